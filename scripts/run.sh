@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up, builds the optimised programs and runs sketvane-cli with the given
+# arguments (its usage when none are given).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DSKETVANE_SANITIZE=OFF -DSKETVANE_TESTS=OFF -DSKETVANE_BENCH=ON >/dev/null
+cmake --build "$build" --target sketvane-cli
+exec "$build/apps/sketvane-cli/sketvane-cli" "$@"
