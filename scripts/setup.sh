@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libspdlog-dev
   libicu-dev libssl-dev libtbb-dev libre2-dev
+  libpolyclipping-dev
 )
 
 missing=()

@@ -1,0 +1,36 @@
+#pragma once
+
+// Replacing a file so that readers and crashes see either the old contents
+// or the new, never a mix or a truncated file.
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sketvane::base {
+
+// Writes the bytes to a new temporary file beside `path` (its name is the
+// path, ".tmp-sketvane." and a random part), flushes it to disk, renames it
+// over `path` and flushes the directory. The new file gets the permission
+// bits of the file it replaces, or 0644 less the umask.
+//
+// On failure the temporary file is removed, `path` is left as it was, and
+// the error text is the temporary file's path (for a failed create, write or
+// flush) or `path` (for a failed rename), then ": " and the system's reason.
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
+                                                   std::span<const std::byte> bytes);
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+namespace detail {
+// As above, taking the random part of the temporary name from `unique_part`
+// (called again while the name is taken), so that tests can choose it.
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
+                                                   std::span<const std::byte> bytes,
+                                                   const std::function<std::string()>& unique_part);
+}  // namespace detail
+
+}  // namespace sketvane::base

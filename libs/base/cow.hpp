@@ -1,0 +1,82 @@
+#pragma once
+
+// Cow<T>: a shared, immutable record that is copied only when someone who
+// shares it wants to change it.
+//
+// Copying a Cow shares the record. `make_mut()` gives a writable reference,
+// first copying the record when any other Cow (or shared_ptr) still holds it,
+// so a change is never seen through another handle. A Cow is never empty.
+//
+// Thread-safety follows std::shared_ptr: distinct Cow objects may be used on
+// different threads even when they share a record; a shared record is only
+// ever read. One Cow object must not be changed while another thread uses
+// that same object.
+
+#include <atomic>
+#include <concepts>
+#include <memory>
+#include <utility>
+
+namespace sketvane::base {
+
+template <class T>
+class Cow {
+ public:
+  Cow()
+    requires std::default_initializable<T>
+      : p_(std::make_shared<T>()) {}
+  Cow(const T& value) : p_(std::make_shared<T>(value)) {}
+  Cow(T&& value) : p_(std::make_shared<T>(std::move(value))) {}
+
+  // Adopts an existing shared record. A null pointer gives a default record
+  // so that no Cow is ever empty. The record may have been created const, so
+  // the first make_mut() always copies it.
+  explicit Cow(std::shared_ptr<const T> p)
+    requires std::default_initializable<T>
+      : Cow(Tag{}, p ? p : std::make_shared<T>(), p != nullptr) {}
+
+  template <class... Args>
+  static Cow make(Args&&... args) {
+    return Cow(Tag{}, std::make_shared<T>(std::forward<Args>(args)...), false);
+  }
+
+  const T& get() const { return *p_; }
+  const T& operator*() const { return *p_; }
+  const T* operator->() const { return p_.get(); }
+
+  // The shared record, for code that keeps shared_ptrs.
+  const std::shared_ptr<const T>& shared() const { return p_; }
+
+  // True when both handles hold the very same record.
+  bool same_record(const Cow& o) const { return p_ == o.p_; }
+
+  // A writable reference to a record only this handle holds. It stays valid
+  // until this handle is copied, assigned or destroyed.
+  T& make_mut() {
+    if (adopted_ || p_.use_count() != 1) {
+      p_ = std::make_shared<T>(*p_);
+      adopted_ = false;
+    } else {
+      // Pairs with the release in the other holders' final decrement, so
+      // their reads finish before our writes begin.
+      std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    // Every record not adopted was created here as a non-const T.
+    return const_cast<T&>(*p_);
+  }
+
+  friend bool operator==(const Cow& a, const Cow& b)
+    requires std::equality_comparable<T>
+  {
+    return a.p_ == b.p_ || *a.p_ == *b.p_;
+  }
+
+ private:
+  struct Tag {};
+  Cow(Tag, std::shared_ptr<const T> p, bool adopted) : p_(std::move(p)), adopted_(adopted) {}
+
+  std::shared_ptr<const T> p_;
+  bool adopted_ = false;
+};
+
+}  // namespace sketvane::base

@@ -1,0 +1,200 @@
+#include "geom/path_boolean.hpp"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace sketvane::geom {
+namespace {
+
+using Polygon = std::vector<Point>;
+
+constexpr const char* kUnusable = "path has coordinates that are not finite or too large";
+constexpr const char* kTooComplex = "path is too complex for a boolean operation";
+constexpr const char* kFailed = "boolean operation failed";
+
+// Flattens every subpath into a closed polygon. Returns false when the point
+// budget would be exceeded; the chord count of each curve is known before any
+// point is made.
+bool flatten_polygons(const BezierPath& path, double tol, std::size_t& budget, std::vector<Polygon>& out) {
+  Polygon cur;
+  Point pen{0, 0};
+  Point start{0, 0};
+  auto flush = [&] {
+    if (cur.size() >= 3) out.push_back(std::move(cur));
+    cur.clear();
+  };
+  auto push = [&](Point p) {
+    if (budget == 0) return false;
+    --budget;
+    if (cur.empty()) cur.push_back(pen);
+    cur.push_back(p);
+    return true;
+  };
+  auto chords = [&](double dd, double k) -> double { return std::max(1.0, std::ceil(std::sqrt(k * dd / tol))); };
+
+  for (const PathEl& el : path.elements) {
+    bool ok = true;
+    std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, MoveTo>) {
+            flush();
+            start = pen = e.p;
+          } else if constexpr (std::is_same_v<E, LineTo>) {
+            ok = push(e.p);
+            pen = e.p;
+          } else if constexpr (std::is_same_v<E, QuadTo>) {
+            const double n = chords(length(pen - e.c * 2.0 + e.p), 0.25);
+            if (!(n <= static_cast<double>(budget))) {
+              ok = false;
+              return;
+            }
+            for (int i = 1; ok && i <= static_cast<int>(n); ++i) {
+              const double t = i / n;
+              const double u = 1 - t;
+              ok = push(i == static_cast<int>(n) ? e.p : pen * (u * u) + e.c * (2 * u * t) + e.p * (t * t));
+            }
+            pen = e.p;
+          } else if constexpr (std::is_same_v<E, CurveTo>) {
+            const double dd = std::max(length(pen - e.c1 * 2.0 + e.c2), length(e.c1 - e.c2 * 2.0 + e.p));
+            const double n = chords(dd, 0.75);
+            if (!(n <= static_cast<double>(budget))) {
+              ok = false;
+              return;
+            }
+            for (int i = 1; ok && i <= static_cast<int>(n); ++i) {
+              const double t = i / n;
+              const double u = 1 - t;
+              ok = push(i == static_cast<int>(n)
+                            ? e.p
+                            : pen * (u * u * u) + e.c1 * (3 * u * u * t) + e.c2 * (3 * u * t * t) + e.p * (t * t * t));
+            }
+            pen = e.p;
+          } else {
+            flush();
+            pen = start;
+          }
+        },
+        el);
+    if (!ok) return false;
+  }
+  flush();
+  return true;
+}
+
+double max_abs(const std::vector<Polygon>& polys, double m) {
+  for (const Polygon& poly : polys) {
+    for (const Point& p : poly) m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+  }
+  return m;
+}
+
+ClipperLib::Paths to_clipper(const std::vector<Polygon>& polys, double scale) {
+  ClipperLib::Paths out;
+  out.reserve(polys.size());
+  for (const Polygon& poly : polys) {
+    ClipperLib::Path p;
+    p.reserve(poly.size());
+    for (const Point& q : poly) {
+      p.emplace_back(static_cast<ClipperLib::cInt>(std::llround(q.x * scale)),
+                     static_cast<ClipperLib::cInt>(std::llround(q.y * scale)));
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+struct Prepared {
+  std::vector<Polygon> a;
+  std::vector<Polygon> b;
+  double scale = 1;
+};
+
+std::expected<Prepared, BooleanError> prepare(const BezierPath& a, const BezierPath* b, double tolerance) {
+  if (!all_finite(a) || (b && !all_finite(*b))) return std::unexpected(BooleanError{kUnusable});
+  if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = kBooleanTolerance;
+  Prepared p;
+  std::size_t budget = kBooleanPointBudget;
+  if (!flatten_polygons(a, tolerance, budget, p.a)) return std::unexpected(BooleanError{kTooComplex});
+  if (b && !flatten_polygons(*b, tolerance, budget, p.b)) return std::unexpected(BooleanError{kTooComplex});
+  // The integer grid keeps coordinates inside the fast 30-bit range of the
+  // clipper: about a millionth of a unit for everyday documents, coarser
+  // only for coordinates beyond a thousand units' reach of a billion.
+  const double m = max_abs(p.b, max_abs(p.a, 0.0));
+  p.scale = m > 0 ? std::min(1e6, 1.0e9 / m) : 1e6;
+  return p;
+}
+
+ClipperLib::PolyFillType fill_type(FillRule rule) {
+  return rule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+}
+
+ClipperLib::ClipType clip_type(BooleanOp op) {
+  switch (op) {
+    case BooleanOp::Union: return ClipperLib::ctUnion;
+    case BooleanOp::Intersect: return ClipperLib::ctIntersection;
+    case BooleanOp::Difference: return ClipperLib::ctDifference;
+    case BooleanOp::Xor: return ClipperLib::ctXor;
+  }
+  return ClipperLib::ctUnion;
+}
+
+std::expected<ClipperLib::Paths, BooleanError> run(const ClipperLib::Paths& a, const ClipperLib::Paths& b,
+                                                   BooleanOp op, FillRule rule) {
+  try {
+    ClipperLib::Clipper clipper;
+    // Polygons without area (flat or repeated points) are dropped as they
+    // are added; when nothing is left the result is empty, which the clipper
+    // would otherwise report as a failure.
+    const bool any_a = clipper.AddPaths(a, ClipperLib::ptSubject, true);
+    const bool any_b = clipper.AddPaths(b, ClipperLib::ptClip, true);
+    if (!any_a && !any_b) return ClipperLib::Paths{};
+    ClipperLib::Paths solution;
+    if (!clipper.Execute(clip_type(op), solution, fill_type(rule), fill_type(rule))) {
+      return std::unexpected(BooleanError{kFailed});
+    }
+    return solution;
+  } catch (const std::exception&) {
+    return std::unexpected(BooleanError{kFailed});
+  }
+}
+
+}  // namespace
+
+std::expected<BezierPath, BooleanError> path_boolean(const BezierPath& a, const BezierPath& b, BooleanOp op,
+                                                     FillRule rule, double tolerance) {
+  auto prepared = prepare(a, &b, tolerance);
+  if (!prepared) return std::unexpected(prepared.error());
+  auto solution = run(to_clipper(prepared->a, prepared->scale), to_clipper(prepared->b, prepared->scale), op, rule);
+  if (!solution) return std::unexpected(solution.error());
+
+  BezierPath out;
+  const double inv = 1.0 / prepared->scale;
+  for (const ClipperLib::Path& poly : *solution) {
+    if (poly.size() < 3) continue;
+    out.move_to({static_cast<double>(poly[0].X) * inv, static_cast<double>(poly[0].Y) * inv});
+    for (std::size_t i = 1; i < poly.size(); ++i) {
+      out.line_to({static_cast<double>(poly[i].X) * inv, static_cast<double>(poly[i].Y) * inv});
+    }
+    out.close_path();
+  }
+  return out;
+}
+
+std::expected<double, BooleanError> filled_area(const BezierPath& path, FillRule rule, double tolerance) {
+  auto prepared = prepare(path, nullptr, tolerance);
+  if (!prepared) return std::unexpected(prepared.error());
+  auto solution = run(to_clipper(prepared->a, prepared->scale), {}, BooleanOp::Union, rule);
+  if (!solution) return std::unexpected(solution.error());
+  double area = 0;
+  for (const ClipperLib::Path& poly : *solution) area += ClipperLib::Area(poly);
+  return std::fabs(area) / (prepared->scale * prepared->scale);
+}
+
+}  // namespace sketvane::geom

@@ -1,0 +1,137 @@
+#include "geom/path_boolean.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace sketvane::geom {
+namespace {
+
+BezierPath rect(double x0, double y0, double x1, double y1, bool reversed = false) {
+  BezierPath p;
+  p.move_to({x0, y0});
+  if (reversed) {
+    p.line_to({x0, y1});
+    p.line_to({x1, y1});
+    p.line_to({x1, y0});
+  } else {
+    p.line_to({x1, y0});
+    p.line_to({x1, y1});
+    p.line_to({x0, y1});
+  }
+  p.close_path();
+  return p;
+}
+
+BezierPath join(BezierPath a, const BezierPath& b) {
+  a.elements.insert(a.elements.end(), b.elements.begin(), b.elements.end());
+  return a;
+}
+
+double area(const std::expected<BezierPath, BooleanError>& r, FillRule rule = FillRule::NonZero) {
+  EXPECT_TRUE(r.has_value());
+  if (!r) return -1;
+  auto a = filled_area(*r, rule);
+  EXPECT_TRUE(a.has_value());
+  return a.value_or(-1);
+}
+
+TEST(PathBoolean, DegenerateInputs) {
+  BezierPath bowtie;
+  bowtie.move_to({0, 0});
+  bowtie.line_to({10, 10});
+  bowtie.line_to({10, 0});
+  bowtie.line_to({0, 10});
+  bowtie.close_path();
+  BezierPath sliver;  // zero area, collinear points
+  sliver.move_to({0, 0});
+  sliver.line_to({10, 0});
+  sliver.line_to({20, 0});
+  sliver.close_path();
+  const BezierPath big = rect(-100, -100, 100, 100);
+  const BezierPath sq = rect(0, 0, 10, 10);
+
+  struct Case {
+    const char* name;
+    BezierPath a, b;
+    BooleanOp op;
+    FillRule rule;
+    double expected;
+  };
+  const Case cases[] = {
+      {"shared edge: intersection", sq, rect(10, 0, 20, 10), BooleanOp::Intersect, FillRule::NonZero, 0},
+      {"shared edge: union", sq, rect(10, 0, 20, 10), BooleanOp::Union, FillRule::NonZero, 200},
+      {"coincident: intersection", sq, sq, BooleanOp::Intersect, FillRule::NonZero, 100},
+      {"coincident: difference", sq, sq, BooleanOp::Difference, FillRule::NonZero, 0},
+      {"coincident, opposite direction: union", sq, rect(0, 0, 10, 10, true), BooleanOp::Union, FillRule::NonZero, 100},
+      {"partly shared edge: intersection", sq, rect(5, 0, 15, 10), BooleanOp::Intersect, FillRule::NonZero, 50},
+      {"partly shared edge: xor", sq, rect(5, 0, 15, 10), BooleanOp::Xor, FillRule::NonZero, 100},
+      {"corners touch: intersection", sq, rect(10, 10, 20, 20), BooleanOp::Intersect, FillRule::NonZero, 0},
+      {"corners touch: union", sq, rect(10, 10, 20, 20), BooleanOp::Union, FillRule::NonZero, 200},
+      {"overlapping rings, non-zero", join(sq, rect(5, 5, 15, 15)), big, BooleanOp::Intersect, FillRule::NonZero, 175},
+      {"overlapping rings, even-odd", join(sq, rect(5, 5, 15, 15)), big, BooleanOp::Intersect, FillRule::EvenOdd, 150},
+      {"reversed inner ring is a hole", join(sq, rect(2, 2, 8, 8, true)), big, BooleanOp::Intersect, FillRule::NonZero, 64},
+      {"same-direction inner ring is no hole", join(sq, rect(2, 2, 8, 8)), big, BooleanOp::Intersect, FillRule::NonZero, 100},
+      {"self-intersecting bowtie", bowtie, big, BooleanOp::Intersect, FillRule::NonZero, 50},
+      {"zero-area part", join(sliver, sq), sq, BooleanOp::Intersect, FillRule::NonZero, 100},
+      {"empty operand", sq, BezierPath{}, BooleanOp::Difference, FillRule::NonZero, 100},
+      {"only a flat sliver", sliver, BezierPath{}, BooleanOp::Union, FillRule::NonZero, 0},
+      {"flat slivers only", sliver, sliver, BooleanOp::Intersect, FillRule::NonZero, 0},
+      {"open subpath is closed", [] { BezierPath p; p.move_to({0, 0}); p.line_to({10, 0}); p.line_to({10, 10}); return p; }(),
+       big, BooleanOp::Intersect, FillRule::NonZero, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(area(path_boolean(c.a, c.b, c.op, c.rule)), c.expected, 1e-6);
+  }
+}
+
+TEST(PathBoolean, CurvesAreFlattenedWithinTolerance) {
+  // A circle of radius 50 from four cubic quarter arcs, minus its right half.
+  const double k = 0.5522847498 * 50;
+  BezierPath circle;
+  circle.move_to({50, 0});
+  circle.curve_to({50, k}, {k, 50}, {0, 50});
+  circle.curve_to({-k, 50}, {-50, k}, {-50, 0});
+  circle.curve_to({-50, -k}, {-k, -50}, {0, -50});
+  circle.curve_to({k, -50}, {50, -k}, {50, 0});
+  circle.close_path();
+  const double full = M_PI * 2500;
+  auto a = filled_area(circle);
+  ASSERT_TRUE(a);
+  EXPECT_NEAR(*a, full, full * 1e-3);
+  EXPECT_NEAR(area(path_boolean(circle, rect(0, -60, 60, 60), BooleanOp::Difference)), full / 2, full * 1e-3);
+}
+
+TEST(PathBoolean, RefusesUnusableInput) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  BezierPath bad = rect(0, 0, nan, 10);
+  BezierPath huge = rect(0, 0, 1e9, 10);
+  BezierPath curvy;  // far more chords than the budget allows
+  curvy.move_to({0, 0});
+  for (int i = 0; i < 50; ++i) curvy.curve_to({9e8, 9e8}, {-9e8, 9e8}, {0, 0});
+  const BezierPath sq = rect(0, 0, 10, 10);
+  struct Case {
+    const char* name;
+    BezierPath a, b;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"not a number", bad, sq, "path has coordinates that are not finite or too large"},
+      {"too large, second operand", sq, huge, "path has coordinates that are not finite or too large"},
+      {"too many points", curvy, sq, "path is too complex for a boolean operation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = path_boolean(c.a, c.b, BooleanOp::Union);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, c.message);
+  }
+  EXPECT_FALSE(filled_area(bad));
+  // Coordinates just below the limit still work.
+  EXPECT_NEAR(area(path_boolean(rect(0, 0, 999'999'999, 1000), sq, BooleanOp::Union)), 999'999'999.0 * 1000, 1e6);
+}
+
+}  // namespace
+}  // namespace sketvane::geom

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cmath>
+
+namespace sketvane::geom {
+
+// A point or a vector in a 2D coordinate space of 64-bit floats. y grows
+// downwards on screen.
+struct Point {
+  double x = 0.0;
+  double y = 0.0;
+
+  friend constexpr bool operator==(const Point&, const Point&) = default;
+
+  friend constexpr Point operator+(Point p, Point q) { return {p.x + q.x, p.y + q.y}; }
+  friend constexpr Point operator-(Point p, Point q) { return {p.x - q.x, p.y - q.y}; }
+  friend constexpr Point operator-(Point p) { return {-p.x, -p.y}; }
+  friend constexpr Point operator*(Point p, double k) { return {p.x * k, p.y * k}; }
+  friend constexpr Point operator*(double k, Point p) { return {p.x * k, p.y * k}; }
+  friend constexpr Point operator/(Point p, double k) { return {p.x / k, p.y / k}; }
+};
+
+constexpr double dot(Point p, Point q) { return p.x * q.x + p.y * q.y; }
+constexpr double cross(Point p, Point q) { return p.x * q.y - p.y * q.x; }
+inline double length(Point p) { return std::hypot(p.x, p.y); }
+inline double distance(Point p, Point q) { return length(p - q); }
+constexpr Point lerp(Point p, Point q, double t) { return p + (q - p) * t; }
+inline bool is_finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+}  // namespace sketvane::geom
