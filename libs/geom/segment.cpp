@@ -105,48 +105,6 @@ int winding_cubic(const CubicSegment& c, Point p) {
   return total;
 }
 
-// Calls fn for every segment with open sub-paths closed by a line back to
-// their start, as a fill sees them.
-template <class Fn>
-void for_each_filled_segment(const BezierPath& path, Fn&& fn) {
-  Point start{};
-  Point cur{};
-  auto close = [&] {
-    if (!(cur == start)) fn(PathSegment{LineSegment{cur, start}});
-    cur = start;
-  };
-  for (const PathEl& el : path.elements) {
-    switch (el.index()) {
-      case 0:
-        close();
-        start = cur = std::get<MoveTo>(el).p;
-        break;
-      case 1: {
-        const Point p = std::get<LineTo>(el).p;
-        fn(PathSegment{LineSegment{cur, p}});
-        cur = p;
-        break;
-      }
-      case 2: {
-        const QuadTo& q = std::get<QuadTo>(el);
-        fn(PathSegment{QuadSegment{cur, q.c, q.p}});
-        cur = q.p;
-        break;
-      }
-      case 3: {
-        const CurveTo& c = std::get<CurveTo>(el);
-        fn(PathSegment{CubicSegment{cur, c.c1, c.c2, c.p}});
-        cur = c.p;
-        break;
-      }
-      default:
-        close();
-        break;
-    }
-  }
-  close();
-}
-
 double area_of(const PathSegment& seg) {
   if (const auto* l = std::get_if<LineSegment>(&seg)) {
     return 0.5 * (l->p0.x * l->p1.y - l->p1.x * l->p0.y);
@@ -347,13 +305,13 @@ int winding(const PathSegment& seg, Point p) {
 
 int winding_number(const BezierPath& path, Point p) {
   int total = 0;
-  for_each_filled_segment(path, [&](const PathSegment& s) { total += winding(s, p); });
+  for_each_segment(path, [&](const PathSegment& s) { total += winding(s, p); }, OpenSubpaths::Closed);
   return total;
 }
 
 double signed_area(const BezierPath& path) {
   double total = 0.0;
-  for_each_filled_segment(path, [&](const PathSegment& s) { total += area_of(s); });
+  for_each_segment(path, [&](const PathSegment& s) { total += area_of(s); }, OpenSubpaths::Closed);
   return total;
 }
 

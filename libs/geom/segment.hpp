@@ -51,14 +51,25 @@ Point end_point(const PathSegment& seg);
 // Calls fn(const PathSegment&) for every line and curve of the path in
 // order. A close element gives the line back to its sub-path's start when
 // that start differs from the current point. Elements before the first move
-// start from (0, 0). Open sub-paths are not closed.
+// start from (0, 0). Open sub-paths are closed only when asked.
+// How a walk treats a sub-path that ends without a close element.
+enum class OpenSubpaths {
+  AsDrawn,  // only an explicit close adds the line back to the start
+  Closed,   // closed by a line back to the start, as a fill sees them
+};
+
 template <class Fn>
-void for_each_segment(const BezierPath& path, Fn&& fn) {
+void for_each_segment(const BezierPath& path, Fn&& fn, OpenSubpaths open = OpenSubpaths::AsDrawn) {
   Point start{};
   Point cur{};
+  auto close = [&] {
+    if (!(cur == start)) fn(PathSegment{LineSegment{cur, start}});
+    cur = start;
+  };
   for (const PathEl& el : path.elements) {
     switch (el.index()) {
       case 0:
+        if (open == OpenSubpaths::Closed) close();
         start = cur = std::get<MoveTo>(el).p;
         break;
       case 1: {
@@ -80,11 +91,11 @@ void for_each_segment(const BezierPath& path, Fn&& fn) {
         break;
       }
       default:
-        if (!(cur == start)) fn(PathSegment{LineSegment{cur, start}});
-        cur = start;
+        close();
         break;
     }
   }
+  if (open == OpenSubpaths::Closed) close();
 }
 
 // The segments of for_each_segment as a list.
