@@ -1,11 +1,11 @@
-#include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli_main.hpp"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && (std::strcmp(argv[1], "-V") == 0 || std::strcmp(argv[1], "--version") == 0)) {
-    std::printf("sketvane-cli %s\n", SKETVANE_VERSION);
-    return 0;
-  }
-  std::printf("sketvane-cli %s\nusage: sketvane-cli --version\n", SKETVANE_VERSION);
-  return 0;
+  // Arguments are passed on as the bytes they are: a file name need not be
+  // valid UTF-8 to be opened.
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return static_cast<int>(sketvane::cli::cli_main(arguments, stdout, stderr));
 }

@@ -1,5 +1,7 @@
 #include "doc/easing.hpp"
 
+#include "base/overloaded.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,17 +74,12 @@ double spring_value(double mass, double stiffness, double damping, double p) {
   return std::isfinite(value) ? value : 1.0;
 }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
 }  // namespace
 
 double Easing::value_at(const Easing& easing, double t) {
   const double p = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 1.0;
   return std::visit(
-      Overloaded{
+      base::Overloaded{
           [&](const Linear&) { return p; },
           [&](const EaseIn&) { return p * p * p; },
           [&](const EaseOut&) { return 1 - std::pow(1 - p, 3); },

@@ -1,21 +1,14 @@
 #include "doc/errors.hpp"
 
+#include "base/overloaded.hpp"
+
 #include <fmt/format.h>
 
 namespace sketvane::doc {
 
-namespace {
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-}  // namespace
-
 std::string DocError::fmt() const {
   return std::visit(
-      Overloaded{
+      base::Overloaded{
           [](const NoSuchNode& e) { return fmt::format("no such node {}", e.id); },
           [](const CantContainChildren& e) { return fmt::format("{} can't contain children", e.id); },
           [](const WouldCreateCycle& e) {
@@ -28,7 +21,7 @@ std::string DocError::fmt() const {
 
 std::string CommandError::to_string() const {
   return std::visit(
-      Overloaded{
+      base::Overloaded{
           [](const UnknownCommand& e) { return fmt::format("unknown command `{}`", e.id); },
           [](const NotAvailable& e) {
             return fmt::format("command `{}` is not available right now: {}", e.id, e.reason);

@@ -1,37 +1,12 @@
 #include "doc/variable.hpp"
 
-#include <charconv>
-#include <cmath>
-
-#include <fmt/format.h>
+#include "base/overloaded.hpp"
+#include "doc/value_text.hpp"
 
 namespace sketvane::doc {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-std::string display_number(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  // From 2^53 on every double is whole; value * 100 could also overflow there.
-  if (std::abs(value) >= 9007199254740992.0) return fmt::format("{:.0f}", value);
-  const double r = std::round(value * 100) / 100;
-  if (std::abs(r - std::trunc(r)) < 1e-9) {
-    // Written as the whole number it is; "-0" is shown as "0".
-    return fmt::format("{:.0f}", std::trunc(r) + 0.0);
-  }
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, r);
-  return std::string(buf, res.ptr);
-}
-
-}  // namespace
 
 std::string VariableValue::display(const VariableValue& value) {
-  return std::visit(Overloaded{
+  return std::visit(base::Overloaded{
                         [](const Color& c) { return c.value.to_hex_rgb(); },
                         [](const Number& n) { return display_number(n.value); },
                         [](const String& s) { return s.value; },

@@ -170,7 +170,7 @@ TEST(Variables, DisplayShortText) {
       // not cut to the largest integer.
       {num(1e20), "100000000000000000000"},
       {num(-1e20), "-100000000000000000000"},
-      {num(1e306), fmt::format("{:.0f}", 1e306)},
+      {num(1e306), "1" + std::string(306, '0')},
       {num(nan), "NaN"},
       {num(inf), "inf"},
       {num(-inf), "-inf"},

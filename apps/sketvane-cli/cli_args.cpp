@@ -1,0 +1,205 @@
+#include "cli_args.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "doc/value_text.hpp"
+
+namespace sketvane::cli {
+namespace {
+
+// UTF-8 forms of the Unicode white-space characters beyond ASCII. Each begins
+// with a lead byte, so matching them at either end of valid UTF-8 is exact.
+constexpr std::array<std::string_view, 19> kWideSpaces = {
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80",
+    "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
+    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
+    "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::size_t wide_space_prefix(std::string_view s) {
+  for (auto w : kWideSpaces)
+    if (s.starts_with(w)) return w.size();
+  return 0;
+}
+
+std::size_t wide_space_suffix(std::string_view s) {
+  for (auto w : kWideSpaces)
+    if (s.ends_with(w)) return w.size();
+  return 0;
+}
+
+// Removes Unicode white space from both ends.
+std::string_view trim(std::string_view s) {
+  while (!s.empty()) {
+    if (is_ascii_space(s.front())) {
+      s.remove_prefix(1);
+    } else if (auto n = wide_space_prefix(s)) {
+      s.remove_prefix(n);
+    } else {
+      break;
+    }
+  }
+  while (!s.empty()) {
+    if (is_ascii_space(s.back())) {
+      s.remove_suffix(1);
+    } else if (auto n = wide_space_suffix(s)) {
+      s.remove_suffix(n);
+    } else {
+      break;
+    }
+  }
+  return s;
+}
+
+// One piece of a count list: white space trimmed, "_" removed, an unsigned
+// decimal number with an optional leading "+".
+std::optional<std::uint64_t> parse_count_item(std::string_view piece) {
+  std::string digits;
+  for (char c : trim(piece))
+    if (c != '_') digits.push_back(c);
+  std::string_view rest = digits;
+  if (rest.starts_with('+')) rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+  if (!std::ranges::all_of(rest, [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  std::uint64_t value = 0;
+  const char* end = rest.data() + rest.size();
+  auto [ptr, ec] = std::from_chars(rest.data(), end, value);
+  if (ec != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
+
+bool contains(std::span<const std::string_view> names, std::string_view name) {
+  return std::ranges::find(names, name) != names.end();
+}
+
+}  // namespace
+
+std::expected<ParsedArgs, Usage> parse_options(
+    std::span<const std::string> arguments,
+    std::span<const std::string_view> valued_names,
+    std::span<const std::string_view> flag_names) {
+  ParsedArgs parsed;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    std::string_view name_part;
+    if (arg.size() >= 2 && arg.starts_with("--")) {
+      name_part = std::string_view(arg).substr(2);
+    } else if (arg.size() == 2 && arg[0] == '-' &&
+               !(arg[1] >= '0' && arg[1] <= '9')) {
+      name_part = std::string_view(arg).substr(1);
+    } else {
+      parsed.positionals.push_back(arg);
+      continue;
+    }
+
+    std::string_view name = name_part;
+    std::optional<std::string_view> inline_value;
+    if (auto eq = name_part.find('='); eq != std::string_view::npos) {
+      name = name_part.substr(0, eq);
+      inline_value = name_part.substr(eq + 1);
+    }
+
+    if (contains(valued_names, name)) {
+      std::string value;
+      if (inline_value) {
+        value = std::string(*inline_value);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        return std::unexpected(Usage{fmt::format("`{}` needs a value", arg)});
+      }
+      parsed.values.insert_or_assign(std::string(name), std::move(value));
+      continue;
+    }
+    if (contains(flag_names, name) && !inline_value) {
+      parsed.flags.emplace_back(name);
+      continue;
+    }
+    return std::unexpected(Usage{fmt::format("unknown option `{}`", arg)});
+  }
+  return parsed;
+}
+
+std::expected<std::string, Usage> expect_one_positional(
+    const ParsedArgs& parsed, std::string_view short_form) {
+  if (parsed.positionals.size() != 1)
+    return std::unexpected(Usage{fmt::format("expected: {}", short_form)});
+  return parsed.positionals.front();
+}
+
+bool has_flag(const ParsedArgs& parsed, std::string_view name) {
+  return std::ranges::find(parsed.flags, name) != parsed.flags.end();
+}
+
+std::optional<std::string> option_value(const ParsedArgs& parsed,
+                                        std::string_view name) {
+  auto it = parsed.values.find(std::string(name));
+  if (it == parsed.values.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> output_path(const ParsedArgs& parsed) {
+  if (auto o = option_value(parsed, "o")) return o;
+  return option_value(parsed, "out");
+}
+
+std::expected<double, Usage> read_scale(const ParsedArgs& parsed) {
+  auto given = option_value(parsed, "scale");
+  if (!given) return 1.0;
+  std::string_view text = *given;
+  while (text.ends_with('x')) text.remove_suffix(1);
+  auto scale = doc::parse_decimal_number(text);
+  if (scale && std::isfinite(*scale) && *scale > 0 && *scale <= 64)
+    return *scale;
+  return std::unexpected(Usage{
+      fmt::format("--scale must be a number in (0, 64], got `{}`", *given)});
+}
+
+std::expected<CliPrintOptions, Usage> read_print_options(
+    const ParsedArgs& parsed) {
+  CliPrintOptions options;
+  if (auto given = option_value(parsed, "bleed")) {
+    auto bleed = doc::parse_length_with_unit(*given);
+    if (!bleed || *bleed > 144)
+      return std::unexpected(Usage{fmt::format(
+          "--bleed takes points or a length like 3mm or 0.125in (up to 2in), "
+          "got `{}`",
+          *given)});
+    options.bleed = *bleed;
+  }
+  options.crop_marks = has_flag(parsed, "crop-marks");
+  options.bleed_marks = has_flag(parsed, "bleed-marks");
+  options.cmyk = has_flag(parsed, "cmyk");
+  return options;
+}
+
+std::expected<std::vector<std::uint64_t>, Usage> read_count_list(
+    const ParsedArgs& parsed, std::string_view name,
+    std::span<const std::uint64_t> default_list) {
+  auto given = option_value(parsed, name);
+  if (!given)
+    return std::vector<std::uint64_t>(default_list.begin(), default_list.end());
+  std::vector<std::uint64_t> counts;
+  std::string_view rest = *given;
+  while (true) {
+    auto comma = rest.find(',');
+    auto count = parse_count_item(rest.substr(0, comma));
+    if (!count)
+      return std::unexpected(Usage{
+          fmt::format("--{} must be whole numbers, got `{}`", name, *given)});
+    counts.push_back(*count);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return counts;
+}
+
+}  // namespace sketvane::cli
