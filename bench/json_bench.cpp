@@ -1,0 +1,152 @@
+// Reading and writing a document-like JSON text of about 20 MB: nested layer
+// objects with names, transforms, paints and arrays of numbers and strings.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "base/json/reader.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
+
+namespace {
+
+namespace json = sketvane::base::json;
+
+class DocGen {
+ public:
+  explicit DocGen(std::uint64_t seed) : rng_(seed) {}
+
+  json::Value node(int depth) {
+    json::Object o;
+    o.insert("id", next_id_++);
+    o.insert("name", "Layer " + std::to_string(next_id_) + " \xe2\x80\x94 r\xc3\xa9sum\xc3\xa9");
+    o.insert("type", kinds_[rng_() % 4]);
+    o.insert("visible", rng_() % 5 != 0);
+    o.insert("opacity", json::Value::f64_or_null(static_cast<double>(static_cast<float>(real(0, 1)))));
+    json::Array transform;
+    for (int i = 0; i < 6; ++i) transform.push_back(json::Value::f64_or_null(real(-2000, 2000)));
+    o.insert("transform", json::Value(std::move(transform)));
+    json::Array size{json::Value::f64_or_null(real(1, 1000)), json::Value::f64_or_null(real(1, 1000))};
+    o.insert("size", json::Value(std::move(size)));
+    json::Object color;
+    color.insert("r", json::Value::f64_or_null(real(0, 1)));
+    color.insert("g", json::Value::f64_or_null(real(0, 1)));
+    color.insert("b", json::Value::f64_or_null(real(0, 1)));
+    color.insert("a", json::Value::f64_or_null(1.0));
+    json::Object paint;
+    paint.insert("type", "solid");
+    paint.insert("color", json::Value(std::move(color)));
+    paint.insert("blend", "normal");
+    json::Array fills;
+    fills.push_back(json::Value(std::move(paint)));
+    o.insert("fills", json::Value(std::move(fills)));
+    json::Array tags;
+    for (std::uint64_t i = 0, n = rng_() % 4; i < n; ++i) tags.push_back("tag \"" + std::to_string(rng_() % 100) + "\"\n");
+    o.insert("tags", json::Value(std::move(tags)));
+    json::Array points;
+    for (std::uint64_t i = 0, n = rng_() % 24; i < n; ++i) points.push_back(json::Value::f64_or_null(real(-1e4, 1e4)));
+    o.insert("points", json::Value(std::move(points)));
+    o.insert("layer_index", static_cast<std::int64_t>(rng_() % 200) - 100);
+    if (depth > 0) {
+      json::Array children;
+      for (std::uint64_t i = 0, n = 2 + rng_() % 4; i < n; ++i) children.push_back(node(depth - 1));
+      o.insert("children", json::Value(std::move(children)));
+    }
+    return json::Value(std::move(o));
+  }
+
+ private:
+  // Coordinates as layouts produce them: half short decimals, half full
+  // precision.
+  double real(double lo, double hi) {
+    double x = lo + (hi - lo) * static_cast<double>(rng_() >> 11) / 9007199254740992.0;
+    if (rng_() % 2 == 0) x = static_cast<double>(static_cast<std::int64_t>(x * 100)) / 100;
+    return x;
+  }
+
+  std::mt19937_64 rng_;
+  std::uint64_t next_id_ = 1;
+  const char* kinds_[4] = {"frame", "rectangle", "text", "vector"};
+};
+
+const std::string& document_text() {
+  static const std::string text = [] {
+    DocGen gen(42);
+    json::Array pages;
+    std::size_t size = 0;
+    while (size < (20u << 20)) {
+      pages.push_back(gen.node(5));
+      size += json::to_string(pages.back()).size() + 1;
+    }
+    json::Object doc;
+    doc.insert("version", 1);
+    doc.insert("pages", json::Value(std::move(pages)));
+    return json::to_string(json::Value(std::move(doc)));
+  }();
+  return text;
+}
+
+void BM_JsonRead(benchmark::State& state) {
+  const std::string& text = document_text();
+  for (auto _ : state) {
+    auto v = json::parse(text);
+    if (!v) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonRead)->Unit(benchmark::kMillisecond);
+
+// The read alone: the tree is freed outside the timed region.
+void BM_JsonReadWithoutFree(benchmark::State& state) {
+  const std::string& text = document_text();
+  for (auto _ : state) {
+    auto v = json::parse(text);
+    if (!v) state.SkipWithError("parse failed");
+    state.PauseTiming();
+    v = json::Value();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonReadWithoutFree)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadContent(benchmark::State& state) {
+  const std::string& text = document_text();
+  for (auto _ : state) {
+    auto v = json::parse_content(text);
+    if (!v) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonReadContent)->Unit(benchmark::kMillisecond);
+
+void BM_JsonWriteCompact(benchmark::State& state) {
+  const std::string& text = document_text();
+  json::Value v = *json::parse(text);
+  for (auto _ : state) {
+    std::string out = json::to_string(v);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonWriteCompact)->Unit(benchmark::kMillisecond);
+
+void BM_JsonWritePretty(benchmark::State& state) {
+  const std::string& text = document_text();
+  json::Value v = *json::parse(text);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::string out = json::to_pretty_string(v);
+    size = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_JsonWritePretty)->Unit(benchmark::kMillisecond);
+
+}  // namespace

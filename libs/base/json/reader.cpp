@@ -1,0 +1,564 @@
+#include "base/json/reader.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <unordered_set>
+#include <vector>
+
+namespace sketvane::base::json {
+namespace {
+
+// Byte classes for the string scanner: 0 plain, 1 needs attention
+// ('"', '\\', control characters, non-ASCII).
+constexpr auto kStringClass = [] {
+  struct T {
+    std::uint8_t v[256] = {};
+  } t;
+  for (int i = 0; i < 0x20; ++i) t.v[i] = 1;
+  for (int i = 0x80; i < 0x100; ++i) t.v[i] = 1;
+  t.v[static_cast<unsigned char>('"')] = 1;
+  t.v[static_cast<unsigned char>('\\')] = 1;
+  return t;
+}();
+
+// Eight ASCII digits at once (little-endian loads).
+inline bool eight_digits(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return (((v & 0xF0F0F0F0F0F0F0F0ull) |
+           (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull);
+}
+inline std::uint32_t eight_digits_value(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+  return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
+inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+inline void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Length of a valid UTF-8 sequence starting at p (first byte >= 0x80), or 0.
+inline int utf8_sequence(const unsigned char* p, const unsigned char* end) {
+  unsigned c = p[0];
+  auto cont = [&](int i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+    return p + i < end && p[i] >= lo && p[i] <= hi;
+  };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+template <class Node>
+class Parser {
+  static constexpr bool kContent = std::is_same_v<Node, Content>;
+  using Entry = std::conditional_t<kContent, ContentEntry, Member>;
+
+ public:
+  Parser(std::string_view text, ParseOptions options)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), options_(options) {}
+
+  std::expected<Node, Error> run() {
+    Node out;
+    skip_ws();
+    if (p_ == end_) {
+      fail_at_end("EOF while parsing a value");
+    } else {
+      out = parse_value();
+      if (!failed_) {
+        skip_ws();
+        if (p_ != end_) fail_here("trailing characters");
+      }
+    }
+    if (failed_) {
+      return std::unexpected(
+          with_position(Error{std::move(err_)}, std::string_view(begin_, end_ - begin_), err_at_));
+    }
+    return out;
+  }
+
+ private:
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  ParseOptions options_;
+  int depth_ = kDepthBudget;
+  bool failed_ = false;
+  std::string err_;
+  std::size_t err_at_ = 0;
+  std::vector<Node> array_stack_;
+  std::vector<Entry> object_stack_;
+  // Per nesting level: the keys of a large object being read, when repeated
+  // keys are refused.
+  std::vector<std::unordered_set<std::string>> key_sets_;
+
+  std::size_t offset(const char* q) const { return static_cast<std::size_t>(q - begin_); }
+
+  // Error at the byte under the cursor (that byte counts as consumed).
+  bool fail_here(const char* m) {
+    failed_ = true;
+    err_ = m;
+    err_at_ = offset(p_) + 1;
+    return false;
+  }
+  bool fail_at_end(const char* m) {
+    failed_ = true;
+    err_ = m;
+    err_at_ = offset(end_);
+    return false;
+  }
+  bool fail_at(std::string m, std::size_t at) {
+    failed_ = true;
+    err_ = std::move(m);
+    err_at_ = at;
+    return false;
+  }
+  Node here(const char* m) {
+    fail_here(m);
+    return Node();
+  }
+  Node eof(const char* m) {
+    fail_at_end(m);
+    return Node();
+  }
+
+  void skip_ws() {
+    while (p_ < end_ && is_ws(*p_)) ++p_;
+  }
+
+  Node parse_value() {
+    const char* start = p_;
+    Node out = value_at_cursor();
+    if constexpr (kContent) {
+      if (!failed_) out.set_range(offset(start), offset(p_));
+    }
+    return out;
+  }
+
+  Node value_at_cursor() {
+    switch (*p_) {
+      case 'n': literal("null"); return Node();
+      case 't': literal("true"); return Node(true);
+      case 'f': literal("false"); return Node(false);
+      case '"': {
+        ++p_;
+        return Node(parse_string());
+      }
+      case '[': return parse_array();
+      case '{': return parse_object();
+      default: break;
+    }
+    if (*p_ == '-' || is_digit(*p_)) return parse_number();
+    fail_here("expected value");
+    return Node();
+  }
+
+  bool literal(std::string_view word) {
+    for (char c : word) {
+      if (p_ == end_) return fail_at_end("EOF while parsing a value");
+      if (*p_ != c) return fail_here("expected ident");
+      ++p_;
+    }
+    return true;
+  }
+
+  static std::uint32_t hex_value(char c) {
+    if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<std::uint32_t>(c - 'A' + 10);
+    return 0xFFFFFFFF;
+  }
+
+  // Four hex digits after "\u".
+  bool hex4(std::uint32_t& out) {
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (p_ == end_) return fail_at_end("EOF while parsing a string");
+      std::uint32_t h = hex_value(*p_);
+      if (h > 15) return fail_here("invalid escape");
+      out = out * 16 + h;
+      ++p_;
+    }
+    return true;
+  }
+
+  // The cursor is just past the opening quote; on success it is past the
+  // closing quote. Strings without escapes are copied in one piece.
+  std::string parse_string() {
+    const char* run = p_;
+    while (p_ < end_ && !kStringClass.v[static_cast<unsigned char>(*p_)]) ++p_;
+    if (p_ < end_ && *p_ == '"') {
+      std::string s(run, p_);
+      ++p_;
+      return s;
+    }
+    std::string out;
+    if (!parse_string_slow(out, run)) return std::string();
+    return out;
+  }
+
+  bool parse_string_slow(std::string& out, const char* run) {
+    for (;;) {
+      // Fast scan over plain bytes.
+      while (p_ < end_ && !kStringClass.v[static_cast<unsigned char>(*p_)]) ++p_;
+      if (p_ == end_) return fail_at_end("EOF while parsing a string");
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        out.append(run, p_);
+        ++p_;
+        return true;
+      }
+      if (c >= 0x80) {
+        int n = utf8_sequence(reinterpret_cast<const unsigned char*>(p_),
+                              reinterpret_cast<const unsigned char*>(end_));
+        if (n == 0) return fail_here("invalid unicode code point");
+        p_ += n;
+        continue;
+      }
+      if (c < 0x20) return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+      // Backslash.
+      out.append(run, p_);
+      ++p_;
+      if (p_ == end_) return fail_at_end("EOF while parsing a string");
+      switch (*p_) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          ++p_;
+          std::uint32_t cp;
+          if (!hex4(cp)) return false;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return fail_at("lone leading surrogate in hex escape", offset(p_));
+          }
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (p_ == end_) return fail_at_end("EOF while parsing a string");
+            if (*p_ != '\\') return fail_here("unexpected end of hex escape");
+            ++p_;
+            if (p_ == end_) return fail_at_end("EOF while parsing a string");
+            if (*p_ != 'u') return fail_here("unexpected end of hex escape");
+            ++p_;
+            std::uint32_t lo;
+            if (!hex4(lo)) return false;
+            if (lo < 0xDC00 || lo > 0xDFFF) {
+              return fail_at("lone leading surrogate in hex escape", offset(p_));
+            }
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+          }
+          if (cp > 0x10FFFF) return fail_at("invalid unicode code point", offset(p_));
+          append_utf8(out, cp);
+          run = p_;
+          continue;
+        }
+        default: return fail_here("invalid escape");
+      }
+      ++p_;
+      run = p_;
+    }
+  }
+
+  Node parse_number() {
+    const char* start = p_;
+    bool negative = false;
+    if (*p_ == '-') {
+      negative = true;
+      ++p_;
+      if (p_ == end_) return eof("EOF while parsing a value");
+    }
+    // Digits accumulate into one 64-bit mantissa while they fit, so most
+    // floats convert without a second scan.
+    std::uint64_t mantissa = 0;
+    bool overflow = false;
+    int significant = 0;
+    if (*p_ == '0') {
+      ++p_;
+      if (p_ < end_ && is_digit(*p_)) return here("invalid number");
+    } else if (is_digit(*p_)) {
+      mantissa = static_cast<std::uint64_t>(*p_++ - '0');
+      significant = 1;
+      while (significant + 8 <= 19 && end_ - p_ >= 8 && eight_digits(p_)) {
+        mantissa = mantissa * 100000000 + eight_digits_value(p_);
+        significant += 8;
+        p_ += 8;
+      }
+      while (p_ < end_ && is_digit(*p_)) {
+        std::uint64_t d = static_cast<std::uint64_t>(*p_ - '0');
+        if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
+        mantissa = mantissa * 10 + d;
+        ++significant;
+        ++p_;
+      }
+    } else {
+      return here("invalid number");
+    }
+    bool is_float = false;
+    bool exact = !overflow && significant <= 19;
+    int fraction_used = 0;
+    if (p_ < end_ && *p_ == '.') {
+      is_float = true;
+      ++p_;
+      if (p_ == end_) return eof("EOF while parsing a value");
+      if (!is_digit(*p_)) return here("invalid number");
+      while (p_ < end_ && is_digit(*p_)) {
+        if (exact && mantissa != 0 && significant + 8 <= 19 && end_ - p_ >= 8 && eight_digits(p_)) {
+          mantissa = mantissa * 100000000 + eight_digits_value(p_);
+          significant += 8;
+          fraction_used += 8;
+          p_ += 8;
+          continue;
+        }
+        if (exact && significant < 19) {
+          mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p_ - '0');
+          if (mantissa != 0) ++significant;
+          ++fraction_used;
+        } else {
+          exact = false;
+        }
+        ++p_;
+      }
+    }
+    int exponent = 0;
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      is_float = true;
+      ++p_;
+      bool exp_negative = false;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) exp_negative = *p_++ == '-';
+      if (p_ == end_) return eof("EOF while parsing a value");
+      if (!is_digit(*p_)) return here("invalid number");
+      while (p_ < end_ && is_digit(*p_)) {
+        if (exponent < 100000) exponent = exponent * 10 + (*p_ - '0');
+        ++p_;
+      }
+      if (exp_negative) exponent = -exponent;
+    }
+    if (!is_float && !overflow) {
+      if (!negative) {
+        return Node(mantissa);
+      }
+      if (mantissa <= (std::uint64_t{1} << 63)) {
+        if (mantissa == 0) return Node(std::uint64_t{0});
+        return Node(static_cast<std::int64_t>(0 - mantissa));
+      }
+    }
+    double d = 0;
+    const int e10 = exponent - fraction_used;
+    if (exact && mantissa <= (std::uint64_t{1} << 53) && e10 >= -22 && e10 <= 22) {
+      // Both operands are exact doubles, so one rounding gives the correctly
+      // rounded result.
+      static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      d = static_cast<double>(mantissa);
+      d = e10 < 0 ? d / kPow10[-e10] : d * kPow10[e10];
+      if (negative) d = -d;
+    } else {
+      auto r = std::from_chars(start, p_, d);
+      if (r.ec == std::errc::result_out_of_range) {
+        if (magnitude_exponent(start, p_) > 0) {
+          fail_at("number out of range", offset(p_));
+          return {};
+        }
+        d = negative ? -0.0 : 0.0;
+      } else if (r.ec != std::errc() || !std::isfinite(d)) {
+        fail_at("number out of range", offset(p_));
+        return {};
+      }
+    }
+    if constexpr (kContent) {
+      return Node(d);
+    } else {
+      return Value::f64_or_null(d);
+    }
+  }
+
+  // Rough decimal exponent of a number's text, used only to tell overflow
+  // from underflow.
+  static long magnitude_exponent(const char* s, const char* e) {
+    if (*s == '-') ++s;
+    long int_digits = 0;
+    long first_nonzero = 0;  // exponent of the first non-zero digit
+    bool found = false;
+    const char* q = s;
+    while (q < e && is_digit(*q)) {
+      if (!found && *q != '0') found = true;
+      if (found) ++int_digits;
+      ++q;
+    }
+    if (found) first_nonzero = int_digits - 1;
+    if (q < e && *q == '.') {
+      ++q;
+      long pos = 0;
+      while (q < e && is_digit(*q)) {
+        ++pos;
+        if (!found && *q != '0') {
+          found = true;
+          first_nonzero = -pos;
+        }
+        ++q;
+      }
+    }
+    long exp = 0;
+    if (q < e && (*q == 'e' || *q == 'E')) {
+      ++q;
+      bool neg = false;
+      if (*q == '+' || *q == '-') neg = *q++ == '-';
+      while (q < e && exp < 100000000) exp = exp * 10 + (*q++ - '0');
+      if (neg) exp = -exp;
+    }
+    if (!found) return -1;
+    return first_nonzero + exp;
+  }
+
+  bool enter() {
+    if (--depth_ == 0) return fail_here("recursion limit exceeded");
+    ++p_;
+    return true;
+  }
+
+  Node parse_array() {
+    if (!enter()) return {};
+    skip_ws();
+    const std::size_t base = array_stack_.size();
+    if (p_ == end_) return eof("EOF while parsing a list");
+    if (*p_ != ']') {
+      for (;;) {
+        array_stack_.push_back(parse_value());
+        if (failed_) return {};
+        skip_ws();
+        if (p_ == end_) return eof("EOF while parsing a list");
+        if (*p_ == ']') break;
+        if (*p_ != ',') return here("expected `,` or `]`");
+        ++p_;
+        skip_ws();
+        if (p_ == end_) return eof("EOF while parsing a value");
+        if (*p_ == ']') return here("trailing comma");
+      }
+    }
+    ++p_;
+    ++depth_;
+    std::vector<Node> items(std::make_move_iterator(array_stack_.begin() + static_cast<std::ptrdiff_t>(base)),
+                            std::make_move_iterator(array_stack_.end()));
+    array_stack_.resize(base);
+    return Node(std::move(items));
+  }
+
+  // Whether `key` is among the keys of the object being read (entries from
+  // `base` on). Small objects are scanned; large ones use a set, so a
+  // hostile object of many keys stays linear.
+  bool seen_before(std::size_t base, const std::string& key) {
+    const std::size_t count = object_stack_.size() - base;
+    if (count <= 32) {
+      for (std::size_t i = base; i < object_stack_.size(); ++i) {
+        if (object_stack_[i].key == key) return true;
+      }
+      return false;
+    }
+    if (key_sets_.empty()) key_sets_.resize(kDepthBudget + 1);
+    auto& keys = key_sets_[static_cast<std::size_t>(depth_)];
+    if (keys.empty()) {
+      for (std::size_t i = base; i < object_stack_.size(); ++i) keys.insert(object_stack_[i].key);
+    }
+    return !keys.insert(key).second;
+  }
+
+  Node parse_object() {
+    if (!enter()) return {};
+    skip_ws();
+    const std::size_t base = object_stack_.size();
+    if (p_ == end_) return eof("EOF while parsing an object");
+    if (*p_ != '}') {
+      for (;;) {
+        if (*p_ != '"') return here("key must be a string");
+        ++p_;
+        std::string key = parse_string();
+        if (failed_) return {};
+        const std::size_t key_end = offset(p_);
+        if constexpr (!kContent) {
+          if (options_.reject_duplicate_keys && seen_before(base, key)) {
+            fail_at(msg::duplicate_field(key), key_end);
+            return {};
+          }
+        }
+        skip_ws();
+        if (p_ == end_) return eof("EOF while parsing an object");
+        if (*p_ != ':') return here("expected `:`");
+        ++p_;
+        skip_ws();
+        if (p_ == end_) return eof("EOF while parsing a value");
+        if constexpr (kContent) {
+          object_stack_.push_back(Entry{std::move(key), parse_value(), key_end});
+        } else {
+          object_stack_.push_back(Entry{std::move(key), parse_value()});
+        }
+        if (failed_) return {};
+        skip_ws();
+        if (p_ == end_) return eof("EOF while parsing an object");
+        if (*p_ == '}') break;
+        if (*p_ != ',') return here("expected `,` or `}`");
+        ++p_;
+        skip_ws();
+        if (p_ == end_) return eof("EOF while parsing a value");
+        if (*p_ == '}') return here("trailing comma");
+      }
+    }
+    ++p_;
+    if constexpr (!kContent) {
+      if (!key_sets_.empty()) key_sets_[static_cast<std::size_t>(depth_)].clear();
+    }
+    ++depth_;
+    std::vector<Entry> items(std::make_move_iterator(object_stack_.begin() + static_cast<std::ptrdiff_t>(base)),
+                             std::make_move_iterator(object_stack_.end()));
+    object_stack_.resize(base);
+    if constexpr (kContent) {
+      return Content(std::move(items));
+    } else {
+      return Value(Object::from_members(std::move(items)));
+    }
+  }
+};
+
+}  // namespace
+
+std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
+  return Parser<Value>(text, options).run();
+}
+
+std::expected<Content, Error> parse_content(std::string_view text) {
+  return Parser<Content>(text, {}).run();
+}
+
+}  // namespace sketvane::base::json
