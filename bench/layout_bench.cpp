@@ -1,0 +1,192 @@
+// The auto-layout pass over whole documents of nested auto-layout frames,
+// and over single frames with many flow children.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "doc/document.hpp"
+#include "doc/tree.hpp"
+#include "pathops/auto_layout.hpp"
+#include "pathops/text_measure_fixed.hpp"
+
+namespace {
+
+using namespace sketvane;
+using doc::LayoutMode;
+using doc::NodeId;
+using doc::NodeType;
+using doc::Sizing;
+
+NodeId add(doc::Document& d, NodeType type, NodeId parent, double w, double h) {
+  return doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "layer", 0, 0, w, h).value();
+}
+
+void give_layout(doc::Document& d, NodeId id, LayoutMode mode) {
+  doc::AutoLayout l;
+  l.mode = mode;
+  l.gap = 4;
+  l.padding = {2, 2, 2, 2};
+  (*d.node_mut(id))->layout = l;
+}
+
+struct LayoutTree {
+  std::shared_ptr<doc::Document> doc = std::make_shared<doc::Document>("Bench");
+  NodeId top = 0;
+  // Every frame with auto layout, deepest first: the order in which the
+  // commit after an edit lays frames out.
+  std::vector<NodeId> frames_deepest_first;
+};
+
+// A tree of `layers` layers below one top frame: frames of up to `fanout`
+// children, rows and columns alternating by level; one child in four is a
+// rectangle and one in seven a self-sizing text. Filling frames fill their
+// parent on both axes, so one pass from the top sizes the whole tree;
+// otherwise every frame hugs its content and the frames are laid out one
+// by one, deepest first.
+LayoutTree nested_frames(std::size_t layers, std::size_t fanout, bool filling) {
+  LayoutTree t;
+  doc::Document& d = *t.doc;
+  t.top = add(d, NodeType::Frame, 1, 4000, 4000);
+  give_layout(d, t.top, LayoutMode::Vertical);
+  std::deque<NodeId> open{t.top};
+  std::vector<NodeId> order{t.top};
+  std::size_t made = 1;
+  while (made < layers && !open.empty()) {
+    const NodeId parent = open.front();
+    open.pop_front();
+    const bool parent_row = d.node(parent)->layout->mode == LayoutMode::Horizontal;
+    for (std::size_t i = 0; i < fanout && made < layers; ++i, ++made) {
+      if (made % 7 == 0) {
+        const NodeId text = add(d, NodeType::Text, parent, 1, 1);
+        (*d.node_mut(text))->as<doc::NodeKind::Text>()->characters = "Label text";
+        continue;
+      }
+      if (made % 4 == 0) {
+        add(d, NodeType::Rectangle, parent, 16, 16);
+        continue;
+      }
+      const NodeId f = add(d, NodeType::Frame, parent, 10, 10);
+      give_layout(d, f, parent_row ? LayoutMode::Vertical : LayoutMode::Horizontal);
+      doc::ChildLayout& cl = (*d.node_mut(f))->child_layout;
+      cl.sizing_h = filling ? Sizing::Fill : Sizing::Hug;
+      cl.sizing_v = filling ? Sizing::Fill : Sizing::Hug;
+      open.push_back(f);
+      order.push_back(f);
+    }
+  }
+  t.frames_deepest_first.assign(order.rbegin(), order.rend());
+  d.take_changed();
+  return t;
+}
+
+// One frame per level, each filling its parent: the deepest possible tree.
+LayoutTree chain(std::size_t layers) {
+  LayoutTree t;
+  doc::Document& d = *t.doc;
+  t.top = add(d, NodeType::Frame, 1, 100000, 100);
+  give_layout(d, t.top, LayoutMode::Horizontal);
+  NodeId parent = t.top;
+  for (std::size_t i = 1; i < layers; ++i) {
+    const NodeId f = add(d, NodeType::Frame, parent, 10, 10);
+    give_layout(d, f, LayoutMode::Horizontal);
+    (*d.node_mut(f))->child_layout.sizing_h = Sizing::Fill;
+    parent = f;
+  }
+  d.take_changed();
+  return t;
+}
+
+// One frame with `children` flow children: wrapped rows of fixed and
+// filling items, or a grid of automatic cells.
+LayoutTree wide_frame(std::size_t children, LayoutMode mode) {
+  LayoutTree t;
+  doc::Document& d = *t.doc;
+  t.top = add(d, NodeType::Frame, 1, 2000, 2000);
+  give_layout(d, t.top, mode);
+  (*d.node_mut(t.top))->layout->wrap = true;
+  (*d.node_mut(t.top))->layout->grid_columns = 100;
+  for (std::size_t i = 0; i < children; ++i) {
+    const NodeId r = add(d, NodeType::Rectangle, t.top, 10 + static_cast<double>(i % 13), 12);
+    if (i % 3 == 0) (*d.node_mut(r))->child_layout.sizing_h = Sizing::Fill;
+  }
+  d.take_changed();
+  return t;
+}
+
+void run_pass(benchmark::State& state, const LayoutTree& tree, std::size_t layers) {
+  const pathops::TextMeasure measure = pathops::fixed_advance_measure(7, 16);
+  for (auto _ : state) {
+    doc::Document copy = *tree.doc;  // shares every record until the pass writes
+    auto r = pathops::auto_layout(copy, tree.top, measure);
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(copy.changed.size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
+}
+
+// One pass from the top frame lays out every filling frame below it.
+void BM_NestedFillingFrames(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = nested_frames(layers, 8, true);
+  run_pass(state, tree, layers);
+}
+BENCHMARK(BM_NestedFillingFrames)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Hugging frames laid out one call each, deepest first, as after an edit
+// that touched them all.
+void BM_NestedHuggingFrames(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = nested_frames(layers, 8, false);
+  const pathops::TextMeasure measure = pathops::fixed_advance_measure(7, 16);
+  for (auto _ : state) {
+    doc::Document copy = *tree.doc;
+    for (NodeId f : tree.frames_deepest_first) {
+      auto r = pathops::auto_layout(copy, f, measure);
+      benchmark::DoNotOptimize(r);
+    }
+    benchmark::DoNotOptimize(copy.changed.size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
+}
+BENCHMARK(BM_NestedHuggingFrames)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_DeepChain(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = chain(layers);
+  run_pass(state, tree, layers);
+}
+BENCHMARK(BM_DeepChain)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_WrappedRow(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = wide_frame(n, LayoutMode::Horizontal);
+  run_pass(state, tree, n);
+}
+BENCHMARK(BM_WrappedRow)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_Grid(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = wide_frame(n, LayoutMode::Grid);
+  run_pass(state, tree, n);
+}
+BENCHMARK(BM_Grid)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// The floor under every pass above: taking each layer of a shared document
+// for writing once (a copy of its record) and nothing else.
+void BM_TouchEveryLayer(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = nested_frames(layers, 8, true);
+  std::vector<NodeId> ids;
+  for (const auto& [id, record] : tree.doc->nodes()) ids.push_back(id);
+  for (auto _ : state) {
+    doc::Document copy = *tree.doc;
+    for (NodeId id : ids) benchmark::DoNotOptimize(copy.get_node_mut(id));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
+}
+BENCHMARK(BM_TouchEveryLayer)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

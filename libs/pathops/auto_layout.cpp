@@ -1,0 +1,592 @@
+#include "pathops/auto_layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <new>
+#include <unordered_set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "doc/text.hpp"
+#include "pathops/auto_layout_task.hpp"
+
+namespace sketvane::pathops {
+
+using doc::NodeId;
+using doc::NodeType;
+using doc::Sizing;
+
+namespace {
+
+// The closeness below which two layout numbers count as the same.
+constexpr double same_epsilon = 1e-9;
+// The tolerance of line breaks and text width clamps.
+constexpr double text_epsilon = 1e-6;
+
+std::optional<double> finite_limit(std::optional<double> v) {
+  if (v && std::isfinite(*v)) return v;
+  return std::nullopt;
+}
+
+double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+
+struct Extent {
+  double w = 0;
+  double h = 0;
+};
+
+Extent extent_of(const doc::Document& d, NodeId id) {
+  const doc::Node* n = d.node(id);
+  if (!n) return {};
+  const geom::Bounds b = rotated_box(*n);
+  return {b.width(), b.height()};
+}
+
+// One flow child as the pass sees it, along the frame's axes.
+struct LayoutItem {
+  NodeId node = 0;
+  double main = 0;
+  double cross = 0;
+  std::optional<double> min_main, max_main, min_cross, max_cross;
+  bool fill_main = false;
+  bool fill_cross = false;
+  std::optional<double> baseline;
+  double shift = 0;
+};
+
+struct LayoutLine {
+  std::vector<std::size_t> items;
+  double main_length = 0;
+  double cross = 0;
+};
+
+// The frame's axes: main is x in a horizontal layout, y in a vertical one.
+struct Axes {
+  bool horizontal = true;
+  double main_of(Extent e) const { return horizontal ? e.w : e.h; }
+  double cross_of(Extent e) const { return horizontal ? e.h : e.w; }
+  // (width, height) or (x, y) from main and cross values.
+  std::pair<double, double> xy(double main, double cross) const {
+    return horizontal ? std::pair{main, cross} : std::pair{cross, main};
+  }
+};
+
+bool is_text_auto(const doc::TextData& t) {
+  return t.auto_resize == doc::TextAutoResize::WidthAndHeight || t.auto_resize == doc::TextAutoResize::Height;
+}
+
+// A text that sizes itself is measured and takes its own size.
+void size_text_child(detail::LayoutRun& run, NodeId id) {
+  const doc::Node* n = run.doc.node(id);
+  const doc::TextData* t = n ? n->as<doc::NodeKind::Text>() : nullptr;
+  if (!t) return;
+  const bool measured = t->auto_resize == doc::TextAutoResize::WidthAndHeight ||
+                        (t->auto_resize == doc::TextAutoResize::Height && n->child_layout.sizing_h == Sizing::Hug);
+  if (!measured) return;
+  const doc::ChildLayout cl = n->child_layout;
+  const std::optional<TextSize> size = measure_auto_size(run.measure, run.doc, id);
+  if (!size) return;
+  const double w = clamp_size(size->width, cl.min_w, cl.max_w);
+  double h = size->height;
+  doc::TextAutoResize mode = doc::TextAutoResize::WidthAndHeight;
+  if (std::abs(w - size->width) > text_epsilon) {
+    h = measure_height_for_width(run.measure, run.doc, id, w).value_or(size->height);
+    mode = doc::TextAutoResize::Height;
+  }
+  if (doc::Node* m = run.doc.get_node_mut(id)) {
+    if (auto* mt = m->as<doc::NodeKind::Text>()) mt->auto_resize = mode;
+  }
+  set_node_size(run.doc, id, w, h);
+}
+
+// Shares the free main space among the items that fill.
+void distribute_fill(std::vector<LayoutItem>& items, const LayoutLine& line, double available_main, double gap,
+                     doc::MainAlign align) {
+  double fixed = 0;
+  std::vector<std::size_t> open;
+  for (std::size_t i : line.items) {
+    if (items[i].fill_main) {
+      open.push_back(i);
+    } else {
+      fixed += items[i].main;
+    }
+  }
+  if (open.empty()) return;
+  const bool packed =
+      align == doc::MainAlign::Min || align == doc::MainAlign::Center || align == doc::MainAlign::Max;
+  const double gaps = packed ? static_cast<double>(line.items.size() - 1) * gap : 0;
+  double free = std::max(available_main - fixed - gaps, 0.0);
+  std::vector<double> target(items.size(), 0);
+  while (!open.empty()) {
+    const double share = free / static_cast<double>(open.size());
+    double violation = 0;
+    for (std::size_t i : open) {
+      target[i] = clamp_size(share, items[i].min_main, items[i].max_main);
+      violation += target[i] - share;
+    }
+    std::vector<std::size_t> still_open;
+    std::vector<std::size_t> closed;
+    if (std::abs(violation) >= same_epsilon) {
+      for (std::size_t i : open) {
+        const bool closes = violation > 0 ? target[i] > share + same_epsilon : target[i] < share - same_epsilon;
+        (closes ? closed : still_open).push_back(i);
+      }
+    }
+    // Ends when the targets fit, and also when a round would close nothing:
+    // every target then lies within the tolerance of the share, and another
+    // round would repeat this one for ever.
+    if (closed.empty()) {
+      for (std::size_t i : open) items[i].main = target[i];
+      return;
+    }
+    for (std::size_t i : closed) {
+      items[i].main = target[i];
+      free = std::max(free - target[i], 0.0);
+    }
+    open = std::move(still_open);
+  }
+}
+
+double cross_offset(doc::CrossAlign align, double line_cross, double size, double shift) {
+  switch (align) {
+    case doc::CrossAlign::Min: return 0;
+    case doc::CrossAlign::Center: return (line_cross - size) / 2;
+    case doc::CrossAlign::Max: return line_cross - size;
+    case doc::CrossAlign::Baseline: return shift;
+  }
+  return 0;
+}
+
+// Clears the frame's in-progress mark however its layout ends.
+struct InProgress {
+  detail::LayoutRun& run;
+  NodeId id;
+  ~InProgress() { run.in_progress.erase(id); }
+};
+
+}  // namespace
+
+double clamp_size(double x, std::optional<double> min, std::optional<double> max) {
+  if (!std::isfinite(x)) x = 0;
+  x = std::max(x, 0.0);
+  if (max && std::isfinite(*max)) x = std::min(x, *max);
+  if (min && std::isfinite(*min)) x = std::max(x, *min);
+  return x;
+}
+
+double inset_value(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
+
+Insets frame_insets(const doc::Node& frame, const doc::AutoLayout& layout) {
+  std::array<double, 4> stroke{0, 0, 0, 0};
+  const bool visible_stroke = std::ranges::any_of(frame.strokes, [](const doc::Paint& p) { return p.visible; });
+  if (layout.strokes_included && visible_stroke && frame.stroke.weight > 0 &&
+      frame.stroke.align == doc::StrokeAlign::Inside) {
+    stroke = frame.stroke.sides.value_or(std::array<double, 4>{frame.stroke.weight, frame.stroke.weight,
+                                                               frame.stroke.weight, frame.stroke.weight});
+  }
+  const auto& pad = layout.padding;
+  return {inset_value(stroke[0]) + inset_value(pad[0]), inset_value(stroke[1]) + inset_value(pad[1]),
+          inset_value(stroke[2]) + inset_value(pad[2]), inset_value(stroke[3]) + inset_value(pad[3])};
+}
+
+std::vector<NodeId> layout_children(const doc::Document& doc, NodeId node) {
+  std::vector<NodeId> out;
+  const doc::Node* n = doc.node(node);
+  if (!n) return out;
+  out.reserve(n->children.size());
+  for (NodeId c : n->children) {
+    const doc::Node* child = doc.node(c);
+    if (child && child->visible && !child->child_layout.absolute) out.push_back(c);
+  }
+  return out;
+}
+
+namespace detail {
+
+LayoutTask layout_child(LayoutRun& run, NodeId id, double width, double height) {
+  doc::Document& d = run.doc;
+  const doc::Node* n = d.node(id);
+  if (!n) co_return;
+  if (const auto* t = n->as<doc::NodeKind::Text>(); t && is_text_auto(*t)) {
+    if (doc::Node* m = d.get_node_mut(id)) {
+      auto* mt = m->as<doc::NodeKind::Text>();
+      if (mt->auto_resize == doc::TextAutoResize::WidthAndHeight) mt->auto_resize = doc::TextAutoResize::Height;
+    }
+    const double h = measure_height_for_width(run.measure, d, id, width).value_or(height);
+    set_node_size(d, id, width, h);
+    co_return;
+  }
+  const double old_w = n->width, old_h = n->height;
+  const bool frame = is_frame_kind(n->type());
+  const bool has_layout = n->layout.has_value();
+  set_node_size(d, id, width, height);
+  if (frame) {
+    if (auto r = resize_node_tree(d, id, old_w, old_h); !r) run.fail(std::move(r.error()));
+  }
+  if (has_layout) co_await layout_frame(run, id);
+}
+
+LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
+  doc::Document& d = run.doc;
+  const doc::Node* f = d.node(frame_id);
+  if (!f || !f->layout) co_return;
+  if (run.in_progress.contains(frame_id)) {
+    run.fail(LayoutError{fmt::format("layer {} is inside itself: its auto layout was not followed", frame_id)});
+    co_return;
+  }
+  run.in_progress.insert(frame_id);
+  InProgress mark{run, frame_id};
+
+  // Insets and the starting size.
+  const doc::AutoLayout L = *f->layout;
+  const doc::ChildLayout fcl = f->child_layout;
+  const Insets ins = frame_insets(*f, L);
+  const double width0 = f->width, height0 = f->height;
+  const double W = std::max(clamp_size(f->width, fcl.min_w, fcl.max_w), ins.horizontal());
+  const double H = std::max(clamp_size(f->height, fcl.min_h, fcl.max_h), ins.vertical());
+
+  // The flow children, texts measured and limits applied.
+  const std::vector<NodeId> kids = layout_children(d, frame_id);
+  for (NodeId kid : kids) {
+    size_text_child(run, kid);
+    const doc::Node* k = d.node(kid);
+    if (!k) continue;
+    const doc::ChildLayout cl = k->child_layout;
+    if (!cl.min_w && !cl.max_w && !cl.min_h && !cl.max_h) continue;
+    const double w = clamp_size(k->width, cl.min_w, cl.max_w);
+    const double h = clamp_size(k->height, cl.min_h, cl.max_h);
+    if (std::abs(w - k->width) < same_epsilon && std::abs(h - k->height) < same_epsilon) continue;
+    if (k->is(NodeType::Text)) {
+      set_node_size(d, kid, w, h);
+    } else {
+      co_await layout_child(run, kid, w, h);
+    }
+  }
+
+  if (L.mode == doc::LayoutMode::Grid) {
+    co_await layout_grid(run, frame_id, width0, height0);
+    co_return;
+  }
+
+  // Set-up.
+  const Axes ax{L.mode == doc::LayoutMode::Horizontal};
+  double avail_main = ax.horizontal ? W - ins.horizontal() : H - ins.vertical();
+  double avail_cross = ax.horizontal ? H - ins.vertical() : W - ins.horizontal();
+  const Sizing main_sizing = ax.horizontal ? fcl.sizing_h : fcl.sizing_v;
+  const Sizing cross_sizing = ax.horizontal ? fcl.sizing_v : fcl.sizing_h;
+  const bool hug_main = main_sizing == Sizing::Hug;
+  const bool hug_cross = cross_sizing == Sizing::Hug;
+  const bool baseline_on = ax.horizontal && L.cross_align == doc::CrossAlign::Baseline;
+  const double gap = finite_or_zero(L.gap);
+  const double cross_gap = finite_or_zero(L.cross_gap);
+
+  std::vector<LayoutItem> items;
+  items.reserve(kids.size());
+  for (NodeId kid : kids) {
+    const doc::Node* k = d.node(kid);
+    if (!k) continue;
+    const doc::ChildLayout& cl = k->child_layout;
+    const Extent e = extent_of(d, kid);
+    LayoutItem it;
+    it.node = kid;
+    it.main = ax.main_of(e);
+    it.cross = ax.cross_of(e);
+    it.min_main = finite_limit(ax.horizontal ? cl.min_w : cl.min_h);
+    it.max_main = finite_limit(ax.horizontal ? cl.max_w : cl.max_h);
+    it.min_cross = finite_limit(ax.horizontal ? cl.min_h : cl.min_w);
+    it.max_cross = finite_limit(ax.horizontal ? cl.max_h : cl.max_w);
+    it.fill_main = (ax.horizontal ? cl.sizing_h : cl.sizing_v) == Sizing::Fill && !hug_main;
+    it.fill_cross = (ax.horizontal ? cl.sizing_v : cl.sizing_h) == Sizing::Fill && !hug_cross;
+    items.push_back(it);
+  }
+
+  // Lines.
+  const bool wraps = L.wrap && !hug_main;
+  std::vector<LayoutLine> lines;
+  if (wraps) {
+    const double test_gap = std::max(gap, 0.0);
+    double length = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const double len = items[i].fill_main ? items[i].min_main.value_or(0) : items[i].main;
+      if (!lines.empty() && !lines.back().items.empty() && length + test_gap + len > avail_main + text_epsilon) {
+        lines.emplace_back();
+        length = 0;
+      }
+      if (lines.empty()) lines.emplace_back();
+      length = lines.back().items.empty() ? len : length + test_gap + len;
+      lines.back().items.push_back(i);
+    }
+  } else {
+    for (LayoutItem& it : items) {
+      if (!it.fill_cross || it.fill_main) continue;
+      const double c = clamp_size(avail_cross, it.min_cross, it.max_cross);
+      const std::pair<double, double> wh = ax.xy(it.main, c);
+      co_await layout_child(run, it.node, wh.first, wh.second);
+      it.main = ax.main_of(extent_of(d, it.node));
+    }
+    LayoutLine one;
+    for (std::size_t i = 0; i < items.size(); ++i) one.items.push_back(i);
+    lines.push_back(std::move(one));
+  }
+
+  // Fill distribution.
+  for (const LayoutLine& line : lines) distribute_fill(items, line, avail_main, gap, L.main_align);
+
+  // Cross sizes of the items that fill along the main axis.
+  for (LayoutItem& it : items) {
+    if (!it.fill_main) continue;
+    const double c =
+        lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, it.min_cross, it.max_cross) : it.cross;
+    const std::pair<double, double> wh = ax.xy(it.main, c);
+    co_await layout_child(run, it.node, wh.first, wh.second);
+    it.cross = ax.cross_of(extent_of(d, it.node));
+  }
+
+  // Baselines.
+  if (baseline_on) {
+    for (LayoutItem& it : items) {
+      if (!it.fill_cross) it.baseline = baseline_of(d, it.node, run.measure, 0);
+    }
+  }
+
+  // Line metrics and the frame's size.
+  const bool all_fill_cross = std::ranges::all_of(items, [](const LayoutItem& it) { return it.fill_cross; });
+  double content_main = 0;
+  double content_cross = 0;
+  for (LayoutLine& line : lines) {
+    const double n = static_cast<double>(line.items.size());
+    double base = 0;
+    double sum_main = 0;
+    for (std::size_t i : line.items) {
+      sum_main += items[i].main;
+      if (items[i].baseline) base = std::max(base, *items[i].baseline);
+    }
+    line.main_length = sum_main + (n > 0 ? n - 1 : 0) * gap;
+    const bool every_fills = std::ranges::all_of(line.items, [&](std::size_t i) { return items[i].fill_cross; });
+    double cross = 0;
+    for (std::size_t i : line.items) {
+      LayoutItem& it = items[i];
+      it.shift = it.baseline ? base - *it.baseline : 0;
+      if (every_fills || !it.fill_cross) cross = std::max(cross, it.cross + it.shift);
+    }
+    line.cross = cross;
+    content_main = std::max(content_main, line.main_length);
+    content_cross += cross;
+  }
+  if (lines.size() > 1) content_cross += cross_gap * static_cast<double>(lines.size() - 1);
+
+  const double main_insets = ax.horizontal ? ins.horizontal() : ins.vertical();
+  const double cross_insets = ax.horizontal ? ins.vertical() : ins.horizontal();
+  double width = W, height = H;
+  if (hug_main) {
+    const double main = main_insets + content_main;
+    if (ax.horizontal) {
+      width = main;
+      height = fcl.sizing_v == Sizing::Hug ? ins.vertical() + content_cross : H;
+    } else {
+      height = main;
+      width = fcl.sizing_h == Sizing::Hug ? ins.horizontal() + content_cross : W;
+    }
+  } else if (hug_cross) {
+    const double cross = cross_insets + content_cross;
+    (ax.horizontal ? height : width) = cross;
+  }
+  width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
+  height = std::max(clamp_size(height, fcl.min_h, fcl.max_h), ins.vertical());
+  set_node_size(d, frame_id, width, height);
+  if (auto r = resize_node_tree(d, frame_id, width0, height0); !r) run.fail(std::move(r.error()));
+
+  // Lines across the frame.
+  {
+    const doc::Node* sized = d.node(frame_id);
+    const double fw = sized ? sized->width : width, fh = sized ? sized->height : height;
+    avail_main = ax.horizontal ? fw - ins.horizontal() : fh - ins.vertical();
+    avail_cross = ax.horizontal ? fh - ins.vertical() : fw - ins.horizontal();
+  }
+  double cross_start = ax.horizontal ? ins.top : ins.left;
+  const double main_start = ax.horizontal ? ins.left : ins.top;
+  double line_gap = cross_gap;
+  if (lines.size() >= 2) {
+    const double count = static_cast<double>(lines.size());
+    double sum_cross = 0;
+    for (const LayoutLine& line : lines) sum_cross += line.cross;
+    const double rest = avail_cross - sum_cross;
+    const double between = rest / (count - 1);
+    if (L.content_align == doc::ContentAlign::SpaceBetween && between > 0) {
+      line_gap = between;
+    } else {
+      line_gap = L.content_align == doc::ContentAlign::SpaceBetween ? 0 : cross_gap;
+      const double left = rest - (count - 1) * line_gap;
+      if (left > 0 && all_fill_cross) {
+        for (LayoutLine& line : lines) line.cross += left / count;
+      } else if (L.cross_align == doc::CrossAlign::Center) {
+        cross_start += left / 2;
+      } else if (L.cross_align == doc::CrossAlign::Max) {
+        cross_start += left;
+      }
+    }
+  }
+
+  // Placement.
+  for (const LayoutLine& line : lines) {
+    const double line_cross = lines.size() == 1 ? avail_cross : line.cross;
+    const std::size_t n = line.items.size();
+    double sum_main = 0;
+    for (std::size_t i : line.items) sum_main += items[i].main;
+    const double free = avail_main - sum_main;
+    const double gaps = static_cast<double>(n > 0 ? n - 1 : 0) * gap;
+    const double slots = static_cast<double>(std::max<std::size_t>(n, 1));
+    double start = 0;
+    double spacing = gap;
+    switch (L.main_align) {
+      case doc::MainAlign::Min: break;
+      case doc::MainAlign::Center: start = (free - gaps) / 2; break;
+      case doc::MainAlign::Max: start = free - gaps; break;
+      case doc::MainAlign::SpaceBetween:
+        spacing = n < 2 ? 0 : std::max(free / static_cast<double>(n - 1), 0.0);
+        break;
+      case doc::MainAlign::SpaceAround:
+        spacing = std::max(free / slots, 0.0);
+        start = spacing / 2;
+        break;
+      case doc::MainAlign::SpaceEvenly:
+        spacing = std::max(free / (slots + 1), 0.0);
+        start = spacing;
+        break;
+    }
+    double pos = main_start + start;
+    for (std::size_t i : line.items) {
+      const LayoutItem& it = items[i];
+      double offset = 0;
+      if (it.fill_cross) {
+        const double c = clamp_size(line_cross, it.min_cross, it.max_cross);
+        offset = cross_offset(L.cross_align, line_cross, c, it.shift);
+        if (wraps) {
+          const std::pair<double, double> wh = ax.xy(it.main, c);
+          co_await layout_child(run, it.node, wh.first, wh.second);
+        }
+      } else {
+        offset = cross_offset(L.cross_align, line_cross, it.cross, it.shift);
+      }
+      const std::pair<double, double> xy = ax.xy(pos, cross_start + offset);
+      set_node_position(d, it.node, xy.first, xy.second);
+      pos += it.main + spacing;
+    }
+    cross_start += line.cross + line_gap;
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+template <class Make>
+std::expected<void, LayoutError> run_layout(doc::Document& doc, const TextMeasure& measure, Make make) {
+  detail::LayoutRun run(doc, measure);
+  try {
+    run.drive(make(run));
+  } catch (const std::exception& e) {
+    return std::unexpected(LayoutError{fmt::format("auto layout stopped: {}", e.what())});
+  } catch (...) {
+    return std::unexpected(LayoutError{"auto layout stopped: unknown failure"});
+  }
+  if (run.error) return std::unexpected(std::move(*run.error));
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, LayoutError> auto_layout(doc::Document& doc, NodeId frame, const TextMeasure& measure) {
+  return run_layout(doc, measure, [&](detail::LayoutRun& run) { return detail::layout_frame(run, frame); });
+}
+
+std::expected<void, LayoutError> auto_layout_child(doc::Document& doc, NodeId node, double width, double height,
+                                                   const TextMeasure& measure) {
+  return run_layout(doc, measure,
+                    [&](detail::LayoutRun& run) { return detail::layout_child(run, node, width, height); });
+}
+
+namespace {
+
+// The search below one frame. `seen` keeps a child list that leads back into
+// the tree from being searched again, which could otherwise multiply the
+// work by the fan-out at each of the 32 levels.
+std::optional<double> baseline_search(const doc::Document& doc, NodeId node, const TextMeasure& measure, int depth,
+                                      std::unordered_set<NodeId>& seen) {
+  const doc::Node* n = doc.node(node);
+  if (!n) return std::nullopt;
+  const geom::Transform& t = n->transform;
+  if (std::abs(t.b) > same_epsilon || std::abs(t.c) > same_epsilon || t.a < 0 || t.d < 0) return std::nullopt;
+  if (n->is(NodeType::Text)) {
+    const std::optional<double> b = measure_first_baseline(measure, doc, node);
+    if (b && std::isfinite(*b)) return b;
+    return std::nullopt;
+  }
+  if (!is_frame_kind(n->type()) || !n->layout || depth > 31) return std::nullopt;
+  if (!seen.insert(node).second) return std::nullopt;
+  for (NodeId c : layout_children(doc, node)) {
+    const std::optional<double> b = baseline_search(doc, c, measure, depth + 1, seen);
+    if (!b) continue;
+    return *b + full_box(*doc.node(c)).y0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> baseline_of(const doc::Document& doc, NodeId node, const TextMeasure& measure, int depth) {
+  std::unordered_set<NodeId> seen;
+  return baseline_search(doc, node, measure, depth, seen);
+}
+
+bool normalize_node_sizing(doc::Document& doc, NodeId id) {
+  const doc::Node* n = doc.node(id);
+  if (!n) return false;
+  const doc::Node* parent = n->parent ? doc.node(*n->parent) : nullptr;
+  const bool flow_parent =
+      parent && !n->child_layout.absolute && is_frame_kind(parent->type()) && parent->layout.has_value();
+  const bool can_hug = n->is(NodeType::Text) || (is_frame_kind(n->type()) && n->layout.has_value());
+  auto axis = [&](Sizing s, Sizing parent_s) {
+    if (s == Sizing::Hug) return can_hug ? Sizing::Hug : Sizing::Fixed;
+    if (s == Sizing::Fill) return flow_parent && parent_s != Sizing::Hug ? Sizing::Fill : Sizing::Fixed;
+    return Sizing::Fixed;
+  };
+  Sizing h = axis(n->child_layout.sizing_h, parent ? parent->child_layout.sizing_h : Sizing::Fixed);
+  Sizing v = axis(n->child_layout.sizing_v, parent ? parent->child_layout.sizing_v : Sizing::Fixed);
+  if (const auto* t = n->as<doc::NodeKind::Text>()) {
+    switch (t->auto_resize) {
+      case doc::TextAutoResize::WidthAndHeight:
+        if (h != Sizing::Fill) h = Sizing::Hug;
+        if (v != Sizing::Fill) v = Sizing::Hug;
+        break;
+      case doc::TextAutoResize::Height:
+        if (v != Sizing::Fill) v = Sizing::Hug;
+        break;
+      case doc::TextAutoResize::None:
+      case doc::TextAutoResize::Truncate:
+        if (h == Sizing::Hug) h = Sizing::Fixed;
+        if (v == Sizing::Hug) v = Sizing::Fixed;
+        break;
+    }
+  }
+  if (h == n->child_layout.sizing_h && v == n->child_layout.sizing_v) return false;
+  doc::Node* m = doc.get_node_mut(id);
+  if (!m) return false;
+  m->child_layout.sizing_h = h;
+  m->child_layout.sizing_v = v;
+  return true;
+}
+
+bool normalize_sizing(doc::Document& doc, NodeId id) {
+  const doc::Node* n = doc.node(id);
+  if (!n) return false;
+  const std::vector<NodeId> children = n->children;
+  bool changed = normalize_node_sizing(doc, id);
+  for (NodeId c : children) changed = normalize_node_sizing(doc, c) || changed;
+  return changed;
+}
+
+}  // namespace sketvane::pathops

@@ -1,0 +1,556 @@
+#include "pathops/auto_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pathops/auto_layout_test_fixture.hpp"
+
+namespace sketvane::pathops {
+namespace {
+
+using doc::CrossAlign;
+using doc::LayoutMode;
+using doc::MainAlign;
+using doc::Sizing;
+using doc::TextAutoResize;
+using testing::LayoutDoc;
+using testing::NodeId;
+using testing::NodeType;
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+std::optional<double> opt(double v) { return std::isnan(v) ? std::nullopt : std::optional<double>(v); }
+
+TEST(ClampSize, MinimumWinsAndBadValuesBecomeZero) {
+  struct Case {
+    double x, min, max, want;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Case& c : std::vector<Case>{
+           {150, 200, 100, 200},   // min over max
+           {150, kNone, 100, 100},
+           {50, 60, kNone, 60},
+           {-5, kNone, kNone, 0},
+           {kNone, kNone, kNone, 0},
+           {inf, kNone, 30, 0},   // not finite: 0
+           {50, kNone, inf, 50},  // a non-finite limit is ignored
+       }) {
+    EXPECT_EQ(clamp_size(c.x, opt(c.min), opt(c.max)), c.want) << c.x << " " << c.min << " " << c.max;
+  }
+}
+
+// One child of a horizontal row: a rectangle that fills or keeps its width.
+struct Item {
+  bool fill;
+  double width;
+  double min = kNone;
+  double max = kNone;
+};
+
+struct FillCase {
+  std::string name;
+  double frame_width;
+  double gap;
+  MainAlign align;
+  std::vector<Item> items;
+  std::vector<double> widths;
+  std::vector<double> xs;
+};
+
+TEST(AutoLayoutFill, SharesFreeSpaceWithinLimits) {
+  const std::vector<FillCase> cases = {
+      {"limits close items, rest shared", 300, 0, MainAlign::Min,
+       {{true, 10, kNone, 50}, {true, 10, kNone, 80}, {true, 10}}, {50, 80, 170}, {0, 50, 130}},
+      {"a minimum above the share", 300, 0, MainAlign::Min,
+       {{true, 10, 200}, {true, 10}, {true, 10}}, {200, 50, 50}, {0, 200, 250}},
+      {"no free space: minimums, then overflow", 300, 0, MainAlign::Min,
+       {{false, 400}, {true, 10, 30}, {true, 10}}, {400, 30, 0}, {0, 400, 430}},
+      {"packed alignment keeps the gaps", 320, 10, MainAlign::Min,
+       {{true, 1}, {true, 1}, {true, 1}}, {100, 100, 100}, {0, 110, 220}},
+      {"automatic gaps leave the gaps out", 300, 10, MainAlign::SpaceBetween,
+       {{true, 1}, {true, 1}, {true, 1}}, {100, 100, 100}, {0, 100, 200}},
+  };
+  for (const FillCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Horizontal, c.frame_width, 50);
+    t.layout(f).gap = c.gap;
+    t.layout(f).main_align = c.align;
+    std::vector<NodeId> ids;
+    for (const Item& it : c.items) {
+      const NodeId r = t.rect(f, it.width, 20);
+      if (it.fill) t.child(r).sizing_h = Sizing::Fill;
+      t.child(r).min_w = opt(it.min);
+      t.child(r).max_w = opt(it.max);
+      ids.push_back(r);
+    }
+    t.run(f);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      EXPECT_NEAR(t.w(ids[i]), c.widths[i], 1e-9) << "item " << i;
+      EXPECT_NEAR(t.x(ids[i]), c.xs[i], 1e-9) << "item " << i;
+    }
+    EXPECT_EQ(t.w(f), c.frame_width);
+  }
+}
+
+TEST(AutoLayoutFill, HuggingFrameDoesNotLetItemsFill) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 300, 50);
+  t.layout(f).gap = 10;
+  t.child(f).sizing_h = Sizing::Hug;
+  const NodeId a = t.rect(f, 40, 20);
+  const NodeId b = t.rect(f, 30, 20);
+  t.child(a).sizing_h = Sizing::Fill;
+  t.run(f);
+  EXPECT_EQ(t.w(a), 40);
+  EXPECT_EQ(t.x(b), 50);
+  EXPECT_EQ(t.w(f), 80);
+}
+
+// Every target lies within the tolerance of the share, yet together they
+// miss it by more: such a round closes no item and must still end.
+TEST(AutoLayoutFill, RoundThatClosesNothingEnds) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 1000, 50);
+  const double max = 100 - 9e-10;
+  std::vector<NodeId> ids;
+  for (int i = 0; i < 10; ++i) {
+    const NodeId r = t.rect(f, 5, 20);
+    t.child(r).sizing_h = Sizing::Fill;
+    t.child(r).max_w = max;
+    ids.push_back(r);
+  }
+  t.run(f);
+  for (NodeId id : ids) EXPECT_EQ(t.w(id), max);
+}
+
+TEST(AutoLayoutInsets, HuggingFrameWithoutChildrenShrinksToInsets) {
+  struct Case {
+    std::string name;
+    bool stroke_paint;
+    bool paint_visible;
+    doc::StrokeAlign align;
+    bool included;
+    std::optional<std::array<double, 4>> sides;
+    double want_w, want_h;
+  };
+  const std::vector<Case> cases = {
+      {"padding only", false, true, doc::StrokeAlign::Inside, true, std::nullopt, 6, 4},
+      {"inside stroke", true, true, doc::StrokeAlign::Inside, true, std::nullopt, 16, 14},
+      {"per-side stroke", true, true, doc::StrokeAlign::Inside, true, std::array<double, 4>{1, 2, 3, 4}, 12, 8},
+      {"outside stroke", true, true, doc::StrokeAlign::Outside, true, std::nullopt, 6, 4},
+      {"hidden stroke", true, false, doc::StrokeAlign::Inside, true, std::nullopt, 6, 4},
+      {"stroke not included", true, true, doc::StrokeAlign::Inside, false, std::nullopt, 6, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 300, 200);
+    t.layout(f).padding = {1, 2, 3, 4};
+    t.layout(f).strokes_included = c.included;
+    t.child(f).sizing_h = Sizing::Hug;
+    t.child(f).sizing_v = Sizing::Hug;
+    doc::Node& n = t.edit(f);
+    n.strokes.clear();
+    if (c.stroke_paint) {
+      n.strokes.push_back(doc::solid_paint({0, 0, 0, 1}));
+      n.strokes.back().visible = c.paint_visible;
+    }
+    n.stroke.weight = 5;
+    n.stroke.align = c.align;
+    n.stroke.sides = c.sides;
+    t.run(f);
+    EXPECT_EQ(t.w(f), c.want_w);
+    EXPECT_EQ(t.h(f), c.want_h);
+  }
+}
+
+struct WrapCase {
+  std::string name;
+  double gap;
+  bool hug;
+  std::vector<double> widths;
+  std::vector<std::pair<double, double>> positions;
+};
+
+TEST(AutoLayoutWrap, GreedyLinesInFlowOrder) {
+  const std::vector<WrapCase> cases = {
+      {"third item opens a line", 10, false, {40, 40, 40}, {{0, 0}, {50, 0}, {0, 15}}},
+      {"wide item alone", 10, false, {150, 30}, {{0, 0}, {0, 15}}},
+      {"tolerance of the break", 0, false, {50, 50.0000001}, {{0, 0}, {50, 0}}},
+      {"negative gap: 0 for the break, overlap when placed", -10, false, {50, 50, 10}, {{0, 0}, {40, 0}, {0, 15}}},
+      {"hugging along the flow keeps one line", 10, true, {80, 80}, {{0, 0}, {90, 0}}},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 100, 200);
+    t.layout(f).wrap = true;
+    t.layout(f).gap = c.gap;
+    t.layout(f).cross_gap = 5;
+    if (c.hug) t.child(f).sizing_h = Sizing::Hug;
+    std::vector<NodeId> ids;
+    for (double w : c.widths) ids.push_back(t.rect(f, w, 10));
+    t.run(f);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      EXPECT_NEAR(t.x(ids[i]), c.positions[i].first, 1e-9) << "item " << i;
+      EXPECT_NEAR(t.y(ids[i]), c.positions[i].second, 1e-9) << "item " << i;
+    }
+  }
+}
+
+TEST(AutoLayoutPlacement, MainAlignStartAndSpacing) {
+  struct Case {
+    MainAlign align;
+    std::vector<double> widths;
+    std::vector<double> xs;
+  };
+  const std::vector<Case> cases = {
+      {MainAlign::Min, {20, 20}, {0, 30}},
+      {MainAlign::Center, {20, 20}, {25, 55}},
+      {MainAlign::Max, {20, 20}, {50, 80}},
+      {MainAlign::SpaceBetween, {20, 20}, {0, 80}},
+      {MainAlign::SpaceAround, {20, 20}, {15, 65}},
+      {MainAlign::SpaceEvenly, {20, 20}, {20, 60}},
+      {MainAlign::SpaceBetween, {20}, {0}},
+      // Overflowing rows: automatic spacing 0, centre and end overflow.
+      {MainAlign::SpaceAround, {80, 80}, {0, 80}},
+      {MainAlign::SpaceEvenly, {80, 80}, {0, 80}},
+      {MainAlign::Center, {80, 80}, {-35, 55}},
+      {MainAlign::Max, {80, 80}, {-70, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.align));
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 100, 40);
+    t.layout(f).gap = 10;
+    t.layout(f).main_align = c.align;
+    std::vector<NodeId> ids;
+    for (double w : c.widths) ids.push_back(t.rect(f, w, 10));
+    t.run(f);
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_NEAR(t.x(ids[i]), c.xs[i], 1e-9) << "item " << i;
+  }
+}
+
+TEST(AutoLayoutPlacement, CrossAlignInTheFramesInnerBox) {
+  struct Case {
+    LayoutMode mode;
+    CrossAlign align;
+    bool fill;
+    double want_cross, want_size;
+  };
+  const std::vector<Case> cases = {
+      {LayoutMode::Horizontal, CrossAlign::Min, false, 5, 10},
+      {LayoutMode::Horizontal, CrossAlign::Center, false, 25, 10},
+      {LayoutMode::Horizontal, CrossAlign::Max, false, 45, 10},
+      {LayoutMode::Horizontal, CrossAlign::Center, true, 15, 30},  // stretched up to max 30
+      {LayoutMode::Vertical, CrossAlign::Center, false, 50, 10},
+      {LayoutMode::Vertical, CrossAlign::Baseline, false, 5, 10},  // like min
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.align));
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, c.mode, 110, 60);
+    t.layout(f).padding = {5, 5, 5, 5};
+    t.layout(f).cross_align = c.align;
+    const NodeId r = t.rect(f, 10, 10);
+    const bool horizontal = c.mode == LayoutMode::Horizontal;
+    if (c.fill) {
+      (horizontal ? t.child(r).sizing_v : t.child(r).sizing_h) = Sizing::Fill;
+      (horizontal ? t.child(r).max_h : t.child(r).max_w) = 30;
+    }
+    t.run(f);
+    EXPECT_NEAR(horizontal ? t.y(r) : t.x(r), c.want_cross, 1e-9);
+    EXPECT_NEAR(horizontal ? t.h(r) : t.w(r), c.want_size, 1e-9);
+  }
+}
+
+TEST(AutoLayoutBaseline, AlignsFirstBaselinesOfUprightChildren) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 400, 100);
+  t.layout(f).cross_align = CrossAlign::Baseline;
+  // Bottom-aligned line in a 60-high box: baseline 40 + 16.
+  const NodeId tall = t.text(f, "ab", TextAutoResize::None);
+  t.edit(tall).width = 100;
+  t.edit(tall).height = 60;
+  t.edit(tall).as<doc::NodeKind::Text>()->align_v = doc::TextAlignV::Bottom;
+  const NodeId small = t.text(f, "ab", TextAutoResize::None);
+  t.edit(small).width = 100;
+  t.edit(small).height = 20;
+  const NodeId turned = t.rect(f, 30, 10);
+  t.edit(turned).transform = {0, 1, -1, 0, 0, 0};
+  t.run(f);
+  EXPECT_EQ(t.y(tall), 0);
+  EXPECT_EQ(t.y(small), 40);
+  EXPECT_EQ(full_box(t.get(turned)).y0, 0);  // no baseline: shift 0
+  EXPECT_EQ(baseline_of(t.doc, f, testing::test_measure(), 0), 56);
+  EXPECT_EQ(baseline_of(t.doc, turned, testing::test_measure(), 0), std::nullopt);
+}
+
+TEST(AutoLayoutBaseline, SearchesNestedFramesThirtyTwoLevelsDeep) {
+  for (const auto& [frames, want] : std::vector<std::pair<int, std::optional<double>>>{{32, 48}, {33, std::nullopt}}) {
+    LayoutDoc t;
+    NodeId top = t.frame(t.page, LayoutMode::Vertical, 100, 100);
+    NodeId parent = top;
+    for (int i = 1; i < frames; ++i) {
+      const NodeId next = t.frame(parent, LayoutMode::Vertical, 100, 100);
+      t.edit(next).transform.f = 1;
+      parent = next;
+    }
+    const NodeId text = t.text(parent, "a", TextAutoResize::None);
+    t.edit(text).transform.f = 1;
+    EXPECT_EQ(baseline_of(t.doc, top, testing::test_measure(), 0), want) << frames << " frames";
+  }
+}
+
+TEST(AutoLayoutBaseline, ChildListsThatLeadBackAreSearchedOnce) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 100, 100);
+  const NodeId g = t.frame(f, LayoutMode::Horizontal, 100, 100);
+  // Each frame lists both frames a dozen times: searched naively, 32 levels
+  // of this would not finish.
+  std::vector<NodeId> loop;
+  for (int i = 0; i < 12; ++i) loop.insert(loop.end(), {f, g});
+  t.edit(f).children = loop;
+  t.edit(g).children = loop;
+  EXPECT_EQ(baseline_of(t.doc, f, testing::test_measure(), 0), std::nullopt);
+  const NodeId text = t.text(g, "a", TextAutoResize::None);
+  t.edit(text).transform.f = 3;
+  EXPECT_EQ(baseline_of(t.doc, f, testing::test_measure(), 0), 19);
+}
+
+TEST(AutoLayoutLines, CrossSpaceBetweenWrappedLines) {
+  struct Case {
+    std::string name;
+    doc::ContentAlign content;
+    CrossAlign cross;
+    double frame_h;
+    bool fill;
+    double y0, y1, h;
+  };
+  const std::vector<Case> cases = {
+      {"packed at the start", doc::ContentAlign::Auto, CrossAlign::Min, 100, false, 0, 30, 20},
+      {"packed in the centre", doc::ContentAlign::Auto, CrossAlign::Center, 100, false, 25, 55, 20},
+      {"packed at the end", doc::ContentAlign::Auto, CrossAlign::Max, 100, false, 50, 80, 20},
+      {"spare space between", doc::ContentAlign::SpaceBetween, CrossAlign::Min, 100, false, 0, 80, 20},
+      {"no spare space: shift applies", doc::ContentAlign::SpaceBetween, CrossAlign::Center, 30, false, -5, 15, 20},
+      {"filling lines stretch", doc::ContentAlign::Auto, CrossAlign::Min, 100, true, 0, 55, 45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 100, c.frame_h);
+    t.layout(f).wrap = true;
+    t.layout(f).cross_gap = 10;
+    t.layout(f).content_align = c.content;
+    t.layout(f).cross_align = c.cross;
+    std::vector<NodeId> ids;
+    for (int i = 0; i < 4; ++i) {
+      ids.push_back(t.rect(f, 50, 20));
+      if (c.fill) t.child(ids.back()).sizing_v = Sizing::Fill;
+    }
+    t.run(f);
+    EXPECT_NEAR(t.y(ids[0]), c.y0, 1e-9);
+    EXPECT_NEAR(t.y(ids[1]), c.y0, 1e-9);
+    EXPECT_NEAR(t.y(ids[2]), c.y1, 1e-9);
+    EXPECT_NEAR(t.x(ids[3]), 50, 1e-9);
+    EXPECT_NEAR(t.h(ids[3]), c.h, 1e-9);
+  }
+}
+
+TEST(AutoLayoutText, MeasuredTextTakesItsSizeWithinLimits) {
+  struct Case {
+    std::string name;
+    TextAutoResize mode;
+    Sizing sizing_h;
+    double max_w;
+    double want_w, want_h;
+    TextAutoResize want_mode;
+  };
+  const std::vector<Case> cases = {
+      {"own size", TextAutoResize::WidthAndHeight, Sizing::Hug, kNone, 100, 20, TextAutoResize::WidthAndHeight},
+      {"wider than max: wraps", TextAutoResize::WidthAndHeight, Sizing::Hug, 60, 60, 40, TextAutoResize::Height},
+      {"height mode hugging", TextAutoResize::Height, Sizing::Hug, kNone, 100, 20, TextAutoResize::WidthAndHeight},
+      {"height mode at a fixed width", TextAutoResize::Height, Sizing::Fixed, kNone, 1, 1, TextAutoResize::Height},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 300, 100);
+    const NodeId text = t.text(f, "abcdefghij", c.mode);
+    t.child(text).sizing_h = c.sizing_h;
+    t.child(text).max_w = opt(c.max_w);
+    t.run(f);
+    EXPECT_EQ(t.w(text), c.want_w);
+    EXPECT_EQ(t.h(text), c.want_h);
+    EXPECT_EQ(t.get(text).as<doc::NodeKind::Text>()->auto_resize, c.want_mode);
+  }
+}
+
+TEST(AutoLayoutChildren, HiddenAndAbsoluteChildrenStayOutOfTheFlow) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 200, 100);
+  t.layout(f).padding = {10, 10, 10, 10};
+  t.child(f).sizing_h = Sizing::Hug;
+  const NodeId a = t.rect(f, 50, 20);
+  const NodeId hidden = t.add(NodeType::Rectangle, f, 77, 77, 20, 20);
+  t.edit(hidden).visible = false;
+  const NodeId pinned = t.add(NodeType::Rectangle, f, 150, 40, 20, 20);
+  t.child(pinned).absolute = true;
+  t.edit(pinned).constraints.horizontal = doc::HConstraint::Right;
+  EXPECT_EQ(layout_children(t.doc, f), std::vector<NodeId>{a});
+  t.run(f);
+  EXPECT_EQ(t.x(a), 10);
+  EXPECT_EQ(t.y(a), 10);
+  EXPECT_EQ(t.x(hidden), 77);
+  EXPECT_EQ(t.w(f), 70);
+  // The frame lost 130 of width; the right-pinned child follows its edge.
+  EXPECT_EQ(t.x(pinned), 20);
+  EXPECT_EQ(t.y(pinned), 40);
+}
+
+TEST(AutoLayoutChildren, FrameWithoutLayoutIsLeftAlone) {
+  LayoutDoc t;
+  const NodeId f = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);
+  const NodeId r = t.add(NodeType::Rectangle, f, 30, 30, 10, 10);
+  t.doc.take_changed();
+  t.run(f);
+  t.run(12345);  // no such layer
+  EXPECT_TRUE(t.doc.changed.empty());
+  EXPECT_EQ(t.x(r), 30);
+}
+
+TEST(AutoLayoutNesting, FillSizesFlowDownAndHugSizesFlowUp) {
+  LayoutDoc t;
+  const NodeId outer = t.frame(t.page, LayoutMode::Vertical, 300, 500);
+  t.layout(outer).padding = {10, 10, 10, 10};
+  t.child(outer).sizing_v = Sizing::Hug;
+  const NodeId inner = t.frame(outer, LayoutMode::Horizontal, 50, 50);
+  t.child(inner).sizing_h = Sizing::Fill;
+  t.child(inner).sizing_v = Sizing::Hug;
+  const NodeId a = t.rect(inner, 10, 30);
+  const NodeId b = t.rect(inner, 10, 25);
+  t.child(a).sizing_h = Sizing::Fill;
+  t.child(b).sizing_h = Sizing::Fill;
+  t.run(outer);
+  EXPECT_EQ(t.w(inner), 280);
+  EXPECT_EQ(t.h(inner), 30);
+  EXPECT_EQ(t.w(a), 140);
+  EXPECT_EQ(t.x(b), 140);
+  EXPECT_EQ(t.h(outer), 50);
+}
+
+TEST(AutoLayoutNesting, VeryDeepTreeLaysOutCompletely) {
+  constexpr int levels = 5000;
+  LayoutDoc t;
+  const NodeId top = t.frame(t.page, LayoutMode::Horizontal, 20000, 50);
+  t.layout(top).padding = {1, 1, 1, 1};
+  NodeId parent = top;
+  for (int i = 0; i < levels; ++i) {
+    const NodeId next = t.frame(parent, LayoutMode::Horizontal, 5, 40);
+    t.layout(next).padding = {1, 1, 1, 1};
+    t.child(next).sizing_h = Sizing::Fill;
+    parent = next;
+  }
+  t.run(top);
+  EXPECT_EQ(t.w(parent), 20000 - 2 * levels);
+  EXPECT_EQ(t.x(parent), 1);
+  EXPECT_EQ(t.y(parent), 1);
+}
+
+TEST(AutoLayoutNesting, ChildListThatLeadsBackIsAnErrorNotAHang) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 300, 100);
+  const NodeId g = t.frame(f, LayoutMode::Horizontal, 50, 50);
+  const NodeId r = t.rect(f, 20, 20);
+  t.child(g).sizing_h = Sizing::Fill;
+  t.child(f).sizing_h = Sizing::Fill;
+  t.edit(g).children.push_back(f);  // f is now inside itself
+  auto result = auto_layout(t.doc, f, testing::test_measure());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_NE(result.error().message.find(std::to_string(f)), std::string::npos) << result.error().message;
+  // The rest of the row was still laid out.
+  EXPECT_EQ(t.x(r), t.w(g));
+}
+
+// A measurer that fails deep inside nested layouts stops the pass with an
+// error; every suspended layout is unwound and freed.
+TEST(AutoLayoutNesting, FailingMeasurerStopsThePassWithAnError) {
+  LayoutDoc t;
+  NodeId parent = t.frame(t.page, LayoutMode::Horizontal, 300, 100);
+  const NodeId top = parent;
+  for (int i = 0; i < 3; ++i) {
+    const NodeId next = t.frame(parent, LayoutMode::Horizontal, 10, 10);
+    t.child(next).sizing_h = Sizing::Fill;
+    parent = next;
+  }
+  t.text(parent, "abc", TextAutoResize::WidthAndHeight);
+  TextMeasure failing = testing::test_measure();
+  failing.auto_size = [](const doc::Document&, NodeId) -> std::optional<TextSize> {
+    throw std::runtime_error("no fonts");
+  };
+  auto result = auto_layout(t.doc, top, failing);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, "auto layout stopped: no fonts");
+}
+
+TEST(NormalizeSizing, ModesFollowWhatTheLayerCanDoWhereItSits) {
+  struct Case {
+    std::string name;
+    NodeType type;
+    bool own_layout;
+    bool parent_layout;
+    Sizing parent_h;
+    bool absolute;
+    TextAutoResize text_mode;
+    Sizing h, v;
+    Sizing want_h, want_v;
+  };
+  const auto W = TextAutoResize::WidthAndHeight;
+  const std::vector<Case> cases = {
+      {"a rectangle cannot hug", NodeType::Rectangle, false, true, Sizing::Fixed, false, W, Sizing::Hug, Sizing::Fixed,
+       Sizing::Fixed, Sizing::Fixed},
+      {"a layout frame hugs", NodeType::Frame, true, true, Sizing::Fixed, false, W, Sizing::Hug, Sizing::Hug,
+       Sizing::Hug, Sizing::Hug},
+      {"fill in a flow", NodeType::Rectangle, false, true, Sizing::Fixed, false, W, Sizing::Fill, Sizing::Fill,
+       Sizing::Fill, Sizing::Fill},
+      {"fill in a hugging parent", NodeType::Rectangle, false, true, Sizing::Hug, false, W, Sizing::Fill, Sizing::Fill,
+       Sizing::Fixed, Sizing::Fill},
+      {"fill while absolute", NodeType::Rectangle, false, true, Sizing::Fixed, true, W, Sizing::Fill, Sizing::Fixed,
+       Sizing::Fixed, Sizing::Fixed},
+      {"fill without a flow", NodeType::Rectangle, false, false, Sizing::Fixed, false, W, Sizing::Fill, Sizing::Fixed,
+       Sizing::Fixed, Sizing::Fixed},
+      {"text sizing itself", NodeType::Text, false, true, Sizing::Fixed, false, W, Sizing::Fixed, Sizing::Fill,
+       Sizing::Hug, Sizing::Fill},
+      {"text growing downwards", NodeType::Text, false, true, Sizing::Fixed, false, TextAutoResize::Height,
+       Sizing::Fixed, Sizing::Fixed, Sizing::Fixed, Sizing::Hug},
+      {"text in a fixed box", NodeType::Text, false, true, Sizing::Fixed, false, TextAutoResize::Truncate, Sizing::Hug,
+       Sizing::Hug, Sizing::Fixed, Sizing::Fixed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId p = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);
+    if (c.parent_layout) t.edit(p).layout = doc::AutoLayout{};
+    t.child(p).sizing_h = c.parent_h;
+    const NodeId n = t.add(c.type, p, 0, 0, 10, 10);
+    if (c.own_layout) t.edit(n).layout = doc::AutoLayout{};
+    if (auto* text = t.edit(n).as<doc::NodeKind::Text>()) text->auto_resize = c.text_mode;
+    t.child(n).sizing_h = c.h;
+    t.child(n).sizing_v = c.v;
+    t.child(n).absolute = c.absolute;
+    const bool want_change = c.want_h != c.h || c.want_v != c.v;
+    EXPECT_EQ(normalize_sizing(t.doc, p), want_change);
+    EXPECT_EQ(t.get(n).child_layout.sizing_h, c.want_h);
+    EXPECT_EQ(t.get(n).child_layout.sizing_v, c.want_v);
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::pathops

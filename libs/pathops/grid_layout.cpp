@@ -1,0 +1,404 @@
+#include "pathops/grid_layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "pathops/auto_layout.hpp"
+#include "pathops/auto_layout_task.hpp"
+#include "pathops/resize.hpp"
+
+namespace sketvane::pathops {
+
+using doc::NodeId;
+using doc::Sizing;
+
+namespace {
+
+constexpr double max_track_value = 1'000'000;
+
+double track_value(const doc::GridTrack& t) {
+  if (!std::isfinite(t.value)) return 0;
+  return std::clamp(t.value, 0.0, max_track_value);
+}
+
+bool is_defined_fixed(std::span<const doc::GridTrack> tracks, std::uint64_t i) {
+  return i < tracks.size() && tracks[i].sizing == Sizing::Fixed;
+}
+
+bool is_fill_set(std::span<const doc::GridTrack> tracks, std::uint64_t i) {
+  return i >= tracks.size() || tracks[i].sizing == Sizing::Fill;
+}
+
+double grid_gap(double g) { return std::isfinite(g) && g > 0 ? g : 0; }
+
+std::uint64_t row_limit(std::uint32_t rows) {
+  if (rows == 0) return 1;
+  return std::min<std::uint64_t>(rows, max_grid_tracks);
+}
+
+std::uint64_t clamp_span(std::uint32_t span, std::uint64_t limit) {
+  return std::min<std::uint64_t>(std::max<std::uint64_t>(span, 1), limit);
+}
+
+bool cells_free(const GridOccupancy& occ, std::uint64_t cols, std::uint64_t col, std::uint64_t row,
+                std::uint64_t cs, std::uint64_t rs) {
+  const std::uint64_t col_end = std::min(col + cs, cols);
+  const std::uint64_t row_end = std::min<std::uint64_t>(row + rs, occ.size());
+  for (std::uint64_t r = row; r < row_end; ++r) {
+    for (std::uint64_t c = col; c < col_end; ++c) {
+      if (occ[r][c]) return false;
+    }
+  }
+  return true;
+}
+
+// The extent from the start of `first` to the end of the span's last track.
+TrackSpan span_extent(const std::vector<TrackSpan>& tracks, std::uint64_t first, std::uint64_t span) {
+  const double start = first < tracks.size() ? tracks[first].start : 0;
+  const std::uint64_t last = first + span - 1;
+  const double end = last < tracks.size() ? std::max(tracks[last].end, start) : start;
+  return {start, end};
+}
+
+std::vector<TrackSpan> positions(const std::vector<double>& sizes, double start, double gap) {
+  std::vector<TrackSpan> out;
+  out.reserve(sizes.size());
+  double at = start;
+  for (double s : sizes) {
+    out.push_back({at, at + s});
+    at = at + s + gap;
+  }
+  return out;
+}
+
+double sum(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x;
+  return s;
+}
+
+}  // namespace
+
+std::uint64_t grid_column_count(const doc::AutoLayout& layout) { return row_limit(layout.grid_columns); }
+
+void mark_grid_cells(GridOccupancy& occupancy, std::uint64_t column_count, std::uint64_t column, std::uint64_t row,
+                     std::uint64_t column_span, std::uint64_t row_span) {
+  const std::uint64_t row_end = row + row_span;
+  if (occupancy.size() < row_end) occupancy.resize(row_end, std::vector<std::uint8_t>(column_count, 0));
+  const std::uint64_t col_end = std::min(column + column_span, column_count);
+  for (std::uint64_t r = row; r < row_end; ++r) {
+    for (std::uint64_t c = column; c < col_end; ++c) occupancy[r][c] = 1;
+  }
+}
+
+GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, std::span<const NodeId> children) {
+  const std::uint64_t cols = grid_column_count(layout);
+  GridOccupancy occ;
+  std::vector<std::optional<GridPlacement>> placed(children.size());
+
+  // Anchored on both axes first; they may overlap one another.
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const doc::Node* n = doc.node(children[i]);
+    if (!n) continue;
+    const doc::ChildLayout& cl = n->child_layout;
+    if (!cl.grid_column || !cl.grid_row) continue;
+    GridPlacement p{children[i], 0, 0, clamp_span(cl.grid_column_span, cols),
+                    clamp_span(cl.grid_row_span, max_grid_tracks)};
+    p.column = std::min<std::uint64_t>(cols - p.column_span, *cl.grid_column);
+    p.row = std::min<std::uint64_t>(max_grid_tracks - p.row_span, *cl.grid_row);
+    mark_grid_cells(occ, cols, p.column, p.row, p.column_span, p.row_span);
+    placed[i] = p;
+  }
+
+  std::uint64_t cur_row = 0, cur_col = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (placed[i]) continue;
+    const doc::Node* n = doc.node(children[i]);
+    if (!n) continue;
+    const doc::ChildLayout& cl = n->child_layout;
+    GridPlacement p{children[i], 0, 0, clamp_span(cl.grid_column_span, cols),
+                    clamp_span(cl.grid_row_span, max_grid_tracks)};
+    const std::uint64_t last_col = cols - p.column_span;
+    const std::uint64_t last_row = max_grid_tracks - p.row_span;
+    if (cl.grid_column) {
+      p.column = std::min<std::uint64_t>(last_col, *cl.grid_column);
+      p.row = last_row;
+      // Rows past the occupancy are free, so the search ends there at the latest.
+      for (std::uint64_t r = 0; r <= last_row; ++r) {
+        if (cells_free(occ, cols, p.column, r, p.column_span, p.row_span)) {
+          p.row = r;
+          break;
+        }
+      }
+    } else if (cl.grid_row) {
+      p.row = std::min<std::uint64_t>(last_row, *cl.grid_row);
+      p.column = 0;
+      for (std::uint64_t c = 0; c <= last_col; ++c) {
+        if (cells_free(occ, cols, c, p.row, p.column_span, p.row_span)) {
+          p.column = c;
+          break;
+        }
+      }
+    } else {
+      bool found = false;
+      while (cur_row <= last_row) {
+        if (cur_col + p.column_span > cols) {
+          ++cur_row;
+          cur_col = 0;
+          continue;
+        }
+        if (cells_free(occ, cols, cur_col, cur_row, p.column_span, p.row_span)) {
+          found = true;
+          break;
+        }
+        ++cur_col;
+      }
+      p.column = found ? cur_col : 0;
+      p.row = found ? cur_row : last_row;
+      cur_row = p.row;
+      cur_col = p.column + p.column_span;
+    }
+    mark_grid_cells(occ, cols, p.column, p.row, p.column_span, p.row_span);
+    placed[i] = p;
+  }
+
+  GridCells out;
+  out.row_count = row_limit(layout.grid_rows);
+  for (const auto& p : placed) {
+    if (!p) continue;
+    out.row_count = std::max(out.row_count, p->row + p->row_span);
+    out.placements.push_back(*p);
+  }
+  return out;
+}
+
+std::vector<double> track_sizes(std::span<const GridPlacement> placements, std::span<const double> contributions,
+                                std::span<const doc::GridTrack> tracks, std::uint64_t count, double gap,
+                                GridAxis axis, bool hug) {
+  std::vector<double> size(count, 0);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (is_defined_fixed(tracks, i)) size[i] = track_value(tracks[i]);
+  }
+  auto first_of = [&](const GridPlacement& p) { return axis == GridAxis::Columns ? p.column : p.row; };
+  auto span_of = [&](const GridPlacement& p) { return axis == GridAxis::Columns ? p.column_span : p.row_span; };
+  const std::size_t n = std::min(placements.size(), contributions.size());
+
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint64_t first = first_of(placements[k]);
+    if (span_of(placements[k]) != 1 || first >= count || is_defined_fixed(tracks, first)) continue;
+    size[first] = std::max(size[first], contributions[k]);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint64_t first = first_of(placements[k]);
+    const std::uint64_t span = span_of(placements[k]);
+    if (span < 2 || first >= count) continue;
+    const std::uint64_t end = std::min(first + span, count);
+    if (!hug) {
+      bool skip = first + span > tracks.size();
+      for (std::uint64_t i = first; i < end && !skip; ++i) skip = tracks[i].sizing == Sizing::Fill;
+      if (skip) continue;
+    }
+    double spanned = static_cast<double>(span - 1) * gap;
+    std::uint64_t growable = 0;
+    for (std::uint64_t i = first; i < end; ++i) {
+      spanned += size[i];
+      if (!is_defined_fixed(tracks, i)) ++growable;
+    }
+    if (contributions[k] <= spanned || growable == 0) continue;
+    const double share = (contributions[k] - spanned) / static_cast<double>(growable);
+    for (std::uint64_t i = first; i < end; ++i) {
+      if (!is_defined_fixed(tracks, i)) size[i] += share;
+    }
+  }
+  return size;
+}
+
+std::vector<double> finish_track_sizes(std::span<const doc::GridTrack> tracks, std::span<const double> content,
+                                       bool free_known, double free_space) {
+  std::vector<double> size(content.begin(), content.end());
+  for (std::size_t i = 0; i < size.size(); ++i) {
+    if (is_defined_fixed(tracks, i)) size[i] = track_value(tracks[i]);
+  }
+  if (!free_known) return size;
+
+  std::vector<std::size_t> fill;
+  double fixed_total = 0;
+  for (std::size_t i = 0; i < size.size(); ++i) {
+    if (is_fill_set(tracks, i)) {
+      fill.push_back(i);
+    } else {
+      fixed_total += size[i];
+    }
+  }
+  auto weight = [&](std::size_t i) { return i < tracks.size() ? track_value(tracks[i]) : 1.0; };
+  // Every round either ends the sizing or takes at least one track out.
+  while (!fill.empty()) {
+    double weights = 0;
+    for (std::size_t i : fill) weights += weight(i);
+    const double per_unit = weights > 1e-12 ? std::max(free_space - fixed_total, 0.0) / weights : 0;
+    std::vector<std::size_t> stay;
+    for (std::size_t i : fill) {
+      if (size[i] > weight(i) * per_unit) {
+        fixed_total += size[i];
+      } else {
+        stay.push_back(i);
+      }
+    }
+    if (stay.size() == fill.size()) {
+      for (std::size_t i : fill) size[i] = weight(i) * per_unit;
+      break;
+    }
+    fill = std::move(stay);
+  }
+  return size;
+}
+
+std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
+  const doc::Node* f = doc.node(frame);
+  if (!f || !f->layout || f->layout->mode != doc::LayoutMode::Grid) return std::nullopt;
+  const doc::AutoLayout& L = *f->layout;
+  const doc::ChildLayout& fcl = f->child_layout;
+  const Insets ins = frame_insets(*f, L);
+  const std::uint64_t cols = grid_column_count(L);
+  const std::vector<NodeId> kids = layout_children(doc, frame);
+  GridCells cells = grid_cells(doc, L, kids);
+  const double col_gap = grid_gap(L.gap);
+  const double row_gap = grid_gap(L.cross_gap);
+  const bool hug_h = fcl.sizing_h == Sizing::Hug;
+  const bool hug_v = fcl.sizing_v == Sizing::Hug;
+
+  std::vector<double> widths, heights;
+  widths.reserve(cells.placements.size());
+  heights.reserve(cells.placements.size());
+  for (const GridPlacement& p : cells.placements) {
+    const doc::Node* c = doc.node(p.node);
+    if (!c) {
+      widths.push_back(0);
+      heights.push_back(0);
+      continue;
+    }
+    const doc::ChildLayout& cl = c->child_layout;
+    const geom::Bounds rb = rotated_box(*c);
+    auto min_of = [](std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; };
+    widths.push_back(cl.sizing_h == Sizing::Fill && !hug_h ? min_of(cl.min_w) : rb.width());
+    heights.push_back(cl.sizing_v == Sizing::Fill && !hug_v ? min_of(cl.min_h) : rb.height());
+  }
+
+  const std::vector<double> col_content =
+      track_sizes(cells.placements, widths, L.column_tracks, cols, col_gap, GridAxis::Columns, hug_h);
+  const std::vector<double> row_content =
+      track_sizes(cells.placements, heights, L.row_tracks, cells.row_count, row_gap, GridAxis::Rows, hug_v);
+  const double col_free = f->width - ins.left - ins.right - static_cast<double>(cols - 1) * col_gap;
+  const double row_free = f->height - ins.top - ins.bottom - static_cast<double>(cells.row_count - 1) * row_gap;
+  const std::vector<double> col_sizes = finish_track_sizes(L.column_tracks, col_content, !hug_h, col_free);
+  const std::vector<double> row_sizes = finish_track_sizes(L.row_tracks, row_content, !hug_v, row_free);
+
+  GridLayout g;
+  g.columns = positions(col_sizes, ins.left, col_gap);
+  g.rows = positions(row_sizes, ins.top, row_gap);
+  double width = hug_h ? ins.left + sum(col_sizes) + static_cast<double>(cols - 1) * col_gap + ins.right : f->width;
+  double height = hug_v ? ins.top + sum(row_sizes) + static_cast<double>(cells.row_count - 1) * row_gap + ins.bottom
+                        : f->height;
+  g.width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
+  g.height = std::max(clamp_size(height, fcl.min_h, fcl.max_h), ins.vertical());
+  g.placements = std::move(cells.placements);
+  return g;
+}
+
+namespace detail {
+
+namespace {
+
+double cell_offset(doc::GridCellAlign align, double cell, double size) {
+  switch (align) {
+    case doc::GridCellAlign::Min: return 0;
+    case doc::GridCellAlign::Center: return (cell - size) / 2;
+    case doc::GridCellAlign::Max: return cell - size;
+  }
+  return 0;
+}
+
+doc::GridCellAlign default_align(bool center, bool max) {
+  if (center) return doc::GridCellAlign::Center;
+  if (max) return doc::GridCellAlign::Max;
+  return doc::GridCellAlign::Min;
+}
+
+}  // namespace
+
+LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double height0) {
+  doc::Document& d = run.doc;
+  const doc::Node* f = d.node(frame);
+  if (!f || !f->layout) co_return;
+  const doc::AutoLayout L = *f->layout;
+  const doc::ChildLayout fcl = f->child_layout;
+  const Insets ins = frame_insets(*f, L);
+  const bool hug_h = fcl.sizing_h == Sizing::Hug;
+  const bool hug_v = fcl.sizing_v == Sizing::Hug;
+
+  // The frame's own size within its limits.
+  const double w = hug_h ? f->width : std::max(clamp_size(f->width, fcl.min_w, fcl.max_w), ins.horizontal());
+  const double h = hug_v ? f->height : std::max(clamp_size(f->height, fcl.min_h, fcl.max_h), ins.vertical());
+  set_node_size(d, frame, w, h);
+
+  std::optional<GridLayout> g = grid_tracks(d, frame);
+  if (!g) co_return;
+
+  // Children that fill horizontally take their cell's width first,
+  // so that the rows can fit the heights that gives them.
+  if (!hug_h) {
+    bool resized = false;
+    for (const GridPlacement& p : g->placements) {
+      const doc::Node* c = d.node(p.node);
+      if (!c || c->child_layout.sizing_h != Sizing::Fill) continue;
+      const doc::ChildLayout cl = c->child_layout;
+      const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
+      const double cw = clamp_size(x.end - x.start, cl.min_w, cl.max_w);
+      const double ch = rotated_box(*c).height();
+      co_await layout_child(run, p.node, cw, ch);
+      resized = true;
+    }
+    if (resized) {
+      g = grid_tracks(d, frame);
+      if (!g) co_return;
+    }
+  }
+
+  // The frame's grid size; absolute children follow their constraints.
+  set_node_size(d, frame, g->width, g->height);
+  if (auto r = resize_node_tree(d, frame, width0, height0); !r) run.fail(std::move(r.error()));
+
+  // Each child in its cell.
+  const doc::GridCellAlign def_h =
+      default_align(L.main_align == doc::MainAlign::Center, L.main_align == doc::MainAlign::Max);
+  const doc::GridCellAlign def_v =
+      default_align(L.cross_align == doc::CrossAlign::Center, L.cross_align == doc::CrossAlign::Max);
+  for (const GridPlacement& p : g->placements) {
+    const doc::Node* c = d.node(p.node);
+    if (!c) continue;
+    const doc::ChildLayout cl = c->child_layout;
+    const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
+    const TrackSpan y = span_extent(g->rows, p.row, p.row_span);
+    const double cell_w = x.end - x.start, cell_h = y.end - y.start;
+    const bool fill_h = cl.sizing_h == Sizing::Fill && !hug_h;
+    const bool fill_v = cl.sizing_v == Sizing::Fill && !hug_v;
+    if (fill_h || fill_v) {
+      const geom::Bounds rb = rotated_box(*c);
+      const double nw = fill_h ? clamp_size(cell_w, cl.min_w, cl.max_w) : rb.width();
+      const double nh = fill_v ? clamp_size(cell_h, cl.min_h, cl.max_h) : rb.height();
+      co_await layout_child(run, p.node, nw, nh);
+    }
+    const doc::Node* placed = d.node(p.node);
+    if (!placed) continue;
+    const geom::Bounds rb = rotated_box(*placed);
+    const double ox = cell_offset(cl.grid_align_h.value_or(def_h), cell_w, rb.width());
+    const double oy = cell_offset(cl.grid_align_v.value_or(def_v), cell_h, rb.height());
+    set_node_position(d, p.node, x.start + ox, y.start + oy);
+  }
+}
+
+}  // namespace detail
+
+}  // namespace sketvane::pathops

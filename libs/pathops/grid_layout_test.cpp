@@ -1,0 +1,245 @@
+#include "pathops/grid_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pathops/auto_layout_test_fixture.hpp"
+
+namespace sketvane::pathops {
+namespace {
+
+using doc::GridTrack;
+using doc::LayoutMode;
+using doc::Sizing;
+using testing::LayoutDoc;
+using testing::NodeId;
+
+GridTrack fixed(double v) { return {Sizing::Fixed, v}; }
+GridTrack fill(double v) { return {Sizing::Fill, v}; }
+GridTrack hug() { return {Sizing::Hug, 0}; }
+
+struct Child {
+  std::optional<std::uint32_t> column;
+  std::optional<std::uint32_t> row;
+  std::uint32_t column_span = 0;
+  std::uint32_t row_span = 0;
+};
+
+struct CellsCase {
+  std::string name;
+  std::uint32_t columns;
+  std::vector<Child> children;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> cells;  // (column, row) per child
+  std::uint64_t row_count;
+};
+
+TEST(GridCells, AnchoredFirstThenFromAForwardCursor) {
+  const std::vector<CellsCase> cases = {
+      {"automatic", 2, {{}, {}, {}}, {{0, 0}, {1, 0}, {0, 1}}, 2},
+      {"around an anchored cell", 2, {{}, {}, {}, {1, 0}}, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 2},
+      {"anchor past the last column", 3, {{7, 0, 2}}, {{1, 0}}, 2},
+      {"row anchor on a full row overlaps at column 0", 2, {{0, 0}, {1, 0}, {std::nullopt, 0}},
+       {{0, 0}, {1, 0}, {0, 0}}, 2},
+      {"column anchor takes the first free row", 2, {{1, 0}, {1, std::nullopt}}, {{1, 0}, {1, 1}}, 2},
+      {"no columns means one", 0, {{}, {}}, {{0, 0}, {0, 1}}, 2},
+      {"rows grow to the lowest child", 2, {{0, 4, 1, 2}}, {{0, 4}}, 6},
+      {"no child starts below the last row", 2, {{0, 5000, 1, 3}}, {{0, 997}}, 1000},
+      {"spans wrap the cursor", 3, {{std::nullopt, std::nullopt, 2}, {std::nullopt, std::nullopt, 2}, {}},
+       {{0, 0}, {0, 1}, {2, 1}}, 2},
+  };
+  for (const CellsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Grid, 100, 100);
+    t.layout(f).grid_columns = c.columns;
+    std::vector<NodeId> ids;
+    for (const Child& ch : c.children) {
+      const NodeId r = t.rect(f, 10, 10);
+      t.child(r).grid_column = ch.column;
+      t.child(r).grid_row = ch.row;
+      t.child(r).grid_column_span = ch.column_span;
+      t.child(r).grid_row_span = ch.row_span;
+      ids.push_back(r);
+    }
+    const GridCells cells = grid_cells(t.doc, t.get(f).layout.value(), ids);
+    ASSERT_EQ(cells.placements.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      EXPECT_EQ(cells.placements[i].node, ids[i]);
+      EXPECT_EQ(cells.placements[i].column, c.cells[i].first) << "child " << i;
+      EXPECT_EQ(cells.placements[i].row, c.cells[i].second) << "child " << i;
+    }
+    EXPECT_EQ(cells.row_count, c.row_count);
+  }
+}
+
+TEST(GridCells, ColumnCountIsLimited) {
+  doc::AutoLayout l;
+  for (const auto& [given, want] : std::vector<std::pair<std::uint32_t, std::uint64_t>>{
+           {0, 1}, {3, 3}, {1000, 1000}, {5000, 1000}}) {
+    l.grid_columns = given;
+    EXPECT_EQ(grid_column_count(l), want) << given;
+  }
+}
+
+TEST(GridTrackSizes, FillTracksShareFreeSpaceAboveTheirContent) {
+  struct Case {
+    std::string name;
+    std::vector<GridTrack> tracks;
+    std::vector<double> content;
+    bool free_known;
+    double free;
+    std::vector<double> want;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {"weights", {fixed(100), fill(1), fill(2)}, {0, 0, 0}, true, 700, {100, 200, 400}},
+      {"content above its share", {fixed(100), fill(1), fill(2)}, {0, 300, 0}, true, 700, {100, 300, 300}},
+      {"implicit track weighs 1", {fill(1)}, {0, 50}, true, 300, {150, 150}},
+      {"implicit track keeps its content", {fill(1)}, {0, 200}, true, 300, {100, 200}},
+      {"hug tracks keep their content", {hug(), fill(1)}, {50, 0}, true, 300, {50, 250}},
+      {"hugging frame ignores weights", {fixed(100), fill(1), fill(2)}, {0, 30, 40}, false, 0, {100, 30, 40}},
+      {"no free space", {fill(1), fill(1)}, {10, 0}, true, -50, {10, 0}},
+      {"values clamped", {fixed(2e6), fixed(nan), fill(-3)}, {0, 0, 5}, true, 100, {1e6, 0, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(finish_track_sizes(c.tracks, c.content, c.free_known, c.free), c.want);
+  }
+}
+
+TEST(GridTrackSizes, SpanningItemsGrowTheTracksTheyCover) {
+  struct Case {
+    std::string name;
+    std::vector<GridTrack> tracks;
+    bool hug;
+    std::vector<double> want;
+  };
+  // Items of 50 and 60 in columns 0 and 1, and one over both that is 250
+  // wider than 50 + 60 + the gap of 10.
+  const std::vector<GridPlacement> placements = {{1, 0, 0, 1, 1}, {2, 1, 0, 1, 1}, {3, 0, 1, 2, 1}};
+  const std::vector<double> contributions = {50, 60, 370};
+  const std::vector<Case> cases = {
+      {"hug columns share the excess", {hug(), hug()}, false, {175, 185}},
+      {"over a fill column in a sized frame: nothing", {hug(), fill(1)}, false, {50, 60}},
+      {"past the defined tracks in a sized frame: nothing", {hug()}, false, {50, 60}},
+      {"over fill columns in a hugging frame", {fill(1), fill(1)}, true, {175, 185}},
+      {"fixed tracks take no share", {fixed(40), hug()}, false, {40, 320}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(track_sizes(placements, contributions, c.tracks, 2, 10, GridAxis::Columns, c.hug), c.want);
+  }
+}
+
+TEST(GridLayoutPass, FillChildrenTakeTheirCells) {
+  for (double gap : {0.0, -20.0}) {  // a negative gap counts as none
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Grid, 700, 100);
+    t.layout(f).grid_columns = 3;
+    t.layout(f).grid_rows = 1;
+    t.layout(f).gap = gap;
+    t.layout(f).column_tracks = {fixed(100), fill(1), fill(2)};
+    std::vector<NodeId> ids;
+    for (int i = 0; i < 3; ++i) {
+      ids.push_back(t.rect(f, 10, 10));
+      t.child(ids.back()).sizing_h = Sizing::Fill;
+      t.child(ids.back()).sizing_v = Sizing::Fill;
+    }
+    t.run(f);
+    const std::vector<double> widths = {100, 200, 400}, xs = {0, 100, 300};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(t.w(ids[i]), widths[i]);
+      EXPECT_EQ(t.x(ids[i]), xs[i]);
+      EXPECT_EQ(t.h(ids[i]), 100);
+    }
+    const std::optional<GridLayout> g = grid_tracks(t.doc, f);
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(g->columns, (std::vector<TrackSpan>{{0, 100}, {100, 300}, {300, 700}}));
+    EXPECT_EQ(g->width, 700);
+  }
+}
+
+TEST(GridLayoutPass, HuggingFrameSizesToItsTracks) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Grid, 500, 500);
+  t.layout(f).padding = {5, 5, 5, 5};
+  t.layout(f).gap = 10;
+  t.layout(f).cross_gap = 10;
+  t.layout(f).grid_rows = 1;
+  t.layout(f).column_tracks = {fill(1), fill(2)};
+  t.child(f).sizing_h = Sizing::Hug;
+  t.child(f).sizing_v = Sizing::Hug;
+  const NodeId a = t.rect(f, 30, 20);
+  const NodeId b = t.rect(f, 40, 25);
+  t.run(f);
+  EXPECT_EQ(t.w(f), 5 + 30 + 10 + 40 + 5);
+  EXPECT_EQ(t.h(f), 5 + 25 + 5);
+  EXPECT_EQ(t.x(a), 5);
+  EXPECT_EQ(t.x(b), 45);
+}
+
+TEST(GridLayoutPass, RowsFitTextsWrappedToTheirCells) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Grid, 100, 500);
+  t.layout(f).grid_rows = 1;
+  t.child(f).sizing_v = Sizing::Hug;
+  const NodeId text = t.text(f, "abcdefghij", doc::TextAutoResize::Height);
+  t.child(text).sizing_h = Sizing::Fill;
+  const NodeId r = t.rect(f, 10, 10);
+  t.run(f);
+  EXPECT_EQ(t.w(text), 50);
+  EXPECT_EQ(t.h(text), 40);  // two lines of five characters
+  EXPECT_EQ(t.h(f), 40);
+  EXPECT_EQ(t.x(r), 50);
+}
+
+TEST(GridLayoutPass, ChildrenAlignInTheirCells) {
+  struct Case {
+    std::string name;
+    doc::MainAlign main;
+    doc::CrossAlign cross;
+    std::optional<doc::GridCellAlign> h, v;
+    double x, y;
+  };
+  const std::vector<Case> cases = {
+      {"frame default", doc::MainAlign::Min, doc::CrossAlign::Min, std::nullopt, std::nullopt, 100, 0},
+      {"frame centre", doc::MainAlign::Center, doc::CrossAlign::Center, std::nullopt, std::nullopt, 140, 45},
+      {"frame end", doc::MainAlign::Max, doc::CrossAlign::Max, std::nullopt, std::nullopt, 180, 90},
+      {"automatic gaps start at min", doc::MainAlign::SpaceBetween, doc::CrossAlign::Baseline, std::nullopt,
+       std::nullopt, 100, 0},
+      {"own alignment wins", doc::MainAlign::Center, doc::CrossAlign::Min, doc::GridCellAlign::Max,
+       doc::GridCellAlign::Center, 180, 45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Grid, 200, 100);
+    t.layout(f).grid_rows = 1;
+    t.layout(f).main_align = c.main;
+    t.layout(f).cross_align = c.cross;
+    t.rect(f, 20, 10);
+    const NodeId r = t.rect(f, 20, 10);
+    t.child(r).grid_align_h = c.h;
+    t.child(r).grid_align_v = c.v;
+    t.run(f);
+    EXPECT_EQ(t.x(r), c.x);
+    EXPECT_EQ(t.y(r), c.y);
+  }
+}
+
+TEST(GridLayoutPass, NoGridOutsideGridMode) {
+  LayoutDoc t;
+  const NodeId row = t.frame(t.page, LayoutMode::Horizontal, 100, 100);
+  const NodeId plain = t.add(doc::NodeType::Frame, t.page, 0, 0, 100, 100);
+  EXPECT_FALSE(grid_tracks(t.doc, row).has_value());
+  EXPECT_FALSE(grid_tracks(t.doc, plain).has_value());
+  EXPECT_FALSE(grid_tracks(t.doc, 999).has_value());
+}
+
+}  // namespace
+}  // namespace sketvane::pathops

@@ -1,0 +1,295 @@
+#include "pathops/stroke_outline.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <variant>
+
+#include "geom/path_boolean.hpp"
+#include "pathops/brush.hpp"
+#include "pathops/flatten.hpp"
+#include "pathops/variable_stroke.hpp"
+
+namespace sketvane::pathops {
+namespace {
+
+using doc::StrokeCap;
+using doc::StrokeJoin;
+using geom::BezierPath;
+using geom::Point;
+
+bool usable_weight(double w) { return w > 0 && std::isfinite(w); }
+
+double clamp_miter(double limit) {
+  if (std::isnan(limit)) return 1;
+  return std::clamp(limit, 1.0, 100.0);
+}
+
+void append(BezierPath& out, const BezierPath& more) {
+  out.elements.insert(out.elements.end(), more.elements.begin(), more.elements.end());
+}
+
+// The stroker behind every plain outline: flattened polylines outlined at a
+// constant half-width, dashed when a pattern is given.
+BezierPath stroke_path(const BezierPath& path, double weight, const OutlineStyle& style,
+                       const std::optional<std::vector<double>>& pattern) {
+  BezierPath out;
+  if (!usable_weight(weight) || !geom::all_finite(path)) return out;
+  auto polylines = flatten_path_within(path, kPlainStrokeStepBudget);
+  if (!polylines) return out;
+  const HalfWidths half{weight / 2, weight / 2};
+  // Growing a large outline element by element costs more than the outline
+  // itself; a rough estimate (two sides per point, caps per dash) avoids it.
+  double estimate = 64;
+  double period = 0;
+  if (pattern) {
+    for (double d : *pattern) period += d;
+  }
+  for (const Polyline& pl : *polylines) {
+    estimate += 3.0 * static_cast<double>(pl.points.size());
+    if (pattern && dashing_fits(*pattern, pl.total_length())) estimate += 48.0 * pl.total_length() / period;
+  }
+  out.elements.reserve(static_cast<std::size_t>(std::min(estimate, 4e6)));
+  std::vector<HalfWidths> widths;
+  for (const Polyline& pl : *polylines) {
+    widths.assign(pl.points.size(), half);
+    if (pattern && dashing_fits(*pattern, pl.total_length())) {
+      for (const DashPiece& dash : split_dashes(pl.points, widths, *pattern)) {
+        outline_polyline(out, dash.points, dash.widths, false, style);
+      }
+    } else {
+      outline_polyline(out, pl.points, widths, pl.closed, style);
+    }
+  }
+  return out;
+}
+
+// Start and end points with the derivative of each drawn segment.
+struct SegmentEnds {
+  Point start, end;
+  Point start_dir;  // outward at the start (negated derivative)
+  Point end_dir;    // outward at the end (derivative)
+};
+
+std::vector<SegmentEnds> list_segments(const BezierPath& path) {
+  std::vector<SegmentEnds> segs;
+  Point cur{0, 0};
+  Point start{0, 0};
+  auto pick = [](Point strong, Point weak) { return geom::length(strong) < 1e-9 ? weak : strong; };
+  for (const geom::PathEl& el : path.elements) {
+    std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, geom::MoveTo>) {
+            start = cur = e.p;
+          } else if constexpr (std::is_same_v<E, geom::LineTo>) {
+            segs.push_back({cur, e.p, cur - e.p, e.p - cur});
+            cur = e.p;
+          } else if constexpr (std::is_same_v<E, geom::QuadTo>) {
+            segs.push_back({cur, e.p, (e.c - cur) * -2.0, (e.p - e.c) * 2.0});
+            cur = e.p;
+          } else if constexpr (std::is_same_v<E, geom::CurveTo>) {
+            segs.push_back({cur, e.p, pick((e.c1 - cur) * -3.0, cur - e.c1), pick((e.p - e.c2) * 3.0, e.p - e.c2)});
+            cur = e.p;
+          } else {
+            segs.push_back({cur, start, cur - start, start - cur});
+            cur = start;
+          }
+        },
+        el);
+  }
+  return segs;
+}
+
+bool has_profile(const doc::StrokeProps& s) { return s.width_profile && !s.width_profile->points.empty(); }
+
+// Per-vertex mode: each chain with its own caps, plus a join piece at every
+// vertex of degree 2 that carries its own join.
+BezierPath stroke_chains(const NetworkStroke& ns, const doc::StrokeProps& stroke, double weight) {
+  BezierPath out;
+  const doc::VectorNetwork& net = *ns.network;
+  const double miter = clamp_miter(stroke.miter_limit);
+  auto vertex = [&](std::uint64_t v) -> const doc::Vertex* {
+    return v < net.vertices.size() ? &net.vertices[v] : nullptr;
+  };
+  auto joined = [&](std::uint64_t v) {
+    const doc::Vertex* x = vertex(v);
+    return x && x->join && net.degree(v) == 2;
+  };
+  auto end_cap = [&](std::uint64_t v, StrokeCap fallback) {
+    if (joined(v)) return StrokeCap::None;
+    const doc::Vertex* x = vertex(v);
+    return x && x->cap ? *x->cap : fallback;
+  };
+  for (const StrokeChain& chain : ns.chains) {
+    const OutlineStyle style{end_cap(chain.start, stroke.cap_start), end_cap(chain.end, stroke.cap_end), stroke.join,
+                             miter};
+    append(out, stroke_path(chain.path, weight, style, std::nullopt));
+  }
+
+  const double arm = std::max(0.05 * weight, 0.2);
+  for (std::uint64_t v = 0; v < net.vertices.size(); ++v) {
+    if (!joined(v)) continue;
+    const Point at{net.vertices[v].x, net.vertices[v].y};
+    std::vector<Point> dirs;
+    std::size_t meeting = 0;
+    for (const doc::Segment& seg : net.segments) {
+      if (seg.a != v && seg.b != v) continue;
+      ++meeting;
+      const bool from_a = seg.a == v;
+      const std::uint64_t other = from_a ? seg.b : seg.a;
+      if (other >= net.vertices.size()) continue;
+      const Point other_at{net.vertices[other].x, net.vertices[other].y};
+      const Point own_handle = from_a ? seg.ta : seg.tb;
+      const Point other_handle = other_at + (from_a ? seg.tb : seg.ta) - at;
+      for (Point d : {own_handle, other_handle, other_at - at}) {
+        const double len = geom::length(d);
+        if (len >= 1e-9 && std::isfinite(len)) {
+          dirs.push_back(d / len);
+          break;
+        }
+      }
+    }
+    if (meeting != 2 || dirs.size() != 2) continue;
+    BezierPath elbow;
+    elbow.move_to(at + dirs[0] * arm);
+    elbow.line_to(at);
+    elbow.line_to(at + dirs[1] * arm);
+    const OutlineStyle style{StrokeCap::None, StrokeCap::None, *net.vertices[v].join, miter};
+    append(out, stroke_path(elbow, weight, style, std::nullopt));
+  }
+  return out;
+}
+
+bool per_vertex_mode(const NetworkStroke* ns, const doc::StrokeProps& stroke) {
+  if (!ns || !ns->network) return false;
+  const bool own = std::any_of(ns->network->vertices.begin(), ns->network->vertices.end(),
+                               [](const doc::Vertex& v) { return v.cap || v.join; });
+  return own && stroke.dashes.empty() && !has_profile(stroke) && !stroke.brush;
+}
+
+bool is_marker(StrokeCap cap) { return cap >= StrokeCap::LineArrow; }
+
+}  // namespace
+
+BezierPath plain_stroke(const BezierPath& path, double weight, const doc::StrokeProps& stroke) {
+  const OutlineStyle style{stroke.cap_start, stroke.cap_end, stroke.join, clamp_miter(stroke.miter_limit)};
+  return stroke_path(path, weight, style, dash_pattern(stroke));
+}
+
+std::optional<BezierPath> cap_marker(const BezierPath& path, StrokeCap cap, double weight, bool at_end) {
+  const std::vector<SegmentEnds> segs = list_segments(path);
+  if (segs.empty()) return std::nullopt;
+  const Point e = at_end ? segs.back().end : segs.front().start;
+  Point d = at_end ? segs.back().end_dir : segs.front().start_dir;
+  const double len = geom::length(d);
+  if (!(len >= 1e-12) || !std::isfinite(len) || !geom::is_finite(e)) return std::nullopt;
+  d = d / len;
+  const Point n{-d.y, d.x};
+  const double m = std::max(3 * weight, 6.0);
+  BezierPath out;
+  switch (cap) {
+    case StrokeCap::LineArrow: {
+      BezierPath v;
+      v.move_to(e - d * m + n * (0.7 * m));
+      v.line_to(e);
+      v.line_to(e - d * m - n * (0.7 * m));
+      doc::StrokeProps s;
+      s.join = StrokeJoin::Round;
+      s.cap_start = s.cap_end = StrokeCap::Round;
+      s.miter_limit = 4;
+      return plain_stroke(v, weight, s);
+    }
+    case StrokeCap::TriangleArrow: {
+      const Point pts[] = {e + d * (weight / 2), e - d * m + n * (0.6 * m), e - d * m - n * (0.6 * m)};
+      geom::polygon_from_points(out, pts);
+      return out;
+    }
+    case StrokeCap::ReversedTriangle: {
+      const Point pts[] = {e - d * m, e + n * (0.6 * m), e - n * (0.6 * m)};
+      geom::polygon_from_points(out, pts);
+      return out;
+    }
+    case StrokeCap::CircleFilled:
+      append_circle(out, e, 0.4 * m);
+      return out;
+    case StrokeCap::DiamondFilled: {
+      const Point pts[] = {e + d * (0.5 * m), e + n * (0.5 * m), e - d * (0.5 * m), e - n * (0.5 * m)};
+      geom::polygon_from_points(out, pts);
+      return out;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+BezierPath stroke_geometry(const StrokeContext& ctx, double weight) {
+  const doc::StrokeProps& stroke = *ctx.stroke;
+  if (ctx.network && ctx.network->network) return stroke_chains(*ctx.network, stroke, weight);
+  if (stroke.brush) {
+    if (auto b = brush_stroke(*ctx.outline, weight, stroke, *stroke.brush)) return std::move(*b);
+  } else if (has_profile(stroke)) {
+    if (auto v = variable_width_stroke(*ctx.outline, weight, stroke, *stroke.width_profile)) return std::move(*v);
+  }
+  return plain_stroke(*ctx.outline, weight, stroke);
+}
+
+std::expected<BezierPath, StrokeOutlineError> try_stroke_outline(const BezierPath& outline,
+                                                                 const doc::StrokeProps& stroke, bool has_interior,
+                                                                 const NetworkStroke* network,
+                                                                 const PathBooleanFn& boolean) {
+  const double weight = stroke.weight;
+  if (!usable_weight(weight)) return BezierPath{};
+  const bool per_vertex = per_vertex_mode(network, stroke);
+  const StrokeContext ctx{per_vertex ? network : nullptr, &stroke, &outline};
+
+  if (has_interior && stroke.align != doc::StrokeAlign::Center) {
+    const BezierPath doubled = stroke_geometry(ctx, 2 * weight);
+    const geom::BooleanOp op =
+        stroke.align == doc::StrokeAlign::Inside ? geom::BooleanOp::Intersect : geom::BooleanOp::Difference;
+    auto clipped = boolean ? boolean(doubled, outline, op) : geom::path_boolean(doubled, outline, op);
+    if (!clipped) {
+      return std::unexpected(StrokeOutlineError{
+          "could not clip the " + std::string(op == geom::BooleanOp::Intersect ? "inside" : "outside") +
+          " stroke to its shape: " + clipped.error().message});
+    }
+    return std::move(*clipped);
+  }
+
+  BezierPath out = stroke_geometry(ctx, weight);
+  if (has_interior) return out;
+  auto add = [&](const BezierPath& path, StrokeCap cap, bool at_end) {
+    if (!is_marker(cap)) return;
+    if (auto m = cap_marker(path, cap, weight, at_end)) append(out, *m);
+  };
+  if (!per_vertex) {
+    add(outline, stroke.cap_start, false);
+    add(outline, stroke.cap_end, true);
+    return out;
+  }
+  const doc::VectorNetwork& net = *network->network;
+  auto own_cap = [&](std::uint64_t v) -> std::optional<StrokeCap> {
+    return v < net.vertices.size() ? net.vertices[v].cap : std::nullopt;
+  };
+  auto joined = [&](std::uint64_t v) { return v < net.vertices.size() && net.vertices[v].join && net.degree(v) == 2; };
+  const std::size_t n = network->chains.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const StrokeChain& chain = network->chains[i];
+    if (chain.closed) continue;
+    if (!joined(chain.start)) add(chain.path, own_cap(chain.start).value_or(i == 0 ? stroke.cap_start : StrokeCap::None), false);
+    if (!joined(chain.end)) add(chain.path, own_cap(chain.end).value_or(i + 1 == n ? stroke.cap_end : StrokeCap::None), true);
+  }
+  return out;
+}
+
+BezierPath stroke_outline(const BezierPath& outline, const doc::StrokeProps& stroke, bool has_interior,
+                          const NetworkStroke* network) {
+  auto r = try_stroke_outline(outline, stroke, has_interior, network);
+  if (r) return std::move(*r);
+  spdlog::warn("stroke outline: {}; the stroke is not drawn", r.error().message);
+  return {};
+}
+
+}  // namespace sketvane::pathops

@@ -1,0 +1,298 @@
+#include "pathops/stroke_outline.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "pathops/test_support.hpp"
+#include "pathops/variable_stroke.hpp"
+
+namespace sketvane::pathops {
+namespace {
+
+using doc::StrokeAlign;
+using doc::StrokeCap;
+using doc::StrokeJoin;
+using doc::StrokeProps;
+using geom::BezierPath;
+using namespace pathops::testing;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+BezierPath circle(double r) {
+  BezierPath p;
+  append_circle(p, {0, 0}, r);
+  return p;
+}
+
+StrokeProps props(double weight, StrokeAlign align = StrokeAlign::Center) {
+  StrokeProps s;
+  s.weight = weight;
+  s.align = align;
+  return s;
+}
+
+TEST(StrokeOutline, BadWeightsGiveNothing) {
+  for (double w : {0.0, -1.0, kNaN, double(INFINITY)}) {
+    EXPECT_TRUE(stroke_outline(rect(0, 0, 10, 10), props(w), true).empty()) << w;
+    EXPECT_TRUE(stroke_outline(line({0, 0}, {10, 0}), props(w), false).empty()) << w;
+  }
+}
+
+TEST(StrokeOutline, AlignmentMatchesAnalyticAreas) {
+  struct Case {
+    const char* name;
+    BezierPath shape;
+    StrokeAlign align;
+    double expected;
+  };
+  const Case cases[] = {
+      {"rectangle inside", rect(0, 0, 100, 50), StrokeAlign::Inside, 100 * 50 - 80 * 30},
+      {"rectangle outside", rect(0, 0, 100, 50), StrokeAlign::Outside, 120 * 70 - 100 * 50},
+      {"rectangle center", rect(0, 0, 100, 50), StrokeAlign::Center, 110 * 60 - 90 * 40},
+      {"circle inside", circle(50), StrokeAlign::Inside, M_PI * (50 * 50 - 40 * 40)},
+      {"circle outside", circle(50), StrokeAlign::Outside, M_PI * (60 * 60 - 50 * 50)},
+      {"circle center", circle(50), StrokeAlign::Center, M_PI * (55 * 55 - 45 * 45)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BezierPath out = stroke_outline(c.shape, props(10, c.align), true);
+    EXPECT_NEAR(area(out), c.expected, c.expected * 0.01);
+  }
+  // The inside band stays inside the rectangle, the outside band outside.
+  const Extent in = extent(stroke_outline(rect(0, 0, 100, 50), props(10, StrokeAlign::Inside), true));
+  EXPECT_GE(in.x0, -1e-6);
+  EXPECT_LE(in.x1, 100 + 1e-6);
+  const Extent out = extent(stroke_outline(rect(0, 0, 100, 50), props(10, StrokeAlign::Outside), true));
+  EXPECT_NEAR(out.x0, -10, 1e-6);
+  EXPECT_NEAR(out.y1, 60, 1e-6);
+}
+
+TEST(StrokeOutline, ClippingFailureIsReportedNotDrawnDoubled) {
+  const BezierPath shape = rect(0, 0, 100, 50);
+  PathBooleanFn failing = [](const BezierPath&, const BezierPath&, geom::BooleanOp) {
+    return std::expected<BezierPath, geom::BooleanError>(std::unexpected(geom::BooleanError{"boolean operation failed"}));
+  };
+  for (StrokeAlign align : {StrokeAlign::Inside, StrokeAlign::Outside}) {
+    auto r = try_stroke_outline(shape, props(10, align), true, nullptr, failing);
+    ASSERT_FALSE(r);
+    EXPECT_THAT(r.error().message, ::testing::HasSubstr("boolean operation failed"));
+  }
+  // A centre stroke needs no clipping and is unaffected.
+  EXPECT_TRUE(try_stroke_outline(shape, props(10), true, nullptr, failing));
+  // A real failure (an outline the boolean operation refuses) draws nothing.
+  EXPECT_TRUE(stroke_outline(rect(0, 0, kNaN, 50), props(10, StrokeAlign::Inside), true).empty());
+}
+
+TEST(StrokeOutline, CapMarkersOnOpenPaths) {
+  struct Case {
+    const char* name;
+    double weight;
+    StrokeCap cap;
+    Extent marker;  // extent of the marker, the last subpath
+  };
+  const Case cases[] = {
+      {"triangle, weight 2", 2, StrokeCap::TriangleArrow, {94, -3.6, 101, 3.6}},
+      {"triangle, weight 4", 4, StrokeCap::TriangleArrow, {88, -7.2, 102, 7.2}},
+      {"reversed triangle", 2, StrokeCap::ReversedTriangle, {94, -3.6, 100, 3.6}},
+      {"circle", 2, StrokeCap::CircleFilled, {97.6, -2.4, 102.4, 2.4}},
+      {"diamond", 2, StrokeCap::DiamondFilled, {97, -3, 103, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StrokeProps s = props(c.weight);
+    s.cap_end = c.cap;
+    const BezierPath out = stroke_outline(line({0, 0}, {100, 0}), s, false);
+    const auto parts = pieces(out);
+    ASSERT_EQ(parts.size(), 2u);
+    const Extent m = extent(parts[1]);
+    EXPECT_NEAR(m.x0, c.marker.x0, 1e-9);
+    EXPECT_NEAR(m.y0, c.marker.y0, 1e-9);
+    EXPECT_NEAR(m.x1, c.marker.x1, 1e-9);
+    EXPECT_NEAR(m.y1, c.marker.y1, 1e-9);
+  }
+  // A filled circle also rounds the stroke's own end.
+  StrokeProps s = props(2);
+  s.cap_end = StrokeCap::CircleFilled;
+  EXPECT_NEAR(extent(pieces(stroke_outline(line({0, 0}, {100, 0}), s, false))[0]).x1, 101, 0.05);
+
+  // The start marker points backwards; a line arrow is a stroked V.
+  s.cap_end = StrokeCap::None;
+  s.cap_start = StrokeCap::LineArrow;
+  const auto parts = pieces(stroke_outline(line({0, 0}, {100, 0}), s, false));
+  ASSERT_EQ(parts.size(), 2u);
+  const Extent v = extent(parts[1]);
+  EXPECT_NEAR(v.x0, -1, 0.05);
+  EXPECT_NEAR(v.x1, 6 + 1, 0.05);
+}
+
+TEST(StrokeOutline, InteriorAndAlignmentRules) {
+  StrokeProps arrows = props(2);
+  arrows.cap_start = arrows.cap_end = StrokeCap::TriangleArrow;
+  // Closed shapes get no markers.
+  EXPECT_EQ(stroke_outline(rect(0, 0, 10, 10), arrows, true), stroke_outline(rect(0, 0, 10, 10), props(2), true));
+  // Lines ignore the alignment.
+  EXPECT_EQ(stroke_outline(line({0, 0}, {10, 0}), props(2, StrokeAlign::Inside), false),
+            stroke_outline(line({0, 0}, {10, 0}), props(2), false));
+}
+
+TEST(StrokeOutline, ChoosesBrushProfileOrPlain) {
+  const BezierPath path = line({0, 0}, {100, 0});
+  StrokeProps plain = props(4);
+  StrokeProps profiled = plain;
+  profiled.width_profile = doc::WidthProfile{{{0.5, 2, 0}}};
+  StrokeProps brushed = profiled;
+  brushed.brush = doc::Brush{"dots", 1.5, 0, 0, 0, 0};
+  StrokeProps unknown = plain;
+  unknown.brush = doc::Brush{"Ink", 1.5, 0, 0, 0, 0};
+  BezierPath too_long;  // more elements than the variable-width stroke takes
+  too_long.move_to({0, 0});
+  for (int i = 1; i <= 40'000; ++i) too_long.line_to({i * 1.0, (i % 2) * 1.0});
+
+  EXPECT_NEAR(area(stroke_outline(path, plain, false)), 400, 1e-6);
+  EXPECT_NEAR(area(stroke_outline(path, profiled, false)), 800, 1e-6);
+  // Dots of the profile's mean width, 8, at 6 apart: they overlap into a row.
+  const BezierPath dots = stroke_outline(path, brushed, false);
+  EXPECT_EQ(subpaths(dots), 17u);
+  EXPECT_NEAR(extent(dots).y1, 4, 1e-9);
+  EXPECT_EQ(stroke_outline(path, unknown, false), plain_stroke(path, 4, plain));
+  StrokeProps big_profile = profiled;
+  EXPECT_EQ(stroke_outline(too_long, big_profile, false), plain_stroke(too_long, 4, big_profile));
+}
+
+// Vertices 0 (0,0) – 1 (50,0) – 2 (50,50), and 3 (0,100) – 4 (50,100).
+doc::VectorNetwork network() {
+  doc::VectorNetwork n;
+  for (geom::Point p : {geom::Point{0, 0}, {50, 0}, {50, 50}, {0, 100}, {50, 100}}) {
+    doc::Vertex v;
+    v.x = p.x;
+    v.y = p.y;
+    n.vertices.push_back(v);
+  }
+  n.segments = {{0, 1, {}, {}}, {1, 2, {}, {}}, {3, 4, {}, {}}};
+  return n;
+}
+
+BezierPath chain_path(geom::Point a, geom::Point b) { return line(a, b); }
+
+TEST(StrokeOutline, PerVertexJoinsAndCaps) {
+  doc::VectorNetwork net = network();
+  net.vertices[1].join = StrokeJoin::Round;
+  // The chains break at vertex 1, which has its own join.
+  NetworkStroke ns{&net,
+                   {{chain_path({0, 0}, {50, 0}), 0, 1, false},
+                    {chain_path({50, 0}, {50, 50}), 1, 2, false},
+                    {chain_path({0, 100}, {50, 100}), 3, 4, false}}};
+  BezierPath whole = chain_path({0, 0}, {50, 0});
+  whole.line_to({50, 50});
+  whole.move_to({0, 100});
+  whole.line_to({50, 100});
+
+  StrokeProps s = props(10);
+  s.join = StrokeJoin::Miter;
+  const BezierPath out = stroke_outline(whole, s, false, &ns);
+  // Outer corner at vertex 1 is rounded (reach 5), not mitred (reach 5·√2).
+  double reach = 0;
+  for_each_point(out, [&](geom::Point p) {
+    reach = std::max(reach, geom::dot(p - geom::Point{50, 0}, geom::Point{1, -1} / std::sqrt(2.0)));
+  });
+  EXPECT_NEAR(reach, 5, 0.06);
+  // Three 50 × 10 bands, ending butt at vertex 1 (overlapping in a 5 × 5
+  // square there), plus the elbow's rounded outer quarter of radius 5.
+  EXPECT_NEAR(area(out), 3 * 500 - 25 + 25 * M_PI / 4, 0.5);
+
+  // With dashes the per-vertex settings are ignored.
+  StrokeProps dashed = s;
+  dashed.dashes = {1000, 1};
+  EXPECT_EQ(stroke_outline(whole, dashed, false, &ns), plain_stroke(whole, 10, dashed));
+}
+
+TEST(StrokeOutline, PerVertexMarkers) {
+  doc::VectorNetwork net = network();
+  net.vertices[3].cap = StrokeCap::LineArrow;
+  NetworkStroke ns{&net,
+                   {{[] { BezierPath p = chain_path({0, 0}, {50, 0}); p.line_to({50, 50}); return p; }(), 0, 2, false},
+                    {chain_path({0, 100}, {50, 100}), 3, 4, false}}};
+  BezierPath whole = ns.chains[0].path;
+  whole.move_to({0, 100});
+  whole.line_to({50, 100});
+  StrokeProps s = props(2);
+  s.cap_start = StrokeCap::TriangleArrow;
+  const auto parts = pieces(stroke_outline(whole, s, false, &ns));
+  // Two chains, the layer's triangle on the first chain's start only, the
+  // vertex's own line arrow on the second chain's start.
+  ASSERT_EQ(parts.size(), 4u);
+  const Extent triangle = extent(parts[2]);
+  EXPECT_NEAR(triangle.x0, -1, 1e-9);
+  const Extent arrow = extent(parts[3]);
+  EXPECT_NEAR(arrow.x0, -1, 0.05);
+  EXPECT_NEAR(arrow.y0, 100 - 0.7 * 6 - 1, 0.1);
+}
+
+TEST(PlainStroke, DashesJoinsAndCaps) {
+  StrokeProps dashed = props(2);
+  dashed.dashes = {4, 2};
+  const BezierPath dashes = plain_stroke(line({0, 0}, {100, 0}), 2, dashed);
+  EXPECT_EQ(subpaths(dashes), 17u);
+  EXPECT_NEAR(area(dashes), 17 * 4 * 2, 1e-6);
+
+  struct Case {
+    const char* name;
+    StrokeCap cap;
+    double x0, x1;
+  };
+  const Case cases[] = {
+      {"butt", StrokeCap::None, 0, 100},
+      {"round", StrokeCap::Round, -1, 101},
+      {"square", StrokeCap::Square, -1, 101},
+      {"arrows are butt on the stroke", StrokeCap::TriangleArrow, 0, 100},
+      {"filled circle is round", StrokeCap::CircleFilled, -1, 101},
+      {"filled diamond is square", StrokeCap::DiamondFilled, -1, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StrokeProps s = props(2);
+    s.cap_start = s.cap_end = c.cap;
+    const Extent e = extent(plain_stroke(line({0, 0}, {100, 0}), 2, s));
+    EXPECT_NEAR(e.x0, c.x0, 0.05);
+    EXPECT_NEAR(e.x1, c.x1, 0.05);
+  }
+}
+
+TEST(PlainStroke, HostileInputStaysBounded) {
+  StrokeProps tiny = props(1);
+  tiny.dashes = {0.006, 0.006};
+  StrokeProps ones = props(1);
+  ones.dashes = {1, 1};
+  StrokeProps nan_miter = props(1);
+  nan_miter.miter_limit = kNaN;
+  BezierPath curvy;
+  curvy.move_to({0, 0});
+  for (int i = 0; i < 50; ++i) curvy.curve_to({9e8, 9e8}, {-9e8, 9e8}, {0, 0});
+  struct Case {
+    const char* name;
+    BezierPath path;
+    StrokeProps stroke;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"huge length, tiny dashes", line({0, 0}, {9e8, 0}), tiny, true},
+      {"dashes whose count would explode", line({0, 0}, {39'999, 0}), ones, true},
+      {"dashes under the limit", line({0, 0}, {19'999, 0}), ones, true},
+      {"NaN miter limit", rect(0, 0, 10, 10), nan_miter, true},
+      {"NaN coordinates", line({0, 0}, {kNaN, 0}), props(1), false},
+      {"too many curve points", curvy, props(1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BezierPath out = plain_stroke(c.path, c.stroke.weight, c.stroke);
+    EXPECT_EQ(!out.empty(), c.drawn);
+    EXPECT_TRUE(all_points_finite(out));
+    EXPECT_LE(subpaths(out), kMaxDashes);
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::pathops
