@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <type_traits>
 #include <variant>
 #include <vector>
+
+#include "geom/flatten.hpp"
 
 namespace sketvane::geom {
 namespace {
@@ -18,9 +19,8 @@ constexpr const char* kUnusable = "path has coordinates that are not finite or t
 constexpr const char* kTooComplex = "path is too complex for a boolean operation";
 constexpr const char* kFailed = "boolean operation failed";
 
-// Flattens every subpath into a closed polygon. Returns false when the point
-// budget would be exceeded; the chord count of each curve is known before any
-// point is made.
+// Flattens every subpath into a closed polygon; false when the point budget
+// runs out.
 bool flatten_polygons(const BezierPath& path, double tol, std::size_t& budget, std::vector<Polygon>& out) {
   Polygon cur;
   Point pen{0, 0};
@@ -29,61 +29,25 @@ bool flatten_polygons(const BezierPath& path, double tol, std::size_t& budget, s
     if (cur.size() >= 3) out.push_back(std::move(cur));
     cur.clear();
   };
-  auto push = [&](Point p) {
-    if (budget == 0) return false;
-    --budget;
-    if (cur.empty()) cur.push_back(pen);
-    cur.push_back(p);
+  const bool within = flatten(path, tol, [&](const PathEl& el) {
+    if (const auto* m = std::get_if<MoveTo>(&el)) {
+      flush();
+      start = pen = m->p;
+      return true;
+    }
+    if (const auto* l = std::get_if<LineTo>(&el)) {
+      if (budget == 0) return false;
+      --budget;
+      if (cur.empty()) cur.push_back(pen);
+      cur.push_back(l->p);
+      pen = l->p;
+      return true;
+    }
+    flush();
+    pen = start;
     return true;
-  };
-  auto chords = [&](double dd, double k) -> double { return std::max(1.0, std::ceil(std::sqrt(k * dd / tol))); };
-
-  for (const PathEl& el : path.elements) {
-    bool ok = true;
-    std::visit(
-        [&](const auto& e) {
-          using E = std::decay_t<decltype(e)>;
-          if constexpr (std::is_same_v<E, MoveTo>) {
-            flush();
-            start = pen = e.p;
-          } else if constexpr (std::is_same_v<E, LineTo>) {
-            ok = push(e.p);
-            pen = e.p;
-          } else if constexpr (std::is_same_v<E, QuadTo>) {
-            const double n = chords(length(pen - e.c * 2.0 + e.p), 0.25);
-            if (!(n <= static_cast<double>(budget))) {
-              ok = false;
-              return;
-            }
-            for (int i = 1; ok && i <= static_cast<int>(n); ++i) {
-              const double t = i / n;
-              const double u = 1 - t;
-              ok = push(i == static_cast<int>(n) ? e.p : pen * (u * u) + e.c * (2 * u * t) + e.p * (t * t));
-            }
-            pen = e.p;
-          } else if constexpr (std::is_same_v<E, CurveTo>) {
-            const double dd = std::max(length(pen - e.c1 * 2.0 + e.c2), length(e.c1 - e.c2 * 2.0 + e.p));
-            const double n = chords(dd, 0.75);
-            if (!(n <= static_cast<double>(budget))) {
-              ok = false;
-              return;
-            }
-            for (int i = 1; ok && i <= static_cast<int>(n); ++i) {
-              const double t = i / n;
-              const double u = 1 - t;
-              ok = push(i == static_cast<int>(n)
-                            ? e.p
-                            : pen * (u * u * u) + e.c1 * (3 * u * u * t) + e.c2 * (3 * u * t * t) + e.p * (t * t * t));
-            }
-            pen = e.p;
-          } else {
-            flush();
-            pen = start;
-          }
-        },
-        el);
-    if (!ok) return false;
-  }
+  });
+  if (!within) return false;
   flush();
   return true;
 }
