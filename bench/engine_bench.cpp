@@ -1,0 +1,85 @@
+// Dispatch overhead of a trivial edit, and commit cost by number of changed
+// layers, on large documents.
+
+#include <benchmark/benchmark.h>
+
+#include "doc/tree.hpp"
+#include "engine/commit.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "engine/registry.hpp"
+
+namespace {
+
+using namespace sketvane;
+using engine::CommandResult;
+using engine::Engine;
+namespace json = base::json;
+
+// A page of frames holding rectangles: `layers` layers in all.
+doc::Document big_document(int layers) {
+  doc::Document d("Big");
+  doc::NodeId frame = 0;
+  for (int i = 0; i < layers; ++i) {
+    if (i % 100 == 0) {
+      frame = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "F", i, 0, 100, 100).value();
+      continue;
+    }
+    (void)doc::insert_new_node(d, frame, doc::NodeKind::of_type(doc::NodeType::Rectangle), "R", i % 100, 0, 1, 1);
+  }
+  d.changed.clear();
+  return d;
+}
+
+CommandResult nudge(Engine& e, const json::Value& args) {
+  auto d = engine::active_doc_mut(e);
+  if (!d) return CommandResult(std::unexpect, d.error());
+  auto n = (*d)->node_mut(args.find("id")->as_u64());
+  if (!n) return CommandResult(std::unexpect, doc::command_error_from(n.error()));
+  (*n)->transform.e += 1;
+  return engine::ok_result();
+}
+
+const engine::CommandRegistry& bench_registry() {
+  static const engine::CommandRegistry r = [] {
+    engine::CommandRegistry reg;
+    reg.add({"bench.nudge", "Nudge", "{id}", nudge, true});
+    return reg;
+  }();
+  return r;
+}
+
+void BM_DispatchTrivialEdit(benchmark::State& state) {
+  Engine e = Engine::from_document(big_document(static_cast<int>(state.range(0))));
+  e.commands = &bench_registry();
+  const json::Value args(json::Object{{"id", 3}});
+  for (auto _ : state) {
+    auto r = engine::execute_command(e, "bench.nudge", args);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_DispatchTrivialEdit)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+void BM_CommitChangedLayers(benchmark::State& state) {
+  const doc::Document old = big_document(100'000);
+  const int changed = static_cast<int>(state.range(0));
+  const engine::CommitSteps steps;
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc::Document d = old;
+    for (int i = 0; i < changed; ++i) {
+      // Spread the edits over the frames' rectangles.
+      doc::NodeId id = 3 + static_cast<doc::NodeId>(i) * 97;
+      if (doc::Node* n = d.get_node_mut(id)) n->transform.f += 1;
+    }
+    state.ResumeTiming();
+    engine::commit_document(d, old, steps);
+    benchmark::DoNotOptimize(d);
+    state.PauseTiming();
+    { doc::Document drop = std::move(d); }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CommitChangedLayers)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
