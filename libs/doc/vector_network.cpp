@@ -27,6 +27,7 @@ class PathBuilder {
   void move_to(geom::Point p) {
     implicit_close();
     loop_.clear();
+    subpath_segments_ = net_.segments.size();
     const auto v = add_vertex(p);
     start_ = v;
     current_ = v;
@@ -90,9 +91,12 @@ class PathBuilder {
     return geom::distance(position(net_.vertices[v]), position(net_.vertices[w])) <= same_point;
   }
 
+  // Only segments drawn since the sub-path's move can end at `from` (the
+  // current vertex, added after that move), so the scan starts there and a
+  // path of many closed sub-paths stays linear.
   void retarget_ends(std::uint64_t from, std::uint64_t to) {
-    for (auto& seg : net_.segments) {
-      if (seg.b == from) seg.b = to;
+    for (std::size_t i = subpath_segments_; i < net_.segments.size(); ++i) {
+      if (net_.segments[i].b == from) net_.segments[i].b = to;
     }
   }
 
@@ -116,6 +120,8 @@ class PathBuilder {
   VectorNetwork net_;
   std::optional<std::uint64_t> current_;
   std::optional<std::uint64_t> start_;
+  // Index of the first segment of the current sub-path.
+  std::size_t subpath_segments_ = 0;
   std::vector<std::uint64_t> loop_;
   std::vector<std::vector<std::uint64_t>> loops_;
 };

@@ -112,6 +112,14 @@ TEST(VectorNetwork, FromPathTopology) {
        {{{0, 0}, {10, 0}, {10, 10}, {20, 0}, {30, 0}, {30, 10}},
         {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3}},
         {{{0, 1, 2}, {3, 4, 5}}}}},
+      {"each sub-path returning to its start merges into its own start",
+       path([](auto& p) {
+         p.move_to({0, 0}), p.line_to({10, 0}), p.line_to({0, 0}), p.close_path();
+         p.move_to({20, 0}), p.line_to({30, 0}), p.line_to({30, 10}), p.line_to({20, 0});
+       }),
+       {{{0, 0}, {10, 0}, {20, 0}, {30, 0}, {30, 10}},
+        {{0, 1}, {1, 0}, {2, 3}, {3, 4}, {4, 2}},
+        {{{0, 1}, {2, 3, 4}}}}},
       {"an open sub-path next to a closed one forms no loop",
        path([](auto& p) {
          p.move_to({0, 0}), p.line_to({10, 0});

@@ -42,7 +42,9 @@ Extent extent_of(const doc::Document& d, NodeId id) {
   const doc::Node* n = d.node(id);
   if (!n) return {};
   const geom::Bounds b = rotated_box(*n);
-  return {b.width(), b.height()};
+  // A box that overflows (or a transform that is not a number) counts as
+  // empty, so that one degenerate layer cannot move its siblings to infinity.
+  return {finite_or_zero(b.width()), finite_or_zero(b.height())};
 }
 
 // One flow child as the pass sees it, along the frame's axes.

@@ -415,6 +415,36 @@ TEST(AutoLayoutChildren, HiddenAndAbsoluteChildrenStayOutOfTheFlow) {
   EXPECT_EQ(t.y(pinned), 40);
 }
 
+// A layer whose stored size and transform are finite but whose box overflows
+// (1e200 wide, scaled by 1e200) must not push its siblings or the frame to
+// infinity: its extent counts as 0.
+TEST(AutoLayoutChildren, OverflowingChildKeepsSiblingsFinite) {
+  struct Case {
+    LayoutMode mode;
+    double after_x, after_y;  // where the sibling after the huge child lands
+  };
+  for (const Case& c : std::vector<Case>{
+           {LayoutMode::Horizontal, 20, 0}, {LayoutMode::Vertical, 0, 10}, {LayoutMode::Grid, 0, 10}}) {
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, c.mode, 200, 100);
+    t.layout(f).grid_columns = 2;
+    t.child(f).sizing_h = Sizing::Hug;
+    t.child(f).sizing_v = Sizing::Hug;
+    const NodeId before = t.rect(f, 20, 10);
+    const NodeId huge = t.rect(f, 1e200, 1e200);
+    t.edit(huge).transform = {1e200, 0, 0, 1e200, 0, 0};
+    const NodeId after = t.rect(f, 20, 10);
+    t.run(f);
+    const int mode = static_cast<int>(c.mode);
+    EXPECT_EQ(t.x(before), 0) << mode;
+    EXPECT_EQ(t.y(before), 0) << mode;
+    EXPECT_EQ(t.x(after), c.after_x) << mode;
+    EXPECT_EQ(t.y(after), c.after_y) << mode;
+    EXPECT_TRUE(std::isfinite(t.x(huge)) && std::isfinite(t.y(huge))) << mode;
+    EXPECT_TRUE(std::isfinite(t.w(f)) && std::isfinite(t.h(f))) << mode;
+  }
+}
+
 TEST(AutoLayoutChildren, FrameWithoutLayoutIsLeftAlone) {
   LayoutDoc t;
   const NodeId f = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);

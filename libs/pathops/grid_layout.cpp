@@ -282,8 +282,10 @@ std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
     const doc::ChildLayout& cl = c->child_layout;
     const geom::Bounds rb = rotated_box(*c);
     auto min_of = [](std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; };
-    widths.push_back(cl.sizing_h == Sizing::Fill && !hug_h ? min_of(cl.min_w) : rb.width());
-    heights.push_back(cl.sizing_v == Sizing::Fill && !hug_v ? min_of(cl.min_h) : rb.height());
+    // An overflowing box contributes nothing rather than an infinite track.
+    auto extent = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    widths.push_back(cl.sizing_h == Sizing::Fill && !hug_h ? min_of(cl.min_w) : extent(rb.width()));
+    heights.push_back(cl.sizing_v == Sizing::Fill && !hug_v ? min_of(cl.min_h) : extent(rb.height()));
   }
 
   const std::vector<double> col_content =
