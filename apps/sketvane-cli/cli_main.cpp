@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/version.hpp"
+#include "commands_listing.hpp"
 
 namespace sketvane::cli {
 
@@ -236,9 +237,9 @@ CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out) {
       return not_in_this_build("render");
     }
     CliOutcome operator()(const RunArgs&) { return not_in_this_build("run"); }
-    // Listing needs the engine's command registry.
-    CliOutcome operator()(const CommandsArgs&) {
-      return not_in_this_build("commands");
+    CliOutcome operator()(const CommandsArgs& args) {
+      print_commands(args.json, args.filter, out);
+      return Done{0};
     }
     CliOutcome operator()(const McpArgs&) { return not_in_this_build("mcp"); }
     CliOutcome operator()(const PluginPublishArgs&) {

@@ -7,14 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/json/reader.hpp"
+#include "base/utf8.hpp"
 #include "base/version.hpp"
 #include "cli_main.hpp"
+#include "engine/registry.hpp"
 
 extern char** environ;
 
@@ -170,7 +174,6 @@ TEST_F(ProgramTest, SubcommandsNotYetBuiltFailWithOne) {
       {{"render", "a", "-o", "a.png", "--scale", "2x", "--no-system-fonts"},
        "render"},
       {{"run", "s.jsonl", "--in", "a", "--out", "b"}, "run"},
-      {{"commands", "--json", "--filter", "text"}, "commands"},
       {{"mcp", "--attach", "7878"}, "mcp"},
       {{"plugin", "publish", "dir", "--server", "ws://h:1/"}, "plugin publish"},
       {{"perf", "--layers", "100"}, "perf"},
@@ -180,6 +183,116 @@ TEST_F(ProgramTest, SubcommandsNotYetBuiltFailWithOne) {
     check(run(args), Case{args, 1, "",
                           "error: `" + subcommand +
                               "` is not available in this build yet\n"});
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The engine's table grows as command modules land, so the listing is
+// checked against the table itself rather than a fixed text.
+TEST_F(ProgramTest, CommandsListsEveryCommandInTableOrder) {
+  const auto& entries = engine::command_registry().entries();
+  ASSERT_FALSE(entries.empty());
+  auto got = run({"commands"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err, "");
+  ASSERT_TRUE(got.out.ends_with("\n"));
+  auto lines = lines_of(got.out);
+  ASSERT_EQ(lines.size(), 2 * entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& entry = entries[i];
+    SCOPED_TRACE(entry.id);
+    const std::string head = std::string(entry.id) +
+                             (entry.edits_document ? "*" : "") + "  " +
+                             std::string(entry.label);
+    // A shortcut, when there is one, follows the label in parentheses.
+    EXPECT_TRUE(lines[2 * i] == head || lines[2 * i].starts_with(head + " ("))
+        << lines[2 * i];
+    EXPECT_EQ(lines[2 * i + 1], "    " + std::string(entry.params_help));
+  }
+  EXPECT_NE(got.out.find("edit.undo  Undo\n    {}\n"), std::string::npos);
+
+  // An empty filter keeps everything; the font switch changes nothing.
+  check(run({"commands", "--filter", "", "--no-system-fonts"}),
+        Case{{}, 0, got.out, ""});
+}
+
+TEST_F(ProgramTest, CommandsJsonReadsBackAsTheTable) {
+  const auto& entries = engine::command_registry().entries();
+  auto got = run({"commands", "--json"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err, "");
+  EXPECT_TRUE(got.out.starts_with("[\n  {\n    \"id\": "));
+  EXPECT_TRUE(got.out.ends_with("\n  }\n]\n"));
+  auto parsed = base::json::parse(got.out);
+  ASSERT_TRUE(parsed) << parsed.error().to_string();
+  const auto* rows = parsed->if_array();
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i].id);
+    const auto* row = (*rows)[i].if_object();
+    ASSERT_NE(row, nullptr);
+    const auto* id = row->find("id");
+    const auto* label = row->find("label");
+    const auto* params = row->find("params");
+    const auto* undoable = row->find("undoable");
+    const auto* menu = row->find("menu");
+    const auto* shortcut = row->find("shortcut");
+    ASSERT_TRUE(id && label && params && undoable && menu && shortcut);
+    EXPECT_EQ(row->size(), 6u);
+    EXPECT_EQ(*id, base::json::Value(entries[i].id));
+    EXPECT_EQ(*label, base::json::Value(entries[i].label));
+    EXPECT_EQ(*params, base::json::Value(entries[i].params_help));
+    EXPECT_EQ(*undoable, base::json::Value(entries[i].edits_document));
+    EXPECT_TRUE(menu->is_null() || menu->is_string());
+    EXPECT_TRUE(shortcut->is_null() || shortcut->is_string());
+  }
+}
+
+TEST_F(ProgramTest, CommandsFilterKeepsOnlyMatchingCommands) {
+  const std::pair<std::vector<std::string>, std::string> matching[] = {
+      {{"commands", "--json", "--filter", "REDO"}, "redo"},
+      {{"commands", "--filter=edit.REDO", "--json"}, "edit.redo"},
+  };
+  for (const auto& [args, filter] : matching) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    auto got = run(args);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    auto parsed = base::json::parse(got.out);
+    ASSERT_TRUE(parsed && parsed->is_array()) << got.out;
+    std::vector<std::string> ids;
+    for (const auto& row : parsed->as_array()) {
+      const auto& object = row.as_object();
+      ids.push_back(object.find("id")->as_string());
+      std::string searched;
+      for (const char* key : {"id", "label", "params"})
+        searched += base::utf8::to_lower(object.find(key)->as_string()) + "\n";
+      EXPECT_NE(searched.find(filter), std::string::npos) << searched;
+    }
+    EXPECT_NE(std::ranges::find(ids, "edit.redo"), ids.end());
+    EXPECT_EQ(std::ranges::find(ids, "edit.undo"), ids.end());
+  }
+
+  // Nothing matching is not an error.
+  const Case none[] = {
+      {{"commands", "--json", "--filter", "no such command"}, 0, "[]\n", ""},
+      {{"commands", "--filter", "no such command"}, 0, "", ""},
+  };
+  for (const auto& c : none) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    check(run(c.args), c);
   }
 }
 
