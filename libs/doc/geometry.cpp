@@ -40,6 +40,11 @@ Chain world_chain(const Document& doc, NodeId id) {
 
 Bounds box_of(const Node& n) { return {0, 0, n.width, n.height}; }
 
+bool all_finite(const Transform& t) {
+  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+         std::isfinite(t.e) && std::isfinite(t.f);
+}
+
 // Not finite gives `fallback`, else clamped to lo..hi.
 double clamp_or(double v, double lo, double hi, double fallback) {
   if (!std::isfinite(v)) return fallback;
@@ -359,6 +364,17 @@ std::expected<void, DocError> fit_to_children(Document& doc, NodeId id) {
     if (c->is_mask && c->visible) masking = true;
   }
   if (!u) return {};
+  // Children far apart can span more than a double holds: an infinite size
+  // or origin would carry the children off to infinity when they are
+  // re-expressed, so such a group is left as it is.
+  const Transform& t0 = n->transform;
+  const double new_e = t0.a * u->x0 + t0.c * u->y0 + t0.e;
+  const double new_f = t0.b * u->x0 + t0.d * u->y0 + t0.f;
+  const Transform moved_world = geom::affine_mul(w, Transform{1, 0, 0, 1, u->x0, u->y0});
+  if (!std::isfinite(new_e) || !std::isfinite(new_f) || !std::isfinite(u->x1 - u->x0) ||
+      !std::isfinite(u->y1 - u->y0) || !geom::is_invertible(moved_world)) {
+    return {};
+  }
 
   const std::vector<NodeId> kids = n->children;
   std::vector<std::pair<NodeId, Transform>> old_worlds;
@@ -366,9 +382,8 @@ std::expected<void, DocError> fit_to_children(Document& doc, NodeId id) {
     if (doc.node(child)) old_worlds.emplace_back(child, world_transform(doc, child));
   }
   Node* g = *doc.node_mut(id);
-  const Transform t = g->transform;
-  g->transform.e = t.a * u->x0 + t.c * u->y0 + t.e;
-  g->transform.f = t.b * u->x0 + t.d * u->y0 + t.f;
+  g->transform.e = new_e;
+  g->transform.f = new_f;
   g->width = u->x1 - u->x0;
   g->height = u->y1 - u->y0;
   const Transform new_w = world_transform(doc, id);
@@ -385,7 +400,11 @@ std::expected<void, DocError> set_world_transform(Document& doc, NodeId id, cons
   if (!n) return std::unexpected(DocError::no_such_node(id));
   const Transform p = n->parent ? world_transform(doc, *n->parent) : Transform{};
   if (!geom::is_invertible(p)) return {};
-  (*doc.node_mut(id))->transform = geom::affine_mul(geom::affine_inverse(p), t);
+  // A parent scaled far down can push the local transform past what a
+  // double holds; the node then stays where it is.
+  const Transform local = geom::affine_mul(geom::affine_inverse(p), t);
+  if (!all_finite(local)) return {};
+  (*doc.node_mut(id))->transform = local;
   return {};
 }
 

@@ -239,6 +239,34 @@ TEST(Placement, FitToChildrenAndSetWorldTransform) {
   EXPECT_EQ(t.get(child).transform, before);
 }
 
+// Children placed far apart with finite numbers can span more than a double
+// holds; the group must not take an infinite size or lose its children's
+// placement.
+TEST(Placement, FitToChildrenKeepsNumbersFinite) {
+  TestDoc t;
+  const NodeId group = t.add(NodeType::Group, 1, 0, 0, 100, 100);
+  const NodeId left = t.add(NodeType::Rectangle, group, -1.5e308, 0, 10, 10);
+  const NodeId right = t.add(NodeType::Rectangle, group, 1.5e308, 0, 10, 10);
+  t.doc.take_changed();
+  const Node group_before = t.get(group);
+  ASSERT_TRUE(fit_to_children(t.doc, group));
+  EXPECT_EQ(t.get(group), group_before);
+  EXPECT_EQ(t.get(left).transform, (Transform{1, 0, 0, 1, -1.5e308, 0}));
+  EXPECT_EQ(t.get(right).transform, (Transform{1, 0, 0, 1, 1.5e308, 0}));
+  EXPECT_TRUE(t.doc.changed.empty());
+}
+
+TEST(Placement, SetWorldTransformKeepsNumbersFinite) {
+  TestDoc t;
+  const NodeId tiny = t.add(NodeType::Group, 1, 0, 0, 10, 10);
+  t.edit(tiny).transform = {1e-150, 0, 0, 1e-150, 0, 0};
+  const NodeId child = t.add(NodeType::Rectangle, tiny, 3, 4, 10, 10);
+  ASSERT_TRUE(set_world_transform(t.doc, child, {1, 0, 0, 1, 1e200, 0}));
+  EXPECT_EQ(t.get(child).transform, (Transform{1, 0, 0, 1, 3, 4}));
+  ASSERT_TRUE(set_world_transform(t.doc, child, {1e-150, 0, 0, 1e-150, 5e-150, 0}));
+  EXPECT_EQ(t.get(child).transform.e, 5);
+}
+
 TEST(Placement, FramesInReadingOrder) {
   TestDoc t;
   const NodeId low = t.add(NodeType::Frame, 1, 0, 100);

@@ -112,9 +112,10 @@ void Document::normalize() {
     const Node* n = node(id);
     return !n || !n->is(NodeType::Page) || id == store;
   });
+  const std::unordered_set<NodeId> listed(pages.begin(), pages.end());
   std::vector<NodeId> missing;
   for (const auto& [id, rec] : nodes_) {
-    if (rec->is(NodeType::Page) && id != store && !contains(pages, id)) missing.push_back(id);
+    if (rec->is(NodeType::Page) && id != store && !listed.contains(id)) missing.push_back(id);
   }
   pages.insert(pages.end(), missing.begin(), missing.end());
 
@@ -166,6 +167,16 @@ void Document::normalize_texts() {
 std::vector<std::string> validate_tree(const Document& doc) {
   std::vector<std::string> out;
   const std::optional<NodeId> store = doc.libraries->store;
+  // Looked up once per record below: searching the lists each time would
+  // make a page with many layers (or a file with many pages) quadratic.
+  const std::unordered_set<NodeId> page_list(doc.pages.begin(), doc.pages.end());
+  std::unordered_set<NodeId> listed_by_parent;
+  for (const auto& [key, rec] : doc.nodes()) {
+    for (NodeId child : rec->children) {
+      const Node* c = doc.node(child);
+      if (c && c->parent == key) listed_by_parent.insert(child);
+    }
+  }
   for (const auto& [key, rec] : doc.nodes()) {
     const Node& n = *rec;
     if (n.id != key) out.push_back(fmt::format("node key {} has id {}", key, n.id));
@@ -179,11 +190,10 @@ std::vector<std::string> validate_tree(const Document& doc) {
         out.push_back(fmt::format("child {} of {} has another parent", child, key));
       }
     }
-    if (n.parent) {
-      const Node* p = doc.node(*n.parent);
-      if (!p || !contains(p->children, key)) out.push_back(fmt::format("{} not listed in parent {}", key, *n.parent));
+    if (n.parent && !listed_by_parent.contains(key)) {
+      out.push_back(fmt::format("{} not listed in parent {}", key, *n.parent));
     }
-    const bool listed = contains(doc.pages, key);
+    const bool listed = page_list.contains(key);
     const bool page = n.is(NodeType::Page);
     if ((listed && !page) || (page && !listed && store != key)) {
       out.push_back(fmt::format("page list mismatch for {}", key));

@@ -74,6 +74,34 @@ TEST(Normalize, RepairsChildListsIdsAndPages) {
   EXPECT_EQ(t.doc.pages, once.pages);
 }
 
+TEST(Normalize, ParentThatIsMissingOrListsSomeoneElse) {
+  TestDoc t;
+  const NodeId f = t.add(NodeType::Frame, 1);
+  const NodeId g = t.add(NodeType::Frame, 1);
+  const NodeId a = t.add(NodeType::Rectangle, f);
+  const NodeId orphan = t.add(NodeType::Rectangle, f);
+  Node moved = t.get(a);
+  moved.parent = g;  // f still lists it, g does not
+  put_raw(t.doc, moved);
+  Node lost = t.get(orphan);
+  lost.parent = 999;  // no such record
+  put_raw(t.doc, lost);
+  Node fr = t.get(f);
+  fr.children = {a};
+  put_raw(t.doc, fr);
+  EXPECT_EQ(validate_tree(t.doc),
+            (Texts{fmt::format("child {} of {} has another parent", a, f),
+                   fmt::format("{} not listed in parent {}", a, g),
+                   fmt::format("{} not listed in parent 999", orphan),
+                   fmt::format("{} is not under a page (cycle or detached)", a),
+                   fmt::format("{} is not under a page (cycle or detached)", orphan)}));
+  t.doc.normalize();
+  EXPECT_EQ(t.doc.node(a), nullptr);
+  EXPECT_EQ(t.doc.node(orphan), nullptr);
+  EXPECT_TRUE(t.get(f).children.empty());
+  EXPECT_TRUE(validate_tree(t.doc).empty());
+}
+
 TEST(Normalize, PagesCurrentPageCounterAndStore) {
   Document empty;
   empty.erase_node(1, false);

@@ -1,6 +1,7 @@
 #include "doc/tree.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 #include "doc/geometry.hpp"
@@ -345,8 +346,15 @@ std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_par
   Node* moved = *doc.node_mut(id);
   moved->parent = new_parent;
   // Keeps the page placement; when the new parent's placement cannot be
-  // inverted the old local transform is kept rather than one with NaNs.
-  if (geom::is_invertible(p)) moved->transform = geom::affine_mul(geom::affine_inverse(p), m);
+  // inverted, or the re-expressed transform would overflow, the old local
+  // transform is kept rather than one with NaNs or infinities.
+  if (geom::is_invertible(p)) {
+    const geom::Transform local = geom::affine_mul(geom::affine_inverse(p), m);
+    if (std::isfinite(local.a) && std::isfinite(local.b) && std::isfinite(local.c) && std::isfinite(local.d) &&
+        std::isfinite(local.e) && std::isfinite(local.f)) {
+      moved->transform = local;
+    }
+  }
   return {};
 }
 
@@ -383,6 +391,11 @@ std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const
   if (auto ok = check_container(doc, parent); !ok) return std::unexpected(ok.error());
   auto root_it = id_map.find(root);
   if (root_it == id_map.end()) return std::unexpected(DocError::no_such_node(root));
+  // Without the root's record the parent would list a child that no record
+  // holds.
+  if (std::none_of(records.begin(), records.end(), [&](const Node& rec) { return rec.id == root; })) {
+    return std::unexpected(DocError::no_such_node(root));
+  }
   // A copy must never take the place of a layer already in the document.
   for (const Node& rec : records) {
     auto it = id_map.find(rec.id);

@@ -235,6 +235,20 @@ TEST(TreeEdits, MoveKeepsPagePlacement) {
   EXPECT_NEAR(after->y1, before->y1, 1e-9);
 }
 
+TEST(TreeEdits, MoveIntoATinyParentKeepsNumbersFinite) {
+  TestDoc t;
+  const NodeId tiny = t.add(NodeType::Frame, 1, 0, 0, 10, 10);
+  t.edit(tiny).transform = {1e-150, 0, 0, 1e-150, 0, 0};
+  const NodeId far = t.add(NodeType::Rectangle, 1, 1e200, 0, 10, 10);
+  const NodeId near = t.add(NodeType::Rectangle, 1, 2e-150, 0, 10, 10);
+  ASSERT_TRUE(move_node(t.doc, far, tiny, std::nullopt));
+  EXPECT_EQ(t.get(far).parent, tiny);
+  EXPECT_EQ(t.get(far).transform, (geom::Transform{1, 0, 0, 1, 1e200, 0}));
+  ASSERT_TRUE(move_node(t.doc, near, tiny, std::nullopt));
+  EXPECT_DOUBLE_EQ(t.get(near).transform.e, 2);
+  EXPECT_DOUBLE_EQ(t.get(near).transform.a, 1e150);
+}
+
 TEST(TreeEdits, MoveReparentReorderIndices) {
   TestDoc t;
   const NodeId frame = t.add(NodeType::Frame, 1);
@@ -313,6 +327,23 @@ TEST(TreeEdits, CopyIntoRefusesIdsInUse) {
   ASSERT_TRUE(ok);
   EXPECT_TRUE(t.get(100).children.empty());
   EXPECT_EQ(t.doc.next_id, 101u);
+}
+
+TEST(TreeEdits, CopyIntoNeedsTheRootRecord) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId rect = t.add(NodeType::Rectangle, frame);
+  // The root is mapped but its record is not among those given: the page
+  // must not end up listing a child that has no record.
+  const std::vector<Node> records{t.get(rect)};
+  const auto before = t.doc.nodes();
+  const Ids pages_children = t.get(1).children;
+  auto r = copy_subtree_into(t.doc, records, {{frame, 100}, {rect, 101}}, frame, 1, std::nullopt);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), DocError::no_such_node(frame));
+  EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+  EXPECT_EQ(t.get(1).children, pages_children);
+  EXPECT_TRUE(validate_tree(t.doc).empty());
 }
 
 // A hostile file can nest layers far deeper than any person would; copying,
