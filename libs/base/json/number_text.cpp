@@ -5,24 +5,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/json/scan.hpp"
+#include "base/json/text_out.hpp"
 #include "base/numbers.hpp"
 
 namespace sketvane::base::json {
+namespace detail {
 namespace {
 
-// Lays the digits out in a local buffer and appends once.
-void append_decimal(std::string& out, const ShortestDecimal& d, int lo, int hi) {
-  char buf[400];  // the longest plain form is 5e-324 at a wide range: bounded below
-  char* q = buf;
+// Plain decimal when the power of ten of the first digit lies in [lo, hi]
+// (both within [-6, 15]), so the text stays within kMaxNumberText bytes: a
+// sign, up to 17 digits, up to 6 leading or 15 padding zeros, a point and an
+// exponent of at most 5 bytes.
+char* put_decimal(char* q, const ShortestDecimal& d, int lo, int hi) noexcept {
   if (d.negative) *q++ = '-';
   if (d.count == 1 && d.digits[0] == '0') {
     std::memcpy(q, "0.0", 3);
-    out.append(buf, static_cast<std::size_t>(q + 3 - buf));
-    return;
+    return q + 3;
   }
   const int p = d.exponent;
   const int n = d.count;
-  if (p >= lo && p <= hi && p < 300 && p > -300) {
+  if (p >= lo && p <= hi) {
     if (p >= 0) {
       // Integer part: digits 0..p, padded with zeros.
       for (int i = 0; i <= p; ++i) *q++ = i < n ? d.digits[i] : '0';
@@ -40,8 +43,7 @@ void append_decimal(std::string& out, const ShortestDecimal& d, int lo, int hi) 
       std::memcpy(q, d.digits, static_cast<std::size_t>(n));
       q += n;
     }
-    out.append(buf, static_cast<std::size_t>(q - buf));
-    return;
+    return q;
   }
   *q++ = d.digits[0];
   if (n > 1) {
@@ -51,82 +53,166 @@ void append_decimal(std::string& out, const ShortestDecimal& d, int lo, int hi) 
   }
   *q++ = 'e';
   *q++ = p < 0 ? '-' : '+';
-  auto r = std::to_chars(q, buf + sizeof buf, std::abs(p));
-  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+  return std::to_chars(q, q + 8, std::abs(p)).ptr;
 }
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// 1 for bytes that need an escape.
-constexpr auto kNeedsEscape = [] {
-  struct T {
-    bool v[256] = {};
-  } t;
-  for (int i = 0; i < 0x20; ++i) t.v[i] = true;
-  t.v[static_cast<unsigned char>('"')] = true;
-  t.v[static_cast<unsigned char>('\\')] = true;
-  return t;
-}();
+}  // namespace
+
+// The escape for a byte that needs one, at q; returns the end.
+char* put_escape(char* q, unsigned char c) noexcept {
+  *q++ = '\\';
+  switch (c) {
+    case '"': *q++ = '"'; break;
+    case '\\': *q++ = '\\'; break;
+    case '\b': *q++ = 'b'; break;
+    case '\t': *q++ = 't'; break;
+    case '\n': *q++ = 'n'; break;
+    case '\f': *q++ = 'f'; break;
+    case '\r': *q++ = 'r'; break;
+    default:
+      std::memcpy(q, "u00", 3);
+      q[3] = kHex[c >> 4];
+      q[4] = kHex[c & 15];
+      q += 5;
+  }
+  return q;
+}
+
+namespace {
+
+// The shortest digits of v when some decimal of at most 15 significant
+// digits reads back as v, which covers the short decimals that layouts and
+// people write ("12.5", "0.35", "1440"). No two decimals of 15 digits or
+// fewer read as the same double, so the one found is the only such decimal,
+// hence the shortest. Returns false for everything else.
+bool short_decimal(double v, ShortestDecimal& out) noexcept {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double a = std::fabs(v);
+  if (!(a >= 1e-7 && a < 1e15)) return false;
+  // k places after the point leave the integer part of a * 10^k just under
+  // 15 digits; a shorter decimal, if any, shows as trailing zeros.
+  int e = 0;  // about the power of ten of the first digit
+  if (a >= 1) {
+    while (e < 15 && a >= kPow10[e + 1]) ++e;
+  } else {
+    while (e > -8 && a * kPow10[-e] < 1) --e;
+  }
+  const int k = 14 - e;
+  if (k < 0 || k > 22) return false;
+  const double x = a * kPow10[k];
+  if (!(x < 1e15)) return false;
+  // Below 2^50 adding one half is exact, so truncating rounds to nearest.
+  const std::uint64_t n = static_cast<std::uint64_t>(x + 0.5);
+  if (n == 0 || n >= 1000000000000000ull) return false;
+  // Both operands exact: one rounding, the one reading the decimal gives.
+  if (static_cast<double>(n) / kPow10[k] != a) return false;
+  // Trailing zeros off first (at most 14 of them), so fewer digits are
+  // converted.
+  std::uint64_t m = n;
+  int zeros = 0;
+  if (m % 100000000 == 0) m /= 100000000, zeros += 8;
+  if (m % 10000 == 0) m /= 10000, zeros += 4;
+  if (m % 100 == 0) m /= 100, zeros += 2;
+  if (m % 10 == 0) m /= 10, zeros += 1;
+  char* end = std::to_chars(out.digits, out.digits + 16, m).ptr;
+  const int count = static_cast<int>(end - out.digits);
+  out.count = count;
+  out.exponent = count + zeros - 1 - k;
+  out.negative = std::signbit(v);
+  return true;
+}
 
 }  // namespace
 
-void append_f64(std::string& out, double v) {
+char* put_f64_plain(char* p, double v) noexcept {
   if (!std::isfinite(v)) {
-    out += "null";
-    return;
+    std::memcpy(p, "null", 4);
+    return p + 4;
   }
-  append_decimal(out, shortest_decimal(v), -5, 15);
+  return put_decimal(p, shortest_decimal(v), -5, 15);
+}
+
+char* put_f64(char* p, double v) noexcept {
+  ShortestDecimal d;
+  if (short_decimal(v, d)) return put_decimal(p, d, -5, 15);
+  return put_f64_plain(p, v);
+}
+
+char* put_f32(char* p, float v) noexcept {
+  if (!std::isfinite(v)) {
+    std::memcpy(p, "null", 4);
+    return p + 4;
+  }
+  return put_decimal(p, shortest_decimal(v), -6, 12);
+}
+
+char* put_u64(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + kMaxNumberText, v).ptr; }
+char* put_i64(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + kMaxNumberText, v).ptr; }
+
+void TextOut::grow(std::size_t n) {
+  const std::size_t used = static_cast<std::size_t>(p_ - s_.data());
+  std::size_t size = s_.size() * 2;
+  if (size < used + n) size = used + n;
+  s_.resize(size);
+  p_ = s_.data() + used;
+  end_ = s_.data() + s_.size();
+}
+
+void TextOut::quoted(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  // Room for both quotes and the whole text when nothing needs escaping.
+  reserve(s.size() + 2);
+  put_unchecked('"');
+  for (;;) {
+    const char* stop = writer_stop(p, end);
+    reserve(static_cast<std::size_t>(stop - p) + 7);
+    put_unchecked(p, static_cast<std::size_t>(stop - p));
+    if (stop == end) break;
+    p_ = put_escape(p_, static_cast<unsigned char>(*stop));
+    p = stop + 1;
+  }
+  put_unchecked('"');
+}
+
+}  // namespace detail
+
+void append_f64(std::string& out, double v) {
+  char buf[detail::kMaxNumberText];
+  out.append(buf, detail::put_f64(buf, v));
 }
 
 void append_f32(std::string& out, float v) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  append_decimal(out, shortest_decimal(v), -6, 12);
+  char buf[detail::kMaxNumberText];
+  out.append(buf, detail::put_f32(buf, v));
 }
 
 void append_u64(std::string& out, std::uint64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  char buf[detail::kMaxNumberText];
+  out.append(buf, detail::put_u64(buf, v));
 }
 
 void append_i64(std::string& out, std::int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  char buf[detail::kMaxNumberText];
+  out.append(buf, detail::put_i64(buf, v));
 }
 
 void append_quoted(std::string& out, std::string_view s) {
-  out += '"';
   const char* p = s.data();
   const char* end = p + s.size();
-  const char* run = p;
-  while (p < end) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (!kNeedsEscape.v[c]) {
-      ++p;
-      continue;
-    }
-    out.append(run, p);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default: {
-        char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-        out.append(esc, 6);
-      }
-    }
-    ++p;
-    run = p;
+  out += '"';
+  for (;;) {
+    const char* stop = detail::writer_stop(p, end);
+    out.append(p, stop);
+    if (stop == end) break;
+    char esc[8];
+    out.append(esc, detail::put_escape(esc, static_cast<unsigned char>(*stop)));
+    p = stop + 1;
   }
-  out.append(run, p);
   out += '"';
 }
 

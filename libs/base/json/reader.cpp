@@ -1,5 +1,6 @@
 #include "base/json/reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,35 +11,90 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/json/scan.hpp"
+
 namespace sketvane::base::json {
 namespace {
 
-// Byte classes for the string scanner: 0 plain, 1 needs attention
-// ('"', '\\', control characters, non-ASCII).
-constexpr auto kStringClass = [] {
-  struct T {
-    std::uint8_t v[256] = {};
-  } t;
-  for (int i = 0; i < 0x20; ++i) t.v[i] = 1;
-  for (int i = 0x80; i < 0x100; ++i) t.v[i] = 1;
-  t.v[static_cast<unsigned char>('"')] = 1;
-  t.v[static_cast<unsigned char>('\\')] = 1;
-  return t;
-}();
+// Digit scanning reads eight bytes at once (little-endian loads).
 
-// Eight ASCII digits at once (little-endian loads).
-inline bool eight_digits(const char* p) {
+// Per byte of the eight at p: zero for an ASCII digit. A carry between bytes
+// only starts at a byte that is no digit, so the first marked byte is always
+// the first non-digit.
+inline std::uint64_t non_digit_bytes(const char* p) {
   std::uint64_t v;
   std::memcpy(&v, p, 8);
-  return (((v & 0xF0F0F0F0F0F0F0F0ull) |
-           (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) == 0x3333333333333333ull);
+  return ((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
+         0x3333333333333333ull;
+}
+// The value of eight digits in a word, the first in the low byte; zero bytes
+// count as the digit 0.
+inline std::uint32_t eight_digits_word_value(std::uint64_t v) {
+  v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+  return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
 }
 inline std::uint32_t eight_digits_value(const char* p) {
   std::uint64_t v;
   std::memcpy(&v, p, 8);
-  v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
-  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
-  return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+  return eight_digits_word_value(v);
+}
+
+constexpr std::uint64_t kPow10U64[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
+
+// mantissa * 10^e10 correctly rounded to a double, for the many texts of up
+// to 19 significant digits that the plain double product cannot take (full
+// precision coordinates have 17), in integer arithmetic:
+// - a power of ten up to 10^19 fits 64 bits, so a product is an exact 128-bit
+//   integer, and its conversion to double rounds once;
+// - a quotient is taken of the mantissa shifted to the top of 128 bits, which
+//   leaves at least 64 quotient bits; a non-zero remainder is folded into the
+//   lowest bit, far below the rounding bit, so the one rounding of the
+//   conversion is still the right one, and the scale by a power of two after
+//   it is exact.
+// Other exponents report false and take the general conversion.
+inline bool scaled_mantissa(std::uint64_t mantissa, int e10, double& out) {
+  using U128 = unsigned __int128;
+  if (mantissa == 0) {
+    out = 0;
+    return true;
+  }
+  if (e10 >= 0) {
+    if (e10 > 19) return false;
+    out = static_cast<double>(static_cast<U128>(mantissa) * kPow10U64[e10]);
+    return true;
+  }
+  if (e10 < -19) return false;
+  const int shift = __builtin_clzll(mantissa);
+  const U128 numerator = static_cast<U128>(mantissa << shift) << 64;
+  const std::uint64_t divisor = kPow10U64[-e10];
+  U128 quotient = numerator / divisor;
+  if (quotient * divisor != numerator) quotient |= 1;
+  // 2^-(shift + 64), a normal double for every shift.
+  const std::uint64_t scale_bits = static_cast<std::uint64_t>(1023 - 64 - shift) << 52;
+  double scale;
+  std::memcpy(&scale, &scale_bits, sizeof scale);
+  out = static_cast<double>(quotient) * scale;
+  return true;
 }
 
 inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
@@ -152,7 +208,8 @@ class Parser {
   }
 
   void skip_ws() {
-    while (p_ < end_ && is_ws(*p_)) ++p_;
+    // Anything above ' ' is no whitespace: one compare for the common case.
+    while (p_ < end_ && static_cast<unsigned char>(*p_) <= ' ' && is_ws(*p_)) ++p_;
   }
 
   Node parse_value() {
@@ -215,11 +272,22 @@ class Parser {
   // closing quote. Strings without escapes are copied in one piece.
   std::string parse_string() {
     const char* run = p_;
-    while (p_ < end_ && !kStringClass.v[static_cast<unsigned char>(*p_)]) ++p_;
-    if (p_ < end_ && *p_ == '"') {
-      std::string s(run, p_);
-      ++p_;
-      return s;
+    // Plain and multi-byte characters are checked in place; only an escape
+    // needs the text assembled piece by piece.
+    for (;;) {
+      p_ = detail::reader_stop(p_, end_);
+      if (p_ == end_) break;
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        std::string s(run, p_);
+        ++p_;
+        return s;
+      }
+      if (c < 0x80) break;
+      const int n = utf8_sequence(reinterpret_cast<const unsigned char*>(p_),
+                                  reinterpret_cast<const unsigned char*>(end_));
+      if (n == 0) break;  // reported below
+      p_ += n;
     }
     std::string out;
     if (!parse_string_slow(out, run)) return std::string();
@@ -229,7 +297,7 @@ class Parser {
   bool parse_string_slow(std::string& out, const char* run) {
     for (;;) {
       // Fast scan over plain bytes.
-      while (p_ < end_ && !kStringClass.v[static_cast<unsigned char>(*p_)]) ++p_;
+      p_ = detail::reader_stop(p_, end_);
       if (p_ == end_) return fail_at_end("EOF while parsing a string");
       unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') {
@@ -291,6 +359,34 @@ class Parser {
     }
   }
 
+  // The end of the run of ASCII digits from q on, eight bytes at a time.
+  const char* digits_end(const char* q) const {
+    while (end_ - q >= 8) {
+      const std::uint64_t marks = non_digit_bytes(q);
+      if (marks != 0) return q + __builtin_ctzll(marks) / 8;
+      q += 8;
+    }
+    while (q < end_ && is_digit(*q)) ++q;
+    return q;
+  }
+
+  // The value of k <= 19 bytes from b on, all ASCII digits.
+  std::uint64_t digits_value(const char* b, std::size_t k) const {
+    std::uint64_t v = 0;
+    for (; k >= 8; k -= 8, b += 8) v = v * 100000000 + eight_digits_value(b);
+    if (k == 0) return v;
+    if (end_ - b >= 8) {
+      // The k digits moved to the low-order end of a word whose other bytes
+      // count as zeros.
+      std::uint64_t w;
+      std::memcpy(&w, b, 8);
+      w <<= 8 * (8 - k);
+      return v * kPow10U64[k] + eight_digits_word_value(w);
+    }
+    for (; k > 0; --k) v = v * 10 + static_cast<std::uint64_t>(*b++ - '0');
+    return v;
+  }
+
   Node parse_number() {
     const char* start = p_;
     bool negative = false;
@@ -303,24 +399,22 @@ class Parser {
     // floats convert without a second scan.
     std::uint64_t mantissa = 0;
     bool overflow = false;
-    int significant = 0;
+    std::size_t significant = 0;
     if (*p_ == '0') {
       ++p_;
       if (p_ < end_ && is_digit(*p_)) return here("invalid number");
     } else if (is_digit(*p_)) {
-      mantissa = static_cast<std::uint64_t>(*p_++ - '0');
-      significant = 1;
-      while (significant + 8 <= 19 && end_ - p_ >= 8 && eight_digits(p_)) {
-        mantissa = mantissa * 100000000 + eight_digits_value(p_);
-        significant += 8;
-        p_ += 8;
-      }
-      while (p_ < end_ && is_digit(*p_)) {
-        std::uint64_t d = static_cast<std::uint64_t>(*p_ - '0');
-        if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
-        mantissa = mantissa * 10 + d;
-        ++significant;
-        ++p_;
+      const char* digits = p_;
+      p_ = digits_end(p_);
+      significant = static_cast<std::size_t>(p_ - digits);
+      if (significant <= 19) {
+        mantissa = digits_value(digits, significant);
+      } else {
+        for (const char* q = digits; q < p_; ++q) {
+          std::uint64_t d = static_cast<std::uint64_t>(*q - '0');
+          if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
+          mantissa = mantissa * 10 + d;
+        }
       }
     } else {
       return here("invalid number");
@@ -333,22 +427,23 @@ class Parser {
       ++p_;
       if (p_ == end_) return eof("EOF while parsing a value");
       if (!is_digit(*p_)) return here("invalid number");
-      while (p_ < end_ && is_digit(*p_)) {
-        if (exact && mantissa != 0 && significant + 8 <= 19 && end_ - p_ >= 8 && eight_digits(p_)) {
-          mantissa = mantissa * 100000000 + eight_digits_value(p_);
-          significant += 8;
-          fraction_used += 8;
-          p_ += 8;
-          continue;
+      const char* digits = p_;
+      p_ = digits_end(p_);
+      if (exact) {
+        // Zeros before the first significant digit only move the point.
+        const char* first = digits;
+        if (mantissa == 0) {
+          while (first < p_ && *first == '0') ++first;
         }
-        if (exact && significant < 19) {
-          mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p_ - '0');
-          if (mantissa != 0) ++significant;
-          ++fraction_used;
+        const std::size_t k = static_cast<std::size_t>(p_ - first);
+        if (significant + k <= 19) {
+          mantissa = mantissa * kPow10U64[k] + digits_value(first, k);
+          significant += k;
+          // Beyond this many places no fast conversion applies anyway.
+          fraction_used = static_cast<int>(std::min<std::ptrdiff_t>(p_ - digits, 1 << 20));
         } else {
           exact = false;
         }
-        ++p_;
       }
     }
     int exponent = 0;
@@ -384,6 +479,8 @@ class Parser {
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
       d = static_cast<double>(mantissa);
       d = e10 < 0 ? d / kPow10[-e10] : d * kPow10[e10];
+      if (negative) d = -d;
+    } else if (exact && scaled_mantissa(mantissa, e10, d)) {
       if (negative) d = -d;
     } else {
       auto r = std::from_chars(start, p_, d);

@@ -6,6 +6,14 @@
 namespace sketvane::base::json {
 
 namespace {
+// a < b in byte order, with the usual first-byte difference settled inline.
+inline bool key_before(const std::string& a, const std::string& b) noexcept {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
+
 struct KeyLess {
   bool operator()(const Member& m, std::string_view k) const noexcept { return m.key < k; }
 };
@@ -18,7 +26,7 @@ Object Object::from_members(std::vector<Member> members) {
   Object o;
   bool sorted = true;
   for (std::size_t i = 1; i < members.size(); ++i) {
-    if (!(members[i - 1].key < members[i].key)) {
+    if (!key_before(members[i - 1].key, members[i].key)) {
       sorted = false;
       break;
     }
@@ -80,34 +88,6 @@ bool operator==(const Object& a, const Object& b) { return a.members_ == b.membe
 std::expected<Value, Error> Value::from_f64(double d) {
   if (!std::isfinite(d)) return std::unexpected(Error{std::string(msg::kNonFiniteFloat)});
   return f64_or_null(d);
-}
-
-Value Value::f64_or_null(double d) noexcept {
-  Value v;
-  if (std::isfinite(d)) {
-    v.f_ = d;
-    v.kind_ = Kind::F64;
-  }
-  return v;
-}
-
-void Value::destroy_owned() noexcept {
-  switch (kind_) {
-    case Kind::String: s_.~basic_string(); break;
-    case Kind::Array: a_.~Array(); break;
-    case Kind::Object: o_.~Object(); break;
-    default: break;
-  }
-}
-
-void Value::take_owned(Value&& o) noexcept {
-  switch (o.kind_) {
-    case Kind::String: new (&s_) std::string(std::move(o.s_)); break;
-    case Kind::Array: new (&a_) Array(std::move(o.a_)); break;
-    case Kind::Object: new (&o_) Object(std::move(o.o_)); break;
-    default: break;
-  }
-  o.destroy();
 }
 
 Value::Value(const Value& o) : u_(0) {

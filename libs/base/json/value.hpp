@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -139,7 +140,7 @@ class Value {
     if (kind_ >= Kind::String) destroy_owned();
     kind_ = Kind::Null;
   }
-  void destroy_owned() noexcept;
+  inline void destroy_owned() noexcept;
   // Construction from a value being moved from; `o` is left null.
   void take(Value&& o) noexcept {
     kind_ = o.kind_;
@@ -149,7 +150,7 @@ class Value {
     }
     take_owned(std::move(o));
   }
-  void take_owned(Value&& o) noexcept;
+  inline void take_owned(Value&& o) noexcept;
 
   union {
     bool b_;
@@ -168,6 +169,35 @@ struct Member {
   Value value;
   friend bool operator==(const Member&, const Member&) = default;
 };
+
+// Inline: the reader moves and frees one value per token.
+inline void Value::destroy_owned() noexcept {
+  switch (kind_) {
+    case Kind::String: s_.~basic_string(); break;
+    case Kind::Array: a_.~Array(); break;
+    case Kind::Object: o_.~Object(); break;
+    default: break;
+  }
+}
+
+inline void Value::take_owned(Value&& o) noexcept {
+  switch (o.kind_) {
+    case Kind::String: new (&s_) std::string(std::move(o.s_)); break;
+    case Kind::Array: new (&a_) Array(std::move(o.a_)); break;
+    case Kind::Object: new (&o_) Object(std::move(o.o_)); break;
+    default: break;
+  }
+  o.destroy();
+}
+
+inline Value Value::f64_or_null(double d) noexcept {
+  Value v;
+  if (std::isfinite(d)) {
+    v.f_ = d;
+    v.kind_ = Kind::F64;
+  }
+  return v;
+}
 
 inline Value& Value::operator=(Value&& o) noexcept {
   if (this == &o) return *this;

@@ -1,45 +1,74 @@
 #include "base/json/writer.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/json/number_text.hpp"
+#include "base/json/text_out.hpp"
 
 namespace sketvane::base::json {
 namespace {
 
-void write_compact(std::string& out, const Value& v) {
+using detail::TextOut;
+
+void write_compact(TextOut& out, const Value& v) {
   switch (v.kind()) {
-    case Kind::Null: out += "null"; return;
-    case Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
-    case Kind::U64: append_u64(out, v.as_u64()); return;
-    case Kind::I64: append_i64(out, v.as_i64()); return;
-    case Kind::F64: append_f64(out, v.as_f64()); return;
-    case Kind::String: append_quoted(out, v.as_string()); return;
+    case Kind::Null: out.put("null"); return;
+    case Kind::Bool: out.put(v.as_bool() ? std::string_view("true") : std::string_view("false")); return;
+    case Kind::U64:
+      out.reserve(detail::kMaxNumberText);
+      out.advance_to(detail::put_u64(out.cursor(), v.as_u64()));
+      return;
+    case Kind::I64:
+      out.reserve(detail::kMaxNumberText);
+      out.advance_to(detail::put_i64(out.cursor(), v.as_i64()));
+      return;
+    case Kind::F64:
+      out.reserve(detail::kMaxNumberText);
+      out.advance_to(detail::put_f64(out.cursor(), v.as_f64()));
+      return;
+    case Kind::String: out.quoted(v.as_string()); return;
     case Kind::Array: {
-      out += '[';
-      bool first = true;
-      for (const Value& e : v.as_array()) {
-        if (!first) out += ',';
-        first = false;
-        write_compact(out, e);
+      const Array& a = v.as_array();
+      out.put('[');
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i != 0) out.put(',');
+        write_compact(out, a[i]);
       }
-      out += ']';
+      out.put(']');
       return;
     }
     case Kind::Object: {
-      out += '{';
+      out.put('{');
       bool first = true;
       for (const Member& m : v.as_object()) {
-        if (!first) out += ',';
+        if (!first) out.put(',');
         first = false;
-        append_quoted(out, m.key);
-        out += ':';
+        out.quoted(m.key);
+        out.put(':');
         write_compact(out, m.value);
       }
-      out += '}';
+      out.put('}');
       return;
     }
   }
+}
+
+void indent_to(TextOut& out, std::string_view indent, std::size_t depth) {
+  out.reserve(1 + indent.size() * depth);
+  out.put_unchecked('\n');
+  if (indent.size() == 1) {
+    char* q = out.cursor();
+    std::memset(q, indent[0], depth);
+    out.advance_to(q + depth);
+    return;
+  }
+  // Byte by byte: the unit is short, and a copy call per level costs more.
+  char* q = out.cursor();
+  for (std::size_t i = 0; i < depth; ++i) {
+    for (char c : indent) *q++ = c;
+  }
+  out.advance_to(q);
 }
 
 void indent_to(std::string& out, std::string_view indent, std::size_t depth) {
@@ -47,48 +76,58 @@ void indent_to(std::string& out, std::string_view indent, std::size_t depth) {
   for (std::size_t i = 0; i < depth; ++i) out += indent;
 }
 
-void write_pretty(std::string& out, const Value& v, std::string_view indent, std::size_t depth) {
+void write_pretty(TextOut& out, const Value& v, std::string_view indent, std::size_t depth) {
   switch (v.kind()) {
     case Kind::Array: {
       const Array& a = v.as_array();
-      out += '[';
+      out.put('[');
       if (a.empty()) {
-        out += ']';
+        out.put(']');
         return;
       }
       bool first = true;
       for (const Value& e : a) {
-        if (!first) out += ',';
+        if (!first) out.put(',');
         first = false;
         indent_to(out, indent, depth + 1);
         write_pretty(out, e, indent, depth + 1);
       }
       indent_to(out, indent, depth);
-      out += ']';
+      out.put(']');
       return;
     }
     case Kind::Object: {
       const Object& o = v.as_object();
-      out += '{';
+      out.put('{');
       if (o.empty()) {
-        out += '}';
+        out.put('}');
         return;
       }
       bool first = true;
       for (const Member& m : o) {
-        if (!first) out += ',';
+        if (!first) out.put(',');
         first = false;
         indent_to(out, indent, depth + 1);
-        append_quoted(out, m.key);
-        out += ": ";
+        out.quoted(m.key);
+        out.put(": ");
         write_pretty(out, m.value, indent, depth + 1);
       }
       indent_to(out, indent, depth);
-      out += '}';
+      out.put('}');
       return;
     }
     default: write_compact(out, v);
   }
+}
+
+void write_compact(std::string& s, const Value& v) {
+  TextOut out(s);
+  write_compact(out, v);
+}
+
+void write_pretty(std::string& s, const Value& v, std::string_view indent, std::size_t depth) {
+  TextOut out(s);
+  write_pretty(out, v, indent, depth);
 }
 
 constexpr std::uint8_t kHasMembers = 1;

@@ -1,0 +1,78 @@
+#pragma once
+
+// Internal to the JSON writers: an output cursor over a std::string, so the
+// writers put bytes through a raw pointer and check room once per token
+// rather than once per byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace sketvane::base::json::detail {
+
+// The longest number text put_f64, put_f32, put_u64 or put_i64 writes.
+inline constexpr std::size_t kMaxNumberText = 48;
+
+// Number text as append_f64 and friends write it, at `p`; returns the end.
+// There must be kMaxNumberText bytes of room.
+char* put_f64(char* p, double v) noexcept;
+// put_f64 through the general shortest-digits conversion only.
+char* put_f64_plain(char* p, double v) noexcept;
+char* put_f32(char* p, float v) noexcept;
+char* put_u64(char* p, std::uint64_t v) noexcept;
+char* put_i64(char* p, std::int64_t v) noexcept;
+// The escape of a byte that needs one (at most 6 bytes).
+char* put_escape(char* p, unsigned char c) noexcept;
+
+// Appends to the end of a string. The string is grown ahead and is trimmed
+// back to the bytes written when the cursor goes away, so the text before it
+// is kept and nothing unwritten is ever left behind.
+class TextOut {
+ public:
+  explicit TextOut(std::string& s) : s_(s) {
+    const std::size_t used = s.size();
+    s.resize(used + 256);
+    p_ = s.data() + used;
+    end_ = s.data() + s.size();
+  }
+  ~TextOut() { s_.resize(static_cast<std::size_t>(p_ - s_.data())); }
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+
+  // Makes room for n more bytes; the pointer from cursor() is valid up to n
+  // bytes on, until the next call.
+  void reserve(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
+  }
+  char* cursor() noexcept { return p_; }
+  void advance_to(char* q) noexcept { p_ = q; }
+
+  void put(char c) {
+    reserve(1);
+    *p_++ = c;
+  }
+  void put(std::string_view t) {
+    reserve(t.size());
+    if (!t.empty()) std::memcpy(p_, t.data(), t.size());
+    p_ += t.size();
+  }
+  // Without a room check: the caller reserved.
+  void put_unchecked(char c) noexcept { *p_++ = c; }
+  void put_unchecked(const char* t, std::size_t n) noexcept {
+    std::memcpy(p_, t, n);
+    p_ += n;
+  }
+
+  void quoted(std::string_view s);
+
+ private:
+  void grow(std::size_t n);
+
+  std::string& s_;
+  char* p_;
+  char* end_;
+};
+
+}  // namespace sketvane::base::json::detail
