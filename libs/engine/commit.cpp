@@ -58,9 +58,10 @@ bool is_group_or_bool(const Node* n) {
 
 void refit_groups(Document& d, const Document& old, const std::vector<NodeId>& live, const std::vector<NodeId>& p) {
   IdSet groups;
+  // The enclosing groups follow any changed layer, not only a changed group:
+  // moving or resizing a layer inside a group changes the group's extent.
   auto add_chain = [&](NodeId id) {
-    if (!is_group_or_bool(d.node(id))) return;
-    groups.insert(id);
+    if (is_group_or_bool(d.node(id))) groups.insert(id);
     for (NodeId up : doc::ancestor_ids(d, id)) {
       if (!is_group_or_bool(d.node(up))) break;
       groups.insert(up);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/geometry.hpp"
 #include "doc/tree.hpp"
 
 namespace sketvane::engine {
@@ -127,6 +128,22 @@ TEST(Commit, EmptyGroupsDisappearInnermostFirst) {
   EXPECT_EQ(d.node(inner), nullptr);
   EXPECT_EQ(d.node(outer), nullptr);
   EXPECT_NE(d.node(keep), nullptr);
+}
+
+TEST(Commit, GroupsAroundAnEditedLayerRefitToItsNewExtent) {
+  CommitDoc c;
+  NodeId outer = c.add(c.old, NodeType::Group, 1);
+  NodeId inner = c.add(c.old, NodeType::Group, outer);
+  NodeId rect = c.add(c.old, NodeType::Rectangle, inner, 10, 10);
+  ASSERT_TRUE(doc::fit_to_children(c.old, inner).has_value());
+  ASSERT_TRUE(doc::fit_to_children(c.old, outer).has_value());
+  ASSERT_EQ(c.old.node(outer)->width, 10);
+
+  Document d = c.edit();
+  d.get_node_mut(rect)->width = 50;  // only the leaf is recorded as changed
+  commit_document(d, c.old, CommitSteps{});
+  EXPECT_EQ(d.node(inner)->width, 50);
+  EXPECT_EQ(d.node(outer)->width, 50);
 }
 
 TEST(Commit, TextSizesChangeOnlyBeyondTheTolerance) {

@@ -44,8 +44,15 @@ void restore(Engine& engine, const std::optional<BeforeState>& before) {
 }
 
 void remember(Engine& engine, std::string_view id, const CommandEntry& entry, const Value& args) {
-  if (entry.edits_document && id != "edit.repeat") engine.last_command.emplace(std::string(id), args);
-  engine.command_log.emplace_back(std::string(id), log_arguments(args));
+  // A repeat may hand us the remembered id and arguments themselves: copy
+  // both before the remembered command is replaced.
+  std::string owned_id(id);
+  Value logged = log_arguments(args);
+  if (entry.edits_document && owned_id != "edit.repeat") {
+    std::pair<std::string, Value> next(owned_id, args);
+    engine.last_command = std::move(next);
+  }
+  engine.command_log.emplace_back(std::move(owned_id), std::move(logged));
   if (engine.command_log.size() > kCommandLogMax)
     engine.command_log.erase(engine.command_log.begin(),
                              engine.command_log.begin() + static_cast<std::ptrdiff_t>(kCommandLogTrim));
@@ -296,9 +303,21 @@ std::expected<std::vector<Value>, CommandError> run_batch(
   }
 
   if (failure) {
-    // Tabs the steps closed come back, tabs they opened go.
-    engine.tabs = saved_tabs;
-    for (OpenDoc& t : engine.tabs) ++t.change_counter;
+    // Tabs the steps closed come back, tabs they opened go. What the steps
+    // wrote to disk cannot be taken back, so a tab still open keeps its file
+    // state: a tab saved by a step shows as unsaved against its restored
+    // document instead of claiming the file holds it.
+    std::vector<OpenDoc> after = std::exchange(engine.tabs, saved_tabs);
+    for (OpenDoc& t : engine.tabs) {
+      ++t.change_counter;
+      auto now = std::find_if(after.begin(), after.end(), [&](const OpenDoc& o) { return o.id == t.id; });
+      if (now == after.end()) continue;
+      t.saved = std::move(now->saved);
+      t.path = std::move(now->path);
+      t.versions = std::move(now->versions);
+      t.branches = std::move(now->branches);
+      t.file_records_changed = now->file_records_changed;
+    }
     engine.active = saved_active;
     if (engine.command_log.size() > saved_log)
       engine.command_log.resize(saved_log);

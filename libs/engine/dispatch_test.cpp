@@ -266,6 +266,41 @@ TEST_F(DispatchTest, BatchFailurePutsEveryTabBackAndClosesOpenedTabs) {
   EXPECT_EQ(engine.command_log.size(), log_before);
 }
 
+// Marks the active tab as written to disk, as a save does.
+CommandResult cmd_mark_saved(Engine& e, const Value&) {
+  OpenDoc* t = e.active_tab();
+  if (!t) return std::unexpected(CommandError::no_open_document());
+  t->saved = t->document;
+  t->path = "/tmp/saved-by-step.sketvane";
+  return ok_result();
+}
+
+TEST_F(DispatchTest, AFailedBatchKeepsWhatItsStepsWroteToDisk) {
+  static const CommandRegistry registry = [] {
+    CommandRegistry r;
+    r.add({"test.move", "Move layer", "{id, x}", testing::cmd_move, true});
+    r.add({"test.markSaved", "Save", "{}", cmd_mark_saved, false});
+    r.add({"test.fail", "Fail", "{}", testing::cmd_fail, true});
+    r.add({"command.batch", "Batch", "{commands}", testing::cmd_batch, false});
+    return r;
+  }();
+  engine.commands = &registry;
+  ASSERT_FALSE(tab().unsaved());
+  const DocHandle before = tab().document;
+  Value args(Object{{"commands", base::json::Array{
+                                     Value(Object{{"command", "test.move"}, {"params", Value(Object{{"id", a}, {"x", 5}})}}),
+                                     Value(Object{{"command", "test.markSaved"}}),
+                                     Value(Object{{"command", "test.fail"}}),
+                                 }}});
+  ASSERT_FALSE(run("command.batch", args).has_value());
+  EXPECT_TRUE(tab().document.same_record(before));
+  EXPECT_EQ(x_of(a), 0);
+  // The file now holds the moved layer, so the restored document is unsaved
+  // and still belongs to the file the step wrote.
+  EXPECT_TRUE(tab().unsaved());
+  EXPECT_EQ(tab().path, "/tmp/saved-by-step.sketvane");
+}
+
 TEST_F(DispatchTest, BatchSuccessIsOneStepPerChangedTab) {
   move(a, 1);
   Value args(Object{{"commands", base::json::Array{
@@ -284,6 +319,36 @@ TEST_F(DispatchTest, BatchSuccessIsOneStepPerChangedTab) {
   ASSERT_TRUE(run("edit.undo").has_value());
   EXPECT_EQ(x_of(a), 1);
   EXPECT_EQ(x_of(b), 20);
+}
+
+// Replays the remembered command through the dispatcher, handing it the
+// remembered id and arguments themselves, as a repeat command may.
+CommandResult cmd_replay(Engine& e, const Value&) {
+  if (!e.last_command) return ok_result();
+  return execute_command(e, e.last_command->first, e.last_command->second);
+}
+
+TEST_F(DispatchTest, ReplayingTheRememberedCommandInPlaceIsSafe) {
+  static const CommandRegistry registry = [] {
+    CommandRegistry r;
+    r.add({"test.move", "Move layer", "{id, x}", testing::cmd_move, true});
+    r.add({"test.replay", "Replay", "{}", cmd_replay, false});
+    return r;
+  }();
+  engine.commands = &registry;
+  // Arguments large enough to live on the heap, so that a stale reference
+  // to the remembered ones would be caught.
+  const std::string padding(200, 'p');
+  ASSERT_TRUE(run("test.move", Value(Object{{"id", a}, {"x", 7}, {"padding", padding}})).has_value());
+  ASSERT_TRUE(run("test.move", Value(Object{{"id", b}, {"x", 3}})).has_value());
+  ASSERT_TRUE(run("test.replay").has_value());
+  EXPECT_EQ(x_of(b), 3);
+  ASSERT_TRUE(engine.last_command.has_value());
+  EXPECT_EQ(engine.last_command->first, "test.move");
+  EXPECT_EQ(engine.last_command->second, Value(Object{{"id", b}, {"x", 3}}));
+  ASSERT_EQ(engine.command_log.size(), 4u);
+  EXPECT_EQ(engine.command_log[2].first, "test.move");
+  EXPECT_EQ(engine.command_log[3].first, "test.replay");
 }
 
 TEST(Guard, PassesResultsThroughAndTurnsThrowsIntoInternal) {

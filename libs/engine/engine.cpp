@@ -223,6 +223,10 @@ void fit_page_in_view(OpenDoc& tab) {
   }
   v.center_x = (x0 + x1) / 2;
   v.center_y = (y0 + y1) / 2;
+  // A layer without finite geometry must not leave the view at a centre no
+  // pan or zoom can come back from; such an axis shows the page origin.
+  if (!std::isfinite(v.center_x)) v.center_x = v.view_width * 0.5 - 100;
+  if (!std::isfinite(v.center_y)) v.center_y = v.view_height * 0.5 - 100;
 }
 
 std::optional<std::pair<NodeId, std::uint32_t>> selected_guide(const OpenDoc& tab) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "doc/tree.hpp"
 #include "engine/engine_test_fixture.hpp"
 
@@ -53,6 +56,35 @@ TEST(OpenDocument, FitsTheViewToThePage) {
     EXPECT_NEAR(t.view.zoom, c.zoom, 1e-12) << c.w;
     EXPECT_DOUBLE_EQ(t.view.center_x, c.cx) << c.w;
     EXPECT_DOUBLE_EQ(t.view.center_y, c.cy) << c.w;
+  }
+}
+
+TEST(OpenDocument, LayersWithoutFiniteGeometryLeaveAUsableView) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    double x, w, h;
+  };
+  const Case cases[] = {
+      {"NaN width", 0, nan, 100},
+      {"NaN height", 0, 100, nan},
+      {"NaN position", nan, 100, 100},
+      {"infinite width", 0, inf, 100},
+  };
+  for (const auto& c : cases) {
+    doc::Document d("D");
+    auto id = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "r", 0, 0, 10, 10);
+    ASSERT_TRUE(id.has_value());
+    doc::Node* n = d.get_node_mut(*id);
+    n->transform.e = c.x;
+    n->width = c.w;
+    n->height = c.h;
+    OpenDoc t = open_document(std::move(d));
+    EXPECT_TRUE(std::isfinite(t.view.zoom)) << c.what;
+    EXPECT_GE(t.view.zoom, 0.02) << c.what;
+    EXPECT_LE(t.view.zoom, 1) << c.what;
+    EXPECT_TRUE(std::isfinite(t.view.center_x) && std::isfinite(t.view.center_y)) << c.what;
   }
 }
 
