@@ -49,6 +49,9 @@ TEST(EffectJson, ErrorsOfBothReaders) {
        "unknown variant `Uniform`, expected one of `NORMAL`, `UNIFORM`, `normal`, `uniform`, `PROGRESSIVE`, "
        "`progressive`"},
       {R"({"type":"layerBlur","blur_type":1})", "invalid type: integer `1`, expected string or map"},
+      // Only the "type" tag may be an index; a plain enum inside the kind never is.
+      {R"({"type":"noise","mode":1})", "invalid type: integer `1`, expected string or map"},
+      {R"({"type":"dropShadow","blend":2})", "invalid type: integer `2`, expected string or map"},
       {R"({"type":"layerBlur","blend":"normal","spread":3})", "ok"},
       {R"(["dropShadow"])", "invalid type: sequence, expected struct Effect"},
   };

@@ -154,9 +154,6 @@ TEST(LayoutJson, RefusesBadValuesWithExactErrors) {
     std::string expected = c.expected;
     if (c.input == R"(["right","top","x"])") expected = "invalid length 3, expected 2 elements in sequence";
     if (c.input == R"({"padding":[1,2,3,4,5]})") expected = "invalid length 5, expected 4 elements in sequence";
-    // Buffered content takes a number as a variant's index.
-    if (c.input == R"({"mode":3})") expected = "invalid value: integer `3`, expected variant index 0 <= i < 3";
-    if (c.input == R"([0,0,0,0,0,0,0,0,0,0,0,0,0,0,0])") expected = "invalid type: integer `0`, expected a boolean";
     EXPECT_EQ(c.read(Via::Content, c.input), expected) << c.input;
   }
 }

@@ -453,14 +453,16 @@ bool read_variant_name(const N& node, const std::string_view* names, std::size_t
 }
 
 // A unit variant: a string naming it, or a one-key object {name: null}; in
-// buffered content also an index, and {} in place of null.
+// buffered content {} may stand in for the null. Unlike a tag (which passes
+// index_in_content), an integer never names a unit variant.
 template <class N>
 bool read_unit_name(const N& n, const std::string_view* names, std::size_t count,
                     const std::pair<std::string_view, std::size_t>* aliases, std::size_t alias_count,
-                    std::size_t& index, ReadCtx& ctx) {
+                    std::size_t& index, ReadCtx& ctx, bool index_in_content = false) {
   const bool text = ctx.from_text && !ctx.buffered;
-  if (n.kind() == Kind::String || (ctx.buffered && n.kind() == Kind::U64)) {
-    return read_variant_name(n, names, count, aliases, alias_count, ctx.buffered, index, ctx);
+  const bool take_index = index_in_content && ctx.buffered;
+  if (n.kind() == Kind::String || (take_index && n.kind() == Kind::U64)) {
+    return read_variant_name(n, names, count, aliases, alias_count, take_index, index, ctx);
   }
   if (n.kind() != Kind::Object) {
     if (text) return ctx.fail_at(begin_of(n) + 1, "expected value");
@@ -1229,7 +1231,7 @@ struct Codec<V, std::enable_if_t<DescribedTagged<V>>> {
     }
     if (!tag) return detail::fail(ctx, n, msg::missing_field(desc.tag_key));
     std::size_t index = 0;
-    if (!detail::read_unit_name(*tag, kNames.data(), count, nullptr, 0, index, ctx)) return false;
+    if (!detail::read_unit_name(*tag, kNames.data(), count, nullptr, 0, index, ctx, true)) return false;
     return detail::visit_at(desc.alts, index, [&](const auto& alt) {
       using AltD = detail::alt_t<decltype(alt)>;
       using A = typename AltD::type;

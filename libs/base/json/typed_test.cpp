@@ -385,8 +385,8 @@ TEST(JsonTyped, BufferedContentRules) {
       {kind, R"({"type":"star","points":1,"points":2})", "duplicate field `points`"},
       {kind, R"({"type":"star","type":"star","points":1})", "duplicate field `type`"},
       {shape, R"({"id":1,"id":2,"type":"rectangle"})", "duplicate field `id`"},
-      {blend, R"(2)", "ok"},
-      {blend, R"(4)", "invalid value: integer `4`, expected variant index 0 <= i < 4"},
+      // Only a tag may be an index; a unit enum never is.
+      {blend, R"(2)", "invalid type: integer `2`, expected string or map"},
       {blend, R"({"multiply":{}})", "ok"},
       {blend, R"({"multiply":"x"})", "invalid type: string \"x\", expected unit"},
       {run3, R"([1,2,"s",4])", "invalid length 4, expected 3 elements in sequence"},
