@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <numbers>
+#include <unordered_map>
 #include <utility>
 
 #include "geom/segment.hpp"
@@ -103,17 +106,98 @@ struct Range {
   double t1 = 1;
 };
 
-// Puts segment m between the first adjacent pair of the two corner segments
-// in each loop (the last index counting as followed by the first).
-void insert_arc(std::vector<std::uint64_t>& loop, std::uint64_t first, std::uint64_t second,
-                std::uint64_t m) {
-  const std::size_t n = loop.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t p = loop[i];
-    const std::uint64_t q = loop[(i + 1) % n];
-    if ((p == first && q == second) || (p == second && q == first)) {
-      loop.insert(loop.begin() + static_cast<std::ptrdiff_t>(i + 1), m);
-      return;
+// A pair of segment indices, smaller first, so that either order of two
+// neighbours in a loop finds it.
+struct SegmentPair {
+  std::uint64_t lo = 0;
+  std::uint64_t hi = 0;
+
+  friend bool operator==(const SegmentPair&, const SegmentPair&) = default;
+};
+
+SegmentPair pair_of(std::uint64_t p, std::uint64_t q) { return p < q ? SegmentPair{p, q} : SegmentPair{q, p}; }
+
+struct SegmentPairHash {
+  std::size_t operator()(const SegmentPair& k) const {
+    std::uint64_t h = k.lo * 0x9E3779B97F4A7C15ULL;
+    h ^= k.hi + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+constexpr std::uint64_t kNoArc = std::numeric_limits<std::uint64_t>::max();
+
+// Puts the arc of each corner, in corner order, between the first two
+// neighbouring entries of every loop that are the corner's two segments (the
+// last entry counting as followed by the first). Arc j has index
+// first_arc + j.
+//
+// An arc always separates the two entries it goes between, and arcs are never
+// corner segments themselves, so each neighbouring pair of the original loop
+// takes at most one arc, and the corners sharing a pair of segments take that
+// pair's places in the loop in turn. That lets every loop be rebuilt once
+// instead of being rescanned for every corner.
+void insert_arcs(std::vector<Region>& regions, const std::vector<RoundedCorner>& corners,
+                 std::uint64_t first_arc) {
+  if (corners.empty()) return;
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  // Each distinct pair's first corner, and for each corner the next corner
+  // of the same pair, in corner order.
+  std::unordered_map<SegmentPair, std::size_t, SegmentPairHash> pair_index;
+  pair_index.reserve(corners.size());
+  std::vector<std::size_t> first_corner;
+  std::vector<std::size_t> last_corner;
+  std::vector<std::size_t> next_corner(corners.size(), kNone);
+  for (std::size_t j = 0; j < corners.size(); ++j) {
+    const auto [it, added] =
+        pair_index.try_emplace(pair_of(corners[j].first_segment, corners[j].second_segment), first_corner.size());
+    if (added) {
+      first_corner.push_back(j);
+      last_corner.push_back(j);
+    } else {
+      next_corner[last_corner[it->second]] = j;
+      last_corner[it->second] = j;
+    }
+  }
+
+  // For each pair, the corner that takes its next place in the current loop
+  // (kNone once all are placed); valid only where seen_in matches the loop.
+  std::vector<std::size_t> up_next(first_corner.size(), kNone);
+  std::vector<std::size_t> seen_in(first_corner.size(), 0);
+  std::size_t loop_number = 0;
+  std::vector<std::uint64_t> arc_after;
+  std::vector<std::uint64_t> rebuilt;
+  for (Region& region : regions) {
+    for (auto& loop : region.loops) {
+      ++loop_number;
+      const std::size_t n = loop.size();
+      arc_after.assign(n, kNoArc);
+      bool any = false;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t p = loop[i];
+        const std::uint64_t q = loop[(i + 1) % n];
+        if (p == q) continue;
+        const auto it = pair_index.find(pair_of(p, q));
+        if (it == pair_index.end()) continue;
+        const std::size_t k = it->second;
+        if (seen_in[k] != loop_number) {
+          seen_in[k] = loop_number;
+          up_next[k] = first_corner[k];
+        }
+        const std::size_t j = up_next[k];
+        if (j == kNone) continue;
+        arc_after[i] = first_arc + j;
+        up_next[k] = next_corner[j];
+        any = true;
+      }
+      if (!any) continue;
+      rebuilt.clear();
+      rebuilt.reserve(2 * n);
+      for (std::size_t i = 0; i < n; ++i) {
+        rebuilt.push_back(loop[i]);
+        if (arc_after[i] != kNoArc) rebuilt.push_back(arc_after[i]);
+      }
+      loop.assign(rebuilt.begin(), rebuilt.end());
     }
   }
 }
@@ -218,9 +302,10 @@ std::optional<VectorNetwork> with_rounded_corners(const VectorNetwork& net) {
     s.tb = part.p2 - part.p3;
   }
 
+  out.vertices.reserve(net.vertices.size() + corners.size());
+  out.segments.reserve(net.segments.size() + corners.size());
   for (const RoundedCorner& c : corners) {
     const std::uint64_t n = out.vertices.size();
-    const std::uint64_t m = out.segments.size();
     Vertex& corner_vertex = out.vertices[c.vertex];
     corner_vertex.x = c.start_point.x;
     corner_vertex.y = c.start_point.y;
@@ -230,11 +315,11 @@ std::optional<VectorNetwork> with_rounded_corners(const VectorNetwork& net) {
     out.vertices.push_back(end);
     Segment& second = out.segments[c.second_segment];
     (c.second_at_a ? second.a : second.b) = n;
+    // The arc's index is net.segments.size() + its place among the corners;
+    // the loops take it below.
     out.segments.push_back(Segment{c.vertex, n, c.start_handle, c.end_handle});
-    for (Region& region : out.regions) {
-      for (auto& loop : region.loops) insert_arc(loop, c.first_segment, c.second_segment, m);
-    }
   }
+  insert_arcs(out.regions, corners, net.segments.size());
   return out;
 }
 
