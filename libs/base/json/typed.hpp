@@ -581,14 +581,15 @@ struct Codec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
   static std::string expecting() { return std::is_same_v<F, float> ? "f32" : "f64"; }
   template <class N>
   static bool read(const N& n, F& out, detail::ReadCtx& ctx) {
-    double d;
+    // Integers convert straight to the field's width: going through double
+    // first would round twice and can miss the nearest 32-bit value.
+    F v;
     switch (n.kind()) {
-      case Kind::U64: d = static_cast<double>(n.as_u64()); break;
-      case Kind::I64: d = static_cast<double>(n.as_i64()); break;
-      case Kind::F64: d = n.as_f64(); break;
+      case Kind::U64: v = static_cast<F>(n.as_u64()); break;
+      case Kind::I64: v = static_cast<F>(n.as_i64()); break;
+      case Kind::F64: v = static_cast<F>(n.as_f64()); break;
       default: return detail::fail_type(ctx, n, expecting());
     }
-    F v = static_cast<F>(d);
     // A finite number beyond the float's range would become an infinity.
     if (!std::isfinite(v)) {
       return detail::fail(ctx, n, msg::invalid_value(detail::describe_found(n), expecting()));
@@ -762,6 +763,19 @@ bool parse_map_key(std::string_view text, K& out) {
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
   }
 }
+// For an integer key that is decimal text but does not fit K (a negative
+// number for an unsigned key, or one past K's range), the description of the
+// integer, so the key fails like an integer field would; empty otherwise.
+template <class K>
+std::string out_of_range_key(std::string_view text) {
+  const char* b = text.data();
+  const char* e = b + text.size();
+  std::int64_t i = 0;
+  if (auto r = std::from_chars(b, e, i); r.ec == std::errc() && r.ptr == e && i < 0) return msg::found_i64(i);
+  std::uint64_t u = 0;
+  if (auto r = std::from_chars(b, e, u); r.ec == std::errc() && r.ptr == e) return msg::found_u64(u);
+  return {};
+}
 template <class K>
 std::string map_key_text(const K& k) {
   if constexpr (std::is_same_v<K, std::string>) {
@@ -787,6 +801,12 @@ struct Codec<std::map<K, T, C>> {
     for (const auto& e : n.as_object()) {
       K key{};
       if (!detail::parse_map_key(e.key, key)) {
+        if constexpr (!std::is_same_v<K, std::string>) {
+          std::string found = detail::out_of_range_key<K>(e.key);
+          if (!found.empty()) {
+            return ctx.fail_at(detail::key_end_of(e), msg::invalid_value(found, detail::int_name<K>()));
+          }
+        }
         return ctx.fail_at(detail::key_end_of(e), "invalid value: expected key to be a number in quotes");
       }
       T v{};

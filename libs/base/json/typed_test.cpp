@@ -312,6 +312,13 @@ TEST(JsonTyped, ErrorTemplatesFromValues) {
       {layer, R"({"id":1,"padding":[1,2,3,4,5]})", "invalid length 5, expected fewer elements in array"},
       {layer, R"({"id":1,"padding":"x"})", "invalid type: string \"x\", expected an array of length 4"},
       {layer, R"({"id":1,"remap":{"x":1}})", "invalid value: expected key to be a number in quotes"},
+      {layer, R"({"id":1,"remap":{"-1":1}})", "invalid value: integer `-1`, expected u64"},
+      {layer, R"({"id":1,"remap":{"1.5":1}})", "invalid value: expected key to be a number in quotes"},
+      {layer, R"({"id":1,"remap":{"18446744073709551615":1}})", "ok"},
+      {[](std::string_view t) { return value_error<std::map<std::uint32_t, bool>>(t); }, R"({"4294967296":true})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {[](std::string_view t) { return value_error<std::map<std::int32_t, bool>>(t); }, R"({"-5":true,"7":false})",
+       "ok"},
       {layer, R"({"id":1,"axes":[]})", "invalid type: sequence, expected a map"},
       {layer, R"("layer")", "invalid type: string \"layer\", expected struct Layer"},
       {run3, R"([])", "invalid length 0, expected struct StyleRun with 3 elements"},
@@ -558,6 +565,30 @@ TEST(JsonTyped, RecordDefaultsCustomCodecsAndPredicates) {
   EXPECT_EQ(*to_pretty_text(p),
             "{\n  \"theme\": \"dark\",\n  \"zoom\": 150.0,\n  \"recent\": [\n    \"a.sketvane\"\n  ],\n"
             "  \"language\": \"de\"\n}");
+}
+
+TEST(JsonTyped, FloatFieldsRoundIntegersOnceToTheirWidth) {
+  // 2^60 + 2^36 + 1 lies just above the midpoint of two 32-bit floats; by way
+  // of a double it would land on the midpoint and round down to 2^60.
+  struct Case {
+    const char* text;
+    float f32;
+    double f64;
+  };
+  const Case cases[] = {
+      {"1152921573326323713", 1152921642045800448.0f, 1152921573326323712.0},
+      {"-1152921573326323713", -1152921642045800448.0f, -1152921573326323712.0},
+      {"16777217", 16777216.0f, 16777217.0},
+      {"18446744073709551615", 18446744073709551616.0f, 18446744073709551616.0},
+  };
+  for (const Case& c : cases) {
+    auto content = parse_content(c.text);
+    ASSERT_TRUE(content.has_value()) << c.text;
+    EXPECT_EQ(*from_value<float>(V(c.text)), c.f32) << c.text;
+    EXPECT_EQ(*from_content<float>(*content), c.f32) << c.text;
+    EXPECT_EQ(*from_text<float>(c.text), c.f32) << c.text;
+    EXPECT_EQ(*from_text<double>(c.text), c.f64) << c.text;
+  }
 }
 
 TEST(JsonTyped, DepthCountsJsonLevelsNotReaders) {
