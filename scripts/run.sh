@@ -6,6 +6,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DSKETVANE_SANITIZE=OFF -DSKETVANE_TESTS=OFF -DSKETVANE_BENCH=ON >/dev/null
-cmake --build "$build" --target sketvane-cli
+      -DSKETVANE_SANITIZE=OFF -DSKETVANE_TESTS=OFF -DSKETVANE_BENCH=ON >&2
+cmake --build "$build" --target sketvane-cli >&2
 exec "$build/apps/sketvane-cli/sketvane-cli" "$@"
