@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -104,10 +105,12 @@ BENCHMARK(BM_JsonRead)->Unit(benchmark::kMillisecond);
 void BM_JsonReadWithoutFree(benchmark::State& state) {
   const std::string& text = document_text();
   for (auto _ : state) {
-    auto v = json::parse(text);
-    if (!v) state.SkipWithError("parse failed");
+    // Held on the heap so the tree is freed by one delete outside the timing,
+    // without moving the value.
+    auto v = std::make_unique<decltype(json::parse(text))>(json::parse(text));
+    if (!*v) state.SkipWithError("parse failed");
     state.PauseTiming();
-    v = json::Value();
+    v.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -7,62 +7,18 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/utf8.hpp"
 #include "doc/value_text.hpp"
 
 namespace sketvane::cli {
 namespace {
 
-// UTF-8 forms of the Unicode white-space characters beyond ASCII. Each begins
-// with a lead byte, so matching them at either end of valid UTF-8 is exact.
-constexpr std::array<std::string_view, 19> kWideSpaces = {
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80",
-    "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
-    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
-    "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-
-bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::size_t wide_space_prefix(std::string_view s) {
-  for (auto w : kWideSpaces)
-    if (s.starts_with(w)) return w.size();
-  return 0;
-}
-
-std::size_t wide_space_suffix(std::string_view s) {
-  for (auto w : kWideSpaces)
-    if (s.ends_with(w)) return w.size();
-  return 0;
-}
-
-// Removes Unicode white space from both ends.
-std::string_view trim(std::string_view s) {
-  while (!s.empty()) {
-    if (is_ascii_space(s.front())) {
-      s.remove_prefix(1);
-    } else if (auto n = wide_space_prefix(s)) {
-      s.remove_prefix(n);
-    } else {
-      break;
-    }
-  }
-  while (!s.empty()) {
-    if (is_ascii_space(s.back())) {
-      s.remove_suffix(1);
-    } else if (auto n = wide_space_suffix(s)) {
-      s.remove_suffix(n);
-    } else {
-      break;
-    }
-  }
-  return s;
-}
 
 // One piece of a count list: white space trimmed, "_" removed, an unsigned
 // decimal number with an optional leading "+".
 std::optional<std::uint64_t> parse_count_item(std::string_view piece) {
   std::string digits;
-  for (char c : trim(piece))
+  for (char c : base::utf8::trim_white_space(piece))
     if (c != '_') digits.push_back(c);
   std::string_view rest = digits;
   if (rest.starts_with('+')) rest.remove_prefix(1);

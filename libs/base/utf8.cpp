@@ -213,6 +213,25 @@ bool is_alphabetic(char32_t cp) { return u_isUAlphabetic(static_cast<UChar32>(cp
 bool is_numeric(char32_t cp) { return (U_GET_GC_MASK(static_cast<UChar32>(cp)) & U_GC_N_MASK) != 0; }
 bool is_alphanumeric(char32_t cp) { return is_alphabetic(cp) || is_numeric(cp); }
 
+std::string_view trim_white_space(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    const Decoded d = decode(s, begin);
+    if (!is_white_space(d.code_point)) break;
+    begin += d.length;
+  }
+  // Walk forward remembering where the last non-space character ended, so
+  // that multi-byte spaces are found without stepping backwards.
+  std::size_t end = begin;
+  std::size_t i = begin;
+  while (i < s.size()) {
+    const Decoded d = decode(s, i);
+    i += d.length;
+    if (!is_white_space(d.code_point)) end = i;
+  }
+  return s.substr(begin, end - begin);
+}
+
 std::string to_upper(std::string_view s) {
   return map_case(s, [](icu::UnicodeString& u) { u.toUpper(icu::Locale::getRoot()); });
 }

@@ -60,6 +60,9 @@ bool is_alphabetic(char32_t cp);    // Alphabetic
 bool is_numeric(char32_t cp);       // general category Nd, Nl or No
 bool is_alphanumeric(char32_t cp);  // either of the two above
 
+// The text without the Unicode white space at either end.
+std::string_view trim_white_space(std::string_view s);
+
 // Full, locale-independent case mapping ("ß" upper-cases to "SS"; a final
 // sigma lower-cases to "ς"). Malformed bytes become U+FFFD.
 std::string to_upper(std::string_view s);

@@ -138,3 +138,25 @@ TEST(Utf8, FullCaseMapping) {
 
 }  // namespace
 }  // namespace sketvane::base::utf8
+
+namespace sketvane::base::utf8 {
+namespace {
+
+TEST(Utf8, TrimWhiteSpaceTakesUnicodeSpaceFromBothEnds) {
+  struct Case {
+    std::string_view in;
+    std::string_view out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \t\n", ""},
+      {"  17 ", "17"},
+      {"\u00a0\u2003x y\u3000", "x y"},
+      {"\u200bx", "\u200bx"},  // zero-width space is not White_Space
+      {"\xff x \xfe", "\xff x \xfe"},  // malformed bytes are not space
+  };
+  for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace sketvane::base::utf8

@@ -4,24 +4,7 @@
 
 namespace sketvane::doc {
 
-std::string_view trim_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const auto d = base::utf8::decode(text, begin);
-    if (!base::utf8::is_white_space(d.code_point)) break;
-    begin += d.length;
-  }
-  // Walk forward remembering where the last non-space character ended, so
-  // that multi-byte spaces are found without stepping backwards.
-  std::size_t end = begin;
-  std::size_t i = begin;
-  while (i < text.size()) {
-    const auto d = base::utf8::decode(text, i);
-    i += d.length;
-    if (!base::utf8::is_white_space(d.code_point)) end = i;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view trim_space(std::string_view text) { return base::utf8::trim_white_space(text); }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);

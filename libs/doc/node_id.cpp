@@ -1,7 +1,6 @@
 #include "doc/node_id.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "base/utf8.hpp"
 
 namespace sketvane::doc {
 
@@ -14,35 +13,8 @@ std::string_view parse_node_id_error_text(ParseNodeIdError e) {
   return "invalid digit found in string";
 }
 
-namespace {
-
-// Trims Unicode white space (not just ASCII) from both ends.
-std::string_view trim_unicode_space(std::string_view s) {
-  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  int32_t len = static_cast<int32_t>(s.size());
-  int32_t start = 0;
-  while (start < len) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(p, next, len, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    start = next;
-  }
-  int32_t end = len;
-  while (end > start) {
-    int32_t prev = end;
-    UChar32 c;
-    U8_PREV(p, start, prev, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = prev;
-  }
-  return s.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
-}
-
-}  // namespace
-
 std::expected<NodeId, ParseNodeIdError> parse_node_id(std::string_view text) {
-  std::string_view s = trim_unicode_space(text);
+  std::string_view s = base::utf8::trim_white_space(text);
   if (auto colon = s.rfind(':'); colon != std::string_view::npos) s = s.substr(colon + 1);
   if (s.empty()) return std::unexpected(ParseNodeIdError::Empty);
   if (s.front() == '+') {
