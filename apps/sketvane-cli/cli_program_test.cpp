@@ -236,13 +236,13 @@ TEST_F(ProgramTest, CommandsJsonReadsBackAsTheTable) {
   EXPECT_TRUE(got.out.ends_with("\n  }\n]\n"));
   auto parsed = base::json::parse(got.out);
   ASSERT_TRUE(parsed) << parsed.error().to_string();
-  const auto* rows = parsed->if_array();
-  ASSERT_NE(rows, nullptr);
+  const auto rows = parsed->if_array();
+  ASSERT_TRUE(rows.has_value());
   ASSERT_EQ(rows->size(), entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(entries[i].id);
-    const auto* row = (*rows)[i].if_object();
-    ASSERT_NE(row, nullptr);
+    const auto row = (*rows)[i].if_object();
+    ASSERT_TRUE(row.has_value());
     const auto* id = row->find("id");
     const auto* label = row->find("label");
     const auto* params = row->find("params");
@@ -275,7 +275,7 @@ TEST_F(ProgramTest, CommandsFilterKeepsOnlyMatchingCommands) {
     std::vector<std::string> ids;
     for (const auto& row : parsed->as_array()) {
       const auto& object = row.as_object();
-      ids.push_back(object.find("id")->as_string());
+      ids.emplace_back(object.find("id")->as_string());
       std::string searched;
       for (const char* key : {"id", "label", "params"})
         searched += base::utf8::to_lower(object.find(key)->as_string()) + "\n";

@@ -118,8 +118,8 @@ TEST(CommandsListing, JsonFormReadsBackWithEveryField) {
   auto text = format_commands(kTables, true, std::nullopt);
   auto parsed = base::json::parse(text);
   ASSERT_TRUE(parsed) << text;
-  const auto* rows = parsed->if_array();
-  ASSERT_NE(rows, nullptr);
+  const auto rows = parsed->if_array();
+  ASSERT_TRUE(rows.has_value());
   ASSERT_EQ(rows->size(), std::size(kCommands));
 
   using base::json::Value;
@@ -132,8 +132,8 @@ TEST(CommandsListing, JsonFormReadsBackWithEveryField) {
   for (std::size_t i = 0; i < rows->size(); ++i) {
     const auto& want = kCommands[i];
     SCOPED_TRACE(want.id);
-    const auto* row = (*rows)[i].if_object();
-    ASSERT_NE(row, nullptr);
+    const auto row = (*rows)[i].if_object();
+    ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->size(), 6u);
     auto field = [row](std::string_view key) {
       const Value* value = row->find(key);

@@ -45,6 +45,11 @@ struct ShortestDecimal {
 ShortestDecimal shortest_decimal(double v) noexcept;
 ShortestDecimal shortest_decimal(float v) noexcept;
 
+// The same digits by way of std::to_chars: the plain reference that the
+// direct generator is tested and measured against.
+ShortestDecimal shortest_decimal_reference(double v) noexcept;
+ShortestDecimal shortest_decimal_reference(float v) noexcept;
+
 // Shortest round-trip text as std::to_chars gives it ("0.1", "1e+16"); used
 // for diagnostics. JSON number text has its own layout (json/number_text.hpp).
 std::string shortest_text(double v);

@@ -79,13 +79,13 @@ bool read_color(const N& n, doc::Color& out, detail::ReadCtx& ctx) {
     }
   }
   if (n.kind() == Kind::String) {
-    const std::string& text = n.as_string();
+    const std::string_view text = n.as_string();
     auto parsed = doc::Color::parse(text);
     // Text is taken as parsed, unclamped; a non-finite component never enters
     // the document.
     if (!parsed || !std::isfinite(parsed->r) || !std::isfinite(parsed->g) || !std::isfinite(parsed->b) ||
         !std::isfinite(parsed->a)) {
-      return detail::fail(ctx, n, "not a colour: " + text);
+      return detail::fail(ctx, n, "not a colour: " + std::string(text));
     }
     out = *parsed;
     return true;

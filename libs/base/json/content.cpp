@@ -9,7 +9,7 @@ Content Content::from_value(const Value& v) {
     case Kind::U64: return Content(v.as_u64());
     case Kind::I64: return Content(v.as_i64());
     case Kind::F64: return Content(v.as_f64());
-    case Kind::String: return Content(v.as_string());
+    case Kind::String: return Content(std::string(v.as_string()));
     case Kind::Array: {
       std::vector<Content> a;
       a.reserve(v.as_array().size());
@@ -19,7 +19,7 @@ Content Content::from_value(const Value& v) {
     case Kind::Object: {
       std::vector<ContentEntry> o;
       o.reserve(v.as_object().size());
-      for (const Member& m : v.as_object()) o.push_back(ContentEntry{m.key, from_value(m.value)});
+      for (const Member& m : v.as_object()) o.push_back(ContentEntry{m.key.str(), from_value(m.value)});
       return Content(std::move(o));
     }
   }

@@ -152,7 +152,7 @@ TEST(JsonReader, FloatsMatchCorrectlyRoundedConversion) {
 
 TEST(JsonReader, StringsAndEscapes) {
   Value v = P(R"(["\"\\\/\b\f\n\r\t", "\u00e9\u20AC\ud83d\ude00", "é€😀"])");
-  const Array& a = v.as_array();
+  const ArrayView a = v.as_array();
   EXPECT_EQ(a[0].as_string(), "\"\\/\b\f\n\r\t");
   EXPECT_EQ(a[1].as_string(), "é€😀");
   EXPECT_EQ(a[2].as_string(), "é€😀");

@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <system_error>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
 
+#include "base/json/arena.hpp"
+#include "base/json/decimal_to_binary.hpp"
 #include "base/json/scan.hpp"
 
 namespace sketvane::base::json {
@@ -61,42 +65,6 @@ constexpr std::uint64_t kPow10U64[] = {1ull,
                                        1000000000000000000ull,
                                        10000000000000000000ull};
 
-// mantissa * 10^e10 correctly rounded to a double, for the many texts of up
-// to 19 significant digits that the plain double product cannot take (full
-// precision coordinates have 17), in integer arithmetic:
-// - a power of ten up to 10^19 fits 64 bits, so a product is an exact 128-bit
-//   integer, and its conversion to double rounds once;
-// - a quotient is taken of the mantissa shifted to the top of 128 bits, which
-//   leaves at least 64 quotient bits; a non-zero remainder is folded into the
-//   lowest bit, far below the rounding bit, so the one rounding of the
-//   conversion is still the right one, and the scale by a power of two after
-//   it is exact.
-// Other exponents report false and take the general conversion.
-inline bool scaled_mantissa(std::uint64_t mantissa, int e10, double& out) {
-  using U128 = unsigned __int128;
-  if (mantissa == 0) {
-    out = 0;
-    return true;
-  }
-  if (e10 >= 0) {
-    if (e10 > 19) return false;
-    out = static_cast<double>(static_cast<U128>(mantissa) * kPow10U64[e10]);
-    return true;
-  }
-  if (e10 < -19) return false;
-  const int shift = __builtin_clzll(mantissa);
-  const U128 numerator = static_cast<U128>(mantissa << shift) << 64;
-  const std::uint64_t divisor = kPow10U64[-e10];
-  U128 quotient = numerator / divisor;
-  if (quotient * divisor != numerator) quotient |= 1;
-  // 2^-(shift + 64), a normal double for every shift.
-  const std::uint64_t scale_bits = static_cast<std::uint64_t>(1023 - 64 - shift) << 52;
-  double scale;
-  std::memcpy(&scale, &scale_bits, sizeof scale);
-  out = static_cast<double>(quotient) * scale;
-  return true;
-}
-
 inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -134,17 +102,197 @@ inline int utf8_sequence(const unsigned char* p, const unsigned char* end) {
   return 0;
 }
 
-template <class Node>
+// A stack of trivially copyable cells that takes values by value, so a cell
+// returned in registers is stored from them (a push through a reference
+// would store it to memory and load it back in one wide load, which stalls).
+template <class T>
+class PodStack {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  PodStack() = default;
+  PodStack(const PodStack&) = delete;
+  PodStack& operator=(const PodStack&) = delete;
+  ~PodStack() { std::free(data_); }
+
+  std::size_t size() const noexcept { return size_; }
+  T* data() noexcept { return data_; }
+  T& operator[](std::size_t i) noexcept { return data_[i]; }
+  void resize(std::size_t n) noexcept { size_ = n; }  // only ever shrinks
+  T* grab() {
+    if (size_ == capacity_) grow();
+    return data_ + size_++;
+  }
+
+ private:
+  void grow() {
+    const std::size_t cap = capacity_ == 0 ? 64 : capacity_ * 2;
+    void* p = std::realloc(static_cast<void*>(data_), cap * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    data_ = static_cast<T*>(p);
+    capacity_ = cap;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// How the parser builds a tree: values into an arena of raw 16-byte cells,
+// or buffered content that keeps what a value normalises away.
+class ValueBuild {
+ public:
+  // A raw value as one 128-bit integer: it travels in a register pair, where
+  // a two-word struct would go through memory and back.
+  using Node = unsigned __int128;
+  struct Entry {
+    Node key;
+    Node value;
+  };
+  using Access = detail::ValueAccess;
+  static constexpr bool kContent = false;
+
+  explicit ValueBuild(std::size_t text_bytes) : text_bytes_(text_bytes) {}
+  ValueBuild(const ValueBuild&) = delete;
+  ValueBuild& operator=(const ValueBuild&) = delete;
+  ~ValueBuild() {
+    if (arena_ != nullptr) detail::Arena::destroy(arena_);
+  }
+
+  static Node cell(detail::RawValue r) { return (static_cast<Node>(r.hi) << 64) | r.lo; }
+  static detail::RawValue raw(Node c) {
+    return detail::RawValue{static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(c >> 64)};
+  }
+
+  static Node null() { return cell(Access::null()); }
+  static Node boolean(bool b) { return cell(Access::boolean(b)); }
+  static Node u64(std::uint64_t u) { return cell(Access::u64(u)); }
+  static Node i64(std::int64_t i) { return cell(Access::i64(i)); }
+  static Node f64(double d) { return cell(Access::f64(d)); }
+  Node string(std::string_view s, bool wide) {
+    return cell(Access::string(s.size() <= detail::kSmallString ? nullptr : &arena(), s, wide));
+  }
+  Node key(std::string_view s, bool wide) { return string(s, wide); }
+  using NodeStack = PodStack<Node>;
+  using EntryStack = PodStack<Entry>;
+  // The key's characters where they lie: inline in the entry or in the arena.
+  static std::string_view key_view(const Entry& e) { return Access::string_at(&e.key); }
+  static void push(NodeStack& stack, Node v) { *stack.grab() = v; }
+  static void push_entry(EntryStack& stack, Node key, Node value, std::size_t) {
+    Entry* slot = stack.grab();
+    slot->key = key;
+    slot->value = value;
+  }
+
+  Node array(NodeStack& stack, std::size_t base) {
+    const std::size_t n = stack.size() - base;
+    Node out = cell(Access::array(arena(), stack.data() + base, n));
+    stack.resize(base);
+    return out;
+  }
+
+  Node object(EntryStack& stack, std::size_t base) {
+    Entry* first = stack.data() + base;
+    Entry* last = stack.data() + stack.size();
+    if (!sorted_unique(first, last)) {
+      std::stable_sort(first, last, [](const Entry& a, const Entry& b) { return key_view(a) < key_view(b); });
+      // Keep the last of each run of equal keys.
+      Entry* out = first;
+      for (Entry* e = first; e != last; ++e) {
+        if (e + 1 != last && key_view(e[1]) == key_view(*e)) continue;
+        *out++ = *e;
+      }
+      last = out;
+    }
+    Node node = cell(Access::object(arena(), first, static_cast<std::size_t>(last - first)));
+    stack.resize(base);
+    return node;
+  }
+
+  // The finished tree, which takes the arena along.
+  Value finish(const Node& root) {
+    detail::Arena* a = arena_;
+    arena_ = nullptr;
+    if (a == nullptr) return Access::adopt_inline(raw(root));
+    return Access::adopt(a, raw(root));
+  }
+
+ private:
+  static bool sorted_unique(const Entry* first, const Entry* last) {
+    for (const Entry* e = first; e + 1 < last; ++e) {
+      const std::string_view a = key_view(e[0]);
+      const std::string_view b = key_view(e[1]);
+      // The first bytes settle most pairs.
+      if (!a.empty() && !b.empty() && a[0] != b[0]) {
+        if (static_cast<unsigned char>(a[0]) > static_cast<unsigned char>(b[0])) return false;
+        continue;
+      }
+      if (!(a < b)) return false;
+    }
+    return true;
+  }
+
+  detail::Arena& arena() {
+    if (arena_ == nullptr) arena_ = detail::Arena::create(text_bytes_);
+    return *arena_;
+  }
+
+  std::size_t text_bytes_;
+  detail::Arena* arena_ = nullptr;
+};
+
+class ContentBuild {
+ public:
+  using Node = Content;
+  using Entry = ContentEntry;
+  static constexpr bool kContent = true;
+
+  explicit ContentBuild(std::size_t) {}
+
+  static Node null() { return Content(); }
+  static Node boolean(bool b) { return Content(b); }
+  static Node u64(std::uint64_t u) { return Content(u); }
+  static Node i64(std::int64_t i) { return Content(i); }
+  static Node f64(double d) { return Content(d); }
+  static Node string(std::string_view s, bool) { return Content(std::string(s)); }
+  static std::string key(std::string_view s, bool) { return std::string(s); }
+  using NodeStack = std::vector<Node>;
+  using EntryStack = std::vector<Entry>;
+  static const std::string& key_view(const Entry& e) { return e.key; }
+  static void push(NodeStack& stack, Node v) { stack.push_back(std::move(v)); }
+  static void push_entry(EntryStack& stack, std::string key, Node value, std::size_t key_end) {
+    stack.push_back(Entry{std::move(key), std::move(value), key_end});
+  }
+
+  static Node array(std::vector<Node>& stack, std::size_t base) {
+    std::vector<Node> items(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
+                            std::make_move_iterator(stack.end()));
+    stack.resize(base);
+    return Content(std::move(items));
+  }
+  static Node object(std::vector<Entry>& stack, std::size_t base) {
+    std::vector<Entry> items(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
+                             std::make_move_iterator(stack.end()));
+    stack.resize(base);
+    return Content(std::move(items));
+  }
+  static Content finish(Node& root) { return std::move(root); }
+};
+
+template <class Build>
 class Parser {
-  static constexpr bool kContent = std::is_same_v<Node, Content>;
-  using Entry = std::conditional_t<kContent, ContentEntry, Member>;
+  static constexpr bool kContent = Build::kContent;
+  using Node = typename Build::Node;
+  using Entry = typename Build::Entry;
+  using Result = decltype(std::declval<Build&>().finish(std::declval<Node&>()));
 
  public:
   Parser(std::string_view text, ParseOptions options)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), options_(options) {}
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), options_(options),
+        build_(text.size()) {}
 
-  std::expected<Node, Error> run() {
-    Node out;
+  std::expected<Result, Error> run() {
+    Node out = Build::null();
     skip_ws();
     if (p_ == end_) {
       fail_at_end("EOF while parsing a value");
@@ -159,7 +307,7 @@ class Parser {
       return std::unexpected(
           with_position(Error{std::move(err_)}, std::string_view(begin_, end_ - begin_), err_at_));
     }
-    return out;
+    return build_.finish(out);
   }
 
  private:
@@ -167,12 +315,22 @@ class Parser {
   const char* p_;
   const char* end_;
   ParseOptions options_;
+  Build build_;
   int depth_ = kDepthBudget;
   bool failed_ = false;
   std::string err_;
   std::size_t err_at_ = 0;
-  std::vector<Node> array_stack_;
-  std::vector<Entry> object_stack_;
+  // Characters of a string with escapes, assembled.
+  std::string scratch_;
+  // Whether the last string read had escapes (and so lives in scratch_).
+  bool escaped_ = false;
+
+  // Whether 16 bytes are readable from the start of a string just read.
+  bool wide(std::string_view s) const {
+    return !escaped_ && static_cast<std::size_t>(end_ - s.data()) >= 16;
+  }
+  typename Build::NodeStack array_stack_;
+  typename Build::EntryStack object_stack_;
   // Per nesting level: the keys of a large object being read, when repeated
   // keys are refused.
   std::vector<std::unordered_set<std::string>> key_sets_;
@@ -200,11 +358,11 @@ class Parser {
   }
   Node here(const char* m) {
     fail_here(m);
-    return Node();
+    return Build::null();
   }
   Node eof(const char* m) {
     fail_at_end(m);
-    return Node();
+    return Build::null();
   }
 
   void skip_ws() {
@@ -213,22 +371,26 @@ class Parser {
   }
 
   Node parse_value() {
-    const char* start = p_;
-    Node out = value_at_cursor();
     if constexpr (kContent) {
+      const char* start = p_;
+      Node out = value_at_cursor();
       if (!failed_) out.set_range(offset(start), offset(p_));
+      return out;
+    } else {
+      return value_at_cursor();
     }
-    return out;
   }
 
   Node value_at_cursor() {
     switch (*p_) {
-      case 'n': literal("null"); return Node();
-      case 't': literal("true"); return Node(true);
-      case 'f': literal("false"); return Node(false);
+      case 'n': literal("null"); return Build::null();
+      case 't': literal("true"); return Build::boolean(true);
+      case 'f': literal("false"); return Build::boolean(false);
       case '"': {
         ++p_;
-        return Node(parse_string());
+        const std::string_view s = parse_string();
+        if (failed_) return Build::null();
+        return build_.string(s, wide(s));
       }
       case '[': return parse_array();
       case '{': return parse_object();
@@ -236,7 +398,7 @@ class Parser {
     }
     if (*p_ == '-' || is_digit(*p_)) return parse_number();
     fail_here("expected value");
-    return Node();
+    return Build::null();
   }
 
   bool literal(std::string_view word) {
@@ -269,8 +431,10 @@ class Parser {
   }
 
   // The cursor is just past the opening quote; on success it is past the
-  // closing quote. Strings without escapes are copied in one piece.
-  std::string parse_string() {
+  // closing quote. The characters of a string without escapes are viewed in
+  // the text; escapes are resolved into a scratch buffer.
+  std::string_view parse_string() {
+    escaped_ = false;
     const char* run = p_;
     // Plain and multi-byte characters are checked in place; only an escape
     // needs the text assembled piece by piece.
@@ -279,7 +443,7 @@ class Parser {
       if (p_ == end_) break;
       const unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') {
-        std::string s(run, p_);
+        std::string_view s(run, static_cast<std::size_t>(p_ - run));
         ++p_;
         return s;
       }
@@ -289,9 +453,10 @@ class Parser {
       if (n == 0) break;  // reported below
       p_ += n;
     }
-    std::string out;
-    if (!parse_string_slow(out, run)) return std::string();
-    return out;
+    scratch_.clear();
+    escaped_ = true;
+    if (!parse_string_slow(scratch_, run)) return std::string_view();
+    return scratch_;
   }
 
   bool parse_string_slow(std::string& out, const char* run) {
@@ -462,11 +627,11 @@ class Parser {
     }
     if (!is_float && !overflow) {
       if (!negative) {
-        return Node(mantissa);
+        return Build::u64(mantissa);
       }
       if (mantissa <= (std::uint64_t{1} << 63)) {
-        if (mantissa == 0) return Node(std::uint64_t{0});
-        return Node(static_cast<std::int64_t>(0 - mantissa));
+        if (mantissa == 0) return Build::u64(0);
+        return Build::i64(static_cast<std::int64_t>(0 - mantissa));
       }
     }
     double d = 0;
@@ -480,26 +645,22 @@ class Parser {
       d = static_cast<double>(mantissa);
       d = e10 < 0 ? d / kPow10[-e10] : d * kPow10[e10];
       if (negative) d = -d;
-    } else if (exact && scaled_mantissa(mantissa, e10, d)) {
+    } else if (exact && detail::decimal_to_f64(mantissa, e10, d)) {
       if (negative) d = -d;
     } else {
       auto r = std::from_chars(start, p_, d);
       if (r.ec == std::errc::result_out_of_range) {
         if (magnitude_exponent(start, p_) > 0) {
           fail_at("number out of range", offset(p_));
-          return {};
+          return Build::null();
         }
         d = negative ? -0.0 : 0.0;
       } else if (r.ec != std::errc() || !std::isfinite(d)) {
         fail_at("number out of range", offset(p_));
-        return {};
+        return Build::null();
       }
     }
-    if constexpr (kContent) {
-      return Node(d);
-    } else {
-      return Value::f64_or_null(d);
-    }
+    return Build::f64(d);
   }
 
   // Rough decimal exponent of a number's text, used only to tell overflow
@@ -547,14 +708,14 @@ class Parser {
   }
 
   Node parse_array() {
-    if (!enter()) return {};
+    if (!enter()) return Build::null();
     skip_ws();
     const std::size_t base = array_stack_.size();
     if (p_ == end_) return eof("EOF while parsing a list");
     if (*p_ != ']') {
       for (;;) {
-        array_stack_.push_back(parse_value());
-        if (failed_) return {};
+        Build::push(array_stack_, parse_value());
+        if (failed_) return Build::null();
         skip_ws();
         if (p_ == end_) return eof("EOF while parsing a list");
         if (*p_ == ']') break;
@@ -567,33 +728,32 @@ class Parser {
     }
     ++p_;
     ++depth_;
-    std::vector<Node> items(std::make_move_iterator(array_stack_.begin() + static_cast<std::ptrdiff_t>(base)),
-                            std::make_move_iterator(array_stack_.end()));
-    array_stack_.resize(base);
-    return Node(std::move(items));
+    return build_.array(array_stack_, base);
   }
 
   // Whether `key` is among the keys of the object being read (entries from
   // `base` on). Small objects are scanned; large ones use a set, so a
   // hostile object of many keys stays linear.
-  bool seen_before(std::size_t base, const std::string& key) {
+  bool seen_before(std::size_t base, std::string_view key) {
     const std::size_t count = object_stack_.size() - base;
     if (count <= 32) {
       for (std::size_t i = base; i < object_stack_.size(); ++i) {
-        if (object_stack_[i].key == key) return true;
+        if (std::string_view(Build::key_view(object_stack_[i])) == key) return true;
       }
       return false;
     }
     if (key_sets_.empty()) key_sets_.resize(kDepthBudget + 1);
     auto& keys = key_sets_[static_cast<std::size_t>(depth_)];
     if (keys.empty()) {
-      for (std::size_t i = base; i < object_stack_.size(); ++i) keys.insert(object_stack_[i].key);
+      for (std::size_t i = base; i < object_stack_.size(); ++i) {
+        keys.insert(std::string(Build::key_view(object_stack_[i])));
+      }
     }
-    return !keys.insert(key).second;
+    return !keys.insert(std::string(key)).second;
   }
 
   Node parse_object() {
-    if (!enter()) return {};
+    if (!enter()) return Build::null();
     skip_ws();
     const std::size_t base = object_stack_.size();
     if (p_ == end_) return eof("EOF while parsing an object");
@@ -601,27 +761,26 @@ class Parser {
       for (;;) {
         if (*p_ != '"') return here("key must be a string");
         ++p_;
-        std::string key = parse_string();
-        if (failed_) return {};
+        const std::string_view key_text = parse_string();
+        if (failed_) return Build::null();
         const std::size_t key_end = offset(p_);
         if constexpr (!kContent) {
-          if (options_.reject_duplicate_keys && seen_before(base, key)) {
-            fail_at(msg::duplicate_field(key), key_end);
-            return {};
+          if (options_.reject_duplicate_keys && seen_before(base, key_text)) {
+            fail_at(msg::duplicate_field(key_text), key_end);
+            return Build::null();
           }
         }
+        // Made before the value is read: the value's strings reuse the
+        // scratch buffer the key may be in.
+        auto key = build_.key(key_text, wide(key_text));
         skip_ws();
         if (p_ == end_) return eof("EOF while parsing an object");
         if (*p_ != ':') return here("expected `:`");
         ++p_;
         skip_ws();
         if (p_ == end_) return eof("EOF while parsing a value");
-        if constexpr (kContent) {
-          object_stack_.push_back(Entry{std::move(key), parse_value(), key_end});
-        } else {
-          object_stack_.push_back(Entry{std::move(key), parse_value()});
-        }
-        if (failed_) return {};
+        Build::push_entry(object_stack_, std::move(key), parse_value(), key_end);
+        if (failed_) return Build::null();
         skip_ws();
         if (p_ == end_) return eof("EOF while parsing an object");
         if (*p_ == '}') break;
@@ -637,25 +796,18 @@ class Parser {
       if (!key_sets_.empty()) key_sets_[static_cast<std::size_t>(depth_)].clear();
     }
     ++depth_;
-    std::vector<Entry> items(std::make_move_iterator(object_stack_.begin() + static_cast<std::ptrdiff_t>(base)),
-                             std::make_move_iterator(object_stack_.end()));
-    object_stack_.resize(base);
-    if constexpr (kContent) {
-      return Content(std::move(items));
-    } else {
-      return Value(Object::from_members(std::move(items)));
-    }
+    return build_.object(object_stack_, base);
   }
 };
 
 }  // namespace
 
 std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
-  return Parser<Value>(text, options).run();
+  return Parser<ValueBuild>(text, options).run();
 }
 
 std::expected<Content, Error> parse_content(std::string_view text) {
-  return Parser<Content>(text, {}).run();
+  return Parser<ContentBuild>(text, {}).run();
 }
 
 }  // namespace sketvane::base::json

@@ -427,7 +427,7 @@ bool read_variant_name(const N& node, const std::string_view* names, std::size_t
                        const std::pair<std::string_view, std::size_t>* aliases, std::size_t alias_count,
                        bool allow_index, std::size_t& out, ReadCtx& ctx) {
   if (node.kind() == Kind::String) {
-    const std::string& s = node.as_string();
+    const std::string_view s = node.as_string();
     for (std::size_t i = 0; i < count; ++i) {
       if (names[i] == s) {
         out = i;

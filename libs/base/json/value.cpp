@@ -2,12 +2,192 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "base/json/arena.hpp"
 
 namespace sketvane::base::json {
 
+namespace detail {
+
+namespace {
+constexpr std::size_t kFirstBlockMin = 512;
+constexpr std::size_t kBlockMax = std::size_t{32} << 20;
+
+Arena::Block* new_block(std::size_t bytes) {
+  void* p = std::malloc(bytes);
+  if (p == nullptr) throw std::bad_alloc();
+  auto* b = static_cast<Arena::Block*>(p);
+  b->next = nullptr;
+  b->bytes = bytes;
+  return b;
+}
+
+constexpr std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+}  // namespace
+
+Arena* Arena::create(std::size_t text_bytes) {
+  // A parsed tree takes about as many bytes as its text; the first block
+  // takes that much, later ones double.
+  const std::size_t want = std::clamp(text_bytes + text_bytes / 4, kFirstBlockMin, kBlockMax);
+  const std::size_t head = round8(sizeof(Block)) + round8(sizeof(Arena));
+  Block* b = new_block(head + want);
+  auto* a = new (reinterpret_cast<char*>(b) + round8(sizeof(Block))) Arena();
+  a->blocks = b;
+  a->cur = reinterpret_cast<char*>(b) + head;
+  a->end = reinterpret_cast<char*>(b) + b->bytes;
+  a->next_block = std::min(want * 2, kBlockMax);
+  return a;
+}
+
+void Arena::destroy(Arena* a) noexcept {
+  Block* b = a->blocks;
+  a->~Arena();
+  while (b != nullptr) {
+    Block* next = b->next;
+    std::free(b);
+    b = next;
+  }
+}
+
+void Arena::grow(std::size_t bytes) {
+  const std::size_t head = round8(sizeof(Block));
+  const std::size_t size = std::max(next_block, bytes + head);
+  Block* b = new_block(size);
+  // The first block holds the arena itself: new blocks go after it.
+  b->next = blocks->next;
+  blocks->next = b;
+  cur = reinterpret_cast<char*>(b) + head;
+  end = reinterpret_cast<char*>(b) + size;
+  next_block = std::min(next_block * 2, kBlockMax);
+}
+
+namespace {
+
+std::atomic<std::size_t>& heap_refs(std::uint8_t tag, const void* node) noexcept {
+  switch (static_cast<Kind>(tag & kKindMask)) {
+    case Kind::String: return const_cast<HeapString*>(static_cast<const HeapString*>(node))->refs;
+    case Kind::Array: return const_cast<HeapArray*>(static_cast<const HeapArray*>(node))->refs;
+    default: return const_cast<HeapObject*>(static_cast<const HeapObject*>(node))->refs;
+  }
+}
+
+}  // namespace
+
+void retain(std::uint8_t tag, const void* node) noexcept {
+  if ((tag & kStorageMask) == kStorageArena) {
+    static_cast<const ArenaNode*>(node)->arena->refs.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  heap_refs(tag, node).fetch_add(1, std::memory_order_relaxed);
+}
+
+void release(std::uint8_t tag, const void* node) noexcept {
+  if ((tag & kStorageMask) == kStorageArena) {
+    Arena* a = static_cast<const ArenaNode*>(node)->arena;
+    if (a->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Arena::destroy(a);
+    return;
+  }
+  if (heap_refs(tag, node).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  switch (static_cast<Kind>(tag & kKindMask)) {
+    case Kind::String: {
+      auto* h = const_cast<HeapString*>(static_cast<const HeapString*>(node));
+      h->~HeapString();
+      ::operator delete(h);
+      return;
+    }
+    case Kind::Array: delete const_cast<HeapArray*>(static_cast<const HeapArray*>(node)); return;
+    default: delete const_cast<HeapObject*>(static_cast<const HeapObject*>(node)); return;
+  }
+}
+
+}  // namespace detail
+
+Value::Value(std::string_view s) {
+  if (s.size() <= detail::kSmallString) {
+    raw_ = detail::small_string(s.data(), s.size());
+    return;
+  }
+  void* mem = ::operator new(sizeof(detail::HeapString) + s.size());
+  auto* h = new (mem) detail::HeapString{{1}, s.size()};
+  std::memcpy(reinterpret_cast<char*>(h + 1), s.data(), s.size());
+  set_node(static_cast<std::uint8_t>(Kind::String) | detail::kStorageHeap, h);
+}
+
+Value::Value(Array a) {
+  auto* h = new detail::HeapArray{{1}, std::move(a)};
+  set_node(static_cast<std::uint8_t>(Kind::Array) | detail::kStorageHeap, h);
+}
+
+Value::Value(Object o) {
+  auto* h = new detail::HeapObject{{1}, std::move(o)};
+  set_node(static_cast<std::uint8_t>(Kind::Object) | detail::kStorageHeap, h);
+}
+
+std::expected<Value, Error> Value::from_f64(double d) {
+  if (!std::isfinite(d)) return std::unexpected(Error{std::string(msg::kNonFiniteFloat)});
+  return f64_or_null(d);
+}
+
+Array& Value::mut_array() {
+  if (storage() == detail::kStorageHeap) {
+    auto* h = const_cast<detail::HeapArray*>(static_cast<const detail::HeapArray*>(node()));
+    if (h->refs.load(std::memory_order_acquire) == 1) return h->items;
+  }
+  const ArrayView items = as_array();
+  Value fresh{Array(items.begin(), items.end())};
+  swap(fresh);
+  return const_cast<detail::HeapArray*>(static_cast<const detail::HeapArray*>(node()))->items;
+}
+
+Object& Value::mut_object() {
+  if (storage() == detail::kStorageHeap) {
+    auto* h = const_cast<detail::HeapObject*>(static_cast<const detail::HeapObject*>(node()));
+    if (h->refs.load(std::memory_order_acquire) == 1) return h->items;
+  }
+  Value fresh{Object(as_object())};
+  swap(fresh);
+  return const_cast<detail::HeapObject*>(static_cast<const detail::HeapObject*>(node()))->items;
+}
+
+std::optional<double> Value::number_as_f64() const noexcept {
+  switch (kind()) {
+    case Kind::U64: return static_cast<double>(as_u64());
+    case Kind::I64: return static_cast<double>(as_i64());
+    case Kind::F64: return as_f64();
+    default: return std::nullopt;
+  }
+}
+
+const Value* Value::find(std::string_view key) const noexcept {
+  if (!is_object()) return nullptr;
+  return as_object().find(key);
+}
+
+bool operator==(const Value& a, const Value& b) noexcept {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Kind::Null: return true;
+    case Kind::Bool: return a.as_bool() == b.as_bool();
+    case Kind::U64: return a.as_u64() == b.as_u64();
+    case Kind::I64: return a.as_i64() == b.as_i64();
+    case Kind::F64: return a.as_f64() == b.as_f64();
+    case Kind::String: return a.as_string() == b.as_string();
+    case Kind::Array: {
+      if (a.node() == b.node()) return true;
+      const ArrayView x = a.as_array();
+      const ArrayView y = b.as_array();
+      return std::equal(x.begin(), x.end(), y.begin(), y.end());
+    }
+    case Kind::Object: return a.node() == b.node() || a.as_object() == b.as_object();
+  }
+  return false;
+}
+
 namespace {
 // a < b in byte order, with the usual first-byte difference settled inline.
-inline bool key_before(const std::string& a, const std::string& b) noexcept {
+inline bool key_before(std::string_view a, std::string_view b) noexcept {
   if (!a.empty() && !b.empty() && a[0] != b[0]) {
     return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
   }
@@ -15,9 +195,19 @@ inline bool key_before(const std::string& a, const std::string& b) noexcept {
 }
 
 struct KeyLess {
-  bool operator()(const Member& m, std::string_view k) const noexcept { return m.key < k; }
+  bool operator()(const Member& m, std::string_view k) const noexcept { return m.key.view() < k; }
 };
 }  // namespace
+
+const Value* ObjectView::find(std::string_view key) const noexcept {
+  const Member* it = std::lower_bound(begin(), end(), key, KeyLess{});
+  if (it == end() || it->key.view() != key) return nullptr;
+  return &it->value;
+}
+
+bool operator==(ObjectView a, ObjectView b) noexcept {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 Object::Object(std::initializer_list<Member> members)
     : Object(from_members(std::vector<Member>(members))) {}
@@ -33,7 +223,7 @@ Object Object::from_members(std::vector<Member> members) {
   }
   if (!sorted) {
     std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.key < b.key; });
+                     [](const Member& a, const Member& b) { return a.key.view() < b.key.view(); });
     // Keep the last of each run of equal keys.
     std::size_t out = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -47,25 +237,8 @@ Object Object::from_members(std::vector<Member> members) {
   return o;
 }
 
-std::size_t Object::size() const noexcept { return members_.size(); }
-bool Object::empty() const noexcept { return members_.empty(); }
-const Member* Object::begin() const noexcept { return members_.data(); }
-const Member* Object::end() const noexcept { return members_.data() + members_.size(); }
-Member* Object::begin() noexcept { return members_.data(); }
-Member* Object::end() noexcept { return members_.data() + members_.size(); }
-
-const Value* Object::find(std::string_view key) const noexcept {
-  auto it = std::lower_bound(members_.begin(), members_.end(), key, KeyLess{});
-  if (it == members_.end() || it->key != key) return nullptr;
-  return &it->value;
-}
-
-Value* Object::find(std::string_view key) noexcept {
-  return const_cast<Value*>(std::as_const(*this).find(key));
-}
-
-Value& Object::insert(std::string key, Value value) {
-  auto it = std::lower_bound(members_.begin(), members_.end(), std::string_view(key), KeyLess{});
+Value& Object::insert(Key key, Value value) {
+  auto it = std::lower_bound(members_.begin(), members_.end(), key.view(), KeyLess{});
   if (it != members_.end() && it->key == key) {
     it->value = std::move(value);
     return it->value;
@@ -76,64 +249,9 @@ Value& Object::insert(std::string key, Value value) {
 
 bool Object::erase(std::string_view key) {
   auto it = std::lower_bound(members_.begin(), members_.end(), key, KeyLess{});
-  if (it == members_.end() || it->key != key) return false;
+  if (it == members_.end() || it->key.view() != key) return false;
   members_.erase(it);
   return true;
-}
-
-void Object::reserve(std::size_t n) { members_.reserve(n); }
-
-bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
-
-std::expected<Value, Error> Value::from_f64(double d) {
-  if (!std::isfinite(d)) return std::unexpected(Error{std::string(msg::kNonFiniteFloat)});
-  return f64_or_null(d);
-}
-
-Value::Value(const Value& o) : u_(0) {
-  switch (o.kind_) {
-    case Kind::String: new (&s_) std::string(o.s_); break;
-    case Kind::Array: new (&a_) Array(o.a_); break;
-    case Kind::Object: new (&o_) Object(o.o_); break;
-    default: u_ = o.u_; break;
-  }
-  kind_ = o.kind_;
-}
-
-Value& Value::operator=(const Value& o) {
-  if (this == &o) return *this;
-  Value tmp(o);
-  *this = std::move(tmp);
-  return *this;
-}
-
-std::optional<double> Value::number_as_f64() const noexcept {
-  switch (kind()) {
-    case Kind::U64: return static_cast<double>(as_u64());
-    case Kind::I64: return static_cast<double>(as_i64());
-    case Kind::F64: return as_f64();
-    default: return std::nullopt;
-  }
-}
-
-const Value* Value::find(std::string_view key) const noexcept {
-  const Object* o = if_object();
-  return o ? o->find(key) : nullptr;
-}
-
-bool operator==(const Value& a, const Value& b) {
-  if (a.kind_ != b.kind_) return false;
-  switch (a.kind_) {
-    case Kind::Null: return true;
-    case Kind::Bool: return a.b_ == b.b_;
-    case Kind::U64: return a.u_ == b.u_;
-    case Kind::I64: return a.i_ == b.i_;
-    case Kind::F64: return a.f_ == b.f_;
-    case Kind::String: return a.s_ == b.s_;
-    case Kind::Array: return a.a_ == b.a_;
-    case Kind::Object: return a.o_ == b.o_;
-  }
-  return false;
 }
 
 }  // namespace sketvane::base::json

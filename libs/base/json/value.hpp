@@ -1,16 +1,20 @@
 #pragma once
 
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <new>
 #include <vector>
 
 #include "base/json/error.hpp"
@@ -20,72 +24,139 @@ namespace sketvane::base::json {
 enum class Kind : std::uint8_t { Null, Bool, U64, I64, F64, String, Array, Object };
 
 class Value;
+class Key;
 struct Member;
+class Object;
 
+// Building an array: a plain vector of values, moved into a Value when done.
 using Array = std::vector<Value>;
 
-// Object members kept unique and in ascending byte order of their keys
-// (a prefix sorts first), whatever the order of insertion. Stored as a sorted
-// vector: the objects of arguments and history values are small, lookups are a
-// binary search and iteration is a plain walk.
-class Object {
- public:
-  Object() = default;
-  Object(std::initializer_list<Member> members);
+// Read-only views of a value's array or object. They stay valid as long as
+// the value they came from is neither changed nor destroyed.
+using ArrayView = std::span<const Value>;
+class ObjectView;
 
-  // Builds from members in any order; a repeated key keeps its last value.
-  static Object from_members(std::vector<Member> members);
+namespace detail {
 
-  std::size_t size() const noexcept;
-  bool empty() const noexcept;
-  const Member* begin() const noexcept;
-  const Member* end() const noexcept;
-  Member* begin() noexcept;
-  Member* end() noexcept;
-
-  const Value* find(std::string_view key) const noexcept;
-  Value* find(std::string_view key) noexcept;
-  bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
-  // Inserts or replaces; returns the stored value.
-  Value& insert(std::string key, Value value);
-  bool erase(std::string_view key);
-  void reserve(std::size_t n);
-
-  friend bool operator==(const Object& a, const Object& b);
-
- private:
-  std::vector<Member> members_;
+// The 16 bytes of a value, as two words so a value is made in registers.
+// `lo` holds a number, a bool or a pointer to shared storage; a string of up
+// to 14 bytes lives in the bytes of `lo` and the low six bytes of `hi`, in
+// memory order on this little-endian layout, with its length in byte 6 of
+// `hi`. The top byte of `hi` is the tag: the kind in the low three bits and
+// where the payload lives in the next two.
+struct RawValue {
+  std::uint64_t lo;
+  std::uint64_t hi;
 };
+static_assert(std::endian::native == std::endian::little, "inline strings assume little-endian words");
+constexpr RawValue make_raw(std::uint64_t payload, std::uint8_t tag) noexcept {
+  return RawValue{payload, static_cast<std::uint64_t>(tag) << 56};
+}
+constexpr std::uint8_t raw_tag(const RawValue& r) noexcept { return static_cast<std::uint8_t>(r.hi >> 56); }
+constexpr std::size_t raw_small_size(const RawValue& r) noexcept { return (r.hi >> 48) & 0xFF; }
+
+inline constexpr std::uint8_t kStringTag = 5;  // Kind::String, kept inline
+inline constexpr std::size_t kSmallString = 14;
+
+// A string of at most kSmallString bytes, assembled in registers.
+inline RawValue small_string(const char* p, std::size_t n) noexcept {
+  std::uint64_t lo = 0;
+  std::uint64_t hi = 0;
+  for (std::size_t i = 0; i < n && i < 8; ++i) lo |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  for (std::size_t i = 8; i < n; ++i) hi |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * (i - 8));
+  return RawValue{lo, hi | (static_cast<std::uint64_t>(n) << 48) | (std::uint64_t{kStringTag} << 56)};
+}
+
+// The same, from two word loads: 16 bytes from p on must be readable.
+inline RawValue small_string_wide(const char* p, std::size_t n) noexcept {
+  std::uint64_t lo;
+  std::uint64_t hi;
+  std::memcpy(&lo, p, 8);
+  std::memcpy(&hi, p + 8, 8);
+  if (n < 8) {
+    lo &= (std::uint64_t{1} << (8 * n)) - 1;
+    hi = 0;
+  } else {
+    hi &= (std::uint64_t{1} << (8 * (n - 8))) - 1;
+  }
+  return RawValue{lo, hi | (static_cast<std::uint64_t>(n) << 48) | (std::uint64_t{kStringTag} << 56)};
+}
+static_assert(std::is_trivially_copyable_v<RawValue>);
+
+inline constexpr std::uint8_t kKindMask = 0x07;
+inline constexpr std::uint8_t kStorageInline = 0x00;
+inline constexpr std::uint8_t kStorageHeap = 0x08;
+inline constexpr std::uint8_t kStorageArena = 0x10;
+inline constexpr std::uint8_t kStorageMask = 0x18;
+
+struct Arena;
+
+// Storage shared by the values of one parsed text: immutable nodes carved
+// from a few large blocks, all freed at once when the last value that points
+// into them goes. Values inside these nodes hold no counts of their own.
+struct ArenaNode {
+  Arena* arena;
+  std::size_t size;  // bytes of a string, elements of an array or object
+  // Followed by the characters, values or members.
+};
+static_assert(sizeof(ArenaNode) == 16);
+
+// Storage owned by values built in memory, counted and copied on write.
+struct HeapString {
+  std::atomic<std::size_t> refs;
+  std::size_t size;
+  // Followed by the characters.
+};
+static_assert(sizeof(HeapString) == 16);
+struct HeapArray;
+struct HeapObject;
+
+void retain(std::uint8_t tag, const void* node) noexcept;
+void release(std::uint8_t tag, const void* node) noexcept;
+
+// For the reader, which assembles arena trees from raw values.
+struct ValueAccess;
+struct RawTag {};
+
+}  // namespace detail
 
 // An in-memory JSON value. A number is exactly one of: an unsigned 64-bit
 // integer; a signed 64-bit integer, only ever below zero; a finite 64-bit
 // float. Numbers of different kinds are different values (5 != 5.0).
 //
-// A hand-written tagged union rather than std::variant: moves and
-// destruction are an inline switch, which the reader does once per value.
+// Sixteen bytes. Short strings are kept inline; longer strings, arrays and
+// objects are shared storage: copying a value is O(1), and changing one
+// (`mut_array`, `mut_object`) first copies its storage when it is shared.
+// A parsed text keeps its whole tree in one arena, so reading and freeing a
+// large text costs a few allocations, not one per value. A part copied out
+// of a parsed tree keeps that tree's storage alive.
 class Value {
  public:
-  Value() noexcept : u_(0) {}
-  Value(std::nullptr_t) noexcept : u_(0) {}
-  Value(bool b) noexcept : u_(0), kind_(Kind::Bool) { b_ = b; }
+  Value() noexcept { set_inline_tag(Kind::Null); }
+  Value(std::nullptr_t) noexcept : Value() {}
+  Value(bool b) noexcept {
+    set_inline_tag(Kind::Bool);
+    set_payload(static_cast<std::uint64_t>(b));
+  }
   template <class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-  Value(I i) noexcept : u_(0) {
+  Value(I i) noexcept {
     if constexpr (std::is_signed_v<I>) {
       if (i < 0) {
-        i_ = static_cast<std::int64_t>(i);
-        kind_ = Kind::I64;
+        set_inline_tag(Kind::I64);
+        set_payload(static_cast<std::uint64_t>(static_cast<std::int64_t>(i)));
         return;
       }
     }
-    u_ = static_cast<std::uint64_t>(i);
-    kind_ = Kind::U64;
+    set_inline_tag(Kind::U64);
+    set_payload(static_cast<std::uint64_t>(i));
   }
-  Value(std::string s) noexcept : s_(std::move(s)), kind_(Kind::String) {}
-  Value(std::string_view s) : s_(s), kind_(Kind::String) {}
-  Value(const char* s) : s_(s), kind_(Kind::String) {}
-  Value(Array a) noexcept : a_(std::move(a)), kind_(Kind::Array) {}
-  Value(Object o) noexcept : o_(std::move(o)), kind_(Kind::Object) {}
+  Value(std::string_view s);
+  Value(const std::string& s) : Value(std::string_view(s)) {}
+  Value(const char* s) : Value(std::string_view(s)) {}
+  Value(Array a);
+  Value(Object o);
+  explicit Value(const Key& k);
   // Floats must be finite: there is no implicit constructor from double.
   // from_f64 refuses NaN and the infinities with an error.
   static std::expected<Value, Error> from_f64(double d);
@@ -93,122 +164,258 @@ class Value {
   // outputs whose format asks for null, and for values already known finite.
   static Value f64_or_null(double d) noexcept;
 
-  Value(const Value& o);
-  Value(Value&& o) noexcept { take(std::move(o)); }
-  Value& operator=(const Value& o);
-  Value& operator=(Value&& o) noexcept;
-  ~Value() { destroy(); }
-
-  Kind kind() const noexcept { return kind_; }
-  bool is_null() const noexcept { return kind_ == Kind::Null; }
-  bool is_bool() const noexcept { return kind_ == Kind::Bool; }
-  bool is_number() const noexcept {
-    return kind_ == Kind::U64 || kind_ == Kind::I64 || kind_ == Kind::F64;
+  Value(const Value& o) noexcept : raw_(o.raw_) {
+    if (owns()) detail::retain(tag(), node());
   }
-  bool is_string() const noexcept { return kind_ == Kind::String; }
-  bool is_array() const noexcept { return kind_ == Kind::Array; }
-  bool is_object() const noexcept { return kind_ == Kind::Object; }
+  Value(Value&& o) noexcept : raw_(o.raw_) { o.set_inline_tag(Kind::Null); }
+  Value& operator=(const Value& o) noexcept {
+    Value tmp(o);
+    swap(tmp);
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    Value tmp(std::move(o));
+    swap(tmp);
+    return *this;
+  }
+  ~Value() {
+    if (owns()) detail::release(tag(), node());
+  }
+  void swap(Value& o) noexcept { std::swap(raw_, o.raw_); }
+
+  Kind kind() const noexcept { return static_cast<Kind>(tag() & detail::kKindMask); }
+  bool is_null() const noexcept { return kind() == Kind::Null; }
+  bool is_bool() const noexcept { return kind() == Kind::Bool; }
+  bool is_number() const noexcept {
+    return kind() == Kind::U64 || kind() == Kind::I64 || kind() == Kind::F64;
+  }
+  bool is_string() const noexcept { return kind() == Kind::String; }
+  bool is_array() const noexcept { return kind() == Kind::Array; }
+  bool is_object() const noexcept { return kind() == Kind::Object; }
 
   // Unchecked accessors: the kind must match.
-  bool as_bool() const noexcept { return b_; }
-  std::uint64_t as_u64() const noexcept { return u_; }
-  std::int64_t as_i64() const noexcept { return i_; }
-  double as_f64() const noexcept { return f_; }
-  const std::string& as_string() const noexcept { return s_; }
-  const Array& as_array() const noexcept { return a_; }
-  const Object& as_object() const noexcept { return o_; }
-  Array& as_array() noexcept { return a_; }
-  Object& as_object() noexcept { return o_; }
+  bool as_bool() const noexcept { return payload() != 0; }
+  std::uint64_t as_u64() const noexcept { return payload(); }
+  std::int64_t as_i64() const noexcept { return static_cast<std::int64_t>(payload()); }
+  double as_f64() const noexcept {
+    return std::bit_cast<double>(raw_.lo);
+  }
+  inline std::string_view as_string() const noexcept;
+  inline ArrayView as_array() const noexcept;
+  inline ObjectView as_object() const noexcept;
 
-  // Checked accessors: null when the kind differs.
-  const std::string* if_string() const noexcept { return kind_ == Kind::String ? &s_ : nullptr; }
-  const Array* if_array() const noexcept { return kind_ == Kind::Array ? &a_ : nullptr; }
-  const Object* if_object() const noexcept { return kind_ == Kind::Object ? &o_ : nullptr; }
-  Array* if_array() noexcept { return kind_ == Kind::Array ? &a_ : nullptr; }
-  Object* if_object() noexcept { return kind_ == Kind::Object ? &o_ : nullptr; }
+  // Checked accessors: empty when the kind differs.
+  std::optional<std::string_view> if_string() const noexcept {
+    if (!is_string()) return std::nullopt;
+    return as_string();
+  }
+  inline std::optional<ArrayView> if_array() const noexcept;
+  inline std::optional<ObjectView> if_object() const noexcept;
+
+  // For changing an array or object in place (the kind must match); the
+  // storage is copied first when other values share it.
+  Array& mut_array();
+  Object& mut_object();
+
   // Any number as a double (integers rounded to nearest).
   std::optional<double> number_as_f64() const noexcept;
 
   // Member lookup on an object; null when not an object or absent.
   const Value* find(std::string_view key) const noexcept;
 
-  friend bool operator==(const Value& a, const Value& b);
+  friend bool operator==(const Value& a, const Value& b) noexcept;
 
  private:
-  // Only strings, arrays and objects own memory; the check stays inline.
-  void destroy() noexcept {
-    if (kind_ >= Kind::String) destroy_owned();
-    kind_ = Kind::Null;
-  }
-  inline void destroy_owned() noexcept;
-  // Construction from a value being moved from; `o` is left null.
-  void take(Value&& o) noexcept {
-    kind_ = o.kind_;
-    if (o.kind_ < Kind::String) {
-      u_ = o.u_;
-      return;
-    }
-    take_owned(std::move(o));
-  }
-  inline void take_owned(Value&& o) noexcept;
+  friend struct detail::ValueAccess;
+  friend class Key;
+  Value(detail::RawTag, const detail::RawValue& r) noexcept : raw_(r) {}
 
-  union {
-    bool b_;
-    std::uint64_t u_;
-    std::int64_t i_;
-    double f_;
-    std::string s_;
-    Array a_;
-    Object o_;
-  };
-  Kind kind_ = Kind::Null;
+  std::uint8_t tag() const noexcept { return detail::raw_tag(raw_); }
+  std::uint8_t storage() const noexcept { return tag() & detail::kStorageMask; }
+  bool owns() const noexcept { return storage() != detail::kStorageInline; }
+  void set_inline_tag(Kind k) noexcept {
+    raw_ = detail::make_raw(0, static_cast<std::uint8_t>(k));
+  }
+  std::uint64_t payload() const noexcept {
+    return raw_.lo;
+  }
+  void set_payload(std::uint64_t u) noexcept { raw_.lo = u; }
+  const void* node() const noexcept {
+    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(raw_.lo));
+  }
+  void set_node(std::uint8_t tag, const void* p) noexcept {
+    raw_ = detail::make_raw(reinterpret_cast<std::uintptr_t>(p), tag);
+  }
+
+  detail::RawValue raw_;
 };
+static_assert(sizeof(Value) == 16);
+
+// An object key: a string held the way a value holds one, so keys of a
+// parsed text cost no allocation either.
+class Key {
+ public:
+  Key() noexcept : v_(std::string_view()) {}
+  Key(std::string_view s) : v_(s) {}
+  Key(const std::string& s) : v_(std::string_view(s)) {}
+  Key(const char* s) : v_(std::string_view(s)) {}
+
+  std::string_view view() const noexcept { return v_.as_string(); }
+  operator std::string_view() const noexcept { return view(); }
+  std::string str() const { return std::string(view()); }
+  std::size_t size() const noexcept { return view().size(); }
+  bool empty() const noexcept { return view().empty(); }
+  const char* data() const noexcept { return view().data(); }
+  char operator[](std::size_t i) const noexcept { return view()[i]; }
+  char back() const noexcept { return view().back(); }
+  auto begin() const noexcept { return view().begin(); }
+  auto end() const noexcept { return view().end(); }
+
+  friend bool operator==(const Key& a, const Key& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const Key& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const Key& a, const std::string& b) noexcept { return a.view() == b; }
+  friend bool operator==(const Key& a, const char* b) noexcept { return a.view() == b; }
+  friend std::strong_ordering operator<=>(const Key& a, const Key& b) noexcept {
+    return a.view() <=> b.view();
+  }
+
+ private:
+  friend class Value;
+  friend struct detail::ValueAccess;
+  Key(detail::RawTag, const detail::RawValue& r) noexcept : v_(detail::RawTag{}, r) {}
+  Value v_;
+};
+static_assert(sizeof(Key) == 16);
 
 struct Member {
-  std::string key;
+  Key key;
   Value value;
   friend bool operator==(const Member&, const Member&) = default;
 };
 
-// Inline: the reader moves and frees one value per token.
-inline void Value::destroy_owned() noexcept {
-  switch (kind_) {
-    case Kind::String: s_.~basic_string(); break;
-    case Kind::Array: a_.~Array(); break;
-    case Kind::Object: o_.~Object(); break;
-    default: break;
+// Byte-wise key order: unsigned bytes, a prefix first.
+inline bool key_less(std::string_view a, std::string_view b) noexcept { return a < b; }
+
+// The members of an object, in ascending byte order of their keys.
+class ObjectView {
+ public:
+  ObjectView() noexcept = default;
+  ObjectView(const Member* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const Member* begin() const noexcept { return data_; }
+  const Member* end() const noexcept { return data_ + size_; }
+  const Member& operator[](std::size_t i) const noexcept { return data_[i]; }
+
+  const Value* find(std::string_view key) const noexcept;
+  bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
+
+  friend bool operator==(ObjectView a, ObjectView b) noexcept;
+
+ private:
+  const Member* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Building an object: members kept unique and in ascending byte order of
+// their keys (a prefix sorts first), whatever the order of insertion, as a
+// sorted vector: the objects of arguments and history values are small,
+// lookups are a binary search and iteration is a plain walk.
+class Object {
+ public:
+  Object() = default;
+  Object(std::initializer_list<Member> members);
+  Object(ObjectView view) : members_(view.begin(), view.end()) {}
+
+  // Builds from members in any order; a repeated key keeps its last value.
+  static Object from_members(std::vector<Member> members);
+
+  ObjectView view() const noexcept { return ObjectView(members_.data(), members_.size()); }
+  operator ObjectView() const noexcept { return view(); }
+
+  std::size_t size() const noexcept { return members_.size(); }
+  bool empty() const noexcept { return members_.empty(); }
+  const Member* begin() const noexcept { return members_.data(); }
+  const Member* end() const noexcept { return members_.data() + members_.size(); }
+  Member* begin() noexcept { return members_.data(); }
+  Member* end() noexcept { return members_.data() + members_.size(); }
+
+  const Value* find(std::string_view key) const noexcept { return view().find(key); }
+  Value* find(std::string_view key) noexcept {
+    return const_cast<Value*>(std::as_const(*this).find(key));
+  }
+  bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
+  // Inserts or replaces; returns the stored value.
+  Value& insert(Key key, Value value);
+  bool erase(std::string_view key);
+  void reserve(std::size_t n) { members_.reserve(n); }
+
+  friend bool operator==(const Object& a, const Object& b) noexcept { return a.view() == b.view(); }
+
+ private:
+  std::vector<Member> members_;
+};
+
+namespace detail {
+
+struct HeapArray {
+  std::atomic<std::size_t> refs;
+  Array items;
+};
+struct HeapObject {
+  std::atomic<std::size_t> refs;
+  Object items;
+};
+
+}  // namespace detail
+
+inline Value::Value(const Key& k) : Value(k.v_) {}
+
+inline std::string_view Value::as_string() const noexcept {
+  switch (storage()) {
+    case detail::kStorageInline:
+      return std::string_view(reinterpret_cast<const char*>(&raw_), detail::raw_small_size(raw_));
+    case detail::kStorageHeap: {
+      const auto* h = static_cast<const detail::HeapString*>(node());
+      return std::string_view(reinterpret_cast<const char*>(h + 1), h->size);
+    }
+    default: {
+      const auto* a = static_cast<const detail::ArenaNode*>(node());
+      return std::string_view(reinterpret_cast<const char*>(a + 1), a->size);
+    }
   }
 }
 
-inline void Value::take_owned(Value&& o) noexcept {
-  switch (o.kind_) {
-    case Kind::String: new (&s_) std::string(std::move(o.s_)); break;
-    case Kind::Array: new (&a_) Array(std::move(o.a_)); break;
-    case Kind::Object: new (&o_) Object(std::move(o.o_)); break;
-    default: break;
-  }
-  o.destroy();
+inline ArrayView Value::as_array() const noexcept {
+  if (storage() == detail::kStorageHeap) return static_cast<const detail::HeapArray*>(node())->items;
+  const auto* a = static_cast<const detail::ArenaNode*>(node());
+  return ArrayView(reinterpret_cast<const Value*>(a + 1), a->size);
+}
+
+inline ObjectView Value::as_object() const noexcept {
+  if (storage() == detail::kStorageHeap) return static_cast<const detail::HeapObject*>(node())->items.view();
+  const auto* a = static_cast<const detail::ArenaNode*>(node());
+  return ObjectView(reinterpret_cast<const Member*>(a + 1), a->size);
+}
+
+inline std::optional<ArrayView> Value::if_array() const noexcept {
+  if (!is_array()) return std::nullopt;
+  return as_array();
+}
+
+inline std::optional<ObjectView> Value::if_object() const noexcept {
+  if (!is_object()) return std::nullopt;
+  return as_object();
 }
 
 inline Value Value::f64_or_null(double d) noexcept {
   Value v;
   if (std::isfinite(d)) {
-    v.f_ = d;
-    v.kind_ = Kind::F64;
+    v.set_inline_tag(Kind::F64);
+    v.raw_.lo = std::bit_cast<std::uint64_t>(d);
   }
   return v;
 }
-
-inline Value& Value::operator=(Value&& o) noexcept {
-  if (this == &o) return *this;
-  // `o` may live inside this value: move it out before destroying.
-  Value tmp(std::move(o));
-  destroy();
-  take(std::move(tmp));
-  return *this;
-}
-
-// Byte-wise key order: unsigned bytes, a prefix first.
-inline bool key_less(std::string_view a, std::string_view b) noexcept { return a < b; }
 
 }  // namespace sketvane::base::json

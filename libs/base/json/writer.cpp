@@ -29,7 +29,7 @@ void write_compact(TextOut& out, const Value& v) {
       return;
     case Kind::String: out.quoted(v.as_string()); return;
     case Kind::Array: {
-      const Array& a = v.as_array();
+      const ArrayView a = v.as_array();
       out.put('[');
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (i != 0) out.put(',');
@@ -79,7 +79,7 @@ void indent_to(std::string& out, std::string_view indent, std::size_t depth) {
 void write_pretty(TextOut& out, const Value& v, std::string_view indent, std::size_t depth) {
   switch (v.kind()) {
     case Kind::Array: {
-      const Array& a = v.as_array();
+      const ArrayView a = v.as_array();
       out.put('[');
       if (a.empty()) {
         out.put(']');
@@ -97,7 +97,7 @@ void write_pretty(TextOut& out, const Value& v, std::string_view indent, std::si
       return;
     }
     case Kind::Object: {
-      const Object& o = v.as_object();
+      const ObjectView o = v.as_object();
       out.put('{');
       if (o.empty()) {
         out.put('}');

@@ -1,0 +1,130 @@
+#pragma once
+
+// Internal to the JSON engine: the arena that holds a parsed tree, and the
+// raw-value access the reader builds it with. Values inside an arena hold no
+// counts: only values outside it do, through the arena's single count.
+
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "base/json/value.hpp"
+
+namespace sketvane::base::json::detail {
+
+struct Arena {
+  std::atomic<std::size_t> refs{0};
+  struct Block {
+    Block* next;
+    std::size_t bytes;
+  };
+  Block* blocks = nullptr;
+  char* cur = nullptr;
+  char* end = nullptr;
+  std::size_t next_block = 0;
+
+  // The first block is sized for a text of `text_bytes`.
+  static Arena* create(std::size_t text_bytes);
+  static void destroy(Arena* a) noexcept;
+
+  // Eight-byte aligned storage, valid until the arena is destroyed.
+  void* allocate(std::size_t bytes) {
+    bytes = (bytes + 7) & ~std::size_t{7};
+    if (static_cast<std::size_t>(end - cur) < bytes) grow(bytes);
+    void* p = cur;
+    cur += bytes;
+    return p;
+  }
+
+ private:
+  void grow(std::size_t bytes);
+};
+
+struct ValueAccess {
+  static RawValue inline_tag(Kind k) noexcept { return make_raw(0, static_cast<std::uint8_t>(k)); }
+  static RawValue null() noexcept { return inline_tag(Kind::Null); }
+  static RawValue boolean(bool b) noexcept { return make_raw(b ? 1 : 0, static_cast<std::uint8_t>(Kind::Bool)); }
+  static RawValue u64(std::uint64_t u) noexcept { return make_raw(u, static_cast<std::uint8_t>(Kind::U64)); }
+  // Below zero only.
+  static RawValue i64(std::int64_t i) noexcept {
+    return make_raw(static_cast<std::uint64_t>(i), static_cast<std::uint8_t>(Kind::I64));
+  }
+  // Finite only.
+  static RawValue f64(double d) noexcept {
+    return make_raw(std::bit_cast<std::uint64_t>(d), static_cast<std::uint8_t>(Kind::F64));
+  }
+  // `arena` may be null for a string short enough to be kept inline. When 16
+  // bytes from the string's start are readable, `wide` lets a short string
+  // be loaded in two words.
+  static RawValue string(Arena* arena, std::string_view s, bool wide = false) {
+    if (s.size() <= kSmallString) return wide ? small_string_wide(s.data(), s.size()) : small_string(s.data(), s.size());
+    ArenaNode* n = new_node(*arena, s.size(), 1);
+    std::memcpy(n + 1, s.data(), s.size());
+    return node(Kind::String, n);
+  }
+  // The string held in the 16 bytes at `cell`; an inline one is viewed
+  // there, so the cell must outlive the view.
+  static std::string_view string_at(const void* cell) noexcept {
+    RawValue r;
+    std::memcpy(&r, cell, sizeof r);
+    if ((raw_tag(r) & kStorageMask) == kStorageInline) {
+      return std::string_view(static_cast<const char*>(cell), raw_small_size(r));
+    }
+    const auto* n = reinterpret_cast<const ArenaNode*>(static_cast<std::uintptr_t>(r.lo));
+    return std::string_view(reinterpret_cast<const char*>(n + 1), n->size);
+  }
+  // From `count` cells of 16 bytes (raw values) at `cells`.
+  static RawValue array(Arena& arena, const void* cells, std::size_t count) {
+    ArenaNode* n = new_node(arena, count, sizeof(Value));
+    auto* out = reinterpret_cast<Value*>(n + 1);
+    const auto* in = static_cast<const unsigned char*>(cells);
+    for (std::size_t i = 0; i < count; ++i) {
+      RawValue r;
+      std::memcpy(&r, in + i * sizeof r, sizeof r);
+      new (out + i) Value(RawTag{}, r);
+    }
+    return node(Kind::Array, n);
+  }
+  // From `count` pairs of cells (key, value); the keys must be unique and in
+  // ascending order.
+  static RawValue object(Arena& arena, const void* cells, std::size_t count) {
+    ArenaNode* n = new_node(arena, count, sizeof(Member));
+    auto* out = reinterpret_cast<Member*>(n + 1);
+    const auto* in = static_cast<const unsigned char*>(cells);
+    for (std::size_t i = 0; i < count; ++i) {
+      RawValue k;
+      RawValue v;
+      std::memcpy(&k, in + i * 2 * sizeof k, sizeof k);
+      std::memcpy(&v, in + (i * 2 + 1) * sizeof v, sizeof v);
+      new (out + i) Member{Key(RawTag{}, k), Value(RawTag{}, v)};
+    }
+    return node(Kind::Object, n);
+  }
+  // The value of a finished tree; the arena goes with it, or at once when
+  // nothing points into it.
+  static Value adopt_inline(const RawValue& root) noexcept { return Value(RawTag{}, root); }
+  static Value adopt(Arena* arena, const RawValue& root) noexcept {
+    if ((raw_tag(root) & kStorageMask) != kStorageArena) {
+      Arena::destroy(arena);
+      return Value(RawTag{}, root);
+    }
+    arena->refs.store(1, std::memory_order_relaxed);
+    return Value(RawTag{}, root);
+  }
+
+ private:
+  static ArenaNode* new_node(Arena& arena, std::size_t count, std::size_t item_bytes) {
+    auto* n = static_cast<ArenaNode*>(arena.allocate(sizeof(ArenaNode) + count * item_bytes));
+    n->arena = &arena;
+    n->size = count;
+    return n;
+  }
+  static RawValue node(Kind k, const void* p) noexcept {
+    return make_raw(reinterpret_cast<std::uintptr_t>(p), static_cast<std::uint8_t>(k) | kStorageArena);
+  }
+};
+
+}  // namespace sketvane::base::json::detail

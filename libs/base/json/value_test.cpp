@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json/reader.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
+
+namespace sketvane::base::json {
+namespace {
+
+Value P(std::string_view text) {
+  auto v = parse(text);
+  EXPECT_TRUE(v.has_value()) << text;
+  return v ? *v : Value();
+}
+
+// Strings are kept three ways (inline up to 14 bytes, in a parsed text's
+// arena, or on the heap); a value must not depend on which.
+TEST(JsonValue, StringsCompareAndReadAlikeWhereverTheyAreKept) {
+  for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 13u, 14u, 15u, 16u, 40u}) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+    SCOPED_TRACE(n);
+    const Value built(s);
+    // In arrays and as keys, at the end of the text and inside it.
+    const Value parsed = P("[\"" + s + "\"]");
+    const Value at_end = P("\"" + s + "\"");
+    const Value object = P("{\"" + s + "\":\"" + s + "\"}");
+    EXPECT_EQ(built.as_string(), s);
+    EXPECT_EQ(parsed.as_array()[0], built);
+    EXPECT_EQ(at_end, built);
+    ASSERT_EQ(object.as_object().size(), 1u);
+    EXPECT_EQ(object.as_object()[0].key, s);
+    EXPECT_EQ(object.as_object()[0].value, built);
+    EXPECT_EQ(*object.find(s), built);
+  }
+  // Escapes and multi-byte characters at the inline limit.
+  EXPECT_EQ(P(R"("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9")").as_string(), "ééééééé");
+  EXPECT_EQ(P(R"("ab\ncd")").as_string(), "ab\ncd");
+}
+
+TEST(JsonValue, ParsedAndBuiltTreesAreEqual) {
+  const Value parsed = P(R"({"b":[1,-2,3.5,"a long string of text",{"k":null}],"a":true})");
+  Object inner{{"k", nullptr}};
+  Array list{Value(1), Value(-2), *Value::from_f64(3.5), Value("a long string of text"), Value(std::move(inner))};
+  const Value built(Object{{"a", true}, {"b", Value(std::move(list))}});
+  EXPECT_EQ(parsed, built);
+  EXPECT_EQ(built, parsed);
+  EXPECT_EQ(to_string(parsed), to_string(built));
+  EXPECT_NE(parsed, P(R"({"b":[1,-2,3.5,"a long string of text",{"k":0}],"a":true})"));
+}
+
+// Copies share storage; a change goes to a copy of its own.
+TEST(JsonValue, ChangesCopyOnlyWhatIsShared) {
+  const Value original = P(R"({"list":[1,2,3],"name":"a name longer than fourteen"})");
+  Value copy = original;
+  copy.mut_object().find("list")->mut_array().push_back(4);
+  copy.mut_object().insert("added", "x");
+  EXPECT_EQ(to_string(original), R"({"list":[1,2,3],"name":"a name longer than fourteen"})");
+  EXPECT_EQ(to_string(copy), R"({"added":"x","list":[1,2,3,4],"name":"a name longer than fourteen"})");
+
+  // A value of its own is changed in place.
+  Value own(Array{Value(1)});
+  Array* storage = &own.mut_array();
+  own.mut_array().push_back(2);
+  EXPECT_EQ(&own.mut_array(), storage);
+  Value shared = own;
+  EXPECT_NE(&shared.mut_array(), storage);
+  EXPECT_EQ(to_string(own), "[1,2]");
+}
+
+// Parts taken out of a parsed tree keep its storage alive after the tree
+// goes; released from many threads, the storage goes exactly once.
+TEST(JsonValue, PartsOutliveTheirTreeAcrossThreads) {
+  std::vector<Value> parts;
+  {
+    Value tree = P(R"({"names":["first name of many","second name of many"],"nested":{"deep":[[1],[2]]}})");
+    parts.push_back(tree.find("names")->as_array()[1]);
+    parts.push_back(*tree.find("nested"));
+  }
+  EXPECT_EQ(parts[0].as_string(), "second name of many");
+  EXPECT_EQ(to_string(parts[1]), R"({"deep":[[1],[2]]})");
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([part = parts[1]] {
+      for (int i = 0; i < 1000; ++i) {
+        Value copy = part;
+        Value inner = copy.find("deep")->as_array()[1];
+        EXPECT_EQ(inner.as_array()[0].as_u64(), 2u);
+      }
+    });
+  }
+  parts.clear();
+  for (auto& t : threads) t.join();
+}
+
+TEST(JsonValue, KeysCompareAsText) {
+  const Key short_key("id");
+  const Key long_key("a key longer than fourteen bytes");
+  EXPECT_EQ(short_key, "id");
+  EXPECT_EQ(short_key, std::string("id"));
+  EXPECT_EQ(short_key, std::string_view("id"));
+  EXPECT_NE(long_key, short_key);
+  EXPECT_LT(long_key, short_key);
+  EXPECT_EQ(long_key.str(), "a key longer than fourteen bytes");
+  EXPECT_EQ(Key().view(), "");
+}
+
+}  // namespace
+}  // namespace sketvane::base::json
