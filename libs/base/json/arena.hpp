@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/json/content.hpp"
 #include "base/json/value.hpp"
 
 namespace sketvane::base::json::detail {
@@ -20,6 +21,7 @@ struct Arena {
   struct Block {
     Block* next;
     std::size_t bytes;
+    bool mapped;  // mapped on its own rather than taken from the heap
   };
   Block* blocks = nullptr;
   char* cur = nullptr;
@@ -41,6 +43,18 @@ struct Arena {
 
  private:
   void grow(std::size_t bytes);
+};
+
+// Buffered content as the reader assembles it.
+struct ContentCell {
+  RawValue v;
+  std::size_t begin;
+  std::size_t end;
+};
+struct ContentEntryCell {
+  RawValue key;
+  ContentCell value;
+  std::size_t key_end;
 };
 
 struct ValueAccess {
@@ -103,6 +117,33 @@ struct ValueAccess {
     }
     return node(Kind::Object, n);
   }
+  static RawValue content_array(Arena& arena, const ContentCell* cells, std::size_t count) {
+    ArenaNode* n = new_node(arena, count, sizeof(Content));
+    auto* out = reinterpret_cast<Content*>(n + 1);
+    for (std::size_t i = 0; i < count; ++i) new (out + i) Content(RawTag{}, cells[i].v, cells[i].begin, cells[i].end);
+    return node(Kind::Array, n);
+  }
+  static RawValue content_object(Arena& arena, const ContentEntryCell* cells, std::size_t count) {
+    ArenaNode* n = new_node(arena, count, sizeof(ContentEntry));
+    auto* out = reinterpret_cast<ContentEntry*>(n + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      const ContentEntryCell& c = cells[i];
+      new (out + i) ContentEntry{Key(RawTag{}, c.key), Content(RawTag{}, c.value.v, c.value.begin, c.value.end),
+                                 c.key_end};
+    }
+    return node(Kind::Object, n);
+  }
+  // The content of a finished tree; the arena (which may be null) goes with
+  // it, or at once when nothing points into it.
+  static Content adopt_content(Arena* arena, const ContentCell& root) noexcept {
+    if ((raw_tag(root.v) & kStorageMask) == kStorageArena) {
+      arena->refs.store(1, std::memory_order_relaxed);
+    } else if (arena != nullptr) {
+      Arena::destroy(arena);
+    }
+    return Content(RawTag{}, root.v, root.begin, root.end);
+  }
+
   // The value of a finished tree; the arena goes with it, or at once when
   // nothing points into it.
   static Value adopt_inline(const RawValue& root) noexcept { return Value(RawTag{}, root); }

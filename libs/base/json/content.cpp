@@ -2,6 +2,22 @@
 
 namespace sketvane::base::json {
 
+Content::Content(std::vector<Content> a) {
+  auto* h = new detail::HeapContentArray{{{1}, [](detail::HeapHeader* head) noexcept {
+                                            delete reinterpret_cast<detail::HeapContentArray*>(head);
+                                          }},
+                                         std::move(a)};
+  set_heap(Kind::Array, &h->head);
+}
+
+Content::Content(std::vector<ContentEntry> o) {
+  auto* h = new detail::HeapContentObject{{{1}, [](detail::HeapHeader* head) noexcept {
+                                             delete reinterpret_cast<detail::HeapContentObject*>(head);
+                                           }},
+                                          std::move(o)};
+  set_heap(Kind::Object, &h->head);
+}
+
 Content Content::from_value(const Value& v) {
   switch (v.kind()) {
     case Kind::Null: return Content();
@@ -9,7 +25,7 @@ Content Content::from_value(const Value& v) {
     case Kind::U64: return Content(v.as_u64());
     case Kind::I64: return Content(v.as_i64());
     case Kind::F64: return Content(v.as_f64());
-    case Kind::String: return Content(std::string(v.as_string()));
+    case Kind::String: return Content(v.as_string());
     case Kind::Array: {
       std::vector<Content> a;
       a.reserve(v.as_array().size());
@@ -19,7 +35,7 @@ Content Content::from_value(const Value& v) {
     case Kind::Object: {
       std::vector<ContentEntry> o;
       o.reserve(v.as_object().size());
-      for (const Member& m : v.as_object()) o.push_back(ContentEntry{m.key.str(), from_value(m.value)});
+      for (const Member& m : v.as_object()) o.push_back(ContentEntry{m.key, from_value(m.value), npos});
       return Content(std::move(o));
     }
   }

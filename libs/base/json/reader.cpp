@@ -138,9 +138,51 @@ class PodStack {
   std::size_t capacity_ = 0;
 };
 
+// The arena a parse builds into, made on first need and freed with the
+// builder unless the finished tree takes it.
+class ArenaOwner {
+ public:
+  explicit ArenaOwner(std::size_t text_bytes) : text_bytes_(text_bytes) {}
+  ArenaOwner(const ArenaOwner&) = delete;
+  ArenaOwner& operator=(const ArenaOwner&) = delete;
+  ~ArenaOwner() {
+    if (arena_ != nullptr) detail::Arena::destroy(arena_);
+  }
+
+ protected:
+  detail::Arena& arena() {
+    if (arena_ == nullptr) arena_ = detail::Arena::create(text_bytes_);
+    return *arena_;
+  }
+  detail::Arena* take_arena() noexcept { return std::exchange(arena_, nullptr); }
+  // Short strings stay inline and need no arena.
+  detail::RawValue raw_string(std::string_view s, bool wide) {
+    return detail::ValueAccess::string(s.size() <= detail::kSmallString ? nullptr : &arena(), s, wide);
+  }
+
+ private:
+  std::size_t text_bytes_;
+  detail::Arena* arena_ = nullptr;
+};
+
+// The scalars and strings of a tree, as cells of the builder's own form.
+template <class Derived>
+class CellBuild : protected ArenaOwner {
+ public:
+  using ArenaOwner::ArenaOwner;
+  using Access = detail::ValueAccess;
+
+  static auto null() { return Derived::cell(Access::null()); }
+  static auto boolean(bool b) { return Derived::cell(Access::boolean(b)); }
+  static auto u64(std::uint64_t u) { return Derived::cell(Access::u64(u)); }
+  static auto i64(std::int64_t i) { return Derived::cell(Access::i64(i)); }
+  static auto f64(double d) { return Derived::cell(Access::f64(d)); }
+  auto string(std::string_view s, bool wide) { return Derived::cell(raw_string(s, wide)); }
+};
+
 // How the parser builds a tree: values into an arena of raw 16-byte cells,
 // or buffered content that keeps what a value normalises away.
-class ValueBuild {
+class ValueBuild : public CellBuild<ValueBuild> {
  public:
   // A raw value as one 128-bit integer: it travels in a register pair, where
   // a two-word struct would go through memory and back.
@@ -149,30 +191,16 @@ class ValueBuild {
     Node key;
     Node value;
   };
-  using Access = detail::ValueAccess;
   static constexpr bool kContent = false;
 
-  explicit ValueBuild(std::size_t text_bytes) : text_bytes_(text_bytes) {}
-  ValueBuild(const ValueBuild&) = delete;
-  ValueBuild& operator=(const ValueBuild&) = delete;
-  ~ValueBuild() {
-    if (arena_ != nullptr) detail::Arena::destroy(arena_);
-  }
+  explicit ValueBuild(std::size_t text_bytes) : CellBuild(text_bytes) {}
 
   static Node cell(detail::RawValue r) { return (static_cast<Node>(r.hi) << 64) | r.lo; }
   static detail::RawValue raw(Node c) {
     return detail::RawValue{static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(c >> 64)};
   }
 
-  static Node null() { return cell(Access::null()); }
-  static Node boolean(bool b) { return cell(Access::boolean(b)); }
-  static Node u64(std::uint64_t u) { return cell(Access::u64(u)); }
-  static Node i64(std::int64_t i) { return cell(Access::i64(i)); }
-  static Node f64(double d) { return cell(Access::f64(d)); }
-  Node string(std::string_view s, bool wide) {
-    return cell(Access::string(s.size() <= detail::kSmallString ? nullptr : &arena(), s, wide));
-  }
-  Node key(std::string_view s, bool wide) { return string(s, wide); }
+  Node key(std::string_view s, bool wide) { return cell(raw_string(s, wide)); }
   using NodeStack = PodStack<Node>;
   using EntryStack = PodStack<Entry>;
   // The key's characters where they lie: inline in the entry or in the arena.
@@ -211,8 +239,7 @@ class ValueBuild {
 
   // The finished tree, which takes the arena along.
   Value finish(const Node& root) {
-    detail::Arena* a = arena_;
-    arena_ = nullptr;
+    detail::Arena* a = take_arena();
     if (a == nullptr) return Access::adopt_inline(raw(root));
     return Access::adopt(a, raw(root));
   }
@@ -231,52 +258,44 @@ class ValueBuild {
     }
     return true;
   }
-
-  detail::Arena& arena() {
-    if (arena_ == nullptr) arena_ = detail::Arena::create(text_bytes_);
-    return *arena_;
-  }
-
-  std::size_t text_bytes_;
-  detail::Arena* arena_ = nullptr;
 };
 
-class ContentBuild {
+class ContentBuild : public CellBuild<ContentBuild> {
  public:
-  using Node = Content;
-  using Entry = ContentEntry;
+  using Node = detail::ContentCell;
+  using Entry = detail::ContentEntryCell;
   static constexpr bool kContent = true;
 
-  explicit ContentBuild(std::size_t) {}
+  explicit ContentBuild(std::size_t text_bytes) : CellBuild(text_bytes) {}
 
-  static Node null() { return Content(); }
-  static Node boolean(bool b) { return Content(b); }
-  static Node u64(std::uint64_t u) { return Content(u); }
-  static Node i64(std::int64_t i) { return Content(i); }
-  static Node f64(double d) { return Content(d); }
-  static Node string(std::string_view s, bool) { return Content(std::string(s)); }
-  static std::string key(std::string_view s, bool) { return std::string(s); }
-  using NodeStack = std::vector<Node>;
-  using EntryStack = std::vector<Entry>;
-  static const std::string& key_view(const Entry& e) { return e.key; }
-  static void push(NodeStack& stack, Node v) { stack.push_back(std::move(v)); }
-  static void push_entry(EntryStack& stack, std::string key, Node value, std::size_t key_end) {
-    stack.push_back(Entry{std::move(key), std::move(value), key_end});
+  static Node cell(detail::RawValue r) { return Node{r, Content::npos, Content::npos}; }
+  detail::RawValue key(std::string_view s, bool wide) { return raw_string(s, wide); }
+  static void set_range(Node& n, std::size_t b, std::size_t e) {
+    n.begin = b;
+    n.end = e;
+  }
+  using NodeStack = PodStack<Node>;
+  using EntryStack = PodStack<Entry>;
+  static std::string_view key_view(const Entry& e) { return Access::string_at(&e.key); }
+  static void push(NodeStack& stack, const Node& v) { *stack.grab() = v; }
+  static void push_entry(EntryStack& stack, detail::RawValue key, const Node& value, std::size_t key_end) {
+    Entry* slot = stack.grab();
+    slot->key = key;
+    slot->value = value;
+    slot->key_end = key_end;
   }
 
-  static Node array(std::vector<Node>& stack, std::size_t base) {
-    std::vector<Node> items(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
-                            std::make_move_iterator(stack.end()));
+  Node array(NodeStack& stack, std::size_t base) {
+    Node out = cell(Access::content_array(arena(), stack.data() + base, stack.size() - base));
     stack.resize(base);
-    return Content(std::move(items));
+    return out;
   }
-  static Node object(std::vector<Entry>& stack, std::size_t base) {
-    std::vector<Entry> items(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
-                             std::make_move_iterator(stack.end()));
+  Node object(EntryStack& stack, std::size_t base) {
+    Node out = cell(Access::content_object(arena(), stack.data() + base, stack.size() - base));
     stack.resize(base);
-    return Content(std::move(items));
+    return out;
   }
-  static Content finish(Node& root) { return std::move(root); }
+  Content finish(const Node& root) { return Access::adopt_content(take_arena(), root); }
 };
 
 template <class Build>
@@ -374,7 +393,7 @@ class Parser {
     if constexpr (kContent) {
       const char* start = p_;
       Node out = value_at_cursor();
-      if (!failed_) out.set_range(offset(start), offset(p_));
+      if (!failed_) Build::set_range(out, offset(start), offset(p_));
       return out;
     } else {
       return value_at_cursor();

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "base/json/arena.hpp"
 
 namespace sketvane::base::json {
@@ -13,24 +17,64 @@ namespace detail {
 
 namespace {
 constexpr std::size_t kFirstBlockMin = 512;
-constexpr std::size_t kBlockMax = std::size_t{32} << 20;
+constexpr std::size_t kBlockMax = std::size_t{64} << 20;
+// Large blocks are mapped on their own, aligned to and advised for huge
+// pages: a large text's tree then faults in a few pages, not thousands.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kMapFrom = std::size_t{4} << 20;
+
+Arena::Block* mapped_block(std::size_t bytes) {
+#if defined(__linux__)
+  const std::size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* p = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  if (aligned > start) ::munmap(p, aligned - start);
+  const std::uintptr_t tail = start + size + kHugePage - (aligned + size);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  auto* b = reinterpret_cast<Arena::Block*>(aligned);
+  b->next = nullptr;
+  b->bytes = size;
+  b->mapped = true;
+  return b;
+#else
+  (void)bytes;
+  return nullptr;
+#endif
+}
 
 Arena::Block* new_block(std::size_t bytes) {
+  if (bytes >= kMapFrom) {
+    if (Arena::Block* b = mapped_block(bytes)) return b;
+  }
   void* p = std::malloc(bytes);
   if (p == nullptr) throw std::bad_alloc();
   auto* b = static_cast<Arena::Block*>(p);
   b->next = nullptr;
   b->bytes = bytes;
+  b->mapped = false;
   return b;
+}
+
+void free_block(Arena::Block* b) noexcept {
+#if defined(__linux__)
+  if (b->mapped) {
+    ::munmap(b, b->bytes);
+    return;
+  }
+#endif
+  std::free(b);
 }
 
 constexpr std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 }  // namespace
 
 Arena* Arena::create(std::size_t text_bytes) {
-  // A parsed tree takes about as many bytes as its text; the first block
-  // takes that much, later ones double.
-  const std::size_t want = std::clamp(text_bytes + text_bytes / 4, kFirstBlockMin, kBlockMax);
+  // A parsed tree takes up to about twice the bytes of its text; pages of a
+  // block that are never written cost nothing. Later blocks double.
+  const std::size_t want = std::clamp(text_bytes * 2, kFirstBlockMin, kBlockMax);
   const std::size_t head = round8(sizeof(Block)) + round8(sizeof(Arena));
   Block* b = new_block(head + want);
   auto* a = new (reinterpret_cast<char*>(b) + round8(sizeof(Block))) Arena();
@@ -46,41 +90,28 @@ void Arena::destroy(Arena* a) noexcept {
   a->~Arena();
   while (b != nullptr) {
     Block* next = b->next;
-    std::free(b);
+    free_block(b);
     b = next;
   }
 }
 
 void Arena::grow(std::size_t bytes) {
   const std::size_t head = round8(sizeof(Block));
-  const std::size_t size = std::max(next_block, bytes + head);
-  Block* b = new_block(size);
+  Block* b = new_block(std::max(next_block, bytes + head));
   // The first block holds the arena itself: new blocks go after it.
   b->next = blocks->next;
   blocks->next = b;
   cur = reinterpret_cast<char*>(b) + head;
-  end = reinterpret_cast<char*>(b) + size;
+  end = reinterpret_cast<char*>(b) + b->bytes;
   next_block = std::min(next_block * 2, kBlockMax);
 }
-
-namespace {
-
-std::atomic<std::size_t>& heap_refs(std::uint8_t tag, const void* node) noexcept {
-  switch (static_cast<Kind>(tag & kKindMask)) {
-    case Kind::String: return const_cast<HeapString*>(static_cast<const HeapString*>(node))->refs;
-    case Kind::Array: return const_cast<HeapArray*>(static_cast<const HeapArray*>(node))->refs;
-    default: return const_cast<HeapObject*>(static_cast<const HeapObject*>(node))->refs;
-  }
-}
-
-}  // namespace
 
 void retain(std::uint8_t tag, const void* node) noexcept {
   if ((tag & kStorageMask) == kStorageArena) {
     static_cast<const ArenaNode*>(node)->arena->refs.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  heap_refs(tag, node).fetch_add(1, std::memory_order_relaxed);
+  const_cast<HeapHeader*>(static_cast<const HeapHeader*>(node))->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 void release(std::uint8_t tag, const void* node) noexcept {
@@ -89,40 +120,42 @@ void release(std::uint8_t tag, const void* node) noexcept {
     if (a->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Arena::destroy(a);
     return;
   }
-  if (heap_refs(tag, node).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  switch (static_cast<Kind>(tag & kKindMask)) {
-    case Kind::String: {
-      auto* h = const_cast<HeapString*>(static_cast<const HeapString*>(node));
-      h->~HeapString();
-      ::operator delete(h);
-      return;
-    }
-    case Kind::Array: delete const_cast<HeapArray*>(static_cast<const HeapArray*>(node)); return;
-    default: delete const_cast<HeapObject*>(static_cast<const HeapObject*>(node)); return;
+  auto* h = const_cast<HeapHeader*>(static_cast<const HeapHeader*>(node));
+  if (h->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) h->free(h);
+}
+
+void Handle::set_string(std::string_view s) {
+  if (s.size() <= kSmallString) {
+    raw_ = small_string(s.data(), s.size());
+    return;
   }
+  void* mem = ::operator new(sizeof(HeapString) + s.size());
+  auto* h = new (mem) HeapString{{{1}, [](HeapHeader* head) noexcept {
+                                   auto* str = reinterpret_cast<HeapString*>(head);
+                                   str->~HeapString();
+                                   ::operator delete(str);
+                                 }},
+                                 s.size()};
+  std::memcpy(reinterpret_cast<char*>(h + 1), s.data(), s.size());
+  set_heap(Kind::String, &h->head);
 }
 
 }  // namespace detail
 
-Value::Value(std::string_view s) {
-  if (s.size() <= detail::kSmallString) {
-    raw_ = detail::small_string(s.data(), s.size());
-    return;
-  }
-  void* mem = ::operator new(sizeof(detail::HeapString) + s.size());
-  auto* h = new (mem) detail::HeapString{{1}, s.size()};
-  std::memcpy(reinterpret_cast<char*>(h + 1), s.data(), s.size());
-  set_node(static_cast<std::uint8_t>(Kind::String) | detail::kStorageHeap, h);
-}
-
 Value::Value(Array a) {
-  auto* h = new detail::HeapArray{{1}, std::move(a)};
-  set_node(static_cast<std::uint8_t>(Kind::Array) | detail::kStorageHeap, h);
+  auto* h = new detail::HeapArray{{{1}, [](detail::HeapHeader* head) noexcept {
+                                     delete reinterpret_cast<detail::HeapArray*>(head);
+                                   }},
+                                  std::move(a)};
+  set_heap(Kind::Array, &h->head);
 }
 
 Value::Value(Object o) {
-  auto* h = new detail::HeapObject{{1}, std::move(o)};
-  set_node(static_cast<std::uint8_t>(Kind::Object) | detail::kStorageHeap, h);
+  auto* h = new detail::HeapObject{{{1}, [](detail::HeapHeader* head) noexcept {
+                                      delete reinterpret_cast<detail::HeapObject*>(head);
+                                    }},
+                                   std::move(o)};
+  set_heap(Kind::Object, &h->head);
 }
 
 std::expected<Value, Error> Value::from_f64(double d) {
@@ -131,24 +164,18 @@ std::expected<Value, Error> Value::from_f64(double d) {
 }
 
 Array& Value::mut_array() {
-  if (storage() == detail::kStorageHeap) {
-    auto* h = const_cast<detail::HeapArray*>(static_cast<const detail::HeapArray*>(node()));
-    if (h->refs.load(std::memory_order_acquire) == 1) return h->items;
-  }
+  if (detail::HeapHeader* h = unique_heap()) return reinterpret_cast<detail::HeapArray*>(h)->items;
   const ArrayView items = as_array();
   Value fresh{Array(items.begin(), items.end())};
   swap(fresh);
-  return const_cast<detail::HeapArray*>(static_cast<const detail::HeapArray*>(node()))->items;
+  return reinterpret_cast<detail::HeapArray*>(unique_heap())->items;
 }
 
 Object& Value::mut_object() {
-  if (storage() == detail::kStorageHeap) {
-    auto* h = const_cast<detail::HeapObject*>(static_cast<const detail::HeapObject*>(node()));
-    if (h->refs.load(std::memory_order_acquire) == 1) return h->items;
-  }
+  if (detail::HeapHeader* h = unique_heap()) return reinterpret_cast<detail::HeapObject*>(h)->items;
   Value fresh{Object(as_object())};
   swap(fresh);
-  return const_cast<detail::HeapObject*>(static_cast<const detail::HeapObject*>(node()))->items;
+  return reinterpret_cast<detail::HeapObject*>(unique_heap())->items;
 }
 
 std::optional<double> Value::number_as_f64() const noexcept {

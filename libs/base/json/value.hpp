@@ -102,17 +102,89 @@ struct ArenaNode {
 static_assert(sizeof(ArenaNode) == 16);
 
 // Storage owned by values built in memory, counted and copied on write.
-struct HeapString {
+// Every kind of it starts with this header, which knows how to free it.
+struct HeapHeader {
   std::atomic<std::size_t> refs;
+  void (*free)(HeapHeader*) noexcept;
+};
+struct HeapString {
+  HeapHeader head;
   std::size_t size;
   // Followed by the characters.
 };
-static_assert(sizeof(HeapString) == 16);
-struct HeapArray;
-struct HeapObject;
+static_assert(sizeof(HeapString) == 24);
 
 void retain(std::uint8_t tag, const void* node) noexcept;
 void release(std::uint8_t tag, const void* node) noexcept;
+
+// A raw value that owns what it points to: the counting, copying and
+// release shared by values and buffered content.
+class Handle {
+ public:
+  Handle(const Handle& o) noexcept : raw_(o.raw_) {
+    if (owns()) retain(tag(), node());
+  }
+  Handle(Handle&& o) noexcept : raw_(o.raw_) { o.raw_ = make_raw(0, 0); }
+  Handle& operator=(const Handle& o) noexcept {
+    Handle tmp(o);
+    std::swap(raw_, tmp.raw_);
+    return *this;
+  }
+  Handle& operator=(Handle&& o) noexcept {
+    Handle tmp(std::move(o));
+    std::swap(raw_, tmp.raw_);
+    return *this;
+  }
+  ~Handle() {
+    if (owns()) release(tag(), node());
+  }
+
+ protected:
+  Handle() noexcept : raw_(make_raw(0, 0)) {}  // null
+  explicit Handle(const RawValue& r) noexcept : raw_(r) {}
+
+  std::uint8_t tag() const noexcept { return raw_tag(raw_); }
+  Kind raw_kind() const noexcept { return static_cast<Kind>(tag() & kKindMask); }
+  std::uint8_t storage() const noexcept { return tag() & kStorageMask; }
+  bool owns() const noexcept { return storage() != kStorageInline; }
+  void set_inline(Kind k, std::uint64_t payload = 0) noexcept { raw_ = make_raw(payload, static_cast<std::uint8_t>(k)); }
+  std::uint64_t payload() const noexcept { return raw_.lo; }
+  const void* node() const noexcept { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(raw_.lo)); }
+  // Takes over one count of heap storage.
+  void set_heap(Kind k, const HeapHeader* h) noexcept {
+    raw_ = make_raw(reinterpret_cast<std::uintptr_t>(h), static_cast<std::uint8_t>(k) | kStorageHeap);
+  }
+  // The heap storage of this handle when no other handle shares it.
+  HeapHeader* unique_heap() const noexcept {
+    if (storage() != kStorageHeap) return nullptr;
+    auto* h = const_cast<HeapHeader*>(static_cast<const HeapHeader*>(node()));
+    return h->refs.load(std::memory_order_acquire) == 1 ? h : nullptr;
+  }
+  // A string of any storage.
+  std::string_view raw_string() const noexcept {
+    switch (storage()) {
+      case kStorageInline: return std::string_view(reinterpret_cast<const char*>(&raw_), raw_small_size(raw_));
+      case kStorageHeap: {
+        const auto* h = static_cast<const HeapString*>(node());
+        return std::string_view(reinterpret_cast<const char*>(h + 1), h->size);
+      }
+      default: {
+        const auto* a = static_cast<const ArenaNode*>(node());
+        return std::string_view(reinterpret_cast<const char*>(a + 1), a->size);
+      }
+    }
+  }
+  // Inline for a short string, else new heap storage.
+  void set_string(std::string_view s);
+  // The elements of arena storage.
+  template <class T>
+  std::span<const T> arena_items() const noexcept {
+    const auto* a = static_cast<const ArenaNode*>(node());
+    return std::span<const T>(reinterpret_cast<const T*>(a + 1), a->size);
+  }
+
+  RawValue raw_;
+};
 
 // For the reader, which assembles arena trees from raw values.
 struct ValueAccess;
@@ -130,28 +202,23 @@ struct RawTag {};
 // A parsed text keeps its whole tree in one arena, so reading and freeing a
 // large text costs a few allocations, not one per value. A part copied out
 // of a parsed tree keeps that tree's storage alive.
-class Value {
+class Value : private detail::Handle {
  public:
-  Value() noexcept { set_inline_tag(Kind::Null); }
+  Value() noexcept = default;
   Value(std::nullptr_t) noexcept : Value() {}
-  Value(bool b) noexcept {
-    set_inline_tag(Kind::Bool);
-    set_payload(static_cast<std::uint64_t>(b));
-  }
+  Value(bool b) noexcept { set_inline(Kind::Bool, b ? 1 : 0); }
   template <class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
   Value(I i) noexcept {
     if constexpr (std::is_signed_v<I>) {
       if (i < 0) {
-        set_inline_tag(Kind::I64);
-        set_payload(static_cast<std::uint64_t>(static_cast<std::int64_t>(i)));
+        set_inline(Kind::I64, static_cast<std::uint64_t>(static_cast<std::int64_t>(i)));
         return;
       }
     }
-    set_inline_tag(Kind::U64);
-    set_payload(static_cast<std::uint64_t>(i));
+    set_inline(Kind::U64, static_cast<std::uint64_t>(i));
   }
-  Value(std::string_view s);
+  Value(std::string_view s) { set_string(s); }
   Value(const std::string& s) : Value(std::string_view(s)) {}
   Value(const char* s) : Value(std::string_view(s)) {}
   Value(Array a);
@@ -164,26 +231,9 @@ class Value {
   // outputs whose format asks for null, and for values already known finite.
   static Value f64_or_null(double d) noexcept;
 
-  Value(const Value& o) noexcept : raw_(o.raw_) {
-    if (owns()) detail::retain(tag(), node());
-  }
-  Value(Value&& o) noexcept : raw_(o.raw_) { o.set_inline_tag(Kind::Null); }
-  Value& operator=(const Value& o) noexcept {
-    Value tmp(o);
-    swap(tmp);
-    return *this;
-  }
-  Value& operator=(Value&& o) noexcept {
-    Value tmp(std::move(o));
-    swap(tmp);
-    return *this;
-  }
-  ~Value() {
-    if (owns()) detail::release(tag(), node());
-  }
   void swap(Value& o) noexcept { std::swap(raw_, o.raw_); }
 
-  Kind kind() const noexcept { return static_cast<Kind>(tag() & detail::kKindMask); }
+  Kind kind() const noexcept { return raw_kind(); }
   bool is_null() const noexcept { return kind() == Kind::Null; }
   bool is_bool() const noexcept { return kind() == Kind::Bool; }
   bool is_number() const noexcept {
@@ -200,7 +250,7 @@ class Value {
   double as_f64() const noexcept {
     return std::bit_cast<double>(raw_.lo);
   }
-  inline std::string_view as_string() const noexcept;
+  std::string_view as_string() const noexcept { return raw_string(); }
   inline ArrayView as_array() const noexcept;
   inline ObjectView as_object() const noexcept;
 
@@ -228,26 +278,7 @@ class Value {
  private:
   friend struct detail::ValueAccess;
   friend class Key;
-  Value(detail::RawTag, const detail::RawValue& r) noexcept : raw_(r) {}
-
-  std::uint8_t tag() const noexcept { return detail::raw_tag(raw_); }
-  std::uint8_t storage() const noexcept { return tag() & detail::kStorageMask; }
-  bool owns() const noexcept { return storage() != detail::kStorageInline; }
-  void set_inline_tag(Kind k) noexcept {
-    raw_ = detail::make_raw(0, static_cast<std::uint8_t>(k));
-  }
-  std::uint64_t payload() const noexcept {
-    return raw_.lo;
-  }
-  void set_payload(std::uint64_t u) noexcept { raw_.lo = u; }
-  const void* node() const noexcept {
-    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(raw_.lo));
-  }
-  void set_node(std::uint8_t tag, const void* p) noexcept {
-    raw_ = detail::make_raw(reinterpret_cast<std::uintptr_t>(p), tag);
-  }
-
-  detail::RawValue raw_;
+  Value(detail::RawTag, const detail::RawValue& r) noexcept : Handle(r) {}
 };
 static_assert(sizeof(Value) == 16);
 
@@ -360,11 +391,11 @@ class Object {
 namespace detail {
 
 struct HeapArray {
-  std::atomic<std::size_t> refs;
+  HeapHeader head;
   Array items;
 };
 struct HeapObject {
-  std::atomic<std::size_t> refs;
+  HeapHeader head;
   Object items;
 };
 
@@ -372,31 +403,15 @@ struct HeapObject {
 
 inline Value::Value(const Key& k) : Value(k.v_) {}
 
-inline std::string_view Value::as_string() const noexcept {
-  switch (storage()) {
-    case detail::kStorageInline:
-      return std::string_view(reinterpret_cast<const char*>(&raw_), detail::raw_small_size(raw_));
-    case detail::kStorageHeap: {
-      const auto* h = static_cast<const detail::HeapString*>(node());
-      return std::string_view(reinterpret_cast<const char*>(h + 1), h->size);
-    }
-    default: {
-      const auto* a = static_cast<const detail::ArenaNode*>(node());
-      return std::string_view(reinterpret_cast<const char*>(a + 1), a->size);
-    }
-  }
-}
-
 inline ArrayView Value::as_array() const noexcept {
   if (storage() == detail::kStorageHeap) return static_cast<const detail::HeapArray*>(node())->items;
-  const auto* a = static_cast<const detail::ArenaNode*>(node());
-  return ArrayView(reinterpret_cast<const Value*>(a + 1), a->size);
+  return arena_items<Value>();
 }
 
 inline ObjectView Value::as_object() const noexcept {
   if (storage() == detail::kStorageHeap) return static_cast<const detail::HeapObject*>(node())->items.view();
-  const auto* a = static_cast<const detail::ArenaNode*>(node());
-  return ObjectView(reinterpret_cast<const Member*>(a + 1), a->size);
+  const auto members = arena_items<Member>();
+  return ObjectView(members.data(), members.size());
 }
 
 inline std::optional<ArrayView> Value::if_array() const noexcept {
@@ -411,10 +426,7 @@ inline std::optional<ObjectView> Value::if_object() const noexcept {
 
 inline Value Value::f64_or_null(double d) noexcept {
   Value v;
-  if (std::isfinite(d)) {
-    v.set_inline_tag(Kind::F64);
-    v.raw_.lo = std::bit_cast<std::uint64_t>(d);
-  }
+  if (std::isfinite(d)) v.set_inline(Kind::F64, std::bit_cast<std::uint64_t>(d));
   return v;
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/json/content.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
@@ -96,6 +97,54 @@ TEST(JsonValue, PartsOutliveTheirTreeAcrossThreads) {
   }
   parts.clear();
   for (auto& t : threads) t.join();
+}
+
+// Buffered content is kept the same way: parts outlive the parsed tree, and
+// content built from a value reads like content read from text.
+TEST(JsonContent, PartsOutliveTheirTreeAndMatchBuiltContent) {
+  const std::string text = R"({"z":[1,-2,3.5],"a":"a string longer than fourteen","z":{"k":null}})";
+  Content entry_value;
+  std::size_t begin = 0;
+  {
+    auto parsed = parse_content(text);
+    ASSERT_TRUE(parsed.has_value());
+    const auto entries = parsed->as_object();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].key, "z");
+    EXPECT_EQ(entries[2].key, "z");
+    EXPECT_EQ(text.substr(entries[1].key_end - 3, 3), "\"a\"");
+    entry_value = entries[1].value;
+    begin = entries[0].value.begin_offset();
+    EXPECT_EQ(parsed->to_value(), *parse(text));
+    EXPECT_EQ(Content::from_value(*parse(text)).to_value(), parsed->to_value());
+  }
+  EXPECT_EQ(entry_value.as_string(), "a string longer than fourteen");
+  EXPECT_EQ(text.substr(entry_value.begin_offset(), entry_value.end_offset() - entry_value.begin_offset()),
+            "\"a string longer than fourteen\"");
+  EXPECT_EQ(text[begin], '[');
+}
+
+// A text of several megabytes is read into separately mapped blocks.
+TEST(JsonValue, LargeTextsSpanSeveralBlocks) {
+  std::string text = "[";
+  for (int i = 0; i < 200000; ++i) {
+    if (i != 0) text += ',';
+    text += "{\"index\":" + std::to_string(i) + ",\"label\":\"item number " + std::to_string(i) + "\"}";
+  }
+  text += ']';
+  ASSERT_GT(text.size(), std::size_t{8} << 20);
+  Value last;
+  {
+    const Value tree = P(text);
+    const ArrayView items = tree.as_array();
+    ASSERT_EQ(items.size(), 200000u);
+    for (std::size_t i = 0; i < items.size(); i += 997) {
+      EXPECT_EQ(items[i].find("index")->as_u64(), i);
+      EXPECT_EQ(items[i].find("label")->as_string(), "item number " + std::to_string(i));
+    }
+    last = items.back();
+  }
+  EXPECT_EQ(to_string(last), R"({"index":199999,"label":"item number 199999"})");
 }
 
 TEST(JsonValue, KeysCompareAsText) {
