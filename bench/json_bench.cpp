@@ -3,12 +3,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/json/reader.hpp"
+#include "base/json/typed.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 
@@ -151,5 +154,86 @@ void BM_JsonWritePretty(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_JsonWritePretty)->Unit(benchmark::kMillisecond);
+
+// The same text read into and written from records declared the way model
+// types declare their forms.
+enum class LayerKind { Frame, Rectangle, Text, Vector };
+constexpr auto json_describe(json::Tag<LayerKind>) {
+  return json::enumeration<LayerKind>("LayerKind", "frame", "rectangle", "text", "vector");
+}
+struct Rgba {
+  double r = 0, g = 0, b = 0, a = 1;
+  bool operator==(const Rgba&) const = default;
+};
+constexpr auto json_describe(json::Tag<Rgba>) {
+  return json::record<Rgba>("Rgba", json::field("r", &Rgba::r), json::field("g", &Rgba::g),
+                            json::field("b", &Rgba::b), json::field("a", &Rgba::a));
+}
+struct Fill {
+  std::string type;
+  Rgba color;
+  std::string blend;
+  bool operator==(const Fill&) const = default;
+};
+constexpr auto json_describe(json::Tag<Fill>) {
+  return json::record<Fill>("Fill", json::field("type", &Fill::type), json::field("color", &Fill::color),
+                            json::field("blend", &Fill::blend));
+}
+struct Layer {
+  std::uint64_t id = 0;
+  std::string name;
+  LayerKind type = LayerKind::Frame;
+  bool visible = true;
+  float opacity = 1;
+  std::array<double, 6> transform{};
+  std::array<double, 2> size{};
+  std::vector<Fill> fills;
+  std::vector<std::string> tags;
+  std::vector<double> points;
+  std::int64_t layer_index = 0;
+  std::vector<Layer> children;
+  bool operator==(const Layer&) const = default;
+};
+constexpr auto json_describe(json::Tag<Layer>) {
+  return json::record<Layer>(
+      "Layer", json::field("id", &Layer::id), json::field("name", &Layer::name), json::field("type", &Layer::type),
+      json::field("visible", &Layer::visible), json::field("opacity", &Layer::opacity),
+      json::field("transform", &Layer::transform), json::field("size", &Layer::size),
+      json::field("fills", &Layer::fills), json::field("tags", &Layer::tags), json::field("points", &Layer::points),
+      json::field("layer_index", &Layer::layer_index),
+      json::field("children", &Layer::children).defaulted().omit_if_empty());
+}
+struct Doc {
+  std::uint64_t version = 0;
+  std::vector<Layer> pages;
+};
+constexpr auto json_describe(json::Tag<Doc>) {
+  return json::record<Doc>("Doc", json::field("version", &Doc::version), json::field("pages", &Doc::pages));
+}
+
+void BM_JsonTypedRead(benchmark::State& state) {
+  const std::string& text = document_text();
+  for (auto _ : state) {
+    auto doc = json::from_text<Doc>(text);
+    if (!doc) state.SkipWithError(doc.error().to_string().c_str());
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonTypedRead)->Unit(benchmark::kMillisecond);
+
+void BM_JsonTypedWrite(benchmark::State& state) {
+  const std::string& text = document_text();
+  const Doc doc = *json::from_text<Doc>(text);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto out = json::to_text(doc);
+    if (!out) state.SkipWithError("write failed");
+    size = out->size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_JsonTypedWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -416,5 +416,39 @@ TEST(JsonRoundTrip, WrittenTextReadsBackEqual) {
   }
 }
 
+// Damaged texts: every reader either refuses a text with an error or reads
+// a value that writes and reads back the same; none may touch memory it
+// does not own (the sanitizers watch the arenas and stacks).
+TEST(JsonRoundTrip, DamagedTextsAreReadOrRefusedCleanly) {
+  std::mt19937_64 rng(7);
+  const std::string alphabet = "{}[]\",:0123456789.-+eEtrufalsn \\u\x01\xc3\xa9\xff";
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    Gen gen(seed);
+    const std::string text = to_string(gen.value(4));
+    for (int round = 0; round < 10; ++round) {
+      std::string damaged = text;
+      for (std::uint64_t k = 0, n = 1 + rng() % 4; k < n && !damaged.empty(); ++k) {
+        const std::size_t at = rng() % damaged.size();
+        switch (rng() % 3) {
+          case 0: damaged[at] = alphabet[rng() % alphabet.size()]; break;
+          case 1: damaged.erase(at, 1 + rng() % 8); break;
+          default: damaged.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+        }
+      }
+      auto v = parse(damaged);
+      auto c = parse_content(damaged);
+      ASSERT_EQ(v.has_value(), c.has_value()) << damaged;
+      if (!v) {
+        EXPECT_EQ(v.error().to_string(), c.error().to_string()) << damaged;
+        continue;
+      }
+      EXPECT_EQ(c->to_value(), *v) << damaged;
+      auto again = parse(to_string(*v));
+      ASSERT_TRUE(again.has_value()) << damaged;
+      EXPECT_EQ(*again, *v) << damaged;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::base::json
