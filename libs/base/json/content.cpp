@@ -3,19 +3,11 @@
 namespace sketvane::base::json {
 
 Content::Content(std::vector<Content> a) {
-  auto* h = new detail::HeapContentArray{{{1}, [](detail::HeapHeader* head) noexcept {
-                                            delete reinterpret_cast<detail::HeapContentArray*>(head);
-                                          }},
-                                         std::move(a)};
-  set_heap(Kind::Array, &h->head);
+  set_heap(Kind::Array, detail::owned_heap<detail::HeapContentArray>(std::move(a)));
 }
 
 Content::Content(std::vector<ContentEntry> o) {
-  auto* h = new detail::HeapContentObject{{{1}, [](detail::HeapHeader* head) noexcept {
-                                             delete reinterpret_cast<detail::HeapContentObject*>(head);
-                                           }},
-                                          std::move(o)};
-  set_heap(Kind::Object, &h->head);
+  set_heap(Kind::Object, detail::owned_heap<detail::HeapContentObject>(std::move(o)));
 }
 
 Content Content::from_value(const Value& v) {

@@ -20,7 +20,7 @@ struct ContentEntry;
 // came from, so typed readers can report positions.
 //
 // Stored like a Value: read from text, the whole tree lives in one arena;
-// built in memory, arrays and objects are shared, counted storage.
+// built in memory, arrays and objects belong to their content.
 class Content : private detail::Handle {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);

@@ -448,7 +448,7 @@ TEST(JsonTyped, TypedReadersBoundDepthOnBuiltValues) {
   EXPECT_EQ(r.error().message, "recursion limit exceeded");
   // Unwind without deep recursion in the destructor of the test value.
   while (v.find("children") != nullptr) {
-    Value inner = std::move(v.if_object()->find("children")->as_array()[0]);
+    Value inner = std::move(v.mut_object().find("children")->mut_array()[0]);
     v = std::move(inner);
   }
 }

@@ -106,12 +106,15 @@ void Arena::grow(std::size_t bytes) {
   next_block = std::min(next_block * 2, kBlockMax);
 }
 
-void retain(std::uint8_t tag, const void* node) noexcept {
+const void* retain(std::uint8_t tag, const void* node) {
   if ((tag & kStorageMask) == kStorageArena) {
     static_cast<const ArenaNode*>(node)->arena->refs.fetch_add(1, std::memory_order_relaxed);
-    return;
+    return node;
   }
-  const_cast<HeapHeader*>(static_cast<const HeapHeader*>(node))->refs.fetch_add(1, std::memory_order_relaxed);
+  const auto* h = static_cast<const HeapHeader*>(node);
+  if (h->clone != nullptr) return h->clone(h);
+  const_cast<HeapHeader*>(h)->refs.fetch_add(1, std::memory_order_relaxed);
+  return node;
 }
 
 void release(std::uint8_t tag, const void* node) noexcept {
@@ -130,11 +133,13 @@ void Handle::set_string(std::string_view s) {
     return;
   }
   void* mem = ::operator new(sizeof(HeapString) + s.size());
-  auto* h = new (mem) HeapString{{{1}, [](HeapHeader* head) noexcept {
-                                   auto* str = reinterpret_cast<HeapString*>(head);
-                                   str->~HeapString();
-                                   ::operator delete(str);
-                                 }},
+  auto* h = new (mem) HeapString{{{1},
+                                  [](HeapHeader* head) noexcept {
+                                    auto* str = reinterpret_cast<HeapString*>(head);
+                                    str->~HeapString();
+                                    ::operator delete(str);
+                                  },
+                                  nullptr},
                                  s.size()};
   std::memcpy(reinterpret_cast<char*>(h + 1), s.data(), s.size());
   set_heap(Kind::String, &h->head);
@@ -142,21 +147,9 @@ void Handle::set_string(std::string_view s) {
 
 }  // namespace detail
 
-Value::Value(Array a) {
-  auto* h = new detail::HeapArray{{{1}, [](detail::HeapHeader* head) noexcept {
-                                     delete reinterpret_cast<detail::HeapArray*>(head);
-                                   }},
-                                  std::move(a)};
-  set_heap(Kind::Array, &h->head);
-}
+Value::Value(Array a) { set_heap(Kind::Array, detail::owned_heap<detail::HeapArray>(std::move(a))); }
 
-Value::Value(Object o) {
-  auto* h = new detail::HeapObject{{{1}, [](detail::HeapHeader* head) noexcept {
-                                      delete reinterpret_cast<detail::HeapObject*>(head);
-                                    }},
-                                   std::move(o)};
-  set_heap(Kind::Object, &h->head);
-}
+Value::Value(Object o) { set_heap(Kind::Object, detail::owned_heap<detail::HeapObject>(std::move(o))); }
 
 std::expected<Value, Error> Value::from_f64(double d) {
   if (!std::isfinite(d)) return std::unexpected(Error{std::string(msg::kNonFiniteFloat)});
@@ -164,18 +157,18 @@ std::expected<Value, Error> Value::from_f64(double d) {
 }
 
 Array& Value::mut_array() {
-  if (detail::HeapHeader* h = unique_heap()) return reinterpret_cast<detail::HeapArray*>(h)->items;
+  if (detail::HeapHeader* h = own_heap()) return reinterpret_cast<detail::HeapArray*>(h)->items;
   const ArrayView items = as_array();
   Value fresh{Array(items.begin(), items.end())};
   swap(fresh);
-  return reinterpret_cast<detail::HeapArray*>(unique_heap())->items;
+  return reinterpret_cast<detail::HeapArray*>(own_heap())->items;
 }
 
 Object& Value::mut_object() {
-  if (detail::HeapHeader* h = unique_heap()) return reinterpret_cast<detail::HeapObject*>(h)->items;
+  if (detail::HeapHeader* h = own_heap()) return reinterpret_cast<detail::HeapObject*>(h)->items;
   Value fresh{Object(as_object())};
   swap(fresh);
-  return reinterpret_cast<detail::HeapObject*>(unique_heap())->items;
+  return reinterpret_cast<detail::HeapObject*>(own_heap())->items;
 }
 
 std::optional<double> Value::number_as_f64() const noexcept {

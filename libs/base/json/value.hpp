@@ -101,31 +101,36 @@ struct ArenaNode {
 };
 static_assert(sizeof(ArenaNode) == 16);
 
-// Storage owned by values built in memory, counted and copied on write.
-// Every kind of it starts with this header, which knows how to free it.
+// Storage of values built in memory. Strings, which never change, are
+// shared and counted; an array or object belongs to one value, which may
+// change it, and a copy of the value copies it (`clone`). Every kind starts
+// with this header, which knows how to free and copy it.
 struct HeapHeader {
   std::atomic<std::size_t> refs;
   void (*free)(HeapHeader*) noexcept;
+  HeapHeader* (*clone)(const HeapHeader*);  // null for shared storage
 };
 struct HeapString {
   HeapHeader head;
   std::size_t size;
   // Followed by the characters.
 };
-static_assert(sizeof(HeapString) == 24);
+static_assert(sizeof(HeapString) == 32);
 
-void retain(std::uint8_t tag, const void* node) noexcept;
+// A count more on shared storage, or a copy of storage that belongs to one
+// value; returns the storage the copy holds.
+const void* retain(std::uint8_t tag, const void* node);
 void release(std::uint8_t tag, const void* node) noexcept;
 
 // A raw value that owns what it points to: the counting, copying and
 // release shared by values and buffered content.
 class Handle {
  public:
-  Handle(const Handle& o) noexcept : raw_(o.raw_) {
-    if (owns()) retain(tag(), node());
+  Handle(const Handle& o) : raw_(o.raw_) {
+    if (owns()) raw_.lo = reinterpret_cast<std::uintptr_t>(retain(tag(), node()));
   }
   Handle(Handle&& o) noexcept : raw_(o.raw_) { o.raw_ = make_raw(0, 0); }
-  Handle& operator=(const Handle& o) noexcept {
+  Handle& operator=(const Handle& o) {
     Handle tmp(o);
     std::swap(raw_, tmp.raw_);
     return *this;
@@ -154,11 +159,11 @@ class Handle {
   void set_heap(Kind k, const HeapHeader* h) noexcept {
     raw_ = make_raw(reinterpret_cast<std::uintptr_t>(h), static_cast<std::uint8_t>(k) | kStorageHeap);
   }
-  // The heap storage of this handle when no other handle shares it.
-  HeapHeader* unique_heap() const noexcept {
+  // The heap storage of this handle, which an array or object does not
+  // share; null for a parsed tree's storage.
+  HeapHeader* own_heap() const noexcept {
     if (storage() != kStorageHeap) return nullptr;
-    auto* h = const_cast<HeapHeader*>(static_cast<const HeapHeader*>(node()));
-    return h->refs.load(std::memory_order_acquire) == 1 ? h : nullptr;
+    return const_cast<HeapHeader*>(static_cast<const HeapHeader*>(node()));
   }
   // A string of any storage.
   std::string_view raw_string() const noexcept {
@@ -196,12 +201,13 @@ struct RawTag {};
 // integer; a signed 64-bit integer, only ever below zero; a finite 64-bit
 // float. Numbers of different kinds are different values (5 != 5.0).
 //
-// Sixteen bytes. Short strings are kept inline; longer strings, arrays and
-// objects are shared storage: copying a value is O(1), and changing one
-// (`mut_array`, `mut_object`) first copies its storage when it is shared.
-// A parsed text keeps its whole tree in one arena, so reading and freeing a
-// large text costs a few allocations, not one per value. A part copied out
-// of a parsed tree keeps that tree's storage alive.
+// Sixteen bytes. Short strings are kept inline, longer ones are shared. A
+// parsed text keeps its whole tree in one arena, so reading and freeing a
+// large text costs a few allocations, not one per value, and copying any
+// part of it is O(1); a part copied out keeps the tree's storage alive.
+// Arrays and objects built in memory belong to their value and are copied
+// with it, so changing one (`mut_array`, `mut_object`) never shows through
+// another value.
 class Value : private detail::Handle {
  public:
   Value() noexcept = default;
@@ -262,8 +268,9 @@ class Value : private detail::Handle {
   inline std::optional<ArrayView> if_array() const noexcept;
   inline std::optional<ObjectView> if_object() const noexcept;
 
-  // For changing an array or object in place (the kind must match); the
-  // storage is copied first when other values share it.
+  // For changing an array or object in place (the kind must match); a
+  // parsed tree's storage is copied out first. The reference is good until
+  // the value changes or goes.
   Array& mut_array();
   Object& mut_object();
 
@@ -398,6 +405,18 @@ struct HeapObject {
   HeapHeader head;
   Object items;
 };
+
+// New storage of one value for a vector-like `items`, copied with the value.
+template <class H, class Items>
+HeapHeader* owned_heap(Items items) {
+  auto* h = new H{{{1},
+                   [](HeapHeader* head) noexcept { delete reinterpret_cast<H*>(head); },
+                   [](const HeapHeader* head) -> HeapHeader* {
+                     return owned_heap<H>(reinterpret_cast<const H*>(head)->items);
+                   }},
+                  std::move(items)};
+  return &h->head;
+}
 
 }  // namespace detail
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +45,34 @@ TEST(JsonValue, StringsCompareAndReadAlikeWhereverTheyAreKept) {
   EXPECT_EQ(P(R"("ab\ncd")").as_string(), "ab\ncd");
 }
 
+// Short strings and keys are loaded sixteen bytes at a time only where the
+// text has that many bytes left. Each text lies in a buffer of exactly its
+// size, so the sanitizer sees any read past its last byte.
+TEST(JsonValue, StringsEndingAtTheLastBytesReadOnlyTheText) {
+  for (std::size_t n = 0; n <= 17; ++n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i);
+    for (const std::string& text : {"\"" + s + "\"", "[\"" + s + "\"]", "{\"" + s + "\":0}", "{\"k\":\"" + s + "\"}"}) {
+      SCOPED_TRACE(text);
+      auto buffer = std::make_unique<char[]>(text.size());
+      std::memcpy(buffer.get(), text.data(), text.size());
+      const std::string_view exact(buffer.get(), text.size());
+      Value part;
+      {
+        const auto v = parse(exact);
+        const auto c = parse_content(exact);
+        ASSERT_TRUE(v.has_value());
+        ASSERT_TRUE(c.has_value());
+        EXPECT_EQ(to_string(*v), text);
+        EXPECT_EQ(c->to_value(), *v);
+        part = v->is_array() ? v->as_array()[0] : *v;
+      }
+      buffer.reset();
+      EXPECT_EQ(to_string(part), text.front() == '[' ? text.substr(1, text.size() - 2) : text);
+    }
+  }
+}
+
 TEST(JsonValue, ParsedAndBuiltTreesAreEqual) {
   const Value parsed = P(R"({"b":[1,-2,3.5,"a long string of text",{"k":null}],"a":true})");
   Object inner{{"k", nullptr}};
@@ -54,8 +84,9 @@ TEST(JsonValue, ParsedAndBuiltTreesAreEqual) {
   EXPECT_NE(parsed, P(R"({"b":[1,-2,3.5,"a long string of text",{"k":0}],"a":true})"));
 }
 
-// Copies share storage; a change goes to a copy of its own.
-TEST(JsonValue, ChangesCopyOnlyWhatIsShared) {
+// A change never shows through another value: parsed storage is copied out
+// first, built arrays and objects are copied with their value.
+TEST(JsonValue, ChangesShowOnlyInTheValueChanged) {
   const Value original = P(R"({"list":[1,2,3],"name":"a name longer than fourteen"})");
   Value copy = original;
   copy.mut_object().find("list")->mut_array().push_back(4);
@@ -71,6 +102,16 @@ TEST(JsonValue, ChangesCopyOnlyWhatIsShared) {
   Value shared = own;
   EXPECT_NE(&shared.mut_array(), storage);
   EXPECT_EQ(to_string(own), "[1,2]");
+
+  // A copy taken while a reference to the storage is held, and a value put
+  // into its own array.
+  Value v(Array{Value(1)});
+  Array& held = v.mut_array();
+  const Value snapshot = v;
+  held.push_back(2);
+  EXPECT_EQ(to_string(snapshot), "[1]");
+  v.mut_array().push_back(v);
+  EXPECT_EQ(to_string(v), "[1,2,[1,2]]");
 }
 
 // Parts taken out of a parsed tree keep its storage alive after the tree
