@@ -144,12 +144,11 @@ struct ValueAccess {
     return Content(RawTag{}, root.v, root.begin, root.end);
   }
 
-  // The value of a finished tree; the arena goes with it, or at once when
-  // nothing points into it.
-  static Value adopt_inline(const RawValue& root) noexcept { return Value(RawTag{}, root); }
+  // The value of a finished tree; the arena (which may be null) goes with
+  // it, or at once when nothing points into it.
   static Value adopt(Arena* arena, const RawValue& root) noexcept {
     if ((raw_tag(root) & kStorageMask) != kStorageArena) {
-      Arena::destroy(arena);
+      if (arena != nullptr) Arena::destroy(arena);
       return Value(RawTag{}, root);
     }
     arena->refs.store(1, std::memory_order_relaxed);

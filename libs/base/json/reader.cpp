@@ -221,17 +221,7 @@ class ValueBuild : public CellBuild<ValueBuild> {
 
   Node object(EntryStack& stack, std::size_t base) {
     Entry* first = stack.data() + base;
-    Entry* last = stack.data() + stack.size();
-    if (!sorted_unique(first, last)) {
-      std::stable_sort(first, last, [](const Entry& a, const Entry& b) { return key_view(a) < key_view(b); });
-      // Keep the last of each run of equal keys.
-      Entry* out = first;
-      for (Entry* e = first; e != last; ++e) {
-        if (e + 1 != last && key_view(e[1]) == key_view(*e)) continue;
-        *out++ = *e;
-      }
-      last = out;
-    }
+    Entry* last = detail::sort_keys_keep_last(first, stack.data() + stack.size(), key_view);
     Node node = cell(Access::object(arena(), first, static_cast<std::size_t>(last - first)));
     stack.resize(base);
     return node;
@@ -239,24 +229,7 @@ class ValueBuild : public CellBuild<ValueBuild> {
 
   // The finished tree, which takes the arena along.
   Value finish(const Node& root) {
-    detail::Arena* a = take_arena();
-    if (a == nullptr) return Access::adopt_inline(raw(root));
-    return Access::adopt(a, raw(root));
-  }
-
- private:
-  static bool sorted_unique(const Entry* first, const Entry* last) {
-    for (const Entry* e = first; e + 1 < last; ++e) {
-      const std::string_view a = key_view(e[0]);
-      const std::string_view b = key_view(e[1]);
-      // The first bytes settle most pairs.
-      if (!a.empty() && !b.empty() && a[0] != b[0]) {
-        if (static_cast<unsigned char>(a[0]) > static_cast<unsigned char>(b[0])) return false;
-        continue;
-      }
-      if (!(a < b)) return false;
-    }
-    return true;
+    return Access::adopt(take_arena(), raw(root));
   }
 };
 

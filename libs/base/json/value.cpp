@@ -206,14 +206,6 @@ bool operator==(const Value& a, const Value& b) noexcept {
 }
 
 namespace {
-// a < b in byte order, with the usual first-byte difference settled inline.
-inline bool key_before(std::string_view a, std::string_view b) noexcept {
-  if (!a.empty() && !b.empty() && a[0] != b[0]) {
-    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-  }
-  return a < b;
-}
-
 struct KeyLess {
   bool operator()(const Member& m, std::string_view k) const noexcept { return m.key.view() < k; }
 };
@@ -233,26 +225,10 @@ Object::Object(std::initializer_list<Member> members)
     : Object(from_members(std::vector<Member>(members))) {}
 
 Object Object::from_members(std::vector<Member> members) {
+  const auto end = detail::sort_keys_keep_last(members.begin(), members.end(),
+                                               [](const Member& m) { return m.key.view(); });
+  members.erase(end, members.end());
   Object o;
-  bool sorted = true;
-  for (std::size_t i = 1; i < members.size(); ++i) {
-    if (!key_before(members[i - 1].key, members[i].key)) {
-      sorted = false;
-      break;
-    }
-  }
-  if (!sorted) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.key.view() < b.key.view(); });
-    // Keep the last of each run of equal keys.
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
-      if (out != i) members[out] = std::move(members[i]);
-      ++out;
-    }
-    members.erase(members.begin() + static_cast<std::ptrdiff_t>(out), members.end());
-  }
   o.members_ = std::move(members);
   return o;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -55,7 +56,7 @@ constexpr RawValue make_raw(std::uint64_t payload, std::uint8_t tag) noexcept {
 constexpr std::uint8_t raw_tag(const RawValue& r) noexcept { return static_cast<std::uint8_t>(r.hi >> 56); }
 constexpr std::size_t raw_small_size(const RawValue& r) noexcept { return (r.hi >> 48) & 0xFF; }
 
-inline constexpr std::uint8_t kStringTag = 5;  // Kind::String, kept inline
+inline constexpr std::uint8_t kStringTag = static_cast<std::uint8_t>(Kind::String);  // kept inline
 inline constexpr std::size_t kSmallString = 14;
 
 // A string of at most kSmallString bytes, assembled in registers.
@@ -194,6 +195,37 @@ class Handle {
 // For the reader, which assembles arena trees from raw values.
 struct ValueAccess;
 struct RawTag {};
+
+// a < b in byte order, with the usual first-byte difference settled inline.
+inline bool key_before(std::string_view a, std::string_view b) noexcept {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
+
+// Puts the entries of an object in ascending key order, keeping the last of
+// each repeated key; returns the new end. Entries already in order, as a
+// writer leaves them, are only checked.
+template <class It, class KeyOf>
+It sort_keys_keep_last(It first, It last, KeyOf key_of) {
+  bool sorted = true;
+  for (It e = first; e != last && e + 1 != last; ++e) {
+    if (!key_before(key_of(e[0]), key_of(e[1]))) {
+      sorted = false;
+      break;
+    }
+  }
+  if (sorted) return last;
+  std::stable_sort(first, last, [&](const auto& a, const auto& b) { return key_of(a) < key_of(b); });
+  It out = first;
+  for (It e = first; e != last; ++e) {
+    if (e + 1 != last && key_of(e[1]) == key_of(*e)) continue;
+    if (out != e) *out = std::move(*e);
+    ++out;
+  }
+  return out;
+}
 
 }  // namespace detail
 
