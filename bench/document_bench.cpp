@@ -9,9 +9,9 @@
 #include <map>
 #include <vector>
 
-#include "doc/document.hpp"
-#include "doc/normalize.hpp"
-#include "doc/tree.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/normalize.hpp"
+#include "doc/tree/tree.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "doc/tree.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/commit.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "doc/expr_eval.hpp"
-#include "doc/expr_parser.hpp"
+#include "doc/variables/expr_eval.hpp"
+#include "doc/variables/expr_parser.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "doc/document.hpp"
-#include "doc/tree.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/tree.hpp"
 #include "pathops/auto_layout.hpp"
 #include "pathops/text_measure_fixed.hpp"
 

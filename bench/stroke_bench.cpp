@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "doc/stroke.hpp"
+#include "doc/paint/stroke.hpp"
 #include "geom/bezier_path.hpp"
 #include "pathops/brush.hpp"
 #include "pathops/flatten.hpp"

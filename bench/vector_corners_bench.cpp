@@ -7,8 +7,8 @@
 #include <numbers>
 #include <utility>
 
-#include "doc/vector_corners.hpp"
-#include "doc/vector_network.hpp"
+#include "doc/vector/vector_corners.hpp"
+#include "doc/vector/vector_network.hpp"
 
 namespace {
 

@@ -3,6 +3,10 @@
 # A module is one folder under libs/. Its library is every .cpp in the folder
 # tree except *_test.cpp; its test executable is every *_test.cpp. Sources are
 # globbed with CONFIGURE_DEPENDS so a new file needs no CMake edit.
+#
+# A file named *_test.cpp must be a test (include GoogleTest): a library file
+# that merely ends in "_test" would otherwise vanish from the library and
+# only fail at the first caller's link.
 function(sketvane_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
@@ -11,6 +15,11 @@ function(sketvane_module name)
   set(test_sources "")
   foreach(src IN LISTS all_sources)
     if(src MATCHES "_test\\.cpp$")
+      file(STRINGS "${src}" gtest_includes REGEX "#include [<\"]g(test|mock)/")
+      if(NOT gtest_includes)
+        message(FATAL_ERROR "${src} ends in _test.cpp but includes no GoogleTest "
+                            "header: rename it if it is library code")
+      endif()
       list(APPEND test_sources "${src}")
     else()
       list(APPEND lib_sources "${src}")

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "base/utf8.hpp"
-#include "doc/value_text.hpp"
+#include "doc/values/value_text.hpp"
 
 namespace sketvane::cli {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "doc/geometry.hpp"
-#include "doc/normalize.hpp"
-#include "doc/tree.hpp"
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/normalize.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/compare.hpp"
 #include "pathops/auto_layout.hpp"
 #include "pathops/resize.hpp"

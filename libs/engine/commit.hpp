@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.hpp"
-#include "doc/node_id.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/node_id.hpp"
 #include "pathops/text_measure.hpp"
 
 namespace sketvane::engine {

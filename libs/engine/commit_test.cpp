@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "doc/geometry.hpp"
-#include "doc/tree.hpp"
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <span>
 
-#include "doc/document.hpp"
-#include "doc/node.hpp"
-#include "doc/style.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "doc/variables/style.hpp"
 
 namespace sketvane::engine {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "doc/tree.hpp"
+#include "doc/tree/tree.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <set>
 
-#include "doc/geometry.hpp"
-#include "doc/tree.hpp"
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
 
 namespace sketvane::engine {
 

@@ -14,9 +14,9 @@
 
 #include "base/cow.hpp"
 #include "base/json/value.hpp"
-#include "doc/document.hpp"
-#include "doc/errors.hpp"
-#include "doc/node_id.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/errors.hpp"
+#include "doc/tree/node_id.hpp"
 #include "engine/prefs_defaults.hpp"
 
 namespace sketvane::engine {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "doc/tree.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "doc/errors.hpp"
+#include "doc/tree/errors.hpp"
 
 namespace sketvane::engine {
 

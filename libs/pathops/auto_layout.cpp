@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "doc/text.hpp"
+#include "doc/text/text.hpp"
 #include "pathops/auto_layout_task.hpp"
 
 namespace sketvane::pathops {

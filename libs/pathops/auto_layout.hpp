@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "doc/document.hpp"
-#include "doc/layout.hpp"
-#include "doc/node.hpp"
-#include "doc/node_id.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/layout/layout.hpp"
+#include "doc/tree/node.hpp"
+#include "doc/tree/node_id.hpp"
 #include "pathops/resize.hpp"
 #include "pathops/text_measure.hpp"
 

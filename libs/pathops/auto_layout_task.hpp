@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "doc/document.hpp"
+#include "doc/tree/document.hpp"
 #include "pathops/resize.hpp"
 #include "pathops/text_measure.hpp"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "doc/stroke.hpp"
+#include "doc/paint/stroke.hpp"
 #include "geom/bezier_path.hpp"
 
 namespace sketvane::pathops {

@@ -102,7 +102,7 @@ TEST(CutCrossings, SeveralCrossingsAreAscendingAndOnTheCut) {
 }  // namespace
 }  // namespace sketvane::pathops
 
-#include "doc/vector_network.hpp"
+#include "doc/vector/vector_network.hpp"
 
 namespace sketvane::pathops {
 namespace {

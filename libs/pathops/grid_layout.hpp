@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "doc/document.hpp"
-#include "doc/layout.hpp"
-#include "doc/node_id.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/layout/layout.hpp"
+#include "doc/tree/node_id.hpp"
 
 namespace sketvane::pathops {
 

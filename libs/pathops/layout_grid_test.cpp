@@ -141,7 +141,7 @@ TEST(GridSnapLines, RotatedFramesOfferNone) {
 }  // namespace
 }  // namespace sketvane::pathops
 
-#include "doc/document_test_fixture.hpp"
+#include "doc/tree/document_test_fixture.hpp"
 
 namespace sketvane::pathops {
 namespace {

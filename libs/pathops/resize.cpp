@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "doc/text.hpp"
-#include "doc/vector_network.hpp"
+#include "doc/text/text.hpp"
+#include "doc/vector/vector_network.hpp"
 #include "geom/transform.hpp"
 
 namespace sketvane::pathops {

@@ -3,9 +3,9 @@
 #include <expected>
 #include <string>
 
-#include "doc/document.hpp"
-#include "doc/node.hpp"
-#include "doc/node_id.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "doc/tree/node_id.hpp"
 #include "geom/bounds.hpp"
 
 namespace sketvane::pathops {

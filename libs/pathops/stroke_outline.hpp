@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "doc/stroke.hpp"
-#include "doc/vector_network.hpp"
+#include "doc/paint/stroke.hpp"
+#include "doc/vector/vector_network.hpp"
 #include "geom/bezier_path.hpp"
 #include "geom/path_boolean.hpp"
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "doc/document.hpp"
-#include "doc/node_id.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/node_id.hpp"
 
 namespace sketvane::pathops {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "doc/node.hpp"
-#include "doc/text.hpp"
+#include "doc/tree/node.hpp"
+#include "doc/text/text.hpp"
 
 namespace sketvane::pathops {
 namespace {

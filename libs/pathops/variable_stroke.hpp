@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "doc/stroke.hpp"
-#include "doc/width_profile.hpp"
+#include "doc/paint/stroke.hpp"
+#include "doc/vector/width_profile.hpp"
 #include "geom/bezier_path.hpp"
 #include "geom/point.hpp"
 #include "pathops/flatten.hpp"

@@ -1,0 +1,29 @@
+#pragma once
+
+// JSON form of a layout grid, for the change history's values and the
+// document file's text alike. Every key is always written and every key may
+// be absent on reading; the colour is read in any colour form.
+
+#include "base/json/typed.hpp"
+#include "doc/paint/color_json.hpp"
+#include "doc/layout/layout.hpp"
+
+namespace sketvane::doc {
+
+constexpr auto json_describe(base::json::Tag<GridKind>) {
+  return base::json::enumeration<GridKind>("GridKind", "grid", "columns", "rows");
+}
+constexpr auto json_describe(base::json::Tag<GridAlign>) {
+  return base::json::enumeration<GridAlign>("GridAlign", "stretch", "min", "center", "max");
+}
+
+constexpr auto json_describe(base::json::Tag<LayoutGrid>) {
+  namespace j = base::json;
+  return j::record<LayoutGrid>("LayoutGrid", j::field("kind", &LayoutGrid::kind), j::field("size", &LayoutGrid::size),
+                               j::field("count", &LayoutGrid::count), j::field("gutter", &LayoutGrid::gutter),
+                               j::field("offset", &LayoutGrid::offset), j::field("align", &LayoutGrid::align),
+                               j::field("color", &LayoutGrid::color), j::field("visible", &LayoutGrid::visible))
+      .with_defaults();
+}
+
+}  // namespace sketvane::doc

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "doc/paint/blend.hpp"
+#include "doc/paint/color.hpp"
+#include "doc/paint/gradient.hpp"
+#include "doc/tree/node_id.hpp"
+#include "geom/point.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::doc {
+
+struct SolidPaint {
+  Color color{};
+
+  friend bool operator==(const SolidPaint&, const SolidPaint&) = default;
+};
+
+enum class ScaleMode : std::uint8_t { Fill, Fit, Crop, Tile };
+
+struct ImagePaint {
+  // The content hash under which the document's image store keeps the image.
+  std::string image{};
+  ScaleMode scale_mode = ScaleMode::Fill;
+  // Scale of the tiles in tile mode.
+  double scale = 1;
+  // In quarter turns.
+  std::int32_t rotation = 0;
+  // The image's placement in crop mode.
+  std::optional<geom::Transform> crop{};
+  ImageFilters filters{};
+
+  friend bool operator==(const ImagePaint&, const ImagePaint&) = default;
+};
+
+enum class PatternTile : std::uint8_t { Grid, HorizontalHex, VerticalHex };
+enum class PatternAlign : std::uint8_t { Start, Center, End };
+
+struct PatternPaint {
+  // The layer repeated as the pattern's tile.
+  NodeId source = 0;
+  PatternTile tile = PatternTile::Grid;
+  double scale = 1;
+  // Horizontal (x) and vertical (y) space between tiles.
+  geom::Point spacing{};
+  PatternAlign align = PatternAlign::Start;
+
+  friend bool operator==(const PatternPaint&, const PatternPaint&) = default;
+};
+
+// What a paint paints.
+using PaintKind = std::variant<SolidPaint, Gradient, ImagePaint, PatternPaint>;
+
+// A fill or stroke paint. A list of paints is painted from entry 0 upwards.
+struct Paint {
+  PaintKind kind{};
+  float opacity = 1;
+  // A hidden paint stays in the list but is not painted.
+  bool visible = true;
+  BlendMode blend = BlendMode::Normal;
+
+  friend bool operator==(const Paint&, const Paint&) = default;
+};
+
+// A transform from the unit square of a box to the unit square of the image:
+// the crop when it is usable, else the image centred to cover the box.
+geom::Transform image_crop_transform(const ImagePaint& paint, double image_width,
+                                     double image_height, double box_width, double box_height);
+
+// Where the tiles of a pattern go in a box. Each period holds one tile at each
+// offset; drawing repeats the period from the origin in both directions.
+struct PatternLayout {
+  std::vector<geom::Point> offsets{};
+  geom::Point period{};
+  geom::Point origin{};
+  double scale = 1;
+
+  friend bool operator==(const PatternLayout&, const PatternLayout&) = default;
+};
+
+// None when the scaled tile is too small or not finite (nothing is drawn).
+std::optional<PatternLayout> pattern_transform(const PatternPaint& paint, double tile_width,
+                                               double tile_height, double box_width,
+                                               double box_height);
+
+// The short text by which a paint is listed: hex digits of a solid colour,
+// "Linear", "Radial", "Angular", "Diamond", "Image" or "Pattern".
+std::string paint_kind_text(const Paint& paint);
+
+}  // namespace sketvane::doc

@@ -1,0 +1,132 @@
+#include "doc/paint/profile_convert.hpp"
+
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "doc/prototype/prototype.hpp"
+
+namespace sketvane::doc {
+
+namespace {
+
+using Conversion = std::optional<ColorConversion>;
+
+void convert(Color& c, const Conversion& conv) { c = ColorConversion::convert_color(conv, c); }
+
+void convert_paints(std::vector<Paint>& paints, const Conversion& conv) {
+  for (Paint& p : paints) {
+    if (auto* solid = std::get_if<SolidPaint>(&p.kind)) convert(solid->color, conv);
+    if (auto* gradient = std::get_if<Gradient>(&p.kind)) {
+      for (ColorStop& stop : gradient->stops) convert(stop.color, conv);
+    }
+  }
+}
+
+void convert_effects(std::vector<Effect>& effects, const Conversion& conv) {
+  for (Effect& e : effects) {
+    if (auto* drop = std::get_if<DropShadow>(&e.kind)) convert(drop->color, conv);
+    if (auto* inner = std::get_if<InnerShadow>(&e.kind)) convert(inner->color, conv);
+    if (auto* noise = std::get_if<Noise>(&e.kind)) {
+      convert(noise->color, conv);
+      convert(noise->secondary, conv);
+    }
+  }
+}
+
+void convert_grids(std::vector<LayoutGrid>& grids, const Conversion& conv) {
+  for (LayoutGrid& g : grids) convert(g.color, conv);
+}
+
+// A text style's fills and the colour of its decoration line: both are
+// painted in the document's space.
+void convert_text_style(TextStyle& style, const Conversion& conv) {
+  if (style.fills) convert_paints(*style.fills, conv);
+  if (style.decoration_look && style.decoration_look->color) convert(*style.decoration_look->color, conv);
+}
+
+void convert_value(VariableValue& v, const Conversion& conv) {
+  if (auto* color = std::get_if<VariableValue::Color>(&v.value)) convert(color->value, conv);
+}
+
+// Colour literals of an expression, walked without recursion so that a
+// deeply nested expression from a file cannot exhaust the stack.
+void convert_expr(Expr& root, const Conversion& conv) {
+  std::vector<Expr*> stack{&root};
+  while (!stack.empty()) {
+    Expr* e = stack.back();
+    stack.pop_back();
+    if (auto* value = std::get_if<Expr::Value>(&e->value)) convert_value(value->value, conv);
+    if (auto* op = std::get_if<Expr::Op>(&e->value)) {
+      for (Expr& arg : op->args) stack.push_back(&arg);
+    }
+  }
+}
+
+void convert_actions(std::vector<Action>& actions, const Conversion& conv) {
+  visit_entries(actions, [&](Action& action) {
+    if (auto* overlay = std::get_if<Action::OpenOverlay>(&action.value); overlay && overlay->background) {
+      convert(*overlay->background, conv);
+    }
+    if (auto* set = std::get_if<Action::SetVariable>(&action.value)) {
+      if (set->value) convert_value(*set->value, conv);
+      if (set->expr) convert_expr(*set->expr, conv);
+    }
+    if (auto* cond = std::get_if<Action::Conditional>(&action.value)) {
+      for (ConditionalBlock& block : cond->blocks) {
+        if (block.condition) convert_expr(*block.condition, conv);
+      }
+    }
+  });
+}
+
+}  // namespace
+
+void convert_node_colors(Node& node, const Conversion& conv) {
+  convert_paints(node.fills, conv);
+  convert_paints(node.strokes, conv);
+  convert_effects(node.effects, conv);
+  convert_grids(node.grids, conv);
+  if (auto* page = node.as<NodeKind::Page>()) {
+    convert(page->background, conv);
+    convert(page->prototype.background, conv);
+  }
+  if (auto* text = node.as<NodeKind::Text>()) {
+    convert_text_style(text->style, conv);
+    for (StyleRun& run : text->runs) convert_text_style(run.style, conv);
+  }
+  for (Interaction& interaction : node.interactions) convert_actions(interaction.actions, conv);
+}
+
+void convert_style_colors(Style& style, const Conversion& conv) {
+  std::visit(
+      [&](auto& k) {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, StyleKind::Paint>) convert_paints(k.paints, conv);
+        if constexpr (std::is_same_v<K, StyleKind::Effect>) convert_effects(k.effects, conv);
+        if constexpr (std::is_same_v<K, StyleKind::Grid>) convert_grids(k.grids, conv);
+        if constexpr (std::is_same_v<K, StyleKind::Text>) convert_text_style(k.style, conv);
+      },
+      style.kind.value);
+}
+
+bool Document::set_color_profile(ColorProfile profile, bool do_convert) {
+  if (profile == color_profile) return false;
+  if (do_convert) {
+    const Conversion conv = profile_conversion(color_profile, profile);
+    std::vector<NodeId> ids;
+    ids.reserve(nodes_.size());
+    for (const auto& [id, rec] : nodes_) ids.push_back(id);
+    for (NodeId id : ids) convert_node_colors(*get_node_mut(id), conv);
+    for (Style& style : styles) convert_style_colors(style, conv);
+    for (Variable& variable : variables.variables) {
+      for (auto& [mode, value] : variable.values) convert_value(value, conv);
+    }
+    for (Color& c : document_colors) convert(c, conv);
+    // Annotation categories are interface labels, not design colours: they
+    // keep their numbers.
+  }
+  color_profile = profile;
+  return true;
+}
+
+}  // namespace sketvane::doc

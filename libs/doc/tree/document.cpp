@@ -1,0 +1,297 @@
+#include "doc/tree/document.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "doc/prototype/key_trigger.hpp"
+
+namespace sketvane::doc {
+
+namespace {
+
+constexpr NodeId kHigh = UINT64_MAX;
+
+NodeId saturating_next(NodeId id) { return id == kHigh ? kHigh : id + 1; }
+
+std::uint32_t client_of(NodeId id) { return static_cast<std::uint32_t>(id >> 32); }
+
+}  // namespace
+
+IdRange client_id_range(std::uint32_t client) {
+  if (client == 0) return {1, kHigh};
+  const NodeId base = static_cast<NodeId>(client) << 32;
+  return {base + 1, base + 0xFFFFFFFFull};
+}
+
+Document::Document(std::string doc_name) : name(std::move(doc_name)) {
+  Node page = Node::make(1, NodeKind{NodeKind::Page{}}, "Page 1", 0, 0);
+  nodes_.set(NodeId{1}, NodeRef(std::move(page)));
+  pages.push_back(1);
+  current_page = 1;
+  has_masks_.store(kUnknown);
+}
+
+Document::Document(const Document& o)
+    : name(o.name),
+      pages(o.pages),
+      changed(o.changed),
+      next_id(o.next_id),
+      id_client(o.id_client),
+      styles(o.styles),
+      variables(o.variables),
+      images(o.images),
+      current_page(o.current_page),
+      document_colors(o.document_colors),
+      comments(o.comments),
+      libraries(o.libraries),
+      published_library(o.published_library),
+      color_profile(o.color_profile),
+      image_presets(o.image_presets),
+      annotation_categories(o.annotation_categories),
+      dev_snapshots(o.dev_snapshots),
+      nodes_(o.nodes_),
+      has_masks_(o.has_masks_.load(std::memory_order_relaxed)) {}
+
+Document& Document::operator=(const Document& o) {
+  if (this != &o) {
+    Document copy(o);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Document::Document(Document&& o) noexcept
+    : name(std::move(o.name)),
+      pages(std::move(o.pages)),
+      changed(std::move(o.changed)),
+      next_id(o.next_id),
+      id_client(o.id_client),
+      styles(std::move(o.styles)),
+      variables(std::move(o.variables)),
+      images(std::move(o.images)),
+      current_page(o.current_page),
+      document_colors(std::move(o.document_colors)),
+      comments(std::move(o.comments)),
+      libraries(std::move(o.libraries)),
+      published_library(std::move(o.published_library)),
+      color_profile(o.color_profile),
+      image_presets(std::move(o.image_presets)),
+      annotation_categories(std::move(o.annotation_categories)),
+      dev_snapshots(std::move(o.dev_snapshots)),
+      nodes_(std::move(o.nodes_)),
+      has_masks_(o.has_masks_.load(std::memory_order_relaxed)) {}
+
+Document& Document::operator=(Document&& o) noexcept {
+  name = std::move(o.name);
+  pages = std::move(o.pages);
+  changed = std::move(o.changed);
+  next_id = o.next_id;
+  id_client = o.id_client;
+  styles = std::move(o.styles);
+  variables = std::move(o.variables);
+  images = std::move(o.images);
+  current_page = o.current_page;
+  document_colors = std::move(o.document_colors);
+  comments = std::move(o.comments);
+  libraries = std::move(o.libraries);
+  published_library = std::move(o.published_library);
+  color_profile = o.color_profile;
+  image_presets = std::move(o.image_presets);
+  annotation_categories = std::move(o.annotation_categories);
+  dev_snapshots = std::move(o.dev_snapshots);
+  nodes_ = std::move(o.nodes_);
+  has_masks_.store(o.has_masks_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  return *this;
+}
+
+Document::~Document() = default;
+
+const Node* Document::node(NodeId id) const {
+  const NodeRef* r = nodes_.find(id);
+  return r ? &r->get() : nullptr;
+}
+
+std::expected<Node*, DocError> Document::node_mut(NodeId id) {
+  Node* n = get_node_mut(id);
+  if (!n) return std::unexpected(DocError::no_such_node(id));
+  return n;
+}
+
+Node* Document::get_node_mut(NodeId id) {
+  Node* out = nullptr;
+  if (!nodes_.update(id, [&](NodeRef& r) { out = &r.make_mut(); })) return nullptr;
+  changed.insert(id);
+  forget_masks();
+  return out;
+}
+
+NodeId Document::take_node_id() {
+  const NodeId id = next_id;
+  const NodeId advanced = saturating_next(next_id);
+  if (id_client == 0 || client_of(advanced) == id_client) next_id = advanced;
+  return id;
+}
+
+std::expected<NodeId, DocError> Document::new_node_id(const std::set<NodeId>& reserved, NodeId search_from) {
+  const NodeId id = take_node_id();
+  const IdRange range = client_id_range(id_client);
+  if (range.contains(id) && !nodes_.contains(id) && !reserved.contains(id)) return id;
+  // The counter has run into ids already in use (it stops at the top of its
+  // range, or a file or shared change brought in a record there): take a
+  // free id of the range instead of repeating one.
+  const NodeId from = std::clamp(search_from, range.first, range.last);
+  if (auto found = free_id_between(from, range.last, reserved)) return *found;
+  if (from > range.first) {
+    if (auto found = free_id_between(range.first, from - 1, reserved)) return *found;
+  }
+  return std::unexpected(DocError::other("no free node id is left for new layers"));
+}
+
+std::optional<NodeId> Document::free_id_between(NodeId first, NodeId last,
+                                                const std::set<NodeId>& reserved) const {
+  // Both the map and the reserved set are sorted: walk them together.
+  auto m = nodes_.lower_bound(first);
+  auto r = reserved.lower_bound(first);
+  NodeId candidate = first;
+  while (true) {
+    bool taken = false;
+    while (m != nodes_.end() && m->first < candidate) ++m;
+    while (r != reserved.end() && *r < candidate) ++r;
+    if (m != nodes_.end() && m->first == candidate) taken = true;
+    if (r != reserved.end() && *r == candidate) taken = true;
+    if (!taken) return candidate;
+    if (candidate == last) return std::nullopt;
+    ++candidate;
+  }
+}
+
+void Document::raise_next_id_past(NodeId id) {
+  if (id_client != 0 && client_of(id) != id_client) return;
+  if (id < next_id) return;
+  // Like the counter itself, the raise stops at the top of the client's
+  // range: the id past it belongs to the next client.
+  const NodeId past = saturating_next(id);
+  next_id = id_client == 0 || client_of(past) == id_client ? past : id;
+}
+
+void Document::next_free_id(std::uint32_t client) {
+  const NodeId prev = client == id_client ? next_id : 0;
+  const NodeId base = client != 0 ? std::max(prev, (static_cast<NodeId>(client) << 32) + 1) : std::max<NodeId>(prev, 1);
+  next_id = base;
+  id_client = client;
+  const IdRange range = client_id_range(client);
+  // The largest id of the range: the entry before the first id past it.
+  std::optional<NodeId> largest;
+  if (client == 0) {
+    for (auto it = nodes_.begin(); it != nodes_.end(); ++it) largest = it->first;
+  } else {
+    for (auto it = nodes_.lower_bound(static_cast<NodeId>(client) << 32); it != nodes_.end(); ++it) {
+      if (it->first > range.last) break;
+      largest = it->first;
+    }
+  }
+  if (largest && *largest >= base) {
+    const NodeId past = saturating_next(*largest);
+    next_id = client == 0 || client_of(past) == client ? past : *largest;
+  }
+}
+
+bool Document::has_masks() const {
+  std::uint8_t state = has_masks_.load(std::memory_order_acquire);
+  if (state == kUnknown) {
+    bool any = false;
+    for (const auto& [id, rec] : nodes_) {
+      if (rec->is_mask) {
+        any = true;
+        break;
+      }
+    }
+    state = any ? kYes : kNo;
+    has_masks_.store(state, std::memory_order_release);
+  }
+  return state == kYes;
+}
+
+std::set<std::string, std::less<>> Document::image_refs() const {
+  std::set<std::string, std::less<>> out;
+  for (const auto& [id, rec] : nodes_) rec->image_refs(out);
+  for (const Style& style : styles) {
+    const auto* paint = std::get_if<StyleKind::Paint>(&style.kind.value);
+    if (!paint) continue;
+    for (const Paint& p : paint->paints) {
+      if (const auto* image = std::get_if<ImagePaint>(&p.kind)) out.insert(image->image);
+    }
+  }
+  return out;
+}
+
+bool Document::uses_gamepad_keys() const {
+  for (const auto& [id, rec] : nodes_) {
+    for (const Interaction& interaction : rec->interactions) {
+      const auto* key = std::get_if<Trigger::KeyPress>(&interaction.trigger.value);
+      if (key && is_gamepad_key_text(key->key)) return true;
+    }
+  }
+  return false;
+}
+
+void Document::put_node(NodeRef record, bool record_changed) {
+  const NodeId id = record->id;
+  nodes_.set(id, std::move(record));
+  if (record_changed) changed.insert(id);
+  forget_masks();
+}
+
+bool Document::erase_node(NodeId id, bool record_changed) {
+  if (!nodes_.erase(id)) return false;
+  if (record_changed) changed.insert(id);
+  forget_masks();
+  return true;
+}
+
+void Document::replace_nodes(NodeMap nodes) {
+  nodes_ = std::move(nodes);
+  forget_masks();
+}
+
+const LibraryLink* library_link_by_id(const Document& doc, std::string_view library_id) {
+  for (const LibraryLink& link : doc.libraries->enabled) {
+    if (link.id == library_id) return &link;
+  }
+  return nullptr;
+}
+
+const ImportedRecord* imported_record_by_local(std::span<const ImportedRecord> records, std::string_view id) {
+  for (const ImportedRecord& r : records) {
+    if (r.local == id) return &r;
+  }
+  return nullptr;
+}
+
+std::span<const AnnotationCategory> default_annotation_categories() {
+  static const std::vector<AnnotationCategory> kDefaults = [] {
+    auto rgb = [](int r, int g, int b) {
+      return Color{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                   static_cast<float>(b) / 255.0f, 1.0f};
+    };
+    return std::vector<AnnotationCategory>{
+        {"development", "Development", rgb(47, 111, 235)},
+        {"interaction", "Interaction", rgb(138, 79, 224)},
+        {"accessibility", "Accessibility", rgb(30, 158, 106)},
+        {"content", "Content", rgb(217, 122, 6)},
+    };
+  }();
+  return kDefaults;
+}
+
+std::span<const AnnotationCategory> annotation_categories_or_default(const Document& doc) {
+  if (doc.annotation_categories) return *doc.annotation_categories;
+  return default_annotation_categories();
+}
+
+bool values_eq(const PublishedLibrary& a, const PublishedLibrary& b) {
+  if (a.document == b.document) return true;
+  return a.manifest == b.manifest;
+}
+
+}  // namespace sketvane::doc

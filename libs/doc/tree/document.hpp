@@ -1,0 +1,181 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/cow.hpp"
+#include "base/persistent_map.hpp"
+#include "doc/paint/color.hpp"
+#include "doc/values/comment.hpp"
+#include "doc/tree/document_library.hpp"
+#include "doc/tree/errors.hpp"
+#include "doc/paint/gradient.hpp"
+#include "doc/tree/node.hpp"
+#include "doc/tree/node_id.hpp"
+#include "doc/variables/style.hpp"
+#include "doc/variables/variable.hpp"
+
+namespace sketvane::doc {
+
+// A shared layer record: copies share it until one of them writes.
+using NodeRef = base::Cow<Node>;
+// Every layer record of a document by id, in ascending id order.
+using NodeMap = base::PersistentMap<NodeId, NodeRef>;
+
+// An image of the document's image store.
+struct ImageValue {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+};
+
+// A saved image-filter preset.
+struct ImagePreset {
+  std::string name;
+  ImageFilters filters;
+  friend bool operator==(const ImagePreset&, const ImagePreset&) = default;
+};
+
+// Dev-mode snapshot of a layer: its records as they were when it was marked
+// ready for dev, the layer first.
+struct DevSnapshot {
+  std::vector<std::shared_ptr<const Node>> nodes;
+};
+
+// The ids whose high 32 bits are `client`, as the closed range [first, last];
+// client 0 has the whole id space from 1.
+struct IdRange {
+  NodeId first = 1;
+  NodeId last = UINT64_MAX;
+  bool contains(NodeId id) const { return id >= first && id <= last; }
+};
+IdRange client_id_range(std::uint32_t client);
+
+// One design file in memory. Documents are shared as
+// `std::shared_ptr<const Document>` and copied before they are written;
+// copying shares every layer record. Layer records are written only through
+// `node_mut`, `get_node_mut` and the tree edits, which record the id in
+// `changed` and forget `has_masks`.
+class Document {
+ public:
+  // A document with one page, "Page 1" (id 1), which is also the current page.
+  explicit Document(std::string name = "Untitled");
+  Document(const Document& other);
+  Document& operator=(const Document& other);
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
+
+  std::string name;
+  // The pages shown, in order.
+  std::vector<NodeId> pages;
+  // Ids of records created, written or removed since the last commit.
+  std::set<NodeId> changed;
+  // The next node id to hand out.
+  NodeId next_id = 2;
+  // The client number whose range new ids come from; 0 means no range.
+  std::uint32_t id_client = 0;
+  std::vector<Style> styles;
+  Variables variables;
+  // The image store by content hash.
+  std::map<std::string, ImageValue, std::less<>> images;
+  std::optional<NodeId> current_page;
+  std::vector<Color> document_colors;
+  std::vector<Comment> comments;
+  base::Cow<Libraries> libraries;
+  std::shared_ptr<const PublishedLibrary> published_library;
+  ColorProfile color_profile = ColorProfile::Srgb;
+  std::vector<ImagePreset> image_presets;
+  // Absent until first set; lookups then use the default categories.
+  std::optional<std::vector<AnnotationCategory>> annotation_categories;
+  std::map<NodeId, std::shared_ptr<const DevSnapshot>> dev_snapshots;
+
+  // A copy of every field; the layer records, libraries, published library,
+  // dev snapshots and image bytes are shared.
+  Document clone_parts() const { return *this; }
+
+  const NodeMap& nodes() const { return nodes_; }
+  const Node* node(NodeId id) const;
+  // The record for writing (copied first when shared); records the id as
+  // changed even when the caller then writes nothing.
+  std::expected<Node*, DocError> node_mut(NodeId id);
+  // As node_mut, or null (and nothing recorded) when absent.
+  Node* get_node_mut(NodeId id);
+
+  // The counter's id; the counter then moves on unless that would leave the
+  // client's range. At the end of a range the same id comes again, so new
+  // layers take their ids from `new_node_id`, which never repeats one.
+  NodeId take_node_id();
+  // An id that no record of the map holds and `reserved` does not list: the
+  // counter's when free, else the lowest free id of the client's range at or
+  // after `search_from` (then from the range's start). Fails only when the
+  // range is full.
+  std::expected<NodeId, DocError> new_node_id(const std::set<NodeId>& reserved = {}, NodeId search_from = 0);
+  // Raises the counter past an id chosen elsewhere when it lies in the
+  // document's range.
+  void raise_next_id_past(NodeId id);
+  // Sets the client number and puts the counter above every id of its range
+  // (and never below the counter the same client had reached).
+  void next_free_id(std::uint32_t client);
+
+  // Whether any record has `is_mask` set; computed on first demand.
+  bool has_masks() const;
+
+  // Keys of every image that the layers and paint styles paint with.
+  std::set<std::string, std::less<>> image_refs() const;
+
+  // Whether a key trigger of some layer is a whole game-controller button.
+  bool uses_gamepad_keys() const;
+
+  // Takes the changed set, leaving it empty.
+  std::set<NodeId> take_changed() { return std::exchange(changed, {}); }
+
+  // Store-level access for the tree edits, normalisation and readers that
+  // build whole documents. They keep `has_masks` right; only `record_changed`
+  // puts the id into `changed`.
+  void put_node(NodeRef record, bool record_changed);
+  bool erase_node(NodeId id, bool record_changed);
+  void replace_nodes(NodeMap nodes);
+  // The shared record under the id; null when absent.
+  const NodeRef* node_ref(NodeId id) const { return nodes_.find(id); }
+
+  // Repairs a document that breaks the tree rules (see normalize.hpp).
+  void normalize();
+  // Restores the shared text-style links of text layers.
+  void normalize_texts();
+
+  // Switches the colour profile, converting every stored colour when asked.
+  // True when the profile changed.
+  bool set_color_profile(ColorProfile profile, bool convert);
+
+ private:
+  std::optional<NodeId> free_id_between(NodeId first, NodeId last, const std::set<NodeId>& reserved) const;
+  void forget_masks() { has_masks_.store(kUnknown, std::memory_order_relaxed); }
+
+  static constexpr std::uint8_t kUnknown = 0;
+  static constexpr std::uint8_t kNo = 1;
+  static constexpr std::uint8_t kYes = 2;
+
+  NodeMap nodes_;
+  mutable std::atomic<std::uint8_t> has_masks_{kUnknown};
+};
+
+// The first library link of `enabled` with that id; null when none.
+const LibraryLink* library_link_by_id(const Document& doc, std::string_view library_id);
+
+// The document's annotation categories, or the four defaults when it has none.
+std::span<const AnnotationCategory> annotation_categories_or_default(const Document& doc);
+
+// The default categories, built once.
+std::span<const AnnotationCategory> default_annotation_categories();
+
+}  // namespace sketvane::doc

@@ -1,0 +1,219 @@
+#include "doc/tree/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doc/tree/document_test_fixture.hpp"
+#include "doc/tree/tree.hpp"
+
+namespace sketvane::doc {
+namespace {
+
+using testing::TestDoc;
+
+constexpr NodeId kClient(std::uint64_t c) { return c << 32; }
+
+TEST(Document, NewHasOnePage) {
+  const Document doc("Design");
+  EXPECT_EQ(doc.name, "Design");
+  EXPECT_EQ(doc.pages, std::vector<NodeId>{1});
+  EXPECT_EQ(doc.current_page, NodeId{1});
+  EXPECT_EQ(doc.next_id, 2u);
+  EXPECT_EQ(doc.nodes().size(), 1u);
+  ASSERT_NE(doc.node(1), nullptr);
+  EXPECT_EQ(doc.node(1)->name, "Page 1");
+  EXPECT_TRUE(doc.node(1)->is(NodeType::Page));
+  EXPECT_TRUE(doc.changed.empty());
+  EXPECT_TRUE(doc.libraries->is_empty());
+}
+
+TEST(Document, NodeMutRecordsChangeOnlyWhenPresent) {
+  Document doc;
+  auto missing = doc.node_mut(7);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), DocError::no_such_node(7));
+  EXPECT_EQ(missing.error().fmt(), "no such node 7");
+  EXPECT_EQ(doc.get_node_mut(7), nullptr);
+  EXPECT_TRUE(doc.changed.empty());
+  ASSERT_TRUE(doc.node_mut(1));
+  EXPECT_EQ(doc.changed, std::set<NodeId>{1});
+  EXPECT_EQ(doc.take_changed(), std::set<NodeId>{1});
+  EXPECT_TRUE(doc.changed.empty());
+}
+
+TEST(Document, CopySharesRecordsUntilWritten) {
+  TestDoc t;
+  const NodeId a = t.add(NodeType::Rectangle, 1);
+  const NodeId b = t.add(NodeType::Rectangle, 1);
+  const Document copy = t.doc.clone_parts();
+  EXPECT_TRUE(copy.nodes().shares_root_with(t.doc.nodes()));
+  t.edit(a).name = "changed";
+  EXPECT_EQ(copy.node(a)->name, "layer");
+  EXPECT_EQ(t.doc.node(a)->name, "changed");
+  EXPECT_TRUE(copy.node_ref(b)->same_record(*t.doc.node_ref(b)));
+  EXPECT_TRUE(copy.node_ref(1)->same_record(*t.doc.node_ref(1)));
+  EXPECT_FALSE(copy.node_ref(a)->same_record(*t.doc.node_ref(a)));
+}
+
+TEST(DocumentIds, NextFreeIdFollowsClientRanges) {
+  Document doc;
+  doc.next_id = 3;
+  ASSERT_TRUE(insert_node(doc, Node::make(2, NodeKind::of_type(NodeType::Frame), "f", 1, 1), 1));
+  ASSERT_TRUE(insert_node(doc, Node::make(kClient(3) + 5, NodeKind::of_type(NodeType::Frame), "g", 1, 1), 1));
+  doc.next_id = 3;
+  doc.next_free_id(3);
+  EXPECT_EQ(doc.next_id, kClient(3) + 6);
+  EXPECT_EQ(doc.id_client, 3u);
+  doc.next_free_id(0);
+  EXPECT_EQ(doc.next_id, kClient(3) + 6);
+  doc.next_free_id(4);
+  EXPECT_EQ(doc.next_id, kClient(4) + 1);
+}
+
+TEST(DocumentIds, TakeStopsAtTheEndOfTheRange) {
+  Document doc;
+  doc.id_client = 1;
+  doc.next_id = kClient(1) + 0xFFFFFFFF;
+  EXPECT_EQ(doc.take_node_id(), kClient(1) + 0xFFFFFFFF);
+  EXPECT_EQ(doc.next_id, kClient(1) + 0xFFFFFFFF);
+  doc.id_client = 0;
+  doc.next_id = UINT64_MAX;
+  EXPECT_EQ(doc.take_node_id(), UINT64_MAX);
+  EXPECT_EQ(doc.next_id, UINT64_MAX);
+}
+
+TEST(DocumentIds, RaisingSkipsIdsOutsideTheRange) {
+  Document doc;
+  doc.raise_next_id_past(40);
+  EXPECT_EQ(doc.next_id, 41u);
+  doc.raise_next_id_past(UINT64_MAX);
+  EXPECT_EQ(doc.next_id, UINT64_MAX);
+  doc.next_free_id(2);
+  const NodeId before = doc.next_id;
+  doc.raise_next_id_past(kClient(5) + 9);
+  EXPECT_EQ(doc.next_id, before);
+}
+
+// A counter that has run out (a record at the very top of the id space, or
+// at the top of a client's range) must never hand out an id in use: the new
+// layers land on free ids and every old layer is kept.
+TEST(DocumentIds, ExhaustedCounterNeverOverwritesALayer) {
+  struct Case {
+    std::uint32_t client;
+    NodeId top;
+  };
+  for (const Case& c : {Case{0, UINT64_MAX}, Case{1, kClient(1) + 0xFFFFFFFF}}) {
+    SCOPED_TRACE(c.client);
+    TestDoc t;
+    t.doc.next_free_id(c.client);
+    const NodeId first = t.add(NodeType::Frame, 1, 0, 0, 10, 10, "first");
+    ASSERT_TRUE(insert_node(t.doc, Node::make(c.top, NodeKind::of_type(NodeType::Rectangle), "top", 1, 1), first));
+    EXPECT_EQ(t.doc.next_id, c.top);
+    const std::size_t before = t.doc.nodes().size();
+
+    auto page = add_page(t.doc, "Page 2");
+    ASSERT_TRUE(page);
+    auto fresh = insert_new_node(t.doc, 1, NodeKind::of_type(NodeType::Ellipse), "e", 0, 0, 1, 1);
+    ASSERT_TRUE(fresh);
+    auto dup = duplicate_subtree(t.doc, first, 1, std::nullopt);
+    ASSERT_TRUE(dup);
+    auto store = library_components_page(t.doc);
+    ASSERT_TRUE(store);
+
+    EXPECT_EQ(t.doc.nodes().size(), before + 2 + 2 + 1);
+    EXPECT_EQ(t.doc.node(c.top)->name, "top");
+    EXPECT_EQ(t.doc.node(first)->name, "first");
+    std::set<NodeId> ids{*page, *fresh, *dup, *store, first, c.top};
+    EXPECT_EQ(ids.size(), 6u);
+    EXPECT_EQ(t.doc.node(*page)->name, "Page 2");
+    EXPECT_EQ(t.doc.node(*dup)->children.size(), 1u);
+    EXPECT_NE(t.doc.node(*dup)->children[0], c.top);
+    if (c.client != 0) {
+      for (NodeId id : ids) EXPECT_EQ(id >> 32, c.client);
+    }
+  }
+}
+
+TEST(Document, HasMasksFollowsWrites) {
+  TestDoc t;
+  const NodeId r = t.add(NodeType::Rectangle, 1);
+  EXPECT_FALSE(t.doc.has_masks());
+  t.edit(r).is_mask = true;
+  EXPECT_TRUE(t.doc.has_masks());
+  const Document snapshot = t.doc;
+  EXPECT_TRUE(snapshot.has_masks());
+  ASSERT_TRUE(remove_node(t.doc, r));
+  EXPECT_FALSE(t.doc.has_masks());
+}
+
+TEST(Document, ImageRefsOfLayersAndPaintStyles) {
+  TestDoc t;
+  const NodeId a = t.add(NodeType::Rectangle, 1);
+  const NodeId b = t.add(NodeType::Rectangle, 1);
+  t.edit(a).fills = {Paint{ImagePaint{"same"}}};
+  t.edit(b).fills = {Paint{ImagePaint{"same"}}};
+  Style style;
+  style.kind.value = StyleKind::Paint{{Paint{ImagePaint{"from-style"}}}};
+  t.doc.styles.push_back(style);
+  Style effect;
+  effect.kind.value = StyleKind::Effect{};
+  t.doc.styles.push_back(effect);
+  EXPECT_EQ(t.doc.image_refs(), (std::set<std::string, std::less<>>{"from-style", "same"}));
+}
+
+TEST(Document, UsesGamepadKeys) {
+  struct Case {
+    const char* key;
+    bool want;
+  };
+  for (const Case& c : {Case{"Gamepad A", true}, Case{"  gamepad lb ", true}, Case{"Shift+Gamepad A", false},
+                        Case{"A", false}}) {
+    SCOPED_TRACE(c.key);
+    TestDoc t;
+    EXPECT_FALSE(t.doc.uses_gamepad_keys());
+    const NodeId f = t.add(NodeType::Frame, 1);
+    Interaction on_click;
+    Interaction key;
+    key.trigger.value = Trigger::KeyPress{c.key};
+    t.edit(f).interactions = {on_click, key};
+    EXPECT_EQ(t.doc.uses_gamepad_keys(), c.want);
+  }
+}
+
+TEST(Document, LibraryLookups) {
+  Document doc;
+  EXPECT_EQ(annotation_categories_or_default(doc).size(), 4u);
+  EXPECT_EQ(annotation_categories_or_default(doc)[1].id, "interaction");
+  EXPECT_EQ(channel_byte(annotation_categories_or_default(doc)[0].color.b), 235);
+  doc.annotation_categories = std::vector<AnnotationCategory>{};
+  EXPECT_TRUE(annotation_categories_or_default(doc).empty());
+
+  auto& libs = doc.libraries.make_mut();
+  libs.enabled = {{"L1", "One", "p", 1}, {"L2", "Two", "q", 2}, {"L1", "Dup", "r", 3}};
+  libs.styles = {{"L1", "S:1", "S:5", 1}, {"L1", "S:2", "S:5", 2}};
+  ASSERT_NE(library_link_by_id(doc, "L1"), nullptr);
+  EXPECT_EQ(library_link_by_id(doc, "L1")->name, "One");
+  EXPECT_EQ(library_link_by_id(doc, "L3"), nullptr);
+  ASSERT_NE(imported_record_by_local(doc.libraries->styles, "S:5"), nullptr);
+  EXPECT_EQ(imported_record_by_local(doc.libraries->styles, "S:5")->key, "S:1");
+  EXPECT_EQ(imported_record_by_local(doc.libraries->styles, "S:1"), nullptr);
+}
+
+TEST(Document, PublishedLibraryEquality) {
+  auto shared = std::make_shared<const Document>();
+  PublishedLibrary a;
+  a.manifest.id = "id";
+  a.manifest.version = 3;
+  a.document = shared;
+  PublishedLibrary b = a;
+  b.manifest.name = "Other";
+  EXPECT_TRUE(values_eq(a, b));
+  b.document = std::make_shared<const Document>();
+  EXPECT_FALSE(values_eq(a, b));
+  b.manifest = a.manifest;
+  EXPECT_TRUE(values_eq(a, b));
+  b.manifest.components.push_back(LibraryAsset{1, "Button", false, 1, true});
+  EXPECT_FALSE(values_eq(a, b));
+}
+
+}  // namespace
+}  // namespace sketvane::doc

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "geom/bezier_path.hpp"
+#include "geom/bounds.hpp"
+#include "geom/point.hpp"
+
+namespace sketvane::doc {
+
+// What a hit test counts. Bit 0 lets hidden layers be hit.
+enum class HitMode : std::uint8_t {
+  // Only outlines, lines and boxes count; hidden layers cannot be hit.
+  Outline = 0,
+  // As Outline, and hidden layers can be hit.
+  OutlineHidden = 1,
+  // Fills count; hidden layers cannot be hit.
+  Normal = 2,
+};
+
+// Gives the outline of a boolean group's result in the group's local
+// coordinates, when the caller can compute it. An empty function tests
+// boolean groups like groups.
+using BooleanOutline = std::function<std::optional<geom::BezierPath>(const Node&)>;
+
+// Hit tests go no deeper than this; the deep marquee stops at 256 levels.
+inline constexpr std::size_t max_hit_depth = 512;
+inline constexpr std::size_t max_marquee_depth = 256;
+
+// Whether the node's own geometry is hit at a page point.
+bool node_hit(const Document& doc, const Node& node, geom::Point point, double tolerance, bool skip_fill);
+// Whether the outline (or, with `inside`, the fill) is hit at a local point.
+bool path_hit(const Node& node, const geom::BezierPath& path, geom::Point local, double tolerance, bool inside);
+// Whether the point lies in the node or a visible, non-mask descendant.
+bool point_in_subtree(const Document& doc, const Node& node, geom::Point point, std::size_t depth);
+// Whether the point lies within the tolerance of the node's box border.
+bool near_box_border(const Document& doc, NodeId id, double width, double height, geom::Point point,
+                     double tolerance);
+
+// The deepest node hit in the subtree of `id`.
+std::optional<NodeId> hit_node(const Document& doc, NodeId id, geom::Point point, double tolerance,
+                               std::size_t depth, const BooleanOutline& outline, HitMode mode, bool border);
+// The deepest node hit among the root's descendants.
+std::optional<NodeId> hit_pick(const Document& doc, NodeId root, geom::Point point, double tolerance,
+                               const BooleanOutline& outline = {});
+// Every node under the point with its depth below the root, each container
+// before its hit descendants, siblings from the topmost down.
+std::vector<std::pair<NodeId, std::size_t>> nodes_at_point(const Document& doc, NodeId root, geom::Point point,
+                                                           double tolerance, const BooleanOutline& outline = {});
+void collect_at_point(const Document& doc, NodeId id, geom::Point point, double tolerance, std::size_t depth,
+                      const BooleanOutline& outline, std::vector<std::pair<NodeId, std::size_t>>& out);
+
+// The node a click on `hit` selects, given the selection; `deep` selects the
+// hit node itself.
+NodeId selectable_ancestor(const Document& doc, NodeId hit, std::span<const NodeId> selection, bool deep);
+// The node a click selects when it steps into the current selection.
+NodeId click_step_into(const Document& doc, NodeId hit, std::span<const NodeId> selection);
+
+// The ids, in order, of visible unlocked layers whose bounds touch the
+// page rectangle (edges included).
+std::vector<NodeId> nodes_in_rect(const Document& doc, std::span<const NodeId> ids, const geom::Bounds& rect);
+std::vector<NodeId> marquee_children(const Document& doc, NodeId page, std::optional<NodeId> container,
+                                     const geom::Bounds& rect);
+// Appends the deepest touched layers below the root.
+void marquee_deep(const Document& doc, NodeId root, const geom::Bounds& rect, std::size_t depth,
+                  std::vector<NodeId>& out);
+
+}  // namespace sketvane::doc

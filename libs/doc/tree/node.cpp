@@ -1,0 +1,157 @@
+#include "doc/tree/node.hpp"
+
+#include <array>
+#include <cmath>
+
+namespace sketvane::doc {
+
+namespace {
+
+constexpr std::array<std::string_view, node_type_count> kTypeNames = {
+    "page", "frame", "group", "section", "rectangle", "ellipse", "polygon", "star",
+    "line", "vector", "text", "booleanOp", "component", "componentSet", "instance", "slice",
+};
+
+template <std::size_t I = 0>
+NodeKind kind_at(std::size_t index) {
+  using Variant = decltype(NodeKind::value);
+  if constexpr (I < std::variant_size_v<Variant>) {
+    if (index == I) return NodeKind{Variant(std::in_place_index<I>)};
+    return kind_at<I + 1>(index);
+  } else {
+    return NodeKind{};
+  }
+}
+
+const Color kWhite{1, 1, 1, 1};
+const Color kGrey{217.0f / 255.0f, 217.0f / 255.0f, 217.0f / 255.0f, 1};
+const Color kBlack{0, 0, 0, 1};
+const Color kPurple{151.0f / 255.0f, 71.0f / 255.0f, 1, 1};
+
+double non_negative(double v) { return std::isnan(v) ? 0.0 : std::max(v, 0.0); }
+
+void add_image_keys(const std::vector<Paint>& paints, std::set<std::string, std::less<>>& out) {
+  for (const Paint& p : paints) {
+    if (const auto* image = std::get_if<ImagePaint>(&p.kind)) out.insert(image->image);
+  }
+}
+
+}  // namespace
+
+std::string_view node_type_name(NodeType type) { return kTypeNames[static_cast<std::size_t>(type)]; }
+
+std::optional<NodeType> node_type_from_name(std::string_view name) {
+  for (std::size_t i = 0; i < kTypeNames.size(); ++i) {
+    if (kTypeNames[i] == name) return static_cast<NodeType>(i);
+  }
+  return std::nullopt;
+}
+
+bool is_container(NodeType t) {
+  switch (t) {
+    case NodeType::Page:
+    case NodeType::Frame:
+    case NodeType::Group:
+    case NodeType::Section:
+    case NodeType::BooleanOp:
+    case NodeType::Component:
+    case NodeType::ComponentSet:
+    case NodeType::Instance:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_frame_like(NodeType t) {
+  return t == NodeType::Frame || t == NodeType::Component || t == NodeType::ComponentSet ||
+         t == NodeType::Instance;
+}
+
+bool is_group_like(NodeType t) { return t == NodeType::Group || t == NodeType::BooleanOp; }
+
+bool is_box_exact(NodeType t) {
+  return is_frame_like(t) || t == NodeType::Section || t == NodeType::Rectangle || t == NodeType::Ellipse;
+}
+
+NodeKind NodeKind::of_type(NodeType type) { return kind_at(static_cast<std::size_t>(type)); }
+
+Paint solid_paint(Color color) {
+  Paint p{SolidPaint{color}};
+  p.opacity = 1;
+  p.visible = true;
+  p.blend = BlendMode::Normal;
+  return p;
+}
+
+Node Node::make(NodeId id, NodeKind kind, std::string_view name, double width, double height) {
+  Node n;
+  n.id = id;
+  n.name = std::string(name);
+  n.kind = std::move(kind);
+  n.width = non_negative(width);
+  n.height = non_negative(height);
+
+  const NodeType t = n.type();
+  switch (t) {
+    case NodeType::Frame:
+    case NodeType::Component:
+      n.fills.push_back(solid_paint(kWhite));
+      n.clip = true;
+      break;
+    case NodeType::Section:
+      n.fills.push_back(solid_paint(kWhite));
+      break;
+    case NodeType::Rectangle:
+    case NodeType::Ellipse:
+    case NodeType::Polygon:
+    case NodeType::Star:
+      n.fills.push_back(solid_paint(kGrey));
+      n.blend = BlendMode::Normal;
+      break;
+    case NodeType::Line:
+      n.strokes.push_back(solid_paint(kBlack));
+      n.stroke.align = StrokeAlign::Center;
+      n.blend = BlendMode::Normal;
+      break;
+    case NodeType::Vector:
+      n.fills.push_back(solid_paint(kGrey));
+      n.stroke.align = StrokeAlign::Center;
+      n.blend = BlendMode::Normal;
+      break;
+    case NodeType::Text:
+      n.fills.push_back(solid_paint(kBlack));
+      n.blend = BlendMode::Normal;
+      break;
+    case NodeType::ComponentSet:
+      n.strokes.push_back(solid_paint(kPurple));
+      n.stroke.dashes = {10, 5};
+      n.clip = true;
+      n.corners.radii = {5, 5, 5, 5};
+      break;
+    case NodeType::Instance:
+      n.clip = true;
+      break;
+    case NodeType::Slice:
+      n.blend = BlendMode::Normal;
+      break;
+    case NodeType::Page:
+    case NodeType::Group:
+    case NodeType::BooleanOp:
+      break;
+  }
+  return n;
+}
+
+void Node::image_refs(std::set<std::string, std::less<>>& out) const {
+  add_image_keys(fills, out);
+  add_image_keys(strokes, out);
+  if (const auto* text = as<NodeKind::Text>()) {
+    if (text->style.fills) add_image_keys(*text->style.fills, out);
+    for (const StyleRun& run : text->runs) {
+      if (run.style.fills) add_image_keys(*run.style.fills, out);
+    }
+  }
+}
+
+}  // namespace sketvane::doc

@@ -1,0 +1,142 @@
+#include "doc/tree/node.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace sketvane::doc {
+namespace {
+
+constexpr float kGrey = 217.0f / 255.0f;
+
+std::optional<Color> only_solid(const std::vector<Paint>& paints) {
+  if (paints.size() != 1) return std::nullopt;
+  const auto* solid = std::get_if<SolidPaint>(&paints[0].kind);
+  if (!solid) return std::nullopt;
+  return solid->color;
+}
+
+TEST(NodeMake, KindDefaults) {
+  struct Case {
+    NodeType type;
+    std::optional<Color> fill;
+    std::optional<Color> stroke;
+    StrokeAlign align;
+    BlendMode blend;
+    bool clip;
+  };
+  const Color white{1, 1, 1, 1}, grey{kGrey, kGrey, kGrey, 1}, black{0, 0, 0, 1},
+      purple{151.0f / 255.0f, 71.0f / 255.0f, 1, 1};
+  const Case cases[] = {
+      {NodeType::Page, {}, {}, StrokeAlign::Inside, BlendMode::PassThrough, false},
+      {NodeType::Frame, white, {}, StrokeAlign::Inside, BlendMode::PassThrough, true},
+      {NodeType::Group, {}, {}, StrokeAlign::Inside, BlendMode::PassThrough, false},
+      {NodeType::Section, white, {}, StrokeAlign::Inside, BlendMode::PassThrough, false},
+      {NodeType::Rectangle, grey, {}, StrokeAlign::Inside, BlendMode::Normal, false},
+      {NodeType::Ellipse, grey, {}, StrokeAlign::Inside, BlendMode::Normal, false},
+      {NodeType::Polygon, grey, {}, StrokeAlign::Inside, BlendMode::Normal, false},
+      {NodeType::Star, grey, {}, StrokeAlign::Inside, BlendMode::Normal, false},
+      {NodeType::Line, {}, black, StrokeAlign::Center, BlendMode::Normal, false},
+      {NodeType::Vector, grey, {}, StrokeAlign::Center, BlendMode::Normal, false},
+      {NodeType::Text, black, {}, StrokeAlign::Inside, BlendMode::Normal, false},
+      {NodeType::BooleanOp, {}, {}, StrokeAlign::Inside, BlendMode::PassThrough, false},
+      {NodeType::Component, white, {}, StrokeAlign::Inside, BlendMode::PassThrough, true},
+      {NodeType::ComponentSet, {}, purple, StrokeAlign::Inside, BlendMode::PassThrough, true},
+      {NodeType::Instance, {}, {}, StrokeAlign::Inside, BlendMode::PassThrough, true},
+      {NodeType::Slice, {}, {}, StrokeAlign::Inside, BlendMode::Normal, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(node_type_name(c.type)));
+    const Node n = Node::make(7, NodeKind::of_type(c.type), "n", 10, 20);
+    EXPECT_EQ(n.type(), c.type);
+    EXPECT_EQ(only_solid(n.fills), c.fill);
+    EXPECT_EQ(n.fills.empty(), !c.fill.has_value());
+    EXPECT_EQ(only_solid(n.strokes), c.stroke);
+    EXPECT_EQ(n.strokes.empty(), !c.stroke.has_value());
+    EXPECT_EQ(n.stroke.align, c.align);
+    EXPECT_EQ(n.blend, c.blend);
+    EXPECT_EQ(n.clip, c.clip);
+    const bool set = c.type == NodeType::ComponentSet;
+    EXPECT_EQ(n.stroke.dashes, (set ? std::vector<double>{10, 5} : std::vector<double>{}));
+    EXPECT_EQ(n.corners.radii[0], set ? 5 : 0);
+    EXPECT_EQ(n.corners.radii[3], set ? 5 : 0);
+    EXPECT_EQ(n.stroke.weight, 1);
+    EXPECT_EQ(n.stroke.miter_limit, 4);
+    EXPECT_TRUE(n.visible);
+    EXPECT_EQ(n.opacity, 1);
+    EXPECT_EQ(n.transform, geom::Transform::identity());
+  }
+}
+
+TEST(NodeMake, SizeIsNeverNegativeOrNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double w, h, want_w, want_h;
+  };
+  for (const Case& c : {Case{-5, 3, 0, 3}, Case{4, nan, 4, 0}, Case{nan, -0.5, 0, 0}, Case{2.5, 0, 2.5, 0}}) {
+    const Node n = Node::make(1, NodeKind::of_type(NodeType::Rectangle), "r", c.w, c.h);
+    EXPECT_EQ(n.width, c.want_w);
+    EXPECT_EQ(n.height, c.want_h);
+  }
+}
+
+TEST(NodeKindNames, RoundTripAndDefaults) {
+  for (int i = 0; i < node_type_count; ++i) {
+    const auto t = static_cast<NodeType>(i);
+    EXPECT_EQ(node_type_from_name(node_type_name(t)), t);
+    EXPECT_EQ(NodeKind::of_type(t).type(), t);
+  }
+  EXPECT_EQ(node_type_name(NodeType::ComponentSet), "componentSet");
+  EXPECT_FALSE(node_type_from_name("Frame"));
+  const auto ellipse = std::get<NodeKind::Ellipse>(NodeKind::of_type(NodeType::Ellipse).value);
+  EXPECT_EQ(ellipse.start, 0);
+  EXPECT_DOUBLE_EQ(ellipse.sweep, 2 * M_PI);
+  EXPECT_EQ(ellipse.inner, 0);
+  const auto page = std::get<NodeKind::Page>(NodeKind::of_type(NodeType::Page).value);
+  EXPECT_EQ(page.background, (Color{245.0f / 255.0f, 245.0f / 255.0f, 245.0f / 255.0f, 1}));
+  EXPECT_EQ(page.prototype.device, "None");
+}
+
+TEST(NodeEquality, NaNNeverEqualAndSignedZeroEqual) {
+  const Node a = Node::make(1, NodeKind::of_type(NodeType::Rectangle), "r", 10, 10);
+  Node b = a;
+  EXPECT_TRUE(node_record_eq(a, b));
+  Node nan1 = a, nan2 = a;
+  nan1.opacity = nan2.opacity = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(node_record_eq(nan1, nan2));
+  b.transform.e = -0.0;
+  EXPECT_TRUE(node_record_eq(a, b));
+  b.name = "other";
+  EXPECT_FALSE(node_record_eq(a, b));
+  Node star1 = Node::make(1, NodeKind{NodeKind::Star{5, 0.5}}, "s", 1, 1);
+  Node star2 = Node::make(1, NodeKind{NodeKind::Star{5, 0.4}}, "s", 1, 1);
+  EXPECT_FALSE(node_record_eq(star1, star2));
+}
+
+TEST(NodeImageRefs, EveryImagePaintCountsOnce) {
+  auto image = [](std::string key, bool visible) {
+    Paint p{ImagePaint{std::move(key)}};
+    p.visible = visible;
+    return p;
+  };
+  Node rect = Node::make(1, NodeKind::of_type(NodeType::Rectangle), "r", 1, 1);
+  rect.fills = {image("hidden", false), solid_paint({0, 0, 0, 1})};
+  rect.strokes = {image("b", true), image("hidden", true)};
+  std::set<std::string, std::less<>> refs;
+  rect.image_refs(refs);
+  EXPECT_EQ(refs, (std::set<std::string, std::less<>>{"b", "hidden"}));
+
+  Node text = Node::make(2, NodeKind::of_type(NodeType::Text), "t", 1, 1);
+  auto& data = *text.as<NodeKind::Text>();
+  data.style.fills = std::vector<Paint>{image("base", true)};
+  StyleRun run;
+  run.style.fills = std::vector<Paint>{image("run", true)};
+  data.runs.push_back(run);
+  refs.clear();
+  text.image_refs(refs);
+  EXPECT_EQ(refs, (std::set<std::string, std::less<>>{"base", "run"}));
+}
+
+}  // namespace
+}  // namespace sketvane::doc

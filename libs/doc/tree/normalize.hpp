@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+
+namespace sketvane::doc {
+
+// Every broken tree rule of the document as a text, in the order found;
+// empty for a sound tree. The document is not changed.
+std::vector<std::string> validate_tree(const Document& doc);
+
+// The ids whose records differ between two node maps, ascending; none when
+// more than `limit` differ. Parts the maps share are never visited, so the
+// cost follows the size of the change.
+std::optional<std::vector<NodeId>> changed_node_ids(const NodeMap& a, const NodeMap& b,
+                                                    std::uint64_t limit = UINT64_MAX);
+
+// Equal apart from dev-mode bookkeeping (status, changed mark, note, and a
+// section's hidden contents).
+bool node_content_eq(const Node& a, const Node& b);
+
+// Puts a derived record back in place of the stored one with its id when it
+// differs. Without `keep_changed` the id leaves `changed`, so the update does
+// not count as an edit. True when stored.
+bool store_node_if_changed(Document& doc, NodeRef record, bool keep_changed);
+
+}  // namespace sketvane::doc

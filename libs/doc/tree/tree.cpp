@@ -1,0 +1,458 @@
+#include "doc/tree/tree.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "doc/tree/geometry.hpp"
+
+namespace sketvane::doc {
+
+namespace {
+
+std::size_t clamp_index(std::optional<std::size_t> position, std::size_t size) {
+  return position ? std::min(*position, size) : size;
+}
+
+void erase_all(std::vector<NodeId>& list, NodeId id) { std::erase(list, id); }
+
+DocError already_exists(NodeId id) { return DocError::other(fmt::format("node {} already exists", id)); }
+
+// Checks a target parent: it must exist and be able to hold children.
+std::expected<void, DocError> check_container(const Document& doc, NodeId parent) {
+  const Node* p = doc.node(parent);
+  if (!p) return std::unexpected(DocError::no_such_node(parent));
+  if (!is_container(p->type())) return std::unexpected(DocError::cant_contain_children(parent));
+  return {};
+}
+
+// The new parent and up to 10,000 of its ancestors, compared with the node.
+bool would_cycle(const Document& doc, NodeId id, NodeId new_parent) {
+  NodeId cur = new_parent;
+  for (std::size_t steps = 0; steps <= max_ancestors; ++steps) {
+    if (cur == id) return true;
+    const Node* n = doc.node(cur);
+    if (!n || !n->parent) return false;
+    cur = *n->parent;
+  }
+  return false;
+}
+
+void rewrite_action_targets(std::vector<Action>& actions, const std::map<NodeId, NodeId>& id_map) {
+  auto remap = [&](NodeId& dest) {
+    if (auto it = id_map.find(dest); it != id_map.end()) dest = it->second;
+  };
+  visit_entries(actions, [&](Action& action) {
+    std::visit(
+        [&](auto& a) {
+          using A = std::decay_t<decltype(a)>;
+          if constexpr (std::is_same_v<A, Action::Navigate> || std::is_same_v<A, Action::ScrollTo> ||
+                        std::is_same_v<A, Action::OpenOverlay> || std::is_same_v<A, Action::SwapOverlay> ||
+                        std::is_same_v<A, Action::ChangeTo>) {
+            remap(a.dest);
+          }
+        },
+        action.value);
+  });
+}
+
+void rewrite_pattern_sources(std::vector<Paint>& paints, const std::map<NodeId, NodeId>& id_map) {
+  for (Paint& p : paints) {
+    if (auto* pattern = std::get_if<PatternPaint>(&p.kind)) {
+      if (auto it = id_map.find(pattern->source); it != id_map.end()) pattern->source = it->second;
+    }
+  }
+}
+
+Node new_page_record(NodeId id, std::string_view name) {
+  return Node::make(id, NodeKind{default_page_settings()}, name, 0, 0);
+}
+
+}  // namespace
+
+NodeKind::Page default_page_settings() { return NodeKind::Page{}; }
+
+// ---- queries ----
+
+std::vector<NodeId> subtree_ids(const Document& doc, NodeId id) {
+  std::vector<NodeId> out;
+  std::vector<NodeId> stack{id};
+  while (!stack.empty()) {
+    if (out.size() > max_subtree_ids) break;
+    const NodeId cur = stack.back();
+    stack.pop_back();
+    const Node* n = doc.node(cur);
+    if (!n) continue;
+    out.push_back(cur);
+    stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
+  }
+  return out;
+}
+
+std::vector<NodeId> ancestor_ids(const Document& doc, NodeId id) {
+  std::vector<NodeId> out;
+  const Node* n = doc.node(id);
+  if (!n || !n->parent) return out;
+  out.push_back(*n->parent);
+  while (out.size() < max_ancestors + 1) {
+    const Node* a = doc.node(out.back());
+    if (!a || !a->parent) break;
+    out.push_back(*a->parent);
+  }
+  return out;
+}
+
+std::optional<NodeId> page_of(const Document& doc, NodeId id) {
+  NodeId cur = id;
+  for (std::size_t i = 0; i < max_ancestors; ++i) {
+    const Node* n = doc.node(cur);
+    if (!n) return std::nullopt;
+    if (n->is(NodeType::Page)) return cur;
+    if (!n->parent) return std::nullopt;
+    cur = *n->parent;
+  }
+  return std::nullopt;
+}
+
+std::optional<NodeId> top_level_frame(const Document& doc, NodeId id) {
+  std::vector<NodeId> chain{id};
+  const std::vector<NodeId> ancestors = ancestor_ids(doc, id);
+  chain.insert(chain.end(), ancestors.begin(), ancestors.end());
+  std::optional<std::size_t> page_at;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const Node* n = doc.node(chain[i]);
+    if (n && n->is(NodeType::Page)) {
+      page_at = i;
+      break;
+    }
+  }
+  if (!page_at || *page_at == 0) return std::nullopt;
+  for (std::size_t i = *page_at; i-- > 0;) {
+    const Node* n = doc.node(chain[i]);
+    if (!n) return std::nullopt;
+    if (n->is(NodeType::Section)) continue;
+    if (is_frame_like(n->type())) return chain[i];
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> child_index(const Document& doc, NodeId id) {
+  const Node* n = doc.node(id);
+  if (!n || !n->parent) return std::nullopt;
+  const Node* p = doc.node(*n->parent);
+  if (!p) return std::nullopt;
+  auto it = std::find(p->children.begin(), p->children.end(), id);
+  if (it == p->children.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - p->children.begin());
+}
+
+bool is_ancestor_or_self(const Document& doc, NodeId ancestor, NodeId node) {
+  NodeId cur = node;
+  for (std::size_t steps = 0; steps <= max_ancestors; ++steps) {
+    if (cur == ancestor) return true;
+    const Node* n = doc.node(cur);
+    if (!n || !n->parent) return false;
+    cur = *n->parent;
+  }
+  return false;
+}
+
+namespace {
+
+// The store page when it is a hidden page: a page without parent that the
+// page list does not show.
+std::optional<NodeId> hidden_store_page(const Document& doc) {
+  const std::optional<NodeId> store = doc.libraries->store;
+  if (!store) return std::nullopt;
+  const Node* s = doc.node(*store);
+  if (!s || !s->is(NodeType::Page) || s->parent) return std::nullopt;
+  if (std::find(doc.pages.begin(), doc.pages.end(), *store) != doc.pages.end()) return std::nullopt;
+  return store;
+}
+
+}  // namespace
+
+bool in_library_components_page(const Document& doc, NodeId id) {
+  const std::optional<NodeId> store = hidden_store_page(doc);
+  if (!store) return false;
+  NodeId cur = id;
+  for (std::size_t i = 0; i < max_ancestors; ++i) {
+    const Node* n = doc.node(cur);
+    if (!n) return false;
+    if (n->is(NodeType::Page)) return cur == *store;
+    if (!n->parent) return false;
+    cur = *n->parent;
+  }
+  return false;
+}
+
+std::optional<NodeId> containing_frame(const Document& doc, NodeId id) {
+  for (NodeId a : ancestor_ids(doc, id)) {
+    const Node* n = doc.node(a);
+    if (!n) continue;
+    const NodeType t = n->type();
+    if (t == NodeType::Frame || t == NodeType::Section || t == NodeType::Component ||
+        t == NodeType::ComponentSet || t == NodeType::Instance) {
+      return a;
+    }
+  }
+  return std::nullopt;
+}
+
+bool accepts_section(const Document& doc, NodeId id) {
+  const Node* n = doc.node(id);
+  return n && (n->is(NodeType::Page) || n->is(NodeType::Section));
+}
+
+bool is_divider_page(const Document& doc, NodeId id) {
+  const Node* n = doc.node(id);
+  return n && n->is(NodeType::Page) && n->children.empty() && !n->name.empty() && n->name.front() == '-';
+}
+
+ModeSelection effective_modes(const Document& doc, NodeId id) {
+  std::vector<NodeId> chain{id};
+  const std::vector<NodeId> ancestors = ancestor_ids(doc, id);
+  chain.insert(chain.end(), ancestors.begin(), ancestors.end());
+  ModeSelection out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Node* n = doc.node(*it);
+    if (!n) continue;
+    for (const auto& [collection, mode] : n->var_modes) out.insert_or_assign(collection, mode);
+  }
+  return out;
+}
+
+void sections_in(const Document& doc, NodeId id, std::size_t depth, std::vector<NodeId>& out) {
+  if (depth >= max_section_depth) return;
+  const Node* n = doc.node(id);
+  if (!n) return;
+  for (NodeId child : n->children) {
+    const Node* c = doc.node(child);
+    if (!c || !c->is(NodeType::Section)) continue;
+    out.push_back(child);
+    sections_in(doc, child, depth + 1, out);
+  }
+}
+
+// ---- edits ----
+
+std::expected<NodeId, DocError> insert_node(Document& doc, Node record, NodeId parent,
+                                            std::optional<std::size_t> position) {
+  if (auto ok = check_container(doc, parent); !ok) return std::unexpected(ok.error());
+  const NodeId id = record.id;
+  if (doc.node(id)) return std::unexpected(already_exists(id));
+  doc.raise_next_id_past(id);
+  record.parent = parent;
+  doc.put_node(NodeRef(std::move(record)), true);
+  Node* p = *doc.node_mut(parent);
+  p->children.insert(p->children.begin() + static_cast<std::ptrdiff_t>(clamp_index(position, p->children.size())),
+                     id);
+  return id;
+}
+
+std::expected<NodeId, DocError> insert_new_node(Document& doc, NodeId parent, NodeKind kind, std::string_view name,
+                                                double x, double y, double width, double height) {
+  auto id = doc.new_node_id();
+  if (!id) return id;
+  Node record = Node::make(*id, std::move(kind), name, width, height);
+  record.transform = geom::Transform{1, 0, 0, 1, x, y};
+  return insert_node(doc, std::move(record), parent, std::nullopt);
+}
+
+std::expected<NodeId, DocError> add_page(Document& doc, std::string_view name) {
+  auto id = doc.new_node_id();
+  if (!id) return id;
+  doc.put_node(NodeRef(new_page_record(*id, name)), true);
+  doc.pages.push_back(*id);
+  return id;
+}
+
+std::expected<NodeId, DocError> insert_page(Document& doc, Node record) {
+  const NodeId id = record.id;
+  if (!record.is(NodeType::Page)) return std::unexpected(DocError::other(fmt::format("{} is not a page", id)));
+  if (doc.node(id)) return std::unexpected(already_exists(id));
+  doc.raise_next_id_past(id);
+  record.parent.reset();
+  record.children.clear();
+  doc.put_node(NodeRef(std::move(record)), true);
+  doc.pages.push_back(id);
+  return id;
+}
+
+std::expected<NodeId, DocError> library_components_page(Document& doc) {
+  if (const std::optional<NodeId> store = doc.libraries->store) {
+    const Node* s = doc.node(*store);
+    const bool listed = std::find(doc.pages.begin(), doc.pages.end(), *store) != doc.pages.end();
+    if (s && s->is(NodeType::Page) && !s->parent && (!listed || doc.pages.empty())) return *store;
+  }
+  auto id = doc.new_node_id();
+  if (!id) return id;
+  doc.put_node(NodeRef(new_page_record(*id, "Library components")), true);
+  doc.libraries.make_mut().store = *id;
+  return id;
+}
+
+std::expected<void, DocError> remove_node(Document& doc, NodeId id) {
+  const Node* n = doc.node(id);
+  if (!n) return std::unexpected(DocError::no_such_node(id));
+  if (n->is(NodeType::Page)) {
+    if (doc.pages.size() < 2) return std::unexpected(DocError::other("a file needs at least one page"));
+    erase_all(doc.pages, id);
+    if (doc.current_page == id) {
+      doc.current_page = doc.pages.empty() ? std::nullopt : std::optional<NodeId>(doc.pages.front());
+    }
+  }
+  if (const std::optional<NodeId> parent = n->parent) {
+    if (Node* p = doc.get_node_mut(*parent)) erase_all(p->children, id);
+  }
+  for (NodeId gone : subtree_ids(doc, id)) doc.erase_node(gone, true);
+  return {};
+}
+
+std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_parent,
+                                        std::optional<std::size_t> position) {
+  if (would_cycle(doc, id, new_parent)) return std::unexpected(DocError::would_create_cycle(id, new_parent));
+  if (auto ok = check_container(doc, new_parent); !ok) return std::unexpected(ok.error());
+  const Node* n = doc.node(id);
+  if (!n) return std::unexpected(DocError::no_such_node(id));
+  const Node* target = doc.node(new_parent);
+  if (n->is(NodeType::Section) && !target->is(NodeType::Page) && !target->is(NodeType::Section)) {
+    return std::unexpected(DocError::other("sections go on the page or in other sections, not in frames or groups"));
+  }
+  if (n->is(NodeType::Page)) return std::unexpected(DocError::other("pages can't be moved into nodes"));
+
+  const geom::Transform m = world_transform(doc, id);
+  const std::optional<NodeId> old_parent = n->parent;
+  std::optional<std::size_t> old_index;
+  if (old_parent) {
+    if (const Node* op = doc.node(*old_parent)) {
+      auto it = std::find(op->children.begin(), op->children.end(), id);
+      if (it != op->children.end()) old_index = static_cast<std::size_t>(it - op->children.begin());
+    }
+    if (Node* op = doc.get_node_mut(*old_parent)) erase_all(op->children, id);
+  }
+  const geom::Transform p = world_transform(doc, new_parent);
+
+  Node* np = *doc.node_mut(new_parent);
+  std::size_t index = np->children.size();
+  if (position) {
+    index = *position;
+    if (old_parent && *old_parent == new_parent && old_index && *old_index < index) --index;
+  }
+  index = std::min(index, np->children.size());
+  np->children.insert(np->children.begin() + static_cast<std::ptrdiff_t>(index), id);
+
+  Node* moved = *doc.node_mut(id);
+  moved->parent = new_parent;
+  // Keeps the page placement; when the new parent's placement cannot be
+  // inverted, or the re-expressed transform would overflow, the old local
+  // transform is kept rather than one with NaNs or infinities.
+  if (geom::is_invertible(p)) {
+    const geom::Transform local = geom::affine_mul(geom::affine_inverse(p), m);
+    if (std::isfinite(local.a) && std::isfinite(local.b) && std::isfinite(local.c) && std::isfinite(local.d) &&
+        std::isfinite(local.e) && std::isfinite(local.f)) {
+      moved->transform = local;
+    }
+  }
+  return {};
+}
+
+std::expected<void, DocError> reparent_node(Document& doc, NodeId id, NodeId new_parent, std::size_t index) {
+  const Node* n = doc.node(id);
+  if (!n) return std::unexpected(DocError::no_such_node(id));
+  if (n->is(NodeType::Page)) return std::unexpected(DocError::other("pages can't be moved into nodes"));
+  if (auto ok = check_container(doc, new_parent); !ok) return std::unexpected(ok.error());
+  if (would_cycle(doc, id, new_parent)) return std::unexpected(DocError::would_create_cycle(id, new_parent));
+  if (const std::optional<NodeId> old_parent = n->parent) {
+    if (Node* op = doc.get_node_mut(*old_parent)) erase_all(op->children, id);
+  }
+  Node* np = *doc.node_mut(new_parent);
+  np->children.insert(np->children.begin() + static_cast<std::ptrdiff_t>(std::min(index, np->children.size())), id);
+  (*doc.node_mut(id))->parent = new_parent;
+  return {};
+}
+
+std::expected<void, DocError> reorder_node(Document& doc, NodeId id, std::size_t index) {
+  const Node* n = doc.node(id);
+  if (!n) return std::unexpected(DocError::no_such_node(id));
+  if (!n->parent) return std::unexpected(DocError::other("page"));
+  const NodeId parent = *n->parent;
+  Node* p = doc.get_node_mut(parent);
+  if (!p) return std::unexpected(DocError::no_such_node(parent));
+  erase_all(p->children, id);
+  p->children.insert(p->children.begin() + static_cast<std::ptrdiff_t>(std::min(index, p->children.size())), id);
+  return {};
+}
+
+std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const Node> records,
+                                                  const std::map<NodeId, NodeId>& id_map, NodeId root,
+                                                  NodeId parent, std::optional<std::size_t> position) {
+  if (auto ok = check_container(doc, parent); !ok) return std::unexpected(ok.error());
+  auto root_it = id_map.find(root);
+  if (root_it == id_map.end()) return std::unexpected(DocError::no_such_node(root));
+  // Without the root's record the parent would list a child that no record
+  // holds.
+  if (std::none_of(records.begin(), records.end(), [&](const Node& rec) { return rec.id == root; })) {
+    return std::unexpected(DocError::no_such_node(root));
+  }
+  // A copy must never take the place of a layer already in the document.
+  for (const Node& rec : records) {
+    auto it = id_map.find(rec.id);
+    if (it != id_map.end() && doc.node(it->second)) return std::unexpected(already_exists(it->second));
+  }
+  for (const Node& rec : records) {
+    auto it = id_map.find(rec.id);
+    if (it == id_map.end()) continue;
+    Node copy = rec;
+    copy.id = it->second;
+    copy.children.clear();
+    for (NodeId child : rec.children) {
+      if (auto c = id_map.find(child); c != id_map.end()) copy.children.push_back(c->second);
+    }
+    if (rec.id == root) {
+      copy.parent = parent;
+    } else {
+      copy.parent.reset();
+      if (rec.parent) {
+        if (auto p = id_map.find(*rec.parent); p != id_map.end()) copy.parent = p->second;
+      }
+    }
+    for (Interaction& interaction : copy.interactions) rewrite_action_targets(interaction.actions, id_map);
+    if (auto* instance = copy.as<NodeKind::Instance>()) {
+      if (auto c = id_map.find(instance->component); c != id_map.end()) instance->component = c->second;
+    }
+    rewrite_pattern_sources(copy.fills, id_map);
+    rewrite_pattern_sources(copy.strokes, id_map);
+    doc.raise_next_id_past(copy.id);
+    doc.put_node(NodeRef(std::move(copy)), true);
+  }
+  Node* p = *doc.node_mut(parent);
+  p->children.insert(p->children.begin() + static_cast<std::ptrdiff_t>(clamp_index(position, p->children.size())),
+                     root_it->second);
+  return root_it->second;
+}
+
+std::expected<NodeId, DocError> duplicate_subtree(Document& doc, NodeId root, NodeId parent,
+                                                  std::optional<std::size_t> position) {
+  if (auto ok = check_container(doc, parent); !ok) return std::unexpected(ok.error());
+  std::vector<Node> records;
+  std::map<NodeId, NodeId> id_map;
+  // The new ids are not in the map until the copy is made, so each one is
+  // reserved against the next.
+  std::set<NodeId> taken;
+  NodeId search_from = 0;
+  for (NodeId id : subtree_ids(doc, root)) {
+    const Node* n = doc.node(id);
+    if (!n) continue;
+    records.push_back(*n);
+    auto fresh = doc.new_node_id(taken, search_from);
+    if (!fresh) return std::unexpected(fresh.error());
+    taken.insert(*fresh);
+    search_from = *fresh;
+    id_map.emplace(id, *fresh);
+  }
+  return copy_subtree_into(doc, records, id_map, root, parent, position);
+}
+
+}  // namespace sketvane::doc

@@ -1,0 +1,383 @@
+#include "doc/tree/tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fmt/format.h>
+
+#include "doc/tree/document_test_fixture.hpp"
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/hit_testing.hpp"
+#include "doc/tree/normalize.hpp"
+
+namespace sketvane::doc {
+namespace {
+
+using testing::TestDoc;
+using Ids = std::vector<NodeId>;
+
+TEST(TreeQueries, SubtreeAncestorsAndPages) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId a = t.add(NodeType::Group, frame);
+  const NodeId a1 = t.add(NodeType::Rectangle, a);
+  const NodeId a2 = t.add(NodeType::Rectangle, a);
+  const NodeId b = t.add(NodeType::Rectangle, frame);
+  EXPECT_EQ(subtree_ids(t.doc, frame), (Ids{frame, a, a1, a2, b}));
+  EXPECT_EQ(subtree_ids(t.doc, 999), Ids{});
+  EXPECT_EQ(ancestor_ids(t.doc, 1), Ids{});
+  EXPECT_EQ(ancestor_ids(t.doc, frame), Ids{1});
+  EXPECT_EQ(ancestor_ids(t.doc, a1), (Ids{a, frame, 1}));
+  EXPECT_EQ(page_of(t.doc, a2), NodeId{1});
+  EXPECT_EQ(page_of(t.doc, 1), NodeId{1});
+  EXPECT_EQ(page_of(t.doc, 999), std::nullopt);
+  EXPECT_EQ(child_index(t.doc, b), std::size_t{1});
+  EXPECT_EQ(child_index(t.doc, 1), std::nullopt);
+  EXPECT_TRUE(is_ancestor_or_self(t.doc, frame, a2));
+  EXPECT_TRUE(is_ancestor_or_self(t.doc, a2, a2));
+  EXPECT_FALSE(is_ancestor_or_self(t.doc, a2, frame));
+  EXPECT_EQ(containing_frame(t.doc, a1), frame);
+  EXPECT_EQ(containing_frame(t.doc, frame), std::nullopt);
+}
+
+TEST(TreeQueries, TopLevelFrame) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId group = t.add(NodeType::Group, frame);
+  const NodeId rect = t.add(NodeType::Rectangle, group);
+  const NodeId loose = t.add(NodeType::Rectangle, 1);
+  const NodeId section = t.add(NodeType::Section, 1);
+  const NodeId inner = t.add(NodeType::Frame, section);
+  const NodeId only_sections = t.add(NodeType::Section, section);
+  struct Case {
+    NodeId id;
+    std::optional<NodeId> want;
+  };
+  for (const Case& c : {Case{rect, frame}, Case{frame, frame}, Case{loose, {}}, Case{inner, inner},
+                        Case{1, {}}, Case{only_sections, {}}, Case{12345, {}}}) {
+    EXPECT_EQ(top_level_frame(t.doc, c.id), c.want) << c.id;
+  }
+}
+
+TEST(TreeQueries, PagesSectionsAndModes) {
+  TestDoc t;
+  const NodeId section = t.add(NodeType::Section, 1);
+  const NodeId nested = t.add(NodeType::Section, section);
+  const NodeId frame = t.add(NodeType::Frame, section);
+  t.add(NodeType::Section, frame);
+  EXPECT_TRUE(accepts_section(t.doc, 1));
+  EXPECT_TRUE(accepts_section(t.doc, section));
+  EXPECT_FALSE(accepts_section(t.doc, frame));
+  Ids found;
+  sections_in(t.doc, 1, 0, found);
+  EXPECT_EQ(found, (Ids{section, nested}));
+  found.clear();
+  sections_in(t.doc, 1, 64, found);
+  EXPECT_TRUE(found.empty());
+
+  auto divider = add_page(t.doc, "---");
+  ASSERT_TRUE(divider);
+  EXPECT_TRUE(is_divider_page(t.doc, *divider));
+  EXPECT_FALSE(is_divider_page(t.doc, 1));
+
+  const NodeId grand = t.add(NodeType::Frame, 1);
+  const NodeId parent = t.add(NodeType::Frame, grand);
+  const NodeId child = t.add(NodeType::Rectangle, parent);
+  t.edit(grand).var_modes = {{"C1", "grand"}, {"C2", "grand"}};
+  t.edit(parent).var_modes = {{"C1", "parent"}};
+  EXPECT_EQ(effective_modes(t.doc, child), (ModeSelection{{"C1", "parent"}, {"C2", "grand"}}));
+  t.edit(child).var_modes = {{"C2", "own"}};
+  EXPECT_EQ(effective_modes(t.doc, child), (ModeSelection{{"C1", "parent"}, {"C2", "own"}}));
+}
+
+TEST(TreeEdits, InsertRules) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId x = t.add(NodeType::Rectangle, frame);
+  const NodeId y = t.add(NodeType::Rectangle, frame);
+  t.doc.take_changed();
+  auto id = insert_node(t.doc, Node::make(50, NodeKind::of_type(NodeType::Ellipse), "e", 1, 1), frame, 99);
+  ASSERT_TRUE(id);
+  EXPECT_EQ(t.get(frame).children, (Ids{x, y, 50}));
+  EXPECT_EQ(t.get(50).parent, frame);
+  EXPECT_EQ(t.doc.next_id, 51u);
+  EXPECT_EQ(t.doc.changed, (std::set<NodeId>{frame, 50}));
+  ASSERT_TRUE(insert_node(t.doc, Node::make(51, NodeKind::of_type(NodeType::Ellipse), "e", 1, 1), frame, 0));
+  EXPECT_EQ(t.get(frame).children.front(), 51u);
+
+  struct Case {
+    NodeId id;
+    NodeId parent;
+    std::string want;
+  };
+  const Case cases[] = {
+      {60, x, fmt::format("{} can't contain children", x)},
+      {61, 777, "no such node 777"},
+      {x, frame, fmt::format("node {} already exists", x)},
+  };
+  for (const Case& c : cases) {
+    const auto before = t.doc.nodes();
+    auto r = insert_node(t.doc, Node::make(c.id, NodeKind::of_type(NodeType::Ellipse), "e", 1, 1), c.parent);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().fmt(), c.want);
+    EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+  }
+
+  auto placed = insert_new_node(t.doc, frame, NodeKind::of_type(NodeType::Text), "T", 5, 6, 70, -3);
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(t.get(*placed).transform, (geom::Transform{1, 0, 0, 1, 5, 6}));
+  EXPECT_EQ(t.get(*placed).height, 0);
+}
+
+TEST(TreeEdits, PagesAndLibraryStore) {
+  TestDoc t;
+  auto notpage = insert_page(t.doc, Node::make(40, NodeKind::of_type(NodeType::Frame), "f", 1, 1));
+  ASSERT_FALSE(notpage);
+  EXPECT_EQ(notpage.error().fmt(), "40 is not a page");
+  Node page = Node::make(40, NodeKind::of_type(NodeType::Page), "P", 0, 0);
+  page.parent = 1;
+  page.children = {3};
+  ASSERT_TRUE(insert_page(t.doc, page));
+  EXPECT_EQ(t.doc.pages, (Ids{1, 40}));
+  EXPECT_FALSE(t.get(40).parent);
+  EXPECT_TRUE(t.get(40).children.empty());
+  EXPECT_EQ(insert_page(t.doc, page).error().fmt(), "node 40 already exists");
+
+  auto store = library_components_page(t.doc);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(library_components_page(t.doc), store);
+  EXPECT_EQ(t.doc.pages, (Ids{1, 40}));
+  EXPECT_EQ(t.get(*store).name, "Library components");
+  const NodeId comp = t.add(NodeType::Component, *store);
+  EXPECT_TRUE(in_library_components_page(t.doc, comp));
+  EXPECT_FALSE(in_library_components_page(t.doc, 1));
+  t.doc.pages.push_back(*store);
+  auto replaced = library_components_page(t.doc);
+  ASSERT_TRUE(replaced);
+  EXPECT_NE(*replaced, *store);
+}
+
+TEST(TreeEdits, RemoveNode) {
+  TestDoc t;
+  auto only = remove_node(t.doc, 1);
+  ASSERT_FALSE(only);
+  EXPECT_EQ(only.error().fmt(), "a file needs at least one page");
+  EXPECT_EQ(remove_node(t.doc, 99).error(), DocError::no_such_node(99));
+
+  auto second = add_page(t.doc, "Page 2");
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId inner = t.add(NodeType::Rectangle, frame);
+  t.doc.take_changed();
+  ASSERT_TRUE(remove_node(t.doc, 1));
+  EXPECT_EQ(t.doc.pages, Ids{*second});
+  EXPECT_EQ(t.doc.current_page, *second);
+  EXPECT_EQ(t.doc.node(frame), nullptr);
+  EXPECT_EQ(t.doc.node(inner), nullptr);
+  EXPECT_EQ(t.doc.changed, (std::set<NodeId>{1, frame, inner}));
+
+  const NodeId f2 = t.add(NodeType::Frame, *second);
+  const NodeId r2 = t.add(NodeType::Rectangle, f2);
+  ASSERT_TRUE(remove_node(t.doc, r2));
+  EXPECT_TRUE(t.get(f2).children.empty());
+}
+
+TEST(TreeEdits, MoveRefusals) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId child = t.add(NodeType::Frame, frame);
+  const NodeId rect = t.add(NodeType::Rectangle, 1);
+  const NodeId section = t.add(NodeType::Section, 1);
+  const NodeId other_section = t.add(NodeType::Section, 1);
+  const NodeId page2 = *add_page(t.doc, "Page 2");
+  struct Case {
+    NodeId id, parent;
+    std::string want;
+  };
+  const Case cases[] = {
+      {frame, child, fmt::format("moving {} into {} would create a cycle", frame, child)},
+      {frame, frame, fmt::format("moving {} into {} would create a cycle", frame, frame)},
+      {frame, rect, fmt::format("{} can't contain children", rect)},
+      {frame, 999, "no such node 999"},
+      {999, frame, "no such node 999"},
+      {section, frame, "sections go on the page or in other sections, not in frames or groups"},
+      {page2, frame, "pages can't be moved into nodes"},
+  };
+  for (const Case& c : cases) {
+    const auto before = t.doc.nodes();
+    auto r = move_node(t.doc, c.id, c.parent);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().fmt(), c.want);
+    EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+  }
+  EXPECT_TRUE(move_node(t.doc, section, other_section));
+  EXPECT_TRUE(move_node(t.doc, section, 1));
+}
+
+TEST(TreeEdits, MoveKeepsPagePlacement) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1, 100, 50, 300, 300);
+  const NodeId rect = t.add(NodeType::Rectangle, frame, 10, 20, 5, 5);
+  t.doc.take_changed();
+  ASSERT_TRUE(move_node(t.doc, rect, 1));
+  EXPECT_EQ(t.get(rect).transform, (geom::Transform{1, 0, 0, 1, 110, 70}));
+  EXPECT_EQ(t.get(rect).parent, NodeId{1});
+  EXPECT_EQ(t.doc.changed, (std::set<NodeId>{1, frame, rect}));
+
+  const NodeId turned = t.add(NodeType::Frame, 1, 0, 0, 100, 100);
+  t.edit(turned).transform = {0, 1, -1, 0, 40, 10};
+  const auto before = world_bounds(t.doc, rect);
+  ASSERT_TRUE(move_node(t.doc, rect, turned));
+  const auto after = world_bounds(t.doc, rect);
+  ASSERT_TRUE(before && after);
+  EXPECT_NEAR(after->x0, before->x0, 1e-9);
+  EXPECT_NEAR(after->y0, before->y0, 1e-9);
+  EXPECT_NEAR(after->x1, before->x1, 1e-9);
+  EXPECT_NEAR(after->y1, before->y1, 1e-9);
+}
+
+TEST(TreeEdits, MoveIntoATinyParentKeepsNumbersFinite) {
+  TestDoc t;
+  const NodeId tiny = t.add(NodeType::Frame, 1, 0, 0, 10, 10);
+  t.edit(tiny).transform = {1e-150, 0, 0, 1e-150, 0, 0};
+  const NodeId far = t.add(NodeType::Rectangle, 1, 1e200, 0, 10, 10);
+  const NodeId near = t.add(NodeType::Rectangle, 1, 2e-150, 0, 10, 10);
+  ASSERT_TRUE(move_node(t.doc, far, tiny, std::nullopt));
+  EXPECT_EQ(t.get(far).parent, tiny);
+  EXPECT_EQ(t.get(far).transform, (geom::Transform{1, 0, 0, 1, 1e200, 0}));
+  ASSERT_TRUE(move_node(t.doc, near, tiny, std::nullopt));
+  EXPECT_DOUBLE_EQ(t.get(near).transform.e, 2);
+  EXPECT_DOUBLE_EQ(t.get(near).transform.a, 1e150);
+}
+
+TEST(TreeEdits, MoveReparentReorderIndices) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId a = t.add(NodeType::Rectangle, frame);
+  const NodeId b = t.add(NodeType::Rectangle, frame);
+  const NodeId c = t.add(NodeType::Rectangle, frame);
+  ASSERT_TRUE(move_node(t.doc, a, frame, 2));
+  EXPECT_EQ(t.get(frame).children, (Ids{b, a, c}));
+  ASSERT_TRUE(reparent_node(t.doc, a, frame, 1));
+  ASSERT_TRUE(reorder_node(t.doc, b, 0));
+  EXPECT_EQ(t.get(frame).children, (Ids{b, a, c}));
+  ASSERT_TRUE(reparent_node(t.doc, b, frame, 2));
+  EXPECT_EQ(t.get(frame).children, (Ids{a, c, b}));
+  ASSERT_TRUE(reorder_node(t.doc, c, 99));
+  EXPECT_EQ(t.get(frame).children, (Ids{a, b, c}));
+  t.doc.take_changed();
+  ASSERT_TRUE(reorder_node(t.doc, c, 0));
+  EXPECT_EQ(t.doc.changed, std::set<NodeId>{frame});
+  EXPECT_EQ(reorder_node(t.doc, 1, 0).error().fmt(), "page");
+  EXPECT_EQ(reparent_node(t.doc, 1, frame, 0).error().fmt(), "pages can't be moved into nodes");
+  EXPECT_EQ(reparent_node(t.doc, frame, a, 0).error().fmt(), fmt::format("{} can't contain children", a));
+}
+
+TEST(TreeEdits, DuplicateRewritesLinksInsideTheCopy) {
+  TestDoc t;
+  const NodeId outside = t.add(NodeType::Component, 1);
+  const NodeId comp = t.add(NodeType::Component, 1);
+  const NodeId inner = t.add(NodeType::Instance, comp);
+  const NodeId other = t.add(NodeType::Instance, comp);
+  const NodeId target = t.add(NodeType::Frame, comp);
+  t.edit(inner).kind.value = NodeKind::Instance{comp, {}};
+  t.edit(other).kind.value = NodeKind::Instance{outside, {}};
+  Paint pattern{PatternPaint{target}};
+  t.edit(inner).fills = {pattern};
+  Interaction go;
+  Action::Conditional cond;
+  ConditionalBlock block;
+  block.actions = {Action{Action::Navigate{target, false}}, Action{Action::Navigate{outside, false}}};
+  cond.blocks.push_back(block);
+  go.actions = {Action{Action::ScrollTo{target, std::nullopt}}, Action{cond}};
+  t.edit(other).interactions = {go};
+
+  auto copy = duplicate_subtree(t.doc, comp, 1, 0);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(t.doc.pages.size(), 1u);
+  EXPECT_EQ(t.get(1).children.front(), *copy);
+  const Node& root = t.get(*copy);
+  EXPECT_EQ(root.parent, NodeId{1});
+  ASSERT_EQ(root.children.size(), 3u);
+  const NodeId new_inner = root.children[0], new_other = root.children[1], new_target = root.children[2];
+  for (NodeId id : root.children) EXPECT_EQ(t.get(id).parent, *copy);
+  EXPECT_EQ(t.get(new_inner).as<NodeKind::Instance>()->component, *copy);
+  EXPECT_EQ(t.get(new_other).as<NodeKind::Instance>()->component, outside);
+  EXPECT_EQ(std::get<PatternPaint>(t.get(new_inner).fills[0].kind).source, new_target);
+  const auto& actions = t.get(new_other).interactions[0].actions;
+  EXPECT_EQ(std::get<Action::ScrollTo>(actions[0].value).dest, new_target);
+  const auto& nested = std::get<Action::Conditional>(actions[1].value).blocks[0].actions;
+  EXPECT_EQ(std::get<Action::Navigate>(nested[0].value).dest, new_target);
+  EXPECT_EQ(std::get<Action::Navigate>(nested[1].value).dest, outside);
+  EXPECT_EQ(t.get(comp).children, (Ids{inner, other, target}));
+}
+
+TEST(TreeEdits, CopyIntoRefusesIdsInUse) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId rect = t.add(NodeType::Rectangle, frame, 0, 0, 1, 1, "keep me");
+  std::vector<Node> records{t.get(frame), t.get(rect)};
+  const auto before = t.doc.nodes();
+  auto clash = copy_subtree_into(t.doc, records, {{frame, 100}, {rect, rect}}, frame, 1, std::nullopt);
+  ASSERT_FALSE(clash);
+  EXPECT_EQ(clash.error().fmt(), fmt::format("node {} already exists", rect));
+  EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+  EXPECT_EQ(copy_subtree_into(t.doc, records, {{rect, 101}}, frame, 1, std::nullopt).error(),
+            DocError::no_such_node(frame));
+  auto ok = copy_subtree_into(t.doc, records, {{frame, 100}}, frame, 1, std::nullopt);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(t.get(100).children.empty());
+  EXPECT_EQ(t.doc.next_id, 101u);
+}
+
+TEST(TreeEdits, CopyIntoNeedsTheRootRecord) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId rect = t.add(NodeType::Rectangle, frame);
+  // The root is mapped but its record is not among those given: the page
+  // must not end up listing a child that has no record.
+  const std::vector<Node> records{t.get(rect)};
+  const auto before = t.doc.nodes();
+  const Ids pages_children = t.get(1).children;
+  auto r = copy_subtree_into(t.doc, records, {{frame, 100}, {rect, 101}}, frame, 1, std::nullopt);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), DocError::no_such_node(frame));
+  EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+  EXPECT_EQ(t.get(1).children, pages_children);
+  EXPECT_TRUE(validate_tree(t.doc).empty());
+}
+
+// A hostile file can nest layers far deeper than any person would; copying,
+// measuring and removing such a chain must finish without exhausting the stack.
+TEST(TreeEdits, DeepChainIsCopiedMeasuredAndRemoved) {
+  constexpr std::size_t kDepth = 100'000;
+  TestDoc t;
+  NodeId parent = 1;
+  const NodeId top = t.add(NodeType::Group, 1, 1, 1, 10, 10);
+  parent = top;
+  for (std::size_t i = 1; i < kDepth; ++i) {
+    Node g = Node::make(t.doc.take_node_id(), NodeKind::of_type(NodeType::Group), "g", 10, 10);
+    auto id = insert_node(t.doc, std::move(g), parent);
+    ASSERT_TRUE(id);
+    parent = *id;
+  }
+  EXPECT_EQ(subtree_ids(t.doc, top).size(), kDepth);
+  const auto bounds = render_bounds(t.doc, top);
+  ASSERT_TRUE(bounds);
+  EXPECT_EQ(bounds->x0, 1);
+  EXPECT_TRUE(render_bounds(t.doc, 1));
+  EXPECT_TRUE(world_bounds(t.doc, parent));
+  EXPECT_TRUE(render_bounds(t.doc, parent));
+  EXPECT_TRUE(validate_tree(t.doc).empty());
+  EXPECT_EQ(hit_pick(t.doc, 1, {5, 5}, 0), std::nullopt);  // groups are never hit themselves
+
+  auto copy = duplicate_subtree(t.doc, top, 1, std::nullopt);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(t.doc.nodes().size(), 1 + 2 * kDepth);
+  ASSERT_TRUE(remove_node(t.doc, top));
+  EXPECT_EQ(t.doc.nodes().size(), 1 + kDepth);
+  ASSERT_TRUE(remove_node(t.doc, *copy));
+  EXPECT_EQ(t.doc.nodes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace sketvane::doc

@@ -1,0 +1,375 @@
+#include "doc/variables/expr_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "doc/values/value_text.hpp"
+
+namespace sketvane::doc {
+namespace {
+
+Variable make_variable(std::string id, std::string name, std::string collection, VariableType type) {
+  Variable v;
+  v.id = std::move(id);
+  v.name = std::move(name);
+  v.collection = std::move(collection);
+  v.resolved_type = type;
+  return v;
+}
+
+// Two collections and a handful of variables whose names exercise the name
+// rules: a name that extends another, one with an operator inside, one that
+// starts with a digit, one that starts with a keyword.
+Variables fixture() {
+  Variables vars;
+  vars.collections.push_back(Collection{"VariableCollectionId:1",
+                                        "Theme",
+                                        {{"VariableCollectionId:1/mode1", "Light"},
+                                         {"VariableCollectionId:1/mode2", "Dark"},
+                                         {"VariableCollectionId:1/mode3", "High contrast"}},
+                                        std::nullopt});
+  vars.collections.push_back(Collection{"VariableCollectionId:2", "Size", {{"m1", "Small"}}, std::nullopt});
+  const auto n = VariableType::Number;
+  vars.variables = {
+      make_variable("VariableID:1", "count", "VariableCollectionId:1", n),
+      make_variable("VariableID:2", "count total", "VariableCollectionId:1", n),
+      make_variable("VariableID:3", "a", "VariableCollectionId:1", VariableType::Boolean),
+      make_variable("VariableID:4", "b", "VariableCollectionId:1", VariableType::Boolean),
+      make_variable("VariableID:5", "c", "VariableCollectionId:1", VariableType::Boolean),
+      make_variable("VariableID:6", "x + y", "Size", n),
+      make_variable("VariableID:7", "9 lives", "VariableCollectionId:2", n),
+      make_variable("VariableID:8", "notes", "VariableCollectionId:1", VariableType::String),
+      make_variable("VariableID:9", "orphan", "VariableCollectionId:404", n),
+      make_variable("VariableID:10", "größe", "VariableCollectionId:2", n),
+  };
+  return vars;
+}
+
+// A compact, unambiguous form of a tree: operators by name, variables by
+// name, modes and collections by id.
+std::string sexpr(const Expr& e, const Variables& vars) {
+  struct Visitor {
+    const Variables& vars;
+    std::string operator()(const Expr::Value& v) const {
+      struct ValueVisitor {
+        const Variables& vars;
+        std::string operator()(const VariableValue::Color& c) const { return c.value.to_hex(); }
+        std::string operator()(const VariableValue::Number& n) const { return plain_number_text(n.value); }
+        std::string operator()(const VariableValue::String& s) const { return "'" + s.value + "'"; }
+        std::string operator()(const VariableValue::Boolean& b) const { return b.value ? "true" : "false"; }
+        std::string operator()(const VariableValue::Alias& a) const {
+          const Variable* v = variable_by_id(vars, a.id);
+          return v != nullptr ? v->name : "?" + a.id;
+        }
+      };
+      return std::visit(ValueVisitor{vars}, v.value.value);
+    }
+    std::string operator()(const Expr::Op& op) const {
+      static const char* names[] = {"add", "sub", "mul", "div", "eq", "ne",  "lt",
+                                    "le",  "gt",  "ge",  "and", "or", "not", "neg"};
+      std::string out = std::string(names[static_cast<int>(op.op)]) + "(";
+      for (std::size_t i = 0; i < op.args.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += sexpr(op.args[i], vars);
+      }
+      return out + ")";
+    }
+    std::string operator()(const Expr::Mode& m) const { return "mode(" + m.collection + ")"; }
+    std::string operator()(const Expr::InMode& m) const {
+      const Variable* v = variable_by_id(vars, m.variable);
+      return (v != nullptr ? v->name : "?" + m.variable) + "[" + m.mode + "]";
+    }
+  };
+  return std::visit(Visitor{vars}, e.value);
+}
+
+TEST(ExprParser, BuildsTreesWithChainsAndPrecedence) {
+  const Variables vars = fixture();
+  struct Case {
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a or b OR c", "or(a, b, c)"},
+      {"a || b and c", "or(a, and(b, c))"},
+      {"a && b", "and(a, b)"},
+      {"a AnD b", "and(a, b)"},
+      {"1 + 2 + 3", "add(1, 2, 3)"},
+      {"1 - 2 - 3", "sub(1, 2, 3)"},
+      {"1 + 2 - 3", "sub(add(1, 2), 3)"},
+      {"1 - 2 + 3", "add(sub(1, 2), 3)"},
+      {"(1 + 2) + 3", "add(add(1, 2), 3)"},
+      {"1 + 2 * 3", "add(1, mul(2, 3))"},
+      {"1 * 2 / 3 / 4", "div(mul(1, 2), 3, 4)"},
+      {"-5", "-5"},
+      {"- 5", "-5"},
+      {"-.5", "-0.5"},
+      {"-count", "neg(count)"},
+      {"--5", "neg(-5)"},
+      {"-(5)", "neg(5)"},
+      {"2 - -3", "sub(2, -3)"},
+      {"a == b == c", "eq(a, b, c)"},
+      {"a = b", "eq(a, b)"},
+      {"a = b == c", "eq(a, b, c)"},
+      {"a != b != c", "ne(a, b, c)"},
+      {"count <= 2", "le(count, 2)"},
+      {"count>=2", "ge(count, 2)"},
+      {"!a", "not(a)"},
+      {"not a", "not(a)"},
+      {"NOT not a", "not(not(a))"},
+      {"not a == b", "not(eq(a, b))"},
+      {"not a and b", "and(not(a), b)"},
+      {"a != b", "ne(a, b)"},
+      {"true", "true"},
+      {"TRUE and False", "and(true, false)"},
+      {"1E5", "100000"},
+      {"2.5e-1", "0.25"},
+      {"1e-999", "0"},
+      {"#abc", "#AABBCC"},
+      {"#abcd", "#AABBCCDD"},
+      {"#aabbcc", "#AABBCC"},
+      {"#aabbccdd", "#AABBCCDD"},
+      // Names: longest first, word boundaries, operators inside a name.
+      {"count total + 1", "add(count total, 1)"},
+      {"count+1", "add(count, 1)"},
+      {"x + y * 2", "mul(x + y, 2)"},
+      {"VariableID:1 + VariableID:10", "add(count, größe)"},
+      {"größe", "größe"},
+      {"notes", "notes"},
+      {"not notes", "not(notes)"},
+      {"{9 lives}", "9 lives"},
+      {"{  count total }", "count total"},
+      {"{VariableID:2}", "count total"},
+      // Mode suffixes and mode references.
+      {"count[Dark]", "count[VariableCollectionId:1/mode2]"},
+      {"count [ Dark ]", "count[VariableCollectionId:1/mode2]"},
+      {"count['High contrast']", "count[VariableCollectionId:1/mode3]"},
+      {"count[{Dark}]", "count[VariableCollectionId:1/mode2]"},
+      {"count[VariableCollectionId:1/mode1]", "count[VariableCollectionId:1/mode1]"},
+      {"{9 lives}[Small]", "9 lives[m1]"},
+      {"x + y[Small]", "x + y[m1]"},
+      {"mode(Theme)", "mode(VariableCollectionId:1)"},
+      {"MODE  ( VariableCollectionId:2 )", "mode(VariableCollectionId:2)"},
+      {"mode('Theme') == 'Dark'", "eq(mode(VariableCollectionId:1), 'Dark')"},
+      {"((((1))))", "1"},
+  };
+  for (const auto& c : cases) {
+    const auto got = parse_expr(c.text, vars);
+    ASSERT_TRUE(got.has_value()) << c.text << ": " << got.error().message << " @" << got.error().position;
+    EXPECT_EQ(sexpr(*got, vars), c.want) << c.text;
+  }
+}
+
+TEST(ExprParser, TextLiterals) {
+  const Variables vars = fixture();
+  struct Case {
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {R"("hello")", "hello"},
+      {R"('single')", "single"},
+      {R"("say \"hi\"")", R"(say "hi")"},
+      {R"('a\\b')", R"(a\b)"},
+      {R"("line\nbreak")", "line\nbreak"},
+      {R"("\q")", "q"},
+      {"\"real\nbreak\"", "real\nbreak"},
+      {R"("it's")", "it's"},
+      {R"("")", ""},
+      {"\"ünï\"", "ünï"},
+  };
+  for (const auto& c : cases) {
+    const auto got = parse_expr(c.text, vars);
+    ASSERT_TRUE(got.has_value()) << c.text << ": " << got.error().message;
+    EXPECT_EQ(*got, Expr::string(c.want)) << c.text;
+  }
+}
+
+TEST(ExprParser, ReportsEveryErrorWithItsCharacterPosition) {
+  const Variables vars = fixture();
+  struct Case {
+    std::string text;
+    std::string message;
+    std::size_t position;
+  };
+  const Case cases[] = {
+      {"", "Type an expression", 0},
+      {"  ", "Type an expression", 0},
+      {"\u3000\t", "Type an expression", 0},
+      {"(", "Something is missing at the end", 1},
+      {"1 +", "Something is missing at the end", 3},
+      {"a and", "Something is missing at the end", 5},
+      {"\"open", "Close the text with \"", 0},
+      {"1 + 'open", "Close the text with '", 4},
+      {"'ends in \\", "Close the text with '", 0},
+      {"#ab", "`#ab` isn't a colour (use #RRGGBB)", 0},
+      {"1 + #abcde", "`#abcde` isn't a colour (use #RRGGBB)", 4},
+      {"#", "`#` isn't a colour (use #RRGGBB)", 0},
+      {"#ff00zz", "Add an operator before `zz`", 5},
+      {"(1 + 2", "Add a closing )", 6},
+      {"(1 + 2 3", "Add a closing )", 7},
+      {"{count", "Add a closing }", 0},
+      {"1 + {nobody}", "No variable `nobody`", 4},
+      {"{}", "No variable ``", 0},
+      {"1.2.3", "`1.2.3` isn't a number", 0},
+      {"2 * 1e999", "`1e999` isn't a number", 4},
+      {"1E999", "`1e999` isn't a number", 0},
+      {".", "`.` isn't a number", 0},
+      {"2e", "Add an operator before `e`", 1},
+      {"5px", "Add an operator before `px`", 1},
+      {")", "Unexpected )", 0},
+      {"1 + )", "Unexpected )", 4},
+      {"count[Dark", "Add a closing ]", 10},
+      {"count['Dark' x]", "Add a closing ]", 13},
+      {"count[]", "Name a mode between the brackets", 6},
+      {"count[ {} ]", "Name a mode between the brackets", 7},
+      {"count['Dark", "Close the text with '", 6},
+      {"count[Dim]", "Theme has no mode `Dim`", 6},
+      {"count[ Small ]", "Theme has no mode `Small`", 6},
+      {"orphan[Dark]", "The variable's collection has no mode `Dark`", 7},
+      {"mode(Nope)", "No variable collection `Nope`", 0},
+      {"1 + mode ( )", "Name a collection between the brackets", 11},
+      {"mode(Theme", "Add a closing )", 10},
+      {"mode Theme", "No variable `mode`", 0},
+      {"counter", "No variable `counter`", 0},
+      {"a == not b", "No variable `not`", 5},
+      {"1 + größer", "No variable `größer`", 4},
+      {"$", "Unexpected $", 0},
+      {"1 + @", "Unexpected @", 4},
+      {"! = b", "Unexpected =", 2},
+      {"a < b < c", "Compare two values at a time: join comparisons with `and` or `or`", 6},
+      {"a == b != c", "Compare two values at a time: join comparisons with `and` or `or`", 7},
+      {"a != b == c", "Compare two values at a time: join comparisons with `and` or `or`", 7},
+      {"1 )", "Unexpected ): there's no ( to close", 2},
+      {"count count", "Add an operator before `count`", 6},
+      {"count ORDER", "Add an operator before `ORDER`", 6},
+      {"1 $", "Unexpected $", 2},
+      {"'it''s'", "Unexpected '", 4},
+      // Positions count characters, not bytes.
+      {"'ü' + ü€", "No variable `ü`", 6},
+      {"'€€' $", "Unexpected $", 5},
+  };
+  for (const auto& c : cases) {
+    const auto got = parse_expr(c.text, vars);
+    ASSERT_FALSE(got.has_value()) << c.text << " parsed as " << sexpr(*got, vars);
+    EXPECT_EQ(got.error().message, c.message) << c.text;
+    EXPECT_EQ(got.error().position, c.position) << c.text;
+  }
+}
+
+TEST(ExprParser, VariablesNamedLikeKeywordsWin) {
+  Variables vars = fixture();
+  vars.variables.push_back(make_variable("VariableID:20", "true", "VariableCollectionId:1", VariableType::Boolean));
+  vars.variables.push_back(make_variable("VariableID:21", "not done", "VariableCollectionId:1", VariableType::Boolean));
+  vars.variables.push_back(make_variable("VariableID:22", "mode", "VariableCollectionId:1", VariableType::String));
+  vars.variables.push_back(make_variable("VariableID:23", "not", "VariableCollectionId:1", VariableType::Boolean));
+  struct Case {
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"true", "true"},  // the variable named true
+      {"TRUE", "true"},  // the boolean: names are case-sensitive
+      {"not done", "not done"},
+      {"mode", "mode"},
+      {"mode(Theme)", "mode(VariableCollectionId:1)"},
+      {"a == not", "eq(a, not)"},
+      {"not", "not"},
+  };
+  for (const auto& c : cases) {
+    const auto got = parse_expr(c.text, vars);
+    ASSERT_TRUE(got.has_value()) << c.text << ": " << got.error().message;
+    EXPECT_EQ(sexpr(*got, vars), c.want) << c.text;
+  }
+  // The name "true" resolves to the variable, the capitalised word to the literal.
+  EXPECT_EQ(*parse_expr("true", vars), Expr::alias("VariableID:20"));
+  EXPECT_EQ(*parse_expr("TRUE", vars), Expr::boolean(true));
+}
+
+TEST(ExprParser, LengthLimitCountsCharacters) {
+  const Variables vars = fixture();
+  // 4000 characters are accepted, 4001 are not, even when they are spaces.
+  std::string at_limit = "1" + std::string(3999, ' ');
+  EXPECT_TRUE(parse_expr(at_limit, vars).has_value());
+  const ParseError too_long{"Keep expressions under 4000 characters", 0};
+  EXPECT_EQ(parse_expr(std::string(4001, ' '), vars).error(), too_long);
+  // A text of 4000 two-byte characters is within the limit.
+  std::string wide = "'";
+  for (int i = 0; i < 3998; ++i) wide += "é";
+  wide += "'";
+  EXPECT_TRUE(parse_expr(wide, vars).has_value());
+  EXPECT_EQ(parse_expr(wide + " ", vars).error(), too_long);
+}
+
+TEST(ExprParser, NestingIsBoundedWhateverTheInput) {
+  const Variables vars = fixture();
+  const auto nested = [](int levels, std::string_view open, std::string_view inner, std::string_view close) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < levels; ++i) s += close;
+    return s;
+  };
+  EXPECT_TRUE(parse_expr(nested(31, "(", "1", ")"), vars).has_value());
+  EXPECT_EQ(parse_expr(nested(31, "(", "1", ")"), vars).value(), Expr::number(1));
+  // At the innermost level a prefix operator is still read once more.
+  EXPECT_TRUE(parse_expr(nested(31, "(", "- -5", ")"), vars).has_value());
+  EXPECT_TRUE(parse_expr(nested(30, "(", nested(8, "not ", "a", ""), ")"), vars).has_value());
+  const struct {
+    std::string text;
+    std::string message;
+  } failing[] = {
+      {nested(32, "(", "1", ")"), "The expression is nested too deeply"},
+      {nested(31, "(", "- - -5", ")"), "The expression is nested too deeply"},
+      {nested(30, "(", nested(9, "not ", "a", ""), ")"), "The expression is nested too deeply"},
+      {nested(31, "(", "not a", ")"), "The expression is nested too deeply"},
+      {nested(1500, "(", "1", ")"), "The expression is nested too deeply"},
+      {nested(3999, "(", "", ""), "The expression is nested too deeply"},
+      {nested(3999, "-", "x", ""), "The expression is nested too deeply"},
+      {nested(3999, "!", "a", ""), "The expression is nested too deeply"},
+      {nested(999, "not ", "a", ""), "The expression is nested too deeply"},
+      {nested(999, "-(", "1", ")"), "The expression is nested too deeply"},
+      {nested(10000, "(", "1", ")"), "Keep expressions under 4000 characters"},
+  };
+  for (const auto& f : failing) {
+    const auto got = parse_expr(f.text, vars);
+    ASSERT_FALSE(got.has_value()) << f.text.substr(0, 40);
+    EXPECT_EQ(got.error().message, f.message) << f.text.substr(0, 40);
+  }
+  // Long flat chains are not nesting.
+  std::string chain = "1";
+  for (int i = 0; i < 900; ++i) chain += " + 1";
+  const auto flat = parse_expr(chain, vars);
+  ASSERT_TRUE(flat.has_value());
+  EXPECT_EQ(std::get<Expr::Op>(flat->value).args.size(), 901u);
+}
+
+TEST(ExprParser, AnyTokenSoupEndsInATreeOrAnErrorInsideTheText) {
+  const Variables vars = fixture();
+  const char* tokens[] = {"(", ")", "[", "]", "{", "}", "'", "\"", "\\", "#", "#a1", "1", ".", "e", "-", "+",
+                          "*", "/", "=", "!", "<", ">", "|", "&", " ", "\t", "and", "OR", "not", "mode",
+                          "true", "count", "count total", "x + y", "9 lives", "Dark", "Small", "é", "€", "\n",
+                          "VariableID:1", "größe", "$", "\xff"};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    const std::uint32_t length = next() % 40;
+    for (std::uint32_t i = 0; i < length; ++i) text += tokens[next() % std::size(tokens)];
+    const auto got = parse_expr(text, vars);
+    if (got) continue;
+    EXPECT_FALSE(got.error().message.empty()) << text;
+    // Positions count characters; an invalid byte counts as one.
+    std::size_t chars = 0;
+    for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    EXPECT_LE(got.error().position, chars) << text;
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::doc

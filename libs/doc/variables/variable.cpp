@@ -1,0 +1,90 @@
+#include "doc/variables/variable.hpp"
+
+#include "base/overloaded.hpp"
+#include "doc/values/value_text.hpp"
+
+namespace sketvane::doc {
+
+std::string VariableValue::display(const VariableValue& value) {
+  return std::visit(base::Overloaded{
+                        [](const Color& c) { return c.value.to_hex_rgb(); },
+                        [](const Number& n) { return display_number(n.value); },
+                        [](const String& s) { return s.value; },
+                        [](const Boolean& b) { return std::string(b.value ? "true" : "false"); },
+                        [](const Alias& a) { return "→ " + a.id; },
+                    },
+                    value.value);
+}
+
+bool Variable::allows_scope(std::string_view scope) const {
+  if (!scopes) return true;
+  for (const auto& s : *scopes) {
+    if (s == scope || s == "ALL_SCOPES") return true;
+    if (s == "ALL_FILLS" && scope.ends_with("_FILL")) return true;
+  }
+  return false;
+}
+
+const Variable* variable_by_id(const Variables& variables, std::string_view key) {
+  for (const auto& v : variables.variables) {
+    if (v.id == key || v.name == key) return &v;
+  }
+  return nullptr;
+}
+
+const Collection* collection_by_id_or_name(std::span<const Collection> collections, std::string_view key) {
+  for (const auto& c : collections) {
+    if (c.id == key || c.name == key) return &c;
+  }
+  return nullptr;
+}
+
+const Mode* mode_by_name(const Collection& collection, std::string_view key) {
+  for (const auto& m : collection.modes) {
+    if (m.id == key) return &m;
+  }
+  for (const auto& m : collection.modes) {
+    if (m.name == key) return &m;
+  }
+  return nullptr;
+}
+
+const Mode* mode_for_collection(const Collection& collection, const ModeSelection& selection) {
+  if (const auto it = selection.find(collection.id); it != selection.end()) {
+    for (const auto& m : collection.modes) {
+      if (m.id == it->second) return &m;
+    }
+  }
+  return collection.modes.empty() ? nullptr : &collection.modes.front();
+}
+
+std::optional<VariableValue> find_variable(const Variables& variables, std::string_view key,
+                                           const ModeSelection& selection) {
+  std::string current(key);
+  // Each pass follows one alias; the 32nd still giving an alias gives none.
+  for (int pass = 0; pass < 32; ++pass) {
+    const Variable* v = variable_by_id(variables, current);
+    if (!v) return std::nullopt;
+    const Collection* c = collection_by_id_or_name(variables.collections, v->collection);
+    if (!c) return std::nullopt;
+    std::string_view mode_id;
+    if (const auto sel = selection.find(c->id); sel != selection.end() && v->values.contains(sel->second)) {
+      mode_id = sel->second;
+    } else if (!c->modes.empty()) {
+      mode_id = c->modes.front().id;
+    } else {
+      return std::nullopt;
+    }
+    auto it = v->values.find(mode_id);
+    if (it == v->values.end()) {
+      if (v->values.empty()) return std::nullopt;
+      it = v->values.begin();
+    }
+    const auto* alias = std::get_if<VariableValue::Alias>(&it->second.value);
+    if (!alias) return it->second;
+    current = alias->id;
+  }
+  return std::nullopt;
+}
+
+}  // namespace sketvane::doc
