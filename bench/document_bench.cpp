@@ -91,7 +91,7 @@ void BM_ChangedNodeIdsFullWalk(benchmark::State& state) {
     auto a = f.doc.nodes().begin();
     auto b = after.nodes().begin();
     for (; a != f.doc.nodes().end(); ++a, ++b) {
-      if (!node_record_eq(*a->second, *b->second)) ids.push_back(a->first);
+      if (!(*a->second == *b->second)) ids.push_back(a->first);
     }
     if (ids.size() != k) state.SkipWithError("wrong change count");
     benchmark::DoNotOptimize(ids);

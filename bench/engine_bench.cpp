@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "doc/tree/tree.hpp"
-#include "engine/commit.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
 #include "engine/registry.hpp"
+#include "pathops/commit.hpp"
 
 namespace {
 
@@ -43,7 +43,11 @@ CommandResult nudge(Engine& e, const json::Value& args) {
 const engine::CommandRegistry& bench_registry() {
   static const engine::CommandRegistry r = [] {
     engine::CommandRegistry reg;
-    reg.add({"bench.nudge", "Nudge", "{id}", nudge, true});
+    reg.add({.id = "bench.nudge",
+             .label = "Nudge",
+             .params_help = "{id}",
+             .handler = nudge,
+             .edits_document = true});
     return reg;
   }();
   return r;
@@ -63,7 +67,7 @@ BENCHMARK(BM_DispatchTrivialEdit)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMi
 void BM_CommitChangedLayers(benchmark::State& state) {
   const doc::Document old = big_document(100'000);
   const int changed = static_cast<int>(state.range(0));
-  const engine::CommitSteps steps;
+  const pathops::CommitSteps steps;
   for (auto _ : state) {
     state.PauseTiming();
     doc::Document d = old;
@@ -73,7 +77,8 @@ void BM_CommitChangedLayers(benchmark::State& state) {
       if (doc::Node* n = d.get_node_mut(id)) n->transform.f += 1;
     }
     state.ResumeTiming();
-    engine::commit_document(d, old, steps);
+    auto report = pathops::commit_document(d, old, steps);
+    benchmark::DoNotOptimize(report);
     benchmark::DoNotOptimize(d);
     state.PauseTiming();
     { doc::Document drop = std::move(d); }

@@ -1,6 +1,6 @@
 // Variable expressions: parsing the longest accepted text against documents
-// with many variables (the known-name list is scanned at every operand), and
-// evaluating and displaying the resulting wide trees.
+// with many variables (names are looked up at every operand), and evaluating
+// and displaying the resulting wide trees.
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +47,45 @@ void BM_ParseLongSum(benchmark::State& state) {
   state.SetLabel(std::to_string(text.size()) + " chars");
 }
 BENCHMARK(BM_ParseLongSum)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same with the names indexed once, as a caller that parses many texts
+// against one set of variables does.
+void BM_ParseLongSumKeptNames(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const Variables vars = make_variables(count);
+  const ExprNames names(vars);
+  const std::string text = long_sum(count);
+  for (auto _ : state) {
+    auto e = parse_expr(text, vars, names);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(BM_ParseLongSumKeptNames)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Texts that name no variable, long and short: their cost should not follow
+// the number of variables the document has.
+void BM_ParseWithoutNames(benchmark::State& state) {
+  const Variables vars = make_variables(static_cast<int>(state.range(0)));
+  std::string text = "1";
+  for (int i = 2; text.size() < 3980; ++i) text += " + " + std::to_string(i);
+  for (auto _ : state) {
+    auto e = parse_expr(text, vars);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(BM_ParseWithoutNames)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A typical short expression, as the prototype editor parses it per keystroke.
+void BM_ParseShort(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const Variables vars = make_variables(count);
+  const std::string text = "spacing token " + std::to_string(count - 1) + " * 2 + 1 >= 10 and true";
+  for (auto _ : state) {
+    auto e = parse_expr(text, vars);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(BM_ParseShort)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Only nested parentheses: the deepest text that still parses.
 void BM_ParseDeepest(benchmark::State& state) {

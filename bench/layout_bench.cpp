@@ -83,6 +83,10 @@ LayoutTree nested_frames(std::size_t layers, std::size_t fanout, bool filling) {
 }
 
 // One frame per level, each filling its parent: the deepest possible tree.
+// Layers may be nested only so deep, so a larger count is built as several
+// such chains side by side below the top frame.
+constexpr std::size_t kChainDepth = 9'000;
+
 LayoutTree chain(std::size_t layers) {
   LayoutTree t;
   doc::Document& d = *t.doc;
@@ -90,6 +94,7 @@ LayoutTree chain(std::size_t layers) {
   give_layout(d, t.top, LayoutMode::Horizontal);
   NodeId parent = t.top;
   for (std::size_t i = 1; i < layers; ++i) {
+    if ((i - 1) % kChainDepth == 0) parent = t.top;
     const NodeId f = add(d, NodeType::Frame, parent, 10, 10);
     give_layout(d, f, LayoutMode::Horizontal);
     (*d.node_mut(f))->child_layout.sizing_h = Sizing::Fill;
@@ -165,7 +170,7 @@ void BM_WrappedRow(benchmark::State& state) {
   const LayoutTree tree = wide_frame(n, LayoutMode::Horizontal);
   run_pass(state, tree, n);
 }
-BENCHMARK(BM_WrappedRow)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrappedRow)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_Grid(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));

@@ -1,20 +1,28 @@
-// Persistent map against std::map: copy, single insert, lookup and diff at
-// growing sizes. The persistent map's copy should stay flat as the map
-// grows, and its diff should follow the number of changes, not the size.
-#include "base/persistent_map.hpp"
-
+// The wide-node persistent map against its plain binary-tree reference, a
+// B-tree peer (absl::btree_map) and std::map, on the same random 64-bit keys:
+// lookup, insert, copy, copy-and-modify, diff after k changes and iteration.
+// The persistent maps' copy should stay flat as the map grows, and their
+// diff should follow the number of changes, not the size.
+#include <absl/container/btree_map.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <random>
+#include <type_traits>
 #include <vector>
+
+#include "base/persistent_map.hpp"
+#include "base/persistent_map_reference.hpp"
 
 namespace {
 
-using sketvane::base::PersistentMap;
-using PMap = PersistentMap<std::uint64_t, std::uint64_t>;
-using SMap = std::map<std::uint64_t, std::uint64_t>;
+using Wide = sketvane::base::PersistentMap<std::uint64_t, std::uint64_t>;
+using Plain = sketvane::base::ReferencePersistentMap<std::uint64_t, std::uint64_t>;
+using Btree = absl::btree_map<std::uint64_t, std::uint64_t>;
+using Std = std::map<std::uint64_t, std::uint64_t>;
 
 // Keys spread over the 64-bit range, in random order.
 std::vector<std::uint64_t> keys(std::size_t n) {
@@ -25,141 +33,157 @@ std::vector<std::uint64_t> keys(std::size_t n) {
 }
 
 template <class M>
+constexpr bool kPersistent = std::is_same_v<M, Wide> || std::is_same_v<M, Plain>;
+
+template <class M>
+void put(M& m, std::uint64_t k, std::uint64_t v) {
+  if constexpr (kPersistent<M>) {
+    m.set(k, v);
+  } else {
+    m.insert_or_assign(k, v);
+  }
+}
+
+template <class M>
 M build(const std::vector<std::uint64_t>& ks) {
   M m;
-  for (auto k : ks) m[k] = k;
-  return m;
-}
-template <>
-PMap build<PMap>(const std::vector<std::uint64_t>& ks) {
-  PMap m;
-  for (auto k : ks) m.set(k, k);
+  for (auto k : ks) put(m, k, k);
   return m;
 }
 
-void BM_Copy_Persistent(benchmark::State& state) {
-  const auto m = build<PMap>(keys(state.range(0)));
+template <class M>
+void BM_Lookup(benchmark::State& state) {
+  const auto ks = keys(state.range(0));
+  const auto m = build<M>(ks);
+  // Looked up in a different random order than inserted.
+  auto order = ks;
+  std::shuffle(order.begin(), order.end(), std::mt19937_64(7));
+  std::size_t i = 0;
   for (auto _ : state) {
-    PMap c = m;
-    benchmark::DoNotOptimize(c);
+    benchmark::DoNotOptimize(m.find(order[i]));
+    if (++i == order.size()) i = 0;
   }
 }
-void BM_Copy_StdMap(benchmark::State& state) {
-  const auto m = build<SMap>(keys(state.range(0)));
+
+// Building a map of n entries from random keys: the cost per insert into a
+// map growing to n.
+template <class M>
+void BM_Build(benchmark::State& state) {
+  const auto ks = keys(state.range(0));
   for (auto _ : state) {
-    SMap c = m;
+    M m = build<M>(ks);
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ks.size()));
+}
+
+// Insert a new key and erase it again in a map of n entries nobody else
+// holds (the persistent maps change their nodes in place).
+template <class M>
+void BM_InsertErase(benchmark::State& state) {
+  auto m = build<M>(keys(state.range(0)));
+  std::uint64_t k = 1;
+  for (auto _ : state) {
+    k += 0x9E3779B97F4A7C15ULL;
+    put(m, k, k);
+    m.erase(k);
+  }
+}
+
+template <class M>
+void BM_Copy(benchmark::State& state) {
+  const auto m = build<M>(keys(state.range(0)));
+  for (auto _ : state) {
+    M c = m;
     benchmark::DoNotOptimize(c);
   }
 }
 
 // One insert into a map that a snapshot still shares: the path is copied.
-void BM_InsertShared_Persistent(benchmark::State& state) {
-  const auto m = build<PMap>(keys(state.range(0)));
+template <class M>
+void BM_CopyAndModify(benchmark::State& state) {
+  const auto m = build<M>(keys(state.range(0)));
   std::uint64_t k = 1;
   for (auto _ : state) {
-    PMap c = m;
-    c.set(k += 0x9E3779B97F4A7C15ULL, k);
+    M c = m;
+    k += 0x9E3779B97F4A7C15ULL;
+    put(c, k, k);
     benchmark::DoNotOptimize(c);
   }
 }
-// Insert and erase in a map nobody else holds: nodes are changed in place.
-void BM_InsertErase_Persistent(benchmark::State& state) {
-  auto m = build<PMap>(keys(state.range(0)));
-  std::uint64_t k = 1;
-  for (auto _ : state) {
-    m.set(k += 0x9E3779B97F4A7C15ULL, k);
-    m.erase(k);
-  }
-}
-void BM_InsertErase_StdMap(benchmark::State& state) {
-  auto m = build<SMap>(keys(state.range(0)));
-  std::uint64_t k = 1;
-  for (auto _ : state) {
-    m.emplace(k += 0x9E3779B97F4A7C15ULL, k);
-    m.erase(k);
-  }
-}
 
-void BM_Lookup_Persistent(benchmark::State& state) {
-  const auto ks = keys(state.range(0));
-  const auto m = build<PMap>(ks);
-  std::size_t i = 0;
+template <class M>
+void BM_Iterate(benchmark::State& state) {
+  const auto m = build<M>(keys(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(m.find(ks[i]));
-    if (++i == ks.size()) i = 0;
+    std::uint64_t sum = 0;
+    for (const auto& [k, v] : m) sum += v;
+    benchmark::DoNotOptimize(sum);
   }
-}
-void BM_Lookup_StdMap(benchmark::State& state) {
-  const auto ks = keys(state.range(0));
-  const auto m = build<SMap>(ks);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(m.find(ks[i]));
-    if (++i == ks.size()) i = 0;
-  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * m.size()));
 }
 
 // Diff between a map and a changed copy: `changes` values replaced, spread
 // over the whole key range.
-void BM_Diff_Persistent(benchmark::State& state) {
+template <class M>
+void BM_Diff(benchmark::State& state) {
   const auto ks = keys(state.range(0));
-  const auto before = build<PMap>(ks);
+  const auto before = build<M>(ks);
   auto after = before;
   const std::size_t changes = state.range(1);
-  for (std::size_t i = 0; i < changes; ++i) after.set(ks[i * ks.size() / changes], 0);
+  for (std::size_t i = 0; i < changes; ++i) put(after, ks[i * ks.size() / changes], 0);
   std::size_t reported = 0;
   for (auto _ : state) {
     reported = 0;
-    before.diff(after, [&](std::uint64_t, const std::uint64_t*, const std::uint64_t*) { ++reported; });
-  }
-  state.counters["reported"] = static_cast<double>(reported);
-}
-// The same diff over std::map can only merge both maps whole.
-void BM_Diff_StdMap(benchmark::State& state) {
-  const auto ks = keys(state.range(0));
-  const auto before = build<SMap>(ks);
-  auto after = before;
-  const std::size_t changes = state.range(1);
-  for (std::size_t i = 0; i < changes; ++i) after[ks[i * ks.size() / changes]] = 0;
-  std::size_t reported = 0;
-  for (auto _ : state) {
-    reported = 0;
-    auto i = before.begin();
-    auto j = after.begin();
-    while (i != before.end() && j != after.end()) {
-      if (i->first < j->first) {
-        ++reported, ++i;
-      } else if (j->first < i->first) {
-        ++reported, ++j;
-      } else {
-        reported += i->second != j->second;
-        ++i, ++j;
+    if constexpr (kPersistent<M>) {
+      before.diff(after, [&](std::uint64_t, const std::uint64_t*, const std::uint64_t*) { ++reported; });
+    } else {
+      // Ordinary maps can only be merged whole.
+      auto i = before.begin();
+      auto j = after.begin();
+      while (i != before.end() && j != after.end()) {
+        if (i->first < j->first) {
+          ++reported, ++i;
+        } else if (j->first < i->first) {
+          ++reported, ++j;
+        } else {
+          reported += i->second != j->second;
+          ++i, ++j;
+        }
       }
+      reported += std::distance(i, before.end()) + std::distance(j, after.end());
     }
-    reported += std::distance(i, before.end()) + std::distance(j, after.end());
   }
   state.counters["reported"] = static_cast<double>(reported);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (long n : {1000L, 10000L, 100000L, 1000000L}) b->Arg(n);
+  for (long n : {1000L, 100000L, 1000000L}) b->Arg(n);
+}
+void big_sizes(benchmark::internal::Benchmark* b) {
+  for (long n : {100000L, 1000000L}) b->Arg(n);
 }
 void diff_sizes(benchmark::internal::Benchmark* b) {
-  for (long n : {1000L, 10000L, 100000L, 1000000L}) {
-    for (long c : {1L, 10L, 1000L}) {
-      if (c <= n) b->Args({n, c});
-    }
+  for (long n : {100000L, 1000000L}) {
+    for (long c : {1L, 10L, 1000L}) b->Args({n, c});
   }
 }
 
-BENCHMARK(BM_Copy_Persistent)->Apply(sizes);
-BENCHMARK(BM_Copy_StdMap)->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_InsertShared_Persistent)->Apply(sizes);
-BENCHMARK(BM_InsertErase_Persistent)->Apply(sizes);
-BENCHMARK(BM_InsertErase_StdMap)->Apply(sizes);
-BENCHMARK(BM_Lookup_Persistent)->Apply(sizes);
-BENCHMARK(BM_Lookup_StdMap)->Apply(sizes);
-BENCHMARK(BM_Diff_Persistent)->Apply(diff_sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Diff_StdMap)->Apply(diff_sizes)->Unit(benchmark::kMicrosecond);
+#define SKETVANE_MAP_BENCH(name, apply, unit)                \
+  BENCHMARK_TEMPLATE(name, Wide)->Apply(apply)->Unit(unit);  \
+  BENCHMARK_TEMPLATE(name, Plain)->Apply(apply)->Unit(unit); \
+  BENCHMARK_TEMPLATE(name, Btree)->Apply(apply)->Unit(unit); \
+  BENCHMARK_TEMPLATE(name, Std)->Apply(apply)->Unit(unit)
+
+SKETVANE_MAP_BENCH(BM_Lookup, sizes, benchmark::kNanosecond);
+SKETVANE_MAP_BENCH(BM_InsertErase, sizes, benchmark::kNanosecond);
+SKETVANE_MAP_BENCH(BM_Build, big_sizes, benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Copy, Wide)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Copy, Plain)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_Copy, Btree)->Apply(big_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_CopyAndModify, Wide)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_CopyAndModify, Plain)->Apply(sizes);
+SKETVANE_MAP_BENCH(BM_Iterate, big_sizes, benchmark::kMicrosecond);
+SKETVANE_MAP_BENCH(BM_Diff, diff_sizes, benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include "doc/paint/stroke.hpp"
 #include "geom/bezier_path.hpp"
+#include "geom/flatten.hpp"
 #include "pathops/brush.hpp"
-#include "pathops/flatten.hpp"
 #include "pathops/stroke_outline.hpp"
 #include "pathops/variable_stroke.hpp"
 
@@ -46,7 +46,7 @@ geom::BezierPath rounded_rect() {
 
 void BM_Flatten(benchmark::State& state) {
   const geom::BezierPath path = wave(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(pathops::flatten_path(path));
+  for (auto _ : state) benchmark::DoNotOptimize(geom::flatten_path(path));
 }
 BENCHMARK(BM_Flatten)->Arg(100)->Arg(1000);
 

@@ -9,6 +9,7 @@ PACKAGES=(
   libfmt-dev libspdlog-dev
   libicu-dev libssl-dev libtbb-dev libre2-dev
   libpolyclipping-dev
+  libabsl-dev
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "doc/values/value_text.hpp"
 
@@ -70,7 +71,7 @@ std::expected<ParsedArgs, Usage> parse_options(
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
       } else {
-        return std::unexpected(Usage{fmt::format("`{}` needs a value", arg)});
+        return std::unexpected(Usage{fmt::format("`{}` needs a value", base::quote_input(arg))});
       }
       parsed.values.insert_or_assign(std::string(name), std::move(value));
       continue;
@@ -79,7 +80,7 @@ std::expected<ParsedArgs, Usage> parse_options(
       parsed.flags.emplace_back(name);
       continue;
     }
-    return std::unexpected(Usage{fmt::format("unknown option `{}`", arg)});
+    return std::unexpected(Usage{fmt::format("unknown option `{}`", base::quote_input(arg))});
   }
   return parsed;
 }
@@ -116,7 +117,7 @@ std::expected<double, Usage> read_scale(const ParsedArgs& parsed) {
   if (scale && std::isfinite(*scale) && *scale > 0 && *scale <= 64)
     return *scale;
   return std::unexpected(Usage{
-      fmt::format("--scale must be a number in (0, 64], got `{}`", *given)});
+      fmt::format("--scale must be a number in (0, 64], got `{}`", base::quote_input(*given))});
 }
 
 std::expected<CliPrintOptions, Usage> read_print_options(
@@ -128,7 +129,7 @@ std::expected<CliPrintOptions, Usage> read_print_options(
       return std::unexpected(Usage{fmt::format(
           "--bleed takes points or a length like 3mm or 0.125in (up to 2in), "
           "got `{}`",
-          *given)});
+          base::quote_input(*given))});
     options.bleed = *bleed;
   }
   options.crop_marks = has_flag(parsed, "crop-marks");
@@ -150,7 +151,7 @@ std::expected<std::vector<std::uint64_t>, Usage> read_count_list(
     auto count = parse_count_item(rest.substr(0, comma));
     if (!count)
       return std::unexpected(Usage{
-          fmt::format("--{} must be whole numbers, got `{}`", name, *given)});
+          fmt::format("--{} must be whole numbers, got `{}`", name, base::quote_input(*given))});
     counts.push_back(*count);
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);

@@ -54,13 +54,13 @@ struct CliPrintOptions {
 
 // Sorts `arguments` (the words after the subcommand word) against the names
 // of the options that take a value and of the flags, compared exactly.
-std::expected<ParsedArgs, Usage> parse_options(
+[[nodiscard]] std::expected<ParsedArgs, Usage> parse_options(
     std::span<const std::string> arguments,
     std::span<const std::string_view> valued_names,
     std::span<const std::string_view> flag_names);
 
 // The only positional word, or "expected: <short_form>".
-std::expected<std::string, Usage> expect_one_positional(
+[[nodiscard]] std::expected<std::string, Usage> expect_one_positional(
     const ParsedArgs& parsed, std::string_view short_form);
 
 bool has_flag(const ParsedArgs& parsed, std::string_view name);
@@ -73,16 +73,16 @@ std::optional<std::string> output_path(const ParsedArgs& parsed);
 
 // The value of "scale" (trailing lower-case "x" allowed), in (0, 64];
 // 1 when absent.
-std::expected<double, Usage> read_scale(const ParsedArgs& parsed);
+[[nodiscard]] std::expected<double, Usage> read_scale(const ParsedArgs& parsed);
 
 // The bleed of "bleed" (points or a length with a unit, at most 2in) and the
 // three print flags.
-std::expected<CliPrintOptions, Usage> read_print_options(
+[[nodiscard]] std::expected<CliPrintOptions, Usage> read_print_options(
     const ParsedArgs& parsed);
 
 // The comma-separated whole numbers of option `name`, or a copy of
 // `default_list` when the option is absent.
-std::expected<std::vector<std::uint64_t>, Usage> read_count_list(
+[[nodiscard]] std::expected<std::vector<std::uint64_t>, Usage> read_count_list(
     const ParsedArgs& parsed, std::string_view name,
     std::span<const std::uint64_t> default_list);
 

@@ -89,6 +89,38 @@ TEST(ParseOptions, RefusesUnknownOptionsAndMissingValues) {
   }
 }
 
+// Words from the command line are echoed with control characters escaped
+// and cut short: a terminal never receives raw escape sequences, and a
+// 128 KiB word does not flood the message.
+TEST(ParseOptions, EchoedWordsAreEscapedAndCut) {
+  const std::string ellipsis = "\xe2\x80\xa6";
+  const std::string huge = "--" + std::string(128 * 1024 - 3, 'x') + "\x1b";
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{huge}, "unknown option `--" + std::string(198, 'x') + ellipsis + "`"},
+      {{"--\x1b]0;title\x07"}, "unknown option `--\\u001b]0;title\\u0007`"},
+      {{std::string("--a\0b", 5)}, "unknown option `--a\\u0000b`"},
+      {{"--\xc2\x9b" "31m\xff"}, "unknown option `--\\u009b31m\\xff`"},
+  };
+  for (const auto& [args, message] : refused) {
+    auto parsed = parse(args);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error().message, message);
+  }
+  auto scale = read_scale(parse_ok({"--scale=2\r\n"}));
+  ASSERT_FALSE(scale.has_value());
+  EXPECT_EQ(scale.error().message, "--scale must be a number in (0, 64], got `2\\r\\n`");
+  auto bleed = read_print_options(parse_ok({"--bleed", "\x1b[2J"}));
+  ASSERT_FALSE(bleed.has_value());
+  EXPECT_EQ(bleed.error().message,
+            "--bleed takes points or a length like 3mm or 0.125in (up to 2in), got `\\u001b[2J`");
+  constexpr std::string_view valued[] = {"layers"};
+  auto parsed = parse_options(std::vector<std::string>{"--layers", "1,\t" + std::string(300, '9')}, valued, {});
+  ASSERT_TRUE(parsed.has_value());
+  auto counts = read_count_list(*parsed, "layers", {});
+  ASSERT_FALSE(counts.has_value());
+  EXPECT_EQ(counts.error().message, "--layers must be whole numbers, got `1,\\t" + std::string(196, '9') + ellipsis + "`");
+}
+
 TEST(OptionReaders, PositionalsFlagsAndOutputPath) {
   auto one = parse_ok({"a.sketvane", "--json"});
   EXPECT_EQ(expect_one_positional(one, "info <file>"), "a.sketvane");

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "base/quote_input.hpp"
 #include "base/version.hpp"
 #include "commands_listing.hpp"
+#include "pathops/text_measure.hpp"
 
 namespace sketvane::cli {
 
@@ -179,10 +181,14 @@ void write(std::FILE* stream, std::string_view text) {
 // saying so is better than pretending to succeed.
 CliOutcome not_in_this_build(std::string_view subcommand) {
   return Failed{
-      fmt::format("`{}` is not available in this build yet", subcommand)};
+      fmt::format("`{}` is not available in this build yet", base::quote_input(subcommand))};
 }
 
 }  // namespace
+
+bool wants_system_fonts(std::span<const std::string> arguments) {
+  return std::ranges::find(arguments, "--no-system-fonts") == arguments.end();
+}
 
 std::vector<std::string> strip_font_switch(
     std::span<const std::string> arguments) {
@@ -195,8 +201,7 @@ std::vector<std::string> strip_font_switch(
 std::expected<CommandLine, Usage> parse_command_line(
     std::span<const std::string> arguments) {
   CommandLine command_line;
-  command_line.system_fonts =
-      std::ranges::find(arguments, "--no-system-fonts") == arguments.end();
+  command_line.system_fonts = wants_system_fonts(arguments);
   auto words = strip_font_switch(arguments);
   if (words.empty()) return std::unexpected(Usage{"missing subcommand"});
 
@@ -212,7 +217,7 @@ std::expected<CommandLine, Usage> parse_command_line(
 
   auto row = std::ranges::find(kSubcommands, word, &SubcommandRow::word);
   if (row == std::end(kSubcommands))
-    return std::unexpected(Usage{fmt::format("unknown subcommand `{}`", word)});
+    return std::unexpected(Usage{fmt::format("unknown subcommand `{}`", base::quote_input(word))});
 
   auto parsed =
       parse_options(std::span(words).subspan(1), row->valued, row->flags);
@@ -273,6 +278,9 @@ std::uint32_t report_outcome(const CliOutcome& outcome, std::FILE* err) {
 
 std::uint32_t cli_main(std::span<const std::string> arguments, std::FILE* out,
                        std::FILE* err) {
+  // Decided before anything else, so that no text is laid out before it
+  // holds; a command line that fails to parse lays out none.
+  if (wants_system_fonts(arguments)) pathops::set_system_fonts_enabled(true);
   auto command_line = parse_command_line(arguments);
   CliOutcome outcome = command_line ? run_subcommand(*command_line, out)
                                     : CliOutcome{command_line.error()};

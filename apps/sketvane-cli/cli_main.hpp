@@ -112,13 +112,16 @@ struct CommandLine {
   Subcommand subcommand;
 };
 
+// False when some argument equals "--no-system-fonts".
+bool wants_system_fonts(std::span<const std::string> arguments);
+
 // The arguments without every one that equals "--no-system-fonts".
 std::vector<std::string> strip_font_switch(
     std::span<const std::string> arguments);
 
 // Reads the process arguments (without the program name). Every failure is a
 // command-line error.
-std::expected<CommandLine, Usage> parse_command_line(
+[[nodiscard]] std::expected<CommandLine, Usage> parse_command_line(
     std::span<const std::string> arguments);
 
 // Runs a checked subcommand; results go to `out`.
@@ -127,7 +130,9 @@ CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out);
 // Reports an outcome on `err` and gives the process exit status.
 std::uint32_t report_outcome(const CliOutcome& outcome, std::FILE* err);
 
-// The whole front end: parse, run, report.
+// The whole front end: turns the process-wide system-font switch on unless
+// "--no-system-fonts" was given (it is never turned off here), then parses,
+// runs and reports.
 std::uint32_t cli_main(std::span<const std::string> arguments, std::FILE* out,
                        std::FILE* err);
 

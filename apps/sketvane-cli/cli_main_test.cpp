@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#include "pathops/text_measure.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -93,6 +96,38 @@ TEST(CommandLine, FontSwitchIsTakenOutAnywhere) {
             (std::vector<std::string>{"a", "--no-system-fonts=1"}));
 }
 
+// The switch reaches the process-wide setting that text layout reads: on
+// unless --no-system-fonts appears anywhere, and never turned back off.
+TEST(CommandLine, FontSwitchIsAppliedToTheProcess) {
+  struct Case {
+    std::vector<std::string> args;
+    bool before;
+    bool after;
+  };
+  const Case cases[] = {
+      {{"--version"}, false, true},
+      {{"--no-system-fonts", "--version"}, false, false},
+      {{"help", "--no-system-fonts"}, false, false},
+      {{"--no-system-fonts=1", "--version"}, false, true},
+      // A failing command line applies it too.
+      {{"bogus"}, false, true},
+      {{"--no-system-fonts"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    pathops::set_system_fonts_enabled(c.before);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
+    cli_main(c.args, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(pathops::system_fonts_enabled(), c.after);
+  }
+  pathops::set_system_fonts_enabled(false);
+}
+
 TEST(CommandLine, RefusesMalformedCommandLines) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "missing subcommand"},
@@ -100,6 +135,7 @@ TEST(CommandLine, RefusesMalformedCommandLines) {
       {{"--json", "info", "a.sketvane"}, "unknown subcommand `--json`"},
       {{"INFO", "a.sketvane"}, "unknown subcommand `INFO`"},
       {{""}, "unknown subcommand ``"},
+      {{"in\x1b[2Jfo"}, "unknown subcommand `in\\u001b[2Jfo`"},
       {{"info"}, "expected: info <file>"},
       {{"info", "a", "b"}, "expected: info <file>"},
       {{"info", "a", "--json=1"}, "unknown option `--json=1`"},

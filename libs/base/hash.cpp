@@ -1,11 +1,12 @@
 #include "base/hash.hpp"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <string_view>
 
 namespace sketvane::base {
 
@@ -110,20 +111,52 @@ std::uint64_t siphash13(std::string_view data, std::uint64_t k0, std::uint64_t k
 
 std::uint64_t siphash13(std::string_view data) { return siphash13(data, 0, 0); }
 
-Sha256Digest sha256(std::span<const std::byte> data) {
-  Sha256Digest out{};
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  unsigned int len = 0;
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
-      EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len) != 1 ||
-      len != out.size()) {
-    throw std::bad_alloc();
+namespace {
+
+// The reason for the last OpenSSL failure on this thread, which also
+// clears the thread's error queue so no stale reason is reported later.
+HashError openssl_failure(std::string_view step) {
+  std::string reason;
+  unsigned long code = 0;
+  while (const unsigned long next = ERR_get_error()) code = next;
+  if (code != 0) {
+    char buf[256];
+    ERR_error_string_n(code, buf, sizeof buf);
+    reason = buf;
+  } else {
+    reason = "no reason given";
   }
+  return HashError{"SHA-256 " + std::string(step) + " failed: " + reason};
+}
+
+}  // namespace
+
+namespace detail {
+
+std::expected<Sha256Digest, HashError> sha256_fetched(std::span<const std::byte> data, const char* properties) {
+  const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "SHA256", properties),
+                                                           &EVP_MD_free);
+  if (!md) return std::unexpected(openssl_failure("digest lookup"));
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx) return std::unexpected(openssl_failure("context"));
+  Sha256Digest out{};
+  unsigned int len = 0;
+  if (EVP_DigestInit_ex(ctx.get(), md.get(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len) != 1) {
+    return std::unexpected(openssl_failure("digest"));
+  }
+  if (len != out.size()) return std::unexpected(HashError{"SHA-256 digest failed: unexpected digest length"});
   return out;
 }
 
-Sha256Digest sha256(std::string_view data) {
+}  // namespace detail
+
+std::expected<Sha256Digest, HashError> sha256(std::span<const std::byte> data) {
+  return detail::sha256_fetched(data, nullptr);
+}
+
+std::expected<Sha256Digest, HashError> sha256(std::string_view data) {
   return sha256(std::as_bytes(std::span<const char>(data.data(), data.size())));
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,10 +48,25 @@ std::uint64_t siphash13(std::string_view data);
 
 using Sha256Digest = std::array<std::byte, 32>;
 
-// SHA-256 of the bytes. OpenSSL's digest cannot fail for in-memory input
-// short of memory exhaustion, which it reports by throwing std::bad_alloc.
-Sha256Digest sha256(std::span<const std::byte> data);
-Sha256Digest sha256(std::string_view data);
+// A failure inside the digest library (a provider that will not load, a
+// context it cannot make), never one of the input: its reason as the
+// library gives it.
+struct HashError {
+  std::string message;
+  friend bool operator==(const HashError&, const HashError&) = default;
+};
+
+// SHA-256 of the bytes, computed by OpenSSL.
+[[nodiscard]] std::expected<Sha256Digest, HashError> sha256(std::span<const std::byte> data);
+[[nodiscard]] std::expected<Sha256Digest, HashError> sha256(std::string_view data);
+
+namespace detail {
+// sha256 with the digest fetched under OpenSSL property query `properties`
+// ("" for the default); a query that nothing satisfies shows how failures
+// are reported.
+[[nodiscard]] std::expected<Sha256Digest, HashError> sha256_fetched(std::span<const std::byte> data,
+                                                                    const char* properties);
+}  // namespace detail
 
 // Lower-case hexadecimal, two digits per byte.
 std::string to_hex(std::span<const std::byte> bytes);

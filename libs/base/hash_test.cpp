@@ -1,5 +1,6 @@
 #include "base/hash.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -119,7 +120,27 @@ TEST(Sha256, KnownDigests) {
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(to_hex(sha256(c.input)), c.hex) << c.input.size();
+  for (const auto& c : cases) {
+    auto digest = sha256(c.input);
+    ASSERT_TRUE(digest.has_value()) << digest.error().message;
+    EXPECT_EQ(to_hex(*digest), c.hex) << c.input.size();
+  }
+}
+
+// A failure of the library is reported as what it is, with the library's
+// reason, and leaves nothing behind to colour the next digest.
+TEST(Sha256, LibraryFailuresAreReportedNotThrown) {
+  const std::string abc = "abc";
+  const auto bytes = std::as_bytes(std::span<const char>(abc.data(), abc.size()));
+  auto failed = detail::sha256_fetched(bytes, "provider=no-such-provider");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_THAT(failed.error().message, ::testing::StartsWith("SHA-256 digest lookup failed: "));
+  EXPECT_THAT(failed.error().message, ::testing::Not(::testing::EndsWith("no reason given")));
+
+  auto ok = detail::sha256_fetched(bytes, "");
+  ASSERT_TRUE(ok.has_value()) << ok.error().message;
+  EXPECT_EQ(to_hex(*ok), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256(abc), ok);
 }
 
 TEST(Hex, LowerCaseTwoDigitsPerByte) {

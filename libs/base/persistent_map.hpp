@@ -2,20 +2,21 @@
 
 // PersistentMap: an ordered map with structural sharing.
 //
-// Structure: a persistent AVL tree with path copying. Node maps are keyed by
-// 64-bit ids but other document tables are keyed by strings, so the map has
-// to serve any strictly ordered key; a radix tree would need a bit encoding
-// per key type. A balanced binary tree gives O(log n) find, insert and erase
-// for every key type, copies only the root-to-leaf path on a change, and
-// leaves every untouched subtree shared between the old and the new map.
+// Structure: a persistent B+tree. Entries live in leaves of up to a few dozen
+// entries; inner nodes hold only separator keys and child pointers, so a
+// lookup touches a handful of wide nodes (about four at a million entries)
+// instead of the twenty-odd scattered nodes of a binary tree, and each node
+// is read as a few adjacent cache lines. Any strictly ordered key works:
+// 64-bit ids and strings alike.
 //
 // Copying a map copies one pointer (O(1)). Nodes are immutable once shared:
-// a change clones every node on its path whose reference count is above one
-// and edits in place the nodes only this map owns, so building a map from
-// scratch does not pay for copies nobody can see. Reference counts are
-// atomic, so snapshots may be read from any thread while another thread
-// changes its own copy; one map object is not itself safe for a write racing
-// another access, like any standard container.
+// a change clones every node on its root-to-leaf path whose reference count
+// is above one and edits in place the nodes only this map owns, so building
+// a map from scratch does not pay for copies nobody can see. A change to a
+// shared map copies one node per level, at most one leaf's entries. Reference
+// counts are atomic, so snapshots may be read from any thread while another
+// thread changes its own copy; one map object is not itself safe for a write
+// racing another access, like any standard container.
 //
 // `diff` walks the two trees side by side and steps over every subtree they
 // share by pointer, so after k changes its cost is about k·log n, not n.
@@ -23,7 +24,11 @@
 // shapes; diff is then still correct, only no faster than a merge.
 //
 // Iterators, `find` results and references stay valid until this map object
-// is changed or destroyed (a change may edit nodes in place).
+// is changed or destroyed (a change may edit nodes in place). Iteration
+// yields `const std::pair<K, V>&`.
+//
+// `ReferencePersistentMap` (persistent_map_reference.hpp) is the plain
+// binary-tree version with the same interface; tests compare the two.
 
 #include <algorithm>
 #include <atomic>
@@ -33,62 +38,119 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace sketvane::base {
 
 template <class K, class V, class Compare = std::less<K>>
 class PersistentMap {
-  struct Node;
+  using Entry = std::pair<K, V>;
 
-  // An AVL tree of height 92 would hold more than 2^64 nodes, so a path
-  // never outgrows this.
-  static constexpr int kMaxHeight = 96;
+  // Leaves aim at about 512 bytes of entries; inner nodes at 32 children.
+  static constexpr int kLeafCap = std::clamp<int>(static_cast<int>(512 / sizeof(Entry)), 8, 32);
+  static constexpr int kInnerCap = 32;
+  // Below these a node on an erase's path is merged with or refilled from a
+  // neighbour. Every split leaves both halves at least two children (or one
+  // entry), and a refill never leaves fewer, so a subtree of height h holds
+  // at least 2^h entries: no path is longer than 64 steps.
+  static constexpr int kLeafMin = kLeafCap / 4;
+  static constexpr int kInnerMin = kInnerCap / 4;
+  static constexpr int kMaxDepth = 64;
 
-  // Intrusive counted reference to an immutable-once-shared node.
-  class Ref {
-   public:
-    Ref() = default;
-    explicit Ref(Node* n) : n_(n) {}
-    Ref(const Ref& o) : n_(o.n_) { retain(); }
-    Ref(Ref&& o) noexcept : n_(std::exchange(o.n_, nullptr)) {}
-    Ref& operator=(const Ref& o) {
-      Ref(o).swap(*this);
-      return *this;
-    }
-    Ref& operator=(Ref&& o) noexcept {
-      Ref(std::move(o)).swap(*this);
-      return *this;
-    }
-    ~Ref() { release(n_); }
-
-    void swap(Ref& o) noexcept { std::swap(n_, o.n_); }
-    Node* get() const { return n_; }
-    Node* operator->() const { return n_; }
-    explicit operator bool() const { return n_ != nullptr; }
-
-   private:
-    void retain() const {
-      if (n_) n_->refs.fetch_add(1, std::memory_order_relaxed);
-    }
-    static void release(Node* n) {
-      if (n && n->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete n;
-    }
-    Node* n_ = nullptr;
-  };
-
-  struct Node {
-    template <class KK, class VV>
-    Node(KK&& k, VV&& v) : kv(std::forward<KK>(k), std::forward<VV>(v)) {}
-    Node(const Node& o) : kv(o.kv), left(o.left), right(o.right), height(o.height) {}
-
+  struct Header {
     std::atomic<std::size_t> refs{1};
-    std::pair<const K, V> kv;
-    Ref left, right;
-    std::uint8_t height = 1;
+    // Entries in a leaf, children in an inner node.
+    std::uint16_t count = 0;
+    // 0 for a leaf; all leaves are at the same depth.
+    std::uint8_t height = 0;
   };
+
+  struct Leaf : Header {
+    union Slot {
+      Slot() {}
+      ~Slot() {}
+      Entry e;
+    };
+    Leaf() = default;
+    Leaf(const Leaf& o) {
+      this->height = 0;
+      for (int i = 0; i < o.count; ++i) {
+        std::construct_at(&slots[i].e, o.slots[i].e);
+        this->count = static_cast<std::uint16_t>(i + 1);
+      }
+    }
+    ~Leaf() {
+      for (int i = 0; i < this->count; ++i) std::destroy_at(&slots[i].e);
+    }
+    Entry& at(int i) { return slots[i].e; }
+    const Entry& at(int i) const { return slots[i].e; }
+    Slot slots[kLeafCap];
+  };
+
+  struct Inner : Header {
+    union KeySlot {
+      KeySlot() {}
+      ~KeySlot() {}
+      K k;
+    };
+    explicit Inner(std::uint8_t h) { this->height = h; }
+    Inner(const Inner& o) {
+      this->height = o.height;
+      for (int i = 0; i + 1 < o.count; ++i) std::construct_at(&keys[i].k, o.keys[i].k);
+      for (int i = 0; i < o.count; ++i) {
+        children[i] = o.children[i];
+        retain(children[i]);
+      }
+      this->count = o.count;
+    }
+    ~Inner() {
+      for (int i = 0; i + 1 < this->count; ++i) std::destroy_at(&keys[i].k);
+      for (int i = 0; i < this->count; ++i) release(children[i]);
+    }
+    K& key(int i) { return keys[i].k; }
+    const K& key(int i) const { return keys[i].k; }
+    // keys[i] separates children[i] (keys below it) from children[i + 1]
+    // (keys not below it). Each child pointer holds one reference.
+    KeySlot keys[kInnerCap - 1];
+    Header* children[kInnerCap];
+  };
+
+  static Leaf* as_leaf(Header* h) { return static_cast<Leaf*>(h); }
+  static const Leaf* as_leaf(const Header* h) { return static_cast<const Leaf*>(h); }
+  static Inner* as_inner(Header* h) { return static_cast<Inner*>(h); }
+  static const Inner* as_inner(const Header* h) { return static_cast<const Inner*>(h); }
+
+  static void retain(Header* h) {
+    if (h) h->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  static void release(Header* h) {
+    if (!h || h->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (h->height == 0) {
+      delete as_leaf(h);
+    } else {
+      delete as_inner(h);
+    }
+  }
+  // Gives the slot a node that only this map holds, cloning it when shared.
+  static void own(Header*& slot) {
+    if (slot->refs.load(std::memory_order_acquire) == 1) return;
+    Header* copy = slot->height == 0 ? static_cast<Header*>(new Leaf(*as_leaf(slot)))
+                                     : static_cast<Header*>(new Inner(*as_inner(slot)));
+    release(slot);
+    slot = copy;
+  }
+
+  // A linear scan that stops at the first greater key is faster than a
+  // binary search over a node's adjacent keys when comparing them is one
+  // instruction: it reads on average half the node's cache lines, which the
+  // prefetcher fetches ahead, instead of a chain of dependent probes.
+  template <class Q>
+  static constexpr bool kLinear =
+      std::is_arithmetic_v<K> && std::is_same_v<K, Q> &&
+      (std::is_same_v<Compare, std::less<K>> || std::is_same_v<Compare, std::less<>>);
 
  public:
   using key_type = K;
@@ -100,17 +162,16 @@ class PersistentMap {
   class const_iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = std::pair<const K, V>;
+    using value_type = std::pair<K, V>;
     using difference_type = std::ptrdiff_t;
     using pointer = const value_type*;
     using reference = const value_type&;
 
     const_iterator() = default;
-    reference operator*() const { return path_[depth_ - 1]->kv; }
-    pointer operator->() const { return &path_[depth_ - 1]->kv; }
+    reference operator*() const { return leaf_->at(pos_); }
+    pointer operator->() const { return &leaf_->at(pos_); }
     const_iterator& operator++() {
-      const Node* n = path_[--depth_];
-      push_left(n->right.get());
+      if (++pos_ == leaf_->count) next_leaf();
       return *this;
     }
     const_iterator operator++(int) {
@@ -119,62 +180,110 @@ class PersistentMap {
       return t;
     }
     friend bool operator==(const const_iterator& a, const const_iterator& b) {
-      const Node* x = a.depth_ ? a.path_[a.depth_ - 1] : nullptr;
-      const Node* y = b.depth_ ? b.path_[b.depth_ - 1] : nullptr;
-      return x == y;
+      return a.leaf_ == b.leaf_ && a.pos_ == b.pos_;
     }
 
    private:
     friend class PersistentMap;
-    void push_left(const Node* n) {
-      for (; n; n = n->left.get()) path_[depth_++] = n;
+    // Descends to the first entry of the subtree under n.
+    void push_first(const Header* n) {
+      while (n->height > 0) {
+        const Inner* in = as_inner(n);
+        nodes_[depth_] = in;
+        pos_in_[depth_++] = 0;
+        n = in->children[0];
+      }
+      leaf_ = as_leaf(n);
+      pos_ = 0;
     }
-    void push(const Node* n) { path_[depth_++] = n; }
+    // Moves to the first entry of the next leaf, or to the end.
+    void next_leaf() {
+      while (depth_ > 0) {
+        const Inner* in = nodes_[depth_ - 1];
+        const int p = ++pos_in_[depth_ - 1];
+        if (p < in->count) {
+          push_first(in->children[p]);
+          return;
+        }
+        --depth_;
+      }
+      leaf_ = nullptr;
+      pos_ = 0;
+    }
 
-    // Ancestors still to visit, the current node on top.
-    const Node* path_[kMaxHeight] = {};
+    // The inner nodes from the root down and the child taken in each.
+    const Inner* nodes_[kMaxDepth] = {};
+    std::uint16_t pos_in_[kMaxDepth] = {};
     std::uint8_t depth_ = 0;
+    int pos_ = 0;
+    const Leaf* leaf_ = nullptr;
   };
   using iterator = const_iterator;
 
   PersistentMap() = default;
-  PersistentMap(const PersistentMap&) = default;
-  PersistentMap& operator=(const PersistentMap&) = default;
+  PersistentMap(const PersistentMap& o) : root_(o.root_), size_(o.size_), less_(o.less_) { retain(root_); }
+  PersistentMap& operator=(const PersistentMap& o) {
+    if (this != &o) {
+      retain(o.root_);
+      release(root_);
+      root_ = o.root_;
+      size_ = o.size_;
+      less_ = o.less_;
+    }
+    return *this;
+  }
   // A moved-from map is empty and usable.
   PersistentMap(PersistentMap&& o) noexcept
-      : root_(std::move(o.root_)), size_(std::exchange(o.size_, 0)), less_(std::move(o.less_)) {}
+      : root_(std::exchange(o.root_, nullptr)), size_(std::exchange(o.size_, 0)), less_(std::move(o.less_)) {}
   PersistentMap& operator=(PersistentMap&& o) noexcept {
-    root_ = std::move(o.root_);
-    size_ = std::exchange(o.size_, 0);
-    less_ = std::move(o.less_);
+    if (this != &o) {
+      release(root_);
+      root_ = std::exchange(o.root_, nullptr);
+      size_ = std::exchange(o.size_, 0);
+      less_ = std::move(o.less_);
+    }
     return *this;
   }
   PersistentMap(std::initializer_list<value_type> init) {
     for (const auto& kv : init) set(kv.first, kv.second);
   }
+  ~PersistentMap() { release(root_); }
 
   size_type size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
   // True when both maps hold the very same tree (so they are equal without
   // looking further). Equal maps need not share their tree.
-  bool shares_root_with(const PersistentMap& o) const { return root_.get() == o.root_.get(); }
+  bool shares_root_with(const PersistentMap& o) const { return root_ == o.root_; }
 
   template <class Q = K>
   const V* find(const Q& key) const {
-    const Node* n = find_node(key);
-    return n ? &n->kv.second : nullptr;
+    const Entry* e = find_entry(key);
+    return e ? &e->second : nullptr;
   }
   template <class Q = K>
   bool contains(const Q& key) const {
-    return find_node(key) != nullptr;
+    return find_entry(key) != nullptr;
   }
 
   // Inserts or replaces. Returns true when the key was new.
   template <class KK, class VV>
   bool set(KK&& key, VV&& value) {
+    // Our own key: compared as the stored type, and moved into the leaf.
+    K k(std::forward<KK>(key));
+    if (!root_) root_ = new Leaf();
+    own(root_);
     bool added = false;
-    root_ = insert(std::move(root_), std::forward<KK>(key), std::forward<VV>(value), added);
+    std::optional<K> sep;
+    Header* right = nullptr;
+    if (insert_into(root_, k, std::forward<VV>(value), added, sep, right)) {
+      Inner* top = new Inner(static_cast<std::uint8_t>(root_->height + 1));
+      top->children[0] = root_;
+      std::construct_at(&top->keys[0].k, std::move(*sep));
+      top->children[1] = right;
+      top->count = 2;
+      root_ = top;
+    }
     size_ += added;
     return added;
   }
@@ -183,22 +292,45 @@ class PersistentMap {
   // (and copies nothing) when the key is absent.
   template <class Q, class F>
   bool update(const Q& key, F&& f) {
-    if (!find_node(key)) return false;
-    root_ = update_at(std::move(root_), key, f);
+    Path path;
+    if (!locate(key, path)) return false;
+    Leaf* leaf = as_leaf(own_path(path));
+    f(leaf->at(path.pos).second);
     return true;
   }
 
   // Removes the key. Returns false (and copies nothing) when it is absent.
   template <class Q = K>
   bool erase(const Q& key) {
-    if (!find_node(key)) return false;
-    root_ = remove(std::move(root_), key);
+    Path path;
+    if (!locate(key, path)) return false;
+    leaf_erase(as_leaf(own_path(path)), path.pos);
+    // Refill short nodes from the leaf up; a node that is full enough
+    // leaves everything above it as it was.
+    for (int d = path.height - 1; d >= 0; --d) {
+      const Header* child = path.nodes[d + 1];
+      if (child->count >= (child->height == 0 ? kLeafMin : kInnerMin)) break;
+      refill(as_inner(path.nodes[d]), path.index[d]);
+    }
     --size_;
+    if (root_->height == 0) {
+      if (root_->count == 0) {
+        release(root_);
+        root_ = nullptr;
+      }
+    } else if (root_->count == 1) {
+      // The root is ours; hand its only child's reference up.
+      Inner* old = as_inner(root_);
+      root_ = old->children[0];
+      old->count = 0;
+      delete old;
+    }
     return true;
   }
 
   void clear() {
-    root_ = Ref();
+    release(root_);
+    root_ = nullptr;
     size_ = 0;
   }
 
@@ -218,7 +350,7 @@ class PersistentMap {
 
   const_iterator begin() const {
     const_iterator it;
-    it.push_left(root_.get());
+    if (root_) it.push_first(root_);
     return it;
   }
   const_iterator end() const { return const_iterator(); }
@@ -226,18 +358,21 @@ class PersistentMap {
   // First entry whose key is not less than key.
   template <class Q = K>
   const_iterator lower_bound(const Q& key) const {
-    return bound(key, [this](const K& k, const Q& q) { return less_(k, q); });
+    return bound(key, false);
   }
   // First entry whose key is greater than key.
   template <class Q = K>
   const_iterator upper_bound(const Q& key) const {
-    return bound(key, [this](const K& k, const Q& q) { return !less_(q, k); });
+    return bound(key, true);
   }
 
   // f(const K&, const V&) for each entry in ascending key order.
   template <class F>
   void for_each(F&& f) const {
-    walk(root_.get(), f);
+    if (root_) walk(root_, 0, [&](const K& k, const V& v) {
+        f(k, v);
+        return true;
+      });
   }
 
   // Reports every difference from this map (before) to `after`, in ascending
@@ -248,7 +383,7 @@ class PersistentMap {
   // f may return bool; false stops the walk.
   template <class F>
   void diff(const PersistentMap& after, F&& f) const {
-    diff_trees(root_.get(), after.root_.get(), f);
+    diff_trees(root_, after.root_, f);
   }
 
   friend bool operator==(const PersistentMap& a, const PersistentMap& b) {
@@ -260,181 +395,404 @@ class PersistentMap {
   }
 
  private:
-  // ---- lookup ----
+  // ---- search within a node ----
+
+  // The child of `in` whose key range holds key: the number of separators
+  // not greater than key.
   template <class Q>
-  const Node* find_node(const Q& key) const {
-    const Node* n = root_.get();
-    while (n) {
-      if (less_(key, n->kv.first)) {
-        n = n->left.get();
-      } else if (less_(n->kv.first, key)) {
-        n = n->right.get();
-      } else {
-        return n;
+  int child_index(const Inner* in, const Q& key) const {
+    const int n = in->count - 1;
+    if constexpr (kLinear<Q>) {
+      // Whole groups of four first, then within the group.
+      int i = 0;
+      while (i + 4 <= n && !(key < in->key(i + 3))) i += 4;
+      while (i < n && !(key < in->key(i))) ++i;
+      return i;
+    } else {
+      int lo = 0, hi = n;
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (less_(key, in->key(mid))) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
       }
+      return lo;
     }
-    return nullptr;
   }
 
-  // Path to the first node whose key does not satisfy before(node_key, key).
-  template <class Q, class Before>
-  const_iterator bound(const Q& key, Before before) const {
-    const_iterator it;
-    for (const Node* n = root_.get(); n;) {
-      if (before(n->kv.first, key)) {
-        n = n->right.get();
+  // The first entry of the leaf whose key is not less than key (or, with
+  // `after`, greater than key).
+  template <class Q>
+  int leaf_lower(const Leaf* leaf, const Q& key, bool after = false) const {
+    const int n = leaf->count;
+    if constexpr (kLinear<Q>) {
+      int i = 0;
+      if (after) {
+        while (i + 4 <= n && !(key < leaf->at(i + 3).first)) i += 4;
+        while (i < n && !(key < leaf->at(i).first)) ++i;
       } else {
-        it.push(n);
-        n = n->left.get();
+        while (i + 4 <= n && leaf->at(i + 3).first < key) i += 4;
+        while (i < n && leaf->at(i).first < key) ++i;
       }
+      return i;
+    } else {
+      int lo = 0, hi = n;
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const bool go_right = after ? !less_(key, leaf->at(mid).first) : less_(leaf->at(mid).first, key);
+        if (go_right) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      return lo;
     }
+  }
+
+  template <class Q>
+  const Entry* find_entry(const Q& key) const {
+    const Header* n = root_;
+    if (!n) return nullptr;
+    for (int h = n->height; h > 0; --h) {
+      const Inner* in = as_inner(n);
+      n = in->children[child_index(in, key)];
+    }
+    const Leaf* leaf = as_leaf(n);
+    const int i = leaf_lower(leaf, key);
+    if (i == leaf->count || less_(key, leaf->at(i).first)) return nullptr;
+    return &leaf->at(i);
+  }
+
+  // The way from the root to a key: the child taken at each inner level
+  // and the entry's place in its leaf.
+  struct Path {
+    int height = 0;
+    int pos = 0;
+    int index[kMaxDepth];
+    Header* nodes[kMaxDepth + 1];
+  };
+
+  // Fills path.index and path.pos; true when the key is present.
+  template <class Q>
+  bool locate(const Q& key, Path& path) const {
+    const Header* n = root_;
+    if (!n) return false;
+    path.height = n->height;
+    for (int d = 0; d < path.height; ++d) {
+      const Inner* in = as_inner(n);
+      path.index[d] = child_index(in, key);
+      n = in->children[path.index[d]];
+    }
+    const Leaf* leaf = as_leaf(n);
+    path.pos = leaf_lower(leaf, key);
+    return path.pos < leaf->count && !less_(key, leaf->at(path.pos).first);
+  }
+
+  // Makes every node along a located path this map's own, records them in
+  // path.nodes and returns the leaf.
+  Header* own_path(Path& path) {
+    own(root_);
+    path.nodes[0] = root_;
+    for (int d = 0; d < path.height; ++d) {
+      Header*& child = as_inner(path.nodes[d])->children[path.index[d]];
+      own(child);
+      path.nodes[d + 1] = child;
+    }
+    return path.nodes[path.height];
+  }
+
+  template <class Q>
+  const_iterator bound(const Q& key, bool after) const {
+    const_iterator it;
+    const Header* n = root_;
+    if (!n) return it;
+    while (n->height > 0) {
+      const Inner* in = as_inner(n);
+      const int i = child_index(in, key);
+      it.nodes_[it.depth_] = in;
+      it.pos_in_[it.depth_++] = static_cast<std::uint16_t>(i);
+      n = in->children[i];
+    }
+    it.leaf_ = as_leaf(n);
+    it.pos_ = leaf_lower(it.leaf_, key, after);
+    // Keys of later leaves are not below this leaf's upper separator, which
+    // is above key, so the answer is the next leaf's first entry.
+    if (it.pos_ == it.leaf_->count) it.next_leaf();
     return it;
   }
 
+  // f(key, value) for the entries of n from child or entry `from` on; false
+  // from f stops the walk and is returned.
   template <class F>
-  static void walk(const Node* n, F& f) {
-    while (n) {
-      walk(n->left.get(), f);
-      f(n->kv.first, n->kv.second);
-      n = n->right.get();
+  static bool walk(const Header* n, int from, F&& f) {
+    if (n->height == 0) {
+      const Leaf* leaf = as_leaf(n);
+      for (int i = from; i < leaf->count; ++i) {
+        if (!f(leaf->at(i).first, leaf->at(i).second)) return false;
+      }
+      return true;
     }
+    const Inner* in = as_inner(n);
+    for (int i = from; i < in->count; ++i) {
+      if (!walk(in->children[i], 0, f)) return false;
+    }
+    return true;
   }
 
-  // ---- balancing ----
-  static int height(const Ref& r) { return r ? r->height : 0; }
-  static void fix_height(Node* n) {
-    n->height = static_cast<std::uint8_t>(1 + std::max(height(n->left), height(n->right)));
-  }
-  // Gives r a node that only this map holds, cloning it when shared.
-  static bool unique(const Ref& r) { return r->refs.load(std::memory_order_acquire) == 1; }
-  static void own(Ref& r) {
-    if (!unique(r)) r = Ref(new Node(*r.get()));
-  }
-  static Ref rotate_right(Ref n) {
-    own(n);
-    Ref l = std::move(n->left);
-    own(l);
-    n->left = std::move(l->right);
-    fix_height(n.get());
-    l->right = std::move(n);
-    fix_height(l.get());
-    return l;
-  }
-  static Ref rotate_left(Ref n) {
-    own(n);
-    Ref r = std::move(n->right);
-    own(r);
-    n->right = std::move(r->left);
-    fix_height(n.get());
-    r->left = std::move(n);
-    fix_height(r.get());
-    return r;
-  }
-  // n is owned; its children are balanced and differ in height by at most 2.
-  static Ref rebalance(Ref n) {
-    fix_height(n.get());
-    const int bf = height(n->left) - height(n->right);
-    if (bf > 1) {
-      if (height(n->left->left) < height(n->left->right)) n->left = rotate_left(std::move(n->left));
-      return rotate_right(std::move(n));
-    }
-    if (bf < -1) {
-      if (height(n->right->right) < height(n->right->left)) n->right = rotate_right(std::move(n->right));
-      return rotate_left(std::move(n));
-    }
-    return n;
-  }
+  // ---- changes inside a node (the node is owned and has room) ----
 
-  // ---- changes ----
-  template <class KK, class VV>
-  Ref insert(Ref n, KK&& key, VV&& value, bool& added) {
-    if (!n) {
-      added = true;
-      return Ref(new Node(std::forward<KK>(key), std::forward<VV>(value)));
-    }
-    own(n);
-    if (less_(key, n->kv.first)) {
-      n->left = insert(std::move(n->left), std::forward<KK>(key), std::forward<VV>(value), added);
-    } else if (less_(n->kv.first, key)) {
-      n->right = insert(std::move(n->right), std::forward<KK>(key), std::forward<VV>(value), added);
+  template <class E>
+  static void leaf_insert(Leaf* leaf, int pos, E&& entry) {
+    const int n = leaf->count;
+    if (pos == n) {
+      std::construct_at(&leaf->slots[n].e, std::forward<E>(entry));
     } else {
-      n->kv.second = std::forward<VV>(value);
-      return n;
+      std::construct_at(&leaf->slots[n].e, std::move(leaf->at(n - 1)));
+      for (int i = n - 1; i > pos; --i) leaf->at(i) = std::move(leaf->at(i - 1));
+      leaf->at(pos) = std::forward<E>(entry);
     }
-    return rebalance(std::move(n));
+    leaf->count = static_cast<std::uint16_t>(n + 1);
+  }
+  static void leaf_erase(Leaf* leaf, int pos) {
+    const int n = leaf->count;
+    for (int i = pos; i + 1 < n; ++i) leaf->at(i) = std::move(leaf->at(i + 1));
+    std::destroy_at(&leaf->slots[n - 1].e);
+    leaf->count = static_cast<std::uint16_t>(n - 1);
+  }
+  // Moves entries [from, count) of `src` to the end of `dst`.
+  static void leaf_move_tail(Leaf* src, int from, Leaf* dst) {
+    int d = dst->count;
+    for (int i = from; i < src->count; ++i) {
+      std::construct_at(&dst->slots[d++].e, std::move(src->at(i)));
+      std::destroy_at(&src->slots[i].e);
+    }
+    dst->count = static_cast<std::uint16_t>(d);
+    src->count = static_cast<std::uint16_t>(from);
+  }
+  // Moves the first k entries of `src` to the end of `dst`.
+  static void leaf_move_head(Leaf* src, int k, Leaf* dst) {
+    for (int i = 0; i < k; ++i) {
+      std::construct_at(&dst->slots[dst->count].e, std::move(src->at(i)));
+      ++dst->count;
+    }
+    const int n = src->count;
+    for (int i = k; i < n; ++i) src->at(i - k) = std::move(src->at(i));
+    for (int i = n - k; i < n; ++i) std::destroy_at(&src->slots[i].e);
+    src->count = static_cast<std::uint16_t>(n - k);
+  }
+  // Moves the last k entries of `src` to the front of `dst`.
+  static void leaf_move_last(Leaf* src, int k, Leaf* dst) {
+    const int n = dst->count;
+    for (int i = n - 1; i >= 0; --i) {
+      if (i + k >= n) {
+        std::construct_at(&dst->slots[i + k].e, std::move(dst->at(i)));
+      } else {
+        dst->at(i + k) = std::move(dst->at(i));
+      }
+    }
+    const int s = src->count - k;
+    for (int i = 0; i < k; ++i) {
+      if (i < n) {
+        dst->at(i) = std::move(src->at(s + i));
+      } else {
+        std::construct_at(&dst->slots[i].e, std::move(src->at(s + i)));
+      }
+      std::destroy_at(&src->slots[s + i].e);
+    }
+    dst->count = static_cast<std::uint16_t>(n + k);
+    src->count = static_cast<std::uint16_t>(s);
   }
 
-  // The key is known to be present.
-  template <class Q, class F>
-  Ref update_at(Ref n, const Q& key, F& f) {
-    own(n);
-    if (less_(key, n->kv.first)) {
-      n->left = update_at(std::move(n->left), key, f);
-    } else if (less_(n->kv.first, key)) {
-      n->right = update_at(std::move(n->right), key, f);
+  // Inserts key at separator i and child at i + 1.
+  static void inner_insert(Inner* in, int i, K&& key, Header* child) {
+    const int nk = in->count - 1;
+    if (i == nk) {
+      std::construct_at(&in->keys[nk].k, std::move(key));
     } else {
-      f(n->kv.second);
+      std::construct_at(&in->keys[nk].k, std::move(in->key(nk - 1)));
+      for (int j = nk - 1; j > i; --j) in->key(j) = std::move(in->key(j - 1));
+      in->key(i) = std::move(key);
     }
-    return n;
+    std::move_backward(in->children + i + 1, in->children + in->count, in->children + in->count + 1);
+    in->children[i + 1] = child;
+    ++in->count;
+  }
+  // Removes separator i and child i + 1 without releasing the child.
+  static void inner_remove(Inner* in, int i) {
+    const int nk = in->count - 1;
+    for (int j = i; j + 1 < nk; ++j) in->key(j) = std::move(in->key(j + 1));
+    std::destroy_at(&in->keys[nk - 1].k);
+    std::move(in->children + i + 2, in->children + in->count, in->children + i + 1);
+    --in->count;
+  }
+  // Appends separators [from, count - 1) and children [from, count) of src
+  // to dst, which then holds the child references. A non-empty dst must
+  // already hold the separator that joins the two (dst->count of them).
+  // src keeps `from` children and the separators below from - 1; the one at
+  // from - 1 is destroyed, so callers move it out first when they need it.
+  static void inner_move_tail(Inner* src, int from, Inner* dst) {
+    int dk = dst->count;
+    for (int j = from; j + 1 < src->count; ++j) {
+      std::construct_at(&dst->keys[dk++].k, std::move(src->key(j)));
+      std::destroy_at(&src->keys[j].k);
+    }
+    if (from > 0 && from - 1 < src->count - 1) std::destroy_at(&src->keys[from - 1].k);
+    int dc = dst->count;
+    for (int j = from; j < src->count; ++j) dst->children[dc++] = src->children[j];
+    dst->count = static_cast<std::uint16_t>(dc);
+    src->count = static_cast<std::uint16_t>(from);
   }
 
-  // Removes the smallest entry of n, handing its node to `min`.
-  static Ref remove_min(Ref n, Ref& min) {
-    if (!n->left) {
-      // Moving the child out of a node nobody else holds keeps it unshared,
-      // so rebalancing above does not clone it.
-      Ref right = unique(n) ? std::move(n->right) : n->right;
-      min = std::move(n);
-      return right;
+  // ---- insert ----
+
+  // Inserts into the owned subtree under node. Returns true when the node
+  // split: `sep` and `right` are then the new separator and right sibling.
+  template <class VV>
+  bool insert_into(Header* node, K& key, VV&& value, bool& added, std::optional<K>& sep, Header*& right) {
+    if (node->height == 0) return insert_leaf(as_leaf(node), key, std::forward<VV>(value), added, sep, right);
+    Inner* in = as_inner(node);
+    const int i = child_index(in, key);
+    own(in->children[i]);
+    std::optional<K> child_sep;
+    Header* child_right = nullptr;
+    if (!insert_into(in->children[i], key, std::forward<VV>(value), added, child_sep, child_right)) return false;
+    if (in->count < kInnerCap) {
+      inner_insert(in, i, std::move(*child_sep), child_right);
+      return false;
     }
-    own(n);
-    n->left = remove_min(std::move(n->left), min);
-    return rebalance(std::move(n));
+    // Split a full node. Appending (ids grow) keeps the left half full and
+    // prepending the right one, so sequential inserts fill nodes.
+    const int m = i + 1 == kInnerCap ? kInnerCap - 1 : (i == 0 ? 1 : kInnerCap / 2);
+    Inner* r = new Inner(in->height);
+    sep.emplace(std::move(in->key(m - 1)));
+    inner_move_tail(in, m, r);
+    if (i < m) {
+      inner_insert(in, i, std::move(*child_sep), child_right);
+    } else {
+      inner_insert(r, i - m, std::move(*child_sep), child_right);
+    }
+    right = r;
+    return true;
   }
 
-  // The key is known to be present.
-  template <class Q>
-  Ref remove(Ref n, const Q& key) {
-    if (less_(key, n->kv.first)) {
-      own(n);
-      n->left = remove(std::move(n->left), key);
-      return rebalance(std::move(n));
+  template <class VV>
+  bool insert_leaf(Leaf* leaf, K& key, VV&& value, bool& added, std::optional<K>& sep, Header*& right) {
+    const int pos = leaf_lower(leaf, key);
+    if (pos < leaf->count && !less_(key, leaf->at(pos).first)) {
+      leaf->at(pos).second = std::forward<VV>(value);
+      return false;
     }
-    if (less_(n->kv.first, key)) {
-      own(n);
-      n->right = remove(std::move(n->right), key);
-      return rebalance(std::move(n));
+    added = true;
+    if (leaf->count < kLeafCap) {
+      leaf_insert(leaf, pos, Entry(std::move(key), std::forward<VV>(value)));
+      return false;
     }
-    if (!n->left) return unique(n) ? std::move(n->right) : n->right;
-    if (!n->right) return unique(n) ? std::move(n->left) : n->left;
-    // Two children: the successor takes this node's place. Its key is const
-    // in the node, so it moves as a fresh node with this node's children.
-    const bool mine = unique(n);
-    Ref min;
-    Ref right = remove_min(mine ? std::move(n->right) : n->right, min);
-    Ref repl(new Node(min->kv.first, min->kv.second));
-    repl->left = mine ? std::move(n->left) : n->left;
-    repl->right = std::move(right);
-    return rebalance(std::move(repl));
+    const int s = pos == kLeafCap ? kLeafCap : (pos == 0 ? 0 : kLeafCap / 2);
+    Leaf* r = new Leaf();
+    leaf_move_tail(leaf, s, r);
+    if (pos < kLeafCap && pos <= s) {
+      leaf_insert(leaf, pos, Entry(std::move(key), std::forward<VV>(value)));
+    } else {
+      leaf_insert(r, pos - s, Entry(std::move(key), std::forward<VV>(value)));
+    }
+    sep.emplace(r->at(0).first);
+    right = r;
+    return true;
+  }
+
+  // ---- erase ----
+
+  // Child i of the owned node `in` is short: merge it with a neighbour, or
+  // move entries over from the neighbour when both would not fit in one.
+  void refill(Inner* in, int i) {
+    const int l = i + 1 < in->count ? i : i - 1;
+    own(in->children[l]);
+    own(in->children[l + 1]);
+    if (in->children[l]->height == 0) {
+      Leaf* a = as_leaf(in->children[l]);
+      Leaf* b = as_leaf(in->children[l + 1]);
+      if (a->count + b->count <= kLeafCap) {
+        leaf_move_tail(b, 0, a);
+        inner_remove(in, l);
+        release(b);
+        return;
+      }
+      const int half = (a->count + b->count) / 2;
+      if (a->count < half) {
+        leaf_move_head(b, half - a->count, a);
+      } else {
+        leaf_move_last(a, a->count - half, b);
+      }
+      in->key(l) = b->at(0).first;
+      return;
+    }
+    Inner* a = as_inner(in->children[l]);
+    Inner* b = as_inner(in->children[l + 1]);
+    if (a->count + b->count <= kInnerCap) {
+      // The parent's separator comes down between the two halves.
+      std::construct_at(&a->keys[a->count - 1].k, std::move(in->key(l)));
+      inner_move_tail(b, 0, a);
+      inner_remove(in, l);
+      release(b);
+      return;
+    }
+    const int half = (a->count + b->count) / 2;
+    if (a->count < half) {
+      // Rotate b's first k children into a through the parent separator.
+      const int k = half - a->count;
+      std::construct_at(&a->keys[a->count - 1].k, std::move(in->key(l)));
+      for (int j = 0; j + 1 < k; ++j) std::construct_at(&a->keys[a->count + j].k, std::move(b->key(j)));
+      for (int j = 0; j < k; ++j) a->children[a->count + j] = b->children[j];
+      a->count = static_cast<std::uint16_t>(a->count + k);
+      in->key(l) = std::move(b->key(k - 1));
+      const int bk = b->count - 1;
+      for (int j = k; j < bk; ++j) b->key(j - k) = std::move(b->key(j));
+      for (int j = bk - k; j < bk; ++j) std::destroy_at(&b->keys[j].k);
+      std::move(b->children + k, b->children + b->count, b->children);
+      b->count = static_cast<std::uint16_t>(b->count - k);
+      return;
+    }
+    // Rotate a's last k children into b through the parent separator.
+    const int k = a->count - half;
+    const int bk = b->count - 1;
+    // Make room for k separators at the front of b.
+    for (int j = bk - 1; j >= 0; --j) {
+      if (j + k >= bk) {
+        std::construct_at(&b->keys[j + k].k, std::move(b->key(j)));
+      } else {
+        b->key(j + k) = std::move(b->key(j));
+      }
+    }
+    // b's separators k-1 and below: the parent's, then a's last k - 1.
+    const int ak = a->count - 1;
+    auto put = [&](int j, K&& v) {
+      if (j < bk) {
+        b->key(j) = std::move(v);
+      } else {
+        std::construct_at(&b->keys[j].k, std::move(v));
+      }
+    };
+    put(k - 1, std::move(in->key(l)));
+    for (int j = 0; j + 1 < k; ++j) put(j, std::move(a->key(ak - k + 1 + j)));
+    in->key(l) = std::move(a->key(ak - k));
+    for (int j = ak - k; j < ak; ++j) std::destroy_at(&a->keys[j].k);
+    std::move_backward(b->children, b->children + b->count, b->children + b->count + k);
+    for (int j = 0; j < k; ++j) b->children[j] = a->children[a->count - k + j];
+    b->count = static_cast<std::uint16_t>(b->count + k);
+    a->count = static_cast<std::uint16_t>(a->count - k);
   }
 
   // ---- diff ----
-  struct Item {
-    const Node* node;
-    bool single;  // this node's own entry only, not its subtree
-  };
 
-  static void push_subtree(std::vector<Item>& s, const Node* n) {
-    if (n) s.push_back({n, false});
-  }
-  // Replaces a subtree item on top with its parts: left, own entry, right.
-  static void expand(std::vector<Item>& s) {
-    const Node* n = s.back().node;
-    s.pop_back();
-    push_subtree(s, n->right.get());
-    s.push_back({n, true});
-    push_subtree(s, n->left.get());
-  }
+  // A position in a node: the entries (leaf) or children (inner node) from
+  // pos on are still to be compared.
+  struct Cursor {
+    const Header* node;
+    int pos;
+  };
 
   template <class F>
   static bool call(F& f, const K& k, const V* a, const V* b) {
@@ -446,86 +804,92 @@ class PersistentMap {
     }
   }
 
-  // Reports every entry of the item as added (a == nullptr side) or removed.
-  template <class F>
-  static bool report_all(const Item& it, bool added, F& f) {
-    if (it.single) {
-      const V* v = &it.node->kv.second;
-      return call(f, it.node->kv.first, added ? nullptr : v, added ? v : nullptr);
-    }
-    std::vector<const Node*> stack;
-    const Node* n = it.node;
-    while (n || !stack.empty()) {
-      for (; n; n = n->left.get()) stack.push_back(n);
-      n = stack.back();
-      stack.pop_back();
-      const V* v = &n->kv.second;
-      if (!call(f, n->kv.first, added ? nullptr : v, added ? v : nullptr)) return false;
-      n = n->right.get();
-    }
-    return true;
+  // Replaces the front child of the top cursor by a cursor into it,
+  // dropping the parent's cursor once it has no children left.
+  static void open(Cursor* s, int& n) {
+    Cursor& top = s[n - 1];
+    const Header* child = as_inner(top.node)->children[top.pos];
+    if (++top.pos == top.node->count) --n;
+    s[n++] = {child, 0};
   }
 
-  // Both sides are sequences of items (subtrees or single entries) in key
-  // order, each starting at the smallest key not yet reported. Equal items
-  // are shared and skipped whole; otherwise the taller subtree is opened up
-  // until the fronts meet at a shared subtree or are single entries, which
-  // are merged by key.
+  // Both sides are stacks of cursors whose fronts, top first, list the
+  // entries not yet compared in key order. Fronts that are the same node at
+  // the same position, or the same child, are shared and skipped whole; the
+  // taller front is opened until both are leaves, whose entries are merged
+  // by key.
   template <class F>
-  void diff_trees(const Node* before, const Node* after, F& f) const {
-    std::vector<Item> a, b;
-    a.reserve(2 * kMaxHeight);
-    b.reserve(2 * kMaxHeight);
-    push_subtree(a, before);
-    push_subtree(b, after);
-    while (!a.empty() && !b.empty()) {
-      const Item x = a.back();
-      const Item y = b.back();
-      if (x.node == y.node && x.single == y.single) {
-        a.pop_back();
-        b.pop_back();
+  void diff_trees(const Header* before, const Header* after, F& f) const {
+    Cursor a[kMaxDepth];
+    Cursor b[kMaxDepth];
+    int na = 0, nb = 0;
+    if (before) a[na++] = {before, 0};
+    if (after) b[nb++] = {after, 0};
+    while (na > 0 && nb > 0) {
+      Cursor& x = a[na - 1];
+      Cursor& y = b[nb - 1];
+      if (x.node == y.node && x.pos == y.pos) {
+        --na;
+        --nb;
         continue;
       }
-      if (!x.single && !y.single) {
-        if (x.node->height >= y.node->height) {
-          expand(a);
-        } else {
-          expand(b);
+      const int hx = x.node->height;
+      const int hy = y.node->height;
+      if (hx == 0 && hy == 0) {
+        // Merge the two leaves' entries until either leaf ends.
+        const Leaf* lx = as_leaf(x.node);
+        const Leaf* ly = as_leaf(y.node);
+        int i = x.pos;
+        int j = y.pos;
+        while (i < lx->count && j < ly->count) {
+          const Entry& ex = lx->at(i);
+          const Entry& ey = ly->at(j);
+          if (less_(ex.first, ey.first)) {
+            ++i;
+            if (!call(f, ex.first, &ex.second, nullptr)) return;
+          } else if (less_(ey.first, ex.first)) {
+            ++j;
+            if (!call(f, ey.first, nullptr, &ey.second)) return;
+          } else {
+            ++i;
+            ++j;
+            if (!values_equal(ex.second, ey.second) && !call(f, ex.first, &ex.second, &ey.second)) return;
+          }
         }
+        x.pos = i;
+        y.pos = j;
+        if (i == lx->count) --na;
+        if (j == ly->count) --nb;
         continue;
       }
-      if (!x.single) {
-        expand(a);
-        continue;
-      }
-      if (!y.single) {
-        expand(b);
-        continue;
-      }
-      const K& kx = x.node->kv.first;
-      const K& ky = y.node->kv.first;
-      if (less_(kx, ky)) {
-        a.pop_back();
-        if (!call(f, kx, &x.node->kv.second, nullptr)) return;
-      } else if (less_(ky, kx)) {
-        b.pop_back();
-        if (!call(f, ky, nullptr, &y.node->kv.second)) return;
-      } else {
-        a.pop_back();
-        b.pop_back();
-        if (!values_equal(x.node->kv.second, y.node->kv.second) &&
-            !call(f, kx, &x.node->kv.second, &y.node->kv.second)) {
-          return;
+      if (hx == hy) {
+        // Step over the run of children both sides share.
+        const Inner* ix = as_inner(x.node);
+        const Inner* iy = as_inner(y.node);
+        int i = x.pos;
+        int j = y.pos;
+        while (i < ix->count && j < iy->count && ix->children[i] == iy->children[j]) {
+          ++i;
+          ++j;
+        }
+        x.pos = i;
+        y.pos = j;
+        if (i == ix->count || j == iy->count) {
+          if (i == ix->count) --na;
+          if (j == iy->count) --nb;
+          continue;
         }
       }
+      if (hx >= hy) open(a, na);
+      if (hy >= hx) open(b, nb);
     }
-    while (!a.empty()) {
-      if (!report_all(a.back(), false, f)) return;
-      a.pop_back();
+    for (; na > 0; --na) {
+      const Cursor c = a[na - 1];
+      if (!walk(c.node, c.pos, [&](const K& k, const V& v) { return call(f, k, &v, nullptr); })) return;
     }
-    while (!b.empty()) {
-      if (!report_all(b.back(), true, f)) return;
-      b.pop_back();
+    for (; nb > 0; --nb) {
+      const Cursor c = b[nb - 1];
+      if (!walk(c.node, c.pos, [&](const K& k, const V& v) { return call(f, k, nullptr, &v); })) return;
     }
   }
 
@@ -537,7 +901,7 @@ class PersistentMap {
     }
   }
 
-  Ref root_;
+  Header* root_ = nullptr;
   size_type size_ = 0;
   [[no_unique_address]] Compare less_{};
 };

@@ -2,30 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "base/persistent_map_reference.hpp"
+
 namespace sketvane::base {
 namespace {
 
 using Map = PersistentMap<std::uint64_t, int>;
+using RefMap = ReferencePersistentMap<std::uint64_t, int>;
 using Ref = std::map<std::uint64_t, int>;
 
 // The plain reference diff: a merge over two std::maps.
-struct Change {
-  std::uint64_t key;
+template <class K>
+struct ChangeOf {
+  K key;
   std::optional<int> before, after;
-  bool operator==(const Change&) const = default;
+  bool operator==(const ChangeOf&) const = default;
 };
+using Change = ChangeOf<std::uint64_t>;
 
-std::vector<Change> reference_diff(const Ref& a, const Ref& b) {
-  std::vector<Change> out;
+template <class K>
+std::vector<ChangeOf<K>> reference_diff(const std::map<K, int>& a, const std::map<K, int>& b) {
+  std::vector<ChangeOf<K>> out;
   auto i = a.begin();
   auto j = b.begin();
   while (i != a.end() || j != b.end()) {
@@ -44,108 +52,237 @@ std::vector<Change> reference_diff(const Ref& a, const Ref& b) {
   return out;
 }
 
-std::vector<Change> map_diff(const Map& a, const Map& b) {
-  std::vector<Change> out;
-  a.diff(b, [&](std::uint64_t k, const int* x, const int* y) {
+template <class M>
+auto map_diff(const M& a, const M& b) {
+  using K = typename M::key_type;
+  std::vector<ChangeOf<K>> out;
+  a.diff(b, [&](const K& k, const int* x, const int* y) {
     out.push_back({k, x ? std::optional<int>(*x) : std::nullopt, y ? std::optional<int>(*y) : std::nullopt});
   });
   return out;
 }
 
-void expect_same(const Map& m, const Ref& r) {
+template <class M, class K>
+void expect_same(const M& m, const std::map<K, int>& r) {
   ASSERT_EQ(m.size(), r.size());
-  std::vector<std::pair<std::uint64_t, int>> got(m.begin(), m.end());
-  std::vector<std::pair<std::uint64_t, int>> want(r.begin(), r.end());
+  ASSERT_EQ(m.empty(), r.empty());
+  std::vector<std::pair<K, int>> got(m.begin(), m.end());
+  std::vector<std::pair<K, int>> want(r.begin(), r.end());
   ASSERT_EQ(got, want);
-  std::vector<std::pair<std::uint64_t, int>> walked;
-  m.for_each([&](std::uint64_t k, int v) { walked.emplace_back(k, v); });
+  std::vector<std::pair<K, int>> walked;
+  m.for_each([&](const K& k, int v) { walked.emplace_back(k, v); });
   ASSERT_EQ(walked, want);
 }
 
-// Random operations on a map and a std::map side by side, keeping snapshots
-// of both and checking contents, lookups, bounds, snapshot immutability and
-// diffs between any two snapshots.
-TEST(PersistentMap, RandomOperationsMatchStdMap) {
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+// Lookups and both bounds of one key agree with std::map.
+template <class M, class K>
+void expect_lookup(const M& m, const std::map<K, int>& r, const K& k) {
+  const int* f = m.find(k);
+  auto it = r.find(k);
+  ASSERT_EQ(f != nullptr, it != r.end());
+  ASSERT_EQ(m.contains(k), it != r.end());
+  if (f) {
+    ASSERT_EQ(*f, it->second);
+  }
+  auto lb = m.lower_bound(k);
+  auto rlb = r.lower_bound(k);
+  ASSERT_EQ(lb == m.end(), rlb == r.end());
+  if (rlb != r.end()) {
+    ASSERT_EQ(lb->first, rlb->first);
+    ASSERT_EQ(lb->second, rlb->second);
+    // The bound is a real position: walking on from it follows std::map.
+    auto next = lb;
+    auto rnext = rlb;
+    for (int s = 0; s < 40 && rnext != r.end(); ++s, ++next, ++rnext) {
+      ASSERT_FALSE(next == m.end());
+      ASSERT_EQ(next->first, rnext->first);
+    }
+    ASSERT_EQ(next == m.end(), rnext == r.end());
+  }
+  auto ub = m.upper_bound(k);
+  auto rub = r.upper_bound(k);
+  ASSERT_EQ(ub == m.end(), rub == r.end());
+  if (rub != r.end()) {
+    ASSERT_EQ(ub->first, rub->first);
+  }
+}
+
+// One history applied to the wide-node map, the reference map and std::map.
+template <class K>
+struct Trio {
+  PersistentMap<K, int> wide;
+  ReferencePersistentMap<K, int> plain;
+  std::map<K, int> std_map;
+
+  void set(const K& k, int v) {
+    const bool added = !std_map.contains(k);
+    ASSERT_EQ(wide.set(k, v), added);
+    ASSERT_EQ(plain.set(k, v), added);
+    std_map[k] = v;
+  }
+  void erase(K k) {  // by value: k may name an entry of std_map
+    const bool present = std_map.erase(k) == 1;
+    ASSERT_EQ(wide.erase(k), present);
+    ASSERT_EQ(plain.erase(k), present);
+  }
+  void update(const K& k) {
+    const bool present = std_map.contains(k);
+    ASSERT_EQ(wide.update(k, [](int& x) { x += 7; }), present);
+    ASSERT_EQ(plain.update(k, [](int& x) { x += 7; }), present);
+    if (present) std_map[k] += 7;
+  }
+  void check() const {
+    expect_same(wide, std_map);
+    expect_same(plain, std_map);
+  }
+};
+
+// The diff of two snapshots, in both directions, agrees across the maps.
+template <class K>
+void expect_diffs(const Trio<K>& a, const Trio<K>& b) {
+  const auto want = reference_diff(a.std_map, b.std_map);
+  ASSERT_EQ(map_diff(a.wide, b.wide), want);
+  ASSERT_EQ(map_diff(a.plain, b.plain), want);
+  ASSERT_EQ(map_diff(b.wide, a.wide), reference_diff(b.std_map, a.std_map));
+  ASSERT_EQ(a.wide == b.wide, a.std_map == b.std_map);
+}
+
+std::uint64_t pick_key(std::mt19937_64& rng, std::uint64_t key_space) {
+  return key_space == 0 ? rng() : rng() % key_space;
+}
+
+// Random operations on the three maps side by side, keeping snapshots and
+// branching copies that are changed independently, then checking contents,
+// lookups, bounds, snapshot immutability and diffs between snapshots that
+// share structure. Long runs over wide key spaces grow trees of several
+// levels; the erase-heavy tail shrinks them again through every merge.
+TEST(PersistentMap, RandomOperationsMatchReferenceAndStdMap) {
+  for (std::uint32_t seed = 1; seed <= 48; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937_64 rng(seed);
-    // Small key spaces exercise replace and erase hits; large ones growth.
-    const std::uint64_t key_space = seed % 3 == 0 ? 64 : (seed % 3 == 1 ? 2000 : UINT64_MAX);
-    Map m;
-    Ref r;
-    std::vector<std::pair<Map, Ref>> snaps;
-    for (int op = 0; op < 2000; ++op) {
-      const std::uint64_t k = rng() % key_space;
+    // Small key spaces exercise replace and erase hits; large ones growth;
+    // 0 means the whole 64-bit range.
+    const std::uint64_t spaces[] = {64, 2000, 30000, 0};
+    const std::uint64_t key_space = spaces[seed % 4];
+    const int ops = seed % 8 < 2 ? 30000 : 3000;
+    Trio<std::uint64_t> t;
+    std::vector<Trio<std::uint64_t>> snaps;
+    for (int op = 0; op < ops; ++op) {
+      const std::uint64_t k = pick_key(rng, key_space);
       const int v = static_cast<int>(rng() % 1000);
-      switch (rng() % 10) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-          ASSERT_EQ(m.set(k, v), !r.contains(k));
-          r[k] = v;
-          break;
-        case 5:
-        case 6: {
-          // Erase a present key most of the time.
-          const std::uint64_t e = r.empty() || rng() % 4 == 0 ? k : std::next(r.begin(), rng() % r.size())->first;
-          ASSERT_EQ(m.erase(e), r.erase(e) == 1);
-          break;
-        }
-        case 7: {
-          const bool present = r.contains(k);
-          ASSERT_EQ(m.update(k, [&](int& x) { x += 7; }), present);
-          if (present) r[k] += 7;
-          break;
-        }
-        case 8:
-          snaps.emplace_back(m, r);
-          break;
-        case 9: {
-          const int* f = m.find(k);
-          auto it = r.find(k);
-          ASSERT_EQ(f != nullptr, it != r.end());
-          if (f) {
-            ASSERT_EQ(*f, it->second);
+      // After two thirds of the run, mostly erase.
+      const bool shrinking = op > ops * 2 / 3;
+      const auto choice = rng() % 12;
+      if (choice < (shrinking ? 1u : 6u)) {
+        t.set(k, v);
+      } else if (choice < 9) {
+        // Erase a present key most of the time.
+        const bool hit = !t.std_map.empty() && rng() % 4 != 0;
+        t.erase(hit ? std::next(t.std_map.begin(), static_cast<long>(rng() % t.std_map.size()))->first : k);
+      } else if (choice == 9) {
+        t.update(k);
+      } else if (choice == 10) {
+        if (rng() % 8 == 0) snaps.push_back(t);
+        // A branch: a copy changed on its own, its origin left alone.
+        if (rng() % 16 == 0 && !snaps.empty()) {
+          Trio<std::uint64_t> branch = snaps[rng() % snaps.size()];
+          for (int i = 0; i < 20; ++i) {
+            branch.set(pick_key(rng, key_space), i);
+            if (!branch.std_map.empty()) branch.erase(branch.std_map.begin()->first);
           }
-          auto lb = m.lower_bound(k);
-          auto rlb = r.lower_bound(k);
-          ASSERT_EQ(lb == m.end(), rlb == r.end());
-          if (rlb != r.end()) {
-            ASSERT_EQ(lb->first, rlb->first);
-          }
-          auto ub = m.upper_bound(k);
-          auto rub = r.upper_bound(k);
-          ASSERT_EQ(ub == m.end(), rub == r.end());
-          if (rub != r.end()) {
-            ASSERT_EQ(ub->first, rub->first);
-          }
-          break;
+          snaps.push_back(std::move(branch));
         }
+      } else {
+        expect_lookup(t.wide, t.std_map, k);
+        expect_lookup(t.plain, t.std_map, k);
       }
+      if (::testing::Test::HasFatalFailure()) return;
     }
-    expect_same(m, r);
-    snaps.emplace_back(m, r);
-    for (const auto& [sm, sr] : snaps) expect_same(sm, sr);
+    t.check();
+    snaps.push_back(t);
+    for (const auto& s : snaps) s.check();
     for (std::size_t i = 0; i + 1 < snaps.size(); ++i) {
-      const auto& [a, ra] = snaps[i];
-      const auto& [b, rb] = snaps[i + 1];
-      ASSERT_EQ(map_diff(a, b), reference_diff(ra, rb)) << "snapshots " << i;
-      ASSERT_EQ(map_diff(b, a), reference_diff(rb, ra)) << "snapshots " << i;
-      ASSERT_EQ(a == b, ra == rb);
+      SCOPED_TRACE(i);
+      expect_diffs(snaps[i], snaps[i + 1]);
+      expect_diffs(snaps[i], snaps[(i * 7) % snaps.size()]);
+      if (::testing::Test::HasFatalFailure()) return;
     }
     // Unrelated histories with the same contents: diff must find nothing.
     Map rebuilt;
-    for (auto it = r.rbegin(); it != r.rend(); ++it) rebuilt.set(it->first, it->second);
-    EXPECT_TRUE(map_diff(m, rebuilt).empty());
-    EXPECT_TRUE(m == rebuilt);
+    for (auto it = t.std_map.rbegin(); it != t.std_map.rend(); ++it) rebuilt.set(it->first, it->second);
+    EXPECT_TRUE(map_diff(t.wide, rebuilt).empty());
+    EXPECT_TRUE(t.wide == rebuilt);
+  }
+}
+
+// Ascending ids (how new layers are numbered), descending keys and blocks of
+// either fill nodes through the lopsided splits; emptying the map in each
+// order walks every merge and refill, in leaves and in inner nodes.
+TEST(PersistentMap, SequentialBuildsAndTeardowns) {
+  const int n = 40000;
+  for (int build = 0; build < 3; ++build) {
+    for (int teardown = 0; teardown < 3; ++teardown) {
+      SCOPED_TRACE(testing::Message() << "build " << build << " teardown " << teardown);
+      auto key = [&](int i, int order) -> std::uint64_t {
+        if (order == 0) return static_cast<std::uint64_t>(i);
+        if (order == 1) return static_cast<std::uint64_t>(n - 1 - i);
+        // Interleaved blocks from both ends.
+        return static_cast<std::uint64_t>(i % 2 ? i / 2 : n - 1 - i / 2);
+      };
+      Trio<std::uint64_t> t;
+      for (int i = 0; i < n; ++i) t.set(key(i, build) * 3, i);
+      t.check();
+      const Trio<std::uint64_t> full = t;
+      for (int i = 0; i < n; ++i) {
+        t.erase(key(i, teardown) * 3);
+        if (i % 4999 == 0) {
+          t.check();
+          for (std::uint64_t k : {0ull, 1ull, 3ull * (n / 2) + 1, 3ull * n}) expect_lookup(t.wide, t.std_map, k);
+          expect_diffs(full, t);
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+      EXPECT_TRUE(t.wide.empty());
+      EXPECT_TRUE(t.wide.begin() == t.wide.end());
+      full.check();
+    }
+  }
+}
+
+TEST(PersistentMap, StringKeysMatchReference) {
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937_64 rng(seed);
+    Trio<std::string> t;
+    std::vector<Trio<std::string>> snaps;
+    for (int op = 0; op < 6000; ++op) {
+      // Shared prefixes, as in "style/9" and "style/10"; some keys long
+      // enough to leave the small-string buffer.
+      std::string k = (rng() % 2 ? "style/" : "doc/") + std::to_string(rng() % 3000);
+      if (rng() % 5 == 0) k += std::string(24, 'x');
+      const auto choice = rng() % 10;
+      if (choice < 6) {
+        t.set(k, static_cast<int>(op));
+      } else if (choice < 8) {
+        t.erase(k);
+      } else if (choice == 8) {
+        if (rng() % 16 == 0) snaps.push_back(t);
+      } else {
+        expect_lookup(t.wide, t.std_map, k);
+      }
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    t.check();
+    snaps.push_back(t);
+    for (std::size_t i = 0; i + 1 < snaps.size(); ++i) expect_diffs(snaps[i], snaps[i + 1]);
   }
 }
 
 TEST(PersistentMap, DiffEdgeCases) {
   Map empty;
   Map three{{1, 10}, {2, 20}, {3, 30}};
+  Map big;
+  for (std::uint64_t k = 0; k < 5000; ++k) big.set(k, 0);
   struct Case {
     const char* name;
     Map before, after;
@@ -160,12 +297,21 @@ TEST(PersistentMap, DiffEdgeCases) {
        three,
        three.with(2, 21).with(0, 5).without(3),
        {{0, {}, 5}, {2, 20, 21}, {3, 30, {}}}},
+      // Changes at both ends of a tree of several levels, one that splits
+      // the last leaf and one that empties the first into its neighbour.
+      {"ends of a deep tree",
+       big,
+       big.with(9000, 1).with(4999, 2).without(0).without(1),
+       {{0, 0, {}}, {1, 0, {}}, {4999, 0, 2}, {9000, {}, 1}}},
   };
   for (const auto& c : cases) EXPECT_EQ(map_diff(c.before, c.after), c.want) << c.name;
 
-  // A false return stops the walk.
+  // A false return stops the walk, in the merge and in the tail alike.
   int calls = 0;
   empty.diff(three, [&](std::uint64_t, const int*, const int*) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2);
+  calls = 0;
+  big.diff(big.with(7, 1).with(8, 1).with(4000, 1), [&](std::uint64_t, const int*, const int*) { return ++calls < 2; });
   EXPECT_EQ(calls, 2);
 }
 
@@ -190,18 +336,56 @@ TEST(PersistentMap, CopiesOnlyWhatIsShared) {
   auto snapshot = m;
   Counted::copies = 0;
   m.set(500, Counted(2));
-  EXPECT_LE(Counted::copies, 30) << "a shared map copies one path";
+  // One path: the values of the one leaf on it, a few dozen at most.
+  EXPECT_LE(Counted::copies, 32) << "a shared map copies one path";
   EXPECT_EQ(snapshot.find(500)->v, 1);
   EXPECT_EQ(m.find(500)->v, 2);
+  Counted::copies = 0;
+  m.set(501, Counted(3));
+  EXPECT_EQ(Counted::copies, 0) << "the copied path is now this map's own";
 
   int reported = 0;
   snapshot.diff(m, [&](std::uint64_t k, const Counted* a, const Counted* b) {
     ++reported;
-    EXPECT_EQ(k, 500u);
+    EXPECT_TRUE(k == 500u || k == 501u);
     EXPECT_EQ(a->v, 1);
-    EXPECT_EQ(b->v, 2);
+    EXPECT_EQ(b->v, k == 500u ? 2 : 3);
   });
-  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(reported, 2);
+}
+
+// Every stored value is destroyed exactly once, whatever mix of sharing,
+// splits and merges held it.
+struct Live {
+  static inline int count = 0;
+  int v;
+  Live(int x) : v(x) { ++count; }
+  Live(const Live& o) : v(o.v) { ++count; }
+  Live(Live&& o) noexcept : v(o.v) { ++count; }
+  Live& operator=(const Live&) = default;
+  Live& operator=(Live&&) noexcept = default;
+  ~Live() { --count; }
+};
+
+TEST(PersistentMap, ValuesAreDestroyedOnce) {
+  Live::count = 0;
+  {
+    std::mt19937_64 rng(7);
+    PersistentMap<std::uint64_t, Live> m;
+    std::vector<PersistentMap<std::uint64_t, Live>> snaps;
+    for (int op = 0; op < 20000; ++op) {
+      const std::uint64_t k = rng() % 5000;
+      if (rng() % 3 == 0) {
+        m.erase(k);
+      } else {
+        m.set(k, Live(op));
+      }
+      if (op % 1000 == 0) snaps.push_back(m);
+      if (op % 3000 == 0 && !snaps.empty()) snaps.erase(snaps.begin());
+    }
+    EXPECT_GE(Live::count, static_cast<int>(m.size()));
+  }
+  EXPECT_EQ(Live::count, 0);
 }
 
 TEST(PersistentMap, MovedFromMapIsEmptyAndUsable) {
@@ -215,6 +399,16 @@ TEST(PersistentMap, MovedFromMapIsEmptyAndUsable) {
   c = std::move(a);
   EXPECT_EQ(c.size(), 1u);
   EXPECT_TRUE(a.empty());
+  Map& self = c;
+  c = self;
+  EXPECT_EQ(c.size(), 1u);
+  EXPECT_EQ(*c.find(3), 3);
+  // Copy assignment drops the old tree and shares the new one.
+  c = b;
+  EXPECT_TRUE(c.shares_root_with(b));
+  EXPECT_EQ(c.size(), 2u);
+  c.set(4, 4);
+  EXPECT_EQ(b.size(), 2u);
 }
 
 TEST(PersistentMap, StringKeysAndOrder) {
@@ -225,25 +419,43 @@ TEST(PersistentMap, StringKeysAndOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"doc/", "doc/a", "image/", "style/10", "style/9"}));
   EXPECT_EQ(m.lower_bound(std::string("e"))->first, "image/");
   EXPECT_TRUE(m.lower_bound(std::string("z")) == m.end());
+  // A key passed by reference is copied, not taken.
+  std::string key = "kept";
+  m.set(key, nullptr);
+  EXPECT_EQ(key, "kept");
 }
 
-TEST(PersistentMap, SnapshotsReadOnOtherThreadsWhileOwnerChanges) {
+// Snapshots are read on other threads while the owner changes its map, and
+// other threads change copies of their own: the shared nodes' counts move
+// on several threads at once.
+TEST(PersistentMap, SnapshotsReadAndCopiedOnOtherThreads) {
   Map m;
-  for (std::uint64_t k = 0; k < 5000; ++k) m.set(k, static_cast<int>(k));
-  std::vector<std::thread> readers;
+  for (std::uint64_t k = 0; k < 20000; ++k) m.set(k, static_cast<int>(k));
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    readers.emplace_back([snap = m] {
-      for (int round = 0; round < 20; ++round) {
+    threads.emplace_back([snap = m, &failures] {
+      for (int round = 0; round < 10; ++round) {
         std::uint64_t sum = 0;
         for (const auto& [k, v] : snap) sum += static_cast<std::uint64_t>(v) - k;
-        EXPECT_EQ(sum, 0u);
+        if (sum != 0 || snap.size() != 20000) ++failures;
+      }
+    });
+    threads.emplace_back([snap = m, t, &failures] {
+      for (int round = 0; round < 10; ++round) {
+        Map mine = snap;
+        for (std::uint64_t k = static_cast<std::uint64_t>(t); k < 20000; k += 97) mine.set(k, -1);
+        for (std::uint64_t k = 1; k < 20000; k += 89) mine.erase(k);
+        if (*snap.find(static_cast<std::uint64_t>(t)) != t) ++failures;
+        if (mine.size() >= snap.size()) ++failures;
       }
     });
   }
-  for (std::uint64_t k = 0; k < 5000; k += 2) m.erase(k);
-  for (std::uint64_t k = 1; k < 5000; k += 2) m.set(k, -1);
-  for (auto& t : readers) t.join();
-  EXPECT_EQ(m.size(), 2500u);
+  for (std::uint64_t k = 0; k < 20000; k += 2) m.erase(k);
+  for (std::uint64_t k = 1; k < 20000; k += 2) m.set(k, -1);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(m.size(), 10000u);
 }
 
 }  // namespace

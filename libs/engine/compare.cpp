@@ -37,21 +37,28 @@ bool snapshots_eq(const doc::Document& a, const doc::Document& b) {
                       const auto& ny = y.second->nodes;
                       return std::equal(nx.begin(), nx.end(), ny.begin(), ny.end(), [](const auto& p, const auto& q) {
                         if (p == q) return true;
-                        return p && q && node_props_eq(*p, *q);
+                        return p && q && *p == *q;
                       });
                     });
 }
 
 }  // namespace
 
-bool node_props_eq(const doc::Node& a, const doc::Node& b) { return a == b; }
-
 bool document_meta_eq(const doc::Document& a, const doc::Document& b) {
-  return a.name == b.name && a.pages == b.pages && a.nodes() == b.nodes() && a.styles == b.styles &&
-         a.variables == b.variables && images_eq(a, b) && a.current_page == b.current_page &&
-         a.document_colors == b.document_colors && a.comments == b.comments && a.libraries == b.libraries &&
-         published_eq(a, b) && a.color_profile == b.color_profile && a.image_presets == b.image_presets &&
-         a.annotation_categories == b.annotation_categories && snapshots_eq(a, b);
+  using D = doc::Document;
+  // Every field of the document record, in declaration order. A field added
+  // to the record changes its size and stops the build here until it is
+  // listed, compared or left out on purpose.
+  static_assert(
+      sizeof(D) == 480,
+      "doc::Document changed: list the new field below (compared or ignored), then update this size");
+  // Left out: `changed` (the commit's working set), `next_id` and
+  // `id_client` (where new ids come from), and the mask cache.
+  const auto same = [&](auto member) { return a.*member == b.*member; };
+  return same(&D::name) && same(&D::pages) && a.nodes() == b.nodes() && same(&D::styles) &&
+         same(&D::variables) && images_eq(a, b) && same(&D::current_page) && same(&D::document_colors) &&
+         same(&D::comments) && same(&D::libraries) && published_eq(a, b) && same(&D::color_profile) &&
+         same(&D::image_presets) && same(&D::annotation_categories) && snapshots_eq(a, b);
 }
 
 bool style_list_contains(std::span<const doc::Style> list, const doc::Style& style) {

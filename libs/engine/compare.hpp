@@ -14,9 +14,6 @@ namespace sketvane::engine {
 // cost follows the size of the change.
 bool document_meta_eq(const doc::Document& a, const doc::Document& b);
 
-// Two layer records equal in every field.
-bool node_props_eq(const doc::Node& a, const doc::Node& b);
-
 // Whether some element of the list equals the style, wherever it stands.
 bool style_list_contains(std::span<const doc::Style> list, const doc::Style& style);
 

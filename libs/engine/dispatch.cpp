@@ -9,17 +9,14 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
-#include "engine/commit.hpp"
 #include "engine/undo.hpp"
+#include "pathops/commit.hpp"
 
 namespace sketvane::engine {
 
 namespace {
 
 using json::Value;
-
-constexpr std::array<std::string_view, 7> kLeaveVersionPreview{
-    "file.save", "file.saveAs", "file.revert", "file.close", "file.duplicate", "file.saveVersion", "version.restore"};
 
 const CommandEntry* lookup(const Engine& engine, std::string_view id) {
   return engine.commands ? engine.commands->find(id) : find_command(id);
@@ -48,7 +45,7 @@ void remember(Engine& engine, std::string_view id, const CommandEntry& entry, co
   // both before the remembered command is replaced.
   std::string owned_id(id);
   Value logged = log_arguments(args);
-  if (entry.edits_document && owned_id != "edit.repeat") {
+  if (entry.edits_document && !entry.repeats_last_command) {
     std::pair<std::string, Value> next(owned_id, args);
     engine.last_command = std::move(next);
   }
@@ -135,11 +132,6 @@ Value log_value(const Value& v, std::size_t depth, std::size_t& budget) {
 
 }  // namespace
 
-DispatchSteps& dispatch_steps() {
-  static DispatchSteps steps;
-  return steps;
-}
-
 Value ok_result() { return Value(json::Object{{"ok", true}}); }
 
 Value log_arguments(const Value& args) {
@@ -170,13 +162,12 @@ CommandResult call_handler_guarded(std::string_view id, const std::function<Comm
 }
 
 std::expected<void, CommandError> check_edit_rules(const Engine& engine, std::string_view id,
+                                                   std::string_view rule_id,
                                                    const std::optional<BeforeState>& before) {
   if (!before) return {};
   const OpenDoc* tab = engine.tab_by_id(before->id);
   if (!tab || tab->document.same_record(before->document)) return {};
-  std::string_view rule_id = id;
-  if (id == "edit.repeat" && engine.last_command) rule_id = engine.last_command->first;
-  const DispatchSteps& steps = dispatch_steps();
+  const DispatchSteps& steps = engine.services().dispatch;
   for (const EditRule* rule : {&steps.library_rule, &steps.instance_structure_rule, &steps.instance_property_rule}) {
     if (!*rule) continue;
     // Only the library rule looks at which command ran.
@@ -191,34 +182,41 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
   const CommandEntry* entry = lookup(engine, id);
   if (!entry || !entry->handler) return std::unexpected(CommandError::unknown_command(std::string(id)));
 
-  if (id == "file.revert") {
+  if (!entry->refused_while_live.empty()) {
     const OpenDoc* tab = engine.active_tab();
     const LiveSession& s =
         live_session_or_local(engine.live, tab ? std::optional<TabId>(tab->id) : std::nullopt);
     if (s.edit_tab)
       return std::unexpected(
-          CommandError::not_available("file.revert", "leave the live session before reverting to the saved file"));
+          CommandError::not_available(std::string(id), std::string(entry->refused_while_live)));
   }
-  if (const auto& sync = dispatch_steps().sync_branch_heads) sync(engine);
+  if (const auto& sync = engine.services().dispatch.sync_branch_heads) sync(engine);
 
   const CommandHandler handler = entry->handler;
   auto run = [&] { return call_handler_guarded(id, [&] { return handler(engine, args); }); };
 
-  if (id == "text.preview" || id == "text.endPreview") {
+  if (entry->text_preview) {
     CommandResult r = run();
     if (!r) end_preview(engine);
     return r;
   }
 
   end_preview(engine);
-  if (std::find(kLeaveVersionPreview.begin(), kLeaveVersionPreview.end(), id) != kLeaveVersionPreview.end()) {
+  if (entry->leaves_version_preview) {
     if (OpenDoc* tab = engine.active_tab()) exit_version_preview(*tab);
   }
 
   const std::optional<BeforeState> before = take_before_state(engine);
   CommandResult result = run();
   if (result) {
-    if (auto rules = check_edit_rules(engine, id, before); !rules) result = std::unexpected(std::move(rules.error()));
+    std::string_view rule_id = id;
+    std::string remembered;
+    if (entry->repeats_last_command && engine.last_command) {
+      remembered = engine.last_command->first;
+      rule_id = remembered;
+    }
+    if (auto rules = check_edit_rules(engine, id, rule_id, before); !rules)
+      result = std::unexpected(std::move(rules.error()));
   }
   if (!result) {
     restore(engine, before);
@@ -229,7 +227,7 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
     if (OpenDoc* tab = engine.active_tab()) ++tab->change_counter;
   } else if (OpenDoc* tab = engine.tab_by_id(before->id)) {
     const bool changed = !tab->document.same_record(before->document);
-    if (changed && tab->version_preview && id != "version.preview") {
+    if (changed && tab->preview.version_preview && !entry->switches_version_preview) {
       restore(engine, before);
       return std::unexpected(CommandError::not_available(std::string(id), std::string(kVersionPreviewReason)));
     }
@@ -241,7 +239,7 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
         }
       }
       doc::Document& now = tab->document.make_mut();
-      commit_document(now, *before->document);
+      (void)pathops::commit_document(now, *before->document, engine.services().commit);
       prune_selection(*tab);
       ++tab->change_counter;
       if (!tab->gesture) {
@@ -314,9 +312,9 @@ std::expected<std::vector<Value>, CommandError> run_batch(
       if (now == after.end()) continue;
       t.saved = std::move(now->saved);
       t.path = std::move(now->path);
-      t.versions = std::move(now->versions);
-      t.branches = std::move(now->branches);
-      t.file_records_changed = now->file_records_changed;
+      t.file.versions = std::move(now->file.versions);
+      t.file.branches = std::move(now->file.branches);
+      t.file.file_records_changed = now->file.file_records_changed;
     }
     engine.active = saved_active;
     if (engine.command_log.size() > saved_log)

@@ -22,35 +22,21 @@ struct BeforeState {
   std::optional<NodeId> page;
 };
 
-// A rule that an edit must keep: the message when (previous, new) breaks it.
-using EditRule = std::function<std::optional<std::string>(const doc::Document& previous, const doc::Document& now,
-                                                         std::string_view rule_id)>;
-
-// The dispatcher's steps that belong to other layers; an empty one is
-// skipped. Filled in once by those layers.
-struct DispatchSteps {
-  // Brings the branch tabs in line before every command.
-  std::function<void(Engine&)> sync_branch_heads;
-  // Checked in this order after a handler changed the document: library
-  // contents, instance structure, instance properties.
-  EditRule library_rule;
-  EditRule instance_structure_rule;
-  EditRule instance_property_rule;
-};
-DispatchSteps& dispatch_steps();
-
 // The only entry for running a command by id.
-CommandResult execute_command(Engine& engine, std::string_view id, const base::json::Value& args);
+[[nodiscard]] CommandResult execute_command(Engine& engine, std::string_view id, const base::json::Value& args);
 
 // Runs one handler call; anything it throws becomes `Internal` and is logged.
-CommandResult call_handler_guarded(std::string_view id, const std::function<CommandResult()>& call);
+[[nodiscard]] CommandResult call_handler_guarded(std::string_view id, const std::function<CommandResult()>& call);
 
-std::expected<void, CommandError> check_edit_rules(const Engine& engine, std::string_view id,
-                                                   const std::optional<BeforeState>& before);
+// The rules see the command as `rule_id`: a repeat is judged as the command
+// it repeats, and reported under its own id.
+[[nodiscard]] std::expected<void, CommandError> check_edit_rules(const Engine& engine, std::string_view id,
+                                                                 std::string_view rule_id,
+                                                                 const std::optional<BeforeState>& before);
 
 // Runs the steps as one: one undo step per changed tab on success, every tab
 // put back as it was on failure.
-std::expected<std::vector<base::json::Value>, CommandError> run_batch(
+[[nodiscard]] std::expected<std::vector<base::json::Value>, CommandError> run_batch(
     Engine& engine, std::string_view label, const std::vector<std::pair<std::string, base::json::Value>>& steps);
 
 // What one tab looked like before a batch or plugin run.

@@ -4,6 +4,7 @@
 
 #include "engine/engine_test_fixture.hpp"
 #include "engine/undo.hpp"
+#include "pathops/text_measure.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(DispatchTest, TheCommandLogRedactsButRepeatKeepsTheRealArguments) {
 }
 
 TEST_F(DispatchTest, TextPreviewEndsBeforeOtherCommandsButNotOnUnknownIds) {
-  ASSERT_TRUE(run("text.preview").has_value());
+  ASSERT_TRUE(run("test.textPreview").has_value());
   EXPECT_EQ(document().name, "preview");
   EXPECT_TRUE(engine.command_log.empty());  // the short road logs nothing
 
@@ -122,17 +123,17 @@ TEST_F(DispatchTest, TextPreviewEndsBeforeOtherCommandsButNotOnUnknownIds) {
 
   ASSERT_TRUE(run("test.query").has_value());
   EXPECT_EQ(document().name, "Doc");
-  EXPECT_FALSE(tab().text_preview_base.has_value());
+  EXPECT_FALSE(tab().preview.text_preview_base.has_value());
 
   // A failing preview ends the preview too.
-  ASSERT_TRUE(run("text.preview").has_value());
-  EXPECT_FALSE(run("text.preview", Value(Object{{"fail", true}})).has_value());
+  ASSERT_TRUE(run("test.textPreview").has_value());
+  EXPECT_FALSE(run("test.textPreview", Value(Object{{"fail", true}})).has_value());
   EXPECT_EQ(document().name, "Doc");
 }
 
 TEST_F(DispatchTest, VersionPreviewRefusesEditsButMaySwitchVersions) {
-  ASSERT_TRUE(run("version.preview").has_value());
-  ASSERT_TRUE(tab().version_preview.has_value());
+  ASSERT_TRUE(run("test.versionPreview").has_value());
+  ASSERT_TRUE(tab().preview.version_preview.has_value());
   const DocHandle shown = tab().document;
   auto r = run("test.move", Value(Object{{"id", a}, {"x", 7}}));
   ASSERT_FALSE(r.has_value());
@@ -140,15 +141,15 @@ TEST_F(DispatchTest, VersionPreviewRefusesEditsButMaySwitchVersions) {
             "command `test.move` is not available right now: you're viewing an earlier version: restore it or go "
             "back to the current version to edit");
   EXPECT_TRUE(tab().document.same_record(shown));
-  EXPECT_TRUE(run("version.preview").has_value());
+  EXPECT_TRUE(run("test.versionPreview").has_value());
 
   // Saving leaves the preview first and saves the current document.
-  auto saved = run("file.save");
+  auto saved = run("test.save");
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(*saved, Value(Object{{"saved", "Doc"}}));
-  EXPECT_FALSE(tab().version_preview.has_value());
+  EXPECT_FALSE(tab().preview.version_preview.has_value());
 
-  ASSERT_TRUE(run("version.preview").has_value());
+  ASSERT_TRUE(run("test.versionPreview").has_value());
   auto u = run("edit.undo");
   ASSERT_FALSE(u.has_value());
   EXPECT_EQ(u.error().to_string(),
@@ -165,7 +166,7 @@ TEST_F(DispatchTest, LiveSessionRules) {
   s.view_only = true;
   engine.live.sessions[7] = s;
   int synced = 0;
-  engine.live_hooks.sync_edit = [&](Engine&, TabId, std::optional<std::string>) { ++synced; };
+  use_services({.live = {.sync_edit = [&](Engine&, TabId, std::optional<std::string>) { ++synced; }}});
 
   EXPECT_TRUE(run("test.select", Value(Object{{"ids", base::json::Array{Value(a)}}})).has_value());
   auto r = run("test.move", Value(Object{{"id", a}, {"x", 9}}));
@@ -175,11 +176,10 @@ TEST_F(DispatchTest, LiveSessionRules) {
             "file, not change it");
   EXPECT_EQ(x_of(a), 0);
 
-  auto revert = run("file.revert");
+  auto revert = run("test.revert");
   ASSERT_FALSE(revert.has_value());
   EXPECT_EQ(revert.error().to_string(),
-            "command `file.revert` is not available right now: leave the live session before reverting to the "
-            "saved file");
+            "command `test.revert` is not available right now: leave the live session before this");
 
   engine.live.sessions[7].view_only = false;
   move(a, 9);
@@ -188,16 +188,15 @@ TEST_F(DispatchTest, LiveSessionRules) {
 }
 
 TEST_F(DispatchTest, RuleFailuresNameTheCommandAndUndoTheChange) {
-  struct Restore {
-    ~Restore() { dispatch_steps() = {}; }
-  } restore;
   std::string seen_rule_id;
-  dispatch_steps().library_rule = [&](const doc::Document&, const doc::Document& now,
-                                      std::string_view rule_id) -> std::optional<std::string> {
+  EngineServices services;
+  services.dispatch.library_rule = [&](const doc::Document&, const doc::Document& now,
+                                       std::string_view rule_id) -> std::optional<std::string> {
     seen_rule_id = rule_id;
     if (now.node(2) && now.node(2)->transform.e == 13) return "library components can't be edited";
     return std::nullopt;
   };
+  use_services(std::move(services));
   auto r = run("test.move", Value(Object{{"id", a}, {"x", 13}}));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().to_string(), "command `test.move` is not available right now: library components can't be edited");
@@ -208,14 +207,14 @@ TEST_F(DispatchTest, RuleFailuresNameTheCommandAndUndoTheChange) {
   move(a, 12);
   ASSERT_FALSE(run("test.move", Value(Object{{"id", a}, {"x", 13}})).has_value());
   engine.last_command.emplace("test.move", Value(Object{{"id", a}, {"x", 13}}));
-  auto rep = run("edit.repeat");
+  auto rep = run("test.repeat");
   ASSERT_FALSE(rep.has_value());
   EXPECT_EQ(seen_rule_id, "test.move");
   EXPECT_EQ(rep.error().to_string(),
-            "command `edit.repeat` is not available right now: library components can't be edited");
+            "command `test.repeat` is not available right now: library components can't be edited");
   EXPECT_EQ(x_of(a), 12);
   engine.last_command.emplace("test.move", Value(Object{{"id", a}, {"x", 0}}));
-  ASSERT_TRUE(run("edit.repeat").has_value());
+  ASSERT_TRUE(run("test.repeat").has_value());
   EXPECT_EQ(engine.last_command->first, "test.move");  // a repeat is never remembered
   EXPECT_EQ(x_of(a), 0);
 
@@ -253,7 +252,7 @@ TEST_F(DispatchTest, BatchFailurePutsEveryTabBackAndClosesOpenedTabs) {
                                      Value(Object{{"command", "test.open"}}),
                                      Value(Object{{"command", "test.fail"}}),
                                  }}});
-  auto r = run("command.batch", args);
+  auto r = run("test.batch", args);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().to_string(), "nope");
   ASSERT_EQ(engine.tabs.size(), 1u);
@@ -267,7 +266,7 @@ TEST_F(DispatchTest, BatchFailurePutsEveryTabBackAndClosesOpenedTabs) {
 }
 
 // Marks the active tab as written to disk, as a save does.
-CommandResult cmd_mark_saved(Engine& e, const Value&) {
+[[nodiscard]] CommandResult cmd_mark_saved(Engine& e, const Value&) {
   OpenDoc* t = e.active_tab();
   if (!t) return std::unexpected(CommandError::no_open_document());
   t->saved = t->document;
@@ -278,10 +277,10 @@ CommandResult cmd_mark_saved(Engine& e, const Value&) {
 TEST_F(DispatchTest, AFailedBatchKeepsWhatItsStepsWroteToDisk) {
   static const CommandRegistry registry = [] {
     CommandRegistry r;
-    r.add({"test.move", "Move layer", "{id, x}", testing::cmd_move, true});
-    r.add({"test.markSaved", "Save", "{}", cmd_mark_saved, false});
-    r.add({"test.fail", "Fail", "{}", testing::cmd_fail, true});
-    r.add({"command.batch", "Batch", "{commands}", testing::cmd_batch, false});
+    r.add({.id = "test.move", .label = "Move layer", .handler = testing::cmd_move, .edits_document = true});
+    r.add({.id = "test.markSaved", .label = "Save", .handler = cmd_mark_saved});
+    r.add({.id = "test.fail", .label = "Fail", .handler = testing::cmd_fail, .edits_document = true});
+    r.add({.id = "test.batch", .label = "Batch", .handler = testing::cmd_batch});
     return r;
   }();
   engine.commands = &registry;
@@ -292,7 +291,7 @@ TEST_F(DispatchTest, AFailedBatchKeepsWhatItsStepsWroteToDisk) {
                                      Value(Object{{"command", "test.markSaved"}}),
                                      Value(Object{{"command", "test.fail"}}),
                                  }}});
-  ASSERT_FALSE(run("command.batch", args).has_value());
+  ASSERT_FALSE(run("test.batch", args).has_value());
   EXPECT_TRUE(tab().document.same_record(before));
   EXPECT_EQ(x_of(a), 0);
   // The file now holds the moved layer, so the restored document is unsaved
@@ -308,7 +307,7 @@ TEST_F(DispatchTest, BatchSuccessIsOneStepPerChangedTab) {
                                      Value(Object{{"command", "edit.undo"}}),
                                      Value(Object{{"command", "test.move"}, {"params", Value(Object{{"id", b}, {"x", 3}})}}),
                                  }}});
-  auto r = run("command.batch", args);
+  auto r = run("test.batch", args);
   ASSERT_TRUE(r.has_value()) << r.error().to_string();
   EXPECT_EQ(r->as_array().size(), 3u);
   ASSERT_EQ(tab().undo.size(), 2u);
@@ -323,7 +322,7 @@ TEST_F(DispatchTest, BatchSuccessIsOneStepPerChangedTab) {
 
 // Replays the remembered command through the dispatcher, handing it the
 // remembered id and arguments themselves, as a repeat command may.
-CommandResult cmd_replay(Engine& e, const Value&) {
+[[nodiscard]] CommandResult cmd_replay(Engine& e, const Value&) {
   if (!e.last_command) return ok_result();
   return execute_command(e, e.last_command->first, e.last_command->second);
 }
@@ -331,8 +330,8 @@ CommandResult cmd_replay(Engine& e, const Value&) {
 TEST_F(DispatchTest, ReplayingTheRememberedCommandInPlaceIsSafe) {
   static const CommandRegistry registry = [] {
     CommandRegistry r;
-    r.add({"test.move", "Move layer", "{id, x}", testing::cmd_move, true});
-    r.add({"test.replay", "Replay", "{}", cmd_replay, false});
+    r.add({.id = "test.move", .label = "Move layer", .handler = testing::cmd_move, .edits_document = true});
+    r.add({.id = "test.replay", .label = "Replay", .handler = cmd_replay});
     return r;
   }();
   engine.commands = &registry;
@@ -376,6 +375,112 @@ TEST(Dispatch, WithoutADocumentCommandsStillRunAndCountTheNewTab) {
   auto n = execute_command(none, "edit.undo", Value(Object{}));
   ASSERT_FALSE(n.has_value());
   EXPECT_EQ(n.error().to_string(), "no open document");
+}
+
+// Each engine has its own services: hooks given to one are never seen by
+// another, however their commands interleave.
+TEST(EngineServicesTest, TwoEnginesKeepTheirOwnHooks) {
+  auto make = [](double size, bool refuse) {
+    EngineServices s;
+    s.commit.measure.auto_size = [size](const doc::Document&, NodeId id) -> std::optional<pathops::TextSize> {
+      if (id != 2) return std::nullopt;
+      return pathops::TextSize{size, size};
+    };
+    if (refuse)
+      s.dispatch.library_rule = [](const doc::Document&, const doc::Document&,
+                                   std::string_view) -> std::optional<std::string> { return "refused here"; };
+    Engine e = testing::fixture_engine();
+    Engine built(std::move(s));
+    built.tabs = std::move(e.tabs);
+    built.commands = e.commands;
+    return built;
+  };
+  Engine sized = make(11, false);
+  Engine other = make(22, false);
+  Engine strict = make(33, true);
+  const Value move(Object{{"id", 2}, {"x", 4}});
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(execute_command(sized, "test.move", move).has_value());
+    ASSERT_TRUE(execute_command(other, "test.move", move).has_value());
+    auto refused = execute_command(strict, "test.move", move);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().to_string(), "command `test.move` is not available right now: refused here");
+  }
+  EXPECT_EQ(sized.active_tab()->document->node(2)->width, 11);
+  EXPECT_EQ(other.active_tab()->document->node(2)->width, 22);
+  EXPECT_EQ(strict.active_tab()->document->node(2)->width, 10);
+  // A moved engine keeps its services.
+  Engine moved = std::move(sized);
+  ASSERT_TRUE(execute_command(moved, "test.move", Value(Object{{"id", 2}, {"x", 1}})).has_value());
+  EXPECT_EQ(moved.active_tab()->document->node(2)->width, 11);
+}
+
+// What the dispatcher does around a command comes from the entry's flags,
+// never from its id: an entry named like a special command but without the
+// flags is an ordinary command, and flagged entries behave alike whatever
+// their names.
+TEST_F(DispatchTest, SpecialHandlingFollowsFlagsNotIds) {
+  static const CommandRegistry plain = [] {
+    CommandRegistry r;
+    r.add({.id = "test.move", .label = "Move layer", .handler = testing::cmd_move, .edits_document = true});
+    r.add({.id = "file.revert", .label = "Revert", .handler = testing::cmd_query});
+    r.add({.id = "text.preview", .label = "Preview", .handler = testing::cmd_text_preview});
+    r.add({.id = "edit.repeat", .label = "Repeat", .handler = testing::cmd_repeat, .edits_document = true});
+    r.add({.id = "file.save", .label = "Save", .handler = testing::cmd_save});
+    r.add({.id = "version.preview", .label = "Preview version", .handler = testing::cmd_version_preview});
+    return r;
+  }();
+  engine.commands = &plain;
+
+  // Not refused in a live session.
+  LiveSession s;
+  s.id = 1;
+  s.kind = LiveKind::Hosting;
+  s.home_tab = tab().id;
+  s.edit_tab = tab().id;
+  engine.live.sessions[1] = s;
+  EXPECT_TRUE(run("file.revert").has_value());
+  engine.live.sessions.clear();
+
+  // A preview through an unflagged entry is an ordinary, logged command.
+  const auto logged = engine.command_log.size();
+  ASSERT_TRUE(run("text.preview").has_value());
+  EXPECT_EQ(engine.command_log.size(), logged + 1);
+
+  // An unflagged repeat is remembered as the command to repeat.
+  move(a, 3);
+  ASSERT_TRUE(run("edit.repeat").has_value());
+  EXPECT_EQ(engine.last_command->first, "edit.repeat");
+
+  // An unflagged save does not leave a version preview, and an unflagged
+  // version switch is refused like any other change.
+  doc::Document old = document();
+  old.name = "old";
+  enter_version_preview(tab(), "v0", "Version 0", 1, DocHandle(std::move(old)));
+  const DocHandle shown = tab().document;
+  EXPECT_FALSE(run("version.preview").has_value());
+  EXPECT_TRUE(tab().document.same_record(shown));
+  auto saved = run("file.save");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, Value(Object{{"saved", "old"}}));
+  EXPECT_TRUE(tab().preview.version_preview.has_value());
+}
+
+TEST_F(DispatchTest, ALiveTabWithoutTheLiveLayerSaysSo) {
+  LiveSession s;
+  s.id = 4;
+  s.kind = LiveKind::Guest;
+  s.home_tab = tab().id;
+  s.edit_tab = tab().id;
+  engine.live.sessions[4] = s;
+  move(a, 6);  // committed, not recorded locally, and logged as not synced
+  EXPECT_EQ(x_of(a), 6);
+  EXPECT_TRUE(tab().undo.empty());
+  auto u = run("edit.undo");
+  ASSERT_FALSE(u.has_value());
+  EXPECT_EQ(
+      u.error().to_string(),
+      "command `edit.undo` is not available right now: live sessions are not available in this program");
 }
 
 }  // namespace

@@ -19,24 +19,11 @@ bool is_page_of(const doc::Document& d, NodeId id) {
   return std::find(d.pages.begin(), d.pages.end(), id) != d.pages.end();
 }
 
-// Walks up from the node, at most 10,000 levels, to its page.
-std::optional<NodeId> page_above(const doc::Document& d, NodeId id) {
-  NodeId cur = id;
-  for (std::size_t i = 0; i <= doc::max_ancestors; ++i) {
-    const doc::Node* n = d.node(cur);
-    if (!n) return std::nullopt;
-    if (n->is(doc::NodeType::Page)) return cur;
-    if (!n->parent) return std::nullopt;
-    cur = *n->parent;
-  }
-  return std::nullopt;
-}
-
 bool lies_on_page(const doc::Document& d, NodeId id, std::optional<NodeId> page) {
   if (!page) return false;
   const doc::Node* n = d.node(id);
   if (!n || n->is(doc::NodeType::Page)) return false;
-  return page_above(d, id) == page;
+  return doc::page_of(d, id) == page;
 }
 
 }  // namespace
@@ -49,12 +36,14 @@ std::string_view tool_name(Tool tool) {
 }
 
 const DocHandle& OpenDoc::effective_document() const {
-  if (version_preview) return version_preview->document;
-  if (text_preview_base) return *text_preview_base;
+  if (preview.version_preview) return preview.version_preview->document;
+  if (preview.text_preview_base) return *preview.text_preview_base;
   return document;
 }
 
-bool OpenDoc::unsaved() const { return !effective_document().same_record(saved) || file_records_changed; }
+bool OpenDoc::unsaved() const {
+  return !effective_document().same_record(saved) || file.file_records_changed;
+}
 
 std::optional<std::string_view> live_edit_block_reason(const LiveSession& session) {
   if (session.view_only) return "View only: the link you joined with lets you see this file, not change it";
@@ -63,10 +52,10 @@ std::optional<std::string_view> live_edit_block_reason(const LiveSession& sessio
   return std::nullopt;
 }
 
-Engine::Engine() = default;
+Engine::Engine(EngineServices services) : services_(std::move(services)) {}
 
-Engine Engine::from_document(doc::Document document) {
-  Engine e;
+Engine Engine::from_document(doc::Document document, EngineServices services) {
+  Engine e(std::move(services));
   add_tab(e, open_document(std::move(document)));
   return e;
 }
@@ -141,12 +130,12 @@ void prune_selection(OpenDoc& tab) {
   }
   tab.selection = std::move(kept);
 
-  if (tab.text_edit && !d.node(tab.text_edit->node)) tab.text_edit.reset();
+  if (tab.edit.text_edit && !d.node(tab.edit.text_edit->node)) tab.edit.text_edit.reset();
 
-  if (tab.vector_edit) {
-    const doc::Node* n = d.node(tab.vector_edit->node);
-    if (n && n->is(doc::NodeType::Vector) && page_above(d, tab.vector_edit->node) == tab.page) {
-      auto& parts = tab.vector_edit->selection;
+  if (tab.edit.vector_edit) {
+    const doc::Node* n = d.node(tab.edit.vector_edit->node);
+    if (n && n->is(doc::NodeType::Vector) && doc::page_of(d, tab.edit.vector_edit->node) == tab.page) {
+      auto& parts = tab.edit.vector_edit->selection;
       std::erase_if(parts, [&](const VectorPart& p) {
         const doc::Node* layer = d.node(p.layer);
         const auto* v = layer ? layer->as<doc::NodeKind::Vector>() : nullptr;
@@ -155,11 +144,12 @@ void prune_selection(OpenDoc& tab) {
         return p.index >= limit;
       });
     } else {
-      tab.vector_edit.reset();
+      tab.edit.vector_edit.reset();
     }
   }
 
-  if (tab.rotation_origin && tab.rotation_origin->ids != tab.selection) tab.rotation_origin.reset();
+  if (tab.edit.rotation_origin && tab.edit.rotation_origin->ids != tab.selection)
+    tab.edit.rotation_origin.reset();
 }
 
 void request_ui(Engine& engine, std::string_view name, json::Value arguments) {
@@ -169,7 +159,7 @@ void request_ui(Engine& engine, std::string_view name, json::Value arguments) {
 void enter_version_preview(OpenDoc& tab, std::string id, std::string name, std::int64_t time, DocHandle version) {
   exit_version_preview(tab);
   VersionPreview p{std::move(id), std::move(name), time, std::move(tab.selection), tab.document, tab.page};
-  tab.version_preview = std::move(p);
+  tab.preview.version_preview = std::move(p);
   tab.selection.clear();
   tab.document = std::move(version);
   const doc::Document& d = *tab.document;
@@ -180,21 +170,21 @@ void enter_version_preview(OpenDoc& tab, std::string id, std::string name, std::
       tab.page = d.pages.empty() ? std::nullopt : std::optional<NodeId>(d.pages.front());
     }
   }
-  tab.text_edit.reset();
-  tab.vector_edit.reset();
+  tab.edit.text_edit.reset();
+  tab.edit.vector_edit.reset();
   tab.gesture.reset();
   ++tab.change_counter;
 }
 
 bool exit_version_preview(OpenDoc& tab) {
-  if (!tab.version_preview) return false;
-  VersionPreview p = std::move(*tab.version_preview);
-  tab.version_preview.reset();
+  if (!tab.preview.version_preview) return false;
+  VersionPreview p = std::move(*tab.preview.version_preview);
+  tab.preview.version_preview.reset();
   tab.document = std::move(p.document);
   tab.selection = std::move(p.selection);
   tab.page = p.page;
-  tab.text_edit.reset();
-  tab.vector_edit.reset();
+  tab.edit.text_edit.reset();
+  tab.edit.vector_edit.reset();
   tab.gesture.reset();
   prune_selection(tab);
   ++tab.change_counter;
@@ -230,8 +220,8 @@ void fit_page_in_view(OpenDoc& tab) {
 }
 
 std::optional<std::pair<NodeId, std::uint32_t>> selected_guide(const OpenDoc& tab) {
-  if (!tab.selected_guide || !tab.selection.empty() || !tab.page) return std::nullopt;
-  const auto [owner_id, index] = *tab.selected_guide;
+  if (!tab.edit.selected_guide || !tab.selection.empty() || !tab.page) return std::nullopt;
+  const auto [owner_id, index] = *tab.edit.selected_guide;
   const doc::Document& d = *tab.document;
   const doc::Node* owner = d.node(owner_id);
   if (!owner) return std::nullopt;
@@ -244,17 +234,17 @@ std::optional<std::pair<NodeId, std::uint32_t>> selected_guide(const OpenDoc& ta
     using T = doc::NodeType;
     T t = owner->type();
     if (t != T::Frame && t != T::Component && t != T::ComponentSet && t != T::Instance) return std::nullopt;
-    if (page_above(d, owner_id) != tab.page) return std::nullopt;
+    if (doc::page_of(d, owner_id) != tab.page) return std::nullopt;
     if (doc::top_level_frame(d, owner_id) != owner_id) return std::nullopt;
     count = owner->guides.size();
   }
   if (index >= count) return std::nullopt;
-  return tab.selected_guide;
+  return tab.edit.selected_guide;
 }
 
 bool focus_on_current_page(const OpenDoc& tab) {
-  if (!tab.dev_focus) return false;
-  auto p = page_above(*tab.document, *tab.dev_focus);
+  if (!tab.edit.dev_focus) return false;
+  auto p = doc::page_of(*tab.document, *tab.edit.dev_focus);
   return p && p == tab.page;
 }
 
@@ -295,7 +285,7 @@ bool tab_is_live(const Engine& engine, TabId tab) {
 }
 
 OpenDoc with_versions(OpenDoc tab, std::vector<FileVersion> versions) {
-  tab.versions = std::move(versions);
+  tab.file.versions = std::move(versions);
   return tab;
 }
 
@@ -310,7 +300,8 @@ Appearance set_dark_appearance(Engine& engine, bool dark) {
   if (!(dark && old == Appearance::Unknown)) return old;
   const doc::Color light{245.0f / 255.0f, 245.0f / 255.0f, 245.0f / 255.0f, 1.0f};
   for (OpenDoc& tab : engine.tabs) {
-    if (tab.path || !tab.undo.empty() || !tab.redo.empty() || tab.unsaved() || !tab.versions.empty()) continue;
+    if (tab.path || !tab.undo.empty() || !tab.redo.empty() || tab.unsaved() || !tab.file.versions.empty())
+      continue;
     const doc::Document& d = *tab.document;
     bool untouched = std::all_of(d.pages.begin(), d.pages.end(), [&](NodeId id) {
       const doc::Node* n = d.node(id);

@@ -111,14 +111,14 @@ TEST_F(EngineTest, SelectionKeepsOnlyLayersOfTheCurrentPageOnce) {
 
 TEST_F(EngineTest, PruneDropsStaleEditStates) {
   set_selection(engine, {a});
-  tab().text_edit = TextEditSession{a};
-  tab().rotation_origin = RotationOrigin{0, 0, {a}};
+  tab().edit.text_edit = TextEditSession{a};
+  tab().edit.rotation_origin = RotationOrigin{0, 0, {a}};
   doc::Document& d = tab().document.make_mut();
   ASSERT_TRUE(doc::remove_node(d, a).has_value());
   prune_selection(tab());
   EXPECT_TRUE(tab().selection.empty());
-  EXPECT_FALSE(tab().text_edit.has_value());
-  EXPECT_FALSE(tab().rotation_origin.has_value());
+  EXPECT_FALSE(tab().edit.text_edit.has_value());
+  EXPECT_FALSE(tab().edit.rotation_origin.has_value());
 }
 
 TEST_F(EngineTest, VectorEditKeepsOnlyPartsThatStillExist) {
@@ -126,10 +126,10 @@ TEST_F(EngineTest, VectorEditKeepsOnlyPartsThatStillExist) {
   NodeId vec = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Vector), "V", 0, 0, 10, 10).value();
   const geom::Point pts[] = {{0, 0}, {10, 0}, {10, 10}};
   d.get_node_mut(vec)->as<doc::NodeKind::Vector>()->network = doc::VectorNetwork::from_points(pts, false);
-  tab().vector_edit = VectorEditState{vec, {{vec, false, 2}, {vec, false, 3}, {vec, true, 1}, {vec, true, 2}, {a, false, 0}}};
+  tab().edit.vector_edit = VectorEditState{vec, {{vec, false, 2}, {vec, false, 3}, {vec, true, 1}, {vec, true, 2}, {a, false, 0}}};
   prune_selection(tab());
-  ASSERT_TRUE(tab().vector_edit.has_value());
-  const auto& parts = tab().vector_edit->selection;
+  ASSERT_TRUE(tab().edit.vector_edit.has_value());
+  const auto& parts = tab().edit.vector_edit->selection;
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].index, 2u);
   EXPECT_TRUE(parts[1].segment);
@@ -137,7 +137,7 @@ TEST_F(EngineTest, VectorEditKeepsOnlyPartsThatStillExist) {
 
   ASSERT_TRUE(doc::remove_node(tab().document.make_mut(), vec).has_value());
   prune_selection(tab());
-  EXPECT_FALSE(tab().vector_edit.has_value());
+  EXPECT_FALSE(tab().edit.vector_edit.has_value());
 }
 
 TEST_F(EngineTest, VersionPreviewReturnsToTheDocumentBeforeTheFirstPreview) {

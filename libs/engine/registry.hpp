@@ -17,15 +17,36 @@ class Engine;
 using CommandResult = std::expected<base::json::Value, doc::CommandError>;
 using CommandHandler = CommandResult (*)(Engine&, const base::json::Value& args);
 
-// One command. Its texts are constants that live for the process.
+// One command. Its texts are constants that live for the process. Entries
+// are written with designated initialisers, so every flag that is set says
+// what it means:
+//
+//   r.add({.id = "fill.move", .label = "Move fill", .params_help = "{ids?, from, to}",
+//          .handler = move_fill, .edits_document = true});
+//
+// The flags tell the dispatcher everything it needs to know about a command;
+// the dispatcher itself names no command.
 struct CommandEntry {
-  std::string_view id;
-  std::string_view label;
-  std::string_view params_help;
+  std::string_view id = {};
+  std::string_view label = {};
+  std::string_view params_help = {};
   CommandHandler handler = nullptr;
   // A plain undoable edit: a successful run records an undo step titled with
-  // the label and becomes the command that "edit.repeat" repeats.
+  // the label and becomes the command that a repeat command repeats.
   bool edits_document = false;
+  // Runs the remembered editing command again: the edit rules judge it as
+  // that command, and it is never remembered itself.
+  bool repeats_last_command = false;
+  // Shows or ends the text preview: runs without before-state, rule check,
+  // commit, undo step or log entry, and a failure ends the preview.
+  bool text_preview = false;
+  // Works on the current document: a version preview is left first.
+  bool leaves_version_preview = false;
+  // May replace the version shown in a version preview.
+  bool switches_version_preview = false;
+  // Refused with this reason while the tab's live session is attached for
+  // editing; empty when the command may run in a live session.
+  std::string_view refused_while_live = {};
 };
 
 // Every command in registration order, with an index by exact id.

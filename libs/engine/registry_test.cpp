@@ -9,13 +9,13 @@
 namespace sketvane::engine {
 namespace {
 
-CommandResult noop(Engine&, const base::json::Value&) { return base::json::Value(); }
+[[nodiscard]] CommandResult noop(Engine&, const base::json::Value&) { return base::json::Value(); }
 
 TEST(Registry, RepeatedIdsKeepBothEntriesAndTheLaterWins) {
   CommandRegistry r;
-  r.add({"a.one", "First", "{}", noop, false});
-  r.add({"a.two", "Two", "{}", noop, false});
-  r.add({"a.one", "Second", "{}", noop, true});
+  r.add({.id = "a.one", .label = "First", .params_help = "{}", .handler = noop});
+  r.add({.id = "a.two", .label = "Two", .params_help = "{}", .handler = noop});
+  r.add({.id = "a.one", .label = "Second", .params_help = "{}", .handler = noop, .edits_document = true});
   ASSERT_EQ(r.entries().size(), 3u);
   ASSERT_NE(r.find("a.one"), nullptr);
   EXPECT_EQ(r.find("a.one")->label, "Second");

@@ -39,7 +39,7 @@ TEST_F(StateSummaryTest, ReportsTheActiveTab) {
 }
 
 TEST_F(StateSummaryTest, DirtyFollowsTheDocumentUnderATextPreview) {
-  ASSERT_TRUE(run("text.preview").has_value());
+  ASSERT_TRUE(run("test.textPreview").has_value());
   EXPECT_EQ(*engine_state_json(engine).find("dirty"), Value(false));
 }
 

@@ -2,7 +2,16 @@
 
 #include <string_view>
 
+#include <algorithm>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "base/overloaded.hpp"
 #include "base/utf8.hpp"
+#include "doc/values/comment.hpp"
+#include "doc/variables/style.hpp"
+#include "doc/variables/variable.hpp"
 
 namespace sketvane::engine {
 
@@ -63,6 +72,74 @@ bool code_link_order(const base::json::Value& a, const base::json::Value& b) {
   const auto ka = std::pair(text_member(a, "component"), text_member(a, "language"));
   const auto kb = std::pair(text_member(b, "component"), text_member(b, "language"));
   return ka < kb;
+}
+
+namespace {
+
+bool base_has_entry(const doc::Document& d, const EntryKey& key) {
+  return std::visit(
+      base::Overloaded{
+          [&](const EntryKey::Style& k) {
+            return std::any_of(d.styles.begin(), d.styles.end(),
+                               [&](const doc::Style& s) { return s.id == k.id; });
+          },
+          [&](const EntryKey::Comment& k) {
+            return std::any_of(d.comments.begin(), d.comments.end(),
+                               [&](const doc::Comment& c) { return c.id == k.id; });
+          },
+          [&](const EntryKey::Collection& k) {
+            const auto& list = d.variables.collections;
+            return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.id == k.id; });
+          },
+          [&](const EntryKey::Variable& k) {
+            const auto& list = d.variables.variables;
+            return std::any_of(list.begin(), list.end(), [&](const auto& v) { return v.id == k.id; });
+          },
+          [&](const EntryKey::DevSnapshot& k) { return d.dev_snapshots.contains(k.id); },
+          [&](const EntryKey::Image& k) { return d.images.contains(k.hash); },
+      },
+      key.value);
+}
+
+std::optional<BranchChangeLine> record_line(const doc::Document& base, const EntryKey& key,
+                                            const base::json::Value* value,
+                                            const DescribeBranchChange& describe) {
+  if (!describe) return std::nullopt;
+  auto named = describe(base, key, value);
+  if (!named) return std::nullopt;
+  BranchChangeKind kind = BranchChangeKind::Removed;
+  if (value) kind = base_has_entry(base, key) ? BranchChangeKind::Changed : BranchChangeKind::Added;
+  return BranchChangeLine{fmt::format("{} \u201C{}\u201D", named->kind_word, named->name), kind};
+}
+
+}  // namespace
+
+std::string_view branch_change_kind_name(BranchChangeKind kind) {
+  switch (kind) {
+    case BranchChangeKind::Added:
+      return "Added";
+    case BranchChangeKind::Removed:
+      return "Removed";
+    case BranchChangeKind::Changed:
+      return "Changed";
+  }
+  return "Changed";
+}
+
+std::optional<BranchChangeLine> branch_change_line(const doc::Document& base, const RecordOp& op,
+                                                   const DescribeBranchChange& describe) {
+  if (const auto* set = std::get_if<RecordOp::SetDoc>(&op.value)) {
+    // The field names are ASCII, so upper-casing the first byte is the
+    // Unicode upper case of the first character.
+    std::string text(doc_field_name(set->prop));
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return BranchChangeLine{std::move(text), BranchChangeKind::Changed};
+  }
+  if (const auto* put = std::get_if<RecordOp::Put>(&op.value))
+    return record_line(base, put->entry, &put->value, describe);
+  if (const auto* removed = std::get_if<RecordOp::Remove>(&op.value))
+    return record_line(base, removed->entry, nullptr, describe);
+  return std::nullopt;
 }
 
 }  // namespace sketvane::engine

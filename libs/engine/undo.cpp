@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/log.hpp"
 #include "engine/compare.hpp"
 
 namespace sketvane::engine {
@@ -12,19 +13,22 @@ bool is_page_of(const doc::Document& d, std::optional<NodeId> id) {
   return id && std::find(d.pages.begin(), d.pages.end(), *id) != d.pages.end();
 }
 
-std::expected<bool, CommandError> step(Engine& engine, bool backward) {
+[[nodiscard]] std::expected<bool, CommandError> step(Engine& engine, bool backward) {
   end_preview(engine);
   OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const bool live = tab_is_live(engine, tab->id);
-  if (tab->version_preview)
+  if (tab->preview.version_preview)
     return std::unexpected(
         CommandError::not_available(backward ? "edit.undo" : "edit.redo", std::string(kVersionPreviewReason)));
   if (auto g = std::exchange(tab->gesture, std::nullopt); g && live) tab->document = std::move(g->document);
-  tab->text_edit.reset();
+  tab->edit.text_edit.reset();
   if (live) {
-    if (!engine.live_hooks.undo) return false;
-    return engine.live_hooks.undo(engine, backward);
+    const auto& live_undo = engine.services().live.undo;
+    if (!live_undo)
+      return std::unexpected(
+          CommandError::not_available(backward ? "edit.undo" : "edit.redo", std::string(kNoLiveSessions)));
+    return live_undo(engine, backward);
   }
   auto& from = backward ? tab->undo : tab->redo;
   auto& to = backward ? tab->redo : tab->undo;
@@ -45,7 +49,13 @@ std::expected<bool, CommandError> step(Engine& engine, bool backward) {
 void record_undo_step(Engine& engine, TabId tab_id, std::optional<std::string> title, DocHandle previous,
                       std::vector<NodeId> previous_selection, std::optional<NodeId> previous_page) {
   if (const LiveSession* s = first_editing_session(engine.live, tab_id); s && s->kind != LiveKind::Hosting) {
-    if (engine.live_hooks.sync_edit) engine.live_hooks.sync_edit(engine, tab_id, std::move(title));
+    if (const auto& sync = engine.services().live.sync_edit) {
+      sync(engine, tab_id, std::move(title));
+      return;
+    }
+    // The change stays in the document, but the session never hears of it.
+    base::logger("sketvane_engine::live")
+        ->error("an edit of tab {} was not synced: {}", tab_id, kNoLiveSessions);
     return;
   }
   OpenDoc* tab = engine.tab_by_id(tab_id);
@@ -81,7 +91,7 @@ std::expected<void, CommandError> begin_gesture(Engine& engine, std::string titl
     }
   }
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  if (tab->version_preview)
+  if (tab->preview.version_preview)
     return std::unexpected(CommandError::not_available(std::move(title), std::string(kVersionPreviewReason)));
   if (tab->gesture) return {};
   tab->gesture = Gesture{std::move(title), tab->selection, tab->document};
@@ -113,9 +123,9 @@ std::expected<void, CommandError> cancel_gesture(Engine& engine) {
 
 bool end_preview(Engine& engine) {
   OpenDoc* tab = engine.active_tab();
-  if (!tab || !tab->text_preview_base) return false;
-  tab->document = std::move(*tab->text_preview_base);
-  tab->text_preview_base.reset();
+  if (!tab || !tab->preview.text_preview_base) return false;
+  tab->document = std::move(*tab->preview.text_preview_base);
+  tab->preview.text_preview_base.reset();
   ++tab->change_counter;
   return true;
 }

@@ -17,14 +17,14 @@ void record_undo_step(Engine& engine, TabId tab, std::optional<std::string> titl
                       std::vector<NodeId> previous_selection, std::optional<NodeId> previous_page);
 
 // True when a step was taken, false when there was none.
-std::expected<bool, CommandError> undo(Engine& engine);
-std::expected<bool, CommandError> redo(Engine& engine);
+[[nodiscard]] std::expected<bool, CommandError> undo(Engine& engine);
+[[nodiscard]] std::expected<bool, CommandError> redo(Engine& engine);
 // (undo count, redo count) of the active tab.
 std::pair<std::size_t, std::size_t> undo_redo_depth(const Engine& engine);
 
-std::expected<void, CommandError> begin_gesture(Engine& engine, std::string title);
-std::expected<void, CommandError> finish_gesture(Engine& engine);
-std::expected<void, CommandError> cancel_gesture(Engine& engine);
+[[nodiscard]] std::expected<void, CommandError> begin_gesture(Engine& engine, std::string title);
+[[nodiscard]] std::expected<void, CommandError> finish_gesture(Engine& engine);
+[[nodiscard]] std::expected<void, CommandError> cancel_gesture(Engine& engine);
 
 // Ends the active tab's text preview; true when one was shown.
 bool end_preview(Engine& engine);

@@ -53,16 +53,16 @@ TEST_F(UndoTest, LimitKeepsTheNewestStepsAndRecordingClearsRedo) {
 }
 
 TEST_F(UndoTest, UndoWithoutStepsStillEndsPreviewGestureAndTextEdit) {
-  tab().text_preview_base = tab().document;
+  tab().preview.text_preview_base = tab().document;
   tab().document.make_mut().name = "previewed";
   tab().gesture = Gesture{"Drag", {}, tab().document};
-  tab().text_edit = TextEditSession{a};
+  tab().edit.text_edit = TextEditSession{a};
   auto u = undo(engine);
   ASSERT_TRUE(u.has_value());
   EXPECT_FALSE(*u);
   EXPECT_EQ(document().name, "Doc");
   EXPECT_FALSE(tab().gesture.has_value());
-  EXPECT_FALSE(tab().text_edit.has_value());
+  EXPECT_FALSE(tab().edit.text_edit.has_value());
 }
 
 TEST_F(UndoTest, APageMissingFromTheStepsDocumentKeepsTheCurrentPage) {
@@ -135,10 +135,10 @@ TEST_F(UndoTest, LiveTabsUseTheSessionHistory) {
   s.undo_titles = {"a", "b"};
   engine.live.sessions[3] = s;
   int calls = 0;
-  engine.live_hooks.undo = [&](Engine&, bool) -> std::expected<bool, CommandError> {
-    ++calls;
-    return true;
-  };
+  use_services({.live = {.undo = [&](Engine&, bool) -> std::expected<bool, CommandError> {
+                  ++calls;
+                  return true;
+                }}});
   tab().undo.push_back(UndoEntry{"local", {}, tab().document, tab().page});
   EXPECT_TRUE(undo(engine).value());
   EXPECT_TRUE(redo(engine).value());

@@ -62,6 +62,20 @@ TEST(Transform, SingularInverseIsReportedNotHidden) {
   }
 }
 
+TEST(Transform, IsFiniteLooksAtEverySixNumbers) {
+  EXPECT_TRUE(Transform{}.is_finite());
+  EXPECT_TRUE((Transform{-1e308, 0, 0, 1e308, -0.0, 5e-324}).is_finite());
+  // A bad value in any one of the six slots is caught.
+  for (int slot = 0; slot < 6; ++slot) {
+    for (double bad : {kNaN, kInf, -kInf}) {
+      Transform t;
+      double* fields[] = {&t.a, &t.b, &t.c, &t.d, &t.e, &t.f};
+      *fields[slot] = bad;
+      EXPECT_FALSE(t.is_finite()) << "slot " << slot << " value " << bad;
+    }
+  }
+}
+
 TEST(Transform, RotateAboutTurnsCounterClockwiseOnScreen) {
   struct Case {
     Transform t;

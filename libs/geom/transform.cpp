@@ -1,10 +1,14 @@
 #include "geom/transform.hpp"
 
 #include <cmath>
-#include <initializer_list>
 #include <numbers>
 
 namespace sketvane::geom {
+
+bool Transform::is_finite() const {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e) &&
+         std::isfinite(f);
+}
 
 Transform affine_inverse(const Transform& t) {
   const double det = t.a * t.d - t.b * t.c;
@@ -17,13 +21,7 @@ Transform affine_inverse(const Transform& t) {
           (t.b * t.e - t.a * t.f) * k};
 }
 
-bool is_invertible(const Transform& t) {
-  const Transform inv = affine_inverse(t);
-  for (double v : {inv.a, inv.b, inv.c, inv.d, inv.e, inv.f}) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
+bool is_invertible(const Transform& t) { return affine_inverse(t).is_finite(); }
 
 Transform rotate_about(const Transform& t, double px, double py, double degrees) {
   const double theta = -degrees * std::numbers::pi / 180.0;

@@ -21,6 +21,9 @@ struct Transform {
     return {a * p.x + c * p.y + e, b * p.x + d * p.y + f};
   }
 
+  // All six numbers are finite (no NaN, no infinity).
+  bool is_finite() const;
+
   // Equality compares the six numbers; a NaN never equals anything.
   friend constexpr bool operator==(const Transform&, const Transform&) = default;
 };

@@ -104,7 +104,8 @@ void size_text_child(detail::LayoutRun& run, NodeId id) {
   set_node_size(run.doc, id, w, h);
 }
 
-// Shares the free main space among the items that fill.
+// Shares the free main space among the items that fill. Its scratch is sized
+// to the line, never to the frame: a wrapped frame calls it once per line.
 void distribute_fill(std::vector<LayoutItem>& items, const LayoutLine& line, double available_main, double gap,
                      doc::MainAlign align) {
   double fixed = 0;
@@ -121,34 +122,40 @@ void distribute_fill(std::vector<LayoutItem>& items, const LayoutLine& line, dou
       align == doc::MainAlign::Min || align == doc::MainAlign::Center || align == doc::MainAlign::Max;
   const double gaps = packed ? static_cast<double>(line.items.size() - 1) * gap : 0;
   double free = std::max(available_main - fixed - gaps, 0.0);
-  std::vector<double> target(items.size(), 0);
+  // target[k] belongs to open[k].
+  std::vector<double> target(open.size(), 0);
+  std::vector<std::size_t> still_open;
   while (!open.empty()) {
     const double share = free / static_cast<double>(open.size());
     double violation = 0;
-    for (std::size_t i : open) {
-      target[i] = clamp_size(share, items[i].min_main, items[i].max_main);
-      violation += target[i] - share;
+    for (std::size_t k = 0; k < open.size(); ++k) {
+      const LayoutItem& it = items[open[k]];
+      target[k] = clamp_size(share, it.min_main, it.max_main);
+      violation += target[k] - share;
     }
-    std::vector<std::size_t> still_open;
-    std::vector<std::size_t> closed;
+    still_open.clear();
+    bool closed_any = false;
     if (std::abs(violation) >= same_epsilon) {
-      for (std::size_t i : open) {
-        const bool closes = violation > 0 ? target[i] > share + same_epsilon : target[i] < share - same_epsilon;
-        (closes ? closed : still_open).push_back(i);
+      for (std::size_t k = 0; k < open.size(); ++k) {
+        const bool closes = violation > 0 ? target[k] > share + same_epsilon : target[k] < share - same_epsilon;
+        if (!closes) {
+          still_open.push_back(open[k]);
+          continue;
+        }
+        items[open[k]].main = target[k];
+        free = std::max(free - target[k], 0.0);
+        closed_any = true;
       }
     }
     // Ends when the targets fit, and also when a round would close nothing:
     // every target then lies within the tolerance of the share, and another
     // round would repeat this one for ever.
-    if (closed.empty()) {
-      for (std::size_t i : open) items[i].main = target[i];
+    if (!closed_any) {
+      for (std::size_t k = 0; k < open.size(); ++k) items[open[k]].main = target[k];
       return;
     }
-    for (std::size_t i : closed) {
-      items[i].main = target[i];
-      free = std::max(free - target[i], 0.0);
-    }
-    open = std::move(still_open);
+    std::swap(open, still_open);
+    target.resize(open.size());
   }
 }
 

@@ -99,6 +99,48 @@ TEST(AutoLayoutFill, SharesFreeSpaceWithinLimits) {
   }
 }
 
+// Each wrapped line shares its own free space, over as many rounds as its
+// limits need, without touching the items of other lines.
+TEST(AutoLayoutFill, EachWrappedLineSharesItsOwnSpace) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 100, 200);
+  t.layout(f).wrap = true;
+  struct Item {
+    bool fill;
+    double width;
+    double min, max;
+    double want_w, want_x;
+  };
+  const std::vector<Item> items = {
+      // Line 1: a maximum closes the first item, the other two share the rest.
+      {true, 5, 30, 31, 31, 0},
+      {true, 5, 30, kNone, 34.5, 31},
+      {true, 5, 30, kNone, 34.5, 65.5},
+      // Line 2: one filling item beside a fixed one.
+      {true, 5, 50, kNone, 80, 0},
+      {false, 20, kNone, kNone, 20, 80},
+      // Line 3: a minimum above the share closes the first item.
+      {true, 5, 60, 70, 60, 0},
+      {true, 5, 30, kNone, 40, 60},
+  };
+  std::vector<NodeId> ids;
+  for (const Item& it : items) {
+    const NodeId r = t.rect(f, it.width, 20);
+    if (it.fill) t.child(r).sizing_h = Sizing::Fill;
+    t.child(r).min_w = opt(it.min);
+    t.child(r).max_w = opt(it.max);
+    ids.push_back(r);
+  }
+  t.run(f);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_NEAR(t.w(ids[i]), items[i].want_w, 1e-9) << "item " << i;
+    EXPECT_NEAR(t.x(ids[i]), items[i].want_x, 1e-9) << "item " << i;
+  }
+  EXPECT_EQ(t.y(ids[0]), t.y(ids[2]));
+  EXPECT_LT(t.y(ids[2]), t.y(ids[3]));
+  EXPECT_LT(t.y(ids[4]), t.y(ids[5]));
+}
+
 TEST(AutoLayoutFill, HuggingFrameDoesNotLetItemsFill) {
   LayoutDoc t;
   const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 300, 50);

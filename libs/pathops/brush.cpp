@@ -7,13 +7,13 @@
 #include "geom/flatten.hpp"
 #include "geom/shapes.hpp"
 #include "geom/transform.hpp"
-#include "pathops/flatten.hpp"
 #include "pathops/variable_stroke.hpp"
 
 namespace sketvane::pathops {
 namespace {
 
 using geom::BezierPath;
+using geom::Polyline;
 
 constexpr int kTipSteps = 64;
 
@@ -72,7 +72,7 @@ std::optional<BezierPath> stamp(const std::vector<Polyline>& polylines, const Be
       const double pos = step / 2 + j * step;
       if (!(pos < len)) break;
       const double f = pos / len;
-      const auto at = point_at_fraction(pl, f);
+      const auto at = geom::point_at_fraction(pl, f);
       if (!at) continue;
       const double w = width_at(f);
       const double theta0 = std::atan2(-at->normal.x, at->normal.y);
@@ -101,7 +101,7 @@ std::optional<BezierPath> bend(const std::vector<Polyline>& polylines, const Bez
   BezierPath out;
   for (const Polyline& pl : polylines) {
     auto place = [&](double x, double y) -> std::optional<geom::Point> {
-      const auto at = point_at_fraction(pl, x);
+      const auto at = geom::point_at_fraction(pl, x);
       if (!at) return std::nullopt;
       return at->point + at->normal * (y * width_at(x));
     };
@@ -192,7 +192,7 @@ std::optional<BezierPath> brush_stroke(const BezierPath& path, double weight, co
   const auto preset = brush_preset_by_name(raw.preset);
   if (!preset) return std::nullopt;
   const BezierPath tip = brush_tip(preset->id);
-  auto polylines = flatten_path(path);
+  auto polylines = geom::flatten_path(path);
   if (!polylines) return std::nullopt;
   if (!(weight > 0) || !std::isfinite(weight)) return BezierPath{};
 

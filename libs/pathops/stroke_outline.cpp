@@ -7,9 +7,10 @@
 #include <type_traits>
 #include <variant>
 
+#include "doc/vector/vector_corners.hpp"
+#include "geom/flatten.hpp"
 #include "geom/path_boolean.hpp"
 #include "pathops/brush.hpp"
-#include "pathops/flatten.hpp"
 #include "pathops/variable_stroke.hpp"
 
 namespace sketvane::pathops {
@@ -37,7 +38,10 @@ BezierPath stroke_path(const BezierPath& path, double weight, const OutlineStyle
                        const std::optional<std::vector<double>>& pattern) {
   BezierPath out;
   if (!usable_weight(weight) || !geom::all_finite(path)) return out;
-  auto polylines = flatten_path_within(path, kPlainStrokeStepBudget);
+  // Every element is one step at least, so a path longer than the budget
+  // is given one step per element: its outline is then as large as the path.
+  auto polylines =
+      geom::flatten_path_coarsened(path, std::max(kPlainStrokeStepBudget, path.elements.size()));
   if (!polylines) return out;
   const HalfWidths half{weight / 2, weight / 2};
   // Growing a large outline element by element costs more than the outline
@@ -47,13 +51,13 @@ BezierPath stroke_path(const BezierPath& path, double weight, const OutlineStyle
   if (pattern) {
     for (double d : *pattern) period += d;
   }
-  for (const Polyline& pl : *polylines) {
+  for (const geom::Polyline& pl : *polylines) {
     estimate += 3.0 * static_cast<double>(pl.points.size());
     if (pattern && dashing_fits(*pattern, pl.total_length())) estimate += 48.0 * pl.total_length() / period;
   }
   out.elements.reserve(static_cast<std::size_t>(std::min(estimate, 4e6)));
   std::vector<HalfWidths> widths;
-  for (const Polyline& pl : *polylines) {
+  for (const geom::Polyline& pl : *polylines) {
     widths.assign(pl.points.size(), half);
     if (pattern && dashing_fits(*pattern, pl.total_length())) {
       for (const DashPiece& dash : split_dashes(pl.points, widths, *pattern)) {
@@ -105,39 +109,46 @@ std::vector<SegmentEnds> list_segments(const BezierPath& path) {
 
 bool has_profile(const doc::StrokeProps& s) { return s.width_profile && !s.width_profile->points.empty(); }
 
+// A vertex of degree 2 that carries its own join: its chains end butt there
+// and a join piece is drawn over the meeting point.
+bool joined_at(const NetworkStroke& ns, std::uint64_t v) {
+  return v < ns.network.vertices.size() && ns.network.vertices[v].join && ns.degree[v] == 2;
+}
+
+std::optional<StrokeCap> own_cap(const NetworkStroke& ns, std::uint64_t v) {
+  return v < ns.network.vertices.size() ? ns.network.vertices[v].cap : std::nullopt;
+}
+
 // Per-vertex mode: each chain with its own caps, plus a join piece at every
 // vertex of degree 2 that carries its own join.
-BezierPath stroke_chains(const NetworkStroke& ns, const doc::StrokeProps& stroke, double weight) {
+BezierPath stroke_network_chains(const NetworkStroke& ns, const doc::StrokeProps& stroke, double weight) {
   BezierPath out;
-  const doc::VectorNetwork& net = *ns.network;
+  const doc::VectorNetwork& net = ns.network;
   const double miter = clamp_miter(stroke.miter_limit);
-  auto vertex = [&](std::uint64_t v) -> const doc::Vertex* {
-    return v < net.vertices.size() ? &net.vertices[v] : nullptr;
-  };
-  auto joined = [&](std::uint64_t v) {
-    const doc::Vertex* x = vertex(v);
-    return x && x->join && net.degree(v) == 2;
-  };
   auto end_cap = [&](std::uint64_t v, StrokeCap fallback) {
-    if (joined(v)) return StrokeCap::None;
-    const doc::Vertex* x = vertex(v);
-    return x && x->cap ? *x->cap : fallback;
+    if (joined_at(ns, v)) return StrokeCap::None;
+    return own_cap(ns, v).value_or(fallback);
   };
-  for (const StrokeChain& chain : ns.chains) {
+  for (const doc::SegmentChain& chain : ns.chains) {
     const OutlineStyle style{end_cap(chain.start, stroke.cap_start), end_cap(chain.end, stroke.cap_end), stroke.join,
                              miter};
     append(out, stroke_path(chain.path, weight, style, std::nullopt));
   }
 
+  // The segments at each joined vertex, found in one pass over the segments.
+  std::vector<std::vector<std::size_t>> meeting(net.vertices.size());
+  for (std::size_t i = 0; i < net.segments.size(); ++i) {
+    const doc::Segment& seg = net.segments[i];
+    if (joined_at(ns, seg.a)) meeting[seg.a].push_back(i);
+    if (seg.b != seg.a && joined_at(ns, seg.b)) meeting[seg.b].push_back(i);
+  }
   const double arm = std::max(0.05 * weight, 0.2);
   for (std::uint64_t v = 0; v < net.vertices.size(); ++v) {
-    if (!joined(v)) continue;
+    if (!joined_at(ns, v) || meeting[v].size() != 2) continue;
     const Point at{net.vertices[v].x, net.vertices[v].y};
     std::vector<Point> dirs;
-    std::size_t meeting = 0;
-    for (const doc::Segment& seg : net.segments) {
-      if (seg.a != v && seg.b != v) continue;
-      ++meeting;
+    for (std::size_t i : meeting[v]) {
+      const doc::Segment& seg = net.segments[i];
       const bool from_a = seg.a == v;
       const std::uint64_t other = from_a ? seg.b : seg.a;
       if (other >= net.vertices.size()) continue;
@@ -152,7 +163,7 @@ BezierPath stroke_chains(const NetworkStroke& ns, const doc::StrokeProps& stroke
         }
       }
     }
-    if (meeting != 2 || dirs.size() != 2) continue;
+    if (dirs.size() != 2) continue;
     BezierPath elbow;
     elbow.move_to(at + dirs[0] * arm);
     elbow.line_to(at);
@@ -163,10 +174,12 @@ BezierPath stroke_chains(const NetworkStroke& ns, const doc::StrokeProps& stroke
   return out;
 }
 
-bool per_vertex_mode(const NetworkStroke* ns, const doc::StrokeProps& stroke) {
-  if (!ns || !ns->network) return false;
-  const bool own = std::any_of(ns->network->vertices.begin(), ns->network->vertices.end(),
-                               [](const doc::Vertex& v) { return v.cap || v.join; });
+// Per-vertex mode applies when some vertex carries its own cap or join and
+// the stroke is a plain one.
+bool per_vertex_mode(const doc::VectorNetwork* net, const doc::StrokeProps& stroke) {
+  if (!net) return false;
+  const bool own =
+      std::any_of(net->vertices.begin(), net->vertices.end(), [](const doc::Vertex& v) { return v.cap || v.join; });
   return own && stroke.dashes.empty() && !has_profile(stroke) && !stroke.brush;
 }
 
@@ -227,7 +240,7 @@ std::optional<BezierPath> cap_marker(const BezierPath& path, StrokeCap cap, doub
 
 BezierPath stroke_geometry(const StrokeContext& ctx, double weight) {
   const doc::StrokeProps& stroke = *ctx.stroke;
-  if (ctx.network && ctx.network->network) return stroke_chains(*ctx.network, stroke, weight);
+  if (ctx.network) return stroke_network_chains(*ctx.network, stroke, weight);
   if (stroke.brush) {
     if (auto b = brush_stroke(*ctx.outline, weight, stroke, *stroke.brush)) return std::move(*b);
   } else if (has_profile(stroke)) {
@@ -236,26 +249,47 @@ BezierPath stroke_geometry(const StrokeContext& ctx, double weight) {
   return plain_stroke(*ctx.outline, weight, stroke);
 }
 
-std::expected<BezierPath, StrokeOutlineError> try_stroke_outline(const BezierPath& outline,
-                                                                 const doc::StrokeProps& stroke, bool has_interior,
-                                                                 const NetworkStroke* network,
-                                                                 const PathBooleanFn& boolean) {
+NetworkStroke network_stroke(const doc::VectorNetwork& network) {
+  NetworkStroke ns;
+  std::optional<doc::VectorNetwork> rounded = doc::with_rounded_corners(network);
+  ns.network = rounded ? std::move(*rounded) : network;
+  // Every radius of the rounded copy is 0, so the chains are walked on it as it is.
+  ns.chains = doc::stroke_chains(ns.network);
+  ns.degree.assign(ns.network.vertices.size(), 0);
+  for (const doc::Segment& seg : ns.network.segments) {
+    if (seg.a < ns.degree.size()) ++ns.degree[seg.a];
+    if (seg.b < ns.degree.size()) ++ns.degree[seg.b];
+  }
+  return ns;
+}
+
+namespace {
+
+enum class OnClipFailure { Report, DrawCentred };
+
+[[nodiscard]] std::expected<BezierPath, StrokeOutlineError> build_outline(
+    const BezierPath& outline, const doc::StrokeProps& stroke, bool has_interior, const doc::VectorNetwork* network,
+    const PathBooleanFn& boolean, OnClipFailure on_failure) {
   const double weight = stroke.weight;
   if (!usable_weight(weight)) return BezierPath{};
-  const bool per_vertex = per_vertex_mode(network, stroke);
-  const StrokeContext ctx{per_vertex ? network : nullptr, &stroke, &outline};
+  std::optional<NetworkStroke> ns;
+  if (per_vertex_mode(network, stroke)) ns = network_stroke(*network);
+  const StrokeContext ctx{ns ? &*ns : nullptr, &stroke, &outline};
 
   if (has_interior && stroke.align != doc::StrokeAlign::Center) {
     const BezierPath doubled = stroke_geometry(ctx, 2 * weight);
     const geom::BooleanOp op =
         stroke.align == doc::StrokeAlign::Inside ? geom::BooleanOp::Intersect : geom::BooleanOp::Difference;
     auto clipped = boolean ? boolean(doubled, outline, op) : geom::path_boolean(doubled, outline, op);
-    if (!clipped) {
-      return std::unexpected(StrokeOutlineError{
-          "could not clip the " + std::string(op == geom::BooleanOp::Intersect ? "inside" : "outside") +
-          " stroke to its shape: " + clipped.error().message});
-    }
-    return std::move(*clipped);
+    if (clipped) return std::move(*clipped);
+    const std::string message = "could not clip the " +
+                                std::string(op == geom::BooleanOp::Intersect ? "inside" : "outside") +
+                                " stroke to its shape: " + clipped.error().message;
+    if (on_failure == OnClipFailure::Report) return std::unexpected(StrokeOutlineError{message});
+    // The doubled stroke unclipped would draw twice as wide on both sides;
+    // centred at its own weight it at least keeps its width and its place.
+    spdlog::warn("stroke outline: {}; drawn centred instead", message);
+    return stroke_geometry(ctx, weight);
   }
 
   BezierPath out = stroke_geometry(ctx, weight);
@@ -264,32 +298,39 @@ std::expected<BezierPath, StrokeOutlineError> try_stroke_outline(const BezierPat
     if (!is_marker(cap)) return;
     if (auto m = cap_marker(path, cap, weight, at_end)) append(out, *m);
   };
-  if (!per_vertex) {
+  if (!ns) {
     add(outline, stroke.cap_start, false);
     add(outline, stroke.cap_end, true);
     return out;
   }
-  const doc::VectorNetwork& net = *network->network;
-  auto own_cap = [&](std::uint64_t v) -> std::optional<StrokeCap> {
-    return v < net.vertices.size() ? net.vertices[v].cap : std::nullopt;
-  };
-  auto joined = [&](std::uint64_t v) { return v < net.vertices.size() && net.vertices[v].join && net.degree(v) == 2; };
-  const std::size_t n = network->chains.size();
+  const std::size_t n = ns->chains.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const StrokeChain& chain = network->chains[i];
+    const doc::SegmentChain& chain = ns->chains[i];
     if (chain.closed) continue;
-    if (!joined(chain.start)) add(chain.path, own_cap(chain.start).value_or(i == 0 ? stroke.cap_start : StrokeCap::None), false);
-    if (!joined(chain.end)) add(chain.path, own_cap(chain.end).value_or(i + 1 == n ? stroke.cap_end : StrokeCap::None), true);
+    if (!joined_at(*ns, chain.start)) {
+      add(chain.path, own_cap(*ns, chain.start).value_or(i == 0 ? stroke.cap_start : StrokeCap::None), false);
+    }
+    if (!joined_at(*ns, chain.end)) {
+      add(chain.path, own_cap(*ns, chain.end).value_or(i + 1 == n ? stroke.cap_end : StrokeCap::None), true);
+    }
   }
   return out;
 }
 
+}  // namespace
+
+std::expected<BezierPath, StrokeOutlineError> try_stroke_outline(const BezierPath& outline,
+                                                                 const doc::StrokeProps& stroke, bool has_interior,
+                                                                 const doc::VectorNetwork* network,
+                                                                 const PathBooleanFn& boolean) {
+  return build_outline(outline, stroke, has_interior, network, boolean, OnClipFailure::Report);
+}
+
 BezierPath stroke_outline(const BezierPath& outline, const doc::StrokeProps& stroke, bool has_interior,
-                          const NetworkStroke* network) {
-  auto r = try_stroke_outline(outline, stroke, has_interior, network);
-  if (r) return std::move(*r);
-  spdlog::warn("stroke outline: {}; the stroke is not drawn", r.error().message);
-  return {};
+                          const doc::VectorNetwork* network, const PathBooleanFn& boolean) {
+  // Only a failed clip is an error, and this mode draws it centred instead.
+  return build_outline(outline, stroke, has_interior, network, boolean, OnClipFailure::DrawCentred)
+      .value_or(BezierPath{});
 }
 
 }  // namespace sketvane::pathops

@@ -10,31 +10,28 @@
 
 #include "doc/paint/stroke.hpp"
 #include "doc/vector/vector_network.hpp"
+#include "doc/vector/vector_path.hpp"
 #include "geom/bezier_path.hpp"
 #include "geom/path_boolean.hpp"
 
 namespace sketvane::pathops {
 
-// The plain stroke flattens within this many steps; a larger path gets an
-// empty outline.
+// The plain stroke flattens within this many steps (or one per element of a
+// longer path); a path that would take more is flattened more coarsely.
 inline constexpr std::size_t kPlainStrokeStepBudget = 500'000;
 
-// One chain of connected segments of a vector network, stroked on its own
-// when vertices carry their own caps or joins.
-struct StrokeChain {
-  geom::BezierPath path;
-  std::uint64_t start = 0;  // first vertex
-  std::uint64_t end = 0;    // last vertex (start again when closed)
-  bool closed = false;
+// A vector layer's network prepared for per-vertex caps and joins: the
+// network with its corner radii applied, its stroke chains (broken at every
+// vertex with its own join; vertex indices refer to `network`) and the
+// number of segment ends at each of its vertices.
+struct NetworkStroke {
+  doc::VectorNetwork network;
+  std::vector<doc::SegmentChain> chains;
+  std::vector<std::size_t> degree;
 };
 
-// A vector layer's network for per-vertex caps and joins: the network with
-// its corner radii applied and its stroke chains (broken at every vertex
-// with its own join).
-struct NetworkStroke {
-  const doc::VectorNetwork* network = nullptr;
-  std::vector<StrokeChain> chains;
-};
+// Rounds the network's corners and walks it into stroke chains.
+NetworkStroke network_stroke(const doc::VectorNetwork& network);
 
 // What stroke_geometry strokes: the network's chains (per-vertex mode) or
 // else the whole outline path.
@@ -45,8 +42,8 @@ struct StrokeContext {
 };
 
 // The stroke's outline at `weight` with its joins, caps and dashes, built
-// from the path flattened within 0.05; empty for a bad weight or an unusable
-// path.
+// from the path flattened within 0.05 (more coarsely where that would pass
+// kPlainStrokeStepBudget); empty for a bad weight or an unusable path.
 geom::BezierPath plain_stroke(const geom::BezierPath& path, double weight, const doc::StrokeProps& stroke);
 
 // The marker that an arrow-like cap adds at the start or end of a path
@@ -67,18 +64,20 @@ struct StrokeOutlineError {
 using PathBooleanFn = std::function<std::expected<geom::BezierPath, geom::BooleanError>(
     const geom::BezierPath&, const geom::BezierPath&, geom::BooleanOp)>;
 
-// The filled outline of a layer's stroke (non-zero rule). Inside and
-// outside strokes of layers with an interior are the double-weight stroke
-// clipped to (or cut by) the outline; when that clipping fails the error is
-// returned, never the unclipped stroke.
-std::expected<geom::BezierPath, StrokeOutlineError> try_stroke_outline(const geom::BezierPath& outline,
-                                                                       const doc::StrokeProps& stroke,
-                                                                       bool has_interior,
-                                                                       const NetworkStroke* network = nullptr,
-                                                                       const PathBooleanFn& boolean = {});
+// The filled outline of a layer's stroke (non-zero rule). `network` is the
+// vector layer's own network (none for other layers): its vertices' own caps
+// and joins apply when the stroke is neither dashed, profiled nor brushed.
+// Inside and outside strokes of layers with an interior are the
+// double-weight stroke clipped to (or cut by) the outline; when that
+// clipping fails the error is returned, never the unclipped stroke.
+[[nodiscard]] std::expected<geom::BezierPath, StrokeOutlineError> try_stroke_outline(
+    const geom::BezierPath& outline, const doc::StrokeProps& stroke, bool has_interior,
+    const doc::VectorNetwork* network = nullptr, const PathBooleanFn& boolean = {});
 
-// try_stroke_outline for drawing: a failure is logged and draws nothing.
+// try_stroke_outline for drawing: when clipping an inside or outside stroke
+// fails, the failure is logged and the stroke is drawn centred at its own
+// weight, so that it neither vanishes nor doubles in width.
 geom::BezierPath stroke_outline(const geom::BezierPath& outline, const doc::StrokeProps& stroke, bool has_interior,
-                                const NetworkStroke* network = nullptr);
+                                const doc::VectorNetwork* network = nullptr, const PathBooleanFn& boolean = {});
 
 }  // namespace sketvane::pathops

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "geom/flatten.hpp"
+#include "geom/path_boolean.hpp"
 #include "pathops/test_support.hpp"
 #include "pathops/variable_stroke.hpp"
 
@@ -70,20 +72,34 @@ TEST(StrokeOutline, AlignmentMatchesAnalyticAreas) {
   EXPECT_NEAR(out.y1, 60, 1e-6);
 }
 
-TEST(StrokeOutline, ClippingFailureIsReportedNotDrawnDoubled) {
+// When the clip fails the stroke is neither lost nor drawn at double width:
+// the drawing falls back to the centre stroke at the layer's own weight,
+// while try_stroke_outline reports the failure.
+TEST(StrokeOutline, ClippingFailureDrawsTheCentreStroke) {
   const BezierPath shape = rect(0, 0, 100, 50);
   PathBooleanFn failing = [](const BezierPath&, const BezierPath&, geom::BooleanOp) {
     return std::expected<BezierPath, geom::BooleanError>(std::unexpected(geom::BooleanError{"boolean operation failed"}));
   };
+  const BezierPath centred = stroke_outline(shape, props(10), true);
   for (StrokeAlign align : {StrokeAlign::Inside, StrokeAlign::Outside}) {
+    SCOPED_TRACE(static_cast<int>(align));
     auto r = try_stroke_outline(shape, props(10, align), true, nullptr, failing);
     ASSERT_FALSE(r);
     EXPECT_THAT(r.error().message, ::testing::HasSubstr("boolean operation failed"));
+    const BezierPath drawn = stroke_outline(shape, props(10, align), true, nullptr, failing);
+    EXPECT_EQ(drawn, centred);
+    EXPECT_NEAR(area(drawn), 110 * 60 - 90 * 40, 1);
   }
   // A centre stroke needs no clipping and is unaffected.
   EXPECT_TRUE(try_stroke_outline(shape, props(10), true, nullptr, failing));
-  // A real failure (an outline the boolean operation refuses) draws nothing.
-  EXPECT_TRUE(stroke_outline(rect(0, 0, kNaN, 50), props(10, StrokeAlign::Inside), true).empty());
+
+  // The same for a vector layer in per-vertex mode: its own joins stay.
+  doc::VectorNetwork square = doc::VectorNetwork::from_points(
+      std::vector<geom::Point>{{0, 0}, {100, 0}, {100, 50}, {0, 50}}, true);
+  square.vertices[2].join = StrokeJoin::Round;
+  const BezierPath net_centred = stroke_outline(shape, props(10), true, &square);
+  EXPECT_EQ(stroke_outline(shape, props(10, StrokeAlign::Inside), true, &square, failing), net_centred);
+  EXPECT_FALSE(net_centred.empty());
 }
 
 TEST(StrokeOutline, CapMarkersOnOpenPaths) {
@@ -181,10 +197,11 @@ TEST(StrokeOutline, PerVertexJoinsAndCaps) {
   doc::VectorNetwork net = network();
   net.vertices[1].join = StrokeJoin::Round;
   // The chains break at vertex 1, which has its own join.
-  NetworkStroke ns{&net,
-                   {{chain_path({0, 0}, {50, 0}), 0, 1, false},
-                    {chain_path({50, 0}, {50, 50}), 1, 2, false},
-                    {chain_path({0, 100}, {50, 100}), 3, 4, false}}};
+  const NetworkStroke ns = network_stroke(net);
+  ASSERT_EQ(ns.chains.size(), 3u);
+  EXPECT_EQ(ns.chains[0].path, chain_path({0, 0}, {50, 0}));
+  EXPECT_EQ(ns.chains[1].path, chain_path({50, 0}, {50, 50}));
+  EXPECT_EQ(ns.degree, (std::vector<std::size_t>{1, 2, 1, 1, 1}));
   BezierPath whole = chain_path({0, 0}, {50, 0});
   whole.line_to({50, 50});
   whole.move_to({0, 100});
@@ -192,7 +209,7 @@ TEST(StrokeOutline, PerVertexJoinsAndCaps) {
 
   StrokeProps s = props(10);
   s.join = StrokeJoin::Miter;
-  const BezierPath out = stroke_outline(whole, s, false, &ns);
+  const BezierPath out = stroke_outline(whole, s, false, &net);
   // Outer corner at vertex 1 is rounded (reach 5), not mitred (reach 5·√2).
   double reach = 0;
   for_each_point(out, [&](geom::Point p) {
@@ -206,21 +223,19 @@ TEST(StrokeOutline, PerVertexJoinsAndCaps) {
   // With dashes the per-vertex settings are ignored.
   StrokeProps dashed = s;
   dashed.dashes = {1000, 1};
-  EXPECT_EQ(stroke_outline(whole, dashed, false, &ns), plain_stroke(whole, 10, dashed));
+  EXPECT_EQ(stroke_outline(whole, dashed, false, &net), plain_stroke(whole, 10, dashed));
 }
 
 TEST(StrokeOutline, PerVertexMarkers) {
   doc::VectorNetwork net = network();
   net.vertices[3].cap = StrokeCap::LineArrow;
-  NetworkStroke ns{&net,
-                   {{[] { BezierPath p = chain_path({0, 0}, {50, 0}); p.line_to({50, 50}); return p; }(), 0, 2, false},
-                    {chain_path({0, 100}, {50, 100}), 3, 4, false}}};
-  BezierPath whole = ns.chains[0].path;
+  BezierPath whole = chain_path({0, 0}, {50, 0});
+  whole.line_to({50, 50});
   whole.move_to({0, 100});
   whole.line_to({50, 100});
   StrokeProps s = props(2);
   s.cap_start = StrokeCap::TriangleArrow;
-  const auto parts = pieces(stroke_outline(whole, s, false, &ns));
+  const auto parts = pieces(stroke_outline(whole, s, false, &net));
   // Two chains, the layer's triangle on the first chain's start only, the
   // vertex's own line arrow on the second chain's start.
   ASSERT_EQ(parts.size(), 4u);
@@ -229,6 +244,57 @@ TEST(StrokeOutline, PerVertexMarkers) {
   const Extent arrow = extent(parts[3]);
   EXPECT_NEAR(arrow.x0, -1, 0.05);
   EXPECT_NEAR(arrow.y0, 100 - 0.7 * 6 - 1, 0.1);
+}
+
+// The network passed in is stroked as it draws: its corner radii rounded,
+// its chains taken from it and its own joins applied.
+TEST(StrokeOutline, PerVertexModeRoundsTheNetworksCorners) {
+  // An open L: (0,0) – (100,0) – (100,100), the corner with radius 20.
+  doc::VectorNetwork net =
+      doc::VectorNetwork::from_points(std::vector<geom::Point>{{0, 0}, {100, 0}, {100, 100}}, false);
+  net.vertices[1].radius = 20;
+  net.vertices[0].join = StrokeJoin::Bevel;  // switches per-vertex mode on
+  const BezierPath outline = line({0, 0}, {100, 0});  // not what per-vertex mode strokes
+  StrokeProps s = props(2);
+  s.join = StrokeJoin::Miter;
+  const BezierPath out = stroke_outline(outline, s, false, &net);
+
+  // The stroke follows the arc: nothing reaches the sharp corner, and the
+  // arc's midpoint, 20·(1 − 1/√2) in from the corner on the diagonal, is covered.
+  const Extent e = extent(out);
+  EXPECT_NEAR(e.x1, 101, 0.05);
+  EXPECT_NEAR(e.y1, 100, 0.05);
+  double nearest = INFINITY;
+  for_each_point(out, [&](geom::Point p) { nearest = std::min(nearest, geom::distance(p, {100, 0})); });
+  const double inset = 20 * (1 - 1 / std::sqrt(2.0)) * std::sqrt(2.0);
+  EXPECT_GT(nearest, inset - 1 - 0.1);
+  EXPECT_TRUE(doc::fill_contains(out, doc::Winding::NonZero, geom::Point{100, 0} + geom::Point{-1, 1} * (inset / std::sqrt(2.0))));
+  // Straight legs of 80 plus a quarter arc of radius 20, two units wide.
+  EXPECT_NEAR(area(out), 2 * (80 + 80 + M_PI * 10), 1);
+
+  // Without a vertex of its own the layer's outline path is stroked.
+  net.vertices[0].join.reset();
+  EXPECT_EQ(stroke_outline(outline, s, false, &net), stroke_outline(outline, s, false));
+}
+
+// A path past the plain stroke's step budget is drawn with coarser chords.
+TEST(PlainStroke, OversizedPathIsDrawnCoarser) {
+  BezierPath loops;
+  loops.move_to({0, 0});
+  for (int i = 0; i < 20; ++i) loops.curve_to({9e8, 9e8}, {-9e8, 9e8}, {0, 0});
+  ASSERT_GT(geom::flatten_step_count(loops, geom::kFlattenTolerance), kPlainStrokeStepBudget);
+  for (const StrokeProps& s : {props(4), [] {
+                                 StrokeProps d = props(4);
+                                 d.dashes = {1e7, 1e7};
+                                 return d;
+                               }()}) {
+    const BezierPath out = stroke_outline(loops, s, false);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(all_points_finite(out));
+    const Extent e = extent(out);
+    EXPECT_NEAR(e.y1, 0.75 * 9e8, 0.01 * 9e8);
+    EXPECT_LT(out.elements.size(), 8 * kPlainStrokeStepBudget);
+  }
 }
 
 TEST(PlainStroke, DashesJoinsAndCaps) {
@@ -283,7 +349,7 @@ TEST(PlainStroke, HostileInputStaysBounded) {
       {"dashes under the limit", line({0, 0}, {19'999, 0}), ones, true},
       {"NaN miter limit", rect(0, 0, 10, 10), nan_miter, true},
       {"NaN coordinates", line({0, 0}, {kNaN, 0}), props(1), false},
-      {"too many curve points", curvy, props(1), false},
+      {"too many curve points: drawn coarser", curvy, props(1), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/flatten.hpp"
+
 namespace sketvane::pathops {
 namespace {
 
@@ -240,7 +242,7 @@ std::optional<geom::BezierPath> variable_width_stroke(const geom::BezierPath& pa
                                                       const doc::WidthProfile& profile) {
   if (!(weight > 0) || !std::isfinite(weight)) return geom::BezierPath{};
   const doc::WidthProfile normalized{doc::WidthProfile::normalized_points(profile.points)};
-  auto polylines = flatten_path(path);
+  auto polylines = geom::flatten_path(path);
   if (!polylines) return std::nullopt;
 
   const double miter_limit = std::isfinite(stroke.miter_limit) ? std::clamp(stroke.miter_limit, 1.0, 100.0)
@@ -255,7 +257,7 @@ std::optional<geom::BezierPath> variable_width_stroke(const geom::BezierPath& pa
   geom::BezierPath out;
   std::vector<Point> samples;
   std::vector<HalfWidths> widths;
-  for (const Polyline& pl : *polylines) {
+  for (const geom::Polyline& pl : *polylines) {
     const double total = pl.total_length();
     if (!(total > 1e-9)) continue;
 

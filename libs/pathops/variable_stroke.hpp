@@ -9,9 +9,10 @@
 #include "doc/vector/width_profile.hpp"
 #include "geom/bezier_path.hpp"
 #include "geom/point.hpp"
-#include "pathops/flatten.hpp"
 
 namespace sketvane::pathops {
+
+using geom::Point;
 
 // Samples shared by all polylines of one variable-width stroke.
 inline constexpr std::size_t kStrokeSampleBudget = 40'000;

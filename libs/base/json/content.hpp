@@ -3,11 +3,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/json/error.hpp"
 #include "base/json/value.hpp"
 
 namespace sketvane::base::json {
@@ -35,7 +37,10 @@ class Content : private detail::Handle {
       set_inline(Kind::U64, static_cast<std::uint64_t>(i));
     }
   }
-  Content(double d) noexcept { set_inline(Kind::F64, std::bit_cast<std::uint64_t>(d)); }  // callers keep it finite
+  // Floats must be finite, as in a Value: there is no constructor from
+  // double; from_f64 refuses NaN and the infinities with an error.
+  Content(double) = delete;
+  [[nodiscard]] static std::expected<Content, Error> from_f64(double d);
   Content(std::string_view s) { set_string(s); }
   Content(const std::string& s) : Content(std::string_view(s)) {}
   Content(const char* s) : Content(std::string_view(s)) {}
@@ -43,6 +48,7 @@ class Content : private detail::Handle {
   Content(std::vector<Content> a);
   Content(std::vector<ContentEntry> o);
 
+  // Neither recurses, so any depth a built value reaches converts.
   static Content from_value(const Value& v);
   Value to_value() const;  // repeated keys: the last one wins
 

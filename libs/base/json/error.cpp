@@ -30,7 +30,7 @@ namespace msg {
 
 std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
 std::string duplicate_field(std::string_view name) {
-  return fmt::format("duplicate field `{}`", name);
+  return fmt::format("duplicate field `{}`", quote_input(name));
 }
 std::string invalid_type(std::string_view found, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", found, expected);
@@ -57,8 +57,8 @@ std::string one_of(const std::string_view* names, std::size_t count) {
 
 std::string unknown_variant(std::string_view name, const std::string_view* names,
                             std::size_t count) {
-  if (count == 0) return fmt::format("unknown variant `{}`, there are no variants", name);
-  return fmt::format("unknown variant `{}`, expected {}", name, one_of(names, count));
+  if (count == 0) return fmt::format("unknown variant `{}`, there are no variants", quote_input(name));
+  return fmt::format("unknown variant `{}`, expected {}", quote_input(name), one_of(names, count));
 }
 
 std::string variant_index(std::size_t count) {
@@ -79,11 +79,7 @@ std::string found_f64(double v) {
   out += '`';
   return out;
 }
-std::string found_string(std::string_view s) {
-  std::string out = "string ";
-  append_quoted(out, s);
-  return out;
-}
+std::string found_string(std::string_view s) { return "string " + quote_input_json(s); }
 
 }  // namespace msg
 }  // namespace sketvane::base::json

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/quote_input.hpp"
+
 namespace sketvane::base::json {
 
 // A reading or conversion error: one message text, and a position when the
@@ -25,15 +27,22 @@ struct Error {
 // the bytes before `offset` have been consumed.
 Error with_position(Error e, std::string_view text, std::size_t offset);
 
+// Input quoted in an error text: control characters escaped, long input
+// cut (see base/quote_input.hpp). Every builder below that names something
+// taken from the input quotes it this way.
+using base::quote_input;
+using base::quote_input_json;
+
 // Message builders shared by every reader, so each text exists once.
 namespace msg {
 std::string missing_field(std::string_view name);
-std::string duplicate_field(std::string_view name);
+std::string duplicate_field(std::string_view name);  // the name may come from the input
 std::string invalid_type(std::string_view found, std::string_view expected);
 std::string invalid_value(std::string_view found, std::string_view expected);
 std::string invalid_length(std::size_t count, std::string_view expected);
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
 std::string one_of(const std::string_view* names, std::size_t count);
+// `name` is the one found in the input; `names` are the declared ones.
 std::string unknown_variant(std::string_view name, const std::string_view* names,
                             std::size_t count);
 std::string variant_index(std::size_t count);  // "variant index 0 <= i < N"

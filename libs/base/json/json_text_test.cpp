@@ -60,7 +60,10 @@ TEST(JsonReader, SyntaxErrorsWithPositions) {
       {"\"\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
       {"\"\\q\"", "invalid escape at line 1 column 3"},
       {"\"\\u12G4\"", "invalid escape at line 1 column 6"},
-      {"\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 7"},
+      // A trailing surrogate alone is no character, like the encoded
+      // surrogate below; "lone leading" names only the leading case.
+      {"\"\\uDC00\"", "invalid unicode code point at line 1 column 7"},
+      {"\"a\\uDFFF\\uD800\"", "invalid unicode code point at line 1 column 8"},
       {"\"\\uD800x\"", "unexpected end of hex escape at line 1 column 8"},
       {"\"\\uD800\\n\"", "unexpected end of hex escape at line 1 column 9"},
       {"\"\\uD800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},

@@ -487,9 +487,9 @@ class Parser {
           ++p_;
           std::uint32_t cp;
           if (!hex4(cp)) return false;
-          if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            return fail_at("lone leading surrogate in hex escape", offset(p_));
-          }
+          // A trailing surrogate with no leading one before it is no
+          // character at all, like a surrogate encoded in the text itself.
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_at("invalid unicode code point", offset(p_));
           if (cp >= 0xD800 && cp <= 0xDBFF) {
             if (p_ == end_) return fail_at_end("EOF while parsing a string");
             if (*p_ != '\\') return fail_here("unexpected end of hex escape");

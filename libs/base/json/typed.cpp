@@ -12,9 +12,9 @@ std::string capitalized(std::string_view name) {
 
 std::expected<std::size_t, Error> variant_name_from_value(const Value& v, const std::string_view* names,
                                                           std::size_t count) {
-  detail::ReadCtx ctx;
+  ReadContext ctx;
   std::size_t index = 0;
-  if (detail::read_variant_name(v, names, count, nullptr, 0, false, index, ctx)) return index;
+  if (read_variant_name(v, names, count, nullptr, 0, false, index, ctx)) return index;
   return std::unexpected(Error{std::move(ctx.message)});
 }
 

@@ -209,7 +209,7 @@ constexpr auto json_describe(Tag<Tree>) {
 struct Percent {
   static std::string expecting() { return "a percentage"; }
   template <class N>
-  static bool read(const N& n, double& out, detail::ReadCtx& ctx) {
+  static bool read(const N& n, double& out, ReadContext& ctx) {
     if (!Codec<double>::read(n, out, ctx)) return false;
     out /= 100;
     return true;

@@ -2,109 +2,77 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <new>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include <utility>
+#include <vector>
 
 #include "base/json/arena.hpp"
+#include "base/json/work_stack.hpp"
 
 namespace sketvane::base::json {
 
 namespace detail {
 
 namespace {
-constexpr std::size_t kFirstBlockMin = 512;
-constexpr std::size_t kBlockMax = std::size_t{64} << 20;
-// Large blocks are mapped on their own, aligned to and advised for huge
-// pages: a large text's tree then faults in a few pages, not thousands.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kMapFrom = std::size_t{4} << 20;
 
-Arena::Block* mapped_block(std::size_t bytes) {
-#if defined(__linux__)
-  const std::size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void* p = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-  if (aligned > start) ::munmap(p, aligned - start);
-  const std::uintptr_t tail = start + size + kHugePage - (aligned + size);
-  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-  auto* b = reinterpret_cast<Arena::Block*>(aligned);
-  b->next = nullptr;
-  b->bytes = size;
-  b->mapped = true;
-  return b;
-#else
-  (void)bytes;
-  return nullptr;
-#endif
-}
+// Owned arrays and objects freed while another is being freed wait here,
+// linked through their spent counts, so freeing a tree takes constant stack
+// however deep it is.
+thread_local HeapHeader* free_queue = nullptr;
+thread_local bool freeing = false;
 
-Arena::Block* new_block(std::size_t bytes) {
-  if (bytes >= kMapFrom) {
-    if (Arena::Block* b = mapped_block(bytes)) return b;
+void free_owned(HeapHeader* h) noexcept {
+  h->refs.store(reinterpret_cast<std::uintptr_t>(free_queue), std::memory_order_relaxed);
+  free_queue = h;
+  if (freeing) return;
+  freeing = true;
+  while (free_queue != nullptr) {
+    HeapHeader* next = free_queue;
+    free_queue = reinterpret_cast<HeapHeader*>(next->refs.load(std::memory_order_relaxed));
+    next->free(next);  // queues its own arrays and objects
   }
-  void* p = std::malloc(bytes);
-  if (p == nullptr) throw std::bad_alloc();
-  auto* b = static_cast<Arena::Block*>(p);
-  b->next = nullptr;
-  b->bytes = bytes;
-  b->mapped = false;
-  return b;
+  freeing = false;
 }
 
-void free_block(Arena::Block* b) noexcept {
-#if defined(__linux__)
-  if (b->mapped) {
-    ::munmap(b, b->bytes);
-    return;
+// Copies being filled: each owned array or object met while filling one is
+// made empty and queued here rather than copied at once.
+struct CloneTask {
+  HeapHeader* into;
+  const HeapHeader* from;
+};
+thread_local WorkStack<CloneTask>* clone_queue = nullptr;
+
+HeapHeader* clone_owned(const HeapHeader* from) {
+  HeapHeader* into = from->clone(nullptr, from);
+  if (clone_queue != nullptr) {
+    try {
+      clone_queue->push({into, from});
+    } catch (...) {
+      release(static_cast<std::uint8_t>(kStorageHeap), into);
+      throw;
+    }
+    return into;
   }
-#endif
-  std::free(b);
+  WorkStack<CloneTask> queue;
+  clone_queue = &queue;
+  try {
+    queue.push({into, from});
+    while (!queue.empty()) {
+      const CloneTask task = queue.back();
+      queue.pop();
+      task.from->clone(task.into, task.from);
+    }
+  } catch (...) {
+    // Everything queued hangs, empty or partly filled, below `into`.
+    clone_queue = nullptr;
+    release(static_cast<std::uint8_t>(kStorageHeap), into);
+    throw;
+  }
+  clone_queue = nullptr;
+  return into;
 }
 
-constexpr std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 }  // namespace
-
-Arena* Arena::create(std::size_t text_bytes) {
-  // A parsed tree takes up to about twice the bytes of its text; pages of a
-  // block that are never written cost nothing. Later blocks double.
-  const std::size_t want = std::clamp(text_bytes * 2, kFirstBlockMin, kBlockMax);
-  const std::size_t head = round8(sizeof(Block)) + round8(sizeof(Arena));
-  Block* b = new_block(head + want);
-  auto* a = new (reinterpret_cast<char*>(b) + round8(sizeof(Block))) Arena();
-  a->blocks = b;
-  a->cur = reinterpret_cast<char*>(b) + head;
-  a->end = reinterpret_cast<char*>(b) + b->bytes;
-  a->next_block = std::min(want * 2, kBlockMax);
-  return a;
-}
-
-void Arena::destroy(Arena* a) noexcept {
-  Block* b = a->blocks;
-  a->~Arena();
-  while (b != nullptr) {
-    Block* next = b->next;
-    free_block(b);
-    b = next;
-  }
-}
-
-void Arena::grow(std::size_t bytes) {
-  const std::size_t head = round8(sizeof(Block));
-  Block* b = new_block(std::max(next_block, bytes + head));
-  // The first block holds the arena itself: new blocks go after it.
-  b->next = blocks->next;
-  blocks->next = b;
-  cur = reinterpret_cast<char*>(b) + head;
-  end = reinterpret_cast<char*>(b) + b->bytes;
-  next_block = std::min(next_block * 2, kBlockMax);
-}
 
 const void* retain(std::uint8_t tag, const void* node) {
   if ((tag & kStorageMask) == kStorageArena) {
@@ -112,7 +80,7 @@ const void* retain(std::uint8_t tag, const void* node) {
     return node;
   }
   const auto* h = static_cast<const HeapHeader*>(node);
-  if (h->clone != nullptr) return h->clone(h);
+  if (h->clone != nullptr) return clone_owned(h);
   const_cast<HeapHeader*>(h)->refs.fetch_add(1, std::memory_order_relaxed);
   return node;
 }
@@ -124,7 +92,12 @@ void release(std::uint8_t tag, const void* node) noexcept {
     return;
   }
   auto* h = const_cast<HeapHeader*>(static_cast<const HeapHeader*>(node));
-  if (h->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) h->free(h);
+  if (h->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (h->clone == nullptr) {
+    h->free(h);  // a string: nothing below it
+    return;
+  }
+  free_owned(h);
 }
 
 void Handle::set_string(std::string_view s) {
@@ -185,7 +158,12 @@ const Value* Value::find(std::string_view key) const noexcept {
   return as_object().find(key);
 }
 
-bool operator==(const Value& a, const Value& b) noexcept {
+namespace {
+
+// Whether two values are equal apart from their elements: the same scalar,
+// or arrays or objects of the same size (with the same keys) whose elements
+// are still to be compared.
+bool equal_on_top(const Value& a, const Value& b) noexcept {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
     case Kind::Null: return true;
@@ -194,15 +172,59 @@ bool operator==(const Value& a, const Value& b) noexcept {
     case Kind::I64: return a.as_i64() == b.as_i64();
     case Kind::F64: return a.as_f64() == b.as_f64();
     case Kind::String: return a.as_string() == b.as_string();
-    case Kind::Array: {
-      if (a.node() == b.node()) return true;
-      const ArrayView x = a.as_array();
-      const ArrayView y = b.as_array();
-      return std::equal(x.begin(), x.end(), y.begin(), y.end());
+    case Kind::Array: return a.as_array().size() == b.as_array().size();
+    case Kind::Object: {
+      const ObjectView x = a.as_object();
+      const ObjectView y = b.as_object();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i].key.view() != y[i].key.view()) return false;
+      }
+      return true;
     }
-    case Kind::Object: return a.node() == b.node() || a.as_object() == b.as_object();
   }
   return false;
+}
+
+// A pair of arrays, or of objects, whose elements from `next` on are still
+// to be compared.
+struct EqualFrame {
+  const Value* a;
+  const Value* b;
+  std::size_t next;
+};
+
+}  // namespace
+
+bool operator==(const Value& a, const Value& b) noexcept {
+  // Compared level by level with an explicit stack: a built value may nest
+  // deeper than recursion could follow. The stack outgrowing its first
+  // levels is the only allocation; if it fails the program ends, as for any
+  // allocation failure in a noexcept function.
+  const auto container = [](const Value& v) { return v.is_array() || v.is_object(); };
+  // One container met twice (a parsed tree's part compared with itself).
+  const auto same_node = [&](const Value& x, const Value& y) { return container(x) && x.node() == y.node(); };
+  if (same_node(a, b)) return true;
+  if (!equal_on_top(a, b)) return false;
+  if (!container(a)) return true;
+  detail::WorkStack<EqualFrame> stack;
+  stack.push({&a, &b, 0});
+  while (!stack.empty()) {
+    EqualFrame& f = stack.back();
+    const bool object = f.a->is_object();
+    const std::size_t size = object ? f.a->as_object().size() : f.a->as_array().size();
+    if (f.next == size) {
+      stack.pop();
+      continue;
+    }
+    const std::size_t i = f.next++;
+    const Value& x = object ? f.a->as_object()[i].value : f.a->as_array()[i];
+    const Value& y = object ? f.b->as_object()[i].value : f.b->as_array()[i];
+    if (same_node(x, y)) continue;
+    if (!equal_on_top(x, y)) return false;
+    if (container(x)) stack.push({&x, &y, 0});
+  }
+  return true;
 }
 
 namespace {

@@ -106,10 +106,16 @@ static_assert(sizeof(ArenaNode) == 16);
 // shared and counted; an array or object belongs to one value, which may
 // change it, and a copy of the value copies it (`clone`). Every kind starts
 // with this header, which knows how to free and copy it.
+//
+// Built trees may nest far deeper than the stack allows, so neither copying
+// nor freeing recurses: `clone` with `into` null makes empty storage of the
+// same kind, and with `into` set fills it with copies of `from`'s elements,
+// whose own arrays and objects come out empty and are queued to be filled
+// in turn; storage freed while another is being freed is queued likewise.
 struct HeapHeader {
-  std::atomic<std::size_t> refs;
+  std::atomic<std::size_t> refs;  // while queued to be freed: the next in the queue
   void (*free)(HeapHeader*) noexcept;
-  HeapHeader* (*clone)(const HeapHeader*);  // null for shared storage
+  HeapHeader* (*clone)(HeapHeader* into, const HeapHeader* from);  // null for shared storage
 };
 struct HeapString {
   HeapHeader head;
@@ -443,8 +449,10 @@ template <class H, class Items>
 HeapHeader* owned_heap(Items items) {
   auto* h = new H{{{1},
                    [](HeapHeader* head) noexcept { delete reinterpret_cast<H*>(head); },
-                   [](const HeapHeader* head) -> HeapHeader* {
-                     return owned_heap<H>(reinterpret_cast<const H*>(head)->items);
+                   [](HeapHeader* into, const HeapHeader* from) -> HeapHeader* {
+                     if (into == nullptr) return owned_heap<H>(Items());
+                     reinterpret_cast<H*>(into)->items = reinterpret_cast<const H*>(from)->items;
+                     return into;
                    }},
                   std::move(items)};
   return &h->head;

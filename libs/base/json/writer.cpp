@@ -5,13 +5,15 @@
 
 #include "base/json/number_text.hpp"
 #include "base/json/text_out.hpp"
+#include "base/json/work_stack.hpp"
 
 namespace sketvane::base::json {
 namespace {
 
 using detail::TextOut;
 
-void write_compact(TextOut& out, const Value& v) {
+// Inlined into the walks, where it runs once per element.
+[[gnu::always_inline]] inline void write_scalar(TextOut& out, const Value& v) {
   switch (v.kind()) {
     case Kind::Null: out.put("null"); return;
     case Kind::Bool: out.put(v.as_bool() ? std::string_view("true") : std::string_view("false")); return;
@@ -28,35 +30,49 @@ void write_compact(TextOut& out, const Value& v) {
       out.advance_to(detail::put_f64(out.cursor(), v.as_f64()));
       return;
     case Kind::String: out.quoted(v.as_string()); return;
-    case Kind::Array: {
-      const ArrayView a = v.as_array();
-      out.put('[');
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        if (i != 0) out.put(',');
-        write_compact(out, a[i]);
-      }
-      out.put(']');
-      return;
-    }
-    case Kind::Object: {
-      out.put('{');
-      bool first = true;
-      for (const Member& m : v.as_object()) {
-        if (!first) out.put(',');
-        first = false;
-        out.quoted(m.key);
-        out.put(':');
-        write_compact(out, m.value);
-      }
-      out.put('}');
-      return;
-    }
+    case Kind::Array:
+    case Kind::Object: return;  // written by the walks below
   }
+}
+
+// An open array or object, its elements from `next` on still to write.
+// The writers walk with a stack of these rather than by recursion: a value
+// built in memory may nest deeper than the thread's stack allows, and a
+// writer cannot fail. Each frame's elements are written in a tight loop
+// that leaves it only to open a nested array or object.
+struct WriteFrame {
+  const Value* items;     // an array's elements, or null
+  const Member* members;  // an object's members, or null
+  std::size_t next;
+  std::size_t size;
+};
+
+// Arrays and objects are the last two kinds.
+bool is_container(const Value& v) noexcept { return v.kind() >= Kind::Array; }
+
+// Opens a container: writes its opening bracket, and its closing one too
+// when it is empty; returns whether it has elements to walk.
+bool open_container(TextOut& out, const Value& v, WriteFrame& frame) {
+  if (v.is_array()) {
+    const ArrayView a = v.as_array();
+    frame = {a.data(), nullptr, 0, a.size()};
+    out.put('[');
+    if (!a.empty()) return true;
+    out.put(']');
+    return false;
+  }
+  const ObjectView o = v.as_object();
+  frame = {nullptr, o.begin(), 0, o.size()};
+  out.put('{');
+  if (!o.empty()) return true;
+  out.put('}');
+  return false;
 }
 
 void indent_to(TextOut& out, std::string_view indent, std::size_t depth) {
   out.reserve(1 + indent.size() * depth);
   out.put_unchecked('\n');
+  if (indent.empty()) return;
   if (indent.size() == 1) {
     char* q = out.cursor();
     std::memset(q, indent[0], depth);
@@ -76,48 +92,68 @@ void indent_to(std::string& out, std::string_view indent, std::size_t depth) {
   for (std::size_t i = 0; i < depth; ++i) out += indent;
 }
 
-void write_pretty(TextOut& out, const Value& v, std::string_view indent, std::size_t depth) {
-  switch (v.kind()) {
-    case Kind::Array: {
-      const ArrayView a = v.as_array();
-      out.put('[');
-      if (a.empty()) {
-        out.put(']');
-        return;
-      }
-      bool first = true;
-      for (const Value& e : a) {
-        if (!first) out.put(',');
-        first = false;
-        indent_to(out, indent, depth + 1);
-        write_pretty(out, e, indent, depth + 1);
-      }
-      indent_to(out, indent, depth);
-      out.put(']');
-      return;
-    }
-    case Kind::Object: {
-      const ObjectView o = v.as_object();
-      out.put('{');
-      if (o.empty()) {
-        out.put('}');
-        return;
-      }
-      bool first = true;
-      for (const Member& m : o) {
-        if (!first) out.put(',');
-        first = false;
-        indent_to(out, indent, depth + 1);
-        out.quoted(m.key);
-        out.put(": ");
-        write_pretty(out, m.value, indent, depth + 1);
-      }
-      indent_to(out, indent, depth);
-      out.put('}');
-      return;
-    }
-    default: write_compact(out, v);
+// Writes a value compactly or, with `Pretty`, one element a line indented
+// by `indent` per level; `depth` is the level the root stands at (a value
+// nested in a document being written).
+template <bool Pretty>
+void write_tree(TextOut& out, const Value& root, std::string_view indent, std::size_t depth) {
+  if (!is_container(root)) {
+    write_scalar(out, root);
+    return;
   }
+  detail::WorkStack<WriteFrame> stack;
+  WriteFrame open;
+  if (open_container(out, root, open)) stack.push(open);
+  while (!stack.empty()) {
+    WriteFrame& f = stack.back();
+    const std::size_t level = depth + stack.size();
+    const Value* nested = nullptr;
+    if (f.members != nullptr) {
+      for (std::size_t i = f.next; i < f.size; ++i) {
+        const Member& m = f.members[i];
+        if (i != 0) out.put(',');
+        if constexpr (Pretty) indent_to(out, indent, level);
+        out.quoted(m.key);
+        if constexpr (Pretty) {
+          out.put(": ");
+        } else {
+          out.put(':');
+        }
+        if (is_container(m.value)) {
+          f.next = i + 1;
+          nested = &m.value;
+          break;
+        }
+        write_scalar(out, m.value);
+      }
+    } else {
+      for (std::size_t i = f.next; i < f.size; ++i) {
+        const Value& v = f.items[i];
+        if (i != 0) out.put(',');
+        if constexpr (Pretty) indent_to(out, indent, level);
+        if (is_container(v)) {
+          f.next = i + 1;
+          nested = &v;
+          break;
+        }
+        write_scalar(out, v);
+      }
+    }
+    if (nested == nullptr) {
+      const char close = f.members != nullptr ? '}' : ']';
+      stack.pop();
+      if constexpr (Pretty) indent_to(out, indent, level - 1);
+      out.put(close);
+    } else if (open_container(out, *nested, open)) {
+      stack.push(open);
+    }
+  }
+}
+
+void write_compact(TextOut& out, const Value& root) { write_tree<false>(out, root, {}, 0); }
+
+void write_pretty(TextOut& out, const Value& root, std::string_view indent, std::size_t depth) {
+  write_tree<true>(out, root, indent, depth);
 }
 
 void write_compact(std::string& s, const Value& v) {

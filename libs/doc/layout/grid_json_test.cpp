@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "doc/layout/layout_json_test_support.hpp"
+#include "doc/json_form_test_support.hpp"
 
 namespace sketvane::doc {
 namespace {
 
-using json_test::Via;
-using json_test::file_text;
-using json_test::read_error;
-using json_test::read_ok;
-using json_test::value_text;
+using form_test::Via;
+using form_test::file_text;
+using form_test::read_error;
+using form_test::read_ok;
+using form_test::value_text;
 
 TEST(GridJson, DefaultGridInBothForms) {
   EXPECT_EQ(file_text(LayoutGrid{}),
@@ -63,11 +63,11 @@ TEST(GridJson, RefusesBadValues) {
 }
 
 TEST(GridJson, RandomGridsRoundTrip) {
-  json_test::Rand r(13);
+  form_test::Rand r(13);
   for (int i = 0; i < 200; ++i) {
     LayoutGrid g{r.pick<GridKind>(3), r.f64(), r.u32(), r.f64(), r.f64(), r.pick<GridAlign>(4),
                  Color{r.f32(), r.f32(), r.f32(), r.f32()}, r.flip()};
-    json_test::expect_round_trip(g);
+    form_test::expect_round_trip(g);
   }
 }
 

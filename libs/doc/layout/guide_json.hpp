@@ -4,14 +4,14 @@
 // document file's text alike: {"vertical": bool, "offset": number}, both
 // always written and both required, or the array [vertical, offset].
 
-#include "base/json/typed.hpp"
+#include "base/json/typed_codec.hpp"
 #include "doc/layout/layout.hpp"
 
-namespace sketvane::doc {
+namespace sketvane::base::json {
 
-constexpr auto json_describe(base::json::Tag<Guide>) {
-  namespace j = base::json;
-  return j::record<Guide>("Guide", j::field("vertical", &Guide::vertical), j::field("offset", &Guide::offset));
-}
+template <>
+struct Codec<doc::Guide> : RecordCodec<doc::Guide> {};
 
-}  // namespace sketvane::doc
+extern template struct RecordCodec<doc::Guide>;
+
+}  // namespace sketvane::base::json

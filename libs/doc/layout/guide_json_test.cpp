@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "doc/layout/layout_json_test_support.hpp"
+#include "doc/json_form_test_support.hpp"
 
 namespace sketvane::doc {
 namespace {
 
-using json_test::Via;
-using json_test::file_text;
-using json_test::read_error;
-using json_test::read_ok;
-using json_test::value_text;
+using form_test::Via;
+using form_test::file_text;
+using form_test::read_error;
+using form_test::read_ok;
+using form_test::value_text;
 
 TEST(GuideJson, BothFormsAndBothShapes) {
   EXPECT_EQ(file_text(Guide{true, 12.5}), R"({"vertical":true,"offset":12.5})");
@@ -59,8 +59,8 @@ TEST(GuideJson, RequiredKeysAndLengths) {
 }
 
 TEST(GuideJson, RandomGuidesRoundTrip) {
-  json_test::Rand r(3);
-  for (int i = 0; i < 200; ++i) json_test::expect_round_trip(Guide{r.flip(), r.f64()});
+  form_test::Rand r(3);
+  for (int i = 0; i < 200; ++i) form_test::expect_round_trip(Guide{r.flip(), r.f64()});
 }
 
 }  // namespace

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "doc/layout/layout_json_test_support.hpp"
+#include "doc/json_form_test_support.hpp"
 
 namespace sketvane::doc {
 namespace {
 
-using json_test::Via;
-using json_test::file_text;
-using json_test::read_error;
-using json_test::read_ok;
-using json_test::value_text;
+using form_test::Via;
+using form_test::file_text;
+using form_test::read_error;
+using form_test::read_ok;
+using form_test::value_text;
 
 constexpr std::string_view kDefaultAutoLayoutText =
     R"({"mode":"horizontal","wrap":false,"gap":10.0,"cross_gap":10.0,"padding":[10.0,10.0,10.0,10.0],)"
@@ -187,7 +187,7 @@ TEST(LayoutJson, NonFiniteNumbersNeverReachTheModel) {
 }
 
 TEST(LayoutJson, RandomRecordsRoundTrip) {
-  json_test::Rand r(7);
+  form_test::Rand r(7);
   for (int i = 0; i < 300; ++i) {
     AutoLayout a;
     a.mode = r.pick<LayoutMode>(3);
@@ -204,8 +204,8 @@ TEST(LayoutJson, RandomRecordsRoundTrip) {
     for (int k = r.below(3); k > 0; --k) a.row_tracks.push_back({r.pick<Sizing>(3), r.f64()});
     a.strokes_included = r.flip();
     a.reverse_z = r.flip();
-    json_test::expect_round_trip(a);
-    json_test::expect_round_trip(std::optional<AutoLayout>(r.flip() ? std::optional<AutoLayout>(a) : std::nullopt));
+    form_test::expect_round_trip(a);
+    form_test::expect_round_trip(std::optional<AutoLayout>(r.flip() ? std::optional<AutoLayout>(a) : std::nullopt));
 
     ChildLayout c;
     c.sizing_h = r.pick<Sizing>(3);
@@ -221,10 +221,10 @@ TEST(LayoutJson, RandomRecordsRoundTrip) {
     c.grid_row_span = r.u32();
     if (r.flip()) c.grid_align_h = r.pick<GridCellAlign>(3);
     if (r.flip()) c.grid_align_v = r.pick<GridCellAlign>(3);
-    json_test::expect_round_trip(c);
+    form_test::expect_round_trip(c);
 
-    json_test::expect_round_trip(Constraints{r.pick<HConstraint>(5), r.pick<VConstraint>(5)});
-    json_test::expect_round_trip(Corners{{r.f64(), r.f64(), r.f64(), r.f64()}, r.f64()});
+    form_test::expect_round_trip(Constraints{r.pick<HConstraint>(5), r.pick<VConstraint>(5)});
+    form_test::expect_round_trip(Corners{{r.f64(), r.f64(), r.f64(), r.f64()}, r.f64()});
   }
 }
 

@@ -2,16 +2,13 @@
 
 // The JSON form of a blend mode: its name as a string.
 
-#include "base/json/typed.hpp"
+#include "base/json/typed_codec.hpp"
 #include "doc/paint/blend.hpp"
 
-namespace sketvane::doc {
+namespace sketvane::base::json {
 
-constexpr auto json_describe(base::json::Tag<BlendMode>) {
-  return base::json::enumeration<BlendMode>(
-      "BlendMode", "passThrough", "normal", "darken", "multiply", "plusDarker", "colorBurn", "lighten", "screen",
-      "plusLighter", "colorDodge", "overlay", "softLight", "hardLight", "difference", "exclusion", "hue",
-      "saturation", "color", "luminosity");
-}
+template <>
+struct Codec<doc::BlendMode> : EnumCodec<doc::BlendMode> {};
+extern template struct EnumCodec<doc::BlendMode>;
 
-}  // namespace sketvane::doc
+}  // namespace sketvane::base::json

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "doc/paint/color_json.hpp"
-#include "doc/paint/color_json_test_util.hpp"
+#include "doc/json_form_test_support.hpp"
 #include "doc/paint/effect_json.hpp"
 #include "doc/values/export_json.hpp"
 #include "doc/paint/gradient_json.hpp"
@@ -16,44 +16,29 @@
 namespace sketvane::doc {
 namespace {
 
-using namespace sketvane::doc::testing;
+using namespace sketvane::doc::form_test;
 
-// Every variant of an enum is written as its name and read back by it, in
-// both forms; the names are given in declaration order.
-template <class E>
-std::vector<std::string> round_trip(const std::vector<std::string_view>& names) {
-  std::vector<std::string> faults;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const E e = static_cast<E>(i);
-    const std::string quoted = "\"" + std::string(names[i]) + "\"";
-    if (value_text(e) != quoted) faults.push_back("value " + value_text(e));
-    if (file_text(e) != quoted) faults.push_back("file " + file_text(e));
-    if (read_value<E>(quoted) != e) faults.push_back("read value " + quoted);
-    if (read_text<E>(quoted) != e) faults.push_back("read text " + quoted);
-  }
-  return faults;
-}
 
 TEST(UnitEnumJson, NamesInDeclarationOrder) {
   using Check = std::function<std::vector<std::string>()>;
   const std::vector<Check> checks = {
       [] {
-        return round_trip<BlendMode>({"passThrough", "normal", "darken", "multiply", "plusDarker", "colorBurn",
+        return unit_name_faults<BlendMode>({"passThrough", "normal", "darken", "multiply", "plusDarker", "colorBurn",
                                       "lighten", "screen", "plusLighter", "colorDodge", "overlay", "softLight",
                                       "hardLight", "difference", "exclusion", "hue", "saturation", "color",
                                       "luminosity"});
       },
-      [] { return round_trip<BoolOp>({"union", "subtract", "intersect", "exclude"}); },
-      [] { return round_trip<MaskType>({"alpha", "vector", "luminance"}); },
-      [] { return round_trip<DevStatus>({"none", "readyForDev", "completed"}); },
-      [] { return round_trip<ColorProfile>({"srgb", "displayP3"}); },
-      [] { return round_trip<GradientKind>({"linear", "radial", "angular", "diamond"}); },
-      [] { return round_trip<ScaleMode>({"fill", "fit", "crop", "tile"}); },
-      [] { return round_trip<PatternTile>({"grid", "horizontalHex", "verticalHex"}); },
-      [] { return round_trip<PatternAlign>({"start", "center", "end"}); },
-      [] { return round_trip<NoiseMode>({"mono", "duo", "multi"}); },
-      [] { return round_trip<BlurType>({"uniform", "progressive"}); },
-      [] { return round_trip<ExportFormat>({"png", "jpg", "svg", "pdf", "webp"}); },
+      [] { return unit_name_faults<BoolOp>({"union", "subtract", "intersect", "exclude"}); },
+      [] { return unit_name_faults<MaskType>({"alpha", "vector", "luminance"}); },
+      [] { return unit_name_faults<DevStatus>({"none", "readyForDev", "completed"}); },
+      [] { return unit_name_faults<ColorProfile>({"srgb", "displayP3"}); },
+      [] { return unit_name_faults<GradientKind>({"linear", "radial", "angular", "diamond"}); },
+      [] { return unit_name_faults<ScaleMode>({"fill", "fit", "crop", "tile"}); },
+      [] { return unit_name_faults<PatternTile>({"grid", "horizontalHex", "verticalHex"}); },
+      [] { return unit_name_faults<PatternAlign>({"start", "center", "end"}); },
+      [] { return unit_name_faults<NoiseMode>({"mono", "duo", "multi"}); },
+      [] { return unit_name_faults<BlurType>({"uniform", "progressive"}); },
+      [] { return unit_name_faults<ExportFormat>({"png", "jpg", "svg", "pdf", "webp"}); },
   };
   for (std::size_t i = 0; i < checks.size(); ++i) EXPECT_EQ(checks[i](), std::vector<std::string>{}) << i;
 }

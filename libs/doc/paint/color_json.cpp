@@ -4,7 +4,13 @@
 #include <cmath>
 #include <optional>
 
+#include "base/json/typed.hpp"
+
 namespace sketvane::doc {
+
+constexpr auto json_describe(base::json::Tag<ColorProfile>) {
+  return base::json::enumeration<ColorProfile>("ColorProfile", "srgb", "displayP3");
+}
 
 std::expected<ColorProfile, base::json::Error> color_profile_from_value(const base::json::Value& v,
                                                                         std::string_view field) {
@@ -18,6 +24,9 @@ std::expected<ColorProfile, base::json::Error> color_profile_from_value(const ba
 }  // namespace sketvane::doc
 
 namespace sketvane::base::json {
+
+template struct EnumCodec<doc::ColorProfile>;
+
 namespace {
 
 constexpr std::string_view kNoForm = "data did not match any variant of untagged enum ColorRepr";
@@ -54,7 +63,7 @@ std::optional<doc::Color> object_form(const N& n) {
 }
 
 template <class N>
-bool read_color(const N& n, doc::Color& out, detail::ReadCtx& ctx) {
+bool read_color(const N& n, doc::Color& out, ReadContext& ctx) {
   if (auto c = object_form(n)) {
     out = *c;
     return true;
@@ -72,7 +81,7 @@ bool read_color(const N& n, doc::Color& out, detail::ReadCtx& ctx) {
       // The array matched its form; its length is judged only now, so a wrong
       // length is reported as such rather than as no form at all.
       if (elems.size() != 3 && elems.size() != 4) {
-        return detail::fail(ctx, n, "colour arrays have 3 or 4 components");
+        return fail(ctx, n, "colour arrays have 3 or 4 components");
       }
       out = doc::Color::clamped(c[0], c[1], c[2], c[3]);
       return true;
@@ -85,21 +94,21 @@ bool read_color(const N& n, doc::Color& out, detail::ReadCtx& ctx) {
     // the document.
     if (!parsed || !std::isfinite(parsed->r) || !std::isfinite(parsed->g) || !std::isfinite(parsed->b) ||
         !std::isfinite(parsed->a)) {
-      return detail::fail(ctx, n, "not a colour: " + std::string(text));
+      return fail(ctx, n, "not a colour: " + std::string(text));
     }
     out = *parsed;
     return true;
   }
-  return detail::fail(ctx, n, std::string(kNoForm));
+  return fail(ctx, n, std::string(kNoForm));
 }
 
 }  // namespace
 
-bool Codec<doc::Color>::read(const Value& n, doc::Color& out, detail::ReadCtx& ctx) {
+bool Codec<doc::Color>::read(const Value& n, doc::Color& out, ReadContext& ctx) {
   return read_color(n, out, ctx);
 }
 
-bool Codec<doc::Color>::read(const Content& n, doc::Color& out, detail::ReadCtx& ctx) {
+bool Codec<doc::Color>::read(const Content& n, doc::Color& out, ReadContext& ctx) {
   return read_color(n, out, ctx);
 }
 

@@ -12,30 +12,30 @@
 #include <string>
 #include <string_view>
 
-#include "base/json/typed.hpp"
+#include "base/json/typed_codec.hpp"
 #include "doc/paint/color.hpp"
 
 namespace sketvane::doc {
 
-constexpr auto json_describe(base::json::Tag<ColorProfile>) {
-  return base::json::enumeration<ColorProfile>("ColorProfile", "srgb", "displayP3");
-}
-
 // Reads the profile stored under `field`; an error's message begins with the
 // field name and ": ".
-std::expected<ColorProfile, base::json::Error> color_profile_from_value(const base::json::Value& v,
-                                                                        std::string_view field);
+[[nodiscard]] std::expected<ColorProfile, base::json::Error> color_profile_from_value(
+    const base::json::Value& v, std::string_view field);
 
 }  // namespace sketvane::doc
 
 namespace sketvane::base::json {
 
 template <>
+struct Codec<doc::ColorProfile> : EnumCodec<doc::ColorProfile> {};
+extern template struct EnumCodec<doc::ColorProfile>;
+
+template <>
 struct Codec<doc::Color> {
   static std::string expecting() { return "untagged enum ColorRepr"; }
-  static bool read(const Value& n, doc::Color& out, detail::ReadCtx& ctx);
-  static bool read(const Content& n, doc::Color& out, detail::ReadCtx& ctx);
-  static std::expected<Value, Error> to_value(const doc::Color& c);
+  static bool read(const Value& n, doc::Color& out, ReadContext& ctx);
+  static bool read(const Content& n, doc::Color& out, ReadContext& ctx);
+  [[nodiscard]] static std::expected<Value, Error> to_value(const doc::Color& c);
   static void write_text(const doc::Color& c, TextWriter& w);
 };
 

@@ -7,12 +7,12 @@
 #include <random>
 #include <vector>
 
-#include "doc/paint/color_json_test_util.hpp"
+#include "doc/json_form_test_support.hpp"
 
 namespace sketvane::doc {
 namespace {
 
-using namespace sketvane::doc::testing;
+using namespace sketvane::doc::form_test;
 
 constexpr std::string_view kNoForm = "data did not match any variant of untagged enum ColorRepr";
 constexpr std::string_view kBadLength = "colour arrays have 3 or 4 components";

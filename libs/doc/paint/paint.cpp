@@ -7,18 +7,9 @@
 
 namespace sketvane::doc {
 
-namespace {
-
-bool all_finite(const geom::Transform& t) {
-  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
-         std::isfinite(t.e) && std::isfinite(t.f);
-}
-
-}  // namespace
-
 geom::Transform image_crop_transform(const ImagePaint& paint, double image_width, double image_height,
                                      double box_width, double box_height) {
-  if (paint.crop && all_finite(*paint.crop) && std::fabs(paint.crop->a) > 1e-9 &&
+  if (paint.crop && paint.crop->is_finite() && std::fabs(paint.crop->a) > 1e-9 &&
       std::fabs(paint.crop->d) > 1e-9) {
     return *paint.crop;
   }

@@ -3,16 +3,14 @@
 // The JSON form of a named image-filter preset of the document:
 // {"name", "filters"}, both required; also read as [name, filters].
 
-#include "base/json/typed.hpp"
-#include "doc/tree/document.hpp"
+#include "base/json/typed_codec.hpp"
 #include "doc/paint/gradient_json.hpp"
+#include "doc/tree/document.hpp"
 
-namespace sketvane::doc {
+namespace sketvane::base::json {
 
-constexpr auto json_describe(base::json::Tag<ImagePreset>) {
-  namespace j = base::json;
-  return j::record<ImagePreset>("ImagePreset", j::field("name", &ImagePreset::name),
-                                j::field("filters", &ImagePreset::filters));
-}
+template <>
+struct Codec<doc::ImagePreset> : RecordCodec<doc::ImagePreset> {};
+extern template struct RecordCodec<doc::ImagePreset>;
 
-}  // namespace sketvane::doc
+}  // namespace sketvane::base::json

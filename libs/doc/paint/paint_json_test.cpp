@@ -6,13 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "doc/paint/color_json_test_util.hpp"
+#include "doc/json_form_test_support.hpp"
 #include "doc/paint/paint_json_preset.hpp"
 
 namespace sketvane::doc {
 namespace {
 
-using namespace sketvane::doc::testing;
+using namespace sketvane::doc::form_test;
 
 Paint solid(Color c, float opacity = 1, bool visible = true, BlendMode blend = BlendMode::Normal) {
   return Paint{SolidPaint{c}, opacity, visible, blend};

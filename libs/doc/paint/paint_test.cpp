@@ -103,8 +103,7 @@ TEST(ImageCropTransform, UsableCropOrCoverTheBox) {
   }
   // An empty box still gives a finite window.
   const geom::Transform empty = image_crop_transform(with(std::nullopt, 0), 100, 100, 0, -5);
-  EXPECT_TRUE(std::isfinite(empty.a) && std::isfinite(empty.d) && std::isfinite(empty.e) &&
-              std::isfinite(empty.f));
+  EXPECT_TRUE(empty.is_finite());
   EXPECT_GT(empty.a, 0);
   EXPECT_GT(empty.d, 0);
 }

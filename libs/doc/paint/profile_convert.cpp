@@ -37,44 +37,23 @@ void convert_grids(std::vector<LayoutGrid>& grids, const Conversion& conv) {
   for (LayoutGrid& g : grids) convert(g.color, conv);
 }
 
-// A text style's fills and the colour of its decoration line: both are
-// painted in the document's space.
+// A text style's fills. The colour of its decoration line keeps its
+// numbers: stored documents were written on that understanding.
 void convert_text_style(TextStyle& style, const Conversion& conv) {
   if (style.fills) convert_paints(*style.fills, conv);
-  if (style.decoration_look && style.decoration_look->color) convert(*style.decoration_look->color, conv);
 }
 
 void convert_value(VariableValue& v, const Conversion& conv) {
   if (auto* color = std::get_if<VariableValue::Color>(&v.value)) convert(color->value, conv);
 }
 
-// Colour literals of an expression, walked without recursion so that a
-// deeply nested expression from a file cannot exhaust the stack.
-void convert_expr(Expr& root, const Conversion& conv) {
-  std::vector<Expr*> stack{&root};
-  while (!stack.empty()) {
-    Expr* e = stack.back();
-    stack.pop_back();
-    if (auto* value = std::get_if<Expr::Value>(&e->value)) convert_value(value->value, conv);
-    if (auto* op = std::get_if<Expr::Op>(&e->value)) {
-      for (Expr& arg : op->args) stack.push_back(&arg);
-    }
-  }
-}
-
+// Only the backdrop of an overlay is converted, at every depth of conditional
+// blocks; the colours that set-variable actions and conditions carry keep
+// their numbers.
 void convert_actions(std::vector<Action>& actions, const Conversion& conv) {
   visit_entries(actions, [&](Action& action) {
     if (auto* overlay = std::get_if<Action::OpenOverlay>(&action.value); overlay && overlay->background) {
       convert(*overlay->background, conv);
-    }
-    if (auto* set = std::get_if<Action::SetVariable>(&action.value)) {
-      if (set->value) convert_value(*set->value, conv);
-      if (set->expr) convert_expr(*set->expr, conv);
-    }
-    if (auto* cond = std::get_if<Action::Conditional>(&action.value)) {
-      for (ConditionalBlock& block : cond->blocks) {
-        if (block.condition) convert_expr(*block.condition, conv);
-      }
     }
   });
 }
@@ -122,8 +101,8 @@ bool Document::set_color_profile(ColorProfile profile, bool do_convert) {
       for (auto& [mode, value] : variable.values) convert_value(value, conv);
     }
     for (Color& c : document_colors) convert(c, conv);
-    // Annotation categories are interface labels, not design colours: they
-    // keep their numbers.
+    // Nothing else is converted: annotation categories are interface
+    // labels, not design colours, and keep their numbers.
   }
   color_profile = profile;
   return true;

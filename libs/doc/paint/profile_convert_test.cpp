@@ -32,10 +32,12 @@ TEST(ColorProfileSwitch, SameProfileAndReinterpretation) {
   EXPECT_TRUE(t.doc.changed.empty());
 }
 
-// Every colour the document stores moves to the new space, wherever it is
-// kept: layers, text styles and their decorations, prototype actions and the
-// expressions in them, styles, variables and swatches.
-TEST(ColorProfileSwitch, ConvertsEveryStoredColour) {
+// The colours that move to the new space: paints, effects and grids of
+// layers, page backgrounds, text fills, overlay backdrops (also inside
+// conditional blocks), styles, variables and swatches. Text decorations,
+// the colours in set-variable actions and conditions, and annotation
+// categories keep their numbers.
+TEST(ColorProfileSwitch, ConvertsTheListedColoursOnly) {
   TestDoc t;
   const NodeId r = t.add(NodeType::Rectangle, 1);
   const NodeId text = t.add(NodeType::Text, 1);
@@ -61,7 +63,7 @@ TEST(ColorProfileSwitch, ConvertsEveryStoredColour) {
   cond.blocks.push_back({Expr::op(ExprOp::Equals, {Expr::color(kRed), Expr::alias("VariableID:1")}),
                          {Action{overlay}}});
   Interaction interaction;
-  interaction.actions = {Action{set_value}, Action{set_expr}, Action{cond}};
+  interaction.actions = {Action{set_value}, Action{set_expr}, Action{cond}, Action{overlay}};
   t.edit(r).interactions = {interaction};
 
   auto& data = *t.edit(text).as<NodeKind::Text>();
@@ -78,6 +80,7 @@ TEST(ColorProfileSwitch, ConvertsEveryStoredColour) {
   TextStyle ts;
   ts.decoration_look = DecorationLook{};
   ts.decoration_look->color = kRed;
+  ts.fills = std::vector<Paint>{solid_paint(kRed)};
   text_style.kind.value = StyleKind::Text{ts};
   t.doc.styles = {paint_style, text_style};
   Variable v;
@@ -98,28 +101,33 @@ TEST(ColorProfileSwitch, ConvertsEveryStoredColour) {
   expect_p3_red(std::get<Noise>(rect.effects[1].kind).secondary);
   expect_p3_red(rect.grids[0].color);
   const auto& actions = rect.interactions[0].actions;
-  expect_p3_red(std::get<VariableValue::Color>(std::get<Action::SetVariable>(actions[0].value).value->value).value);
+  EXPECT_EQ(std::get<VariableValue::Color>(std::get<Action::SetVariable>(actions[0].value).value->value).value,
+            kRed);
   const Expr& sum = *std::get<Action::SetVariable>(actions[1].value).expr;
   const Expr& nested = std::get<Expr::Op>(sum.value).args[1];
-  expect_p3_red(std::get<VariableValue::Color>(
-                    std::get<Expr::Value>(std::get<Expr::Op>(nested.value).args[0].value).value.value)
-                    .value);
+  EXPECT_EQ(std::get<VariableValue::Color>(
+                std::get<Expr::Value>(std::get<Expr::Op>(nested.value).args[0].value).value.value)
+                .value,
+            kRed);
   const auto& block = std::get<Action::Conditional>(actions[2].value).blocks[0];
-  expect_p3_red(std::get<VariableValue::Color>(
-                    std::get<Expr::Value>(std::get<Expr::Op>(block.condition->value).args[0].value).value.value)
-                    .value);
+  EXPECT_EQ(std::get<VariableValue::Color>(
+                std::get<Expr::Value>(std::get<Expr::Op>(block.condition->value).args[0].value).value.value)
+                .value,
+            kRed);
   expect_p3_red(*std::get<Action::OpenOverlay>(block.actions[0].value).background);
+  expect_p3_red(*std::get<Action::OpenOverlay>(actions[3].value).background);
 
   const auto& converted_text = *t.get(text).as<NodeKind::Text>();
   expect_p3_red(std::get<SolidPaint>((*converted_text.style.fills)[0].kind).color);
-  expect_p3_red(*converted_text.style.decoration_look->color);
+  EXPECT_EQ(*converted_text.style.decoration_look->color, kRed);
   expect_p3_red(std::get<SolidPaint>((*converted_text.runs[0].style.fills)[0].kind).color);
   const auto& page = *t.get(1).as<NodeKind::Page>();
   expect_p3_red(page.background);
   expect_p3_red(page.prototype.background);
 
   expect_p3_red(std::get<SolidPaint>(std::get<StyleKind::Paint>(t.doc.styles[0].kind.value).paints[0].kind).color);
-  expect_p3_red(*std::get<StyleKind::Text>(t.doc.styles[1].kind.value).style.decoration_look->color);
+  EXPECT_EQ(*std::get<StyleKind::Text>(t.doc.styles[1].kind.value).style.decoration_look->color, kRed);
+  expect_p3_red(std::get<SolidPaint>((*std::get<StyleKind::Text>(t.doc.styles[1].kind.value).style.fills)[0].kind).color);
   expect_p3_red(std::get<VariableValue::Color>(t.doc.variables.variables[0].values.at("m1").value).value);
   EXPECT_EQ(t.doc.variables.variables[0].values.at("m2"), VariableValue{VariableValue::Alias{"x"}});
   expect_p3_red(t.doc.document_colors[0]);

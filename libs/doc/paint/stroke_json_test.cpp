@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "doc/layout/layout_json_test_support.hpp"
+#include "doc/json_form_test_support.hpp"
 
 namespace sketvane::doc {
 namespace {
 
-using json_test::Via;
-using json_test::file_text;
-using json_test::read_error;
-using json_test::read_ok;
-using json_test::value_text;
+using form_test::Via;
+using form_test::file_text;
+using form_test::read_error;
+using form_test::read_ok;
+using form_test::value_text;
 
 constexpr std::string_view kDefaultStrokeText =
     R"({"weight":1.0,"align":"inside","sides":null,"cap_start":"none","cap_end":"none","join":"miter",)"
@@ -140,7 +140,7 @@ TEST(StrokeJson, ImportedCapNames) {
 }
 
 TEST(StrokeJson, RandomStrokesRoundTrip) {
-  json_test::Rand r(11);
+  form_test::Rand r(11);
   for (int i = 0; i < 300; ++i) {
     StrokeProps s;
     s.weight = r.f64();
@@ -157,7 +157,7 @@ TEST(StrokeJson, RandomStrokesRoundTrip) {
       s.width_profile = p;
     }
     if (r.flip()) s.brush = Brush{r.text(), r.f64(), r.f64(), r.f64(), r.f64(), r.u32()};
-    json_test::expect_round_trip(s);
+    form_test::expect_round_trip(s);
   }
 }
 

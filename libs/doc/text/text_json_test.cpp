@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "doc/layout/layout_json_test_support.hpp"
+#include "base/json/typed.hpp"
+#include "doc/json_form_test_support.hpp"
 
 namespace sketvane::doc {
 namespace {
 
-using json_test::Via;
-using json_test::file_text;
-using json_test::read_error;
-using json_test::read_ok;
-using json_test::value_text;
+using form_test::Via;
+using form_test::file_text;
+using form_test::read_error;
+using form_test::read_ok;
+using form_test::value_text;
 
 constexpr std::string_view kDefaultStyleText =
     R"({"font_family":"Inter","font_style":"Regular","font_size":12.0,"line_height":{"unit":"auto"},)"
@@ -306,11 +307,11 @@ TEST(TextJson, TextKeysStandInTheLayerObject) {
     EXPECT_EQ(read_error<Layer>(via, R"({"type":"text","id":1,"max_lines":-1})").rfind(
                   "invalid value: integer `-1`, expected u32", 0),
               0u);
-    json_test::expect_round_trip(layer);
+    form_test::expect_round_trip(layer);
   }
 }
 
-Paint random_paint(json_test::Rand& r) {
+Paint random_paint(form_test::Rand& r) {
   Paint p;
   p.kind = SolidPaint{Color{r.f32(), r.f32(), r.f32(), r.f32()}};
   p.opacity = r.f32();
@@ -319,7 +320,7 @@ Paint random_paint(json_test::Rand& r) {
   return p;
 }
 
-LineHeight random_line_height(json_test::Rand& r) {
+LineHeight random_line_height(form_test::Rand& r) {
   switch (r.below(3)) {
     case 0: return {};
     case 1: return pixels(r.f64());
@@ -327,7 +328,7 @@ LineHeight random_line_height(json_test::Rand& r) {
   }
 }
 
-TextStyle random_style(json_test::Rand& r) {
+TextStyle random_style(form_test::Rand& r) {
   TextStyle s;
   s.font_family = r.text();
   s.font_style = r.text();
@@ -354,7 +355,7 @@ TextStyle random_style(json_test::Rand& r) {
 }
 
 TEST(TextJson, RandomTextsRoundTrip) {
-  json_test::Rand r(17);
+  form_test::Rand r(17);
   for (int i = 0; i < 150; ++i) {
     TextData t;
     t.characters = r.text();
@@ -376,7 +377,7 @@ TEST(TextJson, RandomTextsRoundTrip) {
     t.max_lines = r.flip() ? 0 : r.u32();
     for (int k = r.below(3); k > 0; --k) t.features[r.text()] = r.flip();
     if (r.flip()) t.path = TextPath{r.text(), r.f64(), r.flip()};
-    json_test::expect_round_trip(t);
+    form_test::expect_round_trip(t);
   }
 }
 

@@ -107,7 +107,7 @@ class Document {
   const Node* node(NodeId id) const;
   // The record for writing (copied first when shared); records the id as
   // changed even when the caller then writes nothing.
-  std::expected<Node*, DocError> node_mut(NodeId id);
+  [[nodiscard]] std::expected<Node*, DocError> node_mut(NodeId id);
   // As node_mut, or null (and nothing recorded) when absent.
   Node* get_node_mut(NodeId id);
 
@@ -119,7 +119,7 @@ class Document {
   // counter's when free, else the lowest free id of the client's range at or
   // after `search_from` (then from the range's start). Fails only when the
   // range is full.
-  std::expected<NodeId, DocError> new_node_id(const std::set<NodeId>& reserved = {}, NodeId search_from = 0);
+  [[nodiscard]] std::expected<NodeId, DocError> new_node_id(const std::set<NodeId>& reserved = {}, NodeId search_from = 0);
   // Raises the counter past an id chosen elsewhere when it lies in the
   // document's range.
   void raise_next_id_past(NodeId id);

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "doc/text/text.hpp"
-#include "doc/tree/tree.hpp"
 
 namespace sketvane::doc {
 
@@ -39,11 +38,6 @@ Chain world_chain(const Document& doc, NodeId id) {
 }
 
 Bounds box_of(const Node& n) { return {0, 0, n.width, n.height}; }
-
-bool all_finite(const Transform& t) {
-  return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
-         std::isfinite(t.e) && std::isfinite(t.f);
-}
 
 // Not finite gives `fallback`, else clamped to lo..hi.
 double clamp_or(double v, double lo, double hi, double fallback) {
@@ -403,7 +397,7 @@ std::expected<void, DocError> set_world_transform(Document& doc, NodeId id, cons
   // A parent scaled far down can push the local transform past what a
   // double holds; the node then stays where it is.
   const Transform local = geom::affine_mul(geom::affine_inverse(p), t);
-  if (!all_finite(local)) return {};
+  if (!local.is_finite()) return {};
   (*doc.node_mut(id))->transform = local;
   return {};
 }

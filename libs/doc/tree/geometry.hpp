@@ -10,6 +10,7 @@
 #include "doc/paint/effect.hpp"
 #include "doc/tree/errors.hpp"
 #include "doc/tree/node.hpp"
+#include "doc/tree/walk_limits.hpp"
 #include "geom/bounds.hpp"
 #include "geom/transform.hpp"
 
@@ -17,7 +18,7 @@ namespace sketvane::doc {
 
 // A parent-to-page walk composes at most this many transforms (the node and
 // 10,000 ancestors).
-inline constexpr std::size_t max_transform_chain = 10'001;
+inline constexpr std::size_t max_transform_chain = max_ancestors + 1;
 
 // A run of a child list [start, end) that is painted together: a visible
 // mask with the siblings it masks, or one child.
@@ -54,10 +55,10 @@ std::vector<PaintRun> mask_groups(const Document& doc, const Node& node);
 std::optional<geom::Bounds> render_bounds(const Document& doc, NodeId id);
 
 // Re-fits a group's frame to its children, keeping their page placement.
-std::expected<void, DocError> fit_to_children(Document& doc, NodeId id);
+[[nodiscard]] std::expected<void, DocError> fit_to_children(Document& doc, NodeId id);
 // Places the node at a page-space transform. A singular ancestor transform
 // leaves the node's transform as it was.
-std::expected<void, DocError> set_world_transform(Document& doc, NodeId id, const geom::Transform& t);
+[[nodiscard]] std::expected<void, DocError> set_world_transform(Document& doc, NodeId id, const geom::Transform& t);
 // The frame-like children of the node (and of the sections in it), top to
 // bottom, then left to right.
 std::vector<NodeId> frames_in_order(const Document& doc, NodeId id);

@@ -264,8 +264,6 @@ struct Node {
   friend bool operator==(const Node&, const Node&) = default;
 };
 
-inline bool node_record_eq(const Node& a, const Node& b) { return a == b; }
-
 // Solid paint of a colour with opacity 1, visible, blend normal.
 Paint solid_paint(Color color);
 

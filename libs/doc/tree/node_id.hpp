@@ -19,7 +19,7 @@ std::string_view parse_node_id_error_text(ParseNodeIdError e);
 // Reads a node reference typed by a person or carried in arguments: white space
 // around it is dropped, and only the part after the last ':' counts, so "17",
 // " 17 ", "node:17" and "a:b:17" all name node 17.
-std::expected<NodeId, ParseNodeIdError> parse_node_id(std::string_view text);
+[[nodiscard]] std::expected<NodeId, ParseNodeIdError> parse_node_id(std::string_view text);
 
 inline std::string node_id_text(NodeId id) { return std::to_string(id); }
 

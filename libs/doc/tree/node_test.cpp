@@ -101,17 +101,17 @@ TEST(NodeKindNames, RoundTripAndDefaults) {
 TEST(NodeEquality, NaNNeverEqualAndSignedZeroEqual) {
   const Node a = Node::make(1, NodeKind::of_type(NodeType::Rectangle), "r", 10, 10);
   Node b = a;
-  EXPECT_TRUE(node_record_eq(a, b));
+  EXPECT_TRUE(a == b);
   Node nan1 = a, nan2 = a;
   nan1.opacity = nan2.opacity = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_FALSE(node_record_eq(nan1, nan2));
+  EXPECT_FALSE(nan1 == nan2);
   b.transform.e = -0.0;
-  EXPECT_TRUE(node_record_eq(a, b));
+  EXPECT_TRUE(a == b);
   b.name = "other";
-  EXPECT_FALSE(node_record_eq(a, b));
+  EXPECT_FALSE(a == b);
   Node star1 = Node::make(1, NodeKind{NodeKind::Star{5, 0.5}}, "s", 1, 1);
   Node star2 = Node::make(1, NodeKind{NodeKind::Star{5, 0.4}}, "s", 1, 1);
-  EXPECT_FALSE(node_record_eq(star1, star2));
+  EXPECT_FALSE(star1 == star2);
 }
 
 TEST(NodeImageRefs, EveryImagePaintCountsOnce) {

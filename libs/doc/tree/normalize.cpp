@@ -226,7 +226,7 @@ std::optional<std::vector<NodeId>> changed_node_ids(const NodeMap& a, const Node
 }
 
 bool node_content_eq(const Node& a, const Node& b) {
-  if (node_record_eq(a, b)) return true;
+  if (a == b) return true;
   auto strip = [](const Node& n) {
     Node c = n;
     c.dev_status = DevStatus::None;
@@ -235,14 +235,14 @@ bool node_content_eq(const Node& a, const Node& b) {
     if (auto* section = c.as<NodeKind::Section>()) section->contents_hidden = false;
     return c;
   };
-  return node_record_eq(strip(a), strip(b));
+  return strip(a) == strip(b);
 }
 
 bool store_node_if_changed(Document& doc, NodeRef record, bool keep_changed) {
   const NodeId id = record->id;
   const NodeRef* stored = doc.node_ref(id);
   if (!stored) return false;
-  if (stored->same_record(record) || node_record_eq(stored->get(), record.get())) return false;
+  if (stored->same_record(record) || stored->get() == record.get()) return false;
   doc.put_node(std::move(record), false);
   if (!keep_changed) doc.changed.erase(id);
   return true;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "doc/tree/geometry.hpp"
 
@@ -26,16 +29,43 @@ std::expected<void, DocError> check_container(const Document& doc, NodeId parent
   return {};
 }
 
-// The new parent and up to 10,000 of its ancestors, compared with the node.
-bool would_cycle(const Document& doc, NodeId id, NodeId new_parent) {
-  NodeId cur = new_parent;
-  for (std::size_t steps = 0; steps <= max_ancestors; ++steps) {
-    if (cur == id) return true;
+DocError pages_cant_move() { return DocError::other("pages can't be moved into nodes"); }
+DocError sections_cant_go_there() {
+  return DocError::other("sections go on the page or in other sections, not in frames or groups");
+}
+DocError too_deep() {
+  return DocError::other(fmt::format("layers can't be nested more than {} levels deep", max_layer_depth));
+}
+
+// What putting a layer under `parent` would do to the tree.
+enum class Placement { Fits, Cycle, TooDeep };
+
+// Walks up from the parent (the parent first) comparing each id with the
+// node. A chain that does not end within the depth limit is never taken for
+// "no cycle": the node might lie above the part walked, and linking it under
+// its own descendant would cut the whole branch off the page.
+Placement placement_under(const Document& doc, std::optional<NodeId> node, NodeId parent) {
+  NodeId cur = parent;
+  // `depth` counts the parent links between the parent and `cur`.
+  for (std::size_t depth = 0;; ++depth) {
+    if (node && cur == *node) return Placement::Cycle;
     const Node* n = doc.node(cur);
-    if (!n || !n->parent) return false;
+    // The chain ends here: the parent sits `depth` levels below its top and
+    // the layer would go one level below the parent.
+    if (!n || !n->parent) return depth < max_layer_depth ? Placement::Fits : Placement::TooDeep;
+    if (depth + 1 >= max_layer_depth) return Placement::TooDeep;
     cur = *n->parent;
   }
-  return false;
+}
+
+// The rules on what may go where that every edit placing a layer shares:
+// pages never go under a layer, and sections only on pages or in sections.
+std::expected<void, DocError> check_kind_fits(const Node& node, const Node& parent) {
+  if (node.is(NodeType::Page)) return std::unexpected(pages_cant_move());
+  if (node.is(NodeType::Section) && !parent.is(NodeType::Page) && !parent.is(NodeType::Section)) {
+    return std::unexpected(sections_cant_go_there());
+  }
+  return {};
 }
 
 void rewrite_action_targets(std::vector<Action>& actions, const std::map<NodeId, NodeId>& id_map) {
@@ -240,8 +270,10 @@ void sections_in(const Document& doc, NodeId id, std::size_t depth, std::vector<
 std::expected<NodeId, DocError> insert_node(Document& doc, Node record, NodeId parent,
                                             std::optional<std::size_t> position) {
   if (auto ok = check_container(doc, parent); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_kind_fits(record, *doc.node(parent)); !ok) return std::unexpected(ok.error());
   const NodeId id = record.id;
   if (doc.node(id)) return std::unexpected(already_exists(id));
+  if (placement_under(doc, std::nullopt, parent) == Placement::TooDeep) return std::unexpected(too_deep());
   doc.raise_next_id_past(id);
   record.parent = parent;
   doc.put_node(NodeRef(std::move(record)), true);
@@ -312,15 +344,17 @@ std::expected<void, DocError> remove_node(Document& doc, NodeId id) {
 
 std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_parent,
                                         std::optional<std::size_t> position) {
-  if (would_cycle(doc, id, new_parent)) return std::unexpected(DocError::would_create_cycle(id, new_parent));
+  const Placement placement = placement_under(doc, id, new_parent);
+  if (placement == Placement::Cycle) return std::unexpected(DocError::would_create_cycle(id, new_parent));
   if (auto ok = check_container(doc, new_parent); !ok) return std::unexpected(ok.error());
   const Node* n = doc.node(id);
   if (!n) return std::unexpected(DocError::no_such_node(id));
   const Node* target = doc.node(new_parent);
   if (n->is(NodeType::Section) && !target->is(NodeType::Page) && !target->is(NodeType::Section)) {
-    return std::unexpected(DocError::other("sections go on the page or in other sections, not in frames or groups"));
+    return std::unexpected(sections_cant_go_there());
   }
-  if (n->is(NodeType::Page)) return std::unexpected(DocError::other("pages can't be moved into nodes"));
+  if (n->is(NodeType::Page)) return std::unexpected(pages_cant_move());
+  if (placement == Placement::TooDeep) return std::unexpected(too_deep());
 
   const geom::Transform m = world_transform(doc, id);
   const std::optional<NodeId> old_parent = n->parent;
@@ -350,10 +384,7 @@ std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_par
   // transform is kept rather than one with NaNs or infinities.
   if (geom::is_invertible(p)) {
     const geom::Transform local = geom::affine_mul(geom::affine_inverse(p), m);
-    if (std::isfinite(local.a) && std::isfinite(local.b) && std::isfinite(local.c) && std::isfinite(local.d) &&
-        std::isfinite(local.e) && std::isfinite(local.f)) {
-      moved->transform = local;
-    }
+    if (local.is_finite()) moved->transform = local;
   }
   return {};
 }
@@ -361,9 +392,13 @@ std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_par
 std::expected<void, DocError> reparent_node(Document& doc, NodeId id, NodeId new_parent, std::size_t index) {
   const Node* n = doc.node(id);
   if (!n) return std::unexpected(DocError::no_such_node(id));
-  if (n->is(NodeType::Page)) return std::unexpected(DocError::other("pages can't be moved into nodes"));
+  if (n->is(NodeType::Page)) return std::unexpected(pages_cant_move());
   if (auto ok = check_container(doc, new_parent); !ok) return std::unexpected(ok.error());
-  if (would_cycle(doc, id, new_parent)) return std::unexpected(DocError::would_create_cycle(id, new_parent));
+  switch (placement_under(doc, id, new_parent)) {
+    case Placement::Fits: break;
+    case Placement::Cycle: return std::unexpected(DocError::would_create_cycle(id, new_parent));
+    case Placement::TooDeep: return std::unexpected(too_deep());
+  }
   if (const std::optional<NodeId> old_parent = n->parent) {
     if (Node* op = doc.get_node_mut(*old_parent)) erase_all(op->children, id);
   }
@@ -385,6 +420,46 @@ std::expected<void, DocError> reorder_node(Document& doc, NodeId id, std::size_t
   return {};
 }
 
+namespace {
+
+// The records a copy takes (those the map names) must form one tree under the
+// root: each once, none a page, and each reached from the root through
+// children that name their parent back. Any other record would be stored
+// with its parent cleared or pointing at a record that does not list it, a
+// layer on no page that the next clean-up deletes.
+std::expected<void, DocError> check_copied_set(std::span<const Node> records, const std::map<NodeId, NodeId>& id_map,
+                                               NodeId root) {
+  std::unordered_map<NodeId, const Node*> copied;
+  for (const Node& rec : records) {
+    if (!id_map.contains(rec.id)) continue;
+    if (rec.is(NodeType::Page)) return std::unexpected(DocError::other("pages can't be copied into nodes"));
+    if (!copied.emplace(rec.id, &rec).second) {
+      return std::unexpected(DocError::other(fmt::format("node {} is given twice in the copy", rec.id)));
+    }
+  }
+  std::unordered_set<NodeId> reached{root};
+  std::vector<NodeId> stack{root};
+  while (!stack.empty()) {
+    const Node& rec = *copied.at(stack.back());
+    stack.pop_back();
+    for (NodeId child : rec.children) {
+      auto c = copied.find(child);
+      if (c == copied.end() || c->second->parent != rec.id || !reached.insert(child).second) continue;
+      stack.push_back(child);
+    }
+  }
+  if (reached.size() == copied.size()) return {};
+  for (const Node& rec : records) {
+    if (copied.contains(rec.id) && !reached.contains(rec.id)) {
+      return std::unexpected(
+          DocError::other(fmt::format("node {} is not in the copied tree under {}", rec.id, root)));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const Node> records,
                                                   const std::map<NodeId, NodeId>& id_map, NodeId root,
                                                   NodeId parent, std::optional<std::size_t> position) {
@@ -396,6 +471,8 @@ std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const
   if (std::none_of(records.begin(), records.end(), [&](const Node& rec) { return rec.id == root; })) {
     return std::unexpected(DocError::no_such_node(root));
   }
+  if (auto ok = check_copied_set(records, id_map, root); !ok) return std::unexpected(ok.error());
+  if (placement_under(doc, std::nullopt, parent) == Placement::TooDeep) return std::unexpected(too_deep());
   // A copy must never take the place of a layer already in the document.
   for (const Node& rec : records) {
     auto it = id_map.find(rec.id);
@@ -436,6 +513,9 @@ std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const
 std::expected<NodeId, DocError> duplicate_subtree(Document& doc, NodeId root, NodeId parent,
                                                   std::optional<std::size_t> position) {
   if (auto ok = check_container(doc, parent); !ok) return std::unexpected(ok.error());
+  const Node* top = doc.node(root);
+  if (!top) return std::unexpected(DocError::no_such_node(root));
+  if (top->is(NodeType::Page)) return std::unexpected(DocError::other("pages can't be copied into nodes"));
   std::vector<Node> records;
   std::map<NodeId, NodeId> id_map;
   // The new ids are not in the map until the copy is made, so each one is

@@ -12,15 +12,10 @@
 #include "doc/tree/document.hpp"
 #include "doc/tree/errors.hpp"
 #include "doc/tree/node.hpp"
+#include "doc/tree/walk_limits.hpp"
 #include "doc/variables/variable.hpp"
 
 namespace sketvane::doc {
-
-// Walk limits: parent chains stop after this many ancestors, subtree walks
-// after this many ids, and section searches at this depth.
-inline constexpr std::size_t max_ancestors = 10'000;
-inline constexpr std::size_t max_subtree_ids = 5'000'000;
-inline constexpr std::size_t max_section_depth = 64;
 
 // ---- queries ----
 
@@ -49,37 +44,37 @@ void sections_in(const Document& doc, NodeId id, std::size_t depth, std::vector<
 
 // Puts a record under a container at the position (end when none or past
 // the end). The record's id must be free.
-std::expected<NodeId, DocError> insert_node(Document& doc, Node record, NodeId parent,
+[[nodiscard]] std::expected<NodeId, DocError> insert_node(Document& doc, Node record, NodeId parent,
                                             std::optional<std::size_t> position = std::nullopt);
 // A new layer with its kind's values, placed at (x, y) at the end of the parent.
-std::expected<NodeId, DocError> insert_new_node(Document& doc, NodeId parent, NodeKind kind, std::string_view name,
+[[nodiscard]] std::expected<NodeId, DocError> insert_new_node(Document& doc, NodeId parent, NodeKind kind, std::string_view name,
                                                 double x, double y, double width, double height);
 // Appends a new page with the default page settings. Fails only when no
 // free id is left.
-std::expected<NodeId, DocError> add_page(Document& doc, std::string_view name);
+[[nodiscard]] std::expected<NodeId, DocError> add_page(Document& doc, std::string_view name);
 // Puts a complete page record back into the page list.
-std::expected<NodeId, DocError> insert_page(Document& doc, Node record);
+[[nodiscard]] std::expected<NodeId, DocError> insert_page(Document& doc, Node record);
 // The hidden page of library components, made when there is none.
-std::expected<NodeId, DocError> library_components_page(Document& doc);
+[[nodiscard]] std::expected<NodeId, DocError> library_components_page(Document& doc);
 
 // Removes the node with its subtree. The last page cannot go.
-std::expected<void, DocError> remove_node(Document& doc, NodeId id);
+[[nodiscard]] std::expected<void, DocError> remove_node(Document& doc, NodeId id);
 // Moves the node under another parent keeping its place on the page.
-std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_parent,
+[[nodiscard]] std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_parent,
                                         std::optional<std::size_t> position = std::nullopt);
 // Links the node under another parent without touching its transform.
-std::expected<void, DocError> reparent_node(Document& doc, NodeId id, NodeId new_parent, std::size_t index);
+[[nodiscard]] std::expected<void, DocError> reparent_node(Document& doc, NodeId id, NodeId new_parent, std::size_t index);
 // Moves the node within its own parent.
-std::expected<void, DocError> reorder_node(Document& doc, NodeId id, std::size_t index);
+[[nodiscard]] std::expected<void, DocError> reorder_node(Document& doc, NodeId id, std::size_t index);
 
 // Inserts copies of the records whose ids the map names, under the mapped
 // ids, rewriting their links inside the copied set; the root's copy goes
 // under `parent`. A mapped id that is already in use is refused.
-std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const Node> records,
+[[nodiscard]] std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const Node> records,
                                                   const std::map<NodeId, NodeId>& id_map, NodeId root,
                                                   NodeId parent, std::optional<std::size_t> position);
 // Copies the subtree under new ids into the parent.
-std::expected<NodeId, DocError> duplicate_subtree(Document& doc, NodeId root, NodeId parent,
+[[nodiscard]] std::expected<NodeId, DocError> duplicate_subtree(Document& doc, NodeId root, NodeId parent,
                                                   std::optional<std::size_t> position);
 
 // The settings a new page gets.

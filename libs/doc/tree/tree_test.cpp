@@ -16,6 +16,24 @@ namespace {
 using testing::TestDoc;
 using Ids = std::vector<NodeId>;
 
+// Links a new record under `parent` directly, as a file reader does, where
+// the edits would refuse it (too deep, or a section in a frame).
+NodeId link_record(Document& doc, NodeId parent, NodeType type) {
+  Node n = Node::make(doc.take_node_id(), NodeKind::of_type(type), "n", 10, 10);
+  const NodeId id = n.id;
+  n.parent = parent;
+  (*doc.node_mut(parent))->children.push_back(id);
+  doc.put_node(NodeRef(std::move(n)), true);
+  return id;
+}
+
+// A chain of `depth` groups under `parent`; the ids, top first.
+Ids link_chain(Document& doc, NodeId parent, std::size_t depth) {
+  Ids ids;
+  for (std::size_t i = 0; i < depth; ++i) ids.push_back(parent = link_record(doc, parent, NodeType::Group));
+  return ids;
+}
+
 TEST(TreeQueries, SubtreeAncestorsAndPages) {
   TestDoc t;
   const NodeId frame = t.add(NodeType::Frame, 1);
@@ -64,7 +82,7 @@ TEST(TreeQueries, PagesSectionsAndModes) {
   const NodeId section = t.add(NodeType::Section, 1);
   const NodeId nested = t.add(NodeType::Section, section);
   const NodeId frame = t.add(NodeType::Frame, section);
-  t.add(NodeType::Section, frame);
+  link_record(t.doc, frame, NodeType::Section);  // from a file: the edits refuse it
   EXPECT_TRUE(accepts_section(t.doc, 1));
   EXPECT_TRUE(accepts_section(t.doc, section));
   EXPECT_FALSE(accepts_section(t.doc, frame));
@@ -127,6 +145,90 @@ TEST(TreeEdits, InsertRules) {
   ASSERT_TRUE(placed);
   EXPECT_EQ(t.get(*placed).transform, (geom::Transform{1, 0, 0, 1, 5, 6}));
   EXPECT_EQ(t.get(*placed).height, 0);
+}
+
+// Inserting follows the rules moving does: pages never go under a layer, and
+// sections only on a page or in a section.
+TEST(TreeEdits, InsertKeepsPagesAndSectionsInTheirPlaces) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId group = t.add(NodeType::Group, frame);
+  const NodeId section = t.add(NodeType::Section, 1);
+  const std::string pages = "pages can't be moved into nodes";
+  const std::string sections = "sections go on the page or in other sections, not in frames or groups";
+  struct Case {
+    NodeType type;
+    NodeId parent;
+    std::string want;  // empty: accepted
+  };
+  const Case cases[] = {
+      {NodeType::Page, frame, pages},         {NodeType::Page, section, pages},
+      {NodeType::Page, 1, pages},             {NodeType::Section, frame, sections},
+      {NodeType::Section, group, sections},   {NodeType::Section, 1, ""},
+      {NodeType::Section, section, ""},       {NodeType::Frame, section, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("type {} under {}", static_cast<int>(c.type), c.parent));
+    for (bool fresh : {false, true}) {
+      const auto before = t.doc.nodes();
+      auto r = fresh ? insert_new_node(t.doc, c.parent, NodeKind::of_type(c.type), "n", 0, 0, 1, 1)
+                     : insert_node(t.doc, Node::make(t.doc.take_node_id(), NodeKind::of_type(c.type), "n", 1, 1),
+                                   c.parent);
+      if (c.want.empty()) {
+        EXPECT_TRUE(r) << (r ? "" : r.error().fmt());
+        continue;
+      }
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().fmt(), c.want);
+      EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+    }
+  }
+  EXPECT_TRUE(validate_tree(t.doc).empty());
+}
+
+// The edits put layers at most max_layer_depth levels below their page, so
+// that every bounded walk up from a layer still reaches the page.
+TEST(TreeEdits, InsertStopsAtTheDepthLimit) {
+  TestDoc t;
+  const NodeId above = link_chain(t.doc, 1, max_layer_depth - 1).back();
+  auto last = insert_node(t.doc, Node::make(t.doc.take_node_id(), NodeKind::of_type(NodeType::Group), "g", 1, 1),
+                          above);
+  ASSERT_TRUE(last) << last.error().fmt();
+  const NodeId parent = *last;
+  EXPECT_EQ(ancestor_ids(t.doc, parent).size(), max_layer_depth);
+  EXPECT_EQ(page_of(t.doc, parent), NodeId{1});
+  const std::string want = fmt::format("layers can't be nested more than {} levels deep", max_layer_depth);
+  const auto before = t.doc.nodes();
+  auto r = insert_new_node(t.doc, parent, NodeKind::of_type(NodeType::Rectangle), "r", 0, 0, 1, 1);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().fmt(), want);
+  const NodeId loose = t.add(NodeType::Rectangle, 1);
+  EXPECT_EQ(move_node(t.doc, loose, parent).error().fmt(), want);
+  EXPECT_EQ(reparent_node(t.doc, loose, parent, 0).error().fmt(), want);
+  EXPECT_EQ(duplicate_subtree(t.doc, loose, parent, std::nullopt).error().fmt(), want);
+  EXPECT_TRUE(move_node(t.doc, loose, *t.get(parent).parent));
+}
+
+// Moving the top of a chain deeper than the cycle walk reaches under its own
+// bottom layer must be refused: accepted, it cut the chain off the page and
+// the next clean-up deleted every layer of it.
+TEST(TreeEdits, MoveIntoTheBottomOfAnOverlongChainIsRefused) {
+  TestDoc t;
+  const Ids chain = link_chain(t.doc, 1, max_ancestors + 3);
+  const NodeId bottom = chain.back();
+  const std::size_t count = t.doc.nodes().size();
+  const auto before = t.doc.nodes();
+  const auto moved = move_node(t.doc, chain.front(), bottom);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().fmt(), fmt::format("layers can't be nested more than {} levels deep", max_layer_depth));
+  const auto linked = reparent_node(t.doc, chain.front(), bottom, 0);
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error(), moved.error());
+  EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+  t.doc.normalize();
+  EXPECT_EQ(t.doc.nodes().size(), count);
+  // Within the limit the same move is a cycle, as before.
+  EXPECT_EQ(move_node(t.doc, chain.front(), chain[10]).error(), DocError::would_create_cycle(chain.front(), chain[10]));
 }
 
 TEST(TreeEdits, PagesAndLibraryStore) {
@@ -329,6 +431,93 @@ TEST(TreeEdits, CopyIntoRefusesIdsInUse) {
   EXPECT_EQ(t.doc.next_id, 101u);
 }
 
+TEST(TreeEdits, PagesAreNeverCopiedUnderALayer) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId page2 = *add_page(t.doc, "Page 2");
+  const NodeId on_page2 = t.add(NodeType::Rectangle, page2);
+  const std::string want = "pages can't be copied into nodes";
+  const auto before = t.doc.nodes();
+  const NodeId next = t.doc.next_id;
+  EXPECT_EQ(duplicate_subtree(t.doc, page2, frame, std::nullopt).error().fmt(), want);
+  EXPECT_EQ(duplicate_subtree(t.doc, page2, 1, std::nullopt).error().fmt(), want);
+  const std::vector<Node> records{t.get(page2), t.get(on_page2)};
+  EXPECT_EQ(copy_subtree_into(t.doc, records, {{page2, 500}, {on_page2, 501}}, page2, frame, std::nullopt)
+                .error()
+                .fmt(),
+            want);
+  EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+  EXPECT_EQ(t.doc.next_id, next);
+  // A page record hidden below the root of the set is refused as well.
+  Node page_inside = t.get(page2);
+  page_inside.parent = frame;
+  const std::vector<Node> sneaky{t.get(frame), page_inside};
+  EXPECT_EQ(copy_subtree_into(t.doc, sneaky, {{frame, 600}, {page2, 601}}, frame, 1, std::nullopt).error().fmt(),
+            want);
+  EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+}
+
+// The records a copy takes must hang together under the root; anything else
+// would be stored as layers on no page, which the next clean-up deletes.
+TEST(TreeEdits, CopyIntoRefusesRecordsOutsideTheCopiedTree) {
+  TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, 1);
+  const NodeId group = t.add(NodeType::Group, frame);
+  const NodeId rect = t.add(NodeType::Rectangle, group);
+  const NodeId other = t.add(NodeType::Rectangle, 1);
+  Node unlisted = t.get(other);
+  unlisted.parent = frame;  // names the frame, which does not list it
+  Node loop_a = Node::make(900, NodeKind::of_type(NodeType::Group), "a", 1, 1);
+  Node loop_b = Node::make(901, NodeKind::of_type(NodeType::Group), "b", 1, 1);
+  loop_a.parent = loop_b.id;
+  loop_a.children = {loop_b.id};
+  loop_b.parent = loop_a.id;
+  loop_b.children = {loop_a.id};
+  struct Case {
+    const char* what;
+    std::vector<Node> records;
+    std::map<NodeId, NodeId> id_map;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"parent left out of the map",
+       {t.get(frame), t.get(group), t.get(rect)},
+       {{frame, 100}, {rect, 102}},
+       fmt::format("node {} is not in the copied tree under {}", rect, frame)},
+      {"parent's record missing",
+       {t.get(frame), t.get(rect)},
+       {{frame, 100}, {group, 101}, {rect, 102}},
+       fmt::format("node {} is not in the copied tree under {}", rect, frame)},
+      {"not listed by its parent",
+       {t.get(frame), unlisted},
+       {{frame, 100}, {other, 103}},
+       fmt::format("node {} is not in the copied tree under {}", other, frame)},
+      {"a loop beside the tree",
+       {t.get(frame), loop_a, loop_b},
+       {{frame, 100}, {900, 104}, {901, 105}},
+       fmt::format("node {} is not in the copied tree under {}", 900, frame)},
+      {"a record given twice",
+       {t.get(frame), t.get(group), t.get(group)},
+       {{frame, 100}, {group, 101}},
+       fmt::format("node {} is given twice in the copy", group)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = t.doc.nodes();
+    auto r = copy_subtree_into(t.doc, c.records, c.id_map, frame, 1, std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().fmt(), c.want);
+    EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+  }
+  // The whole chain copies, and so does a set cut at a child: both stay trees.
+  ASSERT_TRUE(copy_subtree_into(t.doc, std::vector<Node>{t.get(frame), t.get(group), t.get(rect)},
+                                {{frame, 100}, {group, 101}, {rect, 102}}, frame, 1, std::nullopt));
+  ASSERT_TRUE(copy_subtree_into(t.doc, std::vector<Node>{t.get(frame), t.get(group), t.get(rect)},
+                                {{frame, 110}, {group, 111}}, frame, 1, std::nullopt));
+  EXPECT_EQ(t.get(111).children, Ids{});
+  EXPECT_TRUE(validate_tree(t.doc).empty());
+}
+
 TEST(TreeEdits, CopyIntoNeedsTheRootRecord) {
   TestDoc t;
   const NodeId frame = t.add(NodeType::Frame, 1);
@@ -351,15 +540,8 @@ TEST(TreeEdits, CopyIntoNeedsTheRootRecord) {
 TEST(TreeEdits, DeepChainIsCopiedMeasuredAndRemoved) {
   constexpr std::size_t kDepth = 100'000;
   TestDoc t;
-  NodeId parent = 1;
   const NodeId top = t.add(NodeType::Group, 1, 1, 1, 10, 10);
-  parent = top;
-  for (std::size_t i = 1; i < kDepth; ++i) {
-    Node g = Node::make(t.doc.take_node_id(), NodeKind::of_type(NodeType::Group), "g", 10, 10);
-    auto id = insert_node(t.doc, std::move(g), parent);
-    ASSERT_TRUE(id);
-    parent = *id;
-  }
+  const NodeId parent = link_chain(t.doc, top, kDepth - 1).back();
   EXPECT_EQ(subtree_ids(t.doc, top).size(), kDepth);
   const auto bounds = render_bounds(t.doc, top);
   ASSERT_TRUE(bounds);

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "doc/layout/layout_json_test_support.hpp"
+#include "doc/json_form_test_support.hpp"
 
 namespace sketvane::doc {
 namespace {
 
-using json_test::Via;
-using json_test::file_text;
-using json_test::read_error;
-using json_test::read_ok;
-using json_test::value_text;
+using form_test::Via;
+using form_test::file_text;
+using form_test::read_error;
+using form_test::read_ok;
+using form_test::value_text;
 
 Comment thread(std::uint64_t id, Message first) {
   Comment c;
@@ -195,7 +195,7 @@ TEST(CommentJson, RefusesBadFormsWithExactErrors) {
             0u);
 }
 
-Message random_message(json_test::Rand& r) {
+Message random_message(form_test::Rand& r) {
   Message m;
   m.author = r.text();
   m.text = r.text();
@@ -210,7 +210,7 @@ Message random_message(json_test::Rand& r) {
 }
 
 TEST(CommentJson, RandomThreadsRoundTrip) {
-  json_test::Rand r(29);
+  form_test::Rand r(29);
   for (int i = 0; i < 150; ++i) {
     Comment c;
     c.id = r.u64();
@@ -225,8 +225,8 @@ TEST(CommentJson, RandomThreadsRoundTrip) {
       c.read_by.emplace();
       for (int k = r.below(3); k > 0; --k) c.read_by->push_back(r.text());
     }
-    json_test::expect_round_trip(c);
-    json_test::expect_round_trip(c.message);
+    form_test::expect_round_trip(c);
+    form_test::expect_round_trip(c.message);
   }
 }
 

@@ -5,62 +5,32 @@
 // {"size":{"by":"scale","value":1.0},"suffix":"","format":"png"}: "print"
 // and the five flags are written only when they differ from their defaults.
 
-#include "base/json/typed.hpp"
+#include "base/json/typed_codec.hpp"
 #include "doc/values/component_records.hpp"
 
-namespace sketvane::doc {
+namespace sketvane::base::json {
 
-constexpr auto json_describe(base::json::Tag<ExportByScale>) {
-  namespace j = base::json;
-  return j::struct_variant<ExportByScale>("ExportSize::Scale", j::field("value", &ExportByScale::value));
-}
-constexpr auto json_describe(base::json::Tag<ExportByWidth>) {
-  namespace j = base::json;
-  return j::struct_variant<ExportByWidth>("ExportSize::Width", j::field("value", &ExportByWidth::value));
-}
-constexpr auto json_describe(base::json::Tag<ExportByHeight>) {
-  namespace j = base::json;
-  return j::struct_variant<ExportByHeight>("ExportSize::Height", j::field("value", &ExportByHeight::value));
-}
+template <>
+struct Codec<doc::ExportByScale> : RecordCodec<doc::ExportByScale> {};
+template <>
+struct Codec<doc::ExportByWidth> : RecordCodec<doc::ExportByWidth> {};
+template <>
+struct Codec<doc::ExportByHeight> : RecordCodec<doc::ExportByHeight> {};
+template <>
+struct Codec<doc::ExportSize> : TaggedCodec<doc::ExportSize> {};
+template <>
+struct Codec<doc::ExportFormat> : EnumCodec<doc::ExportFormat> {};
+template <>
+struct Codec<doc::PrintSettings> : RecordCodec<doc::PrintSettings> {};
+template <>
+struct Codec<doc::ExportSetting> : RecordCodec<doc::ExportSetting> {};
 
-// {"by": "scale" | "width" | "height", "value": number}; also ["width", 512].
-constexpr auto json_describe(base::json::Tag<ExportSize>) {
-  namespace j = base::json;
-  return j::internally_tagged<ExportSize>("ExportSize", "by", j::fields<ExportByScale>("scale"),
-                                          j::fields<ExportByWidth>("width"), j::fields<ExportByHeight>("height"));
-}
+extern template struct RecordCodec<doc::ExportByScale>;
+extern template struct RecordCodec<doc::ExportByWidth>;
+extern template struct RecordCodec<doc::ExportByHeight>;
+extern template struct TaggedCodec<doc::ExportSize>;
+extern template struct EnumCodec<doc::ExportFormat>;
+extern template struct RecordCodec<doc::PrintSettings>;
+extern template struct RecordCodec<doc::ExportSetting>;
 
-constexpr auto json_describe(base::json::Tag<ExportFormat>) {
-  return base::json::enumeration<ExportFormat>("ExportFormat", "png", "jpg", "svg", "pdf", "webp");
-}
-
-constexpr auto json_describe(base::json::Tag<PrintSettings>) {
-  namespace j = base::json;
-  return j::record<PrintSettings>("PrintSettings", j::field("bleed", &PrintSettings::bleed),
-                                  j::field("cropMarks", &PrintSettings::crop_marks),
-                                  j::field("bleedMarks", &PrintSettings::bleed_marks),
-                                  j::field("cmyk", &PrintSettings::cmyk))
-      .with_defaults();
-}
-
-// "print" is left out when it holds nothing: a bleed equal to 0 (-0 included,
-// a NaN not) and no flag set.
-constexpr bool print_settings_unset(const PrintSettings& p) {
-  return p.bleed == 0 && !p.crop_marks && !p.bleed_marks && !p.cmyk;
-}
-
-constexpr auto json_describe(base::json::Tag<ExportSetting>) {
-  namespace j = base::json;
-  return j::record<ExportSetting>(
-             "ExportSetting", j::field("size", &ExportSetting::size), j::field("suffix", &ExportSetting::suffix),
-             j::field("format", &ExportSetting::format),
-             j::field("print", &ExportSetting::print).omit_if(&print_settings_unset),
-             j::field("contentsOnly", &ExportSetting::contents_only).omit_if_default(),
-             j::field("includeBoundingBox", &ExportSetting::include_bounding_box).omit_if_default(),
-             j::field("svgOutlineText", &ExportSetting::svg_outline_text).omit_if_default(),
-             j::field("svgIdAttribute", &ExportSetting::svg_id_attribute).omit_if_default(),
-             j::field("svgSimplifyStroke", &ExportSetting::svg_simplify_stroke).omit_if_default())
-      .with_defaults();
-}
-
-}  // namespace sketvane::doc
+}  // namespace sketvane::base::json

@@ -6,12 +6,12 @@
 #include <random>
 #include <vector>
 
-#include "doc/paint/color_json_test_util.hpp"
+#include "doc/json_form_test_support.hpp"
 
 namespace sketvane::doc {
 namespace {
 
-using namespace sketvane::doc::testing;
+using namespace sketvane::doc::form_test;
 
 constexpr std::string_view kDefaultText = R"({"size":{"by":"scale","value":1.0},"suffix":"","format":"png"})";
 

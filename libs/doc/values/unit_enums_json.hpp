@@ -3,21 +3,20 @@
 // The JSON forms of the layer's own unit enums: each variant's name as a
 // string.
 
-#include "base/json/typed.hpp"
+#include "base/json/typed_codec.hpp"
 #include "doc/tree/node.hpp"
 
-namespace sketvane::doc {
+namespace sketvane::base::json {
 
-constexpr auto json_describe(base::json::Tag<BoolOp>) {
-  return base::json::enumeration<BoolOp>("BoolOp", "union", "subtract", "intersect", "exclude");
-}
+template <>
+struct Codec<doc::BoolOp> : EnumCodec<doc::BoolOp> {};
+template <>
+struct Codec<doc::MaskType> : EnumCodec<doc::MaskType> {};
+template <>
+struct Codec<doc::DevStatus> : EnumCodec<doc::DevStatus> {};
 
-constexpr auto json_describe(base::json::Tag<MaskType>) {
-  return base::json::enumeration<MaskType>("MaskType", "alpha", "vector", "luminance");
-}
+extern template struct EnumCodec<doc::BoolOp>;
+extern template struct EnumCodec<doc::MaskType>;
+extern template struct EnumCodec<doc::DevStatus>;
 
-constexpr auto json_describe(base::json::Tag<DevStatus>) {
-  return base::json::enumeration<DevStatus>("DevStatus", "none", "readyForDev", "completed");
-}
-
-}  // namespace sketvane::doc
+}  // namespace sketvane::base::json

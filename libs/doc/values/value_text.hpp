@@ -44,7 +44,9 @@ std::string format_letter_spacing(const LetterSpacing& letter_spacing);
 std::string format_export_size(const ExportSize& size);
 
 // Reads "2x", "@2x", "2", " 2 X ", "512w", "1024h": a scale up to 64, a width or
-// height up to 16384, always above 0. None for anything else.
+// height up to 16384, always above 0. None for anything else, and for a
+// value so small that its display number is 0 (below 0.005), since
+// `format_export_size` could not show it.
 std::optional<ExportSize> parse_export_size(std::string_view text);
 
 // The file-name suffix of an export: its own suffix when set; otherwise

@@ -145,6 +145,14 @@ TEST(ValueTextExportSize, ParsesScaleWidthAndHeightWithinLimits) {
       {"inf", std::nullopt},
       {"", std::nullopt},
       {"@", std::nullopt},
+      // Sizes whose two-decimal display would be 0 can't be shown, so they
+      // are refused; from 0.005 on the display is 0.01.
+      {"0.001x", std::nullopt},
+      {"0.0049x", std::nullopt},
+      {"0.004w", std::nullopt},
+      {"1e-300h", std::nullopt},
+      {"0.005x", ExportByScale{0.005}},
+      {"0.01w", ExportByWidth{0.01}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_export_size(c.text), c.want) << c.text;
@@ -153,6 +161,19 @@ TEST(ValueTextExportSize, ParsesScaleWidthAndHeightWithinLimits) {
   EXPECT_EQ(format_export_size(ExportByScale{1.5}), "1.5x");
   EXPECT_EQ(format_export_size(ExportByWidth{512}), "512w");
   EXPECT_EQ(format_export_size(ExportByHeight{1024}), "1024h");
+}
+
+TEST(ValueTextExportSize, EveryAcceptedSizeReadsBackFromItsDisplay) {
+  for (const char* text : {"0.005x", "0.006x", "0.0051w", "0.004999999h", "1.005x", "63.996x", "64", "2.675w",
+                           "16383.996h", "0.01x", "12.3456h"}) {
+    const std::optional<ExportSize> size = parse_export_size(text);
+    if (!size) continue;  // refused in the first place: nothing to show
+    const std::string shown = format_export_size(*size);
+    const std::optional<ExportSize> again = parse_export_size(shown);
+    ASSERT_TRUE(again.has_value()) << text << " shown as " << shown;
+    EXPECT_EQ(format_export_size(*again), shown) << text;
+    EXPECT_EQ(again->index(), size->index()) << text;
+  }
 }
 
 TEST(ValueTextExportSuffix, OwnSuffixElseScaleForRasterFormats) {

@@ -27,6 +27,11 @@ enum class ExprOp : std::uint8_t {
   Negate = 13,
 };
 
+// The deepest level of an expression tree (the root is level 0) that every
+// operation handles: the parser refuses a deeper tree, and type checking,
+// evaluation, display and reference listing stop below it.
+inline constexpr int kMaxExprDepth = 32;
+
 // A variable expression tree, with every variable, collection and mode
 // resolved to its id. A chain of one operator is one node with all its
 // operands (a - b - c is one subtract node of three). Copying copies the

@@ -10,8 +10,10 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "doc/values/char_scan.hpp"
 #include "doc/values/value_text.hpp"
+#include "doc/variables/expr_names.hpp"
 
 namespace sketvane::doc {
 
@@ -389,9 +391,69 @@ std::string quote_name(std::string_view name) {
   return bare ? std::string(name) : quoted(name);
 }
 
-std::string alias_name(std::string_view id, const Variables& variables) {
+std::u32string decoded(std::string_view text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const base::utf8::Decoded d = base::utf8::decode(text, i);
+    out.push_back(d.code_point);
+    i += d.length;
+  }
+  return out;
+}
+
+// A name the parser reads bare where an operand stands: a run of word
+// characters that does not begin like a number literal.
+bool is_plain_word(std::u32string_view name) {
+  return !name.empty() && !(name.front() >= '0' && name.front() <= '9') &&
+         std::all_of(name.begin(), name.end(), is_expr_word);
+}
+
+// A text the parser reads back between braces: the braces hold everything up
+// to the first "}", trimmed of space.
+bool fits_braces(std::u32string_view name) {
+  return !name.empty() && !is_expr_space(name.front()) && !is_expr_space(name.back()) &&
+         name.find(U'}') == std::u32string_view::npos;
+}
+
+// What the display writes right after an operand, other than the end of the
+// text: a closing bracket, a mode suffix, or a spaced operator.
+constexpr std::u32string_view kAfterOperand[] = {
+    U")", U"[", U" + ", U" - ", U" * ", U" / ", U" == ", U" != ", U" < ", U" <= ", U" > ", U" >= ", U" and ", U" or ",
+    U" not ",
+};
+
+// Whether some variable's name or id is the word followed by a text that can
+// stand where the display writes what follows an operand ("x + y" after
+// "x"): written bare, the word could then be read as that longer name.
+bool longer_name_follows(const Variables& variables, std::string_view word) {
+  for (const Variable& v : variables.variables) {
+    for (std::string_view key : {std::string_view(v.name), std::string_view(v.id)}) {
+      if (key.size() <= word.size() || !key.starts_with(word)) continue;
+      const std::u32string rest = decoded(key.substr(word.size(), 24));
+      if (is_expr_word(rest.front())) continue;  // a longer word: cut off by the boundary rule
+      for (std::u32string_view after : kAfterOperand) {
+        const std::size_t n = std::min(after.size(), rest.size());
+        if (rest.compare(0, n, after.substr(0, n)) == 0) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// How a variable reference is written so that the parser reads it back as
+// the same variable: its name bare when that is a plain word no longer name
+// continues; else the name in braces ({9 lives}, {x + y}); and when the name
+// leads to another variable (an earlier one with the same name or with it as
+// id), the id in braces, which is the one form that still does.
+std::string alias_text(std::string_view id, const Variables& variables) {
   const Variable* v = variable_by_id(variables, id);
-  return v != nullptr ? v->name : "(missing variable)";
+  if (v == nullptr) return "(missing variable)";
+  const std::u32string name = decoded(v->name);
+  const bool name_leads_here = variable_by_id(variables, v->name) == v;
+  if (name_leads_here && is_plain_word(name) && !longer_name_follows(variables, v->name)) return v->name;
+  if (name_leads_here && fits_braces(name)) return "{" + v->name + "}";
+  if (variable_by_id(variables, v->id) == v && fits_braces(decoded(v->id))) return "{" + v->id + "}";
+  return v->name;
 }
 
 std::string display_at(const Expr& expr, const Variables& variables, int depth);
@@ -414,23 +476,36 @@ std::string display_at(const Expr& expr, const Variables& variables, int depth) 
                                   [](const VariableValue::Number& n) { return plain_number_text(n.value); },
                                   [](const VariableValue::String& s) { return quoted(s.value); },
                                   [](const VariableValue::Boolean& b) { return std::string(b.value ? "true" : "false"); },
-                                  [&](const VariableValue::Alias& a) { return alias_name(a.id, variables); },
+                                  [&](const VariableValue::Alias& a) { return alias_text(a.id, variables); },
                               },
                               v.value.value);
           },
           [&](const Expr::Op& op) -> std::string {
             if (op.args.size() == 1 && op.op == ExprOp::Not) {
+              // `not` reads a `not` after it without brackets, and brackets
+              // cost the parser far more nesting: "not not a" reads back at
+              // any depth the tree may have, "not (not (a))" does not.
+              const auto* inner = std::get_if<Expr::Op>(&op.args[0].value);
+              if (inner != nullptr && inner->op == ExprOp::Not && inner->args.size() == 1) {
+                return "not " + display_at(op.args[0], variables, depth + 1);
+              }
               return "not " + display_operand(op.args[0], variables, depth + 1);
             }
             if (op.args.size() == 1 && op.op == ExprOp::Negate) {
-              return "-" + display_operand(op.args[0], variables, depth + 1);
+              std::string operand = display_operand(op.args[0], variables, depth + 1);
+              // "-5" would read back as the number -5, not as the negation
+              // of 5.
+              if (!operand.empty() && ((operand[0] >= '0' && operand[0] <= '9') || operand[0] == '.')) {
+                return "-(" + operand + ")";
+              }
+              return "-" + operand;
             }
-            std::string out;
+            std::string text;
             for (std::size_t i = 0; i < op.args.size(); ++i) {
-              if (i > 0) fmt::format_to(std::back_inserter(out), " {} ", op_sign(op.op));
-              out += display_operand(op.args[i], variables, depth + 1);
+              if (i > 0) fmt::format_to(std::back_inserter(text), " {} ", op_sign(op.op));
+              text += display_operand(op.args[i], variables, depth + 1);
             }
-            return out;
+            return text;
           },
           [&](const Expr::Mode& m) -> std::string {
             const Collection* c = collection_by_id_or_name(variables.collections, m.collection);
@@ -439,7 +514,7 @@ std::string display_at(const Expr& expr, const Variables& variables, int depth) 
           [&](const Expr::InMode& ref) -> std::string {
             const InModeTarget t = resolve_in_mode(ref, variables);
             const std::string mode = t.mode != nullptr ? t.mode->name : "(missing mode)";
-            return alias_name(ref.variable, variables) + "[" + quote_name(mode) + "]";
+            return alias_text(ref.variable, variables) + "[" + quote_name(mode) + "]";
           },
       },
       expr.value);
@@ -489,7 +564,9 @@ std::optional<VariableValue> eval(const Expr& expr, const Variables& variables, 
   return eval_at(expr, variables, modes, 0);
 }
 
-std::string display(const Expr& expr, const Variables& variables) { return display_at(expr, variables, 0); }
+std::string display(const Expr& expr, const Variables& variables) {
+  return display_at(expr, variables, 0);
+}
 
 std::vector<std::string> variable_refs(const Expr& expr) {
   std::vector<std::string> out;

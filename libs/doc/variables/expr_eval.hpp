@@ -18,20 +18,17 @@
 
 namespace sketvane::doc {
 
-// The deepest level (the root is level 0) that the operations below handle.
-inline constexpr int kMaxExprDepth = 32;
-
 // How messages name a type: "a colour", "a number", "text", "true or false".
 std::string_view type_word(VariableType type);
 
 // The type of the expression's result, or the first reason it has none (a
 // reference to a missing variable, collection or mode, operands of the wrong
 // type, a number that is not finite, or nesting deeper than 32 levels).
-std::expected<VariableType, std::string> type_of(const Expr& expr, const Variables& variables);
+[[nodiscard]] std::expected<VariableType, std::string> type_of(const Expr& expr, const Variables& variables);
 
 // Whether the expression may be stored into a variable of type `expected`; a
 // text variable also takes numbers and booleans.
-std::expected<void, std::string> check_type(const Expr& expr, const Variables& variables,
+[[nodiscard]] std::expected<void, std::string> check_type(const Expr& expr, const Variables& variables,
                                             VariableType expected);
 
 // The value under a mode selection: a colour, number, text or boolean, never
@@ -43,7 +40,10 @@ std::optional<VariableValue> eval(const Expr& expr, const Variables& variables, 
 
 // The expression as people read and type it, with names in place of ids;
 // missing references show as "(missing variable)", "(missing collection)"
-// or "(missing mode)", and parts nested too deeply as "…".
+// or "(missing mode)", and parts nested too deeply as "…". Whatever the
+// parser gives reads back from its display as the same tree: a variable name
+// that isn't a plain word is written in braces ({9 lives}), and one that
+// leads to another variable as the id in braces.
 std::string display(const Expr& expr, const Variables& variables);
 
 // The ids of the variables the expression refers to, depth first, repeats

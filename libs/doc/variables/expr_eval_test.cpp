@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -273,8 +275,11 @@ TEST(ExprDisplay, WritesNamesAndMinimalParentheses) {
       {"-count * 2", "-count * 2"},
       {"1 - 2 - 3", "1 - 2 - 3"},
       {"(1 + 2) + 3", "(1 + 2) + 3"},
-      {"not not flag", "not (not flag)"},
+      {"not not flag", "not not flag"},
+      {"not (flag and flag)", "not (flag and flag)"},
       {"--5", "--5"},
+      {"-(5)", "-(5)"},
+      {"-(.5)", "-(0.5)"},
       {"2 - -3", "2 - -3"},
       {"'single' + \"double\"", "\"single\" + \"double\""},
       {R"('back\\slash "quoted"')", R"("back\\slash \"quoted\"")"},
@@ -316,12 +321,10 @@ TEST(ExprDisplay, MissingReferencesAndDeepTrees) {
   EXPECT_EQ(display(op(ExprOp::Not, {Expr::boolean(true), Expr::boolean(false)}), vars), "true not false");
   EXPECT_EQ(display(op(ExprOp::Negate, {}), vars), "");
 
-  // Nodes down to depth 32 are written; the not node at depth 33 is elided
-  // but keeps the parentheses of a not operand.
+  // Nodes down to depth 32 are written; the not node at depth 33 is elided.
   std::string want;
-  for (int i = 0; i < 33; ++i) want += "not (";
+  for (int i = 0; i < 33; ++i) want += "not ";
   want += "\u2026";
-  for (int i = 0; i < 33; ++i) want += ")";
   EXPECT_EQ(display(nested_nots(34), vars), want);
 }
 
@@ -346,6 +349,150 @@ TEST(ExprDisplay, ReadsBackAsTheSameTree) {
     ASSERT_TRUE(again.has_value()) << text << " → " << shown << ": " << again.error().message;
     EXPECT_EQ(*again, first) << text << " → " << shown;
   }
+}
+
+// Names are written so that the parser finds the same variable again: bare
+// when they are plain words, else in braces, and by id when the name itself
+// leads elsewhere.
+TEST(ExprDisplay, NamesAreWrittenAsTheParserReadsThem) {
+  Variables vars = fixture();
+  const auto add = [&](std::string id, std::string name) {
+    vars.variables.push_back(make_variable(std::move(id), std::move(name), VariableType::Number, {{kLight, num(1)}}));
+  };
+  add("V:lives", "9 lives");
+  add("V:sum", "x + y");
+  add("V:x", "x");
+  add("V:total", "count total");
+  add("V:padded", " padded ");
+  add("V:brace", "a}b");
+  add("V:dup1", "twin");
+  add("V:dup2", "twin");
+  add("V:größe", "größe");
+  add("V:dot", ".5");
+  add("V:and", "x and");
+  add("V:mode", "mode");
+  struct Case {
+    Expr expr;
+    std::string want;
+  };
+  const Case cases[] = {
+      {Expr::alias("V:lives"), "{9 lives}"},
+      {Expr::alias("V:sum"), "{x + y}"},
+      // Bare, "x + y" would read as the variable of that name.
+      {op(ExprOp::Add, {Expr::alias("V:x"), Expr::alias("V:lives")}), "{x} + {9 lives}"},
+      // "count total" never follows "count" the way an operator does.
+      {op(ExprOp::Add, {Expr::alias("VariableID:1"), Expr::alias("V:total")}), "count + {count total}"},
+      {Expr::alias("V:padded"), "{V:padded}"},
+      {Expr::alias("V:brace"), "{V:brace}"},
+      {Expr::alias("V:dup2"), "{V:dup2}"},
+      {Expr::alias("V:dup1"), "twin"},
+      {Expr::alias("V:größe"), "größe"},
+      {Expr::alias("V:dot"), "{.5}"},
+      {Expr::alias("V:mode"), "mode"},
+      {Expr::in_mode("V:lives", kDark), "{9 lives}[Dark mode]"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = display(c.expr, vars);
+    EXPECT_EQ(shown, c.want);
+    const auto again = parse_expr(shown, vars);
+    ASSERT_TRUE(again.has_value()) << shown << ": " << again.error().message;
+    EXPECT_EQ(*again, c.expr) << shown;
+  }
+}
+
+// A generator of expression texts over the grammar's every token, with names
+// that need braces, quotes and escapes, and chains near the depth limit.
+class ExprTextGenerator {
+ public:
+  explicit ExprTextGenerator(std::uint32_t seed) : seed_(seed) {}
+
+  std::string expression(int depth) {
+    if (depth <= 0) return operand();
+    switch (pick(12)) {
+      case 0: return expression(depth - 1) + pick_of({" + ", " - ", " * ", " / "}) + expression(depth - 1);
+      case 1: return expression(depth - 1) + pick_of({" == ", " != ", " < ", " <= ", " > ", " >= ", " = "}) +
+                     expression(depth - 1);
+      case 2: return expression(depth - 1) + pick_of({" and ", " or ", " && ", " || ", " AND "}) + expression(depth - 1);
+      case 3: return pick_of({"not ", "!", "NOT "}) + expression(depth - 1);
+      case 4: return "-" + expression(depth - 1);
+      case 5: return "(" + expression(depth - 1) + ")";
+      case 6: {  // a long prefix chain, near or past the depth limit
+        std::string s;
+        const int n = 25 + static_cast<int>(pick(12));
+        const bool nots = pick(2) == 0;
+        for (int i = 0; i < n; ++i) s += nots ? "not " : "-";
+        return s + operand();
+      }
+      case 7: {  // a flat chain of mixed sums, which nests one level per change
+        std::string s = operand();
+        const int n = 1 + static_cast<int>(pick(40));
+        for (int i = 0; i < n; ++i) s += pick_of({" + ", " - "}) + operand();
+        return s;
+      }
+      default: return expression(depth - 1) + pick_of({" + ", " and ", " == "}) + operand();
+    }
+  }
+
+ private:
+  std::uint32_t seed_;
+
+  std::uint32_t pick(std::uint32_t n) {
+    seed_ = seed_ * 1664525u + 1013904223u;
+    return (seed_ >> 8) % n;
+  }
+  std::string pick_of(std::initializer_list<const char*> options) {
+    return *(options.begin() + pick(static_cast<std::uint32_t>(options.size())));
+  }
+
+  std::string operand() {
+    switch (pick(10)) {
+      case 0: return pick_of({"0", "1", "2.5", ".5", "1e3", "1E-7", "123456789.125", "1e21", "0.1"});
+      case 1: return pick_of({"'a'", "\"\"", "'He said \"hi\"'", "'back\\\\slash'", "'line\\nbreak'",
+                              "\"é €\"", "'it\\'s'"});
+      case 2: return pick_of({"#abc", "#AABBCC", "#11223344", "#abcd"});
+      case 3: return pick_of({"true", "false", "TRUE"});
+      case 4: return pick_of({"mode(Theme)", "mode( VariableCollectionId:1 )", "mode('Odd (name)')"});
+      case 5: return pick_of({"count[Dark mode]", "{9 lives}['Dark mode']", "total[Light]", "x[{Light}]"});
+      default:
+        return pick_of({"count", "total", "flag", "title", "brand", "x", "{x + y}", "{9 lives}", "{twin}",
+                        "count total", "größe", "VariableID:1", "{ {weird}", "{a}b}", "mode", "{-neg}"});
+    }
+  }
+};
+
+TEST(ExprDisplay, EveryParsedExpressionReadsBackFromItsDisplay) {
+  Variables vars = fixture();
+  const auto add = [&](std::string id, std::string name) {
+    vars.variables.push_back(make_variable(std::move(id), std::move(name), VariableType::Number, {{kLight, num(1)}}));
+  };
+  add("V:lives", "9 lives");
+  add("V:sum", "x + y");
+  add("V:x", "x");
+  add("V:total", "count total");
+  add("V:twin", "twin");
+  add("V:twin2", "twin");
+  add("V:größe", "größe");
+  add("V:weird", "{weird");
+  add("V:brace", "a}b");
+  add("V:mode", "mode");
+  add("V:neg", "-neg");
+  int parsed = 0;
+  for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+    ExprTextGenerator gen(seed);
+    const std::string text = gen.expression(static_cast<int>(seed % 7));
+    const auto first = parse_expr(text, vars);
+    if (!first) continue;
+    ++parsed;
+    const std::string shown = display(*first, vars);
+    const auto again = parse_expr(shown, vars);
+    ASSERT_TRUE(again.has_value()) << "seed " << seed << ": " << text << "\n  shown: " << shown << "\n  "
+                                   << again.error().message << " at " << again.error().position;
+    EXPECT_EQ(*again, *first) << "seed " << seed << ": " << text << "\n  shown: " << shown;
+    EXPECT_EQ(display(*again, vars), shown) << "seed " << seed;
+  }
+  // The generator must mostly produce texts the parser takes, or the test
+  // says little.
+  EXPECT_GT(parsed, 1500);
 }
 
 TEST(ExprVariableRefs, CollectsAliasesAndInModeReferences) {

@@ -1,18 +1,17 @@
 #include "doc/variables/expr_parser.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "doc/paint/color.hpp"
 #include "doc/values/value_text.hpp"
 
@@ -29,56 +28,33 @@ constexpr int kUnaryDepthLimit = 255;
 
 constexpr std::string_view kTooDeep = "The expression is nested too deeply";
 
-std::u32string decode_utf8(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto n = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < n) {
-    UChar32 c = 0;
-    U8_NEXT(s, i, n, c);
-    out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
-  }
-  return out;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 std::string to_utf8(std::u32string_view chars) {
   std::string out;
   out.reserve(chars.size());
-  for (char32_t c : chars) append_utf8(out, c);
+  for (char32_t c : chars) {
+    // The text was decoded from UTF-8, so a character that can't be encoded
+    // (a surrogate) can't occur; were one to, it would stand as U+FFFD.
+    if (!base::utf8::append(out, c)) base::utf8::append(out, U'\uFFFD');
+  }
   return out;
 }
 
-bool is_space(char32_t c) { return c != kEnd && u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_space(char32_t c) { return c != kEnd && is_expr_space(c); }
 
-bool is_word(char32_t c) {
-  if (c == kEnd) return false;
-  if (c < 0x80) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+bool is_word(char32_t c) { return c != kEnd && is_expr_word(c); }
+
+// The height of a tree: 0 for a leaf, else one more than its tallest
+// operand. Stops counting past `limit`, so the walk stays shallow.
+int height_over(const Expr& e, int limit) {
+  const auto* op = std::get_if<Expr::Op>(&e.value);
+  if (op == nullptr) return 0;
+  if (limit <= 0) return 1;
+  int tallest = 0;
+  for (const Expr& arg : op->args) {
+    tallest = std::max(tallest, height_over(arg, limit - 1));
+    if (tallest >= limit) break;
   }
-  const auto cp = static_cast<UChar32>(c);
-  if (u_isUAlphabetic(cp)) return true;
-  const auto type = u_charType(cp);
-  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+  return tallest + 1;
 }
 
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
@@ -92,12 +68,6 @@ std::u32string_view trim(std::u32string_view s) {
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
   return s;
 }
-
-// An entry of the known-name list: a variable's name or id, and its id.
-struct KnownName {
-  std::u32string key;
-  std::string id;
-};
 
 using Result = std::expected<Expr, ParseError>;
 
@@ -113,10 +83,8 @@ using Result = std::expected<Expr, ParseError>;
 // whatever the input.
 class Parser {
  public:
-  Parser(std::u32string chars, const Variables& variables)
-      : s_(std::move(chars)), variables_(variables) {
-    build_known_names();
-  }
+  Parser(ExprChars text, const Variables& variables, const ExprNames* names)
+      : text_(std::move(text)), s_(text_.chars()), variables_(variables), names_(names) {}
 
   Result run() {
     skip_space();
@@ -133,35 +101,31 @@ class Parser {
   }
 
  private:
-  std::u32string s_;
+  ExprChars text_;
+  const std::u32string& s_;
   const Variables& variables_;
-  std::vector<KnownName> names_;
-  // The known names grouped by key length, longest first; each group maps a
-  // key to the first entry of the list with that key. Probing the groups in
-  // order finds the same entry as scanning the whole list, at the cost of one
-  // hash lookup per distinct length instead of one comparison per name.
-  struct LengthGroup {
-    std::size_t length = 0;
-    std::unordered_map<std::u32string_view, const KnownName*> keys;
-  };
-  std::vector<LengthGroup> groups_;
+  // The caller's index of names, or one built here on the first lookup: a
+  // text that never reaches a name (numbers, texts, colours) costs nothing
+  // per variable.
+  const ExprNames* names_;
+  std::optional<ExprNames> own_names_;
   std::size_t pos_ = 0;
 
   static std::unexpected<ParseError> fail(std::string message, std::size_t position) {
     return std::unexpected(ParseError{std::move(message), position});
   }
 
-  void build_known_names() {
-    for (const Variable& v : variables_.variables) {
-      if (!v.name.empty()) names_.push_back({decode_utf8(v.name), v.id});
-      if (!v.id.empty()) names_.push_back({decode_utf8(v.id), v.id});
-    }
-    std::stable_sort(names_.begin(), names_.end(),
-                     [](const KnownName& a, const KnownName& b) { return a.key.size() > b.key.size(); });
-    for (const KnownName& n : names_) {
-      if (groups_.empty() || groups_.back().length != n.key.size()) groups_.push_back({n.key.size(), {}});
-      groups_.back().keys.try_emplace(std::u32string_view(n.key), &n);
-    }
+  const ExprNames& names() {
+    if (names_ == nullptr) names_ = &own_names_.emplace(variables_);
+    return *names_;
+  }
+
+  // An operator node, unless it makes the tree deeper than the operations on
+  // finished trees handle.
+  Result node(ExprOp op, std::vector<Expr> args) {
+    Expr e = Expr::op(op, std::move(args));
+    if (height_over(e, kMaxExprDepth + 1) > kMaxExprDepth) return fail(std::string(kTooDeep), pos_);
+    return e;
   }
 
   char32_t peek(std::size_t ahead = 0) const {
@@ -187,18 +151,10 @@ class Parser {
     return i + symbol.size() <= s_.size() && std::u32string_view(s_).substr(i, symbol.size()) == symbol;
   }
 
-  // The first known name whose key stands at `i`, with a word boundary after
-  // a key that ends in a word character.
-  const KnownName* known_name_at(std::size_t i) const {
-    for (const LengthGroup& group : groups_) {
-      if (i + group.length > s_.size()) continue;
-      const auto found = group.keys.find(std::u32string_view(s_).substr(i, group.length));
-      if (found == group.keys.end()) continue;
-      const KnownName& n = *found->second;
-      if (is_word(n.key.back()) && is_word(at(i + n.key.size()))) continue;
-      return &n;
-    }
-    return nullptr;
+  // The known name that stands at `i` (see ExprNames::match_at).
+  std::optional<ExprNames::Match> known_name_at(std::size_t i) {
+    if (i >= s_.size()) return std::nullopt;
+    return names().match_at(text_, i);
   }
 
   std::string word_run(std::size_t i) const {
@@ -227,7 +183,7 @@ class Parser {
       args.push_back(std::move(*next));
     }
     if (args.size() == 1) return std::move(args.front());
-    return Expr::op(op, std::move(args));
+    return node(op, std::move(args));
   }
 
   Result parse_or(int depth) { return parse_chain(depth, ExprOp::Or, U"or", U"||", &Parser::parse_and); }
@@ -235,17 +191,15 @@ class Parser {
 
   Result parse_not(int depth) {
     skip_space();
-    bool prefix = false;
     std::size_t prefix_length = 0;
-    if (known_name_at(pos_) == nullptr) {
-      if (peek() == '!' && peek(1) != '=') {
-        prefix = true;
-        prefix_length = 1;
-      } else if (keyword_at(pos_, U"not")) {
-        prefix = true;
-        prefix_length = 3;
-      }
+    if (peek() == '!' && peek(1) != '=') {
+      prefix_length = 1;
+    } else if (keyword_at(pos_, U"not")) {
+      prefix_length = 3;
     }
+    // A known name that begins with `not` or `!` is that name.
+    if (prefix_length > 0 && known_name_at(pos_)) prefix_length = 0;
+    const bool prefix = prefix_length > 0;
     if (depth > kUnaryDepthLimit || (depth == kUnaryDepthLimit && !prefix)) {
       return fail(std::string(kTooDeep), pos_);
     }
@@ -255,7 +209,7 @@ class Parser {
     if (!operand) return operand;
     std::vector<Expr> args;
     args.push_back(std::move(*operand));
-    return Expr::op(ExprOp::Not, std::move(args));
+    return node(ExprOp::Not, std::move(args));
   }
 
   // The comparison operator at the current position, longest forms first.
@@ -297,7 +251,7 @@ class Parser {
       if (!more) return more;
       args.push_back(std::move(*more));
     }
-    return Expr::op(first->first, std::move(args));
+    return node(first->first, std::move(args));
   }
 
   // Sums and products: left to right; a run of one operator extends the node
@@ -323,7 +277,8 @@ class Parser {
       std::vector<Expr> args;
       args.push_back(std::move(*result));
       args.push_back(std::move(*right));
-      *result = Expr::op(op, std::move(args));
+      result = node(op, std::move(args));
+      if (!result) return result;
       built = op;
     }
     return result;
@@ -356,7 +311,7 @@ class Parser {
     if (!operand) return operand;
     std::vector<Expr> args;
     args.push_back(std::move(*operand));
-    return Expr::op(ExprOp::Negate, std::move(args));
+    return node(ExprOp::Negate, std::move(args));
   }
 
   Result parse_primary(int depth) {
@@ -386,9 +341,9 @@ class Parser {
       while (i < s_.size() && is_space(s_[i])) ++i;
       if (at(i) == '(') return parse_mode_reference(i);
     }
-    if (const KnownName* name = known_name_at(pos_)) {
-      pos_ += name->key.size();
-      return parse_mode_suffix(name->id);
+    if (const auto name = known_name_at(pos_)) {
+      pos_ += name->length;
+      return parse_mode_suffix(*name->variable);
     }
     if (keyword_at(pos_, U"true")) {
       pos_ += 4;
@@ -460,15 +415,16 @@ class Parser {
     const std::size_t close = s_.find(U'}', open + 1);
     if (close == std::u32string::npos) return fail("Add a closing }", open);
     const std::string key = to_utf8(trim(std::u32string_view(s_).substr(open + 1, close - open - 1)));
-    const Variable* variable = variable_by_id(variables_, key);
+    const Variable* variable = names().find(key);
     if (variable == nullptr) return fail(fmt::format("No variable `{}`", key), open);
     pos_ = close + 1;
-    return parse_mode_suffix(variable->id);
+    return parse_mode_suffix(*variable);
   }
 
   // After a variable: either nothing (a plain reference) or a mode name in
   // square brackets.
-  Result parse_mode_suffix(const std::string& variable_id) {
+  Result parse_mode_suffix(const Variable& named) {
+    const std::string& variable_id = named.id;
     std::size_t i = pos_;
     while (i < s_.size() && is_space(s_[i])) ++i;
     if (at(i) != '[') return Expr::alias(variable_id);
@@ -476,7 +432,9 @@ class Parser {
     const std::size_t name_pos = pos_;
     auto name = parse_bracket_name(']', "mode");
     if (!name) return std::unexpected(std::move(name.error()));
-    const Variable* variable = variable_by_id(variables_, variable_id);
+    // The mode belongs to the collection of the variable the id leads to,
+    // which is the one named unless an earlier variable has that id as name.
+    const Variable* variable = names().find(variable_id);
     const Collection* collection =
         variable != nullptr ? collection_by_id_or_name(variables_.collections, variable->collection) : nullptr;
     if (collection != nullptr) {
@@ -531,12 +489,26 @@ class Parser {
 
 }  // namespace
 
-std::expected<Expr, ParseError> parse_expr(std::string_view text, const Variables& variables) {
-  std::u32string chars = decode_utf8(text);
+namespace {
+
+std::expected<Expr, ParseError> parse_with(std::string_view text, const Variables& variables,
+                                           const ExprNames* names) {
+  ExprChars chars(text);
   if (chars.size() > kMaxExprChars) {
     return std::unexpected(ParseError{fmt::format("Keep expressions under {} characters", kMaxExprChars), 0});
   }
-  return Parser(std::move(chars), variables).run();
+  return Parser(std::move(chars), variables, names).run();
+}
+
+}  // namespace
+
+std::expected<Expr, ParseError> parse_expr(std::string_view text, const Variables& variables) {
+  return parse_with(text, variables, nullptr);
+}
+
+std::expected<Expr, ParseError> parse_expr(std::string_view text, const Variables& variables,
+                                           const ExprNames& names) {
+  return parse_with(text, variables, &names);
 }
 
 }  // namespace sketvane::doc

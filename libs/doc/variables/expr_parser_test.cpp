@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -344,6 +345,119 @@ TEST(ExprParser, NestingIsBoundedWhateverTheInput) {
   const auto flat = parse_expr(chain, vars);
   ASSERT_TRUE(flat.has_value());
   EXPECT_EQ(std::get<Expr::Op>(flat->value).args.size(), 901u);
+}
+
+// The parser gives no tree deeper than the other operations handle (32
+// levels below the root): prefix chains and alternating sums that its own
+// nesting budget would allow are refused.
+TEST(ExprParser, TreesStayWithinTheSharedDepthLimit) {
+  const Variables vars = fixture();
+  const auto repeat = [](int n, std::string_view s) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const auto alternating = [](int operators) {
+    std::string s = "1";
+    for (int i = 0; i < operators; ++i) s += i % 2 == 0 ? " + 1" : " - 1";
+    return s;
+  };
+  const struct {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {repeat(kMaxExprDepth, "not ") + "a", true},
+      {repeat(kMaxExprDepth + 1, "not ") + "a", false},
+      {repeat(kMaxExprDepth, "!") + "a", true},
+      {repeat(kMaxExprDepth + 1, "!") + "a", false},
+      {repeat(kMaxExprDepth, "-") + "count", true},
+      {repeat(kMaxExprDepth + 1, "-") + "count", false},
+      // The innermost minus belongs to the number, which is no level.
+      {repeat(kMaxExprDepth + 1, "-") + "5", true},
+      {repeat(kMaxExprDepth + 2, "-") + "5", false},
+      {repeat(kMaxExprDepth - 1, "not ") + "-count", true},
+      {repeat(kMaxExprDepth, "not ") + "-count", false},
+      {alternating(kMaxExprDepth), true},
+      {alternating(kMaxExprDepth + 1), false},
+      {repeat(250, "not ") + "a", false},
+  };
+  for (const auto& c : cases) {
+    const auto got = parse_expr(c.text, vars);
+    EXPECT_EQ(got.has_value(), c.ok) << c.text;
+    if (!got && !c.ok) {
+      EXPECT_EQ(got.error().message, "The expression is nested too deeply") << c.text;
+    }
+  }
+}
+
+// The name index against the known-name list as plainly defined: every name
+// and id in variable order, sorted longest first (stably), scanned for the
+// first key that stands at the position with a word boundary after it.
+struct ReferenceNames {
+  struct Entry {
+    std::u32string key;
+    const Variable* variable;
+  };
+  std::vector<Entry> list;
+
+  explicit ReferenceNames(const Variables& vars) {
+    for (const Variable& v : vars.variables) {
+      if (!v.name.empty()) list.push_back({ExprChars(v.name).chars(), &v});
+      if (!v.id.empty()) list.push_back({ExprChars(v.id).chars(), &v});
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key.size() > b.key.size(); });
+  }
+
+  std::optional<ExprNames::Match> match_at(const std::u32string& s, std::size_t at) const {
+    for (const Entry& e : list) {
+      if (s.compare(at, e.key.size(), e.key) != 0 || at + e.key.size() > s.size()) continue;
+      const std::size_t end = at + e.key.size();
+      if (is_expr_word(e.key.back()) && end < s.size() && is_expr_word(s[end])) continue;
+      return ExprNames::Match{e.variable, e.key.size()};
+    }
+    return std::nullopt;
+  }
+};
+
+TEST(ExprNames, AgreesWithThePlainKnownNameList) {
+  Variables vars = fixture();
+  // Keys that are prefixes of one another, equal to other variables' ids,
+  // repeated, spaced, non-ASCII and malformed.
+  const char* names[] = {"ab", "ab c", "abc", "a", "b", "VariableID:1", "ab c d", "ab", "é", "éé", "a\xff", "\xfe",
+                         "x y", "x", "1a", "a-b"};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    vars.variables.push_back(make_variable("id" + std::to_string(i), names[i], "VariableCollectionId:1",
+                                           VariableType::Number));
+  }
+  vars.variables.push_back(make_variable("ab", "other", "VariableCollectionId:1", VariableType::Number));
+  const ExprNames index(vars);
+  const ReferenceNames reference(vars);
+  const char* fragments[] = {"a", "b", "c", " ", "ab", "é", "\xff", "\xfe", "-", "x", "y", "1", "VariableID:1", "d", "id1", "_"};
+  std::uint32_t seed = 99;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::uint32_t length = 1 + next() % 12;
+    for (std::uint32_t i = 0; i < length; ++i) text += fragments[next() % std::size(fragments)];
+    const ExprChars chars(text);
+    for (std::size_t at = 0; at < chars.size(); ++at) {
+      const auto want = reference.match_at(chars.chars(), at);
+      const auto got = index.match_at(chars, at);
+      ASSERT_EQ(got.has_value(), want.has_value()) << text << " at " << at;
+      if (!want) continue;
+      EXPECT_EQ(got->variable, want->variable) << text << " at " << at;
+      EXPECT_EQ(got->length, want->length) << text << " at " << at;
+    }
+  }
+  // Exact lookups agree with variable_by_id, empty keys included.
+  for (const std::string key : {"ab", "a", "id3", "VariableID:1", "other", "", "nothing", "a\xff", "count"}) {
+    EXPECT_EQ(index.find(key), variable_by_id(vars, key)) << key;
+  }
+  vars.variables.push_back(make_variable("", "", "VariableCollectionId:1", VariableType::Number));
+  EXPECT_EQ(ExprNames(vars).find(""), &vars.variables.back());
 }
 
 TEST(ExprParser, AnyTokenSoupEndsInATreeOrAnErrorInsideTheText) {

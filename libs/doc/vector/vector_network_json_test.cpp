@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "doc/layout/layout_json_test_support.hpp"
+#include "doc/json_form_test_support.hpp"
 
 namespace sketvane::doc {
 namespace {
 
-using json_test::Via;
-using json_test::file_text;
-using json_test::read_error;
-using json_test::read_ok;
-using json_test::value_text;
+using form_test::Via;
+using form_test::file_text;
+using form_test::read_error;
+using form_test::read_ok;
+using form_test::value_text;
 
 Vertex vertex(double x, double y, double radius = 0, std::optional<HandleMirror> mirror = std::nullopt,
               std::optional<StrokeCap> cap = std::nullopt, std::optional<StrokeJoin> join = std::nullopt) {
@@ -144,7 +144,7 @@ TEST(VectorNetworkJson, DeepNestingIsAnErrorNotACrash) {
 }
 
 TEST(VectorNetworkJson, RandomNetworksRoundTrip) {
-  json_test::Rand r(5);
+  form_test::Rand r(5);
   for (int i = 0; i < 200; ++i) {
     VectorNetwork net;
     for (int k = r.below(5); k > 0; --k) {
@@ -167,7 +167,7 @@ TEST(VectorNetworkJson, RandomNetworksRoundTrip) {
       }
       net.regions.push_back(region);
     }
-    json_test::expect_round_trip(net);
+    form_test::expect_round_trip(net);
   }
 }
 

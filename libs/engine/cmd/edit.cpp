@@ -11,13 +11,13 @@ namespace {
 using base::json::Object;
 using base::json::Value;
 
-CommandResult undo_command(Engine& engine, const Value&) {
+[[nodiscard]] CommandResult undo_command(Engine& engine, const Value&) {
   auto r = undo(engine);
   if (r) return Value(Object{{"undone", *r}});
   return CommandResult(std::unexpect, r.error());
 }
 
-CommandResult redo_command(Engine& engine, const Value&) {
+[[nodiscard]] CommandResult redo_command(Engine& engine, const Value&) {
   auto r = redo(engine);
   if (r) return Value(Object{{"redone", *r}});
   return CommandResult(std::unexpect, r.error());
@@ -26,8 +26,8 @@ CommandResult redo_command(Engine& engine, const Value&) {
 }  // namespace
 
 void register_edit_commands(CommandRegistry& r) {
-  r.add({"edit.undo", "Undo", "{}", undo_command, false});
-  r.add({"edit.redo", "Redo", "{}", redo_command, false});
+  r.add({.id = "edit.undo", .label = "Undo", .params_help = "{}", .handler = undo_command});
+  r.add({.id = "edit.redo", .label = "Redo", .params_help = "{}", .handler = redo_command});
 }
 
 }  // namespace sketvane::engine

@@ -1,0 +1,104 @@
+#include "base/json/arena.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace sketvane::base::json::detail {
+
+namespace {
+constexpr std::size_t kFirstBlockMin = 512;
+constexpr std::size_t kBlockMax = std::size_t{64} << 20;
+// Large blocks are mapped on their own, aligned to and advised for huge
+// pages: a large text's tree then faults in a few pages, not thousands.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kMapFrom = std::size_t{4} << 20;
+
+Arena::Block* mapped_block(std::size_t bytes) {
+#if defined(__linux__)
+  const std::size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* p = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  if (aligned > start) ::munmap(p, aligned - start);
+  const std::uintptr_t tail = start + size + kHugePage - (aligned + size);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  auto* b = reinterpret_cast<Arena::Block*>(aligned);
+  b->next = nullptr;
+  b->bytes = size;
+  b->mapped = true;
+  return b;
+#else
+  (void)bytes;
+  return nullptr;
+#endif
+}
+
+Arena::Block* new_block(std::size_t bytes) {
+  if (bytes >= kMapFrom) {
+    if (Arena::Block* b = mapped_block(bytes)) return b;
+  }
+  void* p = std::malloc(bytes);
+  if (p == nullptr) throw std::bad_alloc();
+  auto* b = static_cast<Arena::Block*>(p);
+  b->next = nullptr;
+  b->bytes = bytes;
+  b->mapped = false;
+  return b;
+}
+
+void free_block(Arena::Block* b) noexcept {
+#if defined(__linux__)
+  if (b->mapped) {
+    ::munmap(b, b->bytes);
+    return;
+  }
+#endif
+  std::free(b);
+}
+
+constexpr std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+}  // namespace
+
+Arena* Arena::create(std::size_t text_bytes) {
+  // A parsed tree takes up to about twice the bytes of its text; pages of a
+  // block that are never written cost nothing. Later blocks double.
+  const std::size_t want = std::clamp(text_bytes * 2, kFirstBlockMin, kBlockMax);
+  const std::size_t head = round8(sizeof(Block)) + round8(sizeof(Arena));
+  Block* b = new_block(head + want);
+  auto* a = new (reinterpret_cast<char*>(b) + round8(sizeof(Block))) Arena();
+  a->blocks = b;
+  a->cur = reinterpret_cast<char*>(b) + head;
+  a->end = reinterpret_cast<char*>(b) + b->bytes;
+  a->next_block = std::min(want * 2, kBlockMax);
+  return a;
+}
+
+void Arena::destroy(Arena* a) noexcept {
+  Block* b = a->blocks;
+  a->~Arena();
+  while (b != nullptr) {
+    Block* next = b->next;
+    free_block(b);
+    b = next;
+  }
+}
+
+void Arena::grow(std::size_t bytes) {
+  const std::size_t head = round8(sizeof(Block));
+  Block* b = new_block(std::max(next_block, bytes + head));
+  // The first block holds the arena itself: new blocks go after it.
+  b->next = blocks->next;
+  blocks->next = b;
+  cur = reinterpret_cast<char*>(b) + head;
+  end = reinterpret_cast<char*>(b) + b->bytes;
+  next_block = std::min(next_block * 2, kBlockMax);
+}
+
+}  // namespace sketvane::base::json::detail

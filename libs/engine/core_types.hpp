@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/cow.hpp"
+#include "base/json/value.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/errors.hpp"
+#include "doc/tree/node_id.hpp"
+
+namespace sketvane::engine {
+
+using doc::CommandError;
+using doc::NodeId;
+namespace json = base::json;
+
+// A shared document: copies share it, and writing through `make_mut` copies
+// it first when anyone else still holds it. Whether a command changed a
+// document is told by the identity of its handle (`same_record`).
+using DocHandle = base::Cow<doc::Document>;
+
+using TabId = std::uint64_t;
+using SessionId = std::uint64_t;
+
+class Engine;
+
+}  // namespace sketvane::engine

@@ -1,0 +1,273 @@
+#include "pathops/commit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "base/log.hpp"
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/normalize.hpp"
+#include "doc/tree/tree.hpp"
+#include "pathops/auto_layout.hpp"
+#include "pathops/resize.hpp"
+
+namespace sketvane::pathops {
+
+namespace {
+
+using doc::Document;
+using doc::Node;
+using doc::NodeId;
+using IdSet = std::set<NodeId>;
+
+// Collects what the commit could not do and logs each item once.
+struct Problems {
+  CommitReport report;
+
+  void add(std::string text) {
+    try {
+      auto log = base::logger("sketvane_pathops::commit");
+      if (log->should_log(spdlog::level::warn)) log->warn("{}", text);
+    } catch (...) {
+      // A failed log line must not stop the commit; the report still has it.
+    }
+    report.problems.push_back(std::move(text));
+  }
+};
+
+void drain(Document& d, IdSet& c) {
+  IdSet taken = d.take_changed();
+  c.merge(taken);
+}
+
+std::vector<NodeId> live_ids(const Document& d, const IdSet& c) {
+  std::vector<NodeId> out;
+  for (NodeId id : c)
+    if (d.node(id)) out.push_back(id);
+  return out;
+}
+
+// Deepest first; equal depths keep their ascending order.
+std::vector<NodeId> deepest_first(const Document& d, const IdSet& ids) {
+  std::vector<std::pair<std::size_t, NodeId>> keyed;
+  keyed.reserve(ids.size());
+  for (NodeId id : ids) keyed.emplace_back(doc::ancestor_ids(d, id).size(), id);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<NodeId> out;
+  out.reserve(keyed.size());
+  for (const auto& k : keyed) out.push_back(k.second);
+  return out;
+}
+
+bool style_list_contains(const std::vector<doc::Style>& list, const doc::Style& style) {
+  return std::find(list.begin(), list.end(), style) != list.end();
+}
+
+bool is_group_or_bool(const Node* n) {
+  return n && (n->is(doc::NodeType::Group) || n->is(doc::NodeType::BooleanOp));
+}
+
+void refit_groups(Document& d, const std::vector<NodeId>& live, const std::vector<NodeId>& p,
+                  Problems& problems) {
+  IdSet groups;
+  // The enclosing groups follow any changed layer, not only a changed group:
+  // moving or resizing a layer inside a group changes the group's extent.
+  auto add_chain = [&](NodeId id) {
+    if (is_group_or_bool(d.node(id))) groups.insert(id);
+    for (NodeId up : doc::ancestor_ids(d, id)) {
+      if (!is_group_or_bool(d.node(up))) break;
+      groups.insert(up);
+    }
+  };
+  for (NodeId id : live) add_chain(id);
+  for (NodeId id : p) add_chain(id);
+  for (NodeId id : deepest_first(d, groups)) {
+    const Node* n = d.node(id);
+    // A group that an earlier removal in this pass took away has nothing
+    // left to fit; that is expected, not a problem.
+    if (!n) continue;
+    auto done = n->children.empty() ? doc::remove_node(d, id) : doc::fit_to_children(d, id);
+    if (!done) problems.add(fmt::format("group {} was not refitted: {}", id, done.error().fmt()));
+  }
+}
+
+void run_auto_layout(Document& d, const Document& old, const std::vector<NodeId>& live,
+                     const std::vector<NodeId>& p, const TextMeasure& measure, Problems& problems) {
+  IdSet frames;
+  auto add = [&](NodeId id) {
+    const Node* n = d.node(id);
+    if (!n) return;
+    if (n->layout) frames.insert(id);
+    for (NodeId up : doc::ancestor_ids(d, id)) {
+      const Node* u = d.node(up);
+      if (u && u->layout) frames.insert(up);
+    }
+  };
+  for (NodeId id : live)
+    if (layout_inputs_changed(old.node(id), d.node(id))) add(id);
+  for (NodeId id : p) add(id);
+
+  for (NodeId f : deepest_first(d, frames)) {
+    const Node* frame = d.node(f);
+    if (!frame) continue;
+    std::vector<std::pair<NodeId, std::pair<doc::NodeRef, bool>>> snapshot;
+    auto take = [&](NodeId id) {
+      if (const doc::NodeRef* r = d.node_ref(id)) snapshot.push_back({id, {*r, d.changed.contains(id)}});
+    };
+    take(f);
+    for (NodeId c : frame->children) take(c);
+    if (auto laid = auto_layout(d, f, measure); !laid) problems.add(laid.error().message);
+    for (auto& [id, s] : snapshot) {
+      const doc::NodeRef* now = d.node_ref(id);
+      if (!now || !(now->same_record(s.first) || **now == *s.first)) continue;
+      d.put_node(s.first, false);
+      if (!s.second) d.changed.erase(id);
+    }
+  }
+}
+
+bool ready_for_dev(const Node* n) { return n && n->dev_status == doc::DevStatus::ReadyForDev; }
+
+void track_dev_changes(Document& d, const Document& old, const IdSet& c) {
+  IdSet marked;
+  for (NodeId x : c) {
+    const Node* now = d.node(x);
+    const Node* before = old.node(x);
+    const Document& from = now ? d : old;
+    std::vector<NodeId> v{x};
+    for (NodeId up : doc::ancestor_ids(from, x)) v.push_back(up);
+    std::erase_if(v, [&](NodeId id) { return !(ready_for_dev(d.node(id)) && ready_for_dev(old.node(id))); });
+    if (v.empty()) continue;
+    bool changed = !now || !before || !doc::node_content_eq(*now, *before);
+    if (changed) marked.insert(v.begin(), v.end());
+  }
+  for (NodeId r : marked) {
+    const Node* n = d.node(r);
+    if (!n || n->dev_changed) continue;
+    std::vector<NodeId> ids = doc::subtree_ids(old, r);
+    if (!ids.empty() && ids.size() <= kMaxDevSnapshotNodes) {
+      auto snap = std::make_shared<doc::DevSnapshot>();
+      snap->nodes.reserve(ids.size());
+      for (NodeId id : ids)
+        if (const doc::NodeRef* ref = old.node_ref(id)) snap->nodes.push_back(ref->shared());
+      d.dev_snapshots[r] = std::move(snap);
+    }
+    if (Node* m = d.get_node_mut(r)) m->dev_changed = true;
+  }
+  std::erase_if(d.dev_snapshots, [&](const auto& entry) {
+    const Node* n = d.node(entry.first);
+    return !n || n->dev_status != doc::DevStatus::ReadyForDev || !n->dev_changed;
+  });
+}
+
+}  // namespace
+
+LayoutInputs layout_inputs(const Node& n) {
+  // Every field of the layer record is named here, so adding a field to it
+  // stops the build until someone decides whether auto layout reads it.
+  [[maybe_unused]] const auto& [id, name, kind, parent, children, visible, locked, opacity, blend, transform,
+                                width, height, fills, strokes, stroke, effects, corners, constraints, layout,
+                                child_layout, clip, is_mask, mask_type, grids, guides, exports, interactions,
+                                overflow, scroll_position, styles, bound, var_modes, bool_op,
+                                constrain_proportions, source, exposed, dev_status, dev_changed, dev_note,
+                                overrides, prop_refs, plugin_data, annotations, code_links, dev_resources] =
+      n;
+  return LayoutInputs(width, height, transform, visible, parent, children, layout, child_layout, stroke,
+                      strokes.size(), kind);
+}
+
+bool layout_inputs_changed(const Node* a, const Node* b) {
+  if (!a || !b) return true;
+  return layout_inputs(*a) != layout_inputs(*b);
+}
+
+CommitReport commit_document(Document& d, const Document& old, const CommitSteps& steps) {
+  Problems problems;
+  IdSet c = d.take_changed();
+  const bool vars_same = d.variables == old.variables;
+  if (c.empty() && vars_same) return {};
+
+  ResolveScope scope;
+  if (!c.empty() && vars_same) {
+    IdSet s;
+    for (NodeId id : c) {
+      const Node* n = d.node(id);
+      if (!n) continue;
+      const Node* o = old.node(id);
+      if (!o || n->var_modes != o->var_modes || n->parent != o->parent) {
+        for (NodeId sub : doc::subtree_ids(d, id)) s.insert(sub);
+      } else {
+        s.insert(id);
+      }
+    }
+    scope = std::move(s);
+  }
+
+  const bool styles_same = d.styles == old.styles;
+  if ((!vars_same || !styles_same) && steps.resolve_style_variables) steps.resolve_style_variables(d);
+  if (steps.resolve_variables) steps.resolve_variables(d, scope);
+  if (steps.apply_node_styles) steps.apply_node_styles(d, old, scope);
+  if (!styles_same && steps.resolve_styles) {
+    std::vector<std::string> changed_styles;
+    for (const auto& st : d.styles)
+      if (!style_list_contains(old.styles, st)) changed_styles.push_back(st.id);
+    for (const auto& id : changed_styles) steps.resolve_styles(d, id);
+  }
+
+  drain(d, c);
+  {
+    auto live = live_ids(d, c);
+    if (steps.detach_edited_styles) steps.detach_edited_styles(d, old, live);
+    if (steps.apply_text_styles) steps.apply_text_styles(d, live);
+  }
+
+  drain(d, c);
+  for (NodeId id : live_ids(d, c)) (void)normalize_sizing(d, id);
+
+  drain(d, c);
+  if (steps.measure.auto_size) {
+    for (NodeId id : live_ids(d, c)) {
+      const Node* n = d.node(id);
+      auto size = measure_auto_size(steps.measure, d, id);
+      if (n && size && (std::abs(size->width - n->width) > 1e-6 || std::abs(size->height - n->height) > 1e-6))
+        set_node_size(d, id, size->width, size->height);
+    }
+  }
+
+  drain(d, c);
+  if (steps.sync_instances) steps.sync_instances(d, old, live_ids(d, c), c);
+  {
+    IdSet changed_by_sync = d.take_changed();
+    if (!changed_by_sync.empty()) {
+      ResolveScope ds = changed_by_sync;
+      if (steps.resolve_variables) steps.resolve_variables(d, ds);
+      if (steps.apply_node_styles) steps.apply_node_styles(d, old, ds);
+      c.merge(changed_by_sync);
+    }
+  }
+  drain(d, c);
+
+  std::vector<NodeId> removed_parents;
+  for (NodeId id : c) {
+    if (d.node(id)) continue;
+    const Node* o = old.node(id);
+    if (o && o->parent && d.node(*o->parent)) removed_parents.push_back(*o->parent);
+  }
+
+  const std::vector<NodeId> live = live_ids(d, c);
+  refit_groups(d, live, removed_parents, problems);
+
+  drain(d, c);
+  run_auto_layout(d, old, live_ids(d, c), removed_parents, steps.measure, problems);
+  drain(d, c);
+
+  track_dev_changes(d, old, c);
+  d.changed.clear();
+  if (steps.reanchor_comments) steps.reanchor_comments(d, old);
+  return std::move(problems.report);
+}
+
+}  // namespace sketvane::pathops

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "doc/tree/node_id.hpp"
+#include "pathops/text_measure.hpp"
+
+namespace sketvane::pathops {
+
+// Which layers variable and style resolution visits: all of them (none
+// given) or the listed ids.
+using ResolveScope = std::optional<std::set<doc::NodeId>>;
+
+// The commit's steps that belong to the styles and variables, text,
+// instance and comment layers. An empty step is skipped. The owner of the
+// document (an engine) hands its own steps to every commit; nothing here is
+// shared between owners.
+struct CommitSteps {
+  std::function<void(doc::Document&)> resolve_style_variables = {};
+  std::function<void(doc::Document&, const ResolveScope&)> resolve_variables = {};
+  std::function<void(doc::Document&, const doc::Document& old, const ResolveScope&)> apply_node_styles = {};
+  std::function<void(doc::Document&, const std::string& style_id)> resolve_styles = {};
+  std::function<void(doc::Document&, const doc::Document& old, const std::vector<doc::NodeId>&)>
+      detach_edited_styles = {};
+  std::function<void(doc::Document&, const std::vector<doc::NodeId>&)> apply_text_styles = {};
+  std::function<void(doc::Document&, const doc::Document& old, const std::vector<doc::NodeId>& live,
+                     const std::set<doc::NodeId>& changed)>
+      sync_instances = {};
+  std::function<void(doc::Document&, const doc::Document& old)> reanchor_comments = {};
+  // How texts are sized: automatically sized texts take `auto_size`, and
+  // auto layout measures through all of it.
+  TextMeasure measure = {};
+};
+
+// What a commit could not do. The commit goes on past each of these (the
+// edit itself stands); every one is also logged as a warning under
+// "sketvane_pathops::commit".
+struct CommitReport {
+  std::vector<std::string> problems;
+};
+
+// Brings everything derived from the edit in line: styles and variables,
+// sizing modes, text sizes, instances, groups, auto layout, dev-mode change
+// marks and comment anchors. `document` is held exclusively; `old` is the
+// document before the edit. Missing steps are skipped.
+CommitReport commit_document(doc::Document& document, const doc::Document& old, const CommitSteps& steps);
+
+// The fields of a layer that auto layout reads: a frame is laid out again
+// when one of these changed in it or in a layer inside it. The number of
+// strokes counts, not their paints.
+using LayoutInputs = std::tuple<const double&, const double&, const geom::Transform&, const bool&,
+                                const std::optional<doc::NodeId>&, const std::vector<doc::NodeId>&,
+                                const std::optional<doc::AutoLayout>&, const doc::ChildLayout&,
+                                const doc::StrokeProps&, std::size_t, const doc::NodeKind&>;
+LayoutInputs layout_inputs(const doc::Node& node);
+// True when either is missing or their layout inputs differ.
+bool layout_inputs_changed(const doc::Node* a, const doc::Node* b);
+
+// Largest subtree kept in a dev-mode snapshot.
+inline constexpr std::size_t kMaxDevSnapshotNodes = 20'000;
+
+}  // namespace sketvane::pathops
