@@ -78,7 +78,7 @@ std::optional<std::size_t> pick_position(Bytes& in) {
   return b % 8;
 }
 
-doc::NodeType pick_type(Bytes& in) { return static_cast<doc::NodeType>(in.below(doc::node_type_count)); }
+doc::NodeType pick_type(Bytes& in) { return static_cast<doc::NodeType>(in.below(doc::kNodeTypeCount)); }
 
 // The rules every edit keeps: each record sits under its own id; each child
 // listed exists once, names its lister as parent; each parent lists the

@@ -21,14 +21,14 @@ namespace sketvane::base {
 // On failure the temporary file is removed, `path` is left as it was, and
 // the error text is the temporary file's path (for a failed create, write or
 // flush) or `path` (for a failed rename), then ": " and the system's reason.
-std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
+[[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
                                                    std::span<const std::byte> bytes);
-std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
 namespace detail {
 // As above, taking the random part of the temporary name from `unique_part`
 // (called again while the name is taken), so that tests can choose it.
-std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
+[[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
                                                    std::span<const std::byte> bytes,
                                                    const std::function<std::string()>& unique_part);
 }  // namespace detail

@@ -57,7 +57,7 @@ inline void encode_sleb128(std::int64_t v, std::vector<std::uint8_t>& out) {
 // Decodes an unsigned value of `bits` width (1..64) from the front of `in`.
 // A value needing more than ceil(bits / 7) bytes, or whose last byte carries
 // bits past the width, is an overflow.
-inline std::expected<Leb128Decoded<std::uint64_t>, Leb128Error> decode_uleb128(
+[[nodiscard]] inline std::expected<Leb128Decoded<std::uint64_t>, Leb128Error> decode_uleb128(
     std::span<const std::uint8_t> in, unsigned bits = 64) {
   const std::size_t max_bytes = (bits + 6) / 7;
   std::uint64_t value = 0;
@@ -75,7 +75,7 @@ inline std::expected<Leb128Decoded<std::uint64_t>, Leb128Error> decode_uleb128(
   return std::unexpected(Leb128Error::Truncated);
 }
 
-inline std::expected<Leb128Decoded<std::uint32_t>, Leb128Error> decode_uleb128_u32(
+[[nodiscard]] inline std::expected<Leb128Decoded<std::uint32_t>, Leb128Error> decode_uleb128_u32(
     std::span<const std::uint8_t> in) {
   auto r = decode_uleb128(in, 32);
   if (!r) return std::unexpected(r.error());
@@ -83,7 +83,7 @@ inline std::expected<Leb128Decoded<std::uint32_t>, Leb128Error> decode_uleb128_u
 }
 
 // Signed 64-bit decode; the last of ten bytes may only extend the sign.
-inline std::expected<Leb128Decoded<std::int64_t>, Leb128Error> decode_sleb128(
+[[nodiscard]] inline std::expected<Leb128Decoded<std::int64_t>, Leb128Error> decode_sleb128(
     std::span<const std::uint8_t> in) {
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {

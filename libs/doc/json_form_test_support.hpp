@@ -42,7 +42,7 @@ std::string file_text(const T& v) {
 // ---- reading, giving the record or the error's message alone
 
 template <class T>
-std::expected<T, std::string> read_value(std::string_view text) {
+[[nodiscard]] std::expected<T, std::string> read_value(std::string_view text) {
   auto v = j::parse(text);
   if (!v) return std::unexpected("syntax: " + v.error().message);
   auto r = j::from_value<T>(*v);
@@ -51,14 +51,14 @@ std::expected<T, std::string> read_value(std::string_view text) {
 }
 
 template <class T>
-std::expected<T, std::string> read_text(std::string_view text) {
+[[nodiscard]] std::expected<T, std::string> read_text(std::string_view text) {
   auto r = j::from_text<T>(text);
   if (!r) return std::unexpected(r.error().message);
   return std::move(*r);
 }
 
 template <class T>
-std::expected<T, std::string> read_content(std::string_view text) {
+[[nodiscard]] std::expected<T, std::string> read_content(std::string_view text) {
   auto c = j::parse_content(text);
   if (!c) return std::unexpected("syntax: " + c.error().message);
   auto r = j::from_content<T>(*c);
@@ -77,7 +77,7 @@ std::string error_of(const std::expected<T, std::string>& r) {
 enum class Via { Value, Content, Text };
 
 template <class T>
-std::expected<T, j::Error> read_via(Via via, std::string_view text) {
+[[nodiscard]] std::expected<T, j::Error> read_via(Via via, std::string_view text) {
   switch (via) {
     case Via::Value: {
       auto v = j::parse(text);

@@ -32,13 +32,13 @@ inline constexpr std::size_t kBooleanPointBudget = 1'000'000;
 // "path has coordinates that are not finite or too large" (a path fails
 // all_finite), "path is too complex for a boolean operation" (over the
 // point budget), "boolean operation failed".
-std::expected<BezierPath, BooleanError> path_boolean(const BezierPath& a, const BezierPath& b, BooleanOp op,
+[[nodiscard]] std::expected<BezierPath, BooleanError> path_boolean(const BezierPath& a, const BezierPath& b, BooleanOp op,
                                                      FillRule rule = FillRule::NonZero,
                                                      double tolerance = kBooleanTolerance);
 
 // The area that the path covers when filled with the rule (curves flattened
 // within the tolerance); the same errors as path_boolean.
-std::expected<double, BooleanError> filled_area(const BezierPath& path, FillRule rule = FillRule::NonZero,
+[[nodiscard]] std::expected<double, BooleanError> filled_area(const BezierPath& path, FillRule rule = FillRule::NonZero,
                                                 double tolerance = kBooleanTolerance);
 
 }  // namespace sketvane::geom

@@ -21,7 +21,7 @@ struct SvgPathError {
 // data is an empty path. Anything else that does not follow the grammar, a
 // number beyond the 64-bit range or a coordinate that overflows gives an
 // error, never a partial path.
-std::expected<BezierPath, SvgPathError> parse_svg_path(std::string_view data);
+[[nodiscard]] std::expected<BezierPath, SvgPathError> parse_svg_path(std::string_view data);
 
 // Writes the path as SVG path data: elements separated by one space, "M x,y",
 // "L x,y", "Q x,y x,y", "C x,y x,y x,y" and "Z", numbers in the shortest

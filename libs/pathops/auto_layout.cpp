@@ -22,9 +22,9 @@ using doc::Sizing;
 namespace {
 
 // The closeness below which two layout numbers count as the same.
-constexpr double same_epsilon = 1e-9;
+constexpr double kSameEpsilon = 1e-9;
 // The tolerance of line breaks and text width clamps.
-constexpr double text_epsilon = 1e-6;
+constexpr double kTextEpsilon = 1e-6;
 
 std::optional<double> finite_limit(std::optional<double> v) {
   if (v && std::isfinite(*v)) return v;
@@ -94,7 +94,7 @@ void size_text_child(detail::LayoutRun& run, NodeId id) {
   const double w = clamp_size(size->width, cl.min_w, cl.max_w);
   double h = size->height;
   doc::TextAutoResize mode = doc::TextAutoResize::WidthAndHeight;
-  if (std::abs(w - size->width) > text_epsilon) {
+  if (std::abs(w - size->width) > kTextEpsilon) {
     h = measure_height_for_width(run.measure, run.doc, id, w).value_or(size->height);
     mode = doc::TextAutoResize::Height;
   }
@@ -135,9 +135,9 @@ void distribute_fill(std::vector<LayoutItem>& items, const LayoutLine& line, dou
     }
     still_open.clear();
     bool closed_any = false;
-    if (std::abs(violation) >= same_epsilon) {
+    if (std::abs(violation) >= kSameEpsilon) {
       for (std::size_t k = 0; k < open.size(); ++k) {
-        const bool closes = violation > 0 ? target[k] > share + same_epsilon : target[k] < share - same_epsilon;
+        const bool closes = violation > 0 ? target[k] > share + kSameEpsilon : target[k] < share - kSameEpsilon;
         if (!closes) {
           still_open.push_back(open[k]);
           continue;
@@ -267,7 +267,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
     if (!cl.min_w && !cl.max_w && !cl.min_h && !cl.max_h) continue;
     const double w = clamp_size(k->width, cl.min_w, cl.max_w);
     const double h = clamp_size(k->height, cl.min_h, cl.max_h);
-    if (std::abs(w - k->width) < same_epsilon && std::abs(h - k->height) < same_epsilon) continue;
+    if (std::abs(w - k->width) < kSameEpsilon && std::abs(h - k->height) < kSameEpsilon) continue;
     if (k->is(NodeType::Text)) {
       set_node_size(d, kid, w, h);
     } else {
@@ -320,7 +320,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
     double length = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const double len = items[i].fill_main ? items[i].min_main.value_or(0) : items[i].main;
-      if (!lines.empty() && !lines.back().items.empty() && length + test_gap + len > avail_main + text_epsilon) {
+      if (!lines.empty() && !lines.back().items.empty() && length + test_gap + len > avail_main + kTextEpsilon) {
         lines.emplace_back();
         length = 0;
       }
@@ -528,7 +528,7 @@ std::optional<double> baseline_search(const doc::Document& doc, NodeId node, con
   const doc::Node* n = doc.node(node);
   if (!n) return std::nullopt;
   const geom::Transform& t = n->transform;
-  if (std::abs(t.b) > same_epsilon || std::abs(t.c) > same_epsilon || t.a < 0 || t.d < 0) return std::nullopt;
+  if (std::abs(t.b) > kSameEpsilon || std::abs(t.c) > kSameEpsilon || t.a < 0 || t.d < 0) return std::nullopt;
   if (n->is(NodeType::Text)) {
     const std::optional<double> b = measure_first_baseline(measure, doc, node);
     if (b && std::isfinite(*b)) return b;

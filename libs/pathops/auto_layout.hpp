@@ -19,13 +19,13 @@ namespace sketvane::pathops {
 // layout is left alone. Nesting of any depth is handled without growing the
 // call stack; a child list that leads back to a frame being laid out is not
 // followed, the rest is laid out, and the loop is reported as the error.
-std::expected<void, LayoutError> auto_layout(doc::Document& doc, doc::NodeId frame, const TextMeasure& measure);
+[[nodiscard]] std::expected<void, LayoutError> auto_layout(doc::Document& doc, doc::NodeId frame, const TextMeasure& measure);
 
 // Gives a child the size its parent decided: a text with automatic size
 // takes the width and the height it needs there; other layers take the
 // size, frames pass it on to their children's constraints, and a layer with
 // auto layout is laid out again.
-std::expected<void, LayoutError> auto_layout_child(doc::Document& doc, doc::NodeId node, double width, double height,
+[[nodiscard]] std::expected<void, LayoutError> auto_layout_child(doc::Document& doc, doc::NodeId node, double width, double height,
                                                    const TextMeasure& measure);
 
 // The children that the flow places: the child list in order without

@@ -70,7 +70,7 @@ struct LayoutDoc {
     EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message);
   }
 
-  std::expected<void, LayoutError> auto_layout_frame(NodeId frame) { return auto_layout(doc, frame, test_measure()); }
+  [[nodiscard]] std::expected<void, LayoutError> auto_layout_frame(NodeId frame) { return auto_layout(doc, frame, test_measure()); }
 };
 
 }  // namespace sketvane::pathops::testing

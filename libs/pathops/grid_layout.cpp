@@ -16,11 +16,11 @@ using doc::Sizing;
 
 namespace {
 
-constexpr double max_track_value = 1'000'000;
+constexpr double kMaxTrackValue = 1'000'000;
 
 double track_value(const doc::GridTrack& t) {
   if (!std::isfinite(t.value)) return 0;
-  return std::clamp(t.value, 0.0, max_track_value);
+  return std::clamp(t.value, 0.0, kMaxTrackValue);
 }
 
 bool is_defined_fixed(std::span<const doc::GridTrack> tracks, std::uint64_t i) {
@@ -35,7 +35,7 @@ double grid_gap(double g) { return std::isfinite(g) && g > 0 ? g : 0; }
 
 std::uint64_t row_limit(std::uint32_t rows) {
   if (rows == 0) return 1;
-  return std::min<std::uint64_t>(rows, max_grid_tracks);
+  return std::min<std::uint64_t>(rows, kMaxGridTracks);
 }
 
 std::uint64_t clamp_span(std::uint32_t span, std::uint64_t limit) {
@@ -105,9 +105,9 @@ GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, st
     const doc::ChildLayout& cl = n->child_layout;
     if (!cl.grid_column || !cl.grid_row) continue;
     GridPlacement p{children[i], 0, 0, clamp_span(cl.grid_column_span, cols),
-                    clamp_span(cl.grid_row_span, max_grid_tracks)};
+                    clamp_span(cl.grid_row_span, kMaxGridTracks)};
     p.column = std::min<std::uint64_t>(cols - p.column_span, *cl.grid_column);
-    p.row = std::min<std::uint64_t>(max_grid_tracks - p.row_span, *cl.grid_row);
+    p.row = std::min<std::uint64_t>(kMaxGridTracks - p.row_span, *cl.grid_row);
     mark_grid_cells(occ, cols, p.column, p.row, p.column_span, p.row_span);
     placed[i] = p;
   }
@@ -119,9 +119,9 @@ GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, st
     if (!n) continue;
     const doc::ChildLayout& cl = n->child_layout;
     GridPlacement p{children[i], 0, 0, clamp_span(cl.grid_column_span, cols),
-                    clamp_span(cl.grid_row_span, max_grid_tracks)};
+                    clamp_span(cl.grid_row_span, kMaxGridTracks)};
     const std::uint64_t last_col = cols - p.column_span;
-    const std::uint64_t last_row = max_grid_tracks - p.row_span;
+    const std::uint64_t last_row = kMaxGridTracks - p.row_span;
     if (cl.grid_column) {
       p.column = std::min<std::uint64_t>(last_col, *cl.grid_column);
       p.row = last_row;

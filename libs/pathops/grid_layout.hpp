@@ -12,7 +12,7 @@
 namespace sketvane::pathops {
 
 // A grid never has more than this many columns or rows.
-inline constexpr std::uint64_t max_grid_tracks = 1000;
+inline constexpr std::uint64_t kMaxGridTracks = 1000;
 
 // Where one child of a grid sits: its first column and row and how many of
 // each it spans.

@@ -80,12 +80,12 @@ class TreeWalk {
     level.q = q;
     if (!scale) {
       const double w = n->width, h = n->height;
-      if (std::abs(w - p) < size_epsilon && std::abs(h - q) < size_epsilon) return;
+      if (std::abs(w - p) < kSizeEpsilon && std::abs(h - q) < kSizeEpsilon) return;
       if (is_group_kind(n->type())) return;
       level.dw = w - p;
       level.dh = h - q;
-      level.sx = p > size_epsilon ? w / p : 1;
-      level.sy = q > size_epsilon ? h / q : 1;
+      level.sx = p > kSizeEpsilon ? w / p : 1;
+      level.sy = q > kSizeEpsilon ? h / q : 1;
       level.layout = n->layout.has_value();
     }
     level.children = n->children;
@@ -128,11 +128,11 @@ class TreeWalk {
       case doc::VConstraint::Scale: y0 *= level.sy; y1 *= level.sy; break;
     }
     const double old_ex = box.width(), old_ey = box.height();
-    const double bx = old_ex > size_epsilon ? (x1 - x0) / old_ex : 1;
-    const double by = old_ey > size_epsilon ? (y1 - y0) / old_ey : 1;
+    const double bx = old_ex > kSizeEpsilon ? (x1 - x0) / old_ex : 1;
+    const double by = old_ey > kSizeEpsilon ? (y1 - y0) / old_ey : 1;
     const BoxFactors f = box_scale_factors(t.a, t.b, t.c, t.d, bx, by);
 
-    const bool resized = std::abs(cw * f.width - cw) > size_epsilon || std::abs(ch * f.height - ch) > size_epsilon;
+    const bool resized = std::abs(cw * f.width - cw) > kSizeEpsilon || std::abs(ch * f.height - ch) > kSizeEpsilon;
     if (resized) set_node_size(doc_, child, cw * f.width, ch * f.height);
     set_node_position(doc_, child, x0, y0);
     if (resized) descend(type, child, f.width, f.height, cw, ch);
@@ -184,9 +184,9 @@ void set_node_size(doc::Document& doc, NodeId id, double width, double height) {
   if (!n) return;
   const double w = finite_size_or(width, n->width);
   const double h = finite_size_or(height, n->height);
-  if (std::abs(w - n->width) < size_epsilon && std::abs(h - n->height) < size_epsilon) return;
-  const double fx = n->width > size_epsilon ? w / n->width : 1;
-  const double fy = n->height > size_epsilon ? h / n->height : 1;
+  if (std::abs(w - n->width) < kSizeEpsilon && std::abs(h - n->height) < kSizeEpsilon) return;
+  const double fx = n->width > kSizeEpsilon ? w / n->width : 1;
+  const double fy = n->height > kSizeEpsilon ? h / n->height : 1;
   if (auto* v = n->as<doc::NodeKind::Vector>()) {
     for (doc::Vertex& p : v->network.vertices) {
       p.x *= fx;

@@ -20,7 +20,7 @@ struct LayoutError {
 };
 
 // The factor at or below which an old size or extent counts as zero.
-inline constexpr double size_epsilon = 1e-9;
+inline constexpr double kSizeEpsilon = 1e-9;
 
 // Frame, component, component set and instance: kinds that keep their own
 // box when their parent resizes and pass the resize on to their children.
@@ -58,11 +58,11 @@ BoxFactors box_scale_factors(double a, double b, double c, double d, double sx, 
 // size to its current one, down through nested frames and groups. The walk
 // keeps its own stack, so any depth of nesting is fine; a child list that
 // leads back to a layer being resized is not followed and gives an error.
-std::expected<void, LayoutError> resize_node_tree(doc::Document& doc, doc::NodeId id, double old_width,
+[[nodiscard]] std::expected<void, LayoutError> resize_node_tree(doc::Document& doc, doc::NodeId id, double old_width,
                                                   double old_height);
 
 // Scales the node's children (not the node) and their subtrees by the
 // factors, each child's box centre scaling about the node's origin.
-std::expected<void, LayoutError> scale_node_tree(doc::Document& doc, doc::NodeId id, double sx, double sy);
+[[nodiscard]] std::expected<void, LayoutError> scale_node_tree(doc::Document& doc, doc::NodeId id, double sx, double sy);
 
 }  // namespace sketvane::pathops

@@ -23,10 +23,10 @@ struct ParseOptions {
 
 // Reads one JSON text (standard JSON, UTF-8) into a value. Only whitespace
 // may follow the value. Errors carry the line and column.
-std::expected<Value, Error> parse(std::string_view text, ParseOptions options = {});
+[[nodiscard]] std::expected<Value, Error> parse(std::string_view text, ParseOptions options = {});
 
 // Reads one JSON text into buffered content: key order, repeated keys, number
 // kinds and byte ranges are kept.
-std::expected<Content, Error> parse_content(std::string_view text);
+[[nodiscard]] std::expected<Content, Error> parse_content(std::string_view text);
 
 }  // namespace sketvane::base::json

@@ -189,7 +189,7 @@ struct RecordForm {
     return true;
   }
 
-  static std::expected<void, Error> insert_members(const T& v, Object& obj) {
+  [[nodiscard]] static std::expected<void, Error> insert_members(const T& v, Object& obj) {
     std::expected<void, Error> result;
     detail::for_each_in(desc.fields, [&](const auto& f, auto) {
       if (!result || detail::omitted(f, v)) return;
@@ -223,7 +223,7 @@ struct RecordForm {
     });
   }
 
-  static std::expected<Value, Error> to_value(const T& v) {
+  [[nodiscard]] static std::expected<Value, Error> to_value(const T& v) {
     Object obj;
     auto r = insert_members(v, obj);
     if (!r) return std::unexpected(std::move(r.error()));
@@ -276,7 +276,7 @@ bool RecordCodec<T>::read_members(const Content& n, T& out, ReadContext& ctx) {
   return detail::RecordForm<T>::read_object(n, out, ctx);
 }
 template <class T>
-std::expected<void, Error> RecordCodec<T>::insert_members(const T& v, Object& obj) {
+[[nodiscard]] std::expected<void, Error> RecordCodec<T>::insert_members(const T& v, Object& obj) {
   return detail::RecordForm<T>::insert_members(v, obj);
 }
 template <class T>
@@ -284,7 +284,7 @@ void RecordCodec<T>::write_members(const T& v, TextWriter& w) {
   detail::RecordForm<T>::write_members(v, w);
 }
 template <class T>
-std::expected<Value, Error> RecordCodec<T>::to_value(const T& v) {
+[[nodiscard]] std::expected<Value, Error> RecordCodec<T>::to_value(const T& v) {
   return detail::RecordForm<T>::to_value(v);
 }
 template <class T>

@@ -48,7 +48,7 @@ struct EnumForm {
     return true;
   }
 
-  static std::expected<Value, Error> to_value(E e) { return Value(name_of(e)); }
+  [[nodiscard]] static std::expected<Value, Error> to_value(E e) { return Value(name_of(e)); }
   static void write_text(E e, TextWriter& w) { w.string(name_of(e)); }
 };
 
@@ -71,7 +71,7 @@ bool EnumCodec<E>::read(const Content& n, E& out, ReadContext& ctx) {
   return detail::EnumForm<E>::read(n, out, ctx);
 }
 template <class E>
-std::expected<Value, Error> EnumCodec<E>::to_value(E e) {
+[[nodiscard]] std::expected<Value, Error> EnumCodec<E>::to_value(E e) {
   return detail::EnumForm<E>::to_value(e);
 }
 template <class E>
@@ -349,7 +349,7 @@ struct TaggedForm {
     }
   }
 
-  static std::expected<void, Error> insert_flattened(const V& v, Object& obj) {
+  [[nodiscard]] static std::expected<void, Error> insert_flattened(const V& v, Object& obj) {
     if constexpr (tagging == Tagging::Internal) {
       return insert_members(v, obj);
     } else {
@@ -367,7 +367,7 @@ struct TaggedForm {
 
   // ---- writing
 
-  static std::expected<void, Error> insert_members(const V& v, Object& obj) {
+  [[nodiscard]] static std::expected<void, Error> insert_members(const V& v, Object& obj) {
     std::expected<void, Error> result;
     detail::visit_at(desc.alts, v.index(), [&](const auto& alt) {
       using AltD = detail::alt_t<decltype(alt)>;
@@ -403,7 +403,7 @@ struct TaggedForm {
   }
 
   template <class AltD, class A>
-  static std::expected<Value, Error> data_value(const AltD& alt, const A& a) {
+  [[nodiscard]] static std::expected<Value, Error> data_value(const AltD& alt, const A& a) {
     if constexpr (AltD::shape == AltShape::Newtype) {
       using M = typename AltD::member_type;
       return Codec<M>::to_value(a.*(alt.member));
@@ -426,7 +426,7 @@ struct TaggedForm {
     }
   }
 
-  static std::expected<Value, Error> to_value(const V& v) {
+  [[nodiscard]] static std::expected<Value, Error> to_value(const V& v) {
     if constexpr (tagging == Tagging::Internal) {
       Object obj;
       auto r = insert_members(v, obj);
@@ -530,7 +530,7 @@ bool TaggedCodec<V>::read_members(const Content& n, V& out, ReadContext& ctx) {
   return detail::TaggedForm<V>::read_flattened(n, out, ctx);
 }
 template <class V>
-std::expected<void, Error> TaggedCodec<V>::insert_members(const V& v, Object& obj) {
+[[nodiscard]] std::expected<void, Error> TaggedCodec<V>::insert_members(const V& v, Object& obj) {
   return detail::TaggedForm<V>::insert_flattened(v, obj);
 }
 template <class V>
@@ -538,7 +538,7 @@ void TaggedCodec<V>::write_members(const V& v, TextWriter& w) {
   detail::TaggedForm<V>::write_flattened(v, w);
 }
 template <class V>
-std::expected<Value, Error> TaggedCodec<V>::to_value(const V& v) {
+[[nodiscard]] std::expected<Value, Error> TaggedCodec<V>::to_value(const V& v) {
   return detail::TaggedForm<V>::to_value(v);
 }
 template <class V>

@@ -270,7 +270,7 @@ class Value : private detail::Handle {
   explicit Value(const Key& k);
   // Floats must be finite: there is no implicit constructor from double.
   // from_f64 refuses NaN and the infinities with an error.
-  static std::expected<Value, Error> from_f64(double d);
+  [[nodiscard]] static std::expected<Value, Error> from_f64(double d);
   // A finite float as a number, anything else as null: for display-only
   // outputs whose format asks for null, and for values already known finite.
   static Value f64_or_null(double d) noexcept;

@@ -66,7 +66,7 @@ class TextWriter {
   bool ok() const noexcept { return !failed_; }
   const Error& error() const noexcept { return error_; }
   // The text, or the first error.
-  std::expected<std::string, Error> finish() &&;
+  [[nodiscard]] std::expected<std::string, Error> finish() &&;
   std::string& buffer() noexcept { return out_; }
 
  private:

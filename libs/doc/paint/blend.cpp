@@ -15,7 +15,7 @@ struct BlendNames {
   std::string_view css;
 };
 
-constexpr std::array<BlendNames, blend_mode_count> blend_names{{
+constexpr std::array<BlendNames, kBlendModeCount> blend_names{{
     {"passThrough", "Pass through", "normal"},
     {"normal", "Normal", "normal"},
     {"darken", "Darken", "darken"},

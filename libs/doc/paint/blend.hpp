@@ -29,7 +29,7 @@ enum class BlendMode : std::uint8_t {
   Luminosity,
 };
 
-inline constexpr int blend_mode_count = 19;
+inline constexpr int kBlendModeCount = 19;
 
 // The stored name, e.g. "plusDarker".
 std::string_view blend_mode_name(BlendMode mode);

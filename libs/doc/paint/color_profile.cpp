@@ -24,7 +24,7 @@ constexpr Primaries p3_primaries{{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}};
 // D65 as an XYZ vector.
 constexpr std::array<double, 3> white{0.3127 / 0.3290, 1.0, (1.0 - 0.3127 - 0.3290) / 0.3290};
 
-constexpr double out_of_gamut_margin = 2.0 / 255.0;
+constexpr double kOutOfGamutMargin = 2.0 / 255.0;
 
 double determinant(const Matrix3& m) {
   return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
@@ -81,9 +81,9 @@ bool channel_out_of_gamut(double v) {
   if (v < 0) {
     const double m = -v;
     const double mirrored = m <= 0.0031308 ? 12.92 * m : 1.055 * std::pow(m, 1.0 / 2.4) - 0.055;
-    return mirrored > out_of_gamut_margin;
+    return mirrored > kOutOfGamutMargin;
   }
-  if (v > 1) return encode(v) > 1.0 + out_of_gamut_margin;
+  if (v > 1) return encode(v) > 1.0 + kOutOfGamutMargin;
   return false;
 }
 

@@ -193,7 +193,7 @@ struct EffectGen {
   double f64() { return std::uniform_real_distribution<double>(-1e4, 1e4)(rng) * (pick(2) ? 1e-3 : 1.0); }
   Color color() { return {unit(), unit(), unit(), unit()}; }
   geom::Point point() { return {f64(), f64()}; }
-  BlendMode blend() { return static_cast<BlendMode>(pick(blend_mode_count)); }
+  BlendMode blend() { return static_cast<BlendMode>(pick(kBlendModeCount)); }
   std::optional<double> opt() { return pick(2) ? std::optional<double>(f64()) : std::nullopt; }
   Shadow shadow() { return {color(), point(), f64(), f64(), blend(), pick(2) == 0}; }
   Blur blur() { return {f64(), static_cast<BlurType>(pick(2)), f64(), point(), point()}; }

@@ -35,7 +35,7 @@ TEST(BlendModeParse, LabelsThenCssNames) {
 }
 
 TEST(BlendModeNames, EveryModeRoundTripsThroughItsNames) {
-  for (int i = 0; i < blend_mode_count; ++i) {
+  for (int i = 0; i < kBlendModeCount; ++i) {
     const auto mode = static_cast<BlendMode>(i);
     EXPECT_EQ(parse_blend_mode(blend_mode_label(mode)), mode) << i;
     EXPECT_EQ(parse_blend_mode(blend_mode_name(mode)), mode) << i;

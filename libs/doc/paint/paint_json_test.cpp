@@ -230,7 +230,7 @@ struct PaintGen {
                             enumerator<PatternAlign>(3)};
     }
   }
-  Paint paint() { return {kind(), f32(), pick(2) == 0, enumerator<BlendMode>(blend_mode_count)}; }
+  Paint paint() { return {kind(), f32(), pick(2) == 0, enumerator<BlendMode>(kBlendModeCount)}; }
 };
 
 TEST(PaintJson, RandomPaintsSurviveBothForms) {

@@ -52,7 +52,7 @@ struct Codec<doc::Easing> {
   static bool read(const N& n, doc::Easing& out, ReadContext& ctx) {
     return Codec<V>::read(n, out.value, ctx);
   }
-  static std::expected<Value, Error> to_value(const doc::Easing& e) { return Codec<V>::to_value(e.value); }
+  [[nodiscard]] static std::expected<Value, Error> to_value(const doc::Easing& e) { return Codec<V>::to_value(e.value); }
   static void write_text(const doc::Easing& e, TextWriter& w) { Codec<V>::write_text(e.value, w); }
 };
 

@@ -207,7 +207,7 @@ struct PrototypeSettings {
 };
 
 // Conditional blocks are entered down to this many levels below a top-level list.
-inline constexpr std::size_t max_conditional_depth = 15;
+inline constexpr std::size_t kMaxConditionalDepth = 15;
 
 // Calls `callback(action)` on every action of the list in order and, right
 // after a conditional action, walks the action lists of its blocks one level
@@ -217,7 +217,7 @@ template <class Callback>
 void visit_entries(std::vector<Action>& actions, Callback&& callback, std::size_t depth = 0) {
   for (auto& action : actions) {
     callback(action);
-    if (depth > max_conditional_depth) continue;
+    if (depth > kMaxConditionalDepth) continue;
     if (auto* c = std::get_if<Action::Conditional>(&action.value)) {
       for (auto& block : c->blocks) visit_entries(block.actions, callback, depth + 1);
     }
@@ -228,7 +228,7 @@ template <class Callback>
 void visit_entries(const std::vector<Action>& actions, Callback&& callback, std::size_t depth = 0) {
   for (const auto& action : actions) {
     callback(action);
-    if (depth > max_conditional_depth) continue;
+    if (depth > kMaxConditionalDepth) continue;
     if (const auto* c = std::get_if<Action::Conditional>(&action.value)) {
       for (const auto& block : c->blocks) visit_entries(block.actions, callback, depth + 1);
     }
@@ -246,7 +246,7 @@ void prune_actions(std::vector<Action>& actions, Keep&& keep, std::size_t depth 
   for (auto& action : actions) {
     if (!keep(std::as_const(action))) continue;
     if (auto* c = std::get_if<Action::Conditional>(&action.value)) {
-      if (depth > max_conditional_depth) continue;
+      if (depth > kMaxConditionalDepth) continue;
       bool any = false;
       for (auto& block : c->blocks) {
         prune_actions(block.actions, keep, depth + 1);

@@ -105,7 +105,7 @@ geom::Transform frame_relative_transform(const Document& doc, NodeId id) {
   const Node* n = doc.node(id);
   if (!n) return {};
   Transform m = n->transform;
-  for (std::size_t i = 0; i < max_ancestors && n->parent; ++i) {
+  for (std::size_t i = 0; i < kMaxAncestors && n->parent; ++i) {
     const Node* p = doc.node(*n->parent);
     if (!p || !is_group_like(p->type())) break;
     m = geom::affine_mul(p->transform, m);
@@ -281,7 +281,7 @@ std::optional<geom::Bounds> render_bounds(const Document& doc, NodeId id) {
     Chain world;
     std::size_t depth;
   };
-  constexpr std::size_t kMaxDepth = max_ancestors;
+  constexpr std::size_t kMaxDepth = kMaxAncestors;
   std::vector<Item> order;
   std::unordered_map<NodeId, std::optional<Bounds>> done;
   std::vector<Item> stack{{id, root, world_chain(doc, id), 0}};
@@ -411,7 +411,7 @@ void collect_frames(const Document& doc, const Node& node, std::size_t depth,
     if (!c) continue;
     if (is_frame_like(c->type())) {
       if (auto b = world_bounds(doc, child)) out.emplace_back(child, *b);
-    } else if (c->is(NodeType::Section) && depth < max_section_depth) {
+    } else if (c->is(NodeType::Section) && depth < kMaxSectionDepth) {
       collect_frames(doc, *c, depth + 1, out);
     }
   }

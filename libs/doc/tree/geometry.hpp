@@ -18,7 +18,7 @@ namespace sketvane::doc {
 
 // A parent-to-page walk composes at most this many transforms (the node and
 // 10,000 ancestors).
-inline constexpr std::size_t max_transform_chain = max_ancestors + 1;
+inline constexpr std::size_t max_transform_chain = kMaxAncestors + 1;
 
 // A run of a child list [start, end) that is painted together: a visible
 // mask with the siblings it masks, or one child.

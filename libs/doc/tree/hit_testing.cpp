@@ -124,7 +124,7 @@ bool path_hit(const Node& node, const geom::BezierPath& path, Point local, doubl
 }
 
 bool point_in_subtree(const Document& doc, const Node& node, Point point, std::size_t depth) {
-  if (depth >= max_hit_depth) return false;
+  if (depth >= kMaxHitDepth) return false;
   if (node_hit(doc, node, point, 0, false)) return true;
   for (NodeId child : node.children) {
     const Node* c = doc.node(child);
@@ -145,7 +145,7 @@ bool near_box_border(const Document& doc, NodeId id, double width, double height
 
 std::optional<NodeId> hit_node(const Document& doc, NodeId id, Point point, double tol, std::size_t depth,
                                const BooleanOutline& outline, HitMode mode, bool border) {
-  if (depth > max_hit_depth) return std::nullopt;
+  if (depth > kMaxHitDepth) return std::nullopt;
   const Node* n = doc.node(id);
   if (!n) return std::nullopt;
   const bool hidden_ok = (static_cast<std::uint8_t>(mode) & 1) != 0;
@@ -203,7 +203,7 @@ std::vector<std::pair<NodeId, std::size_t>> nodes_at_point(const Document& doc, 
 void collect_at_point(const Document& doc, NodeId id, Point point, double tol, std::size_t depth,
                       const BooleanOutline& outline, std::vector<std::pair<NodeId, std::size_t>>& out) {
   const Node* n = doc.node(id);
-  if (!n || !n->visible || n->locked || depth > max_hit_depth) return;
+  if (!n || !n->visible || n->locked || depth > kMaxHitDepth) return;
   if (clips_content(*n) && !node_hit(doc, *n, point, 0, false)) return;
   const auto* section = n->as<NodeKind::Section>();
   if (n->is(NodeType::BooleanOp) || (section && section->contents_hidden)) {
@@ -297,7 +297,7 @@ void marquee_deep(const Document& doc, NodeId root, const geom::Bounds& rect, st
   for (NodeId candidate : nodes_in_rect(doc, r->children, rect)) {
     const Node* c = doc.node(candidate);
     const std::size_t before = out.size();
-    if (!c->children.empty() && !c->is(NodeType::BooleanOp) && depth < max_marquee_depth) {
+    if (!c->children.empty() && !c->is(NodeType::BooleanOp) && depth < kMaxMarqueeDepth) {
       marquee_deep(doc, candidate, rect, depth + 1, out);
     }
     if (out.size() == before) out.push_back(candidate);

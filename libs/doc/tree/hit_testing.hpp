@@ -32,8 +32,8 @@ enum class HitMode : std::uint8_t {
 using BooleanOutline = std::function<std::optional<geom::BezierPath>(const Node&)>;
 
 // Hit tests go no deeper than this; the deep marquee stops at 256 levels.
-inline constexpr std::size_t max_hit_depth = 512;
-inline constexpr std::size_t max_marquee_depth = 256;
+inline constexpr std::size_t kMaxHitDepth = 512;
+inline constexpr std::size_t kMaxMarqueeDepth = 256;
 
 // Whether the node's own geometry is hit at a page point.
 bool node_hit(const Document& doc, const Node& node, geom::Point point, double tolerance, bool skip_fill);

@@ -7,7 +7,7 @@ namespace sketvane::doc {
 
 namespace {
 
-constexpr std::array<std::string_view, node_type_count> kTypeNames = {
+constexpr std::array<std::string_view, kNodeTypeCount> kTypeNames = {
     "page", "frame", "group", "section", "rectangle", "ellipse", "polygon", "star",
     "line", "vector", "text", "booleanOp", "component", "componentSet", "instance", "slice",
 };

@@ -56,7 +56,7 @@ enum class NodeType : std::uint8_t {
   Slice,
 };
 
-inline constexpr int node_type_count = 16;
+inline constexpr int kNodeTypeCount = 16;
 
 // The stored name of a kind: "page", "frame", ..., "booleanOp", "componentSet".
 std::string_view node_type_name(NodeType type);

@@ -56,6 +56,6 @@ enum class NodeField : std::uint8_t {
   DevResources,
 };
 
-inline constexpr std::size_t node_field_count = 44;
+inline constexpr std::size_t kNodeFieldCount = 44;
 
 }  // namespace sketvane::doc

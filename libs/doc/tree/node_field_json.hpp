@@ -20,8 +20,8 @@ constexpr auto json_describe(base::json::Tag<NodeField>) {
       "devResources");
 }
 
-static_assert(base::json::describe_v<NodeField>.names.size() == node_field_count);
-static_assert(static_cast<std::size_t>(NodeField::DevResources) + 1 == node_field_count);
+static_assert(base::json::describe_v<NodeField>.names.size() == kNodeFieldCount);
+static_assert(static_cast<std::size_t>(NodeField::DevResources) + 1 == kNodeFieldCount);
 
 // The two-element array [name of the field, a copy of the value]. Cannot fail.
 base::json::Value prop_value_pair_to_value(NodeField field, const base::json::Value& value);

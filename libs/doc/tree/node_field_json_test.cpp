@@ -25,7 +25,7 @@ TEST(NodeFieldJson, NamesByIndex) {
       "varModes",     "boolOp",      "constrainProportions", "source", "exposed",      "devStatus",
       "devChanged",   "devNote",     "overrides",    "propRefs",     "pluginData",     "annotations",
       "codeLinks",    "devResources"};
-  ASSERT_EQ(names.size(), node_field_count);
+  ASSERT_EQ(names.size(), kNodeFieldCount);
   for (std::size_t i = 0; i < names.size(); ++i) {
     const auto field = static_cast<NodeField>(i);
     const std::string quoted = "\"" + std::string(names[i]) + "\"";

@@ -147,7 +147,7 @@ struct Codec<doc::NodeKind> {
   static bool read(const N& n, doc::NodeKind& out, ReadContext& ctx) {
     return Codec<V>::read(n, out.value, ctx);
   }
-  static std::expected<Value, Error> to_value(const doc::NodeKind& k) { return Codec<V>::to_value(k.value); }
+  [[nodiscard]] static std::expected<Value, Error> to_value(const doc::NodeKind& k) { return Codec<V>::to_value(k.value); }
   static void write_text(const doc::NodeKind& k, TextWriter& w) { Codec<V>::write_text(k.value, w); }
 };
 

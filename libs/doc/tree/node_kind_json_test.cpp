@@ -21,7 +21,7 @@ NodeKind kind_of(NodeType type) { return NodeKind::of_type(type); }
 // Every kind with its default data reads back from its file text and its
 // history value, through every reader, and is tagged by its stored name.
 TEST(NodeKindJson, EveryKindRoundTrips) {
-  for (int t = 0; t < node_type_count; ++t) {
+  for (int t = 0; t < kNodeTypeCount; ++t) {
     const auto type = static_cast<NodeType>(t);
     NodeKind kind = kind_of(type);
     if (auto* v = std::get_if<NodeKind::Vector>(&kind.value)) v->network = VectorNetwork{};

@@ -82,7 +82,7 @@ TEST(NodeMake, SizeIsNeverNegativeOrNaN) {
 }
 
 TEST(NodeKindNames, RoundTripAndDefaults) {
-  for (int i = 0; i < node_type_count; ++i) {
+  for (int i = 0; i < kNodeTypeCount; ++i) {
     const auto t = static_cast<NodeType>(i);
     EXPECT_EQ(node_type_from_name(node_type_name(t)), t);
     EXPECT_EQ(NodeKind::of_type(t).type(), t);

@@ -34,7 +34,7 @@ DocError sections_cant_go_there() {
   return DocError::other("sections go on the page or in other sections, not in frames or groups");
 }
 DocError too_deep() {
-  return DocError::other(fmt::format("layers can't be nested more than {} levels deep", max_layer_depth));
+  return DocError::other(fmt::format("layers can't be nested more than {} levels deep", kMaxLayerDepth));
 }
 
 // What putting a layer under `parent` would do to the tree.
@@ -52,8 +52,8 @@ Placement placement_under(const Document& doc, std::optional<NodeId> node, NodeI
     const Node* n = doc.node(cur);
     // The chain ends here: the parent sits `depth` levels below its top and
     // the layer would go one level below the parent.
-    if (!n || !n->parent) return depth < max_layer_depth ? Placement::Fits : Placement::TooDeep;
-    if (depth + 1 >= max_layer_depth) return Placement::TooDeep;
+    if (!n || !n->parent) return depth < kMaxLayerDepth ? Placement::Fits : Placement::TooDeep;
+    if (depth + 1 >= kMaxLayerDepth) return Placement::TooDeep;
     cur = *n->parent;
   }
 }
@@ -108,7 +108,7 @@ std::vector<NodeId> subtree_ids(const Document& doc, NodeId id) {
   std::vector<NodeId> out;
   std::vector<NodeId> stack{id};
   while (!stack.empty()) {
-    if (out.size() > max_subtree_ids) break;
+    if (out.size() > kMaxSubtreeIds) break;
     const NodeId cur = stack.back();
     stack.pop_back();
     const Node* n = doc.node(cur);
@@ -124,7 +124,7 @@ std::vector<NodeId> ancestor_ids(const Document& doc, NodeId id) {
   const Node* n = doc.node(id);
   if (!n || !n->parent) return out;
   out.push_back(*n->parent);
-  while (out.size() < max_ancestors + 1) {
+  while (out.size() < kMaxAncestors + 1) {
     const Node* a = doc.node(out.back());
     if (!a || !a->parent) break;
     out.push_back(*a->parent);
@@ -134,7 +134,7 @@ std::vector<NodeId> ancestor_ids(const Document& doc, NodeId id) {
 
 std::optional<NodeId> page_of(const Document& doc, NodeId id) {
   NodeId cur = id;
-  for (std::size_t i = 0; i < max_ancestors; ++i) {
+  for (std::size_t i = 0; i < kMaxAncestors; ++i) {
     const Node* n = doc.node(cur);
     if (!n) return std::nullopt;
     if (n->is(NodeType::Page)) return cur;
@@ -179,7 +179,7 @@ std::optional<std::size_t> child_index(const Document& doc, NodeId id) {
 
 bool is_ancestor_or_self(const Document& doc, NodeId ancestor, NodeId node) {
   NodeId cur = node;
-  for (std::size_t steps = 0; steps <= max_ancestors; ++steps) {
+  for (std::size_t steps = 0; steps <= kMaxAncestors; ++steps) {
     if (cur == ancestor) return true;
     const Node* n = doc.node(cur);
     if (!n || !n->parent) return false;
@@ -207,7 +207,7 @@ bool in_library_components_page(const Document& doc, NodeId id) {
   const std::optional<NodeId> store = hidden_store_page(doc);
   if (!store) return false;
   NodeId cur = id;
-  for (std::size_t i = 0; i < max_ancestors; ++i) {
+  for (std::size_t i = 0; i < kMaxAncestors; ++i) {
     const Node* n = doc.node(cur);
     if (!n) return false;
     if (n->is(NodeType::Page)) return cur == *store;
@@ -254,7 +254,7 @@ ModeSelection effective_modes(const Document& doc, NodeId id) {
 }
 
 void sections_in(const Document& doc, NodeId id, std::size_t depth, std::vector<NodeId>& out) {
-  if (depth >= max_section_depth) return;
+  if (depth >= kMaxSectionDepth) return;
   const Node* n = doc.node(id);
   if (!n) return;
   for (NodeId child : n->children) {
@@ -473,10 +473,17 @@ std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const
   }
   if (auto ok = check_copied_set(records, id_map, root); !ok) return std::unexpected(ok.error());
   if (placement_under(doc, std::nullopt, parent) == Placement::TooDeep) return std::unexpected(too_deep());
-  // A copy must never take the place of a layer already in the document.
+  // A copy must never take the place of a layer already in the document, nor
+  // give one new id to two copied layers (the second would overwrite the
+  // first and its parent would list it twice).
+  std::set<NodeId> new_ids;
   for (const Node& rec : records) {
     auto it = id_map.find(rec.id);
-    if (it != id_map.end() && doc.node(it->second)) return std::unexpected(already_exists(it->second));
+    if (it == id_map.end()) continue;
+    if (doc.node(it->second)) return std::unexpected(already_exists(it->second));
+    if (!new_ids.insert(it->second).second) {
+      return std::unexpected(DocError::other(fmt::format("the copy gives id {} to two layers", it->second)));
+    }
   }
   for (const Node& rec : records) {
     auto it = id_map.find(rec.id);

@@ -186,18 +186,18 @@ TEST(TreeEdits, InsertKeepsPagesAndSectionsInTheirPlaces) {
   EXPECT_TRUE(validate_tree(t.doc).empty());
 }
 
-// The edits put layers at most max_layer_depth levels below their page, so
+// The edits put layers at most kMaxLayerDepth levels below their page, so
 // that every bounded walk up from a layer still reaches the page.
 TEST(TreeEdits, InsertStopsAtTheDepthLimit) {
   TestDoc t;
-  const NodeId above = link_chain(t.doc, 1, max_layer_depth - 1).back();
+  const NodeId above = link_chain(t.doc, 1, kMaxLayerDepth - 1).back();
   auto last = insert_node(t.doc, Node::make(t.doc.take_node_id(), NodeKind::of_type(NodeType::Group), "g", 1, 1),
                           above);
   ASSERT_TRUE(last) << last.error().fmt();
   const NodeId parent = *last;
-  EXPECT_EQ(ancestor_ids(t.doc, parent).size(), max_layer_depth);
+  EXPECT_EQ(ancestor_ids(t.doc, parent).size(), kMaxLayerDepth);
   EXPECT_EQ(page_of(t.doc, parent), NodeId{1});
-  const std::string want = fmt::format("layers can't be nested more than {} levels deep", max_layer_depth);
+  const std::string want = fmt::format("layers can't be nested more than {} levels deep", kMaxLayerDepth);
   const auto before = t.doc.nodes();
   auto r = insert_new_node(t.doc, parent, NodeKind::of_type(NodeType::Rectangle), "r", 0, 0, 1, 1);
   ASSERT_FALSE(r);
@@ -214,13 +214,13 @@ TEST(TreeEdits, InsertStopsAtTheDepthLimit) {
 // the next clean-up deleted every layer of it.
 TEST(TreeEdits, MoveIntoTheBottomOfAnOverlongChainIsRefused) {
   TestDoc t;
-  const Ids chain = link_chain(t.doc, 1, max_ancestors + 3);
+  const Ids chain = link_chain(t.doc, 1, kMaxAncestors + 3);
   const NodeId bottom = chain.back();
   const std::size_t count = t.doc.nodes().size();
   const auto before = t.doc.nodes();
   const auto moved = move_node(t.doc, chain.front(), bottom);
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error().fmt(), fmt::format("layers can't be nested more than {} levels deep", max_layer_depth));
+  EXPECT_EQ(moved.error().fmt(), fmt::format("layers can't be nested more than {} levels deep", kMaxLayerDepth));
   const auto linked = reparent_node(t.doc, chain.front(), bottom, 0);
   ASSERT_FALSE(linked);
   EXPECT_EQ(linked.error(), moved.error());
@@ -425,6 +425,15 @@ TEST(TreeEdits, CopyIntoRefusesIdsInUse) {
   EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
   EXPECT_EQ(copy_subtree_into(t.doc, records, {{rect, 101}}, frame, 1, std::nullopt).error(),
             DocError::no_such_node(frame));
+  // Two copied layers given one new id: the second would overwrite the first
+  // and the copied frame would list it twice.
+  const NodeId rect2 = t.add(NodeType::Rectangle, frame);
+  const std::vector<Node> three{t.get(frame), t.get(rect), t.get(rect2)};
+  const auto before_twice = t.doc.nodes();
+  auto twice = copy_subtree_into(t.doc, three, {{frame, 100}, {rect, 101}, {rect2, 101}}, frame, 1, std::nullopt);
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().fmt(), "the copy gives id 101 to two layers");
+  EXPECT_TRUE(t.doc.nodes().shares_root_with(before_twice));
   auto ok = copy_subtree_into(t.doc, records, {{frame, 100}}, frame, 1, std::nullopt);
   ASSERT_TRUE(ok);
   EXPECT_TRUE(t.get(100).children.empty());

@@ -8,14 +8,14 @@ namespace sketvane::doc {
 // (a cycle, a chain of millions of layers) costs a fixed amount of work.
 //
 // Parent chains stop after this many ancestors.
-inline constexpr std::size_t max_ancestors = 10'000;
+inline constexpr std::size_t kMaxAncestors = 10'000;
 // Subtree walks stop after this many ids.
-inline constexpr std::size_t max_subtree_ids = 5'000'000;
+inline constexpr std::size_t kMaxSubtreeIds = 5'000'000;
 // Section searches stop at this depth.
-inline constexpr std::size_t max_section_depth = 64;
+inline constexpr std::size_t kMaxSectionDepth = 64;
 // The deepest a layer may be put below its page (a page's children are at
 // depth 1). One below the ancestor limit, so that every walk up from a layer
 // the edits placed still reaches its page.
-inline constexpr std::size_t max_layer_depth = max_ancestors - 1;
+inline constexpr std::size_t kMaxLayerDepth = kMaxAncestors - 1;
 
 }  // namespace sketvane::doc

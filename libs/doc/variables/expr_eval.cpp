@@ -445,15 +445,37 @@ bool longer_name_follows(const Variables& variables, std::string_view word) {
 // continues; else the name in braces ({9 lives}, {x + y}); and when the name
 // leads to another variable (an earlier one with the same name or with it as
 // id), the id in braces, which is the one form that still does.
-std::string alias_text(std::string_view id, const Variables& variables) {
+//
+// Right after "not " a bare name could also be read together with the "not"
+// as a longer name ("not done" when such a variable exists), so there the
+// bare form is kept only when no variable's name or id starts that way.
+bool name_starts_with_not(const Variables& variables) {
+  const auto starts = [](std::string_view key) {
+    if (!key.starts_with("not") || key.size() == 3) return false;
+    return is_expr_space(decoded(key.substr(3, 4)).front());
+  };
+  return std::any_of(variables.variables.begin(), variables.variables.end(),
+                     [&](const Variable& v) { return starts(v.name) || starts(v.id); });
+}
+
+std::string alias_text(std::string_view id, const Variables& variables, bool after_not = false) {
   const Variable* v = variable_by_id(variables, id);
   if (v == nullptr) return "(missing variable)";
   const std::u32string name = decoded(v->name);
   const bool name_leads_here = variable_by_id(variables, v->name) == v;
-  if (name_leads_here && is_plain_word(name) && !longer_name_follows(variables, v->name)) return v->name;
+  if (name_leads_here && is_plain_word(name) && !longer_name_follows(variables, v->name) &&
+      !(after_not && name_starts_with_not(variables))) {
+    return v->name;
+  }
   if (name_leads_here && fits_braces(name)) return "{" + v->name + "}";
   if (variable_by_id(variables, v->id) == v && fits_braces(decoded(v->id))) return "{" + v->id + "}";
   return v->name;
+}
+
+std::string in_mode_text(const Expr::InMode& ref, const Variables& variables, bool after_not) {
+  const InModeTarget t = resolve_in_mode(ref, variables);
+  const std::string mode = t.mode != nullptr ? t.mode->name : "(missing mode)";
+  return alias_text(ref.variable, variables, after_not) + "[" + quote_name(mode) + "]";
 }
 
 std::string display_at(const Expr& expr, const Variables& variables, int depth);
@@ -489,6 +511,14 @@ std::string display_at(const Expr& expr, const Variables& variables, int depth) 
               if (inner != nullptr && inner->op == ExprOp::Not && inner->args.size() == 1) {
                 return "not " + display_at(op.args[0], variables, depth + 1);
               }
+              if (const auto* value = std::get_if<Expr::Value>(&op.args[0].value)) {
+                if (const auto* a = std::get_if<VariableValue::Alias>(&value->value.value)) {
+                  return "not " + alias_text(a->id, variables, true);
+                }
+              }
+              if (const auto* ref = std::get_if<Expr::InMode>(&op.args[0].value)) {
+                return "not " + in_mode_text(*ref, variables, true);
+              }
               return "not " + display_operand(op.args[0], variables, depth + 1);
             }
             if (op.args.size() == 1 && op.op == ExprOp::Negate) {
@@ -511,11 +541,7 @@ std::string display_at(const Expr& expr, const Variables& variables, int depth) 
             const Collection* c = collection_by_id_or_name(variables.collections, m.collection);
             return "mode(" + quote_name(c != nullptr ? c->name : "(missing collection)") + ")";
           },
-          [&](const Expr::InMode& ref) -> std::string {
-            const InModeTarget t = resolve_in_mode(ref, variables);
-            const std::string mode = t.mode != nullptr ? t.mode->name : "(missing mode)";
-            return alias_text(ref.variable, variables) + "[" + quote_name(mode) + "]";
-          },
+          [&](const Expr::InMode& ref) -> std::string { return in_mode_text(ref, variables, false); },
       },
       expr.value);
 }

@@ -400,6 +400,32 @@ TEST(ExprDisplay, NamesAreWrittenAsTheParserReadsThem) {
   }
 }
 
+// After "not" a bare name could join the "not" into a longer variable name;
+// it is braced exactly when some variable's name starts with "not ".
+TEST(ExprDisplay, NamesAfterNotStayApartFromNamesStartingWithNot) {
+  Variables vars = fixture();
+  const auto add = [&](std::string id, std::string name) {
+    vars.variables.push_back(make_variable(std::move(id), std::move(name), VariableType::Boolean, {{kLight, boolean(true)}}));
+  };
+  add("V:done", "done");
+  const Expr not_done = op(ExprOp::Not, {Expr::alias("V:done")});
+  const Expr not_done_dark = op(ExprOp::Not, {Expr::in_mode("V:done", kDark)});
+  EXPECT_EQ(display(not_done, vars), "not done");
+  add("V:notdone", "not done");
+  const std::pair<const Expr*, std::string> cases[] = {
+      {&not_done, "not {done}"},
+      {&not_done_dark, "not {done}[Dark mode]"},
+  };
+  for (const auto& [expr, want] : cases) {
+    const std::string shown = display(*expr, vars);
+    EXPECT_EQ(shown, want);
+    const auto again = parse_expr(shown, vars);
+    ASSERT_TRUE(again.has_value()) << shown << ": " << again.error().message;
+    EXPECT_EQ(*again, *expr) << shown;
+  }
+  EXPECT_EQ(display(Expr::alias("V:notdone"), vars), "{not done}");
+}
+
 // A generator of expression texts over the grammar's every token, with names
 // that need braces, quotes and escapes, and chains near the depth limit.
 class ExprTextGenerator {

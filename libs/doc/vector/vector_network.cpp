@@ -9,7 +9,7 @@ namespace sketvane::doc {
 namespace {
 
 // Points closer than this are the same point.
-constexpr double same_point = 1e-6;
+constexpr double kSamePoint = 1e-6;
 
 geom::Point position(const Vertex& v) { return {v.x, v.y}; }
 
@@ -88,7 +88,7 @@ class PathBuilder {
   }
 
   bool close_enough(std::uint64_t v, std::uint64_t w) const {
-    return geom::distance(position(net_.vertices[v]), position(net_.vertices[w])) <= same_point;
+    return geom::distance(position(net_.vertices[v]), position(net_.vertices[w])) <= kSamePoint;
   }
 
   // Only segments drawn since the sub-path's move can end at `from` (the

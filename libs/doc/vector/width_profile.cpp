@@ -12,8 +12,8 @@ namespace sketvane::doc {
 
 namespace {
 
-constexpr std::size_t max_points = 64;
-constexpr double tiny = 1e-12;
+constexpr std::size_t kMaxPoints = 64;
+constexpr double kTiny = 1e-12;
 
 struct PresetInfo {
   std::string_view name;
@@ -63,7 +63,7 @@ double side_width(double scale, double bias, bool right) {
 // Sets scale and bias so that the two sides get the given widths.
 void share_widths(WidthPoint& p, double left, double right) {
   const double total = left + right;
-  p.bias = total > tiny ? std::clamp((right - left) / total, -1.0, 1.0) : 0.0;
+  p.bias = total > kTiny ? std::clamp((right - left) / total, -1.0, 1.0) : 0.0;
   p.scale = std::min(total * 0.5, 1000.0);
 }
 
@@ -75,7 +75,7 @@ double interpolate(const std::vector<WidthPoint>& points, const std::vector<doub
   if (t >= points.back().t) return v.back();
   const auto segment_slope = [&](std::size_t i) {  // from point i to i + 1
     const double dt = points[i + 1].t - points[i].t;
-    return dt > tiny ? (v[i + 1] - v[i]) / dt : 0.0;
+    return dt > kTiny ? (v[i + 1] - v[i]) / dt : 0.0;
   };
   const auto slope = [&](std::size_t i) {
     if (i == 0) return segment_slope(0);
@@ -89,7 +89,7 @@ double interpolate(const std::vector<WidthPoint>& points, const std::vector<doub
   // reading outside the list.
   const std::size_t k = std::clamp<std::size_t>(insertion_index(points, t), 1, n - 1);
   const double d = points[k].t - points[k - 1].t;
-  if (d <= tiny) return v[k];
+  if (d <= kTiny) return v[k];
   const double u = (t - points[k - 1].t) / d;
   const double u2 = u * u;
   const double u3 = u2 * u;
@@ -125,7 +125,7 @@ std::optional<bool> side_from_name(std::string_view text) {
 std::vector<WidthPoint> WidthProfile::normalized_points(std::span<const WidthPoint> points) {
   std::vector<WidthPoint> out;
   for (const WidthPoint& p : points) {
-    if (out.size() == max_points) break;
+    if (out.size() == kMaxPoints) break;
     if (!std::isfinite(p.t) || !std::isfinite(p.scale)) continue;
     out.push_back(WidthPoint{std::clamp(p.t, 0.0, 1.0), std::clamp(p.scale, 0.0, 1000.0),
                              std::isfinite(p.bias) ? std::clamp(p.bias, -1.0, 1.0) : 0.0});
