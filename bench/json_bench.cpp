@@ -1,5 +1,8 @@
 // Reading and writing a document-like JSON text of about 20 MB: nested layer
 // objects with names, transforms, paints and arrays of numbers and strings.
+// The same text is read and written by the peer libraries found at build time
+// (RapidJSON, nlohmann/json, simdjson), in the same process, so the ratios
+// can be read from one run.
 
 #include <benchmark/benchmark.h>
 
@@ -8,12 +11,26 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/json/reader.hpp"
 #include "base/json/typed.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
+
+#if SKETVANE_BENCH_RAPIDJSON
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#endif
+#if SKETVANE_BENCH_NLOHMANN
+#include <nlohmann/json.hpp>
+#endif
+#if SKETVANE_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
 namespace {
 
@@ -93,6 +110,21 @@ const std::string& document_text() {
   return text;
 }
 
+// A text of about 1 KB, the size of a message or a small record.
+const std::string& small_text() {
+  static const std::string text = [] {
+    DocGen gen(7);
+    json::Array items;
+    std::string out;
+    while (out.size() < 1000) {
+      items.push_back(gen.node(0));
+      out = json::to_string(json::Value(items));
+    }
+    return out;
+  }();
+  return text;
+}
+
 void BM_JsonRead(benchmark::State& state) {
   const std::string& text = document_text();
   for (auto _ : state) {
@@ -119,6 +151,17 @@ void BM_JsonReadWithoutFree(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_JsonReadWithoutFree)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadSmall(benchmark::State& state) {
+  const std::string& text = small_text();
+  for (auto _ : state) {
+    auto v = json::parse(text);
+    if (!v) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonReadSmall);
 
 void BM_JsonReadContent(benchmark::State& state) {
   const std::string& text = document_text();
@@ -235,5 +278,120 @@ void BM_JsonTypedWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_JsonTypedWrite)->Unit(benchmark::kMillisecond);
+
+// ---- Peers. Each reads into its own document tree and writes from it. ----
+
+#if SKETVANE_BENCH_RAPIDJSON
+// Full-precision number parsing, as ours: every double read back exactly.
+constexpr unsigned kRapidFlags = rapidjson::kParseFullPrecisionFlag;
+
+void rapid_read(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    rapidjson::Document d;
+    d.Parse<kRapidFlags>(text.data(), text.size());
+    if (d.HasParseError()) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+void BM_RapidJsonRead(benchmark::State& state) { rapid_read(state, document_text()); }
+BENCHMARK(BM_RapidJsonRead)->Unit(benchmark::kMillisecond);
+void BM_RapidJsonReadSmall(benchmark::State& state) { rapid_read(state, small_text()); }
+BENCHMARK(BM_RapidJsonReadSmall);
+
+template <bool Pretty>
+void rapid_write(benchmark::State& state) {
+  using Writer = std::conditional_t<Pretty, rapidjson::PrettyWriter<rapidjson::StringBuffer>,
+                                    rapidjson::Writer<rapidjson::StringBuffer>>;
+  const std::string& text = document_text();
+  rapidjson::Document d;
+  d.Parse<kRapidFlags>(text.data(), text.size());
+  std::size_t size = 0;
+  for (auto _ : state) {
+    rapidjson::StringBuffer buffer;
+    Writer writer(buffer);
+    if constexpr (Pretty) writer.SetIndent(' ', 2);
+    d.Accept(writer);
+    // Into a std::string, as our writers return.
+    std::string out(buffer.GetString(), buffer.GetSize());
+    size = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+void BM_RapidJsonWriteCompact(benchmark::State& state) { rapid_write<false>(state); }
+BENCHMARK(BM_RapidJsonWriteCompact)->Unit(benchmark::kMillisecond);
+void BM_RapidJsonWritePretty(benchmark::State& state) { rapid_write<true>(state); }
+BENCHMARK(BM_RapidJsonWritePretty)->Unit(benchmark::kMillisecond);
+#endif
+
+#if SKETVANE_BENCH_NLOHMANN
+void nlohmann_read(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    // Without exceptions: a failed parse gives a discarded value.
+    auto v = nlohmann::json::parse(text, nullptr, false);
+    if (v.is_discarded()) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+void BM_NlohmannRead(benchmark::State& state) { nlohmann_read(state, document_text()); }
+BENCHMARK(BM_NlohmannRead)->Unit(benchmark::kMillisecond);
+void BM_NlohmannReadSmall(benchmark::State& state) { nlohmann_read(state, small_text()); }
+BENCHMARK(BM_NlohmannReadSmall);
+
+void nlohmann_write(benchmark::State& state, int indent) {
+  const auto v = nlohmann::json::parse(document_text(), nullptr, false);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::string out = v.dump(indent);
+    size = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+void BM_NlohmannWriteCompact(benchmark::State& state) { nlohmann_write(state, -1); }
+BENCHMARK(BM_NlohmannWriteCompact)->Unit(benchmark::kMillisecond);
+void BM_NlohmannWritePretty(benchmark::State& state) { nlohmann_write(state, 2); }
+BENCHMARK(BM_NlohmannWritePretty)->Unit(benchmark::kMillisecond);
+#endif
+
+#if SKETVANE_BENCH_SIMDJSON
+// The DOM parser keeps its buffers from one parse to the next, as it is
+// meant to be used; the padded copy of the text is made once, untimed.
+void simdjson_read(benchmark::State& state, const std::string& text) {
+  const simdjson::padded_string padded(text);
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+void BM_SimdjsonRead(benchmark::State& state) { simdjson_read(state, document_text()); }
+BENCHMARK(BM_SimdjsonRead)->Unit(benchmark::kMillisecond);
+void BM_SimdjsonReadSmall(benchmark::State& state) { simdjson_read(state, small_text()); }
+BENCHMARK(BM_SimdjsonReadSmall);
+
+// This version writes compact text only.
+void BM_SimdjsonWriteCompact(benchmark::State& state) {
+  const simdjson::padded_string padded(document_text());
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+    state.SkipWithError("parse failed");
+    return;
+  }
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::string out = simdjson::to_string(root);
+    size = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_SimdjsonWriteCompact)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

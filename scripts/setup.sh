@@ -10,6 +10,7 @@ PACKAGES=(
   libicu-dev libssl-dev libtbb-dev libre2-dev
   libpolyclipping-dev
   libabsl-dev
+  rapidjson-dev nlohmann-json3-dev libsimdjson-dev
 )
 
 missing=()

@@ -257,5 +257,23 @@ TEST(JsonFastPath, WritersAppendAfterExistingText) {
   }
 }
 
+// Every indent unit, one byte repeated or not, is written once per level.
+TEST(JsonFastPath, PrettyIndentUnits) {
+  const Value v(Object{{"a", Value(Array{Value(1), Value(Object{{"b", Value(Array{})}})})}, {"c", Value(true)}});
+  // One '|' per level, replaced by the unit.
+  const std::string shape = "{\n|\"a\": [\n||1,\n||{\n|||\"b\": []\n||}\n|],\n|\"c\": true\n}";
+  for (std::string_view unit : {"", "\t", "  ", "    ", "ab", " \t", "\t\t\t\t\t\t\t\t\t"}) {
+    std::string expected;
+    for (char c : shape) {
+      if (c == '|') {
+        expected += unit;
+      } else {
+        expected += c;
+      }
+    }
+    EXPECT_EQ(to_pretty_string(v, unit), expected) << "unit \"" << unit << "\"";
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::base::json

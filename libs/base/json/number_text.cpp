@@ -153,15 +153,6 @@ char* put_f32(char* p, float v) noexcept {
 char* put_u64(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + kMaxNumberText, v).ptr; }
 char* put_i64(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + kMaxNumberText, v).ptr; }
 
-void TextOut::grow(std::size_t n) {
-  const std::size_t used = static_cast<std::size_t>(p_ - s_.data());
-  std::size_t size = s_.size() * 2;
-  if (size < used + n) size = used + n;
-  s_.resize(size);
-  p_ = s_.data() + used;
-  end_ = s_.data() + s_.size();
-}
-
 void TextOut::quoted(std::string_view s) {
   const char* p = s.data();
   const char* end = p + s.size();

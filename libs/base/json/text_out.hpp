@@ -29,13 +29,20 @@ char* put_escape(char* p, unsigned char c) noexcept;
 // Appends to the end of a string. The string is grown ahead and is trimmed
 // back to the bytes written when the cursor goes away, so the text before it
 // is kept and nothing unwritten is ever left behind.
+//
+// Growing never zero-fills: the room ahead is left as it is (it is always
+// written before it is kept), and only the bytes written so far are copied
+// when the string moves. Writing megabytes of text otherwise spends most of
+// its time clearing and copying room it then overwrites.
 class TextOut {
  public:
   explicit TextOut(std::string& s) : s_(s) {
     const std::size_t used = s.size();
-    s.resize(used + 256);
-    p_ = s.data() + used;
-    end_ = s.data() + s.size();
+    // The room the string already holds first, so appending to a reused
+    // buffer allocates nothing.
+    std::size_t room = s.capacity();
+    if (room < used + kFirstRoom) room = used + kFirstRoom;
+    open_room(used, room);
   }
   ~TextOut() { s_.resize(static_cast<std::size_t>(p_ - s_.data())); }
   TextOut(const TextOut&) = delete;
@@ -68,7 +75,25 @@ class TextOut {
   void quoted(std::string_view s);
 
  private:
-  void grow(std::size_t n);
+  static constexpr std::size_t kFirstRoom = 256;
+
+  // Room for n more bytes past the cursor, at least doubling what is held.
+  [[gnu::noinline]] void grow(std::size_t n) {
+    const std::size_t used = static_cast<std::size_t>(p_ - s_.data());
+    std::size_t room = s_.capacity() * 2;
+    if (room < used + n) room = used + n;
+    // Trimmed first so that a move copies only the text, not the room.
+    s_.resize(used);
+    open_room(used, room);
+  }
+
+  // Makes the string `room` bytes long without writing its tail, with the
+  // cursor at `used`.
+  void open_room(std::size_t used, std::size_t room) {
+    s_.resize_and_overwrite(room, [](char*, std::size_t n) noexcept { return n; });
+    p_ = s_.data() + used;
+    end_ = s_.data() + s_.size();
+  }
 
   std::string& s_;
   char* p_;

@@ -69,20 +69,29 @@ bool open_container(TextOut& out, const Value& v, WriteFrame& frame) {
   return false;
 }
 
-void indent_to(TextOut& out, std::string_view indent, std::size_t depth) {
-  out.reserve(1 + indent.size() * depth);
+// The indent unit of a pretty text. Units are nearly always one byte
+// repeated ("  ", "\t", "    "), and a line's indent is then one fill.
+struct IndentUnit {
+  explicit IndentUnit(std::string_view u) : unit(u) {
+    for (char c : u) uniform = uniform && c == u[0];
+  }
+  std::string_view unit;
+  bool uniform = true;
+};
+
+void indent_to(TextOut& out, const IndentUnit& indent, std::size_t depth) {
+  const std::size_t n = indent.unit.size() * depth;
+  out.reserve(1 + n);
   out.put_unchecked('\n');
-  if (indent.empty()) return;
-  if (indent.size() == 1) {
-    char* q = out.cursor();
-    std::memset(q, indent[0], depth);
-    out.advance_to(q + depth);
+  char* q = out.cursor();
+  if (indent.uniform) {
+    if (n != 0) std::memset(q, indent.unit[0], n);
+    out.advance_to(q + n);
     return;
   }
   // Byte by byte: the unit is short, and a copy call per level costs more.
-  char* q = out.cursor();
   for (std::size_t i = 0; i < depth; ++i) {
-    for (char c : indent) *q++ = c;
+    for (char c : indent.unit) *q++ = c;
   }
   out.advance_to(q);
 }
@@ -101,6 +110,7 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
     write_scalar(out, root);
     return;
   }
+  const IndentUnit unit(indent);
   detail::WorkStack<WriteFrame> stack;
   WriteFrame open;
   if (open_container(out, root, open)) stack.push(open);
@@ -112,7 +122,7 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
       for (std::size_t i = f.next; i < f.size; ++i) {
         const Member& m = f.members[i];
         if (i != 0) out.put(',');
-        if constexpr (Pretty) indent_to(out, indent, level);
+        if constexpr (Pretty) indent_to(out, unit, level);
         out.quoted(m.key);
         if constexpr (Pretty) {
           out.put(": ");
@@ -130,7 +140,7 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
       for (std::size_t i = f.next; i < f.size; ++i) {
         const Value& v = f.items[i];
         if (i != 0) out.put(',');
-        if constexpr (Pretty) indent_to(out, indent, level);
+        if constexpr (Pretty) indent_to(out, unit, level);
         if (is_container(v)) {
           f.next = i + 1;
           nested = &v;
@@ -142,7 +152,7 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
     if (nested == nullptr) {
       const char close = f.members != nullptr ? '}' : ']';
       stack.pop();
-      if constexpr (Pretty) indent_to(out, indent, level - 1);
+      if constexpr (Pretty) indent_to(out, unit, level - 1);
       out.put(close);
     } else if (open_container(out, *nested, open)) {
       stack.push(open);

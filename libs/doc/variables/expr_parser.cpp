@@ -271,6 +271,9 @@ class Parser {
       auto right = (this->*operand)(depth + 1);
       if (!right) return right;
       if (built == op) {
+        // Joining an operand to the chain built so far skips `node`, so its
+        // height is checked here: the chain stands one level above it.
+        if (height_over(*right, kMaxExprDepth) >= kMaxExprDepth) return fail(std::string(kTooDeep), pos_);
         std::get<Expr::Op>(result->value).args.push_back(std::move(*right));
         continue;
       }

@@ -333,7 +333,11 @@ TEST(ExprParser, NestingIsBoundedWhateverTheInput) {
       {nested(999, "not ", "a", ""), "The expression is nested too deeply"},
       {nested(999, "-(", "1", ")"), "The expression is nested too deeply"},
       {nested(10000, "(", "1", ")"), "Keep expressions under 4000 characters"},
+      // A chain stands a level above each of its operands, the third one too.
+      {nested(32, "-", "count", "") + " - 1 - 1", "The expression is nested too deeply"},
+      {"1 - 1 - " + nested(32, "-", "count", ""), "The expression is nested too deeply"},
   };
+  EXPECT_TRUE(parse_expr("1 - 1 - " + nested(31, "-", "count", ""), vars).has_value());
   for (const auto& f : failing) {
     const auto got = parse_expr(f.text, vars);
     ASSERT_FALSE(got.has_value()) << f.text.substr(0, 40);
