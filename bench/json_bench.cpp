@@ -125,6 +125,37 @@ const std::string& small_text() {
   return text;
 }
 
+// Writes v with every object's keys in descending order. The document is a
+// few levels deep, so plain recursion is fine here.
+void write_keys_reversed(json::TextWriter& w, const json::Value& v) {
+  if (v.kind() == json::Kind::Object) {
+    w.begin_object();
+    const json::ObjectView members = v.as_object();
+    for (std::size_t i = members.size(); i-- > 0;) {
+      w.key(members[i].key.view());
+      write_keys_reversed(w, members[i].value);
+    }
+    w.end_object();
+  } else if (v.kind() == json::Kind::Array) {
+    w.begin_array();
+    for (const json::Value& item : v.as_array()) write_keys_reversed(w, item);
+    w.end_array();
+  } else {
+    w.value(v);
+  }
+}
+
+// The document text with keys out of order, as texts from other programs
+// come: every object is sorted on reading.
+const std::string& keys_reversed_text() {
+  static const std::string text = [] {
+    json::TextWriter w;
+    write_keys_reversed(w, *json::parse(document_text()));
+    return *std::move(w).finish();
+  }();
+  return text;
+}
+
 void BM_JsonRead(benchmark::State& state) {
   const std::string& text = document_text();
   for (auto _ : state) {
@@ -162,6 +193,17 @@ void BM_JsonReadSmall(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_JsonReadSmall);
+
+void BM_JsonReadKeysReversed(benchmark::State& state) {
+  const std::string& text = keys_reversed_text();
+  for (auto _ : state) {
+    auto v = json::parse(text);
+    if (!v) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonReadKeysReversed)->Unit(benchmark::kMillisecond);
 
 void BM_JsonReadContent(benchmark::State& state) {
   const std::string& text = document_text();
@@ -373,6 +415,8 @@ void BM_SimdjsonRead(benchmark::State& state) { simdjson_read(state, document_te
 BENCHMARK(BM_SimdjsonRead)->Unit(benchmark::kMillisecond);
 void BM_SimdjsonReadSmall(benchmark::State& state) { simdjson_read(state, small_text()); }
 BENCHMARK(BM_SimdjsonReadSmall);
+void BM_SimdjsonReadKeysReversed(benchmark::State& state) { simdjson_read(state, keys_reversed_text()); }
+BENCHMARK(BM_SimdjsonReadKeysReversed)->Unit(benchmark::kMillisecond);
 
 // This version writes compact text only.
 void BM_SimdjsonWriteCompact(benchmark::State& state) {

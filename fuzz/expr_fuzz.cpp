@@ -1,6 +1,7 @@
 // The expression parser, with everything done to the trees it makes: type,
-// evaluation in several mode selections, display and the variable list. The
-// displayed text of a tree must read back as the same tree.
+// evaluation in several mode selections, display, the variable list and the
+// JSON forms. The displayed text of a tree must read back as the same tree,
+// and so must its JSON forms.
 
 #include <cstddef>
 #include <cstdio>
@@ -11,10 +12,12 @@
 
 #include "base/utf8.hpp"
 #include "doc/variables/expr_eval.hpp"
+#include "doc/variables/expr_json.hpp"
 #include "doc/variables/expr_parser.hpp"
 #include "fuzz_check.hpp"
 
 namespace doc = sketvane::doc;
+namespace json = sketvane::base::json;
 
 namespace {
 
@@ -80,6 +83,19 @@ void exercise(const doc::Expr& expr, const doc::Variables& vars) {
   (void)refs;
 }
 
+// Every tree the parser makes is within the JSON writers' depth bound and
+// reads back the same from both forms.
+void check_json_forms(const doc::Expr& expr) {
+  auto value = json::to_value(expr);
+  SKETVANE_FUZZ_CHECK(value.has_value());
+  auto from_value = json::from_value<doc::Expr>(*value);
+  SKETVANE_FUZZ_CHECK(from_value.has_value() && *from_value == expr);
+  auto text = json::to_text(expr);
+  SKETVANE_FUZZ_CHECK(text.has_value());
+  auto from_text = json::from_text<doc::Expr>(*text);
+  SKETVANE_FUZZ_CHECK(from_text.has_value() && *from_text == expr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -91,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   exercise(*expr, vars);
+  check_json_forms(*expr);
 
   // A tree made by the parser refers only to what exists and is never
   // cut short, so its display is an expression that means the same.

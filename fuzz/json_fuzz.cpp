@@ -9,6 +9,7 @@
 
 #include "base/json/content.hpp"
 #include "base/json/reader.hpp"
+#include "base/json/reader_reference.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "fuzz_check.hpp"
@@ -32,6 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto value = json::parse(text);
   auto content = json::parse_content(text);
   SKETVANE_FUZZ_CHECK(value.has_value() == content.has_value());
+
+  // The reader's fast paths read every text as the plain reader does.
+  auto plain = json::detail::parse_reference(text);
+  SKETVANE_FUZZ_CHECK(value.has_value() == plain.has_value());
+  if (value) {
+    SKETVANE_FUZZ_CHECK(*value == *plain && json::to_string(*value) == json::to_string(*plain));
+  } else {
+    SKETVANE_FUZZ_CHECK(value.error() == plain.error());
+  }
+  auto plain_content = json::detail::parse_content_reference(text);
+  SKETVANE_FUZZ_CHECK(content.has_value() == plain_content.has_value());
+  if (!content) SKETVANE_FUZZ_CHECK(content.error() == plain_content.error());
   if (!value) {
     SKETVANE_FUZZ_CHECK(value.error() == content.error());
     SKETVANE_FUZZ_CHECK(!value.error().message.empty());

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +23,17 @@
 #include "doc/paint/paint_json.hpp"
 #include "doc/paint/paint_json_preset.hpp"
 #include "doc/paint/stroke_json.hpp"
+#include "doc/prototype/prototype_json.hpp"
 #include "doc/text/text_json.hpp"
+#include "doc/variables/expr_json.hpp"
+#include "doc/tree/library_json.hpp"
 #include "doc/values/comment_json.hpp"
+#include "doc/values/dev_json.hpp"
+#include "doc/values/dev_snapshot_json.hpp"
 #include "doc/values/export_json.hpp"
+#include "doc/variables/style_json.hpp"
+#include "doc/variables/variable_json.hpp"
+#include "doc/values/image_json.hpp"
 #include "doc/vector/vector_network_json.hpp"
 #include "fuzz_check.hpp"
 
@@ -81,6 +91,32 @@ void run_color_profile(std::string_view text) {
   if (!profile) SKETVANE_FUZZ_CHECK(profile.error().message.starts_with("color_profile: "));
 }
 
+// The document's dev snapshots, which have no equality of their own: every
+// reader agrees on the ids, and no snapshot read holds a layer while layer
+// records have no form.
+void run_dev_snapshots(std::string_view text) {
+  using Snapshots = std::map<doc::NodeId, std::shared_ptr<const doc::DevSnapshot>>;
+  if (auto value = json::parse(text)) (void)json::from_value<Snapshots>(*value);
+  auto content = json::parse_content(text);
+  std::expected<Snapshots, json::Error> from_content = std::unexpected(json::Error{});
+  if (content) from_content = json::from_content<Snapshots>(*content);
+  auto read = json::from_text<Snapshots>(text);
+  if (!read) {
+    SKETVANE_FUZZ_CHECK(!read.error().message.empty());
+    return;
+  }
+  SKETVANE_FUZZ_CHECK(from_content.has_value() && from_content->size() == read->size());
+  for (const auto& [id, snapshot] : *read) SKETVANE_FUZZ_CHECK(snapshot && snapshot->nodes.empty());
+  auto written = json::to_text(*read);
+  SKETVANE_FUZZ_CHECK(written.has_value());
+  auto reread = json::from_text<Snapshots>(*written);
+  SKETVANE_FUZZ_CHECK(reread.has_value() && reread->size() == read->size());
+  auto value = json::to_value(*read);
+  SKETVANE_FUZZ_CHECK(value.has_value());
+  auto from_value = json::from_value<Snapshots>(*value);
+  SKETVANE_FUZZ_CHECK(from_value.has_value() && from_value->size() == read->size());
+}
+
 using Runner = void (*)(std::string_view);
 
 // Append only: a corpus file's first byte names its entry.
@@ -106,6 +142,21 @@ constexpr Runner kRunners[] = {
     run<std::vector<doc::Effect>>,     // 18
     run<doc::ImagePreset>,             // 19
     run_color_profile,                 // 20
+    run<doc::Libraries>,               // 21
+    run<doc::LibraryManifest>,         // 22
+    run<doc::ImageValueRecord>,        // 23
+    run<doc::Annotation>,              // 24
+    run<doc::AnnotationCategory>,      // 25
+    run<doc::CodeLink>,                // 26
+    run<doc::DevResource>,             // 27
+    run_dev_snapshots,                 // 28
+    run<std::vector<doc::Interaction>>,  // 29
+    run<doc::Action>,                  // 30
+    run<doc::Expr>,                    // 31
+    run<doc::Style>,                   // 32
+    run<doc::StyleRefs>,               // 33
+    run<doc::Variables>,               // 34
+    run<doc::VariableValue>,           // 35
 };
 constexpr std::size_t kRunnerCount = sizeof(kRunners) / sizeof(kRunners[0]);
 

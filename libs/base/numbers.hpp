@@ -45,6 +45,17 @@ struct ShortestDecimal {
 ShortestDecimal shortest_decimal(double v) noexcept;
 ShortestDecimal shortest_decimal(float v) noexcept;
 
+// The same decimal as a whole number and a power of ten, for writers that
+// lay the digits out themselves: |v| = significand * 10^exponent. The
+// significand may end in zeros (strip them for the shortest digits) and has
+// at most 18 digits. Zero and the non-finite values give {0, 0}.
+struct DecimalParts {
+  std::uint64_t significand = 0;
+  int exponent = 0;
+};
+DecimalParts shortest_parts(double v) noexcept;
+DecimalParts shortest_parts(float v) noexcept;
+
 // The same digits by way of std::to_chars: the plain reference that the
 // direct generator is tested and measured against.
 ShortestDecimal shortest_decimal_reference(double v) noexcept;

@@ -76,6 +76,9 @@ std::string error_of(const std::expected<T, std::string>& r) {
 
 enum class Via { Value, Content, Text };
 
+// Every reader a form has: run a case through each.
+inline constexpr Via kAllVias[] = {Via::Value, Via::Content, Via::Text};
+
 template <class T>
 [[nodiscard]] std::expected<T, j::Error> read_via(Via via, std::string_view text) {
   switch (via) {

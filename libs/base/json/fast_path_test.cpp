@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "base/json/escape_test_support.hpp"
 #include "base/json/number_text.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/scan.hpp"
@@ -200,30 +201,7 @@ TEST(JsonFastPath, WideScannersStopWherePlainOnesDo) {
   }
 }
 
-std::string plain_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04x", c);
-          out += esc;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
+using test_support::plain_quoted;
 
 TEST(JsonFastPath, EscapingMatchesPlainEscaper) {
   std::mt19937_64 rng(4);

@@ -1,5 +1,6 @@
 #include "base/json/number_text.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "base/json/scan.hpp"
 #include "base/json/text_out.hpp"
 #include "base/numbers.hpp"
+#include "base/numbers_shortest_p.hpp"
 
 namespace sketvane::base::json {
 namespace detail {
@@ -82,48 +84,169 @@ char* put_escape(char* q, unsigned char c) noexcept {
 
 namespace {
 
-// The shortest digits of v when some decimal of at most 15 significant
-// digits reads back as v, which covers the short decimals that layouts and
-// people write ("12.5", "0.35", "1440"). No two decimals of 15 digits or
-// fewer read as the same double, so the one found is the only such decimal,
-// hence the shortest. Returns false for everything else.
-bool short_decimal(double v, ShortestDecimal& out) noexcept {
-  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const double a = std::fabs(v);
-  if (!(a >= 1e-7 && a < 1e15)) return false;
-  // k places after the point leave the integer part of a * 10^k just under
-  // 15 digits; a shorter decimal, if any, shows as trailing zeros.
-  int e = 0;  // about the power of ten of the first digit
-  if (a >= 1) {
-    while (e < 15 && a >= kPow10[e + 1]) ++e;
+constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ull;
+
+// The eight decimal digits of x < 10^8, leading zeros included, as eight
+// ASCII bytes in memory order: the four-digit halves, then their two-digit
+// quarters, then single digits, each split in parallel lanes of one word by
+// multiplying with a scaled reciprocal (exact for these ranges).
+inline std::uint64_t eight_digits(std::uint32_t x) noexcept {
+  const std::uint64_t halves = (x / 10000) | (static_cast<std::uint64_t>(x % 10000) << 32);
+  const std::uint64_t high_pairs = ((halves * 10486) >> 20) & 0x0000007F0000007Full;  // /100
+  const std::uint64_t pairs = ((halves - 100 * high_pairs) << 16) + high_pairs;
+  std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // /10
+  tens += (pairs - 10 * tens) << 8;
+  return tens | kAsciiZeros;
+}
+
+// Writes the digits of v > 0 at p, no leading zeros; returns the end. Eight
+// bytes are stored per group of digits, so up to 7 bytes past the end are
+// overwritten.
+inline char* put_groups(char* p, std::uint64_t v) noexcept {
+  auto first = [&p](std::uint32_t x) {
+    std::uint64_t w = eight_digits(x);
+    // The leading '0' bytes are the low bytes; x > 0 leaves one digit.
+    const int zeros = std::countr_zero(w ^ kAsciiZeros) >> 3;
+    w >>= 8 * zeros;
+    std::memcpy(p, &w, 8);
+    p += 8 - zeros;
+  };
+  auto next = [&p](std::uint32_t x) {
+    const std::uint64_t w = eight_digits(x);
+    std::memcpy(p, &w, 8);
+    p += 8;
+  };
+  if (v < 100000000) {
+    first(static_cast<std::uint32_t>(v));
+  } else if (v < 10000000000000000ull) {
+    first(static_cast<std::uint32_t>(v / 100000000));
+    next(static_cast<std::uint32_t>(v % 100000000));
   } else {
-    while (e > -8 && a * kPow10[-e] < 1) --e;
+    first(static_cast<std::uint32_t>(v / 10000000000000000ull));
+    const std::uint64_t rest = v % 10000000000000000ull;
+    next(static_cast<std::uint32_t>(rest / 100000000));
+    next(static_cast<std::uint32_t>(rest % 100000000));
   }
-  const int k = 14 - e;
-  if (k < 0 || k > 22) return false;
-  const double x = a * kPow10[k];
-  if (!(x < 1e15)) return false;
-  // Below 2^50 adding one half is exact, so truncating rounds to nearest.
-  const std::uint64_t n = static_cast<std::uint64_t>(x + 0.5);
-  if (n == 0 || n >= 1000000000000000ull) return false;
-  // Both operands exact: one rounding, the one reading the decimal gives.
-  if (static_cast<double>(n) / kPow10[k] != a) return false;
-  // Trailing zeros off first (at most 14 of them), so fewer digits are
-  // converted.
-  std::uint64_t m = n;
-  int zeros = 0;
-  if (m % 100000000 == 0) m /= 100000000, zeros += 8;
-  if (m % 10000 == 0) m /= 10000, zeros += 4;
-  if (m % 100 == 0) m /= 100, zeros += 2;
-  if (m % 10 == 0) m /= 10, zeros += 1;
-  char* end = std::to_chars(out.digits, out.digits + 16, m).ptr;
-  const int count = static_cast<int>(end - out.digits);
-  out.count = count;
-  out.exponent = count + zeros - 1 - k;
-  out.negative = std::signbit(v);
-  return true;
+  return p;
+}
+
+__extension__ using U128 = unsigned __int128;
+
+// Number text from the shortest digits: the first digit `first`, and the
+// next sixteen (zero-padded) as ASCII bytes in memory order in `rest`, n
+// digits in all; the first of power of ten p. The layout rules are
+// put_decimal's. The digits stay in registers: going through a buffer in
+// memory makes the loads of a shifted run wait for the stores before them.
+inline char* lay_out(char* q, char first, U128 rest, int n, int p, int lo, int hi) noexcept {
+  auto put16 = [](char* at, U128 x) { std::memcpy(at, &x, 16); };
+  if (p >= 0 && p <= hi) {
+    q[0] = first;
+    put16(q + 1, rest);
+    if (n <= p + 1) {
+      // A whole number: padding zeros, then ".0".
+      std::memcpy(q + n, "0000000000000000", 16);
+      std::memcpy(q + p + 1, ".0", 2);
+      return q + p + 3;
+    }
+    // The digits after the point move one place on (p < 16 here).
+    q[p + 1] = '.';
+    put16(q + p + 2, rest >> (8 * p));
+    return q + n + 1;
+  }
+  if (p < 0 && p >= lo) {
+    std::memcpy(q, "0.000000", 8);
+    q[1 - p] = first;
+    put16(q + 2 - p, rest);
+    return q + 1 - p + n;
+  }
+  q[0] = first;
+  if (n > 1) {
+    q[1] = '.';
+    put16(q + 2, rest);
+    q += n + 1;
+  } else {
+    q += 1;
+  }
+  *q++ = 'e';
+  unsigned e = static_cast<unsigned>(p);
+  if (p < 0) {
+    *q++ = '-';
+    e = static_cast<unsigned>(-p);
+  } else {
+    *q++ = '+';
+  }
+  if (e >= 100) {
+    *q++ = static_cast<char>('0' + e / 100);
+    e %= 100;
+    *q++ = static_cast<char>('0' + e / 10);
+    *q++ = static_cast<char>('0' + e % 10);
+  } else if (e >= 10) {
+    *q++ = static_cast<char>('0' + e / 10);
+    *q++ = static_cast<char>('0' + e % 10);
+  } else {
+    *q++ = static_cast<char>('0' + e);
+  }
+  return q;
+}
+
+constexpr std::uint64_t kPowersOfTen[] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+    1000000000000000000ull, 10000000000000000000ull};
+
+// The number of decimal digits of v > 0.
+inline int decimal_length(std::uint64_t v) noexcept {
+  const int t = ((64 - std::countl_zero(v)) * 1233) >> 12;
+  return t + (v >= kPowersOfTen[t] ? 1 : 0);
+}
+
+// The fast float writer: the shortest digits as a whole number and a power
+// of ten, scaled to exactly 17 digits so that every digit has a fixed place
+// and no branch depends on the digit count (as good as random for floats,
+// and a mispredicted branch costs more than the work it would skip); the
+// trailing zeros counted from the digit words; the layout in registers.
+// put_f64_plain and put_f32_plain are its reference.
+template <class F>
+inline char* put_float_fast(char* q, F v, int lo, int hi) noexcept {
+  if (!std::isfinite(v)) {
+    // Writers refuse such values before they get here.
+    std::memcpy(q, "null", 4);
+    return q + 4;
+  }
+  *q = '-';
+  q += std::signbit(v) ? 1 : 0;
+  const DecimalParts d = base::detail::shortest_parts_inline(v);
+  if (d.significand == 0) {
+    std::memcpy(q, "0.0", 3);
+    return q + 3;
+  }
+  // At most 17 digits: a double's shortest digits never need more, and its
+  // whole numbers taken directly are below 2^53.
+  std::uint64_t f = d.significand;
+  int full;
+  if (f >= 1000000000000000ull && f < 100000000000000000ull) [[likely]] {
+    // The usual case, a full-precision conversion: 16 or 17 digits.
+    const bool sixteen = f < 10000000000000000ull;
+    full = sixteen ? 16 : 17;
+    f *= sixteen ? 10 : 1;
+  } else {
+    full = decimal_length(f);
+    if (full > 17) [[unlikely]] {
+      return put_decimal(q, shortest_decimal(std::fabs(v)), lo, hi);
+    }
+    f *= kPowersOfTen[17 - full];
+  }
+  const std::uint64_t rest = f % 10000000000000000ull;
+  const char first = static_cast<char>('0' + f / 10000000000000000ull);
+  const std::uint64_t high = eight_digits(static_cast<std::uint32_t>(rest / 100000000));
+  const std::uint64_t low = eight_digits(static_cast<std::uint32_t>(rest % 100000000));
+  // Trailing zeros: the high '0' bytes of the last word, and of the one
+  // before when the last is all zeros (a word of zeros counts 8).
+  const int zl = std::countl_zero(low ^ kAsciiZeros) >> 3;
+  const int zh = std::countl_zero(high ^ kAsciiZeros) >> 3;
+  const int zeros = zl + (zl == 8 ? zh : 0);
+  return lay_out(q, first, high | (static_cast<U128>(low) << 64), 17 - zeros, d.exponent + full - 1, lo, hi);
 }
 
 }  // namespace
@@ -136,13 +259,9 @@ char* put_f64_plain(char* p, double v) noexcept {
   return put_decimal(p, shortest_decimal(v), -5, 15);
 }
 
-char* put_f64(char* p, double v) noexcept {
-  ShortestDecimal d;
-  if (short_decimal(v, d)) return put_decimal(p, d, -5, 15);
-  return put_f64_plain(p, v);
-}
+char* put_f64(char* p, double v) noexcept { return put_float_fast(p, v, -5, 15); }
 
-char* put_f32(char* p, float v) noexcept {
+char* put_f32_plain(char* p, float v) noexcept {
   if (!std::isfinite(v)) {
     std::memcpy(p, "null", 4);
     return p + 4;
@@ -150,24 +269,113 @@ char* put_f32(char* p, float v) noexcept {
   return put_decimal(p, shortest_decimal(v), -6, 12);
 }
 
-char* put_u64(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + kMaxNumberText, v).ptr; }
-char* put_i64(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + kMaxNumberText, v).ptr; }
+char* put_f32(char* p, float v) noexcept { return put_float_fast(p, v, -6, 12); }
+
+char* put_u64(char* p, std::uint64_t v) noexcept {
+  if (v < 10) {
+    *p = static_cast<char>('0' + v);
+    return p + 1;
+  }
+  return put_groups(p, v);
+}
+
+char* put_i64(char* p, std::int64_t v) noexcept {
+  if (v < 0) {
+    *p++ = '-';
+    return put_u64(p, ~static_cast<std::uint64_t>(v) + 1);
+  }
+  return put_u64(p, static_cast<std::uint64_t>(v));
+}
+
+char* put_u64_plain(char* p, std::uint64_t v) noexcept { return std::to_chars(p, p + kMaxNumberText, v).ptr; }
+char* put_i64_plain(char* p, std::int64_t v) noexcept { return std::to_chars(p, p + kMaxNumberText, v).ptr; }
+
+namespace {
+
+// Whether any of the eight bytes of w needs escaping (exact: the "has a
+// zero byte" test has no false positives for the any-byte question).
+inline bool word_needs_escape(std::uint64_t w) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  auto has_zero = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
+  // Bytes below 0x20: subtracting 0x20 borrows into the high bit exactly for
+  // them among bytes below 0x80.
+  const bool control = ((w - 0x20 * kOnes) & ~w & kHigh) != 0;
+  return control || has_zero(w ^ ('"' * kOnes)) || has_zero(w ^ ('\\' * kOnes));
+}
+
+}  // namespace
+
+bool TextOut::quoted_short(const char* s, std::size_t n) {
+  // Two overlapping loads cover 8 to 16 bytes, and likewise below.
+  if (n >= 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    if (word_needs_escape(a) || word_needs_escape(b)) return false;
+    std::memcpy(p_, &a, 8);
+    std::memcpy(p_ + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    if (word_needs_escape(a | (static_cast<std::uint64_t>(b) << 32))) return false;
+    std::memcpy(p_, &a, 4);
+    std::memcpy(p_ + n - 4, &b, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (stops_writer(static_cast<unsigned char>(s[i]))) return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) p_[i] = s[i];
+  }
+  p_ += n;
+  return true;
+}
 
 void TextOut::quoted(std::string_view s) {
   const char* p = s.data();
-  const char* end = p + s.size();
-  // Room for both quotes and the whole text when nothing needs escaping.
-  reserve(s.size() + 2);
-  put_unchecked('"');
-  for (;;) {
-    const char* stop = writer_stop(p, end);
-    reserve(static_cast<std::size_t>(stop - p) + 7);
-    put_unchecked(p, static_cast<std::size_t>(stop - p));
-    if (stop == end) break;
-    p_ = put_escape(p_, static_cast<unsigned char>(*stop));
-    p = stop + 1;
+  const char* const end = p + s.size();
+  // Room for both quotes and the whole text when nothing needs escaping,
+  // and for a whole block stored past the text.
+  reserve(s.size() + 2 + 16);
+  *p_++ = '"';
+#if defined(__SSE2__)
+  // Each block is stored whole before it is looked at; the cursor moves
+  // only past the bytes that need no escape.
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p_), v);
+    const unsigned mask = escape_mask(v);
+    if (mask == 0) {
+      p += 16;
+      p_ += 16;
+      continue;
+    }
+    const int at = __builtin_ctz(mask);
+    p += at;
+    p_ += at;
+    reserve(static_cast<std::size_t>(end - p) + 6 + 2 + 16);
+    p_ = put_escape(p_, static_cast<unsigned char>(*p));
+    ++p;
   }
-  put_unchecked('"');
+#endif
+  const auto rest = static_cast<std::size_t>(end - p);
+  if (quoted_short(p, rest)) {
+    *p_++ = '"';
+    return;
+  }
+  for (; p < end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (!stops_writer(c)) {
+      *p_++ = static_cast<char>(c);
+      continue;
+    }
+    reserve(static_cast<std::size_t>(end - p) + 6 + 2);
+    p_ = put_escape(p_, c);
+  }
+  *p_++ = '"';
 }
 
 }  // namespace detail

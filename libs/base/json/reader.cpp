@@ -1,6 +1,7 @@
 #include "base/json/reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "base/json/arena.hpp"
 #include "base/json/decimal_to_binary.hpp"
+#include "base/json/reader_reference.hpp"
 #include "base/json/scan.hpp"
 
 namespace sketvane::base::json {
@@ -25,11 +27,14 @@ namespace {
 // Per byte of the eight at p: zero for an ASCII digit. A carry between bytes
 // only starts at a byte that is no digit, so the first marked byte is always
 // the first non-digit.
+inline std::uint64_t non_digit_word_bytes(std::uint64_t v) {
+  return ((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
+         0x3333333333333333ull;
+}
 inline std::uint64_t non_digit_bytes(const char* p) {
   std::uint64_t v;
   std::memcpy(&v, p, 8);
-  return ((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
-         0x3333333333333333ull;
+  return non_digit_word_bytes(v);
 }
 // The value of eight digits in a word, the first in the low byte; zero bytes
 // count as the digit 0.
@@ -65,24 +70,161 @@ constexpr std::uint64_t kPow10U64[] = {1ull,
                                        1000000000000000000ull,
                                        10000000000000000000ull};
 
+// The k <= 8 bytes of w from its low end, moved to its high end with zeros
+// below (zero bytes count as the digit 0); k = 0 gives zero. Two shifts, as
+// one shift by 64 bits is undefined.
+inline std::uint64_t low_digits(std::uint64_t w, unsigned k) {
+  const unsigned half = 32 - 4 * k;
+  return (w << half) << half;
+}
+
+// The run of ASCII digits from q on, read into `value`: returns its end.
+// The first sixteen bytes are read without branching on the length, which
+// varies from number to number; a run of sixteen or more continues a word at
+// a time up to 24, where the caller sees more than 19 digits and leaves the
+// number to the general path.
+[[gnu::always_inline]] inline const char* read_digit_run(const char* q, std::uint64_t& value) {
+  std::uint64_t w0;
+  std::uint64_t w1;
+  std::memcpy(&w0, q, 8);
+  std::memcpy(&w1, q + 8, 8);
+  const unsigned n0 = static_cast<unsigned>(std::countr_zero(non_digit_word_bytes(w0))) / 8;
+  const unsigned n1 = static_cast<unsigned>(std::countr_zero(non_digit_word_bytes(w1))) / 8;
+  const unsigned k1 = n0 == 8 ? n1 : 0;
+  std::uint64_t v = std::uint64_t{eight_digits_word_value(low_digits(w0, n0))} * kPow10U64[k1] +
+                    eight_digits_word_value(low_digits(w1, k1));
+  q += n0 + k1;
+  if (n0 + k1 == 16) [[unlikely]] {
+    std::uint64_t w2;
+    std::memcpy(&w2, q, 8);
+    const unsigned n2 = static_cast<unsigned>(std::countr_zero(non_digit_word_bytes(w2))) / 8;
+    v = v * kPow10U64[n2] + eight_digits_word_value(low_digits(w2, n2));
+    q += n2;
+  }
+  value = v;
+  return q;
+}
+
+// The same for the integer part of a number, which mostly has fewer than
+// eight digits: one word, and read_digit_run only for a longer run.
+[[gnu::always_inline]] inline const char* read_integer_run(const char* q, std::uint64_t& value) {
+  std::uint64_t w;
+  std::memcpy(&w, q, 8);
+  const std::uint64_t marks = non_digit_word_bytes(w);
+  if (marks == 0) [[unlikely]] return read_digit_run(q, value);
+  const unsigned n = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
+  value = eight_digits_word_value(low_digits(w, n));
+  return q + n;
+}
+
+// The powers of ten that are exact doubles.
+constexpr double kPow10F64[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-inline void append_utf8(std::string& out, std::uint32_t cp) {
+// The work memory of a finished parse, kept per thread for the next one, so
+// a run of small texts allocates nothing but their trees. A buffer that a
+// large text grew past kKeepBytes is freed instead.
+struct SpareBuffer {
+  void* data = nullptr;
+  std::size_t bytes = 0;
+};
+struct SpareBuffers {
+  SpareBuffer nodes;
+  SpareBuffer entries;
+  SpareBuffer chars;
+  SpareBuffers() = default;
+  SpareBuffers(const SpareBuffers&) = delete;
+  SpareBuffers& operator=(const SpareBuffers&) = delete;
+  ~SpareBuffers() {
+    std::free(nodes.data);
+    std::free(entries.data);
+    std::free(chars.data);
+  }
+};
+constexpr std::size_t kKeepBytes = std::size_t{256} << 10;
+
+inline SpareBuffers& spare_buffers() {
+  thread_local SpareBuffers buffers;
+  return buffers;
+}
+// The spare buffer, which is empty afterwards (a parse inside a parse, were
+// there one, would start with none).
+inline void* take_spare(SpareBuffer& spare, std::size_t& bytes) noexcept {
+  void* p = spare.data;
+  bytes = spare.bytes;
+  spare = SpareBuffer{};
+  return p;
+}
+inline void keep_spare(SpareBuffer& spare, void* p, std::size_t bytes) noexcept {
+  if (p == nullptr) return;
+  if (spare.data != nullptr || bytes > kKeepBytes) {
+    std::free(p);
+    return;
+  }
+  spare = SpareBuffer{p, bytes};
+}
+
+// The characters of a string with escapes, as they are assembled: appends
+// are inline copies, with a call only when the buffer must grow.
+class CharBuffer {
+ public:
+  explicit CharBuffer(SpareBuffer& spare) : spare_(spare) {
+    data_ = static_cast<char*>(take_spare(spare, capacity_));
+  }
+  CharBuffer(const CharBuffer&) = delete;
+  CharBuffer& operator=(const CharBuffer&) = delete;
+  ~CharBuffer() { keep_spare(spare_, data_, capacity_); }
+
+  void clear() noexcept { size_ = 0; }
+  std::string_view view() const noexcept { return std::string_view(data_, size_); }
+  void append(const char* b, const char* e) {
+    const auto n = static_cast<std::size_t>(e - b);
+    if (n == 0) return;
+    reserve(n);
+    std::memcpy(data_ + size_, b, n);
+    size_ += n;
+  }
+  void push(char c) {
+    reserve(1);
+    data_[size_++] = c;
+  }
+
+ private:
+  void reserve(std::size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+  }
+  [[gnu::noinline]] void grow(std::size_t n) {
+    const std::size_t cap = std::max({capacity_ * 2, size_ + n, std::size_t{64}});
+    void* p = std::realloc(data_, cap);
+    if (p == nullptr) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    capacity_ = cap;
+  }
+
+  SpareBuffer& spare_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+inline void append_utf8(CharBuffer& out, std::uint32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    out.push(static_cast<char>(cp));
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    out.push(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push(static_cast<char>(0x80 | (cp & 0x3F)));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    out.push(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push(static_cast<char>(0x80 | (cp & 0x3F)));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    out.push(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
 
@@ -110,10 +252,14 @@ class PodStack {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  PodStack() = default;
+  explicit PodStack(SpareBuffer& spare) : spare_(spare) {
+    std::size_t bytes;
+    data_ = static_cast<T*>(take_spare(spare, bytes));
+    capacity_ = bytes / sizeof(T);
+  }
   PodStack(const PodStack&) = delete;
   PodStack& operator=(const PodStack&) = delete;
-  ~PodStack() { std::free(data_); }
+  ~PodStack() { keep_spare(spare_, data_, capacity_ * sizeof(T)); }
 
   std::size_t size() const noexcept { return size_; }
   T* data() noexcept { return data_; }
@@ -133,6 +279,7 @@ class PodStack {
     capacity_ = cap;
   }
 
+  SpareBuffer& spare_;
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
@@ -156,7 +303,7 @@ class ArenaOwner {
   }
   detail::Arena* take_arena() noexcept { return std::exchange(arena_, nullptr); }
   // Short strings stay inline and need no arena.
-  detail::RawValue raw_string(std::string_view s, bool wide) {
+  [[gnu::always_inline]] detail::RawValue raw_string(std::string_view s, bool wide) {
     return detail::ValueAccess::string(s.size() <= detail::kSmallString ? nullptr : &arena(), s, wide);
   }
 
@@ -219,9 +366,78 @@ class ValueBuild : public CellBuild<ValueBuild> {
     return out;
   }
 
+  // An inline key as one number that orders as its bytes do: the bytes lie
+  // in the cell in memory order with zeros after them, so big-endian words
+  // order them as if padded with zeros, and the length, in the low byte the
+  // padding leaves free, settles keys that differ only in trailing zeros.
+  static unsigned __int128 inline_key_order(Node c) {
+    const detail::RawValue r = raw(c);
+    const std::uint64_t tail = __builtin_bswap64(r.hi & 0x0000FFFFFFFFFFFFull) | detail::raw_small_size(r);
+    return (static_cast<unsigned __int128>(__builtin_bswap64(r.lo)) << 64) | tail;
+  }
+
+  // Whether the keys strictly ascend, as a writer leaves them. Pairs of
+  // inline keys are compared as numbers, without branching on the outcome.
+  static bool keys_ascend(const Entry* first, const Entry* last) {
+    bool ascend = true;
+    for (const Entry* e = first; e + 1 < last; ++e) {
+      if (both_inline(e[0], e[1])) {
+        ascend &= inline_key_order(e[0].key) < inline_key_order(e[1].key);
+      } else if (!detail::key_before(key_view(e[0]), key_view(e[1]))) {
+        return false;
+      }
+    }
+    return ascend;
+  }
+
+  static bool both_inline(const Entry& a, const Entry& b) {
+    const std::uint8_t tags = detail::raw_tag(raw(a.key)) | detail::raw_tag(raw(b.key));
+    return (tags & detail::kStorageMask) == detail::kStorageInline;
+  }
+  static bool key_less(const Entry& a, const Entry& b) {
+    if (both_inline(a, b)) return inline_key_order(a.key) < inline_key_order(b.key);
+    return key_view(a) < key_view(b);
+  }
+  // Inline keys are equal exactly when their cells are: the bytes after a
+  // key are zeros. An inline key never equals one in the arena, which is
+  // longer.
+  static bool key_equal(const Entry& a, const Entry& b) {
+    if (both_inline(a, b)) return a.key == b.key;
+    return key_view(a) == key_view(b);
+  }
+
+  // What sort_keys_keep_last does, for the objects of a few keys that make
+  // up most texts: a stable insertion sort on the cells, with no buffer to
+  // allocate and inline keys compared as numbers; then the last of each
+  // repeated key is kept.
+  static Entry* sort_few_keep_last(Entry* first, Entry* last) {
+    for (Entry* e = first + 1; e < last; ++e) {
+      const Entry x = *e;
+      Entry* j = e;
+      for (; j > first && key_less(x, j[-1]); --j) *j = j[-1];
+      *j = x;
+    }
+    Entry* out = first;
+    for (Entry* e = first; e != last; ++e) {
+      if (e + 1 != last && key_equal(e[1], *e)) continue;
+      *out++ = *e;
+    }
+    return out;
+  }
+  static constexpr std::size_t kFewKeys = 32;
+
+  template <bool kFast>
   Node object(EntryStack& stack, std::size_t base) {
     Entry* first = stack.data() + base;
-    Entry* last = detail::sort_keys_keep_last(first, stack.data() + stack.size(), key_view);
+    Entry* last = stack.data() + stack.size();
+    if constexpr (kFast) {
+      if (!keys_ascend(first, last)) {
+        last = static_cast<std::size_t>(last - first) <= kFewKeys ? sort_few_keep_last(first, last)
+                                                                   : detail::sort_keys_keep_last(first, last, key_view);
+      }
+    } else {
+      last = detail::sort_keys_keep_last(first, last, key_view);
+    }
     Node node = cell(Access::object(arena(), first, static_cast<std::size_t>(last - first)));
     stack.resize(base);
     return node;
@@ -263,6 +479,7 @@ class ContentBuild : public CellBuild<ContentBuild> {
     stack.resize(base);
     return out;
   }
+  template <bool>
   Node object(EntryStack& stack, std::size_t base) {
     Node out = cell(Access::content_object(arena(), stack.data() + base, stack.size() - base));
     stack.resize(base);
@@ -271,7 +488,9 @@ class ContentBuild : public CellBuild<ContentBuild> {
   Content finish(const Node& root) { return Access::adopt_content(take_arena(), root); }
 };
 
-template <class Build>
+// kFast adds the fast paths; without it the parser is the plain reference
+// the fast paths are tested against.
+template <class Build, bool kFast = true>
 class Parser {
   static constexpr bool kContent = Build::kContent;
   using Node = typename Build::Node;
@@ -313,7 +532,7 @@ class Parser {
   std::string err_;
   std::size_t err_at_ = 0;
   // Characters of a string with escapes, assembled.
-  std::string scratch_;
+  CharBuffer scratch_{spare_buffers().chars};
   // Whether the last string read had escapes (and so lives in scratch_).
   bool escaped_ = false;
 
@@ -321,8 +540,8 @@ class Parser {
   bool wide(std::string_view s) const {
     return !escaped_ && static_cast<std::size_t>(end_ - s.data()) >= 16;
   }
-  typename Build::NodeStack array_stack_;
-  typename Build::EntryStack object_stack_;
+  typename Build::NodeStack array_stack_{spare_buffers().nodes};
+  typename Build::EntryStack object_stack_{spare_buffers().entries};
   // Per nesting level: the keys of a large object being read, when repeated
   // keys are refused.
   std::vector<std::unordered_set<std::string>> key_sets_;
@@ -358,11 +577,33 @@ class Parser {
   }
 
   void skip_ws() {
-    // Anything above ' ' is no whitespace: one compare for the common case.
-    while (p_ < end_ && static_cast<unsigned char>(*p_) <= ' ' && is_ws(*p_)) ++p_;
+    if constexpr (kFast) {
+      // A single space (after a colon, say) costs two byte tests; a longer
+      // run, such as indentation, is skipped sixteen bytes at a time.
+      if (p_ == end_ || static_cast<unsigned char>(*p_) > ' ' || !is_ws(*p_)) return;
+      ++p_;
+      if (p_ == end_ || static_cast<unsigned char>(*p_) > ' ') return;
+      p_ = detail::space_end(p_, end_);
+    } else {
+      // Anything above ' ' is no whitespace: one compare for the common case.
+      while (p_ < end_ && static_cast<unsigned char>(*p_) <= ' ' && is_ws(*p_)) ++p_;
+    }
   }
 
-  Node parse_value() {
+  // Whether the cursor is on a byte that is no whitespace: then skip_ws and
+  // the end-of-text test after it have nothing to do, which is the rule in
+  // compact text. The plain reader always takes the long way.
+  bool on_token() const { return kFast && p_ != end_ && static_cast<unsigned char>(*p_) > ' '; }
+  // Skips whitespace; false at the end of the text.
+  bool skip_ws_to_token() {
+    if (on_token()) return true;
+    skip_ws();
+    return p_ != end_;
+  }
+
+  // Scalars are read where they are met; only arrays and objects are calls,
+  // so the call overhead comes once per container, not once per value.
+  [[gnu::always_inline]] Node parse_value() {
     if constexpr (kContent) {
       const char* start = p_;
       Node out = value_at_cursor();
@@ -373,7 +614,7 @@ class Parser {
     }
   }
 
-  Node value_at_cursor() {
+  [[gnu::always_inline]] Node value_at_cursor() {
     switch (*p_) {
       case 'n': literal("null"); return Build::null();
       case 't': literal("true"); return Build::boolean(true);
@@ -388,7 +629,16 @@ class Parser {
       case '{': return parse_object();
       default: break;
     }
-    if (*p_ == '-' || is_digit(*p_)) return parse_number();
+    // One test for both: the sign of a number is as random as the data.
+    if ((*p_ == '-') | is_digit(*p_)) {
+      if constexpr (kFast) {
+        if (end_ - p_ >= kNumberWindow) {
+          Node out;
+          if (short_number(out)) return out;
+        }
+      }
+      return parse_number();
+    }
     fail_here("expected value");
     return Build::null();
   }
@@ -448,10 +698,10 @@ class Parser {
     scratch_.clear();
     escaped_ = true;
     if (!parse_string_slow(scratch_, run)) return std::string_view();
-    return scratch_;
+    return scratch_.view();
   }
 
-  bool parse_string_slow(std::string& out, const char* run) {
+  bool parse_string_slow(CharBuffer& out, const char* run) {
     for (;;) {
       // Fast scan over plain bytes.
       p_ = detail::reader_stop(p_, end_);
@@ -475,14 +725,14 @@ class Parser {
       ++p_;
       if (p_ == end_) return fail_at_end("EOF while parsing a string");
       switch (*p_) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"': out.push('"'); break;
+        case '\\': out.push('\\'); break;
+        case '/': out.push('/'); break;
+        case 'b': out.push('\b'); break;
+        case 'f': out.push('\f'); break;
+        case 'n': out.push('\n'); break;
+        case 'r': out.push('\r'); break;
+        case 't': out.push('\t'); break;
         case 'u': {
           ++p_;
           std::uint32_t cp;
@@ -542,6 +792,55 @@ class Parser {
     }
     for (; k > 0; --k) v = v * 10 + static_cast<std::uint64_t>(*b++ - '0');
     return v;
+  }
+
+  // Bytes readable from a number's start that short_number needs.
+  // The sign, up to 24 digits read before more than 19 are refused, the
+  // point, up to 24 more, and the byte after them.
+  static constexpr std::ptrdiff_t kNumberWindow = 48;
+
+  // The common numbers (at most 19 digits, no exponent) read in one pass on
+  // a local cursor. Returns false, having moved nothing, for any other text;
+  // parse_number then gives what it gives for all numbers, errors included.
+  [[gnu::always_inline]] bool short_number(Node& out) {
+    const char* q = p_;
+    const bool negative = *q == '-';
+    q += negative ? 1 : 0;
+    const char* const int_begin = q;
+    std::uint64_t mantissa;
+    q = read_integer_run(q, mantissa);
+    const auto int_digits = q - int_begin;
+    if (int_digits == 0 || int_digits > 19 || (*int_begin == '0' && int_digits > 1)) return false;
+    if (*q == 'e' || *q == 'E') return false;
+    if (*q != '.') {
+      if (!negative) {
+        out = Build::u64(mantissa);
+      } else if (mantissa == 0) {
+        out = Build::u64(0);
+      } else if (mantissa <= (std::uint64_t{1} << 63)) {
+        out = Build::i64(static_cast<std::int64_t>(0 - mantissa));
+      } else {
+        return false;
+      }
+      p_ = q;
+      return true;
+    }
+    const char* const fraction = q + 1;
+    std::uint64_t fraction_value;
+    q = read_digit_run(fraction, fraction_value);
+    const auto k = q - fraction;
+    if (k == 0 || int_digits + k > 19 || *q == 'e' || *q == 'E') return false;
+    mantissa = mantissa * kPow10U64[k] + fraction_value;
+    double d;
+    if (mantissa <= (std::uint64_t{1} << 53) && k <= 22) {
+      d = static_cast<double>(mantissa) / kPow10F64[k];
+    } else if (!detail::decimal_to_f64(mantissa, static_cast<int>(-k), d)) {
+      return false;
+    }
+    // The sign set without a branch: it is as random as the data.
+    out = Build::f64(std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (std::uint64_t{negative} << 63)));
+    p_ = q;
+    return true;
   }
 
   Node parse_number() {
@@ -631,11 +930,8 @@ class Parser {
     if (exact && mantissa <= (std::uint64_t{1} << 53) && e10 >= -22 && e10 <= 22) {
       // Both operands are exact doubles, so one rounding gives the correctly
       // rounded result.
-      static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
       d = static_cast<double>(mantissa);
-      d = e10 < 0 ? d / kPow10[-e10] : d * kPow10[e10];
+      d = e10 < 0 ? d / kPow10F64[-e10] : d * kPow10F64[e10];
       if (negative) d = -d;
     } else if (exact && detail::decimal_to_f64(mantissa, e10, d)) {
       if (negative) d = -d;
@@ -699,7 +995,7 @@ class Parser {
     return true;
   }
 
-  Node parse_array() {
+  [[gnu::noinline]] Node parse_array() {
     if (!enter()) return Build::null();
     skip_ws();
     const std::size_t base = array_stack_.size();
@@ -708,13 +1004,11 @@ class Parser {
       for (;;) {
         Build::push(array_stack_, parse_value());
         if (failed_) return Build::null();
-        skip_ws();
-        if (p_ == end_) return eof("EOF while parsing a list");
+        if (!skip_ws_to_token()) return eof("EOF while parsing a list");
         if (*p_ == ']') break;
         if (*p_ != ',') return here("expected `,` or `]`");
         ++p_;
-        skip_ws();
-        if (p_ == end_) return eof("EOF while parsing a value");
+        if (!skip_ws_to_token()) return eof("EOF while parsing a value");
         if (*p_ == ']') return here("trailing comma");
       }
     }
@@ -744,7 +1038,7 @@ class Parser {
     return !keys.insert(std::string(key)).second;
   }
 
-  Node parse_object() {
+  [[gnu::noinline]] Node parse_object() {
     if (!enter()) return Build::null();
     skip_ws();
     const std::size_t base = object_stack_.size();
@@ -765,21 +1059,17 @@ class Parser {
         // Made before the value is read: the value's strings reuse the
         // scratch buffer the key may be in.
         auto key = build_.key(key_text, wide(key_text));
-        skip_ws();
-        if (p_ == end_) return eof("EOF while parsing an object");
+        if (!skip_ws_to_token()) return eof("EOF while parsing an object");
         if (*p_ != ':') return here("expected `:`");
         ++p_;
-        skip_ws();
-        if (p_ == end_) return eof("EOF while parsing a value");
+        if (!skip_ws_to_token()) return eof("EOF while parsing a value");
         Build::push_entry(object_stack_, std::move(key), parse_value(), key_end);
         if (failed_) return Build::null();
-        skip_ws();
-        if (p_ == end_) return eof("EOF while parsing an object");
+        if (!skip_ws_to_token()) return eof("EOF while parsing an object");
         if (*p_ == '}') break;
         if (*p_ != ',') return here("expected `,` or `}`");
         ++p_;
-        skip_ws();
-        if (p_ == end_) return eof("EOF while parsing a value");
+        if (!skip_ws_to_token()) return eof("EOF while parsing a value");
         if (*p_ == '}') return here("trailing comma");
       }
     }
@@ -788,7 +1078,7 @@ class Parser {
       if (!key_sets_.empty()) key_sets_[static_cast<std::size_t>(depth_)].clear();
     }
     ++depth_;
-    return build_.object(object_stack_, base);
+    return build_.template object<kFast>(object_stack_, base);
   }
 };
 
@@ -801,5 +1091,17 @@ std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
 std::expected<Content, Error> parse_content(std::string_view text) {
   return Parser<ContentBuild>(text, {}).run();
 }
+
+namespace detail {
+
+std::expected<Value, Error> parse_reference(std::string_view text, ParseOptions options) {
+  return Parser<ValueBuild, false>(text, options).run();
+}
+
+std::expected<Content, Error> parse_content_reference(std::string_view text) {
+  return Parser<ContentBuild, false>(text, {}).run();
+}
+
+}  // namespace detail
 
 }  // namespace sketvane::base::json

@@ -20,6 +20,15 @@ inline bool stops_reader(unsigned char c) noexcept { return c < 0x20 || c >= 0x8
 // Bytes a string writer must escape: '"', '\\' and control bytes.
 inline bool stops_writer(unsigned char c) noexcept { return c < 0x20 || c == '"' || c == '\\'; }
 
+// The four whitespace bytes of JSON.
+inline bool is_json_space(unsigned char c) noexcept { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// The first byte in [p, end) that is no whitespace, or end.
+inline const char* space_end_plain(const char* p, const char* end) noexcept {
+  while (p < end && is_json_space(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
 // The first byte in [p, end) at which the reader must stop, or end.
 inline const char* reader_stop_plain(const char* p, const char* end) noexcept {
   while (p < end && !stops_reader(static_cast<unsigned char>(*p))) ++p;
@@ -50,6 +59,23 @@ inline const char* reader_stop(const char* p, const char* end) noexcept {
   return reader_stop_plain(p, end);
 }
 
+// Sixteen bytes at a time: indentation runs long in pretty text.
+inline const char* space_end(const char* p, const char* end) noexcept {
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, newline)),
+                              _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, carriage_return)));
+    unsigned other = static_cast<unsigned>(_mm_movemask_epi8(ws)) ^ 0xFFFFu;
+    if (other != 0) return p + __builtin_ctz(other);
+    p += 16;
+  }
+  return space_end_plain(p, end);
+}
+
 inline const char* writer_stop(const char* p, const char* end) noexcept {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
@@ -66,6 +92,7 @@ inline const char* writer_stop(const char* p, const char* end) noexcept {
   return writer_stop_plain(p, end);
 }
 #else
+inline const char* space_end(const char* p, const char* end) noexcept { return space_end_plain(p, end); }
 inline const char* reader_stop(const char* p, const char* end) noexcept { return reader_stop_plain(p, end); }
 inline const char* writer_stop(const char* p, const char* end) noexcept { return writer_stop_plain(p, end); }
 #endif

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sketvane::base::json::detail {
 
 // The longest number text put_f64, put_f32, put_u64 or put_i64 writes.
@@ -18,13 +22,31 @@ inline constexpr std::size_t kMaxNumberText = 48;
 // Number text as append_f64 and friends write it, at `p`; returns the end.
 // There must be kMaxNumberText bytes of room.
 char* put_f64(char* p, double v) noexcept;
-// put_f64 through the general shortest-digits conversion only.
+// The plain references of put_f64 and put_f32: the digits one by one from
+// shortest_decimal, then laid out byte by byte.
 char* put_f64_plain(char* p, double v) noexcept;
+char* put_f32_plain(char* p, float v) noexcept;
 char* put_f32(char* p, float v) noexcept;
 char* put_u64(char* p, std::uint64_t v) noexcept;
 char* put_i64(char* p, std::int64_t v) noexcept;
+// The plain references of put_u64 and put_i64 (std::to_chars).
+char* put_u64_plain(char* p, std::uint64_t v) noexcept;
+char* put_i64_plain(char* p, std::int64_t v) noexcept;
 // The escape of a byte that needs one (at most 6 bytes).
 char* put_escape(char* p, unsigned char c) noexcept;
+
+#if defined(__SSE2__)
+// The bytes of a 16-byte block that a string writer must escape ('"', '\\'
+// and control bytes), as a bit mask.
+inline unsigned escape_mask(__m128i v) noexcept {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  // Unsigned "below 0x20": a byte equals its minimum with 0x1F exactly then.
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+  const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
 
 // Appends to the end of a string. The string is grown ahead and is trimmed
 // back to the bytes written when the cursor goes away, so the text before it
@@ -55,6 +77,8 @@ class TextOut {
   }
   char* cursor() noexcept { return p_; }
   void advance_to(char* q) noexcept { p_ = q; }
+  // Takes back the last n bytes written.
+  void back_up(std::size_t n) noexcept { p_ -= n; }
 
   void put(char c) {
     reserve(1);
@@ -72,15 +96,23 @@ class TextOut {
     p_ += n;
   }
 
+  // A string in double quotes, escaped as append_quoted does (its plain
+  // reference): sixteen bytes at a time, the tail in overlapping words.
   void quoted(std::string_view s);
 
  private:
+  // The n < 16 bytes at s unescaped at the cursor when none needs an
+  // escape; false, with nothing written, otherwise. There must be room.
+  bool quoted_short(const char* s, std::size_t n);
+
   static constexpr std::size_t kFirstRoom = 256;
 
-  // Room for n more bytes past the cursor, at least doubling what is held.
+  // Room for n more bytes past the cursor, at least doubling what is held;
+  // from a megabyte on, four times: each move copies the whole text, and
+  // room never written costs address space, not memory.
   [[gnu::noinline]] void grow(std::size_t n) {
     const std::size_t used = static_cast<std::size_t>(p_ - s_.data());
-    std::size_t room = s_.capacity() * 2;
+    std::size_t room = s_.capacity() * (s_.capacity() < (std::size_t{1} << 20) ? 2 : 4);
     if (room < used + n) room = used + n;
     // Trimmed first so that a move copies only the text, not the room.
     s_.resize(used);

@@ -1,5 +1,6 @@
 #include "base/json/writer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,24 +13,56 @@ namespace {
 
 using detail::TextOut;
 
-// Inlined into the walks, where it runs once per element.
+// A string value or key kept inline in its 16-byte cell (at most 14 bytes)
+// and needing no escape is written from the cell as one block (18 bytes of
+// room needed); returns false, having written nothing, for any other string.
+[[gnu::always_inline]] inline bool put_inline_string(TextOut& out, const void* cell) {
+#if defined(__SSE2__)
+  detail::RawValue r;
+  std::memcpy(&r.hi, static_cast<const char*>(cell) + 8, sizeof r.hi);
+  if ((detail::raw_tag(r) & detail::kStorageMask) != detail::kStorageInline) return false;
+  const std::size_t n = detail::raw_small_size(r);
+  const __m128i bytes = _mm_loadu_si128(static_cast<const __m128i*>(cell));
+  if ((detail::escape_mask(bytes) & ((1u << n) - 1)) != 0) return false;
+  char* q = out.cursor();
+  *q = '"';
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 1), bytes);
+  q[1 + n] = '"';
+  out.advance_to(q + 2 + n);
+  return true;
+#else
+  (void)out;
+  (void)cell;
+  return false;
+#endif
+}
+static_assert(sizeof(Value) == sizeof(detail::RawValue) && sizeof(Key) == sizeof(detail::RawValue));
+
+// Room for an element's fixed parts: a comma, a key kept inline with its
+// quotes, ": ", and any scalar but a string kept out of line (whose writer
+// makes its own room).
+constexpr std::size_t kElementRoom = 1 + 18 + 2 + detail::kMaxNumberText;
+
+// Inlined into the walks, where it runs once per element; kElementRoom
+// bytes of room are reserved, and one is left after it.
 [[gnu::always_inline]] inline void write_scalar(TextOut& out, const Value& v) {
+  char* q = out.cursor();
   switch (v.kind()) {
-    case Kind::Null: out.put("null"); return;
-    case Kind::Bool: out.put(v.as_bool() ? std::string_view("true") : std::string_view("false")); return;
-    case Kind::U64:
-      out.reserve(detail::kMaxNumberText);
-      out.advance_to(detail::put_u64(out.cursor(), v.as_u64()));
+    case Kind::F64: out.advance_to(detail::put_f64(q, v.as_f64())); return;
+    case Kind::String:
+      if (put_inline_string(out, &v)) return;
+      out.quoted(v.as_string());
+      out.reserve(1);
       return;
-    case Kind::I64:
-      out.reserve(detail::kMaxNumberText);
-      out.advance_to(detail::put_i64(out.cursor(), v.as_i64()));
+    case Kind::U64: out.advance_to(detail::put_u64(q, v.as_u64())); return;
+    case Kind::I64: out.advance_to(detail::put_i64(q, v.as_i64())); return;
+    case Kind::Null: out.put_unchecked("null", 4); return;
+    case Kind::Bool:
+      // "true" and "false" from one 8-byte store each; the bytes past the
+      // word are written over next or trimmed.
+      std::memcpy(q, v.as_bool() ? "true\0\0\0" : "false\0\0", 8);
+      out.advance_to(q + (v.as_bool() ? 4 : 5));
       return;
-    case Kind::F64:
-      out.reserve(detail::kMaxNumberText);
-      out.advance_to(detail::put_f64(out.cursor(), v.as_f64()));
-      return;
-    case Kind::String: out.quoted(v.as_string()); return;
     case Kind::Array:
     case Kind::Object: return;  // written by the walks below
   }
@@ -52,7 +85,7 @@ bool is_container(const Value& v) noexcept { return v.kind() >= Kind::Array; }
 
 // Opens a container: writes its opening bracket, and its closing one too
 // when it is empty; returns whether it has elements to walk.
-bool open_container(TextOut& out, const Value& v, WriteFrame& frame) {
+[[gnu::always_inline]] inline bool open_container(TextOut& out, const Value& v, WriteFrame& frame) {
   if (v.is_array()) {
     const ArrayView a = v.as_array();
     frame = {a.data(), nullptr, 0, a.size()};
@@ -70,25 +103,37 @@ bool open_container(TextOut& out, const Value& v, WriteFrame& frame) {
 }
 
 // The indent unit of a pretty text. Units are nearly always one byte
-// repeated ("  ", "\t", "    "), and a line's indent is then one fill.
+// repeated ("  ", "\t", "    "); a line break and its indent are then
+// written as whole blocks of a run made once.
 struct IndentUnit {
   explicit IndentUnit(std::string_view u) : unit(u) {
     for (char c : u) uniform = uniform && c == u[0];
+    std::memset(run, u.empty() ? ' ' : u[0], sizeof run);
+    run[0] = '\n';
   }
   std::string_view unit;
   bool uniform = true;
+  // A line break, then the unit's byte repeated.
+  char run[32];
 };
 
+// Room the line break and indent of a line at `depth` need.
+std::size_t line_room(const IndentUnit& indent, std::size_t depth) { return 1 + indent.unit.size() * depth + 16; }
+
+// A line break and the indent of `depth` levels; line_room bytes of room
+// are reserved.
 void indent_to(TextOut& out, const IndentUnit& indent, std::size_t depth) {
   const std::size_t n = indent.unit.size() * depth;
-  out.reserve(1 + n);
-  out.put_unchecked('\n');
   char* q = out.cursor();
   if (indent.uniform) {
-    if (n != 0) std::memset(q, indent.unit[0], n);
-    out.advance_to(q + n);
+    // Whole blocks of 16, past the indent's end: the room after it is
+    // written over by what follows or trimmed at the end.
+    std::memcpy(q, indent.run, 16);
+    for (std::size_t i = 16; i < 1 + n; i += 16) std::memcpy(q + i, indent.run + 16, 16);
+    out.advance_to(q + 1 + n);
     return;
   }
+  *q++ = '\n';
   // Byte by byte: the unit is short, and a copy call per level costs more.
   for (std::size_t i = 0; i < depth; ++i) {
     for (char c : indent.unit) *q++ = c;
@@ -104,9 +149,13 @@ void indent_to(std::string& out, std::string_view indent, std::size_t depth) {
 // Writes a value compactly or, with `Pretty`, one element a line indented
 // by `indent` per level; `depth` is the level the root stands at (a value
 // nested in a document being written).
+// Every element is followed by a comma as it is written, and the close of
+// its container takes the last comma's place: no test per element for the
+// first one. An empty container is written whole when it is opened.
 template <bool Pretty>
 void write_tree(TextOut& out, const Value& root, std::string_view indent, std::size_t depth) {
   if (!is_container(root)) {
+    out.reserve(kElementRoom);
     write_scalar(out, root);
     return;
   }
@@ -117,17 +166,21 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
   while (!stack.empty()) {
     WriteFrame& f = stack.back();
     const std::size_t level = depth + stack.size();
+    const std::size_t room = kElementRoom + (Pretty ? line_room(unit, level) : 0);
     const Value* nested = nullptr;
     if (f.members != nullptr) {
       for (std::size_t i = f.next; i < f.size; ++i) {
         const Member& m = f.members[i];
-        if (i != 0) out.put(',');
+        out.reserve(room);
         if constexpr (Pretty) indent_to(out, unit, level);
-        out.quoted(m.key);
+        if (!put_inline_string(out, &m.key)) {
+          out.quoted(m.key.view());
+          out.reserve(kElementRoom);
+        }
         if constexpr (Pretty) {
-          out.put(": ");
+          out.put_unchecked(": ", 2);
         } else {
-          out.put(':');
+          out.put_unchecked(':');
         }
         if (is_container(m.value)) {
           f.next = i + 1;
@@ -135,11 +188,12 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
           break;
         }
         write_scalar(out, m.value);
+        out.put_unchecked(',');
       }
     } else {
       for (std::size_t i = f.next; i < f.size; ++i) {
         const Value& v = f.items[i];
-        if (i != 0) out.put(',');
+        out.reserve(room);
         if constexpr (Pretty) indent_to(out, unit, level);
         if (is_container(v)) {
           f.next = i + 1;
@@ -147,15 +201,25 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
           break;
         }
         write_scalar(out, v);
+        out.put_unchecked(',');
       }
     }
     if (nested == nullptr) {
       const char close = f.members != nullptr ? '}' : ']';
       stack.pop();
-      if constexpr (Pretty) indent_to(out, unit, level - 1);
-      out.put(close);
+      out.back_up(1);  // the last element's comma
+      if constexpr (Pretty) {
+        out.reserve(line_room(unit, level - 1) + 2);
+        indent_to(out, unit, level - 1);
+      } else {
+        out.reserve(2);
+      }
+      out.put_unchecked(close);
+      if (!stack.empty()) out.put_unchecked(',');
     } else if (open_container(out, *nested, open)) {
       stack.push(open);
+    } else {
+      out.put(',');
     }
   }
 }
@@ -166,12 +230,101 @@ void write_pretty(TextOut& out, const Value& root, std::string_view indent, std:
   write_tree<true>(out, root, indent, depth);
 }
 
+// The most bytes the text of a scalar in its 16-byte cell takes, strings
+// counted without escapes; read from the cell's tag, and for a string kept
+// elsewhere from its stored size.
+inline std::size_t cell_bound(const Value& v) noexcept {
+  // Null, Bool, U64, I64, F64 by kind; the number texts at their longest.
+  static constexpr std::uint8_t kBound[] = {4, 5, 24, 24, 24, 0, 0, 0};
+  detail::RawValue r;
+  std::memcpy(&r, &v, sizeof r);
+  const std::uint8_t tag = detail::raw_tag(r);
+  if ((tag & detail::kKindMask) != detail::kStringTag) return kBound[tag & detail::kKindMask];
+  if ((tag & detail::kStorageMask) == detail::kStorageInline) return detail::raw_small_size(r) + 2;
+  return v.as_string().size() + 2;
+}
+inline std::size_t key_bound(const Key& k) noexcept {
+  detail::RawValue r;
+  std::memcpy(&r, &k, sizeof r);
+  if ((detail::raw_tag(r) & detail::kStorageMask) == detail::kStorageInline) return detail::raw_small_size(r) + 2;
+  return k.view().size() + 2;
+}
+
+// About the size of a value's pretty text, taken before writing it so the output
+// is allocated once: exact for brackets, keys and indents, an upper bound
+// for numbers, and short only by the escapes in strings, which the number
+// bounds nearly always make up for (else the output grows as usual). Room
+// reserved and never written costs address space, not memory.
+std::size_t text_bound(const Value& root, std::size_t unit, std::size_t depth) {
+  if (!is_container(root)) return cell_bound(root);
+  detail::WorkStack<WriteFrame> stack;
+  auto open = [&stack](const Value& v) {
+    if (v.is_array()) {
+      const ArrayView a = v.as_array();
+      if (!a.empty()) stack.push({a.data(), nullptr, 0, a.size()});
+    } else {
+      const ObjectView o = v.as_object();
+      if (!o.empty()) stack.push({nullptr, o.begin(), 0, o.size()});
+    }
+  };
+  std::size_t total = 2;
+  open(root);
+  while (!stack.empty()) {
+    WriteFrame& f = stack.back();
+    // Per element a comma, a line break and an indent.
+    const std::size_t line = 1 + 1 + unit * (depth + stack.size());
+    const Value* nested = nullptr;
+    if (f.members != nullptr) {
+      for (std::size_t i = f.next; i < f.size; ++i) {
+        const Member& m = f.members[i];
+        total += line + key_bound(m.key) + 2;
+        if (is_container(m.value)) {
+          f.next = i + 1;
+          nested = &m.value;
+          break;
+        }
+        total += cell_bound(m.value);
+      }
+    } else {
+      for (std::size_t i = f.next; i < f.size; ++i) {
+        total += line;
+        if (is_container(f.items[i])) {
+          f.next = i + 1;
+          nested = &f.items[i];
+          break;
+        }
+        total += cell_bound(f.items[i]);
+      }
+    }
+    if (nested == nullptr) {
+      total += 1 + unit * (depth + stack.size() - 1);
+      stack.pop();
+    } else {
+      total += 2;
+      open(*nested);
+    }
+  }
+  return total;
+}
+
+void reserve_for(std::string& s, std::size_t bound) {
+  // Past a gigabyte the output grows as it is written: the bound may be
+  // well over the text (numbers are counted at their longest).
+  constexpr std::size_t kMostReserved = std::size_t{1} << 30;
+  // A little over, for the block stores that run past the text's end.
+  s.reserve(s.size() + std::min(bound, kMostReserved) + 64);
+}
+
+// Compact text is written without a size taken first: the walk to take it
+// reads the whole tree once more, which costs about what growing the output
+// does. Pretty text, several times larger, gains from it.
 void write_compact(std::string& s, const Value& v) {
   TextOut out(s);
   write_compact(out, v);
 }
 
 void write_pretty(std::string& s, const Value& v, std::string_view indent, std::size_t depth) {
+  reserve_for(s, text_bound(v, indent.size(), depth));
   TextOut out(s);
   write_pretty(out, v, indent, depth);
 }
@@ -198,6 +351,24 @@ std::string to_pretty_string(const Value& v, std::string_view indent) {
 void append_pretty(std::string& out, const Value& v, std::string_view indent) {
   write_pretty(out, v, indent, 0);
 }
+
+namespace {
+
+// Number text put straight at the end of the string: room is made for the
+// longest text, and the string is cut back to what was written.
+template <class Put>
+void put_number(std::string& out, Put put) {
+  const std::size_t used = out.size();
+  out.resize_and_overwrite(used + detail::kMaxNumberText,
+                           [&](char* p, std::size_t) noexcept { return static_cast<std::size_t>(put(p + used) - p); });
+}
+
+void put_quoted(std::string& out, std::string_view s) {
+  TextOut o(out);
+  o.quoted(s);
+}
+
+}  // namespace
 
 void TextWriter::fail(Error e) {
   if (failed_) return;
@@ -235,7 +406,7 @@ void TextWriter::key(std::string_view k) {
   if (top & kHasMembers) out_ += ',';
   top |= kHasMembers;
   newline(stack_.size());
-  append_quoted(out_, k);
+  put_quoted(out_, k);
   out_ += indent_.empty() ? ":" : ": ";
   key_pending_ = true;
 }
@@ -286,12 +457,12 @@ void TextWriter::boolean(bool b) {
 
 void TextWriter::u64(std::uint64_t v) {
   before_value();
-  append_u64(out_, v);
+  put_number(out_, [v](char* p) noexcept { return detail::put_u64(p, v); });
 }
 
 void TextWriter::i64(std::int64_t v) {
   before_value();
-  append_i64(out_, v);
+  put_number(out_, [v](char* p) noexcept { return detail::put_i64(p, v); });
 }
 
 void TextWriter::f64(double v) {
@@ -301,7 +472,7 @@ void TextWriter::f64(double v) {
     out_ += "null";
     return;
   }
-  append_f64(out_, v);
+  put_number(out_, [v](char* p) noexcept { return detail::put_f64(p, v); });
 }
 
 void TextWriter::f32(float v) {
@@ -311,12 +482,12 @@ void TextWriter::f32(float v) {
     out_ += "null";
     return;
   }
-  append_f32(out_, v);
+  put_number(out_, [v](char* p) noexcept { return detail::put_f32(p, v); });
 }
 
 void TextWriter::string(std::string_view s) {
   before_value();
-  append_quoted(out_, s);
+  put_quoted(out_, s);
 }
 
 void TextWriter::value(const Value& v) {

@@ -5,7 +5,8 @@
 // value is null); the two custom curves are one-key objects holding their
 // numbers, {"customBezier": {"x1", "y1", "x2", "y2"}} and
 // {"customSpring": {"mass", "stiffness", "damping"}}, every number required.
-// The bare name of a custom curve is refused: it would carry no numbers.
+// The bare name of a custom curve is refused: it would carry no numbers. A
+// fixed curve's one-key form takes null only, never {}.
 
 #include <string>
 
@@ -50,6 +51,19 @@ struct Codec<doc::Easing> {
   static std::string expecting() { return Codec<V>::expecting(); }
   template <class N>
   static bool read(const N& n, doc::Easing& out, ReadContext& ctx) {
+    // A fixed curve's one-key form holds null alone, in buffered content too
+    // (where other unit names also take {}).
+    if (n.kind() == Kind::Object && n.as_object().size() == 1) {
+      const auto& e = *n.as_object().begin();
+      static constexpr std::string_view kFixed[] = {"linear",     "easeIn",      "easeOut",       "easeInOut",
+                                                    "easeInBack", "easeOutBack", "easeInOutBack", "gentle",
+                                                    "quick",      "bouncy",      "slow"};
+      bool fixed = false;
+      for (std::string_view name : kFixed) fixed = fixed || e.key == name;
+      if (fixed && e.value.kind() == Kind::Object && e.value.as_object().empty()) {
+        return fail_type(ctx, e.value, "unit");
+      }
+    }
     return Codec<V>::read(n, out.value, ctx);
   }
   [[nodiscard]] static std::expected<Value, Error> to_value(const doc::Easing& e) { return Codec<V>::to_value(e.value); }

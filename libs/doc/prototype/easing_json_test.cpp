@@ -91,6 +91,10 @@ TEST(EasingJson, RefusedShapesAndNames) {
       {R"(["linear"])", "invalid type: sequence, expected string or map"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(read_value<Easing>(c.input)), c.error) << c.input;
+  // Unlike other names, a fixed curve never takes {} for null, in buffered
+  // content either.
+  EXPECT_EQ(error_of(read_content<Easing>(R"({"easeIn":{}})")), "invalid type: map, expected unit");
+  EXPECT_EQ(error_of(read_content<Easing>(R"({"spring":{}})")), "unknown variant `spring`, expected " + std::string(kCurves));
   // A key given twice is seen only where duplicates survive reading.
   const std::string_view twice = R"({"customSpring":{"mass":1,"mass":2,"stiffness":1,"damping":1}})";
   EXPECT_EQ(error_of(read_content<Easing>(twice)), "duplicate field `mass`");

@@ -92,9 +92,12 @@ struct ConditionalBlock;
 
 // One step of an interaction. `dest` is always the target layer.
 struct Action {
+  // No member initialisers here: they would keep the variant below (whose
+  // first alternative this is) from being default-constructible while Action
+  // is incomplete. Value-initialised, as the variant does, both are zero.
   struct Navigate {
-    NodeId dest = 0;
-    bool preserve_scroll = false;
+    NodeId dest;
+    bool preserve_scroll;
     friend bool operator==(const Navigate&, const Navigate&) = default;
   };
   struct Back { friend bool operator==(const Back&, const Back&) = default; };

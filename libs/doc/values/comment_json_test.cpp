@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ using form_test::read_error;
 using form_test::read_ok;
 using form_test::value_text;
 
+namespace j = base::json;
+
 Comment thread(std::uint64_t id, Message first) {
   Comment c;
   c.id = id;
@@ -23,6 +26,13 @@ Comment thread(std::uint64_t id, Message first) {
   c.x = 12.5;
   c.y = -3;
   c.message = std::move(first);
+  return c;
+}
+
+Comment thread_at_origin(std::uint64_t id, Message first) {
+  Comment c = thread(id, std::move(first));
+  c.x = 0;
+  c.y = 0;
   return c;
 }
 
@@ -193,6 +203,66 @@ TEST(CommentJson, RefusesBadFormsWithExactErrors) {
   EXPECT_EQ(read_error<Comment>(Via::Text, "{" + head + R"(,"id":1,"author":"a","text":"t"})")
                 .rfind("duplicate field `id`", 0),
             0u);
+}
+
+TEST(CommentJson, FirstMessageIsReadAfterTheThreadsOwnKeys) {
+  const std::string head = R"("id":1,"page":2,"x":0,"y":0)";
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  // Errors of the first message come once the thread's own keys have passed.
+  const std::vector<Case> cases = {
+      {"{" + head + R"(,"autor":"A","text":"hi"})", "missing field `author`"},
+      {"{" + head + R"(,"author":"A"})", "missing field `text`"},
+      {"{" + head + R"(,"author":"A","text":"hi","created":-5})", "invalid value: integer `-5`, expected u64"},
+      {"{" + head + R"(,"author":"A","text":"hi","reactions":null})", "invalid type: null, expected a sequence"},
+      {"{" + head + R"(,"author":"A","text":"hi","replies":null})", "invalid type: null, expected a sequence"},
+      {R"({"page":2,"x":0,"y":0,"text":"hi","created":-5})", "missing field `id`"},
+      {R"({"author":7,"id":"x","page":2,"x":0,"y":0,"text":"hi"})", "invalid type: string \"x\", expected u64"},
+  };
+  for (Via via : {Via::Value, Via::Content}) {
+    for (const Case& c : cases) EXPECT_EQ(read_error<Comment>(via, c.input), c.expected) << c.input;
+  }
+  // From text a first-message error stands at the thread's closing brace;
+  // the thread's own errors where they arose.
+  EXPECT_EQ(read_error<Comment>(Via::Text, "{" + head + R"(,"text":"hi"})"),
+            "missing field `author` at line 1 column 41");
+  EXPECT_EQ(read_error<Comment>(Via::Text, "{" + head + ",\n" + R"("author":"A","text":"hi","created":-5})"),
+            "invalid value: integer `-5`, expected u64 at line 2 column 38");
+  EXPECT_EQ(read_error<Comment>(Via::Text, R"({"id":1,"page":-2,"x":0,"y":0,"author":"A","text":"hi"})"),
+            "invalid value: integer `-2`, expected u64 at line 1 column 17");
+  EXPECT_EQ(read_error<Comment>(Via::Text, R"({"id":1,"page":2,"x":0,"author":"A","text":"hi"})"),
+            "missing field `y` at line 1 column 48");
+
+  // The smallest thread: unresolved, no replies, created 0; "edited": 0 is
+  // the same as no "edited".
+  for (Via via : {Via::Value, Via::Content, Via::Text}) {
+    const Comment c = read_ok<Comment>(via, "{" + head + R"(,"author":"A","text":"hi","edited":0})");
+    EXPECT_EQ(c, thread_at_origin(1, Message{"A", "hi", 0, 0, {}}));
+  }
+  // The first message stands among the thread's keys and is read from
+  // buffered content, which words surplus elements its own way; a reply is
+  // read straight from its value.
+  EXPECT_EQ(read_error<Comment>(Via::Value, "{" + head + R"(,"author":"A","text":"hi","reactions":[["x",[],1]]})"),
+            "invalid length 3, expected 2 elements in sequence");
+  EXPECT_EQ(read_error<Comment>(Via::Value,
+                                "{" + head + R"(,"author":"A","text":"hi","replies":[["B","t",0,0,[["x",[],1]]]]})"),
+            "invalid length 3, expected fewer elements in array");
+  // A list of threads reads element by element.
+  EXPECT_EQ(read_error<std::vector<Comment>>(Via::Value, "{}"), "invalid type: map, expected a sequence");
+  EXPECT_EQ(read_error<std::vector<Comment>>(Via::Value, "[[]]"), "invalid type: sequence, expected struct Comment");
+}
+
+TEST(CommentJson, NonFinitePinIsNeverWritten) {
+  // Such a thread would be written with a null pin that no reader takes
+  // back, so the writers refuse it rather than lose the thread later.
+  Comment c = thread_at_origin(1, Message{"A", "hi", 0, 0, {}});
+  c.y = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(j::to_value(c).has_value());
+  EXPECT_FALSE(j::to_text(c).has_value());
+  EXPECT_EQ(read_error<Comment>(Via::Value, R"({"id":1,"page":2,"x":null,"y":0,"author":"A","text":"hi"})"),
+            "invalid type: null, expected f64");
 }
 
 Message random_message(form_test::Rand& r) {

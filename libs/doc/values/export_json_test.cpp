@@ -84,6 +84,8 @@ TEST(ExportJson, ErrorsOfBothReaders) {
       {R"({"size":{"value":2}})", "missing field `by`"},
       {R"({"size":{"by":"Scale","value":2}})", "unknown variant `Scale`, expected " + sizes},
       {R"({"size":{"by":"w","value":null}})", "unknown variant `w`, expected " + sizes},
+      // The tag is judged before the value wherever it stands.
+      {R"({"size":{"value":null,"by":"w"}})", "unknown variant `w`, expected " + sizes},
       {R"({"size":{"by":1,"value":2}})", "invalid type: integer `1`, expected variant identifier"},
       {R"({"size":{"by":"width","value":null}})", "invalid type: null, expected f64"},
       {R"({"size":{"by":"width","value":"100"}})", "invalid type: string \"100\", expected f64"},
@@ -124,6 +126,8 @@ TEST(ExportJson, FirstBadEntryByReader) {
             "duplicate field `by`");
   EXPECT_EQ(error_of(read_text<ExportSetting>(R"({"size":{"by":"scale","value":1,"value":2}})")),
             "duplicate field `value`");
+  EXPECT_EQ(error_of(read_text<ExportSetting>(R"({"print":{"cmyk":true,"cmyk":false}})")),
+            "duplicate field `cmyk`");
 }
 
 struct SizeCase {
@@ -147,6 +151,8 @@ TEST(ExportJson, ReadsSizesAndArrays) {
       {R"({"size":{"by":"scale","value":2}})", setting(ExportByScale{2})},
       {R"([{"by":"width","value":3},"@3w","jpg"])", setting(ExportByWidth{3}, "@3w", ExportFormat::Jpg)},
       {R"({"print":[3,true,false,true]})", printed},
+      // All nine values by position read like the object with the same values.
+      {R"([{"by":"scale","value":1},"","png",[3,true,false,true],true,false,true,false,true])", printed},
       {R"({"print":{"bleed":3,"cropMarks":true,"cmyk":true,"crop_marks":false}})", printed},
   };
   for (const SizeCase& c : cases) {

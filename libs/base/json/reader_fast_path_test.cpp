@@ -1,0 +1,257 @@
+// The reader with its fast paths against the reader without them: on valid
+// and broken texts alike both must give the same values (same number kinds
+// and bits, same key order) or the same error at the same position.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json/reader.hpp"
+#include "base/json/reader_reference.hpp"
+#include "base/json/scan.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
+
+namespace sketvane::base::json {
+namespace {
+
+// Values compare numbers by kind and value; the written text also tells
+// -0.0 from 0.0.
+void expect_same_reading(const std::string& text) {
+  for (const bool strict : {false, true}) {
+    const ParseOptions options{.reject_duplicate_keys = strict};
+    const auto fast = parse(text, options);
+    const auto plain = detail::parse_reference(text, options);
+    ASSERT_EQ(fast.has_value(), plain.has_value()) << text;
+    if (!fast) {
+      ASSERT_EQ(fast.error(), plain.error()) << text;
+      continue;
+    }
+    ASSERT_EQ(*fast, *plain) << text;
+    ASSERT_EQ(to_string(*fast), to_string(*plain)) << text;
+  }
+  const auto fast = parse_content(text);
+  const auto plain = detail::parse_content_reference(text);
+  ASSERT_EQ(fast.has_value(), plain.has_value()) << text;
+  if (!fast) {
+    ASSERT_EQ(fast.error(), plain.error()) << text;
+    return;
+  }
+  ASSERT_EQ(to_string(fast->to_value()), to_string(plain->to_value())) << text;
+  ASSERT_EQ(fast->begin_offset(), plain->begin_offset()) << text;
+  ASSERT_EQ(fast->end_offset(), plain->end_offset()) << text;
+  if (fast->kind() == Kind::Array) {
+    const auto a = fast->as_array();
+    const auto b = plain->as_array();
+    ASSERT_EQ(a.size(), b.size()) << text;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(a[i].begin_offset(), b[i].begin_offset()) << text;
+      ASSERT_EQ(a[i].end_offset(), b[i].end_offset()) << text;
+    }
+  }
+}
+
+// Runs of whitespace of every length, ended by every kind of byte, met at
+// every offset of a sixteen-byte block.
+TEST(JsonReaderFastPath, WideSpaceSkipStopsWherePlainOneDoes) {
+  std::mt19937_64 rng(13);
+  static constexpr char kBytes[] = {' ', ' ', ' ', '\n', '\t', '\r', 'a', '"', '{', 0x00, 0x0B, 0x0C, '\x80', '\xA0'};
+  for (int i = 0; i < 20000; ++i) {
+    std::string s;
+    for (std::uint64_t n = rng() % 70; s.size() < n;) s += kBytes[rng() % (rng() % 8 == 0 ? std::size(kBytes) : 6)];
+    for (std::size_t from = 0; from <= s.size(); ++from) {
+      const char* b = s.data() + from;
+      const char* e = s.data() + s.size();
+      ASSERT_EQ(detail::space_end(b, e), detail::space_end_plain(b, e)) << i << " from " << from;
+    }
+  }
+}
+
+// Number texts of every shape the grammar allows and many it does not:
+// digit runs of 0 to 26 around the word boundaries, leading zeros, signs,
+// points and exponents, cut short anywhere.
+std::string random_number(std::mt19937_64& rng) {
+  auto digits = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('0' + (rng() % 3 == 0 ? 9 : rng() % 10));
+    return s;
+  };
+  static constexpr std::size_t kLengths[] = {0, 1, 1, 2, 3, 7, 8, 9, 15, 16, 17, 18, 19, 20, 23, 24, 25, 26};
+  auto length = [&] { return kLengths[rng() % std::size(kLengths)]; };
+  std::string s;
+  if (rng() % 2) s += '-';
+  switch (rng() % 4) {
+    case 0: s += '0'; break;
+    case 1: s += digits(length()); break;
+    default: s += static_cast<char>('1' + rng() % 9) + digits(length()); break;
+  }
+  if (rng() % 3 != 0) {
+    s += '.';
+    if (rng() % 3 == 0) s += std::string(rng() % 20, '0');
+    s += digits(length());
+  }
+  if (rng() % 6 == 0) {
+    s += rng() % 2 ? 'e' : 'E';
+    if (rng() % 2) s += rng() % 2 ? '-' : '+';
+    s += digits(rng() % 4);
+  }
+  if (rng() % 20 == 0) s.resize(rng() % (s.size() + 1));
+  return s;
+}
+
+// Integers at the edges of the kinds: 2^53, 2^63 and 2^64 and their
+// neighbours, with and without a sign.
+TEST(JsonReaderFastPath, NumbersAtKindEdges) {
+  static constexpr std::string_view kEdges[] = {
+      "0",
+      "-0",
+      "0.0",
+      "-0.0",
+      "9007199254740992",
+      "9007199254740993",
+      "9007199254740992.5",
+      "9223372036854775807",
+      "9223372036854775808",
+      "9223372036854775809",
+      "18446744073709551615",
+      "18446744073709551616",
+      "9999999999999999999",
+      "99999999999999999999",
+      "1234567890123456789.0",
+      "0.1234567890123456789",
+      "0.00000000000000000000001",
+      "1.7976931348623157",
+      "4.9406564584124654",
+      "123456789012345678",
+      "1234567890123456.7",
+      "12345678.12345678",
+      "00",
+      "-",
+      "1.",
+      "-.5",
+      "1.e5",
+      "01.5",
+  };
+  const std::string padding(70, ' ');
+  for (std::string_view n : kEdges) {
+    for (const std::string sign : {"", "-"}) {
+      const std::string text = sign + std::string(n);
+      expect_same_reading(text);
+      expect_same_reading("[" + text + "]");
+      expect_same_reading("[" + text + "," + padding + "1]");
+      expect_same_reading("{\"k\":" + text + "}" + padding);
+    }
+  }
+}
+
+TEST(JsonReaderFastPath, RandomNumbersReadAsThePlainReaderReadsThem) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 25000; ++i) {
+    const std::string n = random_number(rng);
+    // Alone (the text ends with the number), then followed by whatever the
+    // grammar may put after a number, with room for wide reads and without.
+    expect_same_reading(n);
+    static constexpr std::string_view kAfter[] = {",", "]", "}", " ", "x", "\"", ".", "e", "0"};
+    const std::string tail(rng() % 81, ' ');
+    expect_same_reading("[" + n + std::string(kAfter[rng() % std::size(kAfter)]) + tail + "]");
+    expect_same_reading("{\"a\":" + n + "," + tail + "\"b\":" + n + "}");
+  }
+}
+
+// Whole texts: objects with keys in order, out of order and repeated,
+// strings with escapes and multi-byte characters, arrays, whitespace of
+// every kind between tokens; then the same texts broken at a random byte.
+std::string random_text(std::mt19937_64& rng, int depth) {
+  static constexpr std::string_view kSpace[] = {
+      "", "", "", " ", "\n  ", "\t", "\r\n", "    ", "\n                                        ",
+      "\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t", " \r\n \t                 \n"};
+  auto ws = [&] { return std::string(kSpace[rng() % std::size(kSpace)]); };
+  static constexpr std::string_view kKeys[] = {"a",      "b",     "id",        "name", "x\\u00e9",
+                                               "longer key than fourteen", "\\n", "type", "z", ""};
+  switch (depth <= 0 ? rng() % 4 : rng() % 6) {
+    case 0: return random_number(rng);
+    case 1: {
+      static constexpr std::string_view kStrings[] = {
+          "\"\"", "\"plain\"", "\"tag \\\"5\\\"\\n\"", "\"r\xc3\xa9sum\xc3\xa9 \xe2\x80\x94 a longer string\"",
+          "\"\\ud83d\\ude00\"", "\"a string of more than sixteen bytes\""};
+      return std::string(kStrings[rng() % std::size(kStrings)]);
+    }
+    case 2: return rng() % 2 ? "true" : "null";
+    case 3: return "false";
+    case 4: {
+      std::string s = "[" + ws();
+      for (std::uint64_t i = 0, n = rng() % 6; i < n; ++i) {
+        if (i != 0) s += ws() + "," + ws();
+        s += random_text(rng, depth - 1);
+      }
+      return s + ws() + "]";
+    }
+    default: {
+      std::string s = "{" + ws();
+      for (std::uint64_t i = 0, n = rng() % 6; i < n; ++i) {
+        if (i != 0) s += ws() + "," + ws();
+        s += "\"" + std::string(kKeys[rng() % std::size(kKeys)]) + "\"" + ws() + ":" + ws();
+        s += random_text(rng, depth - 1);
+      }
+      return s + ws() + "}";
+    }
+  }
+}
+
+TEST(JsonReaderFastPath, RandomTextsAndBrokenTextsReadAlike) {
+  std::mt19937_64 rng(12);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = random_text(rng, 4);
+    expect_same_reading(text);
+    if (text.empty()) continue;
+    std::string broken = text;
+    const std::size_t at = rng() % broken.size();
+    switch (rng() % 3) {
+      case 0: broken.resize(at); break;
+      case 1: broken[at] = "{}[],:\"\\ 0-.e"[rng() % 14]; break;
+      default: broken.erase(at, 1); break;
+    }
+    expect_same_reading(broken);
+  }
+}
+
+// Objects of up to 60 keys in any order, repeated keys among them: inline
+// keys that differ in their last byte or only in trailing zero bytes, and
+// keys long enough to live in the arena. Sorted as the plain reader sorts
+// them, the last of each repeated key kept.
+TEST(JsonReaderFastPath, KeysSortLikeThePlainReader) {
+  static constexpr std::string_view kKeys[] = {"",
+                                               "a",
+                                               "a\\u0000",
+                                               "a\\u0000\\u0000",
+                                               "ab",
+                                               "abcdefgh",
+                                               "abcdefgi",
+                                               "abcdefghijklmn",
+                                               "abcdefghijklmo",
+                                               "abcdefghijklmno",
+                                               "abcdefghijklmnop and more",
+                                               "\xc3\xa9",
+                                               "\x7f",
+                                               "z",
+                                               "Z"};
+  std::mt19937_64 rng(14);
+  for (int i = 0; i < 4000; ++i) {
+    std::string text = "{";
+    for (std::uint64_t k = 0, n = rng() % 61; k < n; ++k) {
+      if (k != 0) text += ',';
+      std::string key(kKeys[rng() % std::size(kKeys)]);
+      if (rng() % 3 == 0) key += std::to_string(rng() % 50);
+      text += "\"" + key + "\":" + std::to_string(k);
+    }
+    text += "}";
+    expect_same_reading(text);
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::base::json

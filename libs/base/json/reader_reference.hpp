@@ -1,0 +1,19 @@
+#pragma once
+
+// Internal to the JSON engine and its tests: the readers with their fast
+// paths turned off (numbers read by the general routine, whitespace and
+// punctuation met one test at a time). They read each text exactly as
+// `parse` and `parse_content` must (same values, same errors at the same
+// positions), so tests can compare the two.
+
+#include <expected>
+#include <string_view>
+
+#include "base/json/reader.hpp"
+
+namespace sketvane::base::json::detail {
+
+[[nodiscard]] std::expected<Value, Error> parse_reference(std::string_view text, ParseOptions options = {});
+[[nodiscard]] std::expected<Content, Error> parse_content_reference(std::string_view text);
+
+}  // namespace sketvane::base::json::detail

@@ -1,0 +1,374 @@
+// The writers' fast paths against plain references that share none of their
+// code: number text laid out here from the standard library's shortest
+// digits, integers from std::to_chars, strings escaped byte by byte, and
+// whole values written by a small recursive writer.
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "base/json/escape_test_support.hpp"
+#include "base/json/number_text.hpp"
+#include "base/json/reader.hpp"
+#include "base/json/text_out.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
+#include "base/numbers.hpp"
+
+namespace sketvane::base::json {
+namespace {
+
+// The layout rules written out plainly from std::to_chars's shortest digits:
+// plain decimal when the first digit's power of ten p lies in [lo, hi],
+// otherwise d[.ddd]e±x; zero as "0.0".
+template <class F>
+std::string reference_number(F v, int lo, int hi) {
+  const ShortestDecimal d = shortest_decimal_reference(v);
+  std::string digits(d.digits, static_cast<std::size_t>(d.count));
+  std::string out = d.negative ? "-" : "";
+  if (digits == "0") return out + "0.0";
+  const int p = d.exponent;
+  const int n = d.count;
+  if (p >= lo && p <= hi) {
+    if (p < 0) return out + "0." + std::string(static_cast<std::size_t>(-p - 1), '0') + digits;
+    if (n <= p + 1) return out + digits + std::string(static_cast<std::size_t>(p + 1 - n), '0') + ".0";
+    return out + digits.substr(0, static_cast<std::size_t>(p + 1)) + "." + digits.substr(static_cast<std::size_t>(p + 1));
+  }
+  out += digits.substr(0, 1);
+  if (n > 1) out += "." + digits.substr(1);
+  return out + (p < 0 ? "e-" : "e+") + std::to_string(std::abs(p));
+}
+
+std::string fast_f64(double v) {
+  char buf[detail::kMaxNumberText];
+  return std::string(buf, detail::put_f64(buf, v));
+}
+std::string plain_f64(double v) {
+  char buf[detail::kMaxNumberText];
+  return std::string(buf, detail::put_f64_plain(buf, v));
+}
+std::string fast_f32(float v) {
+  char buf[detail::kMaxNumberText];
+  return std::string(buf, detail::put_f32(buf, v));
+}
+
+double from_bits(std::uint64_t b) {
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+
+// Every kind of double a writer meets: random bit patterns, subnormals,
+// powers of ten and their neighbours, whole numbers (inside and beyond
+// 2^53), the integer extremes as doubles, short decimals and full-precision
+// values at every magnitude.
+TEST(JsonWriterFastPath, F64TextMatchesReferences) {
+  std::mt19937_64 rng(11);
+  auto check = [](double v) {
+    if (!std::isfinite(v)) return;
+    const std::string fast = fast_f64(v);
+    ASSERT_EQ(fast, reference_number(v, -5, 15)) << fast;
+    ASSERT_EQ(fast, plain_f64(v)) << fast;
+  };
+  static constexpr double kEdges[] = {0.0,
+                                      1.0,
+                                      0.1,
+                                      0.00001,
+                                      0.000009999999999999999,
+                                      1e15,
+                                      1e16,
+                                      9007199254740992.0,
+                                      9007199254740993.0,
+                                      999999999999999.9,
+                                      9999999999999998.0,
+                                      1e-7,
+                                      5e-324,
+                                      2.2250738585072014e-308,
+                                      2.2250738585072009e-308,
+                                      1.7976931348623157e308,
+                                      static_cast<double>(std::numeric_limits<std::uint64_t>::max()),
+                                      static_cast<double>(std::numeric_limits<std::int64_t>::min()),
+                                      static_cast<double>(std::numeric_limits<std::int64_t>::max()),
+                                      123456789012345678.0,
+                                      0.30000000000000004};
+  for (double v : kEdges) {
+    for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e308)}) {
+      check(w);
+      check(-w);
+    }
+  }
+  for (int e = -324; e <= 308; ++e) {
+    const double p = std::pow(10.0, e);
+    check(p);
+    check(std::nextafter(p, 0.0));
+    check(std::nextafter(p, 1e308));
+    check(-3 * p);
+  }
+  for (int i = 0; i < 300000; ++i) {
+    double v = 0;
+    switch (i % 6) {
+      case 0:  // any finite bit pattern
+        v = from_bits(rng());
+        if (!std::isfinite(v)) continue;
+        break;
+      case 1:  // subnormal
+        v = from_bits(rng() & ((std::uint64_t{1} << 52) - 1) >> (rng() % 52));
+        break;
+      case 2:  // whole numbers of every size
+        v = static_cast<double>(rng() >> (rng() % 64));
+        break;
+      case 3:  // short decimals
+        v = static_cast<double>(rng() % 10000000) / std::pow(10.0, static_cast<int>(rng() % 12));
+        break;
+      case 4:  // full precision across magnitudes
+        v = static_cast<double>(rng() >> 11) / 9007199254740992.0 * std::pow(10.0, static_cast<int>(rng() % 40) - 20);
+        break;
+      default:  // floats widened, as 32-bit fields are stored
+        v = static_cast<double>(static_cast<float>(static_cast<double>(rng() >> 11) / 9007199254740992.0));
+    }
+    check(rng() % 2 ? v : -v);
+  }
+}
+
+TEST(JsonWriterFastPath, F32TextMatchesReferences) {
+  std::mt19937_64 rng(12);
+  auto check = [](float v) {
+    const std::string fast = fast_f32(v);
+    ASSERT_EQ(fast, reference_number(v, -6, 12)) << fast;
+    char buf[detail::kMaxNumberText];
+    ASSERT_EQ(fast, std::string(buf, detail::put_f32_plain(buf, v))) << fast;
+  };
+  for (float v : {0.0f, 1.0f, 1e12f, 1e13f, 1e-6f, 1e-7f, 16777216.0f, 16777217.0f, 1e-45f, 3.4028235e38f, 0.1f}) {
+    check(v);
+    check(-v);
+  }
+  for (int i = 0; i < 200000; ++i) {
+    const auto b = static_cast<std::uint32_t>(rng());
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    if (!std::isfinite(v)) continue;
+    check(v);
+    check(static_cast<float>(rng() % 100000) / 100.0f);
+  }
+}
+
+TEST(JsonWriterFastPath, IntegerTextMatchesToChars) {
+  std::mt19937_64 rng(13);
+  auto check_u = [](std::uint64_t v) {
+    char a[detail::kMaxNumberText];
+    char b[32];
+    ASSERT_EQ(std::string(a, detail::put_u64(a, v)), std::string(b, std::to_chars(b, b + 32, v).ptr));
+  };
+  auto check_i = [](std::int64_t v) {
+    char a[detail::kMaxNumberText];
+    char b[32];
+    ASSERT_EQ(std::string(a, detail::put_i64(a, v)), std::string(b, std::to_chars(b, b + 32, v).ptr));
+  };
+  check_u(0);
+  check_u(std::numeric_limits<std::uint64_t>::max());
+  check_i(0);
+  check_i(std::numeric_limits<std::int64_t>::min());
+  check_i(std::numeric_limits<std::int64_t>::max());
+  for (std::uint64_t p = 1; p <= 10000000000000000000ull; p *= 10) {
+    for (std::uint64_t v : {p - 1, p, p + 1, 2 * p - 1}) {
+      check_u(v);
+      check_i(static_cast<std::int64_t>(v));
+      check_i(-static_cast<std::int64_t>(v));
+    }
+    if (p == 10000000000000000000ull) break;
+  }
+  for (std::uint64_t v = 0; v < 100000; ++v) check_u(v);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t v = rng() >> (rng() % 64);
+    check_u(v);
+    check_i(static_cast<std::int64_t>(v));
+  }
+}
+
+using test_support::plain_quoted;
+
+// Strings of every length around the inline limit and the block size, with
+// control bytes, quotes, backslashes, DEL and non-ASCII at any place: whole
+// UTF-8 sequences, or with `any_bytes` also stray bytes, which the writers
+// pass through as they are (the reader refuses them).
+std::string random_string(std::mt19937_64& rng, bool any_bytes) {
+  static constexpr std::string_view kSpecial[] = {"\"", "\\", std::string_view("\0", 1), "\x01", "\b", "\t", "\n",
+                                                  "\f", "\r", "\x1f", " ", "\x7f", "/", "\xc3\xa9",
+                                                  "\xe2\x80\x94", "\xf0\x9f\x98\x80"};
+  static constexpr std::string_view kStray[] = {"\x80", "\xc3", "\xff"};
+  const std::size_t n = rng() % 4 == 0 ? rng() % 80 : rng() % 20;
+  const unsigned odds = 1 + static_cast<unsigned>(rng() % 30);
+  std::string s;
+  while (s.size() < n) {
+    if (rng() % odds != 0) {
+      s += static_cast<char>(0x20 + rng() % 0x5F);
+    } else if (any_bytes && rng() % 4 == 0) {
+      s += kStray[rng() % std::size(kStray)];
+    } else {
+      s += kSpecial[rng() % std::size(kSpecial)];
+    }
+  }
+  return s;
+}
+
+// A plain recursive writer, the reference for the tree walks.
+void reference_write(std::string& out, const Value& v, std::string_view indent, bool pretty, std::size_t level) {
+  auto line = [&](std::size_t depth) {
+    if (!pretty) return;
+    out += '\n';
+    for (std::size_t i = 0; i < depth; ++i) out += indent;
+  };
+  switch (v.kind()) {
+    case Kind::Null: out += "null"; return;
+    case Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
+    case Kind::U64: out += std::to_string(v.as_u64()); return;
+    case Kind::I64: out += std::to_string(v.as_i64()); return;
+    case Kind::F64: out += reference_number(v.as_f64(), -5, 15); return;
+    case Kind::String: out += plain_quoted(v.as_string()); return;
+    case Kind::Array: {
+      const ArrayView a = v.as_array();
+      out += '[';
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i != 0) out += ',';
+        line(level + 1);
+        reference_write(out, a[i], indent, pretty, level + 1);
+      }
+      if (!a.empty()) line(level);
+      out += ']';
+      return;
+    }
+    case Kind::Object: {
+      const ObjectView o = v.as_object();
+      out += '{';
+      bool first = true;
+      for (const Member& m : o) {
+        if (!first) out += ',';
+        first = false;
+        line(level + 1);
+        out += plain_quoted(m.key.view());
+        out += pretty ? ": " : ":";
+        reference_write(out, m.value, indent, pretty, level + 1);
+      }
+      if (!first) line(level);
+      out += '}';
+      return;
+    }
+  }
+}
+
+Value random_value(std::mt19937_64& rng, int depth, bool any_bytes) {
+  const unsigned pick = static_cast<unsigned>(rng() % (depth > 0 ? 10 : 8));
+  switch (pick) {
+    case 0: return Value(nullptr);
+    case 1: return Value(rng() % 2 == 0);
+    case 2: return Value(rng() >> (rng() % 64));
+    case 3: return Value(-static_cast<std::int64_t>(rng() >> (1 + rng() % 63)) - 1);
+    case 4:
+    case 5: {
+      double d = from_bits(rng());
+      if (!std::isfinite(d)) d = static_cast<double>(rng() % 100000) / 100;
+      return Value::f64_or_null(d);
+    }
+    case 6:
+    case 7: return Value(random_string(rng, any_bytes));
+    case 8: {
+      Array a;
+      for (std::uint64_t i = 0, n = rng() % 6; i < n; ++i) a.push_back(random_value(rng, depth - 1, any_bytes));
+      return Value(std::move(a));
+    }
+    default: {
+      Object o;
+      for (std::uint64_t i = 0, n = rng() % 6; i < n; ++i) o.insert(random_string(rng, any_bytes), random_value(rng, depth - 1, any_bytes));
+      return Value(std::move(o));
+    }
+  }
+}
+
+// Whole values, built in memory and read back from text (whose strings live
+// in an arena), compact and pretty at several indent units, appended to
+// text already there.
+TEST(JsonWriterFastPath, TreesMatchPlainRecursiveWriter) {
+  std::mt19937_64 rng(14);
+  for (int i = 0; i < 3000; ++i) {
+    const bool any_bytes = i % 2 == 1;
+    const Value built = random_value(rng, 5, any_bytes);
+    std::string expected;
+    reference_write(expected, built, "", false, 0);
+    ASSERT_EQ(to_string(built), expected);
+    for (std::string_view unit : {"  ", "\t", " \t", "                    "}) {
+      std::string pretty;
+      reference_write(pretty, built, unit, true, 0);
+      ASSERT_EQ(to_pretty_string(built, unit), pretty);
+    }
+    if (any_bytes) continue;
+    auto parsed = parse(expected);
+    ASSERT_TRUE(parsed.has_value()) << expected;
+    ASSERT_EQ(to_string(*parsed), expected);
+
+    std::string prefixed = "prefix";
+    append_compact(prefixed, *parsed);
+    ASSERT_EQ(prefixed, "prefix" + expected);
+
+    for (std::string_view unit : {"  ", "\t", " \t", "                    "}) {
+      std::string pretty;
+      reference_write(pretty, built, unit, true, 0);
+      ASSERT_EQ(to_pretty_string(*parsed, unit), pretty);
+      std::string appended = "x";
+      append_pretty(appended, *parsed, unit);
+      ASSERT_EQ(appended, "x" + pretty);
+    }
+  }
+}
+
+// The streaming writer, with values nested at a depth, against the same
+// reference.
+TEST(JsonWriterFastPath, TextWriterMatchesPlainRecursiveWriter) {
+  std::mt19937_64 rng(15);
+  for (int i = 0; i < 1000; ++i) {
+    const Value v = random_value(rng, 4, false);
+    const std::string key = random_string(rng, false);
+    const double d = from_bits(rng());
+    const std::string s = random_string(rng, false);
+    for (std::string_view unit : {"", "  ", "\t\t"}) {
+      TextWriter w(unit);
+      w.begin_object();
+      w.key(key);
+      w.begin_array();
+      w.value(v);
+      if (std::isfinite(d)) w.f64(d);
+      w.u64(rng());
+      w.i64(static_cast<std::int64_t>(rng()));
+      w.string(s);
+      w.boolean(true);
+      w.null();
+      w.end_array();
+      w.end_object();
+      auto text = std::move(w).finish();
+      ASSERT_TRUE(text.has_value());
+      // Read back and written by the reference: the same text.
+      auto back = parse(*text);
+      ASSERT_TRUE(back.has_value()) << *text;
+      const ObjectView o = back->as_object();
+      ASSERT_EQ(o.size(), 1u);
+      ASSERT_EQ(o.begin()->key.view(), key);
+      std::string expected;
+      reference_write(expected, *back, unit, !unit.empty(), 0);
+      ASSERT_EQ(*text, expected);
+    }
+    // A 32-bit float at its own precision.
+    const float f = static_cast<float>(static_cast<double>(rng() % 1000000) / 1000);
+    TextWriter w;
+    w.f32(f);
+    char buf[detail::kMaxNumberText];
+    ASSERT_EQ(*std::move(w).finish(), std::string(buf, detail::put_f32_plain(buf, f)));
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::base::json
