@@ -2,11 +2,16 @@
 // layers, on large documents.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "doc/tree/tree.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
 #include "engine/registry.hpp"
+#include "engine/undo.hpp"
 #include "pathops/commit.hpp"
 
 namespace {
@@ -62,7 +67,61 @@ void BM_DispatchTrivialEdit(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_DispatchTrivialEdit)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DispatchTrivialEdit)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// A nudge with its commit and undo step, then the undo: the cost of one edit
+// should hardly grow with the document. Kept out of line so that a profiler
+// can count exactly these calls.
+[[gnu::noinline]] void edit_and_undo(Engine& e, const json::Value& args) {
+  auto r = engine::execute_command(e, "bench.nudge", args);
+  benchmark::DoNotOptimize(r);
+  auto u = engine::undo(e);
+  benchmark::DoNotOptimize(u);
+}
+
+void BM_EditAndUndo(benchmark::State& state) {
+  Engine e = Engine::from_document(big_document(static_cast<int>(state.range(0))));
+  e.commands = &bench_registry();
+  const json::Value args(json::Object{{"id", 3}});
+  // Settles the allocator after the build (freeing the build's change set
+  // leaves one-off work for the first large allocation).
+  for (int i = 0; i < 200; ++i) {
+    (void)engine::execute_command(e, "bench.nudge", args);
+    (void)engine::undo(e);
+  }
+  for (auto _ : state) edit_and_undo(e, args);
+}
+BENCHMARK(BM_EditAndUndo)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// Resident set size of the process in bytes.
+std::size_t resident_bytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long pages = 0, resident = 0;
+  const int got = std::fscanf(f, "%lu %lu", &pages, &resident);
+  std::fclose(f);
+  return got == 2 ? resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Memory per layer of a document of plain rectangles: heap bytes in use (as
+// the allocator counts them) and the growth of the resident set.
+void BM_BytesPerLayer(benchmark::State& state) {
+  const int layers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t rss_before = resident_bytes();
+    doc::Document d = big_document(layers);
+    const std::size_t after = mallinfo2().uordblks;
+    const std::size_t rss_after = resident_bytes();
+    state.counters["rss_per_layer"] =
+        (static_cast<double>(rss_after) - static_cast<double>(rss_before)) / layers;
+    benchmark::DoNotOptimize(d);
+    state.counters["bytes_per_layer"] = static_cast<double>(after - before) / layers;
+    state.counters["sizeof_Node"] = static_cast<double>(sizeof(doc::Node));
+  }
+}
+BENCHMARK(BM_BytesPerLayer)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CommitChangedLayers(benchmark::State& state) {
   const doc::Document old = big_document(100'000);

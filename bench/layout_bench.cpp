@@ -70,7 +70,7 @@ LayoutTree nested_frames(std::size_t layers, std::size_t fanout, bool filling) {
       }
       const NodeId f = add(d, NodeType::Frame, parent, 10, 10);
       give_layout(d, f, parent_row ? LayoutMode::Vertical : LayoutMode::Horizontal);
-      doc::ChildLayout& cl = (*d.node_mut(f))->child_layout;
+      doc::ChildLayout& cl = (*d.node_mut(f))->child_layout.mut();
       cl.sizing_h = filling ? Sizing::Fill : Sizing::Hug;
       cl.sizing_v = filling ? Sizing::Fill : Sizing::Hug;
       open.push_back(f);
@@ -97,7 +97,7 @@ LayoutTree chain(std::size_t layers) {
     if ((i - 1) % kChainDepth == 0) parent = t.top;
     const NodeId f = add(d, NodeType::Frame, parent, 10, 10);
     give_layout(d, f, LayoutMode::Horizontal);
-    (*d.node_mut(f))->child_layout.sizing_h = Sizing::Fill;
+    (*d.node_mut(f))->child_layout.mut().sizing_h = Sizing::Fill;
     parent = f;
   }
   d.take_changed();
@@ -111,11 +111,11 @@ LayoutTree wide_frame(std::size_t children, LayoutMode mode) {
   doc::Document& d = *t.doc;
   t.top = add(d, NodeType::Frame, 1, 2000, 2000);
   give_layout(d, t.top, mode);
-  (*d.node_mut(t.top))->layout->wrap = true;
-  (*d.node_mut(t.top))->layout->grid_columns = 100;
+  (*d.node_mut(t.top))->layout.mut()->wrap = true;
+  (*d.node_mut(t.top))->layout.mut()->grid_columns = 100;
   for (std::size_t i = 0; i < children; ++i) {
     const NodeId r = add(d, NodeType::Rectangle, t.top, 10 + static_cast<double>(i % 13), 12);
-    if (i % 3 == 0) (*d.node_mut(r))->child_layout.sizing_h = Sizing::Fill;
+    if (i % 3 == 0) (*d.node_mut(r))->child_layout.mut().sizing_h = Sizing::Fill;
   }
   d.take_changed();
   return t;

@@ -236,7 +236,7 @@ std::optional<std::pair<NodeId, std::uint32_t>> selected_guide(const OpenDoc& ta
     if (t != T::Frame && t != T::Component && t != T::ComponentSet && t != T::Instance) return std::nullopt;
     if (doc::page_of(d, owner_id) != tab.page) return std::nullopt;
     if (doc::top_level_frame(d, owner_id) != owner_id) return std::nullopt;
-    count = owner->guides.size();
+    count = owner->rare().guides.size();
   }
   if (index >= count) return std::nullopt;
   return tab.edit.selected_guide;

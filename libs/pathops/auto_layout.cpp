@@ -85,8 +85,9 @@ void size_text_child(detail::LayoutRun& run, NodeId id) {
   const doc::Node* n = run.doc.node(id);
   const doc::TextData* t = n ? n->as<doc::NodeKind::Text>() : nullptr;
   if (!t) return;
-  const bool measured = t->auto_resize == doc::TextAutoResize::WidthAndHeight ||
-                        (t->auto_resize == doc::TextAutoResize::Height && n->child_layout.sizing_h == Sizing::Hug);
+  const bool measured =
+      t->auto_resize == doc::TextAutoResize::WidthAndHeight ||
+      (t->auto_resize == doc::TextAutoResize::Height && n->child_layout->sizing_h == Sizing::Hug);
   if (!measured) return;
   const doc::ChildLayout cl = n->child_layout;
   const std::optional<TextSize> size = measure_auto_size(run.measure, run.doc, id);
@@ -191,10 +192,10 @@ double inset_value(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
 Insets frame_insets(const doc::Node& frame, const doc::AutoLayout& layout) {
   std::array<double, 4> stroke{0, 0, 0, 0};
   const bool visible_stroke = std::ranges::any_of(frame.strokes, [](const doc::Paint& p) { return p.visible; });
-  if (layout.strokes_included && visible_stroke && frame.stroke.weight > 0 &&
-      frame.stroke.align == doc::StrokeAlign::Inside) {
-    stroke = frame.stroke.sides.value_or(std::array<double, 4>{frame.stroke.weight, frame.stroke.weight,
-                                                               frame.stroke.weight, frame.stroke.weight});
+  if (layout.strokes_included && visible_stroke && frame.stroke->weight > 0 &&
+      frame.stroke->align == doc::StrokeAlign::Inside) {
+    stroke = frame.stroke->sides.value_or(std::array<double, 4>{frame.stroke->weight, frame.stroke->weight,
+                                                                frame.stroke->weight, frame.stroke->weight});
   }
   const auto& pad = layout.padding;
   return {inset_value(stroke[0]) + inset_value(pad[0]), inset_value(stroke[1]) + inset_value(pad[1]),
@@ -208,7 +209,7 @@ std::vector<NodeId> layout_children(const doc::Document& doc, NodeId node) {
   out.reserve(n->children.size());
   for (NodeId c : n->children) {
     const doc::Node* child = doc.node(c);
-    if (child && child->visible && !child->child_layout.absolute) out.push_back(c);
+    if (child && child->visible && !child->child_layout->absolute) out.push_back(c);
   }
   return out;
 }
@@ -556,15 +557,15 @@ bool normalize_node_sizing(doc::Document& doc, NodeId id) {
   if (!n) return false;
   const doc::Node* parent = n->parent ? doc.node(*n->parent) : nullptr;
   const bool flow_parent =
-      parent && !n->child_layout.absolute && is_frame_kind(parent->type()) && parent->layout.has_value();
+      parent && !n->child_layout->absolute && is_frame_kind(parent->type()) && parent->layout.has_value();
   const bool can_hug = n->is(NodeType::Text) || (is_frame_kind(n->type()) && n->layout.has_value());
   auto axis = [&](Sizing s, Sizing parent_s) {
     if (s == Sizing::Hug) return can_hug ? Sizing::Hug : Sizing::Fixed;
     if (s == Sizing::Fill) return flow_parent && parent_s != Sizing::Hug ? Sizing::Fill : Sizing::Fixed;
     return Sizing::Fixed;
   };
-  Sizing h = axis(n->child_layout.sizing_h, parent ? parent->child_layout.sizing_h : Sizing::Fixed);
-  Sizing v = axis(n->child_layout.sizing_v, parent ? parent->child_layout.sizing_v : Sizing::Fixed);
+  Sizing h = axis(n->child_layout->sizing_h, parent ? parent->child_layout->sizing_h : Sizing::Fixed);
+  Sizing v = axis(n->child_layout->sizing_v, parent ? parent->child_layout->sizing_v : Sizing::Fixed);
   if (const auto* t = n->as<doc::NodeKind::Text>()) {
     switch (t->auto_resize) {
       case doc::TextAutoResize::WidthAndHeight:
@@ -581,11 +582,11 @@ bool normalize_node_sizing(doc::Document& doc, NodeId id) {
         break;
     }
   }
-  if (h == n->child_layout.sizing_h && v == n->child_layout.sizing_v) return false;
+  if (h == n->child_layout->sizing_h && v == n->child_layout->sizing_v) return false;
   doc::Node* m = doc.get_node_mut(id);
   if (!m) return false;
-  m->child_layout.sizing_h = h;
-  m->child_layout.sizing_v = v;
+  m->child_layout.mut().sizing_h = h;
+  m->child_layout.mut().sizing_v = v;
   return true;
 }
 

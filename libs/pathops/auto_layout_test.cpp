@@ -199,14 +199,14 @@ TEST(AutoLayoutInsets, HuggingFrameWithoutChildrenShrinksToInsets) {
     t.child(f).sizing_h = Sizing::Hug;
     t.child(f).sizing_v = Sizing::Hug;
     doc::Node& n = t.edit(f);
-    n.strokes.clear();
+    n.strokes.mut().clear();
     if (c.stroke_paint) {
-      n.strokes.push_back(doc::solid_paint({0, 0, 0, 1}));
-      n.strokes.back().visible = c.paint_visible;
+      n.strokes.mut().push_back(doc::solid_paint({0, 0, 0, 1}));
+      n.strokes.mut().back().visible = c.paint_visible;
     }
-    n.stroke.weight = 5;
-    n.stroke.align = c.align;
-    n.stroke.sides = c.sides;
+    n.stroke.mut().weight = 5;
+    n.stroke.mut().align = c.align;
+    n.stroke.mut().sides = c.sides;
     t.run(f);
     EXPECT_EQ(t.w(f), c.want_w);
     EXPECT_EQ(t.h(f), c.want_h);
@@ -619,8 +619,8 @@ TEST(NormalizeSizing, ModesFollowWhatTheLayerCanDoWhereItSits) {
     t.child(n).absolute = c.absolute;
     const bool want_change = c.want_h != c.h || c.want_v != c.v;
     EXPECT_EQ(normalize_sizing(t.doc, p), want_change);
-    EXPECT_EQ(t.get(n).child_layout.sizing_h, c.want_h);
-    EXPECT_EQ(t.get(n).child_layout.sizing_v, c.want_v);
+    EXPECT_EQ(t.get(n).child_layout->sizing_h, c.want_h);
+    EXPECT_EQ(t.get(n).child_layout->sizing_v, c.want_v);
   }
 }
 

@@ -56,8 +56,8 @@ struct LayoutDoc {
   }
 
   doc::Node& edit(NodeId id) { return *doc.get_node_mut(id); }
-  doc::AutoLayout& layout(NodeId id) { return *edit(id).layout; }
-  doc::ChildLayout& child(NodeId id) { return edit(id).child_layout; }
+  doc::AutoLayout& layout(NodeId id) { return *edit(id).layout.mut(); }
+  doc::ChildLayout& child(NodeId id) { return edit(id).child_layout.mut(); }
   const doc::Node& get(NodeId id) const { return *doc.node(id); }
 
   double x(NodeId id) const { return get(id).transform.e; }

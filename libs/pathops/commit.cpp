@@ -10,6 +10,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
+#include "doc/tree/walk_limits.hpp"
 #include "pathops/auto_layout.hpp"
 #include "pathops/resize.hpp"
 
@@ -97,13 +98,16 @@ void refit_groups(Document& d, const std::vector<NodeId>& live, const std::vecto
 void run_auto_layout(Document& d, const Document& old, const std::vector<NodeId>& live,
                      const std::vector<NodeId>& p, const TextMeasure& measure, Problems& problems) {
   IdSet frames;
+  // The layer and its ancestors, each looked up once.
   auto add = [&](NodeId id) {
     const Node* n = d.node(id);
     if (!n) return;
     if (n->layout) frames.insert(id);
-    for (NodeId up : doc::ancestor_ids(d, id)) {
-      const Node* u = d.node(up);
-      if (u && u->layout) frames.insert(up);
+    for (std::size_t i = 0; n->parent && i <= doc::kMaxAncestors; ++i) {
+      const NodeId up = *n->parent;
+      n = d.node(up);
+      if (!n) break;
+      if (n->layout) frames.insert(up);
     }
   };
   for (NodeId id : live)
@@ -129,7 +133,7 @@ void run_auto_layout(Document& d, const Document& old, const std::vector<NodeId>
   }
 }
 
-bool ready_for_dev(const Node* n) { return n && n->dev_status == doc::DevStatus::ReadyForDev; }
+bool ready_for_dev(const Node* n) { return n && n->rare().dev_status == doc::DevStatus::ReadyForDev; }
 
 void track_dev_changes(Document& d, const Document& old, const IdSet& c) {
   IdSet marked;
@@ -137,16 +141,25 @@ void track_dev_changes(Document& d, const Document& old, const IdSet& c) {
     const Node* now = d.node(x);
     const Node* before = old.node(x);
     const Document& from = now ? d : old;
-    std::vector<NodeId> v{x};
-    for (NodeId up : doc::ancestor_ids(from, x)) v.push_back(up);
-    std::erase_if(v, [&](NodeId id) { return !(ready_for_dev(d.node(id)) && ready_for_dev(old.node(id))); });
+    // The layer and its ancestors (in `from`) that are ready for dev on both
+    // sides; one walk, each record looked up once per document.
+    std::vector<NodeId> v;
+    NodeId id = x;
+    const Node* cur = now ? now : before;
+    for (std::size_t i = 0; cur && i <= doc::kMaxAncestors + 1; ++i) {
+      const Node* in_d = &from == &d ? cur : d.node(id);
+      if (ready_for_dev(in_d) && ready_for_dev(id == x ? before : old.node(id))) v.push_back(id);
+      if (!cur->parent) break;
+      id = *cur->parent;
+      cur = from.node(id);
+    }
     if (v.empty()) continue;
     bool changed = !now || !before || !doc::node_content_eq(*now, *before);
     if (changed) marked.insert(v.begin(), v.end());
   }
   for (NodeId r : marked) {
     const Node* n = d.node(r);
-    if (!n || n->dev_changed) continue;
+    if (!n || n->rare().dev_changed) continue;
     std::vector<NodeId> ids = doc::subtree_ids(old, r);
     if (!ids.empty() && ids.size() <= kMaxDevSnapshotNodes) {
       auto snap = std::make_shared<doc::DevSnapshot>();
@@ -155,11 +168,11 @@ void track_dev_changes(Document& d, const Document& old, const IdSet& c) {
         if (const doc::NodeRef* ref = old.node_ref(id)) snap->nodes.push_back(ref->shared());
       d.dev_snapshots[r] = std::move(snap);
     }
-    if (Node* m = d.get_node_mut(r)) m->dev_changed = true;
+    if (Node* m = d.get_node_mut(r)) m->rare_mut().dev_changed = true;
   }
   std::erase_if(d.dev_snapshots, [&](const auto& entry) {
     const Node* n = d.node(entry.first);
-    return !n || n->dev_status != doc::DevStatus::ReadyForDev || !n->dev_changed;
+    return !n || n->rare().dev_status != doc::DevStatus::ReadyForDev || !n->rare().dev_changed;
   });
 }
 
@@ -168,15 +181,13 @@ void track_dev_changes(Document& d, const Document& old, const IdSet& c) {
 LayoutInputs layout_inputs(const Node& n) {
   // Every field of the layer record is named here, so adding a field to it
   // stops the build until someone decides whether auto layout reads it.
-  [[maybe_unused]] const auto& [id, name, kind, parent, children, visible, locked, opacity, blend, transform,
-                                width, height, fills, strokes, stroke, effects, corners, constraints, layout,
-                                child_layout, clip, is_mask, mask_type, grids, guides, exports, interactions,
-                                overflow, scroll_position, styles, bound, var_modes, bool_op,
-                                constrain_proportions, source, exposed, dev_status, dev_changed, dev_note,
-                                overrides, prop_refs, plugin_data, annotations, code_links, dev_resources] =
-      n;
-  return LayoutInputs(width, height, transform, visible, parent, children, layout, child_layout, stroke,
-                      strokes.size(), kind);
+  // The rare fields are one record, none of which auto layout reads.
+  [[maybe_unused]] const auto& [id, name, kind, parent, children, visible, locked, blend, clip, is_mask,
+                                mask_type, constrain_proportions, exposed, opacity, bool_op, constraints,
+                                transform, width, height, fills, strokes, stroke, effects, corners, layout,
+                                child_layout, source, rare_fields] = n;
+  return LayoutInputs(width, height, transform, visible, parent, children, layout.get(), child_layout.get(),
+                      stroke.get(), strokes.size(), kind.get());
 }
 
 bool layout_inputs_changed(const Node* a, const Node* b) {
@@ -197,7 +208,7 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
       const Node* n = d.node(id);
       if (!n) continue;
       const Node* o = old.node(id);
-      if (!o || n->var_modes != o->var_modes || n->parent != o->parent) {
+      if (!o || n->rare().var_modes != o->rare().var_modes || n->parent != o->parent) {
         for (NodeId sub : doc::subtree_ids(d, id)) s.insert(sub);
       } else {
         s.insert(id);
@@ -218,7 +229,7 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
   }
 
   drain(d, c);
-  {
+  if (steps.detach_edited_styles || steps.apply_text_styles) {
     auto live = live_ids(d, c);
     if (steps.detach_edited_styles) steps.detach_edited_styles(d, old, live);
     if (steps.apply_text_styles) steps.apply_text_styles(d, live);

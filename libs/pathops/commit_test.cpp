@@ -171,8 +171,8 @@ TEST(Commit, NestedAutoLayoutRunsInnermostFirst) {
     l.padding = {0, 0, 0, 0};
     doc::Node& n = *c.old.get_node_mut(f);
     n.layout = l;
-    n.child_layout.sizing_h = doc::Sizing::Hug;
-    n.child_layout.sizing_v = doc::Sizing::Hug;
+    n.child_layout.mut().sizing_h = doc::Sizing::Hug;
+    n.child_layout.mut().sizing_v = doc::Sizing::Hug;
     return f;
   };
   NodeId outer = hug_frame(1);
@@ -211,12 +211,12 @@ TEST(Commit, DevModeMarksAndSnapshots) {
   CommitDoc c;
   NodeId frame = c.add(c.old, NodeType::Frame, 1, 100, 100);
   NodeId child = c.add(c.old, NodeType::Rectangle, frame);
-  c.old.get_node_mut(frame)->dev_status = doc::DevStatus::ReadyForDev;
+  c.old.get_node_mut(frame)->rare_mut().dev_status = doc::DevStatus::ReadyForDev;
 
   Document d = c.edit();
   d.get_node_mut(child)->name = "edited";
   commit_document(d, c.old, CommitSteps{});
-  EXPECT_TRUE(d.node(frame)->dev_changed);
+  EXPECT_TRUE(d.node(frame)->rare().dev_changed);
   ASSERT_EQ(d.dev_snapshots.count(frame), 1u);
   const auto first = d.dev_snapshots.at(frame);
   ASSERT_EQ(first->nodes.size(), 2u);
@@ -232,7 +232,7 @@ TEST(Commit, DevModeMarksAndSnapshots) {
   Document old3 = d2;
   d2.changed.clear();
   Document d3 = d2;
-  d3.get_node_mut(frame)->dev_status = doc::DevStatus::Completed;
+  d3.get_node_mut(frame)->rare_mut().dev_status = doc::DevStatus::Completed;
   commit_document(d3, old3, CommitSteps{});
   EXPECT_EQ(d3.dev_snapshots.count(frame), 0u);
   EXPECT_TRUE(d3.changed.empty());
@@ -251,8 +251,8 @@ TEST(Commit, AutoLayoutThatCannotFinishIsReportedNotDropped) {
   NodeId inner = layout_frame(outer);
   // Children that fill their parent are laid out along with it, so the
   // loop below is followed.
-  c.old.get_node_mut(outer)->child_layout.sizing_h = doc::Sizing::Fill;
-  c.old.get_node_mut(inner)->child_layout.sizing_h = doc::Sizing::Fill;
+  c.old.get_node_mut(outer)->child_layout.mut().sizing_h = doc::Sizing::Fill;
+  c.old.get_node_mut(inner)->child_layout.mut().sizing_h = doc::Sizing::Fill;
   Document d = c.edit();
   d.get_node_mut(inner)->children.push_back(outer);  // outer is now inside itself
   CommitReport report = commit_document(d, c.old, CommitSteps{});
@@ -288,15 +288,15 @@ TEST(LayoutInputs, ExactlyTheGeometryAndStructureFieldsCount) {
       {"parent", [](doc::Node& n) { n.parent = 9; }, true},
       {"children", [](doc::Node& n) { n.children.push_back(7); }, true},
       {"layout", [](doc::Node& n) { n.layout = doc::AutoLayout{}; }, true},
-      {"child layout", [](doc::Node& n) { n.child_layout.sizing_h = doc::Sizing::Fill; }, true},
-      {"stroke", [](doc::Node& n) { n.stroke.weight += 1; }, true},
-      {"stroke count", [](doc::Node& n) { n.strokes.push_back(doc::Paint{}); }, true},
+      {"child layout", [](doc::Node& n) { n.child_layout.mut().sizing_h = doc::Sizing::Fill; }, true},
+      {"stroke", [](doc::Node& n) { n.stroke.mut().weight += 1; }, true},
+      {"stroke count", [](doc::Node& n) { n.strokes.mut().push_back(doc::Paint{}); }, true},
       {"kind", [](doc::Node& n) { n.kind = NodeKind::of_type(NodeType::Rectangle); }, true},
       {"name", [](doc::Node& n) { n.name = "other"; }, false},
       {"opacity", [](doc::Node& n) { n.opacity = 0.5f; }, false},
-      {"fills", [](doc::Node& n) { n.fills.push_back(doc::Paint{}); }, false},
+      {"fills", [](doc::Node& n) { n.fills.mut().push_back(doc::Paint{}); }, false},
       {"locked", [](doc::Node& n) { n.locked = true; }, false},
-      {"dev note", [](doc::Node& n) { n.dev_note = "x"; }, false},
+      {"dev note", [](doc::Node& n) { n.rare_mut().dev_note = "x"; }, false},
   };
   for (const auto& c : cases) {
     doc::Node n = base;
@@ -305,9 +305,9 @@ TEST(LayoutInputs, ExactlyTheGeometryAndStructureFieldsCount) {
   }
   // A stroke paint that changes without changing the count is not an input.
   doc::Node one = base;
-  one.strokes.push_back(doc::Paint{});
+  one.strokes.mut().push_back(doc::Paint{});
   doc::Node other = one;
-  other.strokes[0].opacity = 0.25f;
+  other.strokes.mut()[0].opacity = 0.25f;
   EXPECT_FALSE(layout_inputs_changed(&one, &other));
   EXPECT_TRUE(layout_inputs_changed(nullptr, &base));
 }

@@ -354,7 +354,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
     bool resized = false;
     for (const GridPlacement& p : g->placements) {
       const doc::Node* c = d.node(p.node);
-      if (!c || c->child_layout.sizing_h != Sizing::Fill) continue;
+      if (!c || c->child_layout->sizing_h != Sizing::Fill) continue;
       const doc::ChildLayout cl = c->child_layout;
       const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
       const double cw = clamp_size(x.end - x.start, cl.min_w, cl.max_w);

@@ -132,7 +132,7 @@ GridSnapLines layout_grid_snap_lines(const doc::Document& document, doc::NodeId 
        n = n->parent ? document.node(*n->parent) : nullptr) {
     chain.push_back(n->transform);
   }
-  return grid_snap_lines(node->grids, node->width, node->height, chain, page_transform);
+  return grid_snap_lines(node->rare().grids, node->width, node->height, chain, page_transform);
 }
 
 }  // namespace sketvane::pathops

@@ -150,7 +150,7 @@ TEST(GridSnapLines, FromTheDocument) {
   doc::testing::TestDoc t;
   const doc::NodeId parent = t.add(doc::NodeType::Frame, t.page, 0, 0, 500, 500);
   const doc::NodeId frame = t.add(doc::NodeType::Frame, parent, 20, 30, 100, 100);
-  t.edit(frame).grids = {bands(GridKind::Columns, 2, 10, 5, 0, GridAlign::Min)};
+  t.edit(frame).rare_mut().grids = {bands(GridKind::Columns, 2, 10, 5, 0, GridAlign::Min)};
   const geom::Transform page{1, 0, 0, 1, 20, 30};
   auto lines = layout_grid_snap_lines(t.doc, frame, page);
   EXPECT_THAT(lines.xs, ElementsAreArray({20.0, 30.0, 35.0, 45.0}));

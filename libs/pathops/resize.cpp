@@ -105,7 +105,7 @@ class TreeWalk {
   void resize_child(const WalkLevel& level, NodeId child) {
     const doc::Node* c = doc_.node(child);
     if (!c) return;
-    if (level.layout && !c->child_layout.absolute) return;
+    if (level.layout && !c->child_layout->absolute) return;
     const doc::Constraints cons = c->constraints;
     const geom::Transform t = c->transform;
     const double cw = c->width, ch = c->height;

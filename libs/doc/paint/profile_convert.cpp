@@ -61,10 +61,10 @@ void convert_actions(std::vector<Action>& actions, const Conversion& conv) {
 }  // namespace
 
 void convert_node_colors(Node& node, const Conversion& conv) {
-  convert_paints(node.fills, conv);
-  convert_paints(node.strokes, conv);
+  if (!node.fills.empty()) convert_paints(node.fills.mut(), conv);
+  if (!node.strokes.empty()) convert_paints(node.strokes.mut(), conv);
   convert_effects(node.effects, conv);
-  convert_grids(node.grids, conv);
+  if (!node.rare().grids.empty()) convert_grids(node.rare_mut().grids, conv);
   if (auto* page = node.as<NodeKind::Page>()) {
     convert(page->background, conv);
     convert(page->prototype.background, conv);
@@ -73,7 +73,9 @@ void convert_node_colors(Node& node, const Conversion& conv) {
     convert_text_style(text->style, conv);
     for (StyleRun& run : text->runs) convert_text_style(run.style, conv);
   }
-  for (Interaction& interaction : node.interactions) convert_actions(interaction.actions, conv);
+  if (!node.rare().interactions.empty()) {
+    for (Interaction& interaction : node.rare_mut().interactions) convert_actions(interaction.actions, conv);
+  }
 }
 
 void convert_style_colors(Style& style, const Conversion& conv) {

@@ -52,7 +52,7 @@ TEST(ColorProfileSwitch, ConvertsTheListedColoursOnly) {
   t.edit(r).effects = {Effect{shadow}, Effect{noise}};
   LayoutGrid grid;
   grid.color = kRed;
-  t.edit(r).grids = {grid};
+  t.edit(r).rare_mut().grids = {grid};
 
   Action::OpenOverlay overlay;
   overlay.background = kRed;
@@ -64,7 +64,7 @@ TEST(ColorProfileSwitch, ConvertsTheListedColoursOnly) {
                          {Action{overlay}}});
   Interaction interaction;
   interaction.actions = {Action{set_value}, Action{set_expr}, Action{cond}, Action{overlay}};
-  t.edit(r).interactions = {interaction};
+  t.edit(r).rare_mut().interactions = {interaction};
 
   auto& data = *t.edit(text).as<NodeKind::Text>();
   data.style.fills = std::vector<Paint>{solid_paint(kRed)};
@@ -99,8 +99,8 @@ TEST(ColorProfileSwitch, ConvertsTheListedColoursOnly) {
   expect_p3_red(std::get<Gradient>(rect.fills[1].kind).stops[0].color);
   expect_p3_red(std::get<DropShadow>(rect.effects[0].kind).color);
   expect_p3_red(std::get<Noise>(rect.effects[1].kind).secondary);
-  expect_p3_red(rect.grids[0].color);
-  const auto& actions = rect.interactions[0].actions;
+  expect_p3_red(rect.rare().grids[0].color);
+  const auto& actions = rect.rare().interactions[0].actions;
   EXPECT_EQ(std::get<VariableValue::Color>(std::get<Action::SetVariable>(actions[0].value).value->value).value,
             kRed);
   const Expr& sum = *std::get<Action::SetVariable>(actions[1].value).expr;

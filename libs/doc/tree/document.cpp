@@ -227,7 +227,7 @@ std::set<std::string, std::less<>> Document::image_refs() const {
 
 bool Document::uses_gamepad_keys() const {
   for (const auto& [id, rec] : nodes_) {
-    for (const Interaction& interaction : rec->interactions) {
+    for (const Interaction& interaction : rec->rare().interactions) {
       const auto* key = std::get_if<Trigger::KeyPress>(&interaction.trigger.value);
       if (key && is_gamepad_key_text(key->key)) return true;
     }

@@ -174,7 +174,7 @@ TEST(Document, UsesGamepadKeys) {
     Interaction on_click;
     Interaction key;
     key.trigger.value = Trigger::KeyPress{c.key};
-    t.edit(f).interactions = {on_click, key};
+    t.edit(f).rare_mut().interactions = {on_click, key};
     EXPECT_EQ(t.doc.uses_gamepad_keys(), c.want);
   }
 }

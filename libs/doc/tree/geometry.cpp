@@ -54,7 +54,7 @@ double brush_factor(const Brush& brush) {
 bool is_arrow_cap(StrokeCap cap) { return cap >= StrokeCap::LineArrow; }
 
 bool has_visible_stroke(const Node& n) {
-  if (!(n.stroke.weight > 0)) return false;
+  if (!(n.stroke->weight > 0)) return false;
   return std::any_of(n.strokes.begin(), n.strokes.end(), [](const Paint& p) { return p.visible; });
 }
 

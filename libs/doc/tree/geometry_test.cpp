@@ -84,24 +84,24 @@ TEST(Bounds, StrokeOutset) {
     Paint p = visible_stroke();
     p.visible = c.stroke_visible;
     n.strokes = {p};
-    n.stroke.align = c.align;
-    n.stroke.weight = c.weight;
-    n.stroke.cap_end = c.cap_end;
+    n.stroke.mut().align = c.align;
+    n.stroke.mut().weight = c.weight;
+    n.stroke.mut().cap_end = c.cap_end;
     EXPECT_DOUBLE_EQ(stroke_outset(n), c.want);
   }
   Node sides = Node::make(1, NodeKind::of_type(NodeType::Frame), "f", 10, 10);
   sides.strokes = {visible_stroke()};
-  sides.stroke.align = StrokeAlign::Outside;
-  sides.stroke.sides = std::array<double, 4>{1, 7, 2, 3};
-  sides.stroke.brush = Brush{};
-  sides.stroke.brush->scatter = 1;
+  sides.stroke.mut().align = StrokeAlign::Outside;
+  sides.stroke.mut().sides = std::array<double, 4>{1, 7, 2, 3};
+  sides.stroke.mut().brush = Brush{};
+  sides.stroke.mut().brush->scatter = 1;
   EXPECT_DOUBLE_EQ(stroke_outset(sides), 7);  // a brush does not widen per-side strokes
-  sides.stroke.sides.reset();
-  sides.stroke.weight = 2;
+  sides.stroke.mut().sides.reset();
+  sides.stroke.mut().weight = 2;
   EXPECT_DOUBLE_EQ(stroke_outset(sides), 2 * 3);
-  sides.stroke.brush.reset();
-  sides.stroke.width_profile = WidthProfile{};
-  sides.stroke.width_profile->points = {{0, 1, 0.5}, {1, 2, 0}};
+  sides.stroke.mut().brush.reset();
+  sides.stroke.mut().width_profile = WidthProfile{};
+  sides.stroke.mut().width_profile->points = {{0, 1, 0.5}, {1, 2, 0}};
   EXPECT_DOUBLE_EQ(stroke_outset(sides), 2 * 2);
 }
 
@@ -211,7 +211,7 @@ TEST(Bounds, MaskGroups) {
   using Runs = std::vector<PaintRun>;
   EXPECT_EQ(mask_groups(t.doc, t.get(g)), (Runs{{0, 1}, {1, 3}, {3, 4}, {4, 5}}));
   t.edit(g).layout = AutoLayout{};
-  t.edit(g).layout->reverse_z = true;
+  t.edit(g).layout.mut()->reverse_z = true;
   EXPECT_EQ(mask_groups(t.doc, t.get(g)), (Runs{{4, 5}, {3, 4}, {1, 3}, {0, 1}}));
 }
 

@@ -88,7 +88,7 @@ bool node_hit(const Document& doc, const Node& node, Point point, double tol, bo
     case NodeType::Slice:
       return in_box(l, node.width, node.height, tol);
     case NodeType::Line: {
-      const double t = std::max(node.stroke.weight / 2, tol);
+      const double t = std::max(node.stroke->weight / 2, tol);
       return -t <= l.x && l.x <= node.width + t && std::abs(l.y) <= t;
     }
     default:
@@ -106,10 +106,10 @@ bool path_hit(const Node& node, const geom::BezierPath& path, Point local, doubl
   if (inside) {
     if (std::any_of(node.fills.begin(), node.fills.end(), [](const Paint& p) { return p.visible; })) return true;
     const bool stroked = std::any_of(node.strokes.begin(), node.strokes.end(), [](const Paint& p) { return p.visible; });
-    if (!stroked || node.stroke.weight <= 0) return true;
+    if (!stroked || node.stroke->weight <= 0) return true;
   }
-  double w = node.stroke.weight * profile_factor(node.stroke);
-  if (node.stroke.brush) w *= brush_factor(*node.stroke.brush);
+  double w = node.stroke->weight * profile_factor(node.stroke);
+  if (node.stroke->brush) w *= brush_factor(*node.stroke->brush);
   const double u = std::max(w / 2, tol);
   const std::optional<geom::Bounds> box = geom::path_bounding_box(path);
   if (!box) return false;

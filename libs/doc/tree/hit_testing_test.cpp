@@ -68,7 +68,7 @@ TEST(HitNode, FillsStrokesAndOutlines) {
     const NodeId r = t.add(NodeType::Rectangle, 1, 0, 0, 100, 100);
     t.edit(r).fills = c.fill ? std::vector<Paint>{black()} : std::vector<Paint>{};
     t.edit(r).strokes = c.stroke ? std::vector<Paint>{black()} : std::vector<Paint>{};
-    t.edit(r).stroke.weight = c.weight;
+    t.edit(r).stroke.mut().weight = c.weight;
     EXPECT_EQ(hit_pick(t.doc, 1, c.p, c.tol).has_value(), c.want);
   }
 }
@@ -76,9 +76,9 @@ TEST(HitNode, FillsStrokesAndOutlines) {
 TEST(HitNode, KindsByTheirShape) {
   TestDoc t;
   const NodeId line = t.add(NodeType::Line, 1, 0, 0, 100, 0);
-  t.edit(line).stroke.weight = 10;
+  t.edit(line).stroke.mut().weight = 10;
   const NodeId text = t.add(NodeType::Text, 1, 200, 0, 50, 20);
-  t.edit(text).fills.clear();
+  t.edit(text).fills.mut().clear();
   const NodeId group = t.add(NodeType::Group, 1, 300, 0, 50, 50);
   struct Case {
     geom::Point p;
@@ -97,7 +97,7 @@ TEST(HitNode, StackingClippingAndMasks) {
   const NodeId upper = t.add(NodeType::Rectangle, frame, 0, 0, 50, 50);
   EXPECT_EQ(hit_pick(t.doc, 1, {10, 10}, 0), upper);
   t.edit(frame).layout = AutoLayout{};
-  t.edit(frame).layout->reverse_z = true;
+  t.edit(frame).layout.mut()->reverse_z = true;
   EXPECT_EQ(hit_pick(t.doc, 1, {10, 10}, 0), lower);
   t.edit(frame).layout.reset();
 

@@ -84,11 +84,40 @@ Paint solid_paint(Color color) {
   return p;
 }
 
+namespace {
+
+// The records that most new layers start with, made once and shared by every
+// layer that has not changed them.
+struct MadeDefaults {
+  std::array<NodeKindField, kNodeTypeCount> kinds;
+  SharedList<Paint> white{solid_paint(kWhite)};
+  SharedList<Paint> grey{solid_paint(kGrey)};
+  SharedList<Paint> black{solid_paint(kBlack)};
+  SharedField<StrokeProps> centered{StrokeProps{.align = StrokeAlign::Center}};
+
+  MadeDefaults() {
+    for (std::size_t i = 0; i < kinds.size(); ++i) kinds[i] = NodeKindField(kind_at(i));
+  }
+};
+
+const MadeDefaults& made_defaults() {
+  static const MadeDefaults d;
+  return d;
+}
+
+}  // namespace
+
 Node Node::make(NodeId id, NodeKind kind, std::string_view name, double width, double height) {
+  const MadeDefaults& shared = made_defaults();
   Node n;
   n.id = id;
   n.name = std::string(name);
-  n.kind = std::move(kind);
+  const NodeKindField& plain = shared.kinds[static_cast<std::size_t>(kind.type())];
+  if (kind == *plain) {
+    n.kind = plain;
+  } else {
+    n.kind = std::move(kind);
+  }
   n.width = non_negative(width);
   n.height = non_negative(height);
 
@@ -96,36 +125,36 @@ Node Node::make(NodeId id, NodeKind kind, std::string_view name, double width, d
   switch (t) {
     case NodeType::Frame:
     case NodeType::Component:
-      n.fills.push_back(solid_paint(kWhite));
+      n.fills = shared.white;
       n.clip = true;
       break;
     case NodeType::Section:
-      n.fills.push_back(solid_paint(kWhite));
+      n.fills = shared.white;
       break;
     case NodeType::Rectangle:
     case NodeType::Ellipse:
     case NodeType::Polygon:
     case NodeType::Star:
-      n.fills.push_back(solid_paint(kGrey));
+      n.fills = shared.grey;
       n.blend = BlendMode::Normal;
       break;
     case NodeType::Line:
-      n.strokes.push_back(solid_paint(kBlack));
-      n.stroke.align = StrokeAlign::Center;
+      n.strokes = shared.black;
+      n.stroke = shared.centered;
       n.blend = BlendMode::Normal;
       break;
     case NodeType::Vector:
-      n.fills.push_back(solid_paint(kGrey));
-      n.stroke.align = StrokeAlign::Center;
+      n.fills = shared.grey;
+      n.stroke = shared.centered;
       n.blend = BlendMode::Normal;
       break;
     case NodeType::Text:
-      n.fills.push_back(solid_paint(kBlack));
+      n.fills = shared.black;
       n.blend = BlendMode::Normal;
       break;
     case NodeType::ComponentSet:
-      n.strokes.push_back(solid_paint(kPurple));
-      n.stroke.dashes = {10, 5};
+      n.strokes = SharedList<Paint>{solid_paint(kPurple)};
+      n.stroke.mut().dashes = {10, 5};
       n.clip = true;
       n.corners.radii = {5, 5, 5, 5};
       break;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -183,34 +186,137 @@ struct NodeKind {
   friend bool operator==(const NodeKind&, const NodeKind&) = default;
 };
 
-// One layer, pages included. Other layers are named only by id.
-struct Node {
-  NodeId id = 0;
-  std::string name;
-  NodeKind kind;
-  std::optional<NodeId> parent;
-  // Paint order: the first child is painted first, lowest.
-  std::vector<NodeId> children;
-  bool visible = true;
-  bool locked = false;
-  float opacity = 1;
-  BlendMode blend = BlendMode::PassThrough;
-  // Maps the local box (0, 0, width, height) into the parent's space.
-  geom::Transform transform;
-  double width = 0;
-  double height = 0;
-  std::vector<Paint> fills;
-  std::vector<Paint> strokes;
-  StrokeProps stroke;
-  std::vector<Effect> effects;
-  Corners corners;
-  Constraints constraints;
-  std::optional<AutoLayout> layout;
-  ChildLayout child_layout;
-  bool clip = false;
-  // Masks the siblings painted after it.
-  bool is_mask = false;
-  MaskType mask_type = MaskType::Alpha;
+// A field of a layer record kept out of line and shared by the copies of the
+// record until one of them writes to it. An absent record reads as the
+// type's default, so the many layers that never set the field pay for one
+// pointer and no allocation. Equality compares the values.
+template <class T>
+class SharedField {
+ public:
+  SharedField() = default;
+  SharedField(const T& v) : p_(std::make_shared<T>(v)) {}
+  SharedField(T&& v) : p_(std::make_shared<T>(std::move(v))) {}
+  SharedField& operator=(const T& v) {
+    if (unique()) {
+      const_cast<T&>(*p_) = v;
+    } else {
+      p_ = std::make_shared<T>(v);
+    }
+    return *this;
+  }
+  SharedField& operator=(T&& v) {
+    if (unique()) {
+      const_cast<T&>(*p_) = std::move(v);
+    } else {
+      p_ = std::make_shared<T>(std::move(v));
+    }
+    return *this;
+  }
+
+  const T& get() const { return p_ ? *p_ : default_value(); }
+  const T& operator*() const { return get(); }
+  const T* operator->() const { return &get(); }
+  operator const T&() const { return get(); }
+
+  // A writable value that only this handle holds; valid until the handle is
+  // copied, assigned or destroyed.
+  T& mut() {
+    if (!p_) {
+      p_ = std::make_shared<T>();
+    } else if (!unique()) {
+      p_ = std::make_shared<T>(*p_);
+    }
+    // Every record held here was created as a non-const T.
+    return const_cast<T&>(*p_);
+  }
+
+  // True when both handles hold the very same record (or both none).
+  bool same_record(const SharedField& o) const { return p_ == o.p_; }
+
+  static const T& default_value() {
+    static const T v{};
+    return v;
+  }
+
+  friend bool operator==(const SharedField& a, const SharedField& b) {
+    return a.p_ == b.p_ || a.get() == b.get();
+  }
+
+ private:
+  bool unique() const {
+    if (!p_ || p_.use_count() != 1) return false;
+    // Pairs with the release in the other holders' final decrement, so their
+    // reads finish before our writes begin.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+  }
+
+  std::shared_ptr<const T> p_;
+};
+
+// A shared list field that reads like the vector it holds.
+template <class T>
+class SharedList : public SharedField<std::vector<T>> {
+  using Base = SharedField<std::vector<T>>;
+
+ public:
+  using Base::Base;
+  using Base::operator=;
+  using value_type = T;
+  using const_iterator = typename std::vector<T>::const_iterator;
+  using iterator = const_iterator;
+  SharedList(std::initializer_list<T> items) : Base(std::vector<T>(items)) {}
+  SharedList& operator=(std::initializer_list<T> items) {
+    Base::operator=(std::vector<T>(items));
+    return *this;
+  }
+
+  const_iterator begin() const { return this->get().begin(); }
+  const_iterator end() const { return this->get().end(); }
+  std::size_t size() const { return this->get().size(); }
+  bool empty() const { return this->get().empty(); }
+  const T& operator[](std::size_t i) const { return this->get()[i]; }
+  const T& front() const { return this->get().front(); }
+  const T& back() const { return this->get().back(); }
+  const T* data() const { return this->get().data(); }
+};
+
+// A shared optional field that reads like the optional it holds.
+template <class T>
+class SharedOptional : public SharedField<std::optional<T>> {
+  using Base = SharedField<std::optional<T>>;
+
+ public:
+  using Base::Base;
+  using Base::operator=;
+  SharedOptional(const T& v) : Base(std::optional<T>(v)) {}
+  SharedOptional(T&& v) : Base(std::optional<T>(std::move(v))) {}
+  SharedOptional(std::nullopt_t) {}
+  SharedOptional& operator=(const T& v) {
+    Base::operator=(std::optional<T>(v));
+    return *this;
+  }
+  SharedOptional& operator=(T&& v) {
+    Base::operator=(std::optional<T>(std::move(v)));
+    return *this;
+  }
+  SharedOptional& operator=(std::nullopt_t) {
+    reset();
+    return *this;
+  }
+
+  bool has_value() const { return this->get().has_value(); }
+  explicit operator bool() const { return has_value(); }
+  const T& operator*() const { return *this->get(); }
+  const T* operator->() const { return &*this->get(); }
+  const T& value() const { return this->get().value(); }
+  void reset() { *this = SharedOptional(); }
+};
+
+// The fields of a layer that most layers never set: prototyping, hand-off,
+// instance bookkeeping, variables, plugin data, grids and guides. Kept in one
+// shared record out of line; see `Node::rare()`.
+struct NodeRare {
   std::vector<LayoutGrid> grids;
   std::vector<Guide> guides;
   std::vector<ExportSetting> exports;
@@ -222,11 +328,6 @@ struct Node {
   std::map<std::string, std::string, std::less<>> bound;
   // Explicit variable mode per collection: collection id -> mode id.
   std::map<std::string, std::string, std::less<>> var_modes;
-  std::optional<BoolOp> bool_op;
-  bool constrain_proportions = false;
-  // For a layer inside an instance: the main component's layer it copies.
-  std::optional<NodeId> source;
-  bool exposed = false;
   DevStatus dev_status = DevStatus::None;
   bool dev_changed = false;
   std::string dev_note;
@@ -239,6 +340,63 @@ struct Node {
   std::vector<CodeLink> code_links;
   std::vector<DevResource> dev_resources;
 
+  friend bool operator==(const NodeRare&, const NodeRare&) = default;
+};
+
+// A layer's kind data, shared out of line: the default data of each kind is
+// one record for every layer of that kind.
+class NodeKindField : public SharedField<NodeKind> {
+ public:
+  using SharedField::SharedField;
+  using SharedField::operator=;
+  NodeType type() const { return get().type(); }
+};
+
+// One layer, pages included. Other layers are named only by id.
+//
+// The fields that a plain layer leaves at their defaults and that are large
+// (kind data, paints, stroke settings, auto layout, child layout and the rare
+// fields) are shared handles: copying a record shares them, and a write
+// through `mut()` / `rare_mut()` copies only the field written.
+struct Node {
+  NodeId id = 0;
+  std::string name;
+  NodeKindField kind;
+  std::optional<NodeId> parent;
+  // Paint order: the first child is painted first, lowest.
+  std::vector<NodeId> children;
+  bool visible = true;
+  bool locked = false;
+  BlendMode blend = BlendMode::PassThrough;
+  bool clip = false;
+  // Masks the siblings painted after it.
+  bool is_mask = false;
+  MaskType mask_type = MaskType::Alpha;
+  bool constrain_proportions = false;
+  bool exposed = false;
+  float opacity = 1;
+  std::optional<BoolOp> bool_op;
+  Constraints constraints;
+  // Maps the local box (0, 0, width, height) into the parent's space.
+  geom::Transform transform;
+  double width = 0;
+  double height = 0;
+  SharedList<Paint> fills;
+  SharedList<Paint> strokes;
+  SharedField<StrokeProps> stroke;
+  std::vector<Effect> effects;
+  Corners corners;
+  SharedOptional<AutoLayout> layout;
+  SharedField<ChildLayout> child_layout;
+  // For a layer inside an instance: the main component's layer it copies.
+  std::optional<NodeId> source;
+  SharedField<NodeRare> rare_fields;
+
+  // The rare fields for reading: a shared empty record when none is set.
+  const NodeRare& rare() const { return rare_fields.get(); }
+  // The rare fields for writing, made or unshared first.
+  NodeRare& rare_mut() { return rare_fields.mut(); }
+
   // A new layer with the values every new layer of its kind gets. Width and
   // height below 0, or NaN, become 0.
   static Node make(NodeId id, NodeKind kind, std::string_view name, double width, double height);
@@ -247,11 +405,13 @@ struct Node {
   bool is(NodeType t) const { return kind.type() == t; }
   template <class K>
   const K* as() const {
-    return std::get_if<K>(&kind.value);
+    return std::get_if<K>(&kind->value);
   }
+  // The kind data for writing (unshared first); none for another kind.
   template <class K>
   K* as() {
-    return std::get_if<K>(&kind.value);
+    if (!std::holds_alternative<K>(kind->value)) return nullptr;
+    return std::get_if<K>(&kind.mut().value);
   }
 
   // Adds the keys of every image that the layer paints with, hidden paints

@@ -54,15 +54,15 @@ TEST(NodeMake, KindDefaults) {
     EXPECT_EQ(n.fills.empty(), !c.fill.has_value());
     EXPECT_EQ(only_solid(n.strokes), c.stroke);
     EXPECT_EQ(n.strokes.empty(), !c.stroke.has_value());
-    EXPECT_EQ(n.stroke.align, c.align);
+    EXPECT_EQ(n.stroke->align, c.align);
     EXPECT_EQ(n.blend, c.blend);
     EXPECT_EQ(n.clip, c.clip);
     const bool set = c.type == NodeType::ComponentSet;
-    EXPECT_EQ(n.stroke.dashes, (set ? std::vector<double>{10, 5} : std::vector<double>{}));
+    EXPECT_EQ(n.stroke->dashes, (set ? std::vector<double>{10, 5} : std::vector<double>{}));
     EXPECT_EQ(n.corners.radii[0], set ? 5 : 0);
     EXPECT_EQ(n.corners.radii[3], set ? 5 : 0);
-    EXPECT_EQ(n.stroke.weight, 1);
-    EXPECT_EQ(n.stroke.miter_limit, 4);
+    EXPECT_EQ(n.stroke->weight, 1);
+    EXPECT_EQ(n.stroke->miter_limit, 4);
     EXPECT_TRUE(n.visible);
     EXPECT_EQ(n.opacity, 1);
     EXPECT_EQ(n.transform, geom::Transform::identity());
@@ -112,6 +112,48 @@ TEST(NodeEquality, NaNNeverEqualAndSignedZeroEqual) {
   Node star1 = Node::make(1, NodeKind{NodeKind::Star{5, 0.5}}, "s", 1, 1);
   Node star2 = Node::make(1, NodeKind{NodeKind::Star{5, 0.4}}, "s", 1, 1);
   EXPECT_FALSE(star1 == star2);
+}
+
+// The out-of-line fields: copies share them, a write through one copy never
+// shows through another, and an absent record equals a present default one.
+TEST(NodeSharedFields, CopiesShareUntilOneWrites) {
+  const Node a = Node::make(1, NodeKind::of_type(NodeType::Rectangle), "r", 10, 10);
+  const Node plain = Node::make(2, NodeKind::of_type(NodeType::Rectangle), "r", 5, 5);
+  // New layers of a kind share its default records.
+  EXPECT_TRUE(a.fills.same_record(plain.fills));
+  EXPECT_TRUE(a.kind.same_record(plain.kind));
+  EXPECT_TRUE(a.rare().interactions.empty());
+
+  Node b = a;
+  b.fills.mut()[0].opacity = 0.5f;
+  b.stroke.mut().weight = 3;
+  b.child_layout.mut().sizing_h = Sizing::Fill;
+  b.layout = AutoLayout{};
+  b.layout.mut()->gap = 4;
+  b.rare_mut().dev_note = "why";
+  EXPECT_EQ(a.fills[0].opacity, 1.0f);
+  EXPECT_EQ(a.stroke->weight, 1);
+  EXPECT_EQ(a.child_layout->sizing_h, Sizing::Fixed);
+  EXPECT_FALSE(a.layout);
+  EXPECT_EQ(a.rare().dev_note, "");
+  EXPECT_EQ(b.layout->gap, 4);
+  EXPECT_EQ(b.rare().dev_note, "why");
+
+  // Written back to the defaults, the copy equals the original again although
+  // it now holds records of its own.
+  b.fills.mut()[0].opacity = 1;
+  b.stroke.mut().weight = 1;
+  b.child_layout.mut().sizing_h = Sizing::Fixed;
+  b.layout.reset();
+  b.rare_mut().dev_note.clear();
+  EXPECT_FALSE(b.rare_fields.same_record(a.rare_fields));
+  EXPECT_TRUE(a == b);
+
+  Node text = Node::make(3, NodeKind::of_type(NodeType::Text), "t", 1, 1);
+  const Node text_copy = text;
+  text.as<NodeKind::Text>()->characters = "changed";
+  EXPECT_EQ(text_copy.as<NodeKind::Text>()->characters, "");
+  EXPECT_FALSE(text == text_copy);
 }
 
 TEST(NodeImageRefs, EveryImagePaintCountsOnce) {

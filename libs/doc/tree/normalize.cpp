@@ -96,7 +96,7 @@ void Document::normalize() {
   std::erase_if(dev_snapshots, [&](const auto& entry) {
     const auto& [layer, snapshot] = entry;
     const Node* n = node(layer);
-    return !n || n->dev_status != DevStatus::ReadyForDev || !n->dev_changed || !snapshot ||
+    return !n || n->rare().dev_status != DevStatus::ReadyForDev || !n->rare().dev_changed || !snapshot ||
            snapshot->nodes.empty() || !snapshot->nodes.front() || snapshot->nodes.front()->id != layer;
   });
 
@@ -146,17 +146,17 @@ void Document::normalize_texts() {
   std::vector<NodeRef> fixes;
   for (const auto& [id, rec] : nodes_) {
     const auto* text = rec->as<NodeKind::Text>();
-    if (!text || !rec->styles.text || spans_carry_style_id(*text)) continue;
+    if (!text || !rec->rare().styles.text || spans_carry_style_id(*text)) continue;
     NodeRef fixed = rec;
     Node& n = fixed.make_mut();
     auto& data = *n.as<NodeKind::Text>();
-    const std::string link = *n.styles.text;
+    const std::string link = *n.rare().styles.text;
     if (auto it = text_styles.find(link); it != text_styles.end()) data.bind_matching_styles(*it->second, link);
     const CommonStyleId common = data.common_style_id();
     if (const auto* one = std::get_if<CommonStyleId::Id>(&common.value)) {
-      n.styles.text = one->id;
+      n.rare_mut().styles.text = one->id;
     } else {
-      n.styles.text.reset();
+      n.rare_mut().styles.text.reset();
     }
     if (n == *rec) continue;
     fixes.push_back(std::move(fixed));
@@ -229,9 +229,13 @@ bool node_content_eq(const Node& a, const Node& b) {
   if (a == b) return true;
   auto strip = [](const Node& n) {
     Node c = n;
-    c.dev_status = DevStatus::None;
-    c.dev_changed = false;
-    c.dev_note.clear();
+    if (const NodeRare& r = c.rare();
+        r.dev_status != DevStatus::None || r.dev_changed || !r.dev_note.empty()) {
+      NodeRare& w = c.rare_mut();
+      w.dev_status = DevStatus::None;
+      w.dev_changed = false;
+      w.dev_note.clear();
+    }
     if (auto* section = c.as<NodeKind::Section>()) section->contents_hidden = false;
     return c;
   };

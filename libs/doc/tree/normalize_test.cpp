@@ -131,9 +131,9 @@ TEST(Normalize, DevSnapshotsOfChangedReadyLayersOnly) {
   TestDoc t;
   const NodeId ready = t.add(NodeType::Frame, 1);
   const NodeId unchanged = t.add(NodeType::Frame, 1);
-  t.edit(ready).dev_status = DevStatus::ReadyForDev;
-  t.edit(ready).dev_changed = true;
-  t.edit(unchanged).dev_status = DevStatus::ReadyForDev;
+  t.edit(ready).rare_mut().dev_status = DevStatus::ReadyForDev;
+  t.edit(ready).rare_mut().dev_changed = true;
+  t.edit(unchanged).rare_mut().dev_status = DevStatus::ReadyForDev;
   auto snap = [&](NodeId first) {
     auto s = std::make_shared<DevSnapshot>();
     s->nodes.push_back(std::make_shared<const Node>(t.get(first)));
@@ -161,19 +161,19 @@ TEST(NormalizeTexts, RestoresOrClearsStyleLinks) {
   auto& data = *t.edit(bound).as<NodeKind::Text>();
   data.characters = "Hello";
   data.style.font_size = 32;
-  t.edit(bound).styles.text = "S:1";
+  t.edit(bound).rare_mut().styles.text = "S:1";
   const NodeId dangling = t.add(NodeType::Text, 1);
   t.edit(dangling).as<NodeKind::Text>()->characters = "x";
-  t.edit(dangling).styles.text = "S:404";
+  t.edit(dangling).rare_mut().styles.text = "S:404";
   const NodeId differs = t.add(NodeType::Text, 1);
   t.edit(differs).as<NodeKind::Text>()->characters = "y";
-  t.edit(differs).styles.text = "S:1";
+  t.edit(differs).rare_mut().styles.text = "S:1";
 
   t.doc.normalize_texts();
-  EXPECT_EQ(t.get(bound).styles.text, "S:1");
+  EXPECT_EQ(t.get(bound).rare().styles.text, "S:1");
   EXPECT_EQ(t.get(bound).as<NodeKind::Text>()->style.style_id, "S:1");
-  EXPECT_EQ(t.get(dangling).styles.text, std::nullopt);
-  EXPECT_EQ(t.get(differs).styles.text, std::nullopt);
+  EXPECT_EQ(t.get(dangling).rare().styles.text, std::nullopt);
+  EXPECT_EQ(t.get(differs).rare().styles.text, std::nullopt);
 }
 
 TEST(ChangeDetection, ChangedIdsFollowTheEdit) {
@@ -201,9 +201,9 @@ TEST(ChangeDetection, ChangedIdsFollowTheEdit) {
 TEST(ChangeDetection, ContentEqualityIgnoresDevBookkeeping) {
   const Node a = Node::make(1, NodeKind::of_type(NodeType::Section), "s", 1, 1);
   Node b = a;
-  b.dev_note = "why";
-  b.dev_status = DevStatus::Completed;
-  b.dev_changed = true;
+  b.rare_mut().dev_note = "why";
+  b.rare_mut().dev_status = DevStatus::Completed;
+  b.rare_mut().dev_changed = true;
   b.as<NodeKind::Section>()->contents_hidden = true;
   EXPECT_TRUE(node_content_eq(a, b));
   b.name = "other";

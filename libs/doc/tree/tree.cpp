@@ -248,7 +248,7 @@ ModeSelection effective_modes(const Document& doc, NodeId id) {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const Node* n = doc.node(*it);
     if (!n) continue;
-    for (const auto& [collection, mode] : n->var_modes) out.insert_or_assign(collection, mode);
+    for (const auto& [collection, mode] : n->rare().var_modes) out.insert_or_assign(collection, mode);
   }
   return out;
 }
@@ -502,12 +502,15 @@ std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const
         if (auto p = id_map.find(*rec.parent); p != id_map.end()) copy.parent = p->second;
       }
     }
-    for (Interaction& interaction : copy.interactions) rewrite_action_targets(interaction.actions, id_map);
+    if (!copy.rare().interactions.empty()) {
+      for (Interaction& interaction : copy.rare_mut().interactions)
+        rewrite_action_targets(interaction.actions, id_map);
+    }
     if (auto* instance = copy.as<NodeKind::Instance>()) {
       if (auto c = id_map.find(instance->component); c != id_map.end()) instance->component = c->second;
     }
-    rewrite_pattern_sources(copy.fills, id_map);
-    rewrite_pattern_sources(copy.strokes, id_map);
+    if (!copy.fills.empty()) rewrite_pattern_sources(copy.fills.mut(), id_map);
+    if (!copy.strokes.empty()) rewrite_pattern_sources(copy.strokes.mut(), id_map);
     doc.raise_next_id_past(copy.id);
     doc.put_node(NodeRef(std::move(copy)), true);
   }

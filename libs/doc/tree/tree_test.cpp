@@ -101,10 +101,10 @@ TEST(TreeQueries, PagesSectionsAndModes) {
   const NodeId grand = t.add(NodeType::Frame, 1);
   const NodeId parent = t.add(NodeType::Frame, grand);
   const NodeId child = t.add(NodeType::Rectangle, parent);
-  t.edit(grand).var_modes = {{"C1", "grand"}, {"C2", "grand"}};
-  t.edit(parent).var_modes = {{"C1", "parent"}};
+  t.edit(grand).rare_mut().var_modes = {{"C1", "grand"}, {"C2", "grand"}};
+  t.edit(parent).rare_mut().var_modes = {{"C1", "parent"}};
   EXPECT_EQ(effective_modes(t.doc, child), (ModeSelection{{"C1", "parent"}, {"C2", "grand"}}));
-  t.edit(child).var_modes = {{"C2", "own"}};
+  t.edit(child).rare_mut().var_modes = {{"C2", "own"}};
   EXPECT_EQ(effective_modes(t.doc, child), (ModeSelection{{"C1", "parent"}, {"C2", "own"}}));
 }
 
@@ -381,8 +381,8 @@ TEST(TreeEdits, DuplicateRewritesLinksInsideTheCopy) {
   const NodeId inner = t.add(NodeType::Instance, comp);
   const NodeId other = t.add(NodeType::Instance, comp);
   const NodeId target = t.add(NodeType::Frame, comp);
-  t.edit(inner).kind.value = NodeKind::Instance{comp, {}};
-  t.edit(other).kind.value = NodeKind::Instance{outside, {}};
+  t.edit(inner).kind.mut().value = NodeKind::Instance{comp, {}};
+  t.edit(other).kind.mut().value = NodeKind::Instance{outside, {}};
   Paint pattern{PatternPaint{target}};
   t.edit(inner).fills = {pattern};
   Interaction go;
@@ -391,7 +391,7 @@ TEST(TreeEdits, DuplicateRewritesLinksInsideTheCopy) {
   block.actions = {Action{Action::Navigate{target, false}}, Action{Action::Navigate{outside, false}}};
   cond.blocks.push_back(block);
   go.actions = {Action{Action::ScrollTo{target, std::nullopt}}, Action{cond}};
-  t.edit(other).interactions = {go};
+  t.edit(other).rare_mut().interactions = {go};
 
   auto copy = duplicate_subtree(t.doc, comp, 1, 0);
   ASSERT_TRUE(copy);
@@ -405,7 +405,7 @@ TEST(TreeEdits, DuplicateRewritesLinksInsideTheCopy) {
   EXPECT_EQ(t.get(new_inner).as<NodeKind::Instance>()->component, *copy);
   EXPECT_EQ(t.get(new_other).as<NodeKind::Instance>()->component, outside);
   EXPECT_EQ(std::get<PatternPaint>(t.get(new_inner).fills[0].kind).source, new_target);
-  const auto& actions = t.get(new_other).interactions[0].actions;
+  const auto& actions = t.get(new_other).rare().interactions[0].actions;
   EXPECT_EQ(std::get<Action::ScrollTo>(actions[0].value).dest, new_target);
   const auto& nested = std::get<Action::Conditional>(actions[1].value).blocks[0].actions;
   EXPECT_EQ(std::get<Action::Navigate>(nested[0].value).dest, new_target);
