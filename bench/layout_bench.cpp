@@ -104,14 +104,14 @@ LayoutTree chain(std::size_t layers) {
   return t;
 }
 
-// One frame with `children` flow children: wrapped rows of fixed and
-// filling items, or a grid of automatic cells.
-LayoutTree wide_frame(std::size_t children, LayoutMode mode) {
+// One frame with `children` flow children: a single row, wrapped rows of
+// fixed and filling items, or a grid of automatic cells.
+LayoutTree wide_frame(std::size_t children, LayoutMode mode, bool wrap = true) {
   LayoutTree t;
   doc::Document& d = *t.doc;
   t.top = add(d, NodeType::Frame, 1, 2000, 2000);
   give_layout(d, t.top, mode);
-  (*d.node_mut(t.top))->layout.mut()->wrap = true;
+  (*d.node_mut(t.top))->layout.mut()->wrap = wrap;
   (*d.node_mut(t.top))->layout.mut()->grid_columns = 100;
   for (std::size_t i = 0; i < children; ++i) {
     const NodeId r = add(d, NodeType::Rectangle, t.top, 10 + static_cast<double>(i % 13), 12);
@@ -165,6 +165,13 @@ void BM_DeepChain(benchmark::State& state) {
 }
 BENCHMARK(BM_DeepChain)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+void BM_Row(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = wide_frame(n, LayoutMode::Horizontal, false);
+  run_pass(state, tree, n);
+}
+BENCHMARK(BM_Row)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 void BM_WrappedRow(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const LayoutTree tree = wide_frame(n, LayoutMode::Horizontal);
@@ -177,7 +184,7 @@ void BM_Grid(benchmark::State& state) {
   const LayoutTree tree = wide_frame(n, LayoutMode::Grid);
   run_pass(state, tree, n);
 }
-BENCHMARK(BM_Grid)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grid)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // The floor under every pass above: taking each layer of a shared document
 // for writing once (a copy of its record) and nothing else.

@@ -139,6 +139,41 @@ inline Decimal to_decimal(int q, std::uint64_t c) noexcept {
   return {upin != wpin ? shorter : nearest, k};
 }
 
+// Exact powers of ten as doubles (every one up to 10^22 is).
+inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The shortest digits of a finite a > 0 when it is a short decimal, with at
+// most 15 significant digits (what a layout or a hand types: 1234.56, 0.25):
+// one multiply, one rounding and one division instead of the interval
+// search. Returns false, leaving `out` alone, for every other value.
+//
+// a is scaled by an exact 10^k so that a * 10^k <= 10^15, and rounded to the
+// whole number m. If a's shortest decimal D has at most 15 digits within
+// that scale, m is D * 10^k: a is within 2^-53 of D relatively, so the
+// product is within 0.2 of it. m / 10^k is correctly rounded (both exact),
+// so it equals a exactly when the decimal m * 10^-k reads back as a. And a
+// decimal of at most 15 digits that reads back as a is its shortest: two
+// such decimals lie at least 10^-15 apart relatively, more than the 2^-52
+// width of a's rounding interval, so no other one (shorter or as short)
+// fits in it.
+inline bool short_decimal_parts(double a, DecimalParts& out) noexcept {
+  const auto bits = std::bit_cast<std::uint64_t>(a);
+  // a < 2^(e + 1), with e the unbiased binary exponent of a normal a.
+  const int e = static_cast<int>(bits >> 52) - 1023;
+  // 10^k * 2^(e + 1) <= 10^15; zero and subnormals fall out of [0, 22].
+  const int k = 14 - floor_log10_pow2(e + 1);
+  if (static_cast<unsigned>(k) > 22) return false;
+  const double scale = kExactPow10[k];
+  // Round to whole by the 2^52 trick: below 2^52 the sum has no fraction
+  // bits, so it rounds to nearest, and the difference is exact.
+  constexpr double kRound = 4503599627370496.0;
+  const double m = (a * scale + kRound) - kRound;
+  if (m / scale != a) return false;
+  out = {static_cast<std::uint64_t>(m), -k};
+  return true;
+}
+
 // shortest_parts, inline for the number writers.
 template <class F>
 inline DecimalParts shortest_parts_inline(F v) noexcept {

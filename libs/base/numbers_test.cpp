@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -12,6 +13,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "base/numbers_shortest_p.hpp"
 
 namespace sketvane::base {
 namespace {
@@ -167,6 +170,81 @@ void expect_matches_reference(int random_count) {
 }
 
 TEST(ShortestDecimal, DoubleMatchesToChars) { expect_matches_reference<double>(300000); }
+
+// The short-decimal path must agree with the interval search wherever it
+// answers, and must answer for every decimal of up to 13 significant digits
+// between 1e-7 and 1e12 (what it exists for). Its edges: 15 and 16 digits,
+// the scale at 10^0 and 10^22, values just past a short decimal, and values
+// that are not short at all.
+TEST(ShortestDecimal, ShortDecimalPathAgreesWithIntervalSearch) {
+  auto stripped = [](DecimalParts d) {
+    while (d.significand != 0 && d.significand % 10 == 0) {
+      d.significand /= 10;
+      ++d.exponent;
+    }
+    return d;
+  };
+  int failures = 0;
+  std::string first;
+  auto check = [&](double a, bool must_answer) {
+    if (!(a > 0) || !std::isfinite(a)) return;
+    DecimalParts got;
+    const bool answered = detail::short_decimal_parts(a, got);
+    const DecimalParts want = stripped(shortest_parts(a));
+    bool ok = !must_answer || answered;
+    if (answered) {
+      got = stripped(got);
+      ok = ok && got.significand == want.significand && got.exponent == want.exponent;
+    }
+    if (!ok && failures++ < 10) {
+      std::ostringstream m;
+      m << std::hexfloat << a << std::defaultfloat << " answered " << answered << " got " << got.significand
+        << "e" << got.exponent << " want " << want.significand << "e" << want.exponent << "\n";
+      first += m.str();
+    }
+  };
+  auto parse = [](const std::string& text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  };
+  std::mt19937_64 rng(0x5407);
+  for (int i = 0; i < 300000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 17);
+    std::uint64_t n = rng() % 100000000000000000ull;
+    for (int d = 17; d > digits; --d) n /= 10;
+    if (n == 0) n = 1;
+    const int e = static_cast<int>(rng() % 50) - 25;
+    const double v = parse(std::to_string(n) + "e" + std::to_string(e));
+    const bool covered = digits <= 13 && v >= 1e-7 && v <= 1e12;
+    check(v, covered);
+    check(std::nextafter(v, 0.0), false);
+    check(std::nextafter(v, 1e300), false);
+  }
+  for (int p = -30; p <= 55; ++p) {
+    // The scale changes at powers of two (its ends near 2^-26 and 2^48);
+    // they, their neighbours and short decimals next to them.
+    const double two = std::ldexp(1.0, p);
+    char text[32];
+    for (int digits : {3, 9, 13, 15}) {
+      std::snprintf(text, sizeof text, "%.*e", digits - 1, two);
+      const double near = parse(text);
+      check(near, digits <= 13 && near >= 1e-7 && near <= 1e12);
+      check(std::nextafter(near, 0.0), false);
+    }
+    for (double v : {two, std::nextafter(two, 0.0), std::nextafter(two, 1e300)}) check(v, false);
+  }
+  for (double v : {999999999999999.0, 99999999999999.9, 100000000000000.0, 999999999999999.9, 1e15, 1e15 + 1,
+                   1e-8, 1.5e-8, 7.450580596923828e-9, 1.4901161193847656e-8, 562949953421311.9,
+                   1125899906842623.0, 0.1, 0.3, 1.0 / 3, 2.0 / 3, 1234.56, 0.37, 5e-324, 2.2250738585072014e-308,
+                   1.7976931348623157e308, 123456789012345.6, 12345678901234.56}) {
+    check(v, false);
+    check(std::nextafter(v, 0.0), false);
+    check(std::nextafter(v, 1e300), false);
+  }
+  for (int i = 0; i < 300000; ++i) check(std::bit_cast<double>(rng() >> 1), false);
+  EXPECT_EQ(failures, 0) << first;
+}
 
 TEST(ShortestDecimal, FloatMatchesToChars) { expect_matches_reference<float>(300000); }
 

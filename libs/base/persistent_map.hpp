@@ -135,18 +135,22 @@ class PersistentMap {
     }
   }
   // Gives the slot a node that only this map holds, cloning it when shared.
+  // The check is inlined on every level of a change; the clone is not.
   static void own(Header*& slot) {
-    if (slot->refs.load(std::memory_order_acquire) == 1) return;
+    if (slot->refs.load(std::memory_order_acquire) != 1) [[unlikely]] clone(slot);
+  }
+  [[gnu::noinline]] static void clone(Header*& slot) {
     Header* copy = slot->height == 0 ? static_cast<Header*>(new Leaf(*as_leaf(slot)))
                                      : static_cast<Header*>(new Inner(*as_inner(slot)));
     release(slot);
     slot = copy;
   }
 
-  // A linear scan that stops at the first greater key is faster than a
-  // binary search over a node's adjacent keys when comparing them is one
-  // instruction: it reads on average half the node's cache lines, which the
-  // prefetcher fetches ahead, instead of a chain of dependent probes.
+  // Counting the smaller keys of a whole node is faster than a binary search
+  // over its adjacent keys when comparing them is one instruction: the loads
+  // are independent (a cold node's cache lines arrive together instead of as
+  // a chain of dependent probes) and no branch depends on the key, where a
+  // scan that stops at the first greater key mispredicts about once a node.
   template <class Q>
   static constexpr bool kLinear =
       std::is_arithmetic_v<K> && std::is_same_v<K, Q> &&
@@ -403,10 +407,10 @@ class PersistentMap {
   int child_index(const Inner* in, const Q& key) const {
     const int n = in->count - 1;
     if constexpr (kLinear<Q>) {
-      // Whole groups of four first, then within the group.
+      // Separators are sorted, so the index is the count of those not
+      // greater than key: a count has no data-dependent branch to mispredict.
       int i = 0;
-      while (i + 4 <= n && !(key < in->key(i + 3))) i += 4;
-      while (i < n && !(key < in->key(i))) ++i;
+      for (int j = 0; j < n; ++j) i += !(key < in->key(j));
       return i;
     } else {
       int lo = 0, hi = n;
@@ -430,11 +434,9 @@ class PersistentMap {
     if constexpr (kLinear<Q>) {
       int i = 0;
       if (after) {
-        while (i + 4 <= n && !(key < leaf->at(i + 3).first)) i += 4;
-        while (i < n && !(key < leaf->at(i).first)) ++i;
+        for (int j = 0; j < n; ++j) i += !(key < leaf->at(j).first);
       } else {
-        while (i + 4 <= n && leaf->at(i + 3).first < key) i += 4;
-        while (i < n && leaf->at(i).first < key) ++i;
+        for (int j = 0; j < n; ++j) i += leaf->at(j).first < key;
       }
       return i;
     } else {
@@ -471,21 +473,30 @@ class PersistentMap {
   struct Path {
     int height = 0;
     int pos = 0;
+    bool owned = false;
     int index[kMaxDepth];
     Header* nodes[kMaxDepth + 1];
   };
 
-  // Fills path.index and path.pos; true when the key is present.
+  // Fills path.index, path.nodes and path.pos; true when the key is
+  // present. path.owned tells whether every node on the way is held only by
+  // this map (each by one reference, starting at the root), so a change may
+  // edit them where they are without walking the path again.
   template <class Q>
   bool locate(const Q& key, Path& path) const {
-    const Header* n = root_;
+    Header* n = root_;
     if (!n) return false;
     path.height = n->height;
+    bool owned = n->refs.load(std::memory_order_acquire) == 1;
+    path.nodes[0] = n;
     for (int d = 0; d < path.height; ++d) {
       const Inner* in = as_inner(n);
       path.index[d] = child_index(in, key);
       n = in->children[path.index[d]];
+      owned &= n->refs.load(std::memory_order_acquire) == 1;
+      path.nodes[d + 1] = n;
     }
+    path.owned = owned;
     const Leaf* leaf = as_leaf(n);
     path.pos = leaf_lower(leaf, key);
     return path.pos < leaf->count && !less_(key, leaf->at(path.pos).first);
@@ -494,6 +505,7 @@ class PersistentMap {
   // Makes every node along a located path this map's own, records them in
   // path.nodes and returns the leaf.
   Header* own_path(Path& path) {
+    if (path.owned) return path.nodes[path.height];
     own(root_);
     path.nodes[0] = root_;
     for (int d = 0; d < path.height; ++d) {

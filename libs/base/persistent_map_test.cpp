@@ -354,6 +354,48 @@ TEST(PersistentMap, CopiesOnlyWhatIsShared) {
   EXPECT_EQ(reported, 2);
 }
 
+// Erase edits in place only when the whole path is this map's own: after a
+// snapshot, the root is copied by the first erase and is then owned while
+// the leaves elsewhere are still shared, so the next erase must copy again.
+TEST(PersistentMap, EraseCopiesOnlyWhatIsShared) {
+  PersistentMap<std::uint64_t, Counted> m;
+  for (std::uint64_t k = 0; k < 100000; ++k) m.set(k, Counted(static_cast<int>(k)));
+  Counted::copies = 0;
+  for (std::uint64_t k = 0; k < 100000; k += 7) EXPECT_TRUE(m.erase(k));
+  EXPECT_EQ(Counted::copies, 0) << "an unshared map erases in place";
+
+  const auto snapshot = m;
+  struct Step {
+    std::uint64_t key;
+    int max_copies;
+  };
+  // A fresh path, the now-owned one again, then a far leaf under the owned
+  // root, then a miss (copies nothing).
+  const Step steps[] = {{500, 32}, {501, 0}, {90001, 32}, {90002, 0}, {7, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.key);
+    Counted::copies = 0;
+    EXPECT_EQ(m.erase(s.key), s.key != 7);
+    EXPECT_LE(Counted::copies, s.max_copies);
+  }
+  // A snapshot of the changed map shares everything; erasing from either
+  // side leaves the other as it was.
+  auto later = m;
+  EXPECT_TRUE(later.erase(502));
+  EXPECT_TRUE(m.erase(503));
+  EXPECT_NE(m.find(502), nullptr);
+  EXPECT_NE(later.find(503), nullptr);
+  std::vector<std::uint64_t> removed;
+  snapshot.diff(m, [&](std::uint64_t k, const Counted* a, const Counted* b) {
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    removed.push_back(k);
+  });
+  EXPECT_EQ(removed, (std::vector<std::uint64_t>{500, 501, 503, 90001, 90002}));
+  EXPECT_EQ(snapshot.size(), m.size() + 5);
+  EXPECT_EQ(snapshot.find(500)->v, 500);
+}
+
 // Every stored value is destroyed exactly once, whatever mix of sharing,
 // splits and merges held it.
 struct Live {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 #include <new>
+#include <ranges>
 #include <unordered_set>
 #include <utility>
 
@@ -38,13 +39,16 @@ struct Extent {
   double h = 0;
 };
 
-Extent extent_of(const doc::Document& d, NodeId id) {
-  const doc::Node* n = d.node(id);
-  if (!n) return {};
-  const geom::Bounds b = rotated_box(*n);
+Extent extent_of(const doc::Node& n) {
+  const geom::Bounds b = rotated_box(n);
   // A box that overflows (or a transform that is not a number) counts as
   // empty, so that one degenerate layer cannot move its siblings to infinity.
   return {finite_or_zero(b.width()), finite_or_zero(b.height())};
+}
+
+Extent extent_of(const doc::Document& d, NodeId id) {
+  const doc::Node* n = d.node(id);
+  return n ? extent_of(*n) : Extent{};
 }
 
 // One flow child as the pass sees it, along the frame's axes.
@@ -59,8 +63,12 @@ struct LayoutItem {
   double shift = 0;
 };
 
+// A line holds a run of consecutive items, so it is kept as a range rather
+// than a list: a frame with many lines allocates nothing per line or item.
 struct LayoutLine {
-  std::vector<std::size_t> items;
+  std::size_t first = 0;
+  std::size_t count = 0;
+  auto items() const { return std::views::iota(first, first + count); }
   double main_length = 0;
   double cross = 0;
 };
@@ -110,19 +118,35 @@ void size_text_child(detail::LayoutRun& run, NodeId id) {
 void distribute_fill(std::vector<LayoutItem>& items, const LayoutLine& line, double available_main, double gap,
                      doc::MainAlign align) {
   double fixed = 0;
-  std::vector<std::size_t> open;
-  for (std::size_t i : line.items) {
+  std::size_t fills = 0;
+  bool limited = false;
+  for (std::size_t i : line.items()) {
     if (items[i].fill_main) {
-      open.push_back(i);
+      ++fills;
+      limited = limited || items[i].min_main || items[i].max_main;
     } else {
       fixed += items[i].main;
     }
   }
-  if (open.empty()) return;
+  if (fills == 0) return;
   const bool packed =
       align == doc::MainAlign::Min || align == doc::MainAlign::Center || align == doc::MainAlign::Max;
-  const double gaps = packed ? static_cast<double>(line.items.size() - 1) * gap : 0;
+  const double gaps = packed ? static_cast<double>(line.count - 1) * gap : 0;
   double free = std::max(available_main - fixed - gaps, 0.0);
+  // Without limits every filling item takes the same share (the rounds
+  // below would end after the first), and nothing needs to be allocated.
+  if (!limited) {
+    const double share = clamp_size(free / static_cast<double>(fills), std::nullopt, std::nullopt);
+    for (std::size_t i : line.items()) {
+      if (items[i].fill_main) items[i].main = share;
+    }
+    return;
+  }
+  std::vector<std::size_t> open;
+  open.reserve(fills);
+  for (std::size_t i : line.items()) {
+    if (items[i].fill_main) open.push_back(i);
+  }
   // target[k] belongs to open[k].
   std::vector<double> target(open.size(), 0);
   std::vector<std::size_t> still_open;
@@ -261,9 +285,15 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
   // The flow children, texts measured and limits applied.
   const std::vector<NodeId> kids = layout_children(d, frame_id);
   for (NodeId kid : kids) {
-    size_text_child(run, kid);
+    // Each lookup walks the whole layer map, so a layer is looked up again
+    // only after a step that may have written it.
     const doc::Node* k = d.node(kid);
     if (!k) continue;
+    if (k->as<doc::NodeKind::Text>()) {
+      size_text_child(run, kid);
+      k = d.node(kid);
+      if (!k) continue;
+    }
     const doc::ChildLayout cl = k->child_layout;
     if (!cl.min_w && !cl.max_w && !cl.min_h && !cl.max_h) continue;
     const double w = clamp_size(k->width, cl.min_w, cl.max_w);
@@ -299,7 +329,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
     const doc::Node* k = d.node(kid);
     if (!k) continue;
     const doc::ChildLayout& cl = k->child_layout;
-    const Extent e = extent_of(d, kid);
+    const Extent e = extent_of(*k);
     LayoutItem it;
     it.node = kid;
     it.main = ax.main_of(e);
@@ -321,13 +351,13 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
     double length = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const double len = items[i].fill_main ? items[i].min_main.value_or(0) : items[i].main;
-      if (!lines.empty() && !lines.back().items.empty() && length + test_gap + len > avail_main + kTextEpsilon) {
-        lines.emplace_back();
+      if (!lines.empty() && lines.back().count != 0 && length + test_gap + len > avail_main + kTextEpsilon) {
+        lines.push_back(LayoutLine{.first = i});
         length = 0;
       }
-      if (lines.empty()) lines.emplace_back();
-      length = lines.back().items.empty() ? len : length + test_gap + len;
-      lines.back().items.push_back(i);
+      if (lines.empty()) lines.push_back(LayoutLine{.first = i});
+      length = lines.back().count == 0 ? len : length + test_gap + len;
+      ++lines.back().count;
     }
   } else {
     for (LayoutItem& it : items) {
@@ -337,9 +367,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
       co_await layout_child(run, it.node, wh.first, wh.second);
       it.main = ax.main_of(extent_of(d, it.node));
     }
-    LayoutLine one;
-    for (std::size_t i = 0; i < items.size(); ++i) one.items.push_back(i);
-    lines.push_back(std::move(one));
+    lines.push_back(LayoutLine{.first = 0, .count = items.size()});
   }
 
   // Fill distribution.
@@ -367,17 +395,17 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
   double content_main = 0;
   double content_cross = 0;
   for (LayoutLine& line : lines) {
-    const double n = static_cast<double>(line.items.size());
+    const double n = static_cast<double>(line.count);
     double base = 0;
     double sum_main = 0;
-    for (std::size_t i : line.items) {
+    for (std::size_t i : line.items()) {
       sum_main += items[i].main;
       if (items[i].baseline) base = std::max(base, *items[i].baseline);
     }
     line.main_length = sum_main + (n > 0 ? n - 1 : 0) * gap;
-    const bool every_fills = std::ranges::all_of(line.items, [&](std::size_t i) { return items[i].fill_cross; });
+    const bool every_fills = std::ranges::all_of(line.items(), [&](std::size_t i) { return items[i].fill_cross; });
     double cross = 0;
-    for (std::size_t i : line.items) {
+    for (std::size_t i : line.items()) {
       LayoutItem& it = items[i];
       it.shift = it.baseline ? base - *it.baseline : 0;
       if (every_fills || !it.fill_cross) cross = std::max(cross, it.cross + it.shift);
@@ -443,9 +471,9 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
   // Placement.
   for (const LayoutLine& line : lines) {
     const double line_cross = lines.size() == 1 ? avail_cross : line.cross;
-    const std::size_t n = line.items.size();
+    const std::size_t n = line.count;
     double sum_main = 0;
-    for (std::size_t i : line.items) sum_main += items[i].main;
+    for (std::size_t i : line.items()) sum_main += items[i].main;
     const double free = avail_main - sum_main;
     const double gaps = static_cast<double>(n > 0 ? n - 1 : 0) * gap;
     const double slots = static_cast<double>(std::max<std::size_t>(n, 1));
@@ -468,7 +496,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
         break;
     }
     double pos = main_start + start;
-    for (std::size_t i : line.items) {
+    for (std::size_t i : line.items()) {
       const LayoutItem& it = items[i];
       double offset = 0;
       if (it.fill_cross) {

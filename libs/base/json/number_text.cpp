@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "base/json/scan.hpp"
 #include "base/json/text_out.hpp"
@@ -201,6 +202,14 @@ inline int decimal_length(std::uint64_t v) noexcept {
   return t + (v >= kPowersOfTen[t] ? 1 : 0);
 }
 
+// The number of leading '0' bytes of a word of eight ASCII digits, 8 for a
+// word of zeros, without a branch: with the zeros taken off each byte holds
+// 0..9, so after a shift by four the highest set bit lies in the top half of
+// its byte, and one more counted bit carries a word of zeros to 64.
+inline int leading_zero_digits(std::uint64_t w) noexcept {
+  return (std::countl_zero(((w ^ kAsciiZeros) << 4) | 1) + 1) >> 3;
+}
+
 // The fast float writer: the shortest digits as a whole number and a power
 // of ten, scaled to exactly 17 digits so that every digit has a fixed place
 // and no branch depends on the digit count (as good as random for floats,
@@ -216,26 +225,40 @@ inline char* put_float_fast(char* q, F v, int lo, int hi) noexcept {
   }
   *q = '-';
   q += std::signbit(v) ? 1 : 0;
-  const DecimalParts d = base::detail::shortest_parts_inline(v);
-  if (d.significand == 0) {
-    std::memcpy(q, "0.0", 3);
-    return q + 3;
-  }
-  // At most 17 digits: a double's shortest digits never need more, and its
-  // whole numbers taken directly are below 2^53.
-  std::uint64_t f = d.significand;
-  int full;
-  if (f >= 1000000000000000ull && f < 100000000000000000ull) [[likely]] {
-    // The usual case, a full-precision conversion: 16 or 17 digits.
-    const bool sixteen = f < 10000000000000000ull;
-    full = sixteen ? 16 : 17;
-    f *= sixteen ? 10 : 1;
+  // f: the digits scaled to 17; p: the power of ten of the first digit.
+  std::uint64_t f;
+  int p;
+  DecimalParts d;
+  bool short_decimal = false;
+  if constexpr (std::is_same_v<F, double>) short_decimal = base::detail::short_decimal_parts(std::fabs(v), d);
+  if (short_decimal) {
+    // 14 or 15 digits, trailing zeros included.
+    const bool fifteen = d.significand >= 100000000000000ull;
+    f = d.significand * (fifteen ? 100 : 1000);
+    p = d.exponent + (fifteen ? 14 : 13);
   } else {
-    full = decimal_length(f);
-    if (full > 17) [[unlikely]] {
-      return put_decimal(q, shortest_decimal(std::fabs(v)), lo, hi);
+    d = base::detail::shortest_parts_inline(v);
+    if (d.significand == 0) {
+      std::memcpy(q, "0.0", 3);
+      return q + 3;
     }
-    f *= kPowersOfTen[17 - full];
+    // At most 17 digits: a double's shortest digits never need more, and its
+    // whole numbers taken directly are below 2^53.
+    f = d.significand;
+    int full;
+    if (f >= 1000000000000000ull && f < 100000000000000000ull) [[likely]] {
+      // The usual case, a full-precision conversion: 16 or 17 digits.
+      const bool sixteen = f < 10000000000000000ull;
+      full = sixteen ? 16 : 17;
+      f *= sixteen ? 10 : 1;
+    } else {
+      full = decimal_length(f);
+      if (full > 17) [[unlikely]] {
+        return put_decimal(q, shortest_decimal(std::fabs(v)), lo, hi);
+      }
+      f *= kPowersOfTen[17 - full];
+    }
+    p = d.exponent + full - 1;
   }
   const std::uint64_t rest = f % 10000000000000000ull;
   const char first = static_cast<char>('0' + f / 10000000000000000ull);
@@ -243,10 +266,10 @@ inline char* put_float_fast(char* q, F v, int lo, int hi) noexcept {
   const std::uint64_t low = eight_digits(static_cast<std::uint32_t>(rest % 100000000));
   // Trailing zeros: the high '0' bytes of the last word, and of the one
   // before when the last is all zeros (a word of zeros counts 8).
-  const int zl = std::countl_zero(low ^ kAsciiZeros) >> 3;
-  const int zh = std::countl_zero(high ^ kAsciiZeros) >> 3;
-  const int zeros = zl + (zl == 8 ? zh : 0);
-  return lay_out(q, first, high | (static_cast<U128>(low) << 64), 17 - zeros, d.exponent + full - 1, lo, hi);
+  const int zl = leading_zero_digits(low);
+  const int zh = leading_zero_digits(high);
+  const int zeros = zl + (zh & -static_cast<int>(zl == 8));
+  return lay_out(q, first, high | (static_cast<U128>(low) << 64), 17 - zeros, p, lo, hi);
 }
 
 }  // namespace

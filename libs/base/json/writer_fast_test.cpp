@@ -110,6 +110,18 @@ TEST(JsonWriterFastPath, F64TextMatchesReferences) {
     check(std::nextafter(p, 1e308));
     check(-3 * p);
   }
+  // Short decimals of 1 to 17 digits at every scale the short-decimal path
+  // covers and past it, and their neighbours (never short).
+  for (int i = 0; i < 100000; ++i) {
+    std::uint64_t n = rng() % 100000000000000000ull;
+    for (int d = 17, digits = 1 + static_cast<int>(rng() % 17); d > digits; --d) n /= 10;
+    const std::string text = std::to_string(n) + "e" + std::to_string(static_cast<int>(rng() % 40) - 20);
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    check(v);
+    check(-std::nextafter(v, 0.0));
+    check(std::nextafter(v, 1e308));
+  }
   for (int i = 0; i < 300000; ++i) {
     double v = 0;
     switch (i % 6) {
