@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/json/nesting_guard.hpp"
 #include "base/json/typed.hpp"
 #include "doc/prototype/easing_json.hpp"
 #include "doc/variables/expr_json.hpp"
@@ -15,15 +16,8 @@ namespace prototype_json_detail {
 
 // How many conditional actions enclose the one being read or written, on this
 // thread. Readers and writers recurse once per level; this is their bound.
-static thread_local std::size_t conditional_nesting = 0;
-
-struct NestingGuard {
-  bool ok;
-  NestingGuard() : ok(++conditional_nesting <= kMaxConditionalNesting) {}
-  ~NestingGuard() { --conditional_nesting; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-};
+struct ConditionalNestingTag;
+using NestingGuard = j::NestingGuard<ConditionalNestingTag, kMaxConditionalNesting>;
 
 // A conditional's "blocks": a list of blocks, one nesting level deeper.
 struct BlocksCodec {
@@ -32,17 +26,17 @@ struct BlocksCodec {
   template <class N>
   static bool read(const N& n, Blocks& out, j::ReadContext& ctx) {
     NestingGuard guard;
-    if (!guard.ok) return j::fail(ctx, n, std::string(kActionsTooDeep));
+    if (!guard.ok()) return j::fail(ctx, n, std::string(kActionsTooDeep));
     return j::Codec<Blocks>::read(n, out, ctx);
   }
   [[nodiscard]] static std::expected<j::Value, j::Error> to_value(const Blocks& blocks) {
     NestingGuard guard;
-    if (!guard.ok) return std::unexpected(j::Error{std::string(kActionsTooDeep)});
+    if (!guard.ok()) return std::unexpected(j::Error{std::string(kActionsTooDeep)});
     return j::Codec<Blocks>::to_value(blocks);
   }
   static void write_text(const Blocks& blocks, j::TextWriter& w) {
     NestingGuard guard;
-    if (!guard.ok) {
+    if (!guard.ok()) {
       w.fail(j::Error{std::string(kActionsTooDeep)});
       return;
     }

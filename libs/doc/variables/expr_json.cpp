@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/json/nesting_guard.hpp"
 #include "base/json/typed.hpp"
 #include "doc/variables/variable_json.hpp"
 
@@ -38,21 +39,9 @@ namespace {
 
 // The levels of expression the writers on this thread are inside. Writing
 // recurses once per level through the framework's codecs, which carry no
-// state of their own, so the count lives here; it is back at zero whenever
-// no write is running.
-thread_local int write_levels = 0;
-
-class WriteLevel {
- public:
-  WriteLevel() : ok_(++write_levels <= kMaxExprJsonLevels) {}
-  ~WriteLevel() { --write_levels; }
-  WriteLevel(const WriteLevel&) = delete;
-  WriteLevel& operator=(const WriteLevel&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_;
-};
+// state of their own, so the count lives in the guard.
+struct ExprWriteLevelTag;
+using WriteLevel = base::json::NestingGuard<ExprWriteLevelTag, kMaxExprJsonLevels>;
 
 }  // namespace
 
