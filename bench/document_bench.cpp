@@ -2,16 +2,23 @@
 // copy, and finding the changed layers between two versions. Copying must
 // not depend on the number of layers; finding changes must follow the
 // number of changed layers, not the size of the document (the full walk is
-// timed beside it for reference).
+// timed beside it for reference). Also the document text of the same large
+// document: reading it (bytes and layers per second) and writing it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "base/json/reader.hpp"
 #include "doc/tree/document.hpp"
+#include "doc/tree/document_generator.hpp"
+#include "doc/tree/document_json.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
+
+#include "bench_documents.hpp"
 
 namespace {
 
@@ -22,21 +29,13 @@ struct Fixture {
   std::vector<NodeId> layers;
 };
 
-// `n` rectangles in frames of 100 on one page.
+// `n` layers: frames of rectangles on one page.
 const Fixture& fixture(std::size_t n) {
   static std::map<std::size_t, Fixture> cache;
   auto [it, fresh] = cache.try_emplace(n);
   Fixture& f = it->second;
   if (!fresh) return f;
-  NodeId frame = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i % 100 == 0) {
-      frame = *insert_new_node(f.doc, 1, NodeKind::of_type(NodeType::Frame), "Frame", 0, 0, 100, 100);
-    }
-    f.layers.push_back(*insert_new_node(f.doc, frame, NodeKind::of_type(NodeType::Rectangle), "Rect",
-                                        static_cast<double>(i % 100), 0, 10, 10));
-  }
-  f.doc.take_changed();
+  f.layers = sketvane::bench::add_frames_of_rectangles(f.doc, n);
   return f;
 }
 
@@ -98,5 +97,80 @@ void BM_ChangedNodeIdsFullWalk(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChangedNodeIdsFullWalk)->Arg(1)->Arg(10)->Arg(1'000);
+
+// The document text of a 100,000-layer document: arg 0 is the plain
+// fixture above (frames of rectangles, every tenth with a fill), arg 1 a
+// generated one whose layers carry some of everything (kinds, paints,
+// effects, layout, text, prototyping, variables, components).
+struct TextFixture {
+  std::string text;
+  std::size_t layers = 0;
+  Document doc;
+};
+
+const TextFixture& document_text(std::int64_t which) {
+  static std::map<std::int64_t, TextFixture> cache;
+  auto [it, fresh] = cache.try_emplace(which);
+  TextFixture& t = it->second;
+  if (!fresh) return t;
+  if (which == 0) {
+    const Fixture& f = fixture(100'000);
+    t.doc = f.doc;
+    for (std::size_t i = 0; i < f.layers.size(); i += 10) {
+      (*t.doc.node_mut(f.layers[i]))->fills.mut().push_back(solid_paint(Color{0.2f, 0.4f, 0.6f, 1}));
+    }
+  } else {
+    GeneratorOptions options;
+    options.seed = 7;
+    options.layers = 100'000;
+    options.pages = 4;
+    options.richness = 0.2;
+    t.doc = generate_document(options);
+  }
+  t.layers = t.doc.nodes().size();
+  if (auto text = serialize_document(t.doc)) t.text = std::move(*text);
+  return t;
+}
+
+void BM_ReadDocumentText(benchmark::State& state) {
+  const TextFixture& t = document_text(state.range(0));
+  if (t.text.empty()) state.SkipWithError("document did not write");
+  for (auto _ : state) {
+    auto doc = deserialize_document(t.text);
+    if (!doc || doc->nodes().size() != t.layers) state.SkipWithError("document text did not read");
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(t.text.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(t.layers));
+  state.counters["text_MB"] = static_cast<double>(t.text.size()) / 1e6;
+  state.counters["layers"] = static_cast<double>(t.layers);
+}
+BENCHMARK(BM_ReadDocumentText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The share of reading spent in the JSON engine alone: the same text parsed
+// into buffered content, with no record built.
+void BM_ParseDocumentTextOnly(benchmark::State& state) {
+  const TextFixture& t = document_text(state.range(0));
+  for (auto _ : state) {
+    auto content = sketvane::base::json::parse_content(t.text);
+    if (!content) state.SkipWithError("document text did not parse");
+    benchmark::DoNotOptimize(content);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(t.text.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(t.layers));
+}
+BENCHMARK(BM_ParseDocumentTextOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_WriteDocumentText(benchmark::State& state) {
+  const TextFixture& t = document_text(state.range(0));
+  for (auto _ : state) {
+    auto text = serialize_document(t.doc);
+    if (!text) state.SkipWithError("document did not write");
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(t.text.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(t.layers));
+}
+BENCHMARK(BM_WriteDocumentText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "engine/undo.hpp"
 #include "pathops/commit.hpp"
 
+#include "bench_documents.hpp"
+
 namespace {
 
 using namespace sketvane;
@@ -24,15 +26,7 @@ namespace json = base::json;
 // A page of frames holding rectangles: `layers` layers in all.
 doc::Document big_document(int layers) {
   doc::Document d("Big");
-  doc::NodeId frame = 0;
-  for (int i = 0; i < layers; ++i) {
-    if (i % 100 == 0) {
-      frame = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "F", i, 0, 100, 100).value();
-      continue;
-    }
-    (void)doc::insert_new_node(d, frame, doc::NodeKind::of_type(doc::NodeType::Rectangle), "R", i % 100, 0, 1, 1);
-  }
-  d.changed.clear();
+  (void)bench::add_frames_of_rectangles(d, static_cast<std::size_t>(layers));
   return d;
 }
 

@@ -156,6 +156,12 @@ const std::string& keys_reversed_text() {
   return text;
 }
 
+// The document text indented, as people keep files they read and edit.
+const std::string& pretty_text() {
+  static const std::string text = json::to_pretty_string(*json::parse(document_text()));
+  return text;
+}
+
 void BM_JsonRead(benchmark::State& state) {
   const std::string& text = document_text();
   for (auto _ : state) {
@@ -204,6 +210,17 @@ void BM_JsonReadKeysReversed(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_JsonReadKeysReversed)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadPretty(benchmark::State& state) {
+  const std::string& text = pretty_text();
+  for (auto _ : state) {
+    auto v = json::parse(text);
+    if (!v) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonReadPretty)->Unit(benchmark::kMillisecond);
 
 void BM_JsonReadContent(benchmark::State& state) {
   const std::string& text = document_text();
@@ -340,6 +357,10 @@ void BM_RapidJsonRead(benchmark::State& state) { rapid_read(state, document_text
 BENCHMARK(BM_RapidJsonRead)->Unit(benchmark::kMillisecond);
 void BM_RapidJsonReadSmall(benchmark::State& state) { rapid_read(state, small_text()); }
 BENCHMARK(BM_RapidJsonReadSmall);
+void BM_RapidJsonReadKeysReversed(benchmark::State& state) { rapid_read(state, keys_reversed_text()); }
+BENCHMARK(BM_RapidJsonReadKeysReversed)->Unit(benchmark::kMillisecond);
+void BM_RapidJsonReadPretty(benchmark::State& state) { rapid_read(state, pretty_text()); }
+BENCHMARK(BM_RapidJsonReadPretty)->Unit(benchmark::kMillisecond);
 
 template <bool Pretty>
 void rapid_write(benchmark::State& state) {
@@ -417,6 +438,8 @@ void BM_SimdjsonReadSmall(benchmark::State& state) { simdjson_read(state, small_
 BENCHMARK(BM_SimdjsonReadSmall);
 void BM_SimdjsonReadKeysReversed(benchmark::State& state) { simdjson_read(state, keys_reversed_text()); }
 BENCHMARK(BM_SimdjsonReadKeysReversed)->Unit(benchmark::kMillisecond);
+void BM_SimdjsonReadPretty(benchmark::State& state) { simdjson_read(state, pretty_text()); }
+BENCHMARK(BM_SimdjsonReadPretty)->Unit(benchmark::kMillisecond);
 
 // This version writes compact text only.
 void BM_SimdjsonWriteCompact(benchmark::State& state) {

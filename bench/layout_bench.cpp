@@ -170,7 +170,7 @@ void BM_Row(benchmark::State& state) {
   const LayoutTree tree = wide_frame(n, LayoutMode::Horizontal, false);
   run_pass(state, tree, n);
 }
-BENCHMARK(BM_Row)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Row)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_WrappedRow(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));

@@ -27,6 +27,7 @@
 #include "doc/text/text_json.hpp"
 #include "doc/variables/expr_json.hpp"
 #include "doc/tree/library_json.hpp"
+#include "doc/tree/node_json.hpp"
 #include "doc/values/comment_json.hpp"
 #include "doc/values/dev_json.hpp"
 #include "doc/values/dev_snapshot_json.hpp"
@@ -92,10 +93,25 @@ void run_color_profile(std::string_view text) {
 }
 
 // The document's dev snapshots, which have no equality of their own: every
-// reader agrees on the ids, and no snapshot read holds a layer while layer
-// records have no form.
+// reader agrees on the ids and on each snapshot's layers, and what is read
+// writes and reads back the same.
+using Snapshots = std::map<doc::NodeId, std::shared_ptr<const doc::DevSnapshot>>;
+
+bool same_snapshots(const Snapshots& a, const Snapshots& b) {
+  if (a.size() != b.size()) return false;
+  for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+    if (ia->first != ib->first || !ia->second || !ib->second) return false;
+    const auto& na = ia->second->nodes;
+    const auto& nb = ib->second->nodes;
+    if (na.size() != nb.size()) return false;
+    for (std::size_t i = 0; i < na.size(); ++i) {
+      if (!na[i] || !nb[i] || !(*na[i] == *nb[i])) return false;
+    }
+  }
+  return true;
+}
+
 void run_dev_snapshots(std::string_view text) {
-  using Snapshots = std::map<doc::NodeId, std::shared_ptr<const doc::DevSnapshot>>;
   if (auto value = json::parse(text)) (void)json::from_value<Snapshots>(*value);
   auto content = json::parse_content(text);
   std::expected<Snapshots, json::Error> from_content = std::unexpected(json::Error{});
@@ -105,16 +121,15 @@ void run_dev_snapshots(std::string_view text) {
     SKETVANE_FUZZ_CHECK(!read.error().message.empty());
     return;
   }
-  SKETVANE_FUZZ_CHECK(from_content.has_value() && from_content->size() == read->size());
-  for (const auto& [id, snapshot] : *read) SKETVANE_FUZZ_CHECK(snapshot && snapshot->nodes.empty());
+  SKETVANE_FUZZ_CHECK(from_content.has_value() && same_snapshots(*from_content, *read));
   auto written = json::to_text(*read);
   SKETVANE_FUZZ_CHECK(written.has_value());
   auto reread = json::from_text<Snapshots>(*written);
-  SKETVANE_FUZZ_CHECK(reread.has_value() && reread->size() == read->size());
+  SKETVANE_FUZZ_CHECK(reread.has_value() && same_snapshots(*reread, *read));
   auto value = json::to_value(*read);
   SKETVANE_FUZZ_CHECK(value.has_value());
   auto from_value = json::from_value<Snapshots>(*value);
-  SKETVANE_FUZZ_CHECK(from_value.has_value() && from_value->size() == read->size());
+  SKETVANE_FUZZ_CHECK(from_value.has_value() && same_snapshots(*from_value, *read));
 }
 
 using Runner = void (*)(std::string_view);
@@ -157,6 +172,7 @@ constexpr Runner kRunners[] = {
     run<doc::StyleRefs>,               // 33
     run<doc::Variables>,               // 34
     run<doc::VariableValue>,           // 35
+    run<doc::Node>,                    // 36
 };
 constexpr std::size_t kRunnerCount = sizeof(kRunners) / sizeof(kRunners[0]);
 

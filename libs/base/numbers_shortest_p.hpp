@@ -3,16 +3,19 @@
 // Internal to base: the shortest-digits conversion behind shortest_parts and
 // shortest_decimal, in a header so the JSON number writer can inline it.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 
 #include "base/numbers.hpp"
 
 namespace sketvane::base::detail {
 
-// Shortest round-trip digits by the Schubfach method (R. Giulietti, "The
-// Schubfach way to render doubles"). A finite value is c * 2^q. Its rounding
+// Floats take their shortest round-trip digits by the Schubfach method (R.
+// Giulietti, "The Schubfach way to render doubles"), doubles by the
+// one-multiply search further below. A finite value is c * 2^q. Its rounding
 // interval holds every real that reads back as the value; we look for the
 // decimals with the fewest digits inside it. With k = floor(log10(interval
 // width)), the interval holds at most one multiple of 10^(k+1) and at least
@@ -139,39 +142,216 @@ inline Decimal to_decimal(int q, std::uint64_t c) noexcept {
   return {upin != wpin ? shorter : nearest, k};
 }
 
-// Exact powers of ten as doubles (every one up to 10^22 is).
-inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Shortest round-trip digits of a double with one wide multiply in the
+// usual case, after J. Jeon's method ("Dragonbox: a new floating-point
+// binary-to-decimal conversion algorithm"). A finite double is fc * 2^e; its
+// rounding interval is (fc -+ 1/2) * 2^e, closed when fc is even. Scaled by
+// 10^j with j = 2 - floor(e * log10(2)), the interval's width delta lies in
+// [100, 1000), so its upper end z holds the answer's leading digits: the
+// multiple of 1000 just below z when one lies inside (the answer is then
+// that one, being the only number of so few digits there), else the
+// multiple of 100 nearest the value. The products are taken with a 128-bit
+// upper approximation of 10^j, wide enough that the few cases where an
+// exact answer depends on bits it lacks are recognised and settled apart
+// (the parity and integer checks below).
 
-// The shortest digits of a finite a > 0 when it is a short decimal, with at
-// most 15 significant digits (what a layout or a hand types: 1234.56, 0.25):
-// one multiply, one rounding and one division instead of the interval
-// search. Returns false, leaving `out` alone, for every other value.
-//
-// a is scaled by an exact 10^k so that a * 10^k <= 10^15, and rounded to the
-// whole number m. If a's shortest decimal D has at most 15 digits within
-// that scale, m is D * 10^k: a is within 2^-53 of D relatively, so the
-// product is within 0.2 of it. m / 10^k is correctly rounded (both exact),
-// so it equals a exactly when the decimal m * 10^-k reads back as a. And a
-// decimal of at most 15 digits that reads back as a is its shortest: two
-// such decimals lie at least 10^-15 apart relatively, more than the 2^-52
-// width of a's rounding interval, so no other one (shorter or as short)
-// fits in it.
-inline bool short_decimal_parts(double a, DecimalParts& out) noexcept {
-  const auto bits = std::bit_cast<std::uint64_t>(a);
-  // a < 2^(e + 1), with e the unbiased binary exponent of a normal a.
-  const int e = static_cast<int>(bits >> 52) - 1023;
-  // 10^k * 2^(e + 1) <= 10^15; zero and subnormals fall out of [0, 22].
-  const int k = 14 - floor_log10_pow2(e + 1);
-  if (static_cast<unsigned>(k) > 22) return false;
-  const double scale = kExactPow10[k];
-  // Round to whole by the 2^52 trick: below 2^52 the sum has no fraction
-  // bits, so it rounds to nearest, and the difference is exact.
-  constexpr double kRound = 4503599627370496.0;
-  const double m = (a * scale + kRound) - kRound;
-  if (m / scale != a) return false;
-  out = {static_cast<std::uint64_t>(m), -k};
+// phi(j), 10^j scaled to [2^127, 2^128) and rounded up.
+inline constexpr int kPow10WideMinJ = -292;
+inline constexpr Pow10Approx kPow10Wide[] = {
+#include "base/numbers_pow10_wide.inc"
+};
+inline constexpr int kPow10WideMaxJ = kPow10WideMinJ + static_cast<int>(std::size(kPow10Wide)) - 1;
+static_assert(kPow10WideMaxJ == 326);
+
+// The upper 128 bits of the 192-bit product x * g, as {high, low}.
+inline Pow10Approx mul_upper128(std::uint64_t x, Pow10Approx g) noexcept {
+  const U128 hi = static_cast<U128>(x) * g.hi;
+  const U128 r = hi + static_cast<std::uint64_t>((static_cast<U128>(x) * g.lo) >> 64);
+  return {static_cast<std::uint64_t>(r >> 64), static_cast<std::uint64_t>(r)};
+}
+
+// The lower 128 bits of the 192-bit product x * g, as {high, low}.
+inline Pow10Approx mul_lower128(std::uint64_t x, Pow10Approx g) noexcept {
+  const std::uint64_t hi = x * g.hi;
+  const U128 lo = static_cast<U128>(x) * g.lo;
+  return {hi + static_cast<std::uint64_t>(lo >> 64), static_cast<std::uint64_t>(lo)};
+}
+
+// The power of two of 2^e * 10^j within the scale of phi(j), plus e: the
+// shift that puts the scaled value's units where the products need them.
+constexpr int wide_beta(int e, int j) noexcept { return e + floor_log2_pow10(j); }
+
+// Whether the value 2f * 2^(e-1) * 10^j is odd in its whole part, and
+// whether it is whole, read from the low bits of 2f * phi(j).
+struct ParityResult {
+  bool parity;
+  bool is_integer;
+};
+inline ParityResult wide_parity(std::uint64_t two_f, Pow10Approx g, int beta) noexcept {
+  const Pow10Approx r = mul_lower128(two_f, g);
+  return {((r.hi >> (64 - beta)) & 1) != 0, ((r.hi << beta) | (r.lo >> (64 - beta))) == 0};
+}
+
+// The range of beta over every exponent of a double, normal and subnormal,
+// for both interval shapes: every shift below stays within a word.
+inline constexpr bool kWideBetaInRange = [] {
+  auto fits = [](int j, int beta, int least) {
+    return j >= kPow10WideMinJ && j <= kPow10WideMaxJ && beta >= least && beta <= 10;
+  };
+  for (int e = -1074; e <= 971; ++e) {
+    const int j = 2 - floor_log10_pow2(e);
+    const int js = -floor_log10_three_quarters_pow2(e);
+    if (!fits(j, wide_beta(e, j), 1) || !fits(js, wide_beta(e, js), 0)) return false;
+  }
   return true;
+}();
+static_assert(kWideBetaInRange);
+
+// Per binary exponent e of a double (indexed by e + 1075, as the biased
+// exponent of a normal value), the entry of phi(j) with j = 2 - floor(e *
+// log10(2)) and beta: two loads in place of a chain of multiplies.
+struct WideScale {
+  std::uint16_t index;  // j - kPow10WideMinJ
+  std::uint8_t beta;
+};
+inline constexpr auto kWideScales = [] {
+  std::array<WideScale, 2047> t{};
+  for (int b = 1; b < 2047; ++b) {
+    const int e = b - 1075;
+    const int j = 2 - floor_log10_pow2(e);
+    t[static_cast<std::size_t>(b)] = {static_cast<std::uint16_t>(j - kPow10WideMinJ),
+                                      static_cast<std::uint8_t>(wide_beta(e, j))};
+  }
+  return t;
+}();
+
+// The shortest decimal of fc * 2^e (fc > 0; 2^52 <= fc < 2^53 unless e is
+// the least exponent), as to_decimal<double> gives it but possibly with
+// trailing zeros: 15 to 17 digits for a normal value. Every case is settled
+// here one by one; to_decimal_wide below takes the usual ones without a
+// branch and hands the rest to this.
+[[gnu::noinline]] inline Decimal to_decimal_wide_exact(int e, std::uint64_t fc) noexcept {
+  constexpr int kKappa = 2;
+  constexpr std::uint32_t kBig = 1000;   // 10^(kappa + 1)
+  constexpr std::uint32_t kSmall = 100;  // 10^kappa
+  const bool even = (fc & 1) == 0;
+  if (fc == Binary<double>::kCMin && e != Binary<double>::kQMin) [[unlikely]] {
+    // At a power of two the gap below is half the gap above; the interval
+    // is closed (fc is even).
+    const int j = -floor_log10_three_quarters_pow2(e);
+    const int beta = wide_beta(e, j);
+    const std::uint64_t g = kPow10Wide[j - kPow10WideMinJ].hi;
+    std::uint64_t xi = (g - (g >> 54)) >> (11 - beta);
+    const std::uint64_t zi = (g + (g >> 53)) >> (11 - beta);
+    // The lower end is whole only for e in [2, 3]; else it lies outside
+    // the whole numbers counted from it.
+    if (e < 2 || e > 3) ++xi;
+    const std::uint64_t shorter = zi / 10;
+    if (shorter * 10 >= xi) return {shorter, -j + 1};
+    // The value itself, rounded to whole; a tie (which happens only at
+    // e = -77) goes to the even neighbour.
+    std::uint64_t f = ((g >> (10 - beta)) + 1) / 2;
+    if ((f & 1) != 0 && e == -77) {
+      --f;
+    } else if (f < xi) {
+      ++f;
+    }
+    return {f, -j};
+  }
+  const int j = kKappa - floor_log10_pow2(e);
+  const int beta = wide_beta(e, j);
+  const Pow10Approx g = kPow10Wide[j - kPow10WideMinJ];
+  const auto delta = static_cast<std::uint32_t>(g.hi >> (63 - beta));
+  const Pow10Approx z = mul_upper128((2 * fc + 1) << beta, g);
+  const std::uint64_t zi = z.hi;
+  const bool z_is_integer = z.lo == 0;
+  std::uint64_t f = zi / kBig;
+  auto r = static_cast<std::uint32_t>(zi - kBig * f);
+  if (r < delta) {
+    // The multiple of 1000 below z lies inside, unless it is z itself on
+    // an open end.
+    if (r != 0 || !z_is_integer || even) return {f, -j + kKappa + 1};
+    --f;
+    r = kBig;
+  } else if (r == delta) [[unlikely]] {
+    // On the lower end: inside when the end is not a whole number past it
+    // or is that number on a closed end.
+    const ParityResult x = wide_parity(2 * fc - 1, g, beta);
+    if (x.parity || (x.is_integer && even)) return {f, -j + kKappa + 1};
+  }
+  // The multiple of 100 nearest the value: z less half the width, rounded.
+  f *= 10;
+  std::uint32_t dist = r - delta / 2 + kSmall / 2;
+  const bool approx_y_parity = ((dist ^ (kSmall / 2)) & 1) != 0;
+  const bool divisible = dist % kSmall == 0;
+  dist /= kSmall;
+  f += dist;
+  if (divisible) [[unlikely]] {
+    // The value lies at the halfway mark or just below it; its exact
+    // parity and wholeness tell which, and a tie goes to even.
+    const ParityResult y = wide_parity(2 * fc, g, beta);
+    if (y.parity != approx_y_parity) {
+      --f;
+    } else if ((f & 1) != 0 && y.is_integer) {
+      --f;
+    }
+  }
+  return {f, -j + kKappa};
+}
+
+// The usual answer for a normal value that is not a power of two: the
+// multiple of 1000 below z when it lies strictly inside, else the multiple
+// of 100 nearest the value. Both are worked out and one is picked by a
+// mask: which applies is as good as random from one value to the next, and
+// a mispredicted branch costs more than the arithmetic. `settled` is false
+// for the few values this cannot answer (an end of the interval exactly
+// met, a value near halfway between two multiples of 100), which
+// to_decimal_wide_exact must.
+//
+// The second answer is the first with one more digit, so both are given as
+// `lead`, the digits of z / 1000 (15 or 16 of them), times 10^e, followed
+// when not `big` by the digit `last`: lead * 10 + last times 10^(e - 1).
+struct WideCandidate {
+  std::uint64_t lead;
+  std::uint32_t last;  // 0 when `big`
+  int e;
+  bool big;
+  bool settled;
+};
+inline WideCandidate wide_candidate(int e, std::uint64_t fc) noexcept {
+  constexpr std::uint32_t kBig = 1000;
+  constexpr std::uint32_t kSmall = 100;
+  const WideScale scale = kWideScales[static_cast<std::size_t>(e + 1075)];
+  const int beta = scale.beta;
+  const Pow10Approx g = kPow10Wide[scale.index];
+  const auto delta = static_cast<std::uint32_t>(g.hi >> (63 - beta));
+  const Pow10Approx z = mul_upper128((2 * fc + 1) << beta, g);
+  const std::uint64_t lead = z.hi / kBig;
+  const auto r = static_cast<std::uint32_t>(z.hi - kBig * lead);
+  // Read only when r > delta, where it does not wrap; below 1000 then, so
+  // one digit.
+  const std::uint32_t dist = r - delta / 2 + kSmall / 2;
+  const bool big_in = r < delta;
+  // Unsettled: z on a multiple of 1000 (an open upper end may exclude
+  // it), r on the lower end, or the value near halfway between multiples
+  // of 100 when those are the answer. The first test is a little wider
+  // than needed (z need not be whole, nor the end open), which the exact
+  // search answers too. Bitwise, not short-circuit, and a select by mask
+  // below: a conditional here is compiled to a branch.
+  const bool unsettled = (r == 0) | (r == delta) | (!big_in & (dist % kSmall == 0));
+  const std::uint32_t last = (dist / kSmall) & (static_cast<std::uint32_t>(big_in) - 1);
+  return {lead, last, 3 - kPow10WideMinJ - scale.index, big_in, !unsettled};
+}
+
+// to_decimal_wide_exact, the usual cases without a branch.
+inline Decimal to_decimal_wide(int e, std::uint64_t fc) noexcept {
+  if ((fc == Binary<double>::kCMin) & (e != Binary<double>::kQMin)) [[unlikely]] return to_decimal_wide_exact(e, fc);
+  const WideCandidate c = wide_candidate(e, fc);
+  if (!c.settled) [[unlikely]] return to_decimal_wide_exact(e, fc);
+  // lead * 10 + last when not big: with last 0 when big, one select of
+  // the scale.
+  const std::uint64_t scale = 10 - 9 * static_cast<std::uint64_t>(c.big);
+  return {c.lead * scale + c.last, c.e - 1 + static_cast<int>(c.big)};
 }
 
 // shortest_parts, inline for the number writers.
@@ -184,6 +364,11 @@ inline DecimalParts shortest_parts_inline(F v) noexcept {
   const int biased = static_cast<int>(bits >> (B::kPrecision - 1)) & B::kExponentMask;
   // Zero, and by the same token the non-finite values.
   if (biased == B::kExponentMask || (biased == 0 && fraction == 0)) return {};
+  if constexpr (std::is_same_v<F, double>) {
+    const Decimal d = biased == 0 ? to_decimal_wide(B::kQMin, fraction)
+                                  : to_decimal_wide(B::kQMin - 1 + biased, B::kCMin | fraction);
+    return {d.f, d.e};
+  }
   if (biased == 0) {
     const Decimal d = to_decimal<F>(B::kQMin, fraction);
     return {d.f, d.e};

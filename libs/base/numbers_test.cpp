@@ -171,78 +171,60 @@ void expect_matches_reference(int random_count) {
 
 TEST(ShortestDecimal, DoubleMatchesToChars) { expect_matches_reference<double>(300000); }
 
-// The short-decimal path must agree with the interval search wherever it
-// answers, and must answer for every decimal of up to 13 significant digits
-// between 1e-7 and 1e12 (what it exists for). Its edges: 15 and 16 digits,
-// the scale at 10^0 and 10^22, values just past a short decimal, and values
-// that are not short at all.
-TEST(ShortestDecimal, ShortDecimalPathAgreesWithIntervalSearch) {
-  auto stripped = [](DecimalParts d) {
-    while (d.significand != 0 && d.significand % 10 == 0) {
-      d.significand /= 10;
-      ++d.exponent;
+// The one-multiply search for doubles has a fast selection and an exact
+// one that settles what the fast one leaves; both are checked here on their
+// own against the standard library's digits, at every binary exponent (so
+// every entry of its table of powers of ten is used) with the fractions
+// where the interval's shape changes and many random ones, then on random
+// bit patterns and short decimals, where its rare cases (an interval end
+// met exactly, a value halfway between candidates) come up.
+TEST(ShortestDecimal, WideSearchPathsMatchToChars) {
+  auto digits_of = [](std::uint64_t f, int e) {
+    while (f != 0 && f % 10 == 0) {
+      f /= 10;
+      ++e;
     }
-    return d;
+    return std::to_string(f) + "e" + std::to_string(e);
+  };
+  auto want_of = [](double v) {
+    const ShortestDecimal r = shortest_decimal_reference(v);
+    std::string d(r.digits, static_cast<std::size_t>(r.count));
+    return d + "e" + std::to_string(r.exponent - r.count + 1);
   };
   int failures = 0;
   std::string first;
-  auto check = [&](double a, bool must_answer) {
-    if (!(a > 0) || !std::isfinite(a)) return;
-    DecimalParts got;
-    const bool answered = detail::short_decimal_parts(a, got);
-    const DecimalParts want = stripped(shortest_parts(a));
-    bool ok = !must_answer || answered;
-    if (answered) {
-      got = stripped(got);
-      ok = ok && got.significand == want.significand && got.exponent == want.exponent;
-    }
-    if (!ok && failures++ < 10) {
+  auto check = [&](std::uint64_t bits) {
+    bits &= ~(std::uint64_t{1} << 63);
+    const int biased = static_cast<int>(bits >> 52);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 2047 || bits == 0) return;
+    const int e = biased == 0 ? -1074 : biased - 1075;
+    const std::uint64_t fc = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    const double v = std::bit_cast<double>(bits);
+    const std::string want = want_of(v);
+    const detail::Decimal exact = detail::to_decimal_wide_exact(e, fc);
+    const detail::Decimal fast = detail::to_decimal_wide(e, fc);
+    const std::string got_exact = digits_of(exact.f, exact.e);
+    const std::string got_fast = digits_of(fast.f, fast.e);
+    if ((got_exact != want || got_fast != want) && failures++ < 10) {
       std::ostringstream m;
-      m << std::hexfloat << a << std::defaultfloat << " answered " << answered << " got " << got.significand
-        << "e" << got.exponent << " want " << want.significand << "e" << want.exponent << "\n";
+      m << std::hexfloat << v << ": exact " << got_exact << " fast " << got_fast << " want " << want << "\n";
       first += m.str();
     }
   };
-  auto parse = [](const std::string& text) {
-    double v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-  };
-  std::mt19937_64 rng(0x5407);
-  for (int i = 0; i < 300000; ++i) {
-    const int digits = 1 + static_cast<int>(rng() % 17);
-    std::uint64_t n = rng() % 100000000000000000ull;
-    for (int d = 17; d > digits; --d) n /= 10;
-    if (n == 0) n = 1;
-    const int e = static_cast<int>(rng() % 50) - 25;
-    const double v = parse(std::to_string(n) + "e" + std::to_string(e));
-    const bool covered = digits <= 13 && v >= 1e-7 && v <= 1e12;
-    check(v, covered);
-    check(std::nextafter(v, 0.0), false);
-    check(std::nextafter(v, 1e300), false);
-  }
-  for (int p = -30; p <= 55; ++p) {
-    // The scale changes at powers of two (its ends near 2^-26 and 2^48);
-    // they, their neighbours and short decimals next to them.
-    const double two = std::ldexp(1.0, p);
-    char text[32];
-    for (int digits : {3, 9, 13, 15}) {
-      std::snprintf(text, sizeof text, "%.*e", digits - 1, two);
-      const double near = parse(text);
-      check(near, digits <= 13 && near >= 1e-7 && near <= 1e12);
-      check(std::nextafter(near, 0.0), false);
+  std::mt19937_64 rng(0x3a7e);
+  for (std::uint64_t biased = 0; biased < 2047; ++biased) {
+    for (std::uint64_t fraction : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, (std::uint64_t{1} << 52) - 1,
+                                   std::uint64_t{1} << 51}) {
+      check(biased << 52 | fraction);
     }
-    for (double v : {two, std::nextafter(two, 0.0), std::nextafter(two, 1e300)}) check(v, false);
+    for (int i = 0; i < 64; ++i) check(biased << 52 | (rng() >> 12));
   }
-  for (double v : {999999999999999.0, 99999999999999.9, 100000000000000.0, 999999999999999.9, 1e15, 1e15 + 1,
-                   1e-8, 1.5e-8, 7.450580596923828e-9, 1.4901161193847656e-8, 562949953421311.9,
-                   1125899906842623.0, 0.1, 0.3, 1.0 / 3, 2.0 / 3, 1234.56, 0.37, 5e-324, 2.2250738585072014e-308,
-                   1.7976931348623157e308, 123456789012345.6, 12345678901234.56}) {
-    check(v, false);
-    check(std::nextafter(v, 0.0), false);
-    check(std::nextafter(v, 1e300), false);
+  for (int i = 0; i < 200000; ++i) check(rng());
+  for (int i = 0; i < 100000; ++i) {
+    check(std::bit_cast<std::uint64_t>(static_cast<double>(rng() % 100000000) / 100));
+    check(std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<float>(static_cast<double>(rng() >> 11) / 0x1p53))));
   }
-  for (int i = 0; i < 300000; ++i) check(std::bit_cast<double>(rng() >> 1), false);
   EXPECT_EQ(failures, 0) << first;
 }
 

@@ -59,6 +59,7 @@ bool is_white_space(char32_t cp);   // White_Space
 bool is_alphabetic(char32_t cp);    // Alphabetic
 bool is_numeric(char32_t cp);       // general category Nd, Nl or No
 bool is_alphanumeric(char32_t cp);  // either of the two above
+bool is_uppercase(char32_t cp);     // Uppercase
 
 // The text without the Unicode white space at either end.
 std::string_view trim_white_space(std::string_view s);

@@ -117,6 +117,17 @@ TEST(Utf8, UnicodeProperties) {
   }
 }
 
+TEST(Utf8, Uppercase) {
+  // Unicode's Uppercase property: letters beyond A to Z, and the capital
+  // Roman numerals, which are not letters.
+  for (char32_t cp : {U'A', U'Z', char32_t{0x00C9}, char32_t{0x03A3}, char32_t{0x0416}, char32_t{0x2160}}) {
+    EXPECT_TRUE(is_uppercase(cp)) << std::hex << static_cast<std::uint32_t>(cp);
+  }
+  for (char32_t cp : {U'a', U'z', U'5', U'_', char32_t{0x00E9}, char32_t{0x01C5}, char32_t{0x4E00}}) {
+    EXPECT_FALSE(is_uppercase(cp)) << std::hex << static_cast<std::uint32_t>(cp);
+  }
+}
+
 TEST(Utf8, FullCaseMapping) {
   struct Case {
     std::string in, upper, lower;

@@ -93,6 +93,11 @@ std::optional<NodeId> value_as_node_id(const json::Value& v) {
   return *id;
 }
 
+std::expected<void, CommandError> check_args_object(std::string_view command, const json::Value& args) {
+  if (args.is_null() || args.is_object()) return {};
+  return std::unexpected(CommandError::invalid_params(command, kArgumentsNotObject));
+}
+
 const json::Value* arg_value(const json::Value& args, std::string_view name) {
   const json::Value* v = args.find(name);
   return v && !v->is_null() ? v : nullptr;
@@ -232,6 +237,10 @@ namespace internal {
 
 CommandError invalid(std::string_view command, std::string_view key, std::string_view detail) {
   return CommandError::invalid_params_with(command, fmt::format("`{}` {}", key, detail));
+}
+
+CommandError invalid_typed(std::string_view command, std::string_view key, std::string_view message) {
+  return CommandError::invalid_params_with(command, fmt::format("`{}`: {}", key, message));
 }
 
 }  // namespace internal

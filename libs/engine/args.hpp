@@ -25,6 +25,13 @@
 // default when absent or unreadable, and a std::optional one is none when
 // absent or unreadable. JSON null counts as absent everywhere. Only
 // required members, counts and targets fail.
+//
+// A member that carries a whole typed value in its own JSON form (an
+// effect, a trigger, a layout grid) is declared with args::typed: absent or
+// null keeps the record's value (none for an optional), and a value that
+// does not decode fails, optional or not, with "`key`: " and the decoder's
+// own message. The type's form header must be included where the record
+// is read.
 
 #include <cstdint>
 #include <expected>
@@ -52,6 +59,19 @@ std::optional<double> value_as_number(const json::Value& value);
 std::optional<bool> value_as_bool(const json::Value& value);
 // A non-negative integer, or a text that `doc::parse_node_id` accepts.
 std::optional<NodeId> value_as_node_id(const json::Value& value);
+
+// ---- the argument object
+
+// The detail of the error for arguments that are not a JSON object.
+inline constexpr std::string_view kArgumentsNotObject = "arguments must be a JSON object";
+
+// Arguments are an object, or null for none. Anything else (an array, a
+// text, a number) is refused rather than read as if every key were absent,
+// so a caller that sent the wrong shape hears about it instead of having
+// its command run with defaults. The dispatcher checks this before any
+// handler runs.
+[[nodiscard]] std::expected<void, CommandError> check_args_object(std::string_view command,
+                                                                  const json::Value& args);
 
 // ---- member readers (null members count as absent)
 
@@ -119,6 +139,13 @@ struct Flag {
   static constexpr std::string_view missing = "must be a boolean";
   [[nodiscard]] static std::expected<bool, std::string_view> read(const json::Value& v);
 };
+// A whole value in its type's own JSON form (see args::typed).
+template <class T>
+struct Typed {
+  using value_type = T;
+  static constexpr bool typed_value = true;
+};
+
 // The id lists, read from "ids"/"id" with the engine's selection behind
 // them: `Ids` never fails, `Targets` checks every id.
 struct Ids {
@@ -138,6 +165,8 @@ concept ValueReader = requires(const json::Value& v) {
   { C::missing } -> std::convertible_to<std::string_view>;
   {C::read(v)};
 };
+template <class C>
+concept TypedReader = C::typed_value;
 template <class C>
 concept EngineReader = requires(std::string_view c, const Engine& e, const json::Value& v) {
   { C::resolve(c, e, v) } -> std::same_as<std::expected<std::vector<NodeId>, CommandError>>;
@@ -195,6 +224,8 @@ const json::Value* find_member(const json::Value& args, const F& f) {
 }
 
 CommandError invalid(std::string_view command, std::string_view key, std::string_view detail);
+// "`key`: " and a decoder's message.
+CommandError invalid_typed(std::string_view command, std::string_view key, std::string_view message);
 
 // Reads one field into the record; false (with the error) when it fails.
 template <class T, class F>
@@ -210,10 +241,22 @@ bool read_field(std::string_view command, const Engine& engine, const json::Valu
     }
     out.*(f.member) = std::move(*ids);
     return true;
+  } else if constexpr (TypedReader<C>) {
+    static_assert(std::is_same_v<typename Unwrapped<M>::type, typename C::value_type>,
+                  "the member's type does not match its argument reader");
+    const json::Value* v = find_member(args, f);
+    if (!v) return true;
+    auto got = json::from_value<typename C::value_type>(*v);
+    if (!got) {
+      error = invalid_typed(command, f.key, got.error().message);
+      return false;
+    }
+    out.*(f.member) = std::move(*got);
+    return true;
   } else {
     static_assert(ValueReader<C>,
                   "declare argument fields with args::number, args::count, args::node_id, "
-                  "args::text, args::flag, args::ids or args::targets");
+                  "args::text, args::flag, args::typed, args::ids or args::targets");
     using U = Unwrapped<M>;
     static_assert(std::is_same_v<typename U::type, typename C::value_type>,
                   "the member's type does not match its argument reader");
@@ -232,14 +275,24 @@ bool read_field(std::string_view command, const Engine& engine, const json::Valu
 }
 
 }  // namespace internal
+
+// A whole typed value in its own JSON form; the member is T or
+// std::optional<T>.
+template <class T, class M>
+constexpr auto typed(std::string_view key, M T::*member) {
+  return json::field(key, member).template with_codec<Typed<typename internal::Unwrapped<M>::type>>();
+}
+
 }  // namespace args
 
 // Reads a command's arguments into its record. The record's fields are
-// read in declaration order; the first failure is the error.
+// read in declaration order; the first failure is the error. Arguments
+// that are not an object (or null) are refused first.
 template <class T>
 requires json::DescribedRecord<T>
 [[nodiscard]] std::expected<T, CommandError> read_args(std::string_view command, const Engine& engine,
                                                        const json::Value& args) {
+  if (auto shape = check_args_object(command, args); !shape) return std::unexpected(std::move(shape.error()));
   constexpr auto& desc = json::describe_v<T>;
   T out{};
   std::optional<CommandError> error;

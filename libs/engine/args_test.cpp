@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/json/reader.hpp"
+#include "doc/layout/grid_json.hpp"
 #include "engine/engine_test_fixture.hpp"
 
 namespace sketvane::engine {
@@ -218,6 +219,39 @@ TEST_F(IdsTest, TypedRecordsReadEveryFieldWithTheSameRules) {
   };
   for (const auto& [text, error] : failures) {
     auto f = read_args<SampleArgs>("sample.cmd", engine, json(text));
+    ASSERT_FALSE(f.has_value()) << text;
+    EXPECT_EQ(f.error().to_string(), error) << text;
+  }
+}
+
+// Whole typed values: absent or null is none (or the default), a value
+// that does not decode is an error even for an optional member.
+struct GridArgs {
+  std::optional<doc::LayoutGrid> grid;
+  doc::LayoutGrid base;
+};
+constexpr auto json_describe(base::json::Tag<GridArgs>) {
+  namespace j = base::json;
+  return j::record<GridArgs>("GridArgs", args::typed("grid", &GridArgs::grid),
+                             args::typed("base", &GridArgs::base).defaulted());
+}
+
+TEST_F(IdsTest, TypedValuesDecodeOrFailWithTheDecodersMessage) {
+  auto none = read_args<GridArgs>("grid.add", engine, json(R"({"grid": null})"));
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ(none->grid, std::nullopt);
+  EXPECT_EQ(none->base, doc::LayoutGrid{});
+  auto some = read_args<GridArgs>("grid.add", engine, json(R"({"grid": {"count": 3}, "base": ["rows"]})"));
+  ASSERT_TRUE(some.has_value()) << some.error().to_string();
+  EXPECT_EQ(some->grid->count, 3u);
+  EXPECT_EQ(some->base.kind, doc::GridKind::Rows);
+  const std::pair<const char*, const char*> failures[] = {
+      {R"({"grid": {"count": 3.0}})", "invalid parameters for `grid.add`: `grid`: invalid type: floating point `3.0`, expected u32"},
+      {R"({"base": "x"})", "invalid parameters for `grid.add`: `base`: invalid type: string \"x\", expected struct LayoutGrid"},
+      {R"([{"grid": {}}])", "invalid parameters for `grid.add`: arguments must be a JSON object"},
+  };
+  for (const auto& [text, error] : failures) {
+    auto f = read_args<GridArgs>("grid.add", engine, json(text));
     ASSERT_FALSE(f.has_value()) << text;
     EXPECT_EQ(f.error().to_string(), error) << text;
   }

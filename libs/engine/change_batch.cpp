@@ -4,13 +4,15 @@
 
 namespace sketvane::engine {
 
+using collab::CollabError;
+
 std::expected<std::vector<std::uint8_t>, CollabError> encode_change_batch(
-    std::span<const RecordOp> operations, const RecordOpEncoder& encode) {
+    std::span<const collab::RecordOp> operations, const RecordOpEncoder& encode) {
   std::vector<std::uint8_t> out{1};
   base::encode_uleb128(operations.size(), out);
   if (operations.empty()) return out;
   if (!encode) return std::unexpected(CollabError{CollabError::Encode{std::string(kNoRecordEncoder)}});
-  for (const RecordOp& op : operations) {
+  for (const collab::RecordOp& op : operations) {
     if (auto written = encode(op, out); !written)
       return std::unexpected(CollabError{CollabError::Encode{std::move(written.error())}});
   }

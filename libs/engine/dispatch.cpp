@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "engine/args.hpp"
 #include "engine/undo.hpp"
 #include "pathops/commit.hpp"
 
@@ -181,6 +182,7 @@ std::expected<void, CommandError> check_edit_rules(const Engine& engine, std::st
 CommandResult execute_command(Engine& engine, std::string_view id, const Value& args) {
   const CommandEntry* entry = lookup(engine, id);
   if (!entry || !entry->handler) return std::unexpected(CommandError::unknown_command(std::string(id)));
+  if (auto shape = check_args_object(id, args); !shape) return std::unexpected(std::move(shape.error()));
 
   if (!entry->refused_while_live.empty()) {
     const OpenDoc* tab = engine.active_tab();

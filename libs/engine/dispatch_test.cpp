@@ -44,6 +44,23 @@ TEST_F(DispatchTest, FailuresPutTheTabBackAndReportExactTexts) {
   }
 }
 
+// Arguments of the wrong shape are refused before any handler runs, so a
+// command never goes ahead with defaults for arguments it could not read.
+TEST_F(DispatchTest, ArgumentsThatAreNotAnObjectAreRefusedBeforeTheHandler) {
+  set_selection(engine, {a});
+  const Value bad[] = {Value(testing::Array{Value(1)}), Value("x"), Value(3), Value(true)};
+  for (const Value& args : bad) {
+    const DocHandle before = tab().document;
+    auto r = run("test.move", args);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().to_string(), "invalid parameters for `test.move`: arguments must be a JSON object");
+    EXPECT_TRUE(tab().document.same_record(before));
+    EXPECT_TRUE(engine.command_log.empty());
+  }
+  // Null is no arguments at all.
+  EXPECT_TRUE(run("test.query", Value()).has_value());
+}
+
 TEST_F(DispatchTest, EditRecordsOneStepQueryRecordsNone) {
   move(a, 5);
   EXPECT_EQ(x_of(a), 5);

@@ -76,32 +76,32 @@ bool code_link_order(const base::json::Value& a, const base::json::Value& b) {
 
 namespace {
 
-bool base_has_entry(const doc::Document& d, const EntryKey& key) {
+bool base_has_entry(const doc::Document& d, const collab::EntryKey& key) {
   return std::visit(
       base::Overloaded{
-          [&](const EntryKey::Style& k) {
+          [&](const collab::EntryKey::Style& k) {
             return std::any_of(d.styles.begin(), d.styles.end(),
                                [&](const doc::Style& s) { return s.id == k.id; });
           },
-          [&](const EntryKey::Comment& k) {
+          [&](const collab::EntryKey::Comment& k) {
             return std::any_of(d.comments.begin(), d.comments.end(),
                                [&](const doc::Comment& c) { return c.id == k.id; });
           },
-          [&](const EntryKey::Collection& k) {
+          [&](const collab::EntryKey::Collection& k) {
             const auto& list = d.variables.collections;
             return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.id == k.id; });
           },
-          [&](const EntryKey::Variable& k) {
+          [&](const collab::EntryKey::Variable& k) {
             const auto& list = d.variables.variables;
             return std::any_of(list.begin(), list.end(), [&](const auto& v) { return v.id == k.id; });
           },
-          [&](const EntryKey::DevSnapshot& k) { return d.dev_snapshots.contains(k.id); },
-          [&](const EntryKey::Image& k) { return d.images.contains(k.hash); },
+          [&](const collab::EntryKey::DevSnapshot& k) { return d.dev_snapshots.contains(k.id); },
+          [&](const collab::EntryKey::Image& k) { return d.images.contains(k.hash); },
       },
       key.value);
 }
 
-std::optional<BranchChangeLine> record_line(const doc::Document& base, const EntryKey& key,
+std::optional<BranchChangeLine> record_line(const doc::Document& base, const collab::EntryKey& key,
                                             const base::json::Value* value,
                                             const DescribeBranchChange& describe) {
   if (!describe) return std::nullopt;
@@ -126,18 +126,18 @@ std::string_view branch_change_kind_name(BranchChangeKind kind) {
   return "Changed";
 }
 
-std::optional<BranchChangeLine> branch_change_line(const doc::Document& base, const RecordOp& op,
+std::optional<BranchChangeLine> branch_change_line(const doc::Document& base, const collab::RecordOp& op,
                                                    const DescribeBranchChange& describe) {
-  if (const auto* set = std::get_if<RecordOp::SetDoc>(&op.value)) {
+  if (const auto* set = std::get_if<collab::RecordOp::SetDoc>(&op.value)) {
     // The field names are ASCII, so upper-casing the first byte is the
     // Unicode upper case of the first character.
-    std::string text(doc_field_name(set->prop));
+    std::string text(collab::doc_field_name(set->prop));
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return BranchChangeLine{std::move(text), BranchChangeKind::Changed};
   }
-  if (const auto* put = std::get_if<RecordOp::Put>(&op.value))
+  if (const auto* put = std::get_if<collab::RecordOp::Put>(&op.value))
     return record_line(base, put->entry, &put->value, describe);
-  if (const auto* removed = std::get_if<RecordOp::Remove>(&op.value))
+  if (const auto* removed = std::get_if<collab::RecordOp::Remove>(&op.value))
     return record_line(base, removed->entry, nullptr, describe);
   return std::nullopt;
 }

@@ -10,7 +10,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/record_op.hpp"
+#include "collab/record.hpp"
 
 namespace sketvane::engine {
 
@@ -50,14 +50,14 @@ struct BranchChangeName {
   std::string name;
 };
 using DescribeBranchChange = std::function<std::optional<BranchChangeName>(
-    const doc::Document& base, const EntryKey& key, const base::json::Value* value)>;
+    const doc::Document& base, const collab::EntryKey& key, const base::json::Value* value)>;
 
 // The line of the branch change list for one operation of the branch: a
 // document field set ("CurrentPage", changed), a keyed record put or
 // removed (`kind “name”`, added when the base has no such record, changed
 // otherwise, or removed), nothing for layer operations or records that the
 // describer does not name.
-std::optional<BranchChangeLine> branch_change_line(const doc::Document& base, const RecordOp& op,
+std::optional<BranchChangeLine> branch_change_line(const doc::Document& base, const collab::RecordOp& op,
                                                    const DescribeBranchChange& describe);
 
 }  // namespace sketvane::engine

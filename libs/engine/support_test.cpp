@@ -15,6 +15,9 @@ namespace {
 
 using base::json::Object;
 using base::json::Value;
+using collab::DocField;
+using collab::EntryKey;
+using collab::RecordOp;
 
 TEST(NodePropOrder, SizesFirstPositionLast) {
   std::vector<std::string> keys{"name", "rotation", "width", "x"};
@@ -144,13 +147,6 @@ TEST(EncodeChangeBatch, LeadingByteCountThenEachOperation) {
   EXPECT_EQ(encode_change_batch(ops, failing).error().to_string(), "can't encode: value too deep");
   EXPECT_EQ(encode_change_batch(ops, {}).error().to_string(),
             "can't encode: the live-session wire format is not available");
-}
-
-TEST(CollabErrorText, Variants) {
-  EXPECT_EQ(CollabError{CollabError::NoSuchNode{12}}.to_string(), "no such node 12");
-  EXPECT_EQ(CollabError{CollabError::Other{"plain"}}.to_string(), "plain");
-  EXPECT_EQ(CollabError{CollabError::Decode{"x"}}.to_string(), "can't decode: x");
-  EXPECT_EQ(CollabError{CollabError::Protocol{"y"}}.to_string(), "protocol error: y");
 }
 
 }  // namespace

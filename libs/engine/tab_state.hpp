@@ -44,7 +44,7 @@ struct ViewState {
   double zoom = 1;
   double view_width = 1200;
   double view_height = 800;
-  double pixel_scale = 1;
+  std::uint8_t pixel_scale = 1;
   bool pixel_grid = true;
   bool layout_grids = true;
   bool comments = true;
@@ -131,9 +131,23 @@ struct TabPreviews {
 
 // ---- edit sessions on the canvas
 
-// The text-edit session of a tab: the text layer being edited.
+// An input method's composition under way: its text and the caret in it.
+struct Preedit {
+  std::string text;
+  std::uint64_t cursor = 0;
+  friend bool operator==(const Preedit&, const Preedit&) = default;
+};
+
+// The text-edit session of a tab: the text layer being edited, the caret and
+// the other end of the selection (character indices), whether the layer was
+// made for this edit, and the composition under way, if any.
 struct TextEditSession {
   NodeId node = 0;
+  std::uint64_t caret = 0;
+  std::uint64_t anchor = 0;
+  bool created = false;
+  std::optional<Preedit> preedit;
+  friend bool operator==(const TextEditSession&, const TextEditSession&) = default;
 };
 
 // One selected vector part: a vertex or a segment of a vector layer.

@@ -238,6 +238,27 @@ std::vector<NodeId> layout_children(const doc::Document& doc, NodeId node) {
   return out;
 }
 
+namespace {
+
+// A flow child with the record it had when the list was made.
+struct FlowChild {
+  NodeId id = 0;
+  const doc::Node* node = nullptr;
+};
+
+// layout_children, keeping the records found on the way.
+std::vector<FlowChild> flow_children(const doc::Document& doc, const doc::Node& n) {
+  std::vector<FlowChild> out;
+  out.reserve(n.children.size());
+  for (NodeId c : n.children) {
+    const doc::Node* child = doc.node(c);
+    if (child && child->visible && !child->child_layout->absolute) out.push_back({c, child});
+  }
+  return out;
+}
+
+}  // namespace
+
 namespace detail {
 
 LayoutTask layout_child(LayoutRun& run, NodeId id, double width, double height) {
@@ -282,56 +303,18 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
   const double W = std::max(clamp_size(f->width, fcl.min_w, fcl.max_w), ins.horizontal());
   const double H = std::max(clamp_size(f->height, fcl.min_h, fcl.max_h), ins.vertical());
 
-  // The flow children, texts measured and limits applied.
-  const std::vector<NodeId> kids = layout_children(d, frame_id);
-  for (NodeId kid : kids) {
-    // Each lookup walks the whole layer map, so a layer is looked up again
-    // only after a step that may have written it.
-    const doc::Node* k = d.node(kid);
-    if (!k) continue;
-    if (k->as<doc::NodeKind::Text>()) {
-      size_text_child(run, kid);
-      k = d.node(kid);
-      if (!k) continue;
-    }
-    const doc::ChildLayout cl = k->child_layout;
-    if (!cl.min_w && !cl.max_w && !cl.min_h && !cl.max_h) continue;
-    const double w = clamp_size(k->width, cl.min_w, cl.max_w);
-    const double h = clamp_size(k->height, cl.min_h, cl.max_h);
-    if (std::abs(w - k->width) < kSameEpsilon && std::abs(h - k->height) < kSameEpsilon) continue;
-    if (k->is(NodeType::Text)) {
-      set_node_size(d, kid, w, h);
-    } else {
-      co_await layout_child(run, kid, w, h);
-    }
-  }
-
-  if (L.mode == doc::LayoutMode::Grid) {
-    co_await layout_grid(run, frame_id, width0, height0);
-    co_return;
-  }
-
-  // Set-up.
+  const bool grid = L.mode == doc::LayoutMode::Grid;
   const Axes ax{L.mode == doc::LayoutMode::Horizontal};
-  double avail_main = ax.horizontal ? W - ins.horizontal() : H - ins.vertical();
-  double avail_cross = ax.horizontal ? H - ins.vertical() : W - ins.horizontal();
   const Sizing main_sizing = ax.horizontal ? fcl.sizing_h : fcl.sizing_v;
   const Sizing cross_sizing = ax.horizontal ? fcl.sizing_v : fcl.sizing_h;
   const bool hug_main = main_sizing == Sizing::Hug;
   const bool hug_cross = cross_sizing == Sizing::Hug;
-  const bool baseline_on = ax.horizontal && L.cross_align == doc::CrossAlign::Baseline;
-  const double gap = finite_or_zero(L.gap);
-  const double cross_gap = finite_or_zero(L.cross_gap);
-
-  std::vector<LayoutItem> items;
-  items.reserve(kids.size());
-  for (NodeId kid : kids) {
-    const doc::Node* k = d.node(kid);
-    if (!k) continue;
-    const doc::ChildLayout& cl = k->child_layout;
-    const Extent e = extent_of(*k);
+  // One flow child as the lines see it, from its record as it is now.
+  auto make_item = [&](NodeId id, const doc::Node& k) {
+    const doc::ChildLayout& cl = k.child_layout;
+    const Extent e = extent_of(k);
     LayoutItem it;
-    it.node = kid;
+    it.node = id;
     it.main = ax.main_of(e);
     it.cross = ax.cross_of(e);
     it.min_main = finite_limit(ax.horizontal ? cl.min_w : cl.min_h);
@@ -340,7 +323,61 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
     it.max_cross = finite_limit(ax.horizontal ? cl.max_h : cl.max_w);
     it.fill_main = (ax.horizontal ? cl.sizing_h : cl.sizing_v) == Sizing::Fill && !hug_main;
     it.fill_cross = (ax.horizontal ? cl.sizing_v : cl.sizing_h) == Sizing::Fill && !hug_cross;
-    items.push_back(it);
+    return it;
+  };
+
+  // The flow children, texts measured and limits applied. Each lookup walks
+  // the layer map, so the records found here serve until the first step
+  // that writes a layer; from then on each layer is looked up again. Until
+  // that step the items are taken from the same records on the way, while
+  // they are at hand.
+  const std::vector<FlowChild> kids = flow_children(d, *f);
+  std::vector<LayoutItem> items;
+  if (!grid) items.reserve(kids.size());
+  bool wrote = false;
+  for (const FlowChild& kid : kids) {
+    const doc::Node* k = wrote ? d.node(kid.id) : kid.node;
+    if (!k) continue;
+    if (k->as<doc::NodeKind::Text>()) {
+      size_text_child(run, kid.id);
+      wrote = true;
+      k = d.node(kid.id);
+      if (!k) continue;
+    }
+    const doc::ChildLayout& cl = k->child_layout;
+    if (cl.min_w || cl.max_w || cl.min_h || cl.max_h) {
+      const double w = clamp_size(k->width, cl.min_w, cl.max_w);
+      const double h = clamp_size(k->height, cl.min_h, cl.max_h);
+      if (std::abs(w - k->width) >= kSameEpsilon || std::abs(h - k->height) >= kSameEpsilon) {
+        wrote = true;
+        if (k->is(NodeType::Text)) {
+          set_node_size(d, kid.id, w, h);
+        } else {
+          co_await layout_child(run, kid.id, w, h);
+        }
+      }
+    }
+    if (!wrote && !grid) items.push_back(make_item(kid.id, *k));
+  }
+
+  if (grid) {
+    co_await layout_grid(run, frame_id, width0, height0);
+    co_return;
+  }
+
+  // Set-up.
+  double avail_main = ax.horizontal ? W - ins.horizontal() : H - ins.vertical();
+  double avail_cross = ax.horizontal ? H - ins.vertical() : W - ins.horizontal();
+  const bool baseline_on = ax.horizontal && L.cross_align == doc::CrossAlign::Baseline;
+  const double gap = finite_or_zero(L.gap);
+  const double cross_gap = finite_or_zero(L.cross_gap);
+
+  // After a write every item is made again from the records as they are now.
+  if (wrote) {
+    items.clear();
+    for (const FlowChild& kid : kids) {
+      if (const doc::Node* k = d.node(kid.id)) items.push_back(make_item(kid.id, *k));
+    }
   }
 
   // Lines.

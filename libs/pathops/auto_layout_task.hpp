@@ -9,10 +9,10 @@
 #include <coroutine>
 #include <exception>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "doc/tree/change_set.hpp"
 #include "doc/tree/document.hpp"
 #include "pathops/resize.hpp"
 #include "pathops/text_measure.hpp"
@@ -73,7 +73,7 @@ struct LayoutRun {
   doc::Document& doc;
   const TextMeasure& measure;
   std::vector<LayoutTask::Handle> stack;
-  std::unordered_set<doc::NodeId> in_progress;
+  doc::ChangeSet in_progress;
   std::optional<LayoutError> error;
 
   LayoutRun(doc::Document& d, const TextMeasure& m) : doc(d), measure(m) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "pathops/auto_layout.hpp"
+#include "pathops/commit_p.hpp"
 #include "pathops/resize.hpp"
 
 namespace sketvane::pathops {
@@ -50,19 +52,6 @@ std::vector<NodeId> live_ids(const Document& d, const IdSet& c) {
   return out;
 }
 
-// Deepest first; equal depths keep their ascending order.
-std::vector<NodeId> deepest_first(const Document& d, const IdSet& ids) {
-  std::vector<std::pair<std::size_t, NodeId>> keyed;
-  keyed.reserve(ids.size());
-  for (NodeId id : ids) keyed.emplace_back(doc::ancestor_ids(d, id).size(), id);
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<NodeId> out;
-  out.reserve(keyed.size());
-  for (const auto& k : keyed) out.push_back(k.second);
-  return out;
-}
-
 bool style_list_contains(const std::vector<doc::Style>& list, const doc::Style& style) {
   return std::find(list.begin(), list.end(), style) != list.end();
 }
@@ -73,19 +62,8 @@ bool is_group_or_bool(const Node* n) {
 
 void refit_groups(Document& d, const std::vector<NodeId>& live, const std::vector<NodeId>& p,
                   Problems& problems) {
-  IdSet groups;
-  // The enclosing groups follow any changed layer, not only a changed group:
-  // moving or resizing a layer inside a group changes the group's extent.
-  auto add_chain = [&](NodeId id) {
-    if (is_group_or_bool(d.node(id))) groups.insert(id);
-    for (NodeId up : doc::ancestor_ids(d, id)) {
-      if (!is_group_or_bool(d.node(up))) break;
-      groups.insert(up);
-    }
-  };
-  for (NodeId id : live) add_chain(id);
-  for (NodeId id : p) add_chain(id);
-  for (NodeId id : deepest_first(d, groups)) {
+  const IdSet groups = detail::groups_to_refit(d, live, p);
+  for (NodeId id : detail::deepest_first(d, groups)) {
     const Node* n = d.node(id);
     // A group that an earlier removal in this pass took away has nothing
     // left to fit; that is expected, not a problem.
@@ -97,24 +75,8 @@ void refit_groups(Document& d, const std::vector<NodeId>& live, const std::vecto
 
 void run_auto_layout(Document& d, const Document& old, const std::vector<NodeId>& live,
                      const std::vector<NodeId>& p, const TextMeasure& measure, Problems& problems) {
-  IdSet frames;
-  // The layer and its ancestors, each looked up once.
-  auto add = [&](NodeId id) {
-    const Node* n = d.node(id);
-    if (!n) return;
-    if (n->layout) frames.insert(id);
-    for (std::size_t i = 0; n->parent && i <= doc::kMaxAncestors; ++i) {
-      const NodeId up = *n->parent;
-      n = d.node(up);
-      if (!n) break;
-      if (n->layout) frames.insert(up);
-    }
-  };
-  for (NodeId id : live)
-    if (layout_inputs_changed(old.node(id), d.node(id))) add(id);
-  for (NodeId id : p) add(id);
-
-  for (NodeId f : deepest_first(d, frames)) {
+  const IdSet frames = detail::frames_to_lay_out(d, old, live, p);
+  for (NodeId f : detail::deepest_first(d, frames)) {
     const Node* frame = d.node(f);
     if (!frame) continue;
     std::vector<std::pair<NodeId, std::pair<doc::NodeRef, bool>>> snapshot;
@@ -136,27 +98,7 @@ void run_auto_layout(Document& d, const Document& old, const std::vector<NodeId>
 bool ready_for_dev(const Node* n) { return n && n->rare().dev_status == doc::DevStatus::ReadyForDev; }
 
 void track_dev_changes(Document& d, const Document& old, const IdSet& c) {
-  IdSet marked;
-  for (NodeId x : c) {
-    const Node* now = d.node(x);
-    const Node* before = old.node(x);
-    const Document& from = now ? d : old;
-    // The layer and its ancestors (in `from`) that are ready for dev on both
-    // sides; one walk, each record looked up once per document.
-    std::vector<NodeId> v;
-    NodeId id = x;
-    const Node* cur = now ? now : before;
-    for (std::size_t i = 0; cur && i <= doc::kMaxAncestors + 1; ++i) {
-      const Node* in_d = &from == &d ? cur : d.node(id);
-      if (ready_for_dev(in_d) && ready_for_dev(id == x ? before : old.node(id))) v.push_back(id);
-      if (!cur->parent) break;
-      id = *cur->parent;
-      cur = from.node(id);
-    }
-    if (v.empty()) continue;
-    bool changed = !now || !before || !doc::node_content_eq(*now, *before);
-    if (changed) marked.insert(v.begin(), v.end());
-  }
+  const IdSet marked = detail::dev_layers_to_mark(d, old, c);
   for (NodeId r : marked) {
     const Node* n = d.node(r);
     if (!n || n->rare().dev_changed) continue;
@@ -177,6 +119,192 @@ void track_dev_changes(Document& d, const Document& old, const IdSet& c) {
 }
 
 }  // namespace
+
+namespace detail {
+
+// Up to this many layers, walks up the tree are not remembered: each costs
+// little, and the bookkeeping would cost more than it saves.
+constexpr std::size_t kFewIds = 8;
+
+// The number of ids `ancestor_ids` gives for each layer, with what is known
+// of one layer serving every layer below it: the ids of a nested tree cost
+// one walk up in all rather than one per layer.
+class Depths {
+ public:
+  // Without `remember`, every layer is walked on its own: cheaper for the
+  // few layers of an ordinary edit.
+  Depths(const Document& d, bool remember) : d_(d), remember_(remember) {}
+
+  std::size_t of(NodeId id) {
+    // The parent chain is followed for at most this many ancestors.
+    constexpr std::size_t kCap = doc::kMaxAncestors + 1;
+    if (!remember_) return walk(id, kCap);
+    if (auto it = known_.find(id); it != known_.end()) return it->second;
+    path_.assign(1, id);
+    std::size_t base = 0;
+    for (NodeId cur = id;;) {
+      const Node* n = d_.node(cur);
+      if (!n || !n->parent) break;  // `cur` has no ancestors
+      const NodeId up = *n->parent;
+      if (auto it = known_.find(up); it != known_.end()) {
+        base = std::min(kCap, it->second + 1);
+        break;
+      }
+      path_.push_back(up);
+      if (path_.size() > kCap) {
+        // The chain is longer than the walk follows (only a cycle or a
+        // damaged tree is): only the first layer's depth is known.
+        known_.emplace(id, kCap);
+        return kCap;
+      }
+      cur = up;
+    }
+    std::size_t depth = base;
+    known_[path_.back()] = depth;
+    for (std::size_t i = path_.size() - 1; i-- > 0;) {
+      depth = std::min(kCap, depth + 1);
+      known_[path_[i]] = depth;
+    }
+    return depth;
+  }
+
+ private:
+  // The parent chain's length from the layer, as far as `cap`.
+  std::size_t walk(NodeId id, std::size_t cap) const {
+    const Node* n = d_.node(id);
+    std::size_t depth = 0;
+    while (n && n->parent && depth < cap) {
+      ++depth;
+      n = d_.node(*n->parent);
+    }
+    return depth;
+  }
+
+  const Document& d_;
+  const bool remember_;
+  std::unordered_map<NodeId, std::size_t> known_;
+  std::vector<NodeId> path_;
+};
+
+std::vector<NodeId> deepest_first(const Document& d, const std::set<NodeId>& ids) {
+  Depths depths(d, ids.size() > kFewIds);
+  std::vector<std::pair<std::size_t, NodeId>> keyed;
+  keyed.reserve(ids.size());
+  for (NodeId id : ids) keyed.emplace_back(depths.of(id), id);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<NodeId> out;
+  out.reserve(keyed.size());
+  for (const auto& k : keyed) out.push_back(k.second);
+  return out;
+}
+
+std::set<NodeId> groups_to_refit(const Document& d, const std::vector<NodeId>& live, const std::vector<NodeId>& p) {
+  IdSet groups;
+  // The enclosing groups follow any changed layer, not only a changed group:
+  // moving or resizing a layer inside a group changes the group's extent.
+  auto add_chain = [&](NodeId id) {
+    const Node* n = d.node(id);
+    if (is_group_or_bool(n)) groups.insert(id);
+    // Nearest first, as far as the ancestors are groups; the walk stops at
+    // the first other layer instead of listing every ancestor first.
+    for (std::size_t i = 0; n && n->parent && i <= doc::kMaxAncestors; ++i) {
+      const NodeId up = *n->parent;
+      n = d.node(up);
+      if (!is_group_or_bool(n)) break;
+      groups.insert(up);
+    }
+  };
+  for (NodeId id : live) add_chain(id);
+  for (NodeId id : p) add_chain(id);
+  return groups;
+}
+
+std::set<NodeId> frames_to_lay_out(const Document& d, const Document& old, const std::vector<NodeId>& live,
+                                   const std::vector<NodeId>& p) {
+  IdSet frames;
+  // For each layer a walk has passed: how many more ancestors that walk
+  // would still visit. A later walk that reaches the layer with no more
+  // steps left than that would only add frames already added, so it stops
+  // there: the layers of a nested tree cost one walk up in all.
+  std::unordered_map<NodeId, std::size_t> walked;
+  const bool remember = live.size() + p.size() > kFewIds;
+  auto passes = [&](NodeId id, std::size_t steps_left) {
+    if (!remember) return true;
+    auto [it, fresh] = walked.try_emplace(id, steps_left);
+    if (fresh) return true;
+    if (it->second >= steps_left) return false;
+    it->second = steps_left;
+    return true;
+  };
+  // The layer and its ancestors, each looked up once.
+  auto add = [&](NodeId id) {
+    const Node* n = d.node(id);
+    if (!n) return;
+    if (!passes(id, doc::kMaxAncestors + 1)) return;
+    if (n->layout) frames.insert(id);
+    for (std::size_t i = 0; n->parent && i <= doc::kMaxAncestors; ++i) {
+      const NodeId up = *n->parent;
+      n = d.node(up);
+      if (!n) break;
+      if (!passes(up, doc::kMaxAncestors - i)) break;
+      if (n->layout) frames.insert(up);
+    }
+  };
+  for (NodeId id : live)
+    if (layout_inputs_changed(old.node(id), d.node(id))) add(id);
+  for (NodeId id : p) add(id);
+
+  return frames;
+}
+
+std::set<NodeId> dev_layers_to_mark(const Document& d, const Document& old, const std::set<NodeId>& c) {
+  IdSet marked;
+  // Layers of the edited document from which a walk up found nothing ready
+  // for dev, with how many more layers that walk would still have visited
+  // after them. A later walk that reaches one with no more to visit can
+  // find nothing new above it and stops there, so the changed layers of a
+  // deep tree cost one walk up in all.
+  std::unordered_map<NodeId, std::size_t> clean;
+  std::vector<std::pair<NodeId, std::size_t>> path;
+  for (NodeId x : c) {
+    const Node* now = d.node(x);
+    const Node* before = old.node(x);
+    const Document& from = now ? d : old;
+    const bool in_edited = &from == &d;
+    const bool remember = in_edited && c.size() > kFewIds;
+    // The layer and its ancestors (in `from`) that are ready for dev on both
+    // sides; one walk, each record looked up once per document.
+    std::vector<NodeId> v;
+    path.clear();
+    NodeId id = x;
+    const Node* cur = now ? now : before;
+    for (std::size_t i = 0; cur && i <= doc::kMaxAncestors + 1; ++i) {
+      if (remember) {
+        const std::size_t rest = doc::kMaxAncestors + 1 - i;
+        if (auto it = clean.find(id); it != clean.end() && it->second >= rest) break;
+        path.emplace_back(id, rest);
+      }
+      const Node* in_d = in_edited ? cur : d.node(id);
+      if (ready_for_dev(in_d) && ready_for_dev(id == x ? before : old.node(id))) v.push_back(id);
+      if (!cur->parent) break;
+      id = *cur->parent;
+      cur = from.node(id);
+    }
+    if (v.empty()) {
+      for (const auto& [on_path, rest] : path) {
+        std::size_t& known = clean[on_path];
+        known = std::max(known, rest);
+      }
+      continue;
+    }
+    bool changed = !now || !before || !doc::node_content_eq(*now, *before);
+    if (changed) marked.insert(v.begin(), v.end());
+  }
+  return marked;
+}
+
+}  // namespace detail
 
 LayoutInputs layout_inputs(const Node& n) {
   // Every field of the layer record is named here, so adding a field to it

@@ -93,14 +93,18 @@ void mark_grid_cells(GridOccupancy& occupancy, std::uint64_t column_count, std::
   }
 }
 
-GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, std::span<const NodeId> children) {
+namespace {
+
+// grid_cells over records already looked up (null for a missing layer).
+GridCells place_cells(const doc::AutoLayout& layout, std::span<const NodeId> children,
+                      std::span<const doc::Node* const> records) {
   const std::uint64_t cols = grid_column_count(layout);
   GridOccupancy occ;
   std::vector<std::optional<GridPlacement>> placed(children.size());
 
   // Anchored on both axes first; they may overlap one another.
   for (std::size_t i = 0; i < children.size(); ++i) {
-    const doc::Node* n = doc.node(children[i]);
+    const doc::Node* n = records[i];
     if (!n) continue;
     const doc::ChildLayout& cl = n->child_layout;
     if (!cl.grid_column || !cl.grid_row) continue;
@@ -115,7 +119,7 @@ GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, st
   std::uint64_t cur_row = 0, cur_col = 0;
   for (std::size_t i = 0; i < children.size(); ++i) {
     if (placed[i]) continue;
-    const doc::Node* n = doc.node(children[i]);
+    const doc::Node* n = records[i];
     if (!n) continue;
     const doc::ChildLayout& cl = n->child_layout;
     GridPlacement p{children[i], 0, 0, clamp_span(cl.grid_column_span, cols),
@@ -172,6 +176,15 @@ GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, st
     out.placements.push_back(*p);
   }
   return out;
+}
+
+}  // namespace
+
+GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, std::span<const NodeId> children) {
+  std::vector<const doc::Node*> records;
+  records.reserve(children.size());
+  for (NodeId c : children) records.push_back(doc.node(c));
+  return place_cells(layout, children, records);
 }
 
 std::vector<double> track_sizes(std::span<const GridPlacement> placements, std::span<const double> contributions,
@@ -262,8 +275,18 @@ std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
   const doc::ChildLayout& fcl = f->child_layout;
   const Insets ins = frame_insets(*f, L);
   const std::uint64_t cols = grid_column_count(L);
-  const std::vector<NodeId> kids = layout_children(doc, frame);
-  GridCells cells = grid_cells(doc, L, kids);
+  // The flow children with their records, each looked up once.
+  std::vector<NodeId> kids;
+  std::vector<const doc::Node*> records;
+  kids.reserve(f->children.size());
+  records.reserve(f->children.size());
+  for (NodeId c : f->children) {
+    const doc::Node* child = doc.node(c);
+    if (!child || !child->visible || child->child_layout->absolute) continue;
+    kids.push_back(c);
+    records.push_back(child);
+  }
+  GridCells cells = place_cells(L, kids, records);
   const double col_gap = grid_gap(L.gap);
   const double row_gap = grid_gap(L.cross_gap);
   const bool hug_h = fcl.sizing_h == Sizing::Hug;
@@ -272,8 +295,10 @@ std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
   std::vector<double> widths, heights;
   widths.reserve(cells.placements.size());
   heights.reserve(cells.placements.size());
-  for (const GridPlacement& p : cells.placements) {
-    const doc::Node* c = doc.node(p.node);
+  for (std::size_t k = 0; k < cells.placements.size(); ++k) {
+    const GridPlacement& p = cells.placements[k];
+    // Every record found above is placed, in child order.
+    const doc::Node* c = k < kids.size() && kids[k] == p.node ? records[k] : doc.node(p.node);
     if (!c) {
       widths.push_back(0);
       heights.push_back(0);

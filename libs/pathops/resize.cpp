@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstddef>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "doc/text/text.hpp"
+#include "doc/tree/change_set.hpp"
 #include "doc/vector/vector_network.hpp"
 #include "geom/transform.hpp"
 
@@ -88,7 +88,18 @@ class TreeWalk {
       level.sy = q > kSizeEpsilon ? h / q : 1;
       level.layout = n->layout.has_value();
     }
-    level.children = n->children;
+    if (level.layout) {
+      // The flow places the other children; only the absolute ones follow
+      // their constraints. Most frames with auto layout have none, and then
+      // the walk opens no level for them at all.
+      for (NodeId c : n->children) {
+        const doc::Node* k = doc_.node(c);
+        if (k && k->child_layout->absolute) level.children.push_back(c);
+      }
+      if (level.children.empty()) return;
+    } else {
+      level.children = n->children;
+    }
     on_path_.insert(id);
     stack_.push_back(std::move(level));
   }
@@ -158,7 +169,7 @@ class TreeWalk {
 
   doc::Document& doc_;
   std::vector<WalkLevel> stack_;
-  std::unordered_set<NodeId> on_path_;
+  doc::ChangeSet on_path_;
   std::optional<LayoutError> error_;
 };
 

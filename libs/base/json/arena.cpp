@@ -13,6 +13,7 @@ namespace sketvane::base::json::detail {
 
 namespace {
 constexpr std::size_t kFirstBlockMin = 512;
+constexpr std::size_t kDenseTextMax = std::size_t{64} << 10;
 constexpr std::size_t kBlockMax = std::size_t{64} << 20;
 // Large blocks are mapped on their own, aligned to and advised for huge
 // pages: a large text's tree then faults in a few pages, not thousands.
@@ -123,8 +124,12 @@ constexpr std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; 
 
 Arena* Arena::create(std::size_t text_bytes) {
   // A parsed tree takes up to about twice the bytes of its text; pages of a
-  // block that are never written cost nothing. Later blocks double.
-  const std::size_t want = std::clamp(text_bytes * 2, kFirstBlockMin, kBlockMax);
+  // block that are never written cost nothing. Later blocks double. A small
+  // text of short numbers and keys (a message, a record) takes up to four
+  // times its bytes: its first block holds that much, so reading it takes
+  // one allocation, not two.
+  const std::size_t factor = text_bytes <= kDenseTextMax ? 4 : 2;
+  const std::size_t want = std::clamp(text_bytes * factor, kFirstBlockMin, kBlockMax);
   const std::size_t head = round8(sizeof(Block)) + round8(sizeof(Arena));
   Block* b = new_block(head + want);
   auto* a = new (reinterpret_cast<char*>(b) + round8(sizeof(Block))) Arena();

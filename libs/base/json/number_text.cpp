@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/json/number_text_p.hpp"
 #include "base/json/scan.hpp"
 #include "base/json/text_out.hpp"
 #include "base/numbers.hpp"
@@ -168,26 +169,7 @@ inline char* lay_out(char* q, char first, U128 rest, int n, int p, int lo, int h
   } else {
     q += 1;
   }
-  *q++ = 'e';
-  unsigned e = static_cast<unsigned>(p);
-  if (p < 0) {
-    *q++ = '-';
-    e = static_cast<unsigned>(-p);
-  } else {
-    *q++ = '+';
-  }
-  if (e >= 100) {
-    *q++ = static_cast<char>('0' + e / 100);
-    e %= 100;
-    *q++ = static_cast<char>('0' + e / 10);
-    *q++ = static_cast<char>('0' + e % 10);
-  } else if (e >= 10) {
-    *q++ = static_cast<char>('0' + e / 10);
-    *q++ = static_cast<char>('0' + e % 10);
-  } else {
-    *q++ = static_cast<char>('0' + e);
-  }
-  return q;
+  return put_exponent(q, p);
 }
 
 constexpr std::uint64_t kPowersOfTen[] = {
@@ -210,12 +192,41 @@ inline int leading_zero_digits(std::uint64_t w) noexcept {
   return (std::countl_zero(((w ^ kAsciiZeros) << 4) | 1) + 1) >> 3;
 }
 
-// The fast float writer: the shortest digits as a whole number and a power
-// of ten, scaled to exactly 17 digits so that every digit has a fixed place
-// and no branch depends on the digit count (as good as random for floats,
-// and a mispredicted branch costs more than the work it would skip); the
-// trailing zeros counted from the digit words; the layout in registers.
-// put_f64_plain and put_f32_plain are its reference.
+// Number text from the 16 digits of `lead` (10^15 <= lead < 10^16) and
+// the digit `last` after them, trailing zeros included; the first of power
+// of ten p.
+inline char* put_digits(char* q, std::uint64_t lead, std::uint32_t last, int p, int lo, int hi) noexcept {
+#if defined(__SSE2__)
+  return put_lead_digits(q, lead, last, p, lo, hi);
+#else
+  const auto high8 = static_cast<std::uint32_t>(lead / 100000000);
+  const auto low8 = static_cast<std::uint32_t>(lead - std::uint64_t{high8} * 100000000);
+  // The first digit and the sixteen after it as two words of eight.
+  const std::uint32_t first = high8 / 10000000;
+  const std::uint64_t high = eight_digits((high8 - first * 10000000) * 10 + low8 / 10000000);
+  const std::uint64_t low = eight_digits((low8 % 10000000) * 10 + last);
+  // Trailing zeros: the high '0' bytes of the last word, and of the one
+  // before when the last is all zeros (a word of zeros counts 8).
+  const int zl = leading_zero_digits(low);
+  const int zh = leading_zero_digits(high);
+  const int zeros = zl + (zh & -static_cast<int>(zl == 8));
+  return lay_out(q, static_cast<char>('0' + first), high | (static_cast<U128>(low) << 64), 17 - zeros, p, lo, hi);
+#endif
+}
+
+// The same from 17 digits f, 10^16 <= f < 10^17.
+inline char* put_seventeen(char* q, std::uint64_t f, int p, int lo, int hi) noexcept {
+  const std::uint64_t lead = f / 10;
+  return put_digits(q, lead, static_cast<std::uint32_t>(f - lead * 10), p, lo, hi);
+}
+
+// The float writer for floats and for the doubles put_f64_inline leaves:
+// the shortest digits as a whole number and a power of ten, scaled to
+// exactly 17 digits so that every digit has a fixed place and no branch
+// depends on the digit count (as good as random for floats, and a
+// mispredicted branch costs more than the work it would skip); the trailing
+// zeros counted from the digits; the layout in registers. put_f64_plain and
+// put_f32_plain are its reference.
 template <class F>
 inline char* put_float_fast(char* q, F v, int lo, int hi) noexcept {
   if (!std::isfinite(v)) {
@@ -226,50 +237,17 @@ inline char* put_float_fast(char* q, F v, int lo, int hi) noexcept {
   *q = '-';
   q += std::signbit(v) ? 1 : 0;
   // f: the digits scaled to 17; p: the power of ten of the first digit.
-  std::uint64_t f;
-  int p;
-  DecimalParts d;
-  bool short_decimal = false;
-  if constexpr (std::is_same_v<F, double>) short_decimal = base::detail::short_decimal_parts(std::fabs(v), d);
-  if (short_decimal) {
-    // 14 or 15 digits, trailing zeros included.
-    const bool fifteen = d.significand >= 100000000000000ull;
-    f = d.significand * (fifteen ? 100 : 1000);
-    p = d.exponent + (fifteen ? 14 : 13);
-  } else {
-    d = base::detail::shortest_parts_inline(v);
-    if (d.significand == 0) {
-      std::memcpy(q, "0.0", 3);
-      return q + 3;
-    }
-    // At most 17 digits: a double's shortest digits never need more, and its
-    // whole numbers taken directly are below 2^53.
-    f = d.significand;
-    int full;
-    if (f >= 1000000000000000ull && f < 100000000000000000ull) [[likely]] {
-      // The usual case, a full-precision conversion: 16 or 17 digits.
-      const bool sixteen = f < 10000000000000000ull;
-      full = sixteen ? 16 : 17;
-      f *= sixteen ? 10 : 1;
-    } else {
-      full = decimal_length(f);
-      if (full > 17) [[unlikely]] {
-        return put_decimal(q, shortest_decimal(std::fabs(v)), lo, hi);
-      }
-      f *= kPowersOfTen[17 - full];
-    }
-    p = d.exponent + full - 1;
+  const DecimalParts d = base::detail::shortest_parts_inline(v);
+  if (d.significand == 0) {
+    std::memcpy(q, "0.0", 3);
+    return q + 3;
   }
-  const std::uint64_t rest = f % 10000000000000000ull;
-  const char first = static_cast<char>('0' + f / 10000000000000000ull);
-  const std::uint64_t high = eight_digits(static_cast<std::uint32_t>(rest / 100000000));
-  const std::uint64_t low = eight_digits(static_cast<std::uint32_t>(rest % 100000000));
-  // Trailing zeros: the high '0' bytes of the last word, and of the one
-  // before when the last is all zeros (a word of zeros counts 8).
-  const int zl = leading_zero_digits(low);
-  const int zh = leading_zero_digits(high);
-  const int zeros = zl + (zh & -static_cast<int>(zl == 8));
-  return lay_out(q, first, high | (static_cast<U128>(low) << 64), 17 - zeros, p, lo, hi);
+  // At most 17 digits: a double's shortest digits never need more.
+  const int full = decimal_length(d.significand);
+  if (full > 17) [[unlikely]] {
+    return put_decimal(q, shortest_decimal(std::fabs(v)), lo, hi);
+  }
+  return put_seventeen(q, d.significand * kPowersOfTen[17 - full], d.exponent + full - 1, lo, hi);
 }
 
 }  // namespace
@@ -282,7 +260,9 @@ char* put_f64_plain(char* p, double v) noexcept {
   return put_decimal(p, shortest_decimal(v), -5, 15);
 }
 
-char* put_f64(char* p, double v) noexcept { return put_float_fast(p, v, -5, 15); }
+char* put_f64_general(char* q, double v) noexcept { return put_float_fast(q, v, -5, 15); }
+
+char* put_f64(char* q, double v) noexcept { return put_f64_inline(q, v); }
 
 char* put_f32_plain(char* p, float v) noexcept {
   if (!std::isfinite(v)) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -135,6 +136,7 @@ struct SpareBuffers {
   SpareBuffer nodes;
   SpareBuffer entries;
   SpareBuffer chars;
+  SpareBuffer text;
   SpareBuffers() = default;
   SpareBuffers(const SpareBuffers&) = delete;
   SpareBuffers& operator=(const SpareBuffers&) = delete;
@@ -142,6 +144,7 @@ struct SpareBuffers {
     std::free(nodes.data);
     std::free(entries.data);
     std::free(chars.data);
+    std::free(text.data);
   }
 };
 constexpr std::size_t kKeepBytes = std::size_t{256} << 10;
@@ -166,6 +169,45 @@ inline void keep_spare(SpareBuffer& spare, void* p, std::size_t bytes) noexcept 
   }
   spare = SpareBuffer{p, bytes};
 }
+
+// A text of up to kPaddedMax bytes is read from a copy followed by
+// kTextPadding zero bytes (see Parser::run_direct): the copy costs little
+// beside the reading, which then tests for the end of the text nowhere. The
+// padding holds the widest read of a number and a sixteen-byte load at the
+// end of the text.
+constexpr std::size_t kTextPadding = 64;
+constexpr std::size_t kPaddedMax = kKeepBytes - kTextPadding;
+
+class PaddedText {
+ public:
+  explicit PaddedText(std::string_view text) : spare_(spare_buffers().text) {
+    data_ = static_cast<char*>(take_spare(spare_, capacity_));
+    const std::size_t need = text.size() + kTextPadding;
+    if (capacity_ < need) {
+      std::free(data_);
+      data_ = static_cast<char*>(std::malloc(need));
+      capacity_ = need;
+      if (data_ == nullptr) {
+        capacity_ = 0;
+        throw std::bad_alloc();
+      }
+    }
+    // An empty view may have no data at all.
+    if (!text.empty()) std::memcpy(data_, text.data(), text.size());
+    std::memset(data_ + text.size(), 0, kTextPadding);
+    size_ = text.size();
+  }
+  PaddedText(const PaddedText&) = delete;
+  PaddedText& operator=(const PaddedText&) = delete;
+  ~PaddedText() { keep_spare(spare_, data_, capacity_); }
+  std::string_view view() const noexcept { return std::string_view(data_, size_); }
+
+ private:
+  SpareBuffer& spare_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // The characters of a string with escapes, as they are assembled: appends
 // are inline copies, with a call only when the buffer must grow.
@@ -265,13 +307,13 @@ class PodStack {
   T* data() noexcept { return data_; }
   T& operator[](std::size_t i) noexcept { return data_[i]; }
   void resize(std::size_t n) noexcept { size_ = n; }  // only ever shrinks
-  T* grab() {
-    if (size_ == capacity_) grow();
+  [[gnu::always_inline]] T* grab() {
+    if (size_ == capacity_) [[unlikely]] grow();
     return data_ + size_++;
   }
 
  private:
-  void grow() {
+  [[gnu::noinline]] void grow() {
     const std::size_t cap = capacity_ == 0 ? 64 : capacity_ * 2;
     void* p = std::realloc(static_cast<void*>(data_), cap * sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
@@ -304,7 +346,11 @@ class ArenaOwner {
   detail::Arena* take_arena() noexcept { return std::exchange(arena_, nullptr); }
   // Short strings stay inline and need no arena.
   [[gnu::always_inline]] detail::RawValue raw_string(std::string_view s, bool wide) {
-    return detail::ValueAccess::string(s.size() <= detail::kSmallString ? nullptr : &arena(), s, wide);
+    // Assembled here, in registers, as ValueAccess::string would.
+    if (s.size() <= detail::kSmallString) {
+      return wide ? detail::small_string_wide(s.data(), s.size()) : detail::small_string(s.data(), s.size());
+    }
+    return detail::ValueAccess::string(&arena(), s, wide);
   }
 
  private:
@@ -324,7 +370,7 @@ class CellBuild : protected ArenaOwner {
   static auto u64(std::uint64_t u) { return Derived::cell(Access::u64(u)); }
   static auto i64(std::int64_t i) { return Derived::cell(Access::i64(i)); }
   static auto f64(double d) { return Derived::cell(Access::f64(d)); }
-  auto string(std::string_view s, bool wide) { return Derived::cell(raw_string(s, wide)); }
+  [[gnu::always_inline]] auto string(std::string_view s, bool wide) { return Derived::cell(raw_string(s, wide)); }
 };
 
 // How the parser builds a tree: values into an arena of raw 16-byte cells,
@@ -347,13 +393,13 @@ class ValueBuild : public CellBuild<ValueBuild> {
     return detail::RawValue{static_cast<std::uint64_t>(c), static_cast<std::uint64_t>(c >> 64)};
   }
 
-  Node key(std::string_view s, bool wide) { return cell(raw_string(s, wide)); }
+  [[gnu::always_inline]] Node key(std::string_view s, bool wide) { return cell(raw_string(s, wide)); }
   using NodeStack = PodStack<Node>;
   using EntryStack = PodStack<Entry>;
   // The key's characters where they lie: inline in the entry or in the arena.
   static std::string_view key_view(const Entry& e) { return Access::string_at(&e.key); }
-  static void push(NodeStack& stack, Node v) { *stack.grab() = v; }
-  static void push_entry(EntryStack& stack, Node key, Node value, std::size_t) {
+  [[gnu::always_inline]] static void push(NodeStack& stack, Node v) { *stack.grab() = v; }
+  [[gnu::always_inline]] static void push_entry(EntryStack& stack, Node key, Node value, std::size_t) {
     Entry* slot = stack.grab();
     slot->key = key;
     slot->value = value;
@@ -521,6 +567,109 @@ class Parser {
     return build_.finish(out);
   }
 
+  // The same reading on a local cursor, in one function with a stack of its
+  // own in place of recursion, for texts read into values. The text must be
+  // followed by kTextPadding readable bytes, the first of them zero: no byte
+  // that ends a token or starts one is zero, so every step that meets the
+  // end fails as it would at any byte it does not expect, and no step tests
+  // for the end. Gives nothing for a text it does not read to the end (any
+  // error, nesting at the limit); run() then reads that text and reports
+  // what it finds, so errors keep their texts and positions.
+  std::optional<Result> run_direct()
+    requires(kFast && !kContent)
+  {
+    struct Frame {
+      std::size_t base;
+      bool object;
+    };
+    Frame frames[kDepthBudget];
+    int depth = 0;
+    const char* p = token_from(begin_);
+    Node node;
+    if (*p == '{') goto object_begin;
+    if (*p == '[') goto array_begin;
+    if (!scalar_at(p, node)) return std::nullopt;
+    goto document_end;
+
+  object_begin:
+    // The plain reader refuses the level it would enter here.
+    if (depth == kDepthBudget - 1) return std::nullopt;
+    frames[depth++] = Frame{object_stack_.size(), true};
+    p = token_from(p + 1);
+    if (*p == '}') {
+      ++p;
+      goto object_end;
+    }
+  object_key:
+    if (*p != '"') return std::nullopt;
+    {
+      std::string_view key_text;
+      bool key_wide;
+      p = string_at(p + 1, key_text, key_wide);
+      if (p == nullptr) return std::nullopt;
+      auto key = build_.key(key_text, key_wide);
+      p = token_from(p);
+      if (*p != ':') return std::nullopt;
+      p = token_from(p + 1);
+      if (*p == '{' || *p == '[') {
+        // The value is set when its container ends.
+        Build::push_entry(object_stack_, key, Build::null(), 0);
+        if (*p == '{') goto object_begin;
+        goto array_begin;
+      }
+      if (!scalar_at(p, node)) return std::nullopt;
+      Build::push_entry(object_stack_, key, node, 0);
+    }
+  object_continue:
+    p = token_from(p);
+    if (*p == ',') {
+      p = token_from(p + 1);
+      goto object_key;
+    }
+    if (*p != '}') return std::nullopt;
+    ++p;
+  object_end:
+    node = build_.template object<true>(object_stack_, frames[--depth].base);
+    goto scope_end;
+
+  array_begin:
+    if (depth == kDepthBudget - 1) return std::nullopt;
+    frames[depth++] = Frame{array_stack_.size(), false};
+    p = token_from(p + 1);
+    if (*p == ']') {
+      ++p;
+      goto array_end;
+    }
+  array_value:
+    if (*p == '{') goto object_begin;
+    if (*p == '[') goto array_begin;
+    if (!scalar_at(p, node)) return std::nullopt;
+    Build::push(array_stack_, node);
+  array_continue:
+    p = token_from(p);
+    if (*p == ',') {
+      p = token_from(p + 1);
+      goto array_value;
+    }
+    if (*p != ']') return std::nullopt;
+    ++p;
+  array_end:
+    node = build_.array(array_stack_, frames[--depth].base);
+
+  scope_end:
+    if (depth == 0) goto document_end;
+    if (frames[depth - 1].object) {
+      object_stack_[object_stack_.size() - 1].value = node;
+      goto object_continue;
+    }
+    Build::push(array_stack_, node);
+    goto array_continue;
+
+  document_end:
+    if (token_from(p) != end_) return std::nullopt;
+    return build_.finish(node);
+  }
+
  private:
   const char* begin_;
   const char* p_;
@@ -547,6 +696,112 @@ class Parser {
   std::vector<std::unordered_set<std::string>> key_sets_;
 
   std::size_t offset(const char* q) const { return static_cast<std::size_t>(q - begin_); }
+
+  // The first byte at or after q that is no whitespace, or the end.
+  [[gnu::always_inline]] const char* token_from(const char* q) const {
+    if (static_cast<unsigned char>(*q) > ' ') return q;
+    return detail::space_end(q, end_);
+  }
+
+  // The first byte at or after q that a string reader stops at; the zero
+  // after the text stops it at the end.
+  [[gnu::always_inline]] static const char* string_stop(const char* q) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (;; q += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                       _mm_cmplt_epi8(v, space));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (mask != 0) return q + std::countr_zero(mask);
+    }
+#else
+    while (!detail::stops_reader(static_cast<unsigned char>(*q))) ++q;
+    return q;
+#endif
+  }
+
+  // The string whose characters start at q: its end past the closing
+  // quote, or null when it is no string. `wide` tells whether 16 bytes are
+  // readable from the characters' start.
+  [[gnu::always_inline]] const char* string_at(const char* q, std::string_view& s, bool& wide) {
+    const char* const run = q;
+    for (;;) {
+      q = string_stop(q);
+      const auto c = static_cast<unsigned char>(*q);
+      if (c == '"') {
+        s = std::string_view(run, static_cast<std::size_t>(q - run));
+        wide = true;
+        return q + 1;
+      }
+      if (c < 0x80) break;
+      // Two-byte characters, the most common, are checked here. The byte
+      // after c is readable: c is in the text, the padding follows it.
+      if (c >= 0xC2 && c <= 0xDF && (static_cast<unsigned char>(q[1]) & 0xC0) == 0x80) {
+        q += 2;
+        continue;
+      }
+      const int n = utf8_sequence(reinterpret_cast<const unsigned char*>(q), reinterpret_cast<const unsigned char*>(end_));
+      if (n == 0) return nullptr;
+      q += n;
+    }
+    // An escape, a control byte or the end: the general routine reads the
+    // string again from its start.
+    return string_again(run, s, wide);
+  }
+  [[gnu::noinline]] const char* string_again(const char* run, std::string_view& s, bool& wide) {
+    p_ = run;
+    s = parse_string();
+    if (failed_) return nullptr;
+    wide = this->wide(s);
+    return p_;
+  }
+
+  // The scalar whose text starts at p: true, with p past it, or false when
+  // it is no scalar.
+  [[gnu::always_inline]] bool scalar_at(const char*& p, Node& out) {
+    // Numbers first: they are most of the scalars in most texts.
+    if ((*p == '-') | is_digit(*p)) {
+      if (const char* e = short_number_at(p, out)) {
+        p = e;
+        return true;
+      }
+      p_ = p;
+      out = parse_number();
+      if (failed_) return false;
+      p = p_;
+      return true;
+    }
+    switch (*p) {
+      case '"': {
+        std::string_view s;
+        bool wide;
+        const char* e = string_at(p + 1, s, wide);
+        if (e == nullptr) return false;
+        out = build_.string(s, wide);
+        p = e;
+        return true;
+      }
+      // Four bytes compared at once: the padding makes them readable.
+      case 't': out = Build::boolean(true); return word_at(p, p, "true", 4);
+      case 'f': out = Build::boolean(false); return word_at(p, p + 1, "alse", 5);
+      case 'n': out = Build::null(); return word_at(p, p, "null", 4);
+      default: return false;
+    }
+  }
+  // Whether the four bytes at q are `word`; p then moves past the literal,
+  // `length` bytes long.
+  static bool word_at(const char*& p, const char* q, const char (&word)[5], std::size_t length) {
+    std::uint32_t have;
+    std::uint32_t want;
+    std::memcpy(&have, q, 4);
+    std::memcpy(&want, word, 4);
+    if (have != want) return false;
+    p += length;
+    return true;
+  }
 
   // Error at the byte under the cursor (that byte counts as consumed).
   bool fail_here(const char* m) {
@@ -675,7 +930,7 @@ class Parser {
   // The cursor is just past the opening quote; on success it is past the
   // closing quote. The characters of a string without escapes are viewed in
   // the text; escapes are resolved into a scratch buffer.
-  std::string_view parse_string() {
+  [[gnu::always_inline]] std::string_view parse_string() {
     escaped_ = false;
     const char* run = p_;
     // Plain and multi-byte characters are checked in place; only an escape
@@ -798,20 +1053,28 @@ class Parser {
   // The sign, up to 24 digits read before more than 19 are refused, the
   // point, up to 24 more, and the byte after them.
   static constexpr std::ptrdiff_t kNumberWindow = 48;
+  static_assert(kTextPadding >= kNumberWindow + 16);
 
   // The common numbers (at most 19 digits, no exponent) read in one pass on
   // a local cursor. Returns false, having moved nothing, for any other text;
   // parse_number then gives what it gives for all numbers, errors included.
   [[gnu::always_inline]] bool short_number(Node& out) {
-    const char* q = p_;
+    const char* e = short_number_at(p_, out);
+    if (e == nullptr) return false;
+    p_ = e;
+    return true;
+  }
+  // The same from q, kNumberWindow bytes of which are readable: the end of
+  // the number, or null.
+  [[gnu::always_inline]] static const char* short_number_at(const char* q, Node& out) {
     const bool negative = *q == '-';
     q += negative ? 1 : 0;
     const char* const int_begin = q;
     std::uint64_t mantissa;
     q = read_integer_run(q, mantissa);
     const auto int_digits = q - int_begin;
-    if (int_digits == 0 || int_digits > 19 || (*int_begin == '0' && int_digits > 1)) return false;
-    if (*q == 'e' || *q == 'E') return false;
+    if (int_digits == 0 || int_digits > 19 || (*int_begin == '0' && int_digits > 1)) return nullptr;
+    if (*q == 'e' || *q == 'E') return nullptr;
     if (*q != '.') {
       if (!negative) {
         out = Build::u64(mantissa);
@@ -820,27 +1083,25 @@ class Parser {
       } else if (mantissa <= (std::uint64_t{1} << 63)) {
         out = Build::i64(static_cast<std::int64_t>(0 - mantissa));
       } else {
-        return false;
+        return nullptr;
       }
-      p_ = q;
-      return true;
+      return q;
     }
     const char* const fraction = q + 1;
     std::uint64_t fraction_value;
     q = read_digit_run(fraction, fraction_value);
     const auto k = q - fraction;
-    if (k == 0 || int_digits + k > 19 || *q == 'e' || *q == 'E') return false;
+    if (k == 0 || int_digits + k > 19 || *q == 'e' || *q == 'E') return nullptr;
     mantissa = mantissa * kPow10U64[k] + fraction_value;
     double d;
     if (mantissa <= (std::uint64_t{1} << 53) && k <= 22) {
       d = static_cast<double>(mantissa) / kPow10F64[k];
     } else if (!detail::decimal_to_f64(mantissa, static_cast<int>(-k), d)) {
-      return false;
+      return nullptr;
     }
     // The sign set without a branch: it is as random as the data.
     out = Build::f64(std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (std::uint64_t{negative} << 63)));
-    p_ = q;
-    return true;
+    return q;
   }
 
   Node parse_number() {
@@ -1085,6 +1346,18 @@ class Parser {
 }  // namespace
 
 std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
+  // Small and middling texts are read from a padded copy on the direct
+  // path; what it gives up on (errors, nesting at the limit), larger texts
+  // and texts whose repeated keys are refused are read by run(), which
+  // reports the errors.
+  if (!options.reject_duplicate_keys && text.size() <= kPaddedMax) {
+    std::optional<Value> v;
+    {
+      const PaddedText padded(text);
+      v = Parser<ValueBuild>(padded.view(), options).run_direct();
+    }
+    if (v) return *std::move(v);
+  }
   return Parser<ValueBuild>(text, options).run();
 }
 

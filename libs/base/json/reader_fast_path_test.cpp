@@ -253,5 +253,104 @@ TEST(JsonReaderFastPath, KeysSortLikeThePlainReader) {
   }
 }
 
+// Texts read whole on the fast path end in a zero byte it never accepts;
+// every token cut short at the end of the text, and zero bytes inside it,
+// must fail as the plain reader fails.
+TEST(JsonReaderFastPath, TextsCutAtTheirEndAndZeroBytesReadAlike) {
+  static constexpr std::string_view kWhole[] = {
+      "true", "false", "null", "[true,false,null]", "{\"a\":[1.5,-2,\"x\"]}", "\"r\xc3\xa9sum\xc3\xa9\"",
+      "\"tab\\t and \\u00e9\"", "-12.25", "[[[]]]", "{\"k\":{}}"};
+  for (std::string_view whole : kWhole) {
+    for (std::size_t n = 0; n <= whole.size(); ++n) {
+      const std::string cut(whole.substr(0, n));
+      expect_same_reading(cut);
+      expect_same_reading(cut + " ");
+      expect_same_reading("[" + cut);
+      expect_same_reading("{\"key\":" + cut);
+      std::string zero = std::string(whole);
+      zero.insert(n, 1, '\0');
+      expect_same_reading(zero);
+    }
+  }
+  expect_same_reading(std::string("[1]\0", 4));
+  expect_same_reading(std::string("\0", 1));
+  expect_same_reading("");
+  expect_same_reading("   ");
+  // A view of no text at all.
+  const auto none = parse(std::string_view());
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error(), detail::parse_reference(std::string_view()).error());
+}
+
+// A string, a literal or a number ending at every offset of a sixteen- and
+// a sixty-four-byte block, with the text ending just after it or a little
+// later: the wide loads past the end of the text stop where the plain
+// reader stops.
+TEST(JsonReaderFastPath, TokensEndingAtEveryOffsetNearTheEnd) {
+  static constexpr std::string_view kLast[] = {"\"abc\"", "\"a\\\"b\"", "\"\\u00e9\\\\\"", "\"\xe2\x80\x94\"", "true",
+                                               "false", "null", "123", "-0.5", "1e5", "\"unclosed", "\"bad \\x\"",
+                                               // Two-byte characters broken or cut short.
+                                               "\"\xc3\"", "\"\xc3", "\"\xc0\x80\"", "\"\xc3\xa9", "\"\xdf\xc0\""};
+  for (std::size_t offset = 0; offset < 80; ++offset) {
+    for (std::string_view last : kLast) {
+      const std::string filler = "\"" + std::string(offset, 'f') + "\"";
+      expect_same_reading("[" + filler + "," + std::string(last) + "]");
+      expect_same_reading("[" + filler + "," + std::string(last));
+      expect_same_reading("{\"" + std::string(offset, 'k') + "\":" + std::string(last) + "}");
+      expect_same_reading(std::string(offset, ' ') + std::string(last));
+    }
+  }
+}
+
+// Nesting up to the limit and past it, in arrays, objects and both.
+TEST(JsonReaderFastPath, NestingAtTheLimitReadsAlike) {
+  for (int levels : {kDepthBudget - 2, kDepthBudget - 1, kDepthBudget, kDepthBudget + 1}) {
+    std::string arrays;
+    std::string objects;
+    std::string mixed;
+    for (int i = 0; i < levels; ++i) {
+      arrays += "[";
+      objects += "{\"k\":";
+      mixed += i % 2 ? "[" : "{\"k\":";
+    }
+    arrays += "1";
+    objects += "1";
+    mixed += "1";
+    for (int i = levels; i-- > 0;) {
+      arrays += "]";
+      objects += "}";
+      mixed += i % 2 ? "]" : "}";
+    }
+    expect_same_reading(arrays);
+    expect_same_reading(objects);
+    expect_same_reading(mixed);
+  }
+}
+
+// Texts just below and above the size up to which they are read from a
+// padded copy.
+TEST(JsonReaderFastPath, TextsAroundThePaddedSizeReadAlike) {
+  for (std::size_t size : {(std::size_t{256} << 10) - 300, (std::size_t{256} << 10) - 64, (std::size_t{256} << 10) + 200}) {
+    std::string text = "[";
+    for (int i = 0; text.size() < size; ++i) {
+      text += "{\"id\":" + std::to_string(i) + ",\"name\":\"layer \\\"" + std::to_string(i) +
+              "\\\"\",\"v\":[1.5,-2,true,null], \"z\" : {}},";
+    }
+    text.back() = ']';
+    const auto fast = parse(text);
+    const auto plain = detail::parse_reference(text);
+    ASSERT_TRUE(fast.has_value()) << fast.error().to_string();
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(*fast, *plain);
+    // Broken at the end, where only the last bytes tell.
+    text.back() = ',';
+    const auto broken = parse(text);
+    const auto plain_broken = detail::parse_reference(text);
+    ASSERT_FALSE(broken.has_value());
+    ASSERT_FALSE(plain_broken.has_value());
+    EXPECT_EQ(broken.error(), plain_broken.error());
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::base::json

@@ -4,6 +4,7 @@
 // writers put bytes through a raw pointer and check room once per token
 // rather than once per byte.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,8 +74,17 @@ class TextOut {
   // Makes room for n more bytes; the pointer from cursor() is valid up to n
   // bytes on, until the next call.
   void reserve(std::size_t n) {
-    if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
+    if (!has_room(n)) grow(n, 0);
   }
+  // The same, growing to about `expected` bytes in all when that is more
+  // than the usual step: a writer that can tell how much of its text is
+  // still to come saves the copies of growing step by step.
+  void reserve(std::size_t n, std::size_t expected) {
+    if (!has_room(n)) grow(n, expected);
+  }
+  bool has_room(std::size_t n) const noexcept { return static_cast<std::size_t>(end_ - p_) >= n; }
+  // The string's length so far, the text before the cursor included.
+  std::size_t size() const noexcept { return static_cast<std::size_t>(p_ - s_.data()); }
   char* cursor() noexcept { return p_; }
   void advance_to(char* q) noexcept { p_ = q; }
   // Takes back the last n bytes written.
@@ -109,10 +119,16 @@ class TextOut {
 
   // Room for n more bytes past the cursor, at least doubling what is held;
   // from a megabyte on, four times: each move copies the whole text, and
-  // room never written costs address space, not memory.
-  [[gnu::noinline]] void grow(std::size_t n) {
+  // room never written costs address space, not memory. An `expected` size
+  // is taken instead, but never below half again what is held (so growing
+  // stays geometric when it falls short) nor far past it (a guess made from
+  // a little text may be far off).
+  [[gnu::noinline]] void grow(std::size_t n, std::size_t expected) {
     const std::size_t used = static_cast<std::size_t>(p_ - s_.data());
-    std::size_t room = s_.capacity() * (s_.capacity() < (std::size_t{1} << 20) ? 2 : 4);
+    const std::size_t held = s_.capacity();
+    const bool small = held < (std::size_t{1} << 20);
+    std::size_t room = held * (small ? 2 : 4);
+    if (expected != 0) room = std::clamp(expected, held + held / 2, held * (small ? 64 : 8));
     if (room < used + n) room = used + n;
     // Trimmed first so that a move copies only the text, not the room.
     s_.resize(used);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/json/number_text.hpp"
+#include "base/json/number_text_p.hpp"
 #include "base/json/text_out.hpp"
 #include "base/json/work_stack.hpp"
 
@@ -47,8 +50,14 @@ constexpr std::size_t kElementRoom = 1 + 18 + 2 + detail::kMaxNumberText;
 // bytes of room are reserved, and one is left after it.
 [[gnu::always_inline]] inline void write_scalar(TextOut& out, const Value& v) {
   char* q = out.cursor();
+  // Floats first, by a plain test: they are most of the scalars in the
+  // texts that are large, and the test is cheaper than the jump table.
+  if (v.kind() == Kind::F64) [[likely]] {
+    out.advance_to(detail::put_f64_inline(q, v.as_f64()));
+    return;
+  }
   switch (v.kind()) {
-    case Kind::F64: out.advance_to(detail::put_f64(q, v.as_f64())); return;
+    case Kind::F64: return;  // written above
     case Kind::String:
       if (put_inline_string(out, &v)) return;
       out.quoted(v.as_string());
@@ -78,6 +87,10 @@ struct WriteFrame {
   const Member* members;  // an object's members, or null
   std::size_t next;
   std::size_t size;
+  // The share of the whole text before this container, and its own share,
+  // guessed by counting every element of a container alike.
+  double start = 0;
+  double share = 1;
 };
 
 // Arrays and objects are the last two kinds.
@@ -146,6 +159,20 @@ void indent_to(std::string& out, std::string_view indent, std::size_t depth) {
   for (std::size_t i = 0; i < depth; ++i) out += indent;
 }
 
+// Room for an element, when there is not enough: the output grows to the
+// size the text written so far suggests for the whole, from the share of
+// the walk that is done (element i of the frame f is next).
+[[gnu::noinline]] void grow_projected(TextOut& out, std::size_t room, const WriteFrame& f, std::size_t i,
+                                      std::size_t begin) {
+  const double done = f.start + f.share * static_cast<double>(i) / static_cast<double>(f.size);
+  const auto written = static_cast<double>(out.size() - begin);
+  // An eighth more, as a guess from element counts may fall a little short;
+  // a guess made before anything is done is no guess.
+  const double expected = done > 0 ? static_cast<double>(begin) + written / done * 1.125 : 0;
+  constexpr double kMost = 1e15;
+  out.reserve(room, static_cast<std::size_t>(std::min(expected, kMost)));
+}
+
 // Writes a value compactly or, with `Pretty`, one element a line indented
 // by `indent` per level; `depth` is the level the root stands at (a value
 // nested in a document being written).
@@ -160,6 +187,7 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
     return;
   }
   const IndentUnit unit(indent);
+  const std::size_t begin = out.size();
   detail::WorkStack<WriteFrame> stack;
   WriteFrame open;
   if (open_container(out, root, open)) stack.push(open);
@@ -171,7 +199,7 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
     if (f.members != nullptr) {
       for (std::size_t i = f.next; i < f.size; ++i) {
         const Member& m = f.members[i];
-        out.reserve(room);
+        if (!out.has_room(room)) [[unlikely]] grow_projected(out, room, f, i, begin);
         if constexpr (Pretty) indent_to(out, unit, level);
         if (!put_inline_string(out, &m.key)) {
           out.quoted(m.key.view());
@@ -193,7 +221,7 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
     } else {
       for (std::size_t i = f.next; i < f.size; ++i) {
         const Value& v = f.items[i];
-        out.reserve(room);
+        if (!out.has_room(room)) [[unlikely]] grow_projected(out, room, f, i, begin);
         if constexpr (Pretty) indent_to(out, unit, level);
         if (is_container(v)) {
           f.next = i + 1;
@@ -217,6 +245,8 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
       out.put_unchecked(close);
       if (!stack.empty()) out.put_unchecked(',');
     } else if (open_container(out, *nested, open)) {
+      open.start = f.start + f.share * static_cast<double>(f.next - 1) / static_cast<double>(f.size);
+      open.share = f.share / static_cast<double>(f.size);
       stack.push(open);
     } else {
       out.put(',');
@@ -316,8 +346,9 @@ void reserve_for(std::string& s, std::size_t bound) {
 }
 
 // Compact text is written without a size taken first: the walk to take it
-// reads the whole tree once more, which costs about what growing the output
-// does. Pretty text, several times larger, gains from it.
+// reads the whole tree once more, which costs more than growing the output
+// to the size the text written so far projects (grow_projected). Pretty
+// text, several times larger, gains from it.
 void write_compact(std::string& s, const Value& v) {
   TextOut out(s);
   write_compact(out, v);
@@ -411,14 +442,42 @@ void TextWriter::key(std::string_view k) {
   key_pending_ = true;
 }
 
+// Whether a container nested in `v` lies more than `limit` levels deep (v
+// itself, when a container, is level 1). Stops at the first one that does.
+static bool nests_deeper_than(const Value& v, std::size_t limit) {
+  if (!is_container(v)) return false;
+  std::vector<std::pair<const Value*, std::size_t>> open{{&v, 1}};
+  while (!open.empty()) {
+    const auto [c, level] = open.back();
+    open.pop_back();
+    if (level > limit) return true;
+    if (c->is_array()) {
+      for (const Value& e : c->as_array()) {
+        if (is_container(e)) open.emplace_back(&e, level + 1);
+      }
+    } else {
+      for (const Member& m : c->as_object()) {
+        if (is_container(m.value)) open.emplace_back(&m.value, level + 1);
+      }
+    }
+  }
+  return false;
+}
+
+void TextWriter::check_depth(std::size_t levels) {
+  if (levels > max_depth_) fail(Error{std::string(kNestedTooDeep)});
+}
+
 void TextWriter::begin_object() {
   before_value();
+  check_depth(stack_.size() + 1);
   out_ += '{';
   stack_.push_back(kIsObject);
 }
 
 void TextWriter::begin_array() {
   before_value();
+  check_depth(stack_.size() + 1);
   out_ += '[';
   stack_.push_back(0);
 }
@@ -492,6 +551,10 @@ void TextWriter::string(std::string_view s) {
 
 void TextWriter::value(const Value& v) {
   before_value();
+  if (max_depth_ != static_cast<std::size_t>(-1) && stack_.size() <= max_depth_ &&
+      nests_deeper_than(v, max_depth_ - stack_.size())) {
+    fail(Error{std::string(kNestedTooDeep)});
+  }
   if (indent_.empty()) {
     write_compact(out_, v);
   } else {

@@ -23,6 +23,10 @@ void append_compact(std::string& out, const Value& v);
 std::string to_pretty_string(const Value& v, std::string_view indent = "  ");
 void append_pretty(std::string& out, const Value& v, std::string_view indent = "  ");
 
+// The error of a TextWriter whose depth limit a container passes.
+inline constexpr std::string_view kNestedTooDeep =
+    "nested more than 127 levels deep, which JSON readers refuse";
+
 // A streaming writer for text written straight from records, keys in the
 // order the caller gives them (the document file's declaration order). It
 // writes compact text, or pretty text when given an indent unit.
@@ -62,6 +66,12 @@ class TextWriter {
   // Appends pre-formed JSON text as one value (the caller vouches for it).
   void raw(std::string_view json_text);
 
+  // Refuses to open arrays and objects more than `levels` deep, counting
+  // those inside whole values too: the first one past the limit fails the
+  // text with kNestedTooDeep. A writer whose text must read back sets the
+  // reader's limit (kDepthBudget - 1); by default there is none.
+  void limit_depth(std::size_t levels) noexcept { max_depth_ = levels; }
+
   void fail(Error e);
   bool ok() const noexcept { return !failed_; }
   const Error& error() const noexcept { return error_; }
@@ -72,11 +82,13 @@ class TextWriter {
  private:
   void before_value();
   void newline(std::size_t depth);
+  void check_depth(std::size_t levels);
 
   std::string out_;
   std::string indent_;
   // Per open container: 0 empty so far, 1 has members; bit 2 set for objects.
   std::vector<std::uint8_t> stack_;
+  std::size_t max_depth_ = static_cast<std::size_t>(-1);
   bool key_pending_ = false;
   bool failed_ = false;
   Error error_;

@@ -15,6 +15,7 @@
 
 #include "base/json/escape_test_support.hpp"
 #include "base/json/number_text.hpp"
+#include "base/json/number_text_p.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/text_out.hpp"
 #include "base/json/value.hpp"
@@ -147,6 +148,52 @@ TEST(JsonWriterFastPath, F64TextMatchesReferences) {
     check(rng() % 2 ? v : -v);
   }
 }
+
+// The number text at every binary exponent, so that every power of ten the
+// digit search scales by, and every place of the point, plain or with an
+// exponent, is met: the fractions where the interval changes shape and
+// random ones, both signs, each compared with the two references.
+TEST(JsonWriterFastPath, F64TextAtEveryExponent) {
+  std::mt19937_64 rng(14);
+  int failures = 0;
+  std::string first;
+  for (std::uint64_t biased = 0; biased < 2047; ++biased) {
+    for (int i = 0; i < 40; ++i) {
+      std::uint64_t fraction = rng() >> 12;
+      if (i < 4) fraction = std::uint64_t{i == 3 ? (std::uint64_t{1} << 52) - 1 : static_cast<std::uint64_t>(i)};
+      const double v = from_bits((biased << 52 | fraction) | (i % 2 == 0 ? 0 : std::uint64_t{1} << 63));
+      const std::string fast = fast_f64(v);
+      if ((fast != reference_number(v, -5, 15) || fast != plain_f64(v)) && failures++ < 10) {
+        first += fast + " want " + reference_number(v, -5, 15) + "\n";
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0) << first;
+}
+
+#if defined(__SSE2__)
+// The vector digit split against plain division, for every group of four
+// digits in each of the four places of the sixteen.
+TEST(JsonWriterFastPath, SixteenDigitsMatchDivision) {
+  auto plain = [](std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llu", static_cast<unsigned long long>(v));
+    return std::string(buf, 16);
+  };
+  int failures = 0;
+  for (std::uint64_t x = 0; x < 10000; ++x) {
+    for (std::uint64_t place : {1ull, 10000ull, 100000000ull, 1000000000000ull}) {
+      const std::uint64_t v = x * place + (9999 - x) * (place == 1 ? 10000 : 1);
+      const __m128i d = detail::sixteen_digits(static_cast<std::uint32_t>(v / 100000000),
+                                               static_cast<std::uint32_t>(v % 100000000));
+      char got[16];
+      std::memcpy(got, &d, 16);
+      if (std::string(got, 16) != plain(v)) ++failures;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+#endif
 
 TEST(JsonWriterFastPath, F32TextMatchesReferences) {
   std::mt19937_64 rng(12);
@@ -335,6 +382,42 @@ TEST(JsonWriterFastPath, TreesMatchPlainRecursiveWriter) {
       append_pretty(appended, *parsed, unit);
       ASSERT_EQ(appended, "x" + pretty);
     }
+  }
+}
+
+// The compact writer grows its output to the size the text so far
+// suggests for the whole. Texts whose bulk comes first, last or after a
+// long prefix make that guess too large, too small or offset; the text must
+// come out the same, and the room taken stay within a small multiple.
+TEST(JsonWriterFastPath, OutputGrowsToTextOfAnyShape) {
+  std::mt19937_64 rng(16);
+  auto bulk = [&rng](std::size_t n) {
+    Array a;
+    for (std::size_t i = 0; i < n; ++i) a.push_back(Value::f64_or_null(static_cast<double>(rng() >> 11) / 0x1p40));
+    return Value(std::move(a));
+  };
+  auto tiny = [](std::size_t n) {
+    Array a;
+    for (std::size_t i = 0; i < n; ++i) a.push_back(Value(Array{Value(static_cast<std::uint64_t>(i))}));
+    return a;
+  };
+  Array bulk_first = tiny(2000);
+  bulk_first.insert(bulk_first.begin(), bulk(60000));
+  Array bulk_last = tiny(2000);
+  bulk_last.push_back(bulk(60000));
+  Object nested;
+  nested.insert("a", Value(tiny(3)));
+  nested.insert("b", Value(Array{Value(Array{bulk(30000)}), Value(tiny(500))}));
+  for (const Value& v : {Value(std::move(bulk_first)), Value(std::move(bulk_last)), Value(std::move(nested))}) {
+    std::string expected;
+    reference_write(expected, v, "", false, 0);
+    const std::string text = to_string(v);
+    ASSERT_EQ(text, expected);
+    EXPECT_LE(text.capacity(), 64 * text.size() + 4096);
+    std::string prefixed(200000, 'x');
+    append_compact(prefixed, v);
+    ASSERT_EQ(prefixed, std::string(200000, 'x') + expected);
+    EXPECT_LE(prefixed.capacity(), 64 * prefixed.size());
   }
 }
 

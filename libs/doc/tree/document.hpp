@@ -14,6 +14,7 @@
 
 #include "base/cow.hpp"
 #include "base/persistent_map.hpp"
+#include "doc/tree/change_set.hpp"
 #include "doc/paint/color.hpp"
 #include "doc/values/comment.hpp"
 #include "doc/tree/document_library.hpp"
@@ -79,7 +80,7 @@ class Document {
   // The pages shown, in order.
   std::vector<NodeId> pages;
   // Ids of records created, written or removed since the last commit.
-  std::set<NodeId> changed;
+  ChangeSet changed;
   // The next node id to hand out.
   NodeId next_id = 2;
   // The client number whose range new ids come from; 0 means no range.
@@ -136,8 +137,12 @@ class Document {
   // Whether a key trigger of some layer is a whole game-controller button.
   bool uses_gamepad_keys() const;
 
-  // Takes the changed set, leaving it empty.
-  std::set<NodeId> take_changed() { return std::exchange(changed, {}); }
+  // Takes the changed set in ascending order, leaving it empty.
+  std::set<NodeId> take_changed() {
+    std::set<NodeId> out = changed.to_set();
+    changed.clear();
+    return out;
+  }
 
   // Store-level access for the tree edits, normalisation and readers that
   // build whole documents. They keep `has_masks` right; only `record_changed`

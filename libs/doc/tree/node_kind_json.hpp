@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "base/json/typed.hpp"
+#include "base/json/typed_codec.hpp"
 #include "doc/layout/guide_json.hpp"
 #include "doc/paint/color_json.hpp"
 #include "doc/prototype/prototype_json.hpp"
@@ -23,73 +23,40 @@
 #include "doc/values/unit_enums_json.hpp"
 #include "doc/vector/vector_network_json.hpp"
 
-namespace sketvane::doc::kinds {
-
-constexpr auto json_describe(base::json::Tag<Page>) {
-  namespace j = base::json;
-  return j::struct_variant<Page>("NodeKind::Page", j::field("background", &Page::background),
-                                 j::field("flows", &Page::flows), j::field("prototype", &Page::prototype),
-                                 j::field("guides", &Page::guides))
-      .with_defaults();
-}
-
-constexpr auto json_describe(base::json::Tag<Section>) {
-  namespace j = base::json;
-  return j::struct_variant<Section>("NodeKind::Section", j::field("contents_hidden", &Section::contents_hidden))
-      .with_defaults();
-}
-
-constexpr auto json_describe(base::json::Tag<Ellipse>) {
-  namespace j = base::json;
-  return j::struct_variant<Ellipse>("NodeKind::Ellipse", j::field("start", &Ellipse::start),
-                                    j::field("sweep", &Ellipse::sweep), j::field("inner", &Ellipse::inner))
-      .with_defaults();
-}
-
-constexpr auto json_describe(base::json::Tag<Polygon>) {
-  namespace j = base::json;
-  return j::struct_variant<Polygon>("NodeKind::Polygon", j::field("count", &Polygon::count));
-}
-
-constexpr auto json_describe(base::json::Tag<Star>) {
-  namespace j = base::json;
-  return j::struct_variant<Star>("NodeKind::Star", j::field("count", &Star::count),
-                                 j::field("inner_ratio", &Star::inner_ratio));
-}
-
-constexpr auto json_describe(base::json::Tag<Vector>) {
-  namespace j = base::json;
-  return j::struct_variant<Vector>("NodeKind::Vector", j::field("network", &Vector::network));
-}
-
-constexpr auto json_describe(base::json::Tag<BooleanOp>) {
-  namespace j = base::json;
-  return j::struct_variant<BooleanOp>("NodeKind::BooleanOp", j::field("op", &BooleanOp::op));
-}
-
-constexpr auto json_describe(base::json::Tag<Component>) {
-  namespace j = base::json;
-  return j::struct_variant<Component>("NodeKind::Component", j::field("description", &Component::description),
-                                      j::field("props", &Component::props))
-      .with_defaults();
-}
-
-constexpr auto json_describe(base::json::Tag<ComponentSet>) {
-  namespace j = base::json;
-  return j::struct_variant<ComponentSet>("NodeKind::ComponentSet",
-                                         j::field("description", &ComponentSet::description))
-      .with_defaults();
-}
-
-constexpr auto json_describe(base::json::Tag<Instance>) {
-  namespace j = base::json;
-  return j::struct_variant<Instance>("NodeKind::Instance", j::field("component", &Instance::component),
-                                     j::field("props", &Instance::props).defaulted());
-}
-
-}  // namespace sketvane::doc::kinds
-
 namespace sketvane::base::json {
+
+// The kinds with keys of their own; the descriptions and the one
+// instantiation of each form are in node_kind_json.cpp.
+template <>
+struct Codec<doc::kinds::Page> : RecordCodec<doc::kinds::Page> {};
+template <>
+struct Codec<doc::kinds::Section> : RecordCodec<doc::kinds::Section> {};
+template <>
+struct Codec<doc::kinds::Ellipse> : RecordCodec<doc::kinds::Ellipse> {};
+template <>
+struct Codec<doc::kinds::Polygon> : RecordCodec<doc::kinds::Polygon> {};
+template <>
+struct Codec<doc::kinds::Star> : RecordCodec<doc::kinds::Star> {};
+template <>
+struct Codec<doc::kinds::Vector> : RecordCodec<doc::kinds::Vector> {};
+template <>
+struct Codec<doc::kinds::BooleanOp> : RecordCodec<doc::kinds::BooleanOp> {};
+template <>
+struct Codec<doc::kinds::Component> : RecordCodec<doc::kinds::Component> {};
+template <>
+struct Codec<doc::kinds::ComponentSet> : RecordCodec<doc::kinds::ComponentSet> {};
+template <>
+struct Codec<doc::kinds::Instance> : RecordCodec<doc::kinds::Instance> {};
+extern template struct RecordCodec<doc::kinds::Page>;
+extern template struct RecordCodec<doc::kinds::Section>;
+extern template struct RecordCodec<doc::kinds::Ellipse>;
+extern template struct RecordCodec<doc::kinds::Polygon>;
+extern template struct RecordCodec<doc::kinds::Star>;
+extern template struct RecordCodec<doc::kinds::Vector>;
+extern template struct RecordCodec<doc::kinds::BooleanOp>;
+extern template struct RecordCodec<doc::kinds::Component>;
+extern template struct RecordCodec<doc::kinds::ComponentSet>;
+extern template struct RecordCodec<doc::kinds::Instance>;
 
 // The text kind is its TextData: the same keys, read and written by the
 // TextData form ("struct TextData" in messages).
@@ -113,31 +80,20 @@ struct Codec<doc::kinds::Text> {
     return Data::insert_members(v, obj);
   }
   static void write_members(const doc::kinds::Text& v, TextWriter& w) { Data::write_members(v, w); }
-  [[nodiscard]] static std::expected<Value, Error> to_value(const doc::kinds::Text& v) { return Data::to_value(v); }
+  [[nodiscard]] static std::expected<Value, Error> to_value(const doc::kinds::Text& v) {
+    return Data::to_value(v);
+  }
   static void write_text(const doc::kinds::Text& v, TextWriter& w) { Data::write_text(v, w); }
 };
 
 }  // namespace sketvane::base::json
 
-namespace sketvane::doc {
-
-// The kinds; NodeKind holds them in its `value` member (see its codec below).
-constexpr auto json_describe(base::json::Tag<decltype(NodeKind::value)>) {
-  namespace j = base::json;
-  return j::internally_tagged<decltype(NodeKind::value)>(
-      "NodeKind", "type", j::fields<NodeKind::Page>("page"), j::unit<NodeKind::Frame>("frame"),
-      j::unit<NodeKind::Group>("group"), j::fields<NodeKind::Section>("section"),
-      j::unit<NodeKind::Rectangle>("rectangle"), j::fields<NodeKind::Ellipse>("ellipse"),
-      j::fields<NodeKind::Polygon>("polygon"), j::fields<NodeKind::Star>("star"), j::unit<NodeKind::Line>("line"),
-      j::fields<NodeKind::Vector>("vector"), j::fields<NodeKind::Text>("text"),
-      j::fields<NodeKind::BooleanOp>("booleanOp"), j::fields<NodeKind::Component>("component"),
-      j::fields<NodeKind::ComponentSet>("componentSet"), j::fields<NodeKind::Instance>("instance"),
-      j::unit<NodeKind::Slice>("slice"));
-}
-
-}  // namespace sketvane::doc
-
 namespace sketvane::base::json {
+
+// The kinds as NodeKind holds them (its `value` member).
+template <>
+struct Codec<decltype(doc::NodeKind::value)> : TaggedCodec<decltype(doc::NodeKind::value)> {};
+extern template struct TaggedCodec<decltype(doc::NodeKind::value)>;
 
 template <>
 struct Codec<doc::NodeKind> {
@@ -147,7 +103,9 @@ struct Codec<doc::NodeKind> {
   static bool read(const N& n, doc::NodeKind& out, ReadContext& ctx) {
     return Codec<V>::read(n, out.value, ctx);
   }
-  [[nodiscard]] static std::expected<Value, Error> to_value(const doc::NodeKind& k) { return Codec<V>::to_value(k.value); }
+  [[nodiscard]] static std::expected<Value, Error> to_value(const doc::NodeKind& k) {
+    return Codec<V>::to_value(k.value);
+  }
   static void write_text(const doc::NodeKind& k, TextWriter& w) { Codec<V>::write_text(k.value, w); }
 };
 

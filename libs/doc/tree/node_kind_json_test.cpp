@@ -88,6 +88,41 @@ TEST(NodeKindJson, KeysOfAKind) {
   EXPECT_EQ(base::json::to_string(std::get<NodeKind::Instance>(twice->value).props.at("a")), "2");
 }
 
+// A page kind held on its own carries its guides under "guides", in every
+// form; a component's property names come back sorted, a repeated one
+// keeping its later definition.
+TEST(NodeKindJson, PageGuidesAndComponentProps) {
+  NodeKind::Page page;
+  page.guides = {Guide{true, 10.5}, Guide{false, -3}};
+  page.flows = {Flow{"Start", 4, ""}};
+  const NodeKind kind{page};
+  const std::string text = file_text(kind);
+  EXPECT_NE(text.find(R"("guides":[{)"), std::string::npos) << text;
+  EXPECT_EQ(text.find(R"("guides":)"), text.rfind(R"("guides":)")) << text;
+  for (auto read : {read_value<NodeKind>, read_text<NodeKind>, read_content<NodeKind>}) {
+    EXPECT_EQ(read(text), kind) << text;
+  }
+  EXPECT_EQ(read_value<NodeKind>(value_text(kind)), kind);
+
+  const auto props = read_text<NodeKind>(
+      R"({"type":"component","props":{"b":{"type":"slot"},"a":{"type":"boolean","default":true},)"
+      R"("b":{"type":"text","default":"x"}}})");
+  ASSERT_TRUE(props.has_value()) << props.error();
+  EXPECT_EQ(file_text(*props), R"({"type":"component","description":"","props":{"a":{"type":"boolean","default":true},)"
+                               R"("b":{"type":"text","default":"x"}}})");
+
+  // A boolean operation's name, also as a one-key object.
+  NodeKind::BooleanOp subtract;
+  subtract.op = BoolOp::Subtract;
+  for (auto read : {read_value<NodeKind>, read_text<NodeKind>, read_content<NodeKind>}) {
+    EXPECT_EQ(read(R"({"type":"booleanOp","op":"subtract"})"), NodeKind{subtract});
+    EXPECT_EQ(read(R"({"type":"booleanOp","op":{"subtract":null}})"), NodeKind{subtract});
+    EXPECT_EQ(error_of(read(R"({"type":"booleanOp","op":"Subtract"})")),
+              "unknown variant `Subtract`, expected one of `union`, `subtract`, `intersect`, `exclude`");
+  }
+  EXPECT_EQ(file_text(NodeKind{subtract}), R"({"type":"booleanOp","op":"subtract"})");
+}
+
 TEST(NodeKindJson, RefusedKinds) {
   struct Case {
     std::string_view input;

@@ -5,12 +5,8 @@
 // keeps its snapshots in a map by layer id, whose form is the standard map
 // form over the shared record below (keys in decimal, ascending).
 //
-// The layers go through one seam, SnapshotNodes: the list form of shared
-// layer records built on a form of one layer record. The layer record has
-// no JSON form yet, so that form is NodeFormMissing for now: a snapshot
-// without layers reads and writes, and one with layers fails both ways with
-// the texts below instead of dropping them. Once the layer record has its
-// form, SnapshotNodes takes it (SharedNodeList<base::json::Codec<Node>>).
+// The layers are read and written by the layer record's own form
+// (node_json.hpp), each into a new shared record.
 
 #include <cstddef>
 #include <expected>
@@ -23,33 +19,12 @@
 #include "base/json/typed_codec.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/node.hpp"
+#include "doc/tree/node_json.hpp"
 
 namespace sketvane::doc {
 
-inline constexpr std::string_view kSnapshotNodeUnreadable =
-    "dev snapshot layers cannot be read: layer records have no JSON form yet";
-inline constexpr std::string_view kSnapshotNodeUnwritable =
-    "dev snapshot layers cannot be written: layer records have no JSON form yet";
 inline constexpr std::string_view kNullSnapshotNode = "a dev snapshot holds a missing layer record";
 inline constexpr std::string_view kNullSnapshot = "a dev snapshot entry holds no snapshot";
-
-// Stands in for the layer record's form until it exists: refuses every layer
-// (a layer is an object; anything else is refused as the layer form would).
-struct NodeFormMissing {
-  static std::string expecting() { return "struct Node"; }
-  template <class N>
-  static bool read(const N& n, Node&, base::json::ReadContext& ctx) {
-    if (n.kind() != base::json::Kind::Object) return base::json::fail_type(ctx, n, expecting());
-    return base::json::fail(ctx, n, std::string(kSnapshotNodeUnreadable));
-  }
-  [[nodiscard]] static std::expected<base::json::Value, base::json::Error> to_value(const Node&) {
-    return std::unexpected(base::json::Error{std::string(kSnapshotNodeUnwritable)});
-  }
-  static void write_text(const Node&, base::json::TextWriter& w) {
-    w.fail(base::json::Error{std::string(kSnapshotNodeUnwritable)});
-    w.null();
-  }
-};
 
 // A list of shared layer records, each read by NodeForm into a new record.
 // A null record is refused when writing.
@@ -103,8 +78,8 @@ struct SharedNodeList {
   }
 };
 
-// The seam: the form a snapshot's layers are read and written with.
-using SnapshotNodes = SharedNodeList<NodeFormMissing>;
+// The form a snapshot's layers are read and written with.
+using SnapshotNodes = SharedNodeList<base::json::Codec<Node>>;
 
 }  // namespace sketvane::doc
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,20 +65,38 @@ TEST(DevSnapshotJson, Errors) {
             "duplicate field `nodes` at line 1 column 19");
 }
 
-// Layer records have no JSON form yet: a snapshot with layers is refused
-// both ways, never read or written without them.
-TEST(DevSnapshotJson, LayersAreRefusedUntilTheyHaveAForm) {
-  const std::string unreadable(kSnapshotNodeUnreadable);
+// A snapshot's layers go through the layer record's form: each element is
+// read into its own shared record, errors come back with the element's
+// position, and a missing record is refused when writing.
+TEST(DevSnapshotJson, LayersUseTheLayerForm) {
+  const std::string two = R"({"nodes":[{"id":7,"name":"F","type":"frame","width":10,"height":20},)"
+                          R"({"id":8,"name":"T","type":"rectangle","parent":7,"width":1.5,"height":2.0}]})";
   for (Via via : {Via::Value, Via::Content, Via::Text}) {
-    EXPECT_TRUE(read_error<DevSnapshot>(via, R"({"nodes":[{"id":1,"type":"frame"}]})").starts_with(unreadable));
-    EXPECT_TRUE(read_error<DevSnapshot>(via, R"([[{}]])").starts_with(unreadable));
+    auto r = read_via<DevSnapshot>(via, two);
+    ASSERT_TRUE(r.has_value()) << r.error().to_string();
+    ASSERT_EQ(r->nodes.size(), 2u);
+    EXPECT_EQ(r->nodes[0]->id, 7u);
+    EXPECT_TRUE(r->nodes[0]->is(NodeType::Frame));
+    EXPECT_EQ(r->nodes[1]->parent, std::optional<NodeId>(7));
+    EXPECT_EQ(r->nodes[1]->width, 1.5);
+    EXPECT_EQ(read_error<DevSnapshot>(via, R"({"nodes":[{"id":1,"type":"frame"}]})").substr(0, 20),
+              "missing field `name`");
   }
-  EXPECT_EQ(read_error<DevSnapshot>(Via::Text, R"({"nodes":[{}, {}]})"), unreadable + " at line 1 column 12");
+  EXPECT_EQ(read_error<DevSnapshot>(Via::Text, R"({"nodes":[{"id":1}, {}]})"),
+            "missing field `name` at line 1 column 18");
 
-  DevSnapshot with_layer;
-  with_layer.nodes.push_back(std::make_shared<const Node>());
-  EXPECT_EQ(j::to_value(with_layer).error().message, kSnapshotNodeUnwritable);
-  EXPECT_EQ(j::to_text(with_layer).error().message, kSnapshotNodeUnwritable);
+  auto read = read_via<DevSnapshot>(Via::Text, two);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(file_text(*read),
+            R"({"nodes":[{"id":7,"name":"F","type":"frame","width":10.0,"height":20.0},)"
+            R"({"id":8,"name":"T","type":"rectangle","parent":7,"width":1.5,"height":2.0}]})");
+  auto value = j::to_value(*read);
+  ASSERT_TRUE(value.has_value());
+  auto back = j::from_value<DevSnapshot>(*value);
+  ASSERT_TRUE(back.has_value());
+  ASSERT_EQ(back->nodes.size(), 2u);
+  EXPECT_EQ(*back->nodes[0], *read->nodes[0]);
+  EXPECT_EQ(*back->nodes[1], *read->nodes[1]);
 
   DevSnapshot null_layer;
   null_layer.nodes.push_back(nullptr);

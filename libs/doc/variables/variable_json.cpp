@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json/text_set_codec.hpp"
 #include "base/json/typed.hpp"
 #include "doc/variables/variable_tags_json.hpp"
 
@@ -16,31 +17,6 @@ namespace {
 namespace j = base::json;
 
 using ValueKinds = decltype(VariableValue::value);
-
-// A set of mode ids: an array of strings, a repeated one kept once, written
-// in ascending byte order.
-struct ModeIdSet {
-  using Set = std::set<std::string, std::less<>>;
-  static std::string expecting() { return "a sequence"; }
-  template <class N>
-  static bool read(const N& n, Set& out, j::ReadContext& ctx) {
-    std::vector<std::string> items;
-    if (!j::Codec<std::vector<std::string>>::read(n, items, ctx)) return false;
-    out = Set(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-    return true;
-  }
-  static std::expected<j::Value, j::Error> to_value(const Set& v) {
-    j::Array a;
-    a.reserve(v.size());
-    for (const std::string& s : v) a.emplace_back(s);
-    return j::Value(std::move(a));
-  }
-  static void write_text(const Set& v, j::TextWriter& w) {
-    w.begin_array();
-    for (const std::string& s : v) w.string(s);
-    w.end_array();
-  }
-};
 
 // The array form [kind, content]: both elements are needed; read as the
 // object it stands for, so both forms share every rule and message.
@@ -111,7 +87,7 @@ constexpr auto json_describe(base::json::Tag<Variable>) {
       j::field("scopes", &Variable::scopes).defaulted().omit_if_none(),
       j::field("hiddenFromPublishing", &Variable::hidden_from_publishing).defaulted().omit_if_false(),
       j::field("extends", &Variable::extends).defaulted().omit_if_none(),
-      j::field("overrides", &Variable::overrides).defaulted().omit_if_empty().with_codec<ModeIdSet>(),
+      j::field("overrides", &Variable::overrides).defaulted().omit_if_empty().with_codec<j::TextSetCodec>(),
       j::field("codeSyntax", &Variable::code_syntax).defaulted().omit_if_empty());
 }
 

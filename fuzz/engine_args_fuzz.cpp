@@ -1,0 +1,125 @@
+// The engine's readers of command arguments, which scripts, plugins and
+// agents send: the argument-object check, the plain member readers, the
+// optional typed arguments and the style and layout readers, each run on
+// the whole input and on every member of it. A style or layout value read
+// must write and read back unchanged. Plugin manifests and library lists,
+// read from files and servers, run on the text as a whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/json/reader.hpp"
+#include "base/json/typed_codec.hpp"
+#include "doc/layout/grid_json.hpp"
+#include "doc/layout/layout_json.hpp"
+#include "doc/paint/effect_json.hpp"
+#include "doc/paint/paint_json.hpp"
+#include "doc/paint/stroke_json.hpp"
+#include "doc/text/text_json.hpp"
+#include "doc/values/export_json.hpp"
+#include "engine/args.hpp"
+#include "engine/json/engine_values_json.hpp"
+#include "engine/json/manifest_json.hpp"
+#include "engine/json/optional_arg.hpp"
+#include "engine/json/style_args.hpp"
+#include "fuzz_check.hpp"
+
+namespace json = sketvane::base::json;
+namespace doc = sketvane::doc;
+namespace engine = sketvane::engine;
+
+namespace {
+
+// A value read must be written and read back as the same value.
+template <class T, class Reader>
+void check_round_trip(const json::Value& v, Reader read) {
+  auto r = read(v);
+  if (!r) {
+    SKETVANE_FUZZ_CHECK(!r.error().empty());
+    return;
+  }
+  auto written = json::to_value(*r);
+  if (!written) return;  // a value the document model refuses, such as NaN, cannot be written
+  auto again = read(*written);
+  SKETVANE_FUZZ_CHECK(again.has_value());
+  SKETVANE_FUZZ_CHECK(*again == *r);
+}
+
+void run_value_readers(const json::Value& v) {
+  check_round_trip<doc::TextStyle>(v, engine::text_style_from_value_in_engine);
+  check_round_trip<doc::LayoutGrid>(v, engine::layout_grid_from_value_in_engine);
+  check_round_trip<doc::ExportSetting>(v, engine::export_setting_from_value_in_engine);
+  check_round_trip<doc::Brush>(v, engine::brush_from_value_in_engine);
+  check_round_trip<doc::AutoLayout>(v, engine::auto_layout_from_value_in_engine);
+  check_round_trip<doc::Paint>(v, engine::paint_from_value_in_engine);
+  check_round_trip<doc::Effect>(v, engine::effect_from_value_in_engine);
+  (void)engine::line_height_from_value_in_engine(v);
+  (void)engine::letter_spacing_from_value_in_engine(v);
+  (void)engine::decoration_look_from_value_in_engine(v);
+  (void)engine::print_settings_from_value_in_engine(v);
+  (void)engine::grid_track_from_value_in_engine(v);
+  (void)engine::variable_value_from_value_in_engine(v);
+  (void)engine::grids_arg_from_value(v);
+  (void)engine::effects_arg_from_value(v);
+  (void)engine::interactions_arg_from_value(v);
+  (void)engine::number_map_from_value_in_engine(v);
+  (void)engine::u32_from_value_in_engine(v);
+  (void)engine::paints_from_value_in_engine(v);
+  (void)engine::color_from_value_in_engine(v);
+  (void)engine::bool_op_from_value_in_engine(v);
+  (void)engine::value_as_number(v);
+  (void)engine::value_as_bool(v);
+  (void)engine::value_as_node_id(v);
+}
+
+void run_argument_readers(const json::Value& args) {
+  const bool object = args.is_object() || args.is_null();
+  SKETVANE_FUZZ_CHECK(engine::check_args_object("fuzz", args).has_value() == object);
+  static constexpr std::string_view kKeys[] = {"actions", "action", "trigger", "transition", "easing", "condition",
+                                               "expr",    "tile",   "align",   "spacing",    "grid",   "effect"};
+  for (std::string_view key : kKeys) {
+    auto a = engine::optional_arg<std::vector<doc::Action>>("fuzz", args, key);
+    auto b = engine::optional_arg<doc::Action>("fuzz", args, key);
+    auto c = engine::optional_arg<doc::Trigger>("fuzz", args, key);
+    auto d = engine::optional_arg<doc::Transition>("fuzz", args, key);
+    auto e = engine::optional_arg<doc::Easing>("fuzz", args, key);
+    auto f = engine::optional_arg<doc::Expr>("fuzz", args, key);
+    auto g = engine::optional_arg<doc::PatternTile>("fuzz", args, key);
+    auto h = engine::optional_arg<doc::PatternAlign>("fuzz", args, key);
+    auto i = engine::optional_arg<engine::SpacingPair>("fuzz", args, key);
+    auto j = engine::optional_arg<doc::LayoutGrid>("fuzz", args, key);
+    auto k = engine::optional_arg<doc::Effect>("fuzz", args, key);
+    // Arguments of the wrong shape are refused by every one of them.
+    if (!object) SKETVANE_FUZZ_CHECK(!a && !b && !c && !d && !e && !f && !g && !h && !i && !j && !k);
+  }
+  if (!args.is_object()) return;
+  for (const auto& m : args.as_object()) {
+    (void)engine::arg_str(args, m.key.view());
+    (void)engine::arg_number_opt(args, m.key.view());
+    (void)engine::arg_count("fuzz", args, m.key.view());
+    (void)engine::arg_node_id(args, m.key.view());
+    run_value_readers(m.value);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (auto manifest = engine::plugin_manifest_from_json(text)) {
+    std::string compact;
+    engine::plugin_manifest_to_compact_json(*manifest, compact);
+    auto again = engine::plugin_manifest_from_json(compact);
+    SKETVANE_FUZZ_CHECK(again.has_value());
+  }
+  (void)engine::library_assets_from_json_in_engine(text);
+  (void)engine::library_styles_from_json_in_engine(text);
+  if (auto content = json::parse_content(text)) (void)engine::variable_value_from_content_in_engine(*content);
+  auto v = json::parse(text);
+  if (!v) return 0;
+  run_value_readers(*v);
+  run_argument_readers(*v);
+  return 0;
+}

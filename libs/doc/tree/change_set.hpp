@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <set>
+#include <vector>
+
+#include "doc/tree/node_id.hpp"
+
+namespace sketvane::doc {
+
+// A set of layer ids; above all the ids of the records an edit created,
+// wrote or removed. Every write of a record inserts its id, so an insert is
+// one probe of an open-addressed table (no allocation per id); the ascending
+// order that the commit walks is made only when asked for. An empty set
+// holds no storage.
+class ChangeSet {
+ public:
+  using value_type = NodeId;
+  using size_type = std::size_t;
+
+  ChangeSet() = default;
+  ChangeSet(std::initializer_list<NodeId> ids) {
+    for (NodeId id : ids) insert(id);
+  }
+
+  // True when the id was not in the set yet.
+  bool insert(NodeId id);
+  // The number of ids removed (0 or 1).
+  std::size_t erase(NodeId id);
+  bool contains(NodeId id) const;
+  std::size_t count(NodeId id) const { return contains(id) ? 1 : 0; }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  // Empties the set and gives its storage back.
+  void clear();
+
+  // The ids in ascending order.
+  std::vector<NodeId> sorted() const;
+  std::set<NodeId> to_set() const;
+
+  friend bool operator==(const ChangeSet& a, const ChangeSet& b);
+  friend bool operator==(const ChangeSet& a, const std::set<NodeId>& b);
+
+ private:
+  // A free slot holds kEmpty; the id kEmpty itself is kept beside the table.
+  static constexpr NodeId kEmpty = 0;
+  std::size_t slot_of(NodeId id) const;
+  void grow();
+
+  std::vector<NodeId> slots_;
+  std::size_t size_ = 0;
+  bool has_empty_id_ = false;
+};
+
+}  // namespace sketvane::doc

@@ -1,0 +1,141 @@
+#pragma once
+
+// The document record in the document text: one object whose fourteen keys,
+// in this order, are "name", "pages", "nodes", "next_id", "styles",
+// "variables", "current_page", "document_colors", "comments", "libraries",
+// "color_profile", "image_presets", "annotation_categories" and
+// "dev_snapshots". The first four are required; the next five are always
+// written ("current_page" as null when there is none); the last five only
+// when they hold something: a libraries record that is not empty, a profile
+// other than "srgb", at least one image preset, an own list of annotation
+// categories (even an empty one), at least one dev snapshot.
+//
+// "nodes" and "dev_snapshots" are objects keyed by node id in decimal
+// digits, written in ascending numeric order ("9" before "10"); a member name
+// that is not a number is refused. Keys the record does not know (the file
+// container's envelope among them) are skipped; a key given twice is
+// refused. The record is also read from an array of its values in key order,
+// of which the first four are required; the writer never produces that form.
+//
+// The reader checks the form only: that the pages are pages, that the
+// current page is one of them or that a node's own "id" matches its member
+// name is for the tree's validation (normalize.hpp).
+//
+// The writer fails, and produces no text, rather than write what the reader
+// refuses: a number that is not finite, or arrays and objects nested more
+// than 127 levels deep (deep conditional actions holding deep expressions
+// can reach that).
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json/content.hpp"
+#include "base/json/error.hpp"
+#include "base/json/typed_codec.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
+#include "doc/tree/document.hpp"
+
+namespace sketvane::doc {
+
+inline constexpr std::size_t kDocumentFieldCount = 14;
+
+// The document's keys in declaration order.
+inline constexpr std::string_view kDocumentKeys[kDocumentFieldCount] = {"name",
+                                                                        "pages",
+                                                                        "nodes",
+                                                                        "next_id",
+                                                                        "styles",
+                                                                        "variables",
+                                                                        "current_page",
+                                                                        "document_colors",
+                                                                        "comments",
+                                                                        "libraries",
+                                                                        "color_profile",
+                                                                        "image_presets",
+                                                                        "annotation_categories",
+                                                                        "dev_snapshots"};
+
+// The position (0 to 13) of the document field a top-level key names,
+// matched exactly; none for any other key, which the reader skips.
+std::optional<std::size_t> visit_document_field_in_format(std::string_view key);
+
+// Writes the fourteen keys into an object the caller has opened (the file
+// container writes its envelope keys first). Errors stay in the writer.
+void write_document_fields(const Document& doc, base::json::TextWriter& w);
+
+// The whole record as compact text, or pretty text with `indent` per level.
+[[nodiscard]] std::expected<std::string, base::json::Error> serialize_document(const Document& doc);
+[[nodiscard]] std::expected<std::string, base::json::Error> serialize_document_pretty(
+    const Document& doc, std::string_view indent = "  ");
+
+// Reads a whole text holding the record; errors carry the line and column.
+[[nodiscard]] std::expected<Document, base::json::Error> deserialize_document(std::string_view text);
+
+// Reads the "libraries" value into a new shared record; on failure nothing
+// is stored and the error is in `ctx`.
+[[nodiscard]] bool deserialize_shared_libraries(const base::json::Content& input, base::Cow<Libraries>& out,
+                                                base::json::ReadContext& ctx);
+
+// The file preview's view of "nodes": for each member name, as text, the
+// node's "background" kept as the JSON value it is, or none when the node has
+// none or it is null. Every other key of a node is skipped, whatever it
+// holds; a node may also be an array of at most one value, its background. A
+// member name given twice keeps the later node.
+using PreviewNodes = std::map<std::string, std::optional<base::json::Value>, std::less<>>;
+
+// Reads the value of "nodes" for the preview ("a map"; each node "struct
+// Node"); on failure the error is in `ctx`.
+[[nodiscard]] bool deserialize_preview_nodes(const base::json::Content& input, PreviewNodes& out,
+                                             base::json::ReadContext& ctx);
+
+}  // namespace sketvane::doc
+
+namespace sketvane::base::json {
+
+// The document record; also reachable through from_text / from_content /
+// from_value and to_text / to_value.
+template <>
+struct Codec<doc::Document> {
+  // "struct Document"
+  static std::string expecting();
+  static bool read(const Value& n, doc::Document& out, ReadContext& ctx);
+  static bool read(const Content& n, doc::Document& out, ReadContext& ctx);
+  [[nodiscard]] static std::expected<Value, Error> to_value(const doc::Document& doc);
+  static void write_text(const doc::Document& doc, TextWriter& w);
+};
+
+// The document's node map: an object keyed by node id in decimal, each
+// value read into its own shared record.
+template <>
+struct Codec<doc::NodeMap> {
+  static std::string expecting();
+  static bool read(const Value& n, doc::NodeMap& out, ReadContext& ctx);
+  static bool read(const Content& n, doc::NodeMap& out, ReadContext& ctx);
+  [[nodiscard]] static std::expected<Value, Error> to_value(const doc::NodeMap& nodes);
+  static void write_text(const doc::NodeMap& nodes, TextWriter& w);
+};
+
+// A shared libraries record: read into a new record; written as the record.
+template <>
+struct Codec<base::Cow<doc::Libraries>> {
+  static std::string expecting();
+  static bool read(const Value& n, base::Cow<doc::Libraries>& out, ReadContext& ctx);
+  static bool read(const Content& n, base::Cow<doc::Libraries>& out, ReadContext& ctx);
+  [[nodiscard]] static std::expected<Value, Error> to_value(const base::Cow<doc::Libraries>& v);
+  static void write_text(const base::Cow<doc::Libraries>& v, TextWriter& w);
+};
+
+template <>
+struct Codec<doc::PreviewNodes> {
+  static std::string expecting() { return "a map"; }
+  static bool read(const Value& n, doc::PreviewNodes& out, ReadContext& ctx);
+  static bool read(const Content& n, doc::PreviewNodes& out, ReadContext& ctx);
+};
+
+}  // namespace sketvane::base::json

@@ -1,0 +1,238 @@
+#include "doc/tree/node_json.hpp"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "base/json/typed_codec.hpp"
+#include "doc/layout/grid_json.hpp"
+#include "doc/layout/guide_json.hpp"
+#include "doc/layout/layout_json.hpp"
+#include "doc/paint/blend_json.hpp"
+#include "doc/paint/effect_json.hpp"
+#include "doc/paint/paint_json.hpp"
+#include "doc/paint/stroke_json.hpp"
+#include "doc/prototype/prototype_json.hpp"
+#include "doc/tree/node_json_table_p.hpp"
+#include "doc/tree/node_kind_json.hpp"
+#include "doc/tree/scroll_json.hpp"
+#include "doc/values/dev_json.hpp"
+#include "doc/values/export_json.hpp"
+#include "doc/values/geometry_json.hpp"
+#include "doc/values/unit_enums_json.hpp"
+#include "doc/variables/style_json.hpp"
+
+namespace sketvane::doc::node_form {
+
+namespace j = base::json;
+
+namespace {
+
+// The kind's keys are read in buffered mode, as every flattened member is:
+// a variant's index names it, and from text every error inside stands at the
+// end of the node's object.
+struct KindScope {
+  j::ReadContext& ctx;
+  bool old_buffered;
+  std::size_t old_pinned;
+  template <class N>
+  KindScope(j::ReadContext& c, const N& region) : ctx(c), old_buffered(c.buffered), old_pinned(c.pinned) {
+    ctx.buffered = true;
+    if constexpr (std::is_same_v<N, j::Content>) {
+      if (ctx.pinned == j::ReadContext::npos && ctx.from_text) ctx.pinned = region.end_offset();
+    }
+  }
+  ~KindScope() {
+    ctx.buffered = old_buffered;
+    ctx.pinned = old_pinned;
+  }
+  KindScope(const KindScope&) = delete;
+  KindScope& operator=(const KindScope&) = delete;
+};
+
+using KindValue = decltype(NodeKind::value);
+
+// The kind as written: a page's layer-level guides (which no edit makes)
+// follow the kind's own, so a writer never drops them.
+template <class Fn>
+auto with_written_kind(const Node& n, Fn&& fn) {
+  const auto* page = n.as<kinds::Page>();
+  if (!page || n.rare().guides.empty()) return fn(n.kind->value);
+  KindValue merged{*page};
+  auto& guides = std::get<kinds::Page>(merged).guides;
+  guides.insert(guides.end(), n.rare().guides.begin(), n.rare().guides.end());
+  return fn(merged);
+}
+
+const NodeKindField& plain_kind(std::size_t index) {
+  static const std::array<NodeKindField, kNodeTypeCount> records = [] {
+    std::array<NodeKindField, kNodeTypeCount> out;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = NodeKindField(NodeKind::of_type(static_cast<NodeType>(i)));
+    return out;
+  }();
+  return records[index < records.size() ? index : 0];
+}
+
+template <class N>
+bool read_node(const N& n, Node& out, j::ReadContext& ctx) {
+  if (n.kind() != j::Kind::Object) return j::fail_type(ctx, n, "struct Node");
+  j::DepthGuard g(ctx, &n);
+  if (!j::enter(g, n)) return false;
+
+  Node node;
+  std::array<bool, kKeyCount> seen{};
+  std::vector<Guide> guides;
+  for (const auto& e : n.as_object()) {
+    const std::size_t idx = key_index(e.key);
+    if (idx == kKeyCount) continue;  // the kind's keys, or unknown ones
+    if (seen[idx]) return ctx.fail_at(key_end(e), j::msg::duplicate_field(kKeys[idx]));
+    seen[idx] = true;
+    if (idx == kGuidesIndex) {
+      if (!j::Codec<std::vector<Guide>>::read(e.value, guides, ctx)) return false;
+      continue;
+    }
+    if (!read_key(idx, e.value, node, ctx)) return false;
+  }
+  for (std::size_t idx : kRequired) {
+    if (!seen[idx]) return j::fail(ctx, n, j::msg::missing_field(kKeys[idx]));
+  }
+  {
+    KindScope scope(ctx, n);
+    KindValue kind;
+    if (!j::Codec<KindValue>::read_members(n, kind, ctx)) return false;
+    if (auto* page = std::get_if<kinds::Page>(&kind)) {
+      page->guides = std::move(guides);
+    } else if (!guides.empty()) {
+      node.rare_mut().guides = std::move(guides);
+    }
+    // A kind at its type's defaults (every frame, group, rectangle...) shares
+    // one record, so a large file's plain layers hold no kind data of their own.
+    const NodeKindField& plain = plain_kind(kind.index());
+    if (kind == plain->value) {
+      node.kind = plain;
+    } else {
+      node.kind = NodeKind{std::move(kind)};
+    }
+  }
+  out = std::move(node);
+  return true;
+}
+
+}  // namespace
+
+bool read(const j::Value& n, Node& out, j::ReadContext& ctx) { return read_node(n, out, ctx); }
+bool read(const j::Content& n, Node& out, j::ReadContext& ctx) { return read_node(n, out, ctx); }
+
+std::expected<j::Value, j::Error> to_value(const Node& node) {
+  j::Object obj;
+  obj.reserve(16);
+  std::expected<void, j::Error> result;
+  for_each_key([&](const auto& k, std::size_t i) {
+    if (!result) return;
+    if (i == 2) {
+      result = with_written_kind(node, [&](const KindValue& kind) { return j::Codec<KindValue>::insert_members(kind, obj); });
+      if (!result) return;
+    }
+    if (k.omitted(node)) return;
+    using K = std::remove_cvref_t<decltype(k)>;
+    auto v = K::codec::to_value(k.get(node));
+    if (!v) {
+      result = std::unexpected(std::move(v.error()));
+      return;
+    }
+    obj.insert(std::string(k.key), std::move(*v));
+  });
+  if (!result) return std::unexpected(std::move(result.error()));
+  return j::Value(std::move(obj));
+}
+
+void write_text(const Node& node, j::TextWriter& w) {
+  w.begin_object();
+  for_each_key([&](const auto& k, std::size_t i) {
+    if (i == 2) with_written_kind(node, [&](const KindValue& kind) { j::Codec<KindValue>::write_members(kind, w); });
+    if (k.omitted(node)) return;
+    using K = std::remove_cvref_t<decltype(k)>;
+    w.key(k.key);
+    K::codec::write_text(k.get(node), w);
+  });
+  w.end_object();
+}
+
+}  // namespace sketvane::doc::node_form
+
+namespace sketvane::base::json {
+
+std::string Codec<doc::Node>::expecting() { return "struct Node"; }
+bool Codec<doc::Node>::read(const Value& n, doc::Node& out, ReadContext& ctx) {
+  return doc::node_form::read(n, out, ctx);
+}
+bool Codec<doc::Node>::read(const Content& n, doc::Node& out, ReadContext& ctx) {
+  return doc::node_form::read(n, out, ctx);
+}
+std::expected<Value, Error> Codec<doc::Node>::to_value(const doc::Node& v) { return doc::node_form::to_value(v); }
+void Codec<doc::Node>::write_text(const doc::Node& v, TextWriter& w) { doc::node_form::write_text(v, w); }
+
+namespace {
+template <class N>
+bool read_shared(const N& n, std::shared_ptr<const doc::Node>& out, ReadContext& ctx) {
+  auto node = std::make_shared<doc::Node>();
+  if (!doc::node_form::read(n, *node, ctx)) return false;
+  out = std::move(node);
+  return true;
+}
+}  // namespace
+
+std::string Codec<std::shared_ptr<const doc::Node>>::expecting() { return "struct Node"; }
+bool Codec<std::shared_ptr<const doc::Node>>::read(const Value& n, std::shared_ptr<const doc::Node>& out,
+                                                  ReadContext& ctx) {
+  return read_shared(n, out, ctx);
+}
+bool Codec<std::shared_ptr<const doc::Node>>::read(const Content& n, std::shared_ptr<const doc::Node>& out,
+                                                  ReadContext& ctx) {
+  return read_shared(n, out, ctx);
+}
+std::expected<Value, Error> Codec<std::shared_ptr<const doc::Node>>::to_value(
+    const std::shared_ptr<const doc::Node>& v) {
+  if (!v) return std::unexpected(Error{std::string(doc::kNullNodeRecord)});
+  return doc::node_form::to_value(*v);
+}
+void Codec<std::shared_ptr<const doc::Node>>::write_text(const std::shared_ptr<const doc::Node>& v, TextWriter& w) {
+  if (!v) {
+    w.fail(Error{std::string(doc::kNullNodeRecord)});
+    w.null();
+    return;
+  }
+  doc::node_form::write_text(*v, w);
+}
+
+}  // namespace sketvane::base::json
+
+namespace sketvane::doc {
+
+std::expected<base::json::Value, base::json::Error> node_to_value(const Node& node) {
+  return node_form::to_value(node);
+}
+
+std::expected<Node, base::json::Error> node_from_value(const base::json::Value& value) {
+  return base::json::from_value<Node>(value);
+}
+
+void serialize_node(const Node& node, base::json::TextWriter& out) { node_form::write_text(node, out); }
+
+bool deserialize_node(const base::json::Content& input, Node& out, base::json::ReadContext& ctx) {
+  return node_form::read(input, out, ctx);
+}
+
+std::expected<Node, base::json::Error> deserialize_node(std::string_view text) {
+  return base::json::from_text<Node>(text);
+}
+
+bool paint_list_is_default(const std::vector<Paint>& paints) { return paints.empty(); }
+bool stroke_props_is_default(const StrokeProps& stroke) { return stroke == StrokeProps{}; }
+bool child_layout_is_default(const ChildLayout& child_layout) { return child_layout == ChildLayout{}; }
+bool style_refs_is_default(const StyleRefs& styles) { return styles == StyleRefs{}; }
+
+}  // namespace sketvane::doc

@@ -1,0 +1,36 @@
+#include "engine/json/plugin_dir_json.hpp"
+
+#include "base/json/typed.hpp"
+#include "base/version.hpp"
+#include "engine/json/manifest_json.hpp"
+#include "engine/json/shown.hpp"
+
+namespace sketvane::engine {
+
+namespace j = base::json;
+
+constexpr auto json_describe(j::Tag<PluginEntry>) {
+  using P = PluginEntry;
+  return j::record<P>(
+      "PluginEntry", j::field("id", &P::id), j::field("name", &P::name), j::field("version", &P::version),
+      j::field("description", &P::description), j::field("author", &P::author), j::field("api", &P::api),
+      j::field("access", &P::access), j::field("commands", &P::commands), j::field("widget", &P::widget),
+      j::field("bytes", &P::bytes), j::field("sha256", &P::sha256), j::field("published", &P::published),
+      j::field("versions", &P::versions));
+}
+
+j::Value plugin_listing_to_value(const PluginEntry& entry) { return shown_record(j::to_value(entry)); }
+
+j::Value plugin_directory_list_entry_to_value(const PluginEntry& entry,
+                                              std::optional<std::string_view> installed) {
+  j::Value out = plugin_listing_to_value(entry);
+  if (!out.is_object()) return out;
+  const bool update =
+      installed && base::compare_plugin_versions(entry.version, *installed) == base::VersionOrder::Greater;
+  j::Object& obj = out.mut_object();
+  obj.insert("installed", installed ? j::Value(*installed) : j::Value(nullptr));
+  obj.insert("update", j::Value(update));
+  return out;
+}
+
+}  // namespace sketvane::engine

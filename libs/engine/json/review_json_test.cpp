@@ -1,0 +1,138 @@
+#include "engine/json/review_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/json/golden_test_support.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+TEST(ReviewJson, Goldens) {
+  golden::expect_all({
+      {"row without colour and token",
+       [] {
+         return inspect_row_to_value(InspectRow{"Weight", "Bold"});
+       },
+       R"({"label":"Weight","value":"Bold"})"},
+      {"row with colour and token",
+       [] {
+         return inspect_row_to_value(InspectRow{"Fill", "Brand", "#FF0000", "brand/500"});
+       },
+       R"({"color":"#FF0000","label":"Fill","token":"brand/500","value":"Brand"})"},
+      {"section",
+       [] {
+         return inspect_section_to_value(InspectSection{"Typography", {{"Size", "16"}}});
+       },
+       R"({"rows":[{"label":"Size","value":"16"}],"title":"Typography"})"},
+      {"empty section",
+       [] {
+         return inspect_section_to_value(InspectSection{"Fills", {}});
+       },
+       R"({"rows":[],"title":"Fills"})"},
+      {"icon asset",
+       [] {
+         return inspect_asset_to_value(InspectAsset{4, "Close", AssetKind::Icon, {"SVG"}});
+       },
+       R"({"exports":["SVG"],"id":4,"kind":"icon","name":"Close"})"},
+      {"asset kinds",
+       [] {
+         return base::json::Value(base::json::Array{asset_kind_to_value(AssetKind::Export),
+                                                    asset_kind_to_value(AssetKind::Icon),
+                                                    asset_kind_to_value(AssetKind::Image)});
+       },
+       R"(["export","icon","image"])"},
+      {"ready-for-dev item",
+       [] {
+         return ready_for_dev_item_to_value(ReadyForDevItem{9, "Login", 1, doc::DevStatus::ReadyForDev});
+       },
+       R"({"id":9,"name":"Login","page":1,"status":"readyForDev"})"},
+      {"completed item",
+       [] {
+         return ready_for_dev_item_to_value(ReadyForDevItem{9, "", 1, doc::DevStatus::Completed});
+       },
+       R"({"id":9,"name":"","page":1,"status":"completed"})"},
+      {"branch states",
+       [] {
+         return base::json::Value(base::json::Array{branch_status_to_value(BranchState::Active),
+                                                    branch_status_to_value(BranchState::Merged),
+                                                    branch_status_to_value(BranchState::Archived)});
+       },
+       R"(["active","merged","archived"])"},
+      {"review side with nothing changed", [] { return review_side_to_value(ReviewSide{}); },
+       R"({"document":[],"layers":[],"truncated":false})"},
+      {"review side with a layer and a document change",
+       [] {
+         ReviewSide s;
+         s.layers = {LayerChange{.id = 3, .name = "Card", .type = "FRAME", .change = ChangeKind::Added}};
+         s.document = {DocumentChange{"document colors", ChangeKind::Changed}};
+         s.truncated = true;
+         return review_side_to_value(s);
+       },
+       R"({"document":[{"change":"changed","what":"document colors"}],)"
+       R"("layers":[{"change":"added","depth":0,"id":3,"layers":0,"name":"Card","type":"FRAME"}],"truncated":true})"},
+      {"document change removed",
+       [] {
+         return document_change_to_value(DocumentChange{"styles", ChangeKind::Removed});
+       },
+       R"({"change":"removed","what":"styles"})"},
+      {"document-level conflict that is not a deletion",
+       [] {
+         return branch_conflict_to_value(BranchConflict{.key = "doc:styles",
+                                                        .name = "File",
+                                                        .property = "styles",
+                                                        .branch = "changed",
+                                                        .main = "changed"});
+       },
+       R"({"branch":"changed","key":"doc:styles","main":"changed","name":"File","property":"styles"})"},
+      {"deleted layer conflict",
+       [] {
+         return branch_conflict_to_value(BranchConflict{.key = "7",
+                                                        .id = 7,
+                                                        .name = "Card",
+                                                        .property = "layer",
+                                                        .branch = "deleted",
+                                                        .main = "edited",
+                                                        .deleted_by = ConflictSide::Branch});
+       },
+       R"({"branch":"deleted","deletedBy":"branch","id":7,"key":"7","main":"edited","name":"Card","property":"layer"})"},
+  });
+}
+
+TEST(ReviewJson, DocFieldLabels) {
+  struct Row {
+    std::string_view name;
+    std::string_view label;
+  };
+  const Row rows[] = {
+      {"collectionOrder", "collection order"},
+      {"imagePresets", "image presets"},
+      {"documentColors", "document colors"},
+      {"annotationCategories", "annotation categories"},
+      {"name", "name"},
+      {"", ""},
+      {"Leading", " leading"},
+      {"ÉtatÜber", " état über"},  // Unicode upper case, not only A to Z
+      {"xΣy", "x σy"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(doc_field_label(r.name), r.label) << r.name;
+  EXPECT_EQ(doc_field_label(collab::DocField::CurrentPage), "current page");
+  EXPECT_EQ(doc_field_label(collab::DocField::VariableOrder), "variable order");
+  EXPECT_EQ(doc_field_label(static_cast<collab::DocField>(200)), "");
+}
+
+TEST(ReviewJson, SplitWeightRows) {
+  auto row = [](std::string_view label, std::string_view value) {
+    return InspectRow{std::string(label), std::string(value)};
+  };
+  auto [weights, others] = split_weight_rows({row("Color", "a"), row("Weight", "1"), row("Opacity", "b"),
+                                              row("Weight", "2"), row("weight", "c"), row("Weight ", "d")});
+  EXPECT_EQ(weights, (std::vector<InspectRow>{row("Weight", "1"), row("Weight", "2")}));
+  EXPECT_EQ(others, (std::vector<InspectRow>{row("Color", "a"), row("Opacity", "b"), row("weight", "c"),
+                                             row("Weight ", "d")}));
+  auto [none, empty] = split_weight_rows({});
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(empty.empty());
+}
+
+}  // namespace
+}  // namespace sketvane::engine

@@ -1,0 +1,174 @@
+// The commit's groups and frames, and their deepest-first order, against
+// plain versions that list every ancestor of every layer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "doc/tree/normalize.hpp"
+#include "doc/tree/tree.hpp"
+#include "doc/tree/walk_limits.hpp"
+#include "pathops/commit.hpp"
+#include "pathops/commit_p.hpp"
+
+namespace sketvane::pathops {
+namespace {
+
+using doc::Document;
+using doc::Node;
+using doc::NodeId;
+using doc::NodeKind;
+using doc::NodeType;
+
+std::vector<NodeId> plain_deepest_first(const Document& d, const std::set<NodeId>& ids) {
+  std::vector<std::pair<std::size_t, NodeId>> keyed;
+  for (NodeId id : ids) keyed.emplace_back(doc::ancestor_ids(d, id).size(), id);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<NodeId> out;
+  for (const auto& k : keyed) out.push_back(k.second);
+  return out;
+}
+
+bool is_group(const Node* n) { return n && (n->is(NodeType::Group) || n->is(NodeType::BooleanOp)); }
+
+std::set<NodeId> plain_groups(const Document& d, const std::vector<NodeId>& live, const std::vector<NodeId>& p) {
+  std::set<NodeId> out;
+  auto add = [&](NodeId id) {
+    if (is_group(d.node(id))) out.insert(id);
+    for (NodeId up : doc::ancestor_ids(d, id)) {
+      if (!is_group(d.node(up))) break;
+      out.insert(up);
+    }
+  };
+  for (NodeId id : live) add(id);
+  for (NodeId id : p) add(id);
+  return out;
+}
+
+std::set<NodeId> plain_frames(const Document& d, const Document& old, const std::vector<NodeId>& live,
+                              const std::vector<NodeId>& p) {
+  std::set<NodeId> out;
+  auto add = [&](NodeId id) {
+    const Node* n = d.node(id);
+    if (!n) return;
+    if (n->layout) out.insert(id);
+    for (NodeId up : doc::ancestor_ids(d, id)) {
+      const Node* a = d.node(up);
+      if (!a) break;
+      if (a->layout) out.insert(up);
+    }
+  };
+  for (NodeId id : live)
+    if (layout_inputs_changed(old.node(id), d.node(id))) add(id);
+  for (NodeId id : p) add(id);
+  return out;
+}
+
+std::set<NodeId> plain_dev_marks(const Document& d, const Document& old, const std::set<NodeId>& c) {
+  auto ready = [](const Node* n) { return n && n->rare().dev_status == doc::DevStatus::ReadyForDev; };
+  std::set<NodeId> out;
+  for (NodeId x : c) {
+    const Node* now = d.node(x);
+    const Node* before = old.node(x);
+    if (!now && !before) continue;
+    std::vector<NodeId> chain{x};
+    for (NodeId up : doc::ancestor_ids(now ? d : old, x)) chain.push_back(up);
+    std::vector<NodeId> v;
+    for (NodeId id : chain)
+      if (ready(d.node(id)) && ready(old.node(id))) v.push_back(id);
+    if (v.empty()) continue;
+    if (!now || !before || !doc::node_content_eq(*now, *before)) out.insert(v.begin(), v.end());
+  }
+  return out;
+}
+
+// Random records put straight into the map, so that parents may be missing
+// or lead round in a cycle, next to ordinary nesting.
+Document random_tree(std::mt19937_64& rng, NodeId count) {
+  Document d("Order");
+  const NodeType types[] = {NodeType::Frame, NodeType::Group, NodeType::BooleanOp, NodeType::Rectangle};
+  for (NodeId id = 2; id < count + 2; ++id) {
+    Node n = Node::make(id, NodeKind::of_type(types[rng() % 4]), "n", 10, 10);
+    switch (rng() % 8) {
+      case 0: break;                                      // no parent
+      case 1: n.parent = 999'999; break;                  // a parent that is missing
+      case 2: n.parent = 2 + rng() % count; break;        // anywhere: cycles happen
+      default: n.parent = id == 2 ? 1 : 1 + rng() % (id - 1);  // an earlier layer
+    }
+    if (n.is(NodeType::Frame) && rng() % 3 != 0) n.layout = doc::AutoLayout{};
+    d.put_node(doc::NodeRef(std::move(n)), false);
+  }
+  return d;
+}
+
+TEST(CommitOrder, GroupsFramesAndDepthsMatchPlainWalks) {
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 40; ++round) {
+    const NodeId count = 5 + rng() % 60;
+    const Document old = random_tree(rng, count);
+    Document d = old;
+    std::vector<NodeId> live;
+    for (NodeId id = 1; id < count + 2; ++id) {
+      if (rng() % 3 != 0) continue;
+      live.push_back(id);
+      if (rng() % 2 == 0)
+        if (Node* n = d.get_node_mut(id)) n->width += 1;
+    }
+    std::vector<NodeId> parents;
+    for (int i = 0; i < 3; ++i) parents.push_back(1 + rng() % (count + 1));
+
+    // Dev-mode marks: some frames ready for dev on both sides, some on one,
+    // some changed layers removed.
+    Document old_dev = old;
+    Document d_dev = d;
+    std::set<NodeId> c;
+    for (NodeId id = 2; id < count + 2; ++id) {
+      const int pick = static_cast<int>(rng() % 6);
+      if (pick == 0 || pick == 1) {
+        if (Node* n = old_dev.get_node_mut(id)) n->rare_mut().dev_status = doc::DevStatus::ReadyForDev;
+        if (Node* n = d_dev.get_node_mut(id)) n->rare_mut().dev_status = doc::DevStatus::ReadyForDev;
+      } else if (pick == 2) {
+        if (Node* n = d_dev.get_node_mut(id)) n->rare_mut().dev_status = doc::DevStatus::ReadyForDev;
+      }
+      if (rng() % 3 == 0) c.insert(id);
+      if (rng() % 10 == 0) (void)d_dev.erase_node(id, false);
+      else if (rng() % 2 == 0)
+        if (Node* n = d_dev.get_node_mut(id)) n->height += 1;
+    }
+    EXPECT_EQ(detail::dev_layers_to_mark(d_dev, old_dev, c), plain_dev_marks(d_dev, old_dev, c)) << "round " << round;
+
+    const std::set<NodeId> groups = detail::groups_to_refit(d, live, parents);
+    EXPECT_EQ(groups, plain_groups(d, live, parents)) << "round " << round;
+    const std::set<NodeId> frames = detail::frames_to_lay_out(d, old, live, parents);
+    EXPECT_EQ(frames, plain_frames(d, old, live, parents)) << "round " << round;
+    const std::set<NodeId> all = [&] {
+      std::set<NodeId> ids;
+      for (NodeId id = 1; id < count + 3; ++id) ids.insert(id);
+      return ids;
+    }();
+    for (const std::set<NodeId>* ids : {&groups, &frames, &all})
+      EXPECT_EQ(detail::deepest_first(d, *ids), plain_deepest_first(d, *ids)) << "round " << round;
+  }
+}
+
+// A chain a little deeper than parent walks follow: the depths stop at the
+// same cap as `ancestor_ids`, whichever layer is asked first.
+TEST(CommitOrder, DepthsStopWhereAncestorWalksStop) {
+  Document d("Deep");
+  const NodeId count = doc::kMaxAncestors + 5;
+  for (NodeId id = 2; id < count + 2; ++id) {
+    Node n = Node::make(id, NodeKind::of_type(NodeType::Frame), "n", 10, 10);
+    n.parent = id - 1;
+    d.put_node(doc::NodeRef(std::move(n)), false);
+  }
+  const std::set<NodeId> ids{count + 1, count, count - 3, 5, 2};
+  EXPECT_EQ(detail::deepest_first(d, ids), plain_deepest_first(d, ids));
+  // Enough ids that the walks are remembered, asked for deepest first.
+  std::set<NodeId> many{count + 1, count, count - 1, count - 2, count - 3, count - 4, 5000, 3, 2, 1, 999'999};
+  EXPECT_EQ(detail::deepest_first(d, many), plain_deepest_first(d, many));
+  // The deepest three are all at the cap, so they keep ascending order.
+  EXPECT_EQ(detail::deepest_first(d, ids), (std::vector<NodeId>{count - 3, count, count + 1, 5, 2}));
+}
+
+}  // namespace
+}  // namespace sketvane::pathops

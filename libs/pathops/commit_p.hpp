@@ -1,0 +1,35 @@
+#pragma once
+
+// The commit's choice of groups and frames and their order, private to the
+// commit and its tests.
+
+#include <set>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "doc/tree/node_id.hpp"
+
+namespace sketvane::pathops::detail {
+
+// The ids sorted by the number of ids `ancestor_ids` gives for each, largest
+// first; equal depths keep their ascending order.
+std::vector<doc::NodeId> deepest_first(const doc::Document& d, const std::set<doc::NodeId>& ids);
+
+// Each live id and each parent of a removed layer that is a group or a
+// boolean operation, with its ancestors nearest first as long as they are.
+std::set<doc::NodeId> groups_to_refit(const doc::Document& d, const std::vector<doc::NodeId>& live,
+                                      const std::vector<doc::NodeId>& removed_parents);
+
+// The frames with auto layout that are, or contain, a live layer whose
+// layout inputs changed or a parent of a removed layer.
+std::set<doc::NodeId> frames_to_lay_out(const doc::Document& d, const doc::Document& old,
+                                        const std::vector<doc::NodeId>& live,
+                                        const std::vector<doc::NodeId>& removed_parents);
+
+// The layers whose dev-mode change mark the changed ids `c` set: for each
+// changed id, itself and its ancestors that are ready for dev in both
+// documents.
+std::set<doc::NodeId> dev_layers_to_mark(const doc::Document& d, const doc::Document& old,
+                                         const std::set<doc::NodeId>& c);
+
+}  // namespace sketvane::pathops::detail
