@@ -24,6 +24,8 @@
 #include "engine/json/manifest_json.hpp"
 #include "engine/json/optional_arg.hpp"
 #include "engine/json/style_args.hpp"
+#include "engine/list_resolvers.hpp"
+#include "engine/member_case.hpp"
 #include "fuzz_check.hpp"
 
 namespace json = sketvane::base::json;
@@ -72,6 +74,16 @@ void run_value_readers(const json::Value& v) {
   (void)engine::value_as_number(v);
   (void)engine::value_as_bool(v);
   (void)engine::value_as_node_id(v);
+  // Member-name conversions keep the shape: as many elements and entries
+  // or fewer (two keys may become one), never more.
+  const json::Value snake = engine::snake_case_keys(v);
+  const json::Value camel = engine::camel_case_keys(v);
+  SKETVANE_FUZZ_CHECK(snake.kind() == v.kind() && camel.kind() == v.kind());
+  (void)engine::read_merge_resolutions("fuzz", v);
+  if (v.is_array()) {
+    (void)engine::read_width_points(v.as_array());
+    (void)engine::select_export_collections("fuzz", v.as_array(), {});
+  }
 }
 
 void run_argument_readers(const json::Value& args) {
@@ -100,6 +112,8 @@ void run_argument_readers(const json::Value& args) {
     (void)engine::arg_number_opt(args, m.key.view());
     (void)engine::arg_count("fuzz", args, m.key.view());
     (void)engine::arg_node_id(args, m.key.view());
+    (void)engine::style_value_entry(m.key.view(), m.value);
+    (void)engine::read_publish_selection("fuzz", args, m.key.view(), {}, doc::Document());
     run_value_readers(m.value);
   }
 }

@@ -15,6 +15,8 @@
 namespace sketvane::collab {
 namespace {
 
+using testing::layer_ids;
+
 constexpr int kSeeds = 300;
 
 doc::Document random_document(std::uint64_t seed) {
@@ -23,15 +25,6 @@ doc::Document random_document(std::uint64_t seed) {
   options.layers = 40;
   options.pages = 2;
   return doc::generate_document(options);
-}
-
-// Layers other than pages, ascending.
-std::vector<NodeId> layer_ids(const doc::Document& d) {
-  std::vector<NodeId> out;
-  d.nodes().for_each([&](const NodeId& id, const doc::NodeRef& n) {
-    if (n->parent) out.push_back(id);
-  });
-  return out;
 }
 
 // Every child list and the page list ascend strictly by key, and every

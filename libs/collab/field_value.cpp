@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/base64.hpp"
 #include "base/json/typed_codec.hpp"
 #include "base/overloaded.hpp"
 #include "doc/layout/grid_json.hpp"
@@ -88,29 +89,6 @@ std::expected<std::optional<j::Value>, CollabError> encode_if(const T* v) {
 
 }  // namespace
 
-std::string base64_encode(std::span<const std::uint8_t> bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v =
-        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back(kAlphabet[v & 63]);
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest == 0) return out;
-  std::uint32_t v = std::uint32_t{bytes[i]} << 16;
-  if (rest == 2) v |= std::uint32_t{bytes[i + 1]} << 8;
-  out.push_back(kAlphabet[(v >> 18) & 63]);
-  out.push_back(kAlphabet[(v >> 12) & 63]);
-  out.push_back(rest == 2 ? kAlphabet[(v >> 6) & 63] : '=');
-  out.push_back('=');
-  return out;
-}
 
 std::expected<j::Value, CollabError> text_map_to_value(
     const std::map<std::string, std::string, std::less<>>& map) {
@@ -255,7 +233,7 @@ std::expected<j::Value, CollabError> doc_field_value(const doc::Document& d, Doc
 
 std::expected<j::Value, CollabError> image_entry_value(const doc::ImageValue& image) {
   doc::ImageValueRecord record{image.width, image.height, {}};
-  if (image.bytes) record.bytes = base64_encode(*image.bytes);
+  if (image.bytes) record.bytes = base::base64_encode(*image.bytes);
   return encode(record);
 }
 

@@ -68,7 +68,4 @@ struct FieldKey {
 // An image entry: {width, height, bytes} with the bytes in Base64.
 [[nodiscard]] std::expected<base::json::Value, CollabError> image_entry_value(const doc::ImageValue& image);
 
-// Standard Base64 (RFC 4648 alphabet, "=" padding).
-std::string base64_encode(std::span<const std::uint8_t> bytes);
-
 }  // namespace sketvane::collab

@@ -1,3 +1,4 @@
+#include "base/base64.hpp"
 #include "collab/field_value.hpp"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST(EntryValue, ImageBytesInBase64) {
 
 TEST(Base64, StandardVectors) {
   auto b64 = [](std::string_view s) {
-    return base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+    return sketvane::base::base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
   };
   EXPECT_EQ(b64(""), "");
   EXPECT_EQ(b64("f"), "Zg==");

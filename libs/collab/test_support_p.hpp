@@ -37,6 +37,15 @@ inline doc::Node& edit(doc::Document& d, NodeId id) {
   return **n;
 }
 
+// Layers other than pages (every record with a parent), ascending by id.
+inline std::vector<NodeId> layer_ids(const doc::Document& d) {
+  std::vector<NodeId> out;
+  d.nodes().for_each([&](const NodeId& id, const doc::NodeRef& n) {
+    if (n->parent) out.push_back(id);
+  });
+  return out;
+}
+
 inline std::string text(const base::json::Value& v) { return base::json::to_string(v); }
 
 // One line per operation: "set 5 name \"x\"", "create 7 ...", ...

@@ -164,10 +164,16 @@ struct VectorEditState {
 };
 
 // A custom rotation origin, valid only for the exact selection it was set for.
+// The point (x, y) is in the local coordinates of the first layer of `ids`
+// and counts only when `kind` is Custom; `shown` puts the draggable marker
+// on the canvas.
+enum class RotationOriginKind : std::uint8_t { Centre, Custom };
 struct RotationOrigin {
   double x = 0;
   double y = 0;
   std::vector<NodeId> ids;
+  RotationOriginKind kind = RotationOriginKind::Centre;
+  bool shown = false;
 };
 
 // The canvas edit states of a tab; `prune_selection` drops the stale ones.
