@@ -10,6 +10,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
 #include "pathops/auto_layout.hpp"
+#include "pathops/commit.hpp"
 #include "pathops/text_measure_fixed.hpp"
 
 namespace {
@@ -103,6 +104,30 @@ LayoutTree chain(std::size_t layers) {
   d.take_changed();
   return t;
 }
+
+// An edit at the foot of every chain and the commit after it: the edit
+// reaches each frame of the chains, and each is laid out by its parent's
+// pass, so the commit costs as much per layer whatever the depth.
+void BM_CommitDeepChain(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = chain(layers);
+  std::vector<NodeId> feet;
+  for (NodeId top_child : tree.doc->node(tree.top)->children) {
+    NodeId id = top_child;
+    while (!tree.doc->node(id)->children.empty()) id = tree.doc->node(id)->children.front();
+    feet.push_back(id);
+  }
+  pathops::CommitSteps steps;
+  steps.measure = pathops::fixed_advance_measure(7, 16);
+  for (auto _ : state) {
+    doc::Document copy = *tree.doc;
+    for (NodeId id : feet) copy.get_node_mut(id)->layout.mut()->gap += 1;
+    auto report = pathops::commit_document(copy, *tree.doc, steps);
+    benchmark::DoNotOptimize(report);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
+}
+BENCHMARK(BM_CommitDeepChain)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // One frame with `children` flow children: a single row, wrapped rows of
 // fixed and filling items, or a grid of automatic cells.

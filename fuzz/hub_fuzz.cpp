@@ -15,28 +15,14 @@
 #include "collab/hub_checks.hpp"
 #include "collab/hub_messages.hpp"
 #include "doc/tree/tree.hpp"
+#include "fuzz_bytes.hpp"
 #include "fuzz_check.hpp"
 
 namespace collab = sketvane::collab;
 
 namespace {
 
-struct Reader {
-  std::string_view in;
-  std::uint8_t byte() {
-    if (in.empty()) return 0;
-    const auto b = static_cast<std::uint8_t>(in.front());
-    in.remove_prefix(1);
-    return b;
-  }
-  std::string text() {
-    const std::size_t wanted = byte() % 40;
-    const std::size_t n = std::min(wanted, in.size());
-    std::string out(in.substr(0, n));
-    in.remove_prefix(n);
-    return out;
-  }
-};
+using Reader = FuzzBytes;
 
 collab::HubDocument make_hub() {
   sketvane::doc::Document d("fuzz");
@@ -81,7 +67,7 @@ collab::RecordOp make_op(Reader& r, std::uint32_t client) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader r{std::string_view(reinterpret_cast<const char*>(data), size)};
+  Reader r{std::string_view(reinterpret_cast<const char*>(data), size), 40};
   collab::HubDocument hub = make_hub();
   std::uint64_t accepted = 0;
   collab::ConnectionId next_connection = 1;

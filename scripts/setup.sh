@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs. Idempotent: apt-get runs only
-# when something is missing, and `apt-get update` only then.
+# Installs the Debian packages the build needs, then gathers the built-in
+# fonts. Idempotent: apt-get runs only when something is missing, and
+# `apt-get update` only then.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +12,14 @@ PACKAGES=(
   libpolyclipping-dev
   libabsl-dev
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev
+  libzip-dev zlib1g-dev unzip
+  libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev
+  libboost1.81-dev
+  libcairo2-dev libpixman-1-dev pngcheck
+  libharfbuzz-dev
+  python3-fonttools woff2
+  fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato
+  fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho fonts-noto-core
 )
 
 missing=()
@@ -20,13 +29,18 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# npm packs the npm font packages; a machine whose Node.js already brings
+# npm needs no Debian npm package.
+if ! command -v npm >/dev/null; then missing+=(npm); fi
+
+if ((${#missing[@]} > 0)); then
+  echo "setup: installing ${missing[*]}" >&2
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The built-in fonts (idempotent: a complete cache is left alone).
+bash "$(dirname "${BASH_SOURCE[0]}")/fetch_fonts.sh"

@@ -8,6 +8,7 @@
 #include "base/version.hpp"
 #include "commands_listing.hpp"
 #include "pathops/text_measure.hpp"
+#include "text/font_database.hpp"
 
 namespace sketvane::cli {
 
@@ -280,7 +281,13 @@ std::uint32_t cli_main(std::span<const std::string> arguments, std::FILE* out,
                        std::FILE* err) {
   // Decided before anything else, so that no text is laid out before it
   // holds; a command line that fails to parse lays out none.
-  if (wants_system_fonts(arguments)) pathops::set_system_fonts_enabled(true);
+  // The font database indexes the installed fonts on its first use rather
+  // than on a start-up thread: a console run is short and lays out text at
+  // once.
+  if (wants_system_fonts(arguments)) {
+    pathops::set_system_fonts_enabled(true);
+    text::set_system_fonts_on_demand(true);
+  }
   auto command_line = parse_command_line(arguments);
   CliOutcome outcome = command_line ? run_subcommand(*command_line, out)
                                     : CliOutcome{command_line.error()};

@@ -62,12 +62,14 @@ namespace detail {
 
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
                                                    std::span<const std::byte> bytes,
-                                                   const std::function<std::string()>& unique_part) {
+                                                   const std::function<std::string()>& unique_part,
+                                                   bool owner_only) {
   // Keep the replaced file's permission bits; a new file gets 0644 less the
-  // umask, which open() applies.
+  // umask, which open() applies. An owner-only file is 0600 from its creation
+  // on, whatever it replaces.
   struct stat st{};
-  const bool replacing = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  const mode_t create_mode = 0644;
+  const bool replacing = !owner_only && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const mode_t create_mode = owner_only ? 0600 : 0644;
 
   std::string temp;
   int fd = -1;
@@ -114,6 +116,12 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
 
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
   return write_file_atomic(path, std::as_bytes(std::span<const char>(bytes.data(), bytes.size())));
+}
+
+std::expected<void, std::string> write_owner_only_file_atomic(const std::filesystem::path& path,
+                                                              std::string_view bytes) {
+  return detail::write_file_atomic(path, std::as_bytes(std::span<const char>(bytes.data(), bytes.size())),
+                                   random_part, true);
 }
 
 }  // namespace sketvane::base

@@ -25,12 +25,18 @@ namespace sketvane::base {
                                                    std::span<const std::byte> bytes);
 [[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// As above for a file only its owner may read: the new file is 0600 from
+// its creation on, whatever the file it replaces allowed.
+[[nodiscard]] std::expected<void, std::string> write_owner_only_file_atomic(const std::filesystem::path& path,
+                                                                          std::string_view bytes);
+
 namespace detail {
 // As above, taking the random part of the temporary name from `unique_part`
 // (called again while the name is taken), so that tests can choose it.
 [[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
                                                    std::span<const std::byte> bytes,
-                                                   const std::function<std::string()>& unique_part);
+                                                   const std::function<std::string()>& unique_part,
+                                                   bool owner_only = false);
 }  // namespace detail
 
 }  // namespace sketvane::base

@@ -170,6 +170,16 @@ inline Pow10Approx mul_upper128(std::uint64_t x, Pow10Approx g) noexcept {
   return {static_cast<std::uint64_t>(r >> 64), static_cast<std::uint64_t>(r)};
 }
 
+// The upper 64 bits of the 192-bit product x * g: mul_upper128's high
+// word, its carry taken by a compare (a 128-bit add is compiled through
+// memory here).
+inline std::uint64_t mul_upper64(std::uint64_t x, Pow10Approx g) noexcept {
+  const U128 hi = static_cast<U128>(x) * g.hi;
+  const auto carry_in = static_cast<std::uint64_t>((static_cast<U128>(x) * g.lo) >> 64);
+  const std::uint64_t low = static_cast<std::uint64_t>(hi) + carry_in;
+  return static_cast<std::uint64_t>(hi >> 64) + static_cast<std::uint64_t>(low < carry_in);
+}
+
 // The lower 128 bits of the 192-bit product x * g, as {high, low}.
 inline Pow10Approx mul_lower128(std::uint64_t x, Pow10Approx g) noexcept {
   const std::uint64_t hi = x * g.hi;
@@ -325,9 +335,9 @@ inline WideCandidate wide_candidate(int e, std::uint64_t fc) noexcept {
   const int beta = scale.beta;
   const Pow10Approx g = kPow10Wide[scale.index];
   const auto delta = static_cast<std::uint32_t>(g.hi >> (63 - beta));
-  const Pow10Approx z = mul_upper128((2 * fc + 1) << beta, g);
-  const std::uint64_t lead = z.hi / kBig;
-  const auto r = static_cast<std::uint32_t>(z.hi - kBig * lead);
+  const std::uint64_t z = mul_upper64((2 * fc + 1) << beta, g);
+  const std::uint64_t lead = z / kBig;
+  const auto r = static_cast<std::uint32_t>(z - kBig * lead);
   // Read only when r > delta, where it does not wrap; below 1000 then, so
   // one digit.
   const std::uint32_t dist = r - delta / 2 + kSmall / 2;

@@ -19,12 +19,24 @@
 // The checks after the result are `path = JSON value` pairs separated by
 // ", " on the document summary (`document_summary`): "name", "selection",
 // "undo", "redo", "pages", and "nodes.<id>.<field>" with the fields name,
-// x, y, width, height, visible, parent and children. Numbers compare by
+// x, y, width, height, visible, locked, parent, children, fills, strokes,
+// effects, grids, exports, bound, styles, type, opacity, mask, clip,
+// sizing ("hug fixed"), cell ([column, row] or null) and layout (see
+// `layout_label`), characters (a text layer's text, else null), guides
+// ("v 100", "h 50") and background (a page's colour, else null). The lists are short labels,
+// one per entry: a paint is "#RRGGBB" (or "gradient", "image", "pattern")
+// followed by its opacity in percent when not 100, "hidden" and its blend
+// when not normal ("#FF0000 50% hidden multiply"); an effect its kind
+// ("dropShadow"), "hidden" when hidden; a layout grid its kind, count and
+// size ("columns 5x10"); an export setting its size, suffix when set and
+// format ("2x @2x png"). Numbers compare by
 // value, so 5 and 5.0 are equal. An error row runs to the end of its line.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdint>
 #include <expected>
 #include <fstream>
@@ -41,6 +53,8 @@
 #include "base/json/reader.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
+#include "doc/paint/blend.hpp"
+#include "doc/values/value_text.hpp"
 #include "engine/compare.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
@@ -124,10 +138,129 @@ inline bool matches(const base::json::Value& want, const base::json::Value& got,
   return want == got;
 }
 
+inline std::string paint_label(const doc::Paint& p) {
+  std::string out;
+  if (const auto* solid = std::get_if<doc::SolidPaint>(&p.kind)) {
+    auto byte = [](float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
+    out = fmt::format("#{:02X}{:02X}{:02X}", byte(solid->color.r), byte(solid->color.g), byte(solid->color.b));
+  } else {
+    constexpr std::string_view kKinds[] = {"solid", "gradient", "image", "pattern"};
+    out = std::string(kKinds[p.kind.index()]);
+  }
+  if (p.opacity != 1) out += fmt::format(" {}%", std::lround(p.opacity * 100));
+  if (!p.visible) out += " hidden";
+  if (p.blend != doc::BlendMode::Normal) out += fmt::format(" {}", doc::blend_mode_name(p.blend));
+  return out;
+}
+
+inline base::json::Value labels(const auto& list, auto label) {
+  base::json::Array out;
+  for (const auto& e : list) out.push_back(base::json::Value(label(e)));
+  return base::json::Value(std::move(out));
+}
+
+inline std::string effect_label(const doc::Effect& e) {
+  constexpr std::string_view kKinds[] = {"dropShadow", "innerShadow", "layerBlur", "backgroundBlur",
+                                         "noise",      "texture",     "glass"};
+  return std::string(kKinds[e.kind.index()]) + (e.visible ? "" : " hidden");
+}
+
+inline std::string grid_label(const doc::LayoutGrid& g) {
+  constexpr std::string_view kKinds[] = {"grid", "columns", "rows"};
+  return fmt::format("{} {}x{}", kKinds[static_cast<int>(g.kind)], g.count, g.size);
+}
+
+inline std::string export_label(const doc::ExportSetting& s) {
+  constexpr std::string_view kFormats[] = {"png", "jpg", "svg", "pdf", "webp"};
+  std::string out = doc::format_export_size(s.size);
+  if (!s.suffix.empty()) out += " " + s.suffix;
+  return out + " " + std::string(kFormats[static_cast<int>(s.format)]);
+}
+
+inline base::json::Value style_links(const doc::StyleRefs& refs) {
+  base::json::Object out;
+  const std::pair<std::string_view, const std::optional<std::string>*> links[] = {
+      {"fill", &refs.fill}, {"stroke", &refs.stroke}, {"effect", &refs.effect}, {"grid", &refs.grid}};
+  for (const auto& [name, link] : links)
+    if (*link) out.insert(std::string(name), base::json::Value(**link));
+  return base::json::Value(std::move(out));
+}
+
+inline std::string_view sizing_name(doc::Sizing s) {
+  constexpr std::string_view kNames[] = {"fixed", "hug", "fill"};
+  return kNames[static_cast<int>(s)];
+}
+
+// "hug hug": the horizontal and the vertical sizing.
+inline base::json::Value sizing_label(const doc::ChildLayout& c) {
+  return base::json::Value(fmt::format("{} {}", sizing_name(c.sizing_h), sizing_name(c.sizing_v)));
+}
+
+// [column, row] of an explicit grid cell, null when placed automatically.
+inline base::json::Value cell_label(const doc::ChildLayout& c) {
+  if (!c.grid_column && !c.grid_row) return base::json::Value();
+  auto part = [](const std::optional<std::uint32_t>& v) {
+    return v ? base::json::Value(static_cast<std::uint64_t>(*v)) : base::json::Value();
+  };
+  return base::json::Value(base::json::Array{part(c.grid_column), part(c.grid_row)});
+}
+
+// The auto layout in short, null without one: mode, gap, cross gap and
+// padding ("horizontal 25/10 20 50 30 0"), then "wrap" when it wraps, and
+// for a grid its counts and tracks ("grid 2x2 cols fill 1, fixed 100").
+inline base::json::Value layout_label(const doc::Node& n) {
+  if (!n.layout) return base::json::Value();
+  const doc::AutoLayout& l = *n.layout;
+  constexpr std::string_view kModes[] = {"horizontal", "vertical", "grid"};
+  std::string out = fmt::format("{} {}/{} {} {} {} {}", kModes[static_cast<int>(l.mode)], l.gap, l.cross_gap,
+                                l.padding[0], l.padding[1], l.padding[2], l.padding[3]);
+  if (l.wrap) out += " wrap";
+  if (l.mode == doc::LayoutMode::Grid) {
+    out += fmt::format(" {}x{}", l.grid_columns, l.grid_rows);
+    auto tracks = [&](std::string_view name, const std::vector<doc::GridTrack>& list) {
+      if (list.empty()) return;
+      out += fmt::format(" {}", name);
+      for (std::size_t i = 0; i < list.size(); ++i)
+        out += fmt::format("{} {} {}", i ? "," : "", sizing_name(list[i].sizing), list[i].value);
+    };
+    tracks("cols", l.column_tracks);
+    tracks("rows", l.row_tracks);
+  }
+  return base::json::Value(std::move(out));
+}
+
+// A page's or a layer's ruler guides: "v 100" for a vertical guide at 100,
+// "h 50" for a horizontal one.
+inline base::json::Value guide_labels(const doc::Node& n) {
+  const auto* page = n.as<doc::NodeKind::Page>();
+  return labels(page ? page->guides : n.rare().guides, [](const doc::Guide& g) {
+    return fmt::format("{} {}", g.vertical ? "v" : "h", g.offset);
+  });
+}
+
+// A page's background as "#RRGGBB"; null for any other layer.
+inline base::json::Value background_label(const doc::Node& n) {
+  const auto* page = n.as<doc::NodeKind::Page>();
+  if (!page) return base::json::Value();
+  return base::json::Value(paint_label(doc::Paint{.kind = doc::SolidPaint{.color = page->background}}));
+}
+
+// A text layer's characters; null for any other layer.
+inline base::json::Value characters_of(const doc::Node& n) {
+  const auto* text = n.as<doc::NodeKind::Text>();
+  return text ? base::json::Value(text->characters) : base::json::Value();
+}
+
 }  // namespace table_detail
 
 // What the checks of a row can look at: the active tab's document, selection
 // and history in a small JSON form.
+inline base::json::Value bound_map(const std::map<std::string, std::string, std::less<>>& bound) {
+  base::json::Object out;
+  for (const auto& [key, variable] : bound) out.insert(key, base::json::Value(variable));
+  return base::json::Value(std::move(out));
+}
+
 inline base::json::Value document_summary(const Engine& engine) {
   using base::json::Object;
   using base::json::Value;
@@ -144,8 +277,26 @@ inline base::json::Value document_summary(const Engine& engine) {
                                                   {"width", number(n.width)},
                                                   {"height", number(n.height)},
                                                   {"visible", n.visible},
+                                                  {"locked", n.locked},
+                                                  {"fills", table_detail::labels(n.fills, table_detail::paint_label)},
+                                                  {"strokes", table_detail::labels(n.strokes, table_detail::paint_label)},
+                                                  {"effects", table_detail::labels(n.effects, table_detail::effect_label)},
+                                                  {"grids", table_detail::labels(n.rare().grids, table_detail::grid_label)},
+                                                  {"exports", table_detail::labels(n.rare().exports, table_detail::export_label)},
+                                                  {"bound", bound_map(n.rare().bound)},
+                                                  {"styles", table_detail::style_links(n.rare().styles)},
                                                   {"parent", n.parent ? Value(*n.parent) : Value()},
-                                                  {"children", table_detail::ids(n.children)}}));
+                                                  {"children", table_detail::ids(n.children)},
+                                                  {"type", std::string(doc::node_type_name(n.type()))},
+                                                  {"opacity", number(n.opacity)},
+                                                  {"mask", n.is_mask},
+                                                  {"clip", n.clip},
+                                                  {"sizing", table_detail::sizing_label(*n.child_layout)},
+                                                  {"cell", table_detail::cell_label(*n.child_layout)},
+                                                  {"layout", table_detail::layout_label(n)},
+                                                  {"characters", table_detail::characters_of(n)},
+                                                  {"guides", table_detail::guide_labels(n)},
+                                                  {"background", table_detail::background_label(n)}}));
   }
   return Value(Object{{"name", d.name},
                       {"pages", table_detail::ids(d.pages)},

@@ -8,6 +8,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/text_measurer.hpp"
 
 namespace sketvane::engine {
 
@@ -52,7 +53,12 @@ std::optional<std::string_view> live_edit_block_reason(const LiveSession& sessio
   return std::nullopt;
 }
 
-Engine::Engine(EngineServices services) : services_(std::move(services)) {}
+Engine::Engine(EngineServices services) : services_(std::move(services)) {
+  // Texts are measured with real text layout unless the owner brought a
+  // measurer of its own (tests pin sizes with stand-ins).
+  auto& m = services_.commit.measure;
+  if (!m.height_for_width && !m.auto_size && !m.first_baseline) m = text_measurer();
+}
 
 Engine Engine::from_document(doc::Document document, EngineServices services) {
   Engine e(std::move(services));

@@ -11,11 +11,18 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "engine/clipboard.hpp"
 #include "engine/core_types.hpp"
+#include "engine/library_cache.hpp"
 #include "engine/live_state.hpp"
 #include "engine/prefs_defaults.hpp"
+#include "engine/server_request.hpp"
 #include "engine/services.hpp"
 #include "engine/tab_state.hpp"
+
+namespace sketvane::platform {
+class UrlProtocolRegistrar;
+}
 
 namespace sketvane::engine {
 
@@ -73,10 +80,25 @@ class Engine {
   std::vector<UiRequest> ui_requests;
   std::vector<std::pair<std::string, json::Value>> command_log;
   std::optional<std::pair<std::string, json::Value>> last_command;
+  // How many command batches are running, one inside the other. Steps
+  // that rewrite history or close tabs are refused while it is not 0, since
+  // a batch rolls back to the state it noted when it began.
+  std::uint32_t batch_depth = 0;
   Appearance dark_appearance = Appearance::Unknown;
   Tool tool = Tool::Move;
+  Clipboard clipboard;
   // The table commands are looked up in; null means the process-wide one.
   const CommandRegistry* commands = nullptr;
+  // Commands whose team-server request is in flight, in the order queued.
+  std::vector<WaitingCommand> waiting_commands;
+  // The last job id given out; the first is 1.
+  std::uint64_t job_counter = 0;
+  // Present only while a waiting command runs.
+  std::optional<RequestContext> request_context;
+  LibraryCache library_cache;
+  // Registers the invite-link scheme with the desktop; none until the
+  // application shell hands one over.
+  std::shared_ptr<platform::UrlProtocolRegistrar> url_protocol;
 
   const EngineServices& services() const { return services_; }
 

@@ -22,6 +22,8 @@ struct LiveSession {
   std::optional<TabId> edit_tab;
   // Joined through a view-only link; a hosted file being published.
   bool view_only = false;
+  // The server link the session was joined through, when it was.
+  std::optional<std::string> link;
   bool publishing = false;
   // The user's own history in the session.
   std::vector<std::string> undo_titles;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/cmd/modules.hpp"
 #include "engine/engine_test_fixture.hpp"
 
 namespace sketvane::engine {
@@ -34,6 +35,21 @@ TEST(Registry, IsBuiltOnceAndKeepsModuleOrder) {
     EXPECT_NE(entry.handler, nullptr) << entry.id;
     EXPECT_EQ(find_command(entry.id), &entry) << entry.id;  // no repeats in the shipped table
   }
+}
+
+TEST(Registry, ListMovesFollowTheEditList) {
+  CommandRegistry edit;
+  register_edit_commands(edit);
+  const auto& e = command_registry().entries();
+  const std::size_t after = edit.entries().size();
+  ASSERT_GE(e.size(), after + 4);
+  const char* moves[] = {"fill.move", "stroke.move", "effect.move", "grid.move"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(e[after + i].id, moves[i]);
+    EXPECT_TRUE(e[after + i].edits_document);
+  }
+  EXPECT_EQ(find_command("grid.move")->label, "Move layout grid");
+  EXPECT_EQ(find_command("effect.move")->params_help, "{ids?, from, to} (indices in the effect list, bottom first)");
 }
 
 TEST(Registry, ShippedTableIsComplete) {

@@ -6,12 +6,16 @@
 
 #include <expected>
 #include <functional>
+#include <istream>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "engine/change_batch.hpp"
 #include "engine/core_types.hpp"
+#include "engine/server_request.hpp"
 #include "pathops/commit.hpp"
 
 namespace sketvane::engine {
@@ -39,6 +43,19 @@ struct LiveHooks {
   std::function<std::expected<bool, CommandError>(Engine&, bool undo)> undo = {};
 };
 
+// Reading published libraries and describing a file's use of one. The
+// readers get untrusted input (files and server packs) and bound what they
+// unpack.
+struct LibraryServices {
+  // A document file's published library: none when the file carries none,
+  // else the library or the reader's error text.
+  using Read = std::expected<std::optional<doc::PublishedLibrary>, std::string>;
+  std::function<Read(std::istream& file)> read_file = {};
+  std::function<Read(std::span<const std::uint8_t> pack)> read_pack = {};
+  // What a file sends with a fetch of the library with this id.
+  std::function<LibraryLocalState(const doc::Document&, std::string_view library_id)> local_state = {};
+};
+
 struct EngineServices {
   // The commit after every edit, with the text measurer that sizes texts
   // and that auto layout measures with.
@@ -47,6 +64,9 @@ struct EngineServices {
   LiveHooks live = {};
   // The wire form of one record operation, for measuring change lists.
   RecordOpEncoder encode_record_op = {};
+  // Team servers; none in programs that work offline.
+  std::shared_ptr<NetServices> net = {};
+  LibraryServices library = {};
 };
 
 // The reason given when a live tab needs the live-session layer and the

@@ -246,182 +246,117 @@ struct FlowChild {
   const doc::Node* node = nullptr;
 };
 
-// layout_children, keeping the records found on the way.
-std::vector<FlowChild> flow_children(const doc::Document& doc, const doc::Node& n) {
+// layout_children, keeping the records found on the way, and whether any
+// child is absolute: the only children that a resize of a frame with auto
+// layout moves, so without one that resize has nothing to do.
+std::vector<FlowChild> flow_children(const doc::Document& doc, const doc::Node& n, bool& any_absolute) {
   std::vector<FlowChild> out;
   out.reserve(n.children.size());
+  any_absolute = false;
   for (NodeId c : n.children) {
     const doc::Node* child = doc.node(c);
-    if (child && child->visible && !child->child_layout->absolute) out.push_back({c, child});
+    if (!child) continue;
+    if (child->child_layout->absolute) {
+      any_absolute = true;
+      continue;
+    }
+    if (child->visible) out.push_back({c, child});
   }
   return out;
 }
 
-}  // namespace
+// What the pass reads of the frame before it writes anything: its layout,
+// its own sizing, its insets and its size at the start.
+struct FrameFacts {
+  NodeId id = 0;
+  doc::AutoLayout layout;
+  doc::ChildLayout sizing;
+  Insets ins;
+  double width0 = 0, height0 = 0;
+  // The starting size within the frame's limits and at least its insets.
+  double w = 0, h = 0;
+  Axes ax;
+  bool hug_main = false;
+  bool hug_cross = false;
+};
 
-namespace detail {
-
-LayoutTask layout_child(LayoutRun& run, NodeId id, double width, double height) {
-  doc::Document& d = run.doc;
-  const doc::Node* n = d.node(id);
-  if (!n) co_return;
-  if (const auto* t = n->as<doc::NodeKind::Text>(); t && is_text_auto(*t)) {
-    if (doc::Node* m = d.get_node_mut(id)) {
-      auto* mt = m->as<doc::NodeKind::Text>();
-      if (mt->auto_resize == doc::TextAutoResize::WidthAndHeight) mt->auto_resize = doc::TextAutoResize::Height;
-    }
-    const double h = measure_height_for_width(run.measure, d, id, width).value_or(height);
-    set_node_size(d, id, width, h);
-    co_return;
-  }
-  const double old_w = n->width, old_h = n->height;
-  const bool frame = is_frame_kind(n->type());
-  const bool has_layout = n->layout.has_value();
-  set_node_size(d, id, width, height);
-  if (frame) {
-    if (auto r = resize_node_tree(d, id, old_w, old_h); !r) run.fail(std::move(r.error()));
-  }
-  if (has_layout) co_await layout_frame(run, id);
+FrameFacts facts_of(NodeId id, const doc::Node& f) {
+  FrameFacts ff;
+  ff.id = id;
+  ff.layout = *f.layout;
+  ff.sizing = f.child_layout;
+  ff.ins = frame_insets(f, ff.layout);
+  ff.width0 = f.width;
+  ff.height0 = f.height;
+  ff.w = std::max(clamp_size(f.width, ff.sizing.min_w, ff.sizing.max_w), ff.ins.horizontal());
+  ff.h = std::max(clamp_size(f.height, ff.sizing.min_h, ff.sizing.max_h), ff.ins.vertical());
+  ff.ax = Axes{ff.layout.mode == doc::LayoutMode::Horizontal};
+  ff.hug_main = (ff.ax.horizontal ? ff.sizing.sizing_h : ff.sizing.sizing_v) == Sizing::Hug;
+  ff.hug_cross = (ff.ax.horizontal ? ff.sizing.sizing_v : ff.sizing.sizing_h) == Sizing::Hug;
+  return ff;
 }
 
-LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
+// One flow child as the lines see it, from its record as it is now.
+LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k) {
+  const Axes ax = ff.ax;
+  const doc::ChildLayout& cl = k.child_layout;
+  const Extent e = extent_of(k);
+  LayoutItem it;
+  it.node = id;
+  it.main = ax.main_of(e);
+  it.cross = ax.cross_of(e);
+  it.min_main = finite_limit(ax.horizontal ? cl.min_w : cl.min_h);
+  it.max_main = finite_limit(ax.horizontal ? cl.max_w : cl.max_h);
+  it.min_cross = finite_limit(ax.horizontal ? cl.min_h : cl.min_w);
+  it.max_cross = finite_limit(ax.horizontal ? cl.max_h : cl.max_w);
+  it.fill_main = (ax.horizontal ? cl.sizing_h : cl.sizing_v) == Sizing::Fill && !ff.hug_main;
+  it.fill_cross = (ax.horizontal ? cl.sizing_v : cl.sizing_h) == Sizing::Fill && !ff.hug_cross;
+  return it;
+}
+
+// Wrapped lines: each takes items while they fit the main length.
+void break_lines(const std::vector<LayoutItem>& items, double avail_main, double gap,
+                 std::vector<LayoutLine>& lines) {
+  const double test_gap = std::max(gap, 0.0);
+  double length = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const double len = items[i].fill_main ? items[i].min_main.value_or(0) : items[i].main;
+    if (!lines.empty() && lines.back().count != 0 && length + test_gap + len > avail_main + kTextEpsilon) {
+      lines.push_back(LayoutLine{.first = i});
+      length = 0;
+    }
+    if (lines.empty()) lines.push_back(LayoutLine{.first = i});
+    length = lines.back().count == 0 ? len : length + test_gap + len;
+    ++lines.back().count;
+  }
+}
+
+// Where the lines go once the frame has its size.
+struct LinePlan {
+  double avail_main = 0;
+  double avail_cross = 0;
+  double main_start = 0;
+  double cross_start = 0;
+  double line_gap = 0;
+};
+
+// The steps between the items' sizes and their places, none of which lays
+// out a nested frame: baselines, line metrics, the frame's own size (its
+// absolute children following it) and the lines across the frame. Kept out
+// of the coroutine so that its frame, which a deep chain holds one of per
+// level, stays small.
+LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<LayoutItem>& items,
+                    std::vector<LayoutLine>& lines, bool any_absolute) {
   doc::Document& d = run.doc;
-  const doc::Node* f = d.node(frame_id);
-  if (!f || !f->layout) co_return;
-  if (run.in_progress.contains(frame_id)) {
-    run.fail(LayoutError{fmt::format("layer {} is inside itself: its auto layout was not followed", frame_id)});
-    co_return;
-  }
-  run.in_progress.insert(frame_id);
-  InProgress mark{run, frame_id};
-
-  // Insets and the starting size.
-  const doc::AutoLayout L = *f->layout;
-  const doc::ChildLayout fcl = f->child_layout;
-  const Insets ins = frame_insets(*f, L);
-  const double width0 = f->width, height0 = f->height;
-  const double W = std::max(clamp_size(f->width, fcl.min_w, fcl.max_w), ins.horizontal());
-  const double H = std::max(clamp_size(f->height, fcl.min_h, fcl.max_h), ins.vertical());
-
-  const bool grid = L.mode == doc::LayoutMode::Grid;
-  const Axes ax{L.mode == doc::LayoutMode::Horizontal};
-  const Sizing main_sizing = ax.horizontal ? fcl.sizing_h : fcl.sizing_v;
-  const Sizing cross_sizing = ax.horizontal ? fcl.sizing_v : fcl.sizing_h;
-  const bool hug_main = main_sizing == Sizing::Hug;
-  const bool hug_cross = cross_sizing == Sizing::Hug;
-  // One flow child as the lines see it, from its record as it is now.
-  auto make_item = [&](NodeId id, const doc::Node& k) {
-    const doc::ChildLayout& cl = k.child_layout;
-    const Extent e = extent_of(k);
-    LayoutItem it;
-    it.node = id;
-    it.main = ax.main_of(e);
-    it.cross = ax.cross_of(e);
-    it.min_main = finite_limit(ax.horizontal ? cl.min_w : cl.min_h);
-    it.max_main = finite_limit(ax.horizontal ? cl.max_w : cl.max_h);
-    it.min_cross = finite_limit(ax.horizontal ? cl.min_h : cl.min_w);
-    it.max_cross = finite_limit(ax.horizontal ? cl.max_h : cl.max_w);
-    it.fill_main = (ax.horizontal ? cl.sizing_h : cl.sizing_v) == Sizing::Fill && !hug_main;
-    it.fill_cross = (ax.horizontal ? cl.sizing_v : cl.sizing_h) == Sizing::Fill && !hug_cross;
-    return it;
-  };
-
-  // The flow children, texts measured and limits applied. Each lookup walks
-  // the layer map, so the records found here serve until the first step
-  // that writes a layer; from then on each layer is looked up again. Until
-  // that step the items are taken from the same records on the way, while
-  // they are at hand.
-  const std::vector<FlowChild> kids = flow_children(d, *f);
-  std::vector<LayoutItem> items;
-  if (!grid) items.reserve(kids.size());
-  bool wrote = false;
-  for (const FlowChild& kid : kids) {
-    const doc::Node* k = wrote ? d.node(kid.id) : kid.node;
-    if (!k) continue;
-    if (k->as<doc::NodeKind::Text>()) {
-      size_text_child(run, kid.id);
-      wrote = true;
-      k = d.node(kid.id);
-      if (!k) continue;
-    }
-    const doc::ChildLayout& cl = k->child_layout;
-    if (cl.min_w || cl.max_w || cl.min_h || cl.max_h) {
-      const double w = clamp_size(k->width, cl.min_w, cl.max_w);
-      const double h = clamp_size(k->height, cl.min_h, cl.max_h);
-      if (std::abs(w - k->width) >= kSameEpsilon || std::abs(h - k->height) >= kSameEpsilon) {
-        wrote = true;
-        if (k->is(NodeType::Text)) {
-          set_node_size(d, kid.id, w, h);
-        } else {
-          co_await layout_child(run, kid.id, w, h);
-        }
-      }
-    }
-    if (!wrote && !grid) items.push_back(make_item(kid.id, *k));
-  }
-
-  if (grid) {
-    co_await layout_grid(run, frame_id, width0, height0);
-    co_return;
-  }
-
-  // Set-up.
-  double avail_main = ax.horizontal ? W - ins.horizontal() : H - ins.vertical();
-  double avail_cross = ax.horizontal ? H - ins.vertical() : W - ins.horizontal();
-  const bool baseline_on = ax.horizontal && L.cross_align == doc::CrossAlign::Baseline;
+  const doc::AutoLayout& L = ff.layout;
+  const doc::ChildLayout& fcl = ff.sizing;
+  const Insets& ins = ff.ins;
+  const Axes ax = ff.ax;
   const double gap = finite_or_zero(L.gap);
   const double cross_gap = finite_or_zero(L.cross_gap);
 
-  // After a write every item is made again from the records as they are now.
-  if (wrote) {
-    items.clear();
-    for (const FlowChild& kid : kids) {
-      if (const doc::Node* k = d.node(kid.id)) items.push_back(make_item(kid.id, *k));
-    }
-  }
-
-  // Lines.
-  const bool wraps = L.wrap && !hug_main;
-  std::vector<LayoutLine> lines;
-  if (wraps) {
-    const double test_gap = std::max(gap, 0.0);
-    double length = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const double len = items[i].fill_main ? items[i].min_main.value_or(0) : items[i].main;
-      if (!lines.empty() && lines.back().count != 0 && length + test_gap + len > avail_main + kTextEpsilon) {
-        lines.push_back(LayoutLine{.first = i});
-        length = 0;
-      }
-      if (lines.empty()) lines.push_back(LayoutLine{.first = i});
-      length = lines.back().count == 0 ? len : length + test_gap + len;
-      ++lines.back().count;
-    }
-  } else {
-    for (LayoutItem& it : items) {
-      if (!it.fill_cross || it.fill_main) continue;
-      const double c = clamp_size(avail_cross, it.min_cross, it.max_cross);
-      const std::pair<double, double> wh = ax.xy(it.main, c);
-      co_await layout_child(run, it.node, wh.first, wh.second);
-      it.main = ax.main_of(extent_of(d, it.node));
-    }
-    lines.push_back(LayoutLine{.first = 0, .count = items.size()});
-  }
-
-  // Fill distribution.
-  for (const LayoutLine& line : lines) distribute_fill(items, line, avail_main, gap, L.main_align);
-
-  // Cross sizes of the items that fill along the main axis.
-  for (LayoutItem& it : items) {
-    if (!it.fill_main) continue;
-    const double c =
-        lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, it.min_cross, it.max_cross) : it.cross;
-    const std::pair<double, double> wh = ax.xy(it.main, c);
-    co_await layout_child(run, it.node, wh.first, wh.second);
-    it.cross = ax.cross_of(extent_of(d, it.node));
-  }
-
   // Baselines.
-  if (baseline_on) {
+  if (ax.horizontal && L.cross_align == doc::CrossAlign::Baseline) {
     for (LayoutItem& it : items) {
       if (!it.fill_cross) it.baseline = baseline_of(d, it.node, run.measure, 0);
     }
@@ -455,84 +390,304 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
 
   const double main_insets = ax.horizontal ? ins.horizontal() : ins.vertical();
   const double cross_insets = ax.horizontal ? ins.vertical() : ins.horizontal();
-  double width = W, height = H;
-  if (hug_main) {
+  double width = ff.w, height = ff.h;
+  if (ff.hug_main) {
     const double main = main_insets + content_main;
     if (ax.horizontal) {
       width = main;
-      height = fcl.sizing_v == Sizing::Hug ? ins.vertical() + content_cross : H;
+      height = fcl.sizing_v == Sizing::Hug ? ins.vertical() + content_cross : ff.h;
     } else {
       height = main;
-      width = fcl.sizing_h == Sizing::Hug ? ins.horizontal() + content_cross : W;
+      width = fcl.sizing_h == Sizing::Hug ? ins.horizontal() + content_cross : ff.w;
     }
-  } else if (hug_cross) {
+  } else if (ff.hug_cross) {
     const double cross = cross_insets + content_cross;
     (ax.horizontal ? height : width) = cross;
   }
   width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
   height = std::max(clamp_size(height, fcl.min_h, fcl.max_h), ins.vertical());
-  set_node_size(d, frame_id, width, height);
-  if (auto r = resize_node_tree(d, frame_id, width0, height0); !r) run.fail(std::move(r.error()));
+  set_node_size(d, ff.id, width, height);
+  if (any_absolute) {
+    if (auto r = resize_node_tree(d, ff.id, ff.width0, ff.height0); !r) run.fail(std::move(r.error()));
+  }
 
   // Lines across the frame.
+  LinePlan plan;
   {
-    const doc::Node* sized = d.node(frame_id);
+    const doc::Node* sized = d.node(ff.id);
     const double fw = sized ? sized->width : width, fh = sized ? sized->height : height;
-    avail_main = ax.horizontal ? fw - ins.horizontal() : fh - ins.vertical();
-    avail_cross = ax.horizontal ? fh - ins.vertical() : fw - ins.horizontal();
+    plan.avail_main = ax.horizontal ? fw - ins.horizontal() : fh - ins.vertical();
+    plan.avail_cross = ax.horizontal ? fh - ins.vertical() : fw - ins.horizontal();
   }
-  double cross_start = ax.horizontal ? ins.top : ins.left;
-  const double main_start = ax.horizontal ? ins.left : ins.top;
-  double line_gap = cross_gap;
+  plan.cross_start = ax.horizontal ? ins.top : ins.left;
+  plan.main_start = ax.horizontal ? ins.left : ins.top;
+  plan.line_gap = cross_gap;
   if (lines.size() >= 2) {
     const double count = static_cast<double>(lines.size());
     double sum_cross = 0;
     for (const LayoutLine& line : lines) sum_cross += line.cross;
-    const double rest = avail_cross - sum_cross;
+    const double rest = plan.avail_cross - sum_cross;
     const double between = rest / (count - 1);
     if (L.content_align == doc::ContentAlign::SpaceBetween && between > 0) {
-      line_gap = between;
+      plan.line_gap = between;
     } else {
-      line_gap = L.content_align == doc::ContentAlign::SpaceBetween ? 0 : cross_gap;
-      const double left = rest - (count - 1) * line_gap;
+      plan.line_gap = L.content_align == doc::ContentAlign::SpaceBetween ? 0 : cross_gap;
+      const double left = rest - (count - 1) * plan.line_gap;
       if (left > 0 && all_fill_cross) {
         for (LayoutLine& line : lines) line.cross += left / count;
       } else if (L.cross_align == doc::CrossAlign::Center) {
-        cross_start += left / 2;
+        plan.cross_start += left / 2;
       } else if (L.cross_align == doc::CrossAlign::Max) {
-        cross_start += left;
+        plan.cross_start += left;
       }
     }
   }
+  return plan;
+}
+
+// Where a line's first item starts along the main axis and the space after
+// each item.
+struct LineSpacing {
+  double start = 0;
+  double spacing = 0;
+};
+
+LineSpacing line_spacing(const std::vector<LayoutItem>& items, const LayoutLine& line, double avail_main,
+                         double gap, doc::MainAlign align) {
+  const std::size_t n = line.count;
+  double sum_main = 0;
+  for (std::size_t i : line.items()) sum_main += items[i].main;
+  const double free = avail_main - sum_main;
+  const double gaps = static_cast<double>(n > 0 ? n - 1 : 0) * gap;
+  const double slots = static_cast<double>(std::max<std::size_t>(n, 1));
+  LineSpacing s{.start = 0, .spacing = gap};
+  switch (align) {
+    case doc::MainAlign::Min: break;
+    case doc::MainAlign::Center: s.start = (free - gaps) / 2; break;
+    case doc::MainAlign::Max: s.start = free - gaps; break;
+    case doc::MainAlign::SpaceBetween:
+      s.spacing = n < 2 ? 0 : std::max(free / static_cast<double>(n - 1), 0.0);
+      break;
+    case doc::MainAlign::SpaceAround:
+      s.spacing = std::max(free / slots, 0.0);
+      s.start = s.spacing / 2;
+      break;
+    case doc::MainAlign::SpaceEvenly:
+      s.spacing = std::max(free / (slots + 1), 0.0);
+      s.start = s.spacing;
+      break;
+  }
+  return s;
+}
+
+}  // namespace
+
+namespace detail {
+
+namespace {
+
+// A block holds the frames of a chain this many levels deep or more.
+constexpr std::size_t kFrameBlock = 256 * 1024;
+
+std::size_t frame_bytes(std::size_t bytes) {
+  constexpr std::size_t align = alignof(std::max_align_t);
+  return (bytes + align - 1) / align * align;
+}
+
+}  // namespace
+
+void* FrameArena::allocate(std::size_t bytes) {
+  bytes = frame_bytes(bytes);
+  while (top_ < blocks_.size()) {
+    Block& b = blocks_[top_];
+    if (b.size - b.used >= bytes) {
+      void* p = b.data.get() + b.used;
+      b.used += bytes;
+      return p;
+    }
+    // A block with nothing cut from it yet but too small for this frame
+    // is replaced; one in use stays, and the frame goes to the next.
+    if (b.used == 0) {
+      blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(top_));
+      continue;
+    }
+    ++top_;
+  }
+  const std::size_t size = std::max(kFrameBlock, bytes);
+  blocks_.push_back(Block{std::make_unique_for_overwrite<std::byte[]>(size), size, bytes});
+  top_ = blocks_.size() - 1;
+  return blocks_.back().data.get();
+}
+
+void FrameArena::release(void* p, std::size_t bytes) {
+  bytes = frame_bytes(bytes);
+  if (top_ >= blocks_.size()) return;
+  Block& b = blocks_[top_];
+  if (static_cast<std::byte*>(p) + bytes != b.data.get() + b.used) return;  // not the newest: kept to the end
+  b.used -= bytes;
+  while (top_ > 0 && blocks_[top_].used == 0) --top_;
+}
+
+ChildSized size_child(LayoutRun& run, NodeId id, double width, double height) {
+  doc::Document& d = run.doc;
+  const doc::Node* n = d.node(id);
+  if (!n) return {};
+  if (const auto* t = n->as<doc::NodeKind::Text>(); t && is_text_auto(*t)) {
+    if (doc::Node* m = d.get_node_mut(id)) {
+      auto* mt = m->as<doc::NodeKind::Text>();
+      if (mt->auto_resize == doc::TextAutoResize::WidthAndHeight) mt->auto_resize = doc::TextAutoResize::Height;
+    }
+    const double h = measure_height_for_width(run.measure, d, id, width).value_or(height);
+    set_node_size(d, id, width, h);
+    return {};
+  }
+  const double old_w = n->width, old_h = n->height;
+  const bool frame = is_frame_kind(n->type());
+  const bool has_layout = n->layout.has_value();
+  set_node_size(d, id, width, height);
+  if (has_layout) {
+    ChildSized next{.lay_out = true, .resized_from = std::nullopt};
+    if (frame) next.resized_from = OldSize{old_w, old_h};
+    return next;
+  }
+  if (frame) {
+    if (auto r = resize_node_tree(d, id, old_w, old_h); !r) run.fail(std::move(r.error()));
+  }
+  return {};
+}
+
+LayoutTask layout_child(LayoutRun& run, NodeId id, double width, double height) {
+  if (const ChildSized next = size_child(run, id, width, height); next.lay_out)
+    co_await layout_frame(run, id, next.resized_from);
+}
+
+LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> resized_from) {
+  doc::Document& d = run.doc;
+  // The absolute children follow the resize that the parent gave the frame.
+  auto follow_resize = [&] {
+    if (!resized_from) return;
+    if (auto r = resize_node_tree(d, frame_id, resized_from->width, resized_from->height); !r)
+      run.fail(std::move(r.error()));
+  };
+  const doc::Node* f = d.node(frame_id);
+  if (!f || !f->layout) {
+    follow_resize();
+    co_return;
+  }
+  if (run.in_progress.contains(frame_id)) {
+    follow_resize();
+    run.fail(LayoutError{fmt::format("layer {} is inside itself: its auto layout was not followed", frame_id)});
+    co_return;
+  }
+  run.in_progress.insert(frame_id);
+  InProgress mark{run, frame_id};
+
+  // Insets and the starting size.
+  const FrameFacts ff = facts_of(frame_id, *f);
+  const bool grid = ff.layout.mode == doc::LayoutMode::Grid;
+  const Axes ax = ff.ax;
+
+  // The flow children, texts measured and limits applied. Each lookup walks
+  // the layer map, so the records found here serve until the first step
+  // that writes a layer; from then on each layer is looked up again. Until
+  // that step the items are taken from the same records on the way, while
+  // they are at hand.
+  bool any_absolute = false;
+  const std::vector<FlowChild> kids = flow_children(d, *f, any_absolute);
+  std::vector<LayoutItem> items;
+  if (!grid) items.reserve(kids.size());
+  bool wrote = false;
+  // Only the absolute children follow a resize, so the walk that moves
+  // them runs only when there is one; nothing before this point writes or
+  // fails, so it runs where it would have run before the layout began.
+  if (resized_from && any_absolute) {
+    follow_resize();
+    wrote = true;
+  }
+  for (const FlowChild& kid : kids) {
+    const doc::Node* k = wrote ? d.node(kid.id) : kid.node;
+    if (!k) continue;
+    if (k->as<doc::NodeKind::Text>()) {
+      size_text_child(run, kid.id);
+      wrote = true;
+      k = d.node(kid.id);
+      if (!k) continue;
+    }
+    const doc::ChildLayout& cl = k->child_layout;
+    if (cl.min_w || cl.max_w || cl.min_h || cl.max_h) {
+      const double w = clamp_size(k->width, cl.min_w, cl.max_w);
+      const double h = clamp_size(k->height, cl.min_h, cl.max_h);
+      if (std::abs(w - k->width) >= kSameEpsilon || std::abs(h - k->height) >= kSameEpsilon) {
+        wrote = true;
+        if (k->is(NodeType::Text)) {
+          set_node_size(d, kid.id, w, h);
+        } else if (const ChildSized next = size_child(run, kid.id, w, h); next.lay_out) {
+          co_await layout_frame(run, kid.id, next.resized_from);
+        }
+      }
+    }
+    if (!wrote && !grid) items.push_back(make_item(ff, kid.id, *k));
+  }
+
+  if (grid) {
+    co_await layout_grid(run, frame_id, ff.width0, ff.height0, any_absolute);
+    co_return;
+  }
+
+  // After a write every item is made again from the records as they are now.
+  if (wrote) {
+    items.clear();
+    for (const FlowChild& kid : kids) {
+      if (const doc::Node* k = d.node(kid.id)) items.push_back(make_item(ff, kid.id, *k));
+    }
+  }
+
+  // Lines.
+  const doc::AutoLayout& L = ff.layout;
+  const double gap = finite_or_zero(L.gap);
+  const bool wraps = L.wrap && !ff.hug_main;
+  std::vector<LayoutLine> lines;
+  if (wraps) {
+    break_lines(items, ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical(), gap, lines);
+  } else {
+    const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
+    for (LayoutItem& it : items) {
+      if (!it.fill_cross || it.fill_main) continue;
+      const double c = clamp_size(avail_cross, it.min_cross, it.max_cross);
+      const std::pair<double, double> wh = ax.xy(it.main, c);
+      if (const ChildSized next = size_child(run, it.node, wh.first, wh.second); next.lay_out)
+        co_await layout_frame(run, it.node, next.resized_from);
+      it.main = ax.main_of(extent_of(d, it.node));
+    }
+    lines.push_back(LayoutLine{.first = 0, .count = items.size()});
+  }
+
+  // Fill distribution.
+  {
+    const double avail_main = ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical();
+    for (const LayoutLine& line : lines) distribute_fill(items, line, avail_main, gap, L.main_align);
+  }
+
+  // Cross sizes of the items that fill along the main axis.
+  for (LayoutItem& it : items) {
+    if (!it.fill_main) continue;
+    const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
+    const double c =
+        lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, it.min_cross, it.max_cross) : it.cross;
+    const std::pair<double, double> wh = ax.xy(it.main, c);
+    if (const ChildSized next = size_child(run, it.node, wh.first, wh.second); next.lay_out)
+      co_await layout_frame(run, it.node, next.resized_from);
+    it.cross = ax.cross_of(extent_of(d, it.node));
+  }
+
+  const LinePlan plan = size_frame(run, ff, items, lines, any_absolute);
 
   // Placement.
+  double cross_start = plan.cross_start;
   for (const LayoutLine& line : lines) {
-    const double line_cross = lines.size() == 1 ? avail_cross : line.cross;
-    const std::size_t n = line.count;
-    double sum_main = 0;
-    for (std::size_t i : line.items()) sum_main += items[i].main;
-    const double free = avail_main - sum_main;
-    const double gaps = static_cast<double>(n > 0 ? n - 1 : 0) * gap;
-    const double slots = static_cast<double>(std::max<std::size_t>(n, 1));
-    double start = 0;
-    double spacing = gap;
-    switch (L.main_align) {
-      case doc::MainAlign::Min: break;
-      case doc::MainAlign::Center: start = (free - gaps) / 2; break;
-      case doc::MainAlign::Max: start = free - gaps; break;
-      case doc::MainAlign::SpaceBetween:
-        spacing = n < 2 ? 0 : std::max(free / static_cast<double>(n - 1), 0.0);
-        break;
-      case doc::MainAlign::SpaceAround:
-        spacing = std::max(free / slots, 0.0);
-        start = spacing / 2;
-        break;
-      case doc::MainAlign::SpaceEvenly:
-        spacing = std::max(free / (slots + 1), 0.0);
-        start = spacing;
-        break;
-    }
-    double pos = main_start + start;
+    const double line_cross = lines.size() == 1 ? plan.avail_cross : line.cross;
+    const LineSpacing s = line_spacing(items, line, plan.avail_main, gap, L.main_align);
+    double pos = plan.main_start + s.start;
     for (std::size_t i : line.items()) {
       const LayoutItem& it = items[i];
       double offset = 0;
@@ -541,16 +696,17 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id) {
         offset = cross_offset(L.cross_align, line_cross, c, it.shift);
         if (wraps) {
           const std::pair<double, double> wh = ax.xy(it.main, c);
-          co_await layout_child(run, it.node, wh.first, wh.second);
+          if (const ChildSized next = size_child(run, it.node, wh.first, wh.second); next.lay_out)
+            co_await layout_frame(run, it.node, next.resized_from);
         }
       } else {
         offset = cross_offset(L.cross_align, line_cross, it.cross, it.shift);
       }
       const std::pair<double, double> xy = ax.xy(pos, cross_start + offset);
       set_node_position(d, it.node, xy.first, xy.second);
-      pos += it.main + spacing;
+      pos += it.main + s.spacing;
     }
-    cross_start += line.cross + line_gap;
+    cross_start += line.cross + plan.line_gap;
   }
 }
 
@@ -575,7 +731,8 @@ std::expected<void, LayoutError> run_layout(doc::Document& doc, const TextMeasur
 }  // namespace
 
 std::expected<void, LayoutError> auto_layout(doc::Document& doc, NodeId frame, const TextMeasure& measure) {
-  return run_layout(doc, measure, [&](detail::LayoutRun& run) { return detail::layout_frame(run, frame); });
+  return run_layout(doc, measure,
+                    [&](detail::LayoutRun& run) { return detail::layout_frame(run, frame, std::nullopt); });
 }
 
 std::expected<void, LayoutError> auto_layout_child(doc::Document& doc, NodeId node, double width, double height,

@@ -6,8 +6,11 @@
 // resumes whatever sits on top of its own stack until the outermost layout
 // is done. Private to the layout sources.
 
+#include <cstddef>
 #include <coroutine>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,6 +24,32 @@ namespace sketvane::pathops::detail {
 
 struct LayoutRun;
 
+// The coroutine frames of one pass. Nesting opens them in order and the
+// driver ends them in reverse (the newest frame is always the one that
+// finishes first), so they are cut from a few large blocks like a stack:
+// a chain nested thousands deep costs no allocation per level, and its
+// frames lie side by side. A frame given back out of that order keeps its
+// space until the pass ends.
+class FrameArena {
+ public:
+  FrameArena() = default;
+  FrameArena(const FrameArena&) = delete;
+  FrameArena& operator=(const FrameArena&) = delete;
+
+  void* allocate(std::size_t bytes);
+  void release(void* p, std::size_t bytes);
+
+ private:
+  struct Block {
+    std::unique_ptr<std::byte[]> data;
+    std::size_t size = 0;
+    std::size_t used = 0;
+  };
+  std::vector<Block> blocks_;
+  // The block that new frames are cut from; those after it are empty.
+  std::size_t top_ = 0;
+};
+
 class LayoutTask {
  public:
   struct promise_type {
@@ -29,6 +58,12 @@ class LayoutTask {
 
     template <class... Args>
     explicit promise_type(LayoutRun& r, Args&&...) : run(&r) {}
+
+    // Frames come from the run's arena; each keeps the arena in front of
+    // it, since the frame is given back without the run at hand.
+    template <class... Args>
+    static void* operator new(std::size_t bytes, LayoutRun& r, Args&&...);
+    static void operator delete(void* p, std::size_t bytes);
 
     LayoutTask get_return_object() { return LayoutTask{Handle::from_promise(*this)}; }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -72,6 +107,8 @@ inline LayoutTask::Awaiter LayoutTask::operator co_await() && { return Awaiter{s
 struct LayoutRun {
   doc::Document& doc;
   const TextMeasure& measure;
+  // Declared before the stack: the frames on it go back to the arena.
+  FrameArena frames;
   std::vector<LayoutTask::Handle> stack;
   doc::ChangeSet in_progress;
   std::optional<LayoutError> error;
@@ -113,11 +150,49 @@ inline void LayoutTask::Awaiter::await_suspend(std::coroutine_handle<promise_typ
   parent.promise().run->stack.push_back(task.release());
 }
 
-// The nested operations of the pass, as coroutines.
-LayoutTask layout_frame(LayoutRun& run, doc::NodeId frame);
+// Room in front of each frame for its arena, keeping the frame aligned.
+inline constexpr std::size_t kFrameHeader = alignof(std::max_align_t);
+
+template <class... Args>
+void* LayoutTask::promise_type::operator new(std::size_t bytes, LayoutRun& r, Args&&...) {
+  auto* p = static_cast<std::byte*>(r.frames.allocate(bytes + kFrameHeader));
+  FrameArena* arena = &r.frames;
+  std::memcpy(p, &arena, sizeof arena);
+  return p + kFrameHeader;
+}
+
+inline void LayoutTask::promise_type::operator delete(void* p, std::size_t bytes) {
+  std::byte* start = static_cast<std::byte*>(p) - kFrameHeader;
+  FrameArena* arena = nullptr;
+  std::memcpy(&arena, start, sizeof arena);
+  arena->release(start, bytes + kFrameHeader);
+}
+
+// A layer's size before its parent's pass gave it another.
+struct OldSize {
+  double width = 0;
+  double height = 0;
+};
+
+// What is left to do after a child took the size its parent gave it: a
+// child with auto layout is laid out again, and a frame among those lets
+// its absolute children follow the resize from `resized_from` then.
+struct ChildSized {
+  bool lay_out = false;
+  std::optional<OldSize> resized_from;
+};
+
+// Gives a child its size and does all of `layout_child` that needs no
+// nested layout. Kept apart from the coroutines so that the common child,
+// which has no layout of its own, costs no coroutine frame.
+ChildSized size_child(LayoutRun& run, doc::NodeId node, double width, double height);
+
+// The nested operations of the pass, as coroutines. `resized_from` is the
+// size the frame had before its parent's pass resized it, if it did.
+LayoutTask layout_frame(LayoutRun& run, doc::NodeId frame, std::optional<OldSize> resized_from);
 LayoutTask layout_child(LayoutRun& run, doc::NodeId node, double width, double height);
 // The grid steps of the pass for a frame whose size before the call was
-// (width0, height0).
-LayoutTask layout_grid(LayoutRun& run, doc::NodeId frame, double width0, double height0);
+// (width0, height0); absolute children follow the change when there are any.
+LayoutTask layout_grid(LayoutRun& run, doc::NodeId frame, double width0, double height0, bool any_absolute);
 
 }  // namespace sketvane::pathops::detail

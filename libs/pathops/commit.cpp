@@ -23,6 +23,7 @@ namespace {
 using doc::Document;
 using doc::Node;
 using doc::NodeId;
+using doc::Sizing;
 using IdSet = std::set<NodeId>;
 
 // Collects what the commit could not do and logs each item once.
@@ -73,26 +74,32 @@ void refit_groups(Document& d, const std::vector<NodeId>& live, const std::vecto
   }
 }
 
+// Lays out one frame. The frame's and its children's records that come out
+// equal to what they were are put back, so that they stay shared with the
+// document before and are not reported as changed.
+void lay_out_one(Document& d, NodeId f, const TextMeasure& measure, std::vector<std::string>& problems) {
+  const Node* frame = d.node(f);
+  if (!frame) return;
+  std::vector<std::pair<NodeId, std::pair<doc::NodeRef, bool>>> snapshot;
+  auto take = [&](NodeId id) {
+    if (const doc::NodeRef* r = d.node_ref(id)) snapshot.push_back({id, {*r, d.changed.contains(id)}});
+  };
+  take(f);
+  for (NodeId c : frame->children) take(c);
+  if (auto laid = auto_layout(d, f, measure); !laid) problems.push_back(laid.error().message);
+  for (auto& [id, s] : snapshot) {
+    const doc::NodeRef* now = d.node_ref(id);
+    if (!now || !(now->same_record(s.first) || **now == *s.first)) continue;
+    d.put_node(s.first, false);
+    if (!s.second) d.changed.erase(id);
+  }
+}
+
 void run_auto_layout(Document& d, const Document& old, const std::vector<NodeId>& live,
                      const std::vector<NodeId>& p, const TextMeasure& measure, Problems& problems) {
-  const IdSet frames = detail::frames_to_lay_out(d, old, live, p);
-  for (NodeId f : detail::deepest_first(d, frames)) {
-    const Node* frame = d.node(f);
-    if (!frame) continue;
-    std::vector<std::pair<NodeId, std::pair<doc::NodeRef, bool>>> snapshot;
-    auto take = [&](NodeId id) {
-      if (const doc::NodeRef* r = d.node_ref(id)) snapshot.push_back({id, {*r, d.changed.contains(id)}});
-    };
-    take(f);
-    for (NodeId c : frame->children) take(c);
-    if (auto laid = auto_layout(d, f, measure); !laid) problems.add(laid.error().message);
-    for (auto& [id, s] : snapshot) {
-      const doc::NodeRef* now = d.node_ref(id);
-      if (!now || !(now->same_record(s.first) || **now == *s.first)) continue;
-      d.put_node(s.first, false);
-      if (!s.second) d.changed.erase(id);
-    }
-  }
+  std::vector<std::string> found;
+  (void)detail::lay_out_frames(d, old, live, p, measure, found);
+  for (std::string& text : found) problems.add(std::move(text));
 }
 
 bool ready_for_dev(const Node* n) { return n && n->rare().dev_status == doc::DevStatus::ReadyForDev; }
@@ -302,6 +309,169 @@ std::set<NodeId> dev_layers_to_mark(const Document& d, const Document& old, cons
     if (changed) marked.insert(v.begin(), v.end());
   }
   return marked;
+}
+
+namespace {
+
+bool has_limits(const doc::ChildLayout& cl) { return cl.min_w || cl.max_w || cl.min_h || cl.max_h; }
+
+// A box that is neither rotated, skewed nor scaled: its extent along each
+// axis is exactly its width or height.
+bool axis_aligned(const geom::Transform& t) {
+  return t.b == 0 && t.c == 0 && std::abs(t.a) == 1 && std::abs(t.d) == 1;
+}
+
+// A layer with auto layout gives a flow child a size on an axis where the
+// child fills it.
+bool fills_in(const doc::AutoLayout& layout, const doc::ChildLayout& frame, const doc::ChildLayout& child) {
+  const bool horizontal = layout.mode == doc::LayoutMode::Horizontal;
+  const Sizing main = horizontal ? frame.sizing_h : frame.sizing_v;
+  const Sizing cross = horizontal ? frame.sizing_v : frame.sizing_h;
+  const Sizing child_main = horizontal ? child.sizing_h : child.sizing_v;
+  const Sizing child_cross = horizontal ? child.sizing_v : child.sizing_h;
+  return (child_main == Sizing::Fill && main != Sizing::Hug) || (child_cross == Sizing::Fill && cross != Sizing::Hug);
+}
+
+// A row or column that keeps its flow children on one line: the layouts
+// whose treatment of a filling child does not depend on the child's size
+// before the pass.
+bool single_line(const doc::AutoLayout& layout) { return layout.mode != doc::LayoutMode::Grid && !layout.wrap; }
+
+}  // namespace
+
+// Whether a layer with auto layout, given a size by its parent's pass, ends
+// in a state that follows from that size alone. Then any pass over it before
+// that one leaves no trace. It holds when the layer lays out a single line,
+// has no limits, no absolute children (they follow their constraints from
+// the size before, so two resizes in a row round differently from one), and
+// every child that it sizes is a plain box (sizing sets width and height and
+// nothing else) or again such a layer; texts, vectors and frames of
+// constrained children are sized from what they were, so they end the test.
+class SizeDetermined {
+ public:
+  explicit SizeDetermined(const Document& d) : d_(d) {}
+
+  bool of(NodeId root) {
+    if (auto it = known_.find(root); it != known_.end()) return it->second;
+    // Depth-first with an explicit stack: a layer is decided once all the
+    // layers below that it depends on are.
+    struct Open {
+      NodeId id;
+      std::vector<NodeId> below;
+      bool own = true;
+    };
+    std::vector<Open> stack;
+    doc::ChangeSet open_ids;
+    auto push = [&](NodeId id) {
+      Open o{id, {}, true};
+      o.own = own_part(id, o.below);
+      stack.push_back(std::move(o));
+      open_ids.insert(id);
+    };
+    push(root);
+    while (!stack.empty()) {
+      Open& top = stack.back();
+      bool waiting = false;
+      while (top.own && !top.below.empty()) {
+        const NodeId next = top.below.back();
+        if (auto it = known_.find(next); it != known_.end()) {
+          top.own = it->second;
+          top.below.pop_back();
+          continue;
+        }
+        // A child list that leads back into the walk, or nesting deeper
+        // than any sound tree: not decided here, so not skipped.
+        if (open_ids.contains(next) || stack.size() > doc::kMaxAncestors) {
+          top.own = false;
+          break;
+        }
+        push(next);
+        waiting = true;
+        break;
+      }
+      if (waiting) continue;
+      known_[top.id] = top.own;
+      open_ids.erase(top.id);
+      stack.pop_back();
+    }
+    return known_[root];
+  }
+
+ private:
+  // The layer's own conditions; the layers below whose answer it needs go
+  // to `below`.
+  bool own_part(NodeId id, std::vector<NodeId>& below) const {
+    const Node* n = d_.node(id);
+    if (!n || !n->layout || !single_line(*n->layout)) return false;
+    if (has_limits(n->child_layout) || !axis_aligned(n->transform)) return false;
+    for (NodeId c : n->children) {
+      const Node* k = d_.node(c);
+      if (!k) continue;
+      if (k->child_layout->absolute) return false;
+      if (!k->visible) continue;
+      if (has_limits(k->child_layout) || !axis_aligned(k->transform)) return false;
+      // Texts are measured on every pass, and a measured text keeps the
+      // sizing mode the pass gave it.
+      if (k->is(doc::NodeType::Text)) return false;
+      if (!fills_in(*n->layout, n->child_layout, k->child_layout)) continue;
+      if (k->is(doc::NodeType::Vector)) return false;
+      if (k->layout) {
+        below.push_back(c);
+      } else if (is_frame_kind(k->type()) && !k->children.empty()) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const Document& d_;
+  std::unordered_map<NodeId, bool> known_;
+};
+
+std::size_t lay_out_frames(Document& d, const Document& old, const std::vector<NodeId>& live,
+                           const std::vector<NodeId>& removed_parents, const TextMeasure& measure,
+                           std::vector<std::string>& problems) {
+  const IdSet frames = frames_to_lay_out(d, old, live, removed_parents);
+  // A frame whose parent comes later in the order and lays it out again in
+  // full, from the size it gives alone, need not be laid out on its own:
+  // the parent's pass would undo every trace of it. Deciding this reads
+  // only kinds, sizing modes, limits, flags and child lists, which no
+  // layout pass changes, so it can be decided up front.
+  SizeDetermined determined(d);
+  std::unordered_map<NodeId, doc::ChangeSet> flow_of;
+  auto in_flow_of = [&](const Node& parent, NodeId parent_id, NodeId child) {
+    if (parent.children.size() <= kFewIds)
+      return std::find(parent.children.begin(), parent.children.end(), child) != parent.children.end();
+    auto [it, fresh] = flow_of.try_emplace(parent_id);
+    if (fresh)
+      for (NodeId c : parent.children) it->second.insert(c);
+    return it->second.contains(child);
+  };
+  auto redone_by_parent = [&](NodeId f) {
+    const Node* n = d.node(f);
+    if (!n || !n->parent || !frames.contains(*n->parent)) return false;
+    if (!n->visible || n->child_layout->absolute) return false;
+    const Node* parent = d.node(*n->parent);
+    if (!parent || !parent->layout || !single_line(*parent->layout)) return false;
+    if (!fills_in(*parent->layout, parent->child_layout, n->child_layout)) return false;
+    return in_flow_of(*parent, *n->parent, f) && determined.of(f);
+  };
+  std::size_t skipped = 0;
+  for (NodeId f : deepest_first(d, frames)) {
+    if (redone_by_parent(f)) {
+      ++skipped;
+      continue;
+    }
+    lay_out_one(d, f, measure, problems);
+  }
+  return skipped;
+}
+
+void lay_out_frames_plain(Document& d, const Document& old, const std::vector<NodeId>& live,
+                          const std::vector<NodeId>& removed_parents, const TextMeasure& measure,
+                          std::vector<std::string>& problems) {
+  for (NodeId f : deepest_first(d, frames_to_lay_out(d, old, live, removed_parents)))
+    lay_out_one(d, f, measure, problems);
 }
 
 }  // namespace detail

@@ -3,11 +3,14 @@
 // The commit's choice of groups and frames and their order, private to the
 // commit and its tests.
 
+#include <cstddef>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "doc/tree/document.hpp"
 #include "doc/tree/node_id.hpp"
+#include "pathops/text_measure.hpp"
 
 namespace sketvane::pathops::detail {
 
@@ -25,6 +28,19 @@ std::set<doc::NodeId> groups_to_refit(const doc::Document& d, const std::vector<
 std::set<doc::NodeId> frames_to_lay_out(const doc::Document& d, const doc::Document& old,
                                         const std::vector<doc::NodeId>& live,
                                         const std::vector<doc::NodeId>& removed_parents);
+
+// Lays out the frames that `frames_to_lay_out` gives, deepest first, and
+// adds what could not be done to `problems`. A frame that its parent's pass
+// lays out again from scratch is left to that pass; the number of frames so
+// left is returned.
+std::size_t lay_out_frames(doc::Document& d, const doc::Document& old, const std::vector<doc::NodeId>& live,
+                           const std::vector<doc::NodeId>& removed_parents, const TextMeasure& measure,
+                           std::vector<std::string>& problems);
+// The same, every frame laid out on its own: the plain reference for the
+// one above.
+void lay_out_frames_plain(doc::Document& d, const doc::Document& old, const std::vector<doc::NodeId>& live,
+                          const std::vector<doc::NodeId>& removed_parents, const TextMeasure& measure,
+                          std::vector<std::string>& problems);
 
 // The layers whose dev-mode change mark the changed ids `c` set: for each
 // changed id, itself and its ancestors that are ready for dev in both

@@ -355,7 +355,7 @@ doc::GridCellAlign default_align(bool center, bool max) {
 
 }  // namespace
 
-LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double height0) {
+LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double height0, bool any_absolute) {
   doc::Document& d = run.doc;
   const doc::Node* f = d.node(frame);
   if (!f || !f->layout) co_return;
@@ -384,7 +384,8 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
       const double cw = clamp_size(x.end - x.start, cl.min_w, cl.max_w);
       const double ch = rotated_box(*c).height();
-      co_await layout_child(run, p.node, cw, ch);
+      if (const ChildSized next = size_child(run, p.node, cw, ch); next.lay_out)
+        co_await layout_frame(run, p.node, next.resized_from);
       resized = true;
     }
     if (resized) {
@@ -395,7 +396,9 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
 
   // The frame's grid size; absolute children follow their constraints.
   set_node_size(d, frame, g->width, g->height);
-  if (auto r = resize_node_tree(d, frame, width0, height0); !r) run.fail(std::move(r.error()));
+  if (any_absolute) {
+    if (auto r = resize_node_tree(d, frame, width0, height0); !r) run.fail(std::move(r.error()));
+  }
 
   // Each child in its cell.
   const doc::GridCellAlign def_h =
@@ -415,7 +418,8 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       const geom::Bounds rb = rotated_box(*c);
       const double nw = fill_h ? clamp_size(cell_w, cl.min_w, cl.max_w) : rb.width();
       const double nh = fill_v ? clamp_size(cell_h, cl.min_h, cl.max_h) : rb.height();
-      co_await layout_child(run, p.node, nw, nh);
+      if (const ChildSized next = size_child(run, p.node, nw, nh); next.lay_out)
+        co_await layout_frame(run, p.node, next.resized_from);
     }
     const doc::Node* placed = d.node(p.node);
     if (!placed) continue;

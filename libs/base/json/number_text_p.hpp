@@ -134,7 +134,12 @@ inline char* put_f64_inline(char* q, double v) noexcept {
   const auto bits = std::bit_cast<std::uint64_t>(v);
   const int biased = static_cast<int>(bits >> 52) & 0x7FF;
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  if ((biased == 0) | (biased == 0x7FF) | (fraction == 0)) [[unlikely]] return put_f64_general(q, v);
+  // The exponent field less one, unsigned, is below 0x7FE exactly for a
+  // normal value (0 and 0x7FF wrap past it): one compare for both ends, and
+  // a select rather than a branch per test.
+  const std::uint64_t magnitude = bits << 1;
+  const bool unusual = (magnitude - (std::uint64_t{1} << 53) >= (std::uint64_t{0x7FE} << 53)) | (fraction == 0);
+  if (unusual) [[unlikely]] return put_f64_general(q, v);
   const base::detail::WideCandidate c = base::detail::wide_candidate(biased - 1075, fraction | (std::uint64_t{1} << 52));
   if (!c.settled) [[unlikely]] return put_f64_general(q, v);
   *q = '-';

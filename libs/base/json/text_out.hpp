@@ -83,6 +83,8 @@ class TextOut {
     if (!has_room(n)) grow(n, expected);
   }
   bool has_room(std::size_t n) const noexcept { return static_cast<std::size_t>(end_ - p_) >= n; }
+  // The bytes of room past the cursor.
+  std::size_t room() const noexcept { return static_cast<std::size_t>(end_ - p_); }
   // The string's length so far, the text before the cursor included.
   std::size_t size() const noexcept { return static_cast<std::size_t>(p_ - s_.data()); }
   char* cursor() noexcept { return p_; }

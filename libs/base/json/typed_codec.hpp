@@ -132,14 +132,22 @@ template <class T>
   return detail::read_root<T>(c, ctx, {});
 }
 
+// Reads content that parse_content made of `text`, as from_text would: for
+// a caller that looks at the parsed content first and then reads it whole,
+// without parsing the text twice.
+template <class T>
+[[nodiscard]] std::expected<T, Error> from_parsed_text(const Content& content, std::string_view text) {
+  ReadContext ctx;
+  ctx.from_text = true;
+  return detail::read_root<T>(content, ctx, text);
+}
+
 // Reads JSON text; errors carry the line and column.
 template <class T>
 [[nodiscard]] std::expected<T, Error> from_text(std::string_view text) {
   auto content = parse_content(text);
   if (!content) return std::unexpected(std::move(content.error()));
-  ReadContext ctx;
-  ctx.from_text = true;
-  return detail::read_root<T>(*content, ctx, text);
+  return from_parsed_text<T>(*content, text);
 }
 
 }  // namespace sketvane::base::json

@@ -1,8 +1,10 @@
 #include "base/json/writer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,26 +19,25 @@ namespace {
 using detail::TextOut;
 
 // A string value or key kept inline in its 16-byte cell (at most 14 bytes)
-// and needing no escape is written from the cell as one block (18 bytes of
-// room needed); returns false, having written nothing, for any other string.
-[[gnu::always_inline]] inline bool put_inline_string(TextOut& out, const void* cell) {
+// and needing no escape is written at q from the cell as one block (18
+// bytes of room needed); returns the end, or null, having written nothing,
+// for any other string.
+[[gnu::always_inline]] inline char* put_inline_string(char* q, const void* cell) {
 #if defined(__SSE2__)
   detail::RawValue r;
   std::memcpy(&r.hi, static_cast<const char*>(cell) + 8, sizeof r.hi);
-  if ((detail::raw_tag(r) & detail::kStorageMask) != detail::kStorageInline) return false;
+  if ((detail::raw_tag(r) & detail::kStorageMask) != detail::kStorageInline) return nullptr;
   const std::size_t n = detail::raw_small_size(r);
   const __m128i bytes = _mm_loadu_si128(static_cast<const __m128i*>(cell));
-  if ((detail::escape_mask(bytes) & ((1u << n) - 1)) != 0) return false;
-  char* q = out.cursor();
+  if ((detail::escape_mask(bytes) & ((1u << n) - 1)) != 0) return nullptr;
   *q = '"';
   _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 1), bytes);
   q[1 + n] = '"';
-  out.advance_to(q + 2 + n);
-  return true;
+  return q + 2 + n;
 #else
-  (void)out;
+  (void)q;
   (void)cell;
-  return false;
+  return nullptr;
 #endif
 }
 static_assert(sizeof(Value) == sizeof(detail::RawValue) && sizeof(Key) == sizeof(detail::RawValue));
@@ -46,35 +47,77 @@ static_assert(sizeof(Value) == sizeof(detail::RawValue) && sizeof(Key) == sizeof
 // makes its own room).
 constexpr std::size_t kElementRoom = 1 + 18 + 2 + detail::kMaxNumberText;
 
-// Inlined into the walks, where it runs once per element; kElementRoom
+// A string at q, the cursor of `out`, which stands where it did before;
+// returns the end. Strings not written from their cell go through the
+// general escaper, which makes its own room; `after` bytes of room are left
+// past them.
+template <class Cell>
+[[gnu::always_inline]] inline char* put_string(TextOut& out, char* q, const Cell& cell, std::size_t after) {
+  if (char* end = put_inline_string(q, &cell)) return end;
+  out.advance_to(q);
+  if constexpr (std::is_same_v<Cell, Key>) {
+    out.quoted(cell.view());
+  } else {
+    out.quoted(cell.as_string());
+  }
+  out.reserve(after);
+  return out.cursor();
+}
+
+// A scalar at q, the cursor of `out`; returns the end. Inlined into the
+// walks, where it runs once per element, with the cursor kept in a
+// register across the element: a store through it would otherwise make
+// the compiler reload the output's own cursor after each byte. kElementRoom
 // bytes of room are reserved, and one is left after it.
-[[gnu::always_inline]] inline void write_scalar(TextOut& out, const Value& v) {
-  char* q = out.cursor();
+[[gnu::always_inline]] inline char* put_scalar(TextOut& out, char* q, const Value& v) {
   // Floats first, by a plain test: they are most of the scalars in the
   // texts that are large, and the test is cheaper than the jump table.
-  if (v.kind() == Kind::F64) [[likely]] {
-    out.advance_to(detail::put_f64_inline(q, v.as_f64()));
-    return;
-  }
+  if (v.kind() == Kind::F64) [[likely]] return detail::put_f64_inline(q, v.as_f64());
   switch (v.kind()) {
-    case Kind::F64: return;  // written above
-    case Kind::String:
-      if (put_inline_string(out, &v)) return;
-      out.quoted(v.as_string());
-      out.reserve(1);
-      return;
-    case Kind::U64: out.advance_to(detail::put_u64(q, v.as_u64())); return;
-    case Kind::I64: out.advance_to(detail::put_i64(q, v.as_i64())); return;
-    case Kind::Null: out.put_unchecked("null", 4); return;
+    case Kind::F64: return q;  // written above
+    case Kind::String: return put_string(out, q, v, 1);
+    case Kind::U64: return detail::put_u64(q, v.as_u64());
+    case Kind::I64: return detail::put_i64(q, v.as_i64());
+    case Kind::Null: std::memcpy(q, "null", 4); return q + 4;
     case Kind::Bool:
       // "true" and "false" from one 8-byte store each; the bytes past the
       // word are written over next or trimmed.
       std::memcpy(q, v.as_bool() ? "true\0\0\0" : "false\0\0", 8);
-      out.advance_to(q + (v.as_bool() ? 4 : 5));
-      return;
+      return q + (v.as_bool() ? 4 : 5);
     case Kind::Array:
-    case Kind::Object: return;  // written by the walks below
+    case Kind::Object: return q;  // written by the walks below
   }
+  return q;
+}
+
+[[gnu::always_inline]] inline void write_scalar(TextOut& out, const Value& v) {
+  out.advance_to(put_scalar(out, out.cursor(), v));
+}
+
+// The bytes a number and the comma after it take at most.
+constexpr std::size_t kNumberRoom = detail::kMaxNumberText + 1;
+
+// A run of floats in an array, from element i on: written in a loop of
+// their own, each with its comma, with one room check for the whole run
+// rather than one per element and no dispatch on the kind beyond the one
+// test that ends the run. Stops at the first element that is not a float
+// or when the room ahead is used up; returns the index of the first
+// element not written.
+[[gnu::always_inline]] inline std::size_t put_float_run(TextOut& out, const Value* items, std::size_t i,
+                                                        std::size_t size) {
+  const std::size_t stop = i + std::min(size - i, out.room() / kNumberRoom);
+  // The cursor in a register: stores through it would otherwise make the
+  // compiler reload the output's own cursor after each byte.
+  char* q = out.cursor();
+  for (; i < stop; ++i) {
+    detail::RawValue r;
+    std::memcpy(&r, &items[i], sizeof r);
+    if ((detail::raw_tag(r) & detail::kKindMask) != static_cast<std::uint8_t>(Kind::F64)) break;
+    q = detail::put_f64_inline(q, std::bit_cast<double>(r.lo));
+    *q++ = ',';
+  }
+  out.advance_to(q);
+  return i;
 }
 
 // An open array or object, its elements from `next` on still to write.
@@ -96,6 +139,31 @@ struct WriteFrame {
 // Arrays and objects are the last two kinds.
 bool is_container(const Value& v) noexcept { return v.kind() >= Kind::Array; }
 
+// Asks for the storage of the first elements kept out of line (nested
+// arrays and objects, long strings) to be brought into cache: a parsed
+// tree's nodes lie apart, in the order the reader finished them, and the
+// walk would otherwise wait on a miss at each one it opens. `cells` are
+// `n` elements `stride` bytes apart; past the first few, the storage would
+// be gone from cache again before its turn.
+[[gnu::always_inline]] inline void read_ahead(const void* cells, std::size_t n, std::size_t stride) {
+  constexpr std::size_t kMostAhead = 32;
+  // Lines of each: an object's members are twice an array's elements.
+  constexpr std::size_t kLinesAhead = 4;
+  constexpr std::size_t kObjectLinesAhead = 8;
+  const auto* c = static_cast<const char*>(cells);
+  const std::size_t end = std::min(n, kMostAhead) * stride;
+  for (std::size_t at = 0; at < end; at += stride) {
+    detail::RawValue r;
+    std::memcpy(&r, c + at, sizeof r);
+    if ((detail::raw_tag(r) & detail::kStorageMask) != detail::kStorageInline) {
+      const auto* node = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(r.lo));
+      const bool object = (detail::raw_tag(r) & detail::kKindMask) == static_cast<std::uint8_t>(Kind::Object);
+      const std::size_t lines = object ? kObjectLinesAhead : kLinesAhead;
+      for (std::size_t line = 0; line < lines; ++line) __builtin_prefetch(node + 64 * line);
+    }
+  }
+}
+
 // Opens a container: writes its opening bracket, and its closing one too
 // when it is empty; returns whether it has elements to walk.
 [[gnu::always_inline]] inline bool open_container(TextOut& out, const Value& v, WriteFrame& frame) {
@@ -103,14 +171,20 @@ bool is_container(const Value& v) noexcept { return v.kind() >= Kind::Array; }
     const ArrayView a = v.as_array();
     frame = {a.data(), nullptr, 0, a.size()};
     out.put('[');
-    if (!a.empty()) return true;
+    if (!a.empty()) {
+      read_ahead(a.data(), a.size(), sizeof(Value));
+      return true;
+    }
     out.put(']');
     return false;
   }
   const ObjectView o = v.as_object();
   frame = {nullptr, o.begin(), 0, o.size()};
   out.put('{');
-  if (!o.empty()) return true;
+  if (!o.empty()) {
+    read_ahead(&o.begin()->value, o.size(), sizeof(Member));
+    return true;
+  }
   out.put('}');
   return false;
 }
@@ -201,25 +275,31 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
         const Member& m = f.members[i];
         if (!out.has_room(room)) [[unlikely]] grow_projected(out, room, f, i, begin);
         if constexpr (Pretty) indent_to(out, unit, level);
-        if (!put_inline_string(out, &m.key)) {
-          out.quoted(m.key.view());
-          out.reserve(kElementRoom);
-        }
+        char* q = put_string(out, out.cursor(), m.key, kElementRoom);
         if constexpr (Pretty) {
-          out.put_unchecked(": ", 2);
+          std::memcpy(q, ": ", 2);
+          q += 2;
         } else {
-          out.put_unchecked(':');
+          *q++ = ':';
         }
         if (is_container(m.value)) {
+          out.advance_to(q);
           f.next = i + 1;
           nested = &m.value;
           break;
         }
-        write_scalar(out, m.value);
-        out.put_unchecked(',');
+        q = put_scalar(out, q, m.value);
+        *q = ',';
+        out.advance_to(q + 1);
       }
     } else {
       for (std::size_t i = f.next; i < f.size; ++i) {
+        if constexpr (!Pretty) {
+          if (f.items[i].kind() == Kind::F64) {
+            i = put_float_run(out, f.items, i, f.size);
+            if (i == f.size) break;
+          }
+        }
         const Value& v = f.items[i];
         if (!out.has_room(room)) [[unlikely]] grow_projected(out, room, f, i, begin);
         if constexpr (Pretty) indent_to(out, unit, level);
@@ -228,8 +308,9 @@ void write_tree(TextOut& out, const Value& root, std::string_view indent, std::s
           nested = &v;
           break;
         }
-        write_scalar(out, v);
-        out.put_unchecked(',');
+        char* q = put_scalar(out, out.cursor(), v);
+        *q = ',';
+        out.advance_to(q + 1);
       }
     }
     if (nested == nullptr) {

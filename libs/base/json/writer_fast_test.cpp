@@ -421,6 +421,85 @@ TEST(JsonWriterFastPath, OutputGrowsToTextOfAnyShape) {
   }
 }
 
+// A double of a kind picked at random: any finite bit pattern, subnormals,
+// zeros, powers of two and of ten and their neighbours, whole numbers,
+// short decimals and 32-bit floats widened.
+double random_double(std::mt19937_64& rng) {
+  switch (rng() % 9) {
+    case 0: {
+      const double d = from_bits(rng());
+      return std::isfinite(d) ? d : 0.0;
+    }
+    case 1: return from_bits(rng() >> 12 | (rng() % 2) << 63);
+    case 2: return rng() % 2 == 0 ? 0.0 : -0.0;
+    case 3: return std::ldexp(1.0, static_cast<int>(rng() % 2098) - 1074) * (rng() % 2 == 0 ? 1 : -1);
+    case 4: {
+      const double p = std::pow(10.0, static_cast<int>(rng() % 600) - 300);
+      return std::nextafter(p, rng() % 3 == 0 ? 0.0 : (rng() % 2 == 0 ? p : 1e308));
+    }
+    case 5: return static_cast<double>(static_cast<std::int64_t>(rng() >> (rng() % 64)) - (1 << 20));
+    case 6: return static_cast<double>(static_cast<std::int64_t>(rng() % 2000000) - 1000000) / 100;
+    case 7: return static_cast<double>(static_cast<float>(from_bits(rng() >> 2 | std::uint64_t{0x3F} << 56)));
+    default: return static_cast<double>(static_cast<float>(static_cast<double>(rng() % 100000) / 997));
+  }
+}
+
+// Arrays whose elements are mostly floats, in runs of every length up to
+// a few hundred broken by other kinds (and by nested arrays that are runs
+// in turn), alone and inside objects, built and read back, written fresh
+// and after prefixes of many lengths so that the room left ends a run at
+// every place; one long run makes the output grow many times.
+TEST(JsonWriterFastPath, FloatRunsMatchPlainRecursiveWriter) {
+  std::mt19937_64 rng(17);
+  auto run_array = [&rng](std::size_t n, int depth, auto& self) -> Value {
+    Array a;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned pick = static_cast<unsigned>(rng() % 40);
+      if (pick == 0) {
+        a.push_back(Value(random_string(rng, false)));
+      } else if (pick == 1) {
+        a.push_back(Value(rng() >> (rng() % 64)));
+      } else if (pick == 2) {
+        a.push_back(Value(nullptr));
+      } else if (pick == 3 && depth > 0) {
+        a.push_back(self(rng() % 20, depth - 1, self));
+      } else {
+        a.push_back(Value::f64_or_null(random_double(rng)));
+      }
+    }
+    return Value(std::move(a));
+  };
+  auto check = [](const Value& v, std::size_t prefix) {
+    std::string expected;
+    reference_write(expected, v, "", false, 0);
+    ASSERT_EQ(to_string(v), expected);
+    std::string appended(prefix, 'x');
+    append_compact(appended, v);
+    ASSERT_EQ(appended, std::string(prefix, 'x') + expected);
+  };
+  for (int i = 0; i < 400; ++i) {
+    const std::size_t n = i < 300 ? static_cast<std::size_t>(i) : rng() % 1000;
+    const Value a = run_array(n, 2, run_array);
+    Object o;
+    o.insert("points", a);
+    o.insert("k", Value::f64_or_null(random_double(rng)));
+    o.insert("size", run_array(2, 0, run_array));
+    const Value obj(std::move(o));
+    for (const Value* v : {&a, &obj}) {
+      check(*v, 0);
+      check(*v, rng() % 600);
+      std::string text;
+      reference_write(text, *v, "", false, 0);
+      auto parsed = parse(text);
+      ASSERT_TRUE(parsed.has_value()) << text;
+      check(*parsed, rng() % 300);
+    }
+  }
+  Array floats;
+  for (int i = 0; i < 200000; ++i) floats.push_back(Value::f64_or_null(random_double(rng)));
+  check(Value(std::move(floats)), 0);
+}
+
 // The streaming writer, with values nested at a depth, against the same
 // reference.
 TEST(JsonWriterFastPath, TextWriterMatchesPlainRecursiveWriter) {

@@ -394,6 +394,12 @@ std::expected<void, DocError> reparent_node(Document& doc, NodeId id, NodeId new
   if (!n) return std::unexpected(DocError::no_such_node(id));
   if (n->is(NodeType::Page)) return std::unexpected(pages_cant_move());
   if (auto ok = check_container(doc, new_parent); !ok) return std::unexpected(ok.error());
+  // The same kind rule as inserting and moving: a record operation from a
+  // peer must not make a tree that no later read of the file accepts.
+  const Node* target = doc.node(new_parent);
+  if (n->is(NodeType::Section) && !target->is(NodeType::Page) && !target->is(NodeType::Section)) {
+    return std::unexpected(sections_cant_go_there());
+  }
   switch (placement_under(doc, id, new_parent)) {
     case Placement::Fits: break;
     case Placement::Cycle: return std::unexpected(DocError::would_create_cycle(id, new_parent));

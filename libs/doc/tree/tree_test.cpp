@@ -304,13 +304,20 @@ TEST(TreeEdits, MoveRefusals) {
       {section, frame, "sections go on the page or in other sections, not in frames or groups"},
       {page2, frame, "pages can't be moved into nodes"},
   };
+  // Linking without moving (as a peer's record operation does) refuses the
+  // same trees: a section in a frame would make a file no reader opens.
   for (const Case& c : cases) {
     const auto before = t.doc.nodes();
     auto r = move_node(t.doc, c.id, c.parent);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().fmt(), c.want);
+    auto linked = reparent_node(t.doc, c.id, c.parent, 0);
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(linked.error().fmt(), c.want);
     EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
   }
+  EXPECT_TRUE(reparent_node(t.doc, section, other_section, 0));
+  EXPECT_TRUE(move_node(t.doc, section, 1));
   EXPECT_TRUE(move_node(t.doc, section, other_section));
   EXPECT_TRUE(move_node(t.doc, section, 1));
 }

@@ -7,5 +7,11 @@ class CommandRegistry;
 // One entry point per command module, called by the registry in its fixed
 // order.
 void register_edit_commands(CommandRegistry& r);
+void register_arrange_commands(CommandRegistry& r);
+void register_structure_commands(CommandRegistry& r);
+// The registry's own entry "layout.setTrack", whose handler lives with the
+// structure commands.
+void register_layout_track_command(CommandRegistry& r);
+void register_page_commands(CommandRegistry& r);
 
 }  // namespace sketvane::engine

@@ -1,0 +1,375 @@
+#include "sketvane/control_server.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "base/constant_time.hpp"
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
+#include "base/log.hpp"
+#include "base/thread.hpp"
+#include "base/utf8.hpp"
+#include "platform/control_token.hpp"
+
+namespace sketvane::app {
+
+namespace fs = std::filesystem;
+namespace asio = boost::asio;
+using base::json::Object;
+using base::json::Value;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+Value failure(std::string_view error, Value id) {
+  return Value(Object{{"error", error}, {"id", std::move(id)}, {"ok", false}});
+}
+
+int timeout_ms(std::chrono::nanoseconds d) {
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+  return ms > 0x7fffffff ? 0x7fffffff : static_cast<int>(ms);
+}
+
+// Closes the descriptor when it goes.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Waits until the socket is ready for `events`, the time-out passes, or the
+// server stops. False on time-out, stop and error.
+bool wait_ready(int fd, short events, std::chrono::nanoseconds timeout, const std::atomic<bool>* stop) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (stop && stop->load()) return false;
+    const auto left = deadline - Clock::now();
+    if (left <= std::chrono::nanoseconds::zero()) return false;
+    // Wake now and then to notice a stop.
+    const int slice = stop ? std::min(timeout_ms(left), 100) : timeout_ms(left);
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, slice);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n > 0) return true;
+  }
+}
+
+bool write_line(int fd, const Value& reply, const ControlSettings& settings, const std::atomic<bool>* stop) {
+  std::string text = base::json::to_string(reply);
+  text += '\n';
+  std::size_t put = 0;
+  while (put < text.size()) {
+    if (!wait_ready(fd, POLLOUT, settings.timeout, stop)) return false;
+    const ssize_t n = ::send(fd, text.data() + put, text.size() - put, MSG_NOSIGNAL);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return false;
+    put += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads bytes up to and including the next "\n", at most `limit` bytes for
+// the line. False when nothing could be read (error, time-out, end).
+struct LineReader {
+  int fd;
+  std::string buffer;  // bytes read past the last line
+  bool ended = false;
+
+  bool next(std::string& line, std::size_t limit, const ControlSettings& settings, const std::atomic<bool>* stop) {
+    line.clear();
+    for (;;) {
+      const std::size_t nl = buffer.find('\n');
+      if (nl != std::string::npos && nl < limit) {
+        line.assign(buffer, 0, nl + 1);
+        buffer.erase(0, nl + 1);
+        return true;
+      }
+      if (buffer.size() >= limit) {
+        line.assign(buffer, 0, limit);
+        buffer.erase(0, limit);
+        return true;
+      }
+      if (ended) {
+        line = std::move(buffer);
+        buffer.clear();
+        return !line.empty();
+      }
+      if (!wait_ready(fd, POLLIN, settings.timeout, stop)) return false;
+      char chunk[kControlReadBuffer];
+      const std::size_t want = std::min(sizeof chunk, limit - buffer.size());
+      const ssize_t n = ::recv(fd, chunk, want, 0);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (n < 0) return false;
+      if (n == 0) {
+        ended = true;
+        continue;
+      }
+      buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+};
+
+}  // namespace
+
+ControlLine read_control_line(std::string_view line, bool first, const ControlSettings& settings) {
+  ControlLine out;
+  if (line.size() > settings.max_line) {
+    // Before the token nothing is answered.
+    out.action = first ? ControlLine::Action::Close : ControlLine::Action::ReplyClose;
+    out.reply = failure("message too large", Value());
+    return out;
+  }
+  if (!base::utf8::is_valid(line)) {
+    out.action = ControlLine::Action::Close;
+    return out;
+  }
+  if (std::all_of(line.begin(), line.end(), is_json_space)) {
+    out.action = first ? ControlLine::Action::Close : ControlLine::Action::Skip;
+    return out;
+  }
+  auto parsed = base::json::parse(line);
+  if (!parsed) {
+    // A browser's request, or any other stranger, gets nothing; a client
+    // that proved itself learns what was wrong and goes on.
+    out.action = first ? ControlLine::Action::Close : ControlLine::Action::Reply;
+    out.reply = failure("bad JSON: " + parsed.error().to_string(), Value());
+    return out;
+  }
+  if (first) {
+    const Value* token = parsed->is_object() ? parsed->find(platform::kControlTokenMember) : nullptr;
+    if (settings.token.empty() || !token || !token->is_string() ||
+        !base::constant_time_equal(settings.token, token->as_string())) {
+      out.action = ControlLine::Action::Close;
+      return out;
+    }
+  }
+  out.action = ControlLine::Action::Queue;
+  out.params = Value(Object{});
+  if (parsed->is_object()) {
+    if (const Value* id = parsed->find("id")) out.id = *id;
+    if (const Value* m = parsed->find("method"); m && m->is_string()) out.method = std::string(m->as_string());
+    if (const Value* p = parsed->find("params")) out.params = *p;
+  }
+  return out;
+}
+
+void take_control_requests(ControlQueue& queue, std::vector<ControlRequestPtr>& held) {
+  std::erase_if(held, [](const ControlRequestPtr& r) { return r->abandoned->load(); });
+  std::lock_guard lock(queue.mutex);
+  std::erase_if(queue.requests, [](const ControlRequestPtr& r) { return r->abandoned->load(); });
+  std::size_t room = held.size() >= kMaxHeldControlRequests ? 0 : kMaxHeldControlRequests - held.size();
+  while (room > 0 && !queue.requests.empty()) {
+    held.push_back(std::move(queue.requests.front()));
+    queue.requests.pop_front();
+    --room;
+  }
+}
+
+void serve_control_connection(int fd, ControlQueue& queue, UiContextSlot& slot, const ControlSettings& settings,
+                              const std::atomic<bool>* stop) {
+  Fd owner{fd};
+  if (settings.timeout <= std::chrono::nanoseconds::zero()) return;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+
+  LineReader reader{fd, {}, false};
+  std::string line;
+  bool first = true;
+  while (reader.next(line, settings.max_line + 1, settings, stop)) {
+    std::string_view text = line;
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    ControlLine got = read_control_line(text, first, settings);
+    switch (got.action) {
+      case ControlLine::Action::Skip: continue;
+      case ControlLine::Action::Close: return;
+      case ControlLine::Action::Reply:
+        if (!write_line(fd, got.reply, settings, stop)) return;
+        continue;
+      case ControlLine::Action::ReplyClose: (void)write_line(fd, got.reply, settings, stop); return;
+      case ControlLine::Action::Queue: break;
+    }
+    first = false;
+
+    auto request = std::make_unique<ControlRequest>();
+    auto answer = request->reply.get_future();
+    auto abandoned = request->abandoned;
+    request->method = std::move(got.method);
+    request->id = got.id;
+    request->params = std::move(got.params);
+    bool full = false;
+    {
+      std::lock_guard lock(queue.mutex);
+      std::erase_if(queue.requests, [](const ControlRequestPtr& r) { return r->abandoned->load(); });
+      full = queue.requests.size() >= kMaxQueuedControlRequests;
+      if (!full) queue.requests.push_back(std::move(request));
+    }
+    if (full) {
+      if (!write_line(fd, failure("control request queue is full", got.id), settings, stop)) return;
+      continue;
+    }
+    {
+      std::lock_guard lock(slot.mutex);
+      if (slot.request_repaint) slot.request_repaint();
+    }
+    const auto deadline = Clock::now() + settings.timeout;
+    bool ready = false;
+    while (!ready && Clock::now() < deadline && !(stop && stop->load())) {
+      const auto left = deadline - Clock::now();
+      ready = answer.wait_for(stop ? std::min<Clock::duration>(left, std::chrono::milliseconds(100)) : left) ==
+              std::future_status::ready;
+    }
+    Value reply;
+    if (ready) {
+      try {
+        ControlReply r = answer.get();
+        if (r.outcome) {
+          reply = Value(Object{{"id", r.id}, {"ok", true}, {"result", *r.outcome}});
+        } else {
+          reply = failure(r.outcome.error(), r.id);
+        }
+      } catch (const std::future_error&) {
+        ready = false;  // the UI dropped it unanswered
+      }
+    }
+    if (!ready) {
+      abandoned->store(true);
+      reply = failure("timed out waiting for the UI (is the window visible?)", got.id);
+    }
+    if (!write_line(fd, reply, settings, stop)) return;
+  }
+}
+
+// The listener's state, shared by the accept thread and the owner.
+struct ControlServer::State {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor{io};
+  std::shared_ptr<ControlQueue> queue;
+  std::shared_ptr<UiContextSlot> slot;
+  ControlSettings settings;
+  std::atomic<bool> stop{false};
+  std::uint16_t port = 0;
+  std::filesystem::path token_file;  // owner thread only
+
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Connection> connections;  // touched by the accept thread only
+  std::jthread accept_thread;
+
+  void spawn(int fd) {
+    // Finished threads are joined at once (they have ended) and dropped.
+    std::erase_if(connections, [](Connection& c) {
+      if (!c.done->load()) return false;
+      c.thread.join();
+      return true;
+    });
+    if (connections.size() >= kMaxControlConnections) {
+      ::close(fd);
+      return;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+      std::thread t([this, fd, done, queue = queue, slot = slot] {
+        base::set_current_thread_name("sketvane-control-conn");
+        serve_control_connection(fd, *queue, *slot, settings, &stop);
+        done->store(true);
+      });
+      connections.push_back({std::move(t), done});
+    } catch (const std::system_error& e) {
+      ::close(fd);
+      base::logger("sketvane::control_server")->error("control connection thread: {}", e.what());
+    }
+  }
+
+  void accept_loop() {
+    while (!stop.load()) {
+      boost::system::error_code ec;
+      asio::ip::tcp::socket socket(io);
+      acceptor.accept(socket, ec);
+      if (ec) {
+        if (stop.load()) break;
+        continue;
+      }
+      if (stop.load()) break;
+      spawn(socket.release());
+    }
+    for (auto& c : connections) c.thread.join();
+    connections.clear();
+  }
+};
+
+std::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::bind(std::string_view address,
+                                                                               std::uint16_t port,
+                                                                               std::shared_ptr<ControlQueue> queue,
+                                                                               std::shared_ptr<UiContextSlot> slot,
+                                                                               ControlSettings settings) {
+  auto state = std::make_shared<State>();
+  state->queue = std::move(queue);
+  state->slot = std::move(slot);
+  state->settings = std::move(settings);
+  boost::system::error_code ec;
+  const auto ip = asio::ip::make_address(std::string(address), ec);
+  if (ec) return std::unexpected(ec.message());
+  // Other machines never reach the commands behind it.
+  if (!ip.is_loopback()) return std::unexpected("not a loopback address: `" + std::string(address) + "`");
+  const asio::ip::tcp::endpoint endpoint(ip, port);
+  state->acceptor.open(endpoint.protocol(), ec);
+  if (!ec) state->acceptor.bind(endpoint, ec);
+  if (!ec) state->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return std::unexpected(ec.message());
+  state->port = state->acceptor.local_endpoint(ec).port();
+  return std::unique_ptr<ControlServer>(new ControlServer(std::move(state)));
+}
+
+std::expected<void, std::string> ControlServer::run() {
+  if (state_->accept_thread.joinable()) return {};
+  try {
+    state_->accept_thread = base::start_named_thread("sketvane-control", [s = state_.get()] { s->accept_loop(); });
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  return {};
+}
+
+std::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::start(std::string_view address,
+                                                                                std::uint16_t port,
+                                                                                std::shared_ptr<ControlQueue> queue,
+                                                                                std::shared_ptr<UiContextSlot> slot,
+                                                                                ControlSettings settings) {
+  auto server = bind(address, port, std::move(queue), std::move(slot), std::move(settings));
+  if (!server) return server;
+  if (auto r = (*server)->run(); !r) return std::unexpected(r.error());
+  return server;
+}
+
+std::uint16_t ControlServer::port() const noexcept { return state_->port; }
+
+void ControlServer::own_token_file(fs::path path) { state_->token_file = std::move(path); }
+
+ControlServer::~ControlServer() {
+  state_->stop.store(true);
+  // Wakes the blocking accept; the loop then joins its connections, which
+  // notice the stop within a poll slice.
+  ::shutdown(state_->acceptor.native_handle(), SHUT_RDWR);
+  if (state_->accept_thread.joinable()) state_->accept_thread.join();
+  boost::system::error_code ec;
+  state_->acceptor.close(ec);
+  if (!state_->token_file.empty()) {
+    std::error_code removed;
+    fs::remove(state_->token_file, removed);
+  }
+}
+
+}  // namespace sketvane::app

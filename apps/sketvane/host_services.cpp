@@ -1,0 +1,198 @@
+#include "sketvane/host_services.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/log.hpp"
+#include "base/thread.hpp"
+#include "platform/file_dialogs.hpp"
+#include "platform/system_settings.hpp"
+#include "sketvane/prefs.hpp"
+#include "sketvane/startup_threads.hpp"
+
+extern char** environ;
+
+namespace sketvane::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr GamepadButtons kLeftTriggerBit = 1u << 6;
+constexpr GamepadButtons kRightTriggerBit = 1u << 7;
+
+}  // namespace
+
+GamepadButtons combine_gamepads(std::span<const GamepadReading> readings) {
+  GamepadButtons mask = 0;
+  for (const auto& r : readings) {
+    GamepadButtons b = r.buttons & static_cast<GamepadButtons>(~(kLeftTriggerBit | kRightTriggerBit));
+    if (r.left_trigger > 0.5) b |= kLeftTriggerBit;
+    if (r.right_trigger > 0.5) b |= kRightTriggerBit;
+    mask |= b;
+  }
+  return mask;
+}
+
+std::optional<ClipboardImage> checked_clipboard_image(std::uint64_t width, std::uint64_t height,
+                                                      std::vector<std::uint8_t> pixels) {
+  constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
+  if (width == 0 || height == 0 || width > kMax32 || height > kMax32) return std::nullopt;
+  // Both fit in 32 bits, so the product fits in 64.
+  if (width * height > kMaxClipboardPixels) return std::nullopt;
+  if (pixels.size() != width * height * 4) return std::nullopt;
+  return ClipboardImage{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), std::move(pixels)};
+}
+
+bool is_openable_url(std::string_view url) {
+  auto starts = [&](std::string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      char c = url[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != scheme[i]) return false;
+    }
+    return true;
+  };
+  if (!(starts("http://") || starts("https://") || starts("mailto:"))) return false;
+  for (unsigned char c : url) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+std::expected<void, std::string> spawn_and_reap(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int err = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (err != 0) return std::unexpected(std::string(std::strerror(err)));
+  try {
+    base::start_named_thread("sketvane-reveal", [pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // Not waiting leaves a finished child behind until the program ends;
+    // nothing else is lost.
+  }
+  return {};
+}
+
+std::expected<AppServices, std::string> AppServices::load(const platform::Environment& env, SecretCodec codec,
+                                                          std::shared_ptr<RecoverySlot> recovery) {
+  auto folder = app_data_dir(env);
+  std::optional<engine::Prefs> prefs;
+  if (folder) prefs = load_prefs_from(*folder, codec);
+  auto languages = platform::read_system_languages(env);
+  if (!languages) {
+    base::logger("sketvane::services")->info("language: can't read the system languages: {}", "no locale is set");
+  }
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  // The environment may be a test's; the thread reads a copy of it.
+  if (auto started = start_animation_setting_job(flag, [env_copy = env] { return platform::read_animation_setting(env_copy); });
+      !started) {
+    return std::unexpected(started.error());
+  }
+  AppServices services(std::move(folder), std::move(prefs), std::move(languages), std::move(flag), std::move(codec),
+                       std::move(recovery));
+  // The desktop's own dialogs; the window layer adds the clipboard and the
+  // controllers.
+  const platform::FileDialogs dialogs;
+  services.desktop_.open_file_dialog = [dialogs](std::string_view title, std::span<const std::string> extensions) {
+    return dialogs.open_file(title, extensions);
+  };
+  services.desktop_.save_file_dialog = [dialogs](std::string_view title, std::string_view name,
+                                                 std::span<const std::string> extensions) {
+    return dialogs.save_file(title, name, extensions);
+  };
+  services.desktop_.pick_folder = [dialogs](std::string_view title) { return dialogs.pick_folder(title); };
+  return services;
+}
+
+std::optional<std::string> AppServices::open_file_dialog(std::string_view title,
+                                                         std::span<const std::string> extensions) const {
+  if (!desktop_.open_file_dialog) return std::nullopt;
+  return desktop_.open_file_dialog(title, extensions);
+}
+
+std::optional<std::string> AppServices::save_file_dialog(std::string_view title, std::string_view suggested_name,
+                                                         std::span<const std::string> extensions) const {
+  if (!desktop_.save_file_dialog) return std::nullopt;
+  return desktop_.save_file_dialog(title, suggested_name, extensions);
+}
+
+std::optional<std::string> AppServices::pick_folder(std::string_view title) const {
+  if (!desktop_.pick_folder) return std::nullopt;
+  return desktop_.pick_folder(title);
+}
+
+void AppServices::set_clipboard_text(std::string_view text) const {
+  if (desktop_.set_clipboard_text) desktop_.set_clipboard_text(text);
+}
+
+std::optional<std::string> AppServices::clipboard_text() const {
+  if (!desktop_.clipboard_text) return std::nullopt;
+  return desktop_.clipboard_text();
+}
+
+void AppServices::set_clipboard_image(std::uint32_t width, std::uint32_t height,
+                                      std::vector<std::uint8_t> pixels) const {
+  if (!desktop_.set_clipboard_image) return;
+  auto image = checked_clipboard_image(width, height, std::move(pixels));
+  if (image) desktop_.set_clipboard_image(*image);
+}
+
+std::optional<ClipboardImage> AppServices::clipboard_image() const {
+  if (!desktop_.clipboard_image) return std::nullopt;
+  auto raw = desktop_.clipboard_image();
+  if (!raw) return std::nullopt;
+  return checked_clipboard_image(raw->width, raw->height, std::move(raw->pixels));
+}
+
+GamepadButtons AppServices::gamepad_buttons() const {
+  if (!desktop_.gamepads) return 0;
+  const auto readings = desktop_.gamepads();
+  return combine_gamepads(readings);
+}
+
+void AppServices::write_recovery(engine::Engine& engine) const {
+  std::lock_guard lock(recovery_slot_->mutex);
+  if (recovery_slot_->write) recovery_slot_->write(engine);
+}
+
+void save_prefs_to_data_folder(const engine::Prefs& prefs, const platform::Environment& env,
+                               const SecretCodec& codec) {
+  if (auto folder = app_data_dir(env)) (void)save_prefs(*folder, prefs, codec);
+}
+
+void AppServices::save_prefs(const engine::Prefs& prefs) const {
+  if (!data_folder_) return;
+  (void)app::save_prefs(*data_folder_, prefs, codec_);
+}
+
+std::expected<void, std::string> AppServices::open_url(std::string_view url) const {
+  if (!is_openable_url(url)) return std::unexpected("not a web address: `" + std::string(url.substr(0, 200)) + "`");
+  return spawn_and_reap("xdg-open", {std::string(url)});
+}
+
+void AppServices::show_in_folder(const fs::path& path) const {
+  // The desktop's opener shows the folder that holds the file; the path is
+  // one argument, whatever it holds.
+  // Absolute, so that no name is read as an option.
+  std::error_code ec;
+  fs::path folder = fs::absolute(path, ec);
+  if (ec) folder = path;
+  folder = folder.parent_path();
+  if (auto r = spawn_and_reap("xdg-open", {folder.string()}); !r) {
+    base::logger("sketvane::services")->warn("show in folder: {}: {}", path.string(), r.error());
+  }
+}
+
+}  // namespace sketvane::app

@@ -1,0 +1,59 @@
+#include "sketvane/startup.hpp"
+
+#include <charconv>
+#include <fmt/core.h>
+
+#include "base/log.hpp"
+#include "platform/control_token.hpp"
+
+namespace sketvane::app {
+
+namespace {
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> control_port(std::span<const std::string_view> args, const platform::Environment& env) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "--control") return parse_port(args[i + 1]);
+  }
+  if (auto v = env.variable("SKETVANE_CONTROL_PORT")) return parse_port(*v);
+  return std::nullopt;
+}
+
+std::unique_ptr<ControlServer> start_control_listener(std::uint16_t port, std::shared_ptr<ControlQueue> queue,
+                                                      std::shared_ptr<UiContextSlot> slot,
+                                                      const platform::Environment& env, std::FILE* err) {
+  auto fail = [&](const std::string& error) -> std::unique_ptr<ControlServer> {
+    base::logger("sketvane::control_server")
+        ->error("control server: can't bind 127.0.0.1:{}: {} (another app may own it; pick another port)", port,
+                error);
+    fmt::print(err, "tallowbay UI control server failed to bind port {}: {}\n", port, error);
+    return nullptr;
+  };
+  auto token = platform::make_control_token();
+  if (!token) return fail(token.error());
+  auto server = ControlServer::bind("127.0.0.1", port, std::move(queue), std::move(slot),
+                                    ControlSettings{.timeout = kControlTimeout, .max_line = kMaxControlLine, .token = *token});
+  if (!server) return fail(server.error());
+  // Without the token file no client could ever connect: no server then.
+  auto path = platform::control_token_path(port, env);
+  if (!path) return fail("no folder for the control token");
+  if (auto w = platform::write_control_token(*path, *token); !w) return fail(w.error());
+  (*server)->own_token_file(std::move(*path));
+  fmt::print(err, "tallowbay UI control server listening on 127.0.0.1:{}\n", port);
+  if (auto r = (*server)->run(); !r) {
+    // The listener and the token file go with the server.
+    base::logger("sketvane::control_server")->error("control server thread: {}", r.error());
+    return nullptr;
+  }
+  return std::move(*server);
+}
+
+}  // namespace sketvane::app

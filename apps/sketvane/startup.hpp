@@ -1,0 +1,31 @@
+#pragma once
+
+// The start-up steps of the editor that run before its window loop: the
+// control port and the control server with its token.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/folders.hpp"
+#include "sketvane/control_server.hpp"
+
+namespace sketvane::app {
+
+// The port from "--control" and a port among the arguments, else from
+// SKETVANE_CONTROL_PORT; none when neither gives a number from 1 to 65535.
+std::optional<std::uint16_t> control_port(std::span<const std::string_view> args, const platform::Environment& env);
+
+// Binds 127.0.0.1 on the port, writes the token file beside the user's
+// runtime files and starts the server. Says on `err` whether it listens:
+// "tallowbay UI control server listening on 127.0.0.1:<port>" or
+// "tallowbay UI control server failed to bind port <port>: <error>"; on
+// failure the editor goes on without a control server (none).
+std::unique_ptr<ControlServer> start_control_listener(std::uint16_t port, std::shared_ptr<ControlQueue> queue,
+                                                      std::shared_ptr<UiContextSlot> slot,
+                                                      const platform::Environment& env, std::FILE* err);
+
+}  // namespace sketvane::app

@@ -1,0 +1,138 @@
+// Saving and opening a large document file: 100,000 layers and 100 images,
+// built in memory and read back from memory (no disk).
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench_documents.hpp"
+#include "doc/tree/document_json.hpp"
+#include "doc/tree/normalize.hpp"
+#include "format/archive.hpp"
+#include "format/container.hpp"
+#include "format/envelope.hpp"
+#include "format/image_store.hpp"
+
+namespace {
+
+using namespace sketvane;
+
+void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void put_chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+  put_be32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  put_be32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+// A real 64 x 64 RGB PNG of noise, about 12 KiB.
+std::vector<std::uint8_t> noise_png(std::uint32_t seed) {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<std::uint8_t> header;
+  put_be32(header, 64);
+  put_be32(header, 64);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  put_chunk(out, "IHDR", header);
+  std::vector<std::uint8_t> raw;
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (int y = 0; y < 64; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < 64 * 3; ++x) {
+      state = state * 1664525u + 1013904223u;
+      raw.push_back(static_cast<std::uint8_t>(state >> 24));
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> packed(size);
+  compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  put_chunk(out, "IDAT", packed);
+  put_chunk(out, "IEND", {});
+  return out;
+}
+
+const doc::Document& large_document() {
+  static const doc::Document d = [] {
+    doc::Document out("Large");
+    bench::add_frames_of_rectangles(out, 100'000);
+    for (std::uint32_t i = 0; i < 100; ++i) (void)format::add_image(out, noise_png(i));
+    return out;
+  }();
+  return d;
+}
+
+void report(benchmark::State& state, std::size_t archive_size) {
+  const doc::Document& d = large_document();
+  std::size_t image_bytes = 0;
+  for (const auto& [hash, image] : d.images) image_bytes += image.bytes->size();
+  const std::size_t text_bytes = format::document_text(d)->size();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (text_bytes + image_bytes)));
+  state.counters["archive_MB"] = static_cast<double>(archive_size) / 1e6;
+  state.counters["text_MB"] = static_cast<double>(text_bytes) / 1e6;
+  state.counters["images_MB"] = static_cast<double>(image_bytes) / 1e6;
+}
+
+void BM_SaveDocumentFile(benchmark::State& state) {
+  const doc::Document& d = large_document();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto bytes = format::write_document_file(d, {}, {}, {});
+    if (!bytes) state.SkipWithError(bytes.error().text().c_str());
+    size = bytes->size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  report(state, size);
+}
+BENCHMARK(BM_SaveDocumentFile)->Unit(benchmark::kMillisecond);
+
+void BM_OpenDocumentFile(benchmark::State& state) {
+  const auto bytes = format::write_document_file(large_document(), {}, {}, {}).value();
+  for (auto _ : state) {
+    auto opened = format::read_document_file(bytes);
+    if (!opened) state.SkipWithError(opened.error().text().c_str());
+    benchmark::DoNotOptimize(opened);
+  }
+  report(state, bytes.size());
+}
+BENCHMARK(BM_OpenDocumentFile)->Unit(benchmark::kMillisecond);
+
+// The plain reading of document.json beside the one the reader uses: UTF-8
+// checked first, the text parsed once for the envelope and again for the
+// document. The reader parses once and checks UTF-8 only after a failure.
+void BM_OpenDocumentTextTwoPasses(benchmark::State& state) {
+  const auto bytes = format::write_document_file(large_document(), {}, {}, {}).value();
+  for (auto _ : state) {
+    auto archive = format::ArchiveReader::open(bytes);
+    auto text = archive->read_entry(format::kDocumentEntry, format::kDocumentLimit);
+    const std::string_view view(reinterpret_cast<const char*>(text->data()), text->size());
+    if (!format::check_utf8(view) || !format::read_document_header(view)) state.SkipWithError("unreadable");
+    auto document = doc::deserialize_document(view);
+    if (!document) state.SkipWithError("unreadable");
+    benchmark::DoNotOptimize(doc::validate_tree(*document));
+  }
+  report(state, bytes.size());
+}
+BENCHMARK(BM_OpenDocumentTextTwoPasses)->Unit(benchmark::kMillisecond);
+
+// The same text through the reader's one pass.
+void BM_OpenDocumentTextOnePass(benchmark::State& state) {
+  const auto bytes = format::write_document_file(large_document(), {}, {}, {}).value();
+  for (auto _ : state) {
+    auto archive = format::ArchiveReader::open(bytes);
+    auto text = archive->read_entry(format::kDocumentEntry, format::kDocumentLimit);
+    const std::string_view view(reinterpret_cast<const char*>(text->data()), text->size());
+    auto prepared = format::prepare_document(view);
+    if (!prepared) state.SkipWithError("unreadable");
+    benchmark::DoNotOptimize(prepared);
+  }
+  report(state, bytes.size());
+}
+BENCHMARK(BM_OpenDocumentTextOnePass)->Unit(benchmark::kMillisecond);
+
+}  // namespace

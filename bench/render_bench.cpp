@@ -1,0 +1,95 @@
+// Rendering a 1440 × 900 view of a page of a large synthetic document.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "doc/tree/document_generator.hpp"
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
+#include "render/render.hpp"
+
+namespace {
+
+using namespace sketvane;
+
+// 10^4 plain layers on one page: few rich fields, as in large real files.
+const doc::Document& big_document() {
+  static const doc::Document document = [] {
+    doc::GeneratorOptions options;
+    options.seed = 7;
+    options.layers = 10000;
+    options.pages = 1;
+    options.richness = 0.1;
+    options.text = false;
+    options.images = false;
+    return doc::DocumentGenerator(options).document();
+  }();
+  return document;
+}
+
+// 10^4 layers laid out in a 100 × 100 grid over the view, every one drawn:
+// rectangles (some rounded), ellipses and stars with solid, gradient and
+// stroke paints.
+const doc::Document& grid_document() {
+  static const doc::Document document = [] {
+    doc::Document d("Grid");
+    const doc::NodeId page = d.pages.front();
+    for (int i = 0; i < 10000; ++i) {
+      const int col = i % 100;
+      const int row = i / 100;
+      const doc::NodeType type = i % 3 == 0   ? doc::NodeType::Ellipse
+                                 : i % 7 == 0 ? doc::NodeType::Star
+                                              : doc::NodeType::Rectangle;
+      doc::NodeKind kind = doc::NodeKind::of_type(type);
+      if (auto* star = std::get_if<doc::NodeKind::Star>(&kind.value)) star->count = 5;
+      auto id = doc::insert_new_node(d, page, std::move(kind), "n", col * 14.4 + 1, row * 9.0 + 1, 12, 7);
+      if (!id) continue;
+      doc::Node& n = **d.node_mut(*id);
+      n.fills = {doc::solid_paint({float(col) / 100, float(row) / 100, 0.5f, 1})};
+      if (i % 5 == 0) {
+        doc::Gradient g;
+        g.from = {0, 0.5};
+        g.to = {1, 0.5};
+        g.stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
+        doc::Paint p;
+        p.kind = g;
+        n.fills = {p};
+      }
+      if (i % 4 == 0) n.corners.radii = {3, 3, 3, 3};
+      if (i % 2 == 0) {
+        n.strokes = {doc::solid_paint({0, 0, 0, 1})};
+        n.stroke.mut().weight = 1;
+      } else {
+        n.strokes = {};
+      }
+    }
+    return d;
+  }();
+  return document;
+}
+
+// The generated document's page through the 1440 × 900 view at its top-left
+// corner, zoom 1: most layers are culled or clipped away.
+void BM_RenderGeneratedPage(benchmark::State& state) {
+  const doc::Document& document = big_document();
+  const doc::NodeId ids[] = {document.pages.front()};
+  for (auto _ : state) {
+    auto picture = render::render_pixmap(document, ids, {0, 0, 1440, 900}, 1, 0);
+    benchmark::DoNotOptimize(picture);
+  }
+  state.counters["layers"] = static_cast<double>(document.nodes().size());
+}
+BENCHMARK(BM_RenderGeneratedPage)->Unit(benchmark::kMillisecond);
+
+void BM_RenderGridPage(benchmark::State& state) {
+  const doc::Document& document = grid_document();
+  const doc::NodeId ids[] = {document.pages.front()};
+  for (auto _ : state) {
+    auto picture = render::render_pixmap(document, ids, {0, 0, 1440, 900}, 1, 0);
+    benchmark::DoNotOptimize(picture);
+  }
+  state.counters["layers"] = static_cast<double>(document.nodes().size());
+}
+BENCHMARK(BM_RenderGridPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

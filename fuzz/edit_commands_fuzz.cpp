@@ -1,0 +1,121 @@
+// The clipboard, delete, selection and structure commands (groups, frames,
+// sections, masks, auto layout, nudges), the paint, effect, grid and export
+// lists, renames and find and replace, driven by scripts from
+// agents and plugins: a JSON array of [command, arguments] steps, run
+// through the dispatcher on a small document with two pages, a frame, a
+// group, a component and an instance. After every step the tree must still
+// hold together, every transform must be finite, every pasted instance must
+// name an existing main component, and the selection must lie on the current
+// page.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/json/reader.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "fuzz_check.hpp"
+
+namespace json = sketvane::base::json;
+namespace doc = sketvane::doc;
+namespace engine = sketvane::engine;
+
+namespace {
+
+// The kind of an instance of the main component.
+doc::NodeKind instance_of(doc::NodeId main) {
+  doc::NodeKind::Instance instance;
+  instance.component = main;
+  return doc::NodeKind{std::move(instance)};
+}
+
+// Scripts longer than this are cut: every step costs a document walk.
+constexpr std::size_t kMaxSteps = 48;
+
+doc::Document script_document() {
+  using doc::NodeKind;
+  using doc::NodeType;
+  doc::Document d("Fuzz");
+  auto add = [&](doc::NodeId parent, NodeKind kind, double x, double y, double w, double h) {
+    return doc::insert_new_node(d, parent, std::move(kind), "L", x, y, w, h).value_or(0);
+  };
+  const doc::NodeId frame = add(1, NodeKind::of_type(NodeType::Frame), 0, 0, 100, 100);
+  add(frame, NodeKind::of_type(NodeType::Rectangle), 10, 10, 20, 20);
+  const doc::NodeId group = add(frame, NodeKind::of_type(NodeType::Group), 40, 40, 30, 30);
+  add(group, NodeKind::of_type(NodeType::Ellipse), 0, 0, 10, 10);
+  const doc::NodeId main = add(1, NodeKind::of_type(NodeType::Component), 200, 0, 50, 50);
+  add(main, NodeKind::of_type(NodeType::Text), 0, 0, 20, 10);
+  add(1, instance_of(main), 300, 0, 50, 50);
+  add(1, NodeKind::of_type(NodeType::Section), 0, 300, 80, 80);
+  const doc::NodeId page = doc::add_page(d, "Two").value_or(0);
+  add(page, NodeKind::of_type(NodeType::Line), 0, 0, 40, 0);
+  d.changed.clear();
+  return d;
+}
+
+void check_document(const engine::Engine& e) {
+  const engine::OpenDoc* tab = e.active_tab();
+  if (!tab) return;
+  const doc::Document& d = *tab->document;
+  for (const auto& [id, ref] : d.nodes()) {
+    const doc::Node& n = *ref;
+    SKETVANE_FUZZ_CHECK(n.id == id);
+    SKETVANE_FUZZ_CHECK(n.transform.is_finite());
+    SKETVANE_FUZZ_CHECK(std::isfinite(n.width) && std::isfinite(n.height));
+    if (n.parent) {
+      const doc::Node* p = d.node(*n.parent);
+      SKETVANE_FUZZ_CHECK(p != nullptr);
+      SKETVANE_FUZZ_CHECK(std::count(p->children.begin(), p->children.end(), id) == 1);
+    }
+    for (doc::NodeId child : n.children) {
+      const doc::Node* c = d.node(child);
+      SKETVANE_FUZZ_CHECK(c != nullptr && c->parent == id);
+    }
+  }
+  for (doc::NodeId id : tab->selection) SKETVANE_FUZZ_CHECK(doc::page_of(d, id) == tab->page);
+}
+
+// A pasted instance names a main component that exists.
+void check_pasted(const engine::Engine& e, const json::Value& result) {
+  const engine::OpenDoc* tab = e.active_tab();
+  const json::Value* ids = result.find("ids");
+  if (!tab || !ids || !ids->is_array()) return;
+  const doc::Document& d = *tab->document;
+  for (const json::Value& root : ids->as_array()) {
+    for (doc::NodeId id : doc::subtree_ids(d, root.as_u64())) {
+      const doc::Node* n = d.node(id);
+      const auto* inst = n ? n->as<doc::NodeKind::Instance>() : nullptr;
+      if (!inst) continue;
+      const doc::Node* main = d.node(inst->component);
+      SKETVANE_FUZZ_CHECK(main != nullptr && main->is(doc::NodeType::Component));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto script = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!script || !script->is_array()) return 0;
+  engine::Engine e;
+  engine::add_tab(e, engine::open_document(script_document()));
+  std::size_t steps = 0;
+  for (const json::Value& step : script->as_array()) {
+    if (++steps > kMaxSteps) break;
+    if (!step.is_array() || step.as_array().size() != 2 || !step.as_array()[0].is_string()) continue;
+    const std::string id(step.as_array()[0].as_string());
+    // Only the commands this target is about.
+    if (!id.starts_with("edit.") && !id.starts_with("select.") && !id.starts_with("object.") &&
+        !id.starts_with("layout.") && !id.starts_with("transform.nudge"))
+      continue;
+    auto r = engine::execute_command(e, id, step.as_array()[1]);
+    check_document(e);
+    if (r && id.starts_with("edit.paste")) check_pasted(e, *r);
+  }
+  return 0;
+}

@@ -1,0 +1,58 @@
+// What a team server sends back, and the texts that name servers and
+// sessions. The first byte picks the reader:
+// - 0: a library answer in its wire form; a decoded answer encodes to the
+//   same bytes, and its text in a message stays short whatever it holds;
+// - 1: a join code, an invite link, a server address and its comparison key.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "collab_net/library_answer_wire.hpp"
+#include "collab_net/server_channel.hpp"
+#include "engine/collab_ops.hpp"
+#include "engine/join_codes.hpp"
+#include "engine/library_texts.hpp"
+#include "fuzz_check.hpp"
+
+namespace engine = sketvane::engine;
+namespace net = sketvane::collab_net;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::span<const std::uint8_t> rest(data + 1, size - 1);
+  if (data[0] % 2 == 0) {
+    auto answer = net::decode_library_answer(rest);
+    if (!answer) return 0;
+    std::vector<std::uint8_t> again;
+    net::encode_library_answer(*answer, again);
+    SKETVANE_FUZZ_CHECK(again.size() <= rest.size());
+    auto back = net::decode_library_answer(again);
+    SKETVANE_FUZZ_CHECK(back.has_value() && *back == *answer);
+    // The shortest form is written: re-reading the written bytes changes
+    // nothing, and a message never quotes megabytes of answer.
+    SKETVANE_FUZZ_CHECK(engine::unexpected_answer_message(*answer).size() < 64 * 1024);
+    return 0;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
+  if (auto code = engine::normalize_join_code(text)) {
+    SKETVANE_FUZZ_CHECK(!code->empty() && code->size() <= text.size());
+    auto again = engine::normalize_join_code(*code);
+    SKETVANE_FUZZ_CHECK(again.has_value() && *again == *code);
+  }
+  if (auto parsed = engine::parse_join_code(text)) {
+    if (auto* local = std::get_if<engine::LocalInvite>(&*parsed)) {
+      auto round = engine::parse_join_code(engine::invite_code_text(*local));
+      SKETVANE_FUZZ_CHECK(round.has_value() && std::get<engine::LocalInvite>(*round) == *local);
+    }
+  }
+  if (auto invite = engine::parse_invite_query(text)) SKETVANE_FUZZ_CHECK(invite->port != 0);
+  const std::string key = engine::server_address_key(text);
+  SKETVANE_FUZZ_CHECK(key.size() <= text.size());
+  (void)net::parse_server_endpoint(text);
+  (void)engine::share_record_for_link(text);
+  return 0;
+}

@@ -1,0 +1,65 @@
+#include "collab_net/library_answer_wire.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace sketvane::collab_net {
+namespace {
+
+using engine::LibraryServerAnswer;
+
+TEST(LibraryAnswerWire, EveryVariantRoundTrips) {
+  const std::vector<LibraryServerAnswer> answers = {
+      {LibraryServerAnswer::Ready{.access = engine::LinkAccess::View}},
+      {LibraryServerAnswer::Library{.version = 300, .archive = {0, 1, 255}}},
+      {LibraryServerAnswer::Unchanged{.version = ~0ull}},
+      {LibraryServerAnswer::Empty{}},
+      {LibraryServerAnswer::Published{.version = 0}},
+      {LibraryServerAnswer::Usage{
+          .files = {{.usage = {.file = "f\u00e9", .components = {{42, 3}, {1ull << 40, ~0u}}}, .updated = 5},
+                    {.usage = {.file = "", .components = {}}, .updated = 0}}}},
+      {LibraryServerAnswer::Failed{.reason = "no \"such\" file"}},
+  };
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    std::vector<std::uint8_t> bytes;
+    encode_library_answer(answers[i], bytes);
+    EXPECT_EQ(bytes[0], i);
+    auto back = decode_library_answer(bytes);
+    ASSERT_TRUE(back.has_value()) << i << ": " << back.error();
+    EXPECT_EQ(*back, answers[i]) << i;
+  }
+  std::vector<std::uint8_t> bytes;
+  encode_library_answer({LibraryServerAnswer::Unchanged{.version = 300}}, bytes);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{2, 0xAC, 0x02}));
+}
+
+TEST(LibraryAnswerWire, BadBytesAreRefusedWithoutAllocatingFromThem) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{}, "the answer ends inside a number"},
+      {{7}, "a library answer of kind 7 is not one"},
+      {{0, 2}, "an access of 2 is not one"},
+      {{3, 0}, "the answer has bytes after its end"},
+      {{1, 1, 5, 1, 2}, "a length in the answer runs past its end"},
+      // A count of 2^63 files in a few bytes.
+      {{5, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, "a length in the answer runs past its end"},
+      {{2, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02}, "a number in the answer is too large"},
+      {{2, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, "a number in the answer is too large"},
+      {{0x80, 0x80, 0x80, 0x80, 0x10}, "a number in the answer is too large"},
+      {{6, 1, 0xff}, "a text in the answer is not UTF-8"},
+      {{6, 3, 'a'}, "a length in the answer runs past its end"},
+      {{5, 1, 0, 1, 42, 0x80}, "the answer ends inside a number"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto r = decode_library_answer(cases[i].bytes);
+    ASSERT_FALSE(r.has_value()) << i;
+    EXPECT_EQ(r.error(), cases[i].error) << i;
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::collab_net

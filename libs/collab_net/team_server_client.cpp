@@ -1,0 +1,104 @@
+#include "collab_net/team_server_client.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "base/overloaded.hpp"
+#include "base/thread.hpp"
+
+namespace sketvane::collab_net {
+
+namespace {
+constexpr std::string_view kSomethingElse = "the server answered something else";
+}
+
+std::string request_address(const engine::ServerRequest& request) {
+  using R = engine::ServerRequest;
+  return std::visit(base::Overloaded{
+                        [](const R::PluginDirectory& r) { return r.server; },
+                        [](const R::Library& r) { return r.link; },
+                        [](const R::PublishLibrary& r) { return r.server; },
+                        [](const R::OnlineFile& r) { return r.server; },
+                        [](const R::OnlineFileValue& r) { return r.server; },
+                    },
+                    request.value);
+}
+
+engine::ServerReply run_server_request(const engine::ServerRequest& request, const WireCodec& codec,
+                                       const ChannelSettings& settings) {
+  if (!codec.encode || !codec.decode)
+    return std::unexpected(std::string("this program can't talk to team servers"));
+  auto endpoint = parse_server_endpoint(request_address(request));
+  if (!endpoint) return std::unexpected(std::move(endpoint.error()));
+  auto message = codec.encode(request);
+  if (!message) return std::unexpected(std::move(message.error()));
+  auto answer = exchange(*endpoint, *message, settings);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return codec.decode(request, *answer);
+}
+
+TeamServerClient::TeamServerClient(WireCodec codec, ChannelSettings settings)
+    : codec_(std::move(codec)), settings_(settings) {}
+
+TeamServerClient::~TeamServerClient() {
+  std::lock_guard lock(workers_mutex_);
+  workers_.clear();  // joins
+}
+
+void TeamServerClient::start(std::string name, std::function<void()> work) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard lock(workers_mutex_);
+  std::erase_if(workers_, [](const Worker& w) { return w.done->load(); });
+  workers_.push_back(Worker{
+      .thread = base::start_named_thread(std::move(name),
+                                         [work = std::move(work), done] {
+                                           work();
+                                           done->store(true);
+                                         }),
+      .done = done,
+  });
+}
+
+engine::ServerReply TeamServerClient::run_request(engine::ServerRequest request) {
+  return run_server_request(request, codec_, settings_);
+}
+
+bool TeamServerClient::spawn_request(std::uint64_t job_id, engine::ServerRequest request) {
+  start("server-request", [shared = shared_, codec = codec_, settings = settings_, job_id,
+                           request = std::move(request)] {
+    engine::ServerReply reply = run_server_request(request, codec, settings);
+    std::lock_guard lock(shared->mutex);
+    shared->results.emplace_back(engine::RequestFinished{job_id, std::move(reply)});
+  });
+  return true;
+}
+
+void TeamServerClient::fetch_team_libraries(std::vector<engine::LibraryFetchJob> libraries) {
+  if (shared_->fetching.exchange(true)) return;
+  start("library-fetch", [shared = shared_, codec = codec_, settings = settings_,
+                          libraries = std::move(libraries)] {
+    for (const engine::LibraryFetchJob& job : libraries) {
+      engine::ServerRequest request{engine::ServerRequest::Library{
+          .link = job.link,
+          .operation = engine::LibraryFetch{.known_version = job.known_version, .local_state = job.local_state}}};
+      engine::ServerReply reply = run_server_request(request, codec, settings);
+      engine::LibraryFetched fetched{.link = job.link, .reply = std::unexpected(std::string(kSomethingElse))};
+      if (!reply) {
+        fetched.reply = std::unexpected(std::move(reply.error()));
+      } else if (auto* library = std::get_if<engine::ServerAnswer::Library>(&reply->value)) {
+        fetched.reply = std::move(library->answer);
+      }
+      std::lock_guard lock(shared->mutex);
+      shared->results.emplace_back(std::move(fetched));
+    }
+    shared->fetching.store(false);
+  });
+}
+
+std::vector<engine::NetResult> TeamServerClient::take_results() {
+  std::lock_guard lock(shared_->mutex);
+  return std::exchange(shared_->results, {});
+}
+
+}  // namespace sketvane::collab_net

@@ -1,0 +1,70 @@
+#pragma once
+
+// The engine's network services for team servers: each request runs on a
+// "server-request" thread of its own and each background library fetch on a
+// "library-fetch" thread; their results wait in a queue that the engine
+// drains on its own thread.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collab_net/server_channel.hpp"
+#include "engine/server_request.hpp"
+
+namespace sketvane::collab_net {
+
+// How requests and answers are written on the wire.
+struct WireCodec {
+  std::function<std::expected<std::vector<std::uint8_t>, std::string>(const engine::ServerRequest&)> encode;
+  std::function<engine::ServerReply(const engine::ServerRequest&, std::span<const std::uint8_t>)> decode;
+};
+
+// The server address a request goes to: its link or server text.
+std::string request_address(const engine::ServerRequest& request);
+
+// One request, start to finish, on the calling thread.
+[[nodiscard]] engine::ServerReply run_server_request(const engine::ServerRequest& request, const WireCodec& codec,
+                                                     const ChannelSettings& settings);
+
+class TeamServerClient final : public engine::NetServices {
+ public:
+  TeamServerClient(WireCodec codec, ChannelSettings settings = {});
+  // Waits for the threads still running; each is bounded by the time-outs.
+  ~TeamServerClient() override;
+
+  engine::ServerReply run_request(engine::ServerRequest request) override;
+  bool spawn_request(std::uint64_t job_id, engine::ServerRequest request) override;
+  // Ignored while an earlier background fetch still runs.
+  void fetch_team_libraries(std::vector<engine::LibraryFetchJob> libraries) override;
+  // This object runs no live sessions.
+  void stop_session(engine::SessionId) override {}
+  std::vector<engine::NetResult> take_results() override;
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::vector<engine::NetResult> results;
+    std::atomic<bool> fetching{false};
+  };
+  struct Worker {
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  void start(std::string name, std::function<void()> work);
+
+  WireCodec codec_;
+  ChannelSettings settings_;
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  std::mutex workers_mutex_;
+  std::vector<Worker> workers_;
+};
+
+}  // namespace sketvane::collab_net

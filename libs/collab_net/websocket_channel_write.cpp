@@ -1,0 +1,15 @@
+#include "collab_net/websocket_channel_impl_p.hpp"
+
+namespace sketvane::collab_net {
+
+void WebSocketChannel::async_write(std::span<const std::uint8_t> message, Transport::IoDone done) {
+  impl_->socket.binary(true);
+  impl_->socket.async_write(boost::asio::buffer(message.data(), message.size()),
+                            impl_->bound(std::move(done)));
+}
+
+void WebSocketChannel::async_close(Transport::Done done) {
+  impl_->socket.async_close(boost::beast::websocket::close_code::normal, impl_->bound(std::move(done)));
+}
+
+}  // namespace sketvane::collab_net

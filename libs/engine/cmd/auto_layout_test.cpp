@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "doc/tree/tree.hpp"
+#include "engine/cmd/structure_test_fixture.hpp"
+#include "engine/command_table_test_support.hpp"
+#include "engine/engine.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using doc::NodeKind;
+using doc::NodeType;
+
+// Page 1 (id 1):
+//   2  frame "Row"    (0, 0) 400 x 100: 3 "A" at (250, 20), 4 "B" at (0, 20),
+//                     5 "C" at (120, 20), each 100 x 50
+//   6  frame "Col"    (500, 0) 100 x 400: 7, 8, 9 at (20, 0), (20, 120),
+//                     (20, 260), each 50 x 100
+//   10 frame "Square" (700, 0) 100 x 100: 11 at (0, 0) and 12 at (50, 50),
+//                     each 50 x 50
+//   13 frame "One"    (900, 0) 100 x 100: 14 at (10, 10) 20 x 20
+//   15 frame "Empty"  (1100, 0) 50 x 50
+//   16 "Loose1" (0, 500) and 17 "Loose2" (20, 500), each 10 x 10
+//   18 frame "Grid"   (0, 700) 300 x 200, a 2 x 2 grid without gaps or
+//                     padding: 19 and 20, each 50 x 50
+//   21 section "S"    (2000, 0) 100 x 100
+// The next new id is 22.
+doc::Document layout_document() {
+  doc::Document d("Layout");
+  auto add = [&](NodeId parent, NodeType type, std::string_view name, double x, double y, double w, double h) {
+    return doc::insert_new_node(d, parent, NodeKind::of_type(type), name, x, y, w, h).value_or(0);
+  };
+  const NodeId row = add(1, NodeType::Frame, "Row", 0, 0, 400, 100);
+  add(row, NodeType::Rectangle, "A", 250, 20, 100, 50);
+  add(row, NodeType::Rectangle, "B", 0, 20, 100, 50);
+  add(row, NodeType::Rectangle, "C", 120, 20, 100, 50);
+  const NodeId col = add(1, NodeType::Frame, "Col", 500, 0, 100, 400);
+  add(col, NodeType::Rectangle, "D", 20, 0, 50, 100);
+  add(col, NodeType::Rectangle, "E", 20, 120, 50, 100);
+  add(col, NodeType::Rectangle, "F", 20, 260, 50, 100);
+  const NodeId square = add(1, NodeType::Frame, "Square", 700, 0, 100, 100);
+  add(square, NodeType::Rectangle, "G", 0, 0, 50, 50);
+  add(square, NodeType::Rectangle, "H", 50, 50, 50, 50);
+  const NodeId one = add(1, NodeType::Frame, "One", 900, 0, 100, 100);
+  add(one, NodeType::Rectangle, "I", 10, 10, 20, 20);
+  add(1, NodeType::Frame, "Empty", 1100, 0, 50, 50);
+  add(1, NodeType::Rectangle, "Loose1", 0, 500, 10, 10);
+  add(1, NodeType::Rectangle, "Loose2", 20, 500, 10, 10);
+  const NodeId grid = add(1, NodeType::Frame, "Grid", 0, 700, 300, 200);
+  doc::AutoLayout layout;
+  layout.mode = doc::LayoutMode::Grid;
+  layout.gap = 0;
+  layout.cross_gap = 0;
+  layout.padding = {0, 0, 0, 0};
+  d.get_node_mut(grid)->layout = layout;
+  add(grid, NodeType::Rectangle, "J", 0, 0, 50, 50);
+  add(grid, NodeType::Rectangle, "K", 150, 0, 50, 50);
+  add(1, NodeType::Section, "S", 2000, 0, 100, 100);
+  d.changed.clear();
+  return d;
+}
+
+TEST(AutoLayoutCommands, Table) {
+  const auto cases = testing::load_command_cases("engine/auto_layout.cases");
+  ASSERT_GT(cases.size(), 25u);
+  for (const auto& c : cases) testing::run_command_case(c, testing::engine_with(layout_document()));
+}
+
+}  // namespace
+}  // namespace sketvane::engine

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/cmd/structure_test_fixture.hpp"
+#include "engine/command_table_test_support.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "engine/undo.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+// The kind of an instance of the main component.
+doc::NodeKind instance_of(doc::NodeId main) {
+  doc::NodeKind::Instance instance;
+  instance.component = main;
+  return doc::NodeKind{std::move(instance)};
+}
+
+using base::json::Array;
+using base::json::Object;
+using base::json::Value;
+using doc::NodeKind;
+using doc::NodeType;
+
+TEST(ClipboardCommands, Table) {
+  const auto cases = testing::load_command_cases("engine/clipboard.cases");
+  ASSERT_GT(cases.size(), 30u);
+  for (const auto& c : cases) testing::run_command_case(c, testing::structure_engine());
+}
+
+Value ids_arg(std::vector<NodeId> ids) {
+  Array a;
+  for (NodeId id : ids) a.push_back(Value(id));
+  return Value(Object{{"ids", Value(std::move(a))}});
+}
+
+CommandResult run(Engine& e, std::string_view id, Value args = Value(Object{})) {
+  return execute_command(e, id, args);
+}
+
+// The first pasted id of a paste result.
+NodeId pasted_id(const CommandResult& r) {
+  EXPECT_TRUE(r.has_value()) << r.error().to_string();
+  if (!r) return 0;
+  return r->find("ids")->as_array()[0].as_u64();
+}
+
+// Page 1 holds main component 2 (with a child rectangle 3), an instance 4 of
+// it, and frame 5 holding component 6 and its instance 7.
+doc::Document component_document() {
+  doc::Document d("Components");
+  auto add = [&](NodeId parent, NodeKind kind, double x) {
+    return doc::insert_new_node(d, parent, std::move(kind), "L", x, 0, 50, 50).value();
+  };
+  const NodeId main = add(1, NodeKind::of_type(NodeType::Component), 0);
+  add(main, NodeKind::of_type(NodeType::Rectangle), 0);
+  add(1, instance_of(main), 100);
+  const NodeId frame = add(1, NodeKind::of_type(NodeType::Frame), 200);
+  const NodeId inner = add(frame, NodeKind::of_type(NodeType::Component), 0);
+  add(frame, instance_of(inner), 0);
+  d.changed.clear();
+  return d;
+}
+
+const doc::Node& node(const Engine& e, NodeId id) {
+  const doc::Node* n = e.active_tab()->document->node(id);
+  EXPECT_NE(n, nullptr) << id;
+  static const doc::Node none;
+  return n ? *n : none;
+}
+
+NodeId component_of(const doc::Node& n) {
+  const auto* inst = n.as<NodeKind::Instance>();
+  return inst ? inst->component : 0;
+}
+
+TEST(ClipboardCommands, PastedInstancesFollowTheirMainComponent) {
+  Engine e = testing::engine_with(component_document());
+  // In the same file an instance keeps its main component.
+  ASSERT_TRUE(run(e, "edit.copy", ids_arg({4})).has_value());
+  const NodeId copy = pasted_id(run(e, "edit.paste"));
+  EXPECT_EQ(component_of(node(e, copy)), 2u);
+
+  // Copied together with its component, it follows the copy.
+  ASSERT_TRUE(run(e, "edit.copy", ids_arg({5})).has_value());
+  const NodeId frame = pasted_id(run(e, "edit.paste"));
+  const doc::Node& pasted = node(e, frame);
+  ASSERT_EQ(pasted.children.size(), 2u);
+  EXPECT_EQ(component_of(node(e, pasted.children[1])), pasted.children[0]);
+}
+
+// An instance whose main component is gone must not point at an id that no
+// layer has: it is pasted as a plain frame that keeps its content.
+TEST(ClipboardCommands, InstanceOfAMissingComponentIsDetached) {
+  Engine e = testing::engine_with(component_document());
+  ASSERT_TRUE(run(e, "edit.copy", ids_arg({4})).has_value());
+  ASSERT_TRUE(run(e, "edit.delete", ids_arg({2})).has_value());
+  const NodeId copy = pasted_id(run(e, "edit.paste"));
+  const doc::Node& n = node(e, copy);
+  EXPECT_EQ(n.type(), NodeType::Frame);
+  EXPECT_EQ(n.width, 50);
+  EXPECT_TRUE(n.clip);
+}
+
+// Two open documents: the structure document (active, second tab) and the
+// component document (first tab).
+Engine two_tabs(doc::Document first) {
+  Engine e = testing::engine_with(std::move(first));
+  add_tab(e, open_document(testing::structure_document()));
+  testing::set_test_view(*e.active_tab());
+  return e;
+}
+
+TEST(ClipboardCommands, PasteIntoAnotherFile) {
+  doc::Document source = component_document();
+  // An image paint on the loose instance's main component's child.
+  doc::ImageValue image{
+      .width = 1, .height = 1, .bytes = std::make_shared<const std::vector<std::uint8_t>>(3, 7)};
+  source.images.emplace("img-key", image);
+  doc::Paint paint;
+  paint.kind = doc::ImagePaint{.image = "img-key"};
+  source.get_node_mut(3)->fills = doc::SharedList<doc::Paint>{paint};
+  // Instance-swap choices: one of a component that comes along, one of a
+  // component that does not; a text property is left alone.
+  auto& defs = source.get_node_mut(2)->as<NodeKind::Component>()->props;
+  defs.emplace("Icon", doc::InstanceSwapProp{});
+  defs.emplace("Spare", doc::InstanceSwapProp{});
+  defs.emplace("Label", doc::TextProp{});
+  source.get_node_mut(4)->as<NodeKind::Instance>()->props = {
+      {"Icon", Value(2)}, {"Spare", Value("0:6")}, {"Label", Value("0:6")}};
+  source.changed.clear();
+  Engine e = two_tabs(std::move(source));
+
+  e.active = 0;
+  ASSERT_TRUE(run(e, "edit.copy", ids_arg({2, 4})).has_value());
+  e.active = 1;
+  const DocHandle before = e.active_tab()->document;
+  auto r = run(e, "edit.paste");
+  ASSERT_TRUE(r.has_value()) << r.error().to_string();
+  const auto& ids = r->find("ids")->as_array();
+  ASSERT_EQ(ids.size(), 2u);
+  const NodeId main = ids[0].as_u64();
+  const NodeId instance = ids[1].as_u64();
+  // The instance follows the component that came along in another entry,
+  // and the image came along with the layer that paints with it.
+  EXPECT_EQ(component_of(node(e, instance)), main);
+  const auto& props = node(e, instance).as<NodeKind::Instance>()->props;
+  EXPECT_EQ(props.size(), 2u);
+  EXPECT_EQ(props.at("Icon"), Value(main));
+  EXPECT_EQ(props.at("Label"), Value("0:6"));
+  EXPECT_EQ(e.active_tab()->document->images.count("img-key"), 1u);
+  EXPECT_EQ(e.active_tab()->document->images.at("img-key").bytes->size(), 3u);
+
+  // An instance copied without its local component is detached.
+  e.active = 0;
+  ASSERT_TRUE(run(e, "edit.copy", ids_arg({4})).has_value());
+  e.active = 1;
+  const NodeId alone = pasted_id(run(e, "edit.paste"));
+  EXPECT_EQ(node(e, alone).type(), NodeType::Frame);
+
+  // One undo step per paste, back to the document before.
+  ASSERT_TRUE(undo(e).has_value());
+  ASSERT_TRUE(undo(e).has_value());
+  EXPECT_TRUE(e.active_tab()->document.same_record(before) ||
+              *e.active_tab()->document->node(1) == *before->node(1));
+  EXPECT_EQ(e.active_tab()->document->node(instance), nullptr);
+}
+
+// Components that come from a library need the library import, which
+// pasting between files does not do yet: the paste says so and changes
+// nothing.
+TEST(ClipboardCommands, LibraryComponentsBetweenFilesAreRefused) {
+  doc::Document source("Source");
+  const NodeId store = doc::library_components_page(source).value();
+  const NodeId main =
+      doc::insert_new_node(source, store, NodeKind::of_type(NodeType::Component), "Lib", 0, 0, 10, 10)
+          .value();
+  const NodeId inst =
+      doc::insert_new_node(source, 1, instance_of(main), "I", 0, 0, 10, 10)
+          .value();
+  Engine e = two_tabs(std::move(source));
+  e.active = 0;
+  ASSERT_TRUE(run(e, "edit.copy", ids_arg({inst})).has_value());
+  e.active = 1;
+  const DocHandle before = e.active_tab()->document;
+  auto r = run(e, "edit.paste");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().to_string(),
+            "command `edit.paste` is not available right now: pasting instances of library components into "
+            "another file is not available yet");
+  EXPECT_TRUE(e.active_tab()->document.same_record(before));
+  EXPECT_TRUE(e.active_tab()->undo.empty());
+
+  // In its own file the same instance pastes as it is.
+  e.active = 0;
+  const NodeId again = pasted_id(run(e, "edit.paste"));
+  EXPECT_EQ(component_of(node(e, again)), main);
+}
+
+// The clipboard is a snapshot: later edits of the source don't reach it, and
+// a copy leaves the copied properties alone.
+TEST(ClipboardCommands, ClipboardIsASnapshot) {
+  Engine e = testing::structure_engine();
+  e.clipboard.copied_properties = Value(Object{{"opacity", 0.5}});
+  ASSERT_TRUE(run(e, "edit.copy", ids_arg({7})).has_value());
+  ASSERT_TRUE(run(e, "edit.delete", ids_arg({7})).has_value());
+  const NodeId first = pasted_id(run(e, "edit.paste"));
+  const NodeId second = pasted_id(run(e, "edit.paste"));
+  EXPECT_NE(first, second);
+  EXPECT_EQ(node(e, second).name, "Loose");
+  EXPECT_EQ(node(e, second).transform.e, 200);
+  ASSERT_TRUE(e.clipboard.copied_properties.has_value());
+  EXPECT_EQ(*e.clipboard.copied_properties, Value(Object{{"opacity", 0.5}}));
+  EXPECT_EQ(e.clipboard.entries.size(), 1u);
+  EXPECT_EQ(e.clipboard.source_tab, e.active_tab()->id);
+}
+
+// A parent squashed to nothing has no inverse: the paste is refused rather
+// than placing layers at coordinates that are not numbers.
+TEST(ClipboardCommands, ParentScaledToNothingIsRefused) {
+  doc::Document d = testing::structure_document();
+  d.get_node_mut(2)->transform.a = 0;
+  d.changed.clear();
+  Engine e = testing::engine_with(std::move(d));
+  ASSERT_TRUE(run(e, "edit.copy", ids_arg({7})).has_value());
+  const DocHandle before = e.active_tab()->document;
+  auto r = run(e, "edit.paste", Value(Object{{"parent", 2}}));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().to_string(), "can't paste into a layer that is scaled to nothing");
+  EXPECT_TRUE(e.active_tab()->document.same_record(before));
+}
+
+TEST(ClipboardCommands, WithoutADocument) {
+  Engine e;
+  for (std::string_view id : {"edit.paste", "edit.pasteOver", "edit.delete", "edit.copy"}) {
+    auto r = run(e, id, ids_arg({2}));
+    ASSERT_FALSE(r.has_value()) << id;
+    EXPECT_EQ(r.error().to_string(), "no open document") << id;
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::engine

@@ -1,0 +1,426 @@
+#include "format/archive.hpp"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "base/quote_input.hpp"
+
+namespace sketvane::format {
+namespace {
+
+constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
+constexpr std::uint32_t kCentralHeaderSignature = 0x02014b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint16_t kVersionNeeded = 20;  // deflate, no zip64
+constexpr std::uint16_t kVersionMadeBy = 20;  // MS-DOS host: no Unix mode bits
+constexpr std::uint16_t kDosTime = 0x0000;
+constexpr std::uint16_t kDosDate = 0x0021;    // 1980-01-01
+constexpr std::uint16_t kFlagUtf8Name = 0x0800;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflate = 8;
+constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;  // at and above this zip64 would be needed
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kDeflateChunk = 64 * 1024;
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::span<const std::uint8_t> as_bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+struct CentralRecord {
+  std::string name;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t compressed = 0;
+  std::uint32_t uncompressed = 0;
+  std::uint32_t offset = 0;
+};
+
+}  // namespace
+
+struct ArchiveWriter::State {
+  std::vector<std::uint8_t> out;
+  std::vector<CentralRecord> records;
+  std::unordered_set<std::string> names;
+  std::optional<FileError> failed;
+
+  // The entry being written.
+  bool open = false;
+  std::string name;
+  Compression compression = Compression::Stored;
+  std::size_t header_at = 0;
+  std::size_t data_at = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t uncompressed = 0;
+  z_stream z{};
+  bool z_ready = false;
+
+  ~State() { end_zlib(); }
+
+  void end_zlib() {
+    if (z_ready) deflateEnd(&z);
+    z_ready = false;
+  }
+
+  std::expected<void, FileError> fail(std::string message) {
+    end_zlib();
+    open = false;
+    failed = FileError::other(std::move(message));
+    return std::unexpected(*failed);
+  }
+
+  std::expected<void, FileError> check_usable() const {
+    if (failed) return std::unexpected(*failed);
+    return {};
+  }
+
+  // Runs the deflater over `in` (empty with Z_FINISH to end the stream),
+  // appending what comes out.
+  bool deflate_into(std::span<const std::uint8_t> in, int flush) {
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = 0;
+    std::size_t left = in.size();
+    for (;;) {
+      if (z.avail_in == 0 && left > 0) {
+        const auto step = static_cast<uInt>(std::min<std::size_t>(left, std::numeric_limits<uInt>::max()));
+        z.avail_in = step;
+        left -= step;
+      }
+      const std::size_t before = out.size();
+      out.resize(before + kDeflateChunk);
+      z.next_out = out.data() + before;
+      z.avail_out = static_cast<uInt>(kDeflateChunk);
+      const int step_flush = left > 0 ? Z_NO_FLUSH : flush;
+      const int rc = deflate(&z, step_flush);
+      out.resize(before + (kDeflateChunk - z.avail_out));
+      if (rc == Z_STREAM_ERROR) return false;
+      if (step_flush == Z_FINISH) {
+        if (rc == Z_STREAM_END) return true;
+        continue;
+      }
+      if (z.avail_in == 0 && left == 0 && z.avail_out != 0) return true;
+    }
+  }
+};
+
+ArchiveWriter::ArchiveWriter() : state_(std::make_unique<State>()) {}
+ArchiveWriter::~ArchiveWriter() = default;
+ArchiveWriter::ArchiveWriter(ArchiveWriter&&) noexcept = default;
+ArchiveWriter& ArchiveWriter::operator=(ArchiveWriter&&) noexcept = default;
+
+std::expected<void, FileError> ArchiveWriter::add_entry(std::string_view name, std::span<const std::uint8_t> bytes,
+                                                        Compression compression) {
+  if (auto r = begin_entry(name, compression); !r) return r;
+  if (auto r = write_entry(bytes); !r) return r;
+  return end_entry();
+}
+
+std::expected<void, FileError> ArchiveWriter::add_entry(std::string_view name, std::string_view bytes,
+                                                        Compression compression) {
+  return add_entry(name, as_bytes(bytes), compression);
+}
+
+std::expected<void, FileError> ArchiveWriter::begin_entry(std::string_view name, Compression compression) {
+  State& s = *state_;
+  if (auto r = s.check_usable(); !r) return r;
+  if (s.open) return s.fail(fmt::format("{}: entry {} is still being written", name, s.name));
+  if (name.empty() || name.size() > 0xFFFF || name.find('\0') != std::string_view::npos) {
+    return s.fail(fmt::format("invalid entry name `{}`", base::quote_input(name)));
+  }
+  if (s.names.contains(std::string(name))) return s.fail(fmt::format("{}: the archive already has this entry", name));
+  if (s.records.size() >= kMaxArchiveEntries) {
+    return s.fail(fmt::format("{}: an archive holds at most {} entries", name, kMaxArchiveEntries));
+  }
+  if (s.out.size() >= kMax32) return s.fail(fmt::format("{}: the archive reaches 4 GiB", name));
+
+  s.open = true;
+  s.name = std::string(name);
+  s.compression = compression;
+  s.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  s.uncompressed = 0;
+  s.header_at = s.out.size();
+  const std::uint16_t method = compression == Compression::Deflate ? kMethodDeflate : kMethodStored;
+  put32(s.out, kLocalHeaderSignature);
+  put16(s.out, kVersionNeeded);
+  put16(s.out, is_ascii(name) ? 0 : kFlagUtf8Name);
+  put16(s.out, method);
+  put16(s.out, kDosTime);
+  put16(s.out, kDosDate);
+  put32(s.out, 0);  // crc, sizes: set when the entry ends
+  put32(s.out, 0);
+  put32(s.out, 0);
+  put16(s.out, static_cast<std::uint16_t>(name.size()));
+  put16(s.out, 0);  // no extra field
+  s.out.insert(s.out.end(), name.begin(), name.end());
+  s.data_at = s.out.size();
+
+  if (compression == Compression::Deflate) {
+    s.z = z_stream{};
+    if (deflateInit2(&s.z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      return s.fail(fmt::format("{}: the deflater could not start", name));
+    }
+    s.z_ready = true;
+  }
+  return {};
+}
+
+std::expected<void, FileError> ArchiveWriter::write_entry(std::span<const std::uint8_t> bytes) {
+  State& s = *state_;
+  if (auto r = s.check_usable(); !r) return r;
+  if (!s.open) return s.fail("no archive entry is being written");
+  if (bytes.empty()) return {};
+  // crc32 takes at most uInt bytes at a time.
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t step = std::min<std::size_t>(bytes.size() - at, std::numeric_limits<uInt>::max());
+    s.crc = static_cast<std::uint32_t>(crc32(s.crc, bytes.data() + at, static_cast<uInt>(step)));
+    at += step;
+  }
+  s.uncompressed += bytes.size();
+  if (s.uncompressed >= kMax32) return s.fail(fmt::format("{}: the entry reaches 4 GiB", s.name));
+  if (s.compression == Compression::Stored) {
+    s.out.insert(s.out.end(), bytes.begin(), bytes.end());
+  } else if (!s.deflate_into(bytes, Z_NO_FLUSH)) {
+    return s.fail(fmt::format("{}: the deflater failed", s.name));
+  }
+  return {};
+}
+
+std::expected<void, FileError> ArchiveWriter::write_entry(std::string_view bytes) { return write_entry(as_bytes(bytes)); }
+
+std::expected<void, FileError> ArchiveWriter::end_entry() {
+  State& s = *state_;
+  if (auto r = s.check_usable(); !r) return r;
+  if (!s.open) return s.fail("no archive entry is being written");
+  if (s.compression == Compression::Deflate) {
+    if (!s.deflate_into({}, Z_FINISH)) return s.fail(fmt::format("{}: the deflater failed", s.name));
+    s.end_zlib();
+  }
+  const std::uint64_t compressed = s.out.size() - s.data_at;
+  if (compressed >= kMax32 || s.uncompressed >= kMax32) {
+    return s.fail(fmt::format("{}: the entry reaches 4 GiB", s.name));
+  }
+  if (s.header_at >= kMax32) return s.fail(fmt::format("{}: the archive reaches 4 GiB", s.name));
+  patch32(s.out, s.header_at + 14, s.crc);
+  patch32(s.out, s.header_at + 18, static_cast<std::uint32_t>(compressed));
+  patch32(s.out, s.header_at + 22, static_cast<std::uint32_t>(s.uncompressed));
+  s.records.push_back(CentralRecord{
+      .name = s.name,
+      .method = s.compression == Compression::Deflate ? kMethodDeflate : kMethodStored,
+      .crc = s.crc,
+      .compressed = static_cast<std::uint32_t>(compressed),
+      .uncompressed = static_cast<std::uint32_t>(s.uncompressed),
+      .offset = static_cast<std::uint32_t>(s.header_at),
+  });
+  s.names.insert(s.name);
+  s.open = false;
+  return {};
+}
+
+bool ArchiveWriter::has_entry(std::string_view name) const {
+  const State& s = *state_;
+  return s.names.contains(std::string(name)) || (s.open && s.name == name);
+}
+
+std::size_t ArchiveWriter::entry_count() const { return state_->records.size(); }
+
+std::expected<std::vector<std::uint8_t>, FileError> ArchiveWriter::finish() {
+  State& s = *state_;
+  if (auto r = s.check_usable(); !r) return std::unexpected(r.error());
+  if (s.open) {
+    const std::string name = s.name;
+    return std::unexpected(s.fail(fmt::format("{}: the entry was not ended", name)).error());
+  }
+  const std::uint64_t directory_at = s.out.size();
+  for (const CentralRecord& r : s.records) {
+    put32(s.out, kCentralHeaderSignature);
+    put16(s.out, kVersionMadeBy);
+    put16(s.out, kVersionNeeded);
+    put16(s.out, is_ascii(r.name) ? 0 : kFlagUtf8Name);
+    put16(s.out, r.method);
+    put16(s.out, kDosTime);
+    put16(s.out, kDosDate);
+    put32(s.out, r.crc);
+    put32(s.out, r.compressed);
+    put32(s.out, r.uncompressed);
+    put16(s.out, static_cast<std::uint16_t>(r.name.size()));
+    put16(s.out, 0);  // extra field
+    put16(s.out, 0);  // comment
+    put16(s.out, 0);  // disk
+    put16(s.out, 0);  // internal attributes
+    put32(s.out, 0);  // external attributes: a plain file
+    put32(s.out, r.offset);
+    s.out.insert(s.out.end(), r.name.begin(), r.name.end());
+  }
+  const std::uint64_t directory_size = s.out.size() - directory_at;
+  if (directory_at >= kMax32 || directory_size >= kMax32) {
+    return std::unexpected(s.fail("the archive reaches 4 GiB").error());
+  }
+  put32(s.out, kEndSignature);
+  put16(s.out, 0);
+  put16(s.out, 0);
+  put16(s.out, static_cast<std::uint16_t>(s.records.size()));
+  put16(s.out, static_cast<std::uint16_t>(s.records.size()));
+  put32(s.out, static_cast<std::uint32_t>(directory_size));
+  put32(s.out, static_cast<std::uint32_t>(directory_at));
+  put16(s.out, 0);  // comment
+  std::vector<std::uint8_t> bytes = std::move(s.out);
+  state_ = std::make_unique<State>();
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct ZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+std::string zip_code_text(int code) {
+  zip_error_t e;
+  zip_error_init_with_code(&e, code);
+  std::string text = zip_error_strerror(&e);
+  zip_error_fini(&e);
+  return text;
+}
+
+std::string zip_error_text(zip_error_t* e) { return zip_error_strerror(e); }
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+}  // namespace
+
+struct ArchiveReader::State {
+  std::unique_ptr<zip_t, ZipCloser> zip;
+  std::vector<std::string> names;
+  std::unordered_map<std::string, zip_uint64_t> index;  // first entry of each name
+};
+
+ArchiveReader::ArchiveReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ArchiveReader::~ArchiveReader() = default;
+ArchiveReader::ArchiveReader(ArchiveReader&&) noexcept = default;
+ArchiveReader& ArchiveReader::operator=(ArchiveReader&&) noexcept = default;
+
+std::expected<ArchiveReader, FileError> ArchiveReader::open(std::span<const std::uint8_t> bytes) {
+  // The archive library takes an empty buffer for a new, empty archive.
+  if (bytes.empty()) return std::unexpected(FileError::not_valid(zip_code_text(ZIP_ER_NOZIP)));
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (source == nullptr) {
+    FileError e = FileError::not_valid(zip_error_text(&error));
+    zip_error_fini(&error);
+    return std::unexpected(std::move(e));
+  }
+  zip_t* raw = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (raw == nullptr) {
+    zip_source_free(source);
+    FileError e = FileError::not_valid(zip_error_text(&error));
+    zip_error_fini(&error);
+    return std::unexpected(std::move(e));
+  }
+  zip_error_fini(&error);
+  auto state = std::make_unique<State>();
+  state->zip.reset(raw);
+  const zip_int64_t count = zip_get_num_entries(raw, 0);
+  if (count < 0 || static_cast<zip_uint64_t>(count) > kMaxArchiveEntries) {
+    return std::unexpected(FileError::not_valid(
+        fmt::format("the archive has {} entries, more than the {} allowed", count, kMaxArchiveEntries)));
+  }
+  state->names.reserve(static_cast<std::size_t>(count));
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    const char* name = zip_get_name(raw, i, ZIP_FL_ENC_RAW);
+    if (name == nullptr) continue;
+    auto [it, fresh] = state->index.emplace(name, i);
+    if (fresh) state->names.push_back(it->first);
+  }
+  return ArchiveReader(std::move(state));
+}
+
+const std::vector<std::string>& ArchiveReader::entry_names() const { return state_->names; }
+
+bool ArchiveReader::contains(std::string_view name) const { return state_->index.contains(std::string(name)); }
+
+std::optional<std::uint64_t> ArchiveReader::declared_size(std::string_view name) const {
+  const auto it = state_->index.find(std::string(name));
+  if (it == state_->index.end()) return std::nullopt;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(state_->zip.get(), it->second, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return std::nullopt;
+  return st.size;
+}
+
+std::expected<std::vector<std::uint8_t>, FileError> ArchiveReader::read_entry(std::string_view name,
+                                                                             std::uint64_t limit) const {
+  zip_t* z = state_->zip.get();
+  const auto it = state_->index.find(std::string(name));
+  if (it == state_->index.end()) {
+    return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_code_text(ZIP_ER_NOENT))));
+  }
+  const zip_uint64_t index = it->second;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(z, index, 0, &st) != 0) {
+    return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_get_error(z)))));
+  }
+  if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size > limit) {
+    return std::unexpected(FileError::not_valid(fmt::format("{} is too large", name)));
+  }
+  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(z, index, 0));
+  if (!file) {
+    return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_get_error(z)))));
+  }
+  std::vector<std::uint8_t> out;
+  // The declared size is only a hint: reserve no more than it and the limit
+  // allow, and let a lying size grow the buffer chunk by chunk.
+  std::uint64_t hint = (st.valid & ZIP_STAT_SIZE) != 0 ? std::min<std::uint64_t>(st.size, limit) : 0;
+  // Nor more than the stored bytes can inflate to (deflate's ratio is at
+  // most 1032 to 1).
+  if ((st.valid & ZIP_STAT_COMP_SIZE) != 0 && st.comp_size < hint / 1032) hint = st.comp_size * 1032;
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(hint, std::uint64_t{64} << 20)));
+  // Never ask for more than limit + 1 bytes in all.
+  const std::uint64_t cap = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
+  std::uint64_t total = 0;
+  while (total < cap) {
+    const std::uint64_t want = std::min<std::uint64_t>(cap - total, kReadChunk);
+    const std::size_t before = out.size();
+    out.resize(before + static_cast<std::size_t>(want));
+    const zip_int64_t got = zip_fread(file.get(), out.data() + before, want);
+    if (got < 0) {
+      return std::unexpected(
+          FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_file_get_error(file.get())))));
+    }
+    out.resize(before + static_cast<std::size_t>(got));
+    total += static_cast<std::uint64_t>(got);
+    if (got == 0) break;
+  }
+  if (total > limit) return std::unexpected(FileError::not_valid(fmt::format("{} is too large", name)));
+  return out;
+}
+
+}  // namespace sketvane::format

@@ -1,0 +1,126 @@
+#pragma once
+
+// The zip archive of a document file, in memory.
+//
+// The writer builds a whole archive in a byte buffer. Every entry carries the
+// same settings, so the same content always gives the same bytes: the
+// modification time 1980-01-01 00:00:00 (DOS date 0x0021, time 0x0000), no
+// extra fields, no comments, no encryption, no data descriptors, no
+// alignment padding and no zip64 records. An entry or an archive that would
+// need zip64 (4 GiB or more, or more than 65,535 entries) fails the write.
+// A name may be added once; a second entry of the same name is refused.
+//
+// The reader opens an archive written by any tool and reads stored and
+// deflated entries by exact name. When a name occurs more than once the
+// first entry of that name counts and the later ones are invisible
+// (entry_names lists each name once). Archives of more than kMaxArchiveEntries
+// entries are refused before anything is read from them.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/file_error.hpp"
+
+namespace sketvane::format {
+
+// How an entry's bytes are kept: as they are, or deflated at level 3.
+enum class Compression { Stored, Deflate };
+
+// The zlib level of every deflated entry.
+inline constexpr int kDeflateLevel = 3;
+
+// The most entries an archive may hold, in writing and in reading.
+inline constexpr std::size_t kMaxArchiveEntries = 65535;
+
+// Builds an archive in memory. Errors are FileError::Other with the entry
+// name and the reason; after an error the writer refuses everything else.
+class ArchiveWriter {
+ public:
+  ArchiveWriter();
+  ~ArchiveWriter();
+  ArchiveWriter(ArchiveWriter&&) noexcept;
+  ArchiveWriter& operator=(ArchiveWriter&&) noexcept;
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  // One whole entry.
+  [[nodiscard]] std::expected<void, FileError> add_entry(std::string_view name, std::span<const std::uint8_t> bytes,
+                                                         Compression compression);
+  [[nodiscard]] std::expected<void, FileError> add_entry(std::string_view name, std::string_view bytes,
+                                                         Compression compression);
+
+  // One entry written in pieces: begin_entry, any number of write_entry,
+  // then end_entry. No other entry may begin before this one ends.
+  [[nodiscard]] std::expected<void, FileError> begin_entry(std::string_view name, Compression compression);
+  [[nodiscard]] std::expected<void, FileError> write_entry(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] std::expected<void, FileError> write_entry(std::string_view bytes);
+  [[nodiscard]] std::expected<void, FileError> end_entry();
+
+  // Whether an entry of this name was added (or is being written).
+  bool has_entry(std::string_view name) const;
+  std::size_t entry_count() const;
+
+  // Writes the central directory and hands over the archive's bytes. The
+  // writer is empty afterwards.
+  [[nodiscard]] std::expected<std::vector<std::uint8_t>, FileError> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// An opened archive over bytes the caller keeps alive and unchanged while
+// the reader lives.
+class ArchiveReader {
+ public:
+  // Fails with NotValid and the archive library's description when the
+  // bytes are not a zip archive we can read.
+  [[nodiscard]] static std::expected<ArchiveReader, FileError> open(std::span<const std::uint8_t> bytes);
+
+  ~ArchiveReader();
+  ArchiveReader(ArchiveReader&&) noexcept;
+  ArchiveReader& operator=(ArchiveReader&&) noexcept;
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+  // Every entry name once, in archive order (the first entry of a name
+  // decides its place).
+  const std::vector<std::string>& entry_names() const;
+  bool contains(std::string_view name) const;
+
+  // Reads one entry by its exact name, at most `limit` bytes after
+  // decompression. Errors are NotValid:
+  //  - "{name}: {reason}" when the entry is missing, encrypted, uses a
+  //    method we can't read, has a broken local header or fails while
+  //    decompressing (a wrong checksum among them);
+  //  - "{name} is too large" when its declared size is above `limit` or
+  //    more than `limit` bytes come out of it. Never more than `limit` + 1
+  //    bytes are taken out of the entry.
+  [[nodiscard]] std::expected<std::vector<std::uint8_t>, FileError> read_entry(std::string_view name,
+                                                                              std::uint64_t limit) const;
+
+  // The size the archive declares for the entry, none when it has no such
+  // entry. Declared sizes come from the file and may lie.
+  std::optional<std::uint64_t> declared_size(std::string_view name) const;
+
+ private:
+  struct State;
+  explicit ArchiveReader(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// read_entry as a free function, the form the file's parts are read through.
+[[nodiscard]] inline std::expected<std::vector<std::uint8_t>, FileError> read_entry(const ArchiveReader& archive,
+                                                                                   std::string_view name,
+                                                                                   std::uint64_t limit) {
+  return archive.read_entry(name, limit);
+}
+
+}  // namespace sketvane::format

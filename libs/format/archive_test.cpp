@@ -1,0 +1,391 @@
+#include "format/archive.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "format/format_test_support.hpp"
+
+namespace sketvane::format {
+namespace {
+
+using testing::bytes_of;
+using testing::text_of;
+
+struct EntrySpec {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+  Compression compression;
+};
+
+std::vector<std::uint8_t> pseudo_random(std::size_t n, std::uint32_t seed) {
+  std::vector<std::uint8_t> out(n);
+  for (auto& b : out) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return out;
+}
+
+std::vector<EntrySpec> sample_entries() {
+  std::string json;
+  for (int i = 0; i < 5000; ++i) json += R"({"id":)" + std::to_string(i) + R"(,"name":"layer"},)";
+  return {
+      {"document.json", bytes_of(json), Compression::Deflate},
+      {"images/small", bytes_of("tiny"), Compression::Stored},
+      {"images/noise", pseudo_random(200'000, 7), Compression::Stored},
+      {"empty-deflated", {}, Compression::Deflate},
+      {"empty-stored", {}, Compression::Stored},
+      {"versions/deep/name.json", pseudo_random(70'000, 3), Compression::Deflate},
+  };
+}
+
+void put(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// An archive of `count` empty stored entries with zip64 end records, as
+// other tools write once there are more than 65,535 entries.
+std::vector<std::uint8_t> zip64_with_empty_entries(std::size_t count) {
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint64_t> offsets;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name = std::to_string(i);
+    offsets.push_back(out.size());
+    put(out, 0x04034b50, 4);
+    put(out, 20, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0x21, 2);
+    put(out, 0, 4);
+    put(out, 0, 4);
+    put(out, 0, 4);
+    put(out, name.size(), 2);
+    put(out, 0, 2);
+    out.insert(out.end(), name.begin(), name.end());
+  }
+  const std::uint64_t directory = out.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name = std::to_string(i);
+    put(out, 0x02014b50, 4);
+    put(out, 45, 2);
+    put(out, 20, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0x21, 2);
+    put(out, 0, 4);
+    put(out, 0, 4);
+    put(out, 0, 4);
+    put(out, name.size(), 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0, 4);
+    put(out, offsets[i], 4);
+    out.insert(out.end(), name.begin(), name.end());
+  }
+  const std::uint64_t directory_size = out.size() - directory;
+  const std::uint64_t end64 = out.size();
+  put(out, 0x06064b50, 4);
+  put(out, 44, 8);
+  put(out, 45, 2);
+  put(out, 45, 2);
+  put(out, 0, 4);
+  put(out, 0, 4);
+  put(out, count, 8);
+  put(out, count, 8);
+  put(out, directory_size, 8);
+  put(out, directory, 8);
+  put(out, 0x07064b50, 4);
+  put(out, 0, 4);
+  put(out, end64, 8);
+  put(out, 1, 4);
+  put(out, 0x06054b50, 4);
+  put(out, 0, 2);
+  put(out, 0, 2);
+  put(out, 0xffff, 2);
+  put(out, 0xffff, 2);
+  put(out, 0xffffffff, 4);
+  put(out, 0xffffffff, 4);
+  put(out, 0, 2);
+  return out;
+}
+
+std::vector<std::uint8_t> build(const std::vector<EntrySpec>& entries) {
+  ArchiveWriter w;
+  for (const EntrySpec& e : entries) EXPECT_TRUE(w.add_entry(e.name, e.bytes, e.compression).has_value()) << e.name;
+  auto bytes = w.finish();
+  EXPECT_TRUE(bytes.has_value());
+  return bytes.value_or(std::vector<std::uint8_t>{});
+}
+
+TEST(Archive, WrittenEntriesReadBackInOrder) {
+  const auto entries = sample_entries();
+  const auto zip = build(entries);
+  auto reader = ArchiveReader::open(zip);
+  ASSERT_TRUE(reader.has_value()) << reader.error().text();
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  EXPECT_EQ(reader->entry_names(), names);
+  for (const EntrySpec& e : entries) {
+    auto got = reader->read_entry(e.name, e.bytes.size());
+    ASSERT_TRUE(got.has_value()) << e.name << ": " << got.error().text();
+    EXPECT_EQ(*got, e.bytes) << e.name;
+    EXPECT_EQ(reader->declared_size(e.name), e.bytes.size());
+  }
+  // Deflate earns its place on text, and stored entries stay as they are.
+  EXPECT_LT(zip.size(), 200'000u + 70'000u + 40'000u);
+}
+
+TEST(Archive, SameContentGivesSameBytesWhetherWrittenWholeOrInPieces) {
+  const auto entries = sample_entries();
+  const auto whole = build(entries);
+  ArchiveWriter w;
+  for (const EntrySpec& e : entries) {
+    ASSERT_TRUE(w.begin_entry(e.name, e.compression).has_value());
+    for (std::size_t at = 0; at < e.bytes.size(); at += 777) {
+      const std::size_t n = std::min<std::size_t>(777, e.bytes.size() - at);
+      ASSERT_TRUE(w.write_entry(std::span(e.bytes).subspan(at, n)).has_value());
+    }
+    ASSERT_TRUE(w.end_entry().has_value());
+  }
+  auto pieces = w.finish();
+  ASSERT_TRUE(pieces.has_value());
+  EXPECT_EQ(*pieces, whole);
+}
+
+// The system's own zip tools accept what we write, see the fixed date on
+// every entry and find no extra fields.
+TEST(Archive, SystemZipToolsAcceptTheArchive) {
+  if (!testing::have_tool("unzip") || !testing::have_tool("zipinfo")) GTEST_SKIP() << "unzip/zipinfo missing";
+  const auto entries = sample_entries();
+  testing::TempDir dir;
+  const auto file = dir.write("sample.zip", build(entries));
+
+  const auto test = testing::run_tool("unzip -t '" + file.string() + "'");
+  EXPECT_EQ(test.status, 0) << test.output;
+  EXPECT_NE(test.output.find("No errors detected"), std::string::npos) << test.output;
+
+  const auto info = testing::run_tool("zipinfo -v '" + file.string() + "'");
+  ASSERT_EQ(info.status, 0) << info.output;
+  const auto count = [&](const std::string& pattern) {
+    const std::regex re(pattern);
+    return std::distance(std::sregex_iterator(info.output.begin(), info.output.end(), re), std::sregex_iterator());
+  };
+  const auto n = static_cast<std::ptrdiff_t>(entries.size());
+  EXPECT_EQ(count(R"(file last modified on \(DOS date/time\):\s+1980 Jan 1 00:00:00)"), n) << info.output;
+  EXPECT_EQ(count(R"(length of extra field:\s+0 bytes)"), n) << info.output;
+  EXPECT_EQ(count(R"(length of extra field:)"), n);
+  EXPECT_EQ(count(R"(length of file comment:\s+0 characters)"), n);
+  EXPECT_EQ(count(R"(file security status:\s+not encrypted)"), n);
+  EXPECT_EQ(count(R"(compression method:\s+deflated)"), 3);
+  EXPECT_EQ(count(R"(compression method:\s+none \(stored\))"), 3);
+  EXPECT_EQ(count(R"(extended local header:\s+no)"), n);
+  EXPECT_NE(info.output.find("There is no zipfile comment."), std::string::npos);
+  EXPECT_EQ(info.output.find("Zip64"), std::string::npos);
+}
+
+TEST(Archive, ReadEntryKeepsToItsLimit) {
+  struct Case {
+    std::size_t size;
+    std::uint64_t limit;
+    bool ok;
+  };
+  const Case cases[] = {{100, 100, true}, {100, 99, false}, {100, 0, false}, {0, 0, true}, {100'000, 99'999, false},
+                        {100'000, 100'000, true}};
+  for (Compression c : {Compression::Stored, Compression::Deflate}) {
+    for (const Case& k : cases) {
+      ArchiveWriter w;
+      ASSERT_TRUE(w.add_entry("e", pseudo_random(k.size, 1), c).has_value());
+      auto zip = w.finish();
+      ASSERT_TRUE(zip.has_value());
+      auto reader = ArchiveReader::open(*zip);
+      ASSERT_TRUE(reader.has_value());
+      auto got = read_entry(*reader, "e", k.limit);
+      EXPECT_EQ(got.has_value(), k.ok) << k.size << " / " << k.limit;
+      if (!k.ok) {
+        EXPECT_EQ(got.error().text(), "not a valid tallowbay UI file: e is too large");
+      }
+    }
+  }
+}
+
+// An entry whose headers claim less than its data holds: the reader stops
+// at the limit (or the archive library notices the lie); it never hands
+// over the whole inflated data.
+TEST(Archive, LyingSizesNeverGetPastTheLimit) {
+  const std::vector<std::uint8_t> zeros(16 << 20, 0);
+  ArchiveWriter w;
+  ASSERT_TRUE(w.add_entry("bomb", zeros, Compression::Deflate).has_value());
+  auto zip = w.finish();
+  ASSERT_TRUE(zip.has_value());
+  EXPECT_LT(zip->size(), 100'000u);
+  for (std::uint32_t declared : {0u, 10u, 4096u, 65536u}) {
+    auto damaged = *zip;
+    const auto raw = testing::raw_entries(damaged);
+    ASSERT_EQ(raw.size(), 1u);
+    testing::declare_size(damaged, raw[0], declared);
+    auto reader = ArchiveReader::open(damaged);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text();
+    auto got = reader->read_entry("bomb", 100'000);
+    ASSERT_FALSE(got.has_value()) << declared << " gave " << got->size() << " bytes";
+    EXPECT_TRUE(got.error().is_not_valid());
+    EXPECT_TRUE(got.error().text().starts_with("not a valid tallowbay UI file: bomb")) << got.error().text();
+  }
+  // A size claimed above the limit is refused before any data is read.
+  auto damaged = *zip;
+  testing::declare_size(damaged, testing::raw_entries(damaged)[0], 0x7fffffff);
+  auto reader = ArchiveReader::open(damaged);
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_EQ(reader->read_entry("bomb", 1 << 30).error().text(), "not a valid tallowbay UI file: bomb is too large");
+}
+
+TEST(Archive, DamagedEntriesGiveTheEntryNameAndTheLibrarysReason) {
+  const std::vector<std::uint8_t> payload = pseudo_random(5000, 9);
+  ArchiveWriter w;
+  ASSERT_TRUE(w.add_entry("s", payload, Compression::Stored).has_value());
+  ASSERT_TRUE(w.add_entry("d", payload, Compression::Deflate).has_value());
+  auto zip = w.finish();
+  ASSERT_TRUE(zip.has_value());
+  const auto raw = testing::raw_entries(*zip);
+  ASSERT_EQ(raw.size(), 2u);
+
+  struct Case {
+    const char* what;
+    std::size_t entry;
+    void (*damage)(std::vector<std::uint8_t>&, const testing::RawEntry&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"unknown method", 0,
+       [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         z[e.local + 8] = 97;
+         z[e.central + 10] = 97;
+       },
+       "not a valid tallowbay UI file: s: Compression method not supported"},
+      {"encrypted", 0,
+       [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         z[e.local + 6] |= 1;
+         z[e.central + 8] |= 1;
+       },
+       "not a valid tallowbay UI file: s: No password provided"},
+      {"wrong checksum", 0,
+       [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         z[e.local + 14] ^= 0xff;
+         z[e.central + 16] ^= 0xff;
+       },
+       "not a valid tallowbay UI file: s: CRC error"},
+      {"broken deflate data", 1,
+       [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         for (std::size_t i = 0; i < 64; ++i) z[e.local + 30 + 1 + i] = 0xff;
+       },
+       "not a valid tallowbay UI file: d: "},
+      {"local header runs past the end", 1,
+       [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         z[e.local + 28] = 0xff;
+         z[e.local + 29] = 0xff;
+       },
+       "not a valid tallowbay UI file: d: "},
+  };
+  for (const Case& c : cases) {
+    auto damaged = *zip;
+    c.damage(damaged, raw[c.entry]);
+    auto reader = ArchiveReader::open(damaged);
+    ASSERT_TRUE(reader.has_value()) << c.what << ": " << reader.error().text();
+    auto got = reader->read_entry(raw[c.entry].name, 1 << 20);
+    ASSERT_FALSE(got.has_value()) << c.what;
+    EXPECT_TRUE(got.error().text().starts_with(c.text)) << c.what << ": " << got.error().text();
+  }
+}
+
+TEST(Archive, MissingEntriesAndBytesThatAreNoArchive) {
+  auto zip = build({{"a", bytes_of("x"), Compression::Stored}});
+  auto reader = ArchiveReader::open(zip);
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_EQ(reader->read_entry("b", 10).error().text(), "not a valid tallowbay UI file: b: No such file");
+  EXPECT_FALSE(reader->contains("b"));
+  EXPECT_EQ(reader->declared_size("b"), std::nullopt);
+
+  EXPECT_EQ(ArchiveReader::open({}).error().text(), "not a valid tallowbay UI file: Not a zip archive");
+  const auto junk = bytes_of("just some words, no archive at all");
+  EXPECT_EQ(ArchiveReader::open(junk).error().text(), "not a valid tallowbay UI file: Not a zip archive");
+  // The end record alone survives: the directory it points to is gone.
+  std::vector<std::uint8_t> cut(zip.end() - 22, zip.end());
+  EXPECT_TRUE(ArchiveReader::open(cut).error().is_not_valid());
+}
+
+// A name that occurs twice: the first entry is the one read, and the name
+// is listed once, so every reader of the file sees the same content.
+TEST(Archive, FirstOfTwoEntriesWithOneNameWins) {
+  auto zip = build({{"same", bytes_of("first"), Compression::Stored},
+                    {"samf", bytes_of("second"), Compression::Deflate},
+                    {"other", bytes_of("x"), Compression::Stored}});
+  const auto raw = testing::raw_entries(zip);
+  zip[raw[1].local + 30 + 3] = 'e';
+  zip[raw[1].central + 46 + 3] = 'e';
+  auto reader = ArchiveReader::open(zip);
+  ASSERT_TRUE(reader.has_value()) << reader.error().text();
+  EXPECT_EQ(reader->entry_names(), (std::vector<std::string>{"same", "other"}));
+  EXPECT_EQ(text_of(reader->read_entry("same", 100).value()), "first");
+}
+
+TEST(Archive, WriterRefusesWhatWouldMakeABrokenArchive) {
+  struct Case {
+    const char* what;
+    std::expected<void, FileError> (*step)(ArchiveWriter&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"duplicate", [](ArchiveWriter& w) { return w.add_entry("a", std::string_view("2"), Compression::Stored); },
+       "a: the archive already has this entry"},
+      {"empty name", [](ArchiveWriter& w) { return w.add_entry("", std::string_view(""), Compression::Stored); },
+       "invalid entry name ``"},
+      {"nul in name",
+       [](ArchiveWriter& w) { return w.add_entry(std::string_view("x\0y", 3), std::string_view(""), Compression::Stored); },
+       "invalid entry name `x\\u0000y`"},
+      {"write without entry", [](ArchiveWriter& w) { return w.write_entry(std::string_view("x")); },
+       "no archive entry is being written"},
+      {"end without entry", [](ArchiveWriter& w) { return w.end_entry(); }, "no archive entry is being written"},
+      {"nested entry",
+       [](ArchiveWriter& w) {
+         if (auto r = w.begin_entry("b", Compression::Deflate); !r) return r;
+         return w.begin_entry("c", Compression::Stored);
+       },
+       "c: entry b is still being written"},
+  };
+  for (const Case& c : cases) {
+    ArchiveWriter w;
+    ASSERT_TRUE(w.add_entry("a", std::string_view("1"), Compression::Stored).has_value());
+    auto r = c.step(w);
+    ASSERT_FALSE(r.has_value()) << c.what;
+    EXPECT_EQ(r.error(), FileError::other(c.text)) << c.what << ": " << r.error().text();
+    // The writer stays refused: no half-made archive comes out of it.
+    EXPECT_EQ(w.add_entry("z", std::string_view("1"), Compression::Stored).error(), r.error()) << c.what;
+    EXPECT_EQ(w.finish().error(), r.error()) << c.what;
+  }
+  ArchiveWriter open_entry;
+  ASSERT_TRUE(open_entry.begin_entry("x", Compression::Stored).has_value());
+  EXPECT_EQ(open_entry.finish().error().text(), "x: the entry was not ended");
+}
+
+TEST(Archive, EntryCountStaysWithinTheClassicFormat) {
+  ArchiveWriter w;
+  for (std::size_t i = 0; i < kMaxArchiveEntries; ++i) {
+    ASSERT_TRUE(w.add_entry(std::to_string(i), std::string_view(), Compression::Stored).has_value()) << i;
+  }
+  EXPECT_EQ(w.add_entry("one too many", std::string_view(), Compression::Stored).error().text(),
+            "one too many: an archive holds at most 65535 entries");
+
+  // An archive from another tool with more entries (zip64) is refused.
+  const auto many = zip64_with_empty_entries(kMaxArchiveEntries + 1);
+  EXPECT_EQ(ArchiveReader::open(many).error().text(),
+            "not a valid tallowbay UI file: the archive has 65536 entries, more than the 65535 allowed");
+}
+
+}  // namespace
+}  // namespace sketvane::format

@@ -1,0 +1,70 @@
+#pragma once
+
+// The document file: a zip archive holding, in this order, "document.json"
+// (deflated), one stored "images/{hash}" per distinct image of the document,
+// its versions and its branches, an optional stored "thumbnail.png", the
+// version history, the branches and the published library.
+//
+// Writing builds the whole archive in memory and never touches the disk, so
+// a failure leaves nothing behind. Reading fails only on what a file can't
+// do without (the archive, document.json, its UTF-8 and JSON form, its
+// format version); a broken image, version history, branch list or library
+// is left out with a warning.
+//
+// Limits when reading, against damaged or hostile files: document.json and
+// each image at most kDocumentLimit and kImageLimit bytes after
+// decompression; all images together at most kImagesBudget; at most
+// kMaxArchiveEntries entries. An image entry is taken only under a name that
+// is "images/" and a hash of exactly 64 lowercase hexadecimal digits, so no
+// other name is ever written back; when a name occurs twice the first entry
+// counts.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "format/branches.hpp"
+#include "format/file_error.hpp"
+#include "format/opened_file.hpp"
+#include "format/versions.hpp"
+
+namespace sketvane::format {
+
+inline constexpr std::string_view kDocumentEntry = "document.json";
+inline constexpr std::string_view kImagePrefix = "images/";
+inline constexpr std::string_view kThumbnailEntry = "thumbnail.png";
+inline constexpr std::string_view kVersionsPrefix = "versions";
+
+inline constexpr std::uint64_t kDocumentLimit = 536'870'912;
+inline constexpr std::uint64_t kImageLimit = 536'870'912;
+// All images of one file together, after decompression.
+inline constexpr std::uint64_t kImagesBudget = 2'147'483'648;
+// Image warnings shown one by one; the rest are counted in one line.
+inline constexpr std::size_t kMaxImageWarnings = 20;
+
+// The archive of a document with its optional thumbnail (PNG bytes), its
+// version history and its branches (both empty for a recovery copy).
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, FileError> write_document_file(
+    const doc::Document& document, std::optional<std::span<const std::uint8_t>> thumbnail,
+    const std::vector<Version>& versions, const std::vector<Branch>& branches);
+
+// Reads the whole content of a file: an archive, or document.json text on
+// its own (after optional blanks).
+[[nodiscard]] std::expected<OpenedFile, FileError> read_document_file(std::span<const std::uint8_t> bytes);
+
+namespace detail {
+// The read limits, lowered by tests to show what happens at them.
+struct ReadLimits {
+  std::uint64_t document = kDocumentLimit;
+  std::uint64_t image = kImageLimit;
+  std::uint64_t images_budget = kImagesBudget;
+};
+[[nodiscard]] std::expected<OpenedFile, FileError> read_document_file(std::span<const std::uint8_t> bytes,
+                                                                      const ReadLimits& limits);
+}  // namespace detail
+
+}  // namespace sketvane::format

@@ -1,0 +1,333 @@
+// The commit's layout pass leaves to a parent's pass the frames that the
+// parent lays out again from scratch. These tests hold it to the plain pass
+// that lays out every frame on its own, on random trees and random edits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "doc/tree/document_generator.hpp"
+#include "doc/tree/tree.hpp"
+#include "pathops/auto_layout.hpp"
+#include "pathops/commit.hpp"
+#include "pathops/commit_p.hpp"
+#include "pathops/text_measure_fixed.hpp"
+
+namespace sketvane::pathops {
+namespace {
+
+using doc::Document;
+using doc::LayoutMode;
+using doc::NodeId;
+using doc::NodeType;
+using doc::Sizing;
+
+const TextMeasure& measure() {
+  static const TextMeasure m = fixed_advance_measure(7, 16);
+  return m;
+}
+
+// A small deterministic stream (splitmix64), the same on every platform.
+struct Stream {
+  std::uint64_t s;
+  std::uint64_t next() {
+    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // True with the chance p.
+  bool chance(double p) { return static_cast<double>(next() % 10'000) < p * 10'000; }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+  double size() { return 1 + static_cast<double>(next() % 2000) / 7.0; }
+};
+
+// Random trees of nested auto-layout frames, most of them filling their
+// parents, with now and then the things that make a frame's layout depend on
+// its state before: absolute children with constraints, texts, vectors,
+// limits, wrapping, grids, rotations and hidden layers.
+struct TreeMaker {
+  Stream r;
+  Document d{"Trees"};
+  std::vector<NodeId> made;
+  // Wrapped lines, grids, rotations and absolute children may be made:
+  // without them one pass settles every layout.
+  bool unsettled = true;
+
+  NodeId add(NodeType type, NodeId parent) {
+    const NodeId id =
+        doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "layer", 0, 0, r.size(), r.size()).value();
+    made.push_back(id);
+    return id;
+  }
+
+  Sizing sizing() {
+    const std::size_t k = r.below(10);
+    return k < 6 ? Sizing::Fill : k < 8 ? Sizing::Hug : Sizing::Fixed;
+  }
+
+  void dress(NodeId id) {
+    doc::Node& n = *d.get_node_mut(id);
+    doc::ChildLayout& cl = n.child_layout.mut();
+    cl.sizing_h = sizing();
+    cl.sizing_v = sizing();
+    if (r.chance(0.05)) cl.min_w = r.size() / 4;
+    if (r.chance(0.05)) cl.max_h = r.size() / 2;
+    if (r.chance(0.04) && unsettled) {
+      cl.absolute = true;
+      n.constraints.horizontal = r.chance(0.5) ? doc::HConstraint::Scale : doc::HConstraint::LeftRight;
+      n.constraints.vertical = r.chance(0.5) ? doc::VConstraint::Center : doc::VConstraint::Scale;
+    }
+    if (r.chance(0.04)) n.visible = false;
+    if (r.chance(0.04) && unsettled) n.transform = geom::Transform{0.8, 0.6, -0.6, 0.8, 3, 4};
+    n.transform.e = static_cast<double>(r.below(50));
+    n.transform.f = static_cast<double>(r.below(50));
+  }
+
+  void give_layout(NodeId id) {
+    doc::AutoLayout l;
+    const std::size_t mode = r.below(20);
+    l.mode = mode < 9 ? LayoutMode::Horizontal : mode < 19 || !unsettled ? LayoutMode::Vertical : LayoutMode::Grid;
+    l.wrap = r.chance(0.12) && unsettled;
+    l.gap = static_cast<double>(r.below(9));
+    l.cross_gap = static_cast<double>(r.below(5));
+    l.padding = {static_cast<double>(r.below(5)), static_cast<double>(r.below(5)), 3, 1.5};
+    l.main_align = static_cast<doc::MainAlign>(r.below(6));
+    l.cross_align = static_cast<doc::CrossAlign>(r.below(4));
+    d.get_node_mut(id)->layout = l;
+  }
+
+  void fill(NodeId parent, std::size_t depth) {
+    const std::size_t count = 1 + r.below(4);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t k = r.below(100);
+      if (depth > 0 && k < 55) {
+        const NodeId f = add(NodeType::Frame, parent);
+        give_layout(f);
+        dress(f);
+        fill(f, depth - 1);
+        continue;
+      }
+      if (k < 62) {
+        const NodeId t = add(NodeType::Text, parent);
+        auto* text = d.get_node_mut(t)->as<doc::NodeKind::Text>();
+        text->characters = r.chance(0.5) ? "A label" : "Two words and more";
+        text->auto_resize = r.chance(0.5) ? doc::TextAutoResize::WidthAndHeight : doc::TextAutoResize::Height;
+        dress(t);
+        continue;
+      }
+      if (k < 68) {
+        // A frame without auto layout whose child follows constraints.
+        const NodeId f = add(NodeType::Frame, parent);
+        dress(f);
+        const NodeId inner = add(NodeType::Rectangle, f);
+        d.get_node_mut(inner)->constraints.horizontal = doc::HConstraint::Scale;
+        continue;
+      }
+      if (k < 72) {
+        dress(add(NodeType::Vector, parent));
+        continue;
+      }
+      dress(add(r.chance(0.8) ? NodeType::Rectangle : NodeType::Ellipse, parent));
+    }
+  }
+
+  // A chain of frames, each filling its parent, with a random tree at its foot.
+  void chain(NodeId parent, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const NodeId f = add(NodeType::Frame, parent);
+      give_layout(f);
+      d.get_node_mut(f)->layout.mut()->wrap = false;
+      if (d.node(f)->layout->mode == LayoutMode::Grid) d.get_node_mut(f)->layout.mut()->mode = LayoutMode::Vertical;
+      doc::ChildLayout& cl = d.get_node_mut(f)->child_layout.mut();
+      cl.sizing_h = Sizing::Fill;
+      cl.sizing_v = r.chance(0.7) ? Sizing::Fill : Sizing::Hug;
+      if (r.chance(0.3)) add(NodeType::Rectangle, f);
+      parent = f;
+    }
+    fill(parent, 2);
+  }
+};
+
+// Every record of `a` equals the one of `b` with the same id, and no id is
+// in one only.
+void expect_same_layers(const Document& a, const Document& b, const std::string& what) {
+  std::size_t differ = 0;
+  for (const auto& [id, ref] : a.nodes()) {
+    const doc::Node* other = b.node(id);
+    if (!other || !(*ref == *other)) {
+      if (++differ <= 3) ADD_FAILURE() << what << ": layer " << id << " differs";
+    }
+  }
+  EXPECT_EQ(a.nodes().size(), b.nodes().size()) << what;
+  EXPECT_EQ(differ, 0u) << what;
+}
+
+// Edits a few random layers of a copy of `old` the way commands do (sizes,
+// gaps, sizing modes) and returns the copy with the ids it changed.
+std::pair<Document, std::vector<NodeId>> random_edit(const Document& old, const std::vector<NodeId>& ids, Stream& r) {
+  Document d = old;
+  d.changed.clear();
+  const std::size_t edits = 1 + r.below(4);
+  for (std::size_t i = 0; i < edits && !ids.empty(); ++i) {
+    doc::Node* n = d.get_node_mut(ids[r.below(ids.size())]);
+    if (!n) continue;
+    switch (r.below(4)) {
+      case 0: n->width = r.size(); break;
+      case 1: n->height = r.size(); break;
+      case 2:
+        if (n->layout) n->layout.mut()->gap += 1;
+        break;
+      default: n->child_layout.mut().sizing_h = r.chance(0.5) ? Sizing::Fill : Sizing::Hug; break;
+    }
+  }
+  const std::set<NodeId> changed = d.take_changed();
+  return {std::move(d), std::vector<NodeId>(changed.begin(), changed.end())};
+}
+
+// Runs the pass and the plain pass on copies of `edited` and compares them;
+// returns the number of frames the pass left to a parent.
+std::size_t compare_passes(const Document& edited, const Document& old, const std::vector<NodeId>& live,
+                           const std::string& what) {
+  Document fast = edited;
+  Document plain = edited;
+  std::vector<std::string> fast_problems;
+  std::vector<std::string> plain_problems;
+  const std::size_t skipped = detail::lay_out_frames(fast, old, live, {}, measure(), fast_problems);
+  detail::lay_out_frames_plain(plain, old, live, {}, measure(), plain_problems);
+  expect_same_layers(fast, plain, what);
+  // The commit reports and marks what changed from this set.
+  EXPECT_TRUE(fast.changed == plain.changed) << what;
+  EXPECT_EQ(fast_problems, plain_problems) << what;
+  return skipped;
+}
+
+TEST(CommitLayout, LeavingFramesToTheirParentsMatchesThePlainPassOnRandomTrees) {
+  std::size_t skipped = 0;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    TreeMaker m{.r = Stream{seed}, .d = Document{"Trees"}, .made = {}, .unsettled = true};
+    const NodeId top = m.add(NodeType::Frame, 1);
+    m.give_layout(top);
+    if (seed % 3 == 0) {
+      m.chain(top, 40);
+    } else {
+      m.fill(top, 6);
+    }
+    m.d.take_changed();
+    const Document old = m.d;
+    Stream edits{seed * 7919};
+    for (int round = 0; round < 5; ++round) {
+      auto [edited, live] = random_edit(old, m.made, edits);
+      skipped += compare_passes(edited, old, live, "seed " + std::to_string(seed) + " round " + std::to_string(round));
+      if (HasFailure()) return;
+    }
+  }
+  // The trees are made so that the shortcut is taken often.
+  EXPECT_GT(skipped, 100u) << skipped;
+}
+
+TEST(CommitLayout, LeavingFramesToTheirParentsMatchesThePlainPassOnGeneratedDocuments) {
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    doc::GeneratorOptions options;
+    options.seed = seed;
+    options.layers = 300;
+    options.layout = true;
+    options.richness = seed % 2 == 0 ? 0.2 : 0.6;
+    Document old = doc::generate_document(options);
+    old.changed.clear();
+    std::vector<NodeId> ids;
+    for (const auto& [id, ref] : old.nodes())
+      if (ref->parent) ids.push_back(id);
+    Stream edits{seed};
+    for (int round = 0; round < 6; ++round) {
+      auto [edited, live] = random_edit(old, ids, edits);
+      (void)compare_passes(edited, old, live, "document " + std::to_string(seed) + " round " + std::to_string(round));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A chain of frames, each filling its parent, edited at its foot: the edit
+// reaches every frame, and only the top one is laid out on its own.
+TEST(CommitLayout, AChainOfFillingFramesIsLaidOutOnceFromTheTop) {
+  TreeMaker m{.r = Stream{5}, .d = Document{"Trees"}, .made = {}, .unsettled = true};
+  const NodeId top = m.add(NodeType::Frame, 1);
+  doc::AutoLayout top_layout;
+  top_layout.padding = {1, 2, 3, 4};
+  m.d.get_node_mut(top)->layout = top_layout;
+  NodeId parent = top;
+  std::vector<NodeId> chain;
+  for (int i = 0; i < 200; ++i) {
+    const NodeId f = m.add(NodeType::Frame, parent);
+    doc::AutoLayout l;
+    l.mode = i % 2 == 0 ? LayoutMode::Horizontal : LayoutMode::Vertical;
+    l.padding = {1, 2, 3, 4};
+    m.d.get_node_mut(f)->layout = l;
+    m.d.get_node_mut(f)->child_layout.mut().sizing_h = Sizing::Fill;
+    m.d.get_node_mut(f)->child_layout.mut().sizing_v = Sizing::Fill;
+    chain.push_back(f);
+    parent = f;
+  }
+  m.d.take_changed();
+  const Document old = m.d;
+  Document edited = old;
+  edited.get_node_mut(chain.back())->layout.mut()->gap = 3;
+  edited.get_node_mut(top)->width = 3000;
+  const std::set<NodeId> changed = edited.take_changed();
+  const std::vector<NodeId> live(changed.begin(), changed.end());
+  EXPECT_EQ(compare_passes(edited, old, live, "chain"), chain.size());
+  Document laid = edited;
+  std::vector<std::string> problems;
+  (void)detail::lay_out_frames(laid, old, live, {}, measure(), problems);
+  // Each level gives up its insets (left 4 and right 2) to the next.
+  EXPECT_DOUBLE_EQ(laid.node(chain.front())->width, 3000 - 6);
+  EXPECT_DOUBLE_EQ(laid.node(chain[10])->width, 3000 - 66);
+  EXPECT_TRUE(problems.empty());
+}
+
+// A second pass over what a pass left gives the same layers again, on trees
+// whose layouts settle in one pass (no wrapped lines, grids, rotations or
+// absolute children; sizing modes made consistent as the commit makes them).
+// The edits whose layout inputs came out unchanged are left out, as the
+// commit leaves them out.
+TEST(CommitLayout, LayingOutTwiceGivesWhatOnceGives) {
+  std::size_t skipped = 0;
+  for (std::uint64_t seed = 100; seed < 160; ++seed) {
+    TreeMaker m{.r = Stream{seed}, .d = Document{"Trees"}, .made = {}, .unsettled = false};
+    const NodeId top = m.add(NodeType::Frame, 1);
+    m.give_layout(top);
+    if (seed % 2 == 0) {
+      m.chain(top, 30);
+    } else {
+      m.fill(top, 5);
+    }
+    for (NodeId id : m.made) (void)normalize_node_sizing(m.d, id);
+    m.d.take_changed();
+    const Document old = m.d;
+    Stream edits{seed};
+    auto [edited, live] = random_edit(old, m.made, edits);
+    for (NodeId id : live) (void)normalize_sizing(edited, id);
+    edited.changed.clear();
+    std::erase_if(live, [&](NodeId id) { return !layout_inputs_changed(old.node(id), edited.node(id)); });
+    const std::string what = "seed " + std::to_string(seed);
+    skipped += compare_passes(edited, old, live, what);
+
+    std::vector<std::string> problems;
+    Document once = edited;
+    (void)detail::lay_out_frames(once, old, live, {}, measure(), problems);
+    Document twice = once;
+    (void)detail::lay_out_frames(twice, old, live, {}, measure(), problems);
+    expect_same_layers(twice, once, what + " twice");
+    Document plain_twice = once;
+    detail::lay_out_frames_plain(plain_twice, old, live, {}, measure(), problems);
+    expect_same_layers(plain_twice, once, what + " plain after once");
+    EXPECT_TRUE(problems.empty()) << what;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(skipped, 20u);
+}
+
+}  // namespace
+}  // namespace sketvane::pathops

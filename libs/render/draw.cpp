@@ -1,0 +1,563 @@
+#include "render/draw.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/geometry_outline.hpp"
+#include "geom/bounds.hpp"
+#include "geom/segment.hpp"
+#include "render/canvas_modes.hpp"
+#include "render/geometry.hpp"
+#include "render/paint_shader.hpp"
+#include "render/stroke.hpp"
+#include "render/text_draw.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using doc::Node;
+using doc::NodeType;
+
+bool listed(std::span<const doc::NodeId> ids, doc::NodeId id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+geom::Transform translated(double dx, double dy, const geom::Transform& t) {
+  return affine_mul(geom::Transform{1, 0, 0, 1, dx, dy}, t);
+}
+
+std::int32_t saturate_i32(double v) {
+  if (v <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (v >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(v);
+}
+
+// A side within 0.000001 of a whole number takes it; otherwise the side is
+// rounded outwards.
+double snap_low(double v) {
+  const double r = std::round(v);
+  return std::abs(v - r) < 1e-6 ? r : std::floor(v);
+}
+double snap_high(double v) {
+  const double r = std::round(v);
+  return std::abs(v - r) < 1e-6 ? r : std::ceil(v);
+}
+
+bool clips_children(const Node& node) {
+  return node.clip && doc::is_frame_like(node.type()) && !node.children.empty();
+}
+
+bool reversed_z(const Node& node) { return node.layout.has_value() && node.layout->reverse_z; }
+
+float layer_opacity(float opacity) { return std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f); }
+
+// Children of a clipping container: drawn into a copy of the pixels under
+// its box, then written back through its shape.
+void draw_clipped_children(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                           const geom::Transform& transform, std::uint32_t depth,
+                           const std::optional<RenderPath>& shape) {
+  const geom::Bounds box = geom::transformed_rect_bounds(transform, {0, 0, node.width, node.height});
+  const double left = std::max(snap_low(box.x0), 0.0);
+  const double top = std::max(snap_low(box.y0), 0.0);
+  const double right = std::min(snap_high(box.x1), static_cast<double>(buffer.width));
+  const double bottom = std::min(snap_high(box.y1), static_cast<double>(buffer.height));
+  if (!(right > left) || !(bottom > top)) return;
+  const auto ix = static_cast<std::int32_t>(left);
+  const auto iy = static_cast<std::int32_t>(top);
+  const auto w = static_cast<std::uint32_t>(right - left);
+  const auto h = static_cast<std::uint32_t>(bottom - top);
+  auto region = crop_pixels(buffer, ix, iy, w, h);
+  if (!region) return;
+  const geom::Transform child_transform = translated(-ix, -iy, transform);
+  std::optional<CoverageMask> mask;
+  const bool axis_aligned = std::abs(transform.b) < 1e-9 && std::abs(transform.c) < 1e-9;
+  if (!has_square_corners(node) || !axis_aligned) {
+    if (!shape) return;
+    auto path = to_raster_path(shape->path);
+    if (!path) return;
+    mask = path_mask(w, h, *path, FillRule::NonZero, child_transform);
+    if (!mask) return;
+  }
+  const LayerLink link{ix,      iy, mask ? &*mask : nullptr, context.layer_link,
+                       &buffer, 1,  doc::BlendMode::Normal,  true};
+  RenderContext inner = context;
+  inner.layer_link = &link;
+  draw_children(inner, *region, node, child_transform, depth);
+  copy_pixels_masked(buffer, ix, iy, *region, mask ? &*mask : nullptr);
+}
+
+// The whole pixels a device box touches, within the buffer; a side that is
+// not a number takes the buffer's edge.
+struct PixelBox {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+std::optional<PixelBox> pixels_within(const geom::Bounds& box, const PixelBuffer& buffer) {
+  const double x0 = std::isnan(box.x0) ? 0.0 : std::max(std::floor(box.x0), 0.0);
+  const double y0 = std::isnan(box.y0) ? 0.0 : std::max(std::floor(box.y0), 0.0);
+  const double width = buffer.width;
+  const double height = buffer.height;
+  const double x1 = std::isnan(box.x1) ? width : std::min(std::ceil(box.x1), width);
+  const double y1 = std::isnan(box.y1) ? height : std::min(std::ceil(box.y1), height);
+  if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+  return PixelBox{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                  static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+}
+
+// A visible mask with the siblings it masks: the mask's picture (or
+// outline) becomes coverage for the siblings drawn together. Outside what
+// the mask draws its coverage is 0, so the mask and the content images need
+// only cover that box of the buffer; the picture is the same as with
+// buffer-sized images.
+void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                     const doc::PaintRun& run, const Node& mask_node, const geom::Transform& transform,
+                     std::uint32_t depth) {
+  if (buffer.width >= kMaxRasterWidth) return;
+  if (run.end <= run.start + 1 || run.end > node.children.size()) return;  // nothing is masked
+  Node copy = mask_node;
+  copy.is_mask = false;
+  const doc::Document& document = *context.document;
+  const geom::Transform device = affine_mul(transform, copy.transform);
+  std::optional<RenderPath> outline;
+  geom::Bounds drawn;
+  if (copy.mask_type == doc::MaskType::Vector) {
+    outline = mask_outline(document, copy, depth + 1, context.text);
+    const auto box = outline ? geom::path_bounding_box(outline->path) : std::nullopt;
+    if (!box) return;
+    drawn = geom::transformed_rect_bounds(device, *box);
+  } else {
+    drawn = geom::transformed_rect_bounds(device,
+                                          local_drawn_bounds(document, copy, 0, std::nullopt, context.text));
+  }
+  const auto area = pixels_within(drawn, buffer);
+  if (!area) return;
+  const geom::Transform shift{1, 0, 0, 1, -static_cast<double>(area->x), -static_cast<double>(area->y)};
+  const geom::Transform mask_device = affine_mul(shift, device);
+  auto picture = PixelBuffer::make(area->width, area->height);
+  if (!picture) return;
+  if (outline) {
+    if (auto path = to_raster_path(outline->path)) {
+      fill_path(*picture, *path, SolidShader{{1, 1, 1, 1}}, RasterOp::SourceOver,
+                outline->even_odd ? FillRule::EvenOdd : FillRule::NonZero, mask_device);
+    }
+  } else if (!needs_layer(copy)) {
+    draw_node_content(context, *picture, copy, mask_device, depth + 1);
+  } else if (auto content = PixelBuffer::make(area->width, area->height)) {
+    draw_node_content(context, *content, copy, mask_device, depth + 1);
+    draw_pixmap(*picture, 0, 0, *content, layer_opacity(copy.opacity), RasterOp::SourceOver);
+  }
+  const CoverageMask mask =
+      copy.mask_type == doc::MaskType::Luminance ? luminance_mask(*picture) : alpha_mask(*picture);
+  auto content = PixelBuffer::make(area->width, area->height);
+  if (!content) return;
+  const LayerLink link{area->x, area->y, &mask, context.layer_link, &buffer, 1, doc::BlendMode::Normal,
+                       false};
+  RenderContext inner = context;
+  inner.layer_link = &link;
+  const geom::Transform content_transform = affine_mul(shift, transform);
+  for (std::size_t k = run.start + 1; k < run.end; ++k) {
+    draw_node(inner, *content, node.children[k], content_transform, depth + 1);
+  }
+  draw_pixmap(buffer, area->x, area->y, *content, 1, RasterOp::SourceOver, &mask);
+}
+
+}  // namespace
+
+bool needs_layer(const Node& node) {
+  if (node.opacity < 0.999f) return true;
+  if (node.blend != doc::BlendMode::PassThrough && node.blend != doc::BlendMode::Normal) return true;
+  if (std::any_of(node.effects.begin(), node.effects.end(), [](const doc::Effect& e) { return e.visible; }))
+    return true;
+  if (node.blend != doc::BlendMode::Normal || node.children.empty()) return false;
+  // A boolean operation's children are its geometry, not a group to composite.
+  return doc::is_container(node.type()) && !node.is(NodeType::BooleanOp);
+}
+
+void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id,
+               const geom::Transform& parent_transform, std::uint32_t depth) {
+  if (depth > kMaxDrawDepth || listed(context.skip_ids, id)) return;
+  const Node* node = context.document->node(id);
+  if (!node || node->is_mask) return;
+  const bool outlined = context.outline_all || listed(context.outline_ids, id);
+  const geom::Transform device = affine_mul(parent_transform, node->transform);
+  if (!node->visible) {
+    if (!context.outline_hidden || !outlined) return;
+    RenderContext outline = context;
+    outline.outline_all = true;
+    draw_outline(outline, buffer, *node, device, depth);
+    return;
+  }
+  if (node->opacity <= 0) return;
+
+  // Culling, before anything is allocated.
+  const std::optional<double> zoom = context.approximate ? std::optional<double>(context.zoom) : std::nullopt;
+  const geom::Bounds local = local_drawn_bounds(*context.document, *node, 0, zoom, context.text);
+  const geom::Bounds box = geom::transformed_rect_bounds(device, local);
+  const double reach = std::min(node_effect_reach(*node) * context.zoom, kMaxEffectReach);
+  const double max_x = buffer.width + reach;
+  const double max_y = buffer.height + reach;
+  auto clamp_side = [](double v, double lo, double hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); };
+  const geom::Bounds clipped{clamp_side(box.x0, -reach, max_x), clamp_side(box.y0, -reach, max_y),
+                             std::isnan(box.x1) ? max_x : std::clamp(box.x1, -reach, max_x),
+                             std::isnan(box.y1) ? max_y : std::clamp(box.y1, -reach, max_y)};
+  const bool empty_box = box.width() == 0 || box.height() == 0;
+  if (!empty_box && !(clipped.width() > 0 && clipped.height() > 0)) return;
+
+  if (outlined) {
+    RenderContext outline = context;
+    outline.outline_all = true;
+    draw_outline(outline, buffer, *node, device, depth);
+    return;
+  }
+  if (context.approximate && std::max(box.width(), box.height()) < 2 &&
+      can_approximate(*context.document, *node, 0)) {
+    draw_approximate(context, buffer, *node, device, std::nullopt, 1, depth);
+    return;
+  }
+  if (!needs_layer(*node)) {
+    draw_node_content(context, buffer, *node, device, depth);
+    return;
+  }
+
+  // The node's own layer, only as large as its visible part.
+  const double x0 = std::floor(clipped.x0);
+  const double y0 = std::floor(clipped.y0);
+  const double x1 = std::ceil(clipped.x1);
+  const double y1 = std::ceil(clipped.y1);
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !(x1 - x0 >= 1) || !(y1 - y0 >= 1)) return;
+  const std::int32_t ix = saturate_i32(x0);
+  const std::int32_t iy = saturate_i32(y0);
+  auto layer = PixelBuffer::make(static_cast<std::uint64_t>(std::min(x1 - x0, double{kMaxSide})),
+                                 static_cast<std::uint64_t>(std::min(y1 - y0, double{kMaxSide})));
+  if (!layer) return;
+  const geom::Transform layer_transform =
+      translated(-static_cast<double>(ix), -static_cast<double>(iy), device);
+  const float opacity = layer_opacity(node->opacity);
+  const LayerLink link{ix, iy, nullptr, context.layer_link, &buffer, opacity, node->blend, false};
+  RenderContext inner = context;
+  inner.layer_link = &link;
+  draw_node_content(inner, *layer, *node, layer_transform, depth);
+  composite_layer(buffer, ix, iy, *layer, opacity, node->blend);
+}
+
+void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                       const geom::Transform& transform, std::uint32_t depth) {
+  const doc::Document& document = *context.document;
+  if (node.is(NodeType::Page) || node.is(NodeType::Group)) {
+    draw_children(context, buffer, node, transform, depth);
+    return;
+  }
+  if (node.is(NodeType::Text)) {
+    draw_text(context, buffer, node, transform, depth);
+    return;
+  }
+
+  const bool has_fill = node_has_fill(node);
+  const bool fast = has_fill && context.approximate && fill_small_rect_fast(buffer, node, transform);
+  // After a fast fill the shape is needed only to clip children by rounded
+  // corners.
+  std::optional<RenderPath> shape;
+  if (!fast || (clips_children(node) && !has_square_corners(node)))
+    shape = render_path(document, node, 0, context.text);
+  if (has_fill && shape && !fast) {
+    if (auto path = to_raster_path(shape->path)) {
+      fill_with_paints(buffer, *path, *node.fills, node.width, node.height, transform, shape->even_odd,
+                       context.time, document, context.text);
+    }
+  }
+
+  const auto* section = node.as<doc::NodeKind::Section>();
+  const bool children_hidden =
+      node.is(NodeType::BooleanOp) || node.children.empty() || (section && section->contents_hidden);
+  if (!children_hidden) {
+    if (clips_children(node)) {
+      draw_clipped_children(context, buffer, node, transform, depth, shape);
+    } else {
+      draw_children(context, buffer, node, transform, depth);
+    }
+  }
+
+  const doc::StrokeProps& stroke = node.stroke;
+  if (!has_visible_stroke_paint(node) || !(stroke.weight > 0)) return;
+  std::optional<geom::BezierPath> geometry;
+  if (node.is(NodeType::Vector)) {
+    geometry = doc::node_path(node);
+  } else if (node.is(NodeType::BooleanOp)) {
+    if (shape)
+      geometry = shape->path;
+    else if (auto combined = render_path(document, node, 0, context.text))
+      geometry = std::move(combined->path);
+  } else {
+    geometry = doc::shape_path(node);
+  }
+  if (!geometry) return;
+  const SharedPath outline = stroke_path(node, *geometry, has_fill);
+  auto path = to_raster_path(*outline);
+  if (!path) return;
+  const bool even_odd = stroke.sides.has_value() ||
+                        (stroke.dashes.empty() && has_fill && stroke.align != doc::StrokeAlign::Center);
+  fill_with_paints(buffer, *path, *node.strokes, node.width, node.height, transform, even_odd, context.time,
+                   document, context.text);
+}
+
+void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                   const geom::Transform& transform, std::uint32_t depth) {
+  const doc::Document& document = *context.document;
+  // The runs come in paint order, already reversed for reverse_z.
+  const std::vector<doc::PaintRun> runs = doc::mask_groups(document, node);
+  for (const doc::PaintRun& run : runs) {
+    if (run.start >= node.children.size()) continue;
+    const Node* first = document.node(node.children[run.start]);
+    if (!first || !first->is_mask || !first->visible) {
+      draw_node(context, buffer, node.children[run.start], transform, depth + 1);
+      continue;
+    }
+    draw_mask_group(context, buffer, node, run, *first, transform, depth);
+  }
+}
+
+namespace {
+
+// paint_shader for one fill: a pattern draws only the part of its tile that
+// the fill's pixels (with a pixel to spare) can read.
+std::optional<Shader> paint_shader_for_fill(const doc::Paint& paint, double width, double height, double k,
+                                            const doc::Document& document, double time,
+                                            const TextServices* text, const RasterPath& path,
+                                            const geom::Transform& transform, const PixelBuffer& buffer) {
+  const auto* pattern = std::get_if<doc::PatternPaint>(&paint.kind);
+  if (!pattern || !paint.visible || !(paint.opacity > 0) || !geom::is_invertible(transform)) {
+    return paint_shader(paint, width, height, k, document, time, text);
+  }
+  const geom::Bounds device = geom::transformed_rect_bounds(transform, path.bounds);
+  const geom::Bounds reached{std::max(std::floor(device.x0), 0.0) - 1,
+                             std::max(std::floor(device.y0), 0.0) - 1,
+                             std::min(std::ceil(device.x1), double{1} * buffer.width) + 1,
+                             std::min(std::ceil(device.y1), double{1} * buffer.height) + 1};
+  if (!(reached.x1 > reached.x0) || !(reached.y1 > reached.y0)) return std::nullopt;
+  const geom::Bounds needed = geom::transformed_rect_bounds(geom::affine_inverse(transform), reached);
+  return sampled_pattern_shader(document, *pattern, width, height, k, time, std::min(paint.opacity, 1.0f),
+                                text, needed);
+}
+
+}  // namespace
+
+void fill_with_paints(PixelBuffer& buffer, const RasterPath& path, std::span<const doc::Paint> paints,
+                      double width, double height, const geom::Transform& transform, bool even_odd,
+                      double time, const doc::Document& document, const TextServices* text) {
+  const double k = std::sqrt(std::abs(transform.a * transform.d - transform.b * transform.c));
+  const FillRule rule = even_odd ? FillRule::EvenOdd : FillRule::NonZero;
+  for (const doc::Paint& paint : paints) {
+    const std::optional<Shader> shader =
+        paint_shader_for_fill(paint, width, height, k, document, time, text, path, transform, buffer);
+    if (!shader) continue;
+    if (paint.blend != doc::BlendMode::PlusDarker) {
+      fill_path(buffer, path, *shader, raster_op(paint.blend), rule, transform);
+      continue;
+    }
+    const geom::Bounds box = geom::transformed_rect_bounds(transform, path.bounds);
+    const double x0 = std::max(snap_low(box.x0), 0.0);
+    const double y0 = std::max(snap_low(box.y0), 0.0);
+    const double x1 = std::min(snap_high(box.x1), static_cast<double>(buffer.width));
+    const double y1 = std::min(snap_high(box.y1), static_cast<double>(buffer.height));
+    if (!(x1 > x0) || !(y1 > y0)) continue;
+    auto temp = PixelBuffer::make(static_cast<std::uint64_t>(x1 - x0), static_cast<std::uint64_t>(y1 - y0));
+    if (!temp) continue;
+    fill_path(*temp, path, *shader, RasterOp::SourceOver, rule, translated(-x0, -y0, transform));
+    blend_plus_darker(buffer, static_cast<std::int64_t>(x0), static_cast<std::int64_t>(y0), *temp, 1);
+  }
+}
+
+namespace {
+// Pattern tiles being drawn on this thread: a pattern inside a pattern
+// inside a pattern is not drawn.
+thread_local int pattern_nesting = 0;
+struct NestingGuard {
+  NestingGuard() { ++pattern_nesting; }
+  ~NestingGuard() { --pattern_nesting; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
+}  // namespace
+
+namespace {
+
+// Where a pattern's tile comes from: the source, the placement of its
+// copies, the tile's pixels per unit and its size in pixels.
+struct TilePlan {
+  const Node* source = nullptr;
+  doc::PatternLayout layout;
+  double r = 1;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+};
+
+std::optional<TilePlan> plan_tile(const doc::Document& document, const doc::PatternPaint& pattern,
+                                  double width, double height, double pixel_scale) {
+  const Node* source = document.node(pattern.source);
+  if (!source || source->is(NodeType::Page) || !geom::is_invertible(source->transform)) return std::nullopt;
+  auto layout = doc::pattern_transform(pattern, source->width, source->height, width, height);
+  if (!layout) return std::nullopt;
+  const double cell = std::max(layout->period.x, layout->period.y);
+  double r = std::isfinite(pixel_scale) && pixel_scale > 0 ? pixel_scale : 1.0;
+  r = std::min(2048 / cell, r);
+  auto side = [&](double extent) { return std::clamp(std::ceil(extent * r), 1.0, 2048.0); };
+  const double tw = side(layout->period.x);
+  const double th = side(layout->period.y);
+  if (!std::isfinite(tw) || !std::isfinite(th)) return std::nullopt;
+  return TilePlan{source, std::move(*layout), r, static_cast<std::uint32_t>(tw),
+                  static_cast<std::uint32_t>(th)};
+}
+
+// Draws the copies of the source into `into`, whose pixel (0, 0) is the
+// tile's pixel (x, y). False when patterns are nested too deep here.
+bool draw_tile(const TilePlan& plan, const doc::Document& document, double time, const TextServices* text,
+               PixelBuffer& into, double x, double y) {
+  if (pattern_nesting > 1) return false;
+  const NestingGuard guard;
+  RenderContext context;
+  context.document = &document;
+  context.zoom = plan.r * plan.layout.scale;
+  context.time = time;
+  context.text = text;
+  const geom::Transform undo = geom::affine_inverse(plan.source->transform);
+  const double k = plan.r * plan.layout.scale;
+  for (geom::Point offset : plan.layout.offsets) {
+    const geom::Transform place{k, 0, 0, k, plan.r * offset.x - x, plan.r * offset.y - y};
+    draw_node(context, into, plan.source->id, affine_mul(place, undo), 0);
+  }
+  return true;
+}
+
+// Tile pixels back to box units, cell by cell, from the alignment offset.
+geom::Transform tile_to_box(const TilePlan& plan) {
+  return {plan.layout.period.x / plan.width,
+          0,
+          0,
+          plan.layout.period.y / plan.height,
+          plan.layout.origin.x,
+          plan.layout.origin.y};
+}
+
+// The whole tile pixels [first, end) that bilinear sampling reads for
+// positions lo..hi along one axis of the tile, moved by whole tiles so that
+// `first` lies in the first one; none when they span a whole tile or more.
+std::optional<std::pair<double, double>> sampled_span(double lo, double hi, double side, double& shift) {
+  const double first = std::floor(lo - 1);
+  const double end = std::ceil(hi + 1);
+  if (!std::isfinite(first) || !std::isfinite(end) || end - first >= side) return std::nullopt;
+  shift = std::floor(first / side) * side;
+  return std::pair{first - shift, end - shift};
+}
+
+// The pieces of [first, end) (less than one tile long, first in the first
+// tile) that lie in the first and in the second tile: (tile position,
+// position in the span, length).
+std::vector<std::array<double, 3>> span_pieces(std::pair<double, double> span, double side) {
+  std::vector<std::array<double, 3>> out;
+  const double split = std::min(span.second, side);
+  out.push_back({span.first, 0, split - span.first});
+  if (span.second > side) out.push_back({0, split - span.first, span.second - side});
+  return out;
+}
+
+// The repeated tile's pixels over the spans: each piece that lies in one
+// tile is drawn on its own, so that what the tile clips stays clipped.
+std::optional<PixelBuffer> draw_tile_part(const TilePlan& plan, const doc::Document& document, double time,
+                                          const TextServices* text, std::pair<double, double> xs,
+                                          std::pair<double, double> ys) {
+  auto part = PixelBuffer::make(static_cast<std::uint64_t>(xs.second - xs.first),
+                                static_cast<std::uint64_t>(ys.second - ys.first));
+  if (!part) return std::nullopt;
+  const auto columns = span_pieces(xs, plan.width);
+  const auto rows = span_pieces(ys, plan.height);
+  if (columns.size() == 1 && rows.size() == 1) {
+    if (!draw_tile(plan, document, time, text, *part, xs.first, ys.first)) return std::nullopt;
+    return part;
+  }
+  for (const auto& column : columns) {
+    for (const auto& row : rows) {
+      auto piece =
+          PixelBuffer::make(static_cast<std::uint64_t>(column[2]), static_cast<std::uint64_t>(row[2]));
+      if (!piece || !draw_tile(plan, document, time, text, *piece, column[0], row[0])) return std::nullopt;
+      copy_pixels_masked(*part, static_cast<std::int64_t>(column[1]), static_cast<std::int64_t>(row[1]),
+                         *piece, nullptr);
+    }
+  }
+  return part;
+}
+
+}  // namespace
+
+std::optional<PatternTileImage> pattern_tile(const doc::Document& document, const doc::PatternPaint& pattern,
+                                             double width, double height, double pixel_scale, double time,
+                                             const TextServices* text) {
+  const auto plan = plan_tile(document, pattern, width, height, pixel_scale);
+  if (!plan) return std::nullopt;
+  auto tile = PixelBuffer::make(plan->width, plan->height);
+  if (!tile || !draw_tile(*plan, document, time, text, *tile, 0, 0)) return std::nullopt;
+  return PatternTileImage{std::move(*tile), plan->layout.period, plan->layout.origin, plan->r};
+}
+
+std::optional<Shader> pattern_shader(const doc::Document& document, const doc::PatternPaint& pattern,
+                                     double width, double height, double pixel_scale, double time,
+                                     float opacity, const TextServices* text) {
+  const auto plan = plan_tile(document, pattern, width, height, pixel_scale);
+  if (!plan) return std::nullopt;
+  auto tile = PixelBuffer::make(plan->width, plan->height);
+  if (!tile || !draw_tile(*plan, document, time, text, *tile, 0, 0)) return std::nullopt;
+  return ImageShader{std::make_shared<const PixelBuffer>(std::move(*tile)), true, Sampling::Bilinear, opacity,
+                     tile_to_box(*plan)};
+}
+
+std::optional<Shader> sampled_pattern_shader(const doc::Document& document, const doc::PatternPaint& pattern,
+                                             double width, double height, double pixel_scale, double time,
+                                             float opacity, const TextServices* text,
+                                             const geom::Bounds& needed) {
+  const auto plan = plan_tile(document, pattern, width, height, pixel_scale);
+  if (!plan) return std::nullopt;
+  const geom::Transform to_box = tile_to_box(*plan);
+  const geom::Bounds in_tile{(needed.x0 - to_box.e) / to_box.a, (needed.y0 - to_box.f) / to_box.d,
+                             (needed.x1 - to_box.e) / to_box.a, (needed.y1 - to_box.f) / to_box.d};
+  double shift_x = 0;
+  double shift_y = 0;
+  const auto xs = sampled_span(in_tile.x0, in_tile.x1, plan->width, shift_x);
+  const auto ys = sampled_span(in_tile.y0, in_tile.y1, plan->height, shift_y);
+  if (!xs || !ys) return pattern_shader(document, pattern, width, height, pixel_scale, time, opacity, text);
+  // Only the part of the repeated tile that the fill reads, placed where
+  // it is read: the same pixels as the whole tile there.
+  auto part = draw_tile_part(*plan, document, time, text, *xs, *ys);
+  if (!part) return std::nullopt;
+  const geom::Transform placed =
+      affine_mul(to_box, geom::Transform{1, 0, 0, 1, xs->first + shift_x, ys->first + shift_y});
+  return ImageShader{std::make_shared<const PixelBuffer>(std::move(*part)), false, Sampling::Bilinear,
+                     opacity, placed};
+}
+
+void draw_outline(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                  const geom::Transform& transform, std::uint32_t depth) {
+  const ShaderColor color = context.light_outlines ? ShaderColor{1, 1, 1, 1} : ShaderColor{0, 0, 0, 1};
+  const double width = 1 / std::max(context.zoom, 0.000001);
+  if (!node.is(NodeType::Group)) {
+    if (auto shape = render_path(*context.document, node, 0, context.text)) {
+      if (auto path = to_raster_path(shape->path))
+        stroke_path_solid(buffer, *path, color, width, 4, transform);
+    }
+  }
+  const bool frame_like = doc::is_frame_like(node.type());
+  const bool square_rect = node.is(NodeType::Rectangle) && has_square_corners(node);
+  if (context.outline_bounds && !frame_like && !square_rect) {
+    const geom::BezierPath box = rect_path({0, 0, node.width, node.height});
+    if (auto path = to_raster_path(box)) stroke_path_solid(buffer, *path, color, width, 4, transform);
+  }
+  const auto* section = node.as<doc::NodeKind::Section>();
+  if (node.is(NodeType::BooleanOp) || (section && section->contents_hidden)) return;
+  std::vector<doc::NodeId> children = node.children;
+  if (reversed_z(node)) std::reverse(children.begin(), children.end());
+  for (doc::NodeId child : children) draw_node(context, buffer, child, transform, depth + 1);
+}
+
+}  // namespace sketvane::render

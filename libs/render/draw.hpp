@@ -1,0 +1,108 @@
+#pragma once
+// The recursive drawing of one node and its subtree into a buffer.
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "doc/paint/paint.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "geom/transform.hpp"
+#include "render/pixel_buffer.hpp"
+#include "render/raster.hpp"
+#include "render/raster_path.hpp"
+#include "render/shader.hpp"
+#include "render/text_services.hpp"
+
+namespace sketvane::render {
+
+// Nodes nested deeper than this are not drawn.
+inline constexpr std::uint32_t kMaxDrawDepth = 256;
+// How far beyond the buffer a node's effects may reach and still keep it.
+inline constexpr double kMaxEffectReach = 2048;
+
+// One offscreen layer in the chain from the innermost layer out to the
+// request's buffer. Valid only while the drawing below it runs.
+struct LayerLink {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  const CoverageMask* mask = nullptr;
+  const LayerLink* parent = nullptr;
+  const PixelBuffer* destination = nullptr;
+  float opacity = 1;
+  doc::BlendMode blend = doc::BlendMode::Normal;
+  bool pass_through = false;
+};
+
+// What the drawing of every node of one request needs. Copied, never
+// changed, on the way down.
+struct RenderContext {
+  const doc::Document* document = nullptr;
+  double zoom = 1;
+  double time = 0;
+  std::span<const doc::NodeId> outline_ids;
+  std::span<const doc::NodeId> skip_ids;
+  const LayerLink* layer_link = nullptr;
+  bool outline_hidden = false;
+  bool outline_bounds = false;
+  bool light_outlines = false;
+  bool outline_all = false;
+  bool approximate = false;
+  // Text layout; none draws no text.
+  const TextServices* text = nullptr;
+};
+
+void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id,
+               const geom::Transform& parent_transform, std::uint32_t depth);
+
+void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
+                       const geom::Transform& device_transform, std::uint32_t depth);
+
+void draw_children(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
+                   const geom::Transform& device_transform, std::uint32_t depth);
+
+// Whether the node is drawn through an offscreen layer: opacity below
+// 0.999, a blend mode other than passThrough and normal, a visible effect,
+// or blend mode normal on a container with children.
+bool needs_layer(const doc::Node& node);
+
+// Fills the path (local coordinates) with the paints, bottom to top. Text
+// inside pattern sources is laid out through `text`.
+void fill_with_paints(PixelBuffer& buffer, const RasterPath& path, std::span<const doc::Paint> paints,
+                      double width, double height, const geom::Transform& device_transform, bool even_odd,
+                      double time, const doc::Document& document, const TextServices* text = nullptr);
+
+// The source node of a pattern drawn once into a tile: the buffer, its
+// pixels per box unit on each axis and where the first tile lies in the box.
+struct PatternTileImage {
+  PixelBuffer tile;
+  geom::Point cell;
+  geom::Point origin;
+  double pixel_scale = 1;
+};
+
+// None for a missing or page source, a degenerate layout, or a pattern
+// nested more than two deep on this thread.
+std::optional<PatternTileImage> pattern_tile(const doc::Document& document, const doc::PatternPaint& pattern,
+                                             double width, double height, double pixel_scale, double time,
+                                             const TextServices* text = nullptr);
+
+// The tile as a repeating image in box coordinates.
+std::optional<Shader> pattern_shader(const doc::Document& document, const doc::PatternPaint& pattern,
+                                     double width, double height, double pixel_scale, double time,
+                                     float opacity, const TextServices* text = nullptr);
+
+// pattern_shader for a fill that reads only `needed` (box units): when that
+// part does not wrap around the tile, only it is drawn, placed where it is
+// read; the picture is the same.
+std::optional<Shader> sampled_pattern_shader(const doc::Document& document, const doc::PatternPaint& pattern,
+                                             double width, double height, double pixel_scale, double time,
+                                             float opacity, const TextServices* text,
+                                             const geom::Bounds& needed);
+
+// Outline mode: the node's geometry as one-device-pixel lines, then its
+// children through draw_node.
+void draw_outline(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
+                  const geom::Transform& device_transform, std::uint32_t depth);
+
+}  // namespace sketvane::render

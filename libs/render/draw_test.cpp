@@ -1,0 +1,516 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "doc/tree/document_test_fixture.hpp"
+#include "render/draw.hpp"
+#include "render/geometry.hpp"
+#include "render/raster.hpp"
+#include "render/render.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using doc::NodeType;
+
+struct Scene {
+  doc::testing::TestDoc t;
+  doc::NodeId add(NodeType type, doc::NodeId parent, double x, double y, double w, double h,
+                  doc::Color fill) {
+    const doc::NodeId id = t.add(type, parent, x, y, w, h);
+    doc::Node& n = t.edit(id);
+    n.fills = {doc::solid_paint(fill)};
+    n.strokes = {};
+    if (doc::is_frame_like(type)) n.clip = false;
+    return id;
+  }
+  doc::Node& edit(doc::NodeId id) { return t.edit(id); }
+  PixelBuffer draw(RenderContext context = {}, std::uint32_t size = 8) {
+    PixelBuffer buffer = *PixelBuffer::make(size, size);
+    context.document = &t.doc;
+    draw_node(context, buffer, t.page, {}, 0);
+    return buffer;
+  }
+};
+
+std::array<std::uint8_t, 4> px(const PixelBuffer& b, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = b.at(x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+using Px = std::array<std::uint8_t, 4>;
+constexpr Px kClear{0, 0, 0, 0};
+constexpr Px kRed{255, 0, 0, 255};
+constexpr Px kBlue{0, 0, 255, 255};
+
+TEST(NeedsLayer, OnlyWhenCompositingDemandsIt) {
+  struct Case {
+    const char* name;
+    NodeType type;
+    float opacity;
+    doc::BlendMode blend;
+    bool children;
+    bool effect;
+    bool layer;
+  };
+  const Case cases[] = {
+      {"plain", NodeType::Rectangle, 1, doc::BlendMode::Normal, false, false, false},
+      {"opacity 0.9995", NodeType::Rectangle, 0.9995f, doc::BlendMode::Normal, false, false, false},
+      {"opacity 0.998", NodeType::Rectangle, 0.998f, doc::BlendMode::Normal, false, false, true},
+      {"multiply", NodeType::Rectangle, 1, doc::BlendMode::Multiply, false, false, true},
+      {"effect", NodeType::Rectangle, 1, doc::BlendMode::Normal, false, true, true},
+      {"group normal with children", NodeType::Group, 1, doc::BlendMode::Normal, true, false, true},
+      {"group pass-through", NodeType::Group, 1, doc::BlendMode::PassThrough, true, false, false},
+      {"empty frame normal", NodeType::Frame, 1, doc::BlendMode::Normal, false, false, false},
+      {"boolean with children", NodeType::BooleanOp, 1, doc::BlendMode::Normal, true, false, false},
+  };
+  for (const Case& c : cases) {
+    doc::Node n = doc::Node::make(2, doc::NodeKind::of_type(c.type), "n", 10, 10);
+    n.opacity = c.opacity;
+    n.blend = c.blend;
+    if (c.children) n.children = {3};
+    if (c.effect) n.effects = {doc::Effect{doc::Noise{}, true}};
+    EXPECT_EQ(needs_layer(n), c.layer) << c.name;
+  }
+}
+
+TEST(DrawNode, VisibilityOutlinesAndSkips) {
+  Scene s;
+  const doc::NodeId zero = s.add(NodeType::Rectangle, s.t.page, 0, 0, 4, 4, {1, 0, 0, 1});
+  s.edit(zero).opacity = 0;
+  const doc::NodeId hidden = s.add(NodeType::Rectangle, s.t.page, 4, 4, 4, 4, {1, 0, 0, 1});
+  s.edit(hidden).visible = false;
+  const doc::NodeId skipped = s.add(NodeType::Rectangle, s.t.page, 4, 0, 4, 4, {0, 0, 1, 1});
+
+  const doc::NodeId outlined[] = {zero, hidden};
+  const doc::NodeId skip[] = {skipped};
+  RenderContext outline;
+  outline.outline_ids = outlined;
+  outline.skip_ids = skip;
+  PixelBuffer b = s.draw(outline);
+  EXPECT_EQ(px(b, 1, 1), kClear);  // opacity 0: nothing, even outlined
+  EXPECT_EQ(px(b, 4, 4), kClear);  // hidden without outline_hidden
+  EXPECT_EQ(px(b, 5, 1), kClear);  // skipped
+
+  outline.outline_hidden = true;
+  b = s.draw(outline);
+  // The hidden node's outline runs along its box edge at (4, 4).
+  EXPECT_GT(b.at(4, 5)[3], 0);
+  EXPECT_EQ(b.at(4, 5)[0], 0);  // opaque black lines, not its red fill
+  EXPECT_EQ(px(b, 6, 6), kClear);
+
+  b = s.draw();
+  EXPECT_EQ(px(b, 5, 1), kBlue);
+}
+
+TEST(DrawNode, PixelAlignedFillsAreExact) {
+  Scene s;
+  s.add(NodeType::Rectangle, s.t.page, 2, 2, 4, 4, {1, 0, 0, 1});
+  const doc::NodeId half = s.add(NodeType::Rectangle, s.t.page, 4, 4, 4, 4, {0, 0, 1, 1});
+  s.edit(half).fills.mut()[0].opacity = 0.5f;
+  const PixelBuffer b = s.draw();
+  EXPECT_EQ(px(b, 1, 1), kClear);
+  EXPECT_EQ(px(b, 2, 2), kRed);
+  // Blue at alpha 128 over red: (255 × 127 + 127) / 255 = 127 red, 128 blue.
+  EXPECT_EQ(px(b, 5, 5), (Px{127, 0, 128, 255}));
+  EXPECT_EQ(px(b, 7, 7), (Px{0, 0, 128, 128}));
+}
+
+TEST(DrawNode, GroupOpacityCompositesOnce) {
+  Scene s;
+  const doc::NodeId group = s.add(NodeType::Group, s.t.page, 0, 0, 8, 8, {0, 0, 0, 0});
+  s.edit(group).fills = {};
+  s.edit(group).opacity = 0.5f;
+  s.add(NodeType::Rectangle, group, 0, 0, 6, 6, {0, 0, 1, 1});
+  s.add(NodeType::Rectangle, group, 2, 2, 6, 6, {0, 0, 1, 1});
+  const PixelBuffer b = s.draw();
+  EXPECT_EQ(px(b, 3, 3), (Px{0, 0, 128, 128}));  // the overlap is not darker
+  EXPECT_EQ(px(b, 0, 0), (Px{0, 0, 128, 128}));
+
+  // Pass-through lets each child blend on its own.
+  s.edit(group).opacity = 1;
+  s.edit(group).blend = doc::BlendMode::PassThrough;
+  const doc::NodeId top = s.edit(group).children.back();
+  s.edit(top).opacity = 0.5f;
+  const PixelBuffer p = s.draw();
+  EXPECT_EQ(px(p, 3, 3), kBlue);
+  EXPECT_EQ(px(p, 7, 7), (Px{0, 0, 128, 128}));
+}
+
+TEST(DrawNode, ClippingFrameCutsAtItsPixelBox) {
+  Scene s;
+  const doc::NodeId frame = s.add(NodeType::Frame, s.t.page, 2, 2, 4, 4, {0, 0, 0, 0});
+  s.edit(frame).fills = {};
+  s.edit(frame).clip = true;
+  s.add(NodeType::Rectangle, frame, -2, -2, 8, 8, {1, 0, 0, 1});
+  PixelBuffer b = s.draw();
+  EXPECT_EQ(px(b, 1, 1), kClear);
+  EXPECT_EQ(px(b, 2, 2), kRed);
+  EXPECT_EQ(px(b, 5, 5), kRed);
+  EXPECT_EQ(px(b, 6, 6), kClear);
+
+  // A frame stroke lies above its children.
+  s.edit(frame).strokes = {doc::solid_paint({0, 0, 1, 1})};
+  s.edit(frame).stroke.mut().weight = 1;
+  s.edit(frame).stroke.mut().align = doc::StrokeAlign::Inside;
+  b = s.draw();
+  EXPECT_EQ(px(b, 2, 2), kBlue);
+  EXPECT_EQ(px(b, 3, 3), kRed);
+}
+
+TEST(DrawNode, SectionsWithHiddenContentsAndBooleanChildren) {
+  Scene s;
+  const doc::NodeId section = s.add(NodeType::Section, s.t.page, 0, 0, 4, 4, {0, 0, 1, 1});
+  s.edit(section).as<doc::NodeKind::Section>()->contents_hidden = true;
+  s.add(NodeType::Rectangle, section, 1, 1, 2, 2, {1, 0, 0, 1});
+  const doc::NodeId boolean = s.add(NodeType::BooleanOp, s.t.page, 4, 4, 4, 4, {0, 0, 1, 1});
+  s.add(NodeType::Rectangle, boolean, 0, 0, 4, 4, {1, 0, 0, 1});
+  const PixelBuffer b = s.draw();
+  EXPECT_EQ(px(b, 1, 1), kBlue);  // the section's own fill, no child
+  EXPECT_EQ(px(b, 5, 5), kBlue);  // the boolean's fill, never its child's
+}
+
+TEST(DrawChildren, MaskRuns) {
+  struct Case {
+    const char* name;
+    // Child layout: 'M' visible mask (covers x < 4), 'h' hidden mask, 'R' a
+    // red rectangle over the whole buffer.
+    const char* children;
+    Px left;
+    Px right;
+  };
+  const Case cases[] = {
+      {"mask reveals its siblings", "MR", kRed, kClear},
+      {"hidden mask: siblings drawn normally", "hR", kRed, kRed},
+      {"mask as last child masks nothing", "RM", kRed, kRed},
+      {"two masks: the second one masks", "MMR", kRed, kClear},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    const doc::NodeId group = s.add(NodeType::Group, s.t.page, 0, 0, 8, 8, {0, 0, 0, 0});
+    s.edit(group).fills = {};
+    s.edit(group).blend = doc::BlendMode::PassThrough;
+    for (const char* k = c.children; *k; ++k) {
+      if (*k == 'R') {
+        s.add(NodeType::Rectangle, group, 0, 0, 8, 8, {1, 0, 0, 1});
+        continue;
+      }
+      const doc::NodeId m = s.add(NodeType::Rectangle, group, 0, 0, 4, 8, {0, 1, 0, 1});
+      s.edit(m).is_mask = true;
+      s.edit(m).visible = *k == 'M';
+    }
+    const PixelBuffer b = s.draw();
+    EXPECT_EQ(px(b, 1, 4), c.left) << c.name;
+    EXPECT_EQ(px(b, 6, 4), c.right) << c.name;
+  }
+}
+
+TEST(DrawChildren, MaskGroupsCoverOnlyWhatTheMaskDraws) {
+  // Masks inside the buffer, across its top-left corner and with a stroke
+  // reaching past their box: the content shows exactly where they draw.
+  struct Case {
+    const char* name;
+    geom::Bounds mask;
+    double stroke;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> shown;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden;
+  };
+  const Case cases[] = {
+      {"inside", {2, 2, 5, 5}, 0, {{2, 2}, {4, 4}}, {{1, 1}, {5, 5}, {7, 0}}},
+      {"across the corner", {-2, -2, 3, 3}, 0, {{0, 0}, {2, 2}}, {{3, 3}, {3, 0}}},
+      {"stroke outside", {3, 3, 5, 5}, 2, {{1, 3}, {6, 6}}, {{0, 0}, {7, 7}}},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    const doc::NodeId group = s.add(NodeType::Group, s.t.page, 0, 0, 8, 8, {0, 0, 0, 0});
+    s.edit(group).fills = {};
+    s.edit(group).blend = doc::BlendMode::PassThrough;
+    const doc::NodeId mask = s.add(NodeType::Rectangle, group, c.mask.x0, c.mask.y0, c.mask.width(),
+                                   c.mask.height(), {0, 1, 0, 1});
+    s.edit(mask).is_mask = true;
+    if (c.stroke > 0) {
+      s.edit(mask).strokes = {doc::solid_paint({0, 0, 0, 1})};
+      s.edit(mask).stroke.mut().weight = c.stroke;
+      s.edit(mask).stroke.mut().align = doc::StrokeAlign::Outside;
+    }
+    s.add(NodeType::Rectangle, group, 0, 0, 8, 8, {1, 0, 0, 1});
+    const PixelBuffer b = s.draw();
+    for (auto [x, y] : c.shown) EXPECT_EQ(px(b, x, y), kRed) << c.name << " " << x << "," << y;
+    for (auto [x, y] : c.hidden) EXPECT_EQ(px(b, x, y), kClear) << c.name << " " << x << "," << y;
+  }
+}
+
+TEST(DrawChildren, LuminanceAndVectorMasks) {
+  Scene s;
+  const doc::NodeId group = s.add(NodeType::Group, s.t.page, 0, 0, 8, 8, {0, 0, 0, 0});
+  s.edit(group).fills = {};
+  s.edit(group).blend = doc::BlendMode::PassThrough;
+  const doc::NodeId mask = s.add(NodeType::Rectangle, group, 0, 0, 8, 8, {0, 0, 0, 1});  // black: hides
+  s.edit(mask).is_mask = true;
+  s.edit(mask).mask_type = doc::MaskType::Luminance;
+  s.add(NodeType::Rectangle, group, 0, 0, 8, 8, {1, 0, 0, 1});
+  EXPECT_EQ(px(s.draw(), 4, 4), kClear);
+  // A vector mask ignores its paints: a transparent fill still reveals.
+  s.edit(mask).mask_type = doc::MaskType::Vector;
+  s.edit(mask).fills = {doc::solid_paint({0, 0, 0, 0})};
+  EXPECT_EQ(px(s.draw(), 4, 4), kRed);
+}
+
+TEST(DrawChildren, ReverseZDrawsTheFirstChildOnTop) {
+  Scene s;
+  const doc::NodeId frame = s.add(NodeType::Frame, s.t.page, 0, 0, 8, 8, {0, 0, 0, 0});
+  s.edit(frame).fills = {};
+  s.add(NodeType::Rectangle, frame, 0, 0, 8, 8, {1, 0, 0, 1});
+  s.add(NodeType::Rectangle, frame, 0, 0, 8, 8, {0, 0, 1, 1});
+  EXPECT_EQ(px(s.draw(), 4, 4), kBlue);
+  doc::AutoLayout layout;
+  layout.reverse_z = true;
+  s.edit(frame).layout = layout;
+  EXPECT_EQ(px(s.draw(), 4, 4), kRed);
+}
+
+TEST(Compositing, PlusDarkerAndMaskedCopyFollowTheirRules) {
+  struct Case {
+    Px dest;
+    Px src;
+    float opacity;
+    Px out;
+  };
+  const Case cases[] = {
+      // Both opaque: max(D + S − 1, 0) per channel.
+      {{153, 204, 153, 255}, {128, 51, 230, 255}, 1, {26, 0, 128, 255}},
+      // Transparent destination takes the source.
+      {{0, 0, 0, 0}, {100, 50, 25, 200}, 1, {100, 50, 25, 200}},
+      // Fully transparent source leaves the pixel alone.
+      {{10, 20, 30, 40}, {0, 0, 0, 0}, 1, {10, 20, 30, 40}},
+      // Opacity 0 leaves it alone too.
+      {{10, 20, 30, 40}, {255, 255, 255, 255}, 0, {10, 20, 30, 40}},
+  };
+  for (const Case& c : cases) {
+    PixelBuffer dest = *PixelBuffer::make(1, 1);
+    std::copy(c.dest.begin(), c.dest.end(), dest.pixels.begin());
+    PixelBuffer src = *PixelBuffer::make(1, 1);
+    std::copy(c.src.begin(), c.src.end(), src.pixels.begin());
+    blend_plus_darker(dest, 0, 0, src, c.opacity);
+    EXPECT_EQ(px(dest, 0, 0), c.out);
+  }
+
+  PixelBuffer buffer = *PixelBuffer::make(2, 1);
+  std::fill(buffer.pixels.begin(), buffer.pixels.end(), 0);
+  PixelBuffer region = *PixelBuffer::make(2, 1);
+  std::fill(region.pixels.begin(), region.pixels.end(), 255);
+  const CoverageMask mask{2, 1, {128, 0}};
+  copy_pixels_masked(buffer, 0, 0, region, &mask);
+  EXPECT_EQ(px(buffer, 0, 0), (Px{128, 128, 128, 128}));
+  EXPECT_EQ(px(buffer, 1, 0), kClear);
+}
+
+TEST(DrawNode, LayersAreBoundedAndCulled) {
+  // A 20000-pixel-wide node that needs a layer still draws its visible part.
+  Scene s;
+  const doc::NodeId wide = s.add(NodeType::Rectangle, s.t.page, -10000, 0, 20000, 4, {1, 0, 0, 1});
+  s.edit(wide).opacity = 0.5f;
+  const PixelBuffer b = s.draw();
+  EXPECT_EQ(px(b, 3, 1), (Px{128, 0, 0, 128}));
+  EXPECT_EQ(px(b, 3, 5), kClear);
+
+  // Far outside with a reach beyond the cap: nothing is drawn, nothing fails.
+  Scene far;
+  const doc::NodeId node = far.add(NodeType::Rectangle, far.t.page, -3000, 0, 10, 10, {1, 0, 0, 1});
+  doc::DropShadow shadow;
+  shadow.radius = 1750;
+  far.edit(node).effects = {doc::Effect{shadow, true}};
+  EXPECT_EQ(far.draw().pixels, std::vector<std::uint8_t>(8 * 8 * 4, 0));
+}
+
+TEST(FillWithPaints, BlendModesAndPlusDarkerPaint) {
+  Scene s;
+  s.add(NodeType::Rectangle, s.t.page, 0, 0, 8, 8, {0.6f, 0.8f, 0.6f, 1});
+  const doc::NodeId top = s.add(NodeType::Rectangle, s.t.page, 2, 2, 4, 4, {0.5f, 0.2f, 0.9f, 1});
+  s.edit(top).fills.mut()[0].blend = doc::BlendMode::PlusDarker;
+  PixelBuffer b = s.draw();
+  // 153 + 128 − 255 = 26; 204 + 51 − 255 = 0; 153 + 230 − 255 = 128.
+  EXPECT_EQ(px(b, 3, 3), (Px{26, 0, 128, 255}));
+  EXPECT_EQ(px(b, 1, 1), (Px{153, 204, 153, 255}));
+
+  s.edit(top).fills.mut()[0].blend = doc::BlendMode::Multiply;
+  b = s.draw();
+  EXPECT_EQ(px(b, 3, 3), (Px{77, 41, 138, 255}));
+}
+
+TEST(DrawNode, LinesAndOpenVectorsDrawOnlyTheirStroke) {
+  // An open path of two segments, which would enclose a triangle if it were
+  // filled, and the same path closed.
+  const geom::Point points[] = {{1, 1}, {15, 1}, {15, 15}};
+  for (const bool closed : {false, true}) {
+    Scene s;
+    const doc::NodeId vector = s.add(NodeType::Vector, s.t.page, 0, 0, 16, 16, {1, 0, 0, 1});
+    s.edit(vector).as<doc::NodeKind::Vector>()->network = doc::VectorNetwork::from_points(points, closed);
+    s.edit(vector).strokes = {doc::solid_paint({0, 0, 1, 1})};
+    s.edit(vector).stroke.mut().weight = 2;
+    s.edit(vector).stroke.mut().align = doc::StrokeAlign::Center;
+    const PixelBuffer b = s.draw({}, 16);
+    EXPECT_EQ(px(b, 8, 1), kBlue) << closed;
+    EXPECT_EQ(px(b, 11, 5), closed ? kRed : kClear) << closed;
+  }
+  Scene s;
+  const doc::NodeId line = s.add(NodeType::Line, s.t.page, 0, 4, 8, 0, {1, 0, 0, 1});
+  s.edit(line).strokes = {doc::solid_paint({0, 0, 1, 1})};
+  s.edit(line).stroke.mut().weight = 2;
+  s.edit(line).stroke.mut().align = doc::StrokeAlign::Center;
+  const PixelBuffer b = s.draw();
+  EXPECT_EQ(px(b, 4, 3), kBlue);
+  EXPECT_EQ(px(b, 4, 4), kBlue);
+  EXPECT_EQ(px(b, 4, 5), kClear);
+}
+
+TEST(DrawOutline, BoundsLinesAndWidth) {
+  Scene s;
+  s.add(NodeType::Star, s.t.page, 2, 2, 10, 10, {1, 0, 0, 1});
+  const doc::NodeId group = s.add(NodeType::Group, s.t.page, 13, 1, 10, 14, {1, 0, 0, 1});
+  s.add(NodeType::Rectangle, group, 2, 3, 6, 6, {1, 0, 0, 1});  // page 15..21 × 4..10
+  RenderContext outline;
+  outline.outline_all = true;
+  PixelBuffer plain = s.draw(outline, 24);
+  outline.outline_bounds = true;
+  PixelBuffer boxed = s.draw(outline, 24);
+  // The star's box (left edge x = 2, lying at 1.5..2.5) shows only with
+  // the bounds; the group has no outline of its own but its box (bottom
+  // edge at page y = 15) shows with them.
+  EXPECT_EQ(plain.at(1, 10)[3], 0);
+  EXPECT_GT(boxed.at(1, 10)[3], 0);
+  EXPECT_EQ(plain.at(14, 15)[3], 0);
+  EXPECT_GT(boxed.at(14, 15)[3], 0);
+  // The group's child is outlined in opaque black; no fill anywhere.
+  EXPECT_EQ(px(boxed, 18, 7), kClear);
+  EXPECT_GT(boxed.at(18, 4)[3], 0);
+  EXPECT_EQ(boxed.at(18, 4)[0], 0);
+  outline.light_outlines = true;
+  const PixelBuffer light = s.draw(outline, 24);
+  EXPECT_GT(light.at(18, 4)[0], 0);
+  EXPECT_EQ(light.at(18, 4)[0], light.at(18, 4)[3]);
+
+  // A square-cornered rectangle is outlined once, bounds or not.
+  Scene r;
+  r.add(NodeType::Rectangle, r.t.page, 2.25, 2.25, 3, 3, {1, 0, 0, 1});
+  RenderContext once;
+  once.outline_all = true;
+  const PixelBuffer single = r.draw(once);
+  once.outline_bounds = true;
+  EXPECT_EQ(r.draw(once).pixels, single.pixels);
+}
+
+TEST(DrawOutline, LinesAreOneDevicePixelAtAnyZoom) {
+  Scene s;
+  s.add(NodeType::Rectangle, s.t.page, 1, 1, 2, 2, {1, 0, 0, 1});
+  RenderContext context;
+  context.document = &s.t.doc;
+  context.outline_all = true;
+  context.zoom = 4;  // lines 0.25 units wide: the left edge lies at x 3.5..4.5
+  PixelBuffer b = *PixelBuffer::make(16, 16);
+  draw_node(context, b, s.t.page, {4, 0, 0, 4, 0, 0}, 0);
+  EXPECT_EQ(b.at(2, 8)[3], 0);
+  EXPECT_NEAR(b.at(3, 8)[3], 128, 2);
+  EXPECT_NEAR(b.at(4, 8)[3], 128, 2);
+  EXPECT_EQ(b.at(5, 8)[3], 0);
+}
+
+TEST(PatternShader, SampledPartMatchesTheWholeTile) {
+  // A fill that reads only part of the tile draws only that part (across
+  // tile edges too), and its picture must match the one drawn from the
+  // whole tile. Tolerance: cairo clips a path's edges to the surface it
+  // draws into, and the rounding of those cut edges moves the coverage of
+  // shallow anti-aliased edges by a few percent when the surface differs
+  // (the part is smaller than the tile); everything else agrees within the
+  // one unit of pixman's fixed-point sampling.
+  constexpr int kEdgeTolerance = 16;
+  Scene s;
+  const doc::NodeId source = s.add(NodeType::Star, s.t.page, 200, 0, 40, 30, {0.9f, 0.5f, 0.1f, 1});
+  s.edit(source).strokes = {doc::solid_paint({0, 0, 0.6f, 1})};
+  s.edit(source).stroke.mut().weight = 3;
+  s.edit(source).stroke.mut().align = doc::StrokeAlign::Center;
+  doc::PatternPaint pattern;
+  pattern.source = source;
+  pattern.scale = 0.7;
+  pattern.spacing = {3, 5};
+  doc::Paint paint;
+  paint.kind = pattern;
+  const double turn = std::numbers::pi / 6;
+  const geom::Transform transforms[] = {
+      {1, 0, 0, 1, 3.3, 2.1},
+      {2.5, 0, 0, 2.5, -4, 1},
+      {1.5 * std::cos(turn), 1.5 * std::sin(turn), -1.5 * std::sin(turn), 1.5 * std::cos(turn), 30, 2},
+  };
+  const geom::Bounds boxes[] = {{0, 0, 10, 8}, {0, 0, 25, 20}, {0, 0, 70, 70}};
+  int parts = 0;
+  for (const geom::Transform& t : transforms) {
+    for (const geom::Bounds& box : boxes) {
+      const auto path = to_raster_path(rect_path(box));
+      ASSERT_TRUE(path.has_value());
+      PixelBuffer sampled = *PixelBuffer::make(64, 64);
+      fill_with_paints(sampled, *path, std::span(&paint, 1), box.x1, box.y1, t, false, 0, s.t.doc);
+      const double k = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
+      const auto whole = pattern_shader(s.t.doc, pattern, box.x1, box.y1, k, 0, 1);
+      ASSERT_TRUE(whole.has_value());
+      PixelBuffer reference = *PixelBuffer::make(64, 64);
+      fill_path(reference, *path, *whole, RasterOp::SourceOver, FillRule::NonZero, t);
+      int worst = 0;
+      std::size_t off = 0;
+      for (std::size_t i = 0; i < reference.pixels.size(); ++i) {
+        const int d = std::abs(int(sampled.pixels[i]) - int(reference.pixels[i]));
+        worst = std::max(worst, d);
+        off += d > 1;
+      }
+      EXPECT_LE(worst, kEdgeTolerance) << box.x1 << " under " << t.a << "," << t.b;
+      EXPECT_LT(off, reference.pixels.size() / 50) << box.x1 << " under " << t.a << "," << t.b;
+      EXPECT_TRUE(
+          std::any_of(reference.pixels.begin(), reference.pixels.end(), [](auto v) { return v != 0; }));
+
+      const geom::Bounds device = geom::transformed_rect_bounds(t, box);
+      const geom::Bounds reached{
+          std::max(std::floor(device.x0), 0.0) - 1, std::max(std::floor(device.y0), 0.0) - 1,
+          std::min(std::ceil(device.x1), 64.0) + 1, std::min(std::ceil(device.y1), 64.0) + 1};
+      const auto part =
+          sampled_pattern_shader(s.t.doc, pattern, box.x1, box.y1, k, 0, 1, nullptr,
+                                 geom::transformed_rect_bounds(geom::affine_inverse(t), reached));
+      ASSERT_TRUE(part.has_value());
+      const PixelBuffer& drawn = *std::get<ImageShader>(*part).pixmap;
+      const PixelBuffer& tile = *std::get<ImageShader>(*whole).pixmap;
+      if (std::uint64_t{drawn.width} * drawn.height < std::uint64_t{tile.width} * tile.height) ++parts;
+    }
+  }
+  EXPECT_GE(parts, 3) << "small fills should draw only part of the tile";
+}
+
+TEST(PatternShader, NestsTwoLevelsDeepOnly) {
+  // The drawn rectangle's pattern shows a source whose own pattern shows a
+  // source whose pattern is not drawn any more: a third level.
+  Scene s;
+  const doc::NodeId third = s.add(NodeType::Rectangle, s.t.page, 300, 0, 4, 4, {1, 0, 0, 1});
+  const doc::NodeId second = s.add(NodeType::Rectangle, s.t.page, 200, 0, 4, 4, {0, 1, 0, 1});
+  const doc::NodeId first = s.add(NodeType::Rectangle, s.t.page, 100, 0, 4, 4, {0, 0, 0, 0});
+  const doc::NodeId shown = s.add(NodeType::Rectangle, s.t.page, 0, 0, 8, 8, {0, 0, 0, 0});
+  auto pattern = [](doc::NodeId source) {
+    doc::PatternPaint p;
+    p.source = source;
+    doc::Paint paint;
+    paint.kind = p;
+    return paint;
+  };
+  s.edit(second).fills.mut().push_back(pattern(third));
+  s.edit(first).fills = {pattern(second)};
+  s.edit(shown).fills = {pattern(first)};
+  const PixelBuffer b = s.draw();
+  EXPECT_EQ(px(b, 2, 2), (Px{0, 255, 0, 255}));
+  EXPECT_EQ(px(b, 6, 6), (Px{0, 255, 0, 255}));
+
+  // A page is no source; a missing node neither.
+  s.edit(shown).fills = {pattern(s.t.page)};
+  EXPECT_EQ(px(s.draw(), 2, 2), kClear);
+  s.edit(shown).fills = {pattern(9999)};
+  EXPECT_EQ(px(s.draw(), 2, 2), kClear);
+}
+
+}  // namespace
+}  // namespace sketvane::render

@@ -1,0 +1,252 @@
+#include "render/geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/geometry_outline.hpp"
+#include "doc/vector/vector_path.hpp"
+#include "geom/path_boolean.hpp"
+#include "render/geometry_cache.hpp"
+#include "render/text_draw.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using doc::Node;
+using doc::NodeType;
+
+geom::BezierPath transformed(const geom::BezierPath& path, const geom::Transform& t) {
+  return geom::map_points(path, [&](geom::Point p) { return t.apply(p); });
+}
+
+void append(geom::BezierPath& into, const geom::BezierPath& more) {
+  into.elements.insert(into.elements.end(), more.elements.begin(), more.elements.end());
+}
+
+geom::BooleanOp boolean_of(doc::BoolOp op) {
+  switch (op) {
+    case doc::BoolOp::Union:
+      return geom::BooleanOp::Union;
+    case doc::BoolOp::Subtract:
+      return geom::BooleanOp::Difference;
+    case doc::BoolOp::Intersect:
+      return geom::BooleanOp::Intersect;
+    case doc::BoolOp::Exclude:
+      return geom::BooleanOp::Xor;
+  }
+  return geom::BooleanOp::Union;
+}
+
+struct Operand {
+  geom::BezierPath path;
+  doc::BoolOp op;
+};
+
+// The children's outlines combined in order, resuming from the longest
+// prefix already cached and caching every further prefix.
+geom::BezierPath combine_children(const doc::Document& document, const Node& node, std::uint32_t depth,
+                                  const TextServices* text) {
+  const auto* own = node.as<doc::NodeKind::BooleanOp>();
+  const doc::BoolOp node_op = own ? own->op : doc::BoolOp::Union;
+  std::vector<Operand> operands;
+  for (doc::NodeId id : node.children) {
+    const Node* child = document.node(id);
+    if (!child || !child->visible) continue;
+    auto outline = mask_outline(document, *child, depth + 1, text);
+    if (!outline) continue;
+    operands.push_back({transformed(outline->path, child->transform), child->bool_op.value_or(node_op)});
+  }
+  if (operands.empty()) return {};
+  if (operands.size() == 1) {
+    auto r = geom::path_boolean(operands[0].path, geom::BezierPath{}, geom::BooleanOp::Union);
+    return r ? std::move(*r) : geom::BezierPath{};
+  }
+  std::vector<std::uint64_t> digests;
+  digests.reserve(operands.size());
+  base::SipHasher13 hasher;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i > 0) hasher.write_u8(static_cast<std::uint8_t>(operands[i].op));
+    hash_path(hasher, operands[i].path);
+    hasher.write_u8(9);
+    digests.push_back(hasher.finish());
+  }
+  GeometryCache& cache = boolean_cache();
+  std::size_t start = 0;  // operands already folded into `result`
+  geom::BezierPath result = operands[0].path;
+  for (std::size_t i = operands.size(); i-- > 1;) {
+    if (SharedPath hit = cache.find(digests[i])) {
+      if (i + 1 == operands.size()) return *hit;
+      result = *hit;
+      start = i;
+      break;
+    }
+  }
+  for (std::size_t i = start + 1; i < operands.size(); ++i) {
+    auto step = geom::path_boolean(result, operands[i].path, boolean_of(operands[i].op));
+    if (!step) return {};
+    result = std::move(*step);
+    cache.insert(digests[i], std::make_shared<const geom::BezierPath>(result));
+  }
+  return result;
+}
+
+double clamp_radius(double r) { return std::isfinite(r) ? std::clamp(r, 0.0, 10000.0) : 0.0; }
+
+double effect_reach(const Node& node, const doc::Effect& e) {
+  if (const auto* s = std::get_if<doc::DropShadow>(&e.kind)) {
+    return 2 * s->radius + 4 * std::abs(s->spread) + std::abs(s->offset.x) + std::abs(s->offset.y);
+  }
+  if (const auto* s = std::get_if<doc::InnerShadow>(&e.kind)) {
+    if (!node.is(NodeType::Group)) return 0;
+    return 2 * s->radius + std::abs(s->spread) + std::abs(s->offset.x) + std::abs(s->offset.y);
+  }
+  if (const auto* b = std::get_if<doc::LayerBlur>(&e.kind)) {
+    double r = clamp_radius(b->radius);
+    if (b->blur_type == doc::BlurType::Progressive) r = std::max(r, clamp_radius(b->start_radius));
+    return 2 * r;
+  }
+  if (std::holds_alternative<doc::BackgroundBlur>(e.kind) || std::holds_alternative<doc::Glass>(e.kind)) {
+    return 2 * doc::effect_outset(e);
+  }
+  if (const auto* t = std::get_if<doc::Texture>(&e.kind)) return std::abs(t->radius);
+  return 0;
+}
+
+}  // namespace
+
+bool is_box_shaped(doc::NodeType type) {
+  return doc::is_frame_like(type) || type == NodeType::Section || type == NodeType::Rectangle;
+}
+
+bool has_square_corners(const Node& node) {
+  return std::all_of(node.corners.radii.begin(), node.corners.radii.end(), [](double r) { return r == 0; });
+}
+
+geom::BezierPath rect_path(const geom::Bounds& rect) {
+  geom::BezierPath path;
+  path.move_to({rect.x0, rect.y0});
+  path.line_to({rect.x1, rect.y0});
+  path.line_to({rect.x1, rect.y1});
+  path.line_to({rect.x0, rect.y1});
+  path.close_path();
+  return path;
+}
+
+void hash_path(base::SipHasher13& hasher, const geom::BezierPath& path) {
+  for (const geom::PathEl& el : path.elements) {
+    hasher.write_u8(static_cast<std::uint8_t>(el.index()));
+    std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          auto point = [&](geom::Point p) {
+            hasher.write_f64(p.x);
+            hasher.write_f64(p.y);
+          };
+          if constexpr (std::is_same_v<E, geom::MoveTo> || std::is_same_v<E, geom::LineTo>) {
+            point(e.p);
+          } else if constexpr (std::is_same_v<E, geom::QuadTo>) {
+            point(e.c);
+            point(e.p);
+          } else if constexpr (std::is_same_v<E, geom::CurveTo>) {
+            point(e.c1);
+            point(e.c2);
+            point(e.p);
+          }
+        },
+        el);
+  }
+}
+
+std::optional<RenderPath> render_path(const doc::Document& document, const Node& node, std::uint32_t depth,
+                                      const TextServices* text) {
+  if (const auto* v = node.as<doc::NodeKind::Vector>()) {
+    return RenderPath{doc::fill_path(v->network), doc::fill_rule(v->network) == doc::Winding::EvenOdd};
+  }
+  if (const auto* data = node.as<doc::NodeKind::Text>()) {
+    const auto layout = node_text_layout(text, node);
+    if (!layout) return std::nullopt;
+    const double offset = text_vertical_offset(*data, node.height, layout->height());
+    return RenderPath{transformed(layout_outline_path(*layout), {1, 0, 0, 1, 0, offset}), false};
+  }
+  if (node.is(NodeType::BooleanOp)) return RenderPath{combine_children(document, node, depth, text), true};
+  auto shape = doc::shape_path(node);
+  if (!shape) return std::nullopt;
+  return RenderPath{std::move(*shape), false};
+}
+
+std::optional<RenderPath> mask_outline(const doc::Document& document, const Node& node, std::uint32_t depth,
+                                       const TextServices* text) {
+  if (depth > kMaxGeometryDepth) return std::nullopt;
+  const bool frame_like =
+      node.is(NodeType::Frame) || node.is(NodeType::Component) || node.is(NodeType::Instance);
+  const bool group = node.is(NodeType::Group);
+  if ((!frame_like && !group) || node.children.empty()) return render_path(document, node, depth, text);
+  RenderPath out;
+  if (frame_like) {
+    const bool visible_fill =
+        std::any_of(node.fills->begin(), node.fills->end(), [](const doc::Paint& p) { return p.visible; });
+    if (visible_fill) {
+      if (auto shape = doc::shape_path(node)) out.path = std::move(*shape);
+    }
+  }
+  for (doc::NodeId id : node.children) {
+    const Node* child = document.node(id);
+    if (!child || !child->visible) continue;
+    if (auto o = mask_outline(document, *child, depth + 1, text))
+      append(out.path, transformed(o->path, child->transform));
+  }
+  return out;
+}
+
+geom::Bounds local_drawn_bounds(const doc::Document& document, const Node& node, std::uint32_t depth,
+                                std::optional<double> zoom, const TextServices* text) {
+  const double g = doc::paint_outset(node);
+  geom::Bounds b{-g, -g, node.width + g, node.height + g};
+  const bool clips = node.clip && doc::is_frame_like(node.type());
+  if (!clips && depth < kMaxGeometryDepth) {
+    const auto* section = node.as<doc::NodeKind::Section>();
+    if (section && section->contents_hidden) return b;
+    for (doc::NodeId id : node.children) {
+      const Node* child = document.node(id);
+      if (!child || !child->visible) continue;
+      const geom::Bounds cb = local_drawn_bounds(document, *child, depth + 1, zoom, text);
+      b = b.united(geom::transformed_rect_bounds(child->transform, cb));
+    }
+  }
+  if (const auto* t = node.as<doc::NodeKind::Text>()) {
+    const double m = std::max(node.height, 10.0);
+    b = b.united({-m - g, -m / 2 - g, m + node.width + g, m / 2 + node.height + g});
+    if (zoom && *zoom * largest_font_size(*t) < 4) return b;
+    if (const auto layout = node_text_layout(text, node)) {
+      if (auto ink = layout->ink_bounds()) {
+        const double offset = text_vertical_offset(*t, node.height, layout->height());
+        b = b.united({ink->x0, ink->y0 + offset, ink->x1, ink->y1 + offset});
+      }
+    }
+  }
+  return b;
+}
+
+double node_effect_reach(const Node& node) {
+  double reach = 0;
+  for (const doc::Effect& e : node.effects) {
+    if (!e.visible) continue;
+    const double r = effect_reach(node, e);
+    if (std::isfinite(r)) reach = std::max(reach, r);
+  }
+  return reach;
+}
+
+std::optional<geom::Bounds> drawn_bounds(const doc::Document& document, doc::NodeId id,
+                                         const TextServices* text) {
+  const Node* node = document.node(id);
+  if (!node) return std::nullopt;
+  const geom::Bounds local = local_drawn_bounds(document, *node, 0, std::nullopt, text);
+  geom::Bounds b = geom::transformed_rect_bounds(doc::world_transform(document, id), local);
+  const double r = std::abs(node_effect_reach(*node));
+  return geom::Bounds{b.x0 - r, b.y0 - r, b.x1 + r, b.y1 + r};
+}
+
+}  // namespace sketvane::render

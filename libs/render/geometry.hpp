@@ -1,0 +1,65 @@
+#pragma once
+// Derived geometry the drawing needs: the path a node is filled with, the
+// outline a vector mask uses and how far a node's drawing reaches. The
+// results do not depend on which caller asks (drawing, damage tracking,
+// vector export).
+#include <cstdint>
+#include <optional>
+
+#include "base/hash.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "geom/bezier_path.hpp"
+#include "geom/bounds.hpp"
+#include "render/text_services.hpp"
+
+namespace sketvane::render {
+
+// A path in the node's local coordinates and its fill rule.
+struct RenderPath {
+  geom::BezierPath path;
+  bool even_odd = false;
+};
+
+// Nesting beyond this depth adds nothing to outlines and bounds.
+inline constexpr std::uint32_t kMaxGeometryDepth = 64;
+
+// The path a node's fills paint: a vector's regions, a text's outline, a
+// boolean group's combination (even-odd), otherwise the shape; none when
+// there is nothing to fill.
+std::optional<RenderPath> render_path(const doc::Document& document, const doc::Node& node,
+                                      std::uint32_t depth, const TextServices* text = nullptr);
+
+// The outline a vector mask reveals: containers give their children's
+// outlines (and their own shape when they have a visible fill).
+std::optional<RenderPath> mask_outline(const doc::Document& document, const doc::Node& node,
+                                       std::uint32_t depth, const TextServices* text = nullptr);
+
+// The node's drawn box without its effects, in local coordinates. `zoom` is
+// given only by the approximate canvas mode, so that tiny text is not laid
+// out just to be culled.
+geom::Bounds local_drawn_bounds(const doc::Document& document, const doc::Node& node, std::uint32_t depth,
+                                std::optional<double> zoom, const TextServices* text = nullptr);
+
+// How far the node's visible effects reach past its drawing, in page units.
+double node_effect_reach(const doc::Node& node);
+
+// The node's drawn box in page coordinates, grown by its effect reach.
+std::optional<geom::Bounds> drawn_bounds(const doc::Document& document, doc::NodeId id,
+                                         const TextServices* text = nullptr);
+
+// Frames, sections, rectangles, components, component sets and instances:
+// the kinds whose shape is their (rounded) box.
+bool is_box_shaped(doc::NodeType type);
+
+// All four corner radii are 0.
+bool has_square_corners(const doc::Node& node);
+
+// The rectangle as one closed sub-path, clockwise on screen from its
+// top-left corner.
+geom::BezierPath rect_path(const geom::Bounds& rect);
+
+// Feeds a path's element kinds and coordinates into a digest.
+void hash_path(base::SipHasher13& hasher, const geom::BezierPath& path);
+
+}  // namespace sketvane::render

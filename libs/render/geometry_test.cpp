@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "doc/tree/document_test_fixture.hpp"
+#include "render/geometry.hpp"
+#include "render/geometry_cache.hpp"
+#include "render/raster_path.hpp"
+#include "render/text_test_support.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using doc::NodeType;
+
+doc::Effect effect(doc::EffectKind kind) { return doc::Effect{std::move(kind), true}; }
+
+TEST(NodeEffectReach, EachKindReachesAsFar) {
+  doc::DropShadow drop;
+  drop.radius = 4;
+  drop.spread = -2;
+  drop.offset = {3, 5};
+  doc::InnerShadow inner;
+  inner.radius = 4;
+  inner.spread = 1;
+  inner.offset = {2, 0};
+  doc::LayerBlur huge;
+  huge.radius = 20000;
+  doc::LayerBlur progressive;
+  progressive.radius = 3;
+  progressive.blur_type = doc::BlurType::Progressive;
+  progressive.start_radius = 7;
+  doc::LayerBlur nan_blur;
+  nan_blur.radius = std::numeric_limits<double>::quiet_NaN();
+  doc::Texture texture;
+  texture.radius = -6;
+  struct Case {
+    const char* name;
+    NodeType type;
+    doc::EffectKind kind;
+    double reach;
+  };
+  const Case cases[] = {
+      {"drop shadow counts four spreads", NodeType::Rectangle, drop, 24},
+      {"inner shadow on a rectangle", NodeType::Rectangle, inner, 0},
+      {"inner shadow on a group", NodeType::Group, inner, 11},
+      {"blur clamped then doubled", NodeType::Rectangle, huge, 20000},
+      {"progressive takes the larger radius", NodeType::Rectangle, progressive, 14},
+      {"a blur that is not a number", NodeType::Rectangle, nan_blur, 0},
+      {"noise", NodeType::Rectangle, doc::Noise{}, 0},
+      {"texture", NodeType::Rectangle, texture, 6},
+  };
+  for (const Case& c : cases) {
+    doc::Node node = doc::Node::make(2, doc::NodeKind::of_type(c.type), "n", 10, 10);
+    node.effects = {effect(c.kind)};
+    EXPECT_DOUBLE_EQ(node_effect_reach(node), c.reach) << c.name;
+    node.effects[0].visible = false;
+    EXPECT_EQ(node_effect_reach(node), 0) << c.name;
+  }
+}
+
+TEST(LocalDrawnBounds, ChildrenClipsHiddenAndMasks) {
+  doc::testing::TestDoc t;
+  const doc::NodeId frame = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);
+  t.edit(frame).fills = {};
+  t.edit(frame).strokes = {};
+  t.edit(frame).clip = false;
+  const doc::NodeId far = t.add(NodeType::Rectangle, frame, 500, 0, 100, 10);
+  t.edit(far).strokes = {};
+  const doc::NodeId hidden = t.add(NodeType::Rectangle, frame, -300, 0, 10, 10);
+  t.edit(hidden).visible = false;
+  const doc::NodeId mask = t.add(NodeType::Rectangle, frame, 0, 400, 10, 10);
+  t.edit(mask).is_mask = true;
+  t.edit(mask).strokes = {};
+
+  const geom::Bounds open = local_drawn_bounds(t.doc, t.get(frame), 0, std::nullopt);
+  EXPECT_DOUBLE_EQ(open.x1, 600);  // the far child counts
+  EXPECT_DOUBLE_EQ(open.x0, 0);    // the hidden one does not
+  EXPECT_DOUBLE_EQ(open.y1, 410);  // the mask does
+
+  t.edit(frame).clip = true;
+  const geom::Bounds clipped = local_drawn_bounds(t.doc, t.get(frame), 0, std::nullopt);
+  EXPECT_EQ(clipped, (geom::Bounds{0, 0, 100, 100}));
+}
+
+TEST(LocalDrawnBounds, TextKeepsRoomForItsGlyphsAndStopsDeep) {
+  doc::testing::TestDoc t;
+  const doc::NodeId text = t.add(NodeType::Text, t.page, 0, 0, 50, 8);
+  t.edit(text).strokes = {};
+  const geom::Bounds b = local_drawn_bounds(t.doc, t.get(text), 0, std::nullopt);
+  EXPECT_LE(b.x0, -10);
+  EXPECT_GE(b.x1, 60);
+  EXPECT_LE(b.y0, -5);
+  EXPECT_GE(b.y1, 13);
+
+  // Small text in the approximate mode is never laid out.
+  testing::FixedTextServices fixed;
+  fixed.layout->glyph_list = {{{0, 8}, 500, 10, 0}};
+  const TextServices services = fixed.services();
+  EXPECT_LT(local_drawn_bounds(t.doc, t.get(text), 0, 0.25, &services).x1, 500);
+  EXPECT_EQ(fixed.calls, 0);
+  EXPECT_DOUBLE_EQ(local_drawn_bounds(t.doc, t.get(text), 0, 1.0, &services).x1, 500);
+  EXPECT_EQ(fixed.calls, 1);
+
+  // A chain of 80 groups with a wide leaf: growth stops at the 64th level.
+  doc::NodeId parent = t.page;
+  doc::NodeId top = 0;
+  for (int i = 0; i < 80; ++i) {
+    parent = t.add(NodeType::Frame, parent, 0, 0, 10, 10);
+    t.edit(parent).strokes = {};
+    t.edit(parent).clip = false;
+    if (i == 0) top = parent;
+  }
+  const doc::NodeId leaf = t.add(NodeType::Rectangle, parent, 0, 0, 1000, 10);
+  t.edit(leaf).strokes = {};
+  EXPECT_DOUBLE_EQ(local_drawn_bounds(t.doc, t.get(top), 0, std::nullopt).x1, 10);
+}
+
+TEST(MaskOutline, ContainersGiveTheirChildren) {
+  doc::testing::TestDoc t;
+  const doc::NodeId frame = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);
+  t.edit(frame).fills = {doc::solid_paint({1, 1, 1, 1})};
+  t.edit(frame).fills.mut()[0].visible = false;
+  t.add(NodeType::Rectangle, frame, 10, 10, 10, 10);
+  t.add(NodeType::Rectangle, frame, 50, 50, 10, 10);
+  auto outline = mask_outline(t.doc, t.get(frame), 0);
+  ASSERT_TRUE(outline.has_value());
+  auto raster = to_raster_path(outline->path);
+  ASSERT_TRUE(raster.has_value());
+  EXPECT_EQ(raster->bounds, (geom::Bounds{10, 10, 60, 60}));  // no frame box
+
+  t.edit(frame).fills.mut()[0].visible = true;
+  raster = to_raster_path(mask_outline(t.doc, t.get(frame), 0)->path);
+  EXPECT_EQ(raster->bounds, (geom::Bounds{0, 0, 100, 100}));
+}
+
+TEST(RenderPath, BooleanChildrenCombineWithTheirOwnOperation) {
+  boolean_cache().clear();
+  doc::testing::TestDoc t;
+  const doc::NodeId boolean = t.add(NodeType::BooleanOp, t.page, 0, 0, 30, 10);
+  t.add(NodeType::Rectangle, boolean, 0, 0, 20, 10);
+  const doc::NodeId second = t.add(NodeType::Rectangle, boolean, 10, 0, 20, 10);
+  t.edit(second).bool_op = doc::BoolOp::Intersect;
+  auto path = render_path(t.doc, t.get(boolean), 0);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_TRUE(path->even_odd);
+  EXPECT_EQ(to_raster_path(path->path)->bounds, (geom::Bounds{10, 0, 20, 10}));
+
+  t.edit(second).visible = false;
+  EXPECT_EQ(to_raster_path(render_path(t.doc, t.get(boolean), 0)->path)->bounds,
+            (geom::Bounds{0, 0, 20, 10}));
+}
+
+TEST(RenderPath, BooleanResumesFromTheCachedPrefix) {
+  boolean_cache().clear();
+  doc::testing::TestDoc t;
+  const doc::NodeId boolean = t.add(NodeType::BooleanOp, t.page, 0, 0, 100, 10);
+  doc::NodeId last = 0;
+  for (int i = 0; i < 5; ++i) last = t.add(NodeType::Rectangle, boolean, i * 15, 0, 10, 10);
+  ASSERT_TRUE(render_path(t.doc, t.get(boolean), 0).has_value());
+  // Prefixes of two, three, four and five operands.
+  EXPECT_EQ(boolean_cache().size(), 4u);
+  t.edit(last).transform.e = 80;
+  auto moved = render_path(t.doc, t.get(boolean), 0);
+  // Only the new five-operand result is added.
+  EXPECT_EQ(boolean_cache().size(), 5u);
+  EXPECT_DOUBLE_EQ(to_raster_path(moved->path)->bounds.x1, 90);
+}
+
+TEST(ToRasterPath, ConvertsOrRefuses) {
+  geom::BezierPath square;
+  square.move_to({0, 0});
+  square.line_to({4, 0});
+  square.quad_to({4, 4}, {0, 4});
+  square.close_path();
+  square.close_path();
+  auto raster = to_raster_path(square);
+  ASSERT_TRUE(raster.has_value());
+  EXPECT_EQ(raster->verbs, (std::vector<RasterVerb>{RasterVerb::Move, RasterVerb::Line, RasterVerb::Quad,
+                                                    RasterVerb::Close}));
+  EXPECT_EQ(raster->points.size(), 8u);
+
+  geom::BezierPath only_move;
+  only_move.move_to({1, 1});
+  EXPECT_FALSE(to_raster_path(only_move).has_value());
+  EXPECT_FALSE(to_raster_path(geom::BezierPath{}).has_value());
+  geom::BezierPath huge;
+  huge.move_to({0, 0});
+  huge.line_to({1e300, 0});  // beyond 32-bit floats
+  EXPECT_FALSE(to_raster_path(huge).has_value());
+}
+
+TEST(GeometryCache, EvictsTheOlderHalfWhenFull) {
+  GeometryCache cache;
+  auto path = std::make_shared<const geom::BezierPath>();
+  for (std::uint64_t i = 0; i < GeometryCache::kCapacity; ++i) cache.insert(i, path);
+  EXPECT_NE(cache.find(0), nullptr);  // refreshed: now the newest
+  cache.insert(GeometryCache::kCapacity, path);
+  EXPECT_EQ(cache.size(), GeometryCache::kCapacity - 2048 + 1);
+  EXPECT_NE(cache.find(0), nullptr);
+  EXPECT_EQ(cache.find(1), nullptr);
+  EXPECT_NE(cache.find(GeometryCache::kCapacity - 1), nullptr);
+}
+
+}  // namespace
+}  // namespace sketvane::render

@@ -1,0 +1,55 @@
+#pragma once
+// The raster renderer's image: premultiplied RGBA8, rows top to bottom.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "doc/paint/color.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::render {
+
+// The largest side of a picture or layer the renderer makes.
+inline constexpr std::uint32_t kMaxSide = 16384;
+// Widths from here on cannot be addressed with a signed 32-bit row stride.
+inline constexpr std::uint64_t kMaxRasterWidth = std::uint64_t{1} << 29;
+
+// (a × b + 127) / 255 in integers: the one rounding of every product of two
+// 8-bit values.
+constexpr std::uint8_t mul255(std::uint32_t a, std::uint32_t b) {
+  return static_cast<std::uint8_t>((a * b + 127) / 255);
+}
+
+struct PixelBuffer {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  // width × height × 4 bytes: R, G, B, A, colour premultiplied by alpha.
+  std::vector<std::uint8_t> pixels;
+
+  // A transparent buffer; none for a side of 0, a width of 2^29 or more, or
+  // more than kMaxSide × kMaxSide pixels (the rasteriser's own limits).
+  static std::optional<PixelBuffer> make(std::uint64_t width, std::uint64_t height);
+
+  std::uint8_t* row(std::uint32_t y) { return pixels.data() + std::size_t{y} * width * 4; }
+  const std::uint8_t* row(std::uint32_t y) const { return pixels.data() + std::size_t{y} * width * 4; }
+  const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const { return row(y) + std::size_t{x} * 4; }
+
+  // Converts the pixel values in place from the profile to sRGB; alpha is
+  // untouched and nothing happens for sRGB.
+  void to_srgb(doc::ColorProfile profile);
+};
+
+// The area to draw: the page point shown at the top-left pixel, device pixels
+// per page unit and the size in pixels.
+struct CanvasViewport {
+  double x = 0;
+  double y = 0;
+  double zoom = 1;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+
+  // p ↦ (p − (x, y)) × zoom, with no snapping to whole pixels.
+  geom::Transform view_transform() const { return {zoom, 0, 0, zoom, -x * zoom, -y * zoom}; }
+};
+
+}  // namespace sketvane::render

@@ -1,0 +1,603 @@
+#include "render/raster.hpp"
+
+#include <cairo.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "geom/bounds.hpp"
+
+namespace sketvane::render {
+namespace {
+
+// A coverage rectangle of the destination: the pixels (x, y)..(x + w, y + h).
+struct MaskRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t w = 0;
+  std::uint32_t h = 0;
+  int stride = 0;
+  std::vector<std::uint8_t> data;
+};
+
+struct PixmanDeleter {
+  void operator()(pixman_image_t* image) const {
+    if (image) pixman_image_unref(image);
+  }
+};
+using PixmanImage = std::unique_ptr<pixman_image_t, PixmanDeleter>;
+
+pixman_op_t pixman_op(RasterOp op) {
+  switch (op) {
+    case RasterOp::SourceOver:
+      return PIXMAN_OP_OVER;
+    case RasterOp::Source:
+      return PIXMAN_OP_SRC;
+    case RasterOp::Clear:
+      return PIXMAN_OP_CLEAR;
+    case RasterOp::Darken:
+      return PIXMAN_OP_DARKEN;
+    case RasterOp::Multiply:
+      return PIXMAN_OP_MULTIPLY;
+    case RasterOp::ColorBurn:
+      return PIXMAN_OP_COLOR_BURN;
+    case RasterOp::Lighten:
+      return PIXMAN_OP_LIGHTEN;
+    case RasterOp::Screen:
+      return PIXMAN_OP_SCREEN;
+    case RasterOp::Plus:
+      return PIXMAN_OP_ADD;
+    case RasterOp::ColorDodge:
+      return PIXMAN_OP_COLOR_DODGE;
+    case RasterOp::Overlay:
+      return PIXMAN_OP_OVERLAY;
+    case RasterOp::SoftLight:
+      return PIXMAN_OP_SOFT_LIGHT;
+    case RasterOp::HardLight:
+      return PIXMAN_OP_HARD_LIGHT;
+    case RasterOp::Difference:
+      return PIXMAN_OP_DIFFERENCE;
+    case RasterOp::Exclusion:
+      return PIXMAN_OP_EXCLUSION;
+    case RasterOp::Hue:
+      return PIXMAN_OP_HSL_HUE;
+    case RasterOp::Saturation:
+      return PIXMAN_OP_HSL_SATURATION;
+    case RasterOp::Color:
+      return PIXMAN_OP_HSL_COLOR;
+    case RasterOp::Luminosity:
+      return PIXMAN_OP_HSL_LUMINOSITY;
+  }
+  return PIXMAN_OP_OVER;
+}
+
+std::uint8_t unit_byte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+
+// The device pixels a local box reaches under the transform, clipped to the
+// destination; none when nothing is left.
+std::optional<MaskRect> device_rect(const geom::Bounds& local, const geom::Transform& t, double grow,
+                                    std::uint32_t clip_w, std::uint32_t clip_h) {
+  const geom::Bounds box = geom::transformed_rect_bounds(t, local);
+  const double x0 = std::max(std::floor(box.x0 - grow), 0.0);
+  const double y0 = std::max(std::floor(box.y0 - grow), 0.0);
+  const double x1 = std::min(std::ceil(box.x1 + grow), static_cast<double>(clip_w));
+  const double y1 = std::min(std::ceil(box.y1 + grow), static_cast<double>(clip_h));
+  if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+  MaskRect r;
+  r.x = static_cast<std::int32_t>(x0);
+  r.y = static_cast<std::int32_t>(y0);
+  r.w = static_cast<std::uint32_t>(x1 - x0);
+  r.h = static_cast<std::uint32_t>(y1 - y0);
+  r.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(r.w));
+  if (r.stride <= 0) return std::nullopt;
+  r.data.assign(static_cast<std::size_t>(r.stride) * r.h, 0);
+  return r;
+}
+
+// Emits the path into cairo, each point through `map`.
+template <class Map>
+void emit_path(cairo_t* cr, const RasterPath& path, Map&& map) {
+  std::size_t i = 0;
+  auto next = [&] {
+    const geom::Point p = map(geom::Point{path.points[i], path.points[i + 1]});
+    i += 2;
+    return p;
+  };
+  geom::Point current{};
+  for (RasterVerb verb : path.verbs) {
+    switch (verb) {
+      case RasterVerb::Move:
+        current = next();
+        cairo_move_to(cr, current.x, current.y);
+        break;
+      case RasterVerb::Line:
+        current = next();
+        cairo_line_to(cr, current.x, current.y);
+        break;
+      case RasterVerb::Quad: {
+        const geom::Point c = next();
+        const geom::Point p = next();
+        cairo_curve_to(cr, current.x + 2.0 / 3.0 * (c.x - current.x),
+                       current.y + 2.0 / 3.0 * (c.y - current.y), p.x + 2.0 / 3.0 * (c.x - p.x),
+                       p.y + 2.0 / 3.0 * (c.y - p.y), p.x, p.y);
+        current = p;
+        break;
+      }
+      case RasterVerb::Cubic: {
+        const geom::Point c1 = next();
+        const geom::Point c2 = next();
+        current = next();
+        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, current.x, current.y);
+        break;
+      }
+      case RasterVerb::Close: {
+        cairo_close_path(cr);
+        double x = 0, y = 0;
+        cairo_get_current_point(cr, &x, &y);
+        current = {x, y};
+        break;
+      }
+    }
+  }
+}
+
+struct CairoMask {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  explicit CairoMask(MaskRect& r) {
+    surface = cairo_image_surface_create_for_data(r.data.data(), CAIRO_FORMAT_A8, static_cast<int>(r.w),
+                                                  static_cast<int>(r.h), r.stride);
+    cr = cairo_create(surface);
+  }
+  ~CairoMask() {
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+  }
+  CairoMask(const CairoMask&) = delete;
+  CairoMask& operator=(const CairoMask&) = delete;
+};
+
+std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, const geom::Transform& t,
+                                      std::uint32_t clip_w, std::uint32_t clip_h, bool anti_alias) {
+  if (!t.is_finite()) return std::nullopt;
+  auto rect = device_rect(path.bounds, t, 0, clip_w, clip_h);
+  if (!rect) return std::nullopt;
+  {
+    CairoMask m(*rect);
+    cairo_set_antialias(m.cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(m.cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    const double ox = rect->x;
+    const double oy = rect->y;
+    emit_path(m.cr, path, [&](geom::Point p) {
+      const geom::Point d = t.apply(p);
+      return geom::Point{d.x - ox, d.y - oy};
+    });
+    cairo_fill(m.cr);
+  }
+  return rect;
+}
+
+void apply_clip(MaskRect& rect, const CoverageMask* clip) {
+  if (!clip) return;
+  for (std::uint32_t j = 0; j < rect.h; ++j) {
+    std::uint8_t* row = rect.data.data() + static_cast<std::size_t>(j) * rect.stride;
+    const std::uint8_t* c = clip->data.data() + (static_cast<std::size_t>(rect.y) + j) * clip->width + rect.x;
+    for (std::uint32_t i = 0; i < rect.w; ++i) row[i] = mul255(row[i], c[i]);
+  }
+}
+
+void scale_mask(MaskRect& rect, std::uint8_t alpha) {
+  if (alpha == 255) return;
+  for (std::uint8_t& v : rect.data) v = mul255(v, alpha);
+}
+
+pixman_color_t pixman_premultiplied(std::uint32_t rgba) {
+  auto ch = [&](int shift) { return static_cast<std::uint16_t>(((rgba >> shift) & 0xff) * 257); };
+  return {ch(0), ch(8), ch(16), ch(24)};
+}
+
+std::vector<pixman_gradient_stop_t> pixman_stops(const std::vector<ShaderStop>& stops) {
+  std::vector<pixman_gradient_stop_t> out;
+  out.reserve(stops.size());
+  for (const ShaderStop& s : stops) {
+    auto ch = [](float v) { return static_cast<std::uint16_t>(unit_byte(v) * 257); };
+    out.push_back(
+        {pixman_double_to_fixed(s.position), {ch(s.color.r), ch(s.color.g), ch(s.color.b), ch(s.color.a)}});
+  }
+  return out;
+}
+
+// Sets the transform that takes destination pixels (the rectangle's own,
+// whose origin is (ox, oy) on the device) to source space, where source
+// space is `to_device` followed by a uniform scale k. Tries smaller scales
+// when the fixed-point form overflows.
+bool set_source_transform(pixman_image_t* image, const geom::Transform& to_device, double ox, double oy,
+                          std::initializer_list<double> scales) {
+  if (!geom::is_invertible(to_device)) return false;
+  const geom::Transform inverse = geom::affine_inverse(affine_mul(to_device, geom::Transform{}));
+  const geom::Transform local = affine_mul(inverse, geom::Transform{1, 0, 0, 1, ox, oy});
+  for (double k : scales) {
+    pixman_f_transform ft;
+    ft.m[0][0] = local.a * k;
+    ft.m[0][1] = local.c * k;
+    ft.m[0][2] = local.e * k;
+    ft.m[1][0] = local.b * k;
+    ft.m[1][1] = local.d * k;
+    ft.m[1][2] = local.f * k;
+    ft.m[2][0] = 0;
+    ft.m[2][1] = 0;
+    ft.m[2][2] = 1;
+    pixman_transform_t fixed;
+    if (pixman_transform_from_pixman_f_transform(&fixed, &ft)) {
+      pixman_image_set_transform(image, &fixed);
+      return true;
+    }
+  }
+  return false;
+}
+
+ShaderColor stop_color_at(const std::vector<ShaderStop>& stops, double t) {
+  if (stops.empty()) return {};
+  if (t <= stops.front().position) return stops.front().color;
+  if (t >= stops.back().position) return stops.back().color;
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    const ShaderStop& b = stops[i];
+    if (t > b.position) continue;
+    const ShaderStop& a = stops[i - 1];
+    const double span = b.position - a.position;
+    const float f = span > 0 ? static_cast<float>((t - a.position) / span) : 1.0f;
+    return {a.color.r + (b.color.r - a.color.r) * f, a.color.g + (b.color.g - a.color.g) * f,
+            a.color.b + (b.color.b - a.color.b) * f, a.color.a + (b.color.a - a.color.a) * f};
+  }
+  return stops.back().color;
+}
+
+// atan2 within 1e-5 radians, far below the 1/1024 turn of the colour
+// table it indexes; atan2(0, 0) is 0 as in the library.
+double sweep_angle(double y, double x) {
+  const double ax = std::abs(x);
+  const double ay = std::abs(y);
+  const double hi = std::max(ax, ay);
+  if (!(hi > 0)) return 0;
+  const double a = std::min(ax, ay) / hi;
+  const double s = a * a;
+  double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * a + a;
+  if (ay > ax) r = std::numbers::pi / 2 - r;
+  if (x < 0) r = std::numbers::pi - r;
+  return y < 0 ? -r : r;
+}
+
+// The sweep gradient over the rectangle, premultiplied; pixel centres are
+// sampled.
+std::vector<std::uint32_t> sweep_pixels(const AngularShader& s, const geom::Transform& to_device,
+                                        const MaskRect& rect) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(rect.w) * rect.h, 0);
+  if (!geom::is_invertible(to_device)) return out;
+  const geom::Transform inv = geom::affine_inverse(to_device);
+  // A table of 1024 colours along the turn keeps the per-pixel work to one
+  // angle.
+  constexpr int kSteps = 1024;
+  std::vector<std::uint32_t> table(kSteps + 1);
+  for (int i = 0; i <= kSteps; ++i)
+    table[i] = premultiplied_rgba8(stop_color_at(s.stops, double(i) / kSteps));
+  const double turn = kSteps / (2 * std::numbers::pi);
+  for (std::uint32_t j = 0; j < rect.h; ++j) {
+    geom::Point p = inv.apply({rect.x + 0.5, rect.y + j + 0.5});
+    std::uint32_t* row = out.data() + static_cast<std::size_t>(j) * rect.w;
+    for (std::uint32_t i = 0; i < rect.w; ++i, p.x += inv.a, p.y += inv.b) {
+      double angle = sweep_angle(p.y, p.x);
+      if (angle < 0) angle += 2 * std::numbers::pi;
+      const long index = std::lround(angle * turn);
+      row[i] = table[static_cast<std::size_t>(std::clamp(index, 0L, long{kSteps}))];
+    }
+  }
+  return out;
+}
+
+PixmanImage bits_image(pixman_format_code_t format, std::uint32_t w, std::uint32_t h, void* data,
+                       int stride) {
+  return PixmanImage(pixman_image_create_bits(format, static_cast<int>(w), static_cast<int>(h),
+                                              static_cast<std::uint32_t*>(data), stride));
+}
+
+PixmanImage buffer_image(const PixelBuffer& b) {
+  return bits_image(PIXMAN_a8b8g8r8, b.width, b.height, const_cast<std::uint8_t*>(b.pixels.data()),
+                    static_cast<int>(b.width * 4));
+}
+
+}  // namespace
+
+RasterOp raster_op(doc::BlendMode mode) {
+  using doc::BlendMode;
+  switch (mode) {
+    case BlendMode::PassThrough:
+    case BlendMode::Normal:
+    case BlendMode::PlusDarker:
+      return RasterOp::SourceOver;
+    case BlendMode::Darken:
+      return RasterOp::Darken;
+    case BlendMode::Multiply:
+      return RasterOp::Multiply;
+    case BlendMode::ColorBurn:
+      return RasterOp::ColorBurn;
+    case BlendMode::Lighten:
+      return RasterOp::Lighten;
+    case BlendMode::Screen:
+      return RasterOp::Screen;
+    case BlendMode::PlusLighter:
+      return RasterOp::Plus;
+    case BlendMode::ColorDodge:
+      return RasterOp::ColorDodge;
+    case BlendMode::Overlay:
+      return RasterOp::Overlay;
+    case BlendMode::SoftLight:
+      return RasterOp::SoftLight;
+    case BlendMode::HardLight:
+      return RasterOp::HardLight;
+    case BlendMode::Difference:
+      return RasterOp::Difference;
+    case BlendMode::Exclusion:
+      return RasterOp::Exclusion;
+    case BlendMode::Hue:
+      return RasterOp::Hue;
+    case BlendMode::Saturation:
+      return RasterOp::Saturation;
+    case BlendMode::Color:
+      return RasterOp::Color;
+    case BlendMode::Luminosity:
+      return RasterOp::Luminosity;
+  }
+  return RasterOp::SourceOver;
+}
+
+std::uint32_t premultiplied_rgba8(ShaderColor c) {
+  const std::uint32_t a = unit_byte(c.a);
+  const std::uint32_t r = mul255(unit_byte(c.r), a);
+  const std::uint32_t g = mul255(unit_byte(c.g), a);
+  const std::uint32_t b = mul255(unit_byte(c.b), a);
+  return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+void fill_path(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op, FillRule rule,
+               const geom::Transform& transform, const CoverageMask* clip) {
+  auto rect = fill_coverage(path, rule, transform, buffer.width, buffer.height, true);
+  if (!rect) return;
+  apply_clip(*rect, clip);
+  PixmanImage source;
+  std::vector<std::uint32_t> sweep;
+  std::int32_t src_x = 0;
+  std::int32_t src_y = 0;
+  if (const auto* solid = std::get_if<SolidShader>(&shader)) {
+    const pixman_color_t color = pixman_premultiplied(premultiplied_rgba8(solid->color));
+    source.reset(pixman_image_create_solid_fill(&color));
+  } else if (const auto* linear = std::get_if<LinearShader>(&shader)) {
+    if (linear->stops.empty()) return;
+    const auto stops = pixman_stops(linear->stops);
+    // Gradient space is scaled up so that the fixed-point transform keeps
+    // its precision across large boxes.
+    constexpr double kScale = 256;
+    const pixman_point_fixed_t p1{0, 0};
+    const pixman_point_fixed_t p2{pixman_double_to_fixed(kScale), 0};
+    source.reset(pixman_image_create_linear_gradient(&p1, &p2, stops.data(), static_cast<int>(stops.size())));
+    if (!source ||
+        !set_source_transform(source.get(), affine_mul(transform, linear->transform), 0, 0, {kScale, 16, 1}))
+      return;
+  } else if (const auto* radial = std::get_if<RadialShader>(&shader)) {
+    if (radial->stops.empty()) return;
+    const auto stops = pixman_stops(radial->stops);
+    constexpr double kScale = 256;
+    const pixman_point_fixed_t centre{0, 0};
+    source.reset(pixman_image_create_radial_gradient(&centre, &centre, 0, pixman_double_to_fixed(kScale),
+                                                     stops.data(), static_cast<int>(stops.size())));
+    if (!source ||
+        !set_source_transform(source.get(), affine_mul(transform, radial->transform), 0, 0, {kScale, 16, 1}))
+      return;
+  } else if (const auto* angular = std::get_if<AngularShader>(&shader)) {
+    if (angular->stops.empty()) return;
+    sweep = sweep_pixels(*angular, affine_mul(transform, angular->transform), *rect);
+    source = bits_image(PIXMAN_a8b8g8r8, rect->w, rect->h, sweep.data(), static_cast<int>(rect->w * 4));
+    src_x = -rect->x;
+    src_y = -rect->y;
+  } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
+    if (!image->pixmap) return;
+    source = buffer_image(*image->pixmap);
+    if (!source || !set_source_transform(source.get(), affine_mul(transform, image->transform), 0, 0, {1.0}))
+      return;
+    pixman_image_set_repeat(source.get(), image->repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
+    pixman_image_set_filter(
+        source.get(), image->quality == Sampling::Nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
+        nullptr, 0);
+    scale_mask(*rect, unit_byte(image->opacity));
+  }
+  if (!source) return;
+  if (std::holds_alternative<LinearShader>(shader) || std::holds_alternative<RadialShader>(shader)) {
+    pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
+  }
+  PixmanImage mask = bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.data(), rect->stride);
+  PixmanImage dest = buffer_image(buffer);
+  if (!mask || !dest) return;
+  pixman_image_composite32(pixman_op(op), source.get(), mask.get(), dest.get(), rect->x + src_x,
+                           rect->y + src_y, 0, 0, rect->x, rect->y, static_cast<int>(rect->w),
+                           static_cast<int>(rect->h));
+}
+
+void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor color, double width,
+                       double miter_limit, const geom::Transform& transform) {
+  if (!transform.is_finite() || !(width > 0) || !std::isfinite(width)) return;
+  const double scale = std::sqrt(std::abs(transform.a * transform.d - transform.b * transform.c));
+  const double grow = width * std::max(miter_limit, 1.0) *
+                          std::max({std::abs(transform.a), std::abs(transform.b), std::abs(transform.c),
+                                    std::abs(transform.d), scale}) +
+                      1;
+  auto rect = device_rect(path.bounds, transform, grow, buffer.width, buffer.height);
+  if (!rect) return;
+  {
+    CairoMask m(*rect);
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, transform.a, transform.b, transform.c, transform.d, transform.e - rect->x,
+                      transform.f - rect->y);
+    cairo_set_matrix(m.cr, &matrix);
+    if (cairo_status(m.cr) != CAIRO_STATUS_SUCCESS) return;
+    cairo_set_line_width(m.cr, width);
+    cairo_set_line_join(m.cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(m.cr, miter_limit);
+    cairo_set_line_cap(m.cr, CAIRO_LINE_CAP_BUTT);
+    emit_path(m.cr, path, [](geom::Point p) { return p; });
+    cairo_stroke(m.cr);
+  }
+  const pixman_color_t c = pixman_premultiplied(premultiplied_rgba8(color));
+  PixmanImage source(pixman_image_create_solid_fill(&c));
+  PixmanImage mask = bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.data(), rect->stride);
+  PixmanImage dest = buffer_image(buffer);
+  if (!source || !mask || !dest) return;
+  pixman_image_composite32(PIXMAN_OP_OVER, source.get(), mask.get(), dest.get(), 0, 0, 0, 0, rect->x, rect->y,
+                           static_cast<int>(rect->w), static_cast<int>(rect->h));
+}
+
+std::optional<CoverageMask> path_mask(std::uint32_t width, std::uint32_t height, const RasterPath& path,
+                                      FillRule rule, const geom::Transform& transform, bool anti_alias) {
+  if (width == 0 || height == 0 || width >= kMaxRasterWidth) return std::nullopt;
+  CoverageMask out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height, 0)};
+  auto rect = fill_coverage(path, rule, transform, width, height, anti_alias);
+  if (!rect) return out;
+  for (std::uint32_t j = 0; j < rect->h; ++j) {
+    std::copy_n(rect->data.data() + static_cast<std::size_t>(j) * rect->stride, rect->w,
+                out.data.data() + (static_cast<std::size_t>(rect->y) + j) * width + rect->x);
+  }
+  return out;
+}
+
+CoverageMask alpha_mask(const PixelBuffer& buffer) {
+  CoverageMask out{buffer.width, buffer.height,
+                   std::vector<std::uint8_t>(std::size_t{buffer.width} * buffer.height)};
+  for (std::size_t i = 0; i < out.data.size(); ++i) out.data[i] = buffer.pixels[i * 4 + 3];
+  return out;
+}
+
+CoverageMask luminance_mask(const PixelBuffer& buffer) {
+  CoverageMask out{buffer.width, buffer.height,
+                   std::vector<std::uint8_t>(std::size_t{buffer.width} * buffer.height)};
+  for (std::size_t i = 0; i < out.data.size(); ++i) {
+    const std::uint8_t* p = &buffer.pixels[i * 4];
+    if (p[3] == 0) continue;
+    // Premultiplied channels divided by alpha, weighted, times alpha again:
+    // the weights apply to the premultiplied values directly.
+    const double luma = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+    out.data[i] = static_cast<std::uint8_t>(std::clamp(std::lround(luma), 0L, static_cast<long>(p[3])));
+  }
+  return out;
+}
+
+void draw_pixmap(PixelBuffer& dest, std::int64_t x, std::int64_t y, const PixelBuffer& image, float opacity,
+                 RasterOp op, const CoverageMask* mask) {
+  if (x >= dest.width || y >= dest.height || x + image.width <= 0 || y + image.height <= 0) return;
+  const std::uint8_t alpha = unit_byte(std::isfinite(opacity) ? opacity : 0.0f);
+  if (alpha == 0 && op != RasterOp::Source && op != RasterOp::Clear) return;
+  PixmanImage source = buffer_image(image);
+  PixmanImage target = buffer_image(dest);
+  PixmanImage mask_image;
+  std::vector<std::uint8_t> scaled;
+  int mask_stride = 0;
+  if (mask && mask->width == image.width && mask->height == image.height) {
+    mask_stride = static_cast<int>((image.width + 3) / 4 * 4);
+    scaled.assign(static_cast<std::size_t>(mask_stride) * image.height, 0);
+    for (std::uint32_t j = 0; j < image.height; ++j) {
+      for (std::uint32_t i = 0; i < image.width; ++i) {
+        scaled[static_cast<std::size_t>(j) * mask_stride + i] =
+            mul255(mask->data[static_cast<std::size_t>(j) * image.width + i], alpha);
+      }
+    }
+    mask_image = bits_image(PIXMAN_a8, image.width, image.height, scaled.data(), mask_stride);
+  } else if (alpha != 255) {
+    const pixman_color_t c{0, 0, 0, static_cast<std::uint16_t>(alpha * 257)};
+    mask_image.reset(pixman_image_create_solid_fill(&c));
+  }
+  if (!source || !target) return;
+  const auto ix = static_cast<std::int32_t>(x);
+  const auto iy = static_cast<std::int32_t>(y);
+  // A solid mask has no grid; an image mask lies on the image's.
+  pixman_image_composite32(pixman_op(op), source.get(), mask_image.get(), target.get(), 0, 0, 0, 0, ix, iy,
+                           static_cast<int>(image.width), static_cast<int>(image.height));
+}
+
+void composite_layer(PixelBuffer& dest, std::int64_t x, std::int64_t y, const PixelBuffer& layer,
+                     float opacity, doc::BlendMode blend) {
+  if (blend == doc::BlendMode::PlusDarker) {
+    blend_plus_darker(dest, x, y, layer, opacity);
+    return;
+  }
+  draw_pixmap(dest, x, y, layer, std::clamp(std::isfinite(opacity) ? opacity : 0.0f, 0.0f, 1.0f),
+              raster_op(blend));
+}
+
+void blend_plus_darker(PixelBuffer& dest, std::int64_t x, std::int64_t y, const PixelBuffer& layer,
+                       float opacity) {
+  const double o = std::isfinite(opacity) ? std::clamp(static_cast<double>(opacity), 0.0, 1.0) : 0.0;
+  auto store = [](double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+  };
+  for (std::uint32_t j = 0; j < layer.height; ++j) {
+    const std::int64_t dy = y + j;
+    if (dy < 0 || dy >= dest.height) continue;
+    for (std::uint32_t i = 0; i < layer.width; ++i) {
+      const std::int64_t dx = x + i;
+      if (dx < 0 || dx >= dest.width) continue;
+      const std::uint8_t* s = layer.at(i, j);
+      std::uint8_t* d = dest.row(static_cast<std::uint32_t>(dy)) + dx * 4;
+      const double sa = s[3] / 255.0 * o;
+      if (sa <= 0) continue;
+      const double da = d[3] / 255.0;
+      for (int c = 0; c < 3; ++c) {
+        const double sc = s[c] / 255.0 * o;
+        const double dc = d[c] / 255.0;
+        d[c] = store(std::max(dc * sa + sc * da - sa * da, 0.0) + sc * (1 - da) + dc * (1 - sa));
+      }
+      d[3] = store(std::max(sa + da - sa * da, 0.0));
+    }
+  }
+}
+
+std::optional<PixelBuffer> crop_pixels(const PixelBuffer& buffer, std::int64_t x, std::int64_t y,
+                                       std::uint32_t width, std::uint32_t height) {
+  const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+  const std::int64_t y0 = std::max<std::int64_t>(y, 0);
+  const std::int64_t x1 = std::min<std::int64_t>(x + width, buffer.width);
+  const std::int64_t y1 = std::min<std::int64_t>(y + height, buffer.height);
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  auto out = PixelBuffer::make(static_cast<std::uint64_t>(x1 - x0), static_cast<std::uint64_t>(y1 - y0));
+  if (!out) return std::nullopt;
+  for (std::uint32_t j = 0; j < out->height; ++j) {
+    std::copy_n(buffer.at(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0 + j)), out->width * 4,
+                out->row(j));
+  }
+  return out;
+}
+
+void copy_pixels_masked(PixelBuffer& buffer, std::int64_t x, std::int64_t y, const PixelBuffer& region,
+                        const CoverageMask* mask) {
+  for (std::uint32_t j = 0; j < region.height; ++j) {
+    const std::int64_t dy = y + j;
+    if (dy < 0 || dy >= buffer.height) continue;
+    for (std::uint32_t i = 0; i < region.width; ++i) {
+      const std::int64_t dx = x + i;
+      if (dx < 0 || dx >= buffer.width) continue;
+      const std::uint8_t* s = region.at(i, j);
+      std::uint8_t* d = buffer.row(static_cast<std::uint32_t>(dy)) + dx * 4;
+      if (!mask) {
+        std::copy_n(s, 4, d);
+        continue;
+      }
+      const std::uint32_t m = mask->data[static_cast<std::size_t>(j) * mask->width + i];
+      for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>((d[c] * (255 - m) + s[c] * m + 127) / 255);
+    }
+  }
+}
+
+}  // namespace sketvane::render

@@ -1,0 +1,48 @@
+#include "render/render.hpp"
+
+#include <cmath>
+
+#include "doc/tree/geometry.hpp"
+#include "render/draw.hpp"
+
+namespace sketvane::render {
+
+std::optional<PixelBuffer> render_pixmap(const doc::Document& document, std::span<const doc::NodeId> ids,
+                                         const geom::Bounds& region, double scale, double time,
+                                         const TextServices* text) {
+  const double s = std::isfinite(scale) && scale > 0 ? std::min(scale, 64.0) : 1.0;
+  if (!std::isfinite(region.x0) || !std::isfinite(region.y0)) return std::nullopt;
+  auto side = [&](double extent) {
+    const double v = std::ceil(s * extent - 0.000001);
+    return std::isnan(v) ? 1.0 : std::max(v, 1.0);
+  };
+  const double w = side(region.x1 - region.x0);
+  const double h = side(region.y1 - region.y0);
+  if (w > kMaxSide || h > kMaxSide) return std::nullopt;
+  auto buffer = PixelBuffer::make(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h));
+  if (!buffer) return std::nullopt;
+  const CanvasViewport viewport{region.x0, region.y0, s, buffer->width, buffer->height};
+  draw_nodes(document, ids, viewport, *buffer, time, text);
+  return buffer;
+}
+
+void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
+                const CanvasViewport& viewport, PixelBuffer& buffer, double time, const TextServices* text) {
+  RenderContext context;
+  context.document = &document;
+  context.zoom = viewport.zoom;
+  context.time = time;
+  context.text = text;
+  const geom::Transform view = viewport.view_transform();
+  for (doc::NodeId id : ids) {
+    const doc::Node* node = document.node(id);
+    if (!node) continue;
+    // The node's own transform is applied by draw_node; its ancestors' (up
+    // to the page) come first.
+    geom::Transform parent = view;
+    if (node->parent) parent = affine_mul(view, doc::world_transform(document, *node->parent));
+    draw_node(context, buffer, id, parent, 0);
+  }
+}
+
+}  // namespace sketvane::render

@@ -1,0 +1,49 @@
+#pragma once
+// A node's stroke as a filled area: the route it takes (per-side weights,
+// aligned rectangle-like shapes and full ellipses, or the general outliner)
+// and the process-wide cache of general outlines.
+#include <cstdint>
+#include <optional>
+
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "geom/bezier_path.hpp"
+#include "render/geometry_cache.hpp"
+#include "render/text_services.hpp"
+
+namespace sketvane::render {
+
+// The area of the node's stroke around `outline` (its local coordinates).
+// `closed` says the outline is the node's filled shape, so that inside and
+// outside alignment apply. Never null; an empty path draws nothing.
+SharedPath stroke_path(const doc::Node& node, const geom::BezierPath& outline, bool closed);
+
+// The stroke area of a node on its own; none for pages, groups and text,
+// without a visible stroke paint or with a weight that is not above 0.
+std::optional<SharedPath> node_stroke_path(const doc::Document& document, const doc::Node& node,
+                                           const TextServices* text = nullptr);
+
+// The node's box outline moved inwards by d (outwards for negative d); none
+// for a box that would vanish, for corner smoothing and for shapes that are
+// not boxes or whole ellipses.
+std::optional<geom::BezierPath> inset_shape_path(const doc::Node& node, double d);
+
+// The stroke of a box with one weight per side (top, right, bottom, left),
+// placed inside, centred on or outside the box: the outer and the inner
+// rectangle, filled with the even-odd rule.
+geom::BezierPath rect_stroke_outline(double width, double height, const std::array<double, 4>& sides,
+                                     doc::StrokeAlign align);
+
+// The first visible stroke paint decides that a node has a stroke.
+bool has_visible_stroke_paint(const doc::Node& node);
+
+// The geometry a node's stroke follows: a vector's network path, the
+// combination of a boolean group, otherwise the shape.
+std::optional<geom::BezierPath> stroke_geometry(const doc::Document& document, const doc::Node& node,
+                                                const TextServices* text = nullptr);
+
+// Whether the node fills an interior (lines and vectors without regions do
+// not).
+bool node_has_fill(const doc::Node& node);
+
+}  // namespace sketvane::render

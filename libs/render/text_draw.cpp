@@ -1,0 +1,109 @@
+#include "render/text_draw.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "pathops/stroke_outline.hpp"
+#include "render/canvas_modes.hpp"
+#include "render/raster_path.hpp"
+#include "render/stroke.hpp"
+
+namespace sketvane::render {
+namespace {
+
+void append(geom::BezierPath& into, const geom::BezierPath& more) {
+  into.elements.insert(into.elements.end(), more.elements.begin(), more.elements.end());
+}
+
+// Glyphs, then decorations, collected per style index; std::map keeps the
+// indices ascending, the order in which the groups are painted.
+std::map<std::uint32_t, geom::BezierPath> glyph_groups(const TextLayoutView& layout) {
+  std::map<std::uint32_t, geom::BezierPath> groups;
+  const auto glyphs = layout.glyphs();
+  for (std::size_t i = 0; i < glyphs.size(); ++i) append(groups[glyphs[i].style_index], layout.glyph_path(i));
+  for (std::size_t i = 0; i < layout.decoration_count(); ++i) {
+    append(groups[layout.decoration_style(i)], layout.decoration_path(i));
+  }
+  return groups;
+}
+
+}  // namespace
+
+double largest_font_size(const doc::TextData& text) {
+  double size = text.style.font_size;
+  for (const doc::StyleRun& run : text.runs) size = geom::nan_max(size, run.style.font_size);
+  return size;
+}
+
+std::shared_ptr<const TextLayoutView> node_text_layout(const TextServices* services, const doc::Node& node) {
+  const auto* text = node.as<doc::NodeKind::Text>();
+  if (!text || !services || !services->layout_text) return nullptr;
+  std::optional<TextBox> box;
+  if (!text->path) box = TextBox{node.width, node.height};
+  return services->layout_text(*text, box);
+}
+
+double text_vertical_offset(const doc::TextData& text, double box_height, double laid_out_height) {
+  const bool fixed_box =
+      text.auto_resize == doc::TextAutoResize::None || text.auto_resize == doc::TextAutoResize::Truncate;
+  if (!fixed_box) return 0;
+  switch (text.align_v) {
+    case doc::TextAlignV::Top:
+      return 0;
+    case doc::TextAlignV::Middle:
+      return (box_height - laid_out_height) * 0.5;
+    case doc::TextAlignV::Bottom:
+      return box_height - laid_out_height;
+  }
+  return 0;
+}
+
+geom::BezierPath layout_outline_path(const TextLayoutView& layout) {
+  geom::BezierPath out;
+  for (std::size_t i = 0; i < layout.glyphs().size(); ++i) append(out, layout.glyph_path(i));
+  for (std::size_t i = 0; i < layout.decoration_count(); ++i) append(out, layout.decoration_path(i));
+  return out;
+}
+
+void draw_text(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
+               const geom::Transform& transform, std::uint32_t /*depth*/) {
+  const auto* text = node.as<doc::NodeKind::Text>();
+  if (!text) return;
+  // Text too small to read on the zoomed-out canvas is neither shaped nor
+  // laid out.
+  if (context.approximate && context.zoom * largest_font_size(*text) < 4) {
+    const double m = std::max(node.height, 10.0);
+    draw_greeked_text(buffer, node, transform, {-m, -m / 2, node.width + m, node.height + m / 2},
+                      context.text);
+    return;
+  }
+  const auto layout = node_text_layout(context.text, node);
+  if (!layout) return;
+  const double offset = text_vertical_offset(*text, node.height, layout->height());
+  const geom::Transform device = affine_mul(transform, geom::Transform{1, 0, 0, 1, 0, offset});
+  const auto groups = glyph_groups(*layout);
+  const doc::Document& document = *context.document;
+  for (const auto& [style, path] : groups) {
+    auto raster = to_raster_path(path);
+    if (!raster) continue;
+    const std::vector<doc::Paint>* own = layout->style_fills(style);
+    const std::vector<doc::Paint>& paints = own && !own->empty() ? *own : *node.fills;
+    fill_with_paints(buffer, *raster, paints, node.width, node.height, device, false, context.time, document,
+                     context.text);
+  }
+  if (!has_visible_stroke_paint(node) || !(node.stroke->weight > 0)) return;
+  // Text is stroked centred on its outlines whatever the node's alignment,
+  // and every style with the node's stroke paints.
+  doc::StrokeProps centred = *node.stroke;
+  centred.align = doc::StrokeAlign::Center;
+  for (const auto& [style, path] : groups) {
+    const geom::BezierPath outline = pathops::plain_stroke(path, centred.weight, centred);
+    auto raster = to_raster_path(outline);
+    if (!raster) continue;
+    fill_with_paints(buffer, *raster, *node.strokes, node.width, node.height, device, false, context.time,
+                     document, context.text);
+  }
+}
+
+}  // namespace sketvane::render

@@ -1,0 +1,204 @@
+#include "render/text_draw.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doc/tree/document_test_fixture.hpp"
+#include "geom/segment.hpp"
+#include "render/canvas_modes.hpp"
+#include "render/geometry.hpp"
+#include "render/text_test_support.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using doc::NodeType;
+using Px = std::array<std::uint8_t, 4>;
+
+Px px(const PixelBuffer& b, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = b.at(x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+constexpr Px kClear{0, 0, 0, 0};
+constexpr Px kRed{255, 0, 0, 255};
+constexpr Px kBlue{0, 0, 255, 255};
+constexpr Px kBlack{0, 0, 0, 255};
+
+struct TextScene {
+  doc::testing::TestDoc t;
+  testing::FixedTextServices fixed;
+  TextServices services = fixed.services();
+  doc::NodeId id = 0;
+
+  explicit TextScene(double w = 40, double h = 20) {
+    id = t.add(NodeType::Text, t.page, 0, 0, w, h);
+    doc::Node& n = t.edit(id);
+    n.fills = {doc::solid_paint({0, 0, 1, 1})};
+    n.strokes = {};
+    n.as<doc::NodeKind::Text>()->characters = "Hello";
+  }
+  doc::Node& node() { return t.edit(id); }
+  doc::TextData& text() { return *t.edit(id).as<doc::NodeKind::Text>(); }
+  RenderContext context() {
+    RenderContext c;
+    c.document = &t.doc;
+    c.text = &services;
+    return c;
+  }
+  PixelBuffer draw(RenderContext c, std::uint32_t w = 40, std::uint32_t h = 30) {
+    PixelBuffer b = *PixelBuffer::make(w, h);
+    draw_text(c, b, t.get(id), {}, 0);
+    return b;
+  }
+};
+
+TEST(DrawText, StylesPaintInAscendingOrderWithTheirOwnFills) {
+  TextScene s;
+  // Glyph 0 (style 1, red fills of its own) and glyph 1 (style 0, no fills
+  // of its own) overlap over x 5..10; the underline belongs to style 1.
+  s.fixed.layout->glyph_list = {{{0, 10}, 10, 10, 1}, {{5, 10}, 10, 10, 0}};
+  s.fixed.layout->decorations = {{{0, 11, 15, 12}, 1}};
+  s.fixed.layout->styles = {std::nullopt, std::vector<doc::Paint>{doc::solid_paint({1, 0, 0, 1})}};
+  s.fixed.layout->laid_out_height = 12;
+  const PixelBuffer b = s.draw(s.context());
+  EXPECT_EQ(px(b, 2, 6), kRed);
+  EXPECT_EQ(px(b, 7, 6), kRed) << "the later style lies on top";
+  EXPECT_EQ(px(b, 12, 6), kBlue) << "a style without fills takes the node's";
+  EXPECT_EQ(px(b, 12, 11), kRed) << "the underline takes its style's fills";
+  EXPECT_EQ(px(b, 20, 6), kClear);
+  ASSERT_TRUE(s.fixed.last_box.has_value());
+  EXPECT_EQ(s.fixed.last_box->width, 40);
+
+  // A style index beyond the table uses the node's fills.
+  s.fixed.layout->glyph_list = {{{0, 10}, 10, 10, 7}};
+  s.fixed.layout->decorations.clear();
+  EXPECT_EQ(px(s.draw(s.context()), 2, 6), kBlue);
+}
+
+TEST(DrawText, StrokesAreCentredWhateverTheAlignment) {
+  TextScene s;
+  s.fixed.layout->glyph_list = {{{10, 20}, 10, 10, 0}};  // box 10..20 × 13..20
+  s.node().strokes = {doc::solid_paint({0, 0, 0, 1})};
+  s.node().stroke.mut().weight = 2;
+  s.node().stroke.mut().align = doc::StrokeAlign::Inside;
+  const PixelBuffer b = s.draw(s.context());
+  EXPECT_EQ(px(b, 9, 16), kBlack) << "half the weight lies outside the glyph";
+  EXPECT_EQ(px(b, 10, 16), kBlack);
+  EXPECT_EQ(px(b, 15, 16), kBlue);
+  EXPECT_EQ(px(b, 8, 16), kClear);
+}
+
+TEST(DrawText, BottomAlignedFixedBoxMovesTheGlyphsDown) {
+  struct Case {
+    doc::TextAutoResize resize;
+    doc::TextAlignV align;
+    double offset;
+  };
+  using R = doc::TextAutoResize;
+  using V = doc::TextAlignV;
+  const Case cases[] = {
+      {R::None, V::Bottom, 60},  {R::Truncate, V::Middle, 30},      {R::None, V::Top, 0},
+      {R::Height, V::Bottom, 0}, {R::WidthAndHeight, V::Middle, 0},
+  };
+  for (const Case& c : cases) {
+    doc::TextData text;
+    text.auto_resize = c.resize;
+    text.align_v = c.align;
+    EXPECT_EQ(text_vertical_offset(text, 100, 40), c.offset);
+  }
+
+  TextScene s(40, 100);
+  s.text().auto_resize = R::None;
+  s.text().align_v = V::Bottom;
+  s.fixed.layout->glyph_list = {{{0, 10}, 10, 10, 0}};
+  s.fixed.layout->laid_out_height = 40;
+  const auto path = render_path(s.t.doc, s.t.get(s.id), 0, &s.services);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(geom::path_bounding_box(path->path), (geom::Bounds{0, 63, 10, 70}));
+  const geom::Bounds drawn = local_drawn_bounds(s.t.doc, s.t.get(s.id), 0, std::nullopt, &s.services);
+  EXPECT_GE(drawn.y1, 70);
+  const PixelBuffer b = s.draw(s.context(), 20, 80);
+  EXPECT_EQ(px(b, 5, 66), kBlue);
+  EXPECT_EQ(px(b, 5, 6), kClear);
+}
+
+TEST(DrawText, TextOnAPathIsLaidOutWithoutABoxAndNoServicesDrawNothing) {
+  TextScene s;
+  s.text().path = doc::TextPath{};
+  s.fixed.layout->glyph_list = {{{0, 10}, 10, 10, 0}};
+  (void)s.draw(s.context());
+  EXPECT_EQ(s.fixed.calls, 1);
+  EXPECT_FALSE(s.fixed.last_box.has_value());
+
+  RenderContext none = s.context();
+  none.text = nullptr;
+  const PixelBuffer b = s.draw(none);
+  EXPECT_TRUE(std::all_of(b.pixels.begin(), b.pixels.end(), [](std::uint8_t v) { return v == 0; }));
+  EXPECT_FALSE(render_path(s.t.doc, s.t.get(s.id), 0, nullptr).has_value());
+}
+
+TEST(DrawText, SmallTextIsGreekedOnTheZoomedOutCanvas) {
+  // 14 units at zoom 0.2 is 2.8 device pixels: greeked without layout; 24
+  // units (4.8 pixels) is laid out.
+  for (const auto& [size, greeked] : {std::pair{14.0, true}, std::pair{24.0, false}}) {
+    TextScene s;
+    s.text().style.font_size = size;
+    s.fixed.layout->glyph_list = {{{0, 10}, 10, 10, 0}};
+    RenderContext c = s.context();
+    c.approximate = true;
+    c.zoom = 0.2;
+    (void)s.draw(c);
+    EXPECT_EQ(s.fixed.calls, greeked ? 0 : 1) << size;
+  }
+}
+
+TEST(DrawText, TextInsideAPatternSourceUsesTheSameServices) {
+  TextScene s(8, 8);
+  s.node().transform = {1, 0, 0, 1, 100, 0};  // the source lies outside the picture
+  s.fixed.layout->glyph_list = {{{0, 8}, 8, 12, 0}};  // covers the whole 8 × 8 cell
+  const doc::NodeId shown = s.t.add(NodeType::Rectangle, s.t.page, 0, 0, 16, 16);
+  doc::PatternPaint pattern;
+  pattern.source = s.id;
+  doc::Paint paint;
+  paint.kind = pattern;
+  s.t.edit(shown).fills = {paint};
+  s.t.edit(shown).strokes = {};
+  RenderContext c = s.context();
+  PixelBuffer b = *PixelBuffer::make(16, 16);
+  draw_node(c, b, shown, {}, 0);
+  EXPECT_EQ(px(b, 4, 4), kBlue);
+  EXPECT_EQ(px(b, 12, 12), kBlue);
+}
+
+TEST(GreekedText, PlainLineIsOneBarAtAQuarterAlpha) {
+  TextScene s(40, 20);
+  PixelBuffer b = *PixelBuffer::make(40, 30);
+  const doc::Node& n = s.t.get(s.id);
+  draw_greeked_text(b, n, {}, {-20, -10, 60, 30}, nullptr);
+  const Px quarter{0, 0, 64, 64};
+  EXPECT_EQ(px(b, 0, 6), kClear);
+  EXPECT_EQ(px(b, 0, 7), quarter);
+  EXPECT_EQ(px(b, 39, 15), quarter);
+  EXPECT_EQ(px(b, 20, 16), kClear);
+  EXPECT_EQ(s.fixed.calls, 0);
+}
+
+TEST(GreekedText, OtherTextHasOneBarPerLaidOutLine) {
+  TextScene s(40, 40);
+  s.text().characters = "ab\ncd";
+  // Line 1: glyphs 0..2 at baseline 10 (size 10: bar 4.5..10, x 2..22);
+  // line 2: glyph 2 at baseline 30 with red fills of its style.
+  s.fixed.layout->glyph_list = {{{2, 10}, 10, 10, 0}, {{12, 10}, 10, 8, 0}, {{0, 30}, 5, 20, 1}};
+  s.fixed.layout->line_list = {{0, 2, 10}, {2, 3, 30}};
+  s.fixed.layout->styles = {std::nullopt, std::vector<doc::Paint>{doc::solid_paint({1, 0, 0, 1})}};
+  PixelBuffer b = *PixelBuffer::make(40, 40);
+  draw_greeked_text(b, s.t.get(s.id), {}, {-40, -20, 80, 60}, &s.services);
+  EXPECT_EQ(px(b, 5, 7), (Px{0, 0, 64, 64}));
+  EXPECT_EQ(px(b, 5, 3), kClear);
+  EXPECT_EQ(px(b, 23, 7), kClear);
+  EXPECT_EQ(px(b, 2, 25), (Px{64, 0, 0, 64}));
+  EXPECT_EQ(px(b, 2, 18), kClear);
+}
+
+}  // namespace
+}  // namespace sketvane::render

@@ -1,0 +1,507 @@
+#include "text/font_database.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+#include "base/log.hpp"
+#include "base/quote_input.hpp"
+#include "base/utf8.hpp"
+#include "doc/text/text.hpp"
+#include "platform/font_folders.hpp"
+#include "text/builtin_fonts.hpp"
+#include "text/layout_generation.hpp"
+
+namespace sketvane::text {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string family_key(std::string_view family) { return base::utf8::to_lower(family); }
+
+bool contains_italic(std::string_view style) {
+  return base::utf8::to_lower(style).find("italic") != std::string::npos;
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+std::uint16_t be16(const std::uint8_t* p) { return std::uint16_t((p[0] << 8) | p[1]); }
+
+// A zero-filled buffer of a file's size into which only some byte ranges are
+// read. calloc leaves the untouched pages unmapped, so a large file costs
+// only the pages that naming reads.
+class SparseFile {
+ public:
+  SparseFile(int fd, std::size_t size)
+      : fd_(fd), size_(size), data_(static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1))) {}
+  ~SparseFile() { std::free(data_); }
+  SparseFile(const SparseFile&) = delete;
+  SparseFile& operator=(const SparseFile&) = delete;
+
+  bool ok() const { return data_ != nullptr; }
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+  const std::uint8_t* at(std::size_t offset) const { return data_ + offset; }
+
+  // Reads [offset, offset + len) into the same place of the buffer; false
+  // when the range passes the end or the read fails or ends early.
+  bool read(std::uint64_t offset, std::uint64_t len) {
+    if (offset > size_ || len > size_ - offset) return false;
+    std::size_t done = 0;
+    while (done < len) {
+      ssize_t n = ::pread(fd_, data_ + offset + done, len - done, off_t(offset + done));
+      if (n <= 0) return false;
+      done += std::size_t(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::size_t size_;
+  std::uint8_t* data_;
+};
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The extension rule for installed fonts: text after the last dot, unless
+// that dot starts the name; compared after ASCII lower-casing.
+bool has_font_extension(const fs::path& path) {
+  std::string name = path.filename().string();
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string ext = name.substr(dot + 1);
+  if (!base::utf8::is_valid(ext)) return false;
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc";
+}
+
+void index_file(const fs::path& path, std::uint64_t size, PendingMap& out) {
+  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return;
+  SparseFile buf(file.fd, std::size_t(size));
+  if (!buf.ok() || !buf.read(0, 12)) return;
+  std::vector<std::uint64_t> offsets;
+  if (std::equal(buf.at(0), buf.at(4), "ttcf")) {
+    std::uint32_t count = std::min(be32(buf.at(8)), kMaxCollectionFaces);
+    if (!buf.read(12, std::uint64_t(count) * 4)) return;
+    for (std::uint32_t i = 0; i < count; ++i) offsets.push_back(be32(buf.at(12 + 4 * i)));
+  } else {
+    offsets.push_back(0);
+  }
+  for (std::uint64_t off : offsets) {
+    if (!buf.read(off, 12)) continue;
+    std::uint64_t tables = be16(buf.at(off + 4));
+    if (!buf.read(off + 12, tables * 16)) continue;
+    for (std::uint64_t t = 0; t < tables; ++t) {
+      const std::uint8_t* rec = buf.at(off + 12 + 16 * t);
+      if (std::equal(rec, rec + 4, "name")) (void)buf.read(be32(rec + 8), be32(rec + 12));
+    }
+  }
+  std::uint32_t count = font_face_count(buf.bytes(), kMaxCollectionFaces);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto face = ParsedFace::parse(buf.bytes(), i);
+    if (!face || !(face->has_table("glyf") || face->has_table("CFF ") || face->has_table("CFF2"))) continue;
+    auto names = read_face_names(*face);
+    if (!names.family || names.family->starts_with('.')) continue;
+    auto& family = out[family_key(*names.family)];
+    if (family.name.empty()) family.name = *names.family;
+    family.faces.push_back({path, names.style.value_or("Regular"), i});
+  }
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (ec || size > kMaxFontFileSize) return nullptr;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::size_t(size));
+  in.read(reinterpret_cast<char*>(bytes->data()), std::streamsize(size));
+  if (std::size_t(in.gcount()) != size) return nullptr;
+  return bytes;
+}
+
+std::int32_t face_match_score(const FontFace& face, std::int32_t wanted_weight, bool wanted_italic) {
+  std::int32_t w = face.weight;
+  const FontAxis* ital = nullptr;
+  const FontAxis* slnt = nullptr;
+  for (const auto& axis : face.axes) {
+    if (axis.tag == "wght") w = std::int32_t(std::round(std::clamp(double(wanted_weight), axis.min, axis.max)));
+    if (axis.tag == "ital" && !ital) ital = &axis;
+    if (axis.tag == "slnt" && !slnt) slnt = &axis;
+  }
+  std::int32_t penalty = 0;
+  if (face.italic != wanted_italic) {
+    if (ital) {
+      penalty = wanted_italic ? 500 : 1000;
+    } else if (slnt) {
+      penalty = wanted_italic && slnt->min < 0 ? 500 : 1000;
+    } else {
+      penalty = 1000;
+    }
+  }
+  return std::abs(wanted_weight - w) + penalty;
+}
+
+}  // namespace
+
+bool system_fonts_disabled(const char* value) {
+  return value != nullptr && value[0] != '\0' && std::string_view(value) != "0";
+}
+
+void scan_font_dir(const fs::path& dir, std::uint32_t depth, PendingMap& out) {
+  if (depth > kMaxFontDirDepth) return;
+  std::error_code ec;
+  fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    const auto& entry = *it;
+    std::error_code st_ec;
+    // status() follows a link to its target; a broken link is skipped.
+    auto status = entry.status(st_ec);
+    if (st_ec) continue;
+    if (fs::is_directory(status)) {
+      scan_font_dir(entry.path(), depth + 1, out);
+      continue;
+    }
+    if (!fs::is_regular_file(status) || !has_font_extension(entry.path())) continue;
+    auto size = fs::file_size(entry.path(), st_ec);
+    if (st_ec || size > kMaxFontFileSize) continue;
+    index_file(entry.path(), size, out);
+  }
+}
+
+std::int32_t style_weight(std::string_view style) {
+  std::string n = normalize_font_name(style);
+  if (n.size() >= 2 && n[0] == 'w') {
+    std::string_view digits(n);
+    digits.remove_prefix(1);
+    if (digits[0] == '+' || digits[0] == '-') digits.remove_prefix(1);
+    bool all_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+    if (all_digits) {
+      // Leading zeros aside, only a value of 0..9 names a W weight.
+      auto first = digits.find_first_not_of('0');
+      std::string_view value = first == std::string_view::npos ? "0" : digits.substr(first);
+      if (value.size() == 1) {
+        int v = value[0] - '0';
+        bool negative = n[1] == '-';
+        if (!negative || v == 0) return v * 100;
+      }
+    }
+  }
+  return doc::font_weight_from_name(style);
+}
+
+std::int32_t pending_face_score(const PendingFace& face, std::string_view wanted_style,
+                                std::int32_t wanted_weight) {
+  if (normalize_font_name(face.style) == normalize_font_name(wanted_style)) return 0;
+  std::int32_t score = std::abs(style_weight(face.style) - wanted_weight) + 1;
+  return contains_italic(face.style) ? score + 1000 : score;
+}
+
+std::optional<NamedInstance> named_instance(const FontFace& face, std::string_view style) {
+  std::string wanted = normalize_font_name(style);
+  for (const auto& inst : face.instances) {
+    if (normalize_font_name(inst.name) == wanted) return inst;
+  }
+  return std::nullopt;
+}
+
+FontDatabase FontDatabase::new_builtin() {
+  FontDatabase db;
+  for (const auto& row : builtin_fonts()) {
+    auto face = FontFace::load(FontData::from_static(row.data), 0, std::string(row.family), std::string(row.style));
+    if (face) {
+      db.add_face(std::move(*face));
+    } else {
+      base::logger("text::fonts")->warn("built-in font {} {} is damaged; it is skipped", row.family, row.style);
+    }
+  }
+  return db;
+}
+
+FontFacePtr FontDatabase::add_face(FontFacePtr face) {
+  faces.push_back(face);
+  auto key = family_key(face->family);
+  auto [it, inserted] = families.try_emplace(key);
+  if (inserted) it->second.name = face->family;
+  it->second.faces.push_back(faces.size() - 1);
+  return face;
+}
+
+void FontDatabase::merge_index(PendingMap scan) {
+  system_indexed = true;
+  for (auto& [key, family] : scan) {
+    if (families.contains(key)) continue;
+    pending.insert_or_assign(key, std::move(family));
+  }
+}
+
+void FontDatabase::load_family(std::string_view family, std::optional<std::string_view> style) {
+  auto it = pending.find(family_key(family));
+  if (it == pending.end()) return;
+  std::vector<PendingFace> to_load;
+  if (!style) {
+    to_load = std::move(it->second.faces);
+    pending.erase(it);
+  } else {
+    auto wanted_weight = style_weight(*style);
+    auto& list = it->second.faces;
+    std::size_t best = 0;
+    std::int32_t best_score = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      auto score = pending_face_score(list[i], *style, wanted_weight);
+      if (i == 0 || score < best_score) {
+        best = i;
+        best_score = score;
+      }
+    }
+    if (list.empty()) {
+      pending.erase(it);
+      return;
+    }
+    to_load.push_back(std::move(list[best]));
+    list.erase(list.begin() + std::ptrdiff_t(best));
+    if (list.empty()) pending.erase(it);
+  }
+  std::map<fs::path, std::shared_ptr<const std::vector<std::uint8_t>>> read;
+  for (auto& pf : to_load) {
+    auto [slot, fresh] = read.try_emplace(pf.path);
+    if (fresh) slot->second = read_whole_file(pf.path);
+    if (!slot->second) {
+      base::logger("text::fonts")->warn("font file {} can no longer be read; its face is skipped", base::quote_input(pf.path.string()));
+      continue;
+    }
+    auto face = FontFace::load(FontData::from_shared(slot->second), pf.index, std::nullopt, pf.style);
+    if (!face) {
+      base::logger("text::fonts")->warn("face {} of font file {} is damaged; it is skipped", pf.index, base::quote_input(pf.path.string()));
+      continue;
+    }
+    add_face(std::move(*face));
+  }
+}
+
+FontFacePtr FontDatabase::match_face(std::string_view family, std::string_view style) const {
+  auto it = families.find(family_key(family));
+  if (it == families.end() || it->second.faces.empty()) return nullptr;
+  const auto& candidates = it->second.faces;
+  std::string wanted = normalize_font_name(style);
+  for (auto i : candidates) {
+    if (normalize_font_name(faces[i]->style) == wanted) return faces[i];
+  }
+  for (auto i : candidates) {
+    if (named_instance(*faces[i], style)) return faces[i];
+  }
+  auto wanted_weight = std::int32_t(doc::font_weight_from_name(style));
+  bool wanted_italic = contains_italic(style);
+  FontFacePtr best;
+  std::int32_t best_score = 0;
+  for (auto i : candidates) {
+    auto score = face_match_score(*faces[i], wanted_weight, wanted_italic);
+    if (!best || score < best_score) {
+      best = faces[i];
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+FontFacePtr FontDatabase::find_face(std::string_view family, std::string_view style) {
+  if (!families.contains(family_key(family))) load_family(family, style);
+  return match_face(family, style);
+}
+
+FontFacePtr FontDatabase::default_face() {
+  for (auto name : kDefaultFamilies) {
+    load_family(name, std::nullopt);
+    if (auto face = match_face(name, "Regular")) return face;
+  }
+  return faces.empty() ? nullptr : faces.front();
+}
+
+std::vector<FontFacePtr> FontDatabase::fallback_faces() {
+  std::vector<FontFacePtr> out;
+  for (auto name : kFallbackFamilies) {
+    load_family(name, std::nullopt);
+    if (auto face = match_face(name, "Regular")) out.push_back(std::move(face));
+  }
+  return out;
+}
+
+std::vector<std::string> FontDatabase::family_names() const {
+  std::vector<std::string> names;
+  for (const auto& [key, family] : families) names.push_back(family.name);
+  for (const auto& [key, family] : pending) {
+    if (!families.contains(key)) names.push_back(family.name);
+  }
+  std::vector<std::pair<std::string, std::string>> keyed;
+  for (auto& n : names) keyed.emplace_back(base::utf8::to_lower(n), std::move(n));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  names.clear();
+  for (auto& [k, n] : keyed) names.push_back(std::move(n));
+  return names;
+}
+
+std::vector<std::string> FontDatabase::style_names(std::string_view family) {
+  load_family(family, std::nullopt);
+  auto it = families.find(family_key(family));
+  if (it == families.end()) return {};
+  struct Entry {
+    std::uint64_t order;
+    std::uint16_t weight;
+    bool italic;
+    std::string name;
+  };
+  std::vector<Entry> entries;
+  for (auto i : it->second.faces) {
+    const auto& face = *faces[i];
+    if (face.instances.empty()) {
+      entries.push_back({0, face.weight, face.italic, face.style});
+      continue;
+    }
+    std::optional<std::size_t> wght;
+    for (std::size_t a = 0; a < face.axes.size(); ++a) {
+      if (face.axes[a].tag == "wght") {
+        wght = a;
+        break;
+      }
+    }
+    for (std::size_t n = 0; n < face.instances.size(); ++n) {
+      const auto& inst = face.instances[n];
+      std::uint16_t weight = face.weight;
+      if (wght && *wght < inst.coords.size()) {
+        weight = std::uint16_t(std::clamp(std::round(inst.coords[*wght]), 1.0, 1000.0));
+      }
+      entries.push_back({n, weight, face.italic || contains_italic(inst.name), inst.name});
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.weight != b.weight) return a.weight < b.weight;
+    if (a.italic != b.italic) return !a.italic;
+    if (a.order != b.order) return a.order < b.order;
+    return a.name < b.name;
+  });
+  std::vector<std::string> names;
+  for (auto& e : entries) {
+    if (std::find(names.begin(), names.end(), e.name) == names.end()) names.push_back(std::move(e.name));
+  }
+  return names;
+}
+
+// ---- process-wide database -------------------------------------------------
+
+namespace {
+
+struct Global {
+  std::shared_mutex lock;
+  std::once_flag create_once;
+  std::unique_ptr<FontDatabase> db;
+  std::once_flag index_once;
+  std::atomic<bool> on_demand{false};
+};
+
+Global& global() {
+  static Global g;
+  return g;
+}
+
+FontDatabase& created() {
+  auto& g = global();
+  std::call_once(g.create_once, [&] { g.db = std::make_unique<FontDatabase>(FontDatabase::new_builtin()); });
+  return *g.db;
+}
+
+void run_on_demand_index() {
+  if (global().on_demand.load(std::memory_order_acquire)) FontDatabase::load();
+}
+
+}  // namespace
+
+void FontDatabase::load() {
+  auto& g = global();
+  std::call_once(g.index_once, [&] {
+    if (system_fonts_disabled(std::getenv("SKETVANE_NO_SYSTEM_FONTS"))) return;
+    PendingMap scan;
+    for (const auto& root : platform::font_folders()) scan_font_dir(root, 0, scan);
+    auto& db = created();
+    {
+      std::unique_lock lock(g.lock);
+      db.merge_index(std::move(scan));
+    }
+    clear_layout_cache();
+  });
+}
+
+void set_system_fonts_on_demand(bool on) { global().on_demand.store(on, std::memory_order_release); }
+
+void with_font_database(const std::function<void(const FontDatabase&)>& read) {
+  run_on_demand_index();
+  auto& db = created();
+  std::shared_lock lock(global().lock);
+  read(db);
+}
+
+void with_font_database_mut(const std::function<void(FontDatabase&)>& write) {
+  run_on_demand_index();
+  auto& db = created();
+  std::unique_lock lock(global().lock);
+  write(db);
+}
+
+FontFacePtr match_font(std::string_view family, std::string_view style) {
+  FontFacePtr out;
+  with_font_database_mut([&](FontDatabase& db) {
+    db.load_family(family, std::nullopt);
+    out = db.match_face(family, style);
+    if (!out) out = db.default_face();
+  });
+  return out;
+}
+
+FontFacePtr face_with_char(char32_t code_point, std::span<const std::string> families) {
+  FontFacePtr out;
+  with_font_database_mut([&](FontDatabase& db) {
+    for (const auto& family : families) {
+      auto face = db.find_face(family, "Regular");
+      if (face && face->charmap.contains(code_point)) {
+        out = std::move(face);
+        return;
+      }
+    }
+  });
+  return out;
+}
+
+std::vector<std::string> font_family_names() {
+  std::vector<std::string> out;
+  with_font_database([&](const FontDatabase& db) { out = db.family_names(); });
+  return out;
+}
+
+std::vector<std::string> family_style_names(std::string_view family) {
+  std::vector<std::string> out;
+  with_font_database_mut([&](FontDatabase& db) { out = db.style_names(family); });
+  return out;
+}
+
+}  // namespace sketvane::text

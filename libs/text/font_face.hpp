@@ -1,0 +1,191 @@
+#pragma once
+
+// One parsed face of a font file: its names, weight and slant, metrics with
+// defaults for what the font leaves out, character map, OpenType feature
+// tags, variation axes and named instances, worked out once at load. A face
+// is immutable after load but for its glyph-advance cache, and is shared
+// between threads by shared pointer.
+//
+// A font file is untrusted input: every table is read with bounds checks, and
+// a face that does not parse is simply not created.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+struct hb_face_t;
+struct hb_blob_t;
+
+namespace sketvane::text {
+
+// The bytes of one font file: static data of the program (built-in faces) or
+// a shared buffer holding a whole file read from disk.
+class FontData {
+ public:
+  using Shared = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+  FontData() = default;
+  static FontData from_static(std::span<const std::uint8_t> bytes) { return FontData(bytes); }
+  static FontData from_shared(Shared bytes) { return FontData(std::move(bytes)); }
+
+  std::span<const std::uint8_t> bytes() const;
+  bool is_static() const { return bytes_.index() == 0; }
+  // The shared buffer; null for static data.
+  const Shared& shared() const;
+
+ private:
+  explicit FontData(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit FontData(Shared bytes) : bytes_(std::move(bytes)) {}
+  std::variant<std::span<const std::uint8_t>, Shared> bytes_;
+};
+
+struct FontAxis {
+  std::string tag;  // four printable ASCII characters
+  std::string name;
+  double min = 0;
+  double default_ = 0;  // within [min, max]
+  double max = 0;
+  bool hidden = false;
+
+  bool operator==(const FontAxis&) const = default;
+};
+
+struct NamedInstance {
+  std::string name;
+  std::vector<double> coords;  // one per axis of the face, in user units
+
+  bool operator==(const NamedInstance&) const = default;
+};
+
+// Normalised variation coordinates (2.14 fixed point, one per axis); empty
+// for the default position.
+using VariationCoords = std::shared_ptr<const std::vector<int>>;
+
+// A parsed font (sfnt) face at one index, without the derived data of a
+// FontFace: what naming and indexing need.
+class ParsedFace {
+ public:
+  // Parses the face at `index` of `bytes` (a single font or a collection);
+  // none when the bytes are not a font or the index is past the collection.
+  // `bytes` must outlive the parsed face.
+  static std::optional<ParsedFace> parse(std::span<const std::uint8_t> bytes, std::uint32_t index);
+
+  // The whole table with that tag, empty when absent or out of bounds.
+  std::span<const std::uint8_t> table(std::string_view tag) const;
+  // Whether the table directory lists the tag (whatever its bounds).
+  bool has_table(std::string_view tag) const;
+
+ private:
+  std::optional<std::size_t> record(std::string_view tag) const;
+  std::span<const std::uint8_t> bytes_;
+  std::size_t directory_ = 0;  // offset of the face's table directory
+  std::uint16_t table_count_ = 0;
+};
+
+// The number of faces in a font file: 1 for a single font, the collection's
+// count (capped at `limit`) for a collection, 0 when it is neither or the
+// collection's offset table does not fit.
+std::uint32_t font_face_count(std::span<const std::uint8_t> bytes, std::uint32_t limit);
+
+// Name-table reading: among the records with `name_id`, the one in US
+// English, else generic English, else the first; decoded and trimmed of
+// Unicode white space. None when the table is missing or short, no record has
+// the id, or the text is empty.
+std::optional<std::string> name_string(const ParsedFace& face, std::uint16_t name_id);
+
+struct FaceNames {
+  std::optional<std::string> family;  // typographic family, else family
+  std::optional<std::string> style;   // typographic subfamily, else subfamily
+};
+FaceNames read_face_names(const ParsedFace& face);
+
+// One fvar axis record (20 bytes or more), or none when it is rejected: a tag
+// that is not printable ASCII, a non-finite value, or min > max.
+std::optional<FontAxis> read_axis(const ParsedFace& face, std::span<const std::uint8_t> record);
+
+// How style and instance names are compared: full lower case without spaces,
+// hyphens and low lines ("Semi Bold", "semi-bold" and "SemiBold" agree).
+std::string normalize_font_name(std::string_view name);
+
+class FontFace {
+ public:
+  // Parses one face. `family` and `style` override the names read from the
+  // font. None when the face does not parse or has no family at all.
+  static std::optional<std::shared_ptr<FontFace>> load(FontData data, std::uint32_t index,
+                                                      std::optional<std::string> family = std::nullopt,
+                                                      std::optional<std::string> style = std::nullopt);
+
+  ~FontFace();
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+
+  // The glyph's horizontal advance in font units at the given normalised
+  // coordinates; 0.5 em when the glyph has none. Cached per face.
+  double glyph_advance(std::uint32_t glyph_id, const VariationCoords& coords) const;
+
+  // The shaper's face (HarfBuzz), owned by this face.
+  hb_face_t* shaper_data() const { return shaper_data_; }
+
+  std::string family;
+  std::string style;
+  FontData data;
+  std::uint32_t index = 0;
+  std::uint32_t id = 0;
+  std::uint16_t weight = 400;
+  bool italic = false;
+  double units_per_em = 1000;
+  double ascent = 0;
+  double descent = 0;
+  double line_gap = 0;
+  double cap_height = 0;
+  double x_height = 0;
+  double underline_position = 0;
+  double underline_thickness = 0;
+  double strikeout_position = 0;
+  std::unordered_map<std::uint32_t, std::uint32_t> charmap;
+  std::vector<std::uint32_t> features;
+  std::vector<FontAxis> axes;
+  std::vector<NamedInstance> instances;
+
+  // Entries the advance cache holds before it is emptied.
+  static constexpr std::size_t kAdvanceCacheLimit = 50'000;
+  std::size_t advance_cache_size() const;
+
+ private:
+  FontFace() = default;
+
+  struct AdvanceKey {
+    std::uint32_t glyph;
+    std::vector<int> coords;
+    bool operator==(const AdvanceKey&) const = default;
+  };
+  struct AdvanceKeyHash {
+    std::size_t operator()(const AdvanceKey& k) const;
+  };
+
+  hb_face_t* shaper_data_ = nullptr;
+  mutable std::mutex advance_mutex_;
+  mutable std::unordered_map<AdvanceKey, double, AdvanceKeyHash> advance_cache_;
+};
+
+using FontFacePtr = std::shared_ptr<FontFace>;
+
+// OpenType tag from four characters, first character in the lowest byte (the
+// order in which feature tags are sorted).
+constexpr std::uint32_t feature_tag(std::string_view tag) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    v |= std::uint32_t(std::uint8_t(i < tag.size() ? tag[i] : ' ')) << (8 * i);
+  }
+  return v;
+}
+
+}  // namespace sketvane::text

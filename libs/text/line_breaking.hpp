@@ -1,0 +1,67 @@
+#pragma once
+
+// Line breaking: a six-class character classification and a greedy breaker.
+// Opening brackets and quotes stay with what follows, closing punctuation and
+// small kana with what precedes, ideographic text breaks between any two
+// characters, and other text only after spaces, hyphens and slashes. Thai and
+// other scripts without spaces therefore break only at spaces (or, when a
+// word overflows, before the glyph that overflows); Hangul syllables break
+// between syllables.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "doc/text/text.hpp"
+
+namespace sketvane::text {
+
+enum class BreakClass : std::uint8_t { Space, Ideographic, Opening, Closing, BreakAfter, Other };
+
+BreakClass break_class(char32_t ch);
+
+// Punctuation that may overhang the start or the end of a line when the
+// text asks for hanging punctuation.
+bool is_hanging_opening(char32_t ch);
+bool is_hanging_closing(char32_t ch);
+
+// What the breaker needs of one shaped glyph, in logical order.
+struct BreakGlyph {
+  char32_t ch = 0;
+  double advance = 0;
+  double letter_spacing = 0;  // the part of `advance` that is letter spacing
+  bool rtl_paragraph = false;
+};
+
+// One line: glyphs [first, end), whether it ends a paragraph (at a newline or
+// as the last line), and its paragraph counted by newlines from 0.
+struct LineBreak {
+  std::uint64_t first = 0;
+  std::uint64_t end = 0;
+  bool ends_paragraph = false;
+  std::uint64_t paragraph = 0;
+};
+
+// The inputs from the text record that indent lines and let punctuation hang.
+struct IndentRules {
+  std::span<const doc::ParaList> paragraphs;  // one per paragraph
+  double list_indent = 0;                     // E
+  double hanging_offset = 0;                  // Hl
+  double paragraph_indent = 0;                // P, already clamped
+  doc::TextAlignH align = doc::TextAlignH::Left;
+  bool hang_start_allowed = false;
+  bool hang_end_allowed = false;
+
+  // The start indent of a line of paragraph p; `rtl` is the paragraph's direction.
+  double start_indent(std::uint64_t p, bool first_line, bool rtl) const;
+};
+
+// Builds the rules from the text record, the paragraph pairs and the list indent.
+IndentRules indent_rules(const doc::TextData& text, std::span<const doc::ParaList> paragraphs,
+                         double list_indent);
+
+// Greedy breaking; `wrap_width` absent means lines end only at newlines.
+std::vector<LineBreak> break_lines(std::span<const BreakGlyph> glyphs, const IndentRules& rules,
+                                   std::optional<double> wrap_width);
+
+}  // namespace sketvane::text

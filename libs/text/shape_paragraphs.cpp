@@ -1,0 +1,156 @@
+#include "text/shape_paragraphs.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/utf8.hpp"
+#include "text/line_breaking.hpp"
+#include "text/list_markers.hpp"
+#include "text/shape_paragraphs_p.hpp"
+#include "text/variation_coords.hpp"
+
+namespace sketvane::text {
+namespace detail {
+
+double effective_size(const doc::TextStyle& style) {
+  return std::isfinite(style.font_size) ? std::clamp(style.font_size, 0.5, 5000.0) : 12.0;
+}
+
+const doc::TextStyle& ShapeState::style_at(std::size_t k) const {
+  static const doc::TextStyle kDefault{};
+  return k < styles.size() ? styles[k] : kDefault;
+}
+
+bool ShapeState::paragraph_rtl(std::uint64_t i) const {
+  return bidi && i < bidi->paragraph_rtl.size() && bidi->paragraph_rtl[i] != 0;
+}
+
+std::vector<char32_t> decode_chars(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) {
+    auto d = base::utf8::decode(s, pos);
+    out.push_back(d.code_point);
+    pos += d.length ? d.length : 1;
+  }
+  return out;
+}
+
+namespace {
+
+// The spans with their run style indices; equal styles share one.
+void collect_styles(ShapeState& st) {
+  for (const auto& span : doc::style_spans(*st.text)) {
+    std::size_t k = 0;
+    while (k < st.styles.size() && !(st.styles[k] == *span.style)) ++k;
+    if (k == st.styles.size()) st.styles.push_back(*span.style);
+    st.spans.push_back({span.start, span.end, k});
+  }
+}
+
+// Faces for every run style, under whatever lock keeps the database to
+// this thread.
+void resolve_faces(ShapeState& st, FontDatabase& db) {
+  st.fallback = db.fallback_faces();
+  st.primary.clear();
+  for (const auto& style : st.styles) {
+    db.load_family(style.font_family, std::nullopt);
+    FontFacePtr face = db.match_face(style.font_family, style.font_style);
+    if (!face) face = db.default_face();
+    st.primary.push_back(std::move(face));
+  }
+}
+
+}  // namespace
+
+void build_list_markers(ShapeState& st) {
+  st.pairs = paragraph_pairs(*st.text);
+  st.markers = list_markers(st.pairs);
+  bool any = std::any_of(st.pairs.begin(), st.pairs.end(),
+                         [](const doc::ParaList& p) { return p.list != doc::ListStyle::None; });
+  if (!any) {
+    st.list_indent = 0;
+    return;
+  }
+  double size = st.styles.empty() ? 12.0 : effective_size(st.styles[0]);
+  const FontFace* face = st.primary.empty() ? nullptr : st.primary[0].get();
+  double widest = 0;
+  for (std::size_t p = 0; p < st.pairs.size(); ++p) {
+    if (st.pairs[p].list != doc::ListStyle::Numbered) continue;
+    double w = 0;
+    auto chars = decode_chars(st.markers[p]);
+    if (face) {
+      for (char32_t c : chars) {
+        auto it = face->charmap.find(c);
+        w += face->glyph_advance(it == face->charmap.end() ? 0 : it->second, default_coords());
+      }
+      w = w * size / face->units_per_em;
+    } else {
+      w = 0.6 * size * double(chars.size());
+    }
+    widest = std::max(widest, w);
+  }
+  st.list_indent = std::max(0.5 * size + widest, 1.5 * size);
+}
+
+}  // namespace detail
+
+double effective_font_size(const doc::TextStyle& style) { return detail::effective_size(style); }
+
+namespace {
+
+using detail::ShapeState;
+
+TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std::optional<double> box_height) {
+  const doc::TextData& text = *st.text;
+  if (detail::needs_bidi(st.chars)) st.bidi = detail::bidi_tables(st.chars);
+  st.grapheme_start = detail::grapheme_starts(st.chars);
+  detail::shape_spans(st);
+  detail::build_list_markers(st);
+
+  bool sizes_own_width = text.auto_resize == doc::TextAutoResize::WidthAndHeight;
+  if (!sizes_own_width && wrap_width && *wrap_width > 0 && std::isfinite(*wrap_width)) st.wrap_width = wrap_width;
+  if (!sizes_own_width && wrap_width) st.box_width = wrap_width;
+
+  std::vector<BreakGlyph> breaks_in;
+  breaks_in.reserve(st.glyphs.size());
+  for (const auto& g : st.glyphs) {
+    breaks_in.push_back({g.ch, g.advance, g.letter_spacing, st.paragraph_rtl(g.start)});
+  }
+  auto rules = indent_rules(text, st.pairs, st.list_indent);
+  auto breaks = break_lines(breaks_in, rules, st.wrap_width);
+
+  TextLayout out;
+  detail::place_lines(st, breaks, box_height, out);
+  // Underline and strikethrough bands and text on a path are stages of
+  // their own that run on these final positions; until they are built a
+  // layout carries no decorations and path text stays on its straight line.
+  out.styles = std::move(st.styles);
+  return out;
+}
+
+ShapeState prepare(const doc::TextData& text) {
+  ShapeState st;
+  st.text = &text;
+  st.chars = detail::decode_chars(text.characters);
+  detail::collect_styles(st);
+  return st;
+}
+
+}  // namespace
+
+TextLayout shape_paragraphs(FontDatabase& db, const doc::TextData& text, std::optional<double> wrap_width,
+                            std::optional<double> box_height) {
+  ShapeState st = prepare(text);
+  detail::resolve_faces(st, db);
+  return shape_resolved(st, wrap_width, box_height);
+}
+
+TextLayout shape_paragraphs(const doc::TextData& text, std::optional<double> wrap_width,
+                            std::optional<double> box_height) {
+  ShapeState st = prepare(text);
+  with_font_database_mut([&](FontDatabase& db) { detail::resolve_faces(st, db); });
+  return shape_resolved(st, wrap_width, box_height);
+}
+
+}  // namespace sketvane::text

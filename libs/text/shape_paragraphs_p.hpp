@@ -1,0 +1,91 @@
+#pragma once
+
+// The stages of shape_paragraphs and the state they hand on: characters and
+// run styles, resolved faces, bidi and grapheme tables, shaped glyphs, list
+// markers and line breaks. Private to the text module.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "doc/text/text.hpp"
+#include "text/font_face.hpp"
+#include "text/line_breaking.hpp"
+#include "text/text_layout.hpp"
+
+namespace sketvane::text::detail {
+
+struct ShapedGlyph {
+  FontFacePtr face;
+  VariationCoords coords;
+  double scale = 1;
+  double advance = 0;
+  double letter_spacing = 0;
+  double offset_x = 0;
+  double offset_y = 0;  // upward
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint64_t style = 0;
+  std::uint32_t glyph_id = 0;
+  char32_t ch = 0;
+  std::uint8_t level = 0;
+};
+
+// Per character, present only when the text holds right-to-left characters.
+struct BidiTables {
+  std::vector<std::uint8_t> level;
+  std::vector<std::uint8_t> paragraph_rtl;
+};
+
+struct StyleSpanIndex {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::size_t style = 0;  // run style index
+};
+
+// Everything the stages after shaping read.
+struct ShapeState {
+  const doc::TextData* text = nullptr;
+  std::vector<char32_t> chars;
+  std::vector<StyleSpanIndex> spans;
+  std::vector<doc::TextStyle> styles;     // run styles
+  std::vector<FontFacePtr> primary;       // per run style; null: no face
+  std::vector<FontFacePtr> fallback;
+  std::optional<BidiTables> bidi;
+  std::vector<std::uint8_t> grapheme_start;
+  std::vector<ShapedGlyph> glyphs;
+  // List markers and the list indent.
+  std::vector<doc::ParaList> pairs;
+  std::vector<std::string> markers;
+  double list_indent = 0;
+  // Wrapping and the alignment box.
+  std::optional<double> wrap_width;  // set only when wrapping is on
+  std::optional<double> box_width;   // the alignment box when the caller gave one
+
+  // The style at an index, or the built-in default outside the list.
+  const doc::TextStyle& style_at(std::size_t k) const;
+  // Whether the paragraph of character i is right to left.
+  bool paragraph_rtl(std::uint64_t i) const;
+};
+
+// The text's characters (Unicode scalar values; malformed bytes as U+FFFD).
+std::vector<char32_t> decode_chars(std::string_view s);
+
+// Effective size: finite sizes clamped to [0.5, 5000], else 12.
+double effective_size(const doc::TextStyle& style);
+
+// Whether the text holds a character that needs the bidi analysis.
+bool needs_bidi(const std::vector<char32_t>& chars);
+std::optional<BidiTables> bidi_tables(const std::vector<char32_t>& chars);
+// Where extended grapheme clusters begin.
+std::vector<std::uint8_t> grapheme_starts(const std::vector<char32_t>& chars);
+// Itemising and shaping every span into `glyphs`.
+void shape_spans(ShapeState& state);
+// Marker texts and the list indent.
+void build_list_markers(ShapeState& state);
+// Lines and glyph positions, truncation and alignment.
+void place_lines(const ShapeState& state, const std::vector<LineBreak>& breaks, std::optional<double> box_height,
+                 TextLayout& out);
+
+}  // namespace sketvane::text::detail

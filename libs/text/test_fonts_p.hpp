@@ -1,0 +1,34 @@
+#pragma once
+
+// Helpers of the text tests: the tiny fixture fonts under tests/data/text.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/font_face.hpp"
+
+namespace sketvane::text::testing {
+
+inline std::filesystem::path fixture_path(const std::string& name) {
+  return std::filesystem::path(SKETVANE_TEST_DATA_DIR) / "text" / name;
+}
+
+inline std::vector<std::uint8_t> read_fixture(const std::string& name) {
+  std::ifstream in(fixture_path(name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline FontFacePtr load_bytes(std::vector<std::uint8_t> bytes, std::uint32_t index = 0) {
+  auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  auto face = FontFace::load(FontData::from_shared(shared), index);
+  return face ? *face : nullptr;
+}
+
+inline FontFacePtr load_fixture(const std::string& name) { return load_bytes(read_fixture(name)); }
+
+}  // namespace sketvane::text::testing
