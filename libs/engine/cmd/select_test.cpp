@@ -13,12 +13,7 @@
 namespace sketvane::engine {
 namespace {
 
-// The kind of an instance of the main component.
-doc::NodeKind instance_of(doc::NodeId main) {
-  doc::NodeKind::Instance instance;
-  instance.component = main;
-  return doc::NodeKind{std::move(instance)};
-}
+using testing::instance_of;
 
 using base::json::Object;
 using base::json::Value;

@@ -69,4 +69,11 @@ inline Engine engine_with(doc::Document d) {
 
 inline Engine structure_engine() { return engine_with(structure_document()); }
 
+// The kind of an instance of the main component.
+inline doc::NodeKind instance_of(doc::NodeId main) {
+  doc::NodeKind::Instance instance;
+  instance.component = main;
+  return doc::NodeKind{std::move(instance)};
+}
+
 }  // namespace sketvane::engine::testing
