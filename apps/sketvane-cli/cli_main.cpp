@@ -7,6 +7,9 @@
 #include "base/quote_input.hpp"
 #include "base/version.hpp"
 #include "commands_listing.hpp"
+#include "info.hpp"
+#include "output_writer.hpp"
+#include "run_script.hpp"
 #include "pathops/text_measure.hpp"
 #include "text/font_database.hpp"
 
@@ -229,20 +232,26 @@ std::expected<CommandLine, Usage> parse_command_line(
   return command_line;
 }
 
-CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out) {
+CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out,
+                          std::FILE* err) {
   struct Runner {
     std::FILE* out;
-    CliOutcome operator()(const InfoArgs&) { return not_in_this_build("info"); }
+    std::FILE* err;
+    CliOutcome operator()(const InfoArgs& args) {
+      return files::info(args.file, args.json, out, err);
+    }
     CliOutcome operator()(const ExportArgs&) {
       return not_in_this_build("export");
     }
-    CliOutcome operator()(const ConvertArgs&) {
-      return not_in_this_build("convert");
+    CliOutcome operator()(const ConvertArgs& args) {
+      return files::convert(args.input, args.output, out);
     }
     CliOutcome operator()(const RenderArgs&) {
       return not_in_this_build("render");
     }
-    CliOutcome operator()(const RunArgs&) { return not_in_this_build("run"); }
+    CliOutcome operator()(const RunArgs& args) {
+      return files::run_script(args.script, args.in, args.out, out, err);
+    }
     CliOutcome operator()(const CommandsArgs& args) {
       print_commands(args.json, args.filter, out);
       return Done{0};
@@ -262,7 +271,7 @@ CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out) {
       return Done{0};
     }
   };
-  return std::visit(Runner{out}, command_line.subcommand);
+  return std::visit(Runner{out, err}, command_line.subcommand);
 }
 
 std::uint32_t report_outcome(const CliOutcome& outcome, std::FILE* err) {
@@ -289,7 +298,7 @@ std::uint32_t cli_main(std::span<const std::string> arguments, std::FILE* out,
     text::set_system_fonts_on_demand(true);
   }
   auto command_line = parse_command_line(arguments);
-  CliOutcome outcome = command_line ? run_subcommand(*command_line, out)
+  CliOutcome outcome = command_line ? run_subcommand(*command_line, out, err)
                                     : CliOutcome{command_line.error()};
   auto status = report_outcome(outcome, err);
   std::fflush(out);

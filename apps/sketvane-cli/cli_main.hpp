@@ -124,8 +124,10 @@ std::vector<std::string> strip_font_switch(
 [[nodiscard]] std::expected<CommandLine, Usage> parse_command_line(
     std::span<const std::string> arguments);
 
-// Runs a checked subcommand; results go to `out`.
-CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out);
+// Runs a checked subcommand; results go to `out`, notes and progress to
+// `err`.
+CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out,
+                          std::FILE* err);
 
 // Reports an outcome on `err` and gives the process exit status.
 std::uint32_t report_outcome(const CliOutcome& outcome, std::FILE* err);

@@ -18,76 +18,15 @@
 #include "base/utf8.hpp"
 #include "base/version.hpp"
 #include "cli_main.hpp"
+#include "cli_test_program.hpp"
 #include "engine/registry.hpp"
-
-extern char** environ;
 
 namespace sketvane::cli {
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::ProgramRun;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Standard output and error go to files, so neither pipe can fill up and
-// stall the child.
-class ProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sketvane-cli-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::remove((dir_ + "/out").c_str());
-    std::remove((dir_ + "/err").c_str());
-    rmdir(dir_.c_str());
-  }
-
-  ProgramRun run(const std::vector<std::string>& args) {
-    const std::string out_path = dir_ + "/out";
-    const std::string err_path = dir_ + "/err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    std::string program = SKETVANE_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    ProgramRun result;
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                         environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(rc, 0) << "cannot start " << program;
-    if (rc != 0) return result;
-    int wait_status = 0;
-    EXPECT_EQ(waitpid(pid, &wait_status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(wait_status)) << "the program did not exit normally";
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
-    return result;
-  }
-
-  std::string dir_;
-};
+class ProgramTest : public testing::ScratchTest {};
 
 std::string usage_error(const std::string& message) {
   return "error: " + message + "\n\n" + std::string(USAGE) + "\n";
@@ -165,15 +104,11 @@ TEST_F(ProgramTest, CommandLineErrorsShowTheUsageAndExitWithTwo) {
 // usage text and no output.
 TEST_F(ProgramTest, SubcommandsNotYetBuiltFailWithOne) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"info", "a.sketvane", "--json"}, "info"},
-      {{"info", "\xFF\xFE.sketvane"}, "info"},
       {{"export", "a", "-o", "out", "--format", "pdf", "--bleed", "3mm",
         "--crop-marks"},
        "export"},
-      {{"convert", "a.fig", "b.sketvane"}, "convert"},
       {{"render", "a", "-o", "a.png", "--scale", "2x", "--no-system-fonts"},
        "render"},
-      {{"run", "s.jsonl", "--in", "a", "--out", "b"}, "run"},
       {{"mcp", "--attach", "7878"}, "mcp"},
       {{"plugin", "publish", "dir", "--server", "ws://h:1/"}, "plugin publish"},
       {{"perf", "--layers", "100"}, "perf"},

@@ -23,7 +23,9 @@
 // effects, grids, exports, bound, styles, type, opacity, mask, clip,
 // sizing ("hug fixed"), cell ([column, row] or null) and layout (see
 // `layout_label`), characters (a text layer's text, else null), guides
-// ("v 100", "h 50") and background (a page's colour, else null). The lists are short labels,
+// ("v 100", "h 50"), background (a page's colour, else null) and record
+// (the layer's whole JSON form, `doc::node_to_value`, whose keys are left
+// out at their defaults: "nodes.3.record.stroke.sides"). The lists are short labels,
 // one per entry: a paint is "#RRGGBB" (or "gradient", "image", "pattern")
 // followed by its opacity in percent when not 100, "hidden" and its blend
 // when not normal ("#FF0000 50% hidden multiply"); an effect its kind
@@ -54,6 +56,7 @@
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "doc/paint/blend.hpp"
+#include "doc/tree/node_json.hpp"
 #include "doc/values/value_text.hpp"
 #include "engine/compare.hpp"
 #include "engine/dispatch.hpp"
@@ -296,7 +299,8 @@ inline base::json::Value document_summary(const Engine& engine) {
                                                   {"layout", table_detail::layout_label(n)},
                                                   {"characters", table_detail::characters_of(n)},
                                                   {"guides", table_detail::guide_labels(n)},
-                                                  {"background", table_detail::background_label(n)}}));
+                                                  {"background", table_detail::background_label(n)},
+                                                  {"record", doc::node_to_value(n).value_or(Value())}}));
   }
   return Value(Object{{"name", d.name},
                       {"pages", table_detail::ids(d.pages)},

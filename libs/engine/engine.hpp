@@ -78,6 +78,8 @@ class Engine {
   Prefs prefs = Prefs::defaults();
   LiveState live;
   std::vector<UiRequest> ui_requests;
+  // The message the editor shows the user; a new one replaces the old.
+  std::optional<std::string> notice;
   std::vector<std::pair<std::string, json::Value>> command_log;
   std::optional<std::pair<std::string, json::Value>> last_command;
   // How many command batches are running, one inside the other. Steps

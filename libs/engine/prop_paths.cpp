@@ -1,7 +1,9 @@
 #include "engine/prop_paths.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 
 namespace sketvane::engine {
 
@@ -151,6 +153,41 @@ std::optional<std::uint64_t> parse_stop_path(std::string_view field) {
   if (field.size() <= kHead.size() + kTail.size() || !field.starts_with(kHead) || !field.ends_with(kTail))
     return std::nullopt;
   return parse_digits(field.substr(kHead.size(), field.size() - kHead.size() - kTail.size()));
+}
+
+std::optional<std::string_view> paint_binding_key(const doc::Node& node, bool fill, std::uint64_t index) {
+  const ListKind list = fill ? ListKind::Fills : ListKind::Strokes;
+  for (const auto& entry : node.rare().bound) {
+    const std::optional<PaintPath> path = parse_paint_path(entry.first);
+    if (path && path->list == list && path->index == index && path->field == "color") return entry.first;
+  }
+  return std::nullopt;
+}
+
+void set_grid_field(std::vector<doc::LayoutGrid>& grids, std::uint64_t index, std::string_view field,
+                    double value) {
+  if (index >= grids.size() || !std::isfinite(value)) return;
+  doc::LayoutGrid& grid = grids[index];
+  if (field == "size") {
+    grid.size = std::max(value, 0.0);
+  } else if (field == "gutter") {
+    grid.gutter = std::max(value, 0.0);
+  } else if (field == "offset") {
+    grid.offset = value;
+  } else if (field == "count") {
+    grid.count = static_cast<std::uint32_t>(std::clamp(std::round(value), 1.0, 1000.0));
+  }
+}
+
+void apply_grid_values(doc::Document& document, doc::NodeId node, std::span<const GridFieldValue> values) {
+  const doc::Node* seen = document.node(node);
+  if (!seen) return;
+  std::vector<doc::LayoutGrid> grids = seen->rare().grids;
+  for (const auto& [field, index, value] : values) set_grid_field(grids, index, field, value);
+  // Writing the same grids back would still mark the layer as changed.
+  if (doc::grid_list_eq(grids, seen->rare().grids)) return;
+  doc::Node* n = document.get_node_mut(node);
+  if (n) n->rare_mut().grids = std::move(grids);
 }
 
 }  // namespace sketvane::engine

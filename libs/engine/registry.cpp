@@ -60,6 +60,8 @@ CommandRegistry build_command_registry() {
   register_structure_commands(r);
   register_layout_track_command(r);
   register_page_commands(r);
+  register_file_commands(r);
+  register_text_commands(r);
   return r;
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/core_types.hpp"
+#include "format/branches.hpp"
+#include "format/versions.hpp"
 
 namespace sketvane::engine {
 
@@ -92,20 +94,10 @@ struct VersionPreview {
   std::optional<NodeId> page;
 };
 
-// A saved version of the file. The file commands own its meaning; the engine
-// only counts and carries them.
-struct FileVersion {
-  std::string id;
-  std::string name;
-  std::int64_t time = 0;
-  std::optional<DocHandle> document;
-};
-
-// A branch record of the file, carried for the file commands.
-struct BranchRecord {
-  std::string id;
-  std::string name;
-};
+// A saved version of the file and a branch of it, as the document file
+// stores them: a tab carries what it read so that saving writes them back.
+using FileVersion = format::Version;
+using BranchRecord = format::Branch;
 
 // The link of a tab that shows a branch to its main file.
 struct BranchLink {

@@ -8,8 +8,7 @@
 // image wider or higher than kMaxDecodeSide, or whose RGBA pixels would take
 // more than kMaxDecodedBytes, is refused.
 //
-// The codecs (libpng, libjpeg, libwebp with libwebpdemux, giflib, libtiff)
-// are linked to the format module in its CMakeLists.txt for these decoders.
+// The decoders are the renderer's (render/image), under these limits.
 
 #include <cstddef>
 #include <cstdint>

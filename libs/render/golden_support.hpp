@@ -16,6 +16,7 @@
 #include "doc/tree/document.hpp"
 #include "geom/bounds.hpp"
 #include "render/pixel_buffer.hpp"
+#include "render/text_services.hpp"
 
 namespace sketvane::render::testing {
 
@@ -25,6 +26,8 @@ struct Scene {
   std::vector<doc::NodeId> ids;
   geom::Bounds region;
   double scale = 1;
+  // Text layout for scenes with text; none draws no text.
+  const TextServices* text = nullptr;
 };
 
 using SceneMaker = std::function<Scene()>;

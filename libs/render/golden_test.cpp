@@ -197,7 +197,7 @@ TEST(GoldenScenes, RasterMatchesReferences) {
   for (const auto& [name, make] : testing::scene_registry()) {
     SCOPED_TRACE(name);
     const Scene scene = make();
-    auto picture = render_pixmap(scene.document, scene.ids, scene.region, scene.scale, 0);
+    auto picture = render_pixmap(scene.document, scene.ids, scene.region, scene.scale, 0, scene.text);
     ASSERT_TRUE(picture.has_value());
     const std::filesystem::path reference = golden_dir() / (name + ".png");
     if (update) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "render/draw.hpp"
+#include "render/image/image_paint.hpp"
 #include "render/raster.hpp"
 
 namespace sketvane::render {
@@ -187,7 +188,8 @@ std::optional<Shader> paint_shader(const doc::Paint& paint, double width, double
   if (const auto* pattern = std::get_if<doc::PatternPaint>(&paint.kind)) {
     return pattern_shader(document, *pattern, width, height, pixel_scale, time, o, text);
   }
-  // Image paints wait for decoded pictures (image_shader places them).
+  if (const auto* image = std::get_if<doc::ImagePaint>(&paint.kind))
+    return image_paint_shader(*image, document, width, height, time, o);
   return std::nullopt;
 }
 

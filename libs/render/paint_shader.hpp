@@ -13,9 +13,8 @@ namespace sketvane::render {
 
 // The shader of one paint; none for a hidden or fully transparent paint and
 // for one that cannot be shown. `pixel_scale` (device pixels per box unit)
-// sets the resolution of pattern tiles. Image paints need decoded pictures,
-// which this renderer does not have yet: they give none, and the caller
-// skips them.
+// sets the resolution of pattern tiles; `time` picks the frame of an
+// animated image.
 std::optional<Shader> paint_shader(const doc::Paint& paint, double width, double height, double pixel_scale,
                                    const doc::Document& document, double time,
                                    const TextServices* text = nullptr);

@@ -21,6 +21,8 @@
 #include <variant>
 #include <vector>
 
+#include "text/outline_cache.hpp"
+
 struct hb_face_t;
 struct hb_blob_t;
 
@@ -158,6 +160,10 @@ class FontFace {
   // Entries the advance cache holds before it is emptied.
   static constexpr std::size_t kAdvanceCacheLimit = 50'000;
   std::size_t advance_cache_size() const;
+
+  // Glyph outlines drawn from this face (text/outlines.hpp fills it); it
+  // guards itself, so a const face may fill it from any thread.
+  mutable GlyphOutlineCache outline_cache;
 
  private:
   FontFace() = default;

@@ -122,10 +122,11 @@ TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std:
 
   TextLayout out;
   detail::place_lines(st, breaks, box_height, out);
-  // Underline and strikethrough bands and text on a path are stages of
-  // their own that run on these final positions; until they are built a
-  // layout carries no decorations and path text stays on its straight line.
   out.styles = std::move(st.styles);
+  // Both run on the final positions, after alignment; text on a path has
+  // no decorations.
+  if (!text.path) detail::add_decorations(st, out);
+  detail::place_on_path(text, out);
   return out;
 }
 

@@ -87,5 +87,12 @@ void build_list_markers(ShapeState& state);
 // Lines and glyph positions, truncation and alignment.
 void place_lines(const ShapeState& state, const std::vector<LineBreak>& breaks, std::optional<double> box_height,
                  TextLayout& out);
+// Underline and strikethrough bands on the placed glyphs; `out.styles` holds
+// the run styles, and the styles of coloured decorations are appended.
+void add_decorations(const ShapeState& state, TextLayout& out);
+// For a text with a path: every glyph placed along it (a zero transform off
+// an open path's ends) and the decorations dropped; without usable path
+// geometry no glyph is kept.
+void place_on_path(const doc::TextData& text, TextLayout& out);
 
 }  // namespace sketvane::text::detail

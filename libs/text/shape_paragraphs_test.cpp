@@ -20,11 +20,7 @@ namespace {
 
 using doc::TextData;
 
-FontFacePtr load_as(const std::string& file, const std::string& family) {
-  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(testing::read_fixture(file));
-  auto face = FontFace::load(FontData::from_shared(bytes), 0, family, "Regular");
-  return face ? *face : nullptr;
-}
+using testing::load_fixture_as;
 
 // "Inter" is the default family and the first fallback family; "Noto Sans
 // Arabic" is another fallback family, here a Hebrew face whose letters are
@@ -32,9 +28,9 @@ FontFacePtr load_as(const std::string& file, const std::string& family) {
 // quantisation of shaping exactly.
 FontDatabase fixture_db(const std::string& mono = "layout_mono.ttf") {
   FontDatabase db;
-  db.add_face(load_as(mono, "Inter"));
-  db.add_face(load_as("layout_hebrew.ttf", "Noto Sans Arabic"));
-  db.add_face(load_as("layout_fea.ttf", "Layout Fea"));
+  db.add_face(load_fixture_as(mono, "Inter"));
+  db.add_face(load_fixture_as("layout_hebrew.ttf", "Noto Sans Arabic"));
+  db.add_face(load_fixture_as("layout_fea.ttf", "Layout Fea"));
   return db;
 }
 

@@ -31,4 +31,12 @@ inline FontFacePtr load_bytes(std::vector<std::uint8_t> bytes, std::uint32_t ind
 
 inline FontFacePtr load_fixture(const std::string& name) { return load_bytes(read_fixture(name)); }
 
+// A fixture face filed under another family (so that it stands in for a
+// default or fallback family) with the style "Regular".
+inline FontFacePtr load_fixture_as(const std::string& name, const std::string& family) {
+  auto shared = std::make_shared<const std::vector<std::uint8_t>>(read_fixture(name));
+  auto face = FontFace::load(FontData::from_shared(shared), 0, family, "Regular");
+  return face ? *face : nullptr;
+}
+
 }  // namespace sketvane::text::testing

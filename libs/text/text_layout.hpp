@@ -78,6 +78,11 @@ struct TextPathGeometry {
   double offset = 0;
   double baseline_shift = 0;
   bool flip = false;
+
+  // The transform that places the point (x, y) of the unwrapped layout on
+  // the path, turned with the path's direction there; none beyond either end
+  // of an open path (text_on_path.cpp).
+  std::optional<Affine> transform_at(double x, double y) const;
 };
 
 struct TextLayout {

@@ -186,6 +186,11 @@ void replace_text_range(TextData& text, std::uint64_t start, std::uint64_t end, 
   text.normalize_runs();
 }
 
+void apply_text_range_style(TextData& text, std::uint64_t start, std::uint64_t end,
+                            const std::function<void(TextStyle&)>& edit) {
+  restyle_range(text, start, end, edit);
+}
+
 void apply_style_to_range(TextData& text, std::uint64_t start, std::uint64_t end, const TextStyle& source,
                           std::string_view id) {
   restyle_range(text, start, end, [&](TextStyle& s) { s.apply_text_style(source, id); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,15 @@ namespace sketvane::doc {
 // paragraph; a removed newline merges the following paragraph into the one
 // before it. Leaves the runs normalised.
 void replace_text_range(TextData& text, std::uint64_t start, std::uint64_t end, std::string_view new_text);
+
+// Applies `edit` to the styles of characters [start, end): with an empty
+// text, or a range from 0 to the end or past it, to the base style and every
+// run (run boundaries kept, runs then normalised); otherwise to the style in
+// force at each character of the range (end cut to the text), after which
+// the runs are rebuilt from stretches of equal styles. An empty or reversed
+// range changes nothing. `edit` must give equal styles for equal styles.
+void apply_text_range_style(TextData& text, std::uint64_t start, std::uint64_t end,
+                            const std::function<void(TextStyle&)>& edit);
 
 // Binds characters [start, end) to the shared text style `id` whose values
 // are `source` (each character keeps its fills and link). The whole text

@@ -17,6 +17,7 @@
 #include "engine/cmd/structure_p.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
+#include "engine/props/value_readers.hpp"
 #include "geom/bounds.hpp"
 #include "pathops/grid_layout.hpp"
 
@@ -43,16 +44,6 @@ std::string ascii_lower(std::string_view s) {
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
-}
-
-// A sizing name, as the layout arguments accept it.
-std::optional<doc::Sizing> parse_sizing_arg(const Value& v) {
-  if (!v.is_string()) return std::nullopt;
-  const std::string s = ascii_lower(v.as_string());
-  if (s == "fixed") return doc::Sizing::Fixed;
-  if (s == "hug" || s == "auto" || s == "hug contents") return doc::Sizing::Hug;
-  if (s == "fill" || s == "stretch" || s == "fill container") return doc::Sizing::Fill;
-  return std::nullopt;
 }
 
 bool takes_layout_itself(const doc::Node* n) {
@@ -207,7 +198,7 @@ CommandResult set_grid_track(Engine& engine, const Value& args) {
   if (!index_number) return std::unexpected(CommandError::invalid_params(kSetTrack, "`index` must be a number"));
   const double index = std::trunc(*index_number);
   const Value* sizing_value = arg_value(args, "sizing");
-  const std::optional<doc::Sizing> sizing = sizing_value ? parse_sizing_arg(*sizing_value) : std::nullopt;
+  const std::optional<doc::Sizing> sizing = sizing_value ? props::parse_sizing(*sizing_value) : std::nullopt;
   if (!sizing) return std::unexpected(CommandError::invalid_params(kSetTrack, "`sizing` must be fixed, hug or fill"));
   const std::optional<double> value = arg_number_opt(args, "value");
   auto dm = active_doc_mut(engine);

@@ -19,6 +19,7 @@
 #include "geom/segment.hpp"
 #include "geom/transform.hpp"
 #include "pathops/fill_path.hpp"
+#include "text/outlines.hpp"
 
 namespace sketvane::engine::structure_cmd {
 
@@ -176,8 +177,8 @@ CommandResult flatten_command(Engine& engine, const Value& args) {
     const doc::Node* n = d.node(id);
     if (!n) continue;
     std::optional<pathops::FillPath> geometry = is_content_kind(*n)
-                                                    ? pathops::content_fill_path(d, *n, 0)
-                                                    : pathops::node_fill_path(d, *n);
+                                                    ? pathops::content_fill_path(d, *n, 0, text::text_node_outline)
+                                                    : pathops::node_fill_path(d, *n, text::text_node_outline);
     if (!geometry) continue;
     const geom::Transform t = geom::affine_mul(to_dest, doc::world_transform(d, id));
     geom::BezierPath mapped = geom::map_points(geometry->path, [&](geom::Point p) { return t.apply(p); });

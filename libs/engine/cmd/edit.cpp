@@ -5,6 +5,7 @@
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/structure_p.hpp"
 #include "engine/engine.hpp"
+#include "engine/props/node_props.hpp"
 #include "engine/registry.hpp"
 #include "engine/undo.hpp"
 
@@ -111,6 +112,11 @@ void register_edit_commands(CommandRegistry& r) {
          .label = "Copy properties",
          .params_help = "{id?}",
          .handler = edit_copy_properties});
+  r.add({.id = "edit.pasteProperties",
+         .label = "Paste properties",
+         .params_help = "{ids?}",
+         .handler = edit_paste_properties,
+         .edits_document = true});
   r.add({.id = "edit.findReplace",
          .label = "Find and replace",
          .params_help = "{find, replace? (text layers), layerNames? (bool), select? (default true)}",
@@ -240,6 +246,11 @@ void register_edit_commands(CommandRegistry& r) {
          .label = "Collapse layers",
          .params_help = "{}",
          .handler = layer_tree_cmd::layers_collapse_all});
+  r.add({.id = "node.set",
+         .label = "Set properties",
+         .params_help = props::kNodeSetHelp,
+         .handler = node_set,
+         .edits_document = true});
   r.add({.id = "node.reparent",
          .label = "Move layer into",
          .params_help = "{ids?, parent, index?}",
@@ -280,6 +291,12 @@ void register_edit_commands(CommandRegistry& r) {
          .label = "Pattern fill",
          .params_help = kPatternHelp,
          .handler = fill_pattern,
+         .edits_document = true});
+  r.add({.id = "stroke.widthProfile",
+         .label = "Width profile",
+         .params_help = "{ids?, preset? (uniform|wedge|taper|eye|rounded|pinch) | points? [[t (0-1 along each "
+                        "subpath), scale (× stroke weight)], ...]} — none = uniform",
+         .handler = stroke_width_profile,
          .edits_document = true});
   r.add({.id = "stroke.brush", .label = "Brush", .params_help = kBrushHelp, .handler = stroke_brush, .edits_document = true});
   r.add({.id = "effect.add",

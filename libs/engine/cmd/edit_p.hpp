@@ -54,6 +54,7 @@ using base::json::Value;
 [[nodiscard]] CommandResult object_remove_stroke(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult object_swap_fill_stroke(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult stroke_brush(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult stroke_width_profile(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult fill_pattern(Engine& engine, const Value& args);
 
 // Effects and layout grids (effect.cpp).
@@ -68,8 +69,12 @@ using base::json::Value;
 [[nodiscard]] CommandResult export_update(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult export_remove(Engine& engine, const Value& args);
 
-// Copying properties (properties.cpp).
+// Copying and pasting properties (properties.cpp).
 [[nodiscard]] CommandResult edit_copy_properties(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult edit_paste_properties(Engine& engine, const Value& args);
+
+// The property setter over the targets (node_set.cpp).
+[[nodiscard]] CommandResult node_set(Engine& engine, const Value& args);
 
 // Batch rename and find and replace (rename.cpp).
 [[nodiscard]] CommandResult object_batch_rename(Engine& engine, const Value& args);

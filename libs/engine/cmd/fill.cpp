@@ -26,7 +26,8 @@
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
 #include "engine/json/style_args.hpp"
-#include "pathops/brush.hpp"
+#include "engine/props/node_props.hpp"
+#include "engine/props/value_readers.hpp"
 
 namespace sketvane::engine::edit_cmd {
 
@@ -35,10 +36,6 @@ namespace {
 using base::json::Object;
 
 constexpr std::string_view kInvalidPaint = "invalid paint";
-constexpr std::string_view kBrushHelp =
-    "brush: a preset (taper|ink|ribbon|bristle: stretched; dots|stars|confetti|leaves: scattered), {preset, "
-    "spacing? (× weight), sizeJitter? (0-1), rotationJitter? (0-1), scatter? (0-4 × weight), seed?}, or null "
-    "(a plain stroke)";
 
 constexpr doc::Color kDefaultFillGrey{217.0f / 255.0f, 217.0f / 255.0f, 217.0f / 255.0f, 1};
 constexpr doc::Color kWhite{1, 1, 1, 1};
@@ -99,10 +96,7 @@ CommandResult set_paint(Engine& engine, const Value& args, bool fill) {
       p.kind = doc::SolidPaint{doc::Color{color->r, color->g, color->b, 1}};
       if (color->a < 1) p.opacity = color->a;
     }
-    if (opacity) {
-      double o = *opacity > 1 ? *opacity / 100 : *opacity;
-      p.opacity = static_cast<float>(std::clamp(o, 0.0, 1.0));
-    }
+    if (opacity) p.opacity = static_cast<float>(props::opacity_from_number(*opacity));
     if (visible) p.visible = *visible;
     if (blend) p.blend = *blend;
     rekey_stop_bindings(node, fill, at, previous);
@@ -154,20 +148,6 @@ CommandResult edit_paint_list(Engine& engine, const Value& args, bool fill, bool
       return std::unexpected(CommandError::invalid_params_with(command, no_entry_at_index(list, at)));
   }
   return ok_result();
-}
-
-// The brush record of the arguments. Both spellings of the jitter keys are
-// taken, sizeJitter and size_jitter alike; when both are given the
-// snake-case one counts.
-Value brush_record(const Value& args) {
-  Object out;
-  for (const auto& m : args.as_object()) out.insert(std::string(m.key), m.value);
-  for (auto [camel, snake] : {std::pair<std::string_view, std::string_view>{"sizeJitter", "size_jitter"},
-                              {"rotationJitter", "rotation_jitter"}}) {
-    const Value* v = args.find(camel);
-    if (v && !args.find(snake)) out.insert(std::string(snake), *v);
-  }
-  return Value(std::move(out));
 }
 
 // The pattern paint's optional arguments; a value that does not read fails
@@ -260,13 +240,11 @@ CommandResult object_swap_fill_stroke(Engine& engine, const Value& args) {
 }
 
 CommandResult stroke_brush(Engine& engine, const Value& args) {
-  std::optional<doc::Brush> brush;
-  if (arg_value(args, "preset")) {
-    auto read = brush_from_value_in_engine(brush_record(args));
-    if (!read || !pathops::brush_preset_by_name(read->preset))
-      return std::unexpected(CommandError::invalid_params("stroke.brush", kBrushHelp));
-    brush = std::move(*read);
-  }
+  // With a preset the arguments themselves are the brush record ("ids" is
+  // a key the record skips); without one the stroke goes plain.
+  auto read = props::parse_brush(arg_value(args, "preset") ? args : Value());
+  if (!read) return std::unexpected(CommandError::invalid_params("stroke.brush", props::kBrushValueHelp));
+  const std::optional<doc::Brush> brush = std::move(*read);
   return edit_each_target(engine, args, "stroke.brush", [&](doc::Node& n) -> std::expected<void, CommandError> {
     if (!brush) {
       if (n.stroke->brush) n.stroke.mut().brush.reset();
@@ -276,6 +254,22 @@ CommandResult stroke_brush(Engine& engine, const Value& args) {
     n.stroke.mut().brush = *brush;
     return {};
   });
+}
+
+CommandResult stroke_width_profile(Engine& engine, const Value& args) {
+  constexpr std::string_view kCommand = "stroke.widthProfile";
+  const Value* profile = arg_value(args, "preset");
+  if (!profile) profile = arg_value(args, "points");
+  Object props;
+  props.insert("widthProfile", profile ? *profile : Value());
+  const Value property_object(std::move(props));
+  auto targets = target_ids(kCommand, engine, args);
+  if (!targets) return std::unexpected(targets.error());
+  auto d = active_doc_mut(engine);
+  if (!d) return std::unexpected(d.error());
+  for (NodeId id : *targets)
+    if (auto r = props::apply_node_props(kCommand, **d, id, property_object); !r) return std::unexpected(r.error());
+  return ok_result();
 }
 
 }  // namespace sketvane::engine::edit_cmd

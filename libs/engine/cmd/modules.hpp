@@ -13,5 +13,9 @@ void register_structure_commands(CommandRegistry& r);
 // structure commands.
 void register_layout_track_command(CommandRegistry& r);
 void register_page_commands(CommandRegistry& r);
+// The file, version and tab commands.
+void register_file_commands(CommandRegistry& r);
+// The text commands whose handlers exist.
+void register_text_commands(CommandRegistry& r);
 
 }  // namespace sketvane::engine

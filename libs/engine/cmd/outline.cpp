@@ -19,6 +19,7 @@
 #include "geom/path_boolean.hpp"
 #include "geom/segment.hpp"
 #include "pathops/fill_path.hpp"
+#include "text/outlines.hpp"
 
 namespace sketvane::engine::structure_cmd {
 
@@ -42,7 +43,7 @@ bool closed_flag(const doc::Node& n) {
 
 std::optional<geom::BezierPath> outline_of(const doc::Document& d, const doc::Node& n) {
   if (n.is(NodeType::Text) || n.is(NodeType::BooleanOp)) {
-    auto fill = pathops::node_fill_path(d, n);
+    auto fill = pathops::node_fill_path(d, n, text::text_node_outline);
     if (!fill) return std::nullopt;
     return std::move(fill->path);
   }

@@ -1,5 +1,4 @@
-// Moving layers to another page, marking the document's thumbnail layer and
-// rasterising layers into image rectangles.
+// Moving layers to another page and marking the document's thumbnail layer.
 
 #include <algorithm>
 #include <string>
@@ -20,7 +19,6 @@ namespace {
 
 constexpr std::string_view kMoveToPage = "object.moveToPage";
 constexpr std::string_view kThumbnail = "object.setThumbnail";
-constexpr std::string_view kRasterize = "object.rasterize";
 constexpr std::string_view kThumbnailKey = "sketvane.thumbnail";
 
 }  // namespace
@@ -64,16 +62,6 @@ CommandResult set_thumbnail(Engine& engine, const Value& args) {
   if (!chosen) return std::unexpected(CommandError::no_such_node(ids.front()));
   chosen->rare_mut().plugin_data.insert_or_assign(std::string(kThumbnailKey), "true");
   return ok_result();
-}
-
-// The raster renderer sits beside the engine, not under it; until the
-// engine is given a way to draw a layer into pixels, rasterising is refused
-// rather than answered with nothing.
-CommandResult rasterize_layers(Engine& engine, const Value& args) {
-  auto targets = target_ids(kRasterize, engine, args);
-  if (!targets) return std::unexpected(targets.error());
-  return std::unexpected(CommandError::not_available(
-      std::string(kRasterize), "rasterizing needs the raster renderer, which this build does not include yet"));
 }
 
 }  // namespace sketvane::engine::structure_cmd

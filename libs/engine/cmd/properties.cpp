@@ -16,6 +16,7 @@
 #include "engine/cmd/edit_p.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
+#include "engine/props/node_props.hpp"
 
 namespace sketvane::engine {
 
@@ -84,6 +85,65 @@ CommandResult edit_copy_properties(Engine& engine, const Value& args) {
   Value snapshot = property_snapshot(*tab->document, ids.front());
   engine.clipboard.copied_properties = snapshot;
   return snapshot;
+}
+
+namespace {
+
+// The snapshot keys only a text layer takes: its base typography.
+bool is_text_only_key(std::string_view key) {
+  return key.starts_with("font") || key == "lineHeight" || key == "letterSpacing";
+}
+
+// The kinds whose corners can be rounded.
+bool is_corner_kind(doc::NodeType type) {
+  using doc::NodeType;
+  switch (type) {
+    case NodeType::Frame:
+    case NodeType::Section:
+    case NodeType::Rectangle:
+    case NodeType::Polygon:
+    case NodeType::Star:
+    case NodeType::Vector:
+    case NodeType::Component:
+    case NodeType::ComponentSet:
+    case NodeType::Instance:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+CommandResult edit_paste_properties(Engine& engine, const Value& args) {
+  constexpr std::string_view kCommand = "edit.pasteProperties";
+  const std::optional<Value>& copied = engine.clipboard.copied_properties;
+  if (!copied) return std::unexpected(CommandError::not_available(std::string(kCommand), "no copied properties"));
+  // A copy of a layer that did not exist stored null: pasting it would set
+  // nothing and still report success.
+  if (!copied->is_object())
+    return std::unexpected(
+        CommandError::not_available(std::string(kCommand), "the copied layer didn't exist, so there is nothing to paste"));
+  auto targets = target_ids(kCommand, engine, args);
+  if (!targets) return std::unexpected(targets.error());
+  auto d = active_doc_mut(engine);
+  if (!d) return std::unexpected(d.error());
+  doc::Document& document = **d;
+  for (NodeId id : *targets) {
+    const doc::Node* n = document.node(id);
+    if (!n) return std::unexpected(CommandError::no_such_node(id));
+    const bool text = n->is(doc::NodeType::Text);
+    const bool corners = is_corner_kind(n->type());
+    Object props;
+    for (const auto& m : copied->as_object()) {
+      if (!text && is_text_only_key(m.key)) continue;
+      if (!corners && (m.key == "cornerRadius" || m.key == "cornerSmoothing")) continue;
+      props.insert(m.key, m.value);
+    }
+    if (auto r = props::apply_node_props(kCommand, document, id, Value(std::move(props))); !r)
+      return std::unexpected(r.error());
+  }
+  return ok_result();
 }
 
 }  // namespace edit_cmd

@@ -16,7 +16,6 @@
 #include "engine/cmd/structure_p.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
-#include "pathops/resize.hpp"
 
 namespace sketvane::engine::structure_cmd {
 
@@ -47,29 +46,7 @@ std::pair<double, double> anchor_fractions(std::string_view name) {
   return {0, 0};
 }
 
-CommandError layout_error(const pathops::LayoutError& e) { return CommandError::failed(e.message); }
-
 }  // namespace
-
-std::expected<void, CommandError> resize_node(doc::Document& document, NodeId id, double width, double height) {
-  const doc::Node* n = document.node(id);
-  if (!n) return std::unexpected(CommandError::no_such_node(id));
-  const double old_w = n->width;
-  const double old_h = n->height;
-  const NodeType type = n->type();
-  pathops::set_node_size(document, id, width, height);
-  if (type == NodeType::Section) return {};
-  if (type == NodeType::Group || type == NodeType::BooleanOp) {
-    const doc::Node* now = document.node(id);
-    const double fw = old_w > pathops::kSizeEpsilon ? now->width / old_w : 1;
-    const double fh = old_h > pathops::kSizeEpsilon ? now->height / old_h : 1;
-    if (auto r = pathops::scale_node_tree(document, id, fw, fh); !r) return std::unexpected(layout_error(r.error()));
-    return {};
-  }
-  if (auto r = pathops::resize_node_tree(document, id, old_w, old_h); !r)
-    return std::unexpected(layout_error(r.error()));
-  return {};
-}
 
 CommandResult resize_layers(Engine& engine, const Value& args) {
   auto targets = target_ids(kResize, engine, args);
@@ -88,10 +65,7 @@ CommandResult resize_layers(Engine& engine, const Value& args) {
     const double width = std::max(width_arg.value_or(old_w), 0.0);
     const double height = std::max(height_arg.value_or(old_h), 0.0);
     std::vector<std::pair<NodeId, geom::Transform>> kept;
-    if (n->is(NodeType::Section)) {
-      for (NodeId child : n->children)
-        if (d.node(child)) kept.emplace_back(child, doc::world_transform(d, child));
-    }
+    if (n->is(NodeType::Section)) kept = props::child_page_transforms(d, id);
     if (auto r = resize_node(d, id, width, height); !r) return std::unexpected(r.error());
     doc::Node* w = d.get_node_mut(id);
     geom::Transform& t = w->transform;

@@ -12,6 +12,7 @@
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/core_types.hpp"
+#include "engine/props/sizing.hpp"
 #include "engine/registry.hpp"
 
 namespace sketvane::engine::structure_cmd {
@@ -74,9 +75,10 @@ Value id_list_value(const std::vector<NodeId>& ids);
 [[nodiscard]] CommandResult join_command(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult smooth_join_command(Engine& engine, const Value& args);
 
-// Moving to a page, the thumbnail mark and rasterising (page_move.cpp).
+// Moving to a page and the thumbnail mark (page_move.cpp).
 [[nodiscard]] CommandResult move_to_page(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult set_thumbnail(Engine& engine, const Value& args);
+// Rasterising (rasterize.cpp).
 [[nodiscard]] CommandResult rasterize_layers(Engine& engine, const Value& args);
 
 // Nudges (nudge.cpp), registered by the edit list.
@@ -88,10 +90,7 @@ Value id_list_value(const std::vector<NodeId>& ids);
 // the anchor (tl|t|tr|l|c|r|bl|b|br, default tl) stays put, a given size
 // fixes that axis' sizing, and a section's children keep their page places.
 [[nodiscard]] CommandResult resize_layers(Engine& engine, const Value& args);
-// Gives a layer a new size: groups and boolean groups scale their content,
-// sections leave their children alone, other layers apply their children's
-// constraints.
-[[nodiscard]] std::expected<void, CommandError> resize_node(doc::Document& document, NodeId id, double width,
-                                                            double height);
+// Gives a layer a new size with its content (engine/props/sizing.hpp).
+using props::resize_node;
 
 }  // namespace sketvane::engine::structure_cmd

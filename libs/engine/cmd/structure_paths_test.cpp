@@ -92,6 +92,29 @@ TEST(StructurePathCommands, FlattenBakesRotationIntoVertices) {
   }
 }
 
+// A text layer flattens into its glyph outlines: the vector covers the ink
+// of the letters (inside the text box), not the box itself.
+TEST(StructurePathCommands, FlattenTextGivesGlyphOutlines) {
+  doc::Document d = testing::structure_document();
+  const auto label = doc::insert_new_node(d, NodeId{1}, doc::NodeKind::of_type(NodeType::Text), "Label", 0, 0, 100, 40);
+  ASSERT_TRUE(label);
+  doc::Node& text = edit(d, *label);
+  text.fills = {doc::solid_paint(doc::Color{0, 0, 0, 1})};
+  auto* data = text.as<NodeKind::Text>();
+  data->characters = "HI";
+  data->style.font_family = "Liberation Sans";
+  data->style.font_size = 24;
+  Engine e = testing::engine_with(std::move(d));
+  auto r = execute_command(e, "vector.flatten", args_with({*label}));
+  ASSERT_TRUE(r) << r.error().to_string();
+  const NodeId made = value_as_node_id(*r->find("id")).value_or(0);
+  const doc::VectorNetwork& net = network_of(e, made);
+  ASSERT_GE(net.vertices.size(), 8u);  // two letters of at least four corners each
+  const double area = area_of(net);
+  EXPECT_GT(area, 20.0);
+  EXPECT_LT(area, 100.0 * 40.0 / 2);  // letters, not the filled box
+}
+
 // A boolean group flattens into its computed result, filled even-odd, with
 // the group's look; the operands' own operations shape the result.
 TEST(StructurePathCommands, BooleanGroupOperationsAndFlatten) {

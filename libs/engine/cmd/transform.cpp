@@ -1,8 +1,12 @@
-// Moving, turning and resizing layers by exact amounts in page coordinates.
+// Moving, turning, scaling and resizing layers by exact amounts in page
+// coordinates, and the point a selection turns about.
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "doc/tree/geometry.hpp"
@@ -16,6 +20,7 @@
 #include "engine/registry.hpp"
 #include "engine/rotation_origin.hpp"
 #include "engine/structure_helpers.hpp"
+#include "geom/bounds.hpp"
 #include "geom/transform.hpp"
 
 namespace sketvane::engine {
@@ -38,18 +43,177 @@ std::expected<void, CommandError> move_by_page_offset(doc::Document& document, N
   return {};
 }
 
+std::expected<void, CommandError> rotate_layer_about(doc::Document& document, NodeId id, double px, double py,
+                                                     double degrees) {
+  if (!document.node(id)) return std::unexpected(CommandError::no_such_node(id));
+  const geom::Transform turned = geom::rotate_about(doc::world_transform(document, id), px, py, degrees);
+  if (auto r = doc::set_world_transform(document, id, turned); !r)
+    return std::unexpected(doc::command_error_from(r.error()));
+  return {};
+}
+
+namespace {
+
+// Multiplies lengths by the factor and notes when a product leaves the
+// finite numbers, so that such a scale is refused instead of stored.
+struct Scaler {
+  double factor = 1;
+  bool overflow = false;
+
+  void operator()(double& v) {
+    const double scaled = v * factor;
+    if (std::isfinite(v) && !std::isfinite(scaled)) overflow = true;
+    v = scaled;
+  }
+  void operator()(std::optional<double>& v) {
+    if (v) (*this)(*v);
+  }
+  void operator()(geom::Point& p) {
+    (*this)(p.x);
+    (*this)(p.y);
+  }
+  // Only lengths given in pixels scale; percentages follow the font size.
+  void operator()(doc::LineHeight& h) {
+    if (auto* px = std::get_if<doc::LineHeight::Pixels>(&h.value)) (*this)(px->value);
+  }
+  void operator()(doc::TextStyle& style) {
+    (*this)(style.font_size);
+    (*this)(style.line_height);
+    if (auto* px = std::get_if<doc::LetterSpacing::Pixels>(&style.letter_spacing.value)) (*this)(px->value);
+    if (style.decoration_look) {
+      (*this)(style.decoration_look->thickness);
+      (*this)(style.decoration_look->offset);
+    }
+  }
+  void operator()(doc::Effect& effect) {
+    std::visit(
+        [this](auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_base_of_v<doc::Shadow, E>) {
+            (*this)(e.offset);
+            (*this)(e.radius);
+            (*this)(e.spread);
+          } else if constexpr (std::is_base_of_v<doc::Blur, E>) {
+            (*this)(e.radius);
+            (*this)(e.start_radius);
+          } else if constexpr (std::is_same_v<doc::Noise, E>) {
+            (*this)(e.size);
+            (*this)(e.size_y);
+          } else if constexpr (std::is_same_v<doc::Texture, E>) {
+            (*this)(e.size);
+            (*this)(e.size_y);
+            (*this)(e.radius);
+          } else if constexpr (std::is_same_v<doc::Glass, E>) {
+            (*this)(e.depth);
+            (*this)(e.frost);
+          }
+        },
+        effect.kind);
+  }
+};
+
+bool is_tiled_image(const doc::Paint& paint) {
+  const auto* image = std::get_if<doc::ImagePaint>(&paint.kind);
+  return image && image->scale_mode == doc::ScaleMode::Tile;
+}
+
+// Tiled images keep their tiles in step with the layer; other image modes
+// follow the box on their own.
+void scale_tiles(doc::SharedList<doc::Paint>& paints, Scaler& scale) {
+  if (std::none_of(paints.begin(), paints.end(), is_tiled_image)) return;
+  for (doc::Paint& p : paints.mut())
+    if (is_tiled_image(p)) scale(std::get<doc::ImagePaint>(p.kind).scale);
+}
+
+// One layer's own lengths; `root` keeps its position in its parent.
+void scale_one(doc::Node& n, bool root, Scaler& scale) {
+  scale(n.width);
+  scale(n.height);
+  if (!root) {
+    scale(n.transform.e);
+    scale(n.transform.f);
+  }
+  doc::StrokeProps& stroke = n.stroke.mut();
+  scale(stroke.weight);
+  if (stroke.sides)
+    for (double& w : *stroke.sides) scale(w);
+  for (double& dash : stroke.dashes) scale(dash);
+  const doc::ChildLayout& cl = *n.child_layout;
+  if (cl.min_w || cl.max_w || cl.min_h || cl.max_h) {
+    doc::ChildLayout& mut = n.child_layout.mut();
+    scale(mut.min_w);
+    scale(mut.max_w);
+    scale(mut.min_h);
+    scale(mut.max_h);
+  }
+  scale_tiles(n.fills, scale);
+  scale_tiles(n.strokes, scale);
+  for (double& r : n.corners.radii) scale(r);
+  for (doc::Effect& e : n.effects) scale(e);
+  if (!n.rare().grids.empty() || !n.rare().guides.empty()) {
+    doc::NodeRare& rare = n.rare_mut();
+    for (doc::LayoutGrid& g : rare.grids) {
+      scale(g.size);
+      scale(g.gutter);
+      scale(g.offset);
+    }
+    for (doc::Guide& g : rare.guides) scale(g.offset);
+  }
+  if (n.layout.has_value()) {
+    doc::AutoLayout& layout = *n.layout.mut();
+    scale(layout.gap);
+    scale(layout.cross_gap);
+    for (double& p : layout.padding) scale(p);
+    for (auto* tracks : {&layout.column_tracks, &layout.row_tracks})
+      for (doc::GridTrack& t : *tracks)
+        if (t.sizing == doc::Sizing::Fixed) scale(t.value);
+  }
+  if (n.is(doc::NodeType::Text)) {
+    doc::NodeKind::Text& text = *n.as<doc::NodeKind::Text>();
+    scale(text.style);
+    for (doc::StyleRun& run : text.runs) scale(run.style);
+    scale(text.paragraph_spacing);
+    scale(text.paragraph_indent);
+    scale(text.list_spacing);
+    // The path the text follows lives in the box that just grew.
+    if (text.path) text.path->scale(scale.factor, scale.factor);
+  } else if (n.is(doc::NodeType::Vector)) {
+    doc::VectorNetwork& network = n.as<doc::NodeKind::Vector>()->network;
+    for (doc::Vertex& v : network.vertices) {
+      scale(v.x);
+      scale(v.y);
+    }
+    for (doc::Segment& seg : network.segments) {
+      scale(seg.ta);
+      scale(seg.tb);
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<void, CommandError> scale_layer(doc::Document& document, NodeId id, double factor) {
+  if (!document.node(id)) return std::unexpected(CommandError::no_such_node(id));
+  if (!(std::isfinite(factor) && factor > 0)) return {};
+  Scaler scale{.factor = factor};
+  bool root = true;
+  for (NodeId each : doc::subtree_ids(document, id)) {
+    doc::Node* n = document.get_node_mut(each);
+    if (!n) return std::unexpected(CommandError::no_such_node(each));
+    scale_one(*n, root, scale);
+    root = false;
+  }
+  if (scale.overflow) return std::unexpected(CommandError::failed("the scale would take the layer out of range"));
+  return {};
+}
+
 namespace {
 
 using base::json::Value;
 
-std::optional<double> number_member(const Value& args, std::string_view name) {
-  const Value* v = arg_value(args, name);
-  return v ? value_as_number(*v) : std::nullopt;
-}
-
 CommandResult transform_move(Engine& engine, const Value& args) {
-  const double dx = number_member(args, "dx").value_or(0);
-  const double dy = number_member(args, "dy").value_or(0);
+  const double dx = arg_number_opt(args, "dx").value_or(0);
+  const double dy = arg_number_opt(args, "dy").value_or(0);
   auto targets = target_ids("transform.move", engine, args);
   if (!targets) return std::unexpected(targets.error());
   auto d = active_doc_mut(engine);
@@ -68,8 +232,8 @@ CommandResult transform_move_to(Engine& engine, const Value& args) {
   const std::vector<NodeId> layers = topmost_ids(**d, *targets);
   const auto box = doc::nodes_bounds(**d, layers);
   if (!box) return std::unexpected(CommandError::invalid_params(kCmd, "nothing to move"));
-  const double x = number_member(args, "x").value_or(box->x0);
-  const double y = number_member(args, "y").value_or(box->y0);
+  const double x = arg_number_opt(args, "x").value_or(box->x0);
+  const double y = arg_number_opt(args, "y").value_or(box->y0);
   for (NodeId id : layers)
     if (auto r = move_by_page_offset(**d, id, x - box->x0, y - box->y0); !r) return std::unexpected(r.error());
   return ok_result();
@@ -87,11 +251,8 @@ std::optional<geom::Point> rotation_pivot(const OpenDoc& tab, const std::vector<
 
 // Turns the topmost targets about a page point, each as a whole.
 CommandResult turn_layers(doc::Document& d, const std::vector<NodeId>& targets, geom::Point pivot, double degrees) {
-  for (NodeId id : topmost_ids(d, targets)) {
-    if (!d.node(id)) return std::unexpected(CommandError::no_such_node(id));
-    const geom::Transform turned = geom::rotate_about(doc::world_transform(d, id), pivot.x, pivot.y, degrees);
-    if (auto r = doc::set_world_transform(d, id, turned); !r) return std::unexpected(doc::command_error_from(r.error()));
-  }
+  for (NodeId id : topmost_ids(d, targets))
+    if (auto r = rotate_layer_about(d, id, pivot.x, pivot.y, degrees); !r) return std::unexpected(r.error());
   return ok_result();
 }
 
@@ -104,9 +265,74 @@ CommandResult transform_rotate(Engine& engine, const Value& args) {
   auto tab = active_tab_mut(engine);
   if (!tab) return std::unexpected(tab.error());
   const std::optional<geom::Point> pivot = rotation_pivot(**tab, *targets);
-  const double cx = number_member(args, "cx").value_or(pivot ? pivot->x : 0);
-  const double cy = number_member(args, "cy").value_or(pivot ? pivot->y : 0);
+  const double cx = arg_number_opt(args, "cx").value_or(pivot ? pivot->x : 0);
+  const double cy = arg_number_opt(args, "cy").value_or(pivot ? pivot->y : 0);
   return turn_layers((*tab)->document.make_mut(), *targets, {cx, cy}, *degrees);
+}
+
+// What the rotation-origin commands answer: whether the handle is shown,
+// whether a custom origin applies to the selection, and the point the
+// selection would turn about (0, 0 without one).
+Value rotation_origin_report(const OpenDoc& tab, bool editing) {
+  const geom::Point at = rotation_origin_point(tab).value_or(geom::Point{0, 0});
+  return Value(base::json::Object{{"editing", Value(editing)},
+                                  {"moved", Value(rotation_origin(tab).has_value())},
+                                  {"x", Value::f64_or_null(at.x)},
+                                  {"y", Value::f64_or_null(at.y)}});
+}
+
+CommandResult transform_rotation_origin(Engine& engine, const Value& args) {
+  const std::optional<bool> on = arg_bool_opt(args, "on");
+  auto tab = active_tab_mut(engine);
+  if (!tab) return std::unexpected(tab.error());
+  auto record = selection_rotation_origin(**tab, "transform.rotationOrigin");
+  if (!record) return std::unexpected(record.error());
+  (*record)->shown = on.value_or(!(*record)->shown);
+  return rotation_origin_report(**tab, (*record)->shown);
+}
+
+CommandResult transform_set_rotation_origin(Engine& engine, const Value& args) {
+  constexpr std::string_view kCmd = "transform.setRotationOrigin";
+  const std::optional<double> x = arg_number_opt(args, "x");
+  const std::optional<double> y = arg_number_opt(args, "y");
+  const bool reset = arg_bool_opt(args, "reset").value_or(false);
+  if (!reset && !(x && y)) return std::unexpected(CommandError::invalid_params(kCmd, "give `x` and `y`, or `reset: true`"));
+  auto tab = active_tab_mut(engine);
+  if (!tab) return std::unexpected(tab.error());
+  auto record = selection_rotation_origin(**tab, kCmd);
+  if (!record) return std::unexpected(record.error());
+  std::optional<geom::Point> point;
+  if (!reset) point = geom::Point{*x, *y};
+  set_rotation_origin_point(**record, *(*tab)->document, point);
+  return rotation_origin_report(**tab, rotation_origin_marker(**tab).has_value());
+}
+
+// Scales each layer as the scale tool does, then puts its top-left where
+// scaling about the pivot takes it.
+CommandResult transform_scale(Engine& engine, const Value& args) {
+  constexpr std::string_view kCmd = "transform.scale";
+  auto factor = arg_number_required(kCmd, args, "factor");
+  if (!factor) return std::unexpected(factor.error());
+  if (*factor <= 0) return std::unexpected(CommandError::invalid_params(kCmd, "`factor` must be positive"));
+  auto targets = target_ids(kCmd, engine, args);
+  if (!targets) return std::unexpected(targets.error());
+  auto d = active_doc_mut(engine);
+  if (!d) return std::unexpected(d.error());
+  doc::Document& document = **d;
+  const std::vector<NodeId> layers = topmost_ids(document, *targets);
+  const geom::Bounds box = doc::nodes_bounds(document, layers).value_or(geom::Bounds{});
+  const double cx = arg_number_opt(args, "cx").value_or(box.x0);
+  const double cy = arg_number_opt(args, "cy").value_or(box.y0);
+  for (NodeId id : layers) {
+    const auto before = doc::world_bounds(document, id);
+    if (!before) continue;
+    if (auto r = scale_layer(document, id, *factor); !r) return std::unexpected(r.error());
+    const geom::Bounds after = doc::world_bounds(document, id).value_or(*before);
+    const double dx = (before->x0 - cx) * *factor + cx - after.x0;
+    const double dy = (before->y0 - cy) * *factor + cy - after.y0;
+    if (auto r = move_by_page_offset(document, id, dx, dy); !r) return std::unexpected(r.error());
+  }
+  return ok_result();
 }
 
 // Point edits of the edited vector belong to vector editing, which has no
@@ -157,10 +383,45 @@ CommandResult quarter_turn(Engine& engine, const Value& args) {
 
 }  // namespace
 
-// The arrange and transform list. Align, distribute, stacking, the rotation
-// origin and scaling take their places in it as they land.
+// The align, distribute, arrange and transform list, in the order menus and
+// listings show it.
 void register_arrange_commands(CommandRegistry& r) {
+  using namespace arrange_cmd;
+  constexpr std::string_view kIds = "{ids?}";
+  constexpr std::string_view kSpacing = "{ids?, spacing?}";
   constexpr std::string_view kPointsHelp = "{ids?} (in vector edit mode without ids: the selected points)";
+  r.add({.id = "align.left", .label = "Align left", .params_help = kIds, .handler = align_left,
+         .edits_document = true});
+  r.add({.id = "align.hcenter", .label = "Align horizontal centers", .params_help = kIds,
+         .handler = align_hcenter, .edits_document = true});
+  r.add({.id = "align.right", .label = "Align right", .params_help = kIds, .handler = align_right,
+         .edits_document = true});
+  r.add({.id = "align.top", .label = "Align top", .params_help = kIds, .handler = align_top,
+         .edits_document = true});
+  r.add({.id = "align.vcenter", .label = "Align vertical centers", .params_help = kIds,
+         .handler = align_vcenter, .edits_document = true});
+  r.add({.id = "align.bottom", .label = "Align bottom", .params_help = kIds, .handler = align_bottom,
+         .edits_document = true});
+  r.add({.id = "distribute.horizontal", .label = "Distribute horizontal spacing", .params_help = kSpacing,
+         .handler = distribute_horizontal, .edits_document = true});
+  r.add({.id = "distribute.vertical", .label = "Distribute vertical spacing", .params_help = kSpacing,
+         .handler = distribute_vertical, .edits_document = true});
+  r.add({.id = "arrange.tidy", .label = "Tidy up", .params_help = kSpacing, .handler = tidy,
+         .edits_document = true});
+  r.add({.id = "arrange.packH", .label = "Pack horizontal", .params_help = kIds, .handler = pack_horizontal,
+         .edits_document = true});
+  r.add({.id = "arrange.packV", .label = "Pack vertical", .params_help = kIds, .handler = pack_vertical,
+         .edits_document = true});
+  r.add({.id = "arrange.roundToPixels", .label = "Round to pixels", .params_help = kIds,
+         .handler = round_to_pixels, .edits_document = true});
+  r.add({.id = "arrange.front", .label = "Bring to front", .params_help = kIds, .handler = bring_to_front,
+         .edits_document = true});
+  r.add({.id = "arrange.forward", .label = "Bring forward", .params_help = kIds, .handler = bring_forward,
+         .edits_document = true});
+  r.add({.id = "arrange.backward", .label = "Send backward", .params_help = kIds, .handler = send_backward,
+         .edits_document = true});
+  r.add({.id = "arrange.back", .label = "Send to back", .params_help = kIds, .handler = send_to_back,
+         .edits_document = true});
   r.add({.id = "object.flipH", .label = "Flip horizontal", .params_help = kPointsHelp, .handler = flip<true>,
          .edits_document = true});
   r.add({.id = "object.flipV", .label = "Flip vertical", .params_help = kPointsHelp, .handler = flip<false>,
@@ -186,6 +447,24 @@ void register_arrange_commands(CommandRegistry& r) {
          .params_help = "{ids?, degrees, cx?, cy? (pivot, page coords; default the selection's rotation origin, "
                         "else its centre)}",
          .handler = transform_rotate,
+         .edits_document = true});
+  r.add({.id = "transform.rotationOrigin",
+         .label = "Move rotation origin",
+         .params_help = "{on? (default: toggles)} — shows the selection's rotation origin to drag (Escape hides "
+                        "it); not saved",
+         .handler = transform_rotation_origin,
+         .edits_document = false});
+  r.add({.id = "transform.setRotationOrigin",
+         .label = "Set rotation origin",
+         .params_help = "{x, y (page coords) | reset: true} — the point the selection turns about (default its "
+                        "centre); kept while the selection lasts, not saved",
+         .handler = transform_set_rotation_origin,
+         .edits_document = false});
+  r.add({.id = "transform.scale",
+         .label = "Scale",
+         .params_help = "{ids?, factor, cx?, cy? (pivot; default top-left)} — scales size, strokes, effects, text "
+                        "(the K tool)",
+         .handler = transform_scale,
          .edits_document = true});
   r.add({.id = "transform.resize",
          .label = "Resize",

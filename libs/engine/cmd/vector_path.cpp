@@ -16,6 +16,7 @@
 #include "geom/segment.hpp"
 #include "pathops/fill_path.hpp"
 #include "pathops/simplify.hpp"
+#include "text/outlines.hpp"
 
 namespace sketvane::engine::structure_cmd {
 
@@ -143,7 +144,7 @@ CommandResult offset_paths(Engine& engine, const Value& args) {
     if (!n->children.empty())
       return std::unexpected(CommandError::invalid_params_with(
           kOffset, "\"" + n->name + "\" holds layers; offset its layers instead"));
-    std::optional<pathops::FillPath> geometry = pathops::node_fill_path(d, *n);
+    std::optional<pathops::FillPath> geometry = pathops::node_fill_path(d, *n, text::text_node_outline);
     if (!geometry) continue;
     const geom::BezierPath area = pathops::path_stroke_area(geometry->path, width, round);
     const geom::BezierPath operands[] = {geometry->path, area};

@@ -79,6 +79,9 @@ ArgRead<std::vector<doc::Effect>> effects_arg_from_value(const json::Value& v) {
 ArgRead<std::vector<doc::Interaction>> interactions_arg_from_value(const json::Value& v) {
   return read_value<std::vector<doc::Interaction>>(v);
 }
+ArgRead<std::vector<doc::ExportSetting>> export_settings_from_value_in_engine(const json::Value& v) {
+  return read_value<std::vector<doc::ExportSetting>>(v);
+}
 ArgRead<std::map<std::string, double, std::less<>>> number_map_from_value_in_engine(const json::Value& v) {
   return read_value<std::map<std::string, double, std::less<>>>(v);
 }

@@ -62,6 +62,8 @@ using ArgRead = std::expected<T, std::string>;
 [[nodiscard]] ArgRead<std::vector<doc::LayoutGrid>> grids_arg_from_value(const base::json::Value& v);
 [[nodiscard]] ArgRead<std::vector<doc::Effect>> effects_arg_from_value(const base::json::Value& v);
 [[nodiscard]] ArgRead<std::vector<doc::Interaction>> interactions_arg_from_value(const base::json::Value& v);
+[[nodiscard]] ArgRead<std::vector<doc::ExportSetting>> export_settings_from_value_in_engine(
+    const base::json::Value& v);
 // An object of names to numbers (a text style's "variations").
 [[nodiscard]] ArgRead<std::map<std::string, double, std::less<>>> number_map_from_value_in_engine(
     const base::json::Value& v);

@@ -26,6 +26,11 @@ struct PropContext {
   doc::Document& document;
   NodeId node;
   std::string_view key;
+  // The whole property object the key came from (a few properties look at
+  // their neighbours: a size key keeps proportions only when the other
+  // dimension is not given too; text keys read "start" and "end"). Null when
+  // a caller applies one key on its own.
+  const json::Value* props = nullptr;
 };
 
 using PropHandlerFn = PropStatus (*)(PropContext& ctx, const json::Value& value);
@@ -44,5 +49,6 @@ std::span<const PropHandler> auto_layout_prop_handlers();   // auto layout on th
 std::span<const PropHandler> layout_child_prop_handlers();  // a layer's place in its auto-layout parent
 std::span<const PropHandler> paint_prop_handlers();         // paints, lists, styles and data
 std::span<const PropHandler> kind_prop_handlers();          // kind-specific properties
+std::span<const PropHandler> text_prop_handlers();          // a text layer's characters and typography
 
 }  // namespace sketvane::engine::props

@@ -1,0 +1,160 @@
+// The file subcommands run as users run them: the real program on real
+// files, its outputs checked by independent tools where there are some.
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+
+#include <cstdlib>
+
+#include "base/json/reader.hpp"
+#include "cli_test_documents.hpp"
+#include "cli_test_program.hpp"
+#include "output_writer.hpp"
+
+namespace sketvane::cli {
+namespace {
+
+class FilesProgram : public testing::ScratchTest {
+ protected:
+  void write(std::string_view name, std::string_view text) {
+    std::ofstream(path(name), std::ios::binary) << text;
+  }
+  // Status of a shell command run in the scratch folder, its output dropped.
+  int shell(const std::string& command) {
+    return std::system(("cd '" + dir_ + "' && " + command + " >/dev/null 2>&1").c_str());
+  }
+};
+
+TEST_F(FilesProgram, ConvertRoundTripIsStableByteForByte) {
+  write("make.jsonl",
+        "{\"command\":\"page.add\",\"params\":{\"name\":\"Second\"}}\n"
+        "{\"command\":\"page.rename\",\"params\":{\"name\":\"Caf\u00e9 \u2014 2\"}}\n");
+  auto made = run({"run", "make.jsonl", "--out", "a.sketvane"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err, "wrote a.sketvane\n");
+
+  const std::pair<std::string, std::string> steps[] = {
+      {"a.sketvane", "b.json"}, {"b.json", "c.sketvane"}, {"c.sketvane", "d.json"}};
+  for (const auto& [in, out] : steps) {
+    auto ran = run({"convert", in, out});
+    ASSERT_EQ(ran.status, 0) << in << " -> " << out << ": " << ran.err;
+    EXPECT_EQ(ran.out, out + "\n");
+    EXPECT_EQ(ran.err, "");
+  }
+  const std::string b = testing::read_file(path("b.json"));
+  EXPECT_FALSE(b.empty());
+  EXPECT_EQ(b, testing::read_file(path("d.json")));
+  EXPECT_NE(b.find("\"name\": \"Caf\u00e9 \u2014 2\""), std::string::npos);
+  EXPECT_EQ(shell("unzip -t a.sketvane"), 0);
+  EXPECT_EQ(shell("unzip -t c.sketvane"), 0);
+}
+
+TEST_F(FilesProgram, FailuresNameThePathAsTyped) {
+  auto missing = run({"info", "missing.sketvane"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_TRUE(missing.err.starts_with("error: can't open missing.sketvane: ")) << missing.err;
+
+  write("s.jsonl", "{\"command\":\"page.list\"}\n");
+  auto no_input = run({"run", "s.jsonl", "--in", "./nowhere.json"});
+  EXPECT_EQ(no_input.status, 1);
+  EXPECT_EQ(no_input.out, "");
+  EXPECT_TRUE(no_input.err.starts_with("error: can't open ./nowhere.json: ")) << no_input.err;
+
+  auto unknown = run({"convert", "missing.sketvane", "out.txt"});
+  EXPECT_EQ(unknown.status, 1);  // the input is opened first
+  auto bad_out = run({"run", "s.jsonl", "--out", "out.bmp"});
+  EXPECT_EQ(bad_out.status, 2);
+  EXPECT_TRUE(bad_out.out.starts_with("{\"command\":\"page.list\",\"ok\":true"));
+  EXPECT_TRUE(bad_out.err.starts_with("error: unknown output format `.bmp` (sketvane, json, svg, png, jpg, webp, pdf, fig)\n\n"));
+}
+
+// Repairs a reader made are shown by `info` alone: as notes before the text
+// form, or inside the JSON form.
+TEST_F(FilesProgram, InfoShowsTheReadersNotes) {
+  doc::Document d = testing::design_document();
+  d.get_node_mut(1)->children.push_back(999);
+  write("repaired.json", files::document_json(d).value_or(""));
+  auto text = run({"info", "repaired.json"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.err, "note: child 999 of 1 missing\n");
+  EXPECT_TRUE(text.out.starts_with("repaired.json \u2014 Design (14 nodes,")) << text.out;
+
+  auto json = run({"info", "repaired.json", "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  EXPECT_NE(json.out.find("\"notes\": [\n    \"child 999 of 1 missing\"\n  ],"), std::string::npos) << json.out;
+  EXPECT_TRUE(json.out.ends_with("}\n"));
+
+  // Converting drops the notes without a word.
+  auto converted = run({"convert", "repaired.json", "fixed.sketvane"});
+  EXPECT_EQ(converted.status, 0);
+  EXPECT_EQ(converted.out, "fixed.sketvane\n");
+  EXPECT_EQ(converted.err, "");
+  EXPECT_EQ(run({"info", "fixed.sketvane"}).err, "");
+}
+
+// A design whose names carry escape sequences.
+std::string hostile_design() {
+  doc::Document d("Doc\x1b]0;owned\x07");
+  d.get_node_mut(1)->name = "P\xc2\x9b" "2J";
+  EXPECT_TRUE(doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "F\x1b[31m", 0, 0, 8, 4));
+  auto text = files::document_json(d);
+  EXPECT_TRUE(text.has_value());
+  return text.value_or("");
+}
+
+// What the program writes to a terminal, read back through a pseudo-terminal
+// in raw mode (so line breaks arrive as they were written).
+std::string on_terminal(testing::ScratchTest& test, std::function<testing::ProgramRun(int)> run) {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return {};
+  }
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  auto ran = run(slave);
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  close(slave);
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(master, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  close(master);
+  (void)test;
+  return text;
+}
+
+TEST_F(FilesProgram, InfoKeepsEscapeSequencesOffTheTerminal) {
+  write("hostile.json", hostile_design());
+  auto piped = run({"info", "hostile.json"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out,
+            "hostile.json \u2014 Doc\x1b]0;owned\x07 (2 nodes, 0 styles, 0 variables, 0 images)\n"
+            "page 1 \"P\xc2\x9b" "2J\": 1 nodes, 1 top-level\n"
+            "  2 FRAME \"F\x1b[31m\" 8.0\u00d74.0\n");
+
+  const std::string shown = on_terminal(*this, [&](int fd) { return run({"info", "hostile.json"}, fd); });
+  EXPECT_EQ(shown,
+            "hostile.json \u2014 Doc\uFFFD]0;owned\uFFFD (2 nodes, 0 styles, 0 variables, 0 images)\n"
+            "page 1 \"P\uFFFD2J\": 1 nodes, 1 top-level\n"
+            "  2 FRAME \"F\uFFFD[31m\" 8.0\u00d74.0\n");
+
+  // JSON on a terminal: the same value, the C1 character escaped.
+  auto piped_json = run({"info", "hostile.json", "--json"});
+  ASSERT_EQ(piped_json.status, 0);
+  const std::string json_shown =
+      on_terminal(*this, [&](int fd) { return run({"info", "--json", "hostile.json"}, fd); });
+  EXPECT_EQ(json_shown.find('\x1b'), std::string::npos);
+  EXPECT_EQ(json_shown.find("\xc2\x9b"), std::string::npos);
+  EXPECT_NE(piped_json.out.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(base::json::parse(json_shown), base::json::parse(piped_json.out));
+}
+
+}  // namespace
+}  // namespace sketvane::cli

@@ -1,0 +1,48 @@
+#pragma once
+
+// Writing one document to one output file in the format that the output
+// path's extension names, and `convert`, which does only that. The callers
+// print the path; nothing here prints.
+
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli_args.hpp"
+#include "doc/tree/document.hpp"
+
+namespace sketvane::cli::files {
+
+// The part of the path's last component after its last ".", ASCII letters
+// lower-cased; empty when the component has no "." after its first
+// character, is "..", or the part is not valid UTF-8.
+std::string output_extension(std::string_view path);
+
+// Creates the missing parent folders, then writes the bytes. The new file
+// replaces an earlier one only once it is complete, so a failed write (a full
+// disk) never leaves a cut-off file where a good one was.
+[[nodiscard]] std::expected<void, Failed> write_file(const std::string& path, std::string_view bytes);
+
+// The document JSON of the own file's "document.json", with every object's
+// members in ascending byte order of their keys and two-space indentation,
+// without a final line break.
+[[nodiscard]] std::expected<std::string, Failed> document_json(const doc::Document& document);
+
+// The own document file (a zip archive) with a thumbnail of the first page
+// when one can be drawn, without versions or branches.
+[[nodiscard]] std::expected<std::string, Failed> own_file_bytes(const doc::Document& document);
+
+// Writes the document in the format the extension names: an unknown one is
+// `Usage`, decided before anything is made; every other failure is `Failed`.
+// `page` is the page that picture formats show.
+[[nodiscard]] std::expected<void, CliOutcome> write_output(const doc::Document& document, doc::NodeId page,
+                                                           const std::string& output);
+
+// The `convert` subcommand: the whole input written as the output's format,
+// then the output path printed on `out`.
+CliOutcome convert(const std::string& input, const std::string& output, std::FILE* out);
+
+}  // namespace sketvane::cli::files

@@ -1,0 +1,116 @@
+#include "output_writer.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
+#include "cli_test_documents.hpp"
+#include "cli_test_program.hpp"
+#include "format/container.hpp"
+#include "format/envelope.hpp"
+
+namespace sketvane::cli::files {
+namespace {
+
+TEST(OutputExtension, IsTheLowerCasedPartAfterTheLastDotOfTheLastComponent) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a.PNG", "png"},          {"dir.d/b.Json", "json"}, {"x.tar.Sketvane", "sketvane"},
+      {"noext", ""},             {"a.", ""},               {".sketvane", ""},
+      {"dir/.sketvane", ""},     {"..", ""},               {"dir.json/", ""},
+      {"dir.json/file", ""},     {"a..b", "b"},            {"a.\xff", ""},
+      {"a.J\xc3\x89SON", "j\xc3\x89son"},
+  };
+  for (const auto& [path, extension] : cases) EXPECT_EQ(output_extension(path), extension) << path;
+}
+
+class OutputWriter : public testing::ScratchTest {
+ protected:
+  static std::string read(const std::string& path) { return testing::read_file(path); }
+};
+
+TEST_F(OutputWriter, UnknownFormatsAreUsageErrorsAndWriteNothing) {
+  const doc::Document d = testing::design_document();
+  for (std::string_view name : {"out", "out.", "out.txt", "out.gif"}) {
+    const std::string path = dir_ + "/" + std::string(name);
+    const std::string ext = output_extension(name);
+    EXPECT_EQ(write_output(d, 1, path),
+              std::unexpected(CliOutcome{Usage{"unknown output format `." + ext +
+                                               "` (sketvane, json, svg, png, jpg, webp, pdf, fig)"}}));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+TEST_F(OutputWriter, PictureAndForeignFormatsSayTheyAreNotBuiltYet) {
+  const doc::Document d = testing::design_document();
+  for (std::string_view ext : {"svg", "png", "jpg", "jpeg", "webp", "pdf", "fig"}) {
+    const std::string path = dir_ + "/out." + std::string(ext);
+    EXPECT_EQ(write_output(d, 1, path),
+              std::unexpected(CliOutcome{Failed{"writing ." + std::string(ext) +
+                                                " files is not available in this build yet"}}));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+TEST_F(OutputWriter, JsonIsTheDocumentTextSortedAndIndented) {
+  const doc::Document d = testing::design_document();
+  const std::string path = dir_ + "/d.json";
+  ASSERT_TRUE(write_output(d, 1, path).has_value());
+  const std::string text = read(path);
+  // The same members as the own file's document text, sorted and indented.
+  auto written = base::json::parse(text);
+  auto stored = base::json::parse(*format::document_text(d));
+  ASSERT_TRUE(written && stored);
+  EXPECT_EQ(*written, *stored);
+  EXPECT_EQ(text, base::json::to_pretty_string(*stored));
+  EXPECT_NE(text.find("\n  \"format\": \"sketvane\",\n"), std::string::npos);
+  // Node "10" sorts before node "9" in byte order.
+  EXPECT_LT(text.find("\n    \"10\": {"), text.find("\n    \"9\": {"));
+}
+
+TEST_F(OutputWriter, OwnFileReadsBackAsTheSameDocument) {
+  doc::Document d = testing::design_document();
+  d.set_color_profile(doc::ColorProfile::DisplayP3, false);
+  const std::string path = dir_ + "/d.sketvane";
+  ASSERT_TRUE(write_output(d, 1, path).has_value());
+  const std::string bytes = read(path);
+  auto opened =
+      format::read_document_file(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(format::document_text(opened->document), format::document_text(d));
+  EXPECT_EQ(opened->document.color_profile, doc::ColorProfile::DisplayP3);
+}
+
+TEST_F(OutputWriter, WriteFileMakesParentsAndReplacesOnlyWhenComplete) {
+  const std::string path = dir_ + "/a/b/c.json";
+  ASSERT_TRUE(write_file(path, "one").has_value());
+  EXPECT_EQ(read(path), "one");
+  ASSERT_TRUE(write_file(path, "two").has_value());
+  EXPECT_EQ(read(path), "two");
+
+  // A folder that cannot be made.
+  std::ofstream(dir_ + "/file") << "x";
+  EXPECT_EQ(write_file(dir_ + "/file/sub/x.json", "y"),
+            std::unexpected(Failed{dir_ + "/file/sub: Not a directory"}));
+
+  // A folder in the way of the file.
+  std::filesystem::create_directory(dir_ + "/taken.json");
+  EXPECT_EQ(write_file(dir_ + "/taken.json", "z"), std::unexpected(Failed{dir_ + "/taken.json: Is a directory"}));
+
+  // A folder that cannot be written keeps the earlier file whole (root
+  // writes into read-only folders, so only others can see this).
+  if (::geteuid() == 0) return;
+  std::filesystem::permissions(dir_ + "/a/b", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  auto failed = write_file(path, "three");
+  std::filesystem::permissions(dir_ + "/a/b", std::filesystem::perms::owner_all);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), (Failed{path + ": Permission denied"}));
+  EXPECT_EQ(read(path), "two");
+}
+
+}  // namespace
+}  // namespace sketvane::cli::files

@@ -1,0 +1,167 @@
+#include "run_script.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
+#include "base/quote_input.hpp"
+#include "base/utf8.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/files/save_file.hpp"
+#include "files.hpp"
+#include "output_writer.hpp"
+
+namespace sketvane::cli::files {
+
+namespace json = base::json;
+
+namespace {
+
+void write(std::FILE* stream, std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stream); }
+
+// The whole file, or the system's reason it can't be read as UTF-8 text.
+std::expected<std::string, std::string> read_text_file(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return std::unexpected(std::string(std::strerror(errno)));
+  std::string text;
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+  if (std::ferror(file.get())) return std::unexpected(std::string(std::strerror(errno)));
+  if (!base::utf8::is_valid(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return text;
+}
+
+std::expected<std::vector<json::Value>, std::string> json_lines(std::string_view text) {
+  std::vector<json::Value> values;
+  std::size_t number = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    auto end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r') && end < text.size()) line.remove_suffix(1);
+    start = end + 1;
+    ++number;
+    const std::string_view trimmed = base::utf8::trim_white_space(line);
+    if (trimmed.empty() || trimmed.starts_with("//")) continue;
+    auto value = json::parse(line);
+    if (!value) return std::unexpected(fmt::format("line {}: {}", number, value.error().to_string()));
+    values.push_back(std::move(*value));
+  }
+  return values;
+}
+
+}  // namespace
+
+std::expected<std::vector<json::Value>, std::string> script_values(std::string_view text) {
+  auto whole = json::parse(text);
+  if (!whole) return json_lines(text);
+  if (whole->is_array()) {
+    const auto items = whole->as_array();
+    return std::vector<json::Value>(items.begin(), items.end());
+  }
+  if (whole->is_object()) {
+    const json::Value* commands = whole->find("commands");
+    if (!commands) return std::vector<json::Value>{*whole};
+    if (!commands->is_array()) return std::unexpected(std::string("`commands` must be an array"));
+    const auto items = commands->as_array();
+    return std::vector<json::Value>(items.begin(), items.end());
+  }
+  return std::unexpected(std::string(R"(a script is an array of {"command", "params"} objects)"));
+}
+
+std::expected<ScriptStep, std::string> parse_step(const json::Value& value, std::size_t index) {
+  const json::Value* command = value.find("command");
+  if (!command || !command->is_string())
+    return std::unexpected(fmt::format("step {}: `command` (a string) is required", index));
+  ScriptStep step{std::string(command->as_string()), json::Value(json::Object{})};
+  const json::Value* params = value.find("params");
+  if (!params || params->is_null()) return step;
+  if (!params->is_object())
+    return std::unexpected(
+        fmt::format("step {} ({}): `params` must be an object", index, base::quote_input(step.command)));
+  step.params = *params;
+  return step;
+}
+
+std::expected<std::vector<ScriptStep>, std::string> parse_steps(std::span<const json::Value> values) {
+  std::vector<ScriptStep> steps;
+  steps.reserve(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    auto step = parse_step(values[i], i);
+    if (!step) return std::unexpected(std::move(step.error()));
+    steps.push_back(std::move(*step));
+  }
+  return steps;
+}
+
+std::string result_line(std::size_t index, std::string_view command, const engine::CommandResult& result) {
+  json::Object line{{"command", json::Value(command)}, {"ok", json::Value(result.has_value())},
+                    {"step", json::Value(index)}};
+  if (result)
+    line.insert("result", *result);
+  else
+    line.insert("error", json::Value(result.error().to_string()));
+  return json::to_string(json::Value(std::move(line)));
+}
+
+namespace {
+
+// The bytes the editor's save would write for the tab.
+std::expected<std::string, Failed> saved_tab_bytes(const engine::OpenDoc& tab) {
+  auto bytes = engine::save_document_file(tab);
+  if (!bytes) return std::unexpected(Failed{bytes.error().to_string()});
+  return std::string(bytes->begin(), bytes->end());
+}
+
+std::expected<void, CliOutcome> write_session(const engine::Engine& session, const std::string& out) {
+  const engine::OpenDoc* tab = session.active_tab();
+  if (!tab) return std::unexpected(Failed{engine::CommandError::no_open_document().to_string()});
+  if (output_extension(out) == "sketvane") {
+    auto bytes = saved_tab_bytes(*tab);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto wrote = write_file(out, *bytes); !wrote) return std::unexpected(wrote.error());
+    return {};
+  }
+  const doc::Document& document = *tab->document;
+  const doc::NodeId page = tab->page.value_or(document.pages.empty() ? 0 : document.pages.front());
+  return write_output(document, page, out);
+}
+
+}  // namespace
+
+CliOutcome run_script(const std::string& script, const std::optional<std::string>& in,
+                      const std::optional<std::string>& out, std::FILE* out_stream, std::FILE* err_stream) {
+  auto text = read_text_file(script);
+  if (!text) return Failed{fmt::format("{}: {}", script, text.error())};
+  auto values = script_values(*text);
+  if (!values) return Failed{fmt::format("{}: {}", script, values.error())};
+  auto steps = parse_steps(*values);
+  if (!steps) return Failed{fmt::format("{}: {}", script, steps.error())};
+
+  auto session = start_session(in);
+  if (!session) return session.error();
+  for (std::size_t i = 0; i < steps->size(); ++i) {
+    const ScriptStep& step = (*steps)[i];
+    const auto result = engine::execute_command(*session, step.command, step.params);
+    // A headless session has no user interface to act on what commands ask of it.
+    session->ui_requests.clear();
+    write(out_stream, result_line(i, step.command, result) + "\n");
+    if (!result) {
+      write(err_stream, fmt::format("error: step {} ({}) failed: {}\n", i, base::quote_input(step.command),
+                                    result.error().to_string()));
+      return Done{1};
+    }
+  }
+  if (out) {
+    if (auto wrote = write_session(*session, *out); !wrote) return wrote.error();
+    write(err_stream, fmt::format("wrote {}\n", *out));
+  }
+  return Done{0};
+}
+
+}  // namespace sketvane::cli::files

@@ -1,0 +1,63 @@
+#include "engine/cmd/text_pattern.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/utf8.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/args.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "pathops/commit.hpp"
+
+namespace sketvane::engine::text_cmd {
+namespace {
+
+constexpr std::string_view kTextTargets = "text";
+
+// Takes the node for writing and, when it is text, changes [start, end)
+// (the whole text when `whole`).
+void change_node(doc::Document& d, NodeId id, bool whole, std::uint64_t start, std::uint64_t end,
+                 const TextChange& change) {
+  doc::Node* node = d.get_node_mut(id);
+  if (!node) return;
+  auto* text = node->as<doc::NodeKind::Text>();
+  if (!text) return;
+  if (whole) {
+    start = 0;
+    end = base::utf8::char_count(text->characters);
+  }
+  change(*text, start, end);
+}
+
+}  // namespace
+
+CommandResult change_texts(Engine& engine, const base::json::Value& args, const TextChange& change) {
+  const OpenDoc* tab = engine.active_tab();
+  const std::optional<TextEditSession> session = tab ? tab->edit.text_edit : std::nullopt;
+  std::vector<NodeId> targets;
+  if (!session) {
+    auto ids = target_ids(kTextTargets, engine, args);
+    if (!ids) return std::unexpected(ids.error());
+    targets = std::move(*ids);
+  }
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  const DocHandle kept = tab->document;
+  auto document = active_doc_mut(engine);
+  if (!document) return std::unexpected(document.error());
+  doc::Document& d = **document;
+  if (session) {
+    // The selected characters; a caret alone means the whole text.
+    const std::uint64_t start = std::min(session->caret, session->anchor);
+    const std::uint64_t end = std::max(session->caret, session->anchor);
+    change_node(d, session->node, start == end, start, end, change);
+  } else {
+    for (NodeId target : targets) {
+      for (NodeId id : doc::subtree_ids(d, target)) change_node(d, id, true, 0, 0, change);
+    }
+  }
+  (void)pathops::commit_document(d, *kept, engine.services().commit);
+  return ok_result();
+}
+
+}  // namespace sketvane::engine::text_cmd

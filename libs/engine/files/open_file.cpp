@@ -1,0 +1,267 @@
+#include "engine/files/open_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/json/reader.hpp"
+#include "base/utf8.hpp"
+#include "doc/tree/tree.hpp"
+#include "format/archive.hpp"
+#include "format/container.hpp"
+#include "format/image_store.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+using json::Value;
+
+std::string system_message(int err) { return std::system_category().message(err); }
+
+// Reads everything from an open descriptor; false with errno kept on failure.
+bool read_all(int fd, std::vector<std::uint8_t>& out, std::uint64_t limit, int& err) {
+  std::array<std::uint8_t, 65536> chunk{};
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (n == 0) return true;
+    if (out.size() + static_cast<std::size_t>(n) > limit) {
+      err = EFBIG;
+      return false;
+    }
+    out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+  }
+}
+
+// A file beside the opened one: read only when the name is a regular file
+// itself (never through a link, whatever it points to) of at most `limit`
+// bytes. The checks are made on the opened file, so the name cannot be
+// swapped for a link between the check and the read.
+std::optional<std::vector<std::uint8_t>> read_beside_file(const fs::path& path, std::uint64_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  std::vector<std::uint8_t> bytes;
+  int err = 0;
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit &&
+                  read_all(fd, bytes, limit, err);
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The last component of the path, trailing separators ignored; empty for
+// none ("/", "..", ".").
+std::string_view file_name_part(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name == "." || name == ".." || name == "/") return {};
+  return name;
+}
+
+// (stem, extension) of a file name: the extension follows the last dot that
+// is not the first character.
+std::pair<std::string_view, std::optional<std::string_view>> split_name(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {name, std::nullopt};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool is_variables_json(const Value& v) {
+  if (!v.is_object()) return false;
+  if (const Value* meta = v.find("meta"); meta && meta->is_object()) {
+    if (const Value* c = meta->find("variableCollections"); c && c->is_object()) return true;
+  }
+  const Value* top = v.find("variableCollections");
+  return top && top->is_object();
+}
+
+std::optional<Value> parse_json(std::span<const std::uint8_t> bytes) {
+  auto v = json::parse(as_text(bytes));
+  if (!v) return std::nullopt;
+  return std::move(*v);
+}
+
+constexpr std::array<std::string_view, 8> kImageExtensions{"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp"};
+
+CommandError file_error(const format::FileError& e) { return CommandError::failed(e.text()); }
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path) {
+  const std::string p(path);
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(CommandError::failed(fmt::format("{}: {}", path, system_message(errno))));
+  std::vector<std::uint8_t> bytes;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  int err = 0;
+  const bool ok = read_all(fd, bytes, UINT64_MAX, err);
+  ::close(fd);
+  if (!ok) return std::unexpected(CommandError::failed(fmt::format("{}: {}", path, system_message(err))));
+  return bytes;
+}
+
+std::string file_name_of(std::string_view path) {
+  const std::string_view name = file_name_part(path);
+  if (name.empty() || !base::utf8::is_valid(name)) return "Untitled";
+  return std::string(split_name(name).first);
+}
+
+std::string lowercase_extension(std::string_view path) {
+  const std::string_view name = file_name_part(path);
+  if (!base::utf8::is_valid(name)) return {};
+  const auto ext = split_name(name).second;
+  if (!ext) return {};
+  std::string out(*ext);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return out;
+}
+
+std::expected<std::optional<Value>, CommandError> read_variables_arg(std::string_view command, const Value& args) {
+  const Value* v = args.is_object() ? args.find("variables") : nullptr;
+  if (!v || v->is_null()) return std::optional<Value>();
+  Value value;
+  if (v->is_object()) {
+    value = *v;
+  } else if (v->is_string()) {
+    const std::string_view text = v->as_string();
+    std::string owned;
+    if (text.empty() || text.front() != '{') {
+      auto bytes = read_file_bytes(text);
+      if (!bytes) return std::unexpected(std::move(bytes.error()));
+      owned.assign(as_text(*bytes));
+    } else {
+      owned.assign(text);
+    }
+    auto parsed = json::parse(owned);
+    if (!parsed)
+      return std::unexpected(
+          CommandError::invalid_params_with(command, fmt::format("variables: {}", parsed.error().to_string())));
+    value = std::move(*parsed);
+  } else {
+    return std::unexpected(
+        CommandError::invalid_params(command, "variables: the local variables JSON (an object, JSON text or a path)"));
+  }
+  if (!is_variables_json(value))
+    return std::unexpected(CommandError::invalid_params(
+        command, "variables: expected the local variables JSON (`meta.variableCollections` and `meta.variables`)"));
+  return std::optional<Value>(std::move(value));
+}
+
+std::optional<Value> default_variables_file(std::string_view path) {
+  if (lowercase_extension(path) != "json") return std::nullopt;
+  const fs::path file(path);
+  const fs::path folder = file.parent_path();
+  const std::array<std::string, 2> names{fmt::format("{}.variables.json", file_name_of(path)), "variables.json"};
+  for (const std::string& name : names) {
+    const fs::path candidate = folder / name;
+    if (candidate.lexically_normal() == file.lexically_normal()) continue;
+    auto bytes = read_beside_file(candidate, kBesideFileLimit);
+    if (!bytes) continue;
+    auto value = parse_json(*bytes);
+    if (value && is_variables_json(*value)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> find_image_in_folder(std::string_view folder, std::string_view reference) {
+  constexpr std::size_t kMaxReference = 128;
+  if (reference.empty() || reference.size() > kMaxReference) return std::nullopt;
+  const bool plain = std::all_of(reference.begin(), reference.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+  if (!plain) return std::nullopt;
+  for (std::string_view suffix : {"", ".png", ".jpg", ".jpeg", ".gif", ".webp"}) {
+    if (auto bytes = read_beside_file(fs::path(folder) / fmt::format("{}{}", reference, suffix), kBesideFileLimit))
+      return bytes;
+  }
+  return std::nullopt;
+}
+
+bool is_fig_archive(std::span<const std::uint8_t> bytes) {
+  const std::string_view text = as_text(bytes);
+  if (text.starts_with("fig-")) return true;
+  if (!text.starts_with("PK")) return false;
+  auto archive = format::ArchiveReader::open(bytes);
+  return archive && archive->contains("canvas.fig");
+}
+
+bool is_rest_file_json(std::span<const std::uint8_t> bytes) {
+  std::string_view text = as_text(bytes);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+    text.remove_prefix(1);
+  if (!text.starts_with('{')) return false;
+  auto value = parse_json(bytes);
+  return value && value->is_object() && value->find("document") != nullptr;
+}
+
+std::expected<doc::Document, CommandError> document_from_image(std::vector<std::uint8_t> bytes,
+                                                               std::string_view name) {
+  doc::Document d{std::string(name)};
+  auto added = format::add_image(d, std::move(bytes));
+  if (!added) return std::unexpected(file_error(added.error()));
+  auto id = d.new_node_id();
+  if (!id) return std::unexpected(doc::command_error_from(id.error()));
+  doc::Node rect = doc::Node::make(*id, doc::NodeKind::of_type(doc::NodeType::Rectangle), name, added->width,
+                                   added->height);
+  rect.fills = {doc::Paint{doc::ImagePaint{.image = added->hash}}};
+  if (d.pages.empty()) return std::unexpected(CommandError::failed("the new document has no page"));
+  auto inserted = doc::insert_node(d, std::move(rect), d.pages.front());
+  if (!inserted) return std::unexpected(doc::command_error_from(inserted.error()));
+  return d;
+}
+
+std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8_t> bytes, std::string_view path,
+                                                      const std::optional<Value>& variables) {
+  (void)variables;  // read by the REST API importer, which is not in this build yet
+  const std::string ext = lowercase_extension(path);
+  const std::string name = file_name_of(path);
+  if (ext == "svg") return std::unexpected(CommandError::failed("opening SVG files is not supported yet"));
+  if (std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) != kImageExtensions.end()) {
+    auto d = document_from_image(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name);
+    if (!d) return std::unexpected(std::move(d.error()));
+    return LoadedFile{.document = std::move(*d)};
+  }
+  if (is_fig_archive(bytes)) return std::unexpected(CommandError::failed("opening .fig files is not supported yet"));
+  if (is_rest_file_json(bytes))
+    return std::unexpected(CommandError::failed("opening REST API file JSON is not supported yet"));
+
+  auto opened = format::read_document_file(bytes);
+  if (!opened) return std::unexpected(file_error(opened.error()));
+  LoadedFile out{.document = std::move(opened->document),
+                 .warnings = std::move(opened->warnings),
+                 .versions = std::move(opened->versions),
+                 .branches = std::move(opened->branches)};
+  if (out.document.name.empty()) out.document.name = name;
+  return out;
+}
+
+std::expected<LoadedFile, CommandError> open_document_file(std::string_view path, std::optional<Value> variables) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (!variables) variables = default_variables_file(path);
+  return load_any_file(*bytes, path, variables);
+}
+
+}  // namespace sketvane::engine

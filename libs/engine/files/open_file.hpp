@@ -1,0 +1,103 @@
+#pragma once
+
+// Turning a path or the bytes of a file into a document: the loaders behind
+// "file.open", "file.revert", "file.recover", the import commands and the
+// console program.
+//
+// The kind of a file is chosen by its extension first (".svg", then the
+// raster images png, jpg, jpeg, gif, bmp, tif, tiff, webp, in any letter
+// case), then by its content: a ".fig" archive, REST API file JSON, else the
+// own document file (a zip archive or bare document JSON). Reading never
+// changes anything on disk; every failure is a `CommandError` whose text is
+// meant for people.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "doc/tree/document.hpp"
+#include "engine/core_types.hpp"
+#include "format/branches.hpp"
+#include "format/versions.hpp"
+
+namespace sketvane::engine {
+
+// What loading any file gives.
+struct LoadedFile {
+  doc::Document document{};
+  // Problems repaired or features left out while loading, in the order they
+  // were found; empty for images. (The console program calls them notes.)
+  std::vector<std::string> warnings = {};
+  // The file's version history and branches; empty unless the file is the
+  // own document file.
+  std::vector<format::Version> versions = {};
+  std::vector<format::Branch> branches = {};
+  // The document came from a ".fig" archive or REST API file JSON.
+  bool imported = false;
+};
+
+// The most bytes a file beside the opened one (a variables file) may have.
+inline constexpr std::uint64_t kBesideFileLimit = 268'435'456;
+
+// The whole file, or Failed "{path}: {system message}".
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path);
+
+// The file name without its last extension (a name whose only dot is its
+// first character is kept whole); "Untitled" without a usable name.
+std::string file_name_of(std::string_view path);
+
+// The extension of the file name in ASCII lower case, empty when none.
+std::string lowercase_extension(std::string_view path);
+
+// The "variables" argument of "file.open", "file.import" and
+// "variable.import": none when absent or null; an object as it is; text
+// starting with "{" parsed as JSON; other text a path whose file is read and
+// parsed. The value must hold `meta.variableCollections` or a top-level
+// `variableCollections` object.
+[[nodiscard]] std::expected<std::optional<json::Value>, CommandError> read_variables_arg(std::string_view command,
+                                                                                         const json::Value& args);
+
+// For a ".json" file only: "{stem}.variables.json", then "variables.json"
+// in its folder, each read only when it is a regular file (never through a
+// link) of at most kBesideFileLimit bytes whose JSON is a variables file.
+std::optional<json::Value> default_variables_file(std::string_view path);
+
+// The image a REST API file refers to by `reference`, looked up in the
+// folder of images beside the file: only a reference of 1 to 128 ASCII
+// letters, digits, "-" and "_"; the names reference, then with ".png",
+// ".jpg", ".jpeg", ".gif", ".webp", in this order; the first that is a
+// regular file itself (never through a link) of at most kBesideFileLimit
+// bytes and reads. None otherwise.
+std::optional<std::vector<std::uint8_t>> find_image_in_folder(std::string_view folder, std::string_view reference);
+
+// Reads the file at the path and loads it (`load_any_file`); the variables
+// default to those beside a ".json" file.
+[[nodiscard]] std::expected<LoadedFile, CommandError> open_document_file(
+    std::string_view path, std::optional<json::Value> variables = std::nullopt);
+
+// Loads the bytes of a file; the path gives the extension and the name of
+// documents made from images and outside formats.
+[[nodiscard]] std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8_t> bytes,
+                                                                    std::string_view path,
+                                                                    const std::optional<json::Value>& variables);
+
+// Whether the bytes are a ".fig" archive: they begin with "fig-", or they
+// are a zip archive with an entry named exactly "canvas.fig".
+bool is_fig_archive(std::span<const std::uint8_t> bytes);
+
+// Whether the bytes are a JSON object with a top-level "document" member,
+// the mark of REST API file JSON (the own document JSON has none).
+bool is_rest_file_json(std::span<const std::uint8_t> bytes);
+
+// A new document named after the image file, holding the image in its store
+// and one rectangle of the image's pixel size at (0, 0) on its first page,
+// filled with it. Fails with the texts of the image store.
+[[nodiscard]] std::expected<doc::Document, CommandError> document_from_image(std::vector<std::uint8_t> bytes,
+                                                                            std::string_view name);
+
+}  // namespace sketvane::engine

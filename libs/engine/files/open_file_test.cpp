@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "base/json/writer.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/files/files_test_support.hpp"
+#include "engine/files/open_file.hpp"
+#include "engine/files/save_file.hpp"
+#include "format/archive.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(FileNames, StemAndExtension) {
+  struct Case {
+    std::string_view path;
+    std::string_view stem;
+    std::string_view extension;
+  };
+  const Case cases[] = {
+      {"dir/Logo.PNG", "Logo", "png"},
+      {"/a/b/plan.sketvane", "plan", "sketvane"},
+      {"archive.tar.gz", "archive.tar", "gz"},
+      {".hidden", ".hidden", ""},
+      {".hidden.json", ".hidden", "json"},
+      {"plan.", "plan", ""},
+      {"plan", "plan", ""},
+      {"dir/", "dir", ""},
+      {"dir.d/plan", "plan", ""},
+      {"", "Untitled", ""},
+      {"/", "Untitled", ""},
+      {"a/..", "Untitled", ""},
+      {"bad\xff.png", "Untitled", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_name_of(c.path), c.stem) << c.path;
+    EXPECT_EQ(lowercase_extension(c.path), c.extension) << c.path;
+  }
+}
+
+TEST(OpenDocumentFile, OwnFileRoundTripWithItsVersions) {
+  TempDir dir;
+  OpenDoc tab = open_document(doc::Document("Round trip"));
+  tab.file.versions.push_back(format::Version{
+      .id = "v1", .name = "First", .description = "", .time = 5,
+      .design = {format::VersionContent::Design{std::make_shared<const doc::Document>("Older")}}});
+  auto bytes = save_document_file(tab);
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().to_string();
+  ASSERT_TRUE(write_file_atomically(dir.at("r.sketvane"), *bytes).has_value());
+  auto loaded = open_document_file(dir.at("r.sketvane"));
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().to_string();
+  EXPECT_EQ(loaded->document.name, "Round trip");
+  EXPECT_FALSE(loaded->imported);
+  ASSERT_EQ(loaded->versions.size(), 1u);
+  EXPECT_EQ(loaded->versions[0].name, "First");
+}
+
+TEST(OpenDocumentFile, AnEmptyStoredNameTakesTheFileStem) {
+  TempDir dir;
+  OpenDoc tab = open_document(doc::Document(""));
+  auto bytes = save_document_file(tab);
+  ASSERT_TRUE(bytes.has_value());
+  write_file(dir.at("Named by file.sketvane"), std::string(bytes->begin(), bytes->end()));
+  auto loaded = open_document_file(dir.at("Named by file.sketvane"));
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().to_string();
+  EXPECT_EQ(loaded->document.name, "Named by file");
+}
+
+TEST(OpenDocumentFile, OutsideFormatsAreToldApartByExtensionThenContent) {
+  // A zip archive with "canvas.fig" is a .fig archive whatever its name.
+  format::ArchiveWriter writer;
+  ASSERT_TRUE(writer.add_entry("canvas.fig", std::string_view("kiwi"), format::Compression::Stored).has_value());
+  auto zip = writer.finish();
+  ASSERT_TRUE(zip.has_value());
+  EXPECT_TRUE(is_fig_archive(*zip));
+  auto fig = load_any_file(*zip, "design.sketvane", std::nullopt);
+  ASSERT_FALSE(fig.has_value());
+  EXPECT_EQ(fig.error().to_string(), "opening .fig files is not supported yet");
+
+  const std::string rest = R"(  {"document": {}, "name": "x"})";
+  const std::span<const std::uint8_t> rest_bytes(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
+  EXPECT_TRUE(is_rest_file_json(rest_bytes));
+  // The own document JSON has no "document" member.
+  const std::string own = R"({"format": "sketvane", "version": 1, "name": "x"})";
+  EXPECT_FALSE(is_rest_file_json(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(own.data()), own.size())));
+
+  // The extension wins over the content.
+  auto svg = load_any_file(rest_bytes, "drawing.SVG", std::nullopt);
+  ASSERT_FALSE(svg.has_value());
+  EXPECT_EQ(svg.error().to_string(), "opening SVG files is not supported yet");
+}
+
+TEST(DefaultVariablesFile, TheFileNamedAfterTheDocumentComesFirst) {
+  TempDir dir;
+  write_file(dir.at("x.json"), "{}");
+  write_file(dir.at("x.variables.json"), R"({"meta": {"variableCollections": {"from": "x"}}})");
+  write_file(dir.at("variables.json"), R"({"variableCollections": {"from": "shared"}})");
+  auto v = default_variables_file(dir.at("x.json"));
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(base::json::to_string(*v), R"({"meta":{"variableCollections":{"from":"x"}}})");
+
+  // A candidate without collections is passed over.
+  write_file(dir.at("x.variables.json"), R"({"meta": {}})");
+  v = default_variables_file(dir.at("x.json"));
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(base::json::to_string(*v), R"({"variableCollections":{"from":"shared"}})");
+
+  // Only for ".json" files.
+  write_file(dir.at("x.sketvane"), "");
+  EXPECT_FALSE(default_variables_file(dir.at("x.sketvane")).has_value());
+}
+
+TEST(DefaultVariablesFile, FilesBesideTheDocumentAreReadOnlyWhenTheyAreRegularFiles) {
+  TempDir dir;
+  const std::string secret = dir.at("elsewhere.json");
+  write_file(secret, R"({"variableCollections": {"from": "link"}})");
+  write_file(dir.at("x.json"), "{}");
+  fs::create_symlink(secret, dir.at("x.variables.json"));
+  fs::create_directory(dir.at("variables.json"));
+  EXPECT_FALSE(default_variables_file(dir.at("x.json")).has_value());
+
+  // The file itself is never its own variables file.
+  TempDir other;
+  write_file(other.at("variables.json"), R"({"variableCollections": {}})");
+  EXPECT_FALSE(default_variables_file(other.at("variables.json")).has_value());
+}
+
+TEST(FindImageInFolder, PlainReferencesToRegularFilesOnly) {
+  TempDir dir;
+  write_file(dir.at("outside.png"), "secret");
+  fs::create_directory(dir.at("images"));
+  const std::string images = dir.at("images");
+  write_file(images + "/abc.jpg", "jpeg bytes");
+  write_file(images + "/abc.gif", "gif bytes");
+  fs::create_symlink(dir.at("outside.png"), images + "/abc.png");
+  fs::create_symlink(dir.at("outside.png"), images + "/linked.png");
+  fs::create_directory(images + "/folder");
+  // The link is passed over; the first regular file in the order wins.
+  auto found = find_image_in_folder(images, "abc");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(std::string(found->begin(), found->end()), "jpeg bytes");
+  EXPECT_FALSE(find_image_in_folder(images, "linked").has_value());
+  EXPECT_FALSE(find_image_in_folder(images, "folder").has_value());
+  EXPECT_FALSE(find_image_in_folder(images, "missing").has_value());
+  for (std::string_view bad : {std::string_view(""), std::string_view("../outside"), std::string_view("a/b"),
+                               std::string_view("a.png"), std::string_view("x\0y", 3)})
+    EXPECT_FALSE(find_image_in_folder(images, bad).has_value()) << bad;
+  EXPECT_FALSE(find_image_in_folder(images, std::string(129, 'a')).has_value());
+}
+
+TEST(ReadVariablesArg, ObjectsTextsAndPaths) {
+  TempDir dir;
+  write_file(dir.at("v.json"), R"({"meta": {"variableCollections": {}}})");
+  using base::json::Object;
+  using base::json::Value;
+  auto read = [](Value v) { return read_variables_arg("file.open", Value(Object{{"variables", std::move(v)}})); };
+  EXPECT_FALSE(read(Value())->has_value());
+  EXPECT_TRUE(read(Value(Object{{"variableCollections", Value(Object{})}}))->has_value());
+  EXPECT_TRUE(read(Value(R"({"variableCollections": {}})"))->has_value());
+  EXPECT_TRUE(read(Value(dir.at("v.json")))->has_value());
+  auto bad = read(Value("{oops"));
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_TRUE(bad.error().to_string().starts_with("invalid parameters for `file.open`: variables: ")) << bad.error().to_string();
+  EXPECT_EQ(read(Value(true)).error().to_string(),
+            "invalid parameters for `file.open`: variables: the local variables JSON (an object, JSON text or a path)");
+}
+
+}  // namespace
+}  // namespace sketvane::engine

@@ -1,0 +1,65 @@
+#pragma once
+
+// Writing open documents to disk: the bytes of the own document file for a
+// tab, the thumbnail stored in it, and the replace-by-rename that every
+// command writing a file goes through.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "engine/engine.hpp"
+#include "engine/registry.hpp"
+#include "geom/bounds.hpp"
+
+namespace sketvane::engine {
+
+// The longer side of a file thumbnail in pixels, and the most that small
+// content is enlarged.
+inline constexpr double kThumbnailSide = 400;
+inline constexpr double kThumbnailMaxScale = 2;
+
+// What the thumbnail of a document shows: the first page's content in
+// `region` (page coordinates) at `scale`, `width` × `height` pixels.
+struct ThumbnailPlan {
+  NodeId page = 0;
+  geom::Bounds region;
+  double scale = 1;
+  std::uint64_t width = 1;
+  std::uint64_t height = 1;
+};
+
+// None for a document without pages or whose first page is empty.
+std::optional<ThumbnailPlan> thumbnail_plan(const doc::Document& document);
+
+// The PNG of the file thumbnail, or none when there is nothing to show or it
+// cannot be made; a file is then saved without one.
+std::optional<std::vector<std::uint8_t>> render_thumbnail(const doc::Document& document);
+
+// The own document file of a tab as "file.save" writes it: its document
+// with the tab's current page, a thumbnail, its versions and branches.
+// Fails with the container's error text.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> save_document_file(const OpenDoc& tab);
+
+// Writes the bytes to a new exclusive temporary file beside the path and
+// renames it over the path; fails with Failed "{path}: {reason}" naming the
+// temporary file or the target. No temporary file is left behind.
+[[nodiscard]] std::expected<void, CommandError> write_file_atomically(std::string_view path,
+                                                                      std::span<const std::uint8_t> bytes);
+
+// The tab that holds the file of the active tab: the main file's tab when
+// the active tab shows a branch whose main file is open, else the active
+// tab; none without tabs.
+std::optional<std::size_t> file_tab_index(const Engine& engine);
+
+// Saves the file of the active tab (`file_tab_index`) to the path: the tab
+// and its branch tabs count as saved and the path goes to the front of the
+// recent files. {"path", "bytes"}.
+[[nodiscard]] CommandResult save_to_path(Engine& engine, const std::string& path);
+
+}  // namespace sketvane::engine

@@ -1,0 +1,63 @@
+#pragma once
+
+// Readers and namers of the typographic values that the property setter,
+// the text property applier and the text commands share: OpenType feature
+// settings, variable-font axis settings, line heights and letter spacings
+// written loosely, and the style names of weights.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "doc/text/text.hpp"
+#include "engine/core_types.hpp"
+
+namespace sketvane::engine::props {
+
+// One feature of `parse_font_features`: unset drops the feature, so the
+// font's default applies.
+struct FeatureSetting {
+  enum class State : std::uint8_t { Off, On, Unset };
+  std::string tag;
+  State state = State::Unset;
+  friend bool operator==(const FeatureSetting&, const FeatureSetting&) = default;
+};
+
+// One axis of `parse_font_variations`: no value drops the axis, so the
+// face's default applies.
+struct AxisSetting {
+  std::string tag;
+  std::optional<double> value;
+  friend bool operator==(const AxisSetting&, const AxisSetting&) = default;
+};
+
+// Exactly four bytes, each printable ASCII (space to "~"); never case-folded.
+bool is_opentype_tag(std::string_view tag);
+
+// {tag: true | false | null | number}, in key order. Fails (invalid
+// parameters of `command_id`) on a value that is not an object, a key that is
+// not a tag, or a member that is none of those; the first bad member decides.
+[[nodiscard]] std::expected<std::vector<FeatureSetting>, CommandError> parse_font_features(
+    std::string_view command_id, const json::Value& value);
+// {axis: number | null}, in key order; null is the empty list. Numbers
+// beyond ±1,000,000 are refused.
+[[nodiscard]] std::expected<std::vector<AxisSetting>, CommandError> parse_font_variations(
+    std::string_view command_id, const json::Value& value);
+
+// "auto" (exactly four letters, any case), "150%" (percent), {unit, value},
+// or a number or "24px" (pixels); none otherwise.
+std::optional<doc::LineHeight> parse_line_height(const json::Value& value);
+// "2%" (percent), {unit, value}, or a number or "1.5px" (pixels).
+std::optional<doc::LetterSpacing> parse_letter_spacing(const json::Value& value);
+
+// The band name of a weight: below 150 "Thin", … , 850 and above "Black".
+// Takes any integer, since a weight step may leave 1..1000.
+std::string_view weight_style_name(std::int64_t weight);
+// With italic: "Regular" becomes "Italic", any other name gets " Italic".
+std::string italic_style_name(std::string_view style, bool italic);
+
+}  // namespace sketvane::engine::props

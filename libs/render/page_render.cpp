@@ -1,0 +1,172 @@
+#include "render/page_render.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
+#include "render/draw.hpp"
+#include "render/raster.hpp"
+
+namespace sketvane::render {
+namespace {
+
+std::uint32_t clamp_side(std::uint32_t side) { return std::clamp<std::uint32_t>(side, 1, kMaxSide); }
+
+bool in_unit(float v) { return v >= 0.0f && v <= 1.0f; }
+
+// The fill of step 3: a colour outside 0 … 1 (or not a number) is opaque black.
+doc::Color usable_background(const doc::Color& c) {
+  if (in_unit(c.r) && in_unit(c.g) && in_unit(c.b) && in_unit(c.a)) return c;
+  return {0, 0, 0, 1};
+}
+
+void fill_buffer(PixelBuffer& buffer, const doc::Color& c) {
+  const std::uint32_t v = premultiplied_rgba8({c.r, c.g, c.b, c.a});
+  const std::uint8_t px[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                              static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+  if (v == 0) return;  // the buffer starts transparent
+  std::uint8_t* p = buffer.pixels.data();
+  const std::size_t count = buffer.pixels.size() / 4;
+  for (std::size_t i = 0; i < count; ++i) std::memcpy(p + i * 4, px, 4);
+}
+
+}  // namespace
+
+bool light_outlines_for(const doc::Color& background) {
+  const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const double l =
+      0.2126 * linear(background.r) + 0.7152 * linear(background.g) + 0.0722 * linear(background.b);
+  return 1.05 / (l + 0.05) > (l + 0.05) / 0.05;
+}
+
+double document_backdrop_reach(const doc::Document& document) {
+  double reach = 0;
+  document.nodes().for_each([&](const doc::NodeId&, const doc::NodeRef& record) {
+    for (const doc::Effect& effect : record->effects) {
+      const double r = doc::effect_outset(effect);
+      if (std::isfinite(r)) reach = std::max(reach, r);
+    }
+  });
+  return reach;
+}
+
+std::optional<BandPlan> plan_bands(const CanvasViewport& viewport, double backdrop_reach, std::uint32_t threads) {
+  const std::uint32_t t = std::min(std::max<std::uint32_t>(threads, 1), kMaxBands);
+  const std::uint32_t count = std::min(t, viewport.height / kMinBandRows);
+  if (count <= 1 || std::uint64_t{viewport.width} * viewport.height <= kMaxUnbandedPixels) return std::nullopt;
+  // Bands are placed by dividing by the zoom; a zoom that is not a positive
+  // number would place them apart from the single picture.
+  if (!std::isfinite(viewport.zoom) || viewport.zoom <= 0) return std::nullopt;
+  const std::uint32_t height = (viewport.height + count - 1) / count;
+  double m = 0;
+  if (backdrop_reach > 0) m = std::ceil(backdrop_reach * 1.5 * viewport.zoom + 3);
+  if (!std::isfinite(m) || m > height) return std::nullopt;
+  return BandPlan{count, height, static_cast<std::uint32_t>(m)};
+}
+
+PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
+                         const RenderOptions& options, const TextServices* text) {
+  PixelBuffer buffer = *PixelBuffer::make(clamp_side(viewport.width), clamp_side(viewport.height));
+  const doc::Node* page_node = document.node(page);
+
+  std::optional<doc::Color> background = options.background;
+  if (!background && page_node) {
+    if (const auto* p = page_node->as<doc::NodeKind::Page>()) background = p->background;
+  }
+  bool light_outlines = false;
+  if (background) {
+    fill_buffer(buffer, usable_background(*background));
+    light_outlines = light_outlines_for(*background);
+  }
+  if (!page_node) return buffer;
+
+  RenderContext context;
+  context.document = &document;
+  context.zoom = viewport.zoom;
+  context.time = 0;
+  context.outline_ids = options.outline_ids;
+  context.skip_ids = options.skip_ids;
+  context.outline_hidden = options.outline_hidden;
+  context.outline_bounds = options.outline_bounds;
+  context.outline_all = options.outline_all;
+  context.light_outlines = light_outlines;
+  context.approximate = viewport.zoom <= 0.5 && options.allow_approximate && !options.outline_all;
+  context.text = text;
+  const geom::Transform view = viewport.view_transform();
+
+  if (options.only_node && *options.only_node != page && document.node(*options.only_node)) {
+    const doc::NodeId alone = *options.only_node;
+    if (doc::page_of(document, alone) == page) {
+      const doc::Node* node = document.node(alone);
+      geom::Transform parent = view;
+      if (node->parent) parent = affine_mul(view, doc::world_transform(document, *node->parent));
+      draw_node(context, buffer, alone, parent, 0);
+      return buffer;
+    }
+  }
+  for (doc::NodeId child : page_node->children) draw_node(context, buffer, child, view, 0);
+  return buffer;
+}
+
+BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport, double band_zoom,
+                       const doc::Document& document, doc::NodeId page, const RenderOptions& options,
+                       const TextServices* text) {
+  const std::uint64_t height = viewport.height;
+  const std::uint64_t a = std::uint64_t{index} * plan.height;
+  const std::uint64_t g = a > plan.overlap ? a - plan.overlap : 0;
+  std::uint64_t h = std::min<std::uint64_t>(a < height ? height - a : 0, plan.height);
+  if (h == 0) h = 1;
+  const std::uint64_t l = a + h;
+  const std::uint64_t end = std::max(std::min(height, l + plan.overlap), l);
+  CanvasViewport band = viewport;
+  band.y = viewport.y + static_cast<double>(g) / band_zoom;
+  band.height = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - g, UINT32_MAX));
+  PixelBuffer rendered = render_scene(document, page, band, options, text);
+  BandResult result{static_cast<std::uint32_t>(std::min<std::uint64_t>(a, UINT32_MAX)), std::nullopt};
+  if (plan.overlap == 0) {
+    result.pixels = std::move(rendered);
+    return result;
+  }
+  result.pixels = crop_pixels(rendered, 0, static_cast<std::int64_t>(a - g), clamp_side(viewport.width),
+                              static_cast<std::uint32_t>(h));
+  return result;
+}
+
+PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
+                            const RenderOptions& options, const TextServices* text) {
+  const int concurrency = tbb::this_task_arena::max_concurrency();
+  const auto threads = static_cast<std::uint32_t>(std::max(concurrency, 0));
+  const auto plan = plan_bands(viewport, document_backdrop_reach(document), threads);
+  if (!plan) return render_scene(document, page, viewport, options, text);
+
+  const double band_zoom = std::max(viewport.zoom, 1e-9);
+  std::vector<BandResult> bands(plan->count);
+  // One task per band: bands are few and long, so none may be grouped.
+  tbb::parallel_for(
+      tbb::blocked_range<std::uint32_t>(0, plan->count, 1),
+      [&](const tbb::blocked_range<std::uint32_t>& range) {
+        for (std::uint32_t i = range.begin(); i != range.end(); ++i) {
+          bands[i] = render_band(i, *plan, viewport, band_zoom, document, page, options, text);
+        }
+      },
+      tbb::simple_partitioner());
+
+  const std::uint32_t width = clamp_side(viewport.width);
+  PixelBuffer out = *PixelBuffer::make(width, clamp_side(viewport.height));
+  const std::size_t stride = std::size_t{width} * 4;
+  for (const BandResult& band : bands) {
+    if (!band.pixels || band.pixels->width != width || band.first_row >= out.height) continue;
+    const std::uint32_t rows = std::min(band.pixels->height, out.height - band.first_row);
+    std::memcpy(out.row(band.first_row), band.pixels->pixels.data(), stride * rows);
+  }
+  return out;
+}
+
+}  // namespace sketvane::render

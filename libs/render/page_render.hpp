@@ -1,0 +1,101 @@
+#pragma once
+// Whole-page rendering: the page background, then the page's layers (or one
+// layer drawn alone) under a viewport. render_parallel gives the picture of
+// render_scene faster for large viewports by cutting it into horizontal
+// bands that oneTBB renders at once; render_scene is the plain reference
+// path that it is tested against.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "doc/paint/color.hpp"
+#include "doc/tree/document.hpp"
+#include "render/pixel_buffer.hpp"
+#include "render/text_services.hpp"
+
+namespace sketvane::render {
+
+// The options of one render of a page. A new record draws the page
+// normally, with approximation of small layers allowed.
+struct RenderOptions {
+  // When present and on the page, this layer alone is drawn (under its
+  // ancestors' transforms) instead of the page's children.
+  std::optional<doc::NodeId> only_node;
+  // Layers drawn in outline mode with their subtrees.
+  std::vector<doc::NodeId> outline_ids;
+  // Layers not drawn, with their subtrees.
+  std::vector<doc::NodeId> skip_ids;
+  // The colour the area is filled with first; none uses the page's own.
+  std::optional<doc::Color> background;
+  bool outline_all = false;
+  // Hidden layers in outline mode are still outlined.
+  bool outline_hidden = false;
+  // Outline mode also outlines bounding boxes.
+  bool outline_bounds = false;
+  // A canvas flag that no drawing reads; the retained scene compares it, so
+  // a change of it redraws the whole canvas.
+  bool canvas_flag = false;
+  // Small layers may be drawn approximately at zoom ≤ 0.5 (never together
+  // with outline_all).
+  bool allow_approximate = true;
+
+  // Member by member; colours compare as exact float values.
+  friend bool operator==(const RenderOptions&, const RenderOptions&) = default;
+};
+
+// The largest band count, and the least rows and pixels worth banding.
+inline constexpr std::uint32_t kMaxBands = 16;
+inline constexpr std::uint32_t kMinBandRows = 96;
+inline constexpr std::uint64_t kMaxUnbandedPixels = 300'000;
+
+// How render_parallel cuts a viewport: `count` bands of `height` rows (the
+// last may be shorter), each rendered with `overlap` extra rows above and
+// below so that backdrop effects at band edges see what they read.
+struct BandPlan {
+  std::uint32_t count = 1;
+  std::uint32_t height = 0;
+  std::uint32_t overlap = 0;
+  friend bool operator==(const BandPlan&, const BandPlan&) = default;
+};
+
+// The bands for a viewport on a pool of `threads` threads (0 counts as 1)
+// when the document's largest backdrop reach is `backdrop_reach`; none when
+// the picture is rendered in one piece: fewer than two bands of 96 rows, at
+// most 300,000 pixels, an overlap larger than a band, or a zoom that is not
+// a positive finite number.
+std::optional<BandPlan> plan_bands(const CanvasViewport& viewport, double backdrop_reach, std::uint32_t threads);
+
+// The largest effect_outset of any visible effect of any layer of the
+// document (every page), from 0; values that are not finite count as 0.
+double document_backdrop_reach(const doc::Document& document);
+
+// The page (`page` names a page layer) drawn into a new buffer of the
+// viewport's size (each side clamped to 1 … 16384): the background (the
+// options' colour, else the page's; a colour outside 0 … 1 paints opaque
+// black), then the only_node or every child of the page. A `page` that
+// names no layer gives the background alone.
+PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
+                         const RenderOptions& options, const TextServices* text = nullptr);
+
+// render_scene's picture, rendered in bands on the calling thread's oneTBB
+// arena (at most 16) when plan_bands allows; the caller waits.
+PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
+                            const RenderOptions& options, const TextServices* text = nullptr);
+
+// One band of a banded render: its first row in the picture and its rows.
+struct BandResult {
+  std::uint32_t first_row = 0;
+  std::optional<PixelBuffer> pixels;
+};
+
+// Band `index` of the plan: rendered with the overlap, then cut to its own
+// rows. `band_zoom` is the zoom used to place the band's origin.
+BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport, double band_zoom,
+                       const doc::Document& document, doc::NodeId page, const RenderOptions& options,
+                       const TextServices* text = nullptr);
+
+// Whether outlines on this background are drawn light: its relative
+// luminance gives more contrast against white than against black.
+bool light_outlines_for(const doc::Color& background);
+
+}  // namespace sketvane::render
