@@ -62,6 +62,8 @@ CommandRegistry build_command_registry() {
   register_page_commands(r);
   register_file_commands(r);
   register_text_commands(r);
+  register_node_create_commands(r);
+  register_collab_commands(r);
   return r;
 }
 

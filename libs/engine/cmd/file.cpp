@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/cmd/file_p.hpp"
+#include "engine/cmd/image_place_p.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/registry.hpp"
 
@@ -58,7 +59,11 @@ constexpr std::array<CommandEntry, 32> kTable{{
                     "layers, .sketvane, REST API file JSON and .fig pages are appended with their variables and flows "
                     "(REST and .fig: with `warnings`)",
      .edits_document = true},
-    {.id = "file.placeImage", .label = "Place image", .params_help = "{path | data, x?, y?}", .edits_document = true},
+    {.id = "file.placeImage",
+     .label = "Place image",
+     .params_help = "{path | data, x?, y?}",
+     .handler = place_image,
+     .edits_document = true},
     {.id = "file.close",
      .label = "Close tab",
      .params_help = "{index?, force? (discard unsaved changes)}",

@@ -17,5 +17,10 @@ void register_page_commands(CommandRegistry& r);
 void register_file_commands(CommandRegistry& r);
 // The text commands whose handlers exist.
 void register_text_commands(CommandRegistry& r);
+// Layer creation: node.create, its shortcuts and the frame and image
+// commands built on it.
+void register_node_create_commands(CommandRegistry& r);
+// The live-collaboration commands whose handlers exist.
+void register_collab_commands(CommandRegistry& r);
 
 }  // namespace sketvane::engine

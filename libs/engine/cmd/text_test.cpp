@@ -224,7 +224,8 @@ TEST(TextCommandTable, OnlyBuiltHandlersAreRegistered) {
   }
   EXPECT_NE(find_command("text.set"), nullptr);
   EXPECT_NE(find_command("text.style"), nullptr);
-  EXPECT_EQ(find_command("text.create"), nullptr) << "text.create is not a text command";
+  for (const auto& row : text_cmd::text_command_table())
+    EXPECT_NE(row.id, "text.create") << "text.create belongs to layer creation, not to the text commands";
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "base/json/reader.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using json::Value;
+
+// Outside any live session the answer is the fixed "no session" status,
+// whatever the arguments and whether or not a file is open.
+TEST(CollabPeers, NoSessionAnswer) {
+  const Value expected = json::parse(
+      R"({"access": null, "address": null, "attempt": null, "available": false, "canHost": false, "chat": "",
+          "code": null, "color": null, "document": null, "editing": null, "fileName": null, "follow": null,
+          "hosting": null, "link": null, "me": null, "name": null, "network": null, "pages": null, "peers": [],
+          "published": null, "readOnly": false, "reason": null, "role": null, "session": null, "sessions": [],
+          "share": null, "signals": false, "spotlight": null, "spotlighting": false, "status": "off",
+          "syncing": false, "url": null})").value();
+  Engine none;
+  Engine open = Engine::from_document(doc::Document("F"));
+  for (Engine* e : {&none, &open}) {
+    for (const char* args : {"{}", "null", R"({"x": 1})"}) {
+      auto r = execute_command(*e, "collab.peers", json::parse(args).value());
+      ASSERT_TRUE(r.has_value()) << r.error().to_string();
+      EXPECT_EQ(*r, expected) << args;
+    }
+  }
+}
+
+TEST(CollabPeers, SessionThatCannotBeDescribedIsSaid) {
+  Engine e = Engine::from_document(doc::Document("F"));
+  e.live.sessions[4] = LiveSession{.id = 4};
+  auto r = execute_command(e, "collab.peers", Value());
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().to_string().find("can't be described"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sketvane::engine
