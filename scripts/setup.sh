@@ -17,6 +17,10 @@ PACKAGES=(
   libboost1.81-dev
   libcairo2-dev libpixman-1-dev pngcheck
   libharfbuzz-dev
+  libpugixml-dev
+  qpdf poppler-utils librsvg2-bin
+  libimgui-dev libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0
+  xvfb xauth
   python3-fonttools woff2
   fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato
   fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho fonts-noto-core

@@ -100,7 +100,7 @@ TEST(RecordOpEquality, PropsInOrder) {
   std::swap(b.props[0], b.props[1]);
   EXPECT_NE(RecordOp{a}, RecordOp{b});
   const RecordOp int_width{RecordOp::Set{5, NodeField::Width, Value(1)}};
-  const RecordOp float_width{RecordOp::Set{5, NodeField::Width, Value(1.0)}};
+  const RecordOp float_width{RecordOp::Set{5, NodeField::Width, Value::f64_or_null(1.0)}};
   EXPECT_NE(int_width, float_width);
   const RecordOp remove_style{RecordOp::Remove{{EntryKey::Style{"1"}}}};
   const RecordOp remove_variable{RecordOp::Remove{{EntryKey::Variable{"1"}}}};

@@ -170,7 +170,7 @@ TEST(ArgWholeRequired, AcceptsOnlyNonNegativeIntegerNumbers) {
       {Value(Object{{"seq", 12}}), 12},
       {Value(Object{{"seq", std::uint64_t{18446744073709551615u}}}), 18446744073709551615u},
       {Value(Object{{"seq", "12"}}), std::nullopt},
-      {Value(Object{{"seq", 3.0}}), std::nullopt},
+      {Value(Object{{"seq", Value::f64_or_null(3.0)}}), std::nullopt},
       {Value(Object{{"seq", -1}}), std::nullopt},
       {Value(Object{{"seq", true}}), std::nullopt},
       {Value(Object{}), std::nullopt},

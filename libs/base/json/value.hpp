@@ -251,6 +251,11 @@ class Value : private detail::Handle {
   Value() noexcept = default;
   Value(std::nullptr_t) noexcept : Value() {}
   Value(bool b) noexcept { set_inline(Kind::Bool, b ? 1 : 0); }
+  // A float would otherwise convert to bool and become `true`; floats go
+  // through from_f64 or f64_or_null, which decide what a non-finite one is.
+  template <class F>
+    requires std::is_floating_point_v<F>
+  Value(F) = delete;
   template <class I>
     requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
   Value(I i) noexcept {

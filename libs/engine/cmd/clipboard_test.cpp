@@ -202,7 +202,7 @@ TEST(ClipboardCommands, LibraryComponentsBetweenFilesAreRefused) {
 // a copy leaves the copied properties alone.
 TEST(ClipboardCommands, ClipboardIsASnapshot) {
   Engine e = testing::structure_engine();
-  e.clipboard.copied_properties = Value(Object{{"opacity", 0.5}});
+  e.clipboard.copied_properties = Value(Object{{"opacity", Value::f64_or_null(0.5)}});
   ASSERT_TRUE(run(e, "edit.copy", ids_arg({7})).has_value());
   ASSERT_TRUE(run(e, "edit.delete", ids_arg({7})).has_value());
   const NodeId first = pasted_id(run(e, "edit.paste"));
@@ -211,7 +211,7 @@ TEST(ClipboardCommands, ClipboardIsASnapshot) {
   EXPECT_EQ(node(e, second).name, "Loose");
   EXPECT_EQ(node(e, second).transform.e, 200);
   ASSERT_TRUE(e.clipboard.copied_properties.has_value());
-  EXPECT_EQ(*e.clipboard.copied_properties, Value(Object{{"opacity", 0.5}}));
+  EXPECT_EQ(*e.clipboard.copied_properties, Value(Object{{"opacity", Value::f64_or_null(0.5)}}));
   EXPECT_EQ(e.clipboard.entries.size(), 1u);
   EXPECT_EQ(e.clipboard.source_tab, e.active_tab()->id);
 }
