@@ -7,6 +7,7 @@
 #include "base/quote_input.hpp"
 #include "base/version.hpp"
 #include "commands_listing.hpp"
+#include "export.hpp"
 #include "info.hpp"
 #include "output_writer.hpp"
 #include "run_script.hpp"
@@ -240,14 +241,14 @@ CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out,
     CliOutcome operator()(const InfoArgs& args) {
       return files::info(args.file, args.json, out, err);
     }
-    CliOutcome operator()(const ExportArgs&) {
-      return not_in_this_build("export");
+    CliOutcome operator()(const ExportArgs& args) {
+      return files::export_file(args, out, err);
     }
     CliOutcome operator()(const ConvertArgs& args) {
       return files::convert(args.input, args.output, out);
     }
-    CliOutcome operator()(const RenderArgs&) {
-      return not_in_this_build("render");
+    CliOutcome operator()(const RenderArgs& args) {
+      return files::render_file(args, out);
     }
     CliOutcome operator()(const RunArgs& args) {
       return files::run_script(args.script, args.in, args.out, out, err);

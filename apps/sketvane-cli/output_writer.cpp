@@ -13,7 +13,11 @@
 #include "base/json/writer.hpp"
 #include "base/utf8.hpp"
 #include "engine/files/save_file.hpp"
+#include "export.hpp"
 #include "files.hpp"
+#include "engine/library_texts.hpp"
+#include "render/encode/image_encode.hpp"
+#include "svg/export/svg_export.hpp"
 #include "format/container.hpp"
 #include "format/envelope.hpp"
 
@@ -23,9 +27,39 @@ namespace json = base::json;
 
 namespace {
 
-// The picture and foreign formats come with the renderer and exporters.
-Failed not_in_this_build(std::string_view extension) {
-  return Failed{fmt::format("writing .{} files is not available in this build yet", extension)};
+// The page's layers as SVG, in sRGB (a Display P3 document is converted on
+// a copy), text outlined and strokes simplified.
+std::expected<std::string, Failed> svg_bytes(const doc::Document& document, doc::NodeId page) {
+  std::optional<doc::Document> copy;
+  const doc::Document* source = &document;
+  if (document.color_profile != doc::ColorProfile::Srgb) {
+    copy.emplace(document);
+    copy->set_color_profile(doc::ColorProfile::Srgb, true);
+    source = &*copy;
+  }
+  const std::vector<doc::NodeId> ids = page_children(*source, page);
+  svg::SvgExportOptions options;
+  options.outline_text = true;
+  options.simplify_stroke = true;
+  auto text = svg::export_svg(*source, ids, options);
+  if (text) return std::move(*text);
+  if (const auto* deep = std::get_if<svg::svg_export_error::TooDeep>(&text.error().value))
+    return std::unexpected(Failed{engine::layer_export_error_message({engine::LayerExportError::TooDeep{deep->root, deep->layer}})});
+  return std::unexpected(Failed{"nothing to export"});
+}
+
+std::expected<std::string, Failed> picture_bytes(const doc::Document& document, doc::NodeId page,
+                                                 doc::ExportFormat format) {
+  auto pixels = render_page(document, page, 1);
+  if (!pixels) return std::unexpected(pixels.error());
+  auto bytes = render::encode_image(*pixels, format, document.color_profile);
+  if (!bytes) return std::unexpected(Failed{bytes.error()});
+  return std::string(bytes->begin(), bytes->end());
+}
+
+std::expected<std::string, Failed> as_string(std::expected<Bytes, Failed> bytes) {
+  if (!bytes) return std::unexpected(bytes.error());
+  return std::string(bytes->begin(), bytes->end());
 }
 
 void write(std::FILE* stream, std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stream); }
@@ -82,7 +116,7 @@ std::expected<std::string, Failed> own_file_bytes(const doc::Document& document)
   return std::string(bytes->begin(), bytes->end());
 }
 
-std::expected<void, CliOutcome> write_output(const doc::Document& document, doc::NodeId,
+std::expected<void, CliOutcome> write_output(const doc::Document& document, doc::NodeId page,
                                              const std::string& output) {
   const std::string extension = output_extension(output);
   std::expected<std::string, Failed> bytes;
@@ -90,9 +124,14 @@ std::expected<void, CliOutcome> write_output(const doc::Document& document, doc:
     bytes = document_json(document);
   } else if (extension == "sketvane") {
     bytes = own_file_bytes(document);
-  } else if (extension == "svg" || extension == "png" || extension == "jpg" || extension == "jpeg" ||
-             extension == "webp" || extension == "pdf" || extension == "fig") {
-    return std::unexpected(not_in_this_build(extension));
+  } else if (extension == "svg") {
+    bytes = svg_bytes(document, page);
+  } else if (extension == "png" || extension == "jpg" || extension == "jpeg" || extension == "webp") {
+    bytes = picture_bytes(document, page, *format_from_extension(extension));
+  } else if (extension == "pdf") {
+    bytes = as_string(export_page_pdf(document, page, CliPrintOptions{}));
+  } else if (extension == "fig") {
+    bytes = as_string(export_fig(document, stderr));
   } else {
     return std::unexpected(Usage{fmt::format(
         "unknown output format `.{}` (sketvane, json, svg, png, jpg, webp, pdf, fig)", base::quote_input(extension))});

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -45,15 +46,62 @@ TEST_F(OutputWriter, UnknownFormatsAreUsageErrorsAndWriteNothing) {
   }
 }
 
-TEST_F(OutputWriter, PictureAndForeignFormatsSayTheyAreNotBuiltYet) {
+TEST_F(OutputWriter, FormatsWhoseWritersAreMissingSaySoAndWriteNothing) {
   const doc::Document d = testing::design_document();
-  for (std::string_view ext : {"svg", "png", "jpg", "jpeg", "webp", "pdf", "fig"}) {
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"fig", "exporting .fig files is not available in this build yet"},
+  };
+  for (const auto& [ext, message] : rows) {
     const std::string path = dir_ + "/out." + std::string(ext);
-    EXPECT_EQ(write_output(d, 1, path),
-              std::unexpected(CliOutcome{Failed{"writing ." + std::string(ext) +
-                                                " files is not available in this build yet"}}));
+    EXPECT_EQ(write_output(d, 1, path), std::unexpected(CliOutcome{Failed{std::string(message)}}));
     EXPECT_FALSE(std::filesystem::exists(path));
   }
+}
+
+TEST_F(OutputWriter, SvgAndPdfOfThePage) {
+  doc::Document d = testing::design_document();
+  ASSERT_TRUE(write_output(d, 1, dir_ + "/d.pdf").has_value());
+  EXPECT_EQ(std::system(("qpdf --check '" + dir_ + "/d.pdf' > /dev/null 2>&1").c_str()), 0);
+  // A Display P3 document is written in sRGB: the same file as the document
+  // converted first; the document itself keeps its profile.
+  doc::Document p3 = d;
+  ASSERT_TRUE(p3.set_color_profile(doc::ColorProfile::DisplayP3, false));
+  doc::Document converted = p3;
+  converted.set_color_profile(doc::ColorProfile::Srgb, true);
+  ASSERT_TRUE(write_output(p3, 1, dir_ + "/p3.svg").has_value());
+  ASSERT_TRUE(write_output(converted, 1, dir_ + "/srgb.svg").has_value());
+  EXPECT_EQ(read(dir_ + "/p3.svg"), read(dir_ + "/srgb.svg"));
+  EXPECT_EQ(p3.color_profile, doc::ColorProfile::DisplayP3);
+  EXPECT_EQ(std::system(("rsvg-convert -o '" + dir_ + "/p3-svg.png' '" + dir_ + "/p3.svg' > /dev/null 2>&1").c_str()), 0);
+  // A page without layers has no SVG.
+  EXPECT_EQ(write_output(doc::Document("Empty"), 1, dir_ + "/e.svg"),
+            std::unexpected(CliOutcome{Failed{"nothing to export"}}));
+}
+
+TEST_F(OutputWriter, PicturesShowThePageAtScaleOne) {
+  const doc::Document d = testing::design_document();
+  // The page's content: the phone frame (375 x 812) and layers inside it.
+  for (std::string_view name : {"p.PNG", "p.jpeg", "p.webp", "p.jpg"}) {
+    const std::string path = dir_ + "/" + std::string(name);
+    ASSERT_TRUE(write_output(d, 1, path).has_value()) << name;
+    EXPECT_GT(std::filesystem::file_size(path), 0u);
+  }
+  const std::string png = read(dir_ + "/p.PNG");
+  ASSERT_GT(png.size(), 24u);
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint8_t(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 375u);
+  EXPECT_EQ(be32(20), 812u);
+  EXPECT_EQ(std::system(("pngcheck -q '" + dir_ + "/p.PNG' > /dev/null").c_str()), 0);
+
+  // A page without layers has nothing to draw; the JSON still gets written.
+  doc::Document empty("Empty");
+  EXPECT_EQ(write_output(empty, 1, dir_ + "/e.png"),
+            std::unexpected(CliOutcome{Failed{"the page is empty: nothing to render"}}));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/e.png"));
+  EXPECT_TRUE(write_output(empty, 1, dir_ + "/e.json").has_value());
 }
 
 TEST_F(OutputWriter, JsonIsTheDocumentTextSortedAndIndented) {

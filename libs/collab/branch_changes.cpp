@@ -185,8 +185,13 @@ std::optional<j::Array> merge_value_lists(std::span<const j::Value> base, std::s
 std::expected<BranchChanges, CollabError> branch_changes(const doc::Document& base,
                                                          const doc::Document& branch,
                                                          const doc::Document& main) {
+  return branch_changes(keyed_document(base), branch, main);
+}
+
+std::expected<BranchChanges, CollabError> branch_changes(KeyedDocument base, const doc::Document& branch,
+                                                         const doc::Document& main) {
   BranchChanges out;
-  out.base = keyed_document(base);
+  out.base = std::move(base);
   auto branch_diff = diff_documents(out.base, branch);
   if (!branch_diff) return std::unexpected(std::move(branch_diff.error()));
   auto main_diff = diff_documents(out.base, main);

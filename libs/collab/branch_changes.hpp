@@ -63,6 +63,12 @@ struct BranchChanges {
 [[nodiscard]] std::expected<BranchChanges, CollabError> branch_changes(const doc::Document& base,
                                                                        const doc::Document& branch,
                                                                        const doc::Document& main);
+// The same on a base keyed before (`keyed_document`): callers that compare
+// against one base again and again keep its keyed form, so each call costs
+// what the two sides changed rather than the size of the base.
+[[nodiscard]] std::expected<BranchChanges, CollabError> branch_changes(KeyedDocument base,
+                                                                       const doc::Document& branch,
+                                                                       const doc::Document& main);
 
 // The key under which an operation is compared with the other side's: none
 // for a Create; a Position is keyed as the layer's Parent, so a move and a

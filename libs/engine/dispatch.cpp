@@ -209,6 +209,9 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
   }
 
   const std::optional<BeforeState> before = take_before_state(engine);
+  const OpenDoc* before_tab = engine.active_tab();
+  const bool was_previewing = before_tab && before_tab->preview.version_preview;
+  const bool had_gesture = before_tab && before_tab->gesture;
   CommandResult result = run();
   if (result) {
     std::string_view rule_id = id;
@@ -228,7 +231,12 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
   if (!before) {
     if (OpenDoc* tab = engine.active_tab()) ++tab->change_counter;
   } else if (OpenDoc* tab = engine.tab_by_id(before->id)) {
-    const bool changed = !tab->document.same_record(before->document);
+    // Entering, switching or leaving a version preview swaps whole documents
+    // without editing one: nothing to commit, and the document brought back
+    // stays the very instance it was (so a clean tab stays clean).
+    const bool swapped_preview =
+        entry->switches_version_preview || was_previewing != tab->preview.version_preview.has_value();
+    const bool changed = !tab->document.same_record(before->document) && !swapped_preview;
     if (changed && tab->preview.version_preview && !entry->switches_version_preview) {
       restore(engine, before);
       return std::unexpected(CommandError::not_available(std::string(id), std::string(kVersionPreviewReason)));
@@ -244,7 +252,9 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
       (void)pathops::commit_document(now, *before->document, engine.services().commit);
       prune_selection(*tab);
       ++tab->change_counter;
-      if (!tab->gesture) {
+      // A handler that ends the pending gesture has recorded its step (or
+      // dropped it) itself; a second step would undo only half of it.
+      if (!tab->gesture && !had_gesture) {
         std::optional<std::string> title;
         if (entry->edits_document) title = std::string(entry->label);
         record_undo_step(engine, before->id, std::move(title), before->document, before->selection, before->page);

@@ -8,6 +8,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/cmd/file_branches.hpp"
 #include "engine/text_measurer.hpp"
 
 namespace sketvane::engine {
@@ -58,6 +59,9 @@ Engine::Engine(EngineServices services) : services_(std::move(services)) {
   // measurer of its own (tests pin sizes with stand-ins).
   auto& m = services_.commit.measure;
   if (!m.height_for_width && !m.auto_size && !m.first_baseline) m = text_measurer();
+  // Branch tabs write their work back before every command unless the
+  // owner brought a step of its own.
+  if (!services_.dispatch.sync_branch_heads) services_.dispatch.sync_branch_heads = sync_branch_tabs;
 }
 
 Engine Engine::from_document(doc::Document document, EngineServices services) {

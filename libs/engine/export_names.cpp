@@ -1,5 +1,6 @@
 #include "engine/export_names.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -7,6 +8,7 @@
 
 #include "base/utf8.hpp"
 #include "doc/values/value_text.hpp"
+#include "doc/paint/paint.hpp"
 #include "engine/support.hpp"
 
 namespace sketvane::engine {
@@ -72,6 +74,131 @@ std::vector<PlannedExportFile> export_layers_files(const std::vector<ExportAsset
     }
   }
   return files;
+}
+
+std::vector<PlannedExportFile> plan_export_files(const doc::Document& document, std::span<const NodeId> ids) {
+  std::vector<ExportAsset> assets;
+  for (NodeId id : ids) {
+    const doc::Node* node = document.node(id);
+    if (node && !node->rare().exports.empty()) assets.push_back({id, node->rare().exports});
+  }
+  return export_layers_files(assets, document);
+}
+
+namespace {
+
+std::string_view format_display_name(doc::ExportFormat format) {
+  switch (format) {
+    case doc::ExportFormat::Png: return "PNG";
+    case doc::ExportFormat::Jpg: return "JPG";
+    case doc::ExportFormat::Svg: return "SVG";
+    case doc::ExportFormat::Pdf: return "PDF";
+    case doc::ExportFormat::Webp: return "WebP";
+  }
+  return "PNG";
+}
+
+// The containers an icon may be built of, and how deep they may nest.
+constexpr std::size_t kIconNesting = 16;
+constexpr double kIconSide = 128;
+
+bool plain_paints(const doc::Node& node) {
+  const auto plain = [](const doc::Paint& p) {
+    return std::holds_alternative<doc::SolidPaint>(p.kind) || std::holds_alternative<doc::Gradient>(p.kind);
+  };
+  return std::ranges::all_of(node.fills, plain) && std::ranges::all_of(node.strokes, plain);
+}
+
+bool has_visible_image_fill(const doc::Node& node) {
+  return std::ranges::any_of(
+      node.fills, [](const doc::Paint& p) { return p.visible && std::holds_alternative<doc::ImagePaint>(p.kind); });
+}
+
+// The setting every icon or image asset is exported with.
+doc::ExportSetting asset_setting(doc::ExportFormat format) {
+  doc::ExportSetting s;
+  s.size = doc::ExportByScale{1};
+  s.format = format;
+  return s;
+}
+
+}  // namespace
+
+std::string export_label(const doc::ExportSetting& setting) {
+  return fmt::format("{} {}", format_display_name(setting.format), doc::format_export_size(setting.size));
+}
+
+bool is_vector_icon(const doc::Document& document, NodeId id) {
+  using doc::NodeType;
+  bool found_shape = false;
+  // (layer, containers above it inside the icon)
+  std::vector<std::pair<NodeId, std::size_t>> stack{{id, 0}};
+  while (!stack.empty()) {
+    const auto [at, nesting] = stack.back();
+    stack.pop_back();
+    const doc::Node* n = document.node(at);
+    if (!n) return false;
+    if (at != id && !n->visible) continue;
+    if (!plain_paints(*n)) return false;
+    switch (n->type()) {
+      case NodeType::Polygon:
+      case NodeType::Star:
+      case NodeType::Line:
+      case NodeType::Vector:
+      case NodeType::BooleanOp: found_shape = true; break;
+      case NodeType::Rectangle:
+      case NodeType::Ellipse: break;
+      case NodeType::Frame:
+      case NodeType::Group:
+      case NodeType::Component:
+      case NodeType::Instance:
+        if (n->children.empty() || nesting >= kIconNesting) return false;
+        break;
+      default: return false;
+    }
+    for (NodeId child : n->children) stack.emplace_back(child, nesting + 1);
+  }
+  return found_shape;
+}
+
+std::vector<ExportAsset> collect_export_assets(const doc::Document& document, std::span<const NodeId> roots) {
+  std::vector<ExportAsset> assets;
+  std::set<NodeId> taken;
+  std::vector<NodeId> stack(roots.rbegin(), roots.rend());
+  std::size_t examined = 0;
+  const auto push_children = [&](const doc::Node& n) {
+    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack.push_back(*it);
+  };
+  const auto add = [&](const doc::Node& n, AssetKind kind, std::vector<doc::ExportSetting> settings) {
+    if (!taken.insert(n.id).second) return;
+    ExportAsset asset{.node = n.id, .settings = std::move(settings), .name = n.name, .kind = kind};
+    for (const auto& s : asset.settings) asset.exports.push_back(export_label(s));
+    assets.push_back(std::move(asset));
+  };
+  while (!stack.empty() && assets.size() < kAssetLimit && examined < kAssetLayerLimit) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    ++examined;
+    const doc::Node* n = document.node(id);
+    if (!n) continue;
+    if (n->is(doc::NodeType::Page)) {
+      push_children(*n);
+      continue;
+    }
+    if (!n->visible) continue;
+    if (!n->rare().exports.empty()) {
+      add(*n, AssetKind::Export, n->rare().exports);
+      push_children(*n);
+    } else if (n->width <= kIconSide && n->height <= kIconSide && is_vector_icon(document, id)) {
+      add(*n, AssetKind::Icon, {asset_setting(doc::ExportFormat::Svg)});
+    } else if (has_visible_image_fill(*n)) {
+      add(*n, AssetKind::Image, {asset_setting(doc::ExportFormat::Png)});
+      push_children(*n);
+    } else {
+      push_children(*n);
+    }
+  }
+  return assets;
 }
 
 }  // namespace sketvane::engine

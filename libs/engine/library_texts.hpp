@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "doc/tree/export_depth.hpp"
 #include "engine/core_types.hpp"
 
 namespace sketvane::engine {
@@ -84,7 +85,7 @@ std::string library_answer_text(const LibraryServerAnswer& answer);
 std::string unexpected_answer_message(const LibraryServerAnswer& answer);
 
 // The deepest a layer may lie below the layer whose export was asked for.
-inline constexpr std::size_t kMaxExportDepth = 256;
+inline constexpr std::size_t kMaxExportDepth = doc::kMaxExportDepth;
 
 struct LayerExportError {
   struct NothingToExport {

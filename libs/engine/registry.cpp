@@ -61,6 +61,7 @@ CommandRegistry build_command_registry() {
   register_layout_track_command(r);
   register_page_commands(r);
   register_file_commands(r);
+  register_branch_commands(r);
   register_text_commands(r);
   register_node_create_commands(r);
   register_collab_commands(r);

@@ -4,6 +4,8 @@
 // one group of `OpenDoc`, so a new feature adds a group, not a run of fields.
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,10 @@
 #include "engine/core_types.hpp"
 #include "format/branches.hpp"
 #include "format/versions.hpp"
+
+namespace sketvane::collab {
+struct KeyedDocument;
+}
 
 namespace sketvane::engine {
 
@@ -112,6 +118,17 @@ struct TabFileRecords {
   std::optional<BranchLink> branch_link;
   // Set when versions or branch records changed since the last save.
   bool file_records_changed = false;
+  // The tab's document when a version was last saved or restored in it, so
+  // that an autosave or checkpoint of the same design is skipped.
+  std::optional<DocHandle> last_version_doc;
+  // The keyed form of each branch's base, by branch id, valid while the
+  // base is the instance it was made from: reviews and merges then compare
+  // against it without keying the whole base again.
+  struct KeyedBase {
+    std::shared_ptr<const doc::Document> base;
+    std::shared_ptr<const collab::KeyedDocument> keyed;
+  };
+  std::map<std::string, KeyedBase, std::less<>> keyed_bases;
 };
 
 // What the tab shows in place of its document for a while.

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tool_run_test_support.hpp"
+
 namespace sketvane::format::testing {
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
@@ -45,26 +47,11 @@ struct TempDir {
   }
 };
 
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
+using base::testing::ToolRun;
+using base::testing::run_tool;
 
 inline bool have_tool(const char* name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command, collecting its standard output and error.
-inline ToolRun run_tool(const std::string& command) {
-  ToolRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
 }
 
 inline void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {

@@ -8,8 +8,11 @@
 #include "doc/tree/geometry_outline.hpp"
 #include "geom/bounds.hpp"
 #include "geom/segment.hpp"
+#include "render/backdrop.hpp"
 #include "render/canvas_modes.hpp"
+#include "render/effects.hpp"
 #include "render/geometry.hpp"
+#include "render/grain.hpp"
 #include "render/paint_shader.hpp"
 #include "render/stroke.hpp"
 #include "render/text_draw.hpp"
@@ -165,6 +168,44 @@ void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const No
   draw_pixmap(buffer, area->x, area->y, *content, 1, RasterOp::SourceOver, &mask);
 }
 
+// Runs fn on the settings of every visible effect of the kind, in list
+// order.
+template <class Kind, class Fn>
+void each_visible(const Node& node, Fn&& fn) {
+  for (const doc::Effect& effect : node.effects) {
+    if (const auto* settings = std::get_if<Kind>(&effect.kind); settings && effect.visible) fn(*settings);
+  }
+}
+
+template <class Kind>
+bool has_visible(const Node& node) {
+  return std::any_of(node.effects.begin(), node.effects.end(),
+                     [](const doc::Effect& e) { return e.visible && std::holds_alternative<Kind>(e.kind); });
+}
+
+// The node's background blurs and glass, put at the bottom of its empty
+// layer: they show what lies behind it, composed through the enclosing
+// layers.
+void draw_backdrop_effects(const RenderContext& context, const PixelBuffer& buffer, const Node& node,
+                           PixelBuffer& layer, std::int32_t ix, std::int32_t iy,
+                           const geom::Transform& layer_transform) {
+  if (!has_backdrop_effects(node)) return;
+  const auto shape = effect_shape_path(*context.document, node, context.text);
+  if (!shape) return;
+  const std::uint32_t pad = backdrop_pad(node, context.zoom);
+  // The corner saturates at the 32-bit limits (and the smallest value is
+  // then refused).
+  auto corner = [&](std::int32_t v) {
+    return std::max<std::int64_t>(std::int64_t{v} - pad, std::numeric_limits<std::int32_t>::min());
+  };
+  auto backdrop = backdrop_pixels(buffer, context.layer_link, corner(ix), corner(iy), layer.width + 2 * pad,
+                                  layer.height + 2 * pad);
+  if (!backdrop) return;
+  auto image = apply_backdrop_effects(node, *shape, *backdrop, pad, layer.width, layer.height, layer_transform,
+                                      context.zoom);
+  if (image) draw_pixmap(layer, 0, 0, *image, 1, RasterOp::SourceOver);
+}
+
 }  // namespace
 
 bool needs_layer(const Node& node) {
@@ -236,16 +277,53 @@ void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id
   if (!layer) return;
   const geom::Transform layer_transform =
       translated(-static_cast<double>(ix), -static_cast<double>(iy), device);
+  const doc::Document& document = *context.document;
+  const double scale = context.zoom;
+  draw_backdrop_effects(context, buffer, *node, *layer, ix, iy, layer_transform);
+
   const float opacity = layer_opacity(node->opacity);
+  // The shape is kept for inner shadows drawn right after the fills.
+  std::optional<RenderPath> shape;
+  if (has_visible<doc::InnerShadow>(*node)) shape = render_path(document, *node, 0, context.text);
+  std::optional<InnerShadowHook> hook;
+  if (shape)
+    hook = InnerShadowHook{&*shape, layer->width, layer->height, layer_transform};
   const LayerLink link{ix, iy, nullptr, context.layer_link, &buffer, opacity, node->blend, false};
   RenderContext inner = context;
   inner.layer_link = &link;
-  draw_node_content(inner, *layer, *node, layer_transform, depth);
+  draw_node_content(inner, *layer, *node, layer_transform, depth, hook ? &*hook : nullptr);
+
+  if (node->is(NodeType::Group) && has_visible<doc::InnerShadow>(*node)) {
+    const PixelBuffer drawn = *layer;
+    each_visible<doc::InnerShadow>(*node, [&](const doc::Shadow& shadow) {
+      if (auto image = group_inner_shadow(drawn, scale, shadow))
+        draw_pixmap(*layer, 0, 0, *image, 1, RasterOp::SourceOver);
+    });
+  }
+  // The seed of the grain is the id's low 32 bits.
+  const auto seed = static_cast<std::uint32_t>(node->id);
+  for (const doc::Effect& effect : node->effects) {
+    if (!effect.visible) continue;
+    if (const auto* blur = std::get_if<doc::LayerBlur>(&effect.kind)) {
+      layer_blur(*layer, *blur, node->width, node->height, layer_transform, scale);
+    } else if (const auto* noise = std::get_if<doc::Noise>(&effect.kind)) {
+      apply_noise(*layer, *noise, layer_transform, seed);
+    } else if (const auto* texture = std::get_if<doc::Texture>(&effect.kind)) {
+      apply_texture(*layer, *texture, layer_transform, scale, seed);
+    }
+  }
+  if (has_visible<doc::DropShadow>(*node)) {
+    const ShadowSource source = shadow_source(document, *node, *layer, layer_transform, scale, context.text);
+    each_visible<doc::DropShadow>(*node, [&](const doc::Shadow& shadow) {
+      if (auto image = drop_shadow(source, shadow)) composite_layer(buffer, ix, iy, *image, opacity, shadow.blend);
+    });
+  }
   composite_layer(buffer, ix, iy, *layer, opacity, node->blend);
 }
 
 void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const Node& node,
-                       const geom::Transform& transform, std::uint32_t depth) {
+                       const geom::Transform& transform, std::uint32_t depth,
+                       const InnerShadowHook* inner_shadows) {
   const doc::Document& document = *context.document;
   if (node.is(NodeType::Page) || node.is(NodeType::Group)) {
     draw_children(context, buffer, node, transform, depth);
@@ -268,6 +346,13 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
       fill_with_paints(buffer, *path, *node.fills, node.width, node.height, transform, shape->even_odd,
                        context.time, document, context.text);
     }
+  }
+  if (inner_shadows && inner_shadows->shape) {
+    each_visible<doc::InnerShadow>(node, [&](const doc::Shadow& shadow) {
+      if (auto image = shape_inner_shadow(*inner_shadows->shape, inner_shadows->width, inner_shadows->height,
+                                          inner_shadows->transform, context.zoom, shadow))
+        draw_pixmap(buffer, 0, 0, *image, 1, RasterOp::SourceOver);
+    });
   }
 
   const auto* section = node.as<doc::NodeKind::Section>();

@@ -8,6 +8,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/tree/node.hpp"
 #include "geom/transform.hpp"
+#include "render/geometry.hpp"
 #include "render/pixel_buffer.hpp"
 #include "render/raster.hpp"
 #include "render/raster_path.hpp"
@@ -55,8 +56,19 @@ struct RenderContext {
 void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id,
                const geom::Transform& parent_transform, std::uint32_t depth);
 
+// What a node's own layer gives its content so that inner shadows are drawn
+// right after the fills: the node's shape and the layer's size and device
+// transform.
+struct InnerShadowHook {
+  const RenderPath* shape = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  geom::Transform transform;
+};
+
 void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
-                       const geom::Transform& device_transform, std::uint32_t depth);
+                       const geom::Transform& device_transform, std::uint32_t depth,
+                       const InnerShadowHook* inner_shadows = nullptr);
 
 void draw_children(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
                    const geom::Transform& device_transform, std::uint32_t depth);

@@ -5,7 +5,9 @@
 // trip restores exactly.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +21,35 @@
 #include "render/text_services.hpp"
 
 namespace sketvane::render::testing {
+
+// Premultiplied pixels composed over white, opaque: how a viewer shows them.
+inline PixelBuffer over_white(const PixelBuffer& src) {
+  PixelBuffer out = src;
+  for (std::size_t i = 0; i + 3 < out.pixels.size(); i += 4) {
+    const int a = src.pixels[i + 3];
+    for (int c = 0; c < 3; ++c)
+      out.pixels[i + c] = static_cast<std::uint8_t>(std::min(255, src.pixels[i + c] + (255 - a)));
+    out.pixels[i + 3] = 255;
+  }
+  return out;
+}
+
+// The share of pixels with a colour channel differing by more than
+// `tolerance`; 1 when the sizes differ.
+inline double mismatch(const PixelBuffer& a, const PixelBuffer& b, int tolerance) {
+  if (a.width != b.width || a.height != b.height) return 1.0;
+  if (a.pixels.size() < 4) return 0.0;
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i + 3 < a.pixels.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) > tolerance) {
+        ++bad;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(bad) / static_cast<double>(a.pixels.size() / 4);
+}
 
 // One scene: a document, the nodes to draw, the region and the scale.
 struct Scene {

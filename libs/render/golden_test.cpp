@@ -187,6 +187,135 @@ SKETVANE_RENDER_SCENE(pattern_grid) {
   return b.scene({page}, {0, 0, 32, 32});
 }
 
+doc::Effect shadow_effect(bool inner, doc::Color color, geom::Point offset, double radius, double spread,
+                          bool show_behind = false, doc::BlendMode blend = doc::BlendMode::Normal) {
+  doc::Shadow s;
+  s.color = color;
+  s.offset = offset;
+  s.radius = radius;
+  s.spread = spread;
+  s.show_behind = show_behind;
+  s.blend = blend;
+  if (inner) return doc::Effect{doc::InnerShadow{s}};
+  return doc::Effect{doc::DropShadow{s}};
+}
+
+// Squares of 4 units in two colours under the whole region.
+void checkerboard(Builder& b, double w, double h) {
+  b.add(NodeType::Rectangle, b.t.page, 0, 0, w, h, {solid(1, 1, 1)});
+  for (int y = 0; y * 4 < h; ++y)
+    for (int x = 0; x * 4 < w; ++x)
+      if ((x + y) % 2) b.add(NodeType::Rectangle, b.t.page, x * 4, y * 4, 4, 4, {solid(0.1f, 0.3f, 0.8f)});
+}
+
+SKETVANE_RENDER_SCENE(drop_shadows) {
+  Builder b;
+  const auto page = b.t.page;
+  b.add(NodeType::Rectangle, page, 0, 0, 64, 48, {solid(0.95f, 0.95f, 0.9f)});
+  const auto soft = b.add(NodeType::Rectangle, page, 4, 4, 20, 16, {solid(1, 1, 1)});
+  b.edit(soft).effects = {shadow_effect(false, {0, 0, 0, 0.5f}, {2, 3}, 4, 0)};
+  // Spread on a half-transparent fill, hidden behind it.
+  const auto spread = b.add(NodeType::Rectangle, page, 36, 6, 20, 14, {solid(0.2f, 0.6f, 1, 0.5f)});
+  b.edit(spread).corners.radii = {4, 4, 4, 4};
+  b.edit(spread).effects = {shadow_effect(false, {0.8f, 0, 0, 1}, {0, 0}, 2, 3)};
+  // Two shadows on an ellipse; the second multiplies and shows behind.
+  const auto two = b.add(NodeType::Ellipse, page, 8, 28, 16, 14, {solid(1, 0.8f, 0.1f, 0.6f)});
+  b.edit(two).effects = {shadow_effect(false, {0, 0, 0, 0.6f}, {-3, 2}, 1, 0),
+                         shadow_effect(false, {0, 0.5f, 1, 1}, {4, 3}, 3, 0, true, doc::BlendMode::Multiply)};
+  // A half-transparent node: shadow and node at its opacity.
+  const auto faded = b.add(NodeType::Star, page, 38, 26, 18, 18, {solid(0.3f, 0.7f, 0.3f)});
+  b.edit(faded).as<doc::NodeKind::Star>()->inner_ratio = 0.5;
+  b.edit(faded).opacity = 0.5f;
+  b.edit(faded).effects = {shadow_effect(false, {0, 0, 0, 1}, {2, 2}, 2, 0)};
+  return b.scene({page}, {0, 0, 64, 48}, 2);
+}
+
+SKETVANE_RENDER_SCENE(inner_shadows) {
+  Builder b;
+  const auto page = b.t.page;
+  // A frame: inner shadow above its fill, below its child and its stroke.
+  const auto frame = b.add(NodeType::Frame, page, 4, 4, 28, 24, {solid(0.9f, 0.9f, 1)});
+  b.edit(frame).corners.radii = {6, 6, 6, 6};
+  b.edit(frame).strokes = {solid(0.2f, 0.2f, 0.4f)};
+  b.edit(frame).stroke.mut().weight = 1;
+  b.edit(frame).effects = {shadow_effect(true, {0, 0, 0.3f, 0.7f}, {2, 2}, 4, 1)};
+  b.add(NodeType::Ellipse, frame, 16, 10, 10, 10, {solid(1, 0.5f, 0)});
+  // A group: the shadow follows its children's alpha.
+  const auto group = b.add(NodeType::Group, page, 36, 4, 26, 24);
+  b.add(NodeType::Ellipse, group, 0, 0, 16, 16, {solid(0.2f, 0.8f, 0.4f)});
+  b.add(NodeType::Rectangle, group, 10, 10, 16, 14, {solid(0.2f, 0.8f, 0.4f)});
+  b.edit(group).effects = {shadow_effect(true, {0.6f, 0, 0, 1}, {-2, 3}, 2, 0)};
+  return b.scene({page}, {0, 0, 64, 32}, 2);
+}
+
+SKETVANE_RENDER_SCENE(layer_blurs) {
+  Builder b;
+  const auto page = b.t.page;
+  const auto star = b.add(NodeType::Star, page, 4, 4, 24, 24, {solid(0.8f, 0.2f, 0.4f)});
+  b.edit(star).as<doc::NodeKind::Star>()->inner_ratio = 0.5;
+  doc::LayerBlur uniform;
+  uniform.radius = 3;
+  b.edit(star).effects = {doc::Effect{uniform}};
+  // Sharp at the top, blurred toward the bottom.
+  const auto stripes = b.add(NodeType::Frame, page, 36, 2, 24, 28, {solid(1, 1, 1)});
+  for (int i = 0; i < 6; ++i) b.add(NodeType::Rectangle, stripes, 2 + i * 4, 0, 2, 28, {solid(0, 0, 0)});
+  doc::LayerBlur progressive;
+  progressive.blur_type = doc::BlurType::Progressive;
+  progressive.radius = 6;
+  progressive.start_radius = 0;
+  b.edit(stripes).effects = {doc::Effect{progressive}};
+  return b.scene({page}, {0, 0, 64, 32}, 2);
+}
+
+SKETVANE_RENDER_SCENE(backdrop_glass) {
+  Builder b;
+  checkerboard(b, 64, 40);
+  const auto page = b.t.page;
+  const auto frosted = b.add(NodeType::Rectangle, page, 4, 4, 24, 32, {solid(1, 1, 1, 0.3f)});
+  b.edit(frosted).corners.radii = {6, 6, 6, 6};
+  doc::BackgroundBlur blur;
+  blur.radius = 4;
+  b.edit(frosted).effects = {doc::Effect{blur}};
+  const auto lens = b.add(NodeType::Ellipse, page, 32, 4, 28, 28);
+  doc::Glass glass;
+  glass.depth = 8;
+  glass.frost = 0.5;
+  b.edit(lens).effects = {doc::Effect{glass}};
+  return b.scene({page}, {0, 0, 64, 40}, 2);
+}
+
+SKETVANE_RENDER_SCENE(noise_and_texture) {
+  Builder b;
+  const auto page = b.t.page;
+  b.add(NodeType::Rectangle, page, 0, 0, 64, 32, {solid(1, 1, 1)});
+  doc::Noise mono;
+  mono.size = 1;
+  mono.density = 0.4;
+  mono.color = {0, 0, 0, 0.6f};
+  const auto a = b.add(NodeType::Rectangle, page, 2, 2, 18, 28, {solid(0.9f, 0.7f, 0.3f)});
+  b.edit(a).effects = {doc::Effect{mono}};
+  doc::Noise duo = mono;
+  duo.mode = doc::NoiseMode::Duo;
+  duo.density = 0.8;
+  duo.color = {1, 0, 0, 1};
+  duo.secondary = {0, 0, 1, 1};
+  const auto d = b.add(NodeType::Ellipse, page, 23, 2, 18, 28, {solid(0.8f, 0.8f, 0.8f)});
+  b.edit(d).effects = {doc::Effect{duo}};
+  doc::Noise multi = mono;
+  multi.mode = doc::NoiseMode::Multi;
+  multi.opacity = 0.8f;
+  multi.size = 0.5;
+  const auto m = b.add(NodeType::Rectangle, page, 44, 2, 18, 12, {solid(0.2f, 0.2f, 0.2f)});
+  b.edit(m).effects = {doc::Effect{multi}};
+  doc::Texture texture;
+  texture.size = 0.5;
+  texture.radius = 1.5;
+  const auto t = b.add(NodeType::Star, page, 44, 14, 18, 18, {solid(0.1f, 0.5f, 0.2f)});
+  b.edit(t).as<doc::NodeKind::Star>()->inner_ratio = 0.5;
+  b.edit(t).effects = {doc::Effect{texture}};
+  return b.scene({page}, {0, 0, 64, 32}, 2);
+}
+
 std::filesystem::path golden_dir() { return std::filesystem::path(SKETVANE_TEST_DATA_DIR) / "render"; }
 
 TEST(GoldenScenes, RasterMatchesReferences) {

@@ -2,6 +2,7 @@
 // Small builders shared by the page, layer and canvas rendering tests: a
 // test document whose new layers carry one solid fill (or none) and no
 // stroke, and the pixel at a position.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,13 @@ using Px = std::array<std::uint8_t, 4>;
 inline Px px(const PixelBuffer& b, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = b.at(x, y);
   return {p[0], p[1], p[2], p[3]};
+}
+
+// A buffer of w × h pixels all set to `value`.
+inline PixelBuffer filled(std::uint32_t w, std::uint32_t h, Px value) {
+  PixelBuffer b = *PixelBuffer::make(w, h);
+  for (std::size_t i = 0; i < b.pixels.size(); i += 4) std::copy(value.begin(), value.end(), b.pixels.begin() + i);
+  return b;
 }
 
 struct SolidLayers {

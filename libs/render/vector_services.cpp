@@ -6,6 +6,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "geom/segment.hpp"
+#include "render/backdrop.hpp"
 #include "render/render.hpp"
 
 namespace sketvane::render {
@@ -13,7 +14,6 @@ namespace {
 
 // The node and up to 256 ancestors are examined.
 constexpr int kMaxBackdropSteps = 257;
-constexpr double kMaxEffectPad = 2048;
 
 std::optional<RenderPath> export_outline(const doc::Document& document, const doc::Node& node,
                                          const TextServices* text) {
@@ -39,17 +39,6 @@ std::vector<doc::NodeId> siblings_above(const doc::Node& parent, doc::NodeId chi
 std::uint32_t saturating_add(std::uint32_t side, std::uint32_t pad) {
   const std::uint64_t sum = std::uint64_t{side} + 2 * std::uint64_t{pad};
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
-}
-
-// r × 1.5 × zoom + 3 for the farthest-reaching backdrop effect, rounded up.
-std::uint32_t effect_pad(const doc::Node& node, double zoom) {
-  double pad = 0;
-  for (const doc::Effect& effect : node.effects) {
-    const double r = doc::effect_outset(effect);
-    if (r > 0) pad = std::max(pad, std::ceil(r * 1.5 * zoom + 3));
-  }
-  if (!std::isfinite(pad)) return 0;
-  return static_cast<std::uint32_t>(std::clamp(pad, 0.0, kMaxEffectPad));
 }
 
 void clear_outside(PixelBuffer& buffer, const geom::Bounds& clip, const CanvasViewport& padded) {
@@ -123,7 +112,7 @@ std::optional<ExportEffectsInput> export_effects_input(const doc::Document& docu
   auto shape = export_outline(document, *n, text);
   if (!shape) return std::nullopt;
   const double zoom = viewport.zoom;
-  const std::uint32_t pad = effect_pad(*n, zoom);
+  const std::uint32_t pad = backdrop_pad(*n, zoom);
   CanvasViewport padded = viewport;
   padded.x -= pad / std::max(zoom, 1e-9);
   padded.y -= pad / std::max(zoom, 1e-9);
@@ -141,12 +130,13 @@ std::optional<ExportEffectsInput> export_effects_input(const doc::Document& docu
   return ExportEffectsInput{std::move(*shape), std::move(backdrop), pad, effect_transform};
 }
 
-std::optional<PixelBuffer> export_effects(const doc::Document&, std::span<const doc::NodeId>, doc::NodeId,
-                                          const CanvasViewport&, const std::optional<geom::Bounds>&,
-                                          const TextServices*) {
-  // Background blur and glass come with the backdrop effects; their input
-  // is ready in export_effects_input.
-  return std::nullopt;
+std::optional<PixelBuffer> export_effects(const doc::Document& document, std::span<const doc::NodeId> ids,
+                                          doc::NodeId node, const CanvasViewport& viewport,
+                                          const std::optional<geom::Bounds>& clip, const TextServices* text) {
+  auto input = export_effects_input(document, ids, node, viewport, clip, text);
+  if (!input) return std::nullopt;
+  return apply_backdrop_effects(*document.node(node), input->shape, input->backdrop, input->pad, viewport.width,
+                                viewport.height, input->effect_transform, viewport.zoom);
 }
 
 doc::TextData new_text_data(std::string characters) {

@@ -54,8 +54,9 @@ std::optional<ExportEffectsInput> export_effects_input(const doc::Document& docu
                                                        const TextServices* text = nullptr);
 
 // The combined image of the node's background blurs and glass effects over
-// the viewport. Those effects are not drawn by this renderer yet, so this
-// gives none, and the export writes the node without that image.
+// the viewport (apply_backdrop_effects over the padded backdrop); none for a
+// missing node, one without a shape or without such an effect, and when an
+// effect cannot be made. The export then writes the node without it.
 std::optional<PixelBuffer> export_effects(const doc::Document& document, std::span<const doc::NodeId> ids,
                                           doc::NodeId node, const CanvasViewport& viewport,
                                           const std::optional<geom::Bounds>& clip,

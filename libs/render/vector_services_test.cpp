@@ -122,7 +122,31 @@ TEST(ExportEffects, PaddedBackdropClippedBeforeTheEffects) {
   ASSERT_TRUE(unclipped.has_value());
   EXPECT_EQ(unclipped->backdrop.at(47, 40)[0], 255);
   EXPECT_FALSE(export_effects_input(s.t.doc, ids, 424242, viewport, std::nullopt).has_value());
-  EXPECT_FALSE(export_effects(s.t.doc, ids, s.node, viewport, std::nullopt).has_value());
+}
+
+TEST(ExportEffects, BackgroundBlurOfWhatLiesBehindInsideTheShape) {
+  BackdropScene s;
+  const doc::NodeId ids[] = {s.frame};
+  const CanvasViewport viewport{0, 0, 2, 40, 40};
+  EXPECT_FALSE(export_effects(s.t.doc, ids, s.node, viewport, std::nullopt).has_value());  // no such effect
+  doc::BackgroundBlur b;
+  b.radius = 10;
+  s.t.edit(s.node).effects = {doc::Effect{b}};
+  auto image = export_effects(s.t.doc, ids, s.node, viewport, std::nullopt);
+  ASSERT_TRUE(image.has_value());
+  ASSERT_EQ(image->width, 40u);
+  // Outside the node (page 5..15) nothing; inside, the red below (page x
+  // under 10) blurred across the edge into what the hidden blue left empty.
+  EXPECT_EQ(image->at(5, 20)[3], 0);
+  EXPECT_EQ(image->at(35, 20)[3], 0);
+  const std::uint8_t* edge = image->at(20, 20);
+  EXPECT_GT(edge[3], 80);
+  EXPECT_LT(edge[3], 180);
+  EXPECT_EQ(edge[0], edge[3]);
+  EXPECT_EQ(edge[2], 0);
+  EXPECT_GT(image->at(11, 20)[3], edge[3]);
+  EXPECT_LT(image->at(28, 20)[3], edge[3]);
+  EXPECT_FALSE(export_effects(s.t.doc, ids, 424242, viewport, std::nullopt).has_value());
 }
 
 TEST(NewTextData, DefaultStyle) {

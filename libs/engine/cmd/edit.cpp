@@ -251,6 +251,7 @@ void register_edit_commands(CommandRegistry& r) {
          .params_help = props::kNodeSetHelp,
          .handler = node_set,
          .edits_document = true});
+  r.add({.id = "node.get", .label = "Get layer", .params_help = "{id}", .handler = layer_tree_cmd::node_get});
   r.add({.id = "node.reparent",
          .label = "Move layer into",
          .params_help = "{ids?, parent, index?}",

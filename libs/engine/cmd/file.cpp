@@ -4,7 +4,9 @@
 
 #include <array>
 
+#include "engine/cmd/file_export_p.hpp"
 #include "engine/cmd/file_p.hpp"
+#include "engine/cmd/file_versions_p.hpp"
 #include "engine/cmd/image_place_p.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/registry.hpp"
@@ -43,14 +45,20 @@ constexpr std::array<CommandEntry, 32> kTable{{
      .leaves_version_preview = true},
     {.id = "file.export",
      .label = "Export",
-     .params_help = R"({ids? (default selection, else the page), format? (png|jpg|svg|pdf|webp, or fig: the whole file as .fig, experimental, with `warnings` for what was left out; other apps may not open every file), scale? (default 1) | size? (2x|512w|512h or {by: scale|width|height, value}: a scale, or a width or height in pixels), path? (else returns base64 `data`), bleed? (PDF: points, or with a unit: "3mm", "0.125in", "9pt"), cropMarks?, bleedMarks?, cmyk? (PDF print options)})"},
+     .params_help = R"({ids? (default selection, else the page), format? (png|jpg|svg|pdf|webp, or fig: the whole file as .fig, experimental, with `warnings` for what was left out; other apps may not open every file), scale? (default 1) | size? (2x|512w|512h or {by: scale|width|height, value}: a scale, or a width or height in pixels), path? (else returns base64 `data`), bleed? (PDF: points, or with a unit: "3mm", "0.125in", "9pt"), cropMarks?, bleedMarks?, cmyk? (PDF print options)})",
+     .handler = file_export},
     {.id = "file.exportLayers",
      .label = "Export layers",
-     .params_help = R"({ids? (default the selection, else every layer on the page with export settings), assets? (true: the Inspect tab's assets in and under them instead: layers with export settings, icons as SVG, images as PNG), dir? (folder to write into; else each file comes back as base64 `data`), bleed? (PDF: points, or with a unit: "3mm", "0.125in", "9pt"), cropMarks?, bleedMarks?, cmyk? (PDF print options): for every PDF instead of each setting's own}  every layer once per export setting, named `<layer><suffix>.<format>` ("@2x" when a scaled export has no suffix; repeats get " 2"; slashes in a layer name make folders). Returns {files: [{name, id, bytes, path | data}], skipped (layers without settings)})"},
-    {.id = "file.exportSvg", .label = "Export selection as SVG", .params_help = "{ids?, path?}"},
+     .params_help = R"({ids? (default the selection, else every layer on the page with export settings), assets? (true: the Inspect tab's assets in and under them instead: layers with export settings, icons as SVG, images as PNG), dir? (folder to write into; else each file comes back as base64 `data`), bleed? (PDF: points, or with a unit: "3mm", "0.125in", "9pt"), cropMarks?, bleedMarks?, cmyk? (PDF print options): for every PDF instead of each setting's own}  every layer once per export setting, named `<layer><suffix>.<format>` ("@2x" when a scaled export has no suffix; repeats get " 2"; slashes in a layer name make folders). Returns {files: [{name, id, bytes, path | data}], skipped (layers without settings)})",
+     .handler = file_export_layers},
+    {.id = "file.exportSvg",
+     .label = "Export selection as SVG",
+     .params_help = "{ids?, path?}",
+     .handler = file_export_svg},
     {.id = "file.exportFramesPdf",
      .label = "Export frames to PDF",
-     .params_help = R"({path?, page? (page id, default the current page), bleed? (PDF: points, or with a unit: "3mm", "0.125in", "9pt"), cropMarks?, bleedMarks?, cmyk? (PDF print options)}  every top-level frame in reading order, one PDF page each; returns base64 `data` without a path)"},
+     .params_help = R"({path?, page? (page id, default the current page), bleed? (PDF: points, or with a unit: "3mm", "0.125in", "9pt"), cropMarks?, bleedMarks?, cmyk? (PDF print options)}  every top-level frame in reading order, one PDF page each; returns base64 `data` without a path)",
+     .handler = file_export_frames_pdf},
     {.id = "file.import",
      .label = "Import",
      .params_help = "{path | data (base64) + name, x?, y?, center? (SVG: centre it on x, y), variables? (REST: the "
@@ -58,6 +66,7 @@ constexpr std::array<CommandEntry, 32> kTable{{
                     "text, gradients, masks, effects; with `warnings` for what it left out), images become image "
                     "layers, .sketvane, REST API file JSON and .fig pages are appended with their variables and flows "
                     "(REST and .fig: with `warnings`)",
+     .handler = file_import,
      .edits_document = true},
     {.id = "file.placeImage",
      .label = "Place image",
@@ -97,38 +106,49 @@ constexpr std::array<CommandEntry, 32> kTable{{
      .label = "Save to version history",
      .params_help = "{name?, description?}  snapshot the document into the file's version history (on a branch tab: "
                     "the branch's own history; kept when the file is saved); returns the version",
+     .handler = file_save_version,
      .leaves_version_preview = true},
     {.id = "file.versionHistory",
      .label = "Show version history",
-     .params_help = "{}  opens the panel; returns the versions like `version.list`"},
+     .params_help = "{}  opens the panel; returns the versions like `version.list`",
+     .handler = file_version_history},
     {.id = "version.list",
      .label = "List versions",
      .params_help = "{}  the version history, oldest first: [{id, index, name, description, time (Unix seconds), "
-                    "auto?, previewing?}]"},
+                    "auto?, previewing?}]",
+     .handler = version_list},
     {.id = "version.restore",
      .label = "Restore version",
      .params_help = "{id | index}  replace the design with the version (one undo step; the file name and the "
                     "comments stay; the design as it was is kept in the history first, unless a version of it was "
                     "just saved or restored)",
+     .handler = version_restore,
      .edits_document = true,
      .leaves_version_preview = true},
     {.id = "version.rename",
      .label = "Rename version",
-     .params_help = "{id | index, name, description?}  a titled autosave becomes a named version"},
-    {.id = "version.delete", .label = "Delete version", .params_help = "{id | index}"},
+     .params_help = "{id | index, name, description?}  a titled autosave becomes a named version",
+     .handler = version_rename},
+    {.id = "version.delete", .label = "Delete version", .params_help = "{id | index}", .handler = version_delete},
     {.id = "version.preview",
      .label = "View version",
      .params_help = "{id | index}  show the version on the canvas in place of the document (read-only; "
                     "`version.restore` keeps it, `version.exitPreview` goes back)",
+     .handler = version_preview,
      .switches_version_preview = true},
     {.id = "version.autosave",
      .label = "Autosave version",
      .params_help = "{}  save an automatic checkpoint when the document has unsaved changes since the last version "
-                    "(the app does this every 30 minutes); keeps the newest 20 autosaves → {saved, version?}"},
-    {.id = "version.exitPreview", .label = "Back to current version", .params_help = "{}  end a version preview"},
+                    "(the app does this every 30 minutes); keeps the newest 20 autosaves → {saved, version?}",
+     .handler = version_autosave},
+    {.id = "version.exitPreview",
+     .label = "Back to current version",
+     .params_help = "{}  end a version preview",
+     .handler = version_exit_preview},
     {.id = "version.duplicate",
      .label = "Duplicate version",
-     .params_help = "{id | index}  open the version as a new document; returns its tab `index`"},
+     .params_help = "{id | index}  open the version as a new document; returns its tab `index`",
+     .handler = version_duplicate},
     {.id = "doc.switch", .label = "Switch document", .params_help = "{index}", .handler = doc_switch},
     {.id = "doc.nextTab", .label = "Next tab", .params_help = "{}", .handler = doc_next_tab},
     {.id = "doc.previousTab", .label = "Previous tab", .params_help = "{}", .handler = doc_previous_tab},

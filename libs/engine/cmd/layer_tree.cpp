@@ -9,6 +9,7 @@
 
 #include "doc/tree/tree.hpp"
 #include "engine/args.hpp"
+#include "engine/devmode/node_json.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
 #include "engine/structure_helpers.hpp"
@@ -21,6 +22,16 @@ using base::json::Value;
 CommandResult layers_collapse_all(Engine& engine, const Value&) {
   request_ui(engine, "layers.collapseAll", Value(Object{}));
   return ok_result();
+}
+
+// The layer with its direct children, each child summarised by its own
+// child count; null for an id that names no layer.
+CommandResult node_get(Engine& engine, const Value& args) {
+  auto id = arg_node_id_required("node.get", args, "id");
+  if (!id) return std::unexpected(id.error());
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  return node_json(*tab->document, *id, 1);
 }
 
 CommandResult node_reparent(Engine& engine, const Value& args) {

@@ -11,6 +11,7 @@
 namespace sketvane::engine::layer_tree_cmd {
 
 [[nodiscard]] CommandResult layers_collapse_all(Engine& engine, const base::json::Value& args);
+[[nodiscard]] CommandResult node_get(Engine& engine, const base::json::Value& args);
 [[nodiscard]] CommandResult node_reparent(Engine& engine, const base::json::Value& args);
 [[nodiscard]] CommandResult node_reorder(Engine& engine, const base::json::Value& args);
 [[nodiscard]] CommandResult edit_duplicate(Engine& engine, const base::json::Value& args);

@@ -15,6 +15,8 @@ void register_layout_track_command(CommandRegistry& r);
 void register_page_commands(CommandRegistry& r);
 // The file, version and tab commands.
 void register_file_commands(CommandRegistry& r);
+// The branch commands: create, open, list, review, update, merge, archive.
+void register_branch_commands(CommandRegistry& r);
 // The text commands whose handlers exist.
 void register_text_commands(CommandRegistry& r);
 // Layer creation: node.create, its shortcuts and the frame and image

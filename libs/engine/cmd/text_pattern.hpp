@@ -15,13 +15,34 @@
 
 namespace sketvane::engine::text_cmd {
 
+// The name the text commands read their targets under.
+inline constexpr std::string_view kTextTargets = "text";
+
 // One text layer's change: its text and the characters [start, end) the
 // command works on (the whole text in layer mode, and in editing mode
 // when the session has no selection).
 using TextChange = std::function<void(doc::TextData& text, std::uint64_t start, std::uint64_t end)>;
 
+struct PatternOptions {
+  // The change belongs to the layer as a whole: in editing mode it gets the
+  // whole text whatever is selected.
+  bool whole_layer = false;
+  // In editing mode a session node that has gone fails with "no such node"
+  // instead of being passed over.
+  bool missing_session_node_fails = false;
+  // In editing mode a caret without a selection stands for the whole text;
+  // paragraph commands turn this off, since a caret covers its paragraph.
+  bool caret_covers_whole_text = true;
+};
+
 // Layer mode reads targets as `target_ids` does under the name "text".
 // Every node reached is taken for writing, text or not.
-[[nodiscard]] CommandResult change_texts(Engine& engine, const base::json::Value& args, const TextChange& change);
+[[nodiscard]] CommandResult change_texts(Engine& engine, const base::json::Value& args,
+                                         const TextChange& change, PatternOptions options = {});
+
+// The pattern with one style edit made to every character reached through
+// range styling; in editing mode a session node that has gone fails.
+[[nodiscard]] CommandResult change_styles(Engine& engine, const base::json::Value& args,
+                                          const std::function<void(doc::TextStyle&)>& edit);
 
 }  // namespace sketvane::engine::text_cmd

@@ -27,6 +27,9 @@ void run_cases(std::string_view file) {
 
 TEST(TextCommands, Table) { run_cases("engine/text.cases"); }
 TEST(NodeSetText, Table) { run_cases("engine/node_set_text.cases"); }
+TEST(TextToggleCommands, Table) { run_cases("engine/text_toggles.cases"); }
+TEST(TextParagraphCommands, Table) { run_cases("engine/text_paragraphs.cases"); }
+TEST(TextSessionCommands, Table) { run_cases("engine/text_session.cases"); }
 
 // The run of each stretch of styled characters: "start-end style size".
 std::vector<std::string> runs_of(const Engine& engine, NodeId id) {

@@ -19,6 +19,7 @@
 #include "engine/engine.hpp"
 #include "engine/registry.hpp"
 #include "engine/rotation_origin.hpp"
+#include "engine/vectoredit/point_edits.hpp"
 #include "engine/structure_helpers.hpp"
 #include "geom/bounds.hpp"
 #include "geom/transform.hpp"
@@ -335,19 +336,10 @@ CommandResult transform_scale(Engine& engine, const Value& args) {
   return ok_result();
 }
 
-// Point edits of the edited vector belong to vector editing, which has no
-// flip or turn of selected points yet: say so rather than turn the layers.
-std::expected<void, CommandError> refuse_point_edit(const Engine& engine, const Value& args, std::string_view id) {
-  if (arg_value(args, "ids") || arg_value(args, "id")) return {};
-  const OpenDoc* tab = engine.active_tab();
-  if (!tab || !tab->edit.vector_edit || tab->edit.vector_edit->selection.empty()) return {};
-  return std::unexpected(CommandError::not_available(std::string(id), "flipping and turning selected points isn't available yet"));
-}
-
 template <bool Horizontal>
 CommandResult flip(Engine& engine, const Value& args) {
-  if (auto refused = refuse_point_edit(engine, args, Horizontal ? "object.flipH" : "object.flipV"); !refused)
-    return std::unexpected(refused.error());
+  // In vector edit mode without layer ids the selected points flip instead.
+  if (auto points = vectoredit::flip_touched_points(engine, args, Horizontal)) return std::move(*points);
   auto targets = target_ids("flip", engine, args);
   if (!targets) return std::unexpected(targets.error());
   auto d = active_doc_mut(engine);
@@ -371,7 +363,7 @@ CommandResult flip(Engine& engine, const Value& args) {
 template <int Degrees>
 CommandResult quarter_turn(Engine& engine, const Value& args) {
   constexpr std::string_view kId = Degrees == 180 ? "object.rotate180" : Degrees == 90 ? "object.rotateLeft" : "object.rotateRight";
-  if (auto refused = refuse_point_edit(engine, args, kId); !refused) return std::unexpected(refused.error());
+  if (auto points = vectoredit::rotate_touched_points(engine, args, Degrees)) return std::move(*points);
   auto targets = target_ids("rotate", engine, args);
   if (!targets) return std::unexpected(targets.error());
   auto tab = active_tab_mut(engine);

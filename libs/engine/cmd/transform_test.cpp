@@ -25,22 +25,20 @@ using base::json::Array;
 using base::json::Object;
 using base::json::Value;
 
-// Turning selected points belongs to vector editing, which can't do it yet:
-// without ids the command says so instead of turning whole layers; with ids
-// it turns the layers.
-TEST(TransformCommands, PointFlipsInVectorEditModeAreRefusedUntilVectorEditingHasThem) {
+// Flips and turns in vector edit mode fall back to the layers when the
+// arguments name layers or the edited layer has no touched points (here it
+// is not a vector at all).
+TEST(TransformCommands, PointEditsFallBackToLayers) {
   Engine e = testing::structure_engine();
   e.active_tab()->edit.vector_edit = VectorEditState{.node = 7, .selection = {VectorPart{.layer = 7}}};
-  auto points = execute_command(e, "object.flipH", Value(Object{}));
-  ASSERT_FALSE(points.has_value());
-  EXPECT_EQ(points.error().to_string(),
-            "command `object.flipH` is not available right now: flipping and turning selected points isn't "
-            "available yet");
+  e.active_tab()->selection = {7};
+  auto flipped = execute_command(e, "object.flipH", Value(Object{}));
+  ASSERT_TRUE(flipped.has_value()) << flipped.error().to_string();
+  EXPECT_EQ(e.active_tab()->document->node(7)->transform.a, -1);
   auto layers = execute_command(e, "object.rotateLeft", Value(Object{{"ids", Value(Array{Value(NodeId{9})})}}));
   ASSERT_TRUE(layers.has_value());
   EXPECT_EQ(e.active_tab()->document->node(9)->transform.e, 5025);
 }
-
 
 // Everything the scale tool scales, on one layer of each sort, at factor 2;
 // what it leaves alone (corner smoothing, percentages, grid counts, hug and

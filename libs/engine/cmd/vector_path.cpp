@@ -13,6 +13,7 @@
 #include "engine/cmd/structure_p.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
+#include "engine/vectoredit/point_edits.hpp"
 #include "geom/segment.hpp"
 #include "pathops/fill_path.hpp"
 #include "pathops/simplify.hpp"
@@ -68,10 +69,9 @@ CommandResult close_single_vector(Engine& engine, NodeId id) {
   return ok_result();
 }
 
-CommandResult join_layers(Engine& engine, const Value& args) {
-  if (const OpenDoc* tab = engine.active_tab(); tab && tab->edit.vector_edit)
-    return std::unexpected(CommandError::not_available(
-        std::string(kJoin), "joining points in vector edit mode is not available in this build"));
+// In vector edit mode the selected points are joined; otherwise the layers.
+CommandResult join_layers(Engine& engine, const Value& args, bool smooth) {
+  if (auto points = vectoredit::join_vertices(engine, smooth)) return std::move(*points);
   auto targets = target_ids(kJoin, engine, args);
   if (!targets) return std::unexpected(targets.error());
   if (targets->size() >= 2) return flatten_command(engine, Value(Object{{"ids", id_list_value(*targets)}}));
@@ -169,7 +169,7 @@ CommandResult offset_paths(Engine& engine, const Value& args) {
   return ok_result();
 }
 
-CommandResult join_command(Engine& engine, const Value& args) { return join_layers(engine, args); }
-CommandResult smooth_join_command(Engine& engine, const Value& args) { return join_layers(engine, args); }
+CommandResult join_command(Engine& engine, const Value& args) { return join_layers(engine, args, false); }
+CommandResult smooth_join_command(Engine& engine, const Value& args) { return join_layers(engine, args, true); }
 
 }  // namespace sketvane::engine::structure_cmd

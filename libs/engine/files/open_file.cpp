@@ -18,6 +18,7 @@
 #include "format/archive.hpp"
 #include "format/container.hpp"
 #include "format/image_store.hpp"
+#include "svg/import/svg_import.hpp"
 
 namespace sketvane::engine {
 
@@ -237,7 +238,13 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
   (void)variables;  // read by the REST API importer, which is not in this build yet
   const std::string ext = lowercase_extension(path);
   const std::string name = file_name_of(path);
-  if (ext == "svg") return std::unexpected(CommandError::failed("opening SVG files is not supported yet"));
+  if (ext == "svg") {
+    doc::Document d{name};
+    if (d.pages.empty()) return std::unexpected(CommandError::failed("the new document has no page"));
+    auto imported = svg::import_svg(d, bytes, d.pages.front(), 0, 0, name);
+    if (!imported) return std::unexpected(CommandError::failed("SVG import failed: " + imported.error()));
+    return LoadedFile{.document = std::move(d), .warnings = std::move(imported->warnings)};
+  }
   if (std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) != kImageExtensions.end()) {
     auto d = document_from_image(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name);
     if (!d) return std::unexpected(std::move(d.error()));

@@ -95,10 +95,25 @@ TEST(OpenDocumentFile, OutsideFormatsAreToldApartByExtensionThenContent) {
   const std::string own = R"({"format": "sketvane", "version": 1, "name": "x"})";
   EXPECT_FALSE(is_rest_file_json(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(own.data()), own.size())));
 
-  // The extension wins over the content.
+  // The extension wins over the content: JSON named .svg goes to the SVG
+  // import, which refuses it.
   auto svg = load_any_file(rest_bytes, "drawing.SVG", std::nullopt);
   ASSERT_FALSE(svg.has_value());
-  EXPECT_EQ(svg.error().to_string(), "opening SVG files is not supported yet");
+  EXPECT_TRUE(svg.error().to_string().starts_with("SVG import failed: SVG data parsing failed cause "))
+      << svg.error().to_string();
+
+  // An SVG file opens as a document whose first page holds one frame named
+  // after the file.
+  const std::string drawing = "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='20'><rect width='5' height='5'/></svg>";
+  auto opened = load_any_file(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size()),
+                              "logo.svg", std::nullopt);
+  ASSERT_TRUE(opened.has_value()) << opened.error().to_string();
+  const doc::Node* page = opened->document.node(opened->document.pages.front());
+  ASSERT_EQ(page->children.size(), 1u);
+  const doc::Node* frame = opened->document.node(page->children.front());
+  EXPECT_EQ(frame->name, "logo");
+  EXPECT_EQ(frame->width, 30);
+  EXPECT_EQ(frame->children.size(), 1u);
 }
 
 TEST(DefaultVariablesFile, TheFileNamedAfterTheDocumentComesFirst) {

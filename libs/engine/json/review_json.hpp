@@ -24,6 +24,7 @@
 #include "doc/tree/node.hpp"
 #include "engine/core_types.hpp"
 #include "engine/json/change_list_json.hpp"
+#include "format/branches.hpp"
 
 namespace sketvane::engine {
 
@@ -64,7 +65,8 @@ struct ReadyForDevItem {
   friend bool operator==(const ReadyForDevItem&, const ReadyForDevItem&) = default;
 };
 
-enum class BranchState : std::uint8_t { Active, Merged, Archived };
+// A branch's state is the one its file stores.
+using BranchState = format::BranchState;
 
 // A document-level property that changed, by its label (`doc_field_label`).
 struct DocumentChange {

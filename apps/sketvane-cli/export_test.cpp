@@ -1,0 +1,216 @@
+// `export`, `render` and `convert` run as users run them: the real program
+// on real files, the pictures checked with pngcheck and the system's image
+// libraries.
+
+#include "export.hpp"
+
+#include <gtest/gtest.h>
+#include <webp/decode.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "cli_test_documents.hpp"
+#include "cli_test_program.hpp"
+#include "doc/tree/tree.hpp"
+#include "output_writer.hpp"
+
+namespace sketvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using doc::NodeKind;
+using doc::NodeType;
+
+TEST(FileNameBase, KeepsLettersNumbersAndAFewMarks) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"a/b: c?", "a_b_ c_"},
+      {"...", "layer"},
+      {"", "layer"},
+      {"  .Card v2.  ", "Card v2"},
+      {"Caf\u00e9-\u00fc_\u0663", "Caf\u00e9-\u00fc_\u0663"},  // letters and numbers of any script
+      {"\U0001F600 smile", "_ smile"},                         // one "_" per character
+      {std::string(150, 'x'), std::string(100, 'x')},
+      {std::string(99, 'x') + "\u00e9\u00e9", std::string(99, 'x') + "\u00e9"},  // characters, not bytes
+  };
+  for (const auto& [name, want] : rows) EXPECT_EQ(files::file_name_base(name), want) << name;
+}
+
+class ExportProgram : public testing::ScratchTest {
+ protected:
+  // Saves the document as an own file in the scratch folder.
+  void save(const doc::Document& d, std::string_view name) {
+    auto bytes = files::own_file_bytes(d);
+    ASSERT_TRUE(bytes.has_value());
+    std::ofstream(path(name), std::ios::binary) << *bytes;
+  }
+  bool pngcheck(std::string_view name) {
+    return std::system(("pngcheck -q '" + path(name) + "' > /dev/null 2>&1").c_str()) == 0;
+  }
+  static std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
+    const auto be32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < 4 && at + i < png.size(); ++i) v = (v << 8) | std::uint8_t(png[at + i]);
+      return v;
+    };
+    return {be32(16), be32(20)};
+  }
+  std::pair<std::uint32_t, std::uint32_t> png_size_of(std::string_view name) {
+    return png_size(testing::read_file(path(name)));
+  }
+  static doc::NodeId add(doc::Document& d, doc::NodeId parent, NodeType type, std::string_view name, double w,
+                         double h, double x = 0) {
+    return doc::insert_new_node(d, parent, NodeKind::of_type(type), name, x, 0, w, h).value_or(0);
+  }
+};
+
+TEST_F(ExportProgram, FolderModeWritesOneFilePerFrameUnderUniqueNames) {
+  doc::Document d("Names");
+  for (std::string_view name : {"Home", "home", "HOME", "a/b: c?", "..."})
+    add(d, 1, NodeType::Frame, name, 4, 4);
+  add(d, 1, NodeType::Rectangle, "Not a frame", 4, 4);
+  save(d, "names.sketvane");
+  const auto ran = run({"export", "names.sketvane", "-o", "out"});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "out/Home.png\nout/home 2.png\nout/HOME 3.png\nout/a_b_ c_.png\nout/layer.png\n");
+  EXPECT_EQ(ran.err, "");
+  for (std::string_view name :
+       {"out/Home.png", "out/home 2.png", "out/HOME 3.png", "out/a_b_ c_.png", "out/layer.png"})
+    EXPECT_TRUE(pngcheck(name)) << name;
+  EXPECT_FALSE(fs::exists(path("out/Not a frame.png")));
+
+  // The format names the extension; JPEG is jpg.
+  const auto jpeg = run({"export", "names.sketvane", "-o", "jpg-out", "--format", "JPEG"});
+  ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+  EXPECT_TRUE(jpeg.out.starts_with("jpg-out/Home.jpg\n")) << jpeg.out;
+  const std::string bytes = testing::read_file(path("jpg-out/Home.jpg"));
+  EXPECT_TRUE(bytes.starts_with("\xFF\xD8\xFF"));
+}
+
+TEST_F(ExportProgram, PagesWithoutFramesAndEmptyPages) {
+  doc::Document d("Shapes");
+  add(d, 1, NodeType::Rectangle, "One", 4, 4);
+  add(d, 1, NodeType::Ellipse, "Two", 4, 4);
+  const doc::NodeId empty = doc::add_page(d, "Empty").value();
+  (void)empty;
+  save(d, "shapes.sketvane");
+  const auto shapes = run({"export", "shapes.sketvane", "-o", "out.d"});
+  ASSERT_EQ(shapes.status, 0) << shapes.err;
+  EXPECT_EQ(shapes.out, "out.d/One.png\nout.d/Two.png\n");
+
+  const auto nothing = run({"export", "shapes.sketvane", "-o", "none", "--page", "empty"});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.err, "error: the page is empty: nothing to export\n");
+  EXPECT_TRUE(fs::is_directory(path("none")));
+  // In single-file mode the empty page reaches the exporter.
+  const auto single = run({"export", "shapes.sketvane", "-o", "none.png", "--page", "Empty"});
+  EXPECT_EQ(single.status, 1);
+  EXPECT_EQ(single.err, "error: command `file.export` is not available right now: nothing to export\n");
+  EXPECT_FALSE(fs::exists(path("none.png")));
+}
+
+TEST_F(ExportProgram, SingleFilesAndLayers) {
+  save(testing::design_document(), "d.sketvane");
+  const auto node = run({"export", "d.sketvane", "-o", "phone.png", "--node", "Phone", "--scale", "0.5"});
+  ASSERT_EQ(node.status, 0) << node.err;
+  EXPECT_EQ(node.out, "phone.png\n");
+  EXPECT_TRUE(pngcheck("phone.png"));
+  EXPECT_EQ(png_size_of("phone.png"), std::make_pair(188u, 406u));
+
+  // A node with a folder output: one file named after the layer.
+  const auto folder = run({"export", "d.sketvane", "-o", "layers", "--node", "sign"});
+  ASSERT_EQ(folder.status, 0) << folder.err;
+  EXPECT_EQ(folder.out, "layers/Sign in.png\n");
+
+  // The whole page's layers in one WebP, read back by libwebp.
+  const auto page = run({"export", "d.sketvane", "-o", "page.webp"});
+  ASSERT_EQ(page.status, 0) << page.err;
+  const std::string webp = testing::read_file(path("page.webp"));
+  int w = 0, h = 0;
+  ASSERT_TRUE(WebPGetInfo(reinterpret_cast<const std::uint8_t*>(webp.data()), webp.size(), &w, &h));
+  EXPECT_EQ(w, 375);
+  EXPECT_EQ(h, 812);
+
+  // The format wins over the extension.
+  const auto png_in_jpg = run({"export", "d.sketvane", "-o", "x.jpg", "--format", "png", "--node", "Dot"});
+  ASSERT_EQ(png_in_jpg.status, 0) << png_in_jpg.err;
+  EXPECT_TRUE(pngcheck("x.jpg"));
+
+  // One PDF page per visible top-level frame; the page's only frame here.
+  const auto pdf = run({"export", "d.sketvane", "-o", "d.pdf", "--bleed", "3mm", "--crop-marks"});
+  ASSERT_EQ(pdf.status, 0) << pdf.err;
+  EXPECT_EQ(std::system(("qpdf --check '" + path("d.pdf") + "' > /dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(std::system(("test \"$(qpdf --show-npages '" + path("d.pdf") + "')\" = 1").c_str()), 0);
+  EXPECT_EQ(
+      std::system(
+          ("pdftoppm -r 18 -png '" + path("d.pdf") + "' '" + path("page") + "' > /dev/null 2>&1").c_str()),
+      0);
+}
+
+TEST_F(ExportProgram, FormatTextsAndFigRequests) {
+  save(testing::design_document(), "d.sketvane");
+  const auto gif = run({"export", "d.sketvane", "-o", "x", "--format", "gif"});
+  EXPECT_EQ(gif.status, 2);
+  EXPECT_TRUE(gif.err.starts_with("error: unknown --format `gif` (png|jpg|svg|webp|pdf|fig)\n\n")) << gif.err;
+  // ".fig" ignores the page, node, scale and print options.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"export", "d.sketvane", "-o", "x.png", "--format", "FiG", "--page",
+                                 "nowhere"},
+        std::vector<std::string>{"export", "d.sketvane", "-o", "x.FIG", "--node", "nothing"}}) {
+    const auto fig = run(args);
+    EXPECT_EQ(fig.status, 1);
+    EXPECT_EQ(fig.err, "error: exporting .fig files is not available in this build yet\n");
+  }
+  const auto svg = run({"export", "d.sketvane", "-o", "x.svg", "--node", "Phone"});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_EQ(
+      std::system(
+          ("rsvg-convert -o '" + path("x-svg.png") + "' '" + path("x.svg") + "' > /dev/null 2>&1").c_str()),
+      0);
+}
+
+TEST_F(ExportProgram, RenderKeepsTheLongerSideWithinTheCap) {
+  doc::Document d("Sizes");
+  add(d, 1, NodeType::Rectangle, "Wide", 100000, 10);
+  const doc::NodeId tiny_page = doc::add_page(d, "Tiny").value();
+  add(d, tiny_page, NodeType::Rectangle, "Dot", 0.2, 0.2);
+  save(d, "sizes.sketvane");
+
+  const auto wide = run({"render", "sizes.sketvane", "-o", "wide.png"});
+  ASSERT_EQ(wide.status, 0) << wide.err;
+  EXPECT_EQ(wide.out, "wide.png (16384\u00d72)\n");
+  EXPECT_TRUE(pngcheck("wide.png"));
+  const auto tiny = run({"render", "sizes.sketvane", "-o", "tiny.webp", "--page", "tiny", "--scale", "2"});
+  ASSERT_EQ(tiny.status, 0) << tiny.err;
+  EXPECT_EQ(tiny.out, "tiny.webp (1\u00d71)\n");
+
+  // The page is found before the output is judged.
+  const auto no_page = run({"render", "sizes.sketvane", "-o", "x.gif", "--page", "Other"});
+  EXPECT_EQ(no_page.status, 1);
+  EXPECT_TRUE(no_page.err.starts_with("error: no page named `Other`")) << no_page.err;
+  const auto gif = run({"render", "sizes.sketvane", "-o", "dir/x.gif"});
+  EXPECT_EQ(gif.status, 2);
+  EXPECT_TRUE(gif.err.starts_with("error: render writes .png, .jpg or .webp, not `dir/x.gif`\n\n"))
+      << gif.err;
+  EXPECT_FALSE(fs::exists(path("dir")));
+}
+
+TEST_F(ExportProgram, ConvertWritesPicturesOfTheCurrentPage) {
+  doc::Document d("Convert");
+  add(d, 1, NodeType::Rectangle, "First", 10, 10);
+  const doc::NodeId second = doc::add_page(d, "Second").value();
+  add(d, second, NodeType::Rectangle, "Second", 30, 20);
+  d.current_page = second;
+  save(d, "c.sketvane");
+  const auto png = run({"convert", "c.sketvane", "c.PNG"});
+  ASSERT_EQ(png.status, 0) << png.err;
+  EXPECT_EQ(png.out, "c.PNG\n");
+  EXPECT_EQ(png_size_of("c.PNG"), std::make_pair(30u, 20u));
+  const auto jpeg = run({"convert", "c.sketvane", "sub/c.jpeg"});
+  ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+  EXPECT_TRUE(testing::read_file(path("sub/c.jpeg")).starts_with("\xFF\xD8\xFF"));
+}
+
+}  // namespace
+}  // namespace sketvane::cli

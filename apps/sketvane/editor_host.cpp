@@ -1,0 +1,66 @@
+#include "sketvane/editor_host.hpp"
+
+#include <mutex>
+
+#include "sketvane/host_services.hpp"
+
+namespace sketvane::app {
+
+EditorHost::EditorHost(std::shared_ptr<ControlQueue> queue, std::shared_ptr<UiContextSlot> ui_context,
+                       std::shared_ptr<RecoveryStateSlot> recovery, ui::WakeUp wake,
+                       const platform::Environment& env, SecretCodec codec)
+    : queue_(std::move(queue)),
+      ui_context_(std::move(ui_context)),
+      recovery_(std::move(recovery)),
+      wake_(std::move(wake)),
+      env_(env),
+      codec_(std::move(codec)) {}
+
+void answer_unserved_requests(std::vector<ControlRequestPtr>& held) {
+  for (auto& request : held) {
+    request->reply.set_value(ControlReply{request->id, std::unexpected("unknown method `" + request->method + "`")});
+  }
+  held.clear();
+}
+
+void EditorHost::before_frame(ui::FrameContext& frame) {
+  {
+    std::lock_guard lock(ui_context_->mutex);
+    if (!ui_context_->request_repaint) ui_context_->request_repaint = wake_;
+  }
+  if (auto borrow = ui::AppBorrow::take()) {
+    ui::EditorApp& app = borrow->app();
+    take_control_requests(*queue_, held_);
+    answer_unserved_requests(held_);
+    app.on_window_close_request(frame);
+    std::string title = app.main_window_title();
+    if (title != window_title_) {
+      if (frame.set_title) frame.set_title(title);
+      window_title_ = std::move(title);
+    }
+  }
+  const double t = frame.time;
+  if (auto borrow = ui::AppBorrow::take()) {
+    std::pair<bool, double> wake{false, 0.0};
+    {
+      std::lock_guard lock(recovery_->mutex);
+      if (recovery_->state) wake = recovery_tick(*recovery_->state, borrow->app().engine, t);
+    }
+    if (wake.first && frame.request_repaint) frame.request_repaint(wake.second);
+  }
+}
+
+void EditorHost::update(ui::FrameContext& frame) {
+  auto borrow = ui::AppBorrow::take();
+  if (!borrow) return;
+  ui::EditorApp& app = borrow->app();
+  ui::run_guarded(app, frame, [&] { app.update(frame); });
+}
+
+void EditorHost::on_exit() {
+  if (auto borrow = ui::AppBorrow::take()) save_prefs_to_data_folder(borrow->app().engine.prefs, env_, codec_);
+  finish_recovery(*recovery_);
+  answer_unserved_requests(held_);
+}
+
+}  // namespace sketvane::app

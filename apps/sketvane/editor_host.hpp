@@ -1,0 +1,49 @@
+#pragma once
+
+// The record the window shell drives: before every frame it lets control
+// requests in, handles a close request, keeps the window title and runs the
+// recovery tick; every frame it runs the editor under a panic guard; at
+// the end it saves the preferences and shuts recovery down. The editor
+// itself lives in the UI thread's application slot and is borrowed for
+// each call.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/folders.hpp"
+#include "sketvane/control_server.hpp"
+#include "sketvane/online_files.hpp"
+#include "sketvane/recovery.hpp"
+#include "ui/window_shell.hpp"
+
+namespace sketvane::app {
+
+class EditorHost : public ui::WindowHooks {
+ public:
+  EditorHost(std::shared_ptr<ControlQueue> queue, std::shared_ptr<UiContextSlot> ui_context,
+             std::shared_ptr<RecoveryStateSlot> recovery, ui::WakeUp wake, const platform::Environment& env,
+             SecretCodec codec);
+
+  void before_frame(ui::FrameContext& frame) override;
+  void update(ui::FrameContext& frame) override;
+  void on_exit() override;
+
+  const std::string& window_title() const { return window_title_; }
+
+ private:
+  std::string window_title_;
+  std::shared_ptr<ControlQueue> queue_;
+  std::shared_ptr<UiContextSlot> ui_context_;
+  std::shared_ptr<RecoveryStateSlot> recovery_;
+  ui::WakeUp wake_;
+  const platform::Environment& env_;
+  SecretCodec codec_;
+  std::vector<ControlRequestPtr> held_;
+};
+
+// Answers the held control requests that no method of this build serves:
+// "unknown method `<name>`".
+void answer_unserved_requests(std::vector<ControlRequestPtr>& held);
+
+}  // namespace sketvane::app

@@ -1,0 +1,170 @@
+// The windowed editor: gives the updater its chance, reads the command
+// line, builds the engine, opens files, reads the preferences, reopens the
+// unsaved work of instances that died, starts the control server when asked
+// and runs the window loop until the window closes.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "base/log.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "engine/url_protocol_sync.hpp"
+#include "platform/url_protocol.hpp"
+#include "sketvane/command_line.hpp"
+#include "sketvane/editor_host.hpp"
+#include "sketvane/host_services.hpp"
+#include "sketvane/prefs.hpp"
+#include "sketvane/recovery.hpp"
+#include "sketvane/startup.hpp"
+#include "sketvane/startup_threads.hpp"
+#include "sketvane/updater_gate.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/window_shell.hpp"
+
+#ifndef SKETVANE_SOURCE_REVISION
+#define SKETVANE_SOURCE_REVISION "0000000000000000000000000000000000000000"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = sketvane::base::json;
+using namespace sketvane;
+
+std::optional<fs::path> own_program_path() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return p;
+}
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return std::string(s);
+}
+
+int run(int argc, char** argv) {
+  const platform::Environment& env = platform::Environment::system();
+  // 1. The updater first; the log does not exist yet.
+  if (!app::updater_allows_start(app::updater_candidates(own_program_path(), env.variable("ProgramFiles")))) {
+    return 0;
+  }
+  // 2. Log.
+  base::init_logging();
+  auto log = base::logger("sketvane");
+  // 3. Version.
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (app::wants_version(args)) {
+    fmt::print("{}\n", app::version_line(SKETVANE_SOURCE_REVISION));
+    return 0;
+  }
+  // 4. Command line.
+  app::CommandLine line = app::parse_command_line(args);
+  std::optional<std::uint16_t> port = app::effective_control_port(line, env.variable("SKETVANE_CONTROL_PORT"));
+  // 5. Fonts.
+  auto ui_context = std::make_shared<app::UiContextSlot>();
+  if (auto started = app::start_font_warmup(ui_context); !started) {
+    fmt::print(stderr, "failed to spawn thread\n");
+    return 1;
+  }
+  // 6. Engine.
+  engine::Engine engine;
+  // 7. Files from the command line.
+  for (const auto& path : line.paths) {
+    auto opened = engine::execute_command(engine, "file.open", json::Value(json::Object{{"path", json::Value(path)}}));
+    if (!opened) log->error("{}: {}", path, opened.error().to_string());
+  }
+  // 8. Folders.
+  std::optional<fs::path> data_folder = app::app_data_dir(env);
+  std::optional<fs::path> recovery_folder;
+  if (data_folder) recovery_folder = *data_folder / "Recovery";
+  // 9. Host services and preferences.
+  auto recovery_writer = std::make_shared<app::RecoverySlot>();
+  app::SecretCodec codec = app::user_secret_codec(env);
+  auto services = app::AppServices::load(env, codec, recovery_writer);
+  if (!services) {
+    fmt::print(stderr, "{}\n", services.error());
+    return 1;
+  }
+  auto host = std::make_shared<app::AppServices>(std::move(*services));
+  if (host->startup_prefs()) engine.prefs = *host->startup_prefs();
+  // 10. Crash recovery.
+  auto recovery = std::make_shared<app::RecoveryStateSlot>();
+  std::vector<app::PendingRecovery> pending;
+  std::size_t recovered = 0;
+  if (recovery_folder) {
+    auto scan = app::scan_recovery_folder(*recovery_folder, engine);
+    recovered = scan.reopened;
+    pending = std::move(scan.pending);
+    if (auto state = app::set_up_instance_folder(*recovery_folder, static_cast<std::uint64_t>(::getpid()), pending)) {
+      std::lock_guard lock(recovery->mutex);
+      recovery->state = std::move(*state);
+    }
+  }
+  {
+    std::lock_guard lock(recovery_writer->mutex);
+    recovery_writer->write = [recovery](engine::Engine& e) {
+      std::lock_guard state_lock(recovery->mutex);
+      if (recovery->state) app::start_recovery_writer(*recovery->state, e, true);
+    };
+  }
+  // 12. Invite-link scheme.
+  engine.url_protocol = platform::new_url_protocol_registrar(env);
+  engine::sync_url_protocol(engine);
+  // 13. First document.
+  if ((host->startup_prefs() || line.invite_link) && engine.tabs.empty()) {
+    (void)engine::execute_command(engine, "file.new", json::Value(json::Object{}));
+  }
+  // 14. Editor.
+  ui::HostHooks hooks{
+      .save_prefs = [host](const engine::Prefs& prefs) { host->save_prefs(prefs); },
+      .write_recovery = [host](engine::Engine& e) { host->write_recovery(e); },
+      .system_reduce_motion = [host] { return host->system_reduce_motion(); },
+  };
+  auto editor = std::make_unique<ui::EditorApp>(std::move(engine), std::move(hooks));
+  // 15. Recovered-files notice.
+  if (recovered > 0) {
+    editor->set_notice(fmt::format(
+        "Recovered {} unsaved files after the app quit unexpectedly: save them to keep them", recovered));
+  }
+  // 16. Invite link.
+  if (line.invite_link) {
+    editor->run_command("collab.join", json::Value(json::Object{{"link", json::Value(trimmed(*line.invite_link))}}));
+  }
+  // 17. Control server.
+  auto queue = std::make_shared<app::ControlQueue>();
+  std::unique_ptr<app::ControlServer> server;
+  if (port) server = app::start_control_listener(*port, queue, ui_context, env, stderr);
+  // 18. Window.
+  ui::WindowOptions options;
+  editor->ui.title_bar_mode = 1;
+  ui::install_app(std::move(editor));
+  auto loop = ui::run_window_loop(options, [&](ui::WakeUp wake) {
+    return std::make_unique<app::EditorHost>(queue, ui_context, recovery, std::move(wake), env, codec);
+  });
+  // 19. End.
+  pending.clear();
+  {
+    // The server's threads must not reach the window after it is gone.
+    std::lock_guard lock(ui_context->mutex);
+    ui_context->request_repaint = nullptr;
+  }
+  ui::uninstall_app();
+  if (!loop) {
+    fmt::print(stderr, "Error: {}\n", loop.error());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }

@@ -1,0 +1,324 @@
+#include "sketvane/recovery.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+
+#include "base/json/value.hpp"
+#include "base/thread.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "sketvane/recovery_copy.hpp"
+
+namespace sketvane::app {
+
+namespace fs = std::filesystem;
+namespace json = base::json;
+
+std::shared_ptr<LockedFile> LockedFile::lock(const fs::path& path, bool truncate) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return nullptr;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::shared_ptr<LockedFile>(new LockedFile(fd));
+}
+
+LockedFile::~LockedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+RecoveryState::~RecoveryState() {
+  for (auto& [id, record] : copies) {
+    if (record.writer && record.writer->joinable()) record.writer->detach();
+  }
+}
+
+namespace {
+
+void remove_quietly(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+fs::path with_extension(fs::path p, std::string_view ext) {
+  p.replace_extension(ext);
+  return p;
+}
+
+std::optional<std::uint64_t> parse_u64(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::string_view trim(std::string_view s) {
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> split(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    auto at = s.find(sep, start);
+    if (at == std::string_view::npos) {
+      parts.push_back(s.substr(start));
+      return parts;
+    }
+    parts.push_back(s.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+std::optional<std::string> read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::optional<json::Value> recover_file_args(const fs::path& copy, std::string_view sidecar) {
+  auto lines = split(sidecar, '\n');
+  if (lines.size() < 3) return std::nullopt;
+  auto tokens = split(trim(lines[2]), ' ');
+  if (tokens.size() < 3) return std::nullopt;
+  auto session = parse_u64(tokens[0]);
+  auto client = parse_u64(tokens[1]);
+  auto seq = parse_u64(tokens[2]);
+  if (!session || !client || !seq) return std::nullopt;
+  return json::Value(json::Object{{"path", json::Value(copy.string())},
+                                  {"server", json::Value(trim(lines[0]))},
+                                  {"file", json::Value(trim(lines[1]))},
+                                  {"session", json::Value(*session)},
+                                  {"client", json::Value(*client)},
+                                  {"seq", json::Value(*seq)}});
+}
+
+namespace {
+
+// Removes a dead instance's folder once nobody holds its lock any more.
+void release_dead_folder(std::shared_ptr<LockedFile>& lock, const fs::path& folder) {
+  bool last = lock.use_count() == 1;
+  lock.reset();
+  if (!last) return;
+  remove_quietly(folder / "lock");
+  std::error_code ec;
+  fs::remove(folder, ec);
+}
+
+bool writer_running(const CopyRecord& record) {
+  return record.writer && record.writer_done && !record.writer_done->load();
+}
+
+void let_go(CopyRecord& record) {
+  if (record.writer && record.writer->joinable()) record.writer->detach();
+  record.writer.reset();
+}
+
+void write_now(const fs::path& copy, const std::shared_ptr<const doc::Document>& snapshot, const fs::path& sidecar,
+               const std::optional<std::string>& text) {
+  recovery_copy_job(copy, snapshot, sidecar, text);
+}
+
+}  // namespace
+
+bool tab_needs_copy(const engine::OpenDoc& tab) { return !tab.file.branch_link && tab.unsaved(); }
+
+void recover_unsaved_files(std::size_t& count, std::vector<PendingRecovery>& pending, const fs::path& copy,
+                           const std::shared_ptr<LockedFile>& folder_lock, engine::Engine& engine) {
+  if (copy.extension() != ".sketvane") return;
+  if (folder_lock) {
+    if (auto sidecar = read_text(with_extension(copy, "online"))) {
+      if (auto args = recover_file_args(copy, *sidecar)) {
+        auto result = engine::execute_command(engine, "collab.recoverFile", *args);
+        if (result && result->is_object()) {
+          const json::Value* session = result->find("session");
+          if (session && session->kind() == json::Kind::U64) {
+            pending.push_back({copy, folder_lock, session->as_u64()});
+            return;
+          }
+        }
+      }
+    }
+  }
+  auto reopened = engine::execute_command(engine, "file.recover",
+                                          json::Value(json::Object{{"path", json::Value(copy.string())}}));
+  if (!reopened) return;
+  ++count;
+  remove_quietly(copy);
+}
+
+RecoveryScan scan_recovery_folder(const fs::path& recovery_folder, engine::Engine& engine) {
+  RecoveryScan scan;
+  std::error_code ec;
+  fs::directory_iterator it(recovery_folder, ec);
+  if (ec) return scan;
+  std::vector<fs::path> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    entries.push_back(it->path());
+  }
+  for (const auto& entry : entries) {
+    std::error_code st_ec;
+    if (!fs::is_directory(entry, st_ec) || st_ec) {
+      recover_unsaved_files(scan.reopened, scan.pending, entry, nullptr, engine);
+      continue;
+    }
+    auto lock = LockedFile::lock(entry / "lock", false);
+    // Locked by a living instance, or not openable: not ours to touch.
+    if (!lock) continue;
+    std::vector<fs::path> files;
+    std::error_code list_ec;
+    for (fs::directory_iterator f(entry, list_ec); !list_ec && f != fs::directory_iterator(); f.increment(list_ec)) {
+      files.push_back(f->path());
+    }
+    for (const auto& file : files) {
+      if (file.extension() == ".tmp") {
+        remove_quietly(file);
+        continue;
+      }
+      recover_unsaved_files(scan.reopened, scan.pending, file, lock, engine);
+    }
+    for (const auto& file : files) {
+      std::error_code ex_ec;
+      if (file.extension() == ".online" && !fs::exists(with_extension(file, "sketvane"), ex_ec)) remove_quietly(file);
+    }
+    release_dead_folder(lock, entry);
+  }
+  return scan;
+}
+
+std::optional<RecoveryState> set_up_instance_folder(const fs::path& recovery_folder, std::uint64_t pid,
+                                                    std::vector<PendingRecovery>& pending) {
+  fs::path folder = recovery_folder / std::to_string(pid);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::nullopt;
+  auto lock = LockedFile::lock(folder / "lock", true);
+  if (!lock) return std::nullopt;
+  RecoveryState state;
+  state.folder = std::move(folder);
+  state.lock = std::move(lock);
+  state.pending = std::move(pending);
+  pending.clear();
+  return state;
+}
+
+void start_recovery_writer(RecoveryState& state, engine::Engine& engine, bool now) {
+  for (const auto& tab : engine.tabs) {
+    fs::path copy = state.folder / (std::to_string(tab.id) + ".sketvane");
+    fs::path sidecar = with_extension(copy, "online");
+    auto found = state.copies.find(tab.id);
+    if (!tab_needs_copy(tab)) {
+      if (found == state.copies.end()) continue;
+      let_go(found->second);
+      state.copies.erase(found);
+      remove_quietly(copy);
+      remove_quietly(sidecar);
+      continue;
+    }
+    CopyRecord& record = state.copies[tab.id];
+    if (writer_running(record) || record.counter == tab.change_counter) continue;
+    record.counter = tab.change_counter;
+    std::shared_ptr<const doc::Document> snapshot = tab.document.shared();
+    std::optional<std::string> text = state.online_file_info ? state.online_file_info(engine, tab) : std::nullopt;
+    if (now) {
+      write_now(copy, snapshot, sidecar, text);
+      continue;
+    }
+    let_go(record);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+      record.writer = std::thread([copy, snapshot, sidecar, text, done] {
+        base::set_current_thread_name("recovery");
+        write_now(copy, snapshot, sidecar, text);
+        done->store(true);
+      });
+      record.writer_done = std::move(done);
+    } catch (const std::system_error&) {
+      record.writer.reset();
+      record.writer_done.reset();
+    }
+  }
+  for (auto it = state.copies.begin(); it != state.copies.end();) {
+    if (engine.tab_by_id(it->first)) {
+      ++it;
+      continue;
+    }
+    let_go(it->second);
+    fs::path copy = state.folder / (std::to_string(it->first) + ".sketvane");
+    remove_quietly(copy);
+    remove_quietly(with_extension(copy, "online"));
+    it = state.copies.erase(it);
+  }
+}
+
+std::pair<bool, double> recovery_tick(RecoveryState& state, engine::Engine& engine, double t) {
+  auto session_gone = [&](const PendingRecovery& p) { return !engine.live.sessions.contains(p.session); };
+  if (std::any_of(state.pending.begin(), state.pending.end(), session_gone)) {
+    start_recovery_writer(state, engine, true);
+    for (auto it = state.pending.begin(); it != state.pending.end();) {
+      if (!session_gone(*it)) {
+        ++it;
+        continue;
+      }
+      remove_quietly(it->copy);
+      remove_quietly(with_extension(it->copy, "online"));
+      release_dead_folder(it->folder_lock, it->copy.parent_path());
+      it = state.pending.erase(it);
+    }
+  }
+  bool needed = std::any_of(engine.tabs.begin(), engine.tabs.end(), [&](const engine::OpenDoc& tab) {
+    if (!tab_needs_copy(tab)) return false;
+    auto found = state.copies.find(tab.id);
+    return found == state.copies.end() || found->second.counter != tab.change_counter;
+  });
+  if (t >= state.next_write_due) {
+    start_recovery_writer(state, engine, false);
+    state.next_write_due = t + 10.0;
+  } else if (needed) {
+    return {true, state.next_write_due - t};
+  }
+  return {!state.pending.empty(), 0.5};
+}
+
+void finish_recovery(RecoveryStateSlot& slot) {
+  std::optional<RecoveryState> state;
+  {
+    std::lock_guard lock(slot.mutex);
+    state.swap(slot.state);
+  }
+  if (!state) return;
+  for (auto& [id, record] : state->copies) {
+    if (record.writer && record.writer->joinable()) record.writer->join();
+    record.writer.reset();
+  }
+  state->copies.clear();
+  state->lock.reset();
+  std::error_code ec;
+  fs::remove_all(state->folder, ec);
+  state->pending.clear();
+}
+
+}  // namespace sketvane::app

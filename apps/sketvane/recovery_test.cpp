@@ -1,0 +1,181 @@
+#include "sketvane/recovery.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/engine.hpp"
+#include "platform/platform_test_support.hpp"
+#include "sketvane/recovery_copy.hpp"
+
+namespace sketvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_text(const fs::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A tab whose document is not the one it saved.
+void make_changed(engine::OpenDoc& tab) {
+  tab.saved = engine::DocHandle(doc::Document("Saved"));
+  ++tab.change_counter;
+}
+
+class RecoveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(root_); }
+
+  // A folder of a dead instance holding copies of the named tabs.
+  fs::path dead_folder(std::string_view name, std::initializer_list<int> tabs) {
+    fs::path folder = root_ / std::string(name);
+    fs::create_directories(folder);
+    write_text(folder / "lock", "");
+    for (int tab : tabs) {
+      EXPECT_TRUE(write_recovery_copy(folder / (std::to_string(tab) + ".sketvane"), doc::Document("Tab")));
+    }
+    return folder;
+  }
+
+  platform::testing::ScratchDir scratch_;
+  fs::path root_ = scratch_.path / "Recovery";
+  engine::Engine engine_;
+};
+
+TEST_F(RecoveryTest, DeadFolderIsReopenedAndRemoved) {
+  fs::path folder = dead_folder("4242", {3, 7});
+  write_text(folder / "3.tmp", "half");
+  write_text(folder / "9.online", "orphan\nsidecar\n1 2 3");
+  auto scan = scan_recovery_folder(root_, engine_);
+  EXPECT_EQ(scan.reopened, 2u);
+  EXPECT_TRUE(scan.pending.empty());
+  EXPECT_EQ(engine_.tabs.size(), 2u);
+  for (const auto& tab : engine_.tabs) EXPECT_TRUE(tab.unsaved());
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(RecoveryTest, LivingInstanceIsLeftAlone) {
+  fs::path folder = dead_folder("77", {1});
+  auto held = LockedFile::lock(folder / "lock", false);
+  ASSERT_TRUE(held);
+  auto scan = scan_recovery_folder(root_, engine_);
+  EXPECT_EQ(scan.reopened, 0u);
+  EXPECT_TRUE(engine_.tabs.empty());
+  EXPECT_TRUE(fs::exists(folder / "1.sketvane"));
+}
+
+TEST_F(RecoveryTest, LooseCopiesDamagedCopiesAndBadSidecars) {
+  ASSERT_TRUE(write_recovery_copy(root_ / "5.sketvane", doc::Document("Loose")));
+  write_text(root_ / "notes.txt", "left alone");
+  fs::path folder = dead_folder("88", {2, 4});
+  write_text(folder / "6.sketvane", "not a document");
+  // Neither sidecar holds three numbers: both copies reopen as plain files.
+  write_text(folder / "2.online", "wss://server\nfile");
+  write_text(folder / "4.online", "wss://server\nfile\n1 x 3");
+  auto scan = scan_recovery_folder(root_, engine_);
+  EXPECT_EQ(scan.reopened, 3u);
+  EXPECT_FALSE(fs::exists(root_ / "5.sketvane"));
+  EXPECT_TRUE(fs::exists(root_ / "notes.txt"));
+  // The damaged copy stays for the next start, and so does its folder.
+  EXPECT_TRUE(fs::exists(folder / "6.sketvane"));
+  EXPECT_FALSE(fs::exists(folder / "2.sketvane"));
+}
+
+TEST_F(RecoveryTest, TwoInstancesKeepOutOfEachOther) {
+  std::vector<PendingRecovery> none;
+  auto first = set_up_instance_folder(root_, 100, none);
+  ASSERT_TRUE(first);
+  auto second = set_up_instance_folder(root_, 100, none);
+  EXPECT_FALSE(second);
+  auto scan = scan_recovery_folder(root_, engine_);
+  EXPECT_EQ(scan.reopened, 0u);
+  EXPECT_TRUE(fs::exists(root_ / "100"));
+}
+
+class RecoveryWriterTest : public RecoveryTest {
+ protected:
+  void SetUp() override {
+    RecoveryTest::SetUp();
+    std::vector<PendingRecovery> none;
+    auto state = set_up_instance_folder(root_, 200, none);
+    ASSERT_TRUE(state);
+    slot_.state = std::move(*state);
+    engine::add_tab(engine_, engine::open_document(doc::Document("A")));
+    engine::add_tab(engine_, engine::open_document(doc::Document("B")));
+  }
+  fs::path copy_of(std::size_t index) const {
+    return root_ / "200" / (std::to_string(engine_.tabs[index].id) + ".sketvane");
+  }
+  RecoveryState& state() { return *slot_.state; }
+  RecoveryStateSlot slot_;
+};
+
+TEST_F(RecoveryWriterTest, CopiesFollowChangesSavesAndCloses) {
+  make_changed(engine_.tabs[0]);
+  start_recovery_writer(state(), engine_, true);
+  EXPECT_TRUE(fs::exists(copy_of(0)));
+  EXPECT_FALSE(fs::exists(copy_of(1)));
+  // Saved: the copy goes at the next pass.
+  engine_.tabs[0].saved = engine_.tabs[0].document;
+  start_recovery_writer(state(), engine_, true);
+  EXPECT_FALSE(fs::exists(copy_of(0)));
+  // Closed: the same.
+  make_changed(engine_.tabs[1]);
+  start_recovery_writer(state(), engine_, true);
+  fs::path closed = copy_of(1);
+  EXPECT_TRUE(fs::exists(closed));
+  engine_.tabs.pop_back();
+  start_recovery_writer(state(), engine_, true);
+  EXPECT_FALSE(fs::exists(closed));
+  EXPECT_TRUE(state().copies.empty());
+}
+
+TEST_F(RecoveryWriterTest, BranchTabGetsNoCopyAndNoWakeUp) {
+  engine_.tabs[1].file.branch_link = engine::BranchLink{};
+  make_changed(engine_.tabs[1]);
+  auto first = recovery_tick(state(), engine_, 0.0);
+  EXPECT_EQ(first, std::make_pair(false, 0.5));
+  auto later = recovery_tick(state(), engine_, 3.0);
+  EXPECT_EQ(later, std::make_pair(false, 0.5));
+  finish_recovery(slot_);
+  EXPECT_FALSE(fs::exists(root_ / "200"));
+}
+
+TEST_F(RecoveryWriterTest, TickWritesOnThreadsAtMostEveryTenSeconds) {
+  make_changed(engine_.tabs[0]);
+  recovery_tick(state(), engine_, 0.0);
+  EXPECT_EQ(state().copies.count(engine_.tabs[0].id), 1u);
+  // Changed again 3 seconds later: wake up when the 10 seconds are over.
+  ++engine_.tabs[0].change_counter;
+  auto wake = recovery_tick(state(), engine_, 3.0);
+  EXPECT_TRUE(wake.first);
+  EXPECT_DOUBLE_EQ(wake.second, 7.0);
+  recovery_tick(state(), engine_, 10.0);
+  fs::path copy = copy_of(0);
+  // The exit joins the writer threads before removing the folder.
+  finish_recovery(slot_);
+  EXPECT_FALSE(slot_.state);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(root_ / "200"));
+}
+
+TEST_F(RecoveryWriterTest, FinishedOnlineRecoveryRemovesTheDeadFolder) {
+  fs::path dead = dead_folder("300", {5});
+  write_text(dead / "5.online", "wss://s\nf\n9 1 2");
+  auto lock = LockedFile::lock(dead / "lock", false);
+  ASSERT_TRUE(lock);
+  state().pending.push_back({dead / "5.sketvane", lock, 9});
+  lock.reset();
+  make_changed(engine_.tabs[0]);
+  // Session 9 is not among the engine's live sessions: this instance writes
+  // its own copies first, then lets the dead folder go.
+  recovery_tick(state(), engine_, 1.0);
+  EXPECT_TRUE(fs::exists(copy_of(0)));
+  EXPECT_TRUE(state().pending.empty());
+  EXPECT_FALSE(fs::exists(dead));
+}
+
+}  // namespace
+}  // namespace sketvane::app

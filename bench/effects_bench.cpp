@@ -1,0 +1,87 @@
+// Layer effects over a 1440 × 900 picture: a card with a drop shadow of
+// radius 20, a panel with a background blur of radius 40 and a glass lens,
+// each over the same busy backdrop, against the backdrop alone; and the
+// box blur by itself at three sigmas.
+#include <benchmark/benchmark.h>
+
+#include "doc/tree/document.hpp"
+#include "doc/tree/tree.hpp"
+#include "render/effects.hpp"
+#include "render/render.hpp"
+
+namespace {
+
+using namespace sketvane;
+
+constexpr double kWidth = 1440;
+constexpr double kHeight = 900;
+
+doc::NodeId add(doc::Document& d, doc::NodeType type, double x, double y, double w, double h, doc::Color fill) {
+  const doc::NodeId id =
+      *doc::insert_new_node(d, d.pages.front(), doc::NodeKind::of_type(type), "n", x, y, w, h);
+  doc::Node& node = **d.node_mut(id);
+  node.fills = {doc::solid_paint(fill)};
+  node.strokes = {};
+  return id;
+}
+
+// A grid of coloured squares under the whole picture, and one layer of
+// 1200 × 700 in the middle carrying `effect` (none: the backdrop alone).
+doc::Document scene(const std::optional<doc::Effect>& effect, doc::Color fill) {
+  doc::Document d("Effects");
+  for (int y = 0; y < 900; y += 60)
+    for (int x = 0; x < 1440; x += 60)
+      add(d, doc::NodeType::Rectangle, x, y, 60, 60,
+          (x + y) / 60 % 2 ? doc::Color{0.1f, 0.3f, 0.8f, 1} : doc::Color{0.95f, 0.9f, 0.8f, 1});
+  const doc::NodeId card = add(d, doc::NodeType::Rectangle, 120, 100, 1200, 700, fill);
+  doc::Node& node = **d.node_mut(card);
+  node.corners.radii = {24, 24, 24, 24};
+  if (effect) node.effects = {*effect};
+  return d;
+}
+
+void render(benchmark::State& state, const doc::Document& d) {
+  const std::vector<doc::NodeId> ids = {d.pages.front()};
+  for (auto _ : state) {
+    auto picture = render::render_pixmap(d, ids, {0, 0, kWidth, kHeight}, 1, 0);
+    benchmark::DoNotOptimize(picture);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kWidth * kHeight));
+}
+
+void BM_Backdrop(benchmark::State& state) { render(state, scene(std::nullopt, {1, 1, 1, 1})); }
+
+void BM_DropShadowRadius20(benchmark::State& state) {
+  doc::DropShadow shadow;
+  shadow.radius = 20;
+  shadow.offset = {0, 8};
+  shadow.color = {0, 0, 0, 0.4f};
+  render(state, scene(doc::Effect{shadow}, {1, 1, 1, 1}));
+}
+
+void BM_BackgroundBlurRadius40(benchmark::State& state) {
+  doc::BackgroundBlur blur;
+  blur.radius = 40;
+  render(state, scene(doc::Effect{blur}, {1, 1, 1, 0.3f}));
+}
+
+void BM_Glass(benchmark::State& state) { render(state, scene(doc::Effect{doc::Glass{}}, {1, 1, 1, 0})); }
+
+// The box blur alone over the whole picture: the same cost for any sigma.
+void BM_BlurSigma(benchmark::State& state) {
+  render::PixelBuffer picture = *render::PixelBuffer::make(1440, 900);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<std::uint8_t>(i * 37);
+  for (auto _ : state) {
+    render::blur(picture, static_cast<double>(state.range(0)));
+    benchmark::DoNotOptimize(picture.pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 1440 * 900);
+}
+
+BENCHMARK(BM_BlurSigma)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backdrop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropShadowRadius20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackgroundBlurRadius40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Glass)->Unit(benchmark::kMillisecond);
+
+}  // namespace

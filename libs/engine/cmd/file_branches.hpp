@@ -1,0 +1,17 @@
+#pragma once
+
+// What the dispatcher needs of the branch commands: before every command,
+// the work of each open branch tab is written back into its branch, so the
+// main file shows it as unsaved and saving the main file keeps it.
+
+namespace sketvane::engine {
+
+class Engine;
+
+// For every branch tab whose main file and branch are found: its current
+// design becomes the branch's head, and its version history (when it
+// changed) the branch's history; the main file's tab then counts as
+// changed. Compares document instances only.
+void sync_branch_tabs(Engine& engine);
+
+}  // namespace sketvane::engine

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/base64.hpp"
+#include "base/json/writer.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/cmd/file_export_test_support.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "engine/files/files_test_support.hpp"
+#include "format/container.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using base::json::Array;
+using base::json::Object;
+using base::json::Value;
+using doc::NodeKind;
+using doc::NodeType;
+
+std::string error_of(Engine& e, const Value& args) { return testing::error_of(e, "file.import", args); }
+Value run(Engine& e, const Value& args) { return testing::run(e, "file.import", args); }
+
+NodeId add(doc::Document& d, NodeId parent, NodeType type, std::string_view name) {
+  return doc::insert_new_node(d, parent, NodeKind::of_type(type), name, 0, 0, 8, 8).value();
+}
+
+// A 2 × 2 PNG made by exporting a square.
+std::string png_base64() {
+  doc::Document d("Pic");
+  doc::Node* n = d.get_node_mut(add(d, 1, NodeType::Rectangle, "R"));
+  n->width = n->height = 2;
+  Engine e = Engine::from_document(std::move(d));
+  auto r = execute_command(e, "file.export", Value(Object{}));
+  EXPECT_TRUE(r.has_value());
+  return r ? std::string(r->find("data")->as_string()) : std::string();
+}
+
+TEST(FileImport, ArgumentsAndKindsByName) {
+  const std::string png = png_base64();
+  Engine none;
+  EXPECT_EQ(error_of(none, Value(Object{{"data", Value(png)}})), "no open document");
+
+  Engine e = Engine::from_document(doc::Document("Doc"));
+  EXPECT_EQ(error_of(e, Value(Object{})), "invalid parameters for `file.import`: pass `path` or `data`");
+  EXPECT_EQ(error_of(e, Value(Object{{"data", Value("data:image/png;base64,@@@@")}}))
+                .rfind("invalid parameters for `file.import`: ", 0),
+            0u);
+  EXPECT_EQ(error_of(e, Value(Object{{"data", Value(png)}, {"name", Value("logo.svg")}}))
+                .rfind("SVG import failed: ", 0),
+            0u);
+  EXPECT_EQ(
+      error_of(
+          e, Value(Object{{"data", Value(base::base64_encode(std::vector<std::uint8_t>{'f', 'i', 'g', '-'}))},
+                          {"name", Value("design.FIG")}})),
+      "opening .fig files is not supported yet");
+  EXPECT_TRUE(e.active_tab()->undo.empty());
+
+  // Images go to image placement, named after the file's stem.
+  const std::pair<Value, std::string> images[] = {
+      {Value(Object{{"data", Value("data:image/png;base64," + png)}}), "import"},
+      {Value(Object{{"data", Value(png)}, {"name", Value("notes.txt")}}), "notes"},
+      {Value(Object{{"data", Value(png)}, {"name", Value("pic")}, {"x", Value(40)}, {"y", Value("10px")}}),
+       "pic"},
+  };
+  for (const auto& [args, name] : images) {
+    const Value r = run(e, args);
+    const doc::Node* n = e.active_tab()->document->node(r.find("id")->as_u64());
+    ASSERT_NE(n, nullptr) << base::json::to_string(r);
+    EXPECT_EQ(n->name, name);
+  }
+  EXPECT_EQ(e.active_tab()->undo.size(), 3u);
+}
+
+TEST(FileImport, SvgBecomesOneSelectedFrameCentredWhenAsked) {
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="51" height="20"><rect width="51" height="20"/></svg>)";
+  const std::string data = base::base64_encode(std::vector<std::uint8_t>(svg.begin(), svg.end()));
+  for (const bool center : {true, false}) {
+    SCOPED_TRACE(center);
+    Engine e = Engine::from_document(doc::Document("Doc"));
+    const Value r = run(e, Value(Object{{"data", Value(data)},
+                                        {"name", Value("Logo.SVG")},
+                                        {"x", Value(100)},
+                                        {"y", Value(100)},
+                                        {"center", Value(center)}}));
+    const NodeId id = r.find("id")->as_u64();
+    const doc::Node* frame = e.active_tab()->document->node(id);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->name, "Logo");
+    EXPECT_EQ(frame->parent, std::optional<NodeId>(1));
+    EXPECT_EQ(e.active_tab()->selection, std::vector<NodeId>{id});
+    EXPECT_EQ(frame->width, 51);
+    EXPECT_EQ(frame->height, 20);
+    if (center) {
+      EXPECT_EQ(frame->transform.e, 75);
+      EXPECT_EQ(frame->transform.f, 90);
+    }
+  }
+}
+
+// A file with a style, a collection and variable, two pages, an instance of
+// a component on the other page and flows: one from a frame of the first
+// page, one from a frame that is not in the file.
+struct DesignImport : ::testing::Test {
+  doc::Document other{"Other"};
+  NodeId start = 0, component = 0, instance = 0, second_page = 0;
+
+  void SetUp() override {
+    start = add(other, 1, NodeType::Frame, "Start");
+    component = add(other, 1, NodeType::Component, "Button");
+    second_page = doc::add_page(other, "Two").value();
+    doc::NodeKind::Instance kind;
+    kind.component = component;
+    instance = doc::insert_new_node(other, second_page, NodeKind{kind}, "Button copy", 0, 0, 8, 8).value();
+    auto* page = other.get_node_mut(second_page)->as<doc::NodeKind::Page>();
+    page->flows = {doc::Flow{.name = "kept", .start = start}, doc::Flow{.name = "dropped", .start = 999}};
+    doc::Style style;
+    style.id = "S:1";
+    style.name = "Imported name";
+    other.styles.push_back(style);
+    doc::Collection collection;
+    collection.id = "VariableCollectionId:1";
+    other.variables.collections.push_back(collection);
+  }
+
+  std::string data() const {
+    auto bytes = format::write_document_file(other, std::nullopt, {}, {});
+    EXPECT_TRUE(bytes.has_value());
+    return base::base64_encode(bytes.value_or(std::vector<std::uint8_t>{}));
+  }
+};
+
+TEST_F(DesignImport, PagesAreAppendedWithFlowsRemappedAndStylesOnce) {
+  doc::Document mine("Mine");
+  add(mine, 1, NodeType::Rectangle, "Mine");
+  doc::Style own;
+  own.id = "S:1";
+  own.name = "Own name";
+  mine.styles.push_back(own);
+  Engine e = Engine::from_document(std::move(mine));
+  set_selection(e, {e.active_tab()->document->node(1)->children[0]});
+  const std::vector<NodeId> selection = e.active_tab()->selection;
+  const std::optional<NodeId> page = e.active_tab()->page;
+  const double view_x = e.active_tab()->view.center_x;
+  const Value args(Object{{"data", Value(data())}, {"name", Value("other.sketvane")}});
+
+  const Value first = run(e, args);
+  EXPECT_EQ(first.find("warnings"), nullptr);
+  const Value second = run(e, args);
+  const doc::Document& d = *e.active_tab()->document;
+  ASSERT_EQ(d.pages.size(), 5u);
+  EXPECT_EQ(*first.find("pages"), Value(Array{Value(d.pages[1]), Value(d.pages[2])}));
+  EXPECT_EQ(*second.find("pages"), Value(Array{Value(d.pages[3]), Value(d.pages[4])}));
+  ASSERT_EQ(d.styles.size(), 1u);
+  EXPECT_EQ(d.styles[0].name, "Own name");
+  EXPECT_EQ(d.variables.collections.size(), 1u);
+  // The current page, the selection and the view stay.
+  EXPECT_EQ(e.active_tab()->page, page);
+  EXPECT_EQ(e.active_tab()->selection, selection);
+  EXPECT_EQ(e.active_tab()->view.center_x, view_x);
+
+  for (std::size_t copy : {1u, 3u}) {
+    SCOPED_TRACE(copy);
+    const doc::Node* p1 = d.node(d.pages[copy]);
+    const doc::Node* p2 = d.node(d.pages[copy + 1]);
+    ASSERT_TRUE(p1 && p2);
+    EXPECT_EQ(p1->name, "Page 1");
+    EXPECT_EQ(p2->name, "Two");
+    ASSERT_EQ(p1->children.size(), 2u);
+    const NodeId new_start = p1->children[0];
+    const NodeId new_component = p1->children[1];
+    EXPECT_EQ(d.node(new_start)->name, "Start");
+    const auto& flows = p2->as<doc::NodeKind::Page>()->flows;
+    ASSERT_EQ(flows.size(), 1u);
+    EXPECT_EQ(flows[0].name, "kept");
+    EXPECT_EQ(flows[0].start, new_start);
+    const doc::Node* copied_instance = d.node(p2->children.at(0));
+    EXPECT_EQ(copied_instance->as<doc::NodeKind::Instance>()->component, new_component);
+  }
+  // The two copies have ids of their own.
+  EXPECT_NE(d.node(d.pages[1])->children[0], d.node(d.pages[3])->children[0]);
+  EXPECT_EQ(e.active_tab()->undo.size(), 2u);
+}
+
+TEST_F(DesignImport, FromAPathAndAFileThatDoesNotLoad) {
+  testing::TempDir dir;
+  auto bytes = base::base64_decode(data()).value();
+  testing::write_file(dir.at("other.sketvane"), std::string(bytes.begin(), bytes.end()));
+  Engine e = Engine::from_document(doc::Document("Mine"));
+  const Value r = run(e, Value(Object{{"path", dir.at("other.sketvane")}}));
+  EXPECT_EQ(r.find("pages")->as_array().size(), 2u);
+
+  testing::write_file(dir.at("broken.sketvane"), "not a zip");
+  const auto before = e.active_tab()->document;
+  EXPECT_NE(error_of(e, Value(Object{{"path", dir.at("broken.sketvane")}})).find("not a valid"),
+            std::string::npos);
+  EXPECT_TRUE(e.active_tab()->document.same_record(before));
+  EXPECT_NE(error_of(e, Value(Object{{"path", dir.at("missing.sketvane")}})).find(dir.at("missing.sketvane")),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace sketvane::engine

@@ -1,0 +1,389 @@
+#include "render/backdrop.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "doc/tree/geometry.hpp"
+#include "render/effects.hpp"
+#include "render/raster.hpp"
+
+namespace sketvane::render {
+namespace {
+
+constexpr double kMaxBackdropPad = 2048;
+constexpr double kFar = 1e20;
+
+std::optional<std::int64_t> add_i32(std::int64_t a, std::int64_t b) {
+  const std::int64_t sum = a + b;
+  if (sum < std::numeric_limits<std::int32_t>::min() || sum > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return sum;
+}
+
+std::uint8_t mask_at(const CoverageMask* mask, std::int64_t x, std::int64_t y) {
+  if (!mask || x < 0 || y < 0 || x >= mask->width || y >= mask->height) return 0;
+  return mask->data[static_cast<std::size_t>(y) * mask->width + static_cast<std::size_t>(x)];
+}
+
+// Writes the region into `below` through the mask, whose pixel (mx, my) lies
+// under the region's top-left pixel: each channel moves from below toward
+// the region by the coverage.
+void blend_through_mask(PixelBuffer& below, const PixelBuffer& region, const CoverageMask* mask, std::int64_t mx,
+                        std::int64_t my) {
+  for (std::uint32_t j = 0; j < region.height && j < below.height; ++j) {
+    for (std::uint32_t i = 0; i < region.width && i < below.width; ++i) {
+      const std::uint32_t m = mask_at(mask, mx + i, my + j);
+      const std::uint8_t* s = region.at(i, j);
+      std::uint8_t* d = below.row(j) + std::size_t{i} * 4;
+      for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>((d[c] * (255 - m) + s[c] * m + 127) / 255);
+    }
+  }
+}
+
+// Separable box filter of radius t, horizontal then vertical: the sum of the
+// values inside the image divided by 2t + 1.
+void box_smooth(std::vector<float>& values, std::uint32_t w, std::uint32_t h, std::uint32_t t) {
+  std::vector<float> line;
+  const float divisor = static_cast<float>(2 * t + 1);
+  // A sliding sum, kept in double so that it does not drift along a line.
+  auto run = [&](std::size_t start, std::size_t count, std::size_t stride) {
+    line.assign(count, 0);
+    for (std::size_t i = 0; i < count; ++i) line[i] = values[start + i * stride];
+    double sum = 0;
+    for (std::size_t k = 0; k <= std::min<std::size_t>(count - 1, t); ++k) sum += line[k];
+    for (std::size_t i = 0; i < count; ++i) {
+      values[start + i * stride] = static_cast<float>(sum) / divisor;
+      if (i + t + 1 < count) sum += line[i + t + 1];
+      if (i >= t) sum -= line[i - t];
+    }
+  };
+  for (std::uint32_t y = 0; y < h; ++y) run(std::size_t{y} * w, w, 1);
+  // Down the columns a whole row at a time, for the cache.
+  const std::vector<float> source = values;
+  std::vector<double> sums(w, 0);
+  for (std::uint32_t y = 0; y <= std::min(h - 1, t); ++y)
+    for (std::uint32_t x = 0; x < w; ++x) sums[x] += source[std::size_t{y} * w + x];
+  for (std::uint32_t y = 0; y < h; ++y) {
+    float* row = values.data() + std::size_t{y} * w;
+    const float* entering = y + t + 1 < h ? source.data() + std::size_t{y + t + 1} * w : nullptr;
+    const float* leaving = y >= t ? source.data() + std::size_t{y - t} * w : nullptr;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      row[x] = static_cast<float>(sums[x]) / divisor;
+      if (entering) sums[x] += entering[x];
+      if (leaving) sums[x] -= leaving[x];
+    }
+  }
+}
+
+// A pixel of the buffer as four floats; transparent outside it.
+std::array<float, 4> pixel_floats(const PixelBuffer& buffer, std::uint64_t x, std::uint64_t y) {
+  if (x >= buffer.width || y >= buffer.height) return {0, 0, 0, 0};
+  const std::uint8_t* p = buffer.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+  return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])};
+}
+
+std::uint8_t channel_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
+
+}  // namespace
+
+bool has_backdrop_effects(const doc::Node& node) {
+  return std::any_of(node.effects.begin(), node.effects.end(), [](const doc::Effect& e) {
+    if (!e.visible) return false;
+    return std::holds_alternative<doc::Glass>(e.kind) || doc::effect_outset(e) > 0;
+  });
+}
+
+bool reads_backdrop(const doc::Node& node) {
+  return std::any_of(node.effects.begin(), node.effects.end(), [](const doc::Effect& e) {
+    if (!e.visible) return false;
+    if (std::holds_alternative<doc::Glass>(e.kind)) return true;
+    const auto* b = std::get_if<doc::BackgroundBlur>(&e.kind);
+    return b != nullptr && blur_reach(*b) > 0;
+  });
+}
+
+std::uint32_t backdrop_pad(const doc::Node& node, double zoom) {
+  double pad = 0;
+  for (const doc::Effect& effect : node.effects) {
+    const double r = doc::effect_outset(effect);
+    if (r > 0) pad = std::max(pad, std::ceil(r * 1.5 * zoom + 3));
+  }
+  if (!std::isfinite(pad)) return 0;
+  return static_cast<std::uint32_t>(std::clamp(pad, 0.0, kMaxBackdropPad));
+}
+
+std::optional<RenderPath> effect_shape_path(const doc::Document& document, const doc::Node& node,
+                                            const TextServices* text) {
+  if (!node.is(doc::NodeType::Group)) return render_path(document, node, 0, text);
+  auto outline = mask_outline(document, node, 0, text);
+  if (!outline || outline->path.empty()) return std::nullopt;
+  return outline;
+}
+
+std::optional<PixelBuffer> crop_padded(const PixelBuffer& buffer, std::int64_t x, std::int64_t y,
+                                       std::uint32_t width, std::uint32_t height) {
+  constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
+  if (width == 0 || height == 0 || width >= kMaxRasterWidth || x == kLowest || y == kLowest) return std::nullopt;
+  auto out = PixelBuffer::make(width, height);
+  if (!out) return std::nullopt;
+  copy_into(*out, -x, -y, buffer);
+  return out;
+}
+
+std::optional<PixelBuffer> backdrop_pixels(const PixelBuffer& buffer, const LayerLink* link, std::int64_t x,
+                                           std::int64_t y, std::uint32_t width, std::uint32_t height) {
+  auto region = crop_padded(buffer, x, y, width, height);
+  if (!region) return std::nullopt;
+  return compose_backdrop(std::move(*region), link, x, y);
+}
+
+std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink* link, std::int64_t a,
+                                            std::int64_t b) {
+  if (!link) return region;
+  const auto d = add_i32(a, link->x);
+  const auto e = add_i32(b, link->y);
+  if (!d || !e || !link->destination) return std::nullopt;
+  if (link->pass_through) {
+    auto below = crop_padded(*link->destination, *d, *e, region.width, region.height);
+    if (!below) return std::nullopt;
+    if (link->mask)
+      blend_through_mask(*below, region, link->mask, a, b);
+    else
+      copy_into(*below, 0, 0, region);
+    return compose_backdrop(std::move(*below), link->parent, *d, *e);
+  }
+  auto outer = crop_padded(*link->destination, *d, *e, region.width, region.height);
+  if (!outer) return std::nullopt;
+  auto below = compose_backdrop(std::move(*outer), link->parent, *d, *e);
+  if (!below) return std::nullopt;
+  if (link->mask) {
+    for (std::uint32_t j = 0; j < region.height; ++j) {
+      std::uint8_t* row = region.row(j);
+      for (std::uint32_t i = 0; i < region.width; ++i) {
+        const std::uint8_t m = mask_at(link->mask, a + i, b + j);
+        if (m == 255) continue;
+        for (int c = 0; c < 4; ++c) row[std::size_t{i} * 4 + c] = mul255(row[std::size_t{i} * 4 + c], m);
+      }
+    }
+  }
+  composite_layer(*below, 0, 0, region, link->opacity, link->blend);
+  return below;
+}
+
+std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const RenderPath& shape,
+                                                  const PixelBuffer& backdrop, std::uint32_t pad,
+                                                  std::uint32_t width, std::uint32_t height,
+                                                  const geom::Transform& transform, double zoom) {
+  std::optional<PixelBuffer> result;
+  std::optional<PixelBuffer> coverage;
+  auto add = [&](PixelBuffer image) {
+    if (!result)
+      result = std::move(image);
+    else
+      draw_pixmap(*result, 0, 0, image, 1, RasterOp::SourceOver);
+  };
+  for (const doc::Effect& effect : node.effects) {
+    if (!effect.visible) continue;
+    if (const auto* blurred = std::get_if<doc::BackgroundBlur>(&effect.kind)) {
+      if (!(blur_reach(*blurred) > 0)) continue;
+      PixelBuffer copy = backdrop;
+      layer_blur(copy, *blurred, node.width, node.height, moved(pad, pad, transform), zoom);
+      if (width == 0 || width >= kMaxRasterWidth || height == 0) return std::nullopt;
+      auto image = PixelBuffer::make(width, height);
+      if (!image) return std::nullopt;
+      copy_into(*image, -std::int64_t{pad}, -std::int64_t{pad}, copy);
+      if (!coverage) {
+        coverage = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, transform, width, height);
+        if (!coverage) return std::nullopt;
+      }
+      mask_by_alpha(*image, *coverage, false);
+      add(std::move(*image));
+    } else if (const auto* glass = std::get_if<doc::Glass>(&effect.kind)) {
+      auto image = glass_layer(*glass, shape, backdrop, pad, width, height, transform, zoom);
+      if (!image) return std::nullopt;
+      add(std::move(*image));
+    }
+  }
+  return result;
+}
+
+void distance_transform_1d(const double* f, double* d, std::size_t n, std::vector<std::size_t>& v,
+                           std::vector<double>& z) {
+  if (n == 0) return;
+  v.assign(n, 0);
+  z.assign(n + 1, 0);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  std::size_t k = 0;
+  z[0] = -kInf;
+  z[1] = kInf;
+  // The intersection of the parabolas rooted at q and p; the far values are
+  // subtracted first so that they do not swallow the squares.
+  auto meet = [&](std::size_t q, std::size_t p) {
+    const double dq = static_cast<double>(q);
+    const double dp = static_cast<double>(p);
+    return ((f[q] - f[p]) + (dq * dq - dp * dp)) / (2 * dq - 2 * dp);
+  };
+  for (std::size_t q = 1; q < n; ++q) {
+    double s = meet(q, v[k]);
+    while (s <= z[k]) {
+      --k;
+      s = meet(q, v[k]);
+    }
+    ++k;
+    v[k] = q;
+    z[k] = s;
+    z[k + 1] = kInf;
+  }
+  k = 0;
+  for (std::size_t q = 0; q < n; ++q) {
+    while (z[k + 1] < static_cast<double>(q)) ++k;
+    const double off = static_cast<double>(q) - static_cast<double>(v[k]);
+    d[q] = off * off + f[v[k]];
+  }
+}
+
+FloatField distance_field(const PixelBuffer& mask) {
+  const std::uint32_t w = mask.width;
+  const std::uint32_t h = mask.height;
+  std::vector<double> grid(std::size_t{w} * h);
+  for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = mask.pixels[i * 4 + 3] >= 128 ? kFar : 0;
+  std::vector<double> in(std::max(w, h));
+  std::vector<double> out(in.size());
+  std::vector<std::size_t> v;
+  std::vector<double> z;
+  for (std::uint32_t x = 0; x < w; ++x) {
+    for (std::uint32_t y = 0; y < h; ++y) in[y] = grid[std::size_t{y} * w + x];
+    distance_transform_1d(in.data(), out.data(), h, v, z);
+    for (std::uint32_t y = 0; y < h; ++y) grid[std::size_t{y} * w + x] = out[y];
+  }
+  for (std::uint32_t y = 0; y < h; ++y) {
+    double* row = grid.data() + std::size_t{y} * w;
+    distance_transform_1d(row, out.data(), w, v, z);
+    std::copy_n(out.data(), w, row);
+  }
+  FloatField field{w, h, std::vector<float>(grid.size(), 0)};
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    if (grid[i] != 0) field.values[i] = static_cast<float>(std::max(std::sqrt(grid[i]) - 0.5, 0.0));
+  }
+  return field;
+}
+
+std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double y) {
+  const double sx = x - 0.5;
+  const double sy = y - 0.5;
+  const double fx = std::floor(sx);
+  const double fy = std::floor(sy);
+  const double tx = sx - fx;
+  const double ty = sy - fy;
+  static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
+  auto pixel = [&](double px, double py) -> const std::uint8_t* {
+    if (!(px >= 0) || !(py >= 0) || px >= buffer.width || py >= buffer.height) return kClear;
+    return buffer.at(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
+  };
+  const std::uint8_t* p00 = pixel(fx, fy);
+  const std::uint8_t* p10 = pixel(fx + 1, fy);
+  const std::uint8_t* p01 = pixel(fx, fy + 1);
+  const std::uint8_t* p11 = pixel(fx + 1, fy + 1);
+  std::array<float, 4> out{};
+  for (int c = 0; c < 4; ++c) {
+    const double top = p00[c] + (p10[c] - p00[c]) * tx;
+    const double bottom = p01[c] + (p11[c] - p01[c]) * tx;
+    out[c] = static_cast<float>(top + (bottom - top) * ty);
+  }
+  return out;
+}
+
+std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderPath& shape,
+                                       const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
+                                       std::uint32_t height, const geom::Transform& transform, double zoom) {
+  const doc::Glass glass = settings.sanitized();
+  double g = glass.depth * zoom;
+  g = std::isnan(g) ? 1 : std::clamp(g, 1.0, 1024.0);
+  const std::uint32_t q = static_cast<std::uint32_t>(std::ceil(g)) + 2;
+  const std::uint64_t mw = std::uint64_t{width} + 2 * q;
+  const std::uint64_t mh = std::uint64_t{height} + 2 * q;
+  if (mw > UINT32_MAX || mh > UINT32_MAX) return std::nullopt;
+  auto mask = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, moved(q, q, transform),
+                                static_cast<std::uint32_t>(mw), static_cast<std::uint32_t>(mh));
+  if (!mask) return std::nullopt;
+  const FloatField distance = distance_field(*mask);
+  const std::uint32_t W = mask->width;
+  const std::uint32_t H = mask->height;
+
+  // The inward normal: the smoothed gradient of the distance.
+  std::vector<float> gx(distance.values.size(), 0);
+  std::vector<float> gy(distance.values.size(), 0);
+  if (W >= 3 && H >= 3) {
+    for (std::uint32_t y = 1; y + 1 < H; ++y) {
+      for (std::uint32_t x = 1; x + 1 < W; ++x) {
+        const std::size_t at = std::size_t{y} * W + x;
+        gx[at] = 0.5f * (distance.values[at + 1] - distance.values[at - 1]);
+        gy[at] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
+      }
+    }
+  }
+  const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
+  for (int round = 0; round < 2; ++round) {
+    box_smooth(gx, W, H, t);
+    box_smooth(gy, W, H, t);
+  }
+
+  PixelBuffer frosted = backdrop;
+  blur(frosted, glass.frost / 2 * zoom);
+
+  if (width == 0 || height == 0 || width >= kMaxRasterWidth) return std::nullopt;
+  auto result = PixelBuffer::make(width, height);
+  if (!result) return std::nullopt;
+  const double theta = glass.light_angle * std::numbers::pi / 180;
+  const double s = std::sin(theta);
+  const double c = std::cos(theta);
+  const double f = glass.dispersion / 4;
+  const double power = 6 - 5 * glass.splay;
+  const double rim_width = std::max(g * (glass.splay * 0.35 + 0.15), 1.0);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = result->row(y);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t at = std::size_t{y + q} * W + (x + q);
+      const double coverage = mask->pixels[at * 4 + 3] / 255.0;
+      if (coverage <= 0) continue;
+      const double depth = distance.values[at];
+      double nx = 0;
+      double ny = 0;
+      const double length = std::hypot(static_cast<double>(gx[at]), static_cast<double>(gy[at]));
+      if (length > 0.0001) {
+        nx = gx[at] / length;
+        ny = gy[at] / length;
+      }
+      const double u = 1 - std::min(depth / g, 1.0);
+      const double k = u * u * g * glass.refraction;
+      const double cx = x + pad + 0.5;
+      const double cy = y + pad + 0.5;
+      // Undisplaced, the sample is the pixel itself.
+      const auto s2 = k == 0 ? pixel_floats(frosted, std::uint64_t{x} + pad, std::uint64_t{y} + pad)
+                             : sample_bilinear(frosted, cx + k * nx, cy + k * ny);
+      // Without a displacement or a spread the three samples coincide.
+      const bool one_point = (k == 0 || (nx == 0 && ny == 0)) || f == 0;
+      const auto s1 = one_point ? s2 : sample_bilinear(frosted, cx + k * nx * (1 - f), cy + k * ny * (1 - f));
+      const auto s3 = one_point ? s2 : sample_bilinear(frosted, cx + k * nx * (1 + f), cy + k * ny * (1 + f));
+      const double alpha = std::max({s1[3], s2[3], s3[3]});
+      const double channels[4] = {std::min<double>(s1[0], alpha), std::min<double>(s2[1], alpha),
+                                  std::min<double>(s3[2], alpha), alpha};
+      const double l = nx * s - ny * c;
+      // One of the two terms is 0; far from the edge the rim has faded out
+      // long before it could change a byte.
+      const double fade = std::exp(-depth / rim_width) * glass.light_intensity;
+      double rim = 0;
+      if (fade > 1e-12) {
+        const double light = l < 0 ? std::pow(-l, power) : l > 0 ? 0.5 * std::pow(l, power) : 0.0;
+        rim = std::clamp(fade * light, 0.0, 1.0);
+      }
+      for (int ch = 0; ch < 4; ++ch)
+        row[std::size_t{x} * 4 + ch] = channel_byte(coverage * (255 * rim + (1 - rim) * channels[ch]));
+    }
+  }
+  return result;
+}
+
+}  // namespace sketvane::render

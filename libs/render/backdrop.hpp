@@ -1,0 +1,88 @@
+#pragma once
+// Effects that read what lies behind a node: the background blur and the
+// glass effect. The backdrop is composed while the picture is still being
+// drawn, through the chain of offscreen layers node drawing keeps; the
+// vector exports run the same effect step over a backdrop they render
+// themselves.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "doc/paint/effect.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "geom/transform.hpp"
+#include "render/draw.hpp"
+#include "render/geometry.hpp"
+#include "render/pixel_buffer.hpp"
+#include "render/text_services.hpp"
+
+namespace sketvane::render {
+
+// The node has a visible glass effect, or an effect that reads outside it.
+bool has_backdrop_effects(const doc::Node& node);
+// The node has a visible glass effect or a visible background blur that
+// reaches past its edge: what the vector exports draw as a backdrop picture.
+bool reads_backdrop(const doc::Node& node);
+
+// Pixels of backdrop needed around the node's layer: the largest reach r
+// among its effects, as r × 1.5 × zoom + 3 rounded up, within 0 … 2048.
+std::uint32_t backdrop_pad(const doc::Node& node, double zoom);
+
+// The outline backdrop effects are masked by: a group's mask outline (none
+// when empty), every other node's render path.
+std::optional<RenderPath> effect_shape_path(const doc::Document& document, const doc::Node& node,
+                                            const TextServices* text = nullptr);
+
+// A transparent width × height buffer holding the buffer's pixels with its
+// top-left at (−x, −y); none for a side of 0, a width of 2^29 or more, or x
+// or y at the smallest 32-bit value.
+std::optional<PixelBuffer> crop_padded(const PixelBuffer& buffer, std::int64_t x, std::int64_t y,
+                                       std::uint32_t width, std::uint32_t height);
+
+// What the finished picture would show in that rectangle of `buffer` if
+// everything drawn so far were composited now.
+std::optional<PixelBuffer> backdrop_pixels(const PixelBuffer& buffer, const LayerLink* link, std::int64_t x,
+                                           std::int64_t y, std::uint32_t width, std::uint32_t height);
+
+// `region` holds the pixels at (x, y) of the buffer link's layer is drawn
+// into; the result is them composed out through every enclosing layer.
+std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink* link, std::int64_t x,
+                                            std::int64_t y);
+
+// All backdrop effects of the node over a backdrop that covers its layer
+// grown by `pad` pixels on every side, combined in list order into a
+// width × height image; `transform` is the layer's device transform. None
+// when the node has none or one of them cannot be made.
+std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const RenderPath& shape,
+                                                  const PixelBuffer& backdrop, std::uint32_t pad,
+                                                  std::uint32_t width, std::uint32_t height,
+                                                  const geom::Transform& transform, double zoom);
+
+std::optional<PixelBuffer> glass_layer(const doc::Glass& glass, const RenderPath& shape,
+                                       const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
+                                       std::uint32_t height, const geom::Transform& transform, double zoom);
+
+// A float per pixel, row by row.
+struct FloatField {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<float> values;
+};
+
+// For pixels whose alpha is at least 128: the distance in pixels to the
+// nearest pixel below 128, minus 0.5 and at least 0; 0 elsewhere. Linear in
+// the number of pixels.
+FloatField distance_field(const PixelBuffer& mask);
+
+// The squared distance transform of n samples: d(q) = the lower envelope of
+// the parabolas (q − p)² + f(p). `v` and `z` are scratch.
+void distance_transform_1d(const double* f, double* d, std::size_t n, std::vector<std::size_t>& v,
+                           std::vector<double>& z);
+
+// The buffer at a point (pixel centres at half units), bilinear, with
+// transparent pixels outside; four channels on the 0 … 255 scale.
+std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double y);
+
+}  // namespace sketvane::render

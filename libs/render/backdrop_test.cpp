@@ -1,0 +1,283 @@
+#include "render/backdrop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "render/effects.hpp"
+#include "render/layer_test_support.hpp"
+#include "render/node_render.hpp"
+#include "render/raster.hpp"
+#include "render/render.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using doc::NodeType;
+using testing::px;
+using testing::filled;
+using testing::Px;
+
+// Opaque squares of `cell` pixels, alternating between two colours.
+PixelBuffer checkerboard(std::uint32_t w, std::uint32_t h, std::uint32_t cell, Px a, Px b) {
+  PixelBuffer out = *PixelBuffer::make(w, h);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const Px& v = ((x / cell + y / cell) % 2) ? a : b;
+      std::copy(v.begin(), v.end(), out.pixels.begin() + (std::size_t{y} * w + x) * 4);
+    }
+  return out;
+}
+
+doc::Node node_with(std::initializer_list<doc::Effect> effects, double w = 20, double h = 20) {
+  doc::Node node;
+  node.width = w;
+  node.height = h;
+  node.effects = effects;
+  return node;
+}
+
+doc::Glass clear_glass() {
+  doc::Glass g;
+  g.refraction = 0;
+  g.frost = 0;
+  g.light_intensity = 0;
+  return g;
+}
+
+RenderPath rect(double x0, double y0, double x1, double y1) { return {rect_path({x0, y0, x1, y1}), false}; }
+
+TEST(BackdropPad, LargestReachOfTheBackdropEffects) {
+  doc::BackgroundBlur blur;
+  blur.radius = 10;
+  doc::DropShadow shadow;
+  shadow.radius = 100;  // not a backdrop effect: no pad
+  EXPECT_EQ(backdrop_pad(node_with({doc::Effect{blur}, doc::Effect{shadow}}), 2), 33u);
+  EXPECT_EQ(backdrop_pad(node_with({doc::Effect{shadow}}), 2), 0u);
+  EXPECT_EQ(backdrop_pad(node_with({doc::Effect{blur, false}}), 2), 0u);
+  blur.radius = 1e9;
+  EXPECT_EQ(backdrop_pad(node_with({doc::Effect{blur}}), 2), 2048u);
+
+  EXPECT_TRUE(has_backdrop_effects(node_with({doc::Effect{doc::Glass{}}})));
+  blur.radius = 0;
+  EXPECT_FALSE(has_backdrop_effects(node_with({doc::Effect{blur}})));
+  EXPECT_FALSE(has_backdrop_effects(node_with({doc::Effect{doc::Glass{}, false}})));
+}
+
+TEST(CropPadded, OutsideIsTransparentAndBadRequestsGiveNone) {
+  const PixelBuffer source = filled(4, 4, {1, 2, 3, 255});
+  auto crop = crop_padded(source, -2, 3, 4, 3);
+  ASSERT_TRUE(crop.has_value());
+  EXPECT_EQ(px(*crop, 2, 0), (Px{1, 2, 3, 255}));
+  EXPECT_EQ(px(*crop, 1, 0)[3], 0);
+  EXPECT_EQ(px(*crop, 2, 1)[3], 0);
+  EXPECT_FALSE(crop_padded(source, 0, 0, 0, 3).has_value());
+  EXPECT_FALSE(crop_padded(source, std::numeric_limits<std::int32_t>::min(), 0, 2, 2).has_value());
+  EXPECT_FALSE(crop_padded(source, 0, 0, 1u << 29, 1).has_value());
+}
+
+TEST(ComposeBackdrop, ThroughTheChainOfLayers) {
+  // A page buffer in red; a frame layer at (2, 1) at half opacity holding
+  // blue; the node's backdrop is read inside the frame's layer.
+  const PixelBuffer page = filled(10, 10, {255, 0, 0, 255});
+  const PixelBuffer frame = filled(6, 6, {0, 0, 255, 255});
+  const LayerLink outer{2, 1, nullptr, nullptr, &page, 0.5f, doc::BlendMode::Normal, false};
+  auto seen = backdrop_pixels(frame, &outer, 1, 1, 2, 2);
+  ASSERT_TRUE(seen.has_value());
+  const Px half = px(*seen, 0, 0);
+  EXPECT_NEAR(half[0], 127, 1);
+  EXPECT_NEAR(half[2], 128, 1);
+  EXPECT_EQ(half[3], 255);
+  EXPECT_EQ(backdrop_pixels(frame, nullptr, 1, 1, 2, 2)->pixels, crop_padded(frame, 1, 1, 2, 2)->pixels);
+
+  // A clipping region copy is written into what lies below through its
+  // mask (placed at the region's pixel grid).
+  CoverageMask mask{2, 1, {255, 0}};
+  const PixelBuffer region = filled(2, 1, {0, 255, 0, 255});
+  const LayerLink clip{3, 3, &mask, nullptr, &page, 1, doc::BlendMode::Normal, true};
+  auto clipped = backdrop_pixels(region, &clip, 0, 0, 2, 1);
+  EXPECT_EQ(px(*clipped, 0, 0), (Px{0, 255, 0, 255}));
+  EXPECT_EQ(px(*clipped, 1, 0), (Px{255, 0, 0, 255}));
+
+  // A mask group's content is scaled by its mask; outside the mask nothing.
+  const LayerLink masked{0, 0, &mask, nullptr, &page, 1, doc::BlendMode::Normal, false};
+  auto through = backdrop_pixels(region, &masked, 0, 0, 3, 1);
+  EXPECT_EQ(px(*through, 0, 0), (Px{0, 255, 0, 255}));
+  EXPECT_EQ(px(*through, 1, 0), (Px{255, 0, 0, 255}));
+  EXPECT_EQ(px(*through, 2, 0), (Px{255, 0, 0, 255}));
+
+  const LayerLink far{std::numeric_limits<std::int32_t>::max(), 0, nullptr, nullptr, &page, 1,
+                      doc::BlendMode::Normal, false};
+  EXPECT_FALSE(backdrop_pixels(frame, &far, 1, 0, 2, 2).has_value());
+}
+
+TEST(BackdropEffects, NothingWithoutReachOrCoverage) {
+  const PixelBuffer backdrop = checkerboard(28, 28, 2, {255, 255, 255, 255}, {0, 0, 0, 255});
+  doc::BackgroundBlur none;
+  none.radius = 0;
+  const RenderPath shape = rect(0, 0, 20, 20);
+  EXPECT_FALSE(apply_backdrop_effects(node_with({doc::Effect{none}}), shape, backdrop, 4, 20, 20, {}, 1));
+  EXPECT_FALSE(apply_backdrop_effects(node_with({}), shape, backdrop, 4, 20, 20, {}, 1));
+  // A shape that covers nothing of the layer leaves glass transparent.
+  auto empty = apply_backdrop_effects(node_with({doc::Effect{doc::Glass{}}}), rect(100, 100, 120, 120), backdrop,
+                                      4, 20, 20, {}, 1);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(std::all_of(empty->pixels.begin(), empty->pixels.end(), [](std::uint8_t v) { return v == 0; }));
+}
+
+TEST(BackdropEffects, ClearGlassShowsTheBackdropInsideTheShape) {
+  constexpr std::uint32_t kPad = 5;
+  const PixelBuffer backdrop = checkerboard(30 + 2 * kPad, 24 + 2 * kPad, 3, {250, 250, 250, 255}, {20, 60, 200, 255});
+  // The right edge at 25.5 is anti-aliased.
+  const RenderPath shape = rect(2, 2, 25.5, 22);
+  auto glass = glass_layer(clear_glass(), shape, backdrop, kPad, 30, 24, {}, 1);
+  ASSERT_TRUE(glass.has_value());
+  const PixelBuffer coverage = *render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, {}, 30, 24);
+  for (std::uint32_t y = 0; y < 24; ++y)
+    for (std::uint32_t x = 0; x < 30; ++x) {
+      const double v = px(coverage, x, y)[3] / 255.0;
+      const Px under = px(backdrop, x + kPad, y + kPad);
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(px(*glass, x, y)[c], static_cast<std::uint8_t>(std::round(v * under[c]))) << x << "," << y;
+    }
+  EXPECT_EQ(px(*glass, 25, 10)[3], 128);
+}
+
+TEST(BackdropEffects, DispersionSplitsTheChannels) {
+  const PixelBuffer backdrop = checkerboard(60, 60, 4, {255, 255, 255, 255}, {0, 0, 0, 255});
+  doc::Glass g = clear_glass();
+  g.refraction = 1;
+  g.depth = 10;
+  const RenderPath shape = rect(0, 0, 40, 40);
+  auto split_count = [&](double dispersion) {
+    g.dispersion = dispersion;
+    auto image = glass_layer(g, shape, backdrop, 10, 40, 40, {}, 1);
+    int split = 0;
+    for (std::size_t i = 0; i < image->pixels.size(); i += 4)
+      if (image->pixels[i] != image->pixels[i + 1] || image->pixels[i + 1] != image->pixels[i + 2]) ++split;
+    return split;
+  };
+  EXPECT_EQ(split_count(0), 0);
+  EXPECT_GT(split_count(1), 50);
+}
+
+TEST(BackdropEffects, RimLightIsStrongestAgainstTheLight) {
+  const PixelBuffer backdrop = filled(60, 60, {0, 0, 0, 255});
+  doc::Glass g = clear_glass();
+  g.light_intensity = 1;
+  // At angle 0 the light term is −n.y: the top edge (inward normal +y) is
+  // lit fully, the bottom edge half as strongly, the sides not at all.
+  g.light_angle = 0;
+  auto image = glass_layer(g, rect(0, 0, 40, 40), backdrop, 10, 40, 40, {}, 1);
+  ASSERT_TRUE(image.has_value());
+  const std::uint8_t top = px(*image, 20, 0)[0];
+  const std::uint8_t bottom = px(*image, 20, 39)[0];
+  EXPECT_GT(top, 150);
+  EXPECT_NEAR(bottom, top / 2.0, 2);
+  EXPECT_LT(px(*image, 0, 20)[0], 5);
+  EXPECT_EQ(px(*image, 20, 20)[0], 0);  // far from the edge
+  EXPECT_EQ(px(*image, 20, 0)[3], 255);
+}
+
+TEST(BackdropEffects, LaterImagesLieOverEarlierOnes) {
+  const PixelBuffer backdrop = checkerboard(48, 48, 3, {255, 255, 255, 255}, {0, 0, 255, 255});
+  doc::BackgroundBlur soft;
+  soft.radius = 2;
+  doc::BackgroundBlur strong;
+  strong.radius = 8;
+  const RenderPath shape = rect(0, 0, 24, 24);
+  auto alone = [&](const doc::BackgroundBlur& b) {
+    return *apply_backdrop_effects(node_with({doc::Effect{b}}, 24, 24), shape, backdrop, 12, 24, 24, {}, 1);
+  };
+  auto both = apply_backdrop_effects(node_with({doc::Effect{soft}, doc::Effect{strong}}, 24, 24), shape, backdrop,
+                                     12, 24, 24, {}, 1);
+  ASSERT_TRUE(both.has_value());
+  EXPECT_EQ(both->pixels, alone(strong).pixels);  // opaque: the second covers the first
+  EXPECT_NE(both->pixels, alone(soft).pixels);
+}
+
+TEST(DistanceField, MatchesBruteForce) {
+  std::mt19937 random(7);
+  PixelBuffer mask = *PixelBuffer::make(17, 13);
+  for (std::size_t i = 0; i < mask.pixels.size(); i += 4) mask.pixels[i + 3] = random() % 5 ? 255 : 100;
+  const FloatField field = distance_field(mask);
+  for (std::uint32_t y = 0; y < 13; ++y)
+    for (std::uint32_t x = 0; x < 17; ++x) {
+      double best = 0;
+      if (mask.at(x, y)[3] >= 128) {
+        best = std::numeric_limits<double>::infinity();
+        for (std::uint32_t j = 0; j < 13; ++j)
+          for (std::uint32_t i = 0; i < 17; ++i)
+            if (mask.at(i, j)[3] < 128) best = std::min(best, std::hypot(double(i) - x, double(j) - y));
+        best = std::max(best - 0.5, 0.0);
+      }
+      EXPECT_NEAR(field.values[std::size_t{y} * 17 + x], best, 1e-4) << x << "," << y;
+    }
+  // Without any outside pixel the distance is simply very far.
+  const FloatField full = distance_field(filled(3, 3, {0, 0, 0, 255}));
+  EXPECT_GT(full.values[4], 1e9f);
+}
+
+TEST(SampleBilinear, CentresBetweenAndOutside) {
+  PixelBuffer b = *PixelBuffer::make(2, 1);
+  b.pixels = {0, 0, 0, 0, 200, 100, 50, 255};
+  EXPECT_EQ(sample_bilinear(b, 1.5, 0.5), (std::array<float, 4>{200, 100, 50, 255}));
+  EXPECT_EQ(sample_bilinear(b, 1.0, 0.5), (std::array<float, 4>{100, 50, 25, 127.5f}));
+  EXPECT_EQ(sample_bilinear(b, 1.5, 1.0), (std::array<float, 4>{100, 50, 25, 127.5f}));  // half outside
+  EXPECT_EQ(sample_bilinear(b, -3, 0.5), (std::array<float, 4>{0, 0, 0, 0}));
+}
+
+// Through node drawing.
+struct BackdropScene : testing::SolidLayers {
+  PixelBuffer draw(std::uint32_t w = 40, std::uint32_t h = 40) {
+    PixelBuffer buffer = *PixelBuffer::make(w, h);
+    RenderContext context;
+    context.document = &t.doc;
+    draw_node(context, buffer, t.page, {}, 0);
+    return buffer;
+  }
+};
+
+TEST(BackdropDrawing, HalfOpaqueFrameContentOverWhatLiesBehindIt) {
+  BackdropScene s;
+  s.add(NodeType::Rectangle, s.t.page, 0, 0, 40, 40, doc::Color{1, 0, 0, 1});
+  const auto frame = s.add(NodeType::Frame, s.t.page, 0, 0, 40, 40, std::nullopt);
+  s.t.edit(frame).opacity = 0.5f;
+  s.add(NodeType::Rectangle, frame, 0, 0, 40, 40, doc::Color{0, 0, 1, 1});
+  const auto node = s.add(NodeType::Rectangle, frame, 10, 10, 20, 20, std::nullopt);
+  doc::BackgroundBlur blur;
+  blur.radius = 2;
+  s.t.edit(node).effects = {doc::Effect{blur}};
+  // The node sees the frame's blue at half strength over the red behind
+  // the frame, and draws that into the frame's layer; the layer itself is
+  // then put down at half opacity over the red.
+  const Px seen = px(s.draw(), 20, 20);
+  EXPECT_NEAR(seen[0], 191, 2);  // 0.5 × 127 + 0.5 × 255
+  EXPECT_NEAR(seen[2], 64, 2);   // 0.5 × 128
+  EXPECT_EQ(seen[3], 255);
+  const Px outside = px(s.draw(), 2, 2);
+  EXPECT_NEAR(outside[0], 127, 1);
+  EXPECT_NEAR(outside[2], 128, 1);
+}
+
+TEST(BackdropDrawing, ClearGlassOverACheckerboardReproducesIt) {
+  BackdropScene s;
+  s.add(NodeType::Rectangle, s.t.page, 0, 0, 40, 40, doc::Color{1, 1, 1, 1});
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      if ((x + y) % 2) s.add(NodeType::Rectangle, s.t.page, x * 5, y * 5, 5, 5, doc::Color{0, 0, 0, 1});
+  const PixelBuffer plain = s.draw();
+  const auto node = s.add(NodeType::Rectangle, s.t.page, 10, 10, 20, 20, std::nullopt);
+  s.t.edit(node).effects = {doc::Effect{clear_glass()}};
+  const PixelBuffer picture = s.draw();
+  EXPECT_EQ(picture.pixels, plain.pixels);
+  // Rasterised on its own, the layer drops what reads behind it.
+  auto alone = rasterize_node(s.t.doc, node, {0, 0, 1, 40, 40}, false);
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_EQ(px(*alone, 20, 20)[3], 0);
+}
+
+}  // namespace
+}  // namespace sketvane::render

@@ -1,0 +1,494 @@
+#include "render/effects.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
+
+#include "render/node_render.hpp"
+#include "render/raster.hpp"
+
+namespace sketvane::render {
+namespace {
+
+constexpr double kMaxBlurRadius = 10000;
+constexpr double kMaxShadowPad = 2048;
+
+std::uint8_t unit_to_byte(double v) {
+  return static_cast<std::uint8_t>(std::clamp(std::round(255 * v), 0.0, 255.0));
+}
+
+double unit(float v) { return std::isfinite(v) ? std::clamp(static_cast<double>(v), 0.0, 1.0) : 0.0; }
+
+// Rows become columns, in tiles so that both sides stay in the cache.
+void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint32_t kTile = 32;
+  for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
+    const std::uint32_t y1 = std::min(height, y0 + kTile);
+    for (std::uint32_t x0 = 0; x0 < width; x0 += kTile) {
+      const std::uint32_t x1 = std::min(width, x0 + kTile);
+      for (std::uint32_t y = y0; y < y1; ++y) {
+        const std::uint8_t* row = in + std::size_t{y} * width * 4;
+        for (std::uint32_t x = x0; x < x1; ++x)
+          std::memcpy(out + (std::size_t{x} * height + y) * 4, row + std::size_t{x} * 4, 4);
+      }
+    }
+  }
+}
+
+// Every pixel takes the shadow colour at its alpha: A = alpha × colour
+// alpha, premultiplied.
+void colorize(PixelBuffer& image, const doc::Color& color) {
+  const double r = unit(color.r);
+  const double g = unit(color.g);
+  const double b = unit(color.b);
+  const double a = unit(color.a);
+  // The colour is the same for every pixel: one entry per alpha value.
+  std::array<std::array<std::uint8_t, 4>, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    const double alpha = v / 255.0 * a;
+    table[v] = {unit_to_byte(r * alpha), unit_to_byte(g * alpha), unit_to_byte(b * alpha), unit_to_byte(alpha)};
+  }
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4)
+    std::copy_n(table[image.pixels[i + 3]].data(), 4, image.pixels.data() + i);
+}
+
+// The pad of an inner shadow: the sum clamped to 0 … 2048, rounded up, plus
+// 2 (2 alone when the sum is not finite).
+std::uint32_t shadow_pad(double sum) {
+  if (!std::isfinite(sum)) return 2;
+  return static_cast<std::uint32_t>(std::clamp(std::ceil(sum), 0.0, kMaxShadowPad)) + 2;
+}
+
+// A sliding maximum (grow) or minimum (shrink) over a window of 2r + 1 along
+// `count` values `stride` apart. Shrinking gives 0 wherever the window
+// reaches outside.
+void window_extreme(std::uint8_t* values, std::size_t count, std::size_t stride, std::uint32_t r, bool grow,
+                    std::vector<std::uint8_t>& scratch, std::deque<std::size_t>& window) {
+  scratch.resize(count);
+  for (std::size_t i = 0; i < count; ++i) scratch[i] = values[i * stride];
+  window.clear();
+  auto better = [&](std::uint8_t a, std::uint8_t b) { return grow ? a >= b : a <= b; };
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t last = std::min(count - 1, i + r);
+    for (; next <= last; ++next) {
+      while (!window.empty() && better(scratch[next], scratch[window.back()])) window.pop_back();
+      window.push_back(next);
+    }
+    while (window.front() + r < i) window.pop_front();
+    const bool outside = i < r || i + r >= count;
+    values[i * stride] = !grow && outside ? 0 : scratch[window.front()];
+  }
+}
+
+}  // namespace
+
+std::array<std::uint32_t, 3> blur_box_radii(double sigma) {
+  const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  auto wl = static_cast<std::int64_t>(std::floor(ideal));
+  wl = wl + (wl % 2) - 1;
+  const std::int64_t wu = wl + 2;
+  const double m = std::round((12 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4));
+  std::array<std::uint32_t, 3> radii{};
+  for (int i = 0; i < 3; ++i) {
+    const std::int64_t size = i < m ? wl : wu;
+    radii[i] = static_cast<std::uint32_t>((std::max<std::int64_t>(size, 1) - 1) / 2);
+  }
+  return radii;
+}
+
+namespace {
+
+// One box pass down every column: output row y is the sum of the rows
+// y − r … y + r that lie in the image, divided by 2r + 1 (truncating), as a
+// sliding sum. Whole rows are added and dropped at once, which vectorises;
+// the passes along rows run on the transposed image.
+void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height,
+                   std::uint32_t radius, std::vector<std::uint32_t>& sum, std::vector<std::uint8_t>& zero) {
+  const std::size_t stride = std::size_t{width} * 4;
+  if (radius == 0) {
+    std::copy_n(in, stride * height, out);
+    return;
+  }
+  // floor(sum / d) as (sum × m) >> 32 with m = floor(2^32 / d) + 1: the
+  // excess of m adds less than sum / 2^32 ≤ 2^-14 to a quotient whose
+  // fraction stays at least 1 / d below the next whole number, so it is
+  // exact for every d below 2^14 (sigma is capped at 500, d at 1001).
+  const std::uint64_t divisor = 2 * std::uint64_t{radius} + 1;
+  const std::uint64_t reciprocal = (std::uint64_t{1} << 32) / divisor + 1;
+  const std::size_t r = radius;
+  sum.assign(stride, 0);
+  const std::size_t first = std::min<std::size_t>(height - 1, r);
+  for (std::size_t y = 0; y <= first; ++y) {
+    const std::uint8_t* row = in + y * stride;
+    for (std::size_t i = 0; i < stride; ++i) sum[i] += row[i];
+  }
+  // Rows outside the image count as 0: one loop adds the entering row and
+  // drops the leaving one.
+  zero.assign(stride, 0);
+  std::uint32_t* acc = sum.data();
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* dst = out + y * stride;
+    const std::uint8_t* entering = y + r + 1 < height ? in + (y + r + 1) * stride : zero.data();
+    const std::uint8_t* leaving = y >= r ? in + (y - r) * stride : zero.data();
+    for (std::size_t i = 0; i < stride; ++i) {
+      dst[i] = static_cast<std::uint8_t>((std::uint64_t{acc[i]} * reciprocal) >> 32);
+      acc[i] = acc[i] + entering[i] - leaving[i];
+    }
+  }
+}
+
+}  // namespace
+
+void blur(PixelBuffer& buffer, double sigma) {
+  if (!std::isfinite(sigma) || !(sigma > 0.3)) return;
+  sigma = std::min(sigma, kMaxBlurSigma);
+  const auto radii = blur_box_radii(sigma);
+  const std::uint32_t w = buffer.width;
+  const std::uint32_t h = buffer.height;
+  std::vector<std::uint8_t> a(buffer.pixels.size());
+  std::vector<std::uint8_t> b(a.size());
+  std::vector<std::uint32_t> sum;
+  std::vector<std::uint8_t> zero;
+  // Three passes along the rows (down the columns of the transposed image),
+  // then three down the columns; each reads the previous result.
+  auto passes = [&](std::uint32_t pw, std::uint32_t ph) {
+    for (std::uint32_t r : radii) {
+      box_pass_down(a.data(), b.data(), pw, ph, r, sum, zero);
+      a.swap(b);
+    }
+  };
+  transpose(buffer.pixels.data(), a.data(), w, h);
+  passes(h, w);
+  transpose(a.data(), buffer.pixels.data(), h, w);
+  std::copy(buffer.pixels.begin(), buffer.pixels.end(), a.begin());
+  passes(w, h);
+  std::copy(a.begin(), a.end(), buffer.pixels.begin());
+}
+
+void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1) {
+  auto level_sigma = [](double s) { return std::isfinite(s) ? std::clamp(s, 0.0, kMaxBlurSigma) : 0.0; };
+  s0 = level_sigma(s0);
+  s1 = level_sigma(s1);
+  const double dx = p1.x - p0.x;
+  const double dy = p1.y - p0.y;
+  const double len2 = dx * dx + dy * dy;
+  const bool points_finite = std::isfinite(p0.x) && std::isfinite(p0.y) && std::isfinite(p1.x) &&
+                             std::isfinite(p1.y);
+  if (!points_finite || !std::isfinite(len2) || !(len2 > 1e-12) || std::abs(s1 - s0) < 0.05) {
+    blur(buffer, s1);
+    return;
+  }
+  const double lo = std::min(s0, s1);
+  const double hi = std::max(s0, s1);
+  const double base = std::max(lo, 1.0);
+  std::vector<double> levels;
+  if (lo < base) levels.push_back(lo);
+  if (base >= hi) {
+    levels.push_back(hi);
+  } else {
+    const int n = static_cast<int>(std::clamp(std::ceil(std::log(hi / base) / std::log(1.5)), 1.0, 6.0));
+    for (int k = 0; k < n; ++k) levels.push_back(base * std::pow(hi / base, static_cast<double>(k) / n));
+    levels.push_back(hi);
+  }
+
+  const std::uint32_t w = buffer.width;
+  const std::uint32_t h = buffer.height;
+  const std::size_t count = levels.size();
+  // Per pixel: the lower level and the weight of the upper one.
+  std::vector<std::uint8_t> level_of(std::size_t{w} * h);
+  std::vector<std::uint8_t> upper_weight(std::size_t{w} * h);
+  struct Box {
+    std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0, x1 = -1, y1 = -1;
+    void add(std::int64_t x, std::int64_t y) {
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+    bool empty() const { return x1 < x0; }
+  };
+  std::vector<Box> boxes(count);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::size_t at = std::size_t{y} * w + x;
+      const double t = std::clamp(((x + 0.5 - p0.x) * dx + (y + 0.5 - p0.y) * dy) / len2, 0.0, 1.0);
+      const double sigma = s0 + t * (s1 - s0);
+      if (count == 1) {
+        boxes[0].add(x, y);
+        continue;
+      }
+      // The last level not above sigma.
+      const auto above = std::upper_bound(levels.begin(), levels.end(), sigma);
+      std::size_t k = above == levels.begin() ? 0 : static_cast<std::size_t>(above - levels.begin()) - 1;
+      k = std::min(k, count - 2);
+      const double span = levels[k + 1] - levels[k];
+      const std::uint8_t g =
+          span == 0 ? 0 : static_cast<std::uint8_t>(std::round(std::clamp((sigma - levels[k]) / span, 0.0, 1.0) * 255));
+      level_of[at] = static_cast<std::uint8_t>(k);
+      upper_weight[at] = g;
+      boxes[k].add(x, y);
+      if (g != 0) boxes[k + 1].add(x, y);
+    }
+  }
+
+  std::vector<std::uint32_t> accumulator(buffer.pixels.size(), 0);
+  for (std::size_t l = 0; l < count; ++l) {
+    const Box& box = boxes[l];
+    if (box.empty()) continue;
+    const double reach = std::clamp(std::ceil(3 * levels[l]), 0.0, 4294967295.0);
+    const auto e = static_cast<std::int64_t>(reach);
+    const std::int64_t rx0 = std::max<std::int64_t>(0, box.x0 - e - 3);
+    const std::int64_t ry0 = std::max<std::int64_t>(0, box.y0 - e - 3);
+    const std::int64_t rx1 = std::min<std::int64_t>(w, box.x1 + e + 4);
+    const std::int64_t ry1 = std::min<std::int64_t>(h, box.y1 + e + 4);
+    auto region = PixelBuffer::make(static_cast<std::uint64_t>(rx1 - rx0), static_cast<std::uint64_t>(ry1 - ry0));
+    if (!region) continue;
+    for (std::int64_t y = ry0; y < ry1; ++y) {
+      std::copy_n(buffer.at(static_cast<std::uint32_t>(rx0), static_cast<std::uint32_t>(y)), region->width * 4,
+                  region->row(static_cast<std::uint32_t>(y - ry0)));
+    }
+    blur(*region, levels[l]);
+    for (std::int64_t y = box.y0; y <= box.y1; ++y) {
+      for (std::int64_t x = box.x0; x <= box.x1; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+        std::uint32_t weight = 255;
+        if (count > 1) {
+          const std::size_t k = level_of[at];
+          const std::uint32_t g = upper_weight[at];
+          weight = (k == l ? 255 - g : 0) + (k + 1 == l ? g : 0);
+        }
+        if (weight == 0) continue;
+        const std::uint8_t* p =
+            region->at(static_cast<std::uint32_t>(x - rx0), static_cast<std::uint32_t>(y - ry0));
+        for (int c = 0; c < 4; ++c) accumulator[at * 4 + c] += p[c] * weight;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < accumulator.size(); ++i)
+    buffer.pixels[i] = static_cast<std::uint8_t>((accumulator[i] + 127) / 255);
+}
+
+double blur_sigma(double radius, double zoom) {
+  const double r = std::isfinite(radius) ? std::clamp(radius, 0.0, kMaxBlurRadius) : 0.0;
+  return r / 2 * zoom;
+}
+
+double blur_reach(const doc::Blur& blur) {
+  auto clamped = [](double r) { return std::isfinite(r) ? std::clamp(r, 0.0, kMaxBlurRadius) : 0.0; };
+  const double radius = clamped(blur.radius);
+  if (blur.blur_type != doc::BlurType::Progressive) return radius;
+  return std::max(radius, clamped(blur.start_radius));
+}
+
+void layer_blur(PixelBuffer& layer, const doc::Blur& b, double width, double height,
+                const geom::Transform& transform, double zoom) {
+  const double sigma_end = blur_sigma(b.radius, zoom);
+  if (b.blur_type != doc::BlurType::Progressive) {
+    blur(layer, sigma_end);
+    return;
+  }
+  auto coordinate = [](double v, double fallback) {
+    return std::isfinite(v) ? std::clamp(v, -1000.0, 1000.0) : fallback;
+  };
+  const geom::Point start{coordinate(b.start.x, 0.5), coordinate(b.start.y, 0)};
+  const geom::Point end{coordinate(b.end.x, 0.5), coordinate(b.end.y, 1)};
+  progressive_blur(layer, blur_sigma(b.start_radius, zoom), sigma_end,
+                   transform.apply({start.x * width, start.y * height}),
+                   transform.apply({end.x * width, end.y * height}));
+}
+
+void spread_alpha(PixelBuffer& buffer, std::int64_t distance) {
+  if (distance == 0) return;
+  const auto r = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(distance < 0 ? 0 - static_cast<std::uint64_t>(distance)
+                                           : static_cast<std::uint64_t>(distance),
+                              kMaxSpread));
+  const bool grow = distance > 0;
+  const std::uint32_t w = buffer.width;
+  const std::uint32_t h = buffer.height;
+  std::vector<std::uint8_t> alpha(std::size_t{w} * h);
+  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = buffer.pixels[i * 4 + 3];
+  std::vector<std::uint8_t> scratch;
+  std::deque<std::size_t> window;
+  for (std::uint32_t y = 0; y < h; ++y) window_extreme(alpha.data() + std::size_t{y} * w, w, 1, r, grow, scratch, window);
+  for (std::uint32_t x = 0; x < w; ++x) window_extreme(alpha.data() + x, h, w, r, grow, scratch, window);
+  for (std::size_t i = 0; i < alpha.size(); ++i) std::fill_n(buffer.pixels.data() + i * 4, 4, alpha[i]);
+}
+
+void mask_by_alpha(PixelBuffer& buffer, const PixelBuffer& mask, bool inverted) {
+  const std::size_t pixels = std::min(buffer.pixels.size(), mask.pixels.size()) / 4;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t a = mask.pixels[i * 4 + 3];
+    const std::uint8_t m = inverted ? static_cast<std::uint8_t>(255 - a) : a;
+    for (int c = 0; c < 4; ++c) buffer.pixels[i * 4 + c] = mul255(buffer.pixels[i * 4 + c], m);
+  }
+}
+
+std::optional<PixelBuffer> render_shape_mask(std::span<const RenderPath> paths, double expand,
+                                             const geom::Transform& transform, std::uint32_t width,
+                                             std::uint32_t height) {
+  if (width == 0 || height == 0 || width >= kMaxRasterWidth) return std::nullopt;
+  auto out = PixelBuffer::make(width, height);
+  if (!out) return std::nullopt;
+  std::vector<RasterPath> raster;
+  for (const RenderPath& p : paths) {
+    auto path = to_raster_path(p.path);
+    if (!path) {
+      raster.emplace_back();
+      continue;
+    }
+    fill_path(*out, *path, SolidShader{{1, 1, 1, 1}}, RasterOp::SourceOver,
+              p.even_odd ? FillRule::EvenOdd : FillRule::NonZero, transform);
+    raster.push_back(std::move(*path));
+  }
+  const double det = transform.a * transform.d - transform.b * transform.c;
+  if (expand == 0 || !std::isfinite(expand) || !std::isfinite(det) || det == 0) return out;
+  const double half = std::min(std::abs(expand), 1e6 / std::sqrt(std::abs(det)));
+  if (!(half > 1e-6)) return out;
+  if (expand > 0) {
+    for (const RasterPath& path : raster) {
+      if (!path.verbs.empty()) stroke_path_solid(*out, path, {1, 1, 1, 1}, 2 * half, 4, transform);
+    }
+    return out;
+  }
+  // Shrinking clears the band of the stroke from the fill.
+  auto band = PixelBuffer::make(width, height);
+  if (!band) return out;
+  for (const RasterPath& path : raster) {
+    if (!path.verbs.empty()) stroke_path_solid(*band, path, {1, 1, 1, 1}, 2 * half, 4, transform);
+  }
+  mask_by_alpha(*out, *band, true);
+  return out;
+}
+
+void copy_into(PixelBuffer& destination, std::int64_t x, std::int64_t y, const PixelBuffer& source) {
+  const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+  const std::int64_t x1 = std::min<std::int64_t>(x + source.width, destination.width);
+  const std::int64_t y0 = std::max<std::int64_t>(y, 0);
+  const std::int64_t y1 = std::min<std::int64_t>(y + source.height, destination.height);
+  if (x1 <= x0) return;
+  for (std::int64_t row = y0; row < y1; ++row) {
+    std::copy_n(source.at(static_cast<std::uint32_t>(x0 - x), static_cast<std::uint32_t>(row - y)),
+                static_cast<std::size_t>(x1 - x0) * 4,
+                destination.row(static_cast<std::uint32_t>(row)) + static_cast<std::size_t>(x0) * 4);
+  }
+}
+
+std::int64_t rounded_offset(double d) {
+  if (!std::isfinite(d)) return 0;
+  return static_cast<std::int64_t>(std::clamp(std::round(d), -100000.0, 100000.0));
+}
+
+ShadowSource shadow_source(const doc::Document& document, const doc::Node& node, const PixelBuffer& layer,
+                           const geom::Transform& transform, double zoom, const TextServices* text) {
+  ShadowSource source;
+  source.layer = &layer;
+  source.transform = transform;
+  source.zoom = zoom;
+  bool spread_shadow = false;
+  bool hidden_behind = false;
+  bool content_moves = false;
+  for (const doc::Effect& effect : node.effects) {
+    if (!effect.visible) continue;
+    if (const auto* shadow = std::get_if<doc::DropShadow>(&effect.kind)) {
+      if (shadow->spread != 0) spread_shadow = true;
+      if (!shadow->show_behind) hidden_behind = true;
+    } else if (const auto* texture = std::get_if<doc::Texture>(&effect.kind)) {
+      if (!texture->clip_to_shape && texture->radius != 0) content_moves = true;
+    } else if (const auto* layer_blur = std::get_if<doc::LayerBlur>(&effect.kind)) {
+      if (blur_reach(*layer_blur) > 0) content_moves = true;
+    }
+  }
+  auto silhouette = [&](const FillCounts& counts) -> std::optional<std::vector<RenderPath>> {
+    const auto pieces = node_silhouette(document, node, counts, text);
+    if (!pieces) return std::nullopt;
+    std::vector<RenderPath> outline;
+    outline.reserve(pieces->size());
+    for (const SilhouettePiece& piece : *pieces) outline.push_back({piece.path, piece.even_odd});
+    return outline;
+  };
+  // A spread shape counts the fills that show; the mask that hides the
+  // shadow behind the node counts every visible fill.
+  if (spread_shadow) source.silhouette = silhouette([](const doc::Paint& p) { return p.visible && p.opacity > 0; });
+  if (!content_moves && hidden_behind) {
+    if (const auto outline = silhouette([](const doc::Paint& p) { return p.visible; }))
+      source.shape_mask = render_shape_mask(*outline, 0, transform, layer.width, layer.height);
+  }
+  return source;
+}
+
+std::optional<PixelBuffer> drop_shadow(const ShadowSource& source, const doc::Shadow& shadow) {
+  if (!source.layer) return std::nullopt;
+  const PixelBuffer& layer = *source.layer;
+  const double ex = shadow.offset.x * source.zoom;
+  const double ey = shadow.offset.y * source.zoom;
+  const double spread = std::isfinite(shadow.spread) ? shadow.spread : 0.0;
+  std::optional<PixelBuffer> image;
+  if (source.silhouette && std::isfinite(ex) && std::isfinite(ey) && spread != 0) {
+    image = render_shape_mask(*source.silhouette, spread, moved(ex, ey, source.transform), layer.width,
+                              layer.height);
+    if (!image) return std::nullopt;
+  } else {
+    PixelBuffer copy = layer;
+    spread_alpha(copy, rounded_offset(spread * source.zoom));
+    if (layer.width >= kMaxRasterWidth) return std::nullopt;
+    image = PixelBuffer::make(layer.width, layer.height);
+    if (!image) return std::nullopt;
+    draw_pixmap(*image, rounded_offset(ex), rounded_offset(ey), copy, 1, RasterOp::SourceOver);
+  }
+  blur(*image, shadow.radius / 2 * source.zoom);
+  colorize(*image, shadow.color);
+  if (!shadow.show_behind) mask_by_alpha(*image, source.shape_mask ? *source.shape_mask : layer, true);
+  return image;
+}
+
+std::optional<PixelBuffer> shape_inner_shadow(const RenderPath& shape, std::uint32_t width, std::uint32_t height,
+                                              const geom::Transform& transform, double zoom,
+                                              const doc::Shadow& shadow) {
+  const double ex = shadow.offset.x * zoom;
+  const double ey = shadow.offset.y * zoom;
+  if (!std::isfinite(ex) || !std::isfinite(ey)) return std::nullopt;
+  const double spread = std::isfinite(shadow.spread) ? shadow.spread : 0.0;
+  const std::uint32_t pad = shadow_pad(std::max(std::abs(ex), std::abs(ey)) + std::abs(spread) * zoom * 4 +
+                                       std::abs(shadow.radius) * 0.5 * zoom * 3);
+  const std::span<const RenderPath> paths(&shape, 1);
+  auto shifted = render_shape_mask(paths, -spread, moved(ex + pad, ey + pad, transform),
+                                   static_cast<std::uint32_t>(std::min<std::uint64_t>(width + 2ull * pad, UINT32_MAX)),
+                                   static_cast<std::uint32_t>(std::min<std::uint64_t>(height + 2ull * pad, UINT32_MAX)));
+  auto target = render_shape_mask(paths, 0, transform, width, height);
+  if (!shifted || !target) return std::nullopt;
+  return inner_shadow(std::move(*shifted), pad, *target, zoom, shadow);
+}
+
+std::optional<PixelBuffer> group_inner_shadow(const PixelBuffer& layer, double zoom, const doc::Shadow& shadow) {
+  const double ex = shadow.offset.x * zoom;
+  const double ey = shadow.offset.y * zoom;
+  if (!std::isfinite(ex) || !std::isfinite(ey)) return std::nullopt;
+  const double d = std::isfinite(shadow.spread * zoom) ? shadow.spread * zoom : 0.0;
+  const std::uint32_t pad =
+      shadow_pad(std::max(std::abs(ex), std::abs(ey)) + std::abs(d) + std::abs(shadow.radius) * 0.5 * zoom * 3);
+  auto shifted = PixelBuffer::make(std::uint64_t{layer.width} + 2 * pad, std::uint64_t{layer.height} + 2 * pad);
+  if (!shifted) return std::nullopt;
+  draw_pixmap(*shifted, pad + rounded_offset(ex), pad + rounded_offset(ey), layer, 1, RasterOp::SourceOver);
+  spread_alpha(*shifted, -rounded_offset(d));
+  return inner_shadow(std::move(*shifted), pad, layer, zoom, shadow);
+}
+
+std::optional<PixelBuffer> inner_shadow(PixelBuffer shifted, std::uint32_t pad, const PixelBuffer& target,
+                                        double zoom, const doc::Shadow& shadow) {
+  for (std::size_t i = 0; i < shifted.pixels.size(); i += 4)
+    std::fill_n(shifted.pixels.data() + i, 4, static_cast<std::uint8_t>(255 - shifted.pixels[i + 3]));
+  blur(shifted, shadow.radius / 2 * zoom);
+  if (target.width >= kMaxRasterWidth) return std::nullopt;
+  auto result = PixelBuffer::make(target.width, target.height);
+  if (!result) return std::nullopt;
+  copy_into(*result, -std::int64_t{pad}, -std::int64_t{pad}, shifted);
+  mask_by_alpha(*result, target, false);
+  colorize(*result, shadow.color);
+  return result;
+}
+
+}  // namespace sketvane::render

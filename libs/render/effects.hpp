@@ -1,0 +1,113 @@
+#pragma once
+// The pixel operations behind layer blurs, drop shadows and inner shadows,
+// and the primitives the other effects share: a box approximation of a
+// gaussian blur, a blur whose strength varies along a line, growing and
+// shrinking an alpha mask, masking one buffer by another and coverage of
+// outlines. Everything works on buffers the caller owns; any thread may call
+// these, several bands at once.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "doc/paint/effect.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "geom/point.hpp"
+#include "geom/transform.hpp"
+#include "render/geometry.hpp"
+#include "render/pixel_buffer.hpp"
+#include "render/text_services.hpp"
+
+namespace sketvane::render {
+
+// Sigma is capped here; spreads are capped at kMaxSpread pixels.
+inline constexpr double kMaxBlurSigma = 500;
+inline constexpr std::int64_t kMaxSpread = 400;
+
+// The radii of the three box passes that approximate a gaussian of the
+// sigma (already capped and above 0.3).
+std::array<std::uint32_t, 3> blur_box_radii(double sigma);
+
+// Blurs the whole buffer in place with three box passes along the rows,
+// then three along the columns (radii from blur_box_radii; each output the
+// truncated mean of the 2r + 1 pixels around it, pixels outside counting
+// as 0, so edges fade toward transparent). Sigma not finite or at most 0.3
+// does nothing, sigma above 500 counts as 500.
+void blur(PixelBuffer& buffer, double sigma);
+
+// Blurs in place with sigma going from s0 at the device point p0 to s1 at
+// p1 (constant beyond both), mixing at most eight uniformly blurred levels.
+void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1);
+
+// Sigma of a blur radius in device pixels: the radius clamped to
+// 0 … 10,000 (not finite: 0), halved, times the zoom.
+double blur_sigma(double radius, double zoom);
+
+// How far a blur reads: its radius, or for a progressive one the larger of
+// radius and start radius, each clamped as for blur_sigma.
+double blur_reach(const doc::Blur& blur);
+
+// One layer blur on a layer in place; width and height are the node's size,
+// transform the layer's device transform.
+void layer_blur(PixelBuffer& layer, const doc::Blur& blur, double width, double height,
+                const geom::Transform& transform, double zoom);
+
+// Grows (distance > 0) or shrinks (distance < 0) the alpha by whole pixels
+// (at most 400), in place; the result is a grey mask in all four bytes.
+void spread_alpha(PixelBuffer& buffer, std::int64_t distance);
+
+// Every channel times the mask's alpha (or 255 minus it), over the pixels
+// both buffers have.
+void mask_by_alpha(PixelBuffer& buffer, const PixelBuffer& mask, bool inverted);
+
+// Coverage of the outlines in opaque white, grown (expand > 0) or shrunk
+// (expand < 0) by a distance in path units; none for a side of 0 or a width
+// of 2^29 or more.
+std::optional<PixelBuffer> render_shape_mask(std::span<const RenderPath> paths, double expand,
+                                             const geom::Transform& transform, std::uint32_t width,
+                                             std::uint32_t height);
+
+// The transform followed by a move of (dx, dy) device pixels.
+inline geom::Transform moved(double dx, double dy, const geom::Transform& t) {
+  return geom::affine_mul(geom::Transform{1, 0, 0, 1, dx, dy}, t);
+}
+
+// Copies `source` into `destination` with its top-left at (x, y), clipped
+// to the destination: a plain copy, row by row.
+void copy_into(PixelBuffer& destination, std::int64_t x, std::int64_t y, const PixelBuffer& source);
+
+// A device distance as a whole number of pixels: rounded half away from
+// zero, clamped to ±100,000, 0 when not finite.
+std::int64_t rounded_offset(double d);
+
+// What a node's drop shadows are made from, prepared once for all of them.
+struct ShadowSource {
+  std::optional<std::vector<RenderPath>> silhouette;
+  std::optional<PixelBuffer> shape_mask;
+  const PixelBuffer* layer = nullptr;
+  geom::Transform transform;
+  double zoom = 1;
+};
+
+ShadowSource shadow_source(const doc::Document& document, const doc::Node& node, const PixelBuffer& layer,
+                           const geom::Transform& transform, double zoom, const TextServices* text = nullptr);
+
+// One drop shadow, the layer's size, in the shadow colour (premultiplied).
+std::optional<PixelBuffer> drop_shadow(const ShadowSource& source, const doc::Shadow& shadow);
+
+// The inner shadow of a shape drawn into a layer of width × height.
+std::optional<PixelBuffer> shape_inner_shadow(const RenderPath& shape, std::uint32_t width, std::uint32_t height,
+                                              const geom::Transform& transform, double zoom,
+                                              const doc::Shadow& shadow);
+
+// The inner shadow of a group: of its drawn layer's alpha.
+std::optional<PixelBuffer> group_inner_shadow(const PixelBuffer& layer, double zoom, const doc::Shadow& shadow);
+
+// The common last steps of both inner shadows: `shifted` is the moved shape
+// with a margin of `pad` pixels around the target.
+std::optional<PixelBuffer> inner_shadow(PixelBuffer shifted, std::uint32_t pad, const PixelBuffer& target,
+                                        double zoom, const doc::Shadow& shadow);
+
+}  // namespace sketvane::render

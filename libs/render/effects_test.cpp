@@ -1,0 +1,408 @@
+#include "render/effects.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "geom/shapes.hpp"
+#include "render/draw.hpp"
+#include "render/layer_test_support.hpp"
+#include "render/node_render.hpp"
+#include "render/raster.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using doc::NodeType;
+using testing::px;
+using testing::filled;
+using testing::Px;
+
+void set(PixelBuffer& b, std::uint32_t x, std::uint32_t y, Px value) {
+  std::copy(value.begin(), value.end(), b.pixels.begin() + (std::size_t{y} * b.width + x) * 4);
+}
+
+// A picture with detail everywhere: stripes of varying colour and alpha.
+PixelBuffer stripes(std::uint32_t w, std::uint32_t h) {
+  PixelBuffer b = *PixelBuffer::make(w, h);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const auto a = static_cast<std::uint8_t>((x / 3 + y / 2) % 2 ? 255 : 120);
+      set(b, x, y, {static_cast<std::uint8_t>(a * ((x * 7) % 5) / 4), 0, static_cast<std::uint8_t>(a / 2), a});
+    }
+  return b;
+}
+
+PixelBuffer rect_mask(std::uint32_t w, std::uint32_t h, double x, double y, double rw, double rh, double expand,
+                      const geom::Transform& t = {}) {
+  const RenderPath shape{rect_path({x, y, x + rw, y + rh}), false};
+  return *render_shape_mask(std::span<const RenderPath>(&shape, 1), expand, t, w, h);
+}
+
+TEST(Blur, BoxSizesFollowSigma) {
+  struct Case {
+    double sigma;
+    std::array<std::uint32_t, 3> radii;
+  };
+  const Case cases[] = {
+      {2, {1, 1, 2}},    // sizes 3, 3, 5
+      {1, {0, 0, 1}},    // sizes 1, 1, 3
+      {10, {9, 9, 10}},  // sizes 19, 19, 21
+      {0.31, {0, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(blur_box_radii(c.sigma), c.radii) << c.sigma;
+}
+
+TEST(Blur, SinglePixelSpreadsByTheTruncatingPasses) {
+  PixelBuffer b = *PixelBuffer::make(13, 13);
+  set(b, 6, 6, {255, 255, 255, 255});
+  blur(b, 2);
+  // The passes 1, 1, 2 reach four pixels. Along the row the pixel's 255 is
+  // truncated three times before the columns are blurred, which leaves the
+  // ends of the reach empty; the column through it starts from the row's
+  // 50 and keeps a 1 at its ends.
+  const std::uint8_t row[] = {0, 0, 0, 2, 6, 9, 9, 9, 6, 2, 0, 0, 0};
+  const std::uint8_t column[] = {0, 0, 1, 3, 6, 8, 9, 8, 6, 3, 1, 0, 0};
+  for (std::uint32_t i = 0; i < 13; ++i) {
+    EXPECT_EQ(px(b, i, 6), (Px{row[i], row[i], row[i], row[i]})) << "x " << i;
+    EXPECT_EQ(px(b, 6, i)[3], column[i]) << "y " << i;
+  }
+  for (std::uint32_t y = 0; y < 13; ++y)
+    for (std::uint32_t x = 0; x < 13; ++x)
+      if (std::max(std::abs(int(x) - 6), std::abs(int(y) - 6)) > 4) EXPECT_EQ(px(b, x, y)[3], 0) << x << "," << y;
+}
+
+TEST(Blur, IgnoredSigmasAndTheCap) {
+  const PixelBuffer original = stripes(24, 16);
+  for (double sigma : {0.0, 0.3, -5.0, std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity()}) {
+    PixelBuffer b = original;
+    blur(b, sigma);
+    EXPECT_EQ(b.pixels, original.pixels) << sigma;
+  }
+  PixelBuffer capped = original;
+  PixelBuffer at_cap = original;
+  blur(capped, 1000);
+  blur(at_cap, 500);
+  EXPECT_EQ(capped.pixels, at_cap.pixels);
+}
+
+TEST(Blur, LayerBlurSigmaIsHalfTheRadiusTimesZoom) {
+  const PixelBuffer original = stripes(30, 20);
+  PixelBuffer layer = original;
+  doc::Blur settings;
+  settings.radius = 4;
+  layer_blur(layer, settings, 30, 20, {}, 2);
+  PixelBuffer reference = original;
+  blur(reference, 4);
+  EXPECT_EQ(layer.pixels, reference.pixels);
+}
+
+TEST(Blur, ProgressiveBlurRunsFromSharpToBlurred) {
+  const PixelBuffer original = stripes(80, 12);
+  PixelBuffer b = original;
+  // From the centre of the first column to that of the last.
+  progressive_blur(b, 0, 6, {0.5, 0}, {79.5, 0});
+  PixelBuffer full = original;
+  blur(full, 6);
+  for (std::uint32_t y = 0; y < 12; ++y) {
+    EXPECT_EQ(px(b, 0, y), px(original, 0, y)) << y;  // t ≈ 0: untouched
+    EXPECT_EQ(px(b, 79, y), px(full, 79, y)) << y;    // t ≈ 1: the full blur
+  }
+
+  // Equal radii or coinciding points: a uniform blur of the end sigma.
+  struct Case {
+    double s0;
+    geom::Point p0, p1;
+  };
+  const Case uniform[] = {{6, {0, 0}, {80, 0}}, {6.03, {0, 0}, {80, 0}}, {0, {10, 5}, {10, 5}},
+                          {0, {std::numeric_limits<double>::quiet_NaN(), 0}, {80, 0}}};
+  for (const Case& c : uniform) {
+    PixelBuffer u = original;
+    progressive_blur(u, c.s0, 6, c.p0, c.p1);
+    EXPECT_EQ(u.pixels, full.pixels) << c.s0;
+  }
+
+  // Through layer_blur: start and end are fractions of the node's box.
+  doc::Blur settings;
+  settings.blur_type = doc::BlurType::Progressive;
+  settings.radius = 12;
+  settings.start_radius = 0;
+  settings.start = {0, 0.5};
+  settings.end = {1, 0.5};
+  PixelBuffer layer = original;
+  layer_blur(layer, settings, 40, 6, {2, 0, 0, 2, 0, 0}, 1);
+  PixelBuffer reference = original;
+  progressive_blur(reference, 0, 6, {0, 6}, {80, 6});
+  EXPECT_EQ(layer.pixels, reference.pixels);
+  EXPECT_NE(layer.pixels, full.pixels);
+}
+
+TEST(SpreadAlpha, GrowsAndShrinksByAtMost400) {
+  PixelBuffer row = *PixelBuffer::make(1000, 1);
+  set(row, 0, 0, {10, 20, 30, 200});
+  spread_alpha(row, 1000);
+  EXPECT_EQ(px(row, 400, 0), (Px{200, 200, 200, 200}));
+  EXPECT_EQ(px(row, 401, 0)[3], 0);
+
+  PixelBuffer block = filled(900, 900, {255, 255, 255, 255});
+  spread_alpha(block, -1000);
+  EXPECT_EQ(px(block, 399, 450)[3], 0);
+  EXPECT_EQ(px(block, 400, 450)[3], 255);
+  EXPECT_EQ(px(block, 499, 450)[3], 255);
+  EXPECT_EQ(px(block, 500, 450)[3], 0);
+  EXPECT_EQ(px(block, 450, 399)[3], 0);
+
+  PixelBuffer small = filled(5, 5, {0, 0, 0, 0});
+  set(small, 2, 2, {255, 0, 0, 255});
+  PixelBuffer untouched = small;
+  spread_alpha(untouched, 0);
+  EXPECT_EQ(untouched.pixels, small.pixels);
+  spread_alpha(small, 1);
+  EXPECT_EQ(px(small, 1, 1)[3], 255);  // the window is square
+  EXPECT_EQ(px(small, 0, 2)[3], 0);
+}
+
+TEST(ShapeMask, GrowsAndShrinksInPathUnits) {
+  const PixelBuffer plain = rect_mask(30, 30, 10, 10, 10, 10, 0);
+  const PixelBuffer grown = rect_mask(30, 30, 10, 10, 10, 10, 2);
+  const PixelBuffer shrunk = rect_mask(30, 30, 10, 10, 10, 10, -2);
+  EXPECT_EQ(px(plain, 10, 15), (Px{255, 255, 255, 255}));
+  EXPECT_EQ(px(plain, 9, 15)[3], 0);
+  EXPECT_EQ(px(grown, 8, 15)[3], 255);
+  EXPECT_EQ(px(grown, 8, 8)[3], 255);  // miter corners
+  EXPECT_EQ(px(grown, 7, 15)[3], 0);
+  EXPECT_EQ(px(shrunk, 11, 15)[3], 0);
+  EXPECT_EQ(px(shrunk, 12, 15)[3], 255);
+  // Under a zoom of 2 the distance doubles in pixels.
+  const PixelBuffer zoomed = rect_mask(60, 60, 10, 10, 10, 10, 2, {2, 0, 0, 2, 0, 0});
+  EXPECT_EQ(px(zoomed, 16, 30)[3], 255);
+  EXPECT_EQ(px(zoomed, 15, 30)[3], 0);
+  const RenderPath shape{rect_path({0, 0, 1, 1}), false};
+  EXPECT_FALSE(render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, {}, 0, 4).has_value());
+  EXPECT_FALSE(render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, {}, 1u << 29, 1).has_value());
+}
+
+// A node layer: a 10 × 10 opaque square at (5, 5) of a 30 × 20 layer.
+struct ShadowLayer {
+  PixelBuffer layer = *PixelBuffer::make(30, 20);
+  ShadowLayer() {
+    for (std::uint32_t y = 5; y < 15; ++y)
+      for (std::uint32_t x = 5; x < 15; ++x) set(layer, x, y, {0, 0, 255, 255});
+  }
+  ShadowSource source() const {
+    ShadowSource s;
+    s.layer = &layer;
+    return s;
+  }
+};
+
+doc::Shadow plain_shadow(geom::Point offset, bool show_behind) {
+  doc::Shadow s;
+  s.color = {1, 0, 0, 1};
+  s.offset = offset;
+  s.radius = 0;
+  s.spread = 0;
+  s.show_behind = show_behind;
+  return s;
+}
+
+TEST(DropShadow, OffsetMovesTheAlphaInTheShadowColour) {
+  ShadowLayer l;
+  auto image = drop_shadow(l.source(), plain_shadow({10, 0}, true));
+  ASSERT_TRUE(image.has_value());
+  for (std::uint32_t y = 0; y < 20; ++y)
+    for (std::uint32_t x = 0; x < 30; ++x) {
+      const bool inside = x >= 15 && x < 25 && y >= 5 && y < 15;
+      EXPECT_EQ(px(*image, x, y), inside ? (Px{255, 0, 0, 255}) : (Px{0, 0, 0, 0})) << x << "," << y;
+    }
+  // The colour's alpha scales the shadow; not finite components count as 0.
+  doc::Shadow faint = plain_shadow({0, 0}, true);
+  faint.color = {std::numeric_limits<float>::quiet_NaN(), 1, 0, 0.5f};
+  EXPECT_EQ(px(*drop_shadow(l.source(), faint), 7, 7), (Px{0, 128, 0, 128}));
+}
+
+TEST(DropShadow, HiddenBehindTheNodeInProportionToItsCoverage) {
+  ShadowLayer l;
+  set(l.layer, 14, 10, {0, 0, 102, 102});  // 40 % coverage
+  auto image = drop_shadow(l.source(), plain_shadow({5, 0}, false));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(px(*image, 12, 10)[3], 0);    // under the opaque node
+  EXPECT_EQ(px(*image, 14, 10)[3], 153);  // 255 × (255 − 102) / 255
+  EXPECT_EQ(px(*image, 17, 10), (Px{255, 0, 0, 255}));
+  // With a spread the shadow grows by whole device pixels.
+  doc::Shadow spread = plain_shadow({0, 0}, true);
+  spread.spread = 1;
+  ShadowSource zoomed = l.source();
+  zoomed.zoom = 2;
+  auto grown = drop_shadow(zoomed, spread);
+  EXPECT_EQ(px(*grown, 3, 10)[3], 255);
+  EXPECT_EQ(px(*grown, 2, 10)[3], 0);
+}
+
+TEST(InnerShadow, PlainShadowOnlyColoursTheAntialiasedEdge) {
+  const RenderPath circle{geom::ellipse_path(20, 20, 0, 2 * 3.141592653589793, 0), false};
+  doc::Shadow shadow = plain_shadow({0, 0}, false);
+  auto image = shape_inner_shadow(circle, 24, 24, {1, 0, 0, 1, 2, 2}, 1, shadow);
+  ASSERT_TRUE(image.has_value());
+  const PixelBuffer coverage = *render_shape_mask(std::span<const RenderPath>(&circle, 1), 0,
+                                                  {1, 0, 0, 1, 2, 2}, 24, 24);
+  int coloured = 0;
+  for (std::uint32_t y = 0; y < 24; ++y)
+    for (std::uint32_t x = 0; x < 24; ++x) {
+      const std::uint8_t a = px(coverage, x, y)[3];
+      const std::uint8_t s = px(*image, x, y)[3];
+      if (a == 0 || a == 255) EXPECT_EQ(s, 0) << x << "," << y;
+      if (s) ++coloured;
+    }
+  EXPECT_GT(coloured, 20);
+
+  // An offset (3, 0) shades a band along the left inner edge of a square.
+  const RenderPath square{rect_path({0, 0, 10, 10}), false};
+  auto band = shape_inner_shadow(square, 10, 10, {}, 1, plain_shadow({3, 0}, false));
+  EXPECT_EQ(px(*band, 2, 5), (Px{255, 0, 0, 255}));
+  EXPECT_EQ(px(*band, 3, 5)[3], 0);
+  doc::Shadow lost = shadow;
+  lost.offset = {std::numeric_limits<double>::infinity(), 0};
+  EXPECT_FALSE(shape_inner_shadow(square, 10, 10, {}, 1, lost).has_value());
+}
+
+TEST(InnerShadow, OfAGroupLayer) {
+  ShadowLayer l;
+  auto image = group_inner_shadow(l.layer, 1, plain_shadow({0, 2}, false));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(px(*image, 8, 6), (Px{255, 0, 0, 255}));  // the top band, two rows
+  EXPECT_EQ(px(*image, 8, 7)[3], 0);
+  EXPECT_EQ(px(*image, 8, 3)[3], 0);  // nothing outside the layer's alpha
+  // A spread of 1 thickens the band by a pixel.
+  doc::Shadow spread = plain_shadow({0, 2}, false);
+  spread.spread = 1;
+  auto wide = group_inner_shadow(l.layer, 1, spread);
+  EXPECT_EQ(px(*wide, 8, 7)[3], 255);
+  EXPECT_EQ(px(*wide, 6, 10)[3], 0);
+  EXPECT_EQ(px(*wide, 5, 10)[3], 255);
+}
+
+TEST(Compositing, PlusDarkerFollowsTheFormulaInEightBits) {
+  // White over white stays white. 50 % grey over 50 % grey is 128 + 128 −
+  // 255 = 1 in eight bits, not black: 128 / 255 is slightly above a half.
+  struct Case {
+    std::uint8_t grey;
+    std::uint8_t out;
+  };
+  for (const Case c : {Case{255, 255}, Case{128, 1}, Case{127, 0}}) {
+    PixelBuffer dest = filled(1, 1, {c.grey, c.grey, c.grey, 255});
+    blend_plus_darker(dest, 0, 0, filled(1, 1, {c.grey, c.grey, c.grey, 255}), 1);
+    EXPECT_EQ(px(dest, 0, 0), (Px{c.out, c.out, c.out, 255})) << int(c.grey);
+  }
+}
+
+// Effects through node drawing.
+struct EffectScene : testing::SolidLayers {
+  PixelBuffer draw(std::uint32_t w = 40, std::uint32_t h = 30, double zoom = 1) {
+    PixelBuffer buffer = *PixelBuffer::make(w, h);
+    RenderContext context;
+    context.document = &t.doc;
+    context.zoom = zoom;
+    draw_node(context, buffer, t.page, {zoom, 0, 0, zoom, 0, 0}, 0);
+    return buffer;
+  }
+  // A blue 10 × 10 square at (5, 5) with one drop shadow.
+  doc::NodeId shadowed_square(const doc::Shadow& settings) {
+    const auto node = add(NodeType::Rectangle, t.page, 5, 5, 10, 10, doc::Color{0, 0, 1, 1});
+    set_shadow(node, settings);
+    return node;
+  }
+  void set_shadow(doc::NodeId node, const doc::Shadow& settings) {
+    doc::DropShadow shadow;
+    static_cast<doc::Shadow&>(shadow) = settings;
+    t.edit(node).effects = {doc::Effect{shadow}};
+  }
+};
+
+TEST(EffectDrawing, DropShadowUnderTheNodeWithItsOpacity) {
+  EffectScene s;
+  doc::Shadow shadow = plain_shadow({10, 0}, true);
+  const auto node = s.shadowed_square(shadow);
+  s.t.edit(node).opacity = 0.5f;
+  const PixelBuffer picture = s.draw();
+  EXPECT_EQ(px(picture, 20, 10), (Px{128, 0, 0, 128}));
+  EXPECT_EQ(px(picture, 10, 10), (Px{0, 0, 128, 128}));  // show_behind: red under the half-blue
+  const Px overlap = px(picture, 14, 10);
+  EXPECT_EQ(overlap[3], 128);
+  // The node with shadow hidden behind: the overlap shows only the node.
+  shadow.show_behind = false;
+  s.set_shadow(node, shadow);
+  s.t.edit(node).opacity = 1;
+  const PixelBuffer hidden = s.draw();
+  EXPECT_EQ(px(hidden, 10, 10), (Px{0, 0, 255, 255}));
+  EXPECT_EQ(px(hidden, 20, 10), (Px{255, 0, 0, 255}));
+  // A shadow with its own blend mode uses it.
+  s.add(NodeType::Rectangle, s.t.page, 0, 20, 40, 10, doc::Color{0, 1, 0, 1});
+  s.t.edit(node).transform = {1, 0, 0, 1, 5, 15};
+  shadow.blend = doc::BlendMode::Multiply;
+  s.set_shadow(node, shadow);
+  // The node was added first, so it lies below the green strip: move it up.
+  auto& children = s.t.edit(s.t.page).children;
+  std::swap(children.front(), children.back());
+  const PixelBuffer multiplied = s.draw();
+  EXPECT_EQ(px(multiplied, 20, 22), (Px{0, 0, 0, 255}));  // red × green
+}
+
+TEST(EffectDrawing, RasterisedLayerKeepsItsDropShadow) {
+  EffectScene s;
+  const auto node = s.shadowed_square(plain_shadow({10, 0}, false));
+  auto picture = rasterize_node(s.t.doc, node, {0, 0, 1, 30, 20}, false);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(px(*picture, 20, 10), (Px{255, 0, 0, 255}));
+  EXPECT_EQ(px(*picture, 10, 10), (Px{0, 0, 255, 255}));
+  auto content = rasterize_node(s.t.doc, node, {0, 0, 1, 30, 20}, true);
+  EXPECT_EQ(px(*content, 20, 10)[3], 0);
+}
+
+TEST(EffectDrawing, InnerShadowAboveFillsBelowChildrenAndStroke) {
+  EffectScene s;
+  const auto frame = s.add(NodeType::Frame, s.t.page, 0, 0, 20, 20, doc::Color{1, 1, 1, 1});
+  s.add(NodeType::Rectangle, frame, 0, 0, 5, 20, doc::Color{0, 1, 0, 1});
+  doc::InnerShadow shadow;
+  static_cast<doc::Shadow&>(shadow) = plain_shadow({3, 0}, false);
+  s.t.edit(frame).effects = {doc::Effect{shadow}};
+  const PixelBuffer picture = s.draw();
+  EXPECT_EQ(px(picture, 2, 10), (Px{0, 255, 0, 255}));  // the child covers the shadow
+  EXPECT_EQ(px(picture, 10, 10), (Px{255, 255, 255, 255}));
+  s.t.edit(s.t.edit(frame).children[0]).visible = false;
+  EXPECT_EQ(px(s.draw(), 2, 10), (Px{255, 0, 0, 255}));
+  // Hidden effects are not applied.
+  s.t.edit(frame).effects = {doc::Effect{shadow, false}};
+  EXPECT_EQ(px(s.draw(), 2, 10), (Px{255, 255, 255, 255}));
+}
+
+TEST(EffectDrawing, GroupInnerShadowAndLayerBlur) {
+  EffectScene s;
+  const auto group = s.add(NodeType::Group, s.t.page, 0, 0, 20, 20, std::nullopt);
+  s.add(NodeType::Rectangle, group, 0, 0, 20, 20, doc::Color{1, 1, 1, 1});
+  doc::InnerShadow shadow;
+  static_cast<doc::Shadow&>(shadow) = plain_shadow({0, 2}, false);
+  s.t.edit(group).effects = {doc::Effect{shadow}};
+  const PixelBuffer picture = s.draw();
+  EXPECT_EQ(px(picture, 10, 1), (Px{255, 0, 0, 255}));
+  EXPECT_EQ(px(picture, 10, 2), (Px{255, 255, 255, 255}));
+
+  // A layer blur of radius 4 at zoom 2 blurs the layer with sigma 4.
+  EffectScene b;
+  const auto node = b.add(NodeType::Rectangle, b.t.page, 5, 5, 5, 5, doc::Color{0, 0, 1, 1});
+  doc::LayerBlur blur_effect;
+  blur_effect.radius = 4;
+  b.t.edit(node).effects = {doc::Effect{blur_effect}};
+  const PixelBuffer blurred = b.draw(40, 40, 2);
+  b.t.edit(node).effects = {};
+  PixelBuffer reference = b.draw(40, 40, 2);
+  blur(reference, 4);
+  // The layer spans the node grown by its reach; blurring the whole sharp
+  // picture gives the same pixels.
+  EXPECT_EQ(blurred.pixels, reference.pixels);
+}
+
+}  // namespace
+}  // namespace sketvane::render

@@ -1,0 +1,149 @@
+#include "render/grain.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "render/raster.hpp"
+
+namespace sketvane::render {
+namespace {
+
+constexpr std::uint64_t kTextureKey = 0x7E57;
+constexpr double kMaxTextureRadius = 2048;
+
+// A cell side: twice the size clamped to 0.01 … 1000; not finite counts as 1.
+double cell_side(double size) { return std::isfinite(size) ? 2 * std::clamp(size, 0.01, 1000.0) : 2.0; }
+
+std::int64_t cell_index(double v) {
+  if (std::isnan(v)) return 0;
+  const double f = std::floor(v);
+  if (f <= static_cast<double>(std::numeric_limits<std::int64_t>::min()))
+    return std::numeric_limits<std::int64_t>::min();
+  if (f >= static_cast<double>(std::numeric_limits<std::int64_t>::max()))
+    return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(f);
+}
+
+// Layer pixels to cell coordinates: the inverse transform divided by the
+// cell size; none when that is not finite.
+std::optional<geom::Transform> pixel_to_cell(const geom::Transform& transform, double size,
+                                             const std::optional<double>& size_y) {
+  const double cw = cell_side(size);
+  const double ch = cell_side(size_y ? *size_y : size);
+  const geom::Transform cells =
+      geom::affine_mul(geom::Transform{1 / cw, 0, 0, 1 / ch, 0, 0}, geom::affine_inverse(transform));
+  if (!cells.is_finite()) return std::nullopt;
+  return cells;
+}
+
+std::uint64_t cell_hash_at(const geom::Transform& cells, std::uint64_t key, std::uint32_t x, std::uint32_t y) {
+  const geom::Point p = cells.apply({x + 0.5, y + 0.5});
+  return cell_hash(key, cell_index(p.x), cell_index(p.y));
+}
+
+// Bits a … a + 15 of the hash as a fraction of 65536.
+double bits16(std::uint64_t h, int a) { return static_cast<double>((h >> a) & 0xFFFF) / 65536.0; }
+
+double unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
+std::uint8_t unit_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::round(255 * v), 0.0, 255.0)); }
+
+}  // namespace
+
+std::uint64_t mix64(std::uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xFF51AFD7ED558CCDull;
+  k ^= k >> 33;
+  k *= 0xC4CEB9FE1A85EC53ull;
+  k ^= k >> 33;
+  return k;
+}
+
+std::uint64_t cell_hash(std::uint64_t key, std::int64_t cx, std::int64_t cy) {
+  const std::uint64_t mixed = key * 0x165667B19E3779F9ull ^ static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full ^
+                              static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull;
+  return mix64(mixed);
+}
+
+std::optional<PixelBuffer> noise_layer(const PixelBuffer& layer, const doc::Noise& noise,
+                                       const geom::Transform& transform, std::uint32_t seed) {
+  if (!std::isfinite(noise.density)) return std::nullopt;
+  const double density = std::clamp(noise.density, 0.0, 1.0);
+  if (density == 0 || layer.width >= kMaxRasterWidth) return std::nullopt;
+  const auto cells = pixel_to_cell(transform, noise.size, noise.size_y);
+  if (!cells) return std::nullopt;
+  auto dots = PixelBuffer::make(layer.width, layer.height);
+  if (!dots) return std::nullopt;
+  const doc::Color first = noise.color;
+  const doc::Color second = noise.secondary;
+  const double opacity = unit(noise.opacity);
+  for (std::uint32_t y = 0; y < layer.height; ++y) {
+    const std::uint8_t* in = layer.row(y);
+    std::uint8_t* out = dots->row(y);
+    for (std::uint32_t x = 0; x < layer.width; ++x) {
+      const std::uint8_t coverage = in[std::size_t{x} * 4 + 3];
+      if (coverage == 0) continue;
+      const std::uint64_t h = cell_hash_at(*cells, seed, x, y);
+      if (bits16(h, 0) >= density) continue;
+      double r = 0, g = 0, b = 0, a = 0;
+      if (noise.mode == doc::NoiseMode::Multi) {
+        r = bits16(h, 16);
+        g = bits16(h, 32);
+        b = bits16(h, 48);
+        a = opacity;
+      } else {
+        const doc::Color& c = noise.mode == doc::NoiseMode::Duo && (h >> 63) != 0 ? second : first;
+        r = unit(c.r);
+        g = unit(c.g);
+        b = unit(c.b);
+        a = unit(c.a);
+      }
+      const double alpha = coverage / 255.0 * a;
+      std::uint8_t* p = out + std::size_t{x} * 4;
+      p[0] = unit_byte(r * alpha);
+      p[1] = unit_byte(g * alpha);
+      p[2] = unit_byte(b * alpha);
+      p[3] = unit_byte(alpha);
+    }
+  }
+  return dots;
+}
+
+void apply_noise(PixelBuffer& layer, const doc::Noise& noise, const geom::Transform& transform,
+                 std::uint32_t seed) {
+  if (auto dots = noise_layer(layer, noise, transform, seed)) composite_layer(layer, 0, 0, *dots, 1, noise.blend);
+}
+
+void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::Transform& transform, double zoom,
+                   std::uint32_t seed) {
+  double radius = texture.radius * zoom;
+  if (!std::isfinite(radius) || radius < 0.5) return;
+  radius = std::min(radius, kMaxTextureRadius);
+  const auto cells = pixel_to_cell(transform, texture.size, texture.size_y);
+  if (!cells) return;
+  const PixelBuffer before = layer;
+  const std::uint64_t key = std::uint64_t{seed} ^ kTextureKey;
+  for (std::uint32_t y = 0; y < layer.height; ++y) {
+    std::uint8_t* out = layer.row(y);
+    for (std::uint32_t x = 0; x < layer.width; ++x) {
+      const std::uint64_t h = cell_hash_at(*cells, key, x, y);
+      const float angle = static_cast<float>(bits16(h, 0)) * 2 * std::numbers::pi_v<float>;
+      const double d = std::sqrt(bits16(h, 16)) * radius;
+      const double sx = x + 0.5 + std::cos(angle) * d;
+      const double sy = y + 0.5 + std::sin(angle) * d;
+      std::uint8_t* p = out + std::size_t{x} * 4;
+      if (sx >= 0 && sy >= 0 && sx < layer.width && sy < layer.height)
+        std::copy_n(before.at(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy)), 4, p);
+      else
+        std::fill_n(p, 4, std::uint8_t{0});
+      if (texture.clip_to_shape) {
+        const std::uint8_t a = before.at(x, y)[3];
+        for (int c = 0; c < 4; ++c) p[c] = mul255(p[c], a);
+      }
+    }
+  }
+}
+
+}  // namespace sketvane::render

@@ -1,0 +1,192 @@
+#include "render/grain.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "render/draw.hpp"
+#include "render/layer_test_support.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using testing::px;
+using testing::Px;
+
+PixelBuffer opaque(std::uint32_t w, std::uint32_t h) {
+  PixelBuffer b = *PixelBuffer::make(w, h);
+  for (std::size_t i = 0; i < b.pixels.size(); i += 4) b.pixels[i + 3] = 255;
+  return b;
+}
+
+doc::Noise mono(double density, double size = 2) {
+  doc::Noise n;
+  n.mode = doc::NoiseMode::Mono;
+  n.size = size;
+  n.density = density;
+  n.color = {1, 1, 1, 1};
+  return n;
+}
+
+std::size_t dot_count(const PixelBuffer& dots) {
+  std::size_t n = 0;
+  for (std::size_t i = 3; i < dots.pixels.size(); i += 4) n += dots.pixels[i] != 0;
+  return n;
+}
+
+TEST(Noise, DensityIsTheShareOfCellsWithADot) {
+  const PixelBuffer layer = opaque(64, 64);
+  // Cells of 4 × 4 pixels: density 1 fills every one.
+  auto all = noise_layer(layer, mono(1), {}, 7);
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(dot_count(*all), 64u * 64u);
+  EXPECT_EQ(px(*all, 5, 9), (Px{255, 255, 255, 255}));
+  EXPECT_FALSE(noise_layer(layer, mono(0), {}, 7).has_value());
+  EXPECT_FALSE(noise_layer(layer, mono(std::numeric_limits<double>::quiet_NaN()), {}, 7).has_value());
+  // Half the cells, in whole cells; nothing where the layer is empty.
+  PixelBuffer half_layer = layer;
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 32; x < 64; ++x) half_layer.pixels[(std::size_t{y} * 64 + x) * 4 + 3] = 0;
+  auto half = noise_layer(half_layer, mono(0.5), {}, 7);
+  const std::size_t count = dot_count(*half);
+  EXPECT_GT(count, 32u * 64u / 4);
+  EXPECT_LT(count, 32u * 64u * 3 / 4);
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      EXPECT_EQ(px(*half, x, y)[3], px(*half, x / 4 * 4, y / 4 * 4)[3]) << x << "," << y;
+      if (x >= 32) EXPECT_EQ(px(*half, x, y)[3], 0);
+    }
+  // A degenerate transform does nothing.
+  EXPECT_FALSE(noise_layer(layer, mono(1), {0, 0, 0, 0, 0, 0}, 7).has_value());
+}
+
+TEST(Noise, AttachedToTheNodeAndItsId) {
+  const PixelBuffer layer = opaque(48, 48);
+  const doc::Noise n = mono(0.5, 1.5);
+  auto here = noise_layer(layer, n, {}, 11);
+  // The node 5 pixels further right: the same dots, moved with it.
+  auto moved = noise_layer(layer, n, {1, 0, 0, 1, 5, 0}, 11);
+  for (std::uint32_t y = 0; y < 48; ++y)
+    for (std::uint32_t x = 0; x + 5 < 48; ++x) ASSERT_EQ(px(*here, x, y), px(*moved, x + 5, y)) << x << "," << y;
+  auto other = noise_layer(layer, n, {}, 12);
+  EXPECT_NE(here->pixels, other->pixels);
+  // A size of 0 counts as 0.01, as does any size below it.
+  doc::Noise tiny = n;
+  tiny.size = 0;
+  doc::Noise smallest = n;
+  smallest.size = 0.01;
+  const geom::Transform zoomed{100, 0, 0, 100, 0, 0};
+  EXPECT_EQ(noise_layer(layer, tiny, zoomed, 3)->pixels, noise_layer(layer, smallest, zoomed, 3)->pixels);
+}
+
+TEST(Noise, DuoAndMultiColours) {
+  const PixelBuffer layer = opaque(128, 128);
+  doc::Noise duo = mono(1, 0.5);  // one-pixel cells
+  duo.mode = doc::NoiseMode::Duo;
+  duo.color = {1, 0, 0, 1};
+  duo.secondary = {0, 0, 1, 1};
+  auto dots = noise_layer(layer, duo, {}, 5);
+  std::size_t red = 0, blue = 0;
+  for (std::size_t i = 0; i < dots->pixels.size(); i += 4) {
+    red += dots->pixels[i] == 255;
+    blue += dots->pixels[i + 2] == 255;
+  }
+  EXPECT_EQ(red + blue, 128u * 128u);
+  EXPECT_NEAR(static_cast<double>(red) / (red + blue), 0.5, 0.05);
+
+  doc::Noise multi = duo;
+  multi.mode = doc::NoiseMode::Multi;
+  multi.opacity = 0.4f;
+  auto colours = noise_layer(layer, multi, {}, 5);
+  for (std::size_t i = 0; i < colours->pixels.size(); i += 4) ASSERT_EQ(colours->pixels[i + 3], 102);
+
+  // Applied, the dots are composited with the noise's blend mode.
+  PixelBuffer target = layer;
+  apply_noise(target, mono(1), {}, 1);
+  EXPECT_EQ(px(target, 3, 3), (Px{255, 255, 255, 255}));
+}
+
+TEST(Texture, ScattersWithinTheRadius) {
+  // Every pixel encodes its own position.
+  PixelBuffer layer = *PixelBuffer::make(64, 64);
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      std::uint8_t* p = layer.pixels.data() + (std::size_t{y} * 64 + x) * 4;
+      p[0] = static_cast<std::uint8_t>(x);
+      p[1] = static_cast<std::uint8_t>(y);
+      p[3] = 255;
+    }
+  doc::Texture texture;
+  texture.size = 2;
+  texture.radius = 3;
+  PixelBuffer scattered = layer;
+  apply_texture(scattered, texture, {}, 2, 9);
+  int moved = 0;
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      const Px p = px(scattered, x, y);
+      if (p[3] == 0) continue;
+      const double d = std::hypot(double(p[0]) - x, double(p[1]) - y);
+      EXPECT_LE(d, 6 + 1.5) << x << "," << y;
+      moved += d > 0;
+      // A whole cell moves by one offset.
+      const Px corner = px(scattered, x / 4 * 4, y / 4 * 4);
+      if (corner[3]) EXPECT_EQ(int(p[0]) - int(x), int(corner[0]) - int(x / 4 * 4)) << x << "," << y;
+    }
+  EXPECT_GT(moved, 64 * 64 / 2);
+
+  // Below half a device pixel nothing moves; the radius is capped at 2048.
+  PixelBuffer still = layer;
+  texture.radius = 0.2;
+  apply_texture(still, texture, {}, 1, 9);
+  EXPECT_EQ(still.pixels, layer.pixels);
+  PixelBuffer huge = layer;
+  PixelBuffer capped = layer;
+  texture.radius = 5000;
+  apply_texture(huge, texture, {}, 1, 9);
+  texture.radius = 2048;
+  apply_texture(capped, texture, {}, 1, 9);
+  EXPECT_EQ(huge.pixels, capped.pixels);
+}
+
+TEST(Texture, ClipToShapeKeepsTheOldCoverage) {
+  PixelBuffer layer = *PixelBuffer::make(32, 32);
+  for (std::uint32_t y = 0; y < 32; ++y)
+    for (std::uint32_t x = 0; x < 16; ++x) std::fill_n(layer.pixels.data() + (std::size_t{y} * 32 + x) * 4, 4, 255);
+  doc::Texture texture;
+  texture.size = 1;
+  texture.radius = 4;
+  auto outside_alpha = [&](bool clip) {
+    texture.clip_to_shape = clip;
+    PixelBuffer out = layer;
+    apply_texture(out, texture, {}, 1, 4);
+    int sum = 0;
+    for (std::uint32_t y = 0; y < 32; ++y)
+      for (std::uint32_t x = 16; x < 32; ++x) sum += px(out, x, y)[3];
+    return sum;
+  };
+  EXPECT_GT(outside_alpha(false), 0);
+  EXPECT_EQ(outside_alpha(true), 0);
+}
+
+TEST(Grain, SameInEveryBand) {
+  // Two bands of one picture draw the node's grain identically.
+  testing::SolidLayers s;
+  const auto node = s.add(doc::NodeType::Rectangle, s.t.page, 0, 0, 40, 40, doc::Color{0, 0, 1, 1});
+  s.t.edit(node).effects = {doc::Effect{mono(0.5, 1)}, doc::Effect{doc::Texture{}}};
+  auto draw = [&](double y0, std::uint32_t h) {
+    PixelBuffer buffer = *PixelBuffer::make(40, h);
+    RenderContext context;
+    context.document = &s.t.doc;
+    draw_node(context, buffer, s.t.page, {1, 0, 0, 1, 0, -y0}, 0);
+    return buffer;
+  };
+  const PixelBuffer whole = draw(0, 40);
+  const PixelBuffer band = draw(20, 20);
+  for (std::uint32_t y = 0; y < 20; ++y)
+    for (std::uint32_t x = 0; x < 40; ++x) ASSERT_EQ(px(band, x, y), px(whole, x, y + 20)) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace sketvane::render

@@ -1,0 +1,167 @@
+// Filter graphs recognised as shadows and blurs, and the ones refused.
+
+#include <gtest/gtest.h>
+
+#include "svg/import/svg_import_p.hpp"
+#include "svg/import/import_test_support.hpp"
+
+namespace sketvane::svg {
+namespace {
+
+using testing::bytes_of;
+
+// The effects of the filters of the first group of a document whose <defs>
+// hold `filters` and whose group uses `use` (a filter property value).
+std::optional<std::vector<doc::Effect>> effects_of(const std::string& filters, const std::string& use,
+                                                   const geom::Transform& t = {}) {
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><defs>" + filters +
+                          "</defs><g filter='" + use + "'><rect width='10' height='10'/></g></svg>";
+  SvgReaderOptions options;
+  auto tree = read_svg_tree(bytes_of(svg), options);
+  EXPECT_TRUE(tree.has_value());
+  if (!tree || (*tree)->root.children.empty()) return std::nullopt;
+  const auto& g = std::get<SvgGroup>((*tree)->root.children.front().value);
+  return svg_filters_to_effects(g.filters, t);
+}
+
+const doc::Shadow& shadow_of(const doc::Effect& e) {
+  if (const auto* d = std::get_if<doc::DropShadow>(&e.kind)) return *d;
+  return std::get<doc::InnerShadow>(e.kind);
+}
+
+const char* kDropChain =
+    "<filter id='f'>"
+    "<feFlood flood-opacity='0' result='bg'/>"
+    "<feColorMatrix in='SourceAlpha' type='matrix' values='0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 127 0' result='hard'/>"
+    "<feOffset dy='4'/>"
+    "<feGaussianBlur stdDeviation='2'/>"
+    "%OUT%"
+    "<feColorMatrix type='matrix' values='0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0.25 0'/>"
+    "<feBlend mode='normal' in2='bg' result='shadow'/>"
+    "<feBlend mode='normal' in='SourceGraphic' in2='shadow'/>"
+    "</filter>";
+
+std::string drop_chain(bool out) {
+  std::string s = kDropChain;
+  s.replace(s.find("%OUT%"), 5, out ? "<feComposite in2='hard' operator='out'/>" : "");
+  return s;
+}
+
+TEST(SvgFilters, DropShadowChain) {
+  auto knocked = effects_of(drop_chain(true), "url(#f)");
+  ASSERT_TRUE(knocked.has_value());
+  ASSERT_EQ(knocked->size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<doc::DropShadow>((*knocked)[0].kind));
+  const doc::Shadow& s = shadow_of((*knocked)[0]);
+  EXPECT_EQ(s.color, (doc::Color{0, 0, 0, 0.25f}));
+  EXPECT_EQ(s.offset, (geom::Point{0, 4}));
+  EXPECT_DOUBLE_EQ(s.radius, 4);
+  EXPECT_DOUBLE_EQ(s.spread, 0);
+  EXPECT_FALSE(s.show_behind);
+
+  auto behind = effects_of(drop_chain(false), "url(#f)");
+  ASSERT_TRUE(behind.has_value());
+  ASSERT_EQ(behind->size(), 1u);
+  EXPECT_TRUE(shadow_of((*behind)[0]).show_behind);
+}
+
+TEST(SvgFilters, InnerShadowChain) {
+  const std::string f =
+      "<filter id='f'>"
+      "<feFlood flood-opacity='0' result='bg'/>"
+      "<feBlend mode='normal' in='SourceGraphic' in2='bg' result='shape'/>"
+      "<feColorMatrix in='SourceAlpha' type='matrix' values='0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 127 0' result='hard'/>"
+      "<feOffset dx='1' dy='2'/>"
+      "<feGaussianBlur stdDeviation='1.5'/>"
+      "<feComposite in2='hard' operator='arithmetic' k2='-1' k3='1'/>"
+      "<feColorMatrix type='matrix' values='0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0.5 0'/>"
+      "<feBlend mode='normal' in2='shape'/>"
+      "</filter>";
+  auto e = effects_of(f, "url(#f)");
+  ASSERT_TRUE(e.has_value());
+  ASSERT_EQ(e->size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<doc::InnerShadow>((*e)[0].kind));
+  const doc::Shadow& s = shadow_of((*e)[0]);
+  EXPECT_EQ(s.color, (doc::Color{1, 0, 0, 0.5f}));
+  EXPECT_EQ(s.offset, (geom::Point{1, 2}));
+  EXPECT_DOUBLE_EQ(s.radius, 3);
+  EXPECT_FALSE(s.show_behind);
+}
+
+TEST(SvgFilters, SpreadBlurAndTransforms) {
+  struct Case {
+    std::string filter;
+    geom::Transform t;
+    std::string kind;
+    double radius;
+    double spread;
+    geom::Point offset;
+  };
+  const std::string morph_pre = "<filter id='f'><feMorphology in='SourceAlpha' operator='";
+  const std::string morph_post =
+      "' radius='2'/><feOffset dx='3'/><feMerge><feMergeNode/><feMergeNode in='SourceGraphic'/></feMerge></filter>";
+  const Case cases[] = {
+      {morph_pre + "dilate" + morph_post, {}, "drop", 0, 2, {3, 0}},
+      {morph_pre + "erode" + morph_post, {}, "drop", 0, -2, {3, 0}},
+      {"<filter id='f'><feGaussianBlur stdDeviation='3'/></filter>", {}, "blur", 6, 0, {}},
+      {"<filter id='f'><feGaussianBlur stdDeviation='3'/><feGaussianBlur stdDeviation='4'/></filter>", {}, "blur", 10,
+       0, {}},
+      {"<filter id='f'><feDropShadow dx='2' dy='3' stdDeviation='1 3'/></filter>", {}, "drop", 4, 0, {2, 3}},
+      {"<filter id='f'><feDropShadow dx='2' dy='3' stdDeviation='1 3'/></filter>", {2, 0, 0, 2, 5, 5}, "drop", 8, 0,
+       {4, 6}},
+      {"<filter id='f'><feDropShadow dx='2' dy='0' stdDeviation='1'/></filter>", {0, 1, -1, 0, 0, 0}, "drop", 2, 0,
+       {0, 2}},
+  };
+  for (const Case& c : cases) {
+    auto e = effects_of(c.filter, "url(#f)", c.t);
+    ASSERT_TRUE(e.has_value()) << c.filter;
+    ASSERT_EQ(e->size(), 1u) << c.filter;
+    if (c.kind == "blur") {
+      ASSERT_TRUE(std::holds_alternative<doc::LayerBlur>((*e)[0].kind));
+      EXPECT_DOUBLE_EQ(std::get<doc::LayerBlur>((*e)[0].kind).radius, c.radius);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<doc::DropShadow>((*e)[0].kind)) << c.filter;
+    const doc::Shadow& s = shadow_of((*e)[0]);
+    EXPECT_NEAR(s.radius, c.radius, 1e-9) << c.filter;
+    EXPECT_DOUBLE_EQ(s.spread, c.spread);
+    EXPECT_NEAR(s.offset.x, c.offset.x, 1e-9);
+    EXPECT_NEAR(s.offset.y, c.offset.y, 1e-9);
+    EXPECT_TRUE(s.show_behind);
+  }
+}
+
+TEST(SvgFilters, RefusedGraphs) {
+  std::string many = "<filter id='f'>";
+  for (int i = 0; i < 64; ++i) many += "<feOffset dx='0' dy='0'/>";
+  many += "<feTurbulence/></filter>";
+  struct Case {
+    std::string filters;
+    std::string use;
+    bool accepted;
+    std::size_t effects;
+  };
+  const Case cases[] = {
+      {"<filter id='f'><feFlood flood-opacity='0.5'/></filter>", "url(#f)", false, 0},
+      {"<filter id='f'><feGaussianBlur stdDeviation='1'/><feTurbulence/></filter>", "url(#f)", false, 0},
+      {"<filter id='f'><feBlend mode='multiply' in2='SourceGraphic'/></filter>", "url(#f)", false, 0},
+      {"<filter id='f'><feOffset dx='1'/></filter>", "url(#f)", false, 0},
+      {"<filter id='f'><feComposite in='SourceGraphic' in2='SourceAlpha' operator='xor'/></filter>", "url(#f)", false,
+       0},
+      {"<filter id='f'><feOffset in='nowhere'/></filter>", "url(#f)", false, 0},
+      {many, "url(#f)", true, 0},  // the 65th primitive is never looked at
+      {"<filter id='f'></filter>", "url(#f)", true, 0},
+      {"<filter id='a'><feGaussianBlur stdDeviation='1'/></filter><filter id='b'><feDropShadow/></filter>",
+       "url(#a) url(#b)", true, 2},
+      {"<filter id='a'><feGaussianBlur stdDeviation='1'/></filter><filter id='b'><feTile/></filter>",
+       "url(#a) url(#b)", false, 0},
+  };
+  for (const Case& c : cases) {
+    auto e = effects_of(c.filters, c.use);
+    EXPECT_EQ(e.has_value(), c.accepted) << c.filters;
+    if (e) EXPECT_EQ(e->size(), c.effects) << c.filters;
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::svg

@@ -1,0 +1,38 @@
+#pragma once
+// SVG import: one SVG document (plain or gzip-compressed) becomes one new
+// Frame layer of an open document holding the whole drawing. SVG files are
+// untrusted: nothing they reference outside their own bytes is loaded, and
+// sizes, nesting and element counts are bounded before use.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+
+namespace sketvane::svg {
+
+struct SvgImportResult {
+  // Distinct texts in ascending byte order.
+  std::vector<std::string> warnings;
+  doc::NodeId frame = 0;
+};
+
+// Adds the frame as the last child of `parent`, at (x, y) in the parent's
+// coordinates, named `name`. Fails with a message on unreadable input or a
+// failed frame insertion; a failure leaves no layer behind.
+[[nodiscard]] std::expected<SvgImportResult, std::string> import_svg(doc::Document& document,
+                                                                     std::span<const std::uint8_t> bytes,
+                                                                     doc::NodeId parent, double x, double y,
+                                                                     std::string_view name);
+
+// Whether pasted text is SVG markup: after byte-order marks, white space,
+// declarations, comments and processing instructions (at most 63 of them)
+// comes "<svg".
+bool looks_like_svg(std::string_view text);
+
+}  // namespace sketvane::svg

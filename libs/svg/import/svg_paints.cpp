@@ -1,0 +1,342 @@
+// SVG paints to layer paints: colours, gradients with handles in the
+// layer's box, and patterns as image paints (a pattern of one image uses
+// that image; any other tile is rendered and stored as a PNG).
+
+#include <algorithm>
+#include <cmath>
+
+#include "doc/tree/tree.hpp"
+#include "render/encode/image_encode.hpp"
+#include "render/paint_shader.hpp"
+#include "render/render.hpp"
+#include "svg/import/svg_import_p.hpp"
+
+namespace sketvane::svg {
+namespace {
+
+using geom::Point;
+using geom::Transform;
+
+constexpr std::size_t kMaxPatternPixels = 2048;
+
+float channel(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<float>(std::clamp(v, 0.0, 1.0));
+}
+
+doc::Color color_of(const SvgColor& c) { return {channel(c.r / 255.0), channel(c.g / 255.0), channel(c.b / 255.0), 1}; }
+
+Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+Point add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point mul(Point a, double k) { return {a.x * k, a.y * k}; }
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool near_transform(const Transform& a, const Transform& b, double tol) {
+  const double va[] = {a.a, a.b, a.c, a.d, a.e, a.f};
+  const double vb[] = {b.a, b.b, b.c, b.d, b.e, b.f};
+  for (int i = 0; i < 6; ++i)
+    if (!(std::abs(va[i] - vb[i]) <= (std::abs(vb[i]) + 1) * tol)) return false;
+  return true;
+}
+
+struct FoundImage {
+  const SvgImage* image;
+  Transform transform;
+};
+
+std::optional<FoundImage> find_pattern_image(const SvgGroup& group, const Transform& t, int level = 0) {
+  if (group.children.size() != 1 || level > 16) return std::nullopt;
+  const SvgNode& child = group.children.front();
+  if (const auto* img = std::get_if<SvgImage>(&child.value)) {
+    if (!img->visible) return std::nullopt;
+    return FoundImage{img, affine_mul(t, img->abs_transform)};
+  }
+  if (const auto* g = std::get_if<SvgGroup>(&child.value)) {
+    if (g->opacity < 1 || g->clip_path || g->mask || !g->filters.empty()) return std::nullopt;
+    return find_pattern_image(*g, t, level + 1);
+  }
+  return std::nullopt;
+}
+
+// The first mode whose placement of the image in the layer is the wanted one.
+std::optional<doc::ScaleMode> pick_image_scale_mode(std::initializer_list<doc::ScaleMode> modes,
+                                                    const Transform& wanted, double iw, double ih, double w,
+                                                    double h) {
+  for (doc::ScaleMode mode : modes) {
+    doc::ImagePaint p;
+    p.scale_mode = mode;
+    if (near_transform(render::image_paint_transform(p, iw, ih, w, h), wanted, 0.001)) return mode;
+  }
+  return std::nullopt;
+}
+
+std::optional<doc::Paint> place_pattern_image(SvgImportContext& ctx, const std::string& key, const Transform& tt,
+                                              const Transform& image_t, double iw, double ih, double tw, double th,
+                                              const PaintMapping& m, float opacity) {
+  const Transform inv = affine_inverse(tt);
+  const geom::Bounds layer = geom::transformed_rect_bounds(inv, {0, 0, m.width, m.height});
+  const geom::Bounds img = geom::transformed_rect_bounds(image_t, {0, 0, iw, ih});
+  auto range = [](double lmin, double lmax, double imin, double imax, double size) {
+    return std::pair{std::ceil((lmin - imax) / size + 1e-6), std::floor((lmax - imin) / size - 1e-6)};
+  };
+  const auto [kx0, kx1] = range(layer.x0, layer.x1, img.x0, img.x1, tw);
+  const auto [ky0, ky1] = range(layer.y0, layer.y1, img.y0, img.y1, th);
+  if (!(kx1 >= kx0) || !(ky1 >= ky0)) return std::nullopt;
+  doc::ImagePaint paint;
+  paint.image = key;
+  if (kx0 == kx1 && ky0 == ky1) {
+    const Transform wanted = affine_mul(affine_mul(tt, Transform{1, 0, 0, 1, kx0 * tw, ky0 * th}), image_t);
+    if (auto mode = pick_image_scale_mode({doc::ScaleMode::Fill, doc::ScaleMode::Fit}, wanted, iw, ih, m.width,
+                                          m.height)) {
+      paint.scale_mode = *mode;
+    } else {
+      // The crop maps the box's unit square to the image's (the renderer's
+      // definition), so the image lands exactly where the pattern shows it.
+      paint.scale_mode = doc::ScaleMode::Crop;
+      const Transform to_unit{1 / std::max(iw, 1.0), 0, 0, 1 / std::max(ih, 1.0), 0, 0};
+      const Transform to_box{m.width, 0, 0, m.height, 0, 0};
+      if (!is_invertible(wanted)) return std::nullopt;
+      paint.crop = affine_mul(to_unit, affine_mul(affine_inverse(wanted), to_box));
+    }
+  } else {
+    const Transform p = affine_mul(tt, image_t);
+    const double a = p.a;
+    const bool uniform = std::abs(p.b) < 1e-9 && std::abs(p.c) < 1e-9 && a > 0 && std::abs(a - p.d) < 1e-6 * a;
+    const bool fills_tile = std::abs(img.width() - tw) <= 0.001 * tw && std::abs(img.height() - th) <= 0.001 * th;
+    if (!uniform || !fills_tile) {
+      ctx.warnings.insert("a rotated, skewed or spaced-out pattern was left out");
+      return std::nullopt;
+    }
+    paint.scale_mode = doc::ScaleMode::Tile;
+    paint.scale = a;
+    auto off = [](double e, double period) {
+      double f = std::fmod(e, period) / period;
+      if (f < 0) f += 1;
+      return std::min(f, 1 - f) > 0.001;
+    };
+    if (off(p.e, iw * a) || off(p.f, ih * a))
+      ctx.warnings.insert("a pattern's offset was dropped: its tiles start at the layer's corner");
+  }
+  doc::Paint out;
+  out.kind = std::move(paint);
+  out.opacity = channel(opacity);
+  return out;
+}
+
+std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgPattern& pattern, const Transform& tt,
+                                               double& pw, double& ph) {
+  if (ctx.pattern_depth > 1 || !pattern.root) return std::nullopt;
+  const double w = pattern.width, h = pattern.height;
+  double s = 2 * std::sqrt(std::abs(tt.a * tt.d - tt.b * tt.c));
+  if (!std::isfinite(s)) s = 2;
+  s = std::max(s, 0.01);
+  s = std::min(s, static_cast<double>(kMaxPatternPixels) / std::max(w, h));
+  pw = std::max(1.0, std::ceil(w * s));
+  ph = std::max(1.0, std::ceil(h * s));
+  if (!std::isfinite(pw) || !std::isfinite(ph) || pw > kMaxPatternPixels || ph > kMaxPatternPixels) return std::nullopt;
+
+  doc::Document scratch("Pattern");
+  if (scratch.pages.empty()) return std::nullopt;
+  auto frame = doc::insert_new_node(scratch, scratch.pages.front(), doc::NodeKind::of_type(doc::NodeType::Frame),
+                                    "Tile", 0, 0, w, h);
+  if (!frame) return std::nullopt;
+  if (doc::Node* f = scratch.get_node_mut(*frame)) f->fills = std::vector<doc::Paint>{};
+  SvgImportContext inner(scratch);
+  inner.pattern_depth = ctx.pattern_depth + 1;
+  const SvgGroup* group = pattern.root.get();
+  Transform t0;
+  for (int i = 0; i < 4 && group->children.size() == 1; ++i) {
+    const auto* g = std::get_if<SvgGroup>(&group->children.front().value);
+    if (!g || g->children.empty() || g->transform == Transform{}) break;
+    if (!near_transform(g->abs_transform, g->transform, 1e-4)) break;
+    const SvgNode& first = g->children.front();
+    Transform first_abs, first_own;
+    if (const auto* fg = std::get_if<SvgGroup>(&first.value)) {
+      first_abs = fg->abs_transform;
+      first_own = fg->transform;
+    } else if (const auto* fp = std::get_if<SvgPath>(&first.value)) {
+      first_abs = fp->abs_transform;
+    } else if (const auto* fi = std::get_if<SvgImage>(&first.value)) {
+      first_abs = fi->abs_transform;
+    } else if (const auto* ft = std::get_if<SvgText>(&first.value)) {
+      first_abs = ft->abs_transform;
+    }
+    if (!near_transform(first_abs, first_own, 1e-4)) break;
+    t0 = affine_mul(t0, g->transform);
+    group = g;
+  }
+  import_svg_group(inner, *group, *frame, t0, 0);
+  ctx.warnings.insert(inner.warnings.begin(), inner.warnings.end());
+
+  auto buffer = render::PixelBuffer::make(static_cast<std::uint64_t>(pw), static_cast<std::uint64_t>(ph));
+  if (!buffer) return std::nullopt;
+  render::CanvasViewport view{0, 0, s, static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph)};
+  const doc::NodeId ids[] = {*frame};
+  render::draw_nodes(scratch, ids, view, *buffer, 0);
+  auto png = render::encode_png(*buffer);
+  if (!png) return std::nullopt;
+  return store_svg_image(ctx.document, *png, pw, ph);
+}
+
+std::optional<doc::Paint> pattern_paint(SvgImportContext& ctx, const SvgPattern& pattern, float opacity,
+                                        const PaintMapping& m) {
+  const Transform tt = affine_mul(affine_mul(m.g0, pattern.transform), Transform{1, 0, 0, 1, pattern.x, pattern.y});
+  const double w = pattern.width, h = pattern.height;
+  if (!tt.is_finite() || std::abs(tt.a * tt.d - tt.b * tt.c) < 1e-12) return std::nullopt;
+  if (pattern.root) {
+    if (auto found = find_pattern_image(*pattern.root, Transform{})) {
+      const SvgImage& img = *found->image;
+      const geom::Bounds b = geom::transformed_rect_bounds(found->transform, {0, 0, img.view_width, img.view_height});
+      const bool inside = -0.001 <= b.x0 && b.x1 < w + 0.001 && -0.001 <= b.y0 && b.y1 < h + 0.001;
+      if (const auto* raster = std::get_if<SvgRasterData>(&img.data); raster && inside) {
+        const std::string key = store_svg_image(ctx.document, raster->bytes, img.view_width, img.view_height);
+        return place_pattern_image(ctx, key, tt, found->transform, img.view_width, img.view_height, w, h, m, opacity);
+      }
+    }
+  }
+  double pw = 0, ph = 0;
+  const double det = std::abs(tt.a * tt.d - tt.b * tt.c);
+  const auto cache_key = std::pair<const void*, double>{&pattern, det};
+  std::optional<std::string> key;
+  if (auto it = ctx.pattern_tiles.find(cache_key); it != ctx.pattern_tiles.end()) {
+    if (!it->second) return std::nullopt;
+    key = it->second->key;
+    pw = it->second->width;
+    ph = it->second->height;
+  } else {
+    key = render_pattern_tile(ctx, pattern, tt, pw, ph);
+    if (key) ctx.pattern_tiles[cache_key] = SvgImportContext::RenderedTile{*key, pw, ph};
+    else ctx.pattern_tiles[cache_key] = std::nullopt;
+    if (!key) return std::nullopt;
+  }
+  // The rendered picture covers the tile exactly: its pixels scale to it.
+  return place_pattern_image(ctx, *key, tt, Transform{w / pw, 0, 0, h / ph, 0, 0}, pw, ph, w, h, m, opacity);
+}
+
+}  // namespace
+
+std::vector<doc::ColorStop> svg_gradient_stops(const std::vector<SvgStop>& stops) {
+  std::vector<doc::ColorStop> out;
+  out.reserve(stops.size());
+  for (const SvgStop& s : stops) {
+    doc::Color c = color_of(s.color);
+    c.a = channel(s.opacity);
+    out.push_back({s.offset, c});
+  }
+  return out;
+}
+
+std::optional<doc::Gradient> svg_gradient(bool radial, Point p0, Point p1, Point p2, const std::vector<SvgStop>& stops,
+                                          SpreadMethod spread, double W, double H) {
+  if (!finite(p0) || !finite(p1) || !finite(p2) || stops.empty()) return std::nullopt;
+  const Point u = sub(p1, p0), v = sub(p2, p0);
+  double m = 0, l = 1;
+  const double cross = u.x * v.y - u.y * v.x;
+  if (spread != SpreadMethod::Pad && std::abs(cross) >= 1e-12) {
+    const Point corners[] = {{0, 0}, {W, 0}, {0, H}, {W, H}};
+    double e = 0, min_u = 0;
+    bool first = true;
+    for (const Point& c : corners) {
+      const Point d = sub(c, p0);
+      // Coordinates in the frame (u, v): solve d = a·u + b·v.
+      const double a = (d.x * v.y - d.y * v.x) / cross;
+      const double b = (u.x * d.y - u.y * d.x) / cross;
+      if (radial) {
+        e = std::max(e, std::hypot(a, b));
+      } else {
+        e = first ? a : std::max(e, a);
+        min_u = first ? a : std::min(min_u, a);
+      }
+      first = false;
+    }
+    double mm = radial ? 0 : std::min(std::floor(min_u), 0.0);
+    double ll = std::max(std::ceil(e), 1.0);
+    if (std::isfinite(ll) && std::isfinite(mm) && ll - mm <= 32) {
+      m = mm;
+      l = ll;
+    }
+  }
+  doc::Gradient g;
+  g.kind = radial ? doc::GradientKind::Radial : doc::GradientKind::Linear;
+  const std::vector<doc::ColorStop> base = svg_gradient_stops(stops);
+  const double n = l - m;
+  for (double k = m; k < l; k += 1) {
+    const bool reversed = spread == SpreadMethod::Reflect && std::fmod(std::abs(k), 2.0) == 1.0;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      doc::ColorStop s = reversed ? base[base.size() - 1 - i] : base[i];
+      const double off = reversed ? 1 - s.position : s.position;
+      s.position = static_cast<float>((off + k - m) / n);
+      g.stops.push_back(s);
+    }
+  }
+  const double sw = std::max(W, 1e-6), sh = std::max(H, 1e-6);
+  auto unit = [&](Point p) { return Point{p.x / sw, p.y / sh}; };
+  if (radial) {
+    g.from = unit(p0);
+    g.to = unit(add(p0, mul(u, l)));
+    g.width = unit(add(p0, mul(v, l)));
+  } else {
+    const Point from = add(p0, mul(u, m));
+    g.from = unit(from);
+    g.to = unit(add(p0, mul(u, l)));
+    g.width = unit(add(from, v));
+  }
+  return g;
+}
+
+std::string store_svg_image(doc::Document& document, std::span<const std::uint8_t> bytes, double width, double height) {
+  std::uint64_t h1 = 0xcbf29ce484222325ull, h2 = 0x84222325cbf29ce4ull;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    h1 = (h1 ^ bytes[i]) * 0x100000001b3ull;
+    h2 = (h2 ^ (static_cast<std::uint64_t>(i) + bytes[i])) * 0x100000001b3ull;
+  }
+  char key[33];
+  std::snprintf(key, sizeof key, "%016llx%016llx", static_cast<unsigned long long>(h1),
+                static_cast<unsigned long long>(h2));
+  auto dim = [](double v) {
+    const double r = std::round(v);
+    if (!(r >= 1)) return std::uint32_t{1};
+    return r >= 4294967295.0 ? std::uint32_t{4294967295u} : static_cast<std::uint32_t>(r);
+  };
+  doc::ImageValue value;
+  value.width = dim(width);
+  value.height = dim(height);
+  value.bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  document.images[key] = std::move(value);
+  return key;
+}
+
+std::optional<doc::Paint> svg_paint(SvgImportContext& ctx, const SvgPaint& paint, float opacity,
+                                    const PaintMapping& m) {
+  doc::Paint out;
+  out.opacity = channel(opacity);
+  if (const auto* c = std::get_if<SvgColor>(&paint)) {
+    out.kind = doc::SolidPaint{color_of(*c)};
+    return out;
+  }
+  if (const auto* lg = std::get_if<std::shared_ptr<const SvgLinearGradient>>(&paint)) {
+    const SvgLinearGradient& g = **lg;
+    const Transform G = affine_mul(m.g0, g.transform);
+    const double x1 = g.x1, y1 = g.y1, x2 = g.x2, y2 = g.y2;
+    auto grad = svg_gradient(false, G.apply({x1, y1}), G.apply({x2, y2}), G.apply({x1 + (y2 - y1), y1 - (x2 - x1)}),
+                             g.stops, g.spread, m.width, m.height);
+    if (!grad) return std::nullopt;
+    out.kind = std::move(*grad);
+    return out;
+  }
+  if (const auto* rg = std::get_if<std::shared_ptr<const SvgRadialGradient>>(&paint)) {
+    const SvgRadialGradient& g = **rg;
+    const Transform G = affine_mul(m.g0, g.transform);
+    const double fx = g.fx, fy = g.fy, r = g.r;
+    auto grad = svg_gradient(true, G.apply({fx, fy}), G.apply({fx + r, fy}), G.apply({fx, fy + r}), g.stops, g.spread,
+                             m.width, m.height);
+    if (!grad) return std::nullopt;
+    out.kind = std::move(*grad);
+    return out;
+  }
+  const auto& pattern = std::get<std::shared_ptr<const SvgPattern>>(paint);
+  if (!pattern) return std::nullopt;
+  return pattern_paint(ctx, *pattern, opacity, m);
+}
+
+}  // namespace sketvane::svg

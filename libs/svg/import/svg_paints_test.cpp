@@ -1,0 +1,160 @@
+// Colours, gradients, patterns and the image store.
+
+#include <gtest/gtest.h>
+
+#include "svg/import/import_test_support.hpp"
+#include "svg/import/svg_import_p.hpp"
+
+namespace sketvane::svg {
+namespace {
+
+using testing::import_text;
+using testing::svg_doc;
+
+const std::string kPng =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==";
+
+TEST(SvgPaints, SolidColoursCarryOpacityOnThePaint) {
+  const auto r = import_text(svg_doc("<rect width='5' height='5' fill='rgba(255,0,0,0.5)' fill-opacity='1.5'/>"
+                                     "<rect width='5' height='5' fill='#00f' fill-opacity='0.25'/>"));
+  ASSERT_EQ(r.count(), 2u);
+  const doc::Paint& a = r.child(0).fills[0];
+  EXPECT_FLOAT_EQ(a.opacity, 0.5f);  // 1.5 clamps to 1, times the colour's alpha
+  EXPECT_EQ(std::get<doc::SolidPaint>(a.kind).color, (doc::Color{1, 0, 0, 1}));
+  EXPECT_FLOAT_EQ(r.child(1).fills[0].opacity, 0.25f);
+}
+
+std::vector<SvgStop> two_stops() {
+  return {{0, {255, 0, 0}, 1}, {1, {0, 0, 255}, 0.5f}};
+}
+
+TEST(SvgGradient, RepetitionsAndFallbacks) {
+  // Reflect from 0 to half the width: two passes, the second reversed.
+  auto reflect = svg_gradient(false, {0, 0}, {50, 0}, {0, -50}, two_stops(), SpreadMethod::Reflect, 100, 100);
+  ASSERT_TRUE(reflect.has_value());
+  ASSERT_EQ(reflect->stops.size(), 4u);
+  EXPECT_FLOAT_EQ(reflect->stops[1].position, 0.5f);
+  EXPECT_FLOAT_EQ(reflect->stops[2].position, 0.5f);
+  EXPECT_EQ(reflect->stops[2].color, (doc::Color{0, 0, 1, 0.5f}));
+  EXPECT_EQ(reflect->stops[3].color, (doc::Color{1, 0, 0, 1}));
+  EXPECT_EQ(reflect->from, (geom::Point{0, 0}));
+  EXPECT_EQ(reflect->to, (geom::Point{1, 0}));
+
+  // 40 periods across the layer: one pass only.
+  auto repeat = svg_gradient(false, {0, 0}, {2.5, 0}, {0, -2.5}, two_stops(), SpreadMethod::Repeat, 100, 100);
+  ASSERT_TRUE(repeat.has_value());
+  EXPECT_EQ(repeat->stops.size(), 2u);
+  EXPECT_EQ(repeat->to, (geom::Point{0.025, 0}));
+
+  EXPECT_FALSE(svg_gradient(false, {0, 0}, {1, 0}, {0, 1}, {}, SpreadMethod::Pad, 10, 10).has_value());
+  EXPECT_FALSE(svg_gradient(false, {0, 0}, {NAN, 0}, {0, 1}, two_stops(), SpreadMethod::Pad, 10, 10).has_value());
+}
+
+TEST(SvgPaints, GradientHandlesInTheLayerBox) {
+  const auto r = import_text(svg_doc(
+      "<radialGradient id='g' cx='0.5' cy='0.5' r='0.5' fx='0.25' fy='0.5'>"
+      "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></radialGradient>"
+      "<linearGradient id='l'><stop offset='0.2' stop-color='red'/><stop offset='1' stop-color='blue' "
+      "stop-opacity='0.5'/></linearGradient>"
+      "<rect x='10' y='10' width='40' height='20' fill='url(#g)'/>"
+      "<rect x='10' y='10' width='40' height='20' fill='url(#l)'/>"));
+  ASSERT_EQ(r.count(), 2u);
+  const auto& radial = std::get<doc::Gradient>(r.child(0).fills[0].kind);
+  EXPECT_EQ(radial.kind, doc::GradientKind::Radial);
+  EXPECT_NEAR(radial.from.x, 0.25, 1e-6);
+  EXPECT_NEAR(radial.from.y, 0.5, 1e-6);
+  EXPECT_NEAR(radial.to.x, 0.75, 1e-6);
+  EXPECT_NEAR(radial.width.y, 1.0, 1e-6);
+  const auto& linear = std::get<doc::Gradient>(r.child(1).fills[0].kind);
+  EXPECT_EQ(linear.kind, doc::GradientKind::Linear);
+  EXPECT_NEAR(linear.to.x, 1, 1e-9);
+  EXPECT_FLOAT_EQ(linear.stops[0].position, 0.2f);
+  EXPECT_FLOAT_EQ(linear.stops[1].color.a, 0.5f);
+}
+
+TEST(SvgStoreImage, SameBytesSameKey) {
+  doc::Document d("T");
+  const std::uint8_t bytes[] = {1, 2, 3};
+  const std::string k1 = store_svg_image(d, bytes, 10.4, 0);
+  const std::string k2 = store_svg_image(d, bytes, 10.4, 0);
+  EXPECT_EQ(k1, k2);
+  EXPECT_EQ(k1.size(), 32u);
+  EXPECT_EQ(d.images.size(), 1u);
+  EXPECT_EQ(d.images.at(k1).width, 10u);
+  EXPECT_EQ(d.images.at(k1).height, 1u);
+  // FNV-1a of the empty input is its offset basis.
+  EXPECT_TRUE(store_svg_image(d, {}, 1, 1).starts_with("cbf29ce484222325"));
+}
+
+TEST(SvgPatterns, SingleImageTiles) {
+  // One image exactly as large as a tile that covers the layer.
+  const auto one = import_text(svg_doc(
+      "<pattern id='p' width='40' height='40' patternUnits='userSpaceOnUse'><image width='40' height='40' href='" +
+      kPng + "'/></pattern><rect width='40' height='40' fill='url(#p)'/>"));
+  ASSERT_EQ(one.count(), 1u);
+  ASSERT_EQ(one.child(0).fills.size(), 1u);
+  const auto& single = std::get<doc::ImagePaint>(one.child(0).fills[0].kind);
+  EXPECT_TRUE(single.scale_mode == doc::ScaleMode::Fill || single.scale_mode == doc::ScaleMode::Fit);
+
+  // Tiled under a scale of 2.
+  const auto tiled = import_text(svg_doc(
+      "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse' patternTransform='scale(2)'>"
+      "<image width='10' height='10' href='" + kPng + "'/></pattern><rect width='100' height='100' fill='url(#p)'/>"));
+  const auto& tile = std::get<doc::ImagePaint>(tiled.child(0).fills[0].kind);
+  EXPECT_EQ(tile.scale_mode, doc::ScaleMode::Tile);
+  EXPECT_DOUBLE_EQ(tile.scale, 2);
+  EXPECT_TRUE(tiled.result.warnings.empty());
+
+  const auto rotated = import_text(svg_doc(
+      "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse' patternTransform='rotate(30)'>"
+      "<image width='10' height='10' href='" + kPng + "'/></pattern><rect width='100' height='100' fill='url(#p)'/>"));
+  EXPECT_TRUE(rotated.child(0).fills.empty());
+  EXPECT_EQ(rotated.result.warnings, std::vector<std::string>{"a rotated, skewed or spaced-out pattern was left out"});
+
+  const auto offset = import_text(svg_doc(
+      "<pattern id='p' x='5' width='10' height='10' patternUnits='userSpaceOnUse'>"
+      "<image width='10' height='10' href='" + kPng + "'/></pattern><rect width='100' height='100' fill='url(#p)'/>"));
+  EXPECT_EQ(std::get<doc::ImagePaint>(offset.child(0).fills[0].kind).scale_mode, doc::ScaleMode::Tile);
+  EXPECT_EQ(offset.result.warnings,
+            std::vector<std::string>{"a pattern's offset was dropped: its tiles start at the layer's corner"});
+}
+
+TEST(SvgPatterns, RenderedTilesHaveBoundedResolution) {
+  struct Case {
+    int tile;
+    std::uint32_t pixels;
+  };
+  const Case cases[] = {{10, 20}, {5000, 2048}};
+  for (const Case& c : cases) {
+    const std::string t = std::to_string(c.tile);
+    const auto r = import_text("<svg xmlns='http://www.w3.org/2000/svg' width='" + t + "' height='" + t +
+                               "'><pattern id='p' width='" + t + "' height='" + t +
+                               "' patternUnits='userSpaceOnUse'><circle cx='1' cy='1' r='1' fill='red'/></pattern>"
+                               "<rect width='" + t + "' height='" + t + "' fill='url(#p)'/></svg>");
+    ASSERT_EQ(r.count(), 1u);
+    ASSERT_EQ(r.child(0).fills.size(), 1u) << c.tile;
+    const auto& paint = std::get<doc::ImagePaint>(r.child(0).fills[0].kind);
+    const doc::ImageValue& img = r.document.images.at(paint.image);
+    EXPECT_EQ(img.width, c.pixels);
+    EXPECT_EQ(img.height, c.pixels);
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::svg
+
+namespace sketvane::svg {
+namespace {
+
+TEST(SvgPatterns, OneRenderedTileServesEveryLayer) {
+  std::string body = "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'>"
+                     "<circle cx='5' cy='5' r='3' fill='red'/></pattern>";
+  for (int i = 0; i < 50; ++i) body += "<rect x='" + std::to_string(i) + "' width='20' height='20' fill='url(#p)'/>";
+  const auto r = testing::import_text(testing::svg_doc(body));
+  ASSERT_EQ(r.count(), 50u);
+  EXPECT_EQ(r.document.images.size(), 1u);
+  for (std::size_t i = 0; i < r.count(); ++i) EXPECT_EQ(r.child(i).fills.size(), 1u);
+}
+
+}  // namespace
+}  // namespace sketvane::svg

@@ -1,0 +1,1316 @@
+#include "svg/import/svg_reader.hpp"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <set>
+#include <unordered_map>
+
+#include "base/base64.hpp"
+#include "base/utf8.hpp"
+#include "doc/values/image_header.hpp"
+#include "geom/segment.hpp"
+#include "geom/shapes.hpp"
+#include "geom/svg_path.hpp"
+#include "svg/import/svg_css_p.hpp"
+#include "svg/import/svg_text_outline_p.hpp"
+
+namespace sketvane::svg {
+namespace {
+
+using namespace detail;
+using geom::Transform;
+
+// Nesting the converter follows at most (the import checks 512 before).
+constexpr int kMaxConvertDepth = 1024;
+constexpr int kMaxReferenceDepth = 32;
+
+constexpr std::string_view kInherited[] = {
+    "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linecap",
+    "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "visibility",
+    "font-family", "font-weight", "font-style", "font-variant", "letter-spacing", "text-anchor",
+    "writing-mode", "paint-order", "color", "text-decoration", "clip-rule", "xml:space",
+};
+constexpr std::string_view kOwn[] = {
+    "opacity", "clip-path", "mask", "filter", "mix-blend-mode", "isolation", "stop-color", "stop-opacity",
+    "flood-color", "flood-opacity", "display", "font-size", "mask-type", "transform",
+};
+
+bool is_property(std::string_view name) {
+  for (auto n : kInherited)
+    if (n == name) return true;
+  for (auto n : kOwn)
+    if (n == name) return true;
+  return false;
+}
+
+std::string_view local_name(const pugi::xml_node& n) {
+  std::string_view name = n.name();
+  if (const std::size_t colon = name.find(':'); colon != std::string_view::npos && !name.starts_with("xml"))
+    name.remove_prefix(colon + 1);
+  return name;
+}
+
+Transform translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+Transform scale(double x, double y) { return {x, 0, 0, y, 0, 0}; }
+
+// The style state handed from an element to its children.
+struct Ctx {
+  std::map<std::string, std::string, std::less<>> inherited;
+  double font_size = 16;
+  double vw = 100;
+  double vh = 100;
+
+  std::string_view get(std::string_view name, std::string_view fallback) const {
+    auto it = inherited.find(name);
+    return it == inherited.end() ? fallback : std::string_view(it->second);
+  }
+};
+
+struct Specified {
+  std::map<std::string, std::string, std::less<>> props;
+  std::string_view get(std::string_view name) const {
+    auto it = props.find(name);
+    return it == props.end() ? std::string_view{} : std::string_view(it->second);
+  }
+  bool has(std::string_view name) const { return props.contains(name); }
+};
+
+class Reader {
+ public:
+  explicit Reader(const SvgReaderOptions& options) : opt_(options) {}
+
+  std::expected<std::shared_ptr<const SvgTree>, std::string> read(std::span<const std::uint8_t> data);
+
+ private:
+  const SvgReaderOptions& opt_;
+  pugi::xml_document doc_;
+  std::unordered_map<std::string, pugi::xml_node> ids_;
+  std::vector<CssRule> rules_;
+  std::size_t elements_ = 0;
+  bool over_limit_ = false;
+  int depth_ = 0;
+  std::set<const void*> active_refs_;
+  // Patterns that do not depend on the painted element's box, made once:
+  // every element painted with one shares its record (and the import its
+  // rendered tile).
+  std::unordered_map<const void*, std::shared_ptr<const SvgPattern>> shared_patterns_;
+
+  bool count_element() {
+    if (++elements_ > opt_.max_elements) over_limit_ = true;
+    return !over_limit_;
+  }
+
+  pugi::xml_node by_id(std::string_view id) const {
+    auto it = ids_.find(std::string(id));
+    return it == ids_.end() ? pugi::xml_node{} : it->second;
+  }
+  // "#id" or "url(#id)" (with optional quotes); empty for anything else,
+  // above all references to other files, which are never followed.
+  pugi::xml_node by_reference(std::string_view ref) const;
+  static std::string_view href_of(const pugi::xml_node& n) {
+    if (auto a = n.attribute("xlink:href")) return a.value();
+    return n.attribute("href").value();
+  }
+
+  Specified specified(const pugi::xml_node& n) const;
+  Ctx child_ctx(const Ctx& parent, const Specified& spec) const;
+  Ctx ctx_of(const pugi::xml_node& n);
+
+  double length(const Length& len, int axis, const Ctx& ctx) const;
+  double length_attr(const pugi::xml_node& n, const char* name, int axis, const Ctx& ctx, double fallback) const;
+
+  void convert_children(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs, SvgGroup& out);
+  void convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, const Transform& abs, SvgGroup& out);
+  void convert_use(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs, SvgGroup& out);
+  std::optional<geom::BezierPath> shape_path(const pugi::xml_node& n, std::string_view name, const Ctx& ctx) const;
+  std::optional<SvgFill> fill_of(const Ctx& ctx, const std::optional<geom::Bounds>& bbox);
+  std::optional<SvgStroke> stroke_of(const Ctx& ctx, const std::optional<geom::Bounds>& bbox);
+  std::optional<std::pair<SvgPaint, double>> paint_of(std::string_view value, const Ctx& ctx,
+                                                      const std::optional<geom::Bounds>& bbox);
+  std::optional<SvgPaint> gradient_paint(const pugi::xml_node& n, const std::optional<geom::Bounds>& bbox,
+                                         double& alpha);
+  std::optional<SvgPaint> pattern_paint(const pugi::xml_node& n, const std::optional<geom::Bounds>& bbox);
+  std::vector<SvgStop> stops_of(const pugi::xml_node& gradient);
+  std::shared_ptr<const SvgClipPath> clip_of(std::string_view ref, const geom::Bounds& bbox);
+  std::shared_ptr<const SvgMask> mask_of(std::string_view ref, const geom::Bounds& bbox);
+  std::vector<std::shared_ptr<const SvgFilter>> filters_of(std::string_view value, bool& unresolved);
+  std::shared_ptr<const SvgFilter> filter_from(const pugi::xml_node& n);
+  std::optional<SvgImage> image_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
+  SvgText text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
+  Transform view_box_transform(const pugi::xml_node& n, double w, double h) const;
+};
+
+pugi::xml_node Reader::by_reference(std::string_view ref) const {
+  ref = trim(ref);
+  if (ref.starts_with("url(")) {
+    const std::size_t close = ref.find(')');
+    if (close == std::string_view::npos) return {};
+    ref = trim(ref.substr(4, close - 4));
+    if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\'')) ref = ref.substr(1, ref.size() - 2);
+  }
+  if (!ref.starts_with('#')) return {};
+  return by_id(ref.substr(1));
+}
+
+Specified Reader::specified(const pugi::xml_node& n) const {
+  Specified s;
+  for (const pugi::xml_attribute& a : n.attributes()) {
+    const std::string_view name = a.name();
+    if (is_property(name)) s.props[std::string(name)] = trim(a.value());
+  }
+  if (!rules_.empty()) {
+    std::vector<const CssRule*> matched;
+    const std::string_view type = local_name(n);
+    const std::string_view id = n.attribute("id").value();
+    std::vector<std::string_view> classes;
+    std::string_view cls = n.attribute("class").value();
+    while (!cls.empty()) {
+      skip_separators(cls);
+      std::size_t i = 0;
+      while (i < cls.size() && cls[i] != ' ' && cls[i] != '\t' && cls[i] != '\n') ++i;
+      if (i) classes.push_back(cls.substr(0, i));
+      cls.remove_prefix(i);
+    }
+    for (const CssRule& r : rules_) {
+      const SimpleSelector& sel = r.selector;
+      if (!sel.type.empty() && sel.type != "*" && sel.type != type) continue;
+      if (!sel.id.empty() && sel.id != id) continue;
+      bool ok = true;
+      for (const std::string& c : sel.classes)
+        ok = ok && std::find(classes.begin(), classes.end(), c) != classes.end();
+      if (ok) matched.push_back(&r);
+    }
+    std::stable_sort(matched.begin(), matched.end(), [](const CssRule* a, const CssRule* b) {
+      return a->selector.specificity() < b->selector.specificity();
+    });
+    for (const CssRule* r : matched)
+      for (const auto& [k, v] : r->declarations) s.props[k] = v;
+  }
+  for (const auto& [k, v] : parse_declarations(n.attribute("style").value())) s.props[k] = v;
+  return s;
+}
+
+double font_size_keyword(std::string_view v, double parent) {
+  static constexpr std::pair<std::string_view, double> kSizes[] = {
+      {"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16}, {"large", 18}, {"x-large", 24},
+      {"xx-large", 32}};
+  for (const auto& [name, size] : kSizes)
+    if (v == name) return size;
+  if (v == "larger") return parent * 1.2;
+  if (v == "smaller") return parent / 1.2;
+  return parent;
+}
+
+Ctx Reader::child_ctx(const Ctx& parent, const Specified& spec) const {
+  Ctx c = parent;
+  for (auto name : kInherited) {
+    auto it = spec.props.find(name);
+    if (it == spec.props.end() || it->second == "inherit") continue;
+    c.inherited[std::string(name)] = it->second;
+  }
+  if (spec.has("font-size")) {
+    const std::string_view v = spec.get("font-size");
+    if (auto len = parse_length(v)) {
+      double size = len->value;
+      if (len->unit == LengthUnit::Em) size = len->value * parent.font_size;
+      else if (len->unit == LengthUnit::Ex) size = len->value * parent.font_size / 2;
+      else if (len->unit == LengthUnit::Percent) size = len->value / 100 * parent.font_size;
+      else size = length(*len, 2, parent);
+      if (std::isfinite(size) && size >= 0) c.font_size = size;
+    } else {
+      c.font_size = font_size_keyword(v, parent.font_size);
+    }
+  }
+  return c;
+}
+
+Ctx Reader::ctx_of(const pugi::xml_node& n) {
+  std::vector<pugi::xml_node> chain;
+  for (pugi::xml_node p = n; p && p.type() == pugi::node_element; p = p.parent()) chain.push_back(p);
+  Ctx ctx;
+  ctx.inherited["font-family"] = opt_.default_font_family;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) ctx = child_ctx(ctx, specified(*it));
+  return ctx;
+}
+
+double Reader::length(const Length& len, int axis, const Ctx& ctx) const {
+  const double dpi = opt_.dpi;
+  switch (len.unit) {
+    case LengthUnit::None:
+    case LengthUnit::Px: return len.value;
+    case LengthUnit::Em: return len.value * ctx.font_size;
+    case LengthUnit::Ex: return len.value * ctx.font_size / 2;
+    case LengthUnit::In: return len.value * dpi;
+    case LengthUnit::Cm: return len.value * dpi / 2.54;
+    case LengthUnit::Mm: return len.value * dpi / 25.4;
+    case LengthUnit::Pt: return len.value * dpi / 72;
+    case LengthUnit::Pc: return len.value * dpi / 6;
+    case LengthUnit::Percent: {
+      const double base = axis == 0 ? ctx.vw : axis == 1 ? ctx.vh
+                                                         : std::sqrt((ctx.vw * ctx.vw + ctx.vh * ctx.vh) / 2);
+      return len.value / 100 * base;
+    }
+  }
+  return len.value;
+}
+
+double Reader::length_attr(const pugi::xml_node& n, const char* name, int axis, const Ctx& ctx,
+                           double fallback) const {
+  const pugi::xml_attribute a = n.attribute(name);
+  if (!a) return fallback;
+  auto len = parse_length(a.value());
+  if (!len) return fallback;
+  const double v = length(*len, axis, ctx);
+  return std::isfinite(v) ? v : fallback;
+}
+
+// The alignment of preserveAspectRatio as shares of the free space (0 at
+// the minimum, 1 at the maximum); xMidYMid by default.
+std::pair<double, double> align_factors(std::string_view par) {
+  double ax = 0.5, ay = 0.5;
+  if (par.find("xMin") != std::string_view::npos) ax = 0;
+  if (par.find("xMax") != std::string_view::npos) ax = 1;
+  if (par.find("YMin") != std::string_view::npos) ay = 0;
+  if (par.find("YMax") != std::string_view::npos) ay = 1;
+  return {ax, ay};
+}
+
+Transform Reader::view_box_transform(const pugi::xml_node& n, double w, double h) const {
+  auto vb = parse_number_list(n.attribute("viewBox").value());
+  if (!vb || vb->size() != 4 || (*vb)[2] <= 0 || (*vb)[3] <= 0) return {};
+  const double vx = (*vb)[0], vy = (*vb)[1], vw = (*vb)[2], vh = (*vb)[3];
+  std::string_view par = trim(n.attribute("preserveAspectRatio").value());
+  double sx = w / vw, sy = h / vh;
+  if (par.starts_with("none")) return affine_mul(scale(sx, sy), translate(-vx, -vy));
+  const bool slice = par.find("slice") != std::string_view::npos;
+  const double s = slice ? std::max(sx, sy) : std::min(sx, sy);
+  const auto [ax, ay] = align_factors(par);
+  const double tx = (w - vw * s) * ax, ty = (h - vh * s) * ay;
+  return affine_mul(translate(tx, ty), affine_mul(scale(s, s), translate(-vx, -vy)));
+}
+
+std::expected<std::shared_ptr<const SvgTree>, std::string> Reader::read(std::span<const std::uint8_t> data) {
+  if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B)
+    return std::unexpected("compressed SVG is not supported: decode it first");
+  const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  if (!base::utf8::is_valid(text)) return std::unexpected("provided data has not an UTF-8 encoding");
+  // Entities of a document type are never expanded: pugixml reads only the
+  // five predefined entities and character references, and skips the DTD.
+  const unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_doctype;
+  const pugi::xml_parse_result parsed = doc_.load_buffer(data.data(), data.size(), flags, pugi::encoding_utf8);
+  if (!parsed) return std::unexpected(std::string("SVG data parsing failed cause ") + parsed.description());
+  const pugi::xml_node root = doc_.document_element();
+  if (!root || local_name(root) != "svg")
+    return std::unexpected("SVG data parsing failed cause the root element is not svg");
+
+  // Ids, style sheets and the element count, in one pass without recursion.
+  std::vector<pugi::xml_node> stack{root};
+  std::size_t total = 0;
+  while (!stack.empty()) {
+    pugi::xml_node n = stack.back();
+    stack.pop_back();
+    if (++total > opt_.max_elements) return std::unexpected("the maximum number of SVG elements has been reached");
+    if (auto id = n.attribute("id")) ids_.emplace(id.value(), n);
+    if (local_name(n) == "style") {
+      std::string sheet;
+      for (const pugi::xml_node& c : n.children())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) sheet += c.value();
+      parse_style_sheet(sheet, rules_);
+    }
+    for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
+      if (c.type() == pugi::node_element) stack.push_back(c);
+  }
+
+  Ctx ctx = ctx_of(root);
+  auto vb = parse_number_list(root.attribute("viewBox").value());
+  const bool has_vb = vb && vb->size() == 4 && (*vb)[2] > 0 && (*vb)[3] > 0;
+  auto size_of = [&](const char* name, int axis) -> double {
+    const pugi::xml_attribute a = root.attribute(name);
+    auto len = a ? parse_length(a.value()) : std::optional<Length>(Length{100, LengthUnit::Percent});
+    if (!len) len = Length{100, LengthUnit::Percent};
+    if (len->unit == LengthUnit::Percent) return has_vb ? (*vb)[2 + axis] * len->value / 100 : 100.0;
+    return length(*len, axis, ctx);
+  };
+  auto tree = std::make_shared<SvgTree>();
+  const double w = size_of("width", 0), h = size_of("height", 1);
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || w > 1e9 || h > 1e9)
+    return std::unexpected("SVG has an invalid size");
+  tree->width = static_cast<float>(w);
+  tree->height = static_cast<float>(h);
+  if (has_vb) {
+    ctx.vw = (*vb)[2];
+    ctx.vh = (*vb)[3];
+  } else {
+    ctx.vw = w;
+    ctx.vh = h;
+  }
+  const Transform root_t = view_box_transform(root, w, h);
+  tree->root.transform = root_t;
+  tree->root.abs_transform = root_t;
+  convert_children(root, ctx, root_t, tree->root);
+  if (over_limit_) return std::unexpected("the maximum number of SVG elements has been reached");
+  return tree;
+}
+
+bool is_unrendered(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "defs", "symbol", "clipPath", "mask", "pattern", "linearGradient", "radialGradient", "filter", "marker",
+      "style", "title", "desc", "metadata", "script", "font", "font-face", "cursor", "view", "animate", "set",
+      "animateTransform", "animateMotion", "foreignObject"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+void Reader::convert_children(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs, SvgGroup& out) {
+  for (const pugi::xml_node& c : n.children())
+    if (c.type() == pugi::node_element) convert_element(c, ctx, abs, out);
+}
+
+std::optional<geom::Bounds> object_bounds(const SvgGroup& g, const Transform& abs) {
+  if (!is_invertible(abs)) return std::nullopt;
+  return svg_group_stroke_bounds(g, affine_inverse(abs));
+}
+
+geom::Transform bbox_transform(const geom::Bounds& b) { return {b.width(), 0, 0, b.height(), b.x0, b.y0}; }
+
+SvgBlend blend_of(std::string_view v) {
+  static constexpr std::pair<std::string_view, SvgBlend> kModes[] = {
+      {"multiply", SvgBlend::Multiply}, {"screen", SvgBlend::Screen}, {"overlay", SvgBlend::Overlay},
+      {"darken", SvgBlend::Darken}, {"lighten", SvgBlend::Lighten}, {"color-dodge", SvgBlend::ColorDodge},
+      {"color-burn", SvgBlend::ColorBurn}, {"hard-light", SvgBlend::HardLight},
+      {"soft-light", SvgBlend::SoftLight}, {"difference", SvgBlend::Difference},
+      {"exclusion", SvgBlend::Exclusion}, {"hue", SvgBlend::Hue}, {"saturation", SvgBlend::Saturation},
+      {"color", SvgBlend::Color}, {"luminosity", SvgBlend::Luminosity}};
+  for (const auto& [name, mode] : kModes)
+    if (v == name) return mode;
+  return SvgBlend::Normal;
+}
+
+double opacity_value(std::string_view v, double fallback = 1) {
+  auto len = parse_length(v);
+  if (!len) return fallback;
+  const double o = len->unit == LengthUnit::Percent ? len->value / 100 : len->value;
+  return std::clamp(o, 0.0, 1.0);
+}
+
+void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, const Transform& abs, SvgGroup& out) {
+  const std::string_view name = local_name(n);
+  if (is_unrendered(name) || over_limit_ || !count_element()) return;
+  if (depth_ >= kMaxConvertDepth) return;
+  const Specified spec = specified(n);
+  if (spec.get("display") == "none") return;
+  static constexpr std::string_view kKnown[] = {"g", "a", "svg", "use", "switch", "rect", "circle", "ellipse",
+                                                "line", "polyline", "polygon", "path", "image", "text"};
+  if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) return;
+  ++depth_;
+  Ctx ctx = child_ctx(parent_ctx, spec);
+  Transform own;
+  if (auto t = parse_transform(n.attribute("transform").value())) own = *t;
+  if (name == "svg") {
+    const double x = length_attr(n, "x", 0, parent_ctx, 0), y = length_attr(n, "y", 1, parent_ctx, 0);
+    const double w = length_attr(n, "width", 0, parent_ctx, parent_ctx.vw);
+    const double h = length_attr(n, "height", 1, parent_ctx, parent_ctx.vh);
+    own = affine_mul(translate(x, y), view_box_transform(n, w, h));
+    auto vb = parse_number_list(n.attribute("viewBox").value());
+    if (vb && vb->size() == 4 && (*vb)[2] > 0 && (*vb)[3] > 0) {
+      ctx.vw = (*vb)[2];
+      ctx.vh = (*vb)[3];
+    } else {
+      ctx.vw = w;
+      ctx.vh = h;
+    }
+  }
+
+  const bool container = name == "g" || name == "a" || name == "svg" || name == "use" || name == "switch";
+  const double opacity = opacity_value(spec.get("opacity"));
+  const std::string_view clip_ref = spec.get("clip-path");
+  const std::string_view mask_ref = spec.get("mask");
+  const std::string_view filter_value = spec.get("filter");
+  const SvgBlend blend = blend_of(spec.get("mix-blend-mode"));
+  const bool isolate = spec.get("isolation") == "isolate";
+  const bool has_clip = !clip_ref.empty() && clip_ref != "none";
+  const bool has_mask = !mask_ref.empty() && mask_ref != "none";
+  const bool has_filter = !filter_value.empty() && filter_value != "none";
+  const bool needs_group =
+      container || opacity < 1 || has_clip || has_mask || has_filter || blend != SvgBlend::Normal || isolate;
+
+  SvgGroup local;
+  SvgGroup* target = &out;
+  Transform child_abs = affine_mul(abs, own);
+  if (needs_group) {
+    local.id = container ? n.attribute("id").value() : "";
+    local.transform = own;
+    local.abs_transform = child_abs;
+    local.opacity = static_cast<float>(opacity);
+    local.blend = blend;
+    local.isolate = isolate;
+    target = &local;
+  }
+
+  if (name == "g" || name == "a" || name == "svg") {
+    convert_children(n, ctx, child_abs, *target);
+  } else if (name == "switch") {
+    for (const pugi::xml_node& c : n.children()) {
+      if (c.type() != pugi::node_element || is_unrendered(local_name(c))) continue;
+      convert_element(c, ctx, child_abs, *target);
+      break;
+    }
+  } else if (name == "use") {
+    convert_use(n, ctx, child_abs, *target);
+  } else if (name == "image") {
+    if (auto img = image_of(n, ctx, child_abs)) target->children.push_back({std::move(*img)});
+  } else if (name == "text") {
+    SvgText text = text_of(n, ctx, child_abs);
+    if (!text.chunks.empty()) target->children.push_back({std::move(text)});
+  } else if (auto data = shape_path(n, name, ctx)) {
+    SvgPath path;
+    path.id = n.attribute("id").value();
+    const std::string_view vis = ctx.get("visibility", "visible");
+    path.visible = vis != "hidden" && vis != "collapse";
+    const std::optional<geom::Bounds> bbox = geom::path_bounding_box(*data);
+    path.fill = fill_of(ctx, bbox);
+    path.stroke = stroke_of(ctx, bbox);
+    const std::string_view order = trim(ctx.get("paint-order", "normal"));
+    path.stroke_first = order.starts_with("stroke") ||
+                        (order.starts_with("markers") && order.find("stroke") < order.find("fill"));
+    path.data = std::move(*data);
+    path.abs_transform = child_abs;
+    if (path.fill || path.stroke) target->children.push_back({std::move(path)});
+  }
+
+  if (needs_group) {
+    std::optional<geom::Bounds> bbox;
+    if (has_clip || has_mask) bbox = object_bounds(local, child_abs);
+    const geom::Bounds box = bbox.value_or(geom::Bounds{});
+    bool dropped = false;
+    // A clip path or mask reference to nothing usable is ignored, as CSS
+    // treats an invalid reference like none; a filter that cannot be found
+    // leaves the element out.
+    if (has_clip) local.clip_path = clip_of(clip_ref, box);
+    if (has_mask) local.mask = mask_of(mask_ref, box);
+    if (has_filter) {
+      bool unresolved = false;
+      local.filters = filters_of(filter_value, unresolved);
+      dropped = dropped || unresolved;
+    }
+    if (!dropped) out.children.push_back({std::move(local)});
+  }
+  --depth_;
+}
+
+void Reader::convert_use(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs, SvgGroup& out) {
+  const pugi::xml_node target = by_reference(href_of(n));
+  if (!target || active_refs_.contains(target.internal_object()) ||
+      active_refs_.size() >= static_cast<std::size_t>(kMaxReferenceDepth))
+    return;
+  // A use inside what it refers to would repeat itself for ever.
+  for (pugi::xml_node p = n; p; p = p.parent())
+    if (p == target) return;
+  active_refs_.insert(target.internal_object());
+  const double x = length_attr(n, "x", 0, ctx, 0), y = length_attr(n, "y", 1, ctx, 0);
+  const Transform at = affine_mul(abs, translate(x, y));
+  if (local_name(target) == "symbol") {
+    const Specified spec = specified(target);
+    if (spec.get("display") != "none" && count_element()) {
+      Ctx sym = child_ctx(ctx, spec);
+      const double w = length_attr(n, "width", 0, ctx, ctx.vw), h = length_attr(n, "height", 1, ctx, ctx.vh);
+      Transform t = view_box_transform(target, w, h);
+      if (auto own = parse_transform(target.attribute("transform").value())) t = affine_mul(*own, t);
+      SvgGroup g;
+      g.id = target.attribute("id").value();
+      g.transform = t;
+      g.abs_transform = affine_mul(at, t);
+      convert_children(target, sym, g.abs_transform, g);
+      out.children.push_back({std::move(g)});
+    }
+  } else {
+    convert_element(target, ctx, at, out);
+  }
+  active_refs_.erase(target.internal_object());
+}
+
+std::optional<geom::BezierPath> Reader::shape_path(const pugi::xml_node& n, std::string_view name,
+                                                   const Ctx& ctx) const {
+  geom::BezierPath p;
+  if (name == "path") {
+    auto parsed = geom::parse_svg_path(n.attribute("d").value());
+    // Path data with an error draws up to the error in browsers; the
+    // reader of this program has no partial result, so it draws nothing.
+    if (!parsed || parsed->empty()) return std::nullopt;
+    return std::move(*parsed);
+  }
+  if (name == "rect") {
+    const double x = length_attr(n, "x", 0, ctx, 0), y = length_attr(n, "y", 1, ctx, 0);
+    const double w = length_attr(n, "width", 0, ctx, 0), h = length_attr(n, "height", 1, ctx, 0);
+    if (!(w > 0) || !(h > 0)) return std::nullopt;
+    double rx = length_attr(n, "rx", 0, ctx, -1), ry = length_attr(n, "ry", 1, ctx, -1);
+    if (rx < 0 && ry < 0) rx = ry = 0;
+    else if (rx < 0) rx = ry;
+    else if (ry < 0) ry = rx;
+    rx = std::min(rx, w / 2);
+    ry = std::min(ry, h / 2);
+    if (rx <= 0 || ry <= 0) {
+      p.move_to({x, y});
+      p.line_to({x + w, y});
+      p.line_to({x + w, y + h});
+      p.line_to({x, y + h});
+      p.close_path();
+      return p;
+    }
+    constexpr double k = 0.5522847498307936;
+    p.move_to({x + rx, y});
+    p.line_to({x + w - rx, y});
+    p.curve_to({x + w - rx + k * rx, y}, {x + w, y + ry - k * ry}, {x + w, y + ry});
+    p.line_to({x + w, y + h - ry});
+    p.curve_to({x + w, y + h - ry + k * ry}, {x + w - rx + k * rx, y + h}, {x + w - rx, y + h});
+    p.line_to({x + rx, y + h});
+    p.curve_to({x + rx - k * rx, y + h}, {x, y + h - ry + k * ry}, {x, y + h - ry});
+    p.line_to({x, y + ry});
+    p.curve_to({x, y + ry - k * ry}, {x + rx - k * rx, y}, {x + rx, y});
+    p.close_path();
+    return p;
+  }
+  if (name == "circle" || name == "ellipse") {
+    const double cx = length_attr(n, "cx", 0, ctx, 0), cy = length_attr(n, "cy", 1, ctx, 0);
+    double rx, ry;
+    if (name == "circle") {
+      rx = ry = length_attr(n, "r", 2, ctx, 0);
+    } else {
+      rx = length_attr(n, "rx", 0, ctx, -1);
+      ry = length_attr(n, "ry", 1, ctx, -1);
+      if (rx < 0) rx = ry;
+      if (ry < 0) ry = rx;
+    }
+    if (!(rx > 0) || !(ry > 0)) return std::nullopt;
+    geom::BezierPath e = geom::ellipse_path(2 * rx, 2 * ry, 0, 2 * std::numbers::pi, 0);
+    return geom::map_points(e, [&](geom::Point q) { return geom::Point{q.x + cx - rx, q.y + cy - ry}; });
+  }
+  if (name == "line") {
+    p.move_to({length_attr(n, "x1", 0, ctx, 0), length_attr(n, "y1", 1, ctx, 0)});
+    p.line_to({length_attr(n, "x2", 0, ctx, 0), length_attr(n, "y2", 1, ctx, 0)});
+    return p;
+  }
+  if (name == "polyline" || name == "polygon") {
+    auto nums = parse_number_list(n.attribute("points").value());
+    if (!nums) {
+      // Drawing stops at the first malformed number: keep the pairs before it.
+      nums.emplace();
+      std::string_view s = n.attribute("points").value();
+      skip_separators(s);
+      while (auto v = read_number(s)) {
+        nums->push_back(*v);
+        skip_separators(s);
+      }
+    }
+    if (nums->size() < 4) return std::nullopt;
+    for (std::size_t i = 0; i + 1 < nums->size(); i += 2) {
+      const geom::Point q{(*nums)[i], (*nums)[i + 1]};
+      if (i == 0) p.move_to(q);
+      else p.line_to(q);
+    }
+    if (name == "polygon") p.close_path();
+    return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<SvgPaint, double>> Reader::paint_of(std::string_view value, const Ctx& ctx,
+                                                            const std::optional<geom::Bounds>& bbox) {
+  value = trim(value);
+  if (value.empty() || value == "none") return std::nullopt;
+  if (value.starts_with("url(")) {
+    const std::size_t close = value.find(')');
+    const pugi::xml_node ref = by_reference(value);
+    const std::string_view fallback = close == std::string_view::npos ? "" : trim(value.substr(close + 1));
+    if (ref && !active_refs_.contains(ref.internal_object())) {
+      const std::string_view kind = local_name(ref);
+      active_refs_.insert(ref.internal_object());
+      std::optional<SvgPaint> paint;
+      double alpha = 1;
+      if (kind == "linearGradient" || kind == "radialGradient") paint = gradient_paint(ref, bbox, alpha);
+      else if (kind == "pattern") paint = pattern_paint(ref, bbox);
+      active_refs_.erase(ref.internal_object());
+      if (paint) return std::pair{std::move(*paint), alpha};
+      if (kind == "linearGradient" || kind == "radialGradient" || kind == "pattern") return std::nullopt;
+    }
+    if (fallback.empty()) return std::nullopt;
+    return paint_of(fallback, ctx, bbox);
+  }
+  if (value == "currentColor" || value == "currentcolor") value = ctx.get("color", "black");
+  auto color = parse_color(value);
+  if (!color) return std::nullopt;
+  return std::pair{SvgPaint{color->rgb}, color->alpha};
+}
+
+std::optional<SvgFill> Reader::fill_of(const Ctx& ctx, const std::optional<geom::Bounds>& bbox) {
+  auto paint = paint_of(ctx.get("fill", "black"), ctx, bbox);
+  if (!paint) return std::nullopt;
+  SvgFill f;
+  f.paint = std::move(paint->first);
+  f.opacity = static_cast<float>(opacity_value(ctx.get("fill-opacity", "1")) * paint->second);
+  f.evenodd = ctx.get("fill-rule", "nonzero") == "evenodd";
+  return f;
+}
+
+std::optional<SvgStroke> Reader::stroke_of(const Ctx& ctx, const std::optional<geom::Bounds>& bbox) {
+  auto paint = paint_of(ctx.get("stroke", "none"), ctx, bbox);
+  if (!paint) return std::nullopt;
+  SvgStroke s;
+  s.paint = std::move(paint->first);
+  s.opacity = static_cast<float>(opacity_value(ctx.get("stroke-opacity", "1")) * paint->second);
+  if (auto len = parse_length(ctx.get("stroke-width", "1"))) s.width = static_cast<float>(length(*len, 2, ctx));
+  if (!(s.width > 0) || !std::isfinite(s.width)) return std::nullopt;
+  const std::string_view cap = ctx.get("stroke-linecap", "butt");
+  s.cap = cap == "round" ? LineCap::Round : cap == "square" ? LineCap::Square : LineCap::Butt;
+  const std::string_view join = ctx.get("stroke-linejoin", "miter");
+  s.join = join == "round" ? LineJoin::Round : join == "bevel" ? LineJoin::Bevel
+           : join == "miter-clip"                              ? LineJoin::MiterClip
+                                                               : LineJoin::Miter;
+  if (auto ml = parse_number(ctx.get("stroke-miterlimit", "4")); ml && *ml >= 1) s.miter_limit = static_cast<float>(*ml);
+  if (auto dashes = parse_length_list(ctx.get("stroke-dasharray", "none")); dashes && !dashes->empty()) {
+    double sum = 0;
+    bool ok = true;
+    for (const Length& d : *dashes) {
+      const double v = length(d, 2, ctx);
+      ok = ok && v >= 0 && std::isfinite(v);
+      sum += v;
+      s.dasharray.push_back(static_cast<float>(v));
+    }
+    if (!ok || !(sum > 0)) s.dasharray.clear();
+  }
+  if (auto off = parse_length(ctx.get("stroke-dashoffset", "0"))) s.dashoffset = static_cast<float>(length(*off, 2, ctx));
+  return s;
+}
+
+// The attribute of the element or of the first element it inherits from
+// through its chain of href references.
+pugi::xml_attribute inherited_attr(const pugi::xml_node& n, const char* name,
+                                   const std::function<pugi::xml_node(const pugi::xml_node&)>& next) {
+  pugi::xml_node cur = n;
+  for (int i = 0; cur && i < kMaxReferenceDepth; ++i, cur = next(cur))
+    if (auto a = cur.attribute(name)) return a;
+  return {};
+}
+
+std::vector<SvgStop> Reader::stops_of(const pugi::xml_node& gradient) {
+  std::vector<SvgStop> stops;
+  float last = 0;
+  for (const pugi::xml_node& c : gradient.children()) {
+    if (c.type() != pugi::node_element || local_name(c) != "stop") continue;
+    const Specified spec = specified(c);
+    SvgStop s;
+    if (auto len = parse_length(c.attribute("offset").value())) {
+      const double v = len->unit == LengthUnit::Percent ? len->value / 100 : len->value;
+      s.offset = static_cast<float>(std::clamp(v, 0.0, 1.0));
+    }
+    s.offset = std::max(s.offset, last);
+    last = s.offset;
+    std::string_view color = spec.has("stop-color") ? spec.get("stop-color") : "black";
+    if (color == "currentColor") color = ctx_of(c).get("color", "black");
+    const auto parsed = parse_color(color).value_or(CssColor{});
+    s.color = parsed.rgb;
+    s.opacity = static_cast<float>(opacity_value(spec.get("stop-opacity"), 1) * parsed.alpha);
+    stops.push_back(s);
+  }
+  return stops;
+}
+
+std::optional<SvgPaint> Reader::gradient_paint(const pugi::xml_node& n, const std::optional<geom::Bounds>& bbox,
+                                               double& alpha) {
+  auto next = [this](const pugi::xml_node& x) {
+    const pugi::xml_node r = by_reference(href_of(x));
+    const std::string_view k = r ? local_name(r) : "";
+    return (k == "linearGradient" || k == "radialGradient") ? r : pugi::xml_node{};
+  };
+  std::vector<SvgStop> stops;
+  pugi::xml_node cur = n;
+  for (int i = 0; cur && i < kMaxReferenceDepth && stops.empty(); ++i, cur = next(cur)) stops = stops_of(cur);
+  if (stops.empty()) return std::nullopt;
+  if (stops.size() == 1) {
+    alpha = stops[0].opacity;
+    return SvgPaint{stops[0].color};
+  }
+  const bool user_space = std::string_view(inherited_attr(n, "gradientUnits", next).value()) == "userSpaceOnUse";
+  Transform t;
+  if (auto gt = parse_transform(inherited_attr(n, "gradientTransform", next).value())) t = *gt;
+  if (!user_space) {
+    if (!bbox || !(bbox->width() > 0) || !(bbox->height() > 0)) return std::nullopt;
+    t = affine_mul(bbox_transform(*bbox), t);
+  }
+  const Ctx ctx = ctx_of(n);
+  auto coord = [&](const char* name, int axis, double fallback) {
+    const pugi::xml_attribute a = inherited_attr(n, name, next);
+    auto len = a ? parse_length(a.value()) : std::nullopt;
+    if (!len) return fallback;
+    if (!user_space) return len->unit == LengthUnit::Percent ? len->value / 100 : len->value;
+    return length(*len, axis, ctx);
+  };
+  const std::string_view spread_text = inherited_attr(n, "spreadMethod", next).value();
+  const SpreadMethod spread = spread_text == "reflect" ? SpreadMethod::Reflect
+                              : spread_text == "repeat" ? SpreadMethod::Repeat
+                                                        : SpreadMethod::Pad;
+  if (local_name(n) == "linearGradient") {
+    auto g = std::make_shared<SvgLinearGradient>();
+    const double full_x = user_space ? ctx.vw : 1.0;
+    g->x1 = static_cast<float>(coord("x1", 0, 0));
+    g->y1 = static_cast<float>(coord("y1", 1, 0));
+    g->x2 = static_cast<float>(coord("x2", 0, full_x));
+    g->y2 = static_cast<float>(coord("y2", 1, 0));
+    g->transform = t;
+    g->spread = spread;
+    g->stops = std::move(stops);
+    return SvgPaint{std::shared_ptr<const SvgLinearGradient>(std::move(g))};
+  }
+  auto g = std::make_shared<SvgRadialGradient>();
+  const double half_x = user_space ? ctx.vw / 2 : 0.5, half_y = user_space ? ctx.vh / 2 : 0.5;
+  g->cx = static_cast<float>(coord("cx", 0, half_x));
+  g->cy = static_cast<float>(coord("cy", 1, half_y));
+  g->r = static_cast<float>(coord("r", 2, user_space ? length({50, LengthUnit::Percent}, 2, ctx) : 0.5));
+  g->fx = static_cast<float>(coord("fx", 0, g->cx));
+  g->fy = static_cast<float>(coord("fy", 1, g->cy));
+  if (!(g->r > 0)) {
+    alpha = stops.back().opacity;
+    return SvgPaint{stops.back().color};
+  }
+  g->transform = t;
+  g->spread = spread;
+  g->stops = std::move(stops);
+  return SvgPaint{std::shared_ptr<const SvgRadialGradient>(std::move(g))};
+}
+
+std::optional<SvgPaint> Reader::pattern_paint(const pugi::xml_node& n, const std::optional<geom::Bounds>& bbox) {
+  auto next = [this](const pugi::xml_node& x) {
+    const pugi::xml_node r = by_reference(href_of(x));
+    return (r && local_name(r) == "pattern") ? r : pugi::xml_node{};
+  };
+  const bool user_units = std::string_view(inherited_attr(n, "patternUnits", next).value()) == "userSpaceOnUse";
+  const bool content_bbox =
+      std::string_view(inherited_attr(n, "patternContentUnits", next).value()) == "objectBoundingBox";
+  const Ctx ctx = ctx_of(n);
+  auto coord = [&](const char* name, int axis) {
+    const pugi::xml_attribute a = inherited_attr(n, name, next);
+    auto len = a ? parse_length(a.value()) : std::nullopt;
+    if (!len) return 0.0;
+    if (!user_units) return len->unit == LengthUnit::Percent ? len->value / 100 : len->value;
+    return length(*len, axis, ctx);
+  };
+  const bool box_free = user_units && !content_bbox;
+  if (box_free) {
+    if (auto it = shared_patterns_.find(n.internal_object()); it != shared_patterns_.end()) return SvgPaint{it->second};
+  }
+  double x = coord("x", 0), y = coord("y", 1), w = coord("width", 0), h = coord("height", 1);
+  if ((!user_units || content_bbox) && (!bbox || !(bbox->width() > 0) || !(bbox->height() > 0))) return std::nullopt;
+  if (!user_units) {
+    x = bbox->x0 + x * bbox->width();
+    y = bbox->y0 + y * bbox->height();
+    w *= bbox->width();
+    h *= bbox->height();
+  }
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return std::nullopt;
+  auto pattern = std::make_shared<SvgPattern>();
+  if (auto pt = parse_transform(inherited_attr(n, "patternTransform", next).value())) pattern->transform = *pt;
+  pattern->x = static_cast<float>(x);
+  pattern->y = static_cast<float>(y);
+  pattern->width = static_cast<float>(w);
+  pattern->height = static_cast<float>(h);
+  pugi::xml_node content = n;
+  for (int i = 0; content && i < kMaxReferenceDepth && !content.find_child([](const pugi::xml_node& c) {
+                    return c.type() == pugi::node_element;
+                  });
+       ++i)
+    content = next(content);
+  pugi::xml_node vb_source = n;
+  for (int i = 0; vb_source && i < kMaxReferenceDepth && !vb_source.attribute("viewBox"); ++i)
+    vb_source = next(vb_source);
+  Transform content_t;
+  if (vb_source) content_t = view_box_transform(vb_source, w, h);
+  else if (content_bbox) content_t = scale(bbox->width(), bbox->height());
+  auto root = std::make_shared<SvgGroup>();
+  root->transform = content_t;
+  root->abs_transform = content_t;
+  if (content) {
+    Ctx cctx = ctx_of(content);
+    cctx.vw = w;
+    cctx.vh = h;
+    convert_children(content, cctx, content_t, *root);
+  }
+  pattern->root = std::move(root);
+  std::shared_ptr<const SvgPattern> shared = std::move(pattern);
+  if (box_free) shared_patterns_.emplace(n.internal_object(), shared);
+  return SvgPaint{std::move(shared)};
+}
+
+std::shared_ptr<const SvgClipPath> Reader::clip_of(std::string_view ref, const geom::Bounds& bbox) {
+  const pugi::xml_node n = by_reference(ref);
+  if (!n || local_name(n) != "clipPath" || active_refs_.contains(n.internal_object())) return nullptr;
+  active_refs_.insert(n.internal_object());
+  auto clip = std::make_shared<SvgClipPath>();
+  if (auto t = parse_transform(n.attribute("transform").value())) clip->transform = *t;
+  if (std::string_view(n.attribute("clipPathUnits").value()) == "objectBoundingBox")
+    clip->transform = affine_mul(clip->transform, bbox_transform(bbox));
+  auto root = std::make_shared<SvgGroup>();
+  const Ctx ctx = ctx_of(n);
+  for (const pugi::xml_node& c : n.children()) {
+    if (c.type() != pugi::node_element) continue;
+    const std::string_view k = local_name(c);
+    if (k == "g" || k == "svg" || k == "image" || k == "switch") continue;  // not allowed in a clip path
+    convert_element(c, ctx, {}, *root);
+  }
+  clip->root = std::move(root);
+  const Specified spec = specified(n);
+  if (spec.has("clip-path") && spec.get("clip-path") != "none") clip->clip = clip_of(spec.get("clip-path"), bbox);
+  active_refs_.erase(n.internal_object());
+  return clip;
+}
+
+std::shared_ptr<const SvgMask> Reader::mask_of(std::string_view ref, const geom::Bounds& bbox) {
+  const pugi::xml_node n = by_reference(ref);
+  if (!n || local_name(n) != "mask" || active_refs_.contains(n.internal_object())) return nullptr;
+  active_refs_.insert(n.internal_object());
+  auto mask = std::make_shared<SvgMask>();
+  const Specified spec = specified(n);
+  if (spec.get("mask-type") == "alpha") mask->kind = MaskKind::Alpha;
+  auto root = std::make_shared<SvgGroup>();
+  Transform t;
+  if (std::string_view(n.attribute("maskContentUnits").value()) == "objectBoundingBox") t = bbox_transform(bbox);
+  root->transform = t;
+  root->abs_transform = t;
+  convert_children(n, ctx_of(n), t, *root);
+  mask->root = std::move(root);
+  if (spec.has("mask") && spec.get("mask") != "none") mask->mask = mask_of(spec.get("mask"), bbox);
+  active_refs_.erase(n.internal_object());
+  return mask;
+}
+
+std::vector<std::shared_ptr<const SvgFilter>> Reader::filters_of(std::string_view value, bool& unresolved) {
+  std::vector<std::shared_ptr<const SvgFilter>> out;
+  while (true) {
+    value = trim(value);
+    if (value.empty()) break;
+    const std::size_t close = value.find(')');
+    if (close == std::string_view::npos) {
+      unresolved = true;
+      break;
+    }
+    const std::string_view item = value.substr(0, close + 1);
+    value = value.substr(close + 1);
+    if (!item.starts_with("url(")) {
+      // Filter functions (blur(), drop-shadow() ...) are not filters of the
+      // document; they become a primitive that no effect stands for.
+      auto f = std::make_shared<SvgFilter>();
+      f->id = std::string(item);
+      f->primitives.push_back({"", FeOther{std::string(item)}});
+      out.push_back(std::move(f));
+      continue;
+    }
+    const pugi::xml_node n = by_reference(item);
+    if (!n || local_name(n) != "filter") {
+      unresolved = true;
+      continue;
+    }
+    out.push_back(filter_from(n));
+  }
+  return out;
+}
+
+FilterInput input_of(const pugi::xml_node& n, const char* attr, const std::string& previous) {
+  const std::string_view v = trim(n.attribute(attr).value());
+  if (v == "SourceGraphic") return {};
+  if (v == "SourceAlpha") return {FilterInput::Kind::SourceAlpha, ""};
+  if (v.empty()) {
+    if (previous.empty()) return {};
+    return {FilterInput::Kind::Reference, previous};
+  }
+  return {FilterInput::Kind::Reference, std::string(v)};
+}
+
+std::pair<float, float> number_pair(const pugi::xml_node& n, const char* attr, float fallback) {
+  auto nums = parse_number_list(n.attribute(attr).value());
+  if (!nums || nums->empty() || nums->size() > 2) return {fallback, fallback};
+  return {static_cast<float>((*nums)[0]), static_cast<float>(nums->size() == 2 ? (*nums)[1] : (*nums)[0])};
+}
+
+float number_attr(const pugi::xml_node& n, const char* attr, float fallback) {
+  auto v = parse_number(n.attribute(attr).value());
+  return v ? static_cast<float>(*v) : fallback;
+}
+
+std::shared_ptr<const SvgFilter> Reader::filter_from(const pugi::xml_node& n) {
+  auto filter = std::make_shared<SvgFilter>();
+  filter->id = n.attribute("id").value();
+  std::string previous;
+  std::size_t index = 0;
+  pugi::xml_node source = n;
+  for (int i = 0; i < kMaxReferenceDepth && source && !source.first_child(); ++i) {
+    const pugi::xml_node r = by_reference(href_of(source));
+    source = r && local_name(r) == "filter" ? r : pugi::xml_node{};
+  }
+  if (!source) return filter;
+  for (const pugi::xml_node& c : source.children()) {
+    if (c.type() != pugi::node_element) continue;
+    const std::string_view kind = local_name(c);
+    if (!kind.starts_with("fe")) continue;
+    const Specified spec = specified(c);
+    auto flood = [&](SvgColor& color, float& opacity) {
+      std::string_view fc = spec.has("flood-color") ? spec.get("flood-color") : "black";
+      if (fc == "currentColor") fc = ctx_of(c).get("color", "black");
+      const CssColor parsed = parse_color(fc).value_or(CssColor{});
+      color = parsed.rgb;
+      opacity = static_cast<float>(opacity_value(spec.get("flood-opacity"), 1) * parsed.alpha);
+    };
+    FilterPrimitive prim;
+    if (kind == "feBlend") {
+      const std::string_view mode = trim(c.attribute("mode").value());
+      prim.kind = FeBlend{input_of(c, "in", previous), input_of(c, "in2", previous), mode.empty() || mode == "normal"};
+    } else if (kind == "feColorMatrix") {
+      FeColorMatrix m{input_of(c, "in", previous), true, {}};
+      const std::string_view type = trim(c.attribute("type").value());
+      m.matrix = type.empty() || type == "matrix";
+      auto values = parse_number_list(c.attribute("values").value());
+      if (values && values->size() == 20) {
+        for (double v : *values) m.values.push_back(static_cast<float>(v));
+      } else {
+        m.values = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+      }
+      prim.kind = std::move(m);
+    } else if (kind == "feComposite") {
+      FeComposite comp{input_of(c, "in", previous), input_of(c, "in2", previous)};
+      const std::string_view op = trim(c.attribute("operator").value());
+      comp.op = op == "in" ? CompositeOp::In : op == "out" ? CompositeOp::Out : op == "atop" ? CompositeOp::Atop
+                : op == "xor" ? CompositeOp::Xor : op == "arithmetic" ? CompositeOp::Arithmetic : CompositeOp::Over;
+      comp.k1 = number_attr(c, "k1", 0);
+      comp.k2 = number_attr(c, "k2", 0);
+      comp.k3 = number_attr(c, "k3", 0);
+      comp.k4 = number_attr(c, "k4", 0);
+      prim.kind = comp;
+    } else if (kind == "feDropShadow") {
+      FeDropShadow d{input_of(c, "in", previous)};
+      d.dx = number_attr(c, "dx", 2);
+      d.dy = number_attr(c, "dy", 2);
+      std::tie(d.std_x, d.std_y) = number_pair(c, "stdDeviation", 2);
+      flood(d.color, d.opacity);
+      prim.kind = d;
+    } else if (kind == "feFlood") {
+      FeFlood f;
+      flood(f.color, f.opacity);
+      prim.kind = f;
+    } else if (kind == "feGaussianBlur") {
+      FeGaussianBlur b{input_of(c, "in", previous)};
+      std::tie(b.std_x, b.std_y) = number_pair(c, "stdDeviation", 0);
+      prim.kind = b;
+    } else if (kind == "feMerge") {
+      FeMerge m;
+      for (const pugi::xml_node& node : c.children())
+        if (node.type() == pugi::node_element && local_name(node) == "feMergeNode")
+          m.inputs.push_back(input_of(node, "in", previous));
+      prim.kind = std::move(m);
+    } else if (kind == "feMorphology") {
+      FeMorphology m{input_of(c, "in", previous)};
+      m.dilate = std::string_view(c.attribute("operator").value()) == "dilate";
+      std::tie(m.rx, m.ry) = number_pair(c, "radius", 0);
+      prim.kind = m;
+    } else if (kind == "feOffset") {
+      prim.kind = FeOffset{input_of(c, "in", previous), number_attr(c, "dx", 0), number_attr(c, "dy", 0)};
+    } else {
+      prim.kind = FeOther{std::string(kind)};
+    }
+    const std::string_view result = trim(c.attribute("result").value());
+    prim.result = result.empty() ? "result" + std::to_string(++index) : std::string(result);
+    previous = prim.result;
+    filter->primitives.push_back(std::move(prim));
+  }
+  return filter;
+}
+
+// "data:[<mime>][;charset=...][;base64],<data>"; none for anything else.
+std::optional<std::pair<std::string, std::vector<std::uint8_t>>> decode_data_url(std::string_view url) {
+  url = trim(url);
+  if (!url.starts_with("data:")) return std::nullopt;
+  url.remove_prefix(5);
+  const std::size_t comma = url.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  std::string_view header = url.substr(0, comma);
+  const std::string_view body = url.substr(comma + 1);
+  bool base64 = false;
+  if (header.ends_with(";base64")) {
+    base64 = true;
+    header.remove_suffix(7);
+  }
+  std::string mime(trim(header.substr(0, header.find(';'))));
+  if (mime.empty()) mime = "text/plain";
+  if (base64) {
+    std::string clean;
+    clean.reserve(body.size());
+    for (char ch : body)
+      if (ch != ' ' && ch != '\n' && ch != '\r' && ch != '\t') clean.push_back(ch);
+    while (clean.size() % 4 != 0) clean.push_back('=');
+    auto bytes = base::base64_decode(clean);
+    if (!bytes) return std::nullopt;
+    return std::pair{std::move(mime), std::move(*bytes)};
+  }
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '%' && i + 2 < body.size()) {
+      auto hex = [](char ch) { return ch >= '0' && ch <= '9' ? ch - '0' : (ch | 32) >= 'a' && (ch | 32) <= 'f' ? (ch | 32) - 'a' + 10 : -1; };
+      const int hi = hex(body[i + 1]), lo = hex(body[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    bytes.push_back(static_cast<std::uint8_t>(body[i]));
+  }
+  return std::pair{std::move(mime), std::move(bytes)};
+}
+
+std::optional<SvgImage> Reader::image_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs) {
+  const std::string_view href = href_of(n);
+  std::optional<SvgImageData> data;
+  if (auto url = decode_data_url(href)) {
+    if (opt_.image_data_resolver) data = opt_.image_data_resolver(url->first, url->second);
+  } else if (opt_.image_reference_resolver) {
+    data = opt_.image_reference_resolver(href);
+  }
+  if (!data) return std::nullopt;
+  double iw = 0, ih = 0;
+  if (const auto* raster = std::get_if<SvgRasterData>(&*data)) {
+    if (auto size = doc::image_header_size(raster->bytes)) {
+      iw = size->width;
+      ih = size->height;
+    }
+  } else {
+    const auto& tree = std::get<std::shared_ptr<const SvgTree>>(*data);
+    iw = tree->width;
+    ih = tree->height;
+  }
+  if (!(iw > 0) || !(ih > 0)) return std::nullopt;
+  const double x = length_attr(n, "x", 0, ctx, 0), y = length_attr(n, "y", 1, ctx, 0);
+  double w = length_attr(n, "width", 0, ctx, 0), h = length_attr(n, "height", 1, ctx, 0);
+  if (!(w > 0) && !(h > 0)) {
+    w = iw;
+    h = ih;
+  } else if (!(w > 0)) {
+    w = h * iw / ih;
+  } else if (!(h > 0)) {
+    h = w * ih / iw;
+  }
+  // Fit the image into its box as its preserveAspectRatio asks; "slice"
+  // would need a clip and is fitted like "meet".
+  const std::string_view par = trim(n.attribute("preserveAspectRatio").value());
+  Transform place = translate(x, y);
+  double vw = w, vh = h;
+  if (!par.starts_with("none")) {
+    const double s = std::min(w / iw, h / ih);
+    vw = iw * s;
+    vh = ih * s;
+    const auto [ax, ay] = align_factors(par);
+    place = translate(x + (w - vw) * ax, y + (h - vh) * ay);
+  }
+  SvgImage img;
+  img.id = n.attribute("id").value();
+  const std::string_view vis = ctx.get("visibility", "visible");
+  img.visible = vis != "hidden" && vis != "collapse";
+  img.abs_transform = affine_mul(abs, place);
+  if (std::holds_alternative<SvgRasterData>(*data)) {
+    img.view_width = static_cast<float>(vw);
+    img.view_height = static_cast<float>(vh);
+  } else {
+    // An SVG image keeps its own units; the transform scales them.
+    img.view_width = static_cast<float>(iw);
+    img.view_height = static_cast<float>(ih);
+    img.abs_transform = affine_mul(img.abs_transform, scale(vw / iw, vh / ih));
+  }
+  img.data = std::move(*data);
+  return img;
+}
+
+struct TextBuilder {
+  SvgText text;
+  std::size_t chars = 0;
+  bool last_space = true;  // leading white space of the text is dropped
+  bool preserve = false;
+};
+
+std::vector<SvgFontFamily> parse_families(std::string_view v) {
+  std::vector<SvgFontFamily> out;
+  while (!v.empty()) {
+    const std::size_t comma = v.find(',');
+    std::string_view item = trim(v.substr(0, comma));
+    v = comma == std::string_view::npos ? std::string_view{} : v.substr(comma + 1);
+    if (item.size() >= 2 && (item.front() == '"' || item.front() == '\'')) item = item.substr(1, item.size() - 2);
+    if (item.empty()) continue;
+    SvgFontFamily f;
+    static constexpr std::pair<std::string_view, GenericFamily> kGeneric[] = {
+        {"serif", GenericFamily::Serif}, {"sans-serif", GenericFamily::SansSerif},
+        {"cursive", GenericFamily::Cursive}, {"fantasy", GenericFamily::Fantasy},
+        {"monospace", GenericFamily::Monospace}};
+    for (const auto& [name, g] : kGeneric)
+      if (iequals(item, name)) f.generic = g;
+    if (f.generic == GenericFamily::Named) f.name = std::string(item);
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::uint16_t weight_of(std::string_view v) {
+  if (v == "bold" || v == "bolder") return 700;
+  if (v == "lighter") return 300;
+  if (auto n = parse_number(v)) return static_cast<std::uint16_t>(std::clamp(*n, 1.0, 1000.0));
+  return 400;
+}
+
+SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs) {
+  TextBuilder b;
+  b.text.id = n.attribute("id").value();
+  b.text.abs_transform = abs;
+  const std::string_view wm = ctx.get("writing-mode", "");
+  b.text.vertical = wm.starts_with("tb") || wm.starts_with("vertical");
+  auto numbers = [](const pugi::xml_node& e, const char* attr) {
+    return parse_number_list(e.attribute(attr).value()).value_or(std::vector<double>{});
+  };
+  auto anchor_of = [](const Ctx& c) {
+    const std::string_view a = c.get("text-anchor", "start");
+    return a == "middle" ? TextAnchor::Middle : a == "end" ? TextAnchor::End : TextAnchor::Start;
+  };
+  auto start_chunk = [&](const pugi::xml_node& e, const Ctx& c, std::optional<SvgTextPathFlow> flow) {
+    SvgTextChunk chunk;
+    auto xs = parse_length_list(e.attribute("x").value());
+    auto ys = parse_length_list(e.attribute("y").value());
+    if (xs && !xs->empty()) chunk.x = static_cast<float>(length(xs->front(), 0, c));
+    if (ys && !ys->empty()) chunk.y = static_cast<float>(length(ys->front(), 1, c));
+    chunk.anchor = anchor_of(c);
+    chunk.text_path = std::move(flow);
+    b.text.chunks.push_back(std::move(chunk));
+  };
+  auto place_list = [&](std::vector<float>& list, const std::vector<double>& values) {
+    for (std::size_t i = 0; i < values.size() && i < 100000; ++i) {
+      if (list.size() < b.chars + i + 1) list.resize(b.chars + i + 1, 0);
+      list[b.chars + i] = static_cast<float>(values[i]);
+    }
+  };
+  std::function<void(const pugi::xml_node&, const Ctx&, int)> walk = [&](const pugi::xml_node& e, const Ctx& c,
+                                                                         int depth) {
+    if (depth > 64) return;
+    for (const pugi::xml_node& child : e.children()) {
+      if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+        if (b.text.chunks.empty()) start_chunk(n, ctx, std::nullopt);
+        SvgTextChunk& chunk = b.text.chunks.back();
+        std::string piece;
+        for (char ch : std::string_view(child.value())) {
+          if (ch == '\n' || ch == '\r') {
+            if (b.preserve) ch = ' ';
+            else continue;
+          }
+          if (ch == '\t') ch = ' ';
+          if (ch == ' ' && !b.preserve) {
+            if (b.last_space) continue;
+            b.last_space = true;
+          } else {
+            b.last_space = false;
+          }
+          piece.push_back(ch);
+        }
+        if (piece.empty()) continue;
+        SvgTextSpan span;
+        span.start = chunk.text.size();
+        chunk.text += piece;
+        span.end = chunk.text.size();
+        b.chars += base::utf8::char_count(piece);
+        span.families = parse_families(c.get("font-family", opt_.default_font_family));
+        span.weight = weight_of(c.get("font-weight", "normal"));
+        const std::string_view fs = c.get("font-style", "normal");
+        span.font_style = fs == "italic" ? FontStyleKind::Italic : fs == "oblique" ? FontStyleKind::Oblique
+                                                                                   : FontStyleKind::Normal;
+        span.font_size = static_cast<float>(c.font_size);
+        if (auto ls = parse_length(c.get("letter-spacing", "normal"))) span.letter_spacing = static_cast<float>(length(*ls, 2, c));
+        const std::string_view deco = c.get("text-decoration", "none");
+        span.underline = deco.find("underline") != std::string_view::npos;
+        span.overline = deco.find("overline") != std::string_view::npos;
+        span.line_through = deco.find("line-through") != std::string_view::npos;
+        span.small_caps = c.get("font-variant", "normal") == "small-caps";
+        const std::string_view vis = c.get("visibility", "visible");
+        span.visible = vis != "hidden" && vis != "collapse";
+        span.fill = fill_of(c, std::nullopt);
+        span.stroke = stroke_of(c, std::nullopt);
+        chunk.spans.push_back(std::move(span));
+        continue;
+      }
+      if (child.type() != pugi::node_element || over_limit_ || !count_element()) continue;
+      const std::string_view kind = local_name(child);
+      if (kind != "tspan" && kind != "textPath" && kind != "a") continue;
+      const Specified spec = specified(child);
+      if (spec.get("display") == "none") continue;
+      const Ctx cc = child_ctx(c, spec);
+      if (kind == "textPath") {
+        const pugi::xml_node ref = by_reference(href_of(child));
+        std::optional<SvgTextPathFlow> flow;
+        if (ref && local_name(ref) == "path") {
+          flow.emplace();
+          if (auto parsed = geom::parse_svg_path(ref.attribute("d").value())) {
+            Transform pt;
+            if (auto t = parse_transform(ref.attribute("transform").value())) pt = *t;
+            flow->data = geom::map_points(*parsed, [&](geom::Point q) { return pt.apply(q); });
+          }
+          if (auto off = parse_length(child.attribute("startOffset").value())) {
+            double offset = length(*off, 2, cc);
+            if (off->unit == LengthUnit::Percent) {
+              double total = 0;
+              for (const auto& seg : geom::path_segments(flow->data)) total += geom::arc_length(seg, 1e-4);
+              offset = off->value / 100 * total;
+            }
+            flow->start_offset = static_cast<float>(offset);
+          }
+        }
+        if (!flow) continue;
+        start_chunk(child, cc, std::move(flow));
+      } else if (child.attribute("x") || child.attribute("y")) {
+        start_chunk(child, cc, std::nullopt);
+        if (b.text.chunks.size() > 1 && !b.text.chunks.back().x && b.text.chunks[b.text.chunks.size() - 2].text_path)
+          b.text.chunks.back().x.reset();
+      }
+      place_list(b.text.dx, numbers(child, "dx"));
+      place_list(b.text.dy, numbers(child, "dy"));
+      place_list(b.text.rotate, numbers(child, "rotate"));
+      walk(child, cc, depth + 1);
+    }
+  };
+  b.preserve = std::string_view(n.attribute("xml:space").value()) == "preserve";
+  start_chunk(n, ctx, std::nullopt);
+  place_list(b.text.dx, numbers(n, "dx"));
+  place_list(b.text.dy, numbers(n, "dy"));
+  place_list(b.text.rotate, numbers(n, "rotate"));
+  walk(n, ctx, 0);
+  // Trailing white space of the whole text is dropped like the leading.
+  for (auto it = b.text.chunks.rbegin(); it != b.text.chunks.rend() && !b.preserve; ++it) {
+    if (it->text.empty()) continue;
+    if (it->text.back() == ' ') {
+      it->text.pop_back();
+      for (SvgTextSpan& s : it->spans) s.end = std::min(s.end, it->text.size());
+      while (!it->spans.empty() && it->spans.back().start >= it->spans.back().end) it->spans.pop_back();
+    }
+    break;
+  }
+  std::erase_if(b.text.chunks, [](const SvgTextChunk& c) { return c.text.empty() && !c.text_path; });
+  // The outline version is made only with the import's face and only for
+  // what Text layers cannot hold.
+  const bool rotated = std::any_of(b.text.rotate.begin(), b.text.rotate.end(), [](float r) { return !(r == 0); });
+  const std::size_t paths = static_cast<std::size_t>(std::count_if(
+      b.text.chunks.begin(), b.text.chunks.end(), [](const SvgTextChunk& c) { return c.text_path.has_value(); }));
+  if (opt_.font && (rotated || b.text.vertical || paths > 1 || (paths == 1 && b.text.chunks.size() > 1)))
+    b.text.outline = svg_text_outline(b.text);
+  return std::move(b.text);
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<const SvgTree>, std::string> read_svg_tree(std::span<const std::uint8_t> data,
+                                                                           const SvgReaderOptions& options) {
+  Reader reader(options);
+  return reader.read(data);
+}
+
+}  // namespace sketvane::svg

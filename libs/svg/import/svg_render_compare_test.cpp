@@ -1,0 +1,105 @@
+// The test drawings under tests/data/svg/, imported and drawn by our
+// renderer, against rsvg-convert's picture of the same file. Both are laid
+// on white and compared by the mean absolute difference of the colour
+// channels (0..255) over the picture.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "render/encode/image_encode.hpp"
+#include "render/image/decode.hpp"
+#include "render/render.hpp"
+#include "svg/import/svg_import.hpp"
+
+namespace sketvane::svg {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Straight RGBA laid on white, three channels per pixel.
+std::vector<int> on_white(const std::vector<std::uint8_t>& rgba) {
+  std::vector<int> out;
+  out.reserve(rgba.size() / 4 * 3);
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const int a = rgba[i + 3];
+    for (int c = 0; c < 3; ++c) out.push_back((rgba[i + c] * a + 255 * (255 - a) + 127) / 255);
+  }
+  return out;
+}
+
+struct Case {
+  const char* file;
+  // The largest mean difference accepted, with why it is not 0.
+  double tolerance;
+  const char* reason;
+};
+
+const Case kCases[] = {
+    {"shapes.svg", 1.0, "anti-aliasing of curve edges differs between the two rasterisers"},
+    {"transforms.svg", 1.0, "edge anti-aliasing of rotated and skewed outlines"},
+    {"gradients.svg", 1.0, "gradient stops interpolate with different dithering and edge handling"},
+    {"patterns.svg", 2.0, "the tile is rendered to pixels at twice its size and resampled"},
+    {"clip_mask.svg", 1.0, "clip and mask edges are anti-aliased by different coverage rules"},
+    {"filters.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one in the filter"},
+    {"text.svg", 10.0, "rsvg-convert draws with the system's fonts, we with the built-in Inter"},
+    {"nested_use.svg", 1.0, "edge anti-aliasing only"},
+};
+
+TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {
+  if (std::system("rsvg-convert --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  const fs::path dir = fs::path(SKETVANE_TEST_DATA_DIR) / "svg";
+  const fs::path tmp = fs::temp_directory_path() / ("svg_compare_" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const fs::path src = dir / c.file;
+    const fs::path png = tmp / (std::string(c.file) + ".png");
+    const std::string cmd = "rsvg-convert -f png -o '" + png.string() + "' '" + src.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto theirs = render::decode_straight_rgba(read_file(png), 4096, 1u << 26);
+    ASSERT_TRUE(theirs.has_value());
+
+    doc::Document d("Compare");
+    auto imported = import_svg(d, read_file(src), d.pages.front(), 0, 0, c.file);
+    ASSERT_TRUE(imported.has_value()) << imported.error();
+    const doc::NodeId ids[] = {imported->frame};
+    const doc::Node& frame = *d.node(imported->frame);
+    ASSERT_EQ(frame.width, theirs->width);
+    ASSERT_EQ(frame.height, theirs->height);
+    auto ours = render::render_pixmap(d, ids, {0, 0, frame.width, frame.height}, 1, 0);
+    ASSERT_TRUE(ours.has_value());
+    ASSERT_EQ(ours->width, theirs->width);
+    ASSERT_EQ(ours->height, theirs->height);
+
+    const std::vector<int> a = on_white(render::unpremultiply(*ours));
+    const std::vector<int> b = on_white(theirs->rgba);
+    ASSERT_EQ(a.size(), b.size());
+    double total = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) total += std::abs(a[i] - b[i]);
+    const double mean = total / static_cast<double>(a.size());
+    EXPECT_LE(mean, c.tolerance) << c.reason;
+    if (mean > c.tolerance) {
+      auto encoded = render::encode_png(*ours);
+      if (encoded) {
+        std::ofstream out(tmp / (std::string(c.file) + ".ours.png"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(encoded->data()), static_cast<std::streamsize>(encoded->size()));
+      }
+    }
+    RecordProperty(c.file, std::to_string(mean));
+  }
+  std::error_code ec;
+  if (!HasFailure()) fs::remove_all(tmp, ec);
+}
+
+}  // namespace
+}  // namespace sketvane::svg

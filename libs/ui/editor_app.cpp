@@ -1,0 +1,415 @@
+#include "ui/editor_app.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <exception>
+
+#include "base/log.hpp"
+#include "engine/dispatch.hpp"
+#include "ui/icons.hpp"
+#include "ui/theme.hpp"
+#include "ui/widget_memory.hpp"
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+
+namespace {
+
+constexpr float kBarHeight = 40.0f;
+constexpr float kRailWidth = 56.0f;
+constexpr Rgba kCloseHover = hex(0xE81123);
+constexpr Rgba kLogoBlue = hex(0x0D99FF);
+
+json::Value empty_args() { return json::Value(json::Object{}); }
+
+ImVec2 v(float x, float y) { return {x, y}; }
+
+// An invisible widget over the rectangle; the caller draws it.
+bool hit_button(const char* id, ImVec2 min, ImVec2 max, ImGuiButtonFlags flags = 0) {
+  ImGui::SetCursorScreenPos(min);
+  return ImGui::InvisibleButton(id, v(max.x - min.x, max.y - min.y), flags);
+}
+
+void tooltip(const char* text) {
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+}
+
+float pixels_per_point() { return ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f; }
+
+void icon_at(ImDrawList* dl, float cx, float cy, float side, Icon icon, Rgba colour) {
+  paint_icon(dl, {cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2}, icon, colour, pixels_per_point());
+}
+
+struct AppSlot {
+  std::unique_ptr<EditorApp> app;
+  bool borrowed = false;
+};
+
+AppSlot& app_slot() {
+  thread_local AppSlot slot;
+  return slot;
+}
+
+}  // namespace
+
+EditorApp::EditorApp(engine::Engine e, HostHooks h) : engine(std::move(e)), host(std::move(h)) {
+  panel_widths = {static_cast<float>(engine.prefs.panel_widths[0]), static_cast<float>(engine.prefs.panel_widths[1])};
+}
+
+void EditorApp::set_notice(std::string text) { notice = Notice{.text = std::move(text)}; }
+
+void EditorApp::run_command(std::string_view id, const json::Value& args) {
+  auto result = engine::execute_command(engine, id, args);
+  if (result) return;
+  last_error = result.error().to_string();
+  set_notice(*last_error);
+}
+
+std::string EditorApp::main_window_title() const {
+  const engine::OpenDoc* tab = engine.active_tab();
+  if (tab && window_of_tab(extra_windows, tab->id)) tab = nullptr;
+  return window_title(tab);
+}
+
+std::vector<std::string> EditorApp::unsaved_names() const {
+  std::vector<std::string> names;
+  for (const auto& tab : engine.tabs) {
+    if (window_of_tab(extra_windows, tab.id) == current_window && tab.unsaved()) names.push_back(tab.document->name);
+  }
+  return names;
+}
+
+void EditorApp::on_window_close_request(FrameContext& frame) {
+  if (quit_confirmed || !frame.close_requested) return;
+  frame.close_requested = false;
+  if (!unsaved_names().empty()) {
+    unsaved_dialog_open = true;
+    if (frame.request_repaint) frame.request_repaint(0);
+    return;
+  }
+  close_queue.push_back(current_window);
+  if (frame.request_repaint) frame.request_repaint(0);
+}
+
+void EditorApp::process_window_closes(FrameContext& frame) {
+  auto queue = std::move(close_queue);
+  close_queue.clear();
+  for (const auto& entry : queue) {
+    if (!entry && extra_windows.empty()) {
+      quit_confirmed = true;
+      if (frame.close_window) frame.close_window();
+      continue;
+    }
+    // Extra windows never exist in this build (one window: files open as
+    // tabs), so only the main window can be queued.
+  }
+}
+
+void EditorApp::update(FrameContext& frame) {
+  auto start = std::chrono::steady_clock::now();
+  ++frames_drawn;
+  bool was_ready = window_ready;
+  window_ready = true;
+  if (next_autosave > frame.time) {
+    if (frame.request_repaint) frame.request_repaint(next_autosave - frame.time);
+  } else {
+    if (next_autosave > 0) {
+      std::size_t active = engine.active;
+      for (std::size_t i = 0; i < engine.tabs.size(); ++i) {
+        engine.active = i;
+        (void)engine::execute_command(engine, "version.autosave", empty_args());
+      }
+      engine.active = active;
+    }
+    next_autosave = frame.time + kAutosaveSeconds;
+    if (frame.request_repaint) frame.request_repaint(kAutosaveSeconds);
+  }
+  if (!was_ready) {
+    if (frame.request_repaint) frame.request_repaint(0);
+    return;
+  }
+  process_window_closes(frame);
+  editor_frame(frame);
+  frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void EditorApp::editor_frame(FrameContext& frame) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  const UiTokens& tokens = tokens_for_theme(engine.prefs.theme, frame.system_dark);
+  ui.dark = tokens.dark;
+  store_tokens(memory, tokens);
+  apply_tokens_to_style(tokens, ImGui::GetStyle());
+  const UiTokens t = ui_tokens(memory);
+
+  ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(vp->Pos);
+  ImGui::SetNextWindowSize(vp->Size);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::Begin("##sketvane_root", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleVar(3);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const float left = vp->Pos.x, top = vp->Pos.y, right = vp->Pos.x + vp->Size.x, bottom = vp->Pos.y + vp->Size.y;
+  const float c = top + kBarHeight / 2;
+
+  // ---- tab bar strip
+  dl->AddRectFilled(v(left, top), v(right, top + kBarHeight), t.bg_sunken);
+  std::optional<std::size_t> pending_switch, pending_close;
+  const float room = window_button_room(ui.title_bar_mode);
+  if (ui.title_bar_mode == 1) {
+    const std::array<Icon, 3> icons = {Icon::WinMinimize, frame.maximized ? Icon::WinRestore : Icon::WinMaximize,
+                                       Icon::Close};
+    const std::array<const char*, 3> names = {"Minimize", frame.maximized ? "Restore" : "Maximize", "Close"};
+    for (int i = 0; i < 3; ++i) {
+      float x0 = right - 138.0f + 46.0f * static_cast<float>(i);
+      ImGui::PushID("window_button");
+      ImGui::PushID(i);
+      bool clicked = hit_button("##b", v(x0, top), v(x0 + 46, top + kBarHeight));
+      bool hovered = ImGui::IsItemHovered();
+      tooltip(names[static_cast<std::size_t>(i)]);
+      ImGui::PopID();
+      ImGui::PopID();
+      if (hovered) dl->AddRectFilled(v(x0, top), v(x0 + 46, top + kBarHeight), i == 2 ? kCloseHover : t.bg_hover);
+      icon_at(dl, x0 + 23, c, 14, icons[static_cast<std::size_t>(i)], hovered && i == 2 ? hex(0xFFFFFF) : t.icon);
+      if (!clicked) continue;
+      if (i == 0 && frame.minimize) frame.minimize();
+      if (i == 1 && frame.toggle_maximize) frame.toggle_maximize();
+      if (i == 2) frame.close_requested = true;
+    }
+  }
+  // Home tab.
+  const float home_x = home_tab_left(left, ui.title_bar_mode);
+  bool window_has_doc = false;
+  for (const auto& tab : engine.tabs) window_has_doc = window_has_doc || window_of_tab(extra_windows, tab.id) == current_window;
+  {
+    bool clicked = hit_button("##home_tab", v(home_x, top), v(home_x + 44, top + kBarHeight));
+    bool hovered = ImGui::IsItemHovered();
+    tooltip("Home");
+    bool selected = home_visible || !window_has_doc;
+    if (selected) {
+      dl->AddRectFilled(v(home_x, top), v(home_x + 44, top + kBarHeight), t.bg_popup);
+    } else if (hovered) {
+      dl->AddRectFilled(v(home_x, top), v(home_x + 44, top + kBarHeight), t.bg_hover);
+    }
+    icon_at(dl, home_x + 22, c, 16, Icon::Home, t.icon);
+    dl->AddLine(v(home_x + 44 - 0.5f, top), v(home_x + 44 - 0.5f, top + kBarHeight), t.border, 1.0f);
+    if (clicked) home_visible = true;
+  }
+  // Document tabs.
+  float x = home_x + 44;
+  for (std::size_t i = 0; i < engine.tabs.size(); ++i) {
+    const auto& tab = engine.tabs[i];
+    if (window_of_tab(extra_windows, tab.id) != current_window) continue;
+    const bool unsaved = tab.unsaved();
+    const float w = document_tab_width(tab.document->name, false, unsaved);
+    ImGui::PushID("tab");
+    ImGui::PushID(static_cast<int>(tab.id));
+    bool clicked = hit_button("##t", v(x, top), v(x + w, top + kBarHeight), ImGuiButtonFlags_MouseButtonLeft |
+                                                                                 ImGuiButtonFlags_MouseButtonMiddle);
+    bool hovered = ImGui::IsItemHovered();
+    bool middle = hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Middle);
+    ImGui::PopID();
+    ImGui::PopID();
+    const bool selected = i == engine.active && !home_visible;
+    if (selected) {
+      dl->AddRectFilled(v(x, top), v(x + w, top + kBarHeight), t.bg_popup);
+    } else if (hovered) {
+      dl->AddRectFilled(v(x, top), v(x + w, top + kBarHeight), t.bg_hover);
+    }
+    icon_at(dl, x + 18, c, 14, Icon::Logo, kLogoBlue);
+    const float label_w = document_tab_label_width(w, false, unsaved);
+    ImVec2 text_size = ImGui::CalcTextSize(tab.document->name.c_str());
+    ImGui::PushClipRect(v(x + 32, top), v(x + 32 + label_w, top + kBarHeight), true);
+    dl->AddText(v(x + 32, c - text_size.y / 2), t.text, tab.document->name.c_str());
+    ImGui::PopClipRect();
+    if (unsaved) {
+      float end = x + 32 + std::min(text_size.x, label_w) + 4;
+      dl->AddText(v(end, c - text_size.y / 2), t.text, "\xE2\x80\xA2");
+    }
+    if (selected || hovered) {
+      ImVec2 cmin = v(x + w - 16 - 9, c - 9), cmax = v(x + w - 16 + 9, c + 9);
+      ImGui::PushID("tabclose");
+      ImGui::PushID(static_cast<int>(tab.id));
+      bool close_clicked = hit_button("##c", cmin, cmax);
+      bool close_hovered = ImGui::IsItemHovered();
+      tooltip("Close tab");
+      ImGui::PopID();
+      ImGui::PopID();
+      if (close_hovered) dl->AddRectFilled(cmin, cmax, t.bg_pressed, 4.0f);
+      paint_icon(dl, {cmin.x + 4, cmin.y, cmax.x - 4, cmax.y}, Icon::Close, t.icon_secondary, pixels_per_point());
+      if (close_clicked) {
+        pending_close = i;
+        clicked = false;
+      }
+    }
+    if (clicked) pending_switch = i;
+    if (middle) pending_close = i;
+    dl->AddLine(v(x + w - 0.5f, top + 10), v(x + w - 0.5f, top + kBarHeight - 10), t.border, 1.0f);
+    x += w;
+  }
+  // New design file.
+  {
+    ImVec2 bmin = v(x + 20 - 14, c - 14), bmax = v(x + 20 + 14, c + 14);
+    bool clicked = hit_button("##new_file", bmin, bmax);
+    if (ImGui::IsItemHovered()) dl->AddRectFilled(bmin, bmax, t.bg_hover, 5.0f);
+    tooltip("New design file");
+    icon_at(dl, x + 20, c, 14, Icon::Plus, t.icon);
+    if (clicked) {
+      run_command("file.new", empty_args());
+      home_visible = false;
+    }
+  }
+  // Theme switch.
+  {
+    float cx = right - room - 24;
+    ImVec2 bmin = v(cx - 14, c - 14), bmax = v(cx + 14, c + 14);
+    bool clicked = hit_button("##theme_switch", bmin, bmax);
+    if (ImGui::IsItemHovered()) dl->AddRectFilled(bmin, bmax, t.bg_hover, 5.0f);
+    tooltip("Toggle light/dark theme");
+    icon_at(dl, cx, c, 14, t.dark ? Icon::Sun : Icon::Moon, t.icon);
+    if (clicked) run_command(t.dark ? "view.themeLight" : "view.themeDark", empty_args());
+  }
+  if (ui.title_bar_mode != 0 && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && !ImGui::IsAnyItemHovered() &&
+      ImGui::GetIO().MousePos.y >= top && ImGui::GetIO().MousePos.y < top + kBarHeight && frame.toggle_maximize) {
+    frame.toggle_maximize();
+  }
+  if (pending_switch) {
+    run_command("doc.switch", json::Value(json::Object{{"index", json::Value(*pending_switch)}}));
+    home_visible = false;
+  }
+  if (pending_close && *pending_close < engine.tabs.size()) {
+    if (engine.tabs[*pending_close].unsaved()) {
+      set_notice("Unsaved changes: save first, or close again with Alt to discard");
+      if (frame.alt_held) {
+        (void)engine::execute_command(engine, "file.close",
+                                      json::Value(json::Object{{"index", json::Value(*pending_close)},
+                                                               {"force", json::Value(true)}}));
+      }
+    } else {
+      run_command("file.close", json::Value(json::Object{{"index", json::Value(*pending_close)}}));
+    }
+  }
+
+  // ---- body
+  const float body_top = top + kBarHeight;
+  const bool has_doc = std::any_of(engine.tabs.begin(), engine.tabs.end(), [&](const engine::OpenDoc& tab) {
+    return window_of_tab(extra_windows, tab.id) == current_window;
+  });
+  if (!has_doc || home_visible) {
+    dl->AddRectFilled(v(left, body_top), v(right, bottom), token_colour(t, 1));
+  } else {
+    dl->AddRectFilled(v(left, body_top), v(left + kRailWidth, bottom), token_colour(t, 1));
+    dl->AddLine(v(left + kRailWidth - 0.5f, body_top), v(left + kRailWidth - 0.5f, bottom), token_colour(t, 3));
+    const float region_left = left + kRailWidth;
+    auto [lw, rw] = fit_panel_widths(right - region_left, !ui.left_collapsed, panel_widths[0], panel_widths[1]);
+    if (lw > 0) {
+      dl->AddRectFilled(v(region_left, body_top), v(region_left + lw, bottom), token_colour(t, 1));
+      dl->AddLine(v(region_left + lw - 0.5f, body_top), v(region_left + lw - 0.5f, bottom), token_colour(t, 3));
+    }
+    dl->AddRectFilled(v(right - rw, body_top), v(right, bottom), token_colour(t, 1));
+    dl->AddLine(v(right - rw + 0.5f, body_top), v(right - rw + 0.5f, bottom), token_colour(t, 3));
+    dl->AddRectFilled(v(region_left + lw, body_top), v(right - rw, bottom), token_colour(t, 2));
+  }
+
+  // ---- unsaved-changes dialog
+  if (unsaved_dialog_open) {
+    auto names = unsaved_names();
+    if (names.empty()) {
+      unsaved_dialog_open = false;
+    } else {
+      ImGui::SetNextWindowPos(v((left + right) / 2, (top + bottom) / 2), ImGuiCond_Always, v(0.5f, 0.5f));
+      ImGui::SetNextWindowSizeConstraints(v(340 + 32, 0), v(340 + 32, FLT_MAX));
+      bool open = true;
+      if (ImGui::Begin("Unsaved changes", &open,
+                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                           ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 340);
+        ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(t.text), "%s", unsaved_question(names).c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::Dummy(v(0, 12));
+        if (ImGui::Button("Close without saving")) {
+          close_queue.push_back(current_window);
+          unsaved_dialog_open = false;
+          if (frame.request_repaint) frame.request_repaint(0);
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel")) unsaved_dialog_open = false;
+      }
+      ImGui::End();
+      if (!open) unsaved_dialog_open = false;
+    }
+  }
+
+  // ---- notice
+  if (notice) {
+    if (notice->state == Notice::State::New) {
+      notice->state = Notice::State::Shown;
+      notice->shown_at = frame.time;
+    }
+    double left_s = notice->shown_at + kNoticeSeconds - frame.time;
+    if (left_s <= 0) {
+      notice.reset();
+    } else {
+      ImVec2 size = ImGui::CalcTextSize(notice->text.c_str());
+      float nx = (left + right - size.x) / 2 - 12, ny = bottom - 24 - size.y - 16;
+      dl->AddRectFilled(v(nx, ny), v(nx + size.x + 24, ny + size.y + 16), t.menu_bg, 8.0f);
+      dl->AddText(v(nx + 12, ny + 8), t.menu_text, notice->text.c_str());
+      if (frame.request_repaint) frame.request_repaint(left_s);
+    }
+  }
+  ImGui::End();
+}
+
+// ---- slot
+
+void install_app(std::unique_ptr<EditorApp> app) { app_slot().app = std::move(app); }
+void uninstall_app() { app_slot().app.reset(); }
+
+std::optional<AppBorrow> AppBorrow::take() {
+  AppSlot& slot = app_slot();
+  if (slot.borrowed || !slot.app) return std::nullopt;
+  slot.borrowed = true;
+  return AppBorrow(slot.app.get());
+}
+
+AppBorrow::~AppBorrow() {
+  if (app_) app_slot().borrowed = false;
+}
+
+std::string panic_message(std::exception_ptr panic) {
+  try {
+    std::rethrow_exception(panic);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (const std::string& s) {
+    return s;
+  } catch (const char* s) {
+    return s ? s : "panic";
+  } catch (...) {
+    return "panic";
+  }
+}
+
+bool run_guarded(EditorApp& app, FrameContext& frame, const std::function<void()>& body) {
+  try {
+    body();
+    return true;
+  } catch (...) {
+    std::string message = panic_message(std::current_exception());
+    base::logger("sketvane_ui::windows")->error("UI panic: {}", message);
+    app.set_notice("Internal error (please report): " + message);
+    if (frame.request_repaint) frame.request_repaint(0);
+    if (app.host.write_recovery) app.host.write_recovery(app.engine);
+    return false;
+  }
+}
+
+}  // namespace sketvane::ui

@@ -1,0 +1,94 @@
+#include "ui/editor_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <sstream>
+#include <stdexcept>
+
+#include "base/log.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+std::unique_ptr<EditorApp> new_app(int* recoveries = nullptr) {
+  HostHooks hooks;
+  hooks.write_recovery = [recoveries](engine::Engine&) {
+    if (recoveries) ++*recoveries;
+  };
+  return std::make_unique<EditorApp>(engine::Engine::from_document(doc::Document("Plan")), std::move(hooks));
+}
+
+TEST(AppSlotTest, OneBorrowerAtATime) {
+  EXPECT_FALSE(AppBorrow::take());  // empty
+  install_app(new_app());
+  {
+    auto first = AppBorrow::take();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(AppBorrow::take());  // nested: refused, not waited for
+  }
+  EXPECT_TRUE(AppBorrow::take());
+  uninstall_app();
+  EXPECT_FALSE(AppBorrow::take());
+}
+
+TEST(PanicGuardTest, PanicsBecomeNoticeLogAndRecovery) {
+  std::ostringstream log;
+  base::detail::init_logging_with_sink("warn", std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+  int recoveries = 0;
+  auto app = new_app(&recoveries);
+  int repaints = 0;
+  FrameContext frame;
+  frame.request_repaint = [&](double) { ++repaints; };
+  EXPECT_FALSE(run_guarded(*app, frame, [] { throw std::runtime_error("bad index"); }));
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(app->notice->text, "Internal error (please report): bad index");
+  EXPECT_NE(log.str().find("UI panic: bad index"), std::string::npos);
+  EXPECT_EQ(recoveries, 1);
+  EXPECT_EQ(repaints, 1);
+  // A panic without text.
+  EXPECT_FALSE(run_guarded(*app, frame, [] { throw 42; }));
+  EXPECT_EQ(app->notice->text, "Internal error (please report): panic");
+  // The next frame runs as usual.
+  bool ran = false;
+  EXPECT_TRUE(run_guarded(*app, frame, [&] { ran = true; }));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(recoveries, 2);
+  base::init_logging("warn", "never");
+}
+
+TEST(EditorAppTest, TitleFollowsTheActiveTab) {
+  auto app = new_app();
+  EXPECT_EQ(app->main_window_title(), "Plan \u2013 tallowbay UI");
+  app->engine.tabs[0].saved = engine::DocHandle(doc::Document("Other"));
+  EXPECT_EQ(app->main_window_title(), "Plan \u2022 \u2013 tallowbay UI");
+  EXPECT_EQ(app->unsaved_names(), std::vector<std::string>{"Plan"});
+  app->engine.tabs.clear();
+  EXPECT_EQ(app->main_window_title(), "tallowbay UI");
+}
+
+TEST(EditorAppTest, CloseRequestAsksOnlyWithUnsavedWork) {
+  auto app = new_app();
+  FrameContext frame;
+  bool closed = false;
+  frame.close_window = [&] { closed = true; };
+  frame.close_requested = true;
+  app->on_window_close_request(frame);
+  EXPECT_FALSE(app->unsaved_dialog_open);
+  ASSERT_EQ(app->close_queue.size(), 1u);
+  app->process_window_closes(frame);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(app->quit_confirmed);
+
+  auto dirty = new_app();
+  dirty->engine.tabs[0].saved = engine::DocHandle(doc::Document("Other"));
+  FrameContext again;
+  again.close_requested = true;
+  dirty->on_window_close_request(again);
+  EXPECT_TRUE(dirty->unsaved_dialog_open);
+  EXPECT_TRUE(dirty->close_queue.empty());
+}
+
+}  // namespace
+}  // namespace sketvane::ui

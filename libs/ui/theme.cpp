@@ -1,0 +1,129 @@
+#include "ui/theme.hpp"
+
+#include <imgui.h>
+
+#include <array>
+#include <cmath>
+
+#include "ui/widget_memory.hpp"
+
+namespace sketvane::ui {
+
+namespace {
+
+// The colours that are the same in both sets.
+constexpr Rgba kAccent = hex(0x0D99FF);
+constexpr Rgba kDanger = hex(0xF24822);
+constexpr Rgba kSuccess = hex(0x14AE5C);
+constexpr Rgba kWarning = hex(0xFFCD29);
+constexpr Rgba kMenuBg = hex(0x1E1E1E);
+constexpr Rgba kMenuText = hex(0xFFFFFF);
+constexpr Rgba kMenuTextSecondary = hex(0x9A9A9A);
+
+constexpr UiTokens kLight{
+    .bg = hex(0xFFFFFF), .bg_panel = hex(0xFFFFFF), .canvas = hex(0xF5F5F5), .border = hex(0xE6E6E6),
+    .border_strong = hex(0xD9D9D9), .text = hex(0x1E1E1E), .text_secondary = hex(0x6E6E6E),
+    .text_tertiary = hex(0xB3B3B3), .icon = hex(0x1E1E1E), .icon_secondary = hex(0x757575),
+    .bg_hover = hex(0xF5F5F5), .bg_pressed = hex(0xE6E6E6), .bg_field = hex(0xF5F5F5),
+    .border_hover = hex(0xE6E6E6), .accent = kAccent, .accent_hover = hex(0x007BE5), .accent_text = hex(0x006BD1),
+    .bg_selected = hex(0xE5F4FF), .bg_selected_soft = hex(0xF2F9FF), .component = hex(0x9747FF),
+    .bg_component = hex(0xF1E9FF), .danger = kDanger, .success = kSuccess, .warning = kWarning,
+    .danger_alt = kDanger, .bg_sunken = hex(0xE8E8E8), .bg_popup = hex(0xFFFFFF), .shadow = rgba(0, 0, 0, 40),
+    .menu_bg = kMenuBg, .menu_text = kMenuText, .menu_hover = kAccent, .menu_text_secondary = kMenuTextSecondary,
+    .focus = hex(0x006BD1), .dark = false};
+
+constexpr UiTokens kDark{
+    .bg = hex(0x2C2C2C), .bg_panel = hex(0x2C2C2C), .canvas = hex(0x1E1E1E), .border = hex(0x444444),
+    .border_strong = hex(0x555555), .text = hex(0xFFFFFF), .text_secondary = hex(0xB3B3B3),
+    .text_tertiary = hex(0x757575), .icon = hex(0xF5F5F5), .icon_secondary = hex(0xB3B3B3),
+    .bg_hover = hex(0x383838), .bg_pressed = hex(0x444444), .bg_field = hex(0x383838),
+    .border_hover = hex(0x4D4D4D), .accent = kAccent, .accent_hover = hex(0x3DADFF), .accent_text = hex(0x7CC4F8),
+    .bg_selected = hex(0x2A455C), .bg_selected_soft = hex(0x2D3741), .component = hex(0xD27CFF),
+    .bg_component = hex(0x3E3052), .danger = kDanger, .success = kSuccess, .warning = kWarning,
+    .danger_alt = kDanger, .bg_sunken = hex(0x1E1E1E), .bg_popup = hex(0x2C2C2C), .shadow = rgba(0, 0, 0, 90),
+    .menu_bg = kMenuBg, .menu_text = kMenuText, .menu_hover = kAccent, .menu_text_secondary = kMenuTextSecondary,
+    .focus = kAccent, .dark = true};
+
+ImVec4 vec(Rgba c) { return ImGui::ColorConvertU32ToFloat4(c); }
+
+Rgba scaled(Rgba c, double f) {
+  auto ch = [&](int shift) {
+    return static_cast<Rgba>(std::lround(static_cast<double>((c >> shift) & 0xFF) * f)) << shift;
+  };
+  return ch(0) | ch(8) | ch(16) | ch(24);
+}
+
+}  // namespace
+
+const UiTokens& light_tokens() { return kLight; }
+const UiTokens& dark_tokens() { return kDark; }
+
+Rgba token_colour(const UiTokens& t, std::size_t index) {
+  const std::array<Rgba, kTokenColourCount> all = {
+      t.bg,          t.bg_panel,   t.canvas,       t.border,         t.border_strong, t.text,
+      t.text_secondary, t.text_tertiary, t.icon,   t.icon_secondary, t.bg_hover,      t.bg_pressed,
+      t.bg_field,    t.border_hover, t.accent,     t.accent_hover,   t.accent_text,   t.bg_selected,
+      t.bg_selected_soft, t.component, t.bg_component, t.danger,     t.success,       t.warning,
+      t.danger_alt,  t.bg_sunken,  t.bg_popup,     t.shadow,         t.menu_bg,       t.menu_text,
+      t.menu_hover,  t.menu_text_secondary, t.focus};
+  return index < all.size() ? all[index] : 0;
+}
+
+const UiTokens& tokens_for_theme(std::string_view theme, bool system_dark) {
+  if (theme == "dark") return kDark;
+  if (theme == "system" && system_dark) return kDark;
+  return kLight;
+}
+
+UiTokens ui_tokens(const WidgetMemory& memory) {
+  return memory.get<UiTokens>(widget_id("sketvane_tokens")).value_or(kLight);
+}
+
+void store_tokens(WidgetMemory& memory, const UiTokens& tokens) {
+  memory.store(widget_id("sketvane_tokens"), tokens);
+}
+
+void with_dark_tokens(WidgetMemory& memory, const std::function<void()>& body) {
+  UiTokens before = ui_tokens(memory);
+  store_tokens(memory, kDark);
+  struct Restore {
+    WidgetMemory& memory;
+    UiTokens tokens;
+    ~Restore() { store_tokens(memory, tokens); }
+  } restore{memory, before};
+  body();
+}
+
+void apply_tokens_to_style(const UiTokens& t, ImGuiStyle& style) {
+  style = ImGuiStyle();
+  if (t.dark) {
+    ImGui::StyleColorsDark(&style);
+  } else {
+    ImGui::StyleColorsLight(&style);
+  }
+  ImVec4* c = style.Colors;
+  c[ImGuiCol_Text] = vec(t.text);
+  c[ImGuiCol_TextDisabled] = vec(t.text_tertiary);
+  c[ImGuiCol_WindowBg] = vec(t.bg_panel);
+  c[ImGuiCol_ChildBg] = vec(t.bg_panel);
+  c[ImGuiCol_PopupBg] = vec(t.bg_popup);
+  c[ImGuiCol_Border] = vec(t.border);
+  c[ImGuiCol_FrameBg] = vec(t.bg_field);
+  c[ImGuiCol_FrameBgHovered] = vec(t.bg_hover);
+  c[ImGuiCol_FrameBgActive] = vec(t.bg_pressed);
+  c[ImGuiCol_Button] = ImVec4(0, 0, 0, 0);
+  c[ImGuiCol_ButtonHovered] = vec(t.bg_hover);
+  c[ImGuiCol_ButtonActive] = vec(t.bg_pressed);
+  c[ImGuiCol_Header] = vec(t.bg_selected);
+  c[ImGuiCol_HeaderHovered] = vec(t.bg_hover);
+  c[ImGuiCol_HeaderActive] = vec(t.bg_pressed);
+  c[ImGuiCol_TextSelectedBg] = vec(scaled(t.accent, 0.3));
+  c[ImGuiCol_NavHighlight] = vec(t.focus);
+  style.WindowBorderSize = 1.0f;
+  style.WindowRounding = 13.0f;
+  style.PopupRounding = 13.0f;
+  style.FrameRounding = 5.0f;
+  style.FrameBorderSize = 0.0f;
+}
+
+}  // namespace sketvane::ui

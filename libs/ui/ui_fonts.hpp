@@ -1,0 +1,10 @@
+#pragma once
+
+namespace sketvane::ui {
+
+// Puts the interface font (the built-in Inter Regular at 13 points, with
+// Latin, general punctuation and arrows) into the current toolkit context's
+// font atlas, so that interface texts look the same on every machine.
+void install_ui_fonts();
+
+}  // namespace sketvane::ui

@@ -1,0 +1,71 @@
+#include "ui/widget_memory.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include <fmt/core.h>
+
+namespace sketvane::ui {
+
+namespace {
+
+WidgetId nonzero(ImGuiID id) { return id == 0 ? 1 : id; }
+
+}  // namespace
+
+WidgetId widget_id(std::string_view text) { return nonzero(ImHashStr(text.data(), text.size(), 0)); }
+
+WidgetId widget_id(std::string_view text, std::uint64_t key) {
+  ImGuiID seed = ImHashStr(text.data(), text.size(), 0);
+  return nonzero(ImHashData(&key, sizeof key, seed));
+}
+
+WidgetId widget_id(std::string_view text, std::string_view key) {
+  ImGuiID seed = ImHashStr(text.data(), text.size(), 0);
+  return nonzero(ImHashStr(key.data(), key.size(), seed));
+}
+
+WidgetId child_id(WidgetId parent, std::string_view text) {
+  return nonzero(ImHashStr(text.data(), text.size(), static_cast<ImGuiID>(parent)));
+}
+
+WidgetMemory& widget_memory(ImGuiContext* context) {
+  static std::mutex mutex;
+  static std::map<ImGuiContext*, std::unique_ptr<WidgetMemory>> memories;
+  std::lock_guard lock(mutex);
+  auto& slot = memories[context];
+  if (!slot) slot = std::make_unique<WidgetMemory>();
+  return *slot;
+}
+
+std::optional<std::string> ui_state_get(WidgetMemory& memory, WidgetId id) { return memory.get<std::string>(id); }
+
+void add_recent_font(WidgetMemory& memory, std::string_view family) {
+  memory.update<std::vector<std::string>>(widget_id("sketvane_recent_fonts"), [&](std::vector<std::string>& list) {
+    std::erase(list, family);
+    list.insert(list.begin(), std::string(family));
+    if (list.size() > kMaxRecentFonts) list.resize(kMaxRecentFonts);
+    return 0;
+  });
+}
+
+std::vector<std::string> recent_fonts(const WidgetMemory& memory) {
+  return memory.get<std::vector<std::string>>(widget_id("sketvane_recent_fonts")).value_or(std::vector<std::string>{});
+}
+
+std::string numeric_value_text(std::optional<double> value) {
+  if (!value || !std::isfinite(*value)) return "";
+  double rounded = std::round(*value * 100.0) / 100.0;
+  double whole = std::round(rounded);
+  if (std::fabs(rounded - whole) < 1e-9) return fmt::format("{:.0f}", whole == 0.0 ? 0.0 : whole);
+  std::string text = fmt::format("{:.2f}", rounded);
+  while (text.back() == '0') text.pop_back();
+  return text;
+}
+
+}  // namespace sketvane::ui
