@@ -65,6 +65,7 @@ CommandRegistry build_command_registry() {
   register_text_commands(r);
   register_node_create_commands(r);
   register_collab_commands(r);
+  register_view_commands(r);
   return r;
 }
 
