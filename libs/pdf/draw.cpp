@@ -57,8 +57,6 @@ bool is_container_kind(doc::NodeType t) {
          t == T::ComponentSet || t == T::Instance;
 }
 
-bool has_backdrop_effect(const doc::Node& node) { return render::reads_backdrop(node); }
-
 geom::BezierPath transformed(const geom::BezierPath& p, const geom::Transform& t) {
   return geom::map_points(p, [&](geom::Point q) { return t.apply(q); });
 }
@@ -185,7 +183,7 @@ void pdf_draw_node(PdfDrawContext& ctx, PdfSurface& surface, doc::NodeId id, con
               std::holds_alternative<doc::InnerShadow>(e.kind);
   }
   std::optional<RasterImage> backdrop;
-  if (!as_mask && ctx.mask_depth == 0 && has_backdrop_effect(*node)) backdrop = backdrop_image(ctx, id);
+  if (!as_mask && ctx.mask_depth == 0 && render::reads_backdrop(*node)) backdrop = backdrop_image(ctx, id);
   const double opacity = std::clamp(static_cast<double>(node->opacity), 0.0, 1.0);
 
   if (raster_only) {

@@ -83,11 +83,6 @@ std::string_view type_text(NodeType type) {
 
 bool has_auto_layout(const Node* n) { return n != nullptr && n->layout.has_value(); }
 
-bool is_frame_kind(NodeType t) {
-  return t == NodeType::Frame || t == NodeType::Component || t == NodeType::ComponentSet ||
-         t == NodeType::Instance;
-}
-
 class Writer {
  public:
   Writer(const doc::Document& document, const Node& node) : document_(document), node_(node) {}
@@ -197,9 +192,9 @@ class Writer {
     if (cl.min_h) add("minHeight", raw(*cl.min_h));
     if (cl.max_h) add("maxHeight", raw(*cl.max_h));
     if (has_auto_layout(p)) grid_cell(*p, cl);
-    if (p != nullptr && is_frame_kind(p->type()) && (!p->layout || cl.absolute))
+    if (p != nullptr && doc::is_frame_like(p->type()) && (!p->layout || cl.absolute))
       add("constraints", written(node_.constraints));
-    if (is_frame_kind(node_.type())) add("clip", Value(node_.clip));
+    if (doc::is_frame_like(node_.type())) add("clip", Value(node_.clip));
   }
 
   void grid_cell(const Node& p, const doc::ChildLayout& cl) {

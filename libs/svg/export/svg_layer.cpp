@@ -57,19 +57,6 @@ namespace {
 // Opacity thresholds compare in single precision, as the layer stores it.
 constexpr float kOpaque = 0.999f;
 
-bool is_container_kind(doc::NodeType t) {
-  using T = doc::NodeType;
-  return t == T::Page || t == T::Frame || t == T::Group || t == T::Section || t == T::Component ||
-         t == T::ComponentSet || t == T::Instance || t == T::BooleanOp;
-}
-
-bool is_content_clipping_kind(doc::NodeType t) {
-  using T = doc::NodeType;
-  return t == T::Frame || t == T::Component || t == T::ComponentSet || t == T::Instance;
-}
-
-bool has_backdrop_effect(const doc::Node& node) { return render::reads_backdrop(node); }
-
 // Effects beyond SVG filters: the layer becomes one raster image.
 bool needs_whole_raster(const doc::Node& node) {
   bool texture = false, progressive = false, noise = false, blur = false, inner = false;
@@ -168,7 +155,7 @@ void write_svg_node(SvgWriter& writer, doc::NodeId id, const geom::Transform& pa
   if (needs_whole_raster(node)) {
     if (auto image = svg_layer_raster(writer, id)) {
       writer.body += "<g" + id_frag + blend_fragment(node.blend) + clip_path_attr(writer.clip) + ">";
-      if (has_backdrop_effect(node)) {
+      if (render::reads_backdrop(node)) {
         const double opacity = std::clamp(static_cast<double>(node.opacity), 0.0, 1.0);
         if (auto backdrop = svg_backdrop_image(writer, id, opacity)) writer.body += *backdrop;
       }
@@ -184,7 +171,7 @@ void write_svg_node(SvgWriter& writer, doc::NodeId id, const geom::Transform& pa
   if (svg_blend_name(node.blend)) {
     attrs += blend_fragment(node.blend);
     styled = true;
-  } else if (!noise.empty() || (node.blend == doc::BlendMode::Normal && is_container_kind(type) &&
+  } else if (!noise.empty() || (node.blend == doc::BlendMode::Normal && doc::is_container(type) &&
                                 type != doc::NodeType::BooleanOp && !node.children.empty())) {
     attrs += attr("style", "isolation:isolate");
     styled = true;
@@ -207,7 +194,7 @@ void write_svg_node(SvgWriter& writer, doc::NodeId id, const geom::Transform& pa
   }
 
   writer.body += "<g" + attrs + ">";
-  if (has_backdrop_effect(node)) {
+  if (render::reads_backdrop(node)) {
     if (auto backdrop = svg_backdrop_image(writer, id, std::nullopt)) writer.body += *backdrop;
   }
 
@@ -237,7 +224,7 @@ void write_svg_node(SvgWriter& writer, doc::NodeId id, const geom::Transform& pa
   }
 
   if (type != doc::NodeType::BooleanOp && !node.children.empty()) {
-    if (node.clip && is_content_clipping_kind(type) && fill) {
+    if (node.clip && doc::is_frame_like(type) && fill) {
       const std::string clip_id = next_def_id(writer, "clip");
       writer.defs += "<clipPath" + attr("id", clip_id) + clip_path_attr(passdown) + "><path" +
                      attr("d", svg_path_data(transformed(fill->path, m))) + "/></clipPath>";
