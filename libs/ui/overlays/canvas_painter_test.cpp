@@ -1,0 +1,403 @@
+// The canvas overlays as shapes: what is drawn where for selections, names,
+// guides, rulers and tool feedback.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "doc/tree/document_test_fixture.hpp"
+#include "ui/overlays/canvas_painter.hpp"
+#include "ui/overlays/frame_label.hpp"
+#include "ui/overlays/layer_outlines.hpp"
+#include "ui/overlays/selection_box.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+using doc::NodeType;
+
+// 6 points per character at 11 points, scaled with the size; height = size.
+Vec2 fixed_measure(std::string_view text, float size, FontFace) {
+  std::size_t chars = 0;
+  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+  return {static_cast<float>(chars) * 6.0f * size / 11.0f, size};
+}
+
+template <class T>
+std::vector<T> all(const ShapeList& list) {
+  std::vector<T> out;
+  for (const Shape& s : list.shapes()) {
+    if (const T* t = std::get_if<T>(&s)) out.push_back(*t);
+  }
+  return out;
+}
+
+std::vector<std::string> texts(const ShapeList& list) {
+  std::vector<std::string> out;
+  for (const TextShape& t : all<TextShape>(list)) out.push_back(t.text);
+  return out;
+}
+
+// Square handles: white 8 × 8 rectangles with an inside outline.
+int handle_count(const ShapeList& list) {
+  int n = 0;
+  for (const RectShape& r : all<RectShape>(list)) {
+    n += r.stroke_inside && r.fill == kWhite && std::abs(r.rect.max_x - r.rect.min_x - 8) < 1e-3f;
+  }
+  return n;
+}
+
+// A document on a 1000 × 800 canvas at (0, 0), zoom 1, the page's (0, 0) at
+// the canvas's top-left corner.
+struct Scene {
+  doc::testing::TestDoc t;
+  std::optional<engine::Engine> engine;
+  CanvasContext ctx;
+
+  void open(double zoom = 1) {
+    engine.emplace(engine::Engine::from_document(t.doc));
+    engine::OpenDoc& tab = *engine->active_tab();
+    tab.page = t.page;
+    tab.view.zoom = zoom;
+    tab.view.view_width = 1000;
+    tab.view.view_height = 800;
+    tab.view.center_x = 500 / zoom;
+    tab.view.center_y = 400 / zoom;
+    tab.view.pixel_grid = false;
+    ctx.engine = &*engine;
+    ctx.canvas = {0, 0, 1000, 800};
+    ctx.measure = fixed_measure;
+  }
+  engine::OpenDoc& tab() { return *engine->active_tab(); }
+  ShapeList paint() {
+    ShapeList out;
+    canvas_view(ctx, out);
+    return out;
+  }
+  ShapeList selection() {
+    ShapeList out;
+    paint_selection(ctx, out);
+    return out;
+  }
+};
+
+TEST(CanvasNumbers, MeasureTextRoundsToTwoDecimals) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {12.0, "12"}, {12.5, "12.5"}, {0.33, "0.33"}, {-3, "-3"},     {99.999, "100"},     {12.345, "12.35"},
+      {0.1 + 0.2, "0.3"}, {1.005, "1"}, {-0.001, "0"},  {1000.0, "1000"}, {12.004, "12"}, {1e20, "100000000000000000000"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(measure_text(value), text) << value;
+}
+
+TEST(CanvasNumbers, RulerStepsFollowTheZoom) {
+  const std::vector<std::pair<double, double>> cases = {{0.02, 5000}, {60, 1}, {50, 1}, {1, 50}, {0.5, 100},
+                                                        {0.001, 10000}, {10, 5}};
+  for (const auto& [zoom, step] : cases) EXPECT_EQ(ruler_step(zoom), step) << zoom;
+}
+
+TEST(CanvasPainter, NothingWithoutAnOpenDocument) {
+  engine::Engine none;
+  CanvasContext ctx;
+  ctx.engine = &none;
+  ctx.measure = fixed_measure;
+  ShapeList out;
+  EXPECT_TRUE(canvas_view(ctx, out).empty());
+  EXPECT_EQ(out.size(), 0u);
+}
+
+TEST(CanvasPainter, PixelGridFromZoomFourOnly) {
+  Scene s;
+  s.open(4);
+  s.tab().view.pixel_grid = true;
+  const auto at_four = all<LineShape>(s.paint());
+  // 1000 × 800 screen points at zoom 4: 250 + 1 columns and 200 + 1 rows.
+  EXPECT_EQ(at_four.size(), 251u + 201u);
+  s.tab().view.zoom = 3.99;
+  EXPECT_TRUE(all<LineShape>(s.paint()).empty());
+}
+
+TEST(CanvasPainter, SelectionBoxHandlesAndLabel) {
+  Scene s;
+  const NodeId rect = s.t.add(NodeType::Rectangle, 1, 100, 100, 100, 50);
+  const NodeId other = s.t.add(NodeType::Rectangle, 1, 300, 100, 20, 20);
+  const NodeId line = s.t.add(NodeType::Line, 1, 0, 400, 120, 0);
+  const NodeId tiny = s.t.add(NodeType::Rectangle, 1, 500, 500, 10, 10);
+  s.open();
+  auto select = [&](std::vector<NodeId> ids) { s.tab().selection = std::move(ids); };
+
+  select({rect});
+  ShapeList one = s.selection();
+  EXPECT_EQ(handle_count(one), 4);
+  EXPECT_EQ(texts(one), std::vector<std::string>{"100 × 50"});
+  // The layer's own outline only: a single box is not outlined again.
+  EXPECT_EQ(all<PathShape>(one).size(), 1u);
+  // The label sits centred 9 points below the box.
+  const auto pills = all<RectShape>(one);
+  const RectShape& pill = pills.back();
+  EXPECT_FLOAT_EQ(pill.rect.min_y, 159);
+  EXPECT_FLOAT_EQ((pill.rect.min_x + pill.rect.max_x) / 2, 150);
+
+  select({rect, other});
+  ShapeList two = s.selection();
+  EXPECT_EQ(all<PathShape>(two).size(), 3u);  // two layers and the box
+  EXPECT_EQ(handle_count(two), 4);
+  EXPECT_EQ(texts(two), std::vector<std::string>{"220 × 50"});
+
+  select({line});
+  ShapeList l = s.selection();
+  EXPECT_EQ(handle_count(l), 2);
+  EXPECT_EQ(texts(l), std::vector<std::string>{"120"});
+
+  select({tiny});
+  EXPECT_EQ(handle_count(s.selection()), 0);
+  s.tab().view.zoom = 1.6;
+  EXPECT_EQ(handle_count(s.selection()), 4);
+
+  s.tab().view.zoom = 1;
+  select({rect});
+  s.engine->tabs[0].document.make_mut().get_node_mut(rect)->locked = true;
+  ShapeList locked = s.selection();
+  EXPECT_EQ(handle_count(locked), 0);
+  EXPECT_EQ(texts(locked).size(), 1u);
+
+  s.engine->prefs.show_dimensions = false;
+  std::optional<Rect> label;
+  ShapeList none;
+  label = paint_selection(s.ctx, none);
+  EXPECT_FALSE(label.has_value());
+  EXPECT_TRUE(texts(none).empty());
+}
+
+TEST(CanvasPainter, ScalingAddsTheFactorAndShapeBuilderKeepsOutlinesOnly) {
+  Scene s;
+  const NodeId rect = s.t.add(NodeType::Rectangle, 1, 100, 100, 120, 80);
+  s.open();
+  s.tab().selection = {rect};
+  s.ctx.overlay.scale = engine::ScaleHint{-2, {100, 100}};
+  EXPECT_EQ(texts(s.selection()), std::vector<std::string>{"120 × 80 · 2x"});
+  s.engine->tool = engine::Tool::ShapeBuilder;
+  ShapeList builder = s.selection();
+  EXPECT_EQ(handle_count(builder), 0);
+  EXPECT_TRUE(texts(builder).empty());
+  EXPECT_EQ(all<PathShape>(builder).size(), 1u);
+}
+
+TEST(CanvasPainter, InstancesAreDrawnInPurple) {
+  Scene s;
+  const NodeId instance = s.t.add(NodeType::Instance, 1, 100, 100, 100, 100);
+  const NodeId inside = s.t.add(NodeType::Rectangle, instance, 10, 10, 20, 20);
+  s.open();
+  for (NodeId id : {instance, inside}) {
+    s.tab().selection = {id};
+    const auto paths = all<PathShape>(s.selection());
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths[0].stroke.colour, kComponentPurple) << id;
+  }
+}
+
+TEST(CanvasPainter, TopLayersLookIntoShownSectionsOnly) {
+  doc::testing::TestDoc t;
+  const NodeId a = t.add(NodeType::Section, 1);
+  const NodeId a1 = t.add(NodeType::Frame, a);
+  const NodeId hidden = t.add(NodeType::Frame, a);
+  const NodeId b = t.add(NodeType::Frame, 1);
+  const NodeId closed = t.add(NodeType::Section, 1);
+  t.add(NodeType::Frame, closed);
+  t.edit(hidden).visible = false;
+  t.edit(closed).as<doc::kinds::Section>()->contents_hidden = true;
+  std::vector<NodeId> out;
+  visible_top_layers(t.doc, 1, 0, out);
+  EXPECT_EQ(out, (std::vector<NodeId>{a, a1, b, closed}));
+
+  // Sections nested 40 deep: the walk looks into 32 levels of them.
+  doc::testing::TestDoc deep;
+  NodeId parent = 1;
+  std::vector<NodeId> chain;
+  for (int i = 0; i < 40; ++i) chain.push_back(parent = deep.add(NodeType::Section, parent));
+  std::vector<NodeId> listed;
+  visible_top_layers(deep.doc, 1, 0, listed);
+  EXPECT_EQ(listed.size(), 33u);
+}
+
+TEST(CanvasPainter, FrameNamesOnlyForTopLevelFrames) {
+  Scene s;
+  const NodeId outer = s.t.add(NodeType::Frame, 1, 0, 100, 300, 300, "Outer");
+  s.t.add(NodeType::Frame, outer, 10, 10, 100, 100, "Inner");
+  const NodeId section = s.t.add(NodeType::Section, 1, 400, 100, 400, 400, "Section");
+  s.t.add(NodeType::Frame, section, 10, 50, 100, 100, "In section");
+  s.open();
+  ShapeList out;
+  const auto hits = canvas_view(s.ctx, out);
+  const auto names = texts(out);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Outer"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "Inner"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "In section"), names.end());
+  EXPECT_EQ(hits.size(), 3u);
+
+  // In focus on this page, only the focused frame counts, and no names.
+  s.tab().edit.dev_focus = outer;
+  ShapeList focused;
+  EXPECT_TRUE(canvas_view(s.ctx, focused).empty());
+}
+
+TEST(CanvasPainter, FrameLabelTurnsWithItsFrameAndReadsLeftToRight) {
+  Scene s;
+  const NodeId frame = s.t.add(NodeType::Frame, 1, 100, 100, 200, 100, "Card");
+  s.open();
+  const double a = 30 * 3.14159265358979323846 / 180;
+  {
+    doc::Node* n = s.engine->tabs[0].document.make_mut().get_node_mut(frame);
+    n->transform = {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 100, 100};
+  }
+  ShapeList out;
+  const LabelQuad q = frame_label(s.ctx, out, *s.tab().document, frame, false, false);
+  ASSERT_TRUE(q.drawn);
+  const float edge = std::atan2(q.corners[1].y - q.corners[0].y, q.corners[1].x - q.corners[0].x);
+  EXPECT_NEAR(edge, a, 1e-4);
+  const auto t = all<TextShape>(out);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_NEAR(t[0].rotation, a, 1e-4);
+
+  // Mirrored: the name starts at the corner that is on the left on screen
+  // and runs to the right.
+  {
+    doc::Node* n = s.engine->tabs[0].document.make_mut().get_node_mut(frame);
+    n->transform = {-1, 0, 0, 1, 300, 100};
+  }
+  ShapeList mirrored;
+  const LabelQuad m = frame_label(s.ctx, mirrored, *s.tab().document, frame, false, false);
+  const auto mt = all<TextShape>(mirrored);
+  ASSERT_EQ(mt.size(), 1u);
+  EXPECT_FLOAT_EQ(mt[0].pos.x, 100);
+  EXPECT_NEAR(mt[0].rotation, 0, 1e-6);
+  EXPECT_LT(m.corners[0].x, m.corners[1].x);
+
+  ShapeList missing;
+  EXPECT_FALSE(frame_label(s.ctx, missing, *s.tab().document, 999, false, false).drawn);
+}
+
+TEST(CanvasPainter, SectionPillLimitsAndHiddenContents) {
+  Scene s;
+  const NodeId narrow = s.t.add(NodeType::Section, 1, 0, 100, 30, 30, "A long section name");
+  const NodeId wide = s.t.add(NodeType::Section, 1, 0, 200, 600, 300, std::string(200, 'x'));
+  s.open();
+  const doc::Document& d = *s.tab().document;
+  ShapeList n;
+  frame_label(s.ctx, n, d, narrow, false, false);
+  EXPECT_LE(fixed_measure(all<TextShape>(n)[0].text, 11, FontFace::Semibold).x, 20.0f);
+  ShapeList w;
+  frame_label(s.ctx, w, d, wide, false, false);
+  const float width = fixed_measure(all<TextShape>(w)[0].text, 11, FontFace::Semibold).x;
+  EXPECT_LE(width, 480.0f);
+  EXPECT_GT(width, 400.0f);
+
+  s.engine->tabs[0].document.make_mut().get_node_mut(wide)->as<doc::kinds::Section>()->contents_hidden = true;
+  ShapeList hidden;
+  frame_label(s.ctx, hidden, *s.tab().document, wide, false, false);
+  const auto names = texts(hidden);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Contents hidden"), names.end());
+  EXPECT_EQ(all<IconShape>(hidden).size(), 1u);
+}
+
+TEST(CanvasPainter, GuidesThickenWhenHoveredAndShowTheirPosition) {
+  Scene s;
+  s.t.doc.get_node_mut(1)->as<doc::kinds::Page>()->guides = {{true, 200.0}, {false, 12.345}};
+  s.open();
+  s.tab().view.rulers = true;
+  ShapeList plain;
+  guide_overlay(s.ctx, plain);
+  EXPECT_EQ(all<LineShape>(plain).size(), 2u);
+  EXPECT_TRUE(texts(plain).empty());
+
+  s.ctx.pointer = Vec2{201, 300};
+  ShapeList hovered;
+  guide_overlay(s.ctx, hovered);
+  EXPECT_FLOAT_EQ(all<LineShape>(hovered)[0].stroke.width, 2);
+  EXPECT_EQ(texts(hovered), std::vector<std::string>{"200"});
+
+  s.ctx.pointer.reset();
+  s.tab().edit.selected_guide = std::pair<NodeId, std::uint32_t>{1, 1};
+  ShapeList selected;
+  guide_overlay(s.ctx, selected);
+  EXPECT_EQ(texts(selected), std::vector<std::string>{"12.35"});
+
+  // Dragging shows the moving guide, not the old one.
+  s.ctx.guide_drag_active = true;
+  s.ctx.dragged_guide = DraggedGuide{{1, 0}, true, 250.004};
+  ShapeList dragged;
+  guide_overlay(s.ctx, dragged);
+  const auto lines = all<LineShape>(dragged);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_FLOAT_EQ(lines.back().a.x, 250.004f);
+  EXPECT_NE(std::find(texts(dragged).begin(), texts(dragged).end(), "250"), texts(dragged).end());
+
+  s.tab().view.rulers = false;
+  ShapeList hidden;
+  guide_overlay(s.ctx, hidden);
+  EXPECT_EQ(hidden.size(), 0u);
+}
+
+TEST(CanvasPainter, ToolFeedback) {
+  Scene s;
+  s.open();
+  s.ctx.overlay.pen = {{10, 10}, {50, 50}};
+  s.ctx.overlay.rubber = engine::Quad{50, 50, 80, 80};
+  ShapeList pen = s.paint();
+  EXPECT_EQ(all<CircleShape>(pen).size(), 2u);
+  EXPECT_EQ(all<LineShape>(pen).size(), 1u);
+  s.engine->tool = engine::Tool::Pencil;
+  ShapeList pencil = s.paint();
+  EXPECT_TRUE(all<CircleShape>(pencil).empty());
+  EXPECT_EQ(all<PathShape>(pencil).size(), 1u);
+  EXPECT_TRUE(all<LineShape>(pencil).empty());
+
+  s.ctx.overlay = {};
+  s.ctx.overlay.marquee = engine::Quad{100, 100, 20, 40};
+  const auto rects = all<RectShape>(s.paint());
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0].rect, (Rect{20, 40, 100, 100}));
+  EXPECT_TRUE(rects[1].stroke_inside);
+}
+
+TEST(CanvasPainter, RulersUseWholeNumbers) {
+  Scene s;
+  s.open(0.02);
+  s.tab().view.rulers = true;
+  const auto labels = texts(s.paint());
+  ASSERT_FALSE(labels.empty());
+  for (const std::string& l : labels) EXPECT_EQ(l.find('.'), std::string::npos) << l;
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "5000"), labels.end());
+}
+
+TEST(CanvasPainter, DashesRunOnAcrossCorners) {
+  ShapeList out;
+  // 14 points: dash 4, gap 3, dash 4, gap 3.
+  add_dashed_path(out, {{0, 0}, {10, 0}, {10, 4}}, {1, kAccent});
+  const auto lines = all<LineShape>(out);
+  ASSERT_EQ(lines.size(), 3u);  // the second dash is cut by the corner
+  EXPECT_EQ(lines[0].b, (Vec2{4, 0}));
+  EXPECT_EQ(lines[1].a, (Vec2{7, 0}));
+  EXPECT_EQ(lines[2].b, (Vec2{10, 1}));
+}
+
+TEST(CanvasPainter, CurvedLayersAreTracedAlongTheirShape) {
+  Scene s;
+  const NodeId ellipse = s.t.add(NodeType::Ellipse, 1, 100, 100, 100, 100);
+  const NodeId rect = s.t.add(NodeType::Rectangle, 1, 300, 100, 100, 100);
+  s.open();
+  ShapeList e, r;
+  paint_layer_outline(s.ctx, e, *s.tab().document, ellipse, {1, kAccent});
+  paint_layer_outline(s.ctx, r, *s.tab().document, rect, {1, kAccent});
+  ASSERT_EQ(all<PathShape>(e).size(), 1u);
+  const auto ring = all<PathShape>(e)[0].points;
+  EXPECT_GT(ring.size(), 16u);
+  for (const Vec2& p : ring) EXPECT_NEAR(std::hypot(p.x - 150, p.y - 150), 50, 0.6);
+  EXPECT_EQ(all<PathShape>(r)[0].points.size(), 4u);
+  // Ten times the zoom follows the curve ten times more finely in page units.
+  s.tab().view.zoom = 10;
+  ShapeList fine;
+  paint_layer_outline(s.ctx, fine, *s.tab().document, ellipse, {1, kAccent});
+  EXPECT_GT(all<PathShape>(fine)[0].points.size(), ring.size() * 2);
+}
+
+}  // namespace
+}  // namespace sketvane::ui

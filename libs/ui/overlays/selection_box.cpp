@@ -1,0 +1,245 @@
+#include "ui/overlays/selection_box.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "doc/tree/geometry.hpp"
+#include "engine/instance_rules.hpp"
+#include "engine/rotation_origin.hpp"
+#include "ui/overlays/layer_outlines.hpp"
+#include "ui/translate.hpp"
+
+namespace sketvane::ui {
+
+namespace {
+
+constexpr int kMaxAncestors = 10'001;
+
+std::string shortest(double v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, end);
+}
+
+bool is_single_line(const doc::Document& document, const std::vector<NodeId>& selection) {
+  if (selection.size() != 1) return false;
+  const doc::Node* n = document.node(selection[0]);
+  return n && n->is(doc::NodeType::Line);
+}
+
+void handle_disc(ShapeList& out, Vec2 at, float radius, Rgba colour) {
+  out.add(CircleShape{at, radius, kWhite, {1, colour}});
+}
+
+}  // namespace
+
+std::string measure_text(double value) {
+  const double v = std::round(value * 100.0) / 100.0;
+  const double whole = std::round(v);
+  if (std::isfinite(v) && std::abs(v - whole) < 1e-9) {
+    if (std::abs(whole) < 1e15) return std::to_string(static_cast<long long>(whole));
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::fixed, 0);
+    return ec == std::errc() ? std::string(buf, end) : shortest(whole);
+  }
+  return shortest(v);
+}
+
+Rect accent_label(const CanvasContext& ctx, ShapeList& out, float x, float y, bool centred, std::string_view text,
+                  Rgba colour) {
+  const Vec2 size = ctx.measure ? ctx.measure(text, 11, FontFace::Semibold) : Vec2{0, 11};
+  const float w = size.x + 8, h = size.y + 4;
+  const float left = centred ? x - w / 2 : x;
+  const Rect box{left, y, left + w, y + h};
+  out.add(RectShape{box, 3, colour});
+  if (!text.empty()) out.add(TextShape{{left + 4, y + 2}, std::string(text), 11, FontFace::Semibold, kWhite});
+  return box;
+}
+
+std::optional<Rect> paint_selection_box(const CanvasContext& ctx, ShapeList& out, const std::array<Vec2, 4>& corners,
+                                        Rgba colour, bool outline, int handles, std::string_view label) {
+  if (outline) add_closed_quad(out, corners, {1, colour});
+  for (int i = 0; i < std::clamp(handles, 0, 4); ++i) {
+    const Vec2 c = corners[static_cast<std::size_t>(i)];
+    out.add(RectShape{{c.x - 4, c.y - 4, c.x + 4, c.y + 4}, 1, kWhite, {1, colour}, true});
+  }
+  const bool show = ctx.engine && ctx.engine->prefs.show_dimensions;
+  if (!show) return std::nullopt;
+  float mean_x = 0, max_y = -std::numeric_limits<float>::infinity();
+  for (const Vec2& c : corners) {
+    mean_x += c.x / 4;
+    max_y = std::max(max_y, c.y);
+  }
+  return accent_label(ctx, out, mean_x, max_y + 9, true, label, colour);
+}
+
+std::optional<OrientedBox> oriented_selection_box(const doc::Document& document, const std::vector<NodeId>& layers) {
+  std::vector<NodeId> present;
+  for (NodeId id : layers) {
+    if (document.node(id)) present.push_back(id);
+  }
+  if (present.empty()) return std::nullopt;
+  if (present.size() == 1) {
+    const doc::Node* n = document.node(present[0]);
+    return OrientedBox{doc::world_transform(document, present[0]), n->width, n->height};
+  }
+  auto angle_of = [&](NodeId id) {
+    const geom::Transform t = doc::world_transform(document, id);
+    return std::atan2(t.b, t.a);
+  };
+  const double angle = angle_of(present[0]);
+  bool shared = true;
+  for (NodeId id : present) shared = shared && std::abs(angle_of(id) - angle) < 1e-9;
+  const double turn = shared ? angle : 0.0;
+  const double cs = std::cos(turn), sn = std::sin(turn);
+  // Corners in the box's own axes (the page turned back by the angle).
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (NodeId id : present) {
+    for (const geom::Point& p : layer_page_corners(document, id)) {
+      const double u = p.x * cs + p.y * sn, v = -p.x * sn + p.y * cs;
+      x0 = std::min(x0, u);
+      x1 = std::max(x1, u);
+      y0 = std::min(y0, v);
+      y1 = std::max(y1, v);
+    }
+  }
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return std::nullopt;
+  OrientedBox box;
+  box.transform = {cs, sn, -sn, cs, x0 * cs - y0 * sn, x0 * sn + y0 * cs};
+  box.width = x1 - x0;
+  box.height = y1 - y0;
+  return box;
+}
+
+bool node_is_locked(const doc::Document& document, NodeId id) {
+  std::optional<NodeId> at = id;
+  for (int i = 0; at && i < kMaxAncestors; ++i) {
+    const doc::Node* n = document.node(*at);
+    if (!n) return false;
+    if (n->locked) return true;
+    at = n->parent;
+  }
+  return false;
+}
+
+bool is_component_related(const doc::Document& document, NodeId id) {
+  const doc::Node* n = document.node(id);
+  if (!n) return false;
+  return n->is(doc::NodeType::ComponentSet) || engine::owning_component(document, id).has_value() ||
+         engine::enclosing_instance(document, id).has_value();
+}
+
+Rgba hover_outline_color(const doc::Document& document, NodeId id) {
+  return is_component_related(document, id) ? kComponentPurple : kAccent;
+}
+
+std::optional<geom::Point> scale_pivot_point(std::optional<geom::Point> pivot, const doc::Document& document,
+                                             const std::vector<NodeId>& selection, std::array<std::uint8_t, 2> anchor) {
+  if (pivot) return pivot;
+  const auto box = oriented_selection_box(document, selection);
+  if (!box) return std::nullopt;
+  const double ax = std::min<int>(anchor[0], 2), ay = std::min<int>(anchor[1], 2);
+  const geom::Transform& t = box->transform;
+  return geom::Point{t.e + ax * box->width / 2 * t.a + ay * box->height / 2 * t.c,
+                     t.f + ax * box->width / 2 * t.b + ay * box->height / 2 * t.d};
+}
+
+void paint_arc_handles(const CanvasContext& ctx, ShapeList& out, Rgba colour) {
+  if (!ctx.arc_handles) return;
+  const engine::ArcHandles& h = *ctx.arc_handles;
+  auto radius = [&](engine::ArcHandle which) {
+    return ctx.overlay.arc_hover && *ctx.overlay.arc_hover == which ? 5.0f : 4.0f;
+  };
+  if (h.ratio) handle_disc(out, ctx.to_screen(*h.ratio), radius(engine::ArcHandle::Ratio), colour);
+  if (h.start) {
+    const Vec2 s = ctx.to_screen(*h.start);
+    handle_disc(out, s, radius(engine::ArcHandle::Start), colour);
+    out.add(CircleShape{s, 1.5f, colour});
+  }
+  handle_disc(out, ctx.to_screen(h.sweep), radius(engine::ArcHandle::Sweep), colour);
+  if (ctx.overlay.arc) {
+    const Vec2 at = ctx.to_screen(ctx.overlay.arc->at);
+    accent_label(ctx, out, at.x + 12, at.y + 12, false, ctx.overlay.arc->label, colour);
+  }
+}
+
+void paint_shape_handles(const CanvasContext& ctx, ShapeList& out, Rgba colour) {
+  for (const ShapeHandlePoint& h : ctx.shape_handles) {
+    const bool hovered = ctx.overlay.shape_hover && *ctx.overlay.shape_hover == h.handle;
+    handle_disc(out, ctx.to_screen(h.at), hovered ? 4.5f : 3.5f, colour);
+  }
+  if (const auto& hint = ctx.overlay.shape) {
+    const bool ratio = std::holds_alternative<engine::ShapeHandle::Ratio>(hint->handle.value);
+    std::string text = ratio ? std::string(tr("Ratio")) + " " + shortest(hint->value) + "%"
+                             : std::string(tr("Radius")) + " " + shortest(hint->value);
+    const Vec2 at = ctx.to_screen(hint->at);
+    accent_label(ctx, out, at.x + 12, at.y + 12, false, text, colour);
+  }
+}
+
+std::optional<Rect> paint_selection(const CanvasContext& ctx, ShapeList& out) {
+  const engine::OpenDoc* tab = ctx.tab();
+  if (!tab || tab->selection.empty()) return std::nullopt;
+  const doc::Document& document = *tab->document;
+  const std::vector<NodeId>& selection = tab->selection;
+  Rgba colour = kAccent;
+  for (NodeId id : selection) {
+    if (is_component_related(document, id)) {
+      colour = kComponentPurple;
+      break;
+    }
+  }
+  for (NodeId id : selection) paint_layer_outline(ctx, out, document, id, {1, colour});
+  const engine::Tool tool = ctx.engine->tool;
+  if (tool == engine::Tool::ShapeBuilder) return std::nullopt;
+  const auto box = oriented_selection_box(document, selection);
+  if (!box) return std::nullopt;
+  const geom::Transform& t = box->transform;
+  const double w = box->width, h = box->height;
+  const std::array<geom::Point, 4> page{geom::Point{t.e, t.f}, geom::Point{t.e + t.a * w, t.f + t.b * w},
+                                        geom::Point{t.e + t.a * w + t.c * h, t.f + t.b * w + t.d * h},
+                                        geom::Point{t.e + t.c * h, t.f + t.d * h}};
+  const std::array<Vec2, 4> corners = quad_to_screen(ctx, page);
+  const bool line = is_single_line(document, selection);
+  std::string label = line ? measure_text(w) : measure_text(w) + " × " + measure_text(h);
+  if (ctx.overlay.scale) label += " · " + measure_text(std::abs(ctx.overlay.scale->factor)) + "x";
+  int handles = 4;
+  bool locked = false;
+  for (NodeId id : selection) locked = locked || node_is_locked(document, id);
+  if (locked) {
+    handles = 0;
+  } else if (line) {
+    handles = 2;
+  } else {
+    const double side = std::max(std::hypot(t.a * w, t.b * w), std::hypot(t.c * h, t.d * h));
+    handles = ctx.zoom() * side < 16 ? 0 : 4;
+  }
+  std::optional<Rect> label_rect =
+      paint_selection_box(ctx, out, corners, colour, selection.size() > 1, handles, label);
+  paint_arc_handles(ctx, out, colour);
+  paint_shape_handles(ctx, out, colour);
+  if (tool == engine::Tool::Scale) {
+    std::optional<geom::Point> given;
+    if (ctx.overlay.scale) given = ctx.overlay.scale->pivot;
+    if (auto p = scale_pivot_point(given, document, selection, ctx.scale_anchor)) {
+      const Vec2 c = ctx.to_screen(*p);
+      out.add(CircleShape{c, 4, kWhite, {1.5f, colour}});
+      out.add(CircleShape{c, 1.5f, colour});
+    }
+  }
+  if (const auto origin = engine::rotation_origin_marker(*tab)) {
+    const Vec2 c = ctx.to_screen(*origin);
+    out.add(CircleShape{c, 5, kWhite, {1.5f, colour}});
+    for (const Vec2 e : {Vec2{1, 0}, Vec2{0, 1}}) {
+      out.add(LineShape{{c.x - 10 * e.x, c.y - 10 * e.y}, {c.x - 5 * e.x, c.y - 5 * e.y}, {1.5f, colour}});
+      out.add(LineShape{{c.x + 5 * e.x, c.y + 5 * e.y}, {c.x + 10 * e.x, c.y + 10 * e.y}, {1.5f, colour}});
+    }
+    out.add(CircleShape{c, 1.5f, colour});
+  }
+  return label_rect;
+}
+
+}  // namespace sketvane::ui

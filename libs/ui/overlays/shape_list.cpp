@@ -1,0 +1,168 @@
+#include "ui/overlays/shape_list.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sketvane::ui {
+
+namespace {
+
+// The draw list blends straight colours; the overlays keep premultiplied
+// ones.
+ImU32 straight(Rgba c) {
+  const std::uint32_t a = c >> 24;
+  if (a == 0) return 0;
+  if (a == 255) return c;
+  auto channel = [&](int shift) {
+    const std::uint32_t v = (c >> shift) & 0xff;
+    return std::min<std::uint32_t>(255, (v * 255 + a / 2) / a);
+  };
+  return channel(0) | channel(8) << 8 | channel(16) << 16 | a << 24;
+}
+
+ImVec2 iv(Vec2 p) { return ImVec2(p.x, p.y); }
+
+Vec2 turn(Vec2 p, float cosine, float sine, Vec2 pivot) {
+  const float dx = p.x - pivot.x, dy = p.y - pivot.y;
+  return {pivot.x + dx * cosine - dy * sine, pivot.y + dx * sine + dy * cosine};
+}
+
+// The four corners of a rectangle turned about its centre.
+std::array<ImVec2, 4> corners(const Rect& r, float rotation) {
+  const Vec2 c{(r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2};
+  const float cs = std::cos(rotation), sn = std::sin(rotation);
+  return {iv(turn({r.min_x, r.min_y}, cs, sn, c)), iv(turn({r.max_x, r.min_y}, cs, sn, c)), iv(turn({r.max_x, r.max_y}, cs, sn, c)),
+          iv(turn({r.min_x, r.max_y}, cs, sn, c))};
+}
+
+ImFont* face_font(FontFace face) {
+  ImGuiIO& io = ImGui::GetIO();
+  // The semibold family is the atlas's second font when it was loaded.
+  if (face == FontFace::Semibold && io.Fonts->Fonts.Size > 1) return io.Fonts->Fonts[1];
+  return ImGui::GetFont();
+}
+
+}  // namespace
+
+Rgba with_alpha(Rgba colour, std::uint8_t alpha) {
+  auto channel = [&](int shift) { return ((colour >> shift & 0xff) * alpha + 127) / 255; };
+  return channel(0) | channel(8) << 8 | channel(16) << 16 | std::uint32_t{alpha} << 24;
+}
+
+TextMeasure toolkit_text_measure() {
+  return [](std::string_view text, float size, FontFace face) {
+    ImFont* font = face_font(face);
+    if (!font || text.empty()) return Vec2{0, size};
+    ImVec2 s = font->CalcTextSizeA(size, 1e9f, 0.0f, text.data(), text.data() + text.size());
+    return Vec2{s.x, s.y};
+  };
+}
+
+void rotate_shape(Shape& shape, float cosine, float sine, float angle, Vec2 pivot) {
+  std::visit(
+      [&](auto& s) {
+        using T = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<T, LineShape>) {
+          s.a = turn(s.a, cosine, sine, pivot);
+          s.b = turn(s.b, cosine, sine, pivot);
+        } else if constexpr (std::is_same_v<T, PathShape>) {
+          for (Vec2& p : s.points) p = turn(p, cosine, sine, pivot);
+        } else if constexpr (std::is_same_v<T, CircleShape>) {
+          s.centre = turn(s.centre, cosine, sine, pivot);
+        } else if constexpr (std::is_same_v<T, TextShape>) {
+          s.pos = turn(s.pos, cosine, sine, pivot);
+          s.rotation += angle;
+        } else {
+          // Rectangles and icons turn about their own centre, which moves.
+          const Vec2 c{(s.rect.min_x + s.rect.max_x) / 2, (s.rect.min_y + s.rect.max_y) / 2};
+          const Vec2 moved = turn(c, cosine, sine, pivot);
+          s.rect.min_x += moved.x - c.x;
+          s.rect.max_x += moved.x - c.x;
+          s.rect.min_y += moved.y - c.y;
+          s.rect.max_y += moved.y - c.y;
+          s.rotation += angle;
+        }
+      },
+      shape);
+}
+
+void ShapeList::rotate_from(std::size_t first, float angle, Vec2 pivot) {
+  const float cs = std::cos(angle), sn = std::sin(angle);
+  for (std::size_t i = first; i < shapes_.size(); ++i) rotate_shape(shapes_[i], cs, sn, angle, pivot);
+}
+
+void ShapeList::draw(ImDrawList* list) const {
+  for (const Shape& shape : shapes_) {
+    std::visit(
+        [&](const auto& s) {
+          using T = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<T, LineShape>) {
+            if (s.stroke.width > 0) list->AddLine(iv(s.a), iv(s.b), straight(s.stroke.colour), s.stroke.width);
+          } else if constexpr (std::is_same_v<T, PathShape>) {
+            if (s.points.size() < 2) return;
+            std::vector<ImVec2> pts;
+            pts.reserve(s.points.size());
+            for (Vec2 p : s.points) pts.push_back(iv(p));
+            if (s.fill >> 24 && s.closed) list->AddConvexPolyFilled(pts.data(), int(pts.size()), straight(s.fill));
+            if (s.stroke.width > 0 && s.stroke.colour >> 24) {
+              list->AddPolyline(pts.data(), int(pts.size()), straight(s.stroke.colour),
+                                s.closed ? ImDrawFlags_Closed : ImDrawFlags_None, s.stroke.width);
+            }
+          } else if constexpr (std::is_same_v<T, RectShape>) {
+            if (std::abs(s.rotation) > 1e-6f) {
+              auto q = corners(s.rect, s.rotation);
+              if (s.fill >> 24) list->AddQuadFilled(q[0], q[1], q[2], q[3], straight(s.fill));
+              if (s.stroke.width > 0) list->AddQuad(q[0], q[1], q[2], q[3], straight(s.stroke.colour), s.stroke.width);
+              return;
+            }
+            if (s.fill >> 24) {
+              list->AddRectFilled(ImVec2(s.rect.min_x, s.rect.min_y), ImVec2(s.rect.max_x, s.rect.max_y), straight(s.fill),
+                                  s.radius);
+            }
+            if (s.stroke.width > 0 && s.stroke.colour >> 24) {
+              const float in = s.stroke_inside ? s.stroke.width / 2 : 0;
+              list->AddRect(ImVec2(s.rect.min_x + in, s.rect.min_y + in), ImVec2(s.rect.max_x - in, s.rect.max_y - in),
+                            straight(s.stroke.colour), s.radius, 0, s.stroke.width);
+            }
+          } else if constexpr (std::is_same_v<T, CircleShape>) {
+            if (s.fill >> 24) list->AddCircleFilled(iv(s.centre), s.radius, straight(s.fill), 0);
+            if (s.stroke.width > 0 && s.stroke.colour >> 24) {
+              list->AddCircle(iv(s.centre), s.radius, straight(s.stroke.colour), 0, s.stroke.width);
+            }
+          } else if constexpr (std::is_same_v<T, TextShape>) {
+            if (s.text.empty()) return;
+            ImFont* font = face_font(s.face);
+            if (std::abs(s.rotation) <= 1e-6f) {
+              list->AddText(font, s.size, iv(s.pos), straight(s.colour), s.text.c_str());
+              return;
+            }
+            // Turned text: the glyph quads written this call are turned
+            // about the text's corner.
+            const int first = list->VtxBuffer.Size;
+            list->AddText(font, s.size, iv(s.pos), straight(s.colour), s.text.c_str());
+            const float cs = std::cos(s.rotation), sn = std::sin(s.rotation);
+            for (int i = first; i < list->VtxBuffer.Size; ++i) {
+              ImVec2& p = list->VtxBuffer[i].pos;
+              const Vec2 t = turn({p.x, p.y}, cs, sn, s.pos);
+              p = iv(t);
+            }
+          } else if constexpr (std::is_same_v<T, IconShape>) {
+            const int first = list->VtxBuffer.Size;
+            paint_icon(list, s.rect, s.icon, s.colour, 1.0f);
+            if (std::abs(s.rotation) > 1e-6f) {
+              const float cs = std::cos(s.rotation), sn = std::sin(s.rotation);
+              const Vec2 c{(s.rect.min_x + s.rect.max_x) / 2, (s.rect.min_y + s.rect.max_y) / 2};
+              for (int i = first; i < list->VtxBuffer.Size; ++i) {
+                ImVec2& p = list->VtxBuffer[i].pos;
+                p = iv(turn({p.x, p.y}, cs, sn, c));
+              }
+            }
+          }
+        },
+        shape);
+  }
+}
+
+}  // namespace sketvane::ui
