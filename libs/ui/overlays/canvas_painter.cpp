@@ -10,6 +10,7 @@
 #include "pathops/layout_grid.hpp"
 #include "ui/overlays/frame_label.hpp"
 #include "ui/overlays/layer_outlines.hpp"
+#include "ui/overlays/measure_overlay.hpp"
 #include "ui/overlays/selection_box.hpp"
 #include "ui/translate.hpp"
 
@@ -352,7 +353,11 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
   // 13. The selection.
   std::optional<Rect> size_label;
   if (!tab->edit.text_edit && !selection.empty() && !tab->edit.vector_edit) size_label = paint_selection(ctx, out);
-  (void)size_label;  // handed to the measure overlay once it draws
+
+  // 16. Measure overlay, clear of the size label.
+  std::vector<Rect> taken;
+  if (size_label) taken.push_back(*size_label);
+  measure_overlay(ctx, out, taken);
 
   // 17. Marquee, or the keyboard's selection box.
   const std::optional<engine::Quad> marquee = overlay.marquee ? overlay.marquee : ctx.a11y_selection_box;

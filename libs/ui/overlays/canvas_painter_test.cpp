@@ -9,6 +9,7 @@
 #include "ui/overlays/canvas_painter.hpp"
 #include "ui/overlays/frame_label.hpp"
 #include "ui/overlays/layer_outlines.hpp"
+#include "ui/overlays/measure_overlay.hpp"
 #include "ui/overlays/selection_box.hpp"
 
 namespace sketvane::ui {
@@ -397,6 +398,63 @@ TEST(CanvasPainter, CurvedLayersAreTracedAlongTheirShape) {
   ShapeList fine;
   paint_layer_outline(s.ctx, fine, *s.tab().document, ellipse, {1, kAccent});
   EXPECT_GT(all<PathShape>(fine)[0].points.size(), ring.size() * 2);
+}
+
+}  // namespace
+}  // namespace sketvane::ui
+
+namespace sketvane::ui {
+namespace {
+
+TEST(MeasureLabels, PlacementFollowsTheCandidateOrder) {
+  const Vec2 box{40, 16};
+  // A horizontal line 100 long: room 26, so the middle first.
+  const MeasureLabel line{{0, 100}, {100, 100}, box};
+  EXPECT_EQ(place_measure_labels({line}, {})[0], (Rect{30, 92, 70, 108}));
+  // A point taken at the middle: 44 along would need room 44, so 12 below,
+  // then 12 above, then 32 below.
+  const Rect at_middle{48, 99, 52, 100};
+  EXPECT_EQ(place_measure_labels({line}, {at_middle})[0], (Rect{30, 104, 70, 120}));
+  const Rect under{48, 110, 52, 111};
+  EXPECT_EQ(place_measure_labels({line}, {at_middle, under})[0], (Rect{30, 80, 70, 96}));
+  const Rect over{48, 90, 52, 91};
+  EXPECT_EQ(place_measure_labels({line}, {at_middle, under, over})[0], (Rect{30, 124, 70, 140}));
+  // A short vertical line: on the middle, then to the right.
+  const MeasureLabel up{{50, 0}, {50, 30}, box};
+  EXPECT_EQ(place_measure_labels({up}, {})[0], (Rect{30, 7, 70, 23}));
+  EXPECT_EQ(place_measure_labels({up}, {{49, 14, 51, 16}})[0], (Rect{54, 7, 94, 23}));
+  // A longer one tries along the line before leaving it.
+  const MeasureLabel tall{{50, 0}, {50, 100}, box};
+  EXPECT_EQ(place_measure_labels({tall}, {{30, 42, 70, 58}})[0], (Rect{30, 62, 70, 78}));
+  // Two labels on one line: the second moves on; 2 points apart counts as
+  // touching.
+  const auto two = place_measure_labels({line, line}, {});
+  EXPECT_EQ(two[1], (Rect{30, 124, 70, 140}));
+  EXPECT_NE(place_measure_labels({line}, {{72, 92, 80, 108}})[0], (Rect{30, 92, 70, 108}));
+  EXPECT_EQ(place_measure_labels({line}, {{73, 92, 80, 108}})[0], (Rect{30, 92, 70, 108}));
+  // Crowded out of every candidate: below everything, 4 points down.
+  const Rect wall{-10000, -10000, 10000, 10000};
+  const Rect last = place_measure_labels({line}, {wall})[0];
+  EXPECT_EQ(last, (Rect{30, 10004, 70, 10020}));
+}
+
+TEST(MeasureLabels, OverlayDrawsCrossesDashesAndKeepsClearOfTheSizeLabel) {
+  Scene s;
+  s.open();
+  ShapeList nothing;
+  measure_overlay(s.ctx, nothing, {});
+  EXPECT_EQ(nothing.size(), 0u);
+  s.ctx.overlay.guides = {{10, 10, 10, 10, std::string("0"), false}, {0, 100, 100, 100, std::string("100"), true}};
+  s.ctx.overlay.measure_box = engine::Quad{0, 0, 50, 50};
+  ShapeList out;
+  const Rect size_label{30, 92, 70, 108};
+  measure_overlay(s.ctx, out, {size_label});
+  const auto lines = all<LineShape>(out);
+  // Two for the cross, dashes 3 long with gaps of 2 over 100 points.
+  EXPECT_EQ(lines.size(), 2u + 20u);
+  const auto boxes = all<RectShape>(out);
+  ASSERT_EQ(boxes.size(), 3u);  // the measured box and two pills
+  for (std::size_t i = 1; i < boxes.size(); ++i) EXPECT_FALSE(rects_meet(boxes[i].rect, size_label));
 }
 
 }  // namespace
