@@ -6,6 +6,7 @@
 // canvas input hands over. Read only; nothing here changes the document.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,14 @@ struct ShapeHandlePoint {
   geom::Point at;
 };
 
+// The composition shown while an input method is composing: the document
+// with it inserted, its character range and the caret in it.
+struct CompositionPreview {
+  const doc::Document* document = nullptr;
+  std::uint64_t start = 0, end = 0;
+  std::uint64_t caret = 0;
+};
+
 struct CanvasContext {
   const engine::Engine* engine = nullptr;
   Rect canvas;  // screen points
@@ -67,6 +76,10 @@ struct CanvasContext {
   // True while a guide drag is under way (the dragged guide may be none
   // for a frame when it is off the canvas).
   bool guide_drag_active = false;
+  // The frame's input clock in seconds, for the caret's blink.
+  double time = 0;
+  std::optional<CompositionPreview> composition;
+  std::function<void(double seconds)> request_repaint;
 
   const engine::OpenDoc* tab() const { return engine ? engine->active_tab() : nullptr; }
   // The zoom of the active tab, 1 without one.

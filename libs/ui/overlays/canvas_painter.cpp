@@ -12,6 +12,7 @@
 #include "ui/overlays/layer_outlines.hpp"
 #include "ui/overlays/measure_overlay.hpp"
 #include "ui/overlays/selection_box.hpp"
+#include "ui/overlays/text_overlay.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -353,6 +354,10 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
   // 13. The selection.
   std::optional<Rect> size_label;
   if (!tab->edit.text_edit && !selection.empty() && !tab->edit.vector_edit) size_label = paint_selection(ctx, out);
+
+  // 14. The shape builder's regions are drawn with vector editing.
+  // 15. Text editing.
+  if (tab->edit.text_edit) text_edit_overlay(ctx, out);
 
   // 16. Measure overlay, clear of the size label.
   std::vector<Rect> taken;
