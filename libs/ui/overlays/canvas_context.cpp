@@ -27,6 +27,14 @@ geom::Point CanvasContext::to_page(Vec2 screen) const {
   return {p.x, p.y};
 }
 
+Rgba document_colour(const doc::Color& c) {
+  auto byte = [](float v) {
+    return static_cast<std::uint32_t>(std::lround((std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f) * 255.0f));
+  };
+  const float a = std::isfinite(c.a) ? std::clamp(c.a, 0.0f, 1.0f) : 0.0f;
+  return byte(c.r * a) | byte(c.g * a) << 8 | byte(c.b * a) << 16 | byte(a) << 24;
+}
+
 std::array<geom::Point, 4> layer_page_corners(const doc::Document& document, NodeId id) {
   const doc::Node* n = document.node(id);
   if (!n) return {};

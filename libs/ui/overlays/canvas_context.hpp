@@ -89,6 +89,9 @@ struct CanvasContext {
   geom::Point to_page(Vec2 screen) const;
 };
 
+// A document colour as the overlays paint it (premultiplied 8-bit sRGB).
+Rgba document_colour(const doc::Color& colour);
+
 // The layer's four corners (0, 0), (w, 0), (w, h), (0, h) on the page.
 std::array<geom::Point, 4> layer_page_corners(const doc::Document& document, NodeId id);
 std::array<Vec2, 4> quad_to_screen(const CanvasContext& ctx, const std::array<geom::Point, 4>& quad);

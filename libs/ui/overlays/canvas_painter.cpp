@@ -73,12 +73,6 @@ Rgba operand_colour(Rgba base) {
   return scaled(0) | scaled(8) << 8 | 153u << 16 | 153u << 24;
 }
 
-Rgba grid_colour(const doc::Color& c) {
-  auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  const float a = std::isfinite(c.a) ? std::clamp(c.a, 0.0f, 1.0f) : 0.0f;
-  return byte(c.r * a) | byte(c.g * a) << 8 | byte(c.b * a) << 16 | byte(a) << 24;
-}
-
 Rect screen_box(Vec2 a, Vec2 b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
@@ -255,7 +249,7 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
       const geom::Transform t = doc::world_transform(document, id);
       for (const doc::LayoutGrid& grid : n->rare().grids) {
         if (!grid.visible) continue;
-        const Rgba colour = grid_colour(grid.color);
+        const Rgba colour = document_colour(grid.color);
         for (const pathops::GridRect& r : pathops::layout_grid_lines(grid, n->width, n->height)) {
           const Vec2 a = ctx.to_screen(t.apply({r.x0, r.y0})), b = ctx.to_screen(t.apply({r.x1, r.y1}));
           if (grid.kind == doc::GridKind::Grid) {

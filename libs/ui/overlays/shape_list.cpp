@@ -117,7 +117,17 @@ void ShapeList::draw(ImDrawList* list) const {
               if (s.stroke.width > 0) list->AddQuad(q[0], q[1], q[2], q[3], straight(s.stroke.colour), s.stroke.width);
               return;
             }
-            if (s.fill >> 24) {
+            if (s.blur > 0 && s.fill >> 24) {
+              // A soft edge from rings that fade outwards.
+              constexpr int kSteps = 4;
+              const std::uint32_t alpha = s.fill >> 24;
+              for (int i = kSteps; i >= 1; --i) {
+                const float grow = s.blur * static_cast<float>(i) / kSteps / 2;
+                const ImU32 ring = (straight(s.fill) & 0x00ffffffu) | (alpha / (kSteps + 1)) << 24;
+                list->AddRectFilled(ImVec2(s.rect.min_x - grow, s.rect.min_y - grow),
+                                    ImVec2(s.rect.max_x + grow, s.rect.max_y + grow), ring, s.radius + grow);
+              }
+            } else if (s.fill >> 24) {
               list->AddRectFilled(ImVec2(s.rect.min_x, s.rect.min_y), ImVec2(s.rect.max_x, s.rect.max_y), straight(s.fill),
                                   s.radius);
             }

@@ -60,6 +60,8 @@ struct RectShape {
   Stroke stroke{0, 0};
   bool stroke_inside = false;
   float rotation = 0;
+  // A soft edge this many points wide (shadows).
+  float blur = 0;
 };
 struct CircleShape {
   Vec2 centre;

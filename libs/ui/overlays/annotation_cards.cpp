@@ -1,0 +1,260 @@
+#include "ui/overlays/annotation_cards.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/cmd/properties.hpp"
+#include "ui/overlays/frame_label.hpp"
+#include "ui/overlays/selection_box.hpp"
+#include "ui/translate.hpp"
+
+namespace sketvane::ui {
+
+namespace {
+
+constexpr float kCardWidth = 220;
+constexpr int kMaxWalk = 10'000;
+
+bool blank(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+bool inside(const doc::Document& document, NodeId id, NodeId ancestor) {
+  std::optional<NodeId> at = id;
+  for (int i = 0; at && i <= kMaxWalk; ++i) {
+    if (*at == ancestor) return true;
+    const doc::Node* n = document.node(*at);
+    if (!n) return false;
+    at = n->parent;
+  }
+  return false;
+}
+
+std::string number_text(const base::json::Value& v) {
+  if (auto d = v.number_as_f64()) return measure_text(*d);
+  if (auto s = v.if_string()) return std::string(*s);
+  if (v.is_bool()) return v.as_bool() ? "true" : "false";
+  return {};
+}
+
+std::string_view row_label(std::string_view key) {
+  static constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
+      {"width", "Width"},   {"height", "Height"},       {"x", "X"},
+      {"y", "Y"},           {"rotation", "Rotation"},   {"opacity", "Opacity"},
+      {"fill", "Fill"},     {"stroke", "Stroke"},       {"strokeWeight", "Stroke weight"},
+      {"cornerRadius", "Corner radius"}, {"fontSize", "Font size"}, {"fontFamily", "Font family"}};
+  for (const auto& [k, label] : kLabels) {
+    if (k == key) return label;
+  }
+  return key;
+}
+
+std::optional<std::string> first_solid_hex(const std::vector<doc::Paint>& paints) {
+  for (const doc::Paint& p : paints) {
+    if (!p.visible) continue;
+    if (const auto* solid = std::get_if<doc::SolidPaint>(&p.kind)) return "#" + solid->color.to_hex_rgb();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_text(const TextMeasure& measure, std::string_view text, float size, FontFace face,
+                                   float width, std::size_t max_lines) {
+  auto fits = [&](std::string_view s) { return !measure || measure(s, size, face).x <= width; };
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view paragraph = text.substr(start, end - start);
+    std::string current;
+    std::size_t i = 0;
+    while (i <= paragraph.size()) {
+      std::size_t space = paragraph.find(' ', i);
+      if (space == std::string_view::npos) space = paragraph.size();
+      const std::string_view word = paragraph.substr(i, space - i);
+      std::string candidate = current.empty() ? std::string(word) : current + " " + std::string(word);
+      if (current.empty() || fits(candidate)) {
+        current = std::move(candidate);
+      } else {
+        lines.push_back(std::move(current));
+        current = std::string(word);
+      }
+      i = space + 1;
+    }
+    lines.push_back(std::move(current));
+    start = end + 1;
+  }
+  if (lines.size() > max_lines) {
+    lines.resize(max_lines);
+    std::string& last = lines.back();
+    while (!last.empty() && !fits(last + "…")) {
+      std::size_t cut = last.size() - 1;
+      while (cut > 0 && (static_cast<unsigned char>(last[cut]) & 0xC0) == 0x80) --cut;
+      last.resize(cut);
+    }
+    last += "…";
+  }
+  return lines;
+}
+
+std::vector<NodeId> collect_annotations(const doc::Document& document, NodeId page) {
+  std::vector<NodeId> out;
+  for (NodeId id : doc::subtree_ids(document, page)) {
+    const doc::Node* n = document.node(id);
+    if (n && !n->rare().annotations.empty()) out.push_back(id);
+  }
+  return out;
+}
+
+std::vector<AnnotationRow> annotation_property_rows(const doc::Document& document, NodeId layer,
+                                                    const doc::Annotation& annotation) {
+  std::vector<AnnotationRow> rows;
+  const doc::Node* n = document.node(layer);
+  const base::json::Value snapshot = engine::property_snapshot(document, layer);
+  for (const std::string& key : annotation.properties) {
+    AnnotationRow row{std::string(row_label(key)), std::nullopt, std::nullopt, std::nullopt};
+    if (n) {
+      if (key == "width") row.value = measure_text(n->width);
+      if (key == "height") row.value = measure_text(n->height);
+      if (key == "x") row.value = measure_text(n->transform.e);
+      if (key == "y") row.value = measure_text(n->transform.f);
+      if (key == "opacity") row.value = measure_text(n->opacity * 100.0) + "%";
+      if (key == "fill" || key == "stroke") {
+        if (auto hex = first_solid_hex(key == "fill" ? n->fills.get() : n->strokes.get())) {
+          row.value = *hex;
+          row.colour_hex = *hex;
+        }
+      }
+      if (!row.value) {
+        if (const base::json::Value* v = snapshot.find(key); v && !v->is_null()) {
+          std::string text = number_text(*v);
+          if (!text.empty()) row.value = std::move(text);
+        }
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsState& state, bool inspect_tab,
+                      bool presenting) {
+  if (!inspect_tab || presenting) return;
+  const engine::OpenDoc* tab = ctx.tab();
+  if (!tab) return;
+  const doc::Document& document = *tab->document;
+  const NodeId page = tab->page.value_or(0);
+  if (state.tab_id != tab->id || state.change_counter != tab->change_counter || state.page != page) {
+    state.annotated_layers = collect_annotations(document, page);
+    state.tab_id = tab->id;
+    state.change_counter = tab->change_counter;
+    state.page = page;
+  }
+  const auto categories = doc::annotation_categories_or_default(document);
+  if (state.filter.kind == CategoryFilter::Kind::Named &&
+      std::none_of(categories.begin(), categories.end(), [&](const auto& c) { return c.name == state.filter.name; })) {
+    state.filter = {};
+  }
+  std::optional<NodeId> focus = tab->edit.dev_focus;
+  if (focus && !inside(document, *focus, page)) focus.reset();
+  const Rect& clip = ctx.canvas;
+  std::vector<Rect> placed;
+  for (NodeId id : state.annotated_layers) {
+    const doc::Node* n = document.node(id);
+    if (!n || !n->visible) continue;
+    if (focus && !inside(document, id, *focus)) continue;
+    const auto bounds = doc::world_bounds(document, id);
+    if (!bounds) continue;
+    const Vec2 a = ctx.to_screen(bounds->x0, bounds->y0), b = ctx.to_screen(bounds->x1, bounds->y1);
+    const float R = std::max(a.x, b.x), T = std::min(a.y, b.y);
+    const float X = R + 24;
+    if (X > clip.max_x || X + kCardWidth < clip.min_x || T > clip.max_y) continue;
+    const bool selected = std::find(tab->selection.begin(), tab->selection.end(), id) != tab->selection.end();
+    float Y = T;
+    bool first = true;
+    for (const doc::Annotation& annotation : n->rare().annotations) {
+      const doc::AnnotationCategory* category = nullptr;
+      if (annotation.category) {
+        for (const auto& c : categories) {
+          if (c.id == *annotation.category) category = &c;
+        }
+      }
+      if (state.filter.kind == CategoryFilter::Kind::Uncategorised && annotation.category) continue;
+      if (state.filter.kind == CategoryFilter::Kind::Named && (!category || category->name != state.filter.name)) continue;
+      if (Y > clip.max_y) break;
+      const Rgba c = category ? document_colour(category->color) : kAccent;
+      const std::vector<AnnotationRow> rows = annotation_property_rows(document, id, annotation);
+      const std::vector<std::string> text_lines =
+          blank(annotation.label) ? std::vector<std::string>{}
+                                  : wrap_text(ctx.measure, annotation.label, 11, FontFace::Proportional, 198, 6);
+      float text_height = 0;
+      for (const std::string& line : text_lines) {
+        text_height += ctx.measure ? ctx.measure(line, 11, FontFace::Proportional).y : 11;
+      }
+      const float H = static_cast<float>(rows.size()) * 18 +
+                      (text_lines.empty() ? 0 : text_height + (rows.empty() ? 0 : 6)) + (category ? 18 : 0) + 16;
+      for (bool moved = true; moved;) {
+        moved = false;
+        const Rect widened{X - 3, Y - 3, X + kCardWidth + 3, Y + H + 3};
+        float lowest = Y;
+        for (const Rect& p : placed) {
+          if (rects_meet(widened, p)) {
+            lowest = std::max(lowest, p.max_y + 6);
+            moved = true;
+          }
+        }
+        if (moved) Y = lowest;
+      }
+      if (first) {
+        out.add(LineShape{{R, T}, {X, Y + 14}, {1, c}});
+        out.add(CircleShape{{R, T}, 3.5f, c});
+      }
+      out.add(RectShape{{X, Y + 2, X + kCardWidth, Y + 2 + H}, 6, ctx.tokens.shadow, {0, 0}, false, 0, 8});
+      out.add(RectShape{{X, Y, X + kCardWidth, Y + H}, 6, ctx.tokens.bg_panel,
+                        {1, selected ? kAccent : ctx.tokens.border_strong}, true});
+      out.add(RectShape{{X, Y + 6, X + 3, Y + H - 6}, 2, c});
+      const float C = X + 12;
+      float y = Y + 8;
+      if (category) {
+        const std::string name = category->name;
+        const Vec2 size = ctx.measure ? ctx.measure(name, 9, FontFace::Semibold) : Vec2{0, 9};
+        const float chip_w = std::min(size.x, 190.0f) + 10;
+        out.add(RectShape{{C, y - 1, C + chip_w, y + 13}, 4, c});
+        out.add(TextShape{{C + (chip_w - std::min(size.x, 190.0f)) / 2, y + 6 - size.y / 2}, name, 9, FontFace::Semibold,
+                          kWhite});
+        y += 18;
+      }
+      for (const std::string& line : text_lines) {
+        out.add(TextShape{{C, y}, line, 11, FontFace::Proportional, ctx.tokens.text});
+        y += ctx.measure ? ctx.measure(line, 11, FontFace::Proportional).y : 11;
+      }
+      if (!text_lines.empty() && !rows.empty()) y += 6;
+      for (const AnnotationRow& row : rows) {
+        const std::string name(tr(row.name));
+        const float name_h = ctx.measure ? ctx.measure(name, 10, FontFace::Proportional).y : 10;
+        out.add(TextShape{{C, y + 9 - name_h / 2}, name, 10, FontFace::Proportional, ctx.tokens.text_secondary});
+        float value_x = C + 84;
+        if (row.colour_hex) {
+          if (auto colour = doc::Color::from_hex(*row.colour_hex)) {
+            out.add(RectShape{{C + 84, y + 4, C + 94, y + 14}, 2, document_colour(*colour), {1, ctx.tokens.border}});
+            value_x = C + 99;
+          }
+        }
+        const std::string value = row.display ? *row.display : row.value ? *row.value : "—";
+        const std::string shown = elide_to_width(ctx.measure, value, 10, FontFace::Proportional, X + 212 - value_x);
+        const float value_h = ctx.measure ? ctx.measure(shown, 10, FontFace::Proportional).y : 10;
+        out.add(TextShape{{value_x, y + 9 - value_h / 2}, shown, 10, FontFace::Proportional, ctx.tokens.text});
+        y += 18;
+      }
+      placed.push_back({X, Y, X + kCardWidth, Y + H});
+      Y = Y + H + 6;
+      first = false;
+    }
+  }
+}
+
+}  // namespace sketvane::ui

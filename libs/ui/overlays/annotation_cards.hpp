@@ -1,0 +1,59 @@
+#pragma once
+
+// Dev mode's annotations as cards beside their layers: one card per
+// annotation, to the right of the layer and tied to its top-right corner,
+// with the category chip, the text and the pinned properties; cards are
+// pushed down so that they never overlap.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/overlays/canvas_context.hpp"
+
+namespace sketvane::ui {
+
+// Which annotations are shown: all, only those without a category, or one
+// category by name.
+struct CategoryFilter {
+  enum class Kind : std::uint8_t { All, Uncategorised, Named } kind = Kind::All;
+  std::string name;
+  friend bool operator==(const CategoryFilter&, const CategoryFilter&) = default;
+};
+
+// What the cards keep between frames: the annotated layers of the page with
+// the key they were found for, and the filter the dev-mode panel sets.
+struct AnnotationCardsState {
+  std::optional<std::uint64_t> tab_id;
+  std::uint64_t change_counter = 0;
+  NodeId page = 0;
+  std::vector<NodeId> annotated_layers;
+  CategoryFilter filter;
+};
+
+// One pinned property of an annotation as a card shows it.
+struct AnnotationRow {
+  std::string name;
+  std::optional<std::string> value;
+  std::optional<std::string> colour_hex;
+  std::optional<std::string> display;
+};
+
+// The layers of the page's subtree that carry annotations, in tree order.
+std::vector<NodeId> collect_annotations(const doc::Document& document, NodeId page);
+// The rows of an annotation's pinned properties, read from the layer.
+std::vector<AnnotationRow> annotation_property_rows(const doc::Document& document, NodeId layer,
+                                                    const doc::Annotation& annotation);
+
+// Draws nothing unless the right panel shows the Inspect tab and no
+// presentation runs.
+void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsState& state, bool inspect_tab,
+                      bool presenting);
+
+// Lines of text wrapped at the width, at most `max_lines`, the last cut
+// with "…" when more would follow.
+std::vector<std::string> wrap_text(const TextMeasure& measure, std::string_view text, float size, FontFace face,
+                                   float width, std::size_t max_lines);
+
+}  // namespace sketvane::ui
