@@ -80,6 +80,9 @@ struct CanvasContext {
   double time = 0;
   std::optional<CompositionPreview> composition;
   std::function<void(double seconds)> request_repaint;
+  // The shape builder's regions for the current document and selection
+  // (each a list of closed page polygons); none when stale or absent.
+  const std::vector<std::vector<std::vector<geom::Point>>>* builder_regions = nullptr;
 
   const engine::OpenDoc* tab() const { return engine ? engine->active_tab() : nullptr; }
   // The zoom of the active tab, 1 without one.

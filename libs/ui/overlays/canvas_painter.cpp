@@ -13,6 +13,7 @@
 #include "ui/overlays/measure_overlay.hpp"
 #include "ui/overlays/selection_box.hpp"
 #include "ui/overlays/text_overlay.hpp"
+#include "ui/overlays/vector_overlay.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -344,12 +345,13 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
                     {1.5f, kAccent});
   }
 
-  // 12. Vector edit mode draws its own overlay (not here).
-  // 13. The selection.
+  // 12. Vector edit mode; 13. the selection.
   std::optional<Rect> size_label;
+  if (tab->edit.vector_edit) size_label = paint_vector_edit_step(ctx, out);
   if (!tab->edit.text_edit && !selection.empty() && !tab->edit.vector_edit) size_label = paint_selection(ctx, out);
 
-  // 14. The shape builder's regions are drawn with vector editing.
+  // 14. Shape builder.
+  if (tool == engine::Tool::ShapeBuilder) paint_shape_builder(ctx, out);
   // 15. Text editing.
   if (tab->edit.text_edit) text_edit_overlay(ctx, out);
 

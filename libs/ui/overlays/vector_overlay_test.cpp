@@ -1,0 +1,162 @@
+// Vector edit mode and the shape builder on the canvas.
+
+#include <gtest/gtest.h>
+
+#include "doc/tree/document_test_fixture.hpp"
+#include "ui/overlays/canvas_painter.hpp"
+#include "ui/overlays/vector_overlay.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+using doc::NodeType;
+
+template <class T>
+std::vector<T> all(const ShapeList& list) {
+  std::vector<T> out;
+  for (const Shape& s : list.shapes()) {
+    if (const T* t = std::get_if<T>(&s)) out.push_back(*t);
+  }
+  return out;
+}
+
+Vec2 fixed_measure(std::string_view text, float size, FontFace) {
+  return {static_cast<float>(text.size()) * size * 0.5f, size};
+}
+
+struct VectorScene {
+  doc::testing::TestDoc t;
+  NodeId vector = 0;
+  std::optional<engine::Engine> engine;
+  CanvasContext ctx;
+
+  VectorScene() {
+    vector = t.add(NodeType::Vector, 1, 100, 100, 100, 100);
+    const std::vector<geom::Point> points{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    t.edit(vector).as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, true);
+  }
+  void open(std::vector<engine::VectorPart> selected) {
+    engine.emplace(engine::Engine::from_document(t.doc));
+    engine::OpenDoc& tab = *engine->active_tab();
+    tab.page = 1;
+    tab.view.zoom = 1;
+    tab.view.view_width = 1000;
+    tab.view.view_height = 800;
+    tab.view.center_x = 500;
+    tab.view.center_y = 400;
+    tab.edit.vector_edit = engine::VectorEditState{vector, std::move(selected)};
+    ctx.engine = &*engine;
+    ctx.canvas = {0, 0, 1000, 800};
+    ctx.measure = fixed_measure;
+  }
+  engine::VectorPart vertex(std::uint32_t i) { return {vector, false, i}; }
+  engine::VectorPart segment(std::uint32_t i) { return {vector, true, i}; }
+};
+
+// Vertex dots: rounded squares 7 or 9 wide with an inside outline.
+std::vector<RectShape> dots(const ShapeList& out) {
+  std::vector<RectShape> d;
+  for (const RectShape& r : all<RectShape>(out)) {
+    if (r.radius == 5 && r.stroke_inside) d.push_back(r);
+  }
+  return d;
+}
+
+TEST(VectorOverlay, SelectedPointsAndTheirBox) {
+  VectorScene s;
+  s.open({s.vertex(1)});
+  ShapeList one;
+  EXPECT_FALSE(paint_vector_edit_step(s.ctx, one));  // one point spans no box
+  const auto d = dots(one);
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(d[1].fill, kAccent);
+  EXPECT_EQ(d[0].fill, kWhite);
+
+  s.open({s.vertex(0), s.vertex(1), s.vertex(2)});
+  ShapeList three;
+  EXPECT_TRUE(paint_vector_edit_step(s.ctx, three));
+  std::vector<std::string> texts;
+  for (const TextShape& t : all<TextShape>(three)) texts.push_back(t.text);
+  EXPECT_EQ(texts, std::vector<std::string>{"100 × 100"});
+  // The whole painter draws the points' box instead of the layer box.
+  ShapeList painted;
+  canvas_view(s.ctx, painted);
+  EXPECT_EQ(dots(painted).size(), 4u);
+}
+
+TEST(VectorOverlay, HoverAndSelectionWidths) {
+  VectorScene s;
+  s.open({s.segment(0)});
+  s.ctx.overlay.vector_hover = engine::VectorHover{engine::VectorHover::Segment{1, 0.5}};
+  ShapeList out;
+  paint_vector_edit_step(s.ctx, out);
+  // The four segments first (then the box of the selected segment's ends).
+  std::vector<float> widths;
+  for (const PathShape& p : all<PathShape>(out)) widths.push_back(p.stroke.width);
+  widths.resize(4);
+  EXPECT_EQ(widths, (std::vector<float>{3, 2.5f, 1.5f, 1.5f}));
+  // Selected and hovered: still 3.
+  s.ctx.overlay.vector_hover = engine::VectorHover{engine::VectorHover::Segment{0, 0.5}};
+  ShapeList again;
+  paint_vector_edit_step(s.ctx, again);
+  EXPECT_EQ(all<PathShape>(again)[0].stroke.width, 3);
+  // A hover that belongs to another layer leaves this one unhovered.
+  s.ctx.overlay.vector_hover = engine::VectorHover{engine::VectorHover::Segment{1, 0.5}};
+  s.ctx.overlay.vector_hover_on = 999;
+  ShapeList other;
+  paint_vector_edit_step(s.ctx, other);
+  EXPECT_EQ(all<PathShape>(other)[1].stroke.width, 1.5f);
+}
+
+TEST(VectorOverlay, AnchorRing) {
+  VectorScene s;
+  s.open({});
+  auto view = vector_edit_view(*s.engine->active_tab()->document, *s.engine->active_tab()->edit.vector_edit);
+  ASSERT_TRUE(view);
+  view->anchor = 3;
+  ShapeList out;
+  paint_vector_edit(s.ctx, out, *view, true, std::nullopt, true);
+  const auto rings = all<CircleShape>(out);
+  ASSERT_EQ(rings.size(), 1u);
+  EXPECT_EQ(rings[0].radius, 7.5f);
+  EXPECT_EQ(rings[0].centre, (Vec2{100, 200}));
+}
+
+TEST(VectorOverlay, HatchRowsAndItsCap) {
+  auto square = [](float side) {
+    return std::vector<std::vector<Vec2>>{{{0, 0}, {side, 0}, {side, side}, {0, side}}};
+  };
+  ShapeList small;
+  paint_region_hatch(small, square(60), kAccent);
+  EXPECT_GT(all<LineShape>(small).size(), 10u);
+  EXPECT_EQ(all<PathShape>(small).size(), 2u);
+  ShapeList fits, huge;
+  paint_region_hatch(fits, square(16000), kAccent);
+  paint_region_hatch(huge, square(17000), kAccent);
+  EXPECT_GT(all<LineShape>(fits).size(), 0u);
+  EXPECT_EQ(all<LineShape>(huge).size(), 0u);
+  EXPECT_EQ(all<PathShape>(huge).size(), 2u);  // still outlined
+}
+
+TEST(VectorOverlay, ShapeBuilderHatchesTheChosenRegions) {
+  VectorScene s;
+  s.open({});
+  s.engine->active_tab()->edit.vector_edit.reset();
+  const std::vector<std::vector<std::vector<geom::Point>>> regions = {
+      {{{0, 0}, {50, 0}, {50, 50}, {0, 50}}}, {{{60, 0}, {110, 0}, {110, 50}}}, {{{0, 60}, {50, 60}, {50, 110}}}};
+  s.ctx.builder_regions = &regions;
+  s.ctx.overlay.builder_regions = {0, 2, 7};
+  s.ctx.overlay.builder_remove = true;
+  ShapeList out;
+  paint_shape_builder(s.ctx, out);
+  int danger = 0, outlines = 0;
+  for (const PathShape& p : all<PathShape>(out)) {
+    danger += p.stroke.colour == s.ctx.tokens.danger;
+    outlines += p.stroke.colour == kAccent;
+  }
+  EXPECT_EQ(outlines, 3);  // every region
+  EXPECT_EQ(danger, 2);    // the two chosen ones that exist
+}
+
+}  // namespace
+}  // namespace sketvane::ui
