@@ -150,7 +150,10 @@ TEST_F(ProgramTest, CommandsListsEveryCommandInTableOrder) {
         << lines[2 * i];
     EXPECT_EQ(lines[2 * i + 1], "    " + std::string(entry.params_help));
   }
-  EXPECT_NE(got.out.find("edit.undo  Undo\n    {}\n"), std::string::npos);
+  // The keyboard shortcut table gives a command its key text: the text for
+  // platforms other than the Mac when the row has one, else its first.
+  EXPECT_NE(got.out.find("edit.undo  Undo (Cmd+Z)\n    {}\n"), std::string::npos);
+  EXPECT_NE(got.out.find("  Bring to front (Shift+Cmd+])\n"), std::string::npos);
 
   // An empty filter keeps everything; the font switch changes nothing.
   check(run({"commands", "--filter", "", "--no-system-fonts"}),

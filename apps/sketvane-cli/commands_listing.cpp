@@ -7,16 +7,32 @@
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "base/utf8.hpp"
+#include "engine/shortcut_table.hpp"
 
 namespace sketvane::cli {
 
 namespace json = base::json;
 
+namespace {
+
+// The engine's keyboard shortcut table in the listing's row form; the table
+// is constant, so its rows are made once.
+std::span<const ShortcutRow> shortcut_rows() {
+  static const std::vector<ShortcutRow> rows = [] {
+    std::vector<ShortcutRow> out;
+    for (const engine::ShortcutEntry& entry : engine::shortcut_table())
+      out.push_back({entry.command, entry.mac_keys.view(), entry.other_keys.view()});
+    return out;
+  }();
+  return rows;
+}
+
+}  // namespace
+
 CommandTables command_tables() {
-  // The keyboard shortcut table belongs to the view commands and the menu
-  // table to the UI shell; neither is in this build yet, so no command shows
-  // a shortcut or a menu. Their tables go in here when they land.
-  return CommandTables{engine::command_registry().entries(), {}, {}};
+  // The menu table belongs to the editor's menu bar, which is not in this
+  // build yet, so no command shows a menu; its rows go in here when it lands.
+  return CommandTables{engine::command_registry().entries(), shortcut_rows(), {}};
 }
 
 std::string command_filter(const std::optional<std::string>& filter) {

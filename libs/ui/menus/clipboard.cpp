@@ -1,0 +1,124 @@
+#include "ui/menus/clipboard.hpp"
+
+#include <SDL.h>
+#include <png.h>
+
+#include <cmath>
+
+#include "base/base64.hpp"
+#include "base/utf8.hpp"
+#include "svg/import/svg_import.hpp"
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+
+namespace {
+
+// The most pixels a pasted image may have, as the host services allow.
+constexpr std::uint64_t kMaxPastePixels = 100'000'000;
+
+class SdlClipboard final : public SystemClipboard {
+ public:
+  std::optional<std::string> text() override {
+    if (!SDL_HasClipboardText()) return std::nullopt;
+    char* raw = SDL_GetClipboardText();
+    if (!raw) return std::nullopt;
+    std::string out(raw);
+    SDL_free(raw);
+    return out;
+  }
+  void set_text(std::string_view text) override {
+    // SDL takes a C string: a text with a NUL byte ends there, so it is
+    // put on the clipboard only up to it.
+    const std::string copy(text.substr(0, text.find('\0')));
+    SDL_SetClipboardText(copy.c_str());
+  }
+  std::optional<ClipboardImage> image() override { return std::nullopt; }
+  bool set_image(const ClipboardImage&) override { return false; }
+};
+
+json::Value coordinate(double v) { return json::Value::f64_or_null(v); }
+
+// Rounds half away from zero; a value beyond the integers a JSON number
+// holds exactly, or not finite, is sent as null.
+json::Value rounded(double v) {
+  if (!std::isfinite(v) || std::fabs(v) > 9.0e15) return json::Value(nullptr);
+  return json::Value(static_cast<std::int64_t>(std::round(v)));
+}
+
+std::string base64_of(std::string_view bytes) {
+  return base::base64_encode(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+PasteCommand edit_paste() { return {"edit.paste", json::Value(json::Object{})}; }
+
+}  // namespace
+
+std::unique_ptr<SystemClipboard> sdl_clipboard() { return std::make_unique<SdlClipboard>(); }
+
+std::optional<std::vector<std::uint8_t>> clipboard_image_png(const ClipboardImage& image) {
+  const std::uint64_t w = image.width, h = image.height;
+  // Both sides are below 2^32, so the product cannot overflow.
+  if (w == 0 || h == 0 || w * h > kMaxPastePixels) return std::nullopt;
+  if (image.pixels.size() < w * h * 4) return std::nullopt;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = image.width;
+  png.height = image.height;
+  png.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr) || size == 0) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> out(size);
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  out.resize(size);
+  return out;
+}
+
+PasteCommand plan_paste(const PasteInput& in) {
+  // A clipboard holding the empty text gives none, without looking at the
+  // paste event's text.
+  std::optional<std::string> text;
+  if (in.clipboard_text) {
+    if (!in.clipboard_text->empty()) text = in.clipboard_text;
+  } else if (in.event_text && !in.event_text->empty()) {
+    text = in.event_text;
+  }
+  if (text && in.copied_text && *text == *in.copied_text) return edit_paste();
+  if (in.image) {
+    if (auto png = clipboard_image_png(*in.image)) {
+      const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+      json::Object args{{"data", json::Value(base64_of(bytes))},
+                        {"name", json::Value("Pasted image.png")},
+                        {"x", rounded(in.paste_x - double(in.image->width) / 2)},
+                        {"y", rounded(in.paste_y - double(in.image->height) / 2)}};
+      return {"file.import", json::Value(std::move(args))};
+    }
+  }
+  if (text && (in.copied_text || in.engine_clipboard_empty)) {
+    const std::string_view trimmed = base::utf8::trim_white_space(*text);
+    if (trimmed.size() >= kCommentLinkPrefix.size() && trimmed.starts_with(kCommentLinkPrefix)) {
+      return {"comment.open", json::Value(json::Object{{"link", json::Value(trimmed)}})};
+    }
+    if (svg::looks_like_svg(*text)) {
+      json::Object args{{"data", json::Value(base64_of(*text))},
+                        {"name", json::Value("Pasted SVG.svg")},
+                        {"x", coordinate(in.paste_x)},
+                        {"y", coordinate(in.paste_y)},
+                        {"center", json::Value(true)}};
+      return {"file.import", json::Value(std::move(args))};
+    }
+    json::Object args{{"text", json::Value(*text)}, {"x", coordinate(in.paste_x)}, {"y", coordinate(in.paste_y)}};
+    return {"text.create", json::Value(std::move(args))};
+  }
+  return edit_paste();
+}
+
+}  // namespace sketvane::ui

@@ -1,0 +1,231 @@
+#include "ui/menus/menu_actions.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "base/utf8.hpp"
+#include "engine/export_nodes.hpp"
+#include "engine/registry.hpp"
+#include "render/encode/image_encode.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/file_actions.hpp"
+#include "ui/translate.hpp"
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+
+namespace {
+
+constexpr std::array<std::string_view, 13> kUiSideIds = {
+    "file.open",      "file.save",       "file.import",    "file.saveAs",    "file.export",
+    "plugin.import",  "edit.copyLink",   "file.exportSvg", "edit.copyAsCss", "edit.copyAsSvg",
+    "edit.copyAsPng", "file.placeImage", "edit.copyAsText"};
+
+json::Value empty_args() { return json::Value(json::Object{}); }
+
+void notice(const MenuActionHost& host, std::string text) {
+  if (host.set_notice) host.set_notice(std::move(text));
+}
+
+void run(const MenuActionHost& host, std::string_view id, const json::Value& args) {
+  if (host.run_command) (void)host.run_command(id, args);
+}
+
+// Runs a hook, or says that this build has no such action yet.
+template <class F, class... A>
+void call_or_explain(const MenuActionHost& host, const F& hook, std::string_view id, A&&... args) {
+  if (hook) {
+    hook(std::forward<A>(args)...);
+    return;
+  }
+  notice(host, tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(id)}}));
+}
+
+const engine::OpenDoc* active_tab(const MenuActionHost& host) {
+  return host.engine ? host.engine->active_tab() : nullptr;
+}
+
+std::vector<doc::NodeId> selection(const MenuActionHost& host) {
+  return host.engine ? engine::current_selection(*host.engine) : std::vector<doc::NodeId>{};
+}
+
+void put_text(const MenuActionHost& host, std::string_view text) {
+  if (host.clipboard) host.clipboard->set_text(text);
+}
+
+void copy_or_cut(const MenuActionHost& host, std::string_view id) {
+  const std::vector<doc::NodeId> ids = selection(host);
+  std::optional<std::string> svg;
+  // Written before the command runs: a cut removes the layers.
+  if (const engine::OpenDoc* tab = active_tab(host)) svg = selection_svg_text(*tab->document, ids);
+  run(host, id, empty_args());
+  std::string text = svg ? std::move(*svg) : std::string(kClipboardLinkPrefix) + std::to_string(ids.size());
+  put_text(host, text);
+  if (host.copied_text) *host.copied_text = std::move(text);
+}
+
+void copy_link(const MenuActionHost& host) {
+  const std::vector<doc::NodeId> ids = selection(host);
+  put_text(host, std::string(kNodeLinkPrefix) + std::to_string(ids.empty() ? 0 : ids.front()));
+}
+
+void copy_as_css(const MenuActionHost& host) {
+  const engine::OpenDoc* tab = active_tab(host);
+  const std::vector<doc::NodeId> ids = selection(host);
+  if (!tab || ids.empty()) return;
+  if (!host.generate_css) {
+    notice(host, std::string(tr("Copy as CSS needs code generation, which this build doesn't have yet")));
+    return;
+  }
+  const auto css = host.generate_css(*tab->document, ids.front());
+  if (!css) return;
+  put_text(host, *css);
+  notice(host, std::string(tr("Copied as CSS")));
+}
+
+void copy_as_svg(const MenuActionHost& host) {
+  const engine::OpenDoc* tab = active_tab(host);
+  if (!tab) return;
+  const auto svg = selection_svg_text(*tab->document, selection(host));
+  if (!svg) return;
+  put_text(host, *svg);
+  notice(host, std::string(tr("Copied as SVG")));
+}
+
+void copy_as_png(const MenuActionHost& host) {
+  const engine::OpenDoc* tab = active_tab(host);
+  if (!tab) return;
+  const std::vector<doc::NodeId> ids = selection(host);
+  auto picture = engine::copy_as_png(*tab->document, ids);
+  if (!picture) {
+    if (!ids.empty()) notice(host, std::string(tr("Copy as PNG needs a picture of the selection, and none could be made")));
+    return;
+  }
+  picture->to_srgb(tab->document->color_profile);
+  ClipboardImage image{picture->width, picture->height, render::unpremultiply(*picture)};
+  // A clipboard that takes no pictures must not look as if it did.
+  if (!host.clipboard || !host.clipboard->set_image(image)) {
+    notice(host,
+           std::string(tr("Copying pictures to the clipboard isn't available here: this clipboard takes text only")));
+    return;
+  }
+  notice(host, std::string(tr("Copied as PNG")));
+}
+
+void copy_as_text(const MenuActionHost& host) {
+  std::string text;
+  bool first = true;
+  if (const engine::OpenDoc* tab = active_tab(host)) {
+    for (doc::NodeId id : selection(host)) {
+      const doc::Node* node = tab->document->node(id);
+      if (!node) continue;
+      const auto* t = std::get_if<doc::NodeKind::Text>(&node->kind.get().value);
+      if (!t) continue;
+      if (!first) text.push_back('\n');
+      text += t->characters;
+      first = false;
+    }
+  }
+  put_text(host, text);
+  notice(host, std::string(tr("Copied as text")));
+}
+
+void close_tab(const MenuActionHost& host) {
+  const engine::OpenDoc* tab = active_tab(host);
+  if (tab && tab->unsaved()) {
+    const auto label = [&](std::string_view keys) { return host.key_label ? host.key_label(keys) : std::string(keys); };
+    const std::optional<std::string> save = host.command_shortcut ? host.command_shortcut("file.save") : std::nullopt;
+    notice(host, tr_fill("Unsaved changes: save first ({save}), or close the tab with {alt}-click to discard",
+                         {{"save", save ? label(*save) : std::string()}, {"alt", label("Alt")}}));
+    return;
+  }
+  run(host, "file.close", empty_args());
+}
+
+}  // namespace
+
+std::span<const std::string_view> ui_side_action_ids() { return kUiSideIds; }
+
+bool is_menu_action(std::string_view id) {
+  if (id.empty()) return false;
+  if (engine::find_command(id)) return true;
+  return std::find(kUiSideIds.begin(), kUiSideIds.end(), id) != kUiSideIds.end();
+}
+
+std::optional<std::string> selection_svg_text(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  doc::ExportSetting setting;
+  setting.size = doc::ExportByScale{1};
+  setting.suffix.clear();
+  setting.format = doc::ExportFormat::Svg;
+  auto bytes = engine::export_nodes(document, ids, setting, 1.0);
+  if (!bytes) return std::nullopt;
+  std::string text(bytes->begin(), bytes->end());
+  if (!base::utf8::is_valid(text)) return std::nullopt;
+  return text;
+}
+
+void paste_from_clipboard(const MenuActionHost& host, std::optional<std::string> text) {
+  PasteInput in;
+  in.event_text = std::move(text);
+  if (host.clipboard) {
+    in.clipboard_text = host.clipboard->text();
+  }
+  if (host.copied_text) in.copied_text = *host.copied_text;
+  in.engine_clipboard_empty = !host.engine || host.engine->clipboard.entries.empty();
+  // The image is asked for only when the text is not the editor's own copy.
+  const bool own = in.copied_text && in.clipboard_text && !in.clipboard_text->empty() &&
+                   *in.clipboard_text == *in.copied_text;
+  if (host.clipboard && !own) in.image = host.clipboard->image();
+  if (const engine::OpenDoc* tab = active_tab(host)) {
+    in.paste_x = tab->view.center_x;
+    in.paste_y = tab->view.center_y;
+  }
+  const PasteCommand command = plan_paste(in);
+  run(host, command.id, command.args);
+}
+
+void run_menu_action(const MenuActionHost& host, std::string_view id) {
+  if (id == "edit.copy" || id == "edit.cut") return copy_or_cut(host, id);
+  if (id == "edit.paste") return paste_from_clipboard(host, std::nullopt);
+  if (id == "edit.copyLink") return copy_link(host);
+  if (id == "edit.copyAsCss") return copy_as_css(host);
+  if (id == "edit.copyAsSvg") return copy_as_svg(host);
+  if (id == "edit.copyAsPng") return copy_as_png(host);
+  if (id == "edit.copyAsText") return copy_as_text(host);
+  if (id == "file.open") return call_or_explain(host, host.open_file, id);
+  if (id == "file.save") return call_or_explain(host, host.save_active_file, id);
+  if (id == "file.saveAs") return call_or_explain(host, host.save_as, id);
+  if (id == "file.import") return call_or_explain(host, host.import_file, id, false);
+  if (id == "file.placeImage") return call_or_explain(host, host.import_file, id, true);
+  if (id == "file.export" || id == "file.exportSvg") return call_or_explain(host, host.open_export_dialog, id);
+  if (id == "file.close") return close_tab(host);
+  if (id == "file.saveVersion") return call_or_explain(host, host.open_version_history, id, false);
+  if (id == "branch.create") return call_or_explain(host, host.open_version_history, id, true);
+  if (id == "collab.join") return call_or_explain(host, host.open_join_dialog, id, std::string_view());
+  if (id == "collab.publish") return call_or_explain(host, host.open_publish_dialog, id);
+  if (id == "plugin.import") return call_or_explain(host, host.import_plugin, id);
+  if (id == "edit.findReplace") return call_or_explain(host, host.open_find_replace, id);
+  run(host, id, empty_args());
+}
+
+MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std::optional<std::string>& copied_text) {
+  MenuActionHost host;
+  host.engine = &app.engine;
+  host.clipboard = &clipboard;
+  host.copied_text = &copied_text;
+  host.run_command = [&app](std::string_view id, const json::Value& args) { return app.run_command(id, args); };
+  host.set_notice = [&app](std::string text) { app.set_notice(std::move(text)); };
+  host.open_file = [&app] { open_file(app); };
+  host.save_active_file = [&app] { save_active_file(app); };
+  host.save_as = [&app] { save_as(app); };
+  host.import_file = [&app](bool place_image) { import_file(app, place_image); };
+  host.open_version_history = [&app](bool) {
+    app.ui.version_history_open = true;
+    app.ui.left_collapsed = false;
+    app.ui.left_tab = 0;
+  };
+  return host;
+}
+
+}  // namespace sketvane::ui

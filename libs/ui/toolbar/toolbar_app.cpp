@@ -1,0 +1,72 @@
+#include "ui/toolbar/toolbar_app.hpp"
+
+#include <imgui.h>
+
+#include "engine/registry.hpp"
+#include "engine/shortcut_table.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/translate.hpp"
+#include "ui/widget_memory.hpp"
+
+namespace sketvane::ui {
+
+namespace {
+
+std::string platform_key_label(std::string_view shortcut) {
+  return engine::key_label(shortcut, !platform_is_mac());
+}
+
+std::optional<std::string> platform_shortcut(std::string_view command) {
+  if (auto s = shortcut_for_command(command)) return std::string(*s);
+  return std::nullopt;
+}
+
+UiTokens current_tokens() { return ui_tokens(widget_memory(ImGui::GetCurrentContext())); }
+
+}  // namespace
+
+ToolbarFocus tools_toolbar(EditorApp& app, std::optional<std::string>& open_flyout, ToolbarHooks hooks) {
+  if (!hooks.run_command)
+    hooks.run_command = [&app](std::string_view id, const base::json::Value& args) {
+      (void)app.run_command(id, args);
+    };
+  if (!hooks.focus_canvas)
+    hooks.focus_canvas = [&app] { app.ui.focus_request = FocusRequest{FocusRequest::Kind::Jump, 0, 2}; };
+  if (!hooks.key_label) hooks.key_label = platform_key_label;
+  if (!hooks.command_shortcut) hooks.command_shortcut = platform_shortcut;
+  // The command modifier: Cmd on a Mac, Ctrl elsewhere.
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool command_held = platform_is_mac() ? io.KeySuper : io.KeyCtrl;
+  const ToolbarInputs in = toolbar_inputs(app.engine, app.canvas_rect, command_held);
+  return tools_toolbar(
+      in, {app.ui.right_tab, app.ui.left_tab, app.ui.left_collapsed, app.ui.palette, open_flyout},
+      current_tokens(), hooks);
+}
+
+LeftRailFocus left_rail(EditorApp& app, const Rect& rail, const LeftRailHooks& hooks) {
+  return left_rail(rail,
+                   {app.ui.main_menu_open, app.ui.left_tab, app.ui.left_collapsed,
+                    app.ui.version_history_open, app.ui.variables_open},
+                   current_tokens(), hooks);
+}
+
+PaletteSources app_palette_sources(std::span<const MenuEntryRow> menu) {
+  PaletteSources s;
+  s.registry = engine::command_registry().entries();
+  s.menu = menu;
+  s.label = [](std::string_view id) -> std::optional<std::string> {
+    if (auto l = command_label(id, false)) return std::string(*l);
+    return std::nullopt;
+  };
+  s.shortcut = platform_shortcut;
+  s.key_label = platform_key_label;
+  return s;
+}
+
+void palette_body(std::string& search, std::optional<std::string>& chosen,
+                  std::span<const MenuEntryRow> menu) {
+  palette_body(search, palette_colours(current_tokens()), chosen, app_palette_sources(menu));
+}
+
+}  // namespace sketvane::ui

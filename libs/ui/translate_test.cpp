@@ -1,0 +1,231 @@
+#include "ui/translate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace sketvane::ui {
+namespace {
+
+// Sets the interface language for one test and puts English back after.
+class LanguageScope {
+ public:
+  explicit LanguageScope(std::string_view code) { parse_language_pref(code, std::nullopt); }
+  ~LanguageScope() { parse_language_pref("en", std::nullopt); }
+};
+
+std::string_view code_of(std::size_t index) { return language_table()[index].code; }
+
+TEST(LanguageTable, RowsAreInIndexOrderWithTheirFallbacks) {
+  const auto table = language_table();
+  const std::vector<std::string_view> codes = {"en", "de", "es", "es-419", "fr", "ja", "ko", "pt-BR", "zh-Hans"};
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    EXPECT_EQ(table[i].code, codes[i]);
+    EXPECT_EQ(table[i].fallback, i == 3 ? 2 : 0) << codes[i];
+    EXPECT_EQ(table[i].draft, i != 0) << codes[i];
+  }
+  EXPECT_EQ(table[3].native_name, "Español (Latinoamérica)");
+  EXPECT_TRUE(table[0].labels.empty());
+  EXPECT_TRUE(table[0].short_labels.empty());
+}
+
+std::set<std::string> placeholder_names(std::string_view text) {
+  std::set<std::string> out;
+  for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+    const std::size_t close = text.find_first_of("{}", open + 1);
+    if (close != std::string_view::npos && text[close] == '}') out.emplace(text.substr(open + 1, close - open - 1));
+  }
+  return out;
+}
+
+// Every key of every row is an English key, every translation keeps the
+// placeholders of its English text, and every plural pair of a language
+// without a one form has none.
+TEST(LanguageTable, RowsAgreeWithTheEnglishKeys) {
+  const auto table = language_table();
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    for (const TranslationEntry& e : table[i].texts) {
+      const auto english = translate(0, e.key);
+      ASSERT_TRUE(english) << code_of(i) << ": " << e.key;
+      EXPECT_EQ(placeholder_names(e.value.other), placeholder_names(english->other)) << code_of(i) << ": " << e.key;
+      EXPECT_EQ(e.value.plural, english->plural) << code_of(i) << ": " << e.key;
+      const std::string_view code = code_of(i);
+      if (code == "ja" || code == "ko" || code == "zh-Hans") EXPECT_FALSE(e.value.has_one) << code << ": " << e.key;
+    }
+  }
+  // The full rows translate the same keys; "es" covers every one.
+  EXPECT_EQ(table[2].texts.size(), table[0].texts.size());
+  for (std::size_t i : {1u, 4u, 5u, 6u, 7u, 8u}) EXPECT_EQ(table[i].short_labels.size(), 29u) << code_of(i);
+  EXPECT_EQ(table[2].short_labels.size(), 31u);
+}
+
+TEST(LanguageTable, ListsAreStrictlySortedByBytes) {
+  for (const Language& row : language_table()) {
+    for (auto list : {row.texts, row.labels, row.short_labels}) {
+      EXPECT_TRUE(std::adjacent_find(list.begin(), list.end(), [](const auto& a, const auto& b) {
+                    return !(a.key < b.key);
+                  }) == list.end())
+          << row.code;
+    }
+  }
+}
+
+TEST(Translate, FallsBackThroughTheRowsFallbackThenEnglish) {
+  // "Controller" differs in es-419; "Copy" comes from es; a key only English
+  // has (its context form) comes from English.
+  EXPECT_EQ(translate(3, "Controller")->other, "Control");
+  EXPECT_EQ(translate(2, "Controller")->other, "Mando");
+  EXPECT_EQ(translate(3, "Copy")->other, "Copiar");
+  EXPECT_EQ(translate(3, "Fill|sizing")->other, "Rellenar");
+  EXPECT_EQ(translate(99, "Copy")->other, "Copy");
+  EXPECT_FALSE(translate(1, "no such key"));
+  EXPECT_FALSE(translate(99, "no such key"));
+}
+
+TEST(Tr, ContextKeysAndUnknownKeys) {
+  EXPECT_EQ(tr("Fill|sizing"), "Fill");
+  EXPECT_EQ(tr("Open|comments"), "Open");
+  EXPECT_EQ(tr("never seen {name}"), "never seen {name}");
+  EXPECT_EQ(tr_fill("never seen {name}", {{"name", "x"}}), "never seen x");
+  LanguageScope de("de");
+  EXPECT_EQ(tr("Fill|sizing"), "Füllen");
+  EXPECT_EQ(tr("Join|stroke"), "Ecke");
+  EXPECT_EQ(tr("Light|glass"), "Licht");
+  EXPECT_EQ(tr("Open|comments"), "Offen");
+  EXPECT_EQ(tr("Missing layer"), "Fehlende Ebene");
+  // A plural pair gives its other form.
+  EXPECT_EQ(tr("{n} layers"), "{n} Ebenen");
+}
+
+TEST(FillPlaceholders, Cases) {
+  struct Case {
+    std::string_view text;
+    Placeholders pairs;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"{a} and {b}", {{"a", "1"}}, "1 and {b}"},
+      {"{{n}}", {{"n", "5"}}, "{5}"},
+      {"no braces", {{"n", "5"}}, "no braces"},
+      {"{n}{n}", {{"n", "7"}, {"n", "8"}}, "77"},  // the first pair wins
+      {"open { only", {{" only", "x"}}, "open { only"},
+      {"}{x}{", {{"x", "é"}}, "}é{"},
+      {"{}", {{"", "empty"}}, "empty"},
+      {"{na}me}", {{"na", "N"}}, "Nme}"},
+      {"", {}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fill_placeholders(c.text, c.pairs), c.expected) << c.text;
+}
+
+TEST(TrPlural, FormsPerLanguageRule) {
+  struct Case {
+    std::string_view language;
+    std::uint64_t n;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"en", 1, "Export 1 layer"},       {"en", 0, "Export 0 layers"},         {"en", 2, "Export 2 layers"},
+      {"fr", 0, "Exporter 0 calque"},    {"fr", 1, "Exporter 1 calque"},       {"fr", 2, "Exporter 2 calques"},
+      {"pt-BR", 0, "Exportar 0 camada"}, {"de", 0, "0 Ebenen exportieren"},    {"de", 1, "1 Ebene exportieren"},
+      {"ja", 1, "1 個のレイヤーを書き出し"}, {"ko", 1, "레이어 1개 내보내기"}, {"zh-Hans", 0, "导出 0 个图层"},
+      {"es-419", 1, "Exportar 1 capa"},
+  };
+  for (const Case& c : cases) {
+    LanguageScope scope(c.language);
+    EXPECT_EQ(tr_plural("Export {n} layers", c.n), c.expected) << c.language << " " << c.n;
+  }
+}
+
+TEST(TrPlural, CountPairComesFirstAndOtherPairsFill) {
+  EXPECT_EQ(tr_plural("{n} layers", 3, {{"n", "99"}}), "3 layers");
+  EXPECT_EQ(tr_plural("Saved {name}", 3, {{"name", "a.sketvane"}}), "Saved a.sketvane");
+  EXPECT_EQ(tr_plural("{n} unknown {x}", 1, {{"x", "y"}}), "1 unknown y");
+  // The one form of a recovery notice leaves the count out.
+  EXPECT_EQ(tr_plural("Recovered {n} unsaved files after the app quit unexpectedly: save them to keep them", 1),
+            "Recovered an unsaved file after the app quit unexpectedly: save it to keep it");
+  // es-419 has its own "{n} added", with a one form.
+  LanguageScope scope("es-MX");
+  EXPECT_EQ(tr_plural("{n} added", 1), "1 agregado");
+  EXPECT_EQ(tr_plural("{n} added", 4), "4 agregados");
+}
+
+TEST(TrPlural, TwoFormCallForTextsTheTableLacks) {
+  EXPECT_EQ(tr_plural("{n} widgets", "{n} widget", 1), "1 widget");
+  EXPECT_EQ(tr_plural("{n} widgets", "{n} widget", -1), "-1 widgets");
+  LanguageScope fr("fr");
+  EXPECT_EQ(tr_plural("{n} widgets", "{n} widget", 0), "0 widget");
+  EXPECT_EQ(tr_plural("{n} layers", "ignored", 0), "0 calque");
+}
+
+TEST(CommandLabel, ShortFullFallbackAndEllipsis) {
+  EXPECT_FALSE(command_label("bool.union", false));
+  EXPECT_EQ(command_label(true, "bool.union", "Union selection"), "Union selection");
+  {
+    LanguageScope de("de");
+    EXPECT_EQ(command_label(true, "select.sameFill", "Select same fill"), "Füllung");
+    EXPECT_EQ(command_label(false, "select.sameFill", "Select same fill"), "Gleiche Füllung auswählen");
+    EXPECT_EQ(command_label(false, "bool.union", "Union selection"), "Auswahl vereinigen");
+    EXPECT_EQ(command_label(true, "bool.union", "Union selection"), "Vereinigen");
+    // No short label: the full one.
+    EXPECT_EQ(command_label(true, "edit.copy", "Copy"), "Kopieren");
+    EXPECT_EQ(command_label(false, "no.such", "Registry label"), "Registry label");
+    // The registry's label ends in "…": so does the translation.
+    EXPECT_EQ(command_label(false, "file.saveAs", "Save as…"), "Speichern unter…");
+  }
+  LanguageScope es419("es-419");
+  EXPECT_EQ(command_label(false, "fill.add", "Add fill"), "Agregar relleno");
+  EXPECT_EQ(command_label(false, "edit.copy", "Copy"), "Copiar");
+  EXPECT_EQ(command_label(true, "view.outlinesObjectBounds", "x"), "Límites de objetos");
+}
+
+TEST(ParseLanguagePref, ChoosesTheRow) {
+  struct Case {
+    std::string_view preference;
+    std::optional<std::string_view> system;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"system", "de-DE,en-US", "de"},
+      {"system", std::nullopt, "en"},
+      {"system", "", "en"},
+      {"", "ko-KR", "ko"},
+      {"System", "de-DE", "en"},  // read as a language list
+      {"zh-TW,ja", std::nullopt, "ja"},
+      {"zh-Hant-CN,fr", std::nullopt, "fr"},
+      {"zh-Hans-HK", std::nullopt, "zh-Hans"},
+      {"zh-CN", std::nullopt, "zh-Hans"},
+      {"ZH", std::nullopt, "zh-Hans"},
+      {"es-MX", std::nullopt, "es-419"},
+      {"es-US", std::nullopt, "es-419"},
+      {"es_419", std::nullopt, "es-419"},
+      {"es-ES", std::nullopt, "es"},
+      {"pt-PT", std::nullopt, "pt-BR"},
+      {"en_US.UTF-8", std::nullopt, "en"},
+      {"de_DE@euro", std::nullopt, "de"},
+      {" fr , de", std::nullopt, "fr"},
+      {"xx,yy", std::nullopt, "en"},
+      {",,-x,ja", std::nullopt, "ja"},
+      {"PT-br", std::nullopt, "pt-BR"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(code_of(choose_language(c.preference, c.system)), c.expected) << "'" << c.preference << "'";
+  }
+  parse_language_pref("ja", std::nullopt);
+  EXPECT_EQ(code_of(current_language()), "ja");
+  parse_language_pref("en", std::nullopt);
+  EXPECT_EQ(current_language(), 0u);
+}
+
+TEST(LanguageScripts, PrimarySubtagExactly) {
+  EXPECT_EQ(language_scripts("ja-JP"), 5);
+  EXPECT_EQ(language_scripts("ko"), 2);
+  EXPECT_EQ(language_scripts("zh-Hans"), 4);
+  EXPECT_EQ(language_scripts("en"), 0);
+  EXPECT_EQ(language_scripts("z"), 0);
+  EXPECT_EQ(language_scripts("JA"), 0);
+}
+
+}  // namespace
+}  // namespace sketvane::ui
