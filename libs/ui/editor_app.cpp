@@ -9,6 +9,7 @@
 
 #include "base/log.hpp"
 #include "engine/dispatch.hpp"
+#include "engine/server_requests.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
@@ -58,15 +59,37 @@ AppSlot& app_slot() {
 
 EditorApp::EditorApp(engine::Engine e, HostHooks h) : engine(std::move(e)), host(std::move(h)) {
   panel_widths = {static_cast<float>(engine.prefs.panel_widths[0]), static_cast<float>(engine.prefs.panel_widths[1])};
+  if (!host.dialogs.open_file && !host.dialogs.save_file) host.dialogs = desktop_file_dialogs();
 }
 
 void EditorApp::set_notice(std::string text) { notice = Notice{.text = std::move(text)}; }
 
-void EditorApp::run_command(std::string_view id, const json::Value& args) {
-  auto result = engine::execute_command(engine, id, args);
-  if (result) return;
-  last_error = result.error().to_string();
-  set_notice(*last_error);
+std::optional<json::Value> EditorApp::run_command(std::string_view id, const json::Value& args) {
+  return ui::run_command(*this, id, args);
+}
+
+void EditorApp::apply_background_results(FrameContext& frame) {
+  std::vector<engine::FinishedCommand> finished = engine::apply_background_results(engine);
+  if (engine.notice) {
+    set_notice(std::move(*engine.notice));
+    engine.notice.reset();
+  }
+  for (engine::FinishedCommand& done : finished) {
+    handle_ui_requests(*this);
+    std::optional<Continuation> next;
+    auto it = std::find_if(continuations.begin(), continuations.end(),
+                           [&](const PendingContinuation& c) { return c.command == done.command; });
+    if (it != continuations.end()) {
+      next = std::move(it->call);
+      continuations.erase(it);
+    }
+    if (!done.outcome) {
+      report_command_error(*this, done.command, done.outcome.error());
+      continue;
+    }
+    if (next && *next) (*next)(*this, ImGui::GetCurrentContext(), *done.outcome);
+  }
+  if (!finished.empty() && frame.request_repaint) frame.request_repaint(0);
 }
 
 std::string EditorApp::main_window_title() const {
@@ -132,6 +155,7 @@ void EditorApp::update(FrameContext& frame) {
     if (frame.request_repaint) frame.request_repaint(0);
     return;
   }
+  apply_background_results(frame);
   process_window_closes(frame);
   editor_frame(frame);
   frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -141,6 +165,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   const UiTokens& tokens = tokens_for_theme(engine.prefs.theme, frame.system_dark);
   ui.dark = tokens.dark;
+  (void)engine::set_dark_appearance(engine, tokens.dark);
   store_tokens(memory, tokens);
   apply_tokens_to_style(tokens, ImGui::GetStyle());
   const UiTokens t = ui_tokens(memory);
@@ -193,7 +218,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     bool clicked = hit_button("##home_tab", v(home_x, top), v(home_x + 44, top + kBarHeight));
     bool hovered = ImGui::IsItemHovered();
     tooltip("Home");
-    bool selected = home_visible || !window_has_doc;
+    bool selected = ui.home_forced || !window_has_doc;
     if (selected) {
       dl->AddRectFilled(v(home_x, top), v(home_x + 44, top + kBarHeight), t.bg_popup);
     } else if (hovered) {
@@ -201,7 +226,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     }
     icon_at(dl, home_x + 22, c, 16, Icon::Home, t.icon);
     dl->AddLine(v(home_x + 44 - 0.5f, top), v(home_x + 44 - 0.5f, top + kBarHeight), t.border, 1.0f);
-    if (clicked) home_visible = true;
+    if (clicked) ui.home_forced = true;
   }
   // Document tabs.
   float x = home_x + 44;
@@ -218,7 +243,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     bool middle = hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Middle);
     ImGui::PopID();
     ImGui::PopID();
-    const bool selected = i == engine.active && !home_visible;
+    const bool selected = i == engine.active && !ui.home_forced;
     if (selected) {
       dl->AddRectFilled(v(x, top), v(x + w, top + kBarHeight), t.bg_popup);
     } else if (hovered) {
@@ -264,7 +289,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     icon_at(dl, x + 20, c, 14, Icon::Plus, t.icon);
     if (clicked) {
       run_command("file.new", empty_args());
-      home_visible = false;
+      ui.home_forced = false;
     }
   }
   // Theme switch.
@@ -283,15 +308,14 @@ void EditorApp::editor_frame(FrameContext& frame) {
   }
   if (pending_switch) {
     run_command("doc.switch", json::Value(json::Object{{"index", json::Value(*pending_switch)}}));
-    home_visible = false;
+    ui.home_forced = false;
   }
   if (pending_close && *pending_close < engine.tabs.size()) {
     if (engine.tabs[*pending_close].unsaved()) {
       set_notice("Unsaved changes: save first, or close again with Alt to discard");
       if (frame.alt_held) {
-        (void)engine::execute_command(engine, "file.close",
-                                      json::Value(json::Object{{"index", json::Value(*pending_close)},
-                                                               {"force", json::Value(true)}}));
+        (void)run_command("file.close", json::Value(json::Object{{"index", json::Value(*pending_close)},
+                                                                 {"force", json::Value(true)}}));
       }
     } else {
       run_command("file.close", json::Value(json::Object{{"index", json::Value(*pending_close)}}));
@@ -303,7 +327,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   const bool has_doc = std::any_of(engine.tabs.begin(), engine.tabs.end(), [&](const engine::OpenDoc& tab) {
     return window_of_tab(extra_windows, tab.id) == current_window;
   });
-  if (!has_doc || home_visible) {
+  if (!has_doc || ui.home_forced) {
     dl->AddRectFilled(v(left, body_top), v(right, bottom), token_colour(t, 1));
   } else {
     dl->AddRectFilled(v(left, body_top), v(left + kRailWidth, bottom), token_colour(t, 1));
@@ -348,23 +372,17 @@ void EditorApp::editor_frame(FrameContext& frame) {
     }
   }
 
-  // ---- notice
-  if (notice) {
-    if (notice->state == Notice::State::New) {
-      notice->state = Notice::State::Shown;
-      notice->shown_at = frame.time;
-    }
-    double left_s = notice->shown_at + kNoticeSeconds - frame.time;
-    if (left_s <= 0) {
-      notice.reset();
-    } else {
-      ImVec2 size = ImGui::CalcTextSize(notice->text.c_str());
-      float nx = (left + right - size.x) / 2 - 12, ny = bottom - 24 - size.y - 16;
-      dl->AddRectFilled(v(nx, ny), v(nx + size.x + 24, ny + size.y + 16), t.menu_bg, 8.0f);
-      dl->AddText(v(nx + 12, ny + 8), t.menu_text, notice->text.c_str());
-      if (frame.request_repaint) frame.request_repaint(left_s);
-    }
+  // ---- previews last only while something asks for them
+  if (ui.text_preview_requested) {
+    ui.text_preview_requested = false;
+  } else {
+    end_preview(*this, [&] {
+      if (frame.request_repaint) frame.request_repaint(0);
+    });
   }
+
+  // ---- notice
+  notice_area(notice, frame.time, vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y, frame.request_repaint);
   ImGui::End();
 }
 

@@ -8,12 +8,19 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "doc/paint/color.hpp"
 #include "engine/engine.hpp"
+#include "ui/command_runner.hpp"
+#include "ui/file_actions.hpp"
+#include "ui/notices.hpp"
+#include "ui/ui_requests.hpp"
 #include "ui/window_model.hpp"
 
 namespace sketvane::ui {
@@ -24,6 +31,11 @@ struct HostHooks {
   // Brings the recovery copies of changed tabs up to date at once.
   std::function<void(engine::Engine&)> write_recovery;
   std::function<bool()> system_reduce_motion;
+  // The desktop's file dialogs; left empty, the editor uses the dialog
+  // program on PATH, which fails with a clear text when it is missing.
+  FileDialogs dialogs = {};
+  // Opens a web address in the browser; failures are the host's.
+  std::function<void(std::string_view url)> open_url = {};
 };
 
 // What the window shell does for the frame being drawn.
@@ -41,11 +53,88 @@ struct FrameContext {
   std::function<void(std::string_view title)> set_title;
 };
 
-struct Notice {
-  enum class State : std::uint8_t { New, Shown };
+// The presentation options: scale 0 fit, 1 fitWidth, 2 fill, 3 actual.
+struct PresentOptions {
+  bool device_frame = true;
+  bool comments = false;
+  bool hotspot_hints = true;
+  bool inspect = false;
+  std::uint8_t scale = 0;
+  friend bool operator==(const PresentOptions&, const PresentOptions&) = default;
+};
+
+// A prototype player's state as far as the requests set it: the frame it
+// starts at, its options and the transient view it resets.
+struct PlayerState {
+  doc::NodeId start = 0;
+  PresentOptions options;
+  float pan_x = 0, pan_y = 0;
+  float fling_x = 0, fling_y = 0;
+  bool zoom_override = false;
+  bool scroll_drag = false;
+};
+
+// The prototype preview pane: a player, the first selected layer and its
+// ancestors up to the page when it opened, and the tab it belongs to.
+struct PreviewPane {
+  PlayerState player;
+  std::optional<std::vector<doc::NodeId>> selection_path;
+  std::uint64_t tab = 0;
+};
+
+struct DevCompare {
+  doc::NodeId id = 0;
+  float split = 0.5f;
+  bool overlay = false;
+};
+
+struct BranchReview {
+  std::string id;
+  base::json::Value pick;  // the reviewer's choices, as the review writes them
+  bool overlay = false;
+};
+
+enum class CommentFilter : std::uint8_t { All, Open, Resolved, Mine, Unread };
+
+struct CommentDraft {
+  double x = 0, y = 0;
   std::string text;
-  State state = State::New;
-  double shown_at = 0.0;
+};
+
+struct CommentsState {
+  std::optional<std::uint64_t> open_thread;
+  std::optional<CommentDraft> draft;
+  CommentFilter filter = CommentFilter::All;
+  bool sort_by_page = false;
+  std::string search;
+  // Thread id and message index (0 the first message, n its n-th reply).
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> editing;
+  std::vector<std::string> mentions;
+  // The cursor chat box and its text while it is open.
+  std::optional<std::string> cursor_chat;
+};
+
+// A pending keyboard-focus request: a move by `count` regions, or a jump to
+// region `region` (0 toolbar, 1 layers, 2 canvas, 3 properties).
+struct FocusRequest {
+  enum class Kind : std::uint8_t { Move, Jump };
+  Kind kind = Kind::Move;
+  std::int32_t count = 0;
+  std::uint8_t region = 0;
+};
+
+// A box on the page: minimum and maximum corners.
+struct PageBox {
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+};
+
+enum class StylePickerKind : std::uint8_t { Fill, Stroke, Effect, Grid, Text };
+
+// Which annotations are shown: all, none, or one category by name.
+struct AnnotationFilter {
+  enum class Kind : std::uint8_t { All, None, Category };
+  Kind kind = Kind::All;
+  std::string category;
 };
 
 struct UiState {
@@ -57,9 +146,49 @@ struct UiState {
   bool left_collapsed = false;
   bool dark = false;
   bool icon_gallery_open = false;
+  bool main_menu_open = false;
+  bool preferences_open = false;
+  bool home_forced = false;
+  std::uint8_t home_section = 0;  // 0 recents, 1 online, 2 templates
+  bool assets_libraries_open = false;
+  bool version_history_open = false;
+  bool about_open = false;
+  bool about_credits_view = false;
+  bool plugins_open = false;
+  bool shortcuts_open = false;
+  bool variables_open = false;
+  std::optional<doc::ColorProfile> color_profile_dialog;
+  // The actions palette's query text; none while it is closed.
+  std::optional<std::string> palette;
+  bool context_menu_key_request = false;
+  bool text_preview_requested = false;
+  PresentOptions present_options;
+  std::optional<PlayerState> presenting;
+  std::optional<PreviewPane> preview;
+  std::optional<DevCompare> dev_compare;
+  std::optional<BranchReview> branch_review;
+  std::optional<StylePickerKind> style_picker;
+  bool style_picker_grid = false;
+  AnnotationFilter annotation_filter;
+  CommentsState comments;
+  std::optional<FocusRequest> focus_request;
+  std::set<doc::NodeId> expanded_layers;
+  std::optional<PageBox> select_box;
 };
 
-inline constexpr double kNoticeSeconds = 6.0;
+// What other parts of the window report for control clients; a source left
+// empty leaves its key out of the UI state.
+struct InspectSources {
+  // {"region": name, "keyboard": flag} of the keyboard controller.
+  std::function<base::json::Value(const EditorApp&)> focus;
+  std::function<base::json::Value(const EditorApp&)> tool;
+  std::function<base::json::Value(const EditorApp&)> home_recents;
+  std::function<base::json::Value(const EditorApp&)> online;
+  std::function<base::json::Value(const EditorApp&)> live;
+  std::function<base::json::Value(const EditorApp&)> repaint_causes;
+  std::function<base::json::Value(const PlayerState&)> player;
+};
+
 inline constexpr double kAutosaveSeconds = 1800.0;
 
 class EditorApp {
@@ -71,12 +200,19 @@ class EditorApp {
   void update(FrameContext& frame);
   // The notice at the bottom of the window; a new one replaces the old.
   void set_notice(std::string text);
-  // Runs a command for the interface; a failure becomes the notice.
-  void run_command(std::string_view id, const base::json::Value& args);
+  // The same for a borrowed text.
+  void set_toast(std::string_view text) { set_notice(std::string(text)); }
+  // Runs a command for the interface (see `ui::run_command`): the result, or
+  // none when it failed and the failure became the notice.
+  std::optional<base::json::Value> run_command(std::string_view id, const base::json::Value& args);
   // The title of the main window for the tab it shows.
   std::string main_window_title() const;
   // The names of the unsaved documents of the main window, in tab order.
   std::vector<std::string> unsaved_names() const;
+  // Finished background commands, in order: the engine's pending notice,
+  // then for each its UI requests and the continuation waiting for its id,
+  // or its error.
+  void apply_background_results(FrameContext& frame);
   // The system asked to close the main window.
   void on_window_close_request(FrameContext& frame);
   // Acts on the windows whose closing was decided.
@@ -87,13 +223,27 @@ class EditorApp {
   UiState ui;
   std::optional<Notice> notice;
   std::optional<std::string> last_error;
+  std::vector<PendingContinuation> continuations;
+  std::optional<AppliedPreview> last_preview;
+  std::optional<TextEditView> text_edit_view;
+  // Requests for the window shell ("window.new", "window.focus",
+  // "window.fullscreen"), in the order queued.
+  std::vector<engine::UiRequest> window_requests;
+  UiRequestHooks request_hooks;
+  InspectSources inspect_sources;
+  // The canvas rectangle of the last frame; empty until it is laid out.
+  Rect canvas_rect{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                   -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  // What the canvas reports of its last picture and cursor.
+  std::optional<double> render_ms;
+  base::json::Value render_work;
+  std::optional<std::string> canvas_cursor;
   std::vector<ExtraWindow> extra_windows;
   std::vector<std::optional<std::uint64_t>> close_queue;
   std::optional<std::uint64_t> current_window;
   std::optional<std::uint64_t> focused_window;
   bool unsaved_dialog_open = false;
   bool quit_confirmed = false;
-  bool home_visible = false;
   bool window_ready = false;
   std::array<float, 2> panel_widths{240.0f, 240.0f};
   double next_autosave = 0.0;

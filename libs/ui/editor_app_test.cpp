@@ -1,6 +1,7 @@
 #include "ui/editor_app.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <spdlog/sinks/ostream_sink.h>
 
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "base/log.hpp"
+#include "ui/runner_test_support.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -88,6 +90,79 @@ TEST(EditorAppTest, CloseRequestAsksOnlyWithUnsavedWork) {
   dirty->on_window_close_request(again);
   EXPECT_TRUE(dirty->unsaved_dialog_open);
   EXPECT_TRUE(dirty->close_queue.empty());
+}
+
+// Frames of the main window in a toolkit context of the test's own, without
+// a renderer: the loop's order is what is tested, not its pictures.
+struct EditorFrames : testing::AppFixture {
+  ImGuiContext* context = nullptr;
+  std::vector<double> repaints;
+  FrameContext frame;
+
+  void SetUp() override {
+    AppFixture::SetUp();
+    context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1000, 700);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    frame.request_repaint = [this](double s) { repaints.push_back(s); };
+  }
+  void TearDown() override {
+    ImGui::DestroyContext(context);
+    AppFixture::TearDown();
+  }
+  void draw(double time) {
+    frame.time = time;
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    app->update(frame);
+    ImGui::EndFrame();
+  }
+};
+
+TEST_F(EditorFrames, BackgroundResultsWaitForTheSecondFrame) {
+  int called = 0;
+  run_command_then(*app, context, "test.ask", testing::Value(testing::Object{}),
+                   [&](EditorApp&, ImGuiContext* ctx, const testing::Value& r) {
+                     EXPECT_EQ(ctx, context);
+                     EXPECT_EQ(r.as_string(), "done");
+                     ++called;
+                   });
+  net->answer_last("done");
+  draw(1.0);  // prepares the window only
+  EXPECT_EQ(called, 0);
+  ASSERT_FALSE(repaints.empty());
+  EXPECT_EQ(repaints.back(), 0.0);
+  draw(1.1);
+  EXPECT_EQ(called, 1);
+  EXPECT_EQ(app->ui.right_tab, 1);
+}
+
+TEST_F(EditorFrames, TheNoticeEndsAfterThreeSecondsAndPreviewsEndWhenNothingAsks) {
+  app->engine.commands = &testing::counting_preview_registry();
+  testing::preview_counts() = {};
+  draw(0.0);
+  app->set_notice("Saved");
+  draw(10.0);
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(repaints.back(), 3.0);  // one repaint, at the notice's end
+  draw(12.9);
+  EXPECT_TRUE(app->notice);
+  draw(13.0);
+  EXPECT_FALSE(app->notice);
+
+  // A preview asked for during a frame lasts to the end of the next frame
+  // that does not ask again.
+  preview_command(*app, "text.style", testing::Value(testing::Object{}), nullptr);
+  draw(14.0);
+  EXPECT_EQ(testing::preview_counts().ends, 0);
+  draw(14.1);
+  EXPECT_EQ(testing::preview_counts().ends, 1);
+  draw(14.2);
+  EXPECT_EQ(testing::preview_counts().ends, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
+#include "ui/i18n/bidi_text.hpp"
 #include "ui/overlays/selection_box.hpp"
 #include "ui/translate.hpp"
 
@@ -13,14 +14,6 @@ namespace {
 
 Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
 Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-
-std::size_t utf8_back(std::string_view s, std::size_t end) {
-  while (end > 0) {
-    --end;
-    if ((static_cast<unsigned char>(s[end]) & 0xC0) != 0x80) break;
-  }
-  return end;
-}
 
 Vec2 turn_about(Vec2 p, Vec2 pivot, float cs, float sn) {
   const Vec2 d = sub(p, pivot);
@@ -47,14 +40,10 @@ bool same_guide(const GuideLine& a, const GuideLine& b) {
 
 std::string elide_to_width(const TextMeasure& measure, std::string_view text, float size, FontFace face,
                            float max_width) {
-  if (!measure || measure(text, size, face).x <= max_width) return std::string(text);
-  std::size_t end = text.size();
-  while (end > 0) {
-    end = utf8_back(text, end);
-    std::string candidate = std::string(text.substr(0, end)) + "…";
-    if (measure(candidate, size, face).x <= max_width) return candidate;
-  }
-  return "…";
+  if (!measure) return std::string(text);
+  // Right-to-left names are shortened in reading order and reordered.
+  const MeasureText width = [&](std::string_view s) { return measure(s, size, face).x; };
+  return elide_text(text, LabelFont{size, face == FontFace::Proportional}, std::max(max_width, 1.0f), width, nullptr);
 }
 
 LabelQuad frame_label(const CanvasContext& ctx, ShapeList& out, const doc::Document& document, NodeId node,

@@ -1,0 +1,64 @@
+#include "ui/notices.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/theme.hpp"
+
+namespace sketvane::ui {
+
+float notice_wrap_width(float screen_width) { return std::clamp(screen_width - 64.0f, 120.0f, 480.0f); }
+
+std::optional<double> advance_notice(std::optional<Notice>& notice, double now) {
+  if (!notice) return std::nullopt;
+  if (notice->state == Notice::State::New) {
+    notice->state = Notice::State::Shown;
+    notice->shown_at = now;
+  }
+  const double left = notice->shown_at + kNoticeSeconds - now;
+  // A clock that is not a number never lets a notice run out: drop it.
+  if (!(left > 0)) {
+    notice.reset();
+    return std::nullopt;
+  }
+  return left;
+}
+
+void notice_area(std::optional<Notice>& notice, double now, float screen_x, float screen_y, float screen_w,
+                 float screen_h, const std::function<void(double seconds)>& request_repaint) {
+  const std::optional<double> left = advance_notice(notice, now);
+  if (!left) return;
+  if (request_repaint && std::isfinite(*left)) request_repaint(*left);
+
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  if (!ctx) return;
+  ImGui::SetNextWindowPos(ImVec2(screen_x + screen_w / 2, screen_y + screen_h - kNoticeLift), ImGuiCond_Always,
+                          ImVec2(0.5f, 1.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kNoticeMarginX, kNoticeMarginY));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, kNoticeRounding);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(hex(0x1E1E1E)));
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(hex(0xFFFFFF)));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                 ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoMove;
+  if (ImGui::Begin("##toast", nullptr, flags)) {
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImGui::SetWindowFontScale(kNoticeFontSize / std::max(1.0f, ImGui::GetFont()->FontSize));
+    const float wrap = notice_wrap_width(screen_w);
+    // Wrap at the limit, but let a short text keep its own width.
+    const float natural = ImGui::CalcTextSize(notice->text.c_str()).x;
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::min(wrap, natural + 1.0f));
+    ImGui::TextUnformatted(notice->text.c_str());
+    ImGui::PopTextWrapPos();
+  }
+  ImGui::End();
+  ImGui::PopStyleColor(2);
+  ImGui::PopStyleVar(4);
+}
+
+}  // namespace sketvane::ui

@@ -1,0 +1,205 @@
+#include "ui/ui_inspect.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "engine/cmd/text_session.hpp"
+#include "engine/json/arg_writers.hpp"
+#include "engine/state_summary.hpp"
+#include "ui/editor_app.hpp"
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kHomeSections = {"recents", "online", "templates"};
+constexpr std::size_t kMaxFocusSteps = 10'000;
+
+json::Value num(double d) { return json::Value::f64_or_null(d); }
+
+json::Value text_or_null(const std::optional<std::string>& s) { return s ? json::Value(*s) : json::Value(); }
+
+std::string_view scale_name(std::uint8_t scale) {
+  static constexpr std::array<std::string_view, 4> kScales = {"fit", "fitWidth", "fill", "actual"};
+  return kScales[scale < kScales.size() ? scale : 0];
+}
+
+json::Value present_options_json(const PresentOptions& o) {
+  return json::Value(json::Object{{"scale", json::Value(scale_name(o.scale))},
+                                  {"deviceFrame", json::Value(o.device_frame)},
+                                  {"comments", json::Value(o.comments)},
+                                  {"hotspotHints", json::Value(o.hotspot_hints)},
+                                  {"inspect", json::Value(o.inspect)}});
+}
+
+json::Value player_json(const EditorApp& app, const PlayerState& p) {
+  if (app.inspect_sources.player) return app.inspect_sources.player(p);
+  return json::Value(json::Object{{"start", json::Value(p.start)}, {"options", present_options_json(p.options)}});
+}
+
+std::string_view right_tab_name(int tab) {
+  if (tab == 1) return "Prototype";
+  if (tab == 2) return "Inspect";
+  return "Design";
+}
+
+json::Value style_picker_json(const UiState& ui) {
+  if (!ui.style_picker) return json::Value();
+  static constexpr std::array<std::string_view, 5> kKinds = {"fill", "stroke", "effect", "grid", "text"};
+  return json::Value(kKinds[static_cast<std::size_t>(*ui.style_picker)]);
+}
+
+json::Value color_profile_json(const UiState& ui) {
+  if (!ui.color_profile_dialog) return json::Value();
+  return json::Value(*ui.color_profile_dialog == doc::ColorProfile::DisplayP3 ? "displayP3" : "srgb");
+}
+
+json::Value annotation_filter_json(const AnnotationFilter& f) {
+  switch (f.kind) {
+    case AnnotationFilter::Kind::All: return json::Value("all");
+    case AnnotationFilter::Kind::None: return json::Value("none");
+    case AnnotationFilter::Kind::Category: return json::Value(f.category);
+  }
+  return json::Value("all");
+}
+
+json::Value comments_json(const CommentsState& c) {
+  static constexpr std::array<std::string_view, 5> kFilters = {"all", "open", "resolved", "mine", "unread"};
+  json::Value draft;
+  if (c.draft) draft = json::Value(json::Array{num(c.draft->x), num(c.draft->y)});
+  json::Value editing;
+  if (c.editing) editing = json::Value(json::Array{json::Value(c.editing->first), json::Value(c.editing->second)});
+  json::Array mentions;
+  for (const std::string& m : c.mentions) mentions.emplace_back(m);
+  return json::Value(json::Object{
+      {"open", c.open_thread ? json::Value(*c.open_thread) : json::Value()},
+      {"draft", std::move(draft)},
+      {"filter", json::Value(kFilters[static_cast<std::size_t>(c.filter)])},
+      {"sort", json::Value(c.sort_by_page ? "page" : "date")},
+      {"search", json::Value(c.search)},
+      {"editing", std::move(editing)},
+      {"mentions", json::Value(std::move(mentions))},
+  });
+}
+
+json::Value canvas_json(const EditorApp& app) {
+  const Rect& r = app.canvas_rect;
+  return json::Value(json::Object{
+      {"rect", json::Value(json::Array{num(r.min_x), num(r.min_y), num(r.max_x), num(r.max_y)})},
+      {"renderWork", app.render_work},
+  });
+}
+
+bool reduce_motion(const EditorApp& app) {
+  if (app.engine.prefs.reduce_motion) return true;
+  return app.host.system_reduce_motion && app.host.system_reduce_motion();
+}
+
+void insert_source(json::Object& out, std::string_view key,
+                   const std::function<json::Value(const EditorApp&)>& source, const EditorApp& app) {
+  if (source) out.insert(key, source(app));
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> visible_dev_focus(const EditorApp& app) {
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  if (!tab || !tab->edit.dev_focus || !tab->page) return std::nullopt;
+  doc::NodeId at = *tab->edit.dev_focus;
+  for (std::size_t step = 0; step <= kMaxFocusSteps; ++step) {
+    const doc::Node* node = tab->document->node(at);
+    if (!node) return std::nullopt;
+    if (node->is(doc::NodeType::Page)) {
+      if (at != *tab->page) return std::nullopt;
+      return *tab->edit.dev_focus;
+    }
+    if (!node->parent) return std::nullopt;
+    at = *node->parent;
+  }
+  return std::nullopt;
+}
+
+json::Value ui_state_json(const EditorApp& app) {
+  const UiState& ui = app.ui;
+  json::Object out;
+  out.insert("rightTab", json::Value(right_tab_name(ui.right_tab)));
+  out.insert("leftTab", json::Value(ui.left_tab == 1 ? "Assets" : "File"));
+  out.insert("panels", json::Value(json::Object{{"left", num(app.panel_widths[0])},
+                                                {"right", num(app.panel_widths[1])},
+                                                {"leftCollapsed", json::Value(ui.left_collapsed)}}));
+  out.insert("mainMenu", json::Value(ui.main_menu_open));
+  out.insert("palette", json::Value(ui.palette.has_value()));
+  out.insert("variables", json::Value(ui.variables_open));
+  out.insert("versionHistory", json::Value(ui.version_history_open));
+  out.insert("stylePicker", style_picker_json(ui));
+  out.insert("stylePickerView", json::Value(ui.style_picker_grid ? "grid" : "list"));
+  out.insert("colorProfileDialog", color_profile_json(ui));
+  out.insert("home", json::Value(ui.home_forced));
+  out.insert("homeSection", json::Value(home_section_name(ui.home_section)));
+  out.insert("tabs", engine::tab_list_json(app.engine));
+  out.insert("dark", json::Value(ui.dark));
+  out.insert("reduceMotion", json::Value(reduce_motion(app)));
+  out.insert("presenting", json::Value(ui.presenting.has_value()));
+  out.insert("presenter", ui.presenting ? player_json(app, *ui.presenting) : json::Value());
+  out.insert("presentOptions", present_options_json(ui.present_options));
+  out.insert("preview", ui.preview ? player_json(app, ui.preview->player) : json::Value());
+  out.insert("textPreview", json::Value(engine::preview_active(app.engine)));
+  json::Value compare;
+  if (ui.dev_compare) {
+    compare = json::Value(json::Object{{"id", json::Value(ui.dev_compare->id)},
+                                       {"mode", json::Value(ui.dev_compare->overlay ? "overlay" : "sideBySide")},
+                                       {"split", num(ui.dev_compare->split)}});
+  }
+  out.insert("devCompare", std::move(compare));
+  auto focus = visible_dev_focus(app);
+  out.insert("devFocus", focus ? json::Value(*focus) : json::Value());
+  json::Value review;
+  if (ui.branch_review) {
+    review = json::Value(json::Object{{"id", json::Value(ui.branch_review->id)},
+                                      {"pick", ui.branch_review->pick},
+                                      {"mode", json::Value(ui.branch_review->overlay ? "overlay" : "sideBySide")}});
+  }
+  out.insert("branchReview", std::move(review));
+  out.insert("annotationFilter", annotation_filter_json(ui.annotation_filter));
+  out.insert("comments", comments_json(ui.comments));
+  out.insert("canvas", canvas_json(app));
+  out.insert("frameMs", num(app.frame_ms));
+  out.insert("renderMs", app.render_ms ? num(*app.render_ms) : json::Value());
+  out.insert("framesDrawn", json::Value(app.frames_drawn));
+  out.insert("window", json::Value(app.current_window.value_or(0)));
+  out.insert("windows", window_list_json(app.engine, app.extra_windows, app.focused_window));
+  out.insert("cursor", text_or_null(app.canvas_cursor));
+  out.insert("status", engine::engine_state_json(app.engine));
+  out.insert("lastError", text_or_null(app.last_error));
+  const InspectSources& s = app.inspect_sources;
+  insert_source(out, "focus", s.focus, app);
+  insert_source(out, "tool", s.tool, app);
+  insert_source(out, "homeRecents", s.home_recents, app);
+  insert_source(out, "online", s.online, app);
+  insert_source(out, "live", s.live, app);
+  insert_source(out, "repaintCauses", s.repaint_causes, app);
+  return json::Value(std::move(out));
+}
+
+std::optional<std::uint8_t> parse_home_section(std::string_view text) {
+  for (std::size_t i = 0; i < kHomeSections.size(); ++i) {
+    if (kHomeSections[i] == text) return static_cast<std::uint8_t>(i);
+  }
+  return std::nullopt;
+}
+
+std::string_view home_section_name(std::uint8_t section) {
+  return kHomeSections[section < kHomeSections.size() ? section : 0];
+}
+
+std::optional<bool> parse_recents_view(std::string_view text) {
+  if (text == "list") return true;
+  if (text == "grid") return false;
+  return std::nullopt;
+}
+
+void set_recents_view(bool list, engine::Prefs& prefs) { prefs.home_views["recents"] = list ? "list" : "grid"; }
+
+}  // namespace sketvane::ui
