@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "sketvane/control_bridge.hpp"
 #include "sketvane/host_services.hpp"
+#include "ui/control/control_frame.hpp"
 
 namespace sketvane::app {
 
@@ -16,13 +18,6 @@ EditorHost::EditorHost(std::shared_ptr<ControlQueue> queue, std::shared_ptr<UiCo
       env_(env),
       codec_(std::move(codec)) {}
 
-void answer_unserved_requests(std::vector<ControlRequestPtr>& held) {
-  for (auto& request : held) {
-    request->reply.set_value(ControlReply{request->id, std::unexpected("unknown method `" + request->method + "`")});
-  }
-  held.clear();
-}
-
 void EditorHost::before_frame(ui::FrameContext& frame) {
   {
     std::lock_guard lock(ui_context_->mutex);
@@ -30,8 +25,7 @@ void EditorHost::before_frame(ui::FrameContext& frame) {
   }
   if (auto borrow = ui::AppBorrow::take()) {
     ui::EditorApp& app = borrow->app();
-    take_control_requests(*queue_, held_);
-    answer_unserved_requests(held_);
+    hand_control_requests_to_ui(*queue_, ui::control::ui_control_state());
     app.on_window_close_request(frame);
     std::string title = app.main_window_title();
     if (title != window_title_) {
@@ -60,7 +54,7 @@ void EditorHost::update(ui::FrameContext& frame) {
 void EditorHost::on_exit() {
   if (auto borrow = ui::AppBorrow::take()) save_prefs_to_data_folder(borrow->app().engine.prefs, env_, codec_);
   finish_recovery(*recovery_);
-  answer_unserved_requests(held_);
+  ui::control::ui_control_state().held.clear();
 }
 
 }  // namespace sketvane::app

@@ -39,7 +39,6 @@ class EditorHost : public ui::WindowHooks {
   ui::WakeUp wake_;
   const platform::Environment& env_;
   SecretCodec codec_;
-  std::vector<ControlRequestPtr> held_;
 };
 
 // Answers the held control requests that no method of this build serves:

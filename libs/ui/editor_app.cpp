@@ -10,6 +10,7 @@
 #include "base/log.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/server_requests.hpp"
+#include "ui/control/control_frame.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
@@ -169,6 +170,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
   store_tokens(memory, tokens);
   apply_tokens_to_style(tokens, ImGui::GetStyle());
   const UiTokens t = ui_tokens(memory);
+  // Control clients are answered first, from the state the last frame left.
+  control::process_control_requests(*this, control::ui_control_state(), frame, control::ui_control_services());
 
   ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->Pos);

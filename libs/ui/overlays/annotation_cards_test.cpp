@@ -2,26 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "doc/tree/document_test_fixture.hpp"
+#include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/annotation_cards.hpp"
 
 namespace sketvane::ui {
 namespace {
 
 using doc::NodeType;
+using namespace testing;
 
-Vec2 fixed_measure(std::string_view text, float size, FontFace) {
-  return {static_cast<float>(text.size()) * size * 0.5f, size};
-}
 
-template <class T>
-std::vector<T> all(const ShapeList& list) {
-  std::vector<T> out;
-  for (const Shape& s : list.shapes()) {
-    if (const T* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
-}
 
 // Cards: the white rectangles 220 wide with an inside border.
 std::vector<Rect> cards(const ShapeList& list) {
@@ -32,26 +22,10 @@ std::vector<Rect> cards(const ShapeList& list) {
   return out;
 }
 
-struct Cards {
-  doc::testing::TestDoc t;
-  std::optional<engine::Engine> engine;
-  CanvasContext ctx;
+struct Cards : OverlayScene {
   AnnotationCardsState state;
 
   void annotate(NodeId id, std::vector<doc::Annotation> list) { t.edit(id).rare_mut().annotations = std::move(list); }
-  void open() {
-    engine.emplace(engine::Engine::from_document(t.doc));
-    engine::OpenDoc& tab = *engine->active_tab();
-    tab.page = 1;
-    tab.view.zoom = 1;
-    tab.view.view_width = 1000;
-    tab.view.view_height = 800;
-    tab.view.center_x = 500;
-    tab.view.center_y = 400;
-    ctx.engine = &*engine;
-    ctx.canvas = {0, 0, 1000, 800};
-    ctx.measure = fixed_measure;
-  }
   ShapeList paint(bool inspect = true, bool presenting = false) {
     ShapeList out;
     annotation_cards(ctx, out, state, inspect, presenting);

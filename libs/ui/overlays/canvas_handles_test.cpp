@@ -3,32 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include "doc/tree/document_test_fixture.hpp"
+#include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/canvas_handles.hpp"
 
 namespace sketvane::ui {
 namespace {
 
 using doc::NodeType;
+using namespace testing;
 
-struct Handles {
-  doc::testing::TestDoc t;
-  std::optional<engine::Engine> engine;
+struct Handles : OverlayScene {
   WidgetMemory memory;
   HandleTargets targets;
   Rect canvas{0, 0, 1000, 800};
 
-  void open(double zoom = 1) {
-    engine.emplace(engine::Engine::from_document(t.doc));
-    engine::OpenDoc& tab = *engine->active_tab();
-    tab.page = 1;
-    tab.view.zoom = zoom;
-    tab.view.view_width = 1000;
-    tab.view.view_height = 800;
-    tab.view.center_x = 500 / zoom;
-    tab.view.center_y = 400 / zoom;
-  }
-  engine::OpenDoc& tab() { return *engine->active_tab(); }
   const doc::Node& node(NodeId id) { return *tab().document->node(id); }
   HandleFrame frame(Vec2 p, bool pressed, bool down, bool released = false, bool shift = false) {
     return canvas_handles(*engine, memory, canvas, HandleInput{p, pressed, released, down, shift}, targets);

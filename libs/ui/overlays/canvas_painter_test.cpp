@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "doc/tree/document_test_fixture.hpp"
+#include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/canvas_painter.hpp"
 #include "ui/overlays/frame_label.hpp"
 #include "ui/overlays/layer_outlines.hpp"
@@ -16,28 +16,10 @@ namespace sketvane::ui {
 namespace {
 
 using doc::NodeType;
+using namespace testing;
 
-// 6 points per character at 11 points, scaled with the size; height = size.
-Vec2 fixed_measure(std::string_view text, float size, FontFace) {
-  std::size_t chars = 0;
-  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
-  return {static_cast<float>(chars) * 6.0f * size / 11.0f, size};
-}
 
-template <class T>
-std::vector<T> all(const ShapeList& list) {
-  std::vector<T> out;
-  for (const Shape& s : list.shapes()) {
-    if (const T* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
-}
 
-std::vector<std::string> texts(const ShapeList& list) {
-  std::vector<std::string> out;
-  for (const TextShape& t : all<TextShape>(list)) out.push_back(t.text);
-  return out;
-}
 
 // Square handles: white 8 × 8 rectangles with an inside outline.
 int handle_count(const ShapeList& list) {
@@ -50,26 +32,11 @@ int handle_count(const ShapeList& list) {
 
 // A document on a 1000 × 800 canvas at (0, 0), zoom 1, the page's (0, 0) at
 // the canvas's top-left corner.
-struct Scene {
-  doc::testing::TestDoc t;
-  std::optional<engine::Engine> engine;
-  CanvasContext ctx;
-
+struct Scene : OverlayScene {
   void open(double zoom = 1) {
-    engine.emplace(engine::Engine::from_document(t.doc));
-    engine::OpenDoc& tab = *engine->active_tab();
-    tab.page = t.page;
-    tab.view.zoom = zoom;
-    tab.view.view_width = 1000;
-    tab.view.view_height = 800;
-    tab.view.center_x = 500 / zoom;
-    tab.view.center_y = 400 / zoom;
-    tab.view.pixel_grid = false;
-    ctx.engine = &*engine;
-    ctx.canvas = {0, 0, 1000, 800};
-    ctx.measure = fixed_measure;
+    OverlayScene::open(zoom);
+    tab().view.pixel_grid = false;
   }
-  engine::OpenDoc& tab() { return *engine->active_tab(); }
   ShapeList paint() {
     ShapeList out;
     canvas_view(ctx, out);
@@ -155,7 +122,7 @@ TEST(CanvasPainter, SelectionBoxHandlesAndLabel) {
 
   s.tab().view.zoom = 1;
   select({rect});
-  s.engine->tabs[0].document.make_mut().get_node_mut(rect)->locked = true;
+  s.document().get_node_mut(rect)->locked = true;
   ShapeList locked = s.selection();
   EXPECT_EQ(handle_count(locked), 0);
   EXPECT_EQ(texts(locked).size(), 1u);
@@ -246,7 +213,7 @@ TEST(CanvasPainter, FrameLabelTurnsWithItsFrameAndReadsLeftToRight) {
   s.open();
   const double a = 30 * 3.14159265358979323846 / 180;
   {
-    doc::Node* n = s.engine->tabs[0].document.make_mut().get_node_mut(frame);
+    doc::Node* n = s.document().get_node_mut(frame);
     n->transform = {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 100, 100};
   }
   ShapeList out;
@@ -261,7 +228,7 @@ TEST(CanvasPainter, FrameLabelTurnsWithItsFrameAndReadsLeftToRight) {
   // Mirrored: the name starts at the corner that is on the left on screen
   // and runs to the right.
   {
-    doc::Node* n = s.engine->tabs[0].document.make_mut().get_node_mut(frame);
+    doc::Node* n = s.document().get_node_mut(frame);
     n->transform = {-1, 0, 0, 1, 300, 100};
   }
   ShapeList mirrored;
@@ -291,7 +258,7 @@ TEST(CanvasPainter, SectionPillLimitsAndHiddenContents) {
   EXPECT_LE(width, 480.0f);
   EXPECT_GT(width, 400.0f);
 
-  s.engine->tabs[0].document.make_mut().get_node_mut(wide)->as<doc::kinds::Section>()->contents_hidden = true;
+  s.document().get_node_mut(wide)->as<doc::kinds::Section>()->contents_hidden = true;
   ShapeList hidden;
   frame_label(s.ctx, hidden, *s.tab().document, wide, false, false);
   const auto names = texts(hidden);

@@ -5,19 +5,17 @@
 
 #include <cmath>
 
-#include "doc/tree/document_test_fixture.hpp"
+#include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/gap_handles.hpp"
 
 namespace sketvane::ui {
 namespace {
 
 using doc::NodeType;
+using namespace testing;
 
-struct Frame {
-  doc::testing::TestDoc t;
+struct Frame : OverlayScene {
   NodeId frame = 0;
-  std::optional<engine::Engine> engine;
-  CanvasContext ctx;
 
   explicit Frame(doc::LayoutMode mode = doc::LayoutMode::Horizontal, double w = 300, double h = 100) {
     frame = t.add(NodeType::Frame, 1, 0, 0, w, h, "Row");
@@ -28,17 +26,8 @@ struct Frame {
   NodeId child(double x, double y, double w, double h) { return t.add(NodeType::Rectangle, frame, x, y, w, h); }
   doc::AutoLayout& layout() { return *t.edit(frame).layout.mut(); }
   std::optional<LayoutHandles> handles(double zoom = 1) {
-    engine.emplace(engine::Engine::from_document(t.doc));
-    engine::OpenDoc& tab = *engine->active_tab();
-    tab.page = 1;
-    tab.selection = {frame};
-    tab.view.zoom = zoom;
-    tab.view.view_width = 1000;
-    tab.view.view_height = 800;
-    tab.view.center_x = 500 / zoom;
-    tab.view.center_y = 400 / zoom;
-    ctx.engine = &*engine;
-    ctx.canvas = {0, 0, 1000, 800};
+    open(zoom);
+    tab().selection = {frame};
     return gap_handles(ctx);
   }
 };

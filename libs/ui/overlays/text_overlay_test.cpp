@@ -4,28 +4,18 @@
 
 #include <cmath>
 
-#include "doc/tree/document_test_fixture.hpp"
+#include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/text_overlay.hpp"
 
 namespace sketvane::ui {
 namespace {
 
 using doc::NodeType;
+using namespace testing;
 
-template <class T>
-std::vector<T> all(const ShapeList& list) {
-  std::vector<T> out;
-  for (const Shape& s : list.shapes()) {
-    if (const T* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
-}
 
-struct TextScene {
-  doc::testing::TestDoc t;
+struct TextScene : OverlayScene {
   NodeId text = 0;
-  std::optional<engine::Engine> engine;
-  CanvasContext ctx;
   double repaint = -1;
 
   explicit TextScene(std::string characters, double w = 200, double h = 100) {
@@ -36,16 +26,7 @@ struct TextScene {
   }
   doc::TextData& data() { return *t.edit(text).as<doc::kinds::Text>(); }
   void open(double zoom = 1) {
-    engine.emplace(engine::Engine::from_document(t.doc));
-    engine::OpenDoc& tab = *engine->active_tab();
-    tab.page = 1;
-    tab.view.zoom = zoom;
-    tab.view.view_width = 1000;
-    tab.view.view_height = 800;
-    tab.view.center_x = 500 / zoom;
-    tab.view.center_y = 400 / zoom;
-    ctx.engine = &*engine;
-    ctx.canvas = {0, 0, 1000, 800};
+    OverlayScene::open(zoom);
     ctx.request_repaint = [this](double s) { repaint = s; };
   }
   void edit(std::uint64_t caret, std::uint64_t anchor) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "doc/tree/document_test_fixture.hpp"
+#include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/canvas_painter.hpp"
 #include "ui/overlays/vector_overlay.hpp"
 
@@ -10,25 +10,12 @@ namespace sketvane::ui {
 namespace {
 
 using doc::NodeType;
+using namespace testing;
 
-template <class T>
-std::vector<T> all(const ShapeList& list) {
-  std::vector<T> out;
-  for (const Shape& s : list.shapes()) {
-    if (const T* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
-}
 
-Vec2 fixed_measure(std::string_view text, float size, FontFace) {
-  return {static_cast<float>(text.size()) * size * 0.5f, size};
-}
 
-struct VectorScene {
-  doc::testing::TestDoc t;
+struct VectorScene : OverlayScene {
   NodeId vector = 0;
-  std::optional<engine::Engine> engine;
-  CanvasContext ctx;
 
   VectorScene() {
     vector = t.add(NodeType::Vector, 1, 100, 100, 100, 100);
@@ -36,18 +23,8 @@ struct VectorScene {
     t.edit(vector).as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, true);
   }
   void open(std::vector<engine::VectorPart> selected) {
-    engine.emplace(engine::Engine::from_document(t.doc));
-    engine::OpenDoc& tab = *engine->active_tab();
-    tab.page = 1;
-    tab.view.zoom = 1;
-    tab.view.view_width = 1000;
-    tab.view.view_height = 800;
-    tab.view.center_x = 500;
-    tab.view.center_y = 400;
-    tab.edit.vector_edit = engine::VectorEditState{vector, std::move(selected)};
-    ctx.engine = &*engine;
-    ctx.canvas = {0, 0, 1000, 800};
-    ctx.measure = fixed_measure;
+    OverlayScene::open();
+    tab().edit.vector_edit = engine::VectorEditState{vector, std::move(selected)};
   }
   engine::VectorPart vertex(std::uint32_t i) { return {vector, false, i}; }
   engine::VectorPart segment(std::uint32_t i) { return {vector, true, i}; }

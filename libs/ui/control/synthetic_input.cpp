@@ -1,0 +1,558 @@
+#include "ui/control/synthetic_input.hpp"
+
+#include <SDL_scancode.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <set>
+
+#include "base/json/writer.hpp"
+#include "engine/cmd/text_session.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "engine/shortcut_table.hpp"
+#include "ui/canvas/view_state.hpp"
+#include "ui/command_runner.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/ui_requests.hpp"
+
+namespace sketvane::ui::control {
+
+namespace {
+
+constexpr std::string_view kEventsRequired =
+    "`events` required: [{move|down|up: [x, y]} | {key, shift?, alt?, cmd?} | {text} | {leave: true}]";
+
+constexpr std::array<std::string_view, 17> kGamepadButtons = {
+    "Gamepad A",    "Gamepad B",  "Gamepad X",  "Gamepad Y",  "Gamepad LB",   "Gamepad RB",
+    "Gamepad LT",   "Gamepad RT", "Gamepad View", "Gamepad Menu", "Gamepad LS", "Gamepad RS",
+    "Gamepad Up",   "Gamepad Down", "Gamepad Left", "Gamepad Right", "Gamepad Home"};
+
+struct KeyName {
+  std::string_view name;
+  int scancode;
+};
+
+constexpr KeyName kToolkitKeys[] = {
+    {"ArrowDown", SDL_SCANCODE_DOWN},       {"ArrowLeft", SDL_SCANCODE_LEFT},
+    {"ArrowRight", SDL_SCANCODE_RIGHT},     {"ArrowUp", SDL_SCANCODE_UP},
+    {"Escape", SDL_SCANCODE_ESCAPE},        {"Tab", SDL_SCANCODE_TAB},
+    {"Backspace", SDL_SCANCODE_BACKSPACE},  {"Enter", SDL_SCANCODE_RETURN},
+    {"Space", SDL_SCANCODE_SPACE},          {"Insert", SDL_SCANCODE_INSERT},
+    {"Delete", SDL_SCANCODE_DELETE},        {"Home", SDL_SCANCODE_HOME},
+    {"End", SDL_SCANCODE_END},              {"PageUp", SDL_SCANCODE_PAGEUP},
+    {"PageDown", SDL_SCANCODE_PAGEDOWN},    {"Minus", SDL_SCANCODE_MINUS},
+    {"Plus", SDL_SCANCODE_EQUALS},          {"Equals", SDL_SCANCODE_EQUALS},
+    {"Comma", SDL_SCANCODE_COMMA},          {"Period", SDL_SCANCODE_PERIOD},
+    {"Slash", SDL_SCANCODE_SLASH},          {"Backslash", SDL_SCANCODE_BACKSLASH},
+    {"Semicolon", SDL_SCANCODE_SEMICOLON},  {"Quote", SDL_SCANCODE_APOSTROPHE},
+    {"OpenBracket", SDL_SCANCODE_LEFTBRACKET}, {"CloseBracket", SDL_SCANCODE_RIGHTBRACKET},
+    {"Backtick", SDL_SCANCODE_GRAVE},
+};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<std::array<double, 2>> number_pair(const json::Value* v) {
+  if (!v || !v->is_array()) return std::nullopt;
+  auto items = v->as_array();
+  if (items.size() < 2 || !items[0].is_number() || !items[1].is_number()) return std::nullopt;
+  return std::array<double, 2>{*items[0].number_as_f64(), *items[1].number_as_f64()};
+}
+
+bool member_true(const json::Value& object, std::string_view name) {
+  const json::Value* v = object.find(name);
+  return v && v->is_bool() && v->as_bool();
+}
+
+InputModifiers modifiers_of(const json::Value& object) {
+  InputModifiers m;
+  m.command = m.ctrl = member_true(object, "cmd") || member_true(object, "ctrl");
+  m.alt = member_true(object, "alt");
+  m.shift = member_true(object, "shift");
+  return m;
+}
+
+std::optional<float> pressure_param(const json::Value& params, std::string_view name) {
+  auto p = number_param(params, name);
+  if (!p || !std::isfinite(*p)) return std::nullopt;
+  return static_cast<float>(std::clamp(*p, 0.0, 1.0));
+}
+
+std::string tool_id(const engine::Engine& engine) { return std::string(engine::tool_name(engine.tool)); }
+
+json::Value selection_json(const engine::Engine& engine) {
+  json::Array ids;
+  for (auto id : engine::current_selection(engine)) ids.emplace_back(id);
+  return json::Value(std::move(ids));
+}
+
+void act_on_ui_requests(EditorApp& app, ControlContext&) { handle_ui_requests(app); }
+
+}  // namespace
+
+std::optional<int> toolkit_key(std::string_view name) {
+  if (name.size() == 1) {
+    char c = lower(name[0]);
+    if (c >= 'a' && c <= 'z') return SDL_SCANCODE_A + (c - 'a');
+    if (c >= '1' && c <= '9') return SDL_SCANCODE_1 + (c - '1');
+    if (c == '0') return SDL_SCANCODE_0;
+  }
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    int n = 0;
+    for (char c : name.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + (c - '0');
+    }
+    if (n >= 1 && n <= 12) return SDL_SCANCODE_F1 + (n - 1);
+    if (n >= 13 && n <= 24) return SDL_SCANCODE_F13 + (n - 13);
+    return std::nullopt;
+  }
+  for (const auto& k : kToolkitKeys)
+    if (k.name == name) return k.scancode;
+  return std::nullopt;
+}
+
+std::span<const std::string_view> gamepad_button_names() { return kGamepadButtons; }
+
+std::optional<std::string_view> parse_gamepad_button(const json::Value& value) {
+  if (value.kind() == json::Kind::U64) {
+    if (value.as_u64() < kGamepadButtons.size()) return kGamepadButtons[value.as_u64()];
+    return std::nullopt;
+  }
+  auto text = value.if_string();
+  if (!text) return std::nullopt;
+  std::string_view t = trim(*text);
+  for (std::string_view name : kGamepadButtons) {
+    if (equal_nocase(t, name) || equal_nocase(t, name.substr(std::string_view("Gamepad ").size()))) return name;
+  }
+  return std::nullopt;
+}
+
+// ---- ui.pointer
+
+std::expected<std::vector<PointerEvent>, std::string> pointer_events_for(const json::Value& params, double zoom,
+                                                                         const ScreenToPage& to_page) {
+  std::array<double, 2> at{};
+  if (auto x = number_param(params, "x"), y = number_param(params, "y"); x && y) {
+    at = {*x, *y};
+  } else if (auto sx = number_param(params, "sx"), sy = number_param(params, "sy"); sx && sy) {
+    auto page = to_page ? to_page(*sx, *sy) : std::nullopt;
+    if (!page) return std::unexpected(std::string("sx, sy need the canvas to convert them to the page, and it isn't available yet"));
+    at = *page;
+  } else {
+    return std::unexpected(std::string("pass x, y (page) or sx, sy (screen)"));
+  }
+  const std::optional<float> pressure = pressure_param(params, "pressure");
+  const std::optional<float> pressure_to = pressure_param(params, "pressureTo");
+  const std::string kind(text_param(params, "kind").value_or("click"));
+  PointerEvent base;
+  base.zoom = zoom;
+  base.shift = bool_param(params, "shift").value_or(false);
+  base.alt = bool_param(params, "alt").value_or(false);
+  base.cmd = bool_param(params, "cmd").value_or(false);
+  base.ctrl = bool_param(params, "ctrl").value_or(false);
+  auto make = [&](PointerKind k, std::array<double, 2> p, std::optional<float> pr) {
+    PointerEvent e = base;
+    e.kind = k;
+    e.x = p[0];
+    e.y = p[1];
+    e.sx = p[0] * zoom;
+    e.sy = p[1] * zoom;
+    e.pressure = pr;
+    return e;
+  };
+  using K = PointerKind;
+  std::vector<PointerEvent> events;
+  if (kind == "down") {
+    events.push_back(make(K::Down, at, pressure));
+  } else if (kind == "up") {
+    events.push_back(make(K::Up, at, pressure));
+  } else if (kind == "move") {
+    events.push_back(make(K::Move, at, pressure));
+  } else if (kind == "hover") {
+    events.push_back(make(K::Hover, at, pressure));
+  } else if (kind == "click") {
+    events.push_back(make(K::Down, at, pressure));
+    events.push_back(make(K::Up, at, pressure));
+  } else if (kind == "double") {
+    events.push_back(make(K::Double, at, pressure));
+  } else if (kind == "drag") {
+    const json::Value* to_value = params.find("to");
+    if (!to_value || !to_value->is_array()) return std::unexpected(std::string("drag needs `to: [x, y]`"));
+    auto to = number_pair(to_value);
+    if (!to) return std::unexpected(std::string("bad `to`"));
+    std::uint64_t steps = 8;
+    if (auto s = index_param(params, "steps")) steps = std::clamp<std::uint64_t>(*s, 1, 200);
+    const std::optional<float> p0 = pressure;
+    const std::optional<float> p1 = pressure_to ? pressure_to : pressure;
+    events.push_back(make(K::Down, at, p0));
+    for (std::uint64_t i = 1; i <= steps; ++i) {
+      const double t = static_cast<double>(i) / static_cast<double>(steps);
+      std::array<double, 2> p{at[0] + (((*to)[0] - at[0]) * static_cast<double>(i)) / static_cast<double>(steps),
+                              at[1] + (((*to)[1] - at[1]) * static_cast<double>(i)) / static_cast<double>(steps)};
+      std::optional<float> pr;
+      if (p0 && p1) pr = static_cast<float>(static_cast<double>(*p0) + (static_cast<double>(*p1) - *p0) * t);
+      events.push_back(make(K::Move, p, pr));
+    }
+    events.push_back(make(K::Up, *to, p1));
+  } else {
+    return std::unexpected("unknown pointer kind `" + kind + "`");
+  }
+  return events;
+}
+
+Outcome run_pointer_method(EditorApp& app, ControlContext& ctx, const json::Value& params) {
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  const double zoom = tab ? tab->view.zoom : 1.0;
+  // A window point goes through the active view from the canvas's corner
+  // as the last frame laid it out.
+  ScreenToPage to_page;
+  const Rect& canvas = app.canvas_rect;
+  if (tab && std::isfinite(canvas.min_x) && std::isfinite(canvas.min_y)) {
+    to_page = [&](double sx, double sy) -> std::optional<std::array<double, 2>> {
+      PagePoint p = screen_to_page(tab->view, ScreenPoint{canvas.min_x, canvas.min_y}, ScreenPoint{sx, sy});
+      return std::array<double, 2>{p.x, p.y};
+    };
+  }
+  auto events = pointer_events_for(params, zoom, to_page);
+  if (!events) return std::unexpected(events.error());
+  if (!ctx.services.handle_pointer) {
+    return std::unexpected(std::string("ui.pointer isn't available yet: the canvas tools aren't in this build"));
+  }
+  for (const PointerEvent& e : *events) {
+    if (auto done = ctx.services.handle_pointer(app, e); !done) return std::unexpected(done.error());
+  }
+  act_on_ui_requests(app, ctx);
+  return json::Value(json::Object{{"selection", selection_json(app.engine)}, {"tool", json::Value(tool_id(app.engine))}});
+}
+
+// ---- ui.key
+
+namespace {
+
+void run_as_menu_item(EditorApp& app, ControlContext& ctx, std::string_view command) {
+  if (ctx.services.run_menu_command) {
+    ctx.services.run_menu_command(app, command);
+  } else {
+    (void)run_command(app, command, json::Value(json::Object{}));
+  }
+}
+
+Outcome key_while_editing_text(EditorApp& app, ControlContext& ctx, std::string_view key, const engine::KeyMods& mods) {
+  const engine::ShortcutEntry* entry = engine::find_shortcut(true, engine::ShortcutScope::Text, key, mods);
+  if (entry && (mods.cmd || mods.alt || mods.ctrl)) {
+    run_as_menu_item(app, ctx, entry->command);
+    return json::Value(json::Object{{"command", json::Value(entry->command)}});
+  }
+  // Not on a Mac: Ctrl (or Cmd) steps by lines for Home and End, by words
+  // for every other key.
+  const bool primary = mods.cmd || mods.ctrl;
+  const bool line_key = key == "Home" || key == "End";
+  const bool word = primary && !line_key;
+  const bool line = primary && line_key;
+  auto done = engine::text_edit_key(app.engine, key, mods.shift, word, line);
+  if (!done) return std::unexpected(done.error().to_string());
+  return json::Value(json::Object{{"ok", json::Value(true)}});
+}
+
+std::optional<std::array<int, 2>> arrow_direction(std::string_view canonical) {
+  if (canonical == "ArrowLeft") return std::array<int, 2>{-1, 0};
+  if (canonical == "ArrowRight") return std::array<int, 2>{1, 0};
+  if (canonical == "ArrowUp") return std::array<int, 2>{0, -1};
+  if (canonical == "ArrowDown") return std::array<int, 2>{0, 1};
+  return std::nullopt;
+}
+
+}  // namespace
+
+Outcome run_key_method(EditorApp& app, ControlContext& ctx, const json::Value& params) {
+  auto key_text = text_param(params, "key");
+  if (!key_text) return std::unexpected(required("key"));
+  const std::string key(*key_text);
+  engine::KeyMods mods{.shift = bool_param(params, "shift").value_or(false),
+                       .alt = bool_param(params, "alt").value_or(false),
+                       .cmd = bool_param(params, "cmd").value_or(false),
+                       .ctrl = bool_param(params, "ctrl").value_or(false)};
+  if (engine::text_edit_session(app.engine)) return key_while_editing_text(app, ctx, key, mods);
+
+  // 1. A selected guide takes the keys first.
+  if (ctx.services.guide_keys) {
+    auto handled = ctx.services.guide_keys(app, key, mods.shift, mods.alt, mods.cmd);
+    if (!handled) return std::unexpected(handled.error());
+    if (*handled) return json::Value(json::Object{{"ok", json::Value(true)}});
+  } else if (const engine::OpenDoc* tab = app.engine.active_tab(); tab && engine::selected_guide(*tab)) {
+    return std::unexpected(std::string("keys for a selected guide aren't available yet"));
+  }
+  // 2. Up and down step through the comments with the comment tool.
+  const bool no_modifier = !mods.shift && !mods.alt && !mods.cmd && !mods.ctrl;
+  if (app.engine.tool == engine::Tool::Comment && no_modifier) {
+    int direction = 0;
+    if (key == "Up" || key == "ArrowUp") direction = -1;
+    if (key == "Down" || key == "ArrowDown") direction = 1;
+    if (direction != 0) {
+      if (!ctx.services.comment_navigation) {
+        return std::unexpected(std::string("comment navigation isn't available yet"));
+      }
+      json::Value reached = ctx.services.comment_navigation(app, direction);
+      const json::Value* id = reached.find("id");
+      return json::Value(json::Object{{"comment", id ? *id : json::Value()}});
+    }
+  }
+  // 3. The editor's shortcuts.
+  if (const engine::ShortcutEntry* entry = engine::find_shortcut(true, engine::ShortcutScope::Canvas, key, mods)) {
+    if (ctx.services.run_shortcut_command) {
+      ctx.services.run_shortcut_command(app, entry->command);
+    } else {
+      (void)run_command(app, entry->command, json::Value(json::Object{}));
+    }
+    return json::Value(json::Object{{"command", json::Value(entry->command)}});
+  }
+  // 4. Keys nobody knows.
+  auto canonical = engine::parse_key_name(key);
+  if (!canonical) return std::unexpected("unknown key `" + key + "`");
+  // 5. Arrows nudge the selection, or resize it with Cmd or Ctrl.
+  if (auto d = arrow_direction(canonical->key)) {
+    const bool resize = mods.cmd || mods.ctrl;
+    json::Value args = resize ? json::Value(json::Object{{"dw", json::Value((*d)[0])},
+                                                          {"dh", json::Value((*d)[1])},
+                                                          {"big", json::Value(mods.shift)}})
+                              : json::Value(json::Object{{"dx", json::Value((*d)[0])},
+                                                          {"dy", json::Value((*d)[1])},
+                                                          {"big", json::Value(mods.shift)}});
+    auto result = engine::execute_command(app.engine, resize ? "transform.nudgeSize" : "transform.nudge", args);
+    if (!result) return std::unexpected(result.error().to_string());
+    return *result;
+  }
+  // 6. Digits set the opacity.
+  if (toolkit_key(key) && no_modifier) {
+    const bool digit = key.size() == 1 && key[0] >= '0' && key[0] <= '9';
+    if (ctx.services.opacity_digit_key) {
+      if (ctx.services.opacity_digit_key(app, key, ctx.now)) return json::Value(json::Object{{"opacity", json::Value(true)}});
+    } else if (digit) {
+      return std::unexpected(std::string("number keys for opacity aren't available yet"));
+    }
+  }
+  return std::unexpected("no shortcut `" + key + "`");
+}
+
+// ---- ui.input
+
+std::expected<ParsedInput, std::string> parse_input_events(const json::Value& params) {
+  const json::Value* events = params.find("events");
+  if (!events || !events->is_array()) return std::unexpected(std::string(kEventsRequired));
+  ParsedInput out;
+  auto items = events->as_array();
+  const std::size_t n = std::min(items.size(), kMaxInputElements);
+  using K = SyntheticEvent::Kind;
+  for (std::size_t i = 0; i < n; ++i) {
+    const json::Value& el = items[i];
+    auto unknown = [&] { return std::unexpected("unknown input event " + json::to_string(el)); };
+    if (!el.is_object()) return unknown();
+    const InputModifiers mods = modifiers_of(el);
+    const json::Value* button_value = el.find("button");
+    const int button = button_value && button_value->if_string() == std::optional<std::string_view>("secondary") ? 1 : 0;
+    // Pointer events carry the modifiers; text and leaving do not.
+    auto event = [&](K kind, std::array<double, 2> p = {}) {
+      SyntheticEvent e;
+      e.kind = kind;
+      e.x = static_cast<float>(p[0]);
+      e.y = static_cast<float>(p[1]);
+      e.button = button;
+      e.modifiers = mods;
+      return e;
+    };
+    auto pressed = [&](std::array<double, 2> p, bool down) {
+      SyntheticEvent e = event(K::PointerButton, p);
+      e.pressed = down;
+      return e;
+    };
+    if (auto p = number_pair(el.find("move"))) {
+      out.events.push_back(event(K::PointerMoved, *p));
+    } else if (auto p = number_pair(el.find("down"))) {
+      out.events.push_back(event(K::PointerMoved, *p));
+      out.events.push_back(pressed(*p, true));
+    } else if (auto p = number_pair(el.find("up"))) {
+      out.events.push_back(event(K::PointerMoved, *p));
+      out.events.push_back(pressed(*p, false));
+    } else if (const json::Value* k = el.find("key"); k && k->is_string()) {
+      auto code = toolkit_key(k->as_string());
+      if (!code) return std::unexpected("unknown key `" + std::string(k->as_string()) + "`");
+      for (bool down : {true, false}) {
+        SyntheticEvent e = event(K::Key);
+        e.pressed = down;
+        e.key = *code;
+        out.events.push_back(e);
+      }
+    } else if (const json::Value* t = el.find("text"); t && t->is_string()) {
+      SyntheticEvent e;
+      e.kind = K::Text;
+      e.text = std::string(t->as_string());
+      out.events.push_back(e);
+    } else if (auto d = number_pair(el.find("scroll"))) {
+      out.events.push_back(event(K::Wheel, *d));
+    } else if (const json::Value* g = el.find("gamepad")) {
+      auto name = parse_gamepad_button(*g);
+      if (!name) {
+        std::string names;
+        for (std::string_view b : kGamepadButtons) names += (names.empty() ? "" : ", ") + std::string(b);
+        return std::unexpected("unknown controller button " + json::to_string(*g) + " (an index 0-16 or one of " +
+                               names + ")");
+      }
+      out.gamepad_buttons.emplace_back(*name);
+    } else if (member_true(el, "leave")) {
+      SyntheticEvent e;
+      e.kind = K::PointerGone;
+      out.events.push_back(e);
+    } else if (const json::Value* h = el.find("hold")) {
+      SyntheticEvent e;
+      e.kind = K::ModifiersChanged;
+      if (h->is_object()) e.modifiers = modifiers_of(*h);
+      out.events.push_back(e);
+    } else {
+      return unknown();
+    }
+  }
+  out.read = n;
+  return out;
+}
+
+Outcome run_input_method(EditorApp& app, ControlContext& ctx, const json::Value& params) {
+  (void)app;
+  auto parsed = parse_input_events(params);
+  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed->gamepad_buttons.empty()) {
+    // No prototype player runs in this build, so none can take them.
+    return std::unexpected(
+        std::string("controller buttons go to a prototype that is playing: run proto.present or proto.preview"));
+  }
+  auto& queue = ctx.state.synthetic_input;
+  queue.insert(queue.end(), parsed->events.begin(), parsed->events.end());
+  if (ctx.frame.request_repaint) ctx.frame.request_repaint(0);
+  return json::Value(json::Object{{"queued", json::Value(parsed->read)}});
+}
+
+// ---- feeding the toolkit
+
+void feed_synthetic_input(ImGuiIO& io, std::vector<SyntheticEvent>& queue, SyntheticHold& hold) {
+  const bool device_valid = io.MousePos.x > -FLT_MAX / 2 && io.MousePos.y > -FLT_MAX / 2;
+  if (hold.pointer_active && device_valid && (io.MousePos.x != hold.device_x || io.MousePos.y != hold.device_y)) {
+    // The real pointer moved: it is the user's again.
+    hold.pointer_active = false;
+    hold.buttons[0] = hold.buttons[1] = hold.buttons[2] = false;
+  }
+  if (queue.empty() && !hold.pointer_active && !hold.modifiers_active) return;
+
+  bool button_changed[3] = {false, false, false};
+  bool any_button_changed = false;
+  std::set<int> keys_changed;
+  std::optional<InputModifiers> frame_modifiers;
+  std::size_t used = 0;
+  using K = SyntheticEvent::Kind;
+  for (const SyntheticEvent& e : queue) {
+    bool stop = false;
+    switch (e.kind) {
+      case K::PointerMoved:
+        if (any_button_changed) {
+          stop = true;
+          break;
+        }
+        hold.x = e.x;
+        hold.y = e.y;
+        if (!hold.pointer_active) {
+          hold.device_x = io.MousePos.x;
+          hold.device_y = io.MousePos.y;
+        }
+        hold.pointer_active = true;
+        break;
+      case K::PointerButton: {
+        const int b = std::clamp(e.button, 0, 2);
+        if (button_changed[b]) {
+          stop = true;
+          break;
+        }
+        if (!hold.pointer_active) {
+          hold.device_x = io.MousePos.x;
+          hold.device_y = io.MousePos.y;
+          hold.x = e.x;
+          hold.y = e.y;
+        }
+        hold.pointer_active = true;
+        hold.buttons[b] = e.pressed;
+        button_changed[b] = any_button_changed = true;
+        frame_modifiers = e.modifiers;
+        break;
+      }
+      case K::Key:
+        if (e.key < 0 || e.key >= static_cast<int>(IM_ARRAYSIZE(io.KeysDown)) || keys_changed.contains(e.key)) {
+          stop = e.key >= 0 && e.key < static_cast<int>(IM_ARRAYSIZE(io.KeysDown));
+          break;
+        }
+        io.KeysDown[e.key] = e.pressed;
+        keys_changed.insert(e.key);
+        frame_modifiers = e.modifiers;
+        break;
+      case K::Text:
+        io.AddInputCharactersUTF8(e.text.c_str());
+        break;
+      case K::Wheel: {
+        // The toolkit scrolls by lines of five font heights; the request
+        // speaks in points.
+        float step = 5.0f * (io.FontDefault ? io.FontDefault->FontSize : 13.0f) * io.FontGlobalScale;
+        if (!(step > 0)) step = 65.0f;
+        io.MouseWheelH += -e.x / step;
+        io.MouseWheel += e.y / step;
+        frame_modifiers = e.modifiers;
+        break;
+      }
+      case K::PointerGone:
+        if (any_button_changed) {
+          stop = true;
+          break;
+        }
+        if (!hold.pointer_active) {
+          hold.device_x = io.MousePos.x;
+          hold.device_y = io.MousePos.y;
+        }
+        hold.pointer_active = true;
+        hold.x = hold.y = -FLT_MAX;
+        break;
+      case K::ModifiersChanged:
+        hold.modifiers = e.modifiers;
+        frame_modifiers = e.modifiers;
+        break;
+    }
+    if (stop) break;
+    ++used;
+  }
+  queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(used));
+
+  if (hold.pointer_active) {
+    io.MousePos = ImVec2(hold.x, hold.y);
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = hold.buttons[b];
+  }
+  const InputModifiers m = frame_modifiers.value_or(hold.modifiers);
+  if (used > 0 || hold.modifiers_active) {
+    io.KeyCtrl = m.ctrl || m.command;
+    io.KeyShift = m.shift;
+    io.KeyAlt = m.alt;
+    io.KeySuper = m.mac_cmd;
+  }
+  // Once nothing is queued and nothing is held down, the keyboard's own
+  // modifier state takes over again after this frame.
+  hold.modifiers_active = !queue.empty() || m != InputModifiers{};
+}
+
+}  // namespace sketvane::ui::control

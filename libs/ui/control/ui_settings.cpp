@@ -1,0 +1,525 @@
+#include "ui/control/ui_settings.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "engine/args.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "ui/command_runner.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/ui_inspect.hpp"
+#include "ui/ui_requests.hpp"
+#include "ui/widget_memory.hpp"
+
+namespace sketvane::ui::control {
+
+namespace {
+
+using Step = std::expected<void, std::string>;
+using Apply = Step (*)(EditorApp&, ControlContext&, const json::Value&);
+
+Step done() { return {}; }
+
+// A key whose state this build does not have.
+Step not_here(std::string_view key, std::string_view what) {
+  return std::unexpected("ui.set `" + std::string(key) + "` isn't available yet: this build has no " +
+                         std::string(what));
+}
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+std::string folded(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), lower);
+  return out;
+}
+
+bool one_of(std::string_view text, std::initializer_list<std::string_view> options) {
+  return std::find(options.begin(), options.end(), text) != options.end();
+}
+
+bool is_index(const json::Value& v) { return v.kind() == json::Kind::U64; }
+
+// ---- panels and home screen
+
+Step right_tab(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text) return done();
+  app.ui.right_tab = *text == "inspect" ? kRightTabInspect : *text == "prototype" ? kRightTabPrototype : kRightTabDesign;
+  return done();
+}
+
+Step left_tab(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text) return done();
+  app.ui.left_tab = *text == "assets" ? kLeftTabAssets : kLeftTabLayers;
+  return done();
+}
+
+Step theme(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (auto text = v.if_string()) app.engine.prefs.theme = std::string(*text);
+  return done();
+}
+
+Step home(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_bool()) app.ui.home_forced = v.as_bool();
+  return done();
+}
+
+Step home_section(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text) return done();
+  if (auto section = parse_home_section(*text)) app.ui.home_section = *section;
+  return done();
+}
+
+Step home_recents_view(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text) return done();
+  if (auto list = parse_recents_view(*text)) set_recents_view(*list, app.engine.prefs);
+  return done();
+}
+
+Step home_recents_sort(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text || !one_of(*text, {"name", "created", "modified"})) return done();
+  app.engine.prefs.home_sort = std::string(*text);
+  app.engine.prefs.home_order = *text == "name" ? "asc" : "desc";
+  return done();
+}
+
+Step home_recents_order(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text || !one_of(*text, {"asc", "desc"})) return done();
+  app.engine.prefs.home_order = std::string(*text);
+  return done();
+}
+
+// ---- menus, palette, plugins and focus
+
+Step palette(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (!v.is_bool()) return done();
+  if (v.as_bool()) {
+    app.ui.palette = std::string();
+  } else {
+    app.ui.palette.reset();
+  }
+  return done();
+}
+
+Step main_menu(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_bool()) {
+    app.ui.main_menu_open = v.as_bool();
+  } else if (auto submenu = v.if_string()) {
+    app.ui.main_menu_open = true;
+    widget_memory(ImGui::GetCurrentContext()).store<std::string>(widget_id("main_open"), std::string(*submenu));
+  }
+  return done();
+}
+
+Step plugins_window(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_bool()) app.ui.plugins_open = v.as_bool();
+  return done();
+}
+
+Step plugins_tab(EditorApp&, ControlContext&, const json::Value& v) {
+  if (!v.is_string()) return done();
+  return not_here("pluginsTab", "plugin directory tab");
+}
+
+Step plugin_confirm(EditorApp&, ControlContext&, const json::Value& v) {
+  if (!v.is_string()) return done();  // null hides it: none is shown
+  return not_here("pluginConfirm", "plugin install confirmation");
+}
+
+Step plugin_form(EditorApp&, ControlContext&, const json::Value& v) {
+  if (!v.is_object()) return done();  // null closes it: none is open
+  const json::Value* id = v.find("id");
+  if (!id || !id->is_string()) return std::unexpected(std::string("pluginForm: {id, command?}"));
+  return not_here("pluginForm", "plugin forms");
+}
+
+Step focus_region(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text) return done();
+  static constexpr std::string_view kRegions[] = {"toolbar", "layers", "canvas", "properties"};
+  std::string key(*text);
+  std::transform(key.begin(), key.end(), key.begin(), lower);
+  for (std::uint8_t i = 0; i < std::size(kRegions); ++i) {
+    if (key != kRegions[i]) continue;
+    app.ui.focus_request = FocusRequest{.kind = FocusRequest::Kind::Jump, .region = i};
+    return done();
+  }
+  return std::unexpected("unknown region `" + std::string(*text) + "`");
+}
+
+Step context_menu(EditorApp&, ControlContext&, const json::Value& v) {
+  if (!v.is_array()) return done();  // null closes it: none is open
+  return not_here("contextMenu", "canvas context menu");
+}
+
+Step context_select_layer(EditorApp&, ControlContext&, const json::Value& v) {
+  if (!v.is_bool()) return done();
+  widget_memory(ImGui::GetCurrentContext()).store<bool>(widget_id("ctx_select_layer_open"), v.as_bool());
+  return done();
+}
+
+Step icon_gallery(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_bool()) app.ui.icon_gallery_open = v.as_bool();
+  return done();
+}
+
+// ---- comments
+
+Step comment_open(EditorApp& app, ControlContext&, const json::Value& v) {
+  CommentsState& c = app.ui.comments;
+  c.editing.reset();
+  if (is_index(v)) {
+    c.open_thread = v.as_u64();
+  } else {
+    c.open_thread.reset();
+  }
+  return done();
+}
+
+Step comment_draft(EditorApp& app, ControlContext&, const json::Value& v) {
+  CommentsState& c = app.ui.comments;
+  const json::Value* x = v.find("x");
+  const json::Value* y = v.find("y");
+  if (v.is_object() && x && y && x->is_number() && y->is_number()) {
+    c.open_thread.reset();
+    c.editing.reset();
+    c.draft = CommentDraft{.x = *x->number_as_f64(), .y = *y->number_as_f64(), .text = {}};
+  } else {
+    c.draft.reset();
+  }
+  return done();
+}
+
+Step show_resolved_comments(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_bool()) app.ui.comments.filter = v.as_bool() ? CommentFilter::All : CommentFilter::Open;
+  return done();
+}
+
+Step comment_filter(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text) return done();
+  static constexpr std::pair<std::string_view, CommentFilter> kFilters[] = {
+      {"all", CommentFilter::All},   {"open", CommentFilter::Open},     {"resolved", CommentFilter::Resolved},
+      {"mine", CommentFilter::Mine}, {"unread", CommentFilter::Unread}};
+  const std::string key = folded(*text);
+  for (const auto& [name, filter] : kFilters) {
+    if (key != name) continue;
+    app.ui.comments.filter = filter;
+    return done();
+  }
+  return std::unexpected(std::string("commentFilter: open|resolved|mine|unread|all"));
+}
+
+Step comment_sort(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text) return done();
+  const std::string key = folded(*text);
+  if (!one_of(key, {"date", "page"})) return std::unexpected(std::string("commentSort: date|page"));
+  app.ui.comments.sort_by_page = key == "page";
+  return done();
+}
+
+Step comment_search(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (auto text = v.if_string()) app.ui.comments.search = std::string(*text);
+  return done();
+}
+
+Step comment_reply(EditorApp&, ControlContext&, const json::Value& v) {
+  if (!v.is_string()) return done();
+  return not_here("commentReply", "reply drafts");
+}
+
+Step comment_edit(EditorApp& app, ControlContext&, const json::Value& v) {
+  CommentsState& c = app.ui.comments;
+  if (!c.open_thread || !is_index(v)) {
+    c.editing.reset();
+    return done();
+  }
+  const std::uint64_t n = v.as_u64();
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  bool found = false;
+  if (tab) {
+    for (const doc::Comment& comment : tab->document->comments) {
+      if (comment.id == *c.open_thread) found = n <= comment.replies.size();
+    }
+  }
+  if (!found) return std::unexpected(std::string("commentEdit: no such message"));
+  c.editing = std::pair<std::uint64_t, std::uint64_t>{*c.open_thread, n};
+  return done();
+}
+
+Step present_comments(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (!v.is_bool()) return done();
+  app.ui.present_options.comments = v.as_bool();
+  if (app.ui.presenting) app.ui.presenting->options.comments = v.as_bool();
+  return done();
+}
+
+// ---- pickers, variables and layers
+
+Step color_picker(EditorApp&, ControlContext&, const json::Value& v) {
+  if (!v.is_object()) return done();  // closes it: none is open
+  return not_here("colorPicker", "colour picker");
+}
+
+Step variables(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_bool()) {
+    app.ui.variables_open = v.as_bool();
+    return done();
+  }
+  if (!v.is_string() && !v.is_object()) return done();
+  return not_here("variables", "way to open the local variables on a library or collection");
+}
+
+Step layer_filter(EditorApp&, ControlContext&, const json::Value& v) {
+  if (!v.is_string()) return done();  // clears the filter: there is none
+  return not_here("layerFilter", "layer filter");
+}
+
+Step collapse_layers(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_bool() && v.as_bool()) app.ui.expanded_layers.clear();
+  return done();
+}
+
+// ---- prototype and presentation
+
+Step proto_editor(EditorApp&, ControlContext&, const json::Value& v) {
+  if (v.is_null()) return done();
+  auto items = v.if_array();
+  const bool good = items && !items->empty() && is_index((*items)[0]) && (items->size() < 2 || is_index((*items)[1]));
+  if (!good) return std::unexpected(std::string("protoEditor: [layer id, interaction index]"));
+  return not_here("protoEditor", "interaction editor");
+}
+
+Step preview(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_null() || (v.is_bool() && !v.as_bool())) {
+    app.ui.preview.reset();
+    return done();
+  }
+  json::Value args;
+  if (v.is_bool()) {
+    args = json::Value(json::Object{});
+  } else if (v.is_number()) {
+    args = json::Value(json::Object{{"start", v}});
+  } else {
+    return done();
+  }
+  auto result = engine::execute_command(app.engine, "proto.preview", args);
+  if (!result) return std::unexpected(result.error().to_string());
+  handle_ui_requests(app);
+  return done();
+}
+
+Step present_scroll(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (!v.is_array()) return done();
+  if (!app.ui.presenting && !app.ui.preview) return std::unexpected(std::string("nothing is presented"));
+  return not_here("presentScroll", "scroll offsets in the player");
+}
+
+// ---- styles, colour profile, export
+
+Step style_picker(EditorApp& app, ControlContext& ctx, const json::Value& v) {
+  static constexpr std::pair<std::string_view, StylePickerKind> kKinds[] = {{"fill", StylePickerKind::Fill},
+                                                                           {"stroke", StylePickerKind::Stroke},
+                                                                           {"effect", StylePickerKind::Effect},
+                                                                           {"grid", StylePickerKind::Grid},
+                                                                           {"text", StylePickerKind::Text}};
+  auto text = v.if_string();
+  for (const auto& [name, kind] : kKinds) {
+    if (!text || *text != name) continue;
+    const json::Value* edit = ctx.params ? ctx.params->find("stylePickerEdit") : nullptr;
+    if (edit && edit->is_string()) return not_here("stylePickerEdit", "way to edit a style in the picker");
+    app.ui.style_picker = kind;
+    return done();
+  }
+  app.ui.style_picker.reset();
+  return done();
+}
+
+Step style_picker_view(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (auto text = v.if_string()) app.ui.style_picker_grid = *text == "grid";
+  return done();
+}
+
+Step color_profile_dialog(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  const std::string key = text ? folded(*text) : std::string();
+  if (key == "srgb") {
+    app.ui.color_profile_dialog = doc::ColorProfile::Srgb;
+  } else if (key == "p3" || key == "displayp3") {
+    app.ui.color_profile_dialog = doc::ColorProfile::DisplayP3;
+  } else {
+    app.ui.color_profile_dialog.reset();
+  }
+  return done();
+}
+
+Step export_preview(EditorApp&, ControlContext&, const json::Value& v) {
+  if (!v.is_bool() || !v.as_bool()) return done();  // hides it: it is hidden
+  return not_here("exportPreview", "export preview");
+}
+
+// ---- dev mode and branches
+
+Step dev_compare(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (auto id = engine::value_as_node_id(v)) {
+    app.ui.dev_compare = DevCompare{.id = *id, .split = 0.5f, .overlay = false};
+  } else {
+    app.ui.dev_compare.reset();
+  }
+  return done();
+}
+
+Step dev_compare_mode(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text || !app.ui.dev_compare) return done();
+  if (*text != "sideBySide" && *text != "overlay") {
+    return std::unexpected(std::string("devCompareMode: sideBySide|overlay"));
+  }
+  app.ui.dev_compare->overlay = *text == "overlay";
+  return done();
+}
+
+Step dev_compare_split(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (!v.is_number() || !app.ui.dev_compare) return done();
+  const double split = *v.number_as_f64();
+  if (!std::isfinite(split)) return done();
+  app.ui.dev_compare->split = static_cast<float>(std::clamp(split, 0.0, 1.0));
+  return done();
+}
+
+Step branch_review(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text) {
+    app.ui.branch_review.reset();
+    return done();
+  }
+  // A branch that cannot be reviewed is the runner's notice, as when the
+  // review is opened from the panel.
+  (void)run_command(app, "branch.review", json::Value(json::Object{{"id", json::Value(*text)}}));
+  return done();
+}
+
+Step branch_review_picks(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (!app.ui.branch_review) return done();
+  auto members = v.if_object();
+  if (!members) return done();
+  BranchReview& review = *app.ui.branch_review;
+  if (!review.pick.is_object()) review.pick = json::Value(json::Object{});
+  for (const json::Member& m : *members) {
+    auto side = m.value.if_string();
+    if (!side || (*side != "branch" && *side != "main")) {
+      return std::unexpected(std::string("branchReviewPicks: \"branch\" or \"main\""));
+    }
+    review.pick.mut_object().insert(m.key, m.value);
+  }
+  return done();
+}
+
+Step annotation_filter(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text) return done();
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  if (!tab) return std::unexpected(doc::CommandError::no_open_document().to_string());
+  std::string_view t = *text;
+  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+  while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+  const std::string key = folded(t);
+  if (key == "all" || key == "none") {
+    app.ui.annotation_filter = AnnotationFilter{
+        .kind = key == "all" ? AnnotationFilter::Kind::All : AnnotationFilter::Kind::None, .category = {}};
+    return done();
+  }
+  for (const auto& c : doc::annotation_categories_or_default(*tab->document)) {
+    if (c.id != t && c.name != t) continue;
+    app.ui.annotation_filter = AnnotationFilter{.kind = AnnotationFilter::Kind::Category, .category = c.name};
+    return done();
+  }
+  return std::unexpected(std::string("annotationFilter: all|none|a category id or name"));
+}
+
+// ---- diagnostics
+
+Step reset_frame_stats(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_bool() && v.as_bool()) app.frames_drawn = 0;
+  return done();
+}
+
+struct Setting {
+  std::string_view key;
+  Apply apply;
+};
+
+constexpr Setting kSettings[] = {
+    {"rightTab", right_tab},
+    {"leftTab", left_tab},
+    {"theme", theme},
+    {"home", home},
+    {"homeSection", home_section},
+    {"homeRecentsView", home_recents_view},
+    {"homeRecentsSort", home_recents_sort},
+    {"homeRecentsOrder", home_recents_order},
+    {"palette", palette},
+    {"mainMenu", main_menu},
+    {"pluginsWindow", plugins_window},
+    {"pluginsTab", plugins_tab},
+    {"pluginConfirm", plugin_confirm},
+    {"pluginForm", plugin_form},
+    {"focusRegion", focus_region},
+    {"contextMenu", context_menu},
+    {"contextSelectLayer", context_select_layer},
+    {"iconGallery", icon_gallery},
+    {"commentOpen", comment_open},
+    {"commentDraft", comment_draft},
+    {"showResolvedComments", show_resolved_comments},
+    {"commentFilter", comment_filter},
+    {"commentSort", comment_sort},
+    {"commentSearch", comment_search},
+    {"commentReply", comment_reply},
+    {"commentEdit", comment_edit},
+    {"presentComments", present_comments},
+    {"colorPicker", color_picker},
+    {"variables", variables},
+    {"layerFilter", layer_filter},
+    {"collapseLayers", collapse_layers},
+    {"protoEditor", proto_editor},
+    {"preview", preview},
+    {"presentScroll", present_scroll},
+    {"stylePicker", style_picker},
+    {"stylePickerView", style_picker_view},
+    {"colorProfileDialog", color_profile_dialog},
+    {"exportPreview", export_preview},
+    {"devCompare", dev_compare},
+    {"devCompareMode", dev_compare_mode},
+    {"devCompareSplit", dev_compare_split},
+    {"branchReview", branch_review},
+    {"branchReviewPicks", branch_review_picks},
+    {"annotationFilter", annotation_filter},
+    {"resetFrameStats", reset_frame_stats},
+};
+
+}  // namespace
+
+Outcome apply_ui_settings(EditorApp& app, ControlContext& ctx, const json::Value& params) {
+  ctx.params = &params;
+  for (const Setting& s : kSettings) {
+    const json::Value* value = params.find(s.key);
+    if (!value) continue;
+    if (auto step = s.apply(app, ctx, *value); !step) return std::unexpected(step.error());
+  }
+  return ui_state_json(app);
+}
+
+}  // namespace sketvane::ui::control
