@@ -1,5 +1,7 @@
 #include "ui/widget_memory.hpp"
 
+#include "ui/widgets/field_number.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -58,14 +60,6 @@ std::vector<std::string> recent_fonts(const WidgetMemory& memory) {
   return memory.get<std::vector<std::string>>(widget_id("sketvane_recent_fonts")).value_or(std::vector<std::string>{});
 }
 
-std::string numeric_value_text(std::optional<double> value) {
-  if (!value || !std::isfinite(*value)) return "";
-  double rounded = std::round(*value * 100.0) / 100.0;
-  double whole = std::round(rounded);
-  if (std::fabs(rounded - whole) < 1e-9) return fmt::format("{:.0f}", whole == 0.0 ? 0.0 : whole);
-  std::string text = fmt::format("{:.2f}", rounded);
-  while (text.back() == '0') text.pop_back();
-  return text;
-}
+std::string numeric_value_text(std::optional<double> value) { return value ? format_field_number(*value) : ""; }
 
 }  // namespace sketvane::ui

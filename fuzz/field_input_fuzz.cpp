@@ -1,0 +1,59 @@
+// Text typed into a numeric field: plain numbers, units, small arithmetic,
+// relative operators and percentages. Whatever the text, reading it ends
+// (bounded length and nesting), and what a commit or an arrow step reports
+// is a finite number; a value's own text reads back as that value.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "fuzz_check.hpp"
+#include "ui/widgets/field_number.hpp"
+
+namespace ui = sketvane::ui;
+
+namespace {
+
+bool finite_change(const ui::ValueChange& change) {
+  if (const auto* set = std::get_if<ui::SetValue>(&change)) return std::isfinite(set->value);
+  if (const auto* op = std::get_if<ui::ApplyOp>(&change)) {
+    return std::isfinite(op->value) && !(op->op == ui::FieldOp::Divide && op->value == 0.0);
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (const bool percent : {false, true}) {
+    const auto input = ui::parse_field_input(text, percent);
+    if (input) SKETVANE_FUZZ_CHECK(text.size() > 0);
+    const std::string_view unit = percent ? "%" : "";
+    for (const std::optional<double> value : {std::optional<double>(12.5), std::optional<double>()}) {
+      SKETVANE_FUZZ_CHECK(finite_change(ui::commit_field_text(text, "12.5", value, unit)));
+      const ui::FieldTextStep step = ui::step_field_text(text, value, unit, 1.0);
+      SKETVANE_FUZZ_CHECK(finite_change(step.change));
+      if (step.text) {
+        // The new text is the stepped value's own text.
+        const auto again = ui::parse_field_input(*step.text, percent);
+        SKETVANE_FUZZ_CHECK(again && std::holds_alternative<ui::FieldAbsolute>(*again));
+      }
+    }
+    if (!input) continue;
+    if (const auto* abs = std::get_if<ui::FieldAbsolute>(&*input);
+        abs && std::isfinite(abs->value) && std::fabs(abs->value) < 1e15) {
+      const std::string shown = ui::format_field_number(abs->value);
+      const auto back = ui::parse_field_input(shown, percent);
+      SKETVANE_FUZZ_CHECK(back && std::holds_alternative<ui::FieldAbsolute>(*back));
+      const double rounded = std::round(abs->value * 100.0) / 100.0;
+      SKETVANE_FUZZ_CHECK(std::fabs(std::get<ui::FieldAbsolute>(*back).value - rounded) <=
+                          1e-9 * (1 + std::fabs(rounded)));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The expanded part of a page's layer tree as the flat list of rows that
+// the layers list draws and keyboard navigation walks, and the action that
+// opens the form for a new branch.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+
+namespace sketvane::ui {
+
+struct UiState;
+
+struct LayerRowEntry {
+  doc::NodeId id = 0;
+  std::uint64_t depth = 0;          // 0 for the children of the node the walk starts from
+  bool expandable = false;          // has children, or is a boolean operation
+  bool hidden_by_ancestor = false;  // a parent is hidden or hides its contents
+  bool locked_by_ancestor = false;  // a parent is locked
+  friend bool operator==(const LayerRowEntry&, const LayerRowEntry&) = default;
+};
+
+inline constexpr std::uint64_t kMaxLayerRowDepth = 64;
+
+// Appends the rows of the parent's children, topmost first, each followed
+// by the rows of its expanded descendants. Without an expanded set only the
+// children themselves. Rows are never deeper than 64.
+void collect_layer_rows(const doc::Document& document, doc::NodeId parent, std::uint64_t depth, bool hidden,
+                        bool locked, const std::set<doc::NodeId>* expanded, std::vector<LayerRowEntry>& rows);
+
+// The version history's form: a new or edited version, or a new branch.
+struct VersionForm {
+  std::string title;
+  std::string description;
+  std::optional<std::string> editing;  // the version being edited
+  bool open = false;
+  bool branch = false;  // with `open`: the form makes a branch
+  friend bool operator==(const VersionForm&, const VersionForm&) = default;
+};
+
+// What the left panel's version history shows besides the list.
+struct VersionHistoryView {
+  std::optional<std::string> selected;
+  VersionForm form;
+  friend bool operator==(const VersionHistoryView&, const VersionHistoryView&) = default;
+};
+
+// Brings up the version history in the File tab of the left panel with an
+// empty form for a new branch.
+void open_branch_form(UiState& ui, VersionHistoryView& history);
+
+}  // namespace sketvane::ui

@@ -1,0 +1,78 @@
+#include "ui/widgets/property_field.hpp"
+
+#include <imgui.h>
+
+#include "ui/editor_app.hpp"
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+
+void open_variable_picker(WidgetMemory& memory, VariablePickerRequest request) {
+  memory.store<VariablePickerRequest>(widget_id(kVariablePickerId), std::move(request));
+}
+
+std::optional<VariablePickerRequest> variable_picker_request(const WidgetMemory& memory) {
+  return memory.get<VariablePickerRequest>(widget_id(kVariablePickerId));
+}
+
+std::optional<std::string> property_binding(const doc::Document& document,
+                                            const std::vector<doc::NodeId>& ids, std::string_view property) {
+  if (ids.empty()) return std::nullopt;
+  std::optional<std::string> candidate;
+  for (const doc::NodeId id : ids) {
+    const doc::Node* node = document.node(id);
+    if (!node) return std::nullopt;
+    const auto& bound = node->rare().bound;
+    const auto it = bound.find(property);
+    if (it == bound.end()) return std::nullopt;
+    if (!candidate) {
+      candidate = it->second;
+    } else if (*candidate != it->second) {
+      return std::nullopt;
+    }
+  }
+  const doc::Variable* variable = doc::variable_by_id(document.variables, *candidate);
+  if (!variable) return std::nullopt;
+  return variable->name;
+}
+
+void open_binding_picker(WidgetMemory& memory, const std::vector<doc::NodeId>& ids, std::string_view property,
+                         PickerType resolved_type, Point anchor) {
+  open_variable_picker(memory, {.target_kind = kPickerTargetNodeProperty,
+                                .ids = ids,
+                                .property = std::string(property),
+                                .resolved_type = resolved_type,
+                                .anchor = anchor});
+}
+
+void bind_variable(EditorApp& app, WidgetMemory& memory, const std::vector<doc::NodeId>& ids,
+                   std::string_view property, PickerType resolved_type, const BindAction& action) {
+  if (const auto* open = std::get_if<OpenPicker>(&action)) {
+    open_binding_picker(memory, ids, property, resolved_type, open->at);
+    return;
+  }
+  if (!std::holds_alternative<DetachVariable>(action)) return;
+  json::Array list;
+  for (const doc::NodeId id : ids) list.emplace_back(id);
+  json::Object args;
+  args.insert("ids", json::Value(std::move(list)));
+  args.insert("field", json::Value(property));
+  args.insert("variable", json::Value(nullptr));
+  app.run_command("variable.bind", json::Value(std::move(args)));
+}
+
+ValueChange property_field(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string_view property,
+                           WidgetId id, const FieldLead& lead, std::optional<double> value,
+                           std::string_view unit, float width, std::string_view mixed_text) {
+  std::optional<std::string> bound;
+  if (const engine::OpenDoc* tab = app.engine.active_tab())
+    bound = property_binding(*tab->document, ids, property);
+  const FieldBinding binding = bound ? FieldBinding{BoundVariable{*bound}} : FieldBinding{Unbound{}};
+  const ScrubResult result = scrub_field(id, lead, value, unit, width, 1.0, binding, mixed_text);
+  bind_variable(app, widget_memory(ImGui::GetCurrentContext()), ids, property, PickerType::Float,
+                result.bind);
+  return result.change;
+}
+
+}  // namespace sketvane::ui

@@ -1,0 +1,237 @@
+#include "ui/widgets/text_fields.hpp"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "base/utf8.hpp"
+#include "ui/translate.hpp"
+#include "ui/widgets/kit_draw_p.hpp"
+#include "ui/widgets/text_box_p.hpp"
+
+namespace sketvane::ui {
+
+using namespace kit;
+
+namespace {
+
+struct ClickArea {
+  bool clicked = false;
+  bool hovered = false;
+  bool focused = false;
+  ImGuiID id = 0;
+};
+
+// The widget over the whole rectangle: senses clicks and takes focus; a
+// focused one is also activated by Enter.
+ClickArea click_area(WidgetId click_id, const Rect& rect, bool active) {
+  ClickArea area;
+  area.id = im_id(click_id);
+  const ImRect bb = im_rect(rect);
+  if (!ImGui::ItemAdd(bb, area.id)) return area;
+  note_focusable_item();
+  area.focused = ImGui::IsItemFocused();
+  if (active) {
+    bool held = false;
+    area.clicked = behave(bb, area.id, &area.hovered, &held);
+    if (area.focused && enter_pressed()) area.clicked = true;
+  } else {
+    area.hovered = ImGui::IsMouseHoveringRect(bb.Min, bb.Max);
+  }
+  return area;
+}
+
+void publish_text_input(const ClickArea& area, const Rect& rect, std::string_view label,
+                        std::string_view value) {
+  WidgetMemory& mem = memory();
+  if (area.focused && !label.empty()) a11y_set_label(mem, label);
+  A11yNode node = kit_node(area.id, a11y_role(KitRole::TextInput), rect, std::string(label));
+  node.value = std::string(value);
+  a11y_publish(mem, std::move(node));
+}
+
+// Enter, Escape or the box losing the keyboard end an edit: the box gives
+// the keyboard up and the edit's buffer and bookkeeping are dropped.
+enum class EditEnd : std::uint8_t { Going, Committed, Cancelled };
+EditEnd end_of_edit(const InlineBoxResult& box, bool starting, WidgetId te_id, WidgetId buffer_id) {
+  WidgetMemory& mem = memory();
+  if (box.focused) a11y_set_focus(mem, box.box_id);
+  const bool escape = escape_pressed();
+  const bool enter = !starting && enter_pressed();
+  if (!escape && !enter && !box.lost_focus) return EditEnd::Going;
+  release_inline_box(box.box_id);
+  forget_inline_box(te_id);
+  mem.remove<std::string>(buffer_id);
+  return escape ? EditEnd::Cancelled : EditEnd::Committed;
+}
+
+Rect grown(const Rect& r, float d) { return {r.min_x - d, r.min_y - d, r.max_x + d, r.max_y + d}; }
+
+}  // namespace
+
+bool accepts_new_name(std::string_view typed, std::string_view old_name) {
+  return typed != old_name && !base::utf8::trim_white_space(typed).empty();
+}
+
+std::optional<std::string> text_edit(WidgetId id, std::string_view text, const Rect& rect,
+                                     std::string_view hint, std::string_view label) {
+  WidgetMemory& mem = memory();
+  const UiTokens tokens = ui_tokens(mem);
+  const WidgetId editing_id = child_id(id, "editing");
+  const WidgetId te_id = child_id(id, "te");
+  std::optional<std::string> editing = mem.get<std::string>(editing_id);
+  const ClickArea area = click_area(child_id(id, "click"), rect, !editing);
+  publish_text_input(area, rect, label, text);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  fill(dl, rect, tokens.bg_field);
+
+  bool starting = false;
+  if (!editing) {
+    if (area.hovered) outline(dl, rect, tokens.border_hover);
+    if (!area.clicked) {
+      const ImVec4 clip(rect.min_x + 8.0f, rect.min_y, rect.max_x - 8.0f, rect.max_y);
+      if (text.empty()) {
+        draw_text(dl, rect.min_x + 8.0f, centre_y(rect), Anchor::LeftCentre, tokens.text_tertiary, hint,
+                  kTextSize, nullptr, &clip);
+      } else {
+        draw_text(dl, rect.min_x + 8.0f, centre_y(rect), Anchor::LeftCentre, tokens.text, text, kTextSize,
+                  nullptr, &clip);
+      }
+      return std::nullopt;
+    }
+    editing = std::string(text);
+    starting = true;
+  }
+
+  outline(dl, rect, tokens.accent);
+  std::string buffer = *editing;
+  const InlineBoxResult box =
+      inline_text_box(te_id, buffer,
+                      {.rect = {rect.min_x + 8.0f, rect.min_y, rect.max_x - 8.0f, rect.max_y},
+                       .width = rect.max_x - rect.min_x - 16.0f,
+                       .text_colour = tokens.text,
+                       .hint = {},
+                       .starting = starting});
+  switch (end_of_edit(box, starting, te_id, editing_id)) {
+    case EditEnd::Cancelled:
+      return std::nullopt;
+    case EditEnd::Committed:
+      return buffer;
+    case EditEnd::Going:
+      break;
+  }
+  mem.store<std::string>(editing_id, std::move(buffer));
+  return std::nullopt;
+}
+
+std::optional<std::string> text_field(WidgetId id, std::string_view text, float width,
+                                      std::string_view hint) {
+  const Rect r = allocate(width, kRowHeight);
+  return text_edit(id, text, r, hint, hint);
+}
+
+std::optional<std::string> text_area(WidgetId id, std::string_view text, std::string_view hint, int rows) {
+  WidgetMemory& mem = memory();
+  const UiTokens tokens = ui_tokens(mem);
+  const float available = ImGui::GetContentRegionAvail().x;
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::PushID(static_cast<int>(im_id(id)));
+  const ImGuiID te = ImGui::GetID("te");
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const std::optional<std::string> stored = mem.get<std::string>(id);
+  std::string buffer = g.ActiveId == te && stored ? *stored : std::string(text);
+
+  const float line = kTextSize + 2.0f;
+  const float box_height = line * static_cast<float>(std::max(rows, 1)) + 4.0f;
+  const Rect frame{at.x, at.y, at.x + available, at.y + box_height + 12.0f};
+  fill(ImGui::GetWindowDrawList(), frame, tokens.bg_field);
+  ImGui::SetCursorScreenPos(v2(at.x + 6.0f, at.y + 6.0f));
+  {
+    ScopedFontSize size(kTextSize);
+    const FramelessBoxStyle style(tokens.text, 2.0f);
+    ImGui::InputTextMultiline("##te", &buffer, v2(available - 16.0f - 12.0f, box_height));
+  }
+  const bool focused = ImGui::IsItemActive();
+  const bool deactivated = ImGui::IsItemDeactivated();
+  if (focused) a11y_set_focus(mem, g.LastItemData.ID);
+  ImGui::PopID();
+  ImGui::SetCursorScreenPos(v2(at.x, frame.max_y));
+  ImGui::Dummy(v2(available, 0.0f));
+  // The hint is drawn by the box itself only for one line; show it here.
+  if (buffer.empty() && !focused) {
+    draw_text(ImGui::GetWindowDrawList(), at.x + 6.0f, at.y + 8.0f + line * 0.5f, Anchor::LeftCentre,
+              tokens.text_tertiary, hint);
+  }
+
+  if (deactivated) {
+    mem.remove<std::string>(id);
+    if (buffer != text) return buffer;
+    return std::nullopt;
+  }
+  if (focused) mem.store<std::string>(id, std::move(buffer));
+  return std::nullopt;
+}
+
+std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
+                                          const LabelFont& font) {
+  WidgetMemory& mem = memory();
+  const UiTokens tokens = ui_tokens(mem);
+  const WidgetId buf_id = child_id(id, "buf");
+  const WidgetId te_id = child_id(id, "te");
+  std::optional<std::string> buf = mem.get<std::string>(buf_id);
+  ImGui::PushID(static_cast<int>(im_id(id)));
+  const ImGuiID box_id = ImGui::GetID("te");
+  ImGui::PopID();
+  const bool box_focused = ImGui::GetCurrentContext()->ActiveId == box_id;
+  const ClickArea area = click_area(child_id(id, "click"), rect, !buf && !box_focused);
+  const std::string_view name = tr("Name");
+  publish_text_input(area, rect, name, text);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+
+  bool starting = false;
+  if (!buf) {
+    if (!box_focused && !area.clicked) {
+      if (area.hovered) fill(dl, grown(rect, 2.0f), tokens.bg_hover, 4.0f);
+      const Galley label = elided_label(text, font, rect.max_x - rect.min_x, tokens.text);
+      paint_galley(dl, rect.min_x, centre_y(rect) - label.height * 0.5f, label);
+      return std::nullopt;
+    }
+    buf = std::string(text);
+    starting = true;
+  }
+
+  fill(dl, grown(rect, 2.0f), tokens.bg_panel, 4.0f);
+  outline(dl, grown(rect, 2.0f), tokens.accent, 4.0f);
+  std::string buffer = *buf;
+  InlineBoxResult box;
+  {
+    const LayoutMark mark;
+    ImGui::PushClipRect(min_of(rect), max_of(rect), true);
+    const float height = font.size + 4.0f;
+    ImGui::SetCursorScreenPos(v2(rect.min_x, centre_y(rect) - height * 0.5f));
+    ScopedFontSize size(font.size);
+    const BoxFocus focus = [&] {
+      const FramelessBoxStyle style(tokens.text, 2.0f);
+      const BoxFocus f = begin_box_focus(te_id, starting, starting);
+      ImGui::PushID(static_cast<int>(im_id(id)));
+      bidi_text_edit("te", buffer, font, rect.max_x - rect.min_x);
+      ImGui::PopID();
+      return f;
+    }();
+    box = end_box_focus(te_id, focus, box_id, starting);
+    ImGui::PopClipRect();
+    mark.restore();
+  }
+  switch (end_of_edit(box, starting, te_id, buf_id)) {
+    case EditEnd::Cancelled:
+      return std::nullopt;
+    case EditEnd::Committed:
+      if (!accepts_new_name(buffer, text)) return std::nullopt;
+      return buffer;
+    case EditEnd::Going:
+      break;
+  }
+  mem.store<std::string>(buf_id, std::move(buffer));
+  return std::nullopt;
+}
+
+}  // namespace sketvane::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+// The kit's text inputs. Each shows its text until the user starts typing,
+// and returns the new text only on the frame the edit is finished (Enter
+// or loss of focus; Escape cancels); the caller runs the command.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/i18n/bidi_text.hpp"
+#include "ui/widget_memory.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/window_model.hpp"
+
+namespace sketvane::ui {
+
+// A one-line field in `rect`: the text (or `hint` when empty) until
+// clicked, then a text box. Returns the buffer on commit even when it is
+// unchanged; callers compare when they need to.
+std::optional<std::string> text_edit(WidgetId id, std::string_view text, const Rect& rect,
+                                     std::string_view hint, std::string_view label);
+
+// `text_edit` in a new row `width` × 24, the hint also its accessible name.
+std::optional<std::string> text_field(WidgetId id, std::string_view text, float width, std::string_view hint);
+
+// A framed box of `rows` text rows across the available width; returns the
+// text once, when the box loses focus and only when it changed.
+std::optional<std::string> text_area(WidgetId id, std::string_view text, std::string_view hint, int rows);
+
+// A name shown as a label that turns into a text box for renaming in
+// place; right-to-left names are shown and edited in drawing order.
+// Refuses a name that is empty or white space only; a new name is returned
+// as typed.
+std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
+                                          const LabelFont& font = {});
+
+// Whether a typed name may replace `old_name`: not empty after trimming
+// white space and not equal to the old name.
+bool accepts_new_name(std::string_view typed, std::string_view old_name);
+
+}  // namespace sketvane::ui

@@ -1,0 +1,110 @@
+// Text fields: what they return on Enter, Escape, clicking away and losing
+// focus.
+
+#include "ui/widgets/text_fields.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ui/widgets/kit_test_support.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+using testing::KitFrames;
+
+// A text_edit over (10, 10)-(210, 34) that keeps what it returned.
+struct Edit {
+  WidgetId id;
+  std::string text = "Hello";
+  std::vector<std::string> returned;
+  explicit Edit(std::string_view name) : id(widget_id(name)) {}
+  std::function<void()> draw() {
+    return [this] {
+      if (auto t = text_edit(id, text, {10, 10, 210, 34}, "Hint", "Label")) returned.push_back(*t);
+    };
+  }
+};
+
+TEST(TextEdit, EnterReturnsTheTextEvenUnchangedEscapeReturnsNothing) {
+  {
+    KitFrames ui;
+    Edit e("te_enter");
+    ui.start_typing(50, 20, e.draw());
+    ui.press_key(ImGuiKey_Enter, e.draw());
+    EXPECT_EQ(e.returned, std::vector<std::string>{"Hello"});
+  }
+  {
+    KitFrames ui;
+    Edit e("te_escape");
+    ui.start_typing(50, 20, e.draw());
+    ui.type("xyz", e.draw());
+    ui.press_key(ImGuiKey_Escape, e.draw());
+    ui.frames(2, e.draw());
+    EXPECT_TRUE(e.returned.empty());
+    EXPECT_FALSE(ui.memory().get<std::string>(child_id(e.id, "editing")));
+  }
+  {
+    KitFrames ui;
+    Edit e("te_away");
+    ui.start_typing(50, 20, e.draw());
+    ui.type("!", e.draw());
+    ui.click(500, 500, e.draw());
+    EXPECT_EQ(e.returned, std::vector<std::string>{"Hello!"});
+  }
+}
+
+TEST(EditableLabel, SelectsTheNameRefusesBlankNamesKeepsSpaces) {
+  const struct {
+    const char* typed;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"  ", std::nullopt},               // white space only: the old name stays
+      {"Frame 1", std::nullopt},          // the same name: nothing
+      {" Card ", std::string(" Card ")},  // returned as typed
+  };
+  for (const auto& c : cases) {
+    KitFrames ui;
+    const WidgetId id = widget_id(std::string("rename") + c.typed);
+    std::vector<std::string> returned;
+    const auto draw = [&] {
+      if (auto t = editable_label(id, "Frame 1", {10, 10, 210, 30})) returned.push_back(*t);
+    };
+    ui.start_typing(30, 20, draw);
+    // The whole name is selected, so typing replaces it.
+    ui.type(c.typed, draw);
+    ui.press_key(ImGuiKey_Enter, draw);
+    ui.frame(draw);
+    if (c.expected) {
+      EXPECT_EQ(returned, std::vector<std::string>{*c.expected}) << c.typed;
+    } else {
+      EXPECT_TRUE(returned.empty()) << c.typed;
+    }
+    EXPECT_FALSE(ui.memory().get<std::string>(child_id(id, "buf")));
+  }
+}
+
+TEST(TextArea, ReturnsOnceWhenItLosesFocusAndOnlyWhenChanged) {
+  for (bool change : {false, true}) {
+    KitFrames ui;
+    const WidgetId id = widget_id(change ? "area_changed" : "area_same");
+    std::vector<std::string> returned;
+    const auto draw = [&] {
+      if (auto t = text_area(id, "Notes", "Description", 3)) returned.push_back(*t);
+    };
+    ui.frame(draw);
+    ui.click(40, 20, draw);
+    if (change) ui.type("!", draw);
+    ui.frames(2, draw);
+    EXPECT_TRUE(returned.empty());
+    ui.start_typing(600, 500, draw);
+    if (change) {
+      ASSERT_EQ(returned.size(), 1u);
+      EXPECT_NE(returned[0], "Notes");
+    } else {
+      EXPECT_TRUE(returned.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::ui
