@@ -1,0 +1,40 @@
+#include "ui/canvas/canvas_editor_hooks.hpp"
+
+#include "ui/command_runner.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/ui_requests.hpp"
+#include "ui/widget_memory.hpp"
+#include "ui/widgets/screen_color.hpp"
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+
+CanvasHooks editor_canvas_hooks(EditorApp& app, ImGuiContext* context) {
+  CanvasHooks h;
+  h.run_command = [&app](std::string_view id, const json::Value& args) { (void)run_command(app, id, args); };
+  h.set_notice = [&app](std::string text) { app.set_notice(std::move(text)); };
+  h.handle_ui_requests = [&app] { handle_ui_requests(app); };
+  // The screen conversion follows the active document's profile.
+  h.screen_color = [context](const doc::Color& colour, doc::ColorProfile profile) {
+    set_screen_conversion(context, profile);
+    return to_screen_color(context, colour);
+  };
+  h.a11y = editor_canvas_a11y_services(widget_memory(context), app.engine);
+  return h;
+}
+
+json::Value render_work_to_value(const RenderWork& work) {
+  switch (work.kind) {
+    case RenderWorkKind::Reused:
+      return json::Value(json::Object{{"kind", json::Value("reused")}});
+    case RenderWorkKind::Partial:
+      return json::Value(
+          json::Object{{"kind", json::Value("partial")}, {"pixels", json::Value(work.pixels)}});
+    case RenderWorkKind::Full:
+      break;
+  }
+  return json::Value(json::Object{{"kind", json::Value("full")}});
+}
+
+}  // namespace sketvane::ui
