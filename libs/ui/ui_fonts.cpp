@@ -19,6 +19,18 @@ void install_ui_fonts() {
   io.Fonts->Clear();
   io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(fonts[0].data.data()), static_cast<int>(fonts[0].data.size()),
                                  13.0f, &config, kRanges);
+  for (const auto& face : fonts) {
+    if (face.family == fonts[0].family && face.style == "SemiBold") {
+      io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(face.data.data()), static_cast<int>(face.data.size()),
+                                     13.0f, &config, kRanges);
+      break;
+    }
+  }
+}
+
+ImFont* semibold_font() {
+  ImGuiIO& io = ImGui::GetIO();
+  return io.Fonts->Fonts.Size > 1 ? io.Fonts->Fonts[1] : ImGui::GetFont();
 }
 
 }  // namespace sketvane::ui

@@ -1,5 +1,7 @@
 #include "ui/overlays/shape_list.hpp"
 
+#include "ui/ui_fonts.hpp"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -37,12 +39,7 @@ std::array<ImVec2, 4> corners(const Rect& r, float rotation) {
           iv(turn({r.min_x, r.max_y}, cs, sn, c))};
 }
 
-ImFont* face_font(FontFace face) {
-  ImGuiIO& io = ImGui::GetIO();
-  // The semibold family is the atlas's second font when it was loaded.
-  if (face == FontFace::Semibold && io.Fonts->Fonts.Size > 1) return io.Fonts->Fonts[1];
-  return ImGui::GetFont();
-}
+ImFont* face_font(FontFace face) { return face == FontFace::Semibold ? semibold_font() : ImGui::GetFont(); }
 
 }  // namespace
 

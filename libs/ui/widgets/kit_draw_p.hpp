@@ -12,6 +12,7 @@
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/theme.hpp"
+#include "ui/ui_fonts.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/window_model.hpp"
 
@@ -78,9 +79,6 @@ inline A11yNode kit_node(WidgetId id, A11yRole role, const Rect& bounds, std::st
 inline WidgetMemory& memory() { return widget_memory(ImGui::GetCurrentContext()); }
 
 inline ImFont* ui_font() { return ImGui::GetFont(); }
-// The face registered for pills, badges and button labels; the interface
-// face until a semibold one is installed.
-inline ImFont* semibold_font() { return ImGui::GetFont(); }
 
 inline ImVec2 text_size(std::string_view text, float size = kTextSize, ImFont* font = nullptr) {
   if (!font) font = ui_font();

@@ -1,0 +1,147 @@
+#include "ui/a11y/a11y_state.hpp"
+
+#include <unordered_map>
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+
+namespace {
+
+// A frame with more nodes than this is a runaway list; the rest are dropped
+// rather than letting the tree grow without bound.
+constexpr std::size_t kMaxNodesPerFrame = 8192;
+
+struct A11yTree {
+  std::vector<A11yNode> building;
+  std::unordered_map<WidgetId, std::size_t> index;  // of `building`, by id
+  std::vector<A11yNode> finished;
+};
+
+WidgetId state_id() { return widget_id(kA11yStateId); }
+WidgetId tree_id() { return child_id(widget_id(kA11yStateId), "tree"); }
+
+template <class F>
+auto with_state(WidgetMemory& memory, F&& f) {
+  return memory.update<A11yState>(state_id(), std::forward<F>(f));
+}
+
+json::Value rect_json(const Rect& r) {
+  return json::Value(json::Array{json::Value::f64_or_null(r.min_x), json::Value::f64_or_null(r.min_y),
+                                 json::Value::f64_or_null(r.max_x), json::Value::f64_or_null(r.max_y)});
+}
+
+}  // namespace
+
+void a11y_begin_frame(WidgetMemory& memory, bool keyboard_nav) {
+  with_state(memory, [&](A11yState& s) {
+    s.keyboard_nav = keyboard_nav;
+    s.label.clear();
+    s.focused = 0;
+    s.rect_owner = 0;
+  });
+  memory.update<A11yTree>(tree_id(), [](A11yTree& t) {
+    t.finished.swap(t.building);
+    t.building.clear();
+    t.index.clear();
+  });
+}
+
+void a11y_set_label(WidgetMemory& memory, std::string_view text) {
+  with_state(memory, [&](A11yState& s) {
+    if (s.label != text) s.label.assign(text);
+  });
+}
+
+void a11y_set_focus(WidgetMemory& memory, WidgetId widget) {
+  with_state(memory, [&](A11yState& s) { s.focused = widget; });
+}
+
+void a11y_set_focus_rect(WidgetMemory& memory, WidgetId widget, const Rect& rect, const Rect& clip) {
+  with_state(memory, [&](A11yState& s) {
+    s.rect_owner = widget;
+    s.rect = rect;
+    s.clip = clip;
+  });
+}
+
+void a11y_set_region(WidgetMemory& memory, WidgetId widget) {
+  with_state(memory, [&](A11yState& s) { s.region = widget; });
+}
+
+A11yState a11y_state(const WidgetMemory& memory) {
+  return memory.get<A11yState>(state_id()).value_or(A11yState{});
+}
+
+WidgetId a11y_focus_region(const WidgetMemory& memory) { return a11y_state(memory).region; }
+
+std::string a11y_label(const WidgetMemory& memory) { return a11y_state(memory).label; }
+
+A11yFocusInfo a11y_focus_info(const WidgetMemory& memory, WidgetId id) {
+  A11yFocusInfo info;
+  if (id == 0) return info;
+  const A11yState s = a11y_state(memory);
+  info.self_drawn = id == s.focused;
+  info.is_region = id == s.region;
+  if (id == s.rect_owner) {
+    info.rect = s.rect;
+    info.clip = s.clip;
+  }
+  return info;
+}
+
+bool keyboard_is_free(const WidgetMemory& memory, WidgetId focused_widget) {
+  return focused_widget == 0 || focused_widget == a11y_focus_region(memory);
+}
+
+std::string_view a11y_role_name(A11yRole role) {
+  switch (role) {
+    case A11yRole::Button: return "button";
+    case A11yRole::ComboBox: return "comboBox";
+    case A11yRole::MenuItem: return "menuItem";
+    case A11yRole::CheckMenuItem: return "checkMenuItem";
+    case A11yRole::ListItem: return "listItem";
+    case A11yRole::Canvas: return "canvas";
+  }
+  return "button";
+}
+
+void a11y_publish(WidgetMemory& memory, A11yNode node) {
+  memory.update<A11yTree>(tree_id(), [&](A11yTree& t) {
+    if (auto same = t.index.find(node.id); same != t.index.end()) {
+      t.building[same->second] = std::move(node);
+      return;
+    }
+    if (t.building.size() >= kMaxNodesPerFrame) return;
+    t.index.emplace(node.id, t.building.size());
+    t.building.push_back(std::move(node));
+  });
+}
+
+std::vector<A11yNode> a11y_nodes(const WidgetMemory& memory) {
+  auto tree = memory.get<A11yTree>(tree_id());
+  return tree ? tree->building : std::vector<A11yNode>{};
+}
+
+json::Value a11y_tree_json(const WidgetMemory& memory) {
+  auto tree = memory.get<A11yTree>(tree_id());
+  json::Array nodes;
+  if (!tree) return json::Value(std::move(nodes));
+  for (const A11yNode& n : tree->finished) {
+    json::Object o;
+    o.insert("id", json::Value(n.id));
+    o.insert("role", json::Value(a11y_role_name(n.role)));
+    o.insert("bounds", rect_json(n.bounds));
+    if (!n.label.empty()) o.insert("label", json::Value(n.label));
+    if (n.value) o.insert("value", json::Value(*n.value));
+    if (n.shortcut) o.insert("shortcut", json::Value(*n.shortcut));
+    if (n.description) o.insert("description", json::Value(*n.description));
+    if (n.toggled) o.insert("toggled", json::Value(*n.toggled));
+    if (n.expanded) o.insert("expanded", json::Value(*n.expanded));
+    if (n.disabled) o.insert("disabled", json::Value(true));
+    nodes.push_back(json::Value(std::move(o)));
+  }
+  return json::Value(std::move(nodes));
+}
+
+}  // namespace sketvane::ui

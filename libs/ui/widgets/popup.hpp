@@ -1,0 +1,34 @@
+#pragma once
+
+// Menu popups opened from a button: anchored below the button, at least as
+// wide as it (48 points at the least), opened and closed by clicks on it.
+
+#include <functional>
+
+#include "ui/a11y/describe.hpp"
+#include "ui/icons.hpp"
+
+struct ImGuiStyle;
+
+namespace sketvane::ui {
+
+struct PopupSettings {
+  WidgetId popup_id = 0;  // the button's own popup (`popup_id_of`)
+  Point position;         // the popup's top-left corner: the button's bottom-left
+  float min_width = 48;
+  bool toggle = false;    // the button was clicked this frame
+};
+
+inline constexpr float kMinPopupWidth = 48.0f;
+
+PopupSettings popup_below(const ItemResponse& button);
+
+// The spacing and look of a menu popup's content, changed in place.
+void menu_popup_style(ImGuiStyle& style);
+
+// Opens or closes the popup on the button's click, and while it is open
+// draws `body` in it with the menu style; the body may close it with
+// `ImGui::CloseCurrentPopup()`. True while open.
+bool show_popup(const PopupSettings& settings, const std::function<void()>& body);
+
+}  // namespace sketvane::ui
