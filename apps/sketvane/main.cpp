@@ -128,6 +128,11 @@ int run(int argc, char** argv) {
       .save_prefs = [host](const engine::Prefs& prefs) { host->save_prefs(prefs); },
       .write_recovery = [host](engine::Engine& e) { host->write_recovery(e); },
       .system_reduce_motion = [host] { return host->system_reduce_motion(); },
+      .wake =
+          [ui_context] {
+            std::lock_guard lock(ui_context->mutex);
+            if (ui_context->request_repaint) ui_context->request_repaint();
+          },
   };
   auto editor = std::make_unique<ui::EditorApp>(std::move(engine), std::move(hooks));
   // 15. Recovered-files notice.

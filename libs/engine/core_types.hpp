@@ -10,6 +10,9 @@
 
 namespace sketvane::engine {
 
+// The drag handles of an ellipse's arc.
+enum class ArcHandle : std::uint8_t { Sweep, Start, Ratio };
+
 using doc::CommandError;
 using doc::NodeId;
 namespace json = base::json;

@@ -43,8 +43,6 @@ enum class VectorEditTool : std::uint8_t { Move, Pen, Bend, Paint, Lasso, Cut, E
 // "move", "pen", … "width" in any ASCII letter case; none for any other text.
 std::optional<VectorEditTool> vector_edit_tool_by_name(std::string_view text);
 
-// The drag handles of an ellipse's arc.
-enum class ArcHandle : std::uint8_t { Sweep, Start, Ratio };
 // "Sweep 50%", "Start 270°", "Ratio 33.3%": one decimal when not whole.
 std::string arc_handle_label(const doc::NodeKind::Ellipse& arc, ArcHandle handle);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <chrono>
 #include <exception>
 
@@ -11,7 +12,17 @@
 #include "engine/dispatch.hpp"
 #include "engine/server_requests.hpp"
 #include "ui/control/control_frame.hpp"
+#include "ui/a11y/focus_imgui.hpp"
+#include "ui/canvas/canvas_editor_hooks.hpp"
+#include "ui/canvas/canvas_panel.hpp"
 #include "ui/icons.hpp"
+#include "ui/menus/menu_actions.hpp"
+#include "ui/overlays/canvas_handles.hpp"
+#include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/shortcuts/toolkit_input.hpp"
+#include "ui/toolbar/toolbar_app.hpp"
+#include "ui/widgets/field_number.hpp"
+#include "ui/widgets/screen_color.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -21,7 +32,7 @@ namespace json = base::json;
 
 namespace {
 
-constexpr float kBarHeight = 40.0f;
+constexpr float kTabBarHeight = 40.0f;
 constexpr float kRailWidth = 56.0f;
 constexpr Rgba kCloseHover = hex(0xE81123);
 constexpr Rgba kLogoBlue = hex(0x0D99FF);
@@ -172,6 +183,66 @@ void EditorApp::editor_frame(FrameContext& frame) {
   const UiTokens t = ui_tokens(memory);
   // Control clients are answered first, from the state the last frame left.
   control::process_control_requests(*this, control::ui_control_state(), frame, control::ui_control_services());
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  {
+    const engine::OpenDoc* active = engine.active_tab();
+    set_screen_conversion(memory, active ? active->document->color_profile : doc::ColorProfile::Srgb);
+  }
+  store_field_nudge(memory, engine.prefs.nudge_small, engine.prefs.nudge_big);
+  if (!clipboard) clipboard = sdl_clipboard();
+  const MenuActionHost menus = menu_action_host(*this, *clipboard, copied_text);
+
+  // Keyboard: focus regions first, then the shortcuts of whatever is left.
+  FocusApp focus_app;
+  focus_app.palette_open = ui.palette.has_value();
+  focus_app.about_open = ui.about_open;
+  focus_app.preferences_open = ui.preferences_open;
+  focus_app.variables_open = ui.variables_open;
+  focus_app.presenting = ui.presenting.has_value();
+  focus_app.home_shown = ui.home_forced;
+  focus_app.window_has_tab = !engine.tabs.empty();
+  focus_app.main_menu_open = ui.main_menu_open;
+  focus_app.flyout_open = ui.open_flyout.has_value();
+  focus_app.context_menu_open = ui.context_menu.has_value();
+  if (std::isfinite(canvas_rect.min_x)) focus_app.canvas_rect = canvas_rect;
+  focus_app.close_menus = [this] {
+    ui.main_menu_open = false;
+    ui.open_flyout.reset();
+    ui.context_menu.reset();
+  };
+  focus_app.place_tool = [&menus](std::string_view id) { run_menu_action(menus, id); };
+  focus_app.open_context_menu = [this](Point at) {
+    const engine::OpenDoc* active = engine.active_tab();
+    ui.context_menu = ContextMenuAt{{at.x, at.y}, active ? active->selection : std::vector<doc::NodeId>{}};
+  };
+  if (ui.focus_request) {
+    if (ui.focus_request->kind == PendingFocus::Kind::Move) {
+      ui.focus.focus_request = FocusMove{ui.focus_request->count};
+    } else {
+      ui.focus.focus_request = FocusJump{static_cast<FocusRegion>(std::min<int>(ui.focus_request->region, 3))};
+    }
+    ui.focus_request.reset();
+  }
+  ImGuiFocusHost focus_host(nullptr, [&frame] {
+    if (frame.request_repaint) frame.request_repaint(0);
+  });
+  keyboard_controller(ui.focus, focus_host, focus_app, memory);
+  if (ui.select_box) {
+    ui.shortcuts.selection_box = {true, ui.select_box->min_x, ui.select_box->min_y, ui.select_box->max_x,
+                                  ui.select_box->max_y};
+    ui.select_box.reset();
+  }
+  {
+    ShortcutFrame keys;
+    keys.widget_has_focus = ImGui::GetIO().WantTextInput;
+    keys.palette_open = ui.palette.has_value();
+    keys.os_is_mac = platform_is_mac();
+    keys.time = frame.time;
+    const engine::OpenDoc* active = engine.active_tab();
+    const bool typing = active && active->edit.text_edit;
+    const std::vector<InputEvent> events = collect_input_events(ImGui::GetIO(), typing);
+    handle_shortcuts(engine, ui.shortcuts, shortcut_host(*this, menus), events, keys);
+  }
 
   ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->Pos);
@@ -186,10 +257,10 @@ void EditorApp::editor_frame(FrameContext& frame) {
   ImGui::PopStyleVar(3);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float left = vp->Pos.x, top = vp->Pos.y, right = vp->Pos.x + vp->Size.x, bottom = vp->Pos.y + vp->Size.y;
-  const float c = top + kBarHeight / 2;
+  const float c = top + kTabBarHeight / 2;
 
   // ---- tab bar strip
-  dl->AddRectFilled(v(left, top), v(right, top + kBarHeight), t.bg_sunken);
+  dl->AddRectFilled(v(left, top), v(right, top + kTabBarHeight), t.bg_sunken);
   std::optional<std::size_t> pending_switch, pending_close;
   const float room = window_button_room(ui.title_bar_mode);
   if (ui.title_bar_mode == 1) {
@@ -200,12 +271,12 @@ void EditorApp::editor_frame(FrameContext& frame) {
       float x0 = right - 138.0f + 46.0f * static_cast<float>(i);
       ImGui::PushID("window_button");
       ImGui::PushID(i);
-      bool clicked = hit_button("##b", v(x0, top), v(x0 + 46, top + kBarHeight));
+      bool clicked = hit_button("##b", v(x0, top), v(x0 + 46, top + kTabBarHeight));
       bool hovered = ImGui::IsItemHovered();
       tooltip(names[static_cast<std::size_t>(i)]);
       ImGui::PopID();
       ImGui::PopID();
-      if (hovered) dl->AddRectFilled(v(x0, top), v(x0 + 46, top + kBarHeight), i == 2 ? kCloseHover : t.bg_hover);
+      if (hovered) dl->AddRectFilled(v(x0, top), v(x0 + 46, top + kTabBarHeight), i == 2 ? kCloseHover : t.bg_hover);
       icon_at(dl, x0 + 23, c, 14, icons[static_cast<std::size_t>(i)], hovered && i == 2 ? hex(0xFFFFFF) : t.icon);
       if (!clicked) continue;
       if (i == 0 && frame.minimize) frame.minimize();
@@ -218,17 +289,17 @@ void EditorApp::editor_frame(FrameContext& frame) {
   bool window_has_doc = false;
   for (const auto& tab : engine.tabs) window_has_doc = window_has_doc || window_of_tab(extra_windows, tab.id) == current_window;
   {
-    bool clicked = hit_button("##home_tab", v(home_x, top), v(home_x + 44, top + kBarHeight));
+    bool clicked = hit_button("##home_tab", v(home_x, top), v(home_x + 44, top + kTabBarHeight));
     bool hovered = ImGui::IsItemHovered();
     tooltip("Home");
     bool selected = ui.home_forced || !window_has_doc;
     if (selected) {
-      dl->AddRectFilled(v(home_x, top), v(home_x + 44, top + kBarHeight), t.bg_popup);
+      dl->AddRectFilled(v(home_x, top), v(home_x + 44, top + kTabBarHeight), t.bg_popup);
     } else if (hovered) {
-      dl->AddRectFilled(v(home_x, top), v(home_x + 44, top + kBarHeight), t.bg_hover);
+      dl->AddRectFilled(v(home_x, top), v(home_x + 44, top + kTabBarHeight), t.bg_hover);
     }
     icon_at(dl, home_x + 22, c, 16, Icon::Home, t.icon);
-    dl->AddLine(v(home_x + 44 - 0.5f, top), v(home_x + 44 - 0.5f, top + kBarHeight), t.border, 1.0f);
+    dl->AddLine(v(home_x + 44 - 0.5f, top), v(home_x + 44 - 0.5f, top + kTabBarHeight), t.border, 1.0f);
     if (clicked) ui.home_forced = true;
   }
   // Document tabs.
@@ -240,7 +311,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     const float w = document_tab_width(tab.document->name, false, unsaved);
     ImGui::PushID("tab");
     ImGui::PushID(static_cast<int>(tab.id));
-    bool clicked = hit_button("##t", v(x, top), v(x + w, top + kBarHeight), ImGuiButtonFlags_MouseButtonLeft |
+    bool clicked = hit_button("##t", v(x, top), v(x + w, top + kTabBarHeight), ImGuiButtonFlags_MouseButtonLeft |
                                                                                  ImGuiButtonFlags_MouseButtonMiddle);
     bool hovered = ImGui::IsItemHovered();
     bool middle = hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Middle);
@@ -248,14 +319,14 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ImGui::PopID();
     const bool selected = i == engine.active && !ui.home_forced;
     if (selected) {
-      dl->AddRectFilled(v(x, top), v(x + w, top + kBarHeight), t.bg_popup);
+      dl->AddRectFilled(v(x, top), v(x + w, top + kTabBarHeight), t.bg_popup);
     } else if (hovered) {
-      dl->AddRectFilled(v(x, top), v(x + w, top + kBarHeight), t.bg_hover);
+      dl->AddRectFilled(v(x, top), v(x + w, top + kTabBarHeight), t.bg_hover);
     }
     icon_at(dl, x + 18, c, 14, Icon::Logo, kLogoBlue);
     const float label_w = document_tab_label_width(w, false, unsaved);
     ImVec2 text_size = ImGui::CalcTextSize(tab.document->name.c_str());
-    ImGui::PushClipRect(v(x + 32, top), v(x + 32 + label_w, top + kBarHeight), true);
+    ImGui::PushClipRect(v(x + 32, top), v(x + 32 + label_w, top + kTabBarHeight), true);
     dl->AddText(v(x + 32, c - text_size.y / 2), t.text, tab.document->name.c_str());
     ImGui::PopClipRect();
     if (unsaved) {
@@ -280,7 +351,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     }
     if (clicked) pending_switch = i;
     if (middle) pending_close = i;
-    dl->AddLine(v(x + w - 0.5f, top + 10), v(x + w - 0.5f, top + kBarHeight - 10), t.border, 1.0f);
+    dl->AddLine(v(x + w - 0.5f, top + 10), v(x + w - 0.5f, top + kTabBarHeight - 10), t.border, 1.0f);
     x += w;
   }
   // New design file.
@@ -306,7 +377,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     if (clicked) run_command(t.dark ? "view.themeLight" : "view.themeDark", empty_args());
   }
   if (ui.title_bar_mode != 0 && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && !ImGui::IsAnyItemHovered() &&
-      ImGui::GetIO().MousePos.y >= top && ImGui::GetIO().MousePos.y < top + kBarHeight && frame.toggle_maximize) {
+      ImGui::GetIO().MousePos.y >= top && ImGui::GetIO().MousePos.y < top + kTabBarHeight && frame.toggle_maximize) {
     frame.toggle_maximize();
   }
   if (pending_switch) {
@@ -326,7 +397,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   }
 
   // ---- body
-  const float body_top = top + kBarHeight;
+  const float body_top = top + kTabBarHeight;
   const bool has_doc = std::any_of(engine.tabs.begin(), engine.tabs.end(), [&](const engine::OpenDoc& tab) {
     return window_of_tab(extra_windows, tab.id) == current_window;
   });
@@ -344,6 +415,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
     dl->AddRectFilled(v(right - rw, body_top), v(right, bottom), token_colour(t, 1));
     dl->AddLine(v(right - rw + 0.5f, body_top), v(right - rw + 0.5f, bottom), token_colour(t, 3));
     dl->AddRectFilled(v(region_left + lw, body_top), v(right - rw, bottom), token_colour(t, 2));
+    left_rail(*this, Rect{left, body_top, left + kRailWidth, bottom});
+    canvas_area(frame, Rect{region_left + lw, body_top, right - rw, bottom}, t);
+    tools_toolbar(*this, ui.open_flyout);
   }
 
   // ---- unsaved-changes dialog
@@ -384,9 +458,72 @@ void EditorApp::editor_frame(FrameContext& frame) {
     });
   }
 
+  // ---- shortcuts window, menus and the palette
+  ui.shortcuts_window.open = ui.shortcuts_open;
+  shortcuts_window(ui.shortcuts_window, vp->Size.x, vp->Size.y, t, !platform_is_mac(), {});
+  ui.shortcuts_open = ui.shortcuts_window.open;
+  {
+    MenuHostState menu_state{&ui.main_menu_open, &ui.context_menu, &ui.palette, &ui.context_menu_key_request};
+    MenuHostHooks menu_hooks;
+    menu_hooks.palette_body = [](std::string& search, std::optional<std::string>& chosen) {
+      palette_body(search, chosen);
+    };
+    menu_hooks.run_menu_action = [&menus](std::string_view id) { run_menu_action(menus, id); };
+    menu_hooks.request_repaint = frame.request_repaint;
+    menu_host(menu_state, menu_hooks);
+  }
+  focus_ring(ui.focus, focus_host, focus_app, memory, t);
+  (void)context;
+
   // ---- notice
   notice_area(notice, frame.time, vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y, frame.request_repaint);
   ImGui::End();
+}
+
+void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiTokens& tokens) {
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  if (!render_worker) render_worker.emplace(start_render_worker({{}, host.wake}));
+  if (!canvas_textures) canvas_textures = std::make_unique<GlCanvasTextures>();
+  CanvasHooks hooks = editor_canvas_hooks(*this, context);
+  hooks.close_menus = [this] {
+    ui.main_menu_open = false;
+    ui.open_flyout.reset();
+    ui.context_menu.reset();
+  };
+  hooks.open_context_menu = [this] {
+    ui.context_menu = ContextMenuAt{canvas.context_menu.position, canvas.context_menu.layers};
+  };
+  hooks.canvas_handles = [this, rect](float x, float y) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const HandleInput in{{x, y}, io.MouseClicked[0], io.MouseReleased[0], io.MouseDown[0], io.KeyShift};
+    return ui::canvas_handles(engine, widget_memory(ImGui::GetCurrentContext()), rect, in, HandleTargets{}).taken;
+  };
+  hooks.paint_overlays = [this, &frame, rect](ImDrawList* painter, const UiTokens& t) {
+    CanvasContext ctx;
+    ctx.engine = &engine;
+    ctx.canvas = rect;
+    ctx.tokens = t;
+    ctx.measure = toolkit_text_measure();
+    ctx.time = frame.time;
+    ctx.request_repaint = frame.request_repaint;
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    if (ImGui::IsMousePosValid(&mouse)) ctx.pointer = Vec2{mouse.x, mouse.y};
+    if (const SelectionBox& box = ui.shortcuts.selection_box; box.active) {
+      ctx.a11y_selection_box = engine::Quad{box.x0, box.y0, box.x1, box.y1};
+    }
+    ShapeList shapes;
+    frame_titles = canvas_view(ctx, shapes);
+    annotation_cards(ctx, shapes, ui.annotation_cards, ui.right_tab == 2, ui.presenting.has_value());
+    shapes.draw(painter);
+  };
+  std::optional<SelectionQuad> box;
+  if (const SelectionBox& b = ui.shortcuts.selection_box; b.active) box = SelectionQuad{b.x0, b.y0, b.x1, b.y1};
+  CanvasPanelContext cx{engine, canvas, *render_worker, *canvas_textures, canvas_a11y, hooks, box, {}};
+  canvas_panel(cx, rect);
+  (void)tokens;
+  canvas_rect = canvas.canvas_rect;
+  render_ms = canvas.picture.render_ms;
+  render_work = render_work_to_value(canvas.picture.work);
 }
 
 // ---- slot

@@ -17,10 +17,23 @@
 
 #include "doc/paint/color.hpp"
 #include "engine/engine.hpp"
+#include "ui/a11y/focus_regions.hpp"
+#include "ui/canvas/canvas_a11y.hpp"
+#include "ui/canvas/canvas_picture.hpp"
+#include "ui/canvas/canvas_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/file_actions.hpp"
+#include "ui/menus/clipboard.hpp"
+#include "ui/menus/menu_host.hpp"
 #include "ui/notices.hpp"
+#include "ui/overlays/annotation_cards.hpp"
+#include "ui/overlays/canvas_painter.hpp"
+#include "ui/render_worker.hpp"
+#include "ui/shortcuts/handle_shortcuts.hpp"
+#include "ui/shortcuts/shortcuts_window.hpp"
 #include "ui/ui_requests.hpp"
+#include "ui/widgets/layer_rows.hpp"
+#include "ui/widgets/popup_dialogs.hpp"
 #include "ui/window_model.hpp"
 
 namespace sketvane::ui {
@@ -36,6 +49,9 @@ struct HostHooks {
   FileDialogs dialogs = {};
   // Opens a web address in the browser; failures are the host's.
   std::function<void(std::string_view url)> open_url = {};
+  // Asks the window for a frame soon; safe from any thread (the render
+  // worker calls it when a picture is ready).
+  std::function<void()> wake = {};
 };
 
 // What the window shell does for the frame being drawn.
@@ -116,7 +132,7 @@ struct CommentsState {
 
 // A pending keyboard-focus request: a move by `count` regions, or a jump to
 // region `region` (0 toolbar, 1 layers, 2 canvas, 3 properties).
-struct FocusRequest {
+struct PendingFocus {
   enum class Kind : std::uint8_t { Move, Jump };
   Kind kind = Kind::Move;
   std::int32_t count = 0;
@@ -128,7 +144,6 @@ struct PageBox {
   double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
 };
 
-enum class StylePickerKind : std::uint8_t { Fill, Stroke, Effect, Grid, Text };
 
 // Which annotations are shown: all, none, or one category by name.
 struct AnnotationFilter {
@@ -171,9 +186,18 @@ struct UiState {
   bool style_picker_grid = false;
   AnnotationFilter annotation_filter;
   CommentsState comments;
-  std::optional<FocusRequest> focus_request;
+  std::optional<PendingFocus> focus_request;
   std::set<doc::NodeId> expanded_layers;
   std::optional<PageBox> select_box;
+  // The tool group whose flyout is open.
+  std::optional<std::string> open_flyout;
+  ShortcutState shortcuts;
+  ShortcutsWindowState shortcuts_window;
+  std::optional<ContextMenuAt> context_menu;
+  FocusNavState focus;
+  DialogState dialogs;
+  VersionHistoryView version_history;
+  AnnotationCardsState annotation_cards;
 };
 
 // What other parts of the window report for control clients; a source left
@@ -238,6 +262,16 @@ class EditorApp {
   std::optional<double> render_ms;
   base::json::Value render_work;
   std::optional<std::string> canvas_cursor;
+  // The canvas of the window being drawn, its picture's thread and
+  // texture, and where the last frame drew frame names.
+  CanvasState canvas;
+  CanvasA11yRecord canvas_a11y;
+  std::optional<RenderWorkerHandle> render_worker;
+  std::unique_ptr<CanvasTextures> canvas_textures;
+  std::vector<FrameTitleHit> frame_titles;
+  // The system clipboard and what the last copy put on it.
+  std::unique_ptr<SystemClipboard> clipboard;
+  std::optional<std::string> copied_text;
   std::vector<ExtraWindow> extra_windows;
   std::vector<std::optional<std::uint64_t>> close_queue;
   std::optional<std::uint64_t> current_window;
@@ -252,6 +286,8 @@ class EditorApp {
 
  private:
   void editor_frame(FrameContext& frame);
+  // The central area: picture, overlays, handles and pointer input.
+  void canvas_area(FrameContext& frame, const Rect& rect, const UiTokens& tokens);
 };
 
 // ---- the UI thread's application slot

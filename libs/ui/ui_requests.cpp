@@ -133,10 +133,10 @@ void select_area(EditorApp& app) {
 
 void move_focus(EditorApp& app, const json::Value& args) {
   std::optional<std::int32_t> pending;
-  if (app.ui.focus_request && app.ui.focus_request->kind == FocusRequest::Kind::Move) {
+  if (app.ui.focus_request && app.ui.focus_request->kind == PendingFocus::Kind::Move) {
     pending = app.ui.focus_request->count;
   }
-  app.ui.focus_request = FocusRequest{.kind = FocusRequest::Kind::Move, .count = focus_move_count(args, pending)};
+  app.ui.focus_request = PendingFocus{.kind = PendingFocus::Kind::Move, .count = focus_move_count(args, pending)};
 }
 
 void rename_layers(EditorApp& app, const json::Value& args) {

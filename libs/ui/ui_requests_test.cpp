@@ -162,7 +162,7 @@ TEST_F(UiRequestsTest, PanelWidths) {
 TEST_F(UiRequestsTest, FocusRegionSteps) {
   struct Case {
     std::vector<Value> steps;
-    std::optional<FocusRequest> pending;
+    std::optional<PendingFocus> pending;
     std::int32_t expected;
   };
   const std::vector<Case> cases = {
@@ -172,15 +172,15 @@ TEST_F(UiRequestsTest, FocusRegionSteps) {
       {{obj({{"step", Value(std::uint64_t{1} << 63)}})}, {}, 1},  // past the largest signed value
       {{obj({{"step", Value("2")}})}, {}, 1},
       {{Value(Object{})}, {}, 1},
-      {{obj({{"step", Value(-1)}})}, FocusRequest{.kind = FocusRequest::Kind::Jump, .count = 0, .region = 3}, -1},
-      {{obj({{"step", Value(3)}})}, FocusRequest{.kind = FocusRequest::Kind::Move, .count = INT32_MAX - 1, .region = 0},
+      {{obj({{"step", Value(-1)}})}, PendingFocus{.kind = PendingFocus::Kind::Jump, .count = 0, .region = 3}, -1},
+      {{obj({{"step", Value(3)}})}, PendingFocus{.kind = PendingFocus::Kind::Move, .count = INT32_MAX - 1, .region = 0},
        INT32_MAX},
   };
   for (const Case& c : cases) {
     app->ui.focus_request = c.pending;
     for (const Value& s : c.steps) ASSERT_TRUE(queue_one("focus.region", s));
     ASSERT_TRUE(app->ui.focus_request);
-    EXPECT_EQ(app->ui.focus_request->kind, FocusRequest::Kind::Move);
+    EXPECT_EQ(app->ui.focus_request->kind, PendingFocus::Kind::Move);
     EXPECT_EQ(app->ui.focus_request->count, c.expected) << base::json::to_string(c.steps[0]);
   }
 }

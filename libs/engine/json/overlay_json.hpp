@@ -148,8 +148,6 @@ struct ShapeHandle {
   friend bool operator==(const ShapeHandle&, const ShapeHandle&) = default;
 };
 
-// The three handles of an ellipse arc.
-enum class ArcHandle : std::uint8_t { Sweep, Start, Ratio };
 
 // The arc handles of the ellipse in hand.
 struct ArcHandles {

@@ -22,7 +22,7 @@ std::string a11y_number(double value) {
   return fmt::format("{}", rounded);
 }
 
-std::string canvas_a11y_value_text(const std::optional<SelectionBox>& box, std::string_view cmd_key,
+std::string canvas_a11y_value_text(const std::optional<SelectionQuad>& box, std::string_view cmd_key,
                                    std::string_view selection_summary) {
   if (!box) return std::string(selection_summary);
   const auto [x0, y0, x1, y1] = *box;
@@ -61,7 +61,7 @@ CanvasA11yServices editor_canvas_a11y_services(WidgetMemory& memory, const engin
 }
 
 void canvas_a11y_node(CanvasA11yRecord& record, WidgetId id, const Rect& rect, bool focused,
-                      const std::optional<SelectionBox>& selection_box, const CanvasA11yServices& services) {
+                      const std::optional<SelectionQuad>& selection_box, const CanvasA11yServices& services) {
   record.canvas_id = id;
   if (record.focus_region) {
     Rect& r = *record.focus_region;

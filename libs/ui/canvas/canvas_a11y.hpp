@@ -17,7 +17,7 @@
 namespace sketvane::ui {
 
 // The keyboard selection box, page units: x0, y0, x1, y1.
-using SelectionBox = std::array<double, 4>;
+using SelectionQuad = std::array<double, 4>;
 
 // The canvas's part of the application's accessibility record; the frame
 // clears the focus region at the start of each frame.
@@ -48,7 +48,7 @@ struct CanvasA11yServices {
 std::string a11y_number(double value);
 
 // The node's value: the selection box sentence, or the selection summary.
-std::string canvas_a11y_value_text(const std::optional<SelectionBox>& box, std::string_view cmd_key,
+std::string canvas_a11y_value_text(const std::optional<SelectionQuad>& box, std::string_view cmd_key,
                                    std::string_view selection_summary);
 
 // The services of the editor: the window's accessibility record in the
@@ -56,6 +56,6 @@ std::string canvas_a11y_value_text(const std::optional<SelectionBox>& box, std::
 CanvasA11yServices editor_canvas_a11y_services(WidgetMemory& memory, const engine::Engine& engine);
 
 void canvas_a11y_node(CanvasA11yRecord& record, WidgetId id, const Rect& rect, bool focused,
-                      const std::optional<SelectionBox>& selection_box, const CanvasA11yServices& services);
+                      const std::optional<SelectionQuad>& selection_box, const CanvasA11yServices& services);
 
 }  // namespace sketvane::ui

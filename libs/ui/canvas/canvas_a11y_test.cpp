@@ -12,7 +12,7 @@ namespace {
 
 TEST(CanvasA11y, SelectionBoxSentenceRoundsItsNumbers) {
   struct Case {
-    SelectionBox box;
+    SelectionQuad box;
     const char* expected;
   };
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -59,7 +59,7 @@ TEST(CanvasA11y, NodeIsTheFocusRegionAndLabelIsRecordedOnlyWithFocus) {
   EXPECT_EQ(labels[1], "Canvas");
   // Without an accessibility output nothing is filled, and nothing fails.
   services.set_node = nullptr;
-  canvas_a11y_node(record, 77, {0, 0, 1, 1}, false, SelectionBox{0, 0, 1, 1}, services);
+  canvas_a11y_node(record, 77, {0, 0, 1, 1}, false, SelectionQuad{0, 0, 1, 1}, services);
   EXPECT_EQ(values.size(), 2u);
 }
 
@@ -67,7 +67,7 @@ TEST(CanvasA11y, EditorServicesPublishTheCanvasNodeAndRegion) {
   WidgetMemory memory;
   engine::Engine engine = engine::Engine::from_document(doc::Document("Plan"));
   CanvasA11yRecord record;
-  canvas_a11y_node(record, 91, {0, 0, 50, 40}, true, SelectionBox{0, 0, 10, 5},
+  canvas_a11y_node(record, 91, {0, 0, 50, 40}, true, SelectionQuad{0, 0, 10, 5},
                    editor_canvas_a11y_services(memory, engine));
   EXPECT_EQ(a11y_focus_region(memory), 91u);
   EXPECT_EQ(a11y_label(memory), "Canvas");

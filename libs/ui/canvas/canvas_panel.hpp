@@ -140,7 +140,7 @@ struct CanvasPanelContext {
   CanvasA11yRecord& a11y;
   const CanvasHooks& hooks;
   // The keyboard selection box, when one is active.
-  std::optional<SelectionBox> selection_box;
+  std::optional<SelectionQuad> selection_box;
   std::vector<DroppedFile> dropped;
 };
 

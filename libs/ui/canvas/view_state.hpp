@@ -1,16 +1,17 @@
 #pragma once
 
-// The two ways the view of a tab moves (fitting a page rectangle into the
-// canvas, zooming about a page point that stays put) and the mapping
-// between screen and page coordinates that every canvas painter uses. They
-// touch nothing but the view; callers count the change on the tab.
+// The mapping between screen and page coordinates that every canvas painter
+// uses, beside the two ways the view of a tab moves (fitting a page
+// rectangle, zooming about a page point). They touch nothing but the view;
+// callers count the change on the tab.
 
 #include "engine/tab_state.hpp"
+#include "engine/view_math.hpp"
 
 namespace sketvane::ui {
 
-inline constexpr double kMinZoom = 0.02;
-inline constexpr double kMaxZoom = 256;
+inline constexpr double kMinZoom = engine::kMinZoom;
+inline constexpr double kMaxZoom = engine::kMaxZoom;
 
 struct ScreenPoint {
   double x = 0;
@@ -24,14 +25,10 @@ struct PagePoint {
   friend bool operator==(const PagePoint&, const PagePoint&) = default;
 };
 
-// Centres the view on the page rectangle and, when it has an extent, zooms
-// so that it fits with a margin of 64 screen points on every side (in an
-// area of at least 50 by 50), the zoom limited to 0.02 … max_zoom.
-void view_fit(engine::ViewState& view, double x0, double y0, double x1, double y1, double max_zoom);
-
-// Sets the zoom (limited to 0.02 … 256; a zoom that is not finite keeps
-// the current one) so that the page point stays where it is on screen.
-void view_zoom_about(engine::ViewState& view, double zoom, double px, double py);
+// Fitting a page rectangle and zooming about a page point live with the
+// engine, whose view commands move the view the same way.
+using engine::view_fit;
+using engine::view_zoom_about;
 
 // The page point at the canvas's top-left corner.
 PagePoint view_origin(const engine::ViewState& view);

@@ -153,7 +153,7 @@ Step focus_region(EditorApp& app, ControlContext&, const json::Value& v) {
   std::transform(key.begin(), key.end(), key.begin(), lower);
   for (std::uint8_t i = 0; i < std::size(kRegions); ++i) {
     if (key != kRegions[i]) continue;
-    app.ui.focus_request = FocusRequest{.kind = FocusRequest::Kind::Jump, .region = i};
+    app.ui.focus_request = PendingFocus{.kind = PendingFocus::Kind::Jump, .region = i};
     return done();
   }
   return std::unexpected("unknown region `" + std::string(*text) + "`");

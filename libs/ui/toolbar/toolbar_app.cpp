@@ -32,7 +32,7 @@ ToolbarFocus tools_toolbar(EditorApp& app, std::optional<std::string>& open_flyo
       (void)app.run_command(id, args);
     };
   if (!hooks.focus_canvas)
-    hooks.focus_canvas = [&app] { app.ui.focus_request = FocusRequest{FocusRequest::Kind::Jump, 0, 2}; };
+    hooks.focus_canvas = [&app] { app.ui.focus_request = PendingFocus{PendingFocus::Kind::Jump, 0, 2}; };
   if (!hooks.key_label) hooks.key_label = platform_key_label;
   if (!hooks.command_shortcut) hooks.command_shortcut = platform_shortcut;
   // The command modifier: Cmd on a Mac, Ctrl elsewhere.
