@@ -7,6 +7,7 @@
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "base/utf8.hpp"
+#include "engine/menu_table.hpp"
 #include "engine/shortcut_table.hpp"
 
 namespace sketvane::cli {
@@ -27,12 +28,21 @@ std::span<const ShortcutRow> shortcut_rows() {
   return rows;
 }
 
+// The menu table in the listing's row form, made once like the shortcuts.
+std::span<const MenuRow> menu_rows() {
+  static const std::vector<MenuRow> rows = [] {
+    std::vector<MenuRow> out;
+    for (const engine::MenuEntry& entry : engine::main_menu_entries())
+      out.push_back({entry.menu, entry.label, entry.command});
+    return out;
+  }();
+  return rows;
+}
+
 }  // namespace
 
 CommandTables command_tables() {
-  // The menu table belongs to the editor's menu bar, which is not in this
-  // build yet, so no command shows a menu; its rows go in here when it lands.
-  return CommandTables{engine::command_registry().entries(), shortcut_rows(), {}};
+  return CommandTables{engine::command_registry().entries(), shortcut_rows(), menu_rows()};
 }
 
 std::string command_filter(const std::optional<std::string>& filter) {

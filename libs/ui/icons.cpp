@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
+#include <utility>
 
 namespace sketvane::ui {
 
@@ -44,13 +46,24 @@ class Pen {
     if (!strokes()) return;
     std::vector<Point> pts;
     for (auto q : grid) pts.push_back(at(q.x, q.y));
-    p_.sink->polyline(pts, closed, p_.stroke_width, p_.stroke_color);
+    stroke(std::move(pts), closed, p_.stroke_width, p_.stroke_color);
   }
   void crisp(const std::vector<Point>& grid, bool closed) const {
     if (!strokes()) return;
     std::vector<Point> pts;
     for (auto q : grid) pts.push_back(centre(at(q.x, q.y)));
-    p_.sink->polyline(pts, closed, p_.stroke_width, p_.stroke_color);
+    stroke(std::move(pts), closed, p_.stroke_width, p_.stroke_color);
+  }
+  // Paths joined from arcs repeat, or nearly repeat, the points where an
+  // arc meets the next stretch. A segment a twentieth of a unit long has no direction
+  // worth following, and the toolkit's mitred join on it would shoot a
+  // spike out of the path, so such points are merged.
+  void stroke(std::vector<Point> pts, bool closed, float width, Rgba colour) const {
+    const float near = std::max(0.05f * p_.scale, 1e-3f);
+    auto same = [near](Point a, Point b) { return std::fabs(a.x - b.x) < near && std::fabs(a.y - b.y) < near; };
+    pts.erase(std::unique(pts.begin(), pts.end(), same), pts.end());
+    if (closed && pts.size() > 2 && same(pts.front(), pts.back())) pts.pop_back();
+    p_.sink->polyline(pts, closed, width, colour);
   }
   float radius_points(float r) const { return std::clamp(std::round(r * p_.scale), 0.0f, 255.0f); }
   void rect(float x0, float y0, float x1, float y1, float r = 0) const {
@@ -98,7 +111,48 @@ class Pen {
   void heavy(const std::vector<Point>& grid, float width) const {
     std::vector<Point> pts;
     for (auto q : grid) pts.push_back(at(q.x, q.y));
-    p_.sink->polyline(pts, false, width * p_.scale, p_.fill_color);
+    stroke(std::move(pts), false, width * p_.scale, p_.fill_color);
+  }
+  // A stadium around the segment a–b.
+  void capsule(Point a, Point b, float r) const {
+    const float phi = std::atan2(b.y - a.y, b.x - a.x);
+    std::vector<Point> pts;
+    arc_points(pts, b.x, b.y, r, phi - kPi / 2, phi + kPi / 2);
+    arc_points(pts, a.x, a.y, r, phi + kPi / 2, phi + 3 * kPi / 2);
+    polyline(pts, true);
+  }
+  // A corner at `at` whose legs run along +dx and +dy (each ±1), rounded
+  // with radius r.
+  void corner(Point at, Point dir, float leg, float r) const {
+    const float cx = at.x + dir.x * r, cy = at.y + dir.y * r;
+    const float a0 = std::atan2(0.0f, -dir.x);
+    float a1 = std::atan2(-dir.y, 0.0f);
+    if (a1 - a0 > kPi) a1 -= 2 * kPi;
+    if (a0 - a1 > kPi) a1 += 2 * kPi;
+    std::vector<Point> pts = {{at.x, at.y + dir.y * leg}};
+    arc_points(pts, cx, cy, r, a0, a1);
+    pts.push_back({at.x + dir.x * leg, at.y});
+    polyline(pts, false);
+  }
+  // An arc about (8, 8.5) of radius 5 with an arrowhead at its end that
+  // looks along the direction of travel.
+  void turn_arrow(float a0, float a1) const {
+    arc(8, 8.5f, 5, a0, a1);
+    arrowhead(8 + 5 * std::cos(a1), 8.5f + 5 * std::sin(a1), a0 < a1 ? a1 + kPi / 2 : a1 - kPi / 2, 2.6f);
+  }
+  void dashed_square() const {
+    constexpr float kDashes[3][2] = {{2, 4.2f}, {6.4f, 8.6f}, {10.8f, 13}};
+    for (const auto& dash : kDashes) {
+      line(2.5f, dash[0], 2.5f, dash[1]);
+      line(12.5f, dash[0], 12.5f, dash[1]);
+      line(dash[0], 2.5f, dash[1], 2.5f);
+      line(dash[0], 12.5f, dash[1], 12.5f);
+    }
+  }
+  // A filled shape whose edges lie on pixel centres like a crisp outline.
+  void crisp_solid(const std::vector<Point>& grid) const {
+    solid_polygon(grid);
+    crisp(grid, true);
   }
   void solid_polygon(const std::vector<Point>& grid) const {
     std::vector<Point> pts;
@@ -202,6 +256,66 @@ std::vector<std::array<std::size_t, 3>> ear_clip(const std::vector<Point>& polyg
 }
 
 namespace {
+
+// A quadratic curve from a to c bent towards b, in 16 equal steps of the
+// curve's parameter.
+void quadratic(std::vector<Point>& out, Point a, Point b, Point c) {
+  for (int i = 0; i <= 16; ++i) {
+    const float t = static_cast<float>(i) / 16.0f, s = 1 - t;
+    out.push_back({s * s * a.x + 2 * s * t * b.x + t * t * c.x, s * s * a.y + 2 * s * t * b.y + t * t * c.y});
+  }
+}
+
+// The eye's outline: two arcs of radius 7 meeting at (2.5, 7.5) and
+// (13.5, 7.5).
+std::vector<Point> eye_outline() {
+  std::vector<Point> pts;
+  Pen::arc_points(pts, 8, 11.8301f, 7, -2.4746f, -0.6669f);
+  Pen::arc_points(pts, 8, 3.1699f, 7, 0.6669f, 2.4746f);
+  return pts;
+}
+
+// Four lines of text 3 units apart, each given by its left and right end.
+void text_lines(const Pen& d, std::initializer_list<std::pair<float, float>> ends) {
+  float y = 3.5f;
+  for (const auto& [left, right] : ends) {
+    d.line(left, y, right, y);
+    y += 3.0f;
+  }
+}
+
+// Alignment and distribution: the edges or axis as lines, the arranged
+// objects as bars.
+void arrangement(const Pen& d, Icon icon) {
+  struct Bar {
+    float x0, y0, x1, y1;
+  };
+  struct Arrangement {
+    Icon icon;
+    Bar lines[2];
+    Bar bars[2];
+  };
+  constexpr Bar kNone = {0, 0, 0, 0};
+  static constexpr Arrangement kTable[] = {
+      {Icon::AlignLeft, {{2.5f, 2, 2.5f, 14}, kNone}, {{4, 4, 13, 7}, {4, 9, 9, 12}}},
+      {Icon::AlignHCenter, {{7.5f, 2, 7.5f, 14}, kNone}, {{3, 4, 12, 7}, {5, 9, 10, 12}}},
+      {Icon::AlignRight, {{13.5f, 2, 13.5f, 14}, kNone}, {{3, 4, 12, 7}, {7, 9, 12, 12}}},
+      {Icon::AlignTop, {{2, 2.5f, 14, 2.5f}, kNone}, {{4, 4, 7, 13}, {9, 4, 12, 9}}},
+      {Icon::AlignVCenter, {{2, 7.5f, 14, 7.5f}, kNone}, {{4, 3, 7, 12}, {9, 5, 12, 10}}},
+      {Icon::AlignBottom, {{2, 13.5f, 14, 13.5f}, kNone}, {{4, 3, 7, 12}, {9, 7, 12, 12}}},
+      {Icon::DistributeH, {{2.5f, 2, 2.5f, 14}, {13.5f, 2, 13.5f, 14}}, {{6, 4, 10, 12}, kNone}},
+      {Icon::DistributeV, {{2, 2.5f, 14, 2.5f}, {2, 13.5f, 14, 13.5f}}, {{4, 6, 12, 10}, kNone}},
+  };
+  for (const Arrangement& a : kTable) {
+    if (a.icon != icon) continue;
+    for (const Bar& l : a.lines) {
+      if (l.x1 > l.x0 || l.y1 > l.y0) d.line(l.x0, l.y0, l.x1, l.y1);
+    }
+    for (const Bar& b : a.bars) {
+      if (b.x1 > b.x0) d.solid_rect(b.x0, b.y0, b.x1, b.y1);
+    }
+  }
+}
 
 // Returns false for an icon without a drawing of its own.
 bool draw_known(const Pen& d, Icon icon) {
@@ -329,7 +443,7 @@ bool draw_known(const Pen& d, Icon icon) {
       d.line(12, 4, 4, 12);
       return true;
     case Icon::WinMinimize:
-      d.line(3, 8, 13, 8);
+      d.line(4, 8, 12, 8);
       return true;
     case Icon::WinMaximize:
       d.rect(3.5f, 3.5f, 12.5f, 12.5f);
@@ -343,12 +457,10 @@ bool draw_known(const Pen& d, Icon icon) {
       d.line(10.3f, 10.3f, 13.5f, 13.5f);
       return true;
     case Icon::Rotate:
-      d.arc(8, 8.5f, 5, -0.55f * kPi, 1.25f * kPi);
-      d.arrowhead(4.4645f, 4.9645f, 1.75f * kPi, 2.6f);
+      d.turn_arrow(-0.55f * kPi, 1.25f * kPi);
       return true;
     case Icon::Reset:
-      d.arc(8, 8.5f, 5, -0.45f * kPi, -2.25f * kPi);
-      d.arrowhead(11.5355f, 4.9645f, -2.75f * kPi, 2.6f);
+      d.turn_arrow(-0.45f * kPi, -2.25f * kPi);
       return true;
     case Icon::Styles:
       d.dot(5, 5, 2.2f);
@@ -475,9 +587,464 @@ bool draw_known(const Pen& d, Icon icon) {
       d.dot(8, 8, 1.6f);
       d.circle(8, 8, 5);
       return true;
-    default:
-      return false;
+    case Icon::Hand: {
+      // Four fingers over a palm that curls down to the wrist and thumb.
+      constexpr float kFingers[4][2] = {{4.5f, 5}, {6.5f, 3.5f}, {8.5f, 4}, {10.5f, 5.5f}};
+      for (const auto& [x, top] : kFingers) {
+        std::vector<Point> finger = {{x, 8}, {x, top}};
+        Pen::arc_points(finger, x + 1, top, 1, kPi, 2 * kPi);
+        finger.push_back({x + 2, 8});
+        d.polyline(finger, false);
+      }
+      std::vector<Point> palm = {{12.5f, 8}, {12.5f, 10}};
+      Pen::arc_points(palm, 9.5f, 10, 3, 0, deg(90));
+      palm.push_back({8, 13});
+      palm.push_back({3, 9.4f});
+      Pen::arc_points(palm, 3.6f, 8.6f, 1, 2.2f, 5.3f);
+      palm.push_back({4.5f, 8.5f});
+      d.polyline(palm, false);
+      return true;
+    }
+    case Icon::Eye:
+      d.polyline(eye_outline(), true);
+      d.circle(8, 7.5f, 2);
+      return true;
+    case Icon::EyeOff:
+      d.polyline(eye_outline(), true);
+      d.line(3, 13, 13, 2);
+      return true;
+    case Icon::Unlock:
+      // The Lock with its shackle swung open on the left.
+      d.rect(3.5f, 7.5f, 12.5f, 13.5f, 1);
+      d.dot(8, 10.5f, 1);
+      d.line(10.5f, 7.5f, 10.5f, 4.5f);
+      d.arc(8, 4.5f, 2.5f, kPi, 2 * kPi);
+      return true;
+    case Icon::Instance:
+      d.polyline({{8, 2}, {14, 8}, {8, 14}, {2, 8}}, true);
+      return true;
+    case Icon::ComponentSet:
+      d.polyline({{8, 1.7f}, {10.5f, 4.2f}, {8, 6.7f}, {5.5f, 4.2f}}, true);
+      d.polyline({{11.8f, 5.5f}, {14.3f, 8}, {11.8f, 10.5f}, {9.3f, 8}}, true);
+      d.polyline({{8, 9.3f}, {10.5f, 11.8f}, {8, 14.3f}, {5.5f, 11.8f}}, true);
+      d.polyline({{4.2f, 5.5f}, {6.7f, 8}, {4.2f, 10.5f}, {1.7f, 8}}, true);
+      return true;
+    case Icon::Group:
+      // Four square brackets marking a box that is not drawn.
+      d.crisp({{2.5f, 6}, {2.5f, 2.5f}, {6, 2.5f}}, false);
+      d.crisp({{10, 2.5f}, {13.5f, 2.5f}, {13.5f, 6}}, false);
+      d.crisp({{13.5f, 10}, {13.5f, 13.5f}, {10, 13.5f}}, false);
+      d.crisp({{6, 13.5f}, {2.5f, 13.5f}, {2.5f, 10}}, false);
+      return true;
+    case Icon::Vector: {
+      std::vector<Point> curve;
+      quadratic(curve, {3, 11.5f}, {3, 4}, {11.5f, 4});
+      d.polyline(curve, false);
+      d.rect(1.5f, 11.5f, 4.5f, 14.5f);
+      d.rect(11.5f, 2.5f, 14.5f, 5.5f);
+      return true;
+    }
+    case Icon::Bend: {
+      std::vector<Point> curve;
+      quadratic(curve, {2.5f, 13.5f}, {8, 1.5f}, {13.5f, 13.5f});
+      d.polyline(curve, false);
+      d.line(3, 7.5f, 13, 7.5f);
+      d.dot(3, 7.5f, 1.3f);
+      d.dot(13, 7.5f, 1.3f);
+      d.solid_rect(7, 6, 9, 9);
+      return true;
+    }
+    case Icon::PaintBucket:
+      d.crisp({{2.5f, 8}, {7.5f, 3}, {12.5f, 8}, {7.5f, 13}}, true);
+      d.solid_polygon({{2.5f, 8}, {12.5f, 8}, {7.5f, 13}});
+      d.line(7.5f, 3, 5, 0.5f);
+      d.dot(13.5f, 11.5f, 1.5f);
+      return true;
+    case Icon::Lasso: {
+      std::vector<Point> loop;
+      for (int i = 0; i < 48; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / 48.0f;
+        loop.push_back({8.5f + 5 * std::cos(a), 6.5f + 3.5f * std::sin(a)});
+      }
+      d.polyline(loop, true);
+      d.polyline({{5, 9.3f}, {4.5f, 11.5f}, {6, 12.5f}, {4.5f, 14.5f}}, false);
+      return true;
+    }
+    case Icon::Cut:
+      d.circle(4.5f, 11.5f, 2);
+      d.circle(11.5f, 11.5f, 2);
+      d.line(6, 10, 11.5f, 2.5f);
+      d.line(10, 10, 4.5f, 2.5f);
+      return true;
+    case Icon::Boolean:
+      d.rect(2.5f, 2.5f, 9.5f, 9.5f);
+      d.rect(6.5f, 6.5f, 13.5f, 13.5f);
+      return true;
+    case Icon::Grid:
+      d.rect(2.5f, 2.5f, 13.5f, 13.5f);
+      d.line(6.5f, 2.5f, 6.5f, 13.5f);
+      d.line(9.5f, 2.5f, 9.5f, 13.5f);
+      d.line(2.5f, 6.5f, 13.5f, 6.5f);
+      d.line(2.5f, 9.5f, 13.5f, 9.5f);
+      return true;
+    case Icon::AlignLeft:
+    case Icon::AlignHCenter:
+    case Icon::AlignRight:
+    case Icon::AlignTop:
+    case Icon::AlignVCenter:
+    case Icon::AlignBottom:
+    case Icon::DistributeH:
+    case Icon::DistributeV:
+      arrangement(d, icon);
+      return true;
+    case Icon::FlipH:
+      // A shape and its filled mirror image across the vertical axis.
+      d.crisp({{6.5f, 3.5f}, {6.5f, 12.5f}, {1.5f, 12.5f}}, true);
+      d.crisp_solid({{9.5f, 3.5f}, {9.5f, 12.5f}, {14.5f, 12.5f}});
+      return true;
+    case Icon::FlipV:
+      d.crisp({{3.5f, 6.5f}, {12.5f, 6.5f}, {12.5f, 1.5f}}, true);
+      d.crisp_solid({{3.5f, 9.5f}, {12.5f, 9.5f}, {12.5f, 14.5f}});
+      return true;
+    case Icon::CornerRadius:
+      d.corner({3.5f, 3.5f}, {1, 1}, 9, 5);
+      return true;
+    case Icon::IndependentCorners:
+      d.corner({2.5f, 2.5f}, {1, 1}, 4, 2);
+      d.corner({13.5f, 2.5f}, {-1, 1}, 4, 2);
+      d.corner({2.5f, 13.5f}, {1, -1}, 4, 2);
+      d.corner({13.5f, 13.5f}, {-1, -1}, 4, 2);
+      return true;
+    case Icon::LinkOn:
+      d.capsule({4, 12}, {6.5f, 9.5f}, 2.2f);
+      d.capsule({9.5f, 6.5f}, {12, 4}, 2.2f);
+      d.line(6.2f, 9.8f, 9.8f, 6.2f);
+      return true;
+    case Icon::LinkOff:
+      // The two links pulled apart, with sparks where they broke.
+      d.capsule({3.5f, 12.5f}, {5.5f, 10.5f}, 2);
+      d.capsule({10.5f, 5.5f}, {12.5f, 3.5f}, 2);
+      d.line(5.5f, 2, 5.5f, 4.5f);
+      d.line(11.5f, 14, 11.5f, 11.5f);
+      d.line(2, 5.5f, 4.5f, 5.5f);
+      d.line(14, 10.5f, 11.5f, 10.5f);
+      return true;
+    case Icon::LayoutH:
+      d.solid_rect(2, 4, 7, 12, 1);
+      d.solid_rect(9, 4, 14, 12, 1);
+      return true;
+    case Icon::LayoutV:
+      d.solid_rect(4, 2, 12, 7, 1);
+      d.solid_rect(4, 9, 12, 14, 1);
+      return true;
+    case Icon::LayoutWrap:
+      // Two items in the first row, the third wrapped to the next one.
+      d.solid_rect(2, 2, 7, 7, 1);
+      d.solid_rect(9, 2, 14, 7, 1);
+      d.solid_rect(2, 9, 7, 14, 1);
+      d.crisp({{13.5f, 9}, {13.5f, 11.5f}, {9.5f, 11.5f}}, false);
+      d.arrowhead(9.5f, 11.5f, kPi, 2);
+      return true;
+    case Icon::LayoutGrid:
+      d.solid_rect(2, 2, 7, 7, 1);
+      d.solid_rect(9, 2, 14, 7, 1);
+      d.solid_rect(2, 9, 7, 14, 1);
+      d.solid_rect(9, 9, 14, 14, 1);
+      return true;
+    case Icon::AutoLayout:
+      // Items stacked in the direction of the arrow.
+      d.solid_rect(2, 2, 9, 6, 1);
+      d.solid_rect(2, 10, 9, 14, 1);
+      d.line(12.5f, 2, 12.5f, 13.5f);
+      d.arrowhead(12.5f, 13.5f, kPi / 2, 2.5f);
+      return true;
+    case Icon::ClipContent: {
+      // A frame with a disc that is cut off at its corner.
+      d.rect(2.5f, 2.5f, 13.5f, 13.5f);
+      std::vector<Point> quarter = {{13.5f, 13.5f}};
+      Pen::arc_points(quarter, 13.5f, 13.5f, 7, kPi, 1.5f * kPi);
+      d.solid_polygon(quarter);
+      return true;
+    }
+    case Icon::Effects:
+      // A box and its drop shadow.
+      d.rect(2.5f, 2.5f, 10.5f, 10.5f, 1);
+      d.crisp({{13.5f, 5.5f}, {13.5f, 13.5f}, {5.5f, 13.5f}}, false);
+      return true;
+    case Icon::Bell: {
+      std::vector<Point> bell = {{2.5f, 12}, {4, 10.5f}, {4, 7}};
+      Pen::arc_points(bell, 8, 7, 4, kPi, 2 * kPi);
+      bell.push_back({12, 10.5f});
+      bell.push_back({13.5f, 12});
+      d.polyline(bell, true);
+      d.arc(8, 12.5f, 1.8f, 0, kPi);
+      d.line(8, 1.5f, 8, 3);
+      return true;
+    }
+    case Icon::Panels:
+      d.rect(2.5f, 2.5f, 13.5f, 13.5f, 1);
+      d.line(5.5f, 2.5f, 5.5f, 13.5f);
+      d.line(10.5f, 2.5f, 10.5f, 13.5f);
+      return true;
+    case Icon::Help: {
+      d.circle(8, 8, 6);
+      std::vector<Point> hook;
+      Pen::arc_points(hook, 8, 6.3f, 2, kPi, 2.35f * kPi);
+      hook.push_back({8, 9.3f});
+      hook.push_back({8, 10});
+      d.polyline(hook, false);
+      d.dot(8, 11.9f, 0.9f);
+      return true;
+    }
+    case Icon::Mask:
+      d.rect(2.5f, 2.5f, 13.5f, 13.5f, 1);
+      d.dot(8, 8, 3.5f);
+      return true;
+    // Text alignment: four lines of text set left, centred, right or full.
+    case Icon::TextAlignLeft:
+      text_lines(d, {{2, 14}, {2, 10}, {2, 14}, {2, 10}});
+      return true;
+    case Icon::TextAlignCenter:
+      text_lines(d, {{2, 14}, {4, 12}, {2, 14}, {4, 12}});
+      return true;
+    case Icon::TextAlignRight:
+      text_lines(d, {{2, 14}, {6, 14}, {2, 14}, {6, 14}});
+      return true;
+    case Icon::TextAlignJustify:
+      text_lines(d, {{2, 14}, {2, 14}, {2, 14}, {2, 9}});
+      return true;
+    // Vertical text alignment: an arrow towards the top, middle or bottom.
+    case Icon::TextTop:
+      d.line(2, 2.5f, 14, 2.5f);
+      d.line(7.5f, 5, 7.5f, 14);
+      d.arrowhead(7.5f, 5, -kPi / 2, 3);
+      return true;
+    case Icon::TextMiddle:
+      d.line(2, 7.5f, 14, 7.5f);
+      d.line(7.5f, 1.5f, 7.5f, 5.5f);
+      d.arrowhead(7.5f, 5.5f, kPi / 2, 2.5f);
+      d.line(7.5f, 13.5f, 7.5f, 9.5f);
+      d.arrowhead(7.5f, 9.5f, -kPi / 2, 2.5f);
+      return true;
+    case Icon::TextBottom:
+      d.line(2, 13.5f, 14, 13.5f);
+      d.line(7.5f, 2, 7.5f, 11);
+      d.arrowhead(7.5f, 11, kPi / 2, 3);
+      return true;
+    case Icon::Eyedropper:
+      // A tube from the lower left to a bulb at the upper right.
+      d.polyline({{2.5f, 13.5f}, {3, 11.5f}, {8.5f, 6}, {10, 7.5f}, {4.5f, 13}}, true);
+      d.capsule({10.8f, 5.2f}, {12.5f, 3.5f}, 1.8f);
+      d.line(7.5f, 4.5f, 11.5f, 8.5f);
+      return true;
+    case Icon::Library:
+      // A book upright and one leaning against it.
+      d.rect(2.5f, 2.5f, 6.5f, 13.5f);
+      d.polyline({{8, 3.4f}, {10.9f, 2.6f}, {14.3f, 13}, {11.4f, 13.8f}}, true);
+      return true;
+    case Icon::Layers:
+      d.polyline({{8, 2}, {14, 5.5f}, {8, 9}, {2, 5.5f}}, true);
+      d.polyline({{2, 8.5f}, {8, 12}, {14, 8.5f}}, false);
+      d.polyline({{2, 11.5f}, {8, 15}, {14, 11.5f}}, false);
+      return true;
+    case Icon::Opacity: {
+      d.circle(8, 8, 5.5f);
+      std::vector<Point> half;
+      Pen::arc_points(half, 8, 8, 5.5f, -kPi / 2, kPi / 2);
+      d.solid_polygon(half);
+      return true;
+    }
+    case Icon::Blend: {
+      // A drop: straight sides from the tip to where they touch the round.
+      std::vector<Point> drop = {{8, 2}};
+      Pen::arc_points(drop, 8, 9.5f, 4.5f, deg(-36.87f), deg(216.87f));
+      d.polyline(drop, true);
+      return true;
+    }
+    case Icon::Export:
+      d.crisp({{2.5f, 9.5f}, {2.5f, 13.5f}, {12.5f, 13.5f}, {12.5f, 9.5f}}, false);
+      d.line(7.5f, 2.5f, 7.5f, 10.5f);
+      d.arrowhead(7.5f, 2.5f, -kPi / 2, 3.5f);
+      return true;
+    case Icon::StrokeIcon:
+      // Strokes of three weights.
+      d.line(2, 3.5f, 14, 3.5f);
+      d.solid_rect(2, 6, 14, 8);
+      d.solid_rect(2, 10, 14, 13);
+      return true;
+    case Icon::Fill:
+      d.solid_rect(3, 3, 13, 13, 2);
+      return true;
+    case Icon::Undo: {
+      std::vector<Point> path = {{3.5f, 6.5f}, {10, 6.5f}};
+      Pen::arc_points(path, 10, 9.5f, 3, -kPi / 2, kPi / 2);
+      path.push_back({6, 12.5f});
+      d.polyline(path, false);
+      d.arrowhead(3.5f, 6.5f, kPi, 3);
+      return true;
+    }
+    case Icon::Redo: {
+      std::vector<Point> path = {{12.5f, 6.5f}, {6, 6.5f}};
+      Pen::arc_points(path, 6, 9.5f, 3, -kPi / 2, -1.5f * kPi);
+      path.push_back({10, 12.5f});
+      d.polyline(path, false);
+      d.arrowhead(12.5f, 6.5f, 0, 3);
+      return true;
+    }
+    // Boolean operations on two overlapping squares: the result filled.
+    case Icon::Union:
+      d.solid_rect(2, 2, 10, 10);
+      d.solid_rect(6, 6, 14, 14);
+      return true;
+    case Icon::Subtract:
+      d.solid_rect(2, 2, 10, 6);
+      d.solid_rect(2, 6, 6, 10);
+      d.rect(6.5f, 6.5f, 13.5f, 13.5f);
+      return true;
+    case Icon::Intersect:
+      d.rect(2.5f, 2.5f, 9.5f, 9.5f);
+      d.rect(6.5f, 6.5f, 13.5f, 13.5f);
+      d.solid_rect(6, 6, 10, 10);
+      return true;
+    case Icon::Exclude:
+      d.solid_rect(2, 2, 10, 6);
+      d.solid_rect(2, 6, 6, 10);
+      d.solid_rect(10, 6, 14, 10);
+      d.solid_rect(6, 10, 14, 14);
+      return true;
+    // Sizing: hug the contents, fill the container, keep a fixed size.
+    case Icon::Hug:
+      d.crisp({{2.5f, 4}, {6, 7.5f}, {2.5f, 11}}, false);
+      d.crisp({{13.5f, 4}, {10, 7.5f}, {13.5f, 11}}, false);
+      return true;
+    case Icon::FillContainer:
+      d.crisp({{5.5f, 4}, {2, 7.5f}, {5.5f, 11}}, false);
+      d.crisp({{10.5f, 4}, {14, 7.5f}, {10.5f, 11}}, false);
+      d.line(2.5f, 7.5f, 13.5f, 7.5f);
+      return true;
+    case Icon::Fixed:
+      d.line(2.5f, 4, 2.5f, 11);
+      d.line(13.5f, 4, 13.5f, 11);
+      d.line(2.5f, 7.5f, 13.5f, 7.5f);
+      return true;
+    case Icon::PaddingH:
+      d.rect(2.5f, 2.5f, 13.5f, 13.5f, 1);
+      d.solid_rect(4, 4, 6, 12);
+      d.solid_rect(10, 4, 12, 12);
+      return true;
+    case Icon::PaddingV:
+      d.rect(2.5f, 2.5f, 13.5f, 13.5f, 1);
+      d.solid_rect(4, 4, 12, 6);
+      d.solid_rect(4, 10, 12, 12);
+      return true;
+    case Icon::Gap:
+      // The space between two items.
+      d.solid_rect(2, 2, 5, 14);
+      d.solid_rect(11, 2, 14, 14);
+      d.line(6, 8, 10, 8);
+      return true;
+    case Icon::Clock:
+      d.circle(8, 8, 6);
+      d.crisp({{8.5f, 4}, {8.5f, 8.5f}, {11.5f, 8.5f}}, false);
+      return true;
+    case Icon::VariableWidth: {
+      std::vector<Point> lens;
+      for (int i = 0; i <= 12; ++i) {
+        const float t = static_cast<float>(i) / 12.0f;
+        lens.push_back({2 + 11 * t, 7.5f - 3 * std::sin(kPi * t)});
+      }
+      for (int i = 11; i >= 1; --i) {
+        const float t = static_cast<float>(i) / 12.0f;
+        lens.push_back({2 + 11 * t, 7.5f + 3 * std::sin(kPi * t)});
+      }
+      d.solid_polygon(lens);
+      d.line(7.5f, 2, 7.5f, 13);
+      d.dot(7.5f, 2, 1.5f);
+      d.dot(7.5f, 13, 1.5f);
+      return true;
+    }
+    case Icon::Swap:
+      d.line(3, 5.5f, 13, 5.5f);
+      d.arrowhead(13, 5.5f, 0, 2.5f);
+      d.line(3, 10.5f, 13, 10.5f);
+      d.arrowhead(3, 10.5f, kPi, 2.5f);
+      return true;
+    case Icon::Link:
+      d.capsule({4, 8}, {6, 8}, 2.5f);
+      d.capsule({10, 8}, {12, 8}, 2.5f);
+      d.line(5.5f, 8, 10.5f, 8);
+      return true;
+    case Icon::Preview:
+      d.rect(2.5f, 2.5f, 13.5f, 13.5f, 2);
+      d.solid_polygon({{6.5f, 5}, {11, 8}, {6.5f, 11}});
+      return true;
+    case Icon::Section2:
+      d.rect(2.5f, 2.5f, 13.5f, 13.5f, 1);
+      d.line(2.5f, 6.5f, 13.5f, 6.5f);
+      return true;
+    case Icon::AbsolutePosition:
+      // A box pinned to its own place inside the frame.
+      d.rect(2.5f, 2.5f, 13.5f, 13.5f, 1);
+      d.solid_rect(5, 5, 9, 9);
+      return true;
+    case Icon::Slot:
+      d.dashed_square();
+      d.line(7.5f, 5, 7.5f, 10);
+      d.line(5, 7.5f, 10, 7.5f);
+      return true;
+    case Icon::Adjust:
+      d.line(2, 4.5f, 14, 4.5f);
+      d.dot(10, 4.5f, 2);
+      d.line(2, 11.5f, 14, 11.5f);
+      d.dot(6, 11.5f, 2);
+      return true;
+    case Icon::ViewList:
+      for (float y : {4.5f, 8.5f, 12.5f}) {
+        d.dot(3, y, 1);
+        d.line(6, y, 14, y);
+      }
+      return true;
+    case Icon::Reaction:
+      // A pointer clicking a target.
+      d.circle(6.5f, 6.5f, 4);
+      d.solid_polygon({{8, 8}, {14, 10.5f}, {11, 11}, {10.5f, 14}});
+      return true;
+    // Arc settings of an ellipse: where it starts, how far it sweeps and
+    // the size of its hole.
+    case Icon::ArcStart:
+      d.arc(8, 8, 5.5f, 0, 1.5f * kPi);
+      d.line(8, 8, 13.5f, 8);
+      d.dot(13.5f, 8, 1.4f);
+      return true;
+    case Icon::ArcSweep: {
+      std::vector<Point> pie = {{8, 8}};
+      Pen::arc_points(pie, 8, 8, 5.5f, -kPi / 2, kPi);
+      d.polyline(pie, true);
+      return true;
+    }
+    case Icon::ArcRatio:
+      d.circle(8, 8, 5.5f);
+      d.circle(8, 8, 2.5f);
+      return true;
+    case Icon::GamutWarning:
+      d.crisp({{7.5f, 2.5f}, {13.5f, 13.5f}, {1.5f, 13.5f}}, true);
+      d.line(7.5f, 6, 7.5f, 10);
+      d.dot(7.5f, 11.8f, 0.8f);
+      return true;
+    case Icon::Online: {
+      // A globe: its rim, the equator and one meridian.
+      d.circle(8, 8, 6);
+      std::vector<Point> meridian;
+      for (int i = 0; i < 24; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / 24.0f;
+        meridian.push_back({8 + 2.5f * std::cos(a), 8 + 6 * std::sin(a)});
+      }
+      d.polyline(meridian, true);
+      d.line(2, 8, 14, 8);
+      return true;
+    }
   }
+  return false;
 }
 
 }  // namespace
@@ -517,11 +1084,22 @@ class DrawListSink : public IconSink {
     for (auto p : pts) vs.push_back(v(p));
     dl_->AddConvexPolyFilled(vs.data(), static_cast<int>(vs.size()), colour);
   }
+  // One plain mesh: triangles filled one by one would each get an
+  // anti-aliased fringe, and the fringes would show as light seams inside
+  // the shape. The shape's outline, drawn after it, smooths the outside.
   void triangles(const std::vector<Point>& c, Rgba colour) override {
-    for (std::size_t i = 0; i + 2 < c.size(); i += 3) dl_->AddTriangleFilled(v(c[i]), v(c[i + 1]), v(c[i + 2]), colour);
+    const int count = static_cast<int>(c.size() / 3 * 3);
+    if (count == 0) return;
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    dl_->PrimReserve(count, count);
+    for (int i = 0; i < count; ++i) dl_->PrimVtx(v(c[static_cast<std::size_t>(i)]), uv, colour);
   }
+  // Not AddRect: it moves the corners half a point inwards, which would
+  // take them off the pixel centres they were snapped to.
   void rect(Point a, Point b, float radius, float width, Rgba colour) override {
-    dl_->AddRect(v(a), v(b), colour, radius, ImDrawFlags_None, width);
+    if ((colour >> 24) == 0) return;
+    dl_->PathRect(v(a), v(b), radius);
+    dl_->PathStroke(colour, ImDrawFlags_Closed, width);
   }
   void solid_rect(Point a, Point b, float radius, Rgba colour) override {
     dl_->AddRectFilled(v(a), v(b), colour, radius);

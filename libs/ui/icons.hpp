@@ -84,8 +84,8 @@ int arc_segments(float r, float a0, float a1);
 std::vector<std::array<std::size_t, 3>> ear_clip(const std::vector<Point>& polygon);
 bool is_convex(const std::vector<Point>& polygon);
 
-// True when the icon has a drawing of its own; the others show a plain
-// square outline for now.
+// True when the icon has a drawing of its own (every value of the
+// enumeration has); anything else would show a plain square outline.
 bool icon_has_drawing(Icon icon);
 
 void draw_icon(const IconPen& pen, Icon icon);

@@ -1,0 +1,109 @@
+#include "ui/present/present_requests.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "ui/toolbar/headless_ui_test_support.hpp"
+#include "ui/translate.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+TEST(PresentRequests, ScaleNamesAreExact) {
+  const std::pair<std::string_view, std::optional<std::uint8_t>> cases[] = {
+      {"fit", 0},          {"fitWidth", 1},  {"fill", 2},      {"actual", 3},       {"Fit", std::nullopt},
+      {"fitwidth", std::nullopt}, {"Actual", std::nullopt}, {"", std::nullopt}, {"fit ", std::nullopt},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(present_scale_from_name(name), want) << name;
+}
+
+TEST(PresentRequests, NewStatePlaysTheFrameFromAFreshStart) {
+  const PresentState s = new_present_state(42);
+  EXPECT_EQ(s.current_frame, 42u);
+  EXPECT_EQ(s.start_frame, 42u);
+  EXPECT_TRUE(s.back_history.empty() && s.overlay_stack.empty() && s.hotspots.empty() && s.pending_waits.empty());
+  EXPECT_TRUE(s.scroll_offsets.empty() && s.scroll_ranges.empty());
+  EXPECT_EQ(s.inspected, std::nullopt);
+  EXPECT_EQ(s.inertial_scroll, std::nullopt);
+  EXPECT_EQ(s.zoom, 1.0);
+  EXPECT_TRUE(s.device_frame && s.hotspot_hints);
+  EXPECT_FALSE(s.comments || s.inspect || s.gamepad);
+}
+
+TEST(PresentRequests, CursorChatOpensOnceUntilItTookFocus) {
+  CursorChatBox box;
+  open_cursor_chat(box, "hello");
+  EXPECT_EQ(box, (CursorChatBox{true, "hello", true}));
+  // A second request in the same frame: the focus request is still pending.
+  box.text = "hello, wor";
+  open_cursor_chat(box, "other");
+  EXPECT_EQ(box, (CursorChatBox{true, "hello, wor", true}));
+  // Once the box took focus, a request refills it and focuses it again.
+  box.focus_requested = false;
+  open_cursor_chat(box, "now");
+  EXPECT_EQ(box, (CursorChatBox{true, "now", true}));
+  CursorChatBox fresh;
+  open_cursor_chat(fresh, "");
+  EXPECT_EQ(fresh, (CursorChatBox{true, "", true}));
+}
+
+TEST(PresentRequests, ToastWrapsWithinItsLimits) {
+  const std::pair<float, float> cases[] = {
+      {400, 336}, {150, 120}, {2000, 480}, {184, 120}, {544, 480}, {0, 120}, {-50, 120},
+      {std::numeric_limits<float>::quiet_NaN(), 120}, {std::numeric_limits<float>::infinity(), 480},
+  };
+  for (const auto& [screen, want] : cases) EXPECT_EQ(toast_wrap_width(screen), want) << screen;
+}
+
+TEST(PresentRequests, ToastTextTakesTheWrappedSize) {
+  testing::ToolkitFrames frames;
+  ImVec2 one_line, wrapped;
+  const std::string text = "Copied as SVG, and a much longer note that will not fit on one line at all";
+  frames.frame([&] {
+    ImGui::Begin("toast");
+    const ImVec2 a = ImGui::GetCursorScreenPos();
+    toast_text("Saved", {0, 0, 2000, 100});
+    const ImVec2 b = ImGui::GetCursorScreenPos();
+    toast_text(text, {0, 0, 184, 100});
+    const ImVec2 c = ImGui::GetCursorScreenPos();
+    one_line = ImVec2(0, b.y - a.y);
+    wrapped = ImVec2(ImGui::GetItemRectSize().x, c.y - b.y);
+    ImGui::End();
+  });
+  EXPECT_GT(wrapped.y, 2 * one_line.y);
+  EXPECT_LE(wrapped.x, 120.0f);
+}
+
+TEST(PresentRequests, ToolbarPanelIsDescribedThenDrawsTheToolbar) {
+  testing::ToolkitFrames frames;
+  int right_tab = 0, left_tab = 0;
+  bool collapsed = false;
+  std::optional<std::string> palette, flyout;
+  std::vector<std::string> seen;
+  ToolbarInputs in;
+  in.canvas_rect = {0, 0, 800, 600};
+  ToolbarHooks hooks;
+  hooks.run_command = [](std::string_view, const base::json::Value&) {};
+  ToolbarFocus focus;
+  frames.frame([&] {
+    focus = toolbar_panel_contents({10, 500, 790, 560}, in, {right_tab, left_tab, collapsed, palette, flyout},
+                                   light_tokens(), hooks, [&](const Rect& r, std::string_view label) {
+                                     seen.push_back(std::string(label) + " " + std::to_string(int(r.min_x)) + "," +
+                                                    std::to_string(int(r.max_y)));
+                                   });
+  });
+  EXPECT_EQ(seen, std::vector<std::string>{"Tools 10,560"});
+  EXPECT_TRUE(focus.toolbar_rect.has_value());  // the toolbar itself was drawn
+
+  parse_language_pref("de", std::nullopt);
+  seen.clear();
+  frames.frame([&] {
+    (void)toolbar_panel_contents({0, 0, 1, 1}, in, {right_tab, left_tab, collapsed, palette, flyout}, light_tokens(),
+                                 hooks, [&](const Rect&, std::string_view label) { seen.emplace_back(label); });
+  });
+  parse_language_pref("en", std::nullopt);
+  EXPECT_EQ(seen, std::vector<std::string>{"Werkzeuge"});
+}
+
+}  // namespace
+}  // namespace sketvane::ui
