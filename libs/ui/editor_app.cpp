@@ -16,7 +16,11 @@
 #include "ui/canvas/canvas_editor_hooks.hpp"
 #include "ui/canvas/canvas_panel.hpp"
 #include "ui/icons.hpp"
+#include "ui/icon_gallery.hpp"
+#include "ui/menus/context_menu.hpp"
+#include "ui/menus/main_menu.hpp"
 #include "ui/menus/menu_actions.hpp"
+#include "ui/menus/menu_bar.hpp"
 #include "ui/overlays/canvas_handles.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
@@ -469,9 +473,15 @@ void EditorApp::editor_frame(FrameContext& frame) {
       palette_body(search, chosen);
     };
     menu_hooks.run_menu_action = [&menus](std::string_view id) { run_menu_action(menus, id); };
+    const MenuBodyHost bodies = menu_body_host(*this, [&menus](std::string_view id) { run_menu_action(menus, id); });
+    menu_hooks.main_menu = [&bodies](const UiTokens& tokens, bool& close) { main_menu(bodies, tokens, close); };
+    menu_hooks.context_menu = [&bodies](const UiTokens& tokens, const ContextMenuAt& at, bool& close) {
+      canvas_context_menu(bodies, tokens, at.position, at.layers, close);
+    };
     menu_hooks.request_repaint = frame.request_repaint;
     menu_host(menu_state, menu_hooks);
   }
+  if (ui.icon_gallery_open) icon_gallery(t);
   focus_ring(ui.focus, focus_host, focus_app, memory, t);
   (void)context;
 

@@ -7,7 +7,7 @@
 namespace sketvane::ui {
 
 void install_ui_fonts() {
-  static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x2190, 0x21FF, 0};
+  static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2713, 0x2713, 0};
   ImGuiIO& io = ImGui::GetIO();
   auto fonts = text::builtin_fonts();
   if (fonts.empty()) return;

@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/menus/menu_bar.hpp"
+
 namespace sketvane::ui {
 
 namespace {
@@ -52,6 +54,16 @@ PopupLook palette_look(const UiTokens& tokens) {
           .shadow = tokens.shadow};
 }
 
+namespace {
+
+// A press inside an open submenu is a press on the menu, not outside it.
+bool over_submenu(const WidgetMemory& memory) {
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  return ImGui::IsMousePosValid(&mouse) && pointer_over_submenu(memory, ImGui::GetFrameCount(), mouse.x, mouse.y);
+}
+
+}  // namespace
+
 void menu_host(const MenuHostState& state, const MenuHostHooks& hooks) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   const UiTokens tokens = ui_tokens(memory);
@@ -59,10 +71,10 @@ void menu_host(const MenuHostState& state, const MenuHostHooks& hooks) {
 
   if (state.main_menu_open && *state.main_menu_open) {
     bool close = false;
-    const MenuFrameResponse frame = menu_frame("main_menu", kMainMenuX, kMainMenuY, 0, [&] {
+    const MenuFrameResponse frame = menu_frame("main_menu", kMainMenuX, kMainMenuY, kMinMenuWidth, [&] {
       if (hooks.main_menu) hooks.main_menu(tokens, close);
     });
-    input.pointer_over_popup = frame.hovered;
+    input.pointer_over_popup = frame.hovered || over_submenu(memory);
     if (main_menu_closes(input, close)) *state.main_menu_open = false;
   }
 
@@ -76,10 +88,10 @@ void menu_host(const MenuHostState& state, const MenuHostHooks& hooks) {
     if (g.NavId != 0 && hooks.note_focus_return) hooks.note_focus_return(WidgetId(g.NavId), widget_id("ctx_menu"));
     const ContextMenuAt menu = **state.context_menu;
     bool close = false;
-    const MenuFrameResponse frame = menu_frame("ctx_menu", menu.position[0], menu.position[1], 0, [&] {
+    const MenuFrameResponse frame = menu_frame("ctx_menu", menu.position[0], menu.position[1], kMinMenuWidth, [&] {
       if (hooks.context_menu) hooks.context_menu(tokens, menu, close);
     });
-    input.pointer_over_popup = frame.hovered;
+    input.pointer_over_popup = frame.hovered || over_submenu(memory);
     if (context_menu_closes(input, close)) {
       state.context_menu->reset();
       forget_select_layer_submenu(memory);
