@@ -22,6 +22,7 @@
 #include "ui/menus/menu_actions.hpp"
 #include "ui/menus/menu_bar.hpp"
 #include "ui/overlays/canvas_handles.hpp"
+#include "ui/overlays/edit_handles.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/toolbar/toolbar_app.hpp"
@@ -524,6 +525,8 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     ShapeList shapes;
     frame_titles = canvas_view(ctx, shapes);
     annotation_cards(ctx, shapes, ui.annotation_cards, ui.right_tab == 2, ui.presenting.has_value());
+    paint_edit_handles(ctx, shapes, HandleTargets{},
+                       widget_memory(ImGui::GetCurrentContext()).get<HandleDrag>(widget_id("sketvane_handle_drag")));
     shapes.draw(painter);
   };
   std::optional<SelectionQuad> box;
