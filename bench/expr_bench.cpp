@@ -4,8 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
+#include "doc/tree/document_expr_names.hpp"
 #include "doc/variables/expr_eval.hpp"
 #include "doc/variables/expr_parser.hpp"
 
@@ -86,6 +88,36 @@ void BM_ParseShort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseShort)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same short text against a document version, whose index of names is
+// built on the first parse and kept: the cost follows the text, not the
+// number of variables.
+void BM_ParseShortDocumentVersion(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  auto doc = std::make_shared<Document>("Bench");
+  doc->variables = make_variables(count);
+  const std::shared_ptr<const Document> version = doc;
+  const std::string text = "spacing token " + std::to_string(count - 1) + " * 2 + 1 >= 10 and true";
+  for (auto _ : state) {
+    auto e = parse_expr(text, version);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(BM_ParseShortDocumentVersion)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The long sum against a document version.
+void BM_ParseLongSumDocumentVersion(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  auto doc = std::make_shared<Document>("Bench");
+  doc->variables = make_variables(count);
+  const std::shared_ptr<const Document> version = doc;
+  const std::string text = long_sum(count);
+  for (auto _ : state) {
+    auto e = parse_expr(text, version);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(BM_ParseLongSumDocumentVersion)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Only nested parentheses: the deepest text that still parses.
 void BM_ParseDeepest(benchmark::State& state) {

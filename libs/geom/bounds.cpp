@@ -20,10 +20,14 @@ Bounds transformed_bounds(const Transform& t, std::span<const Point> points, Bou
   return start;
 }
 
+// The four corners folded in the same order as transformed_bounds would,
+// written out: layout asks for a layer's box several times per layer.
 Bounds transformed_rect_bounds(const Transform& t, const Bounds& rect) {
   const Point first = t.apply({rect.x0, rect.y0});
-  const Point rest[] = {{rect.x1, rect.y0}, {rect.x0, rect.y1}, {rect.x1, rect.y1}};
-  return transformed_bounds(t, rest, Bounds{first.x, first.y, first.x, first.y});
+  return Bounds{first.x, first.y, first.x, first.y}
+      .including(t.apply({rect.x1, rect.y0}))
+      .including(t.apply({rect.x0, rect.y1}))
+      .including(t.apply({rect.x1, rect.y1}));
 }
 
 }  // namespace sketvane::geom

@@ -1,4 +1,6 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -139,6 +141,33 @@ TEST(Bounds, TransformedRectBounds) {
   const Transform t{1, 0, 0, 1, 2, 0};
   const std::vector<Point> pts = {{5, 3}, {kNaN, 9}};
   EXPECT_EQ(transformed_bounds(t, pts, {kNaN, 0, 1, 1}), (Bounds{7, 0, 7, 3}));
+}
+
+// The written-out four corners give, bit for bit, what folding the corners
+// through transformed_bounds gives (the plain form), NaN and infinities too.
+TEST(Bounds, TransformedRectBoundsMatchesTheCornersFolded) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const Transform transforms[] = {
+      {1, 0, 0, 1, 0, 0},        {1, 0, 0, 1, 10, 20},   {0, 1, -1, 0, 10, 20},   {-1, 0, 0, -1, 3, 4},
+      {0.5, 0.25, -0.75, 2, 1, 1}, {1e308, 0, 0, 1e308, 0, 0}, {kNaN, 0, 0, 1, 0, 0}, {1, 0, 0, 1, inf, -inf},
+      {0, 0, 0, 0, 5, 5},        {-0.0, 0, 0, -0.0, 0, 0},
+  };
+  const Bounds boxes[] = {{0, 0, 100, 50}, {0, 0, 0, 0}, {-3, -4, 5, 6}, {0, 0, inf, 1}, {kNaN, 0, 1, 1},
+                          {0, 0, 1e308, 1e308}};
+  auto bits = [](const Bounds& b) {
+    return std::vector<std::uint64_t>{std::bit_cast<std::uint64_t>(b.x0), std::bit_cast<std::uint64_t>(b.y0),
+                                      std::bit_cast<std::uint64_t>(b.x1), std::bit_cast<std::uint64_t>(b.y1)};
+  };
+  for (const Transform& t : transforms) {
+    for (const Bounds& r : boxes) {
+      const Point first = t.apply({r.x0, r.y0});
+      const Point rest[] = {{r.x1, r.y0}, {r.x0, r.y1}, {r.x1, r.y1}};
+      const Bounds folded = transformed_bounds(t, rest, Bounds{first.x, first.y, first.x, first.y});
+      EXPECT_EQ(bits(transformed_rect_bounds(t, r)), bits(folded))
+          << t.a << " " << t.b << " " << t.c << " " << t.d << " " << t.e << " " << t.f << " / " << r.x0 << " "
+          << r.y0 << " " << r.x1 << " " << r.y1;
+    }
+  }
 }
 
 TEST(BezierPath, HoldsElementsOfEveryKind) {

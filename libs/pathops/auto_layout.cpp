@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <ranges>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -13,6 +14,7 @@
 
 #include "doc/text/text.hpp"
 #include "pathops/auto_layout_task.hpp"
+#include "pathops/record_prefetch_p.hpp"
 
 namespace sketvane::pathops {
 
@@ -21,6 +23,11 @@ using doc::NodeType;
 using doc::Sizing;
 
 namespace {
+
+using detail::kPrefetchAhead;
+using detail::prefetch_live;
+using detail::prefetch_parts;
+using detail::prefetch_record;
 
 // The closeness below which two layout numbers count as the same.
 constexpr double kSameEpsilon = 1e-9;
@@ -54,6 +61,9 @@ Extent extent_of(const doc::Document& d, NodeId id) {
 // One flow child as the pass sees it, along the frame's axes.
 struct LayoutItem {
   NodeId node = 0;
+  // The record the item was made from, only to be fetched ahead of the
+  // steps that write the layer (it may be gone by then; see prefetch_record).
+  const doc::Node* record = nullptr;
   double main = 0;
   double cross = 0;
   std::optional<double> min_main, max_main, min_cross, max_cross;
@@ -246,15 +256,29 @@ struct FlowChild {
   const doc::Node* node = nullptr;
 };
 
+void prefetch_item(const std::vector<LayoutItem>& items, std::size_t i) {
+  if (i == 0) {
+    for (std::size_t k = 1; k < kPrefetchAhead && k < items.size(); ++k) prefetch_record(items[k].record);
+  }
+  if (i + kPrefetchAhead < items.size()) prefetch_record(items[i + kPrefetchAhead].record);
+}
+
 // layout_children, keeping the records found on the way, and whether any
 // child is absolute: the only children that a resize of a frame with auto
 // layout moves, so without one that resize has nothing to do.
 std::vector<FlowChild> flow_children(const doc::Document& doc, const doc::Node& n, bool& any_absolute) {
+  // The records are found first (the map alone), then read with each asked
+  // for ahead of its turn.
+  std::vector<const doc::Node*> found;
+  found.reserve(n.children.size());
+  for (NodeId c : n.children) found.push_back(doc.node(c));
   std::vector<FlowChild> out;
   out.reserve(n.children.size());
   any_absolute = false;
-  for (NodeId c : n.children) {
-    const doc::Node* child = doc.node(c);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    prefetch_live(found, i);
+    const NodeId c = n.children[i];
+    const doc::Node* child = found[i];
     if (!child) continue;
     if (child->child_layout->absolute) {
       any_absolute = true;
@@ -303,6 +327,7 @@ LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k) {
   const Extent e = extent_of(k);
   LayoutItem it;
   it.node = id;
+  it.record = &k;
   it.main = ax.main_of(e);
   it.cross = ax.cross_of(e);
   it.min_main = finite_limit(ax.horizontal ? cl.min_w : cl.min_h);
@@ -604,7 +629,15 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     follow_resize();
     wrote = true;
   }
-  for (const FlowChild& kid : kids) {
+  for (std::size_t ki = 0; ki < kids.size(); ++ki) {
+    const FlowChild& kid = kids[ki];
+    // The records found before any write are alive until the first one; after
+    // it only the fetch of the record is asked for (see prefetch_record).
+    if (ki == 0) {
+      for (std::size_t k = 1; k < kPrefetchAhead && k < kids.size(); ++k) prefetch_record(kids[k].node);
+    }
+    if (ki + kPrefetchAhead < kids.size()) prefetch_record(kids[ki + kPrefetchAhead].node);
+    if (!wrote && ki + kPrefetchAhead / 2 < kids.size()) prefetch_parts(kids[ki + kPrefetchAhead / 2].node);
     const doc::Node* k = wrote ? d.node(kid.id) : kid.node;
     if (!k) continue;
     if (k->as<doc::NodeKind::Text>()) {
@@ -651,8 +684,10 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     break_lines(items, ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical(), gap, lines);
   } else {
     const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
-    for (LayoutItem& it : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      LayoutItem& it = items[i];
       if (!it.fill_cross || it.fill_main) continue;
+      prefetch_item(items, i);
       const double c = clamp_size(avail_cross, it.min_cross, it.max_cross);
       const std::pair<double, double> wh = ax.xy(it.main, c);
       if (const ChildSized next = size_child(run, it.node, wh.first, wh.second); next.lay_out)
@@ -669,8 +704,10 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   }
 
   // Cross sizes of the items that fill along the main axis.
-  for (LayoutItem& it : items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    LayoutItem& it = items[i];
     if (!it.fill_main) continue;
+    prefetch_item(items, i);
     const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
     const double c =
         lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, it.min_cross, it.max_cross) : it.cross;
@@ -689,6 +726,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     const LineSpacing s = line_spacing(items, line, plan.avail_main, gap, L.main_align);
     double pos = plan.main_start + s.start;
     for (std::size_t i : line.items()) {
+      prefetch_item(items, i);
       const LayoutItem& it = items[i];
       double offset = 0;
       if (it.fill_cross) {

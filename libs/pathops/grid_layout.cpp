@@ -7,6 +7,7 @@
 
 #include "pathops/auto_layout.hpp"
 #include "pathops/auto_layout_task.hpp"
+#include "pathops/record_prefetch_p.hpp"
 #include "pathops/resize.hpp"
 
 namespace sketvane::pathops {
@@ -104,6 +105,7 @@ GridCells place_cells(const doc::AutoLayout& layout, std::span<const NodeId> chi
 
   // Anchored on both axes first; they may overlap one another.
   for (std::size_t i = 0; i < children.size(); ++i) {
+    detail::prefetch_live(records, i);
     const doc::Node* n = records[i];
     if (!n) continue;
     const doc::ChildLayout& cl = n->child_layout;
@@ -118,6 +120,7 @@ GridCells place_cells(const doc::AutoLayout& layout, std::span<const NodeId> chi
 
   std::uint64_t cur_row = 0, cur_col = 0;
   for (std::size_t i = 0; i < children.size(); ++i) {
+    detail::prefetch_live(records, i);
     if (placed[i]) continue;
     const doc::Node* n = records[i];
     if (!n) continue;
@@ -280,8 +283,15 @@ std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
   std::vector<const doc::Node*> records;
   kids.reserve(f->children.size());
   records.reserve(f->children.size());
-  for (NodeId c : f->children) {
-    const doc::Node* child = doc.node(c);
+  // The records are found first (the map alone), then read with each asked
+  // for ahead of its turn.
+  std::vector<const doc::Node*> found;
+  found.reserve(f->children.size());
+  for (NodeId c : f->children) found.push_back(doc.node(c));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    detail::prefetch_live(found, i);
+    const NodeId c = f->children[i];
+    const doc::Node* child = found[i];
     if (!child || !child->visible || child->child_layout->absolute) continue;
     kids.push_back(c);
     records.push_back(child);
@@ -297,6 +307,7 @@ std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
   heights.reserve(cells.placements.size());
   for (std::size_t k = 0; k < cells.placements.size(); ++k) {
     const GridPlacement& p = cells.placements[k];
+    detail::prefetch_live(records, k);
     // Every record found above is placed, in child order.
     const doc::Node* c = k < kids.size() && kids[k] == p.node ? records[k] : doc.node(p.node);
     if (!c) {

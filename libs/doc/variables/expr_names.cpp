@@ -86,6 +86,9 @@ ExprNames::ExprNames(const Variables& variables) : variables_(variables) {
   const std::uint64_t base = hash_base();
   entries_.reserve(variables.variables.size() * 2);
   std::vector<bool> has_length(kMaxExprChars + 1, false);
+  // The walk over the lengths below stops at the longest key, not at the
+  // longest expression: a few short names cost a few steps.
+  std::uint32_t longest = 0;
   const auto add = [&](std::string_view key, const Variable* variable) {
     // No text can name an empty key bare, nor a key longer than an
     // expression; find() looks for those the plain way.
@@ -97,13 +100,14 @@ ExprNames::ExprNames(const Variables& variables) : variables_(variables) {
     });
     if (e.chars > kMaxExprChars) return;
     has_length[e.chars] = true;
+    longest = std::max(longest, e.chars);
     entries_.push_back(e);
   };
   for (const Variable& v : variables.variables) {
     add(v.name, &v);
     add(v.id, &v);
   }
-  for (std::size_t n = kMaxExprChars; n > 0; --n) {
+  for (std::size_t n = longest; n > 0; --n) {
     if (has_length[n]) lengths_.push_back(static_cast<std::uint32_t>(n));
   }
   slots_.assign(std::bit_ceil(std::max<std::size_t>(16, entries_.size() * 2)), 0);

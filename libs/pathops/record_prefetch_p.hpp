@@ -1,0 +1,54 @@
+#pragma once
+
+// Asking for layer records ahead of the loops that read them. In a document
+// larger than the caches each record is a miss to memory, and a loop over a
+// frame's children that waits for them one at a time spends most of its time
+// waiting; asked for a few layers ahead, they arrive while the layers in
+// between are worked on. Private to the layout sources.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "doc/tree/node.hpp"
+
+namespace sketvane::pathops::detail {
+
+// How many layers ahead the loops ask for records.
+inline constexpr std::size_t kPrefetchAhead = 8;
+
+// Asks for the cache lines of a layer record and of the count in front of it,
+// which a copy or a release touches too. Only a hint: the address is never
+// read, so a record that has been copied or freed since costs nothing but the
+// fetch.
+inline void prefetch_record(const doc::Node* n) {
+  if (n == nullptr) return;
+  constexpr std::size_t kLine = 64;
+  constexpr std::size_t kFront = 16;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(n) - kFront;
+  for (std::size_t off = 0; off < sizeof(doc::Node) + kFront; off += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(start + off));
+}
+
+// The same for the shared parts of a record that layout reads, once the
+// record itself is at hand: its kind and its sizing. `n` must be alive.
+inline void prefetch_parts(const doc::Node* n) {
+  if (n == nullptr) return;
+  __builtin_prefetch(&n->kind.get());
+  __builtin_prefetch(&n->child_layout.get());
+}
+
+// For a loop at `i` over records that are all alive: the record
+// kPrefetchAhead places ahead, and the parts of the one half as far ahead
+// (whose record has arrived by then).
+// At the start of the loop the first records are asked for together, so a
+// frame with only a few children (most frames) waits for them once.
+inline void prefetch_live(std::span<const doc::Node* const> records, std::size_t i) {
+  if (i == 0) {
+    for (std::size_t k = 1; k < kPrefetchAhead && k < records.size(); ++k) prefetch_record(records[k]);
+  }
+  if (i + kPrefetchAhead < records.size()) prefetch_record(records[i + kPrefetchAhead]);
+  if (i + kPrefetchAhead / 2 < records.size()) prefetch_parts(records[i + kPrefetchAhead / 2]);
+}
+
+}  // namespace sketvane::pathops::detail
