@@ -1,0 +1,360 @@
+#pragma once
+
+// For the tests that run the real editor program: an Xvfb server of the
+// test's own, the editor spawned on it with a scratch home and its control
+// server on a free loopback port, and a control client for it. Pictures
+// are read, written and compared with the scene tests' helpers. Every time bound here is a limit that ends a
+// wait for an event, never a delay.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base/json/reader.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
+#include "platform/control_client.hpp"
+#include "platform/control_token.hpp"
+#include "platform/platform_test_support.hpp"
+#include "ui/scene_test_support.hpp"
+
+extern char** environ;
+
+namespace sketvane::app::testing {
+
+namespace fs = std::filesystem;
+namespace json = base::json;
+
+// The editor's window opens at this size, and the Xvfb screen matches it.
+inline constexpr int kScreenWidth = 1440;
+inline constexpr int kScreenHeight = 900;
+// The longest the editor gets to start, to answer or to end.
+inline constexpr std::chrono::seconds kEditorTimeout{90};
+
+// This process's environment with the given "NAME=value" entries put in.
+inline std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view var(*e);
+    bool replaced = false;
+    for (const auto& x : extra) replaced = replaced || var.substr(0, var.find('=')) == x.substr(0, x.find('='));
+    if (!replaced) out.emplace_back(var);
+  }
+  out.insert(out.end(), extra.begin(), extra.end());
+  return out;
+}
+
+// The new process's id, -1 when it could not be started.
+inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const posix_spawn_file_actions_t* actions = nullptr) {
+  std::vector<char*> a, e;
+  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  e.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, a[0], actions, nullptr, a.data(), e.data()) != 0) return -1;
+  return pid;
+}
+
+// Waits for the child to end, at most `limit`; its wait status, none when
+// it is still running then.
+inline std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
+  int status = 0;
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(limit.count()));
+    ::close(fd);
+    if (ready <= 0) return std::nullopt;
+    if (::waitpid(pid, &status, 0) != pid) return std::nullopt;
+    return status;
+  }
+  // Kernels without process descriptors: ask again and again.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return status;
+    if (ended < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+inline void stop(pid_t pid, int signal = SIGTERM) {
+  if (pid <= 0) return;
+  ::kill(pid, signal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// An Xvfb server of its own; -displayfd picks a free display and tells
+// which once it accepts connections.
+class Xvfb {
+ public:
+  Xvfb(int width = kScreenWidth, int height = kScreenHeight) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                  std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                 environment_with({}), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() { stop(pid_); }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+using Image = ui::testing::ScenePicture;
+
+// The picture's top `rows` rows (all of it when it has fewer).
+inline Image top_rows(const Image& picture, int rows) {
+  Image out = picture;
+  if (rows >= 0 && rows < out.height) {
+    out.height = rows;
+    out.rgb.resize(std::size_t(out.width) * std::size_t(rows) * 3);
+  }
+  return out;
+}
+
+// A loopback port that nobody listened on when asked; 0 when the system
+// gave none.
+inline std::uint16_t free_loopback_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  std::uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+// The real editor program on a display, with its control server, until the
+// object goes (then it is killed if it still runs). The folders it uses
+// live under `home`: "config" for its preferences and recovery copies,
+// "data", and "run" for the control token.
+class EditorProcess {
+ public:
+  static std::expected<std::unique_ptr<EditorProcess>, std::string> start(const std::string& display,
+                                                                        const fs::path& home,
+                                                                        const std::vector<std::string>& args) {
+    std::string why = "no free loopback port";
+    // Another program may take the chosen port before the editor binds it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::uint16_t port = free_loopback_port();
+      if (port == 0) continue;
+      auto editor = std::unique_ptr<EditorProcess>(new EditorProcess(display, home, args, port));
+      auto ready = editor->wait_until_listening();
+      if (ready) return editor;
+      why = ready.error();
+      if (why.find("failed to bind") == std::string::npos) break;
+    }
+    return std::unexpected(why);
+  }
+
+  ~EditorProcess() {
+    client_.reset();
+    if (pid_ > 0) stop(pid_, SIGKILL);
+    if (reader_.joinable()) reader_.join();
+    if (err_fd_ >= 0) ::close(err_fd_);
+  }
+  EditorProcess(const EditorProcess&) = delete;
+  EditorProcess& operator=(const EditorProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // "127.0.0.1:<port>" of its control server.
+  std::string control_address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  // What the editor wrote to its standard output and error so far.
+  std::string log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+  }
+
+  // The whole reply to one request, or why there is none. `params` is a
+  // JSON object's text.
+  std::expected<json::Value, std::string> call(std::string_view method, std::string_view params = "{}") {
+    if (!client_) return std::unexpected(std::string("not connected"));
+    auto given = json::parse(params);
+    if (!given) return std::unexpected("bad test parameters " + std::string(params));
+    json::Object request{{"id", json::Value(std::uint64_t(++id_))},
+                         {"method", json::Value(std::string(method))},
+                         {"params", std::move(*given)}};
+    return client_->call(json::Value(std::move(request)));
+  }
+
+  // The result of a call that must succeed (null and a test failure
+  // otherwise).
+  json::Value result(std::string_view method, std::string_view params = "{}") {
+    auto reply = call(method, params);
+    if (!reply) {
+      ADD_FAILURE() << method << " " << params << ": " << reply.error();
+      return {};
+    }
+    const json::Value* ok = reply->find("ok");
+    EXPECT_TRUE(ok && ok->is_bool() && ok->as_bool()) << method << " " << params << ": " << json::to_string(*reply);
+    const json::Value* r = reply->find("result");
+    return r ? *r : json::Value();
+  }
+
+  // The error text of a call that must fail.
+  std::string error(std::string_view method, std::string_view params = "{}") {
+    auto reply = call(method, params);
+    if (!reply) return "no reply: " + reply.error();
+    const json::Value* e = reply->find("error");
+    return e && e->is_string() ? std::string(e->as_string()) : "no error: " + json::to_string(*reply);
+  }
+
+  // Asks the editor to quit through the protocol; its wait status once it
+  // ended, none when it did not end in time.
+  std::optional<int> quit() {
+    (void)call("app.quit");
+    return wait_for_end();
+  }
+
+  // Waits for the editor to end on its own (after a signal, say).
+  std::optional<int> wait_for_end() {
+    if (pid_ <= 0) return std::nullopt;
+    auto status = wait_for_exit(pid_, kEditorTimeout);
+    if (status) pid_ = -1;
+    return status;
+  }
+
+ private:
+  EditorProcess(const std::string& display, const fs::path& home, const std::vector<std::string>& args,
+                std::uint16_t port)
+      : home_(home), port_(port) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    std::vector<std::string> argv = {SKETVANE_EDITOR_PATH, "--control", std::to_string(port)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    pid_ = spawn(argv,
+                 environment_with({"DISPLAY=" + display, "HOME=" + home.string(),
+                                   "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                   "XDG_DATA_HOME=" + (home / "data").string(),
+                                   "XDG_RUNTIME_DIR=" + (home / "run").string(), "SKETVANE_NO_SYSTEM_FONTS=1",
+                                   "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0"}),
+                 &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    err_fd_ = fds[0];
+    if (pid_ > 0) reader_ = std::thread([this] { read_log(); });
+  }
+
+  // Collects the standard error until the editor closes it.
+  void read_log() {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::read(err_fd_, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      std::lock_guard lock(mutex_);
+      if (n <= 0) {
+        log_ended_ = true;
+        changed_.notify_all();
+        return;
+      }
+      log_.append(chunk, static_cast<std::size_t>(n));
+      changed_.notify_all();
+    }
+  }
+
+  // Waits for the editor's word on its control server, then connects with
+  // the token it wrote.
+  std::expected<void, std::string> wait_until_listening() {
+    if (pid_ <= 0) return std::unexpected(std::string("the editor could not be started"));
+    const std::string listening = "control server listening on 127.0.0.1:" + std::to_string(port_) + "\n";
+    const std::string failed = "control server failed to bind";
+    {
+      std::unique_lock lock(mutex_);
+      const bool said = changed_.wait_for(lock, kEditorTimeout, [&] {
+        return log_ended_ || log_.find(listening) != std::string::npos || log_.find(failed) != std::string::npos;
+      });
+      if (!said || log_.find(listening) == std::string::npos) {
+        return std::unexpected("the editor's control server did not start: " + log_);
+      }
+    }
+    const auto env = platform::testing::env_of({{"XDG_RUNTIME_DIR", (home_ / "run").string()}});
+    auto path = platform::control_token_path(port_, env);
+    if (!path) return std::unexpected(std::string("no token path"));
+    auto token = platform::read_control_token(*path);
+    if (!token) return std::unexpected(token.error());
+    auto client = platform::ControlClient::connect_with_token(control_address(), std::move(*token), kEditorTimeout);
+    if (!client) return std::unexpected(client.error());
+    client_.emplace(std::move(*client));
+    return {};
+  }
+
+  fs::path home_;
+  std::uint16_t port_ = 0;
+  pid_t pid_ = -1;
+  int err_fd_ = -1;
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string log_;
+  bool log_ended_ = false;
+  std::optional<platform::ControlClient> client_;
+  int id_ = 0;
+};
+
+// A member of an object reply, copied (replies are often temporaries);
+// null when absent.
+inline json::Value member(const json::Value& v, std::string_view name) {
+  const json::Value* m = v.find(name);
+  return m ? *m : json::Value();
+}
+
+// The number of files open in the main window, from "window.list".
+inline std::size_t open_file_count(EditorProcess& editor) {
+  const json::Value windows = editor.result("window.list");
+  if (!windows.is_array() || windows.as_array().empty()) return 0;
+  const json::Value files = member(windows.as_array()[0], "files");
+  return files.is_array() ? files.as_array().size() : 0;
+}
+
+}  // namespace sketvane::app::testing
