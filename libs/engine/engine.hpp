@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "engine/cmd/tool_settings.hpp"
 #include "engine/clipboard.hpp"
 #include "engine/core_types.hpp"
 #include "engine/library_cache.hpp"
@@ -88,6 +89,7 @@ class Engine {
   std::uint32_t batch_depth = 0;
   Appearance dark_appearance = Appearance::Unknown;
   Tool tool = Tool::Move;
+  ToolSettings tool_settings;
   Clipboard clipboard;
   // The table commands are looked up in; null means the process-wide one.
   const CommandRegistry* commands = nullptr;

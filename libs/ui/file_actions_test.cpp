@@ -1,6 +1,8 @@
 #include "ui/file_actions.hpp"
 
 #include <gtest/gtest.h>
+
+#include "platform/platform_test_support.hpp"
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -16,16 +18,6 @@ using testing::Value;
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-struct TempFolder {
-  fs::path path;
-  explicit TempFolder(const std::string& name) : path(fs::temp_directory_path() / name) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
-
 // Records what the dialogs were asked and answers from a script.
 struct DialogLog {
   std::string title, default_name;
@@ -36,7 +28,8 @@ struct DialogLog {
 
 struct FileActionsTest : testing::AppFixture {
   DialogLog dialogs;
-  TempFolder folder{"sketvane_file_actions"};
+  // A folder of each test's own: the tests run side by side.
+  platform::testing::ScratchDir folder;
 
   void SetUp() override {
     AppFixture::SetUp();
@@ -156,7 +149,7 @@ TEST_F(FileActionsTest, WithoutADialogTheNoticeSaysSo) {
 }
 
 TEST(ProgramOnPathTest, FindsOnlyExecutableFiles) {
-  TempFolder dir("sketvane_program_on_path");
+  platform::testing::ScratchDir dir;
   const fs::path tool = dir.path / "dialogtool";
   std::ofstream(tool) << "#!/bin/sh\n";
   ::chmod(tool.c_str(), 0755);

@@ -13,7 +13,8 @@ void register_structure_commands(CommandRegistry& r);
 // structure commands.
 void register_layout_track_command(CommandRegistry& r);
 void register_page_commands(CommandRegistry& r);
-// The view commands whose handlers exist: preferences and the theme.
+// The view commands: zoom and view flags, tools, panels and windows,
+// preferences and the theme.
 void register_view_commands(CommandRegistry& r);
 // The file, version and tab commands.
 void register_file_commands(CommandRegistry& r);

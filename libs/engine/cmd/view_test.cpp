@@ -1,25 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "base/json/writer.hpp"
-#include "engine/command_table_test_support.hpp"
+#include "engine/cmd/modules.hpp"
+#include "engine/cmd/view_cmd_test_support.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
+#include "engine/registry.hpp"
 
 namespace sketvane::engine {
 namespace {
 
 using base::json::Value;
 
-// The answer as compact JSON, or the error's text.
-std::string answer(Engine& engine, std::string_view id, std::string_view args) {
-  auto parsed = testing::table_detail::parse_json(args);
-  EXPECT_TRUE(parsed.has_value()) << args;
-  auto r = execute_command(engine, id, parsed.value_or(Value()));
-  return r ? base::json::to_string(*r) : r.error().to_string();
-}
+using testing::answer;
 
 // Each row runs on fresh defaults, without an open document.
 TEST(PreferenceCommands, Table) {
@@ -78,6 +74,62 @@ TEST(PreferenceCommands, StoreTheirValues) {
   EXPECT_EQ(engine.prefs.publish_server, "");
   // None of them is an undoable edit.
   EXPECT_TRUE(engine.tabs.empty());
+}
+
+// The list is an outside interface: callers and listings rely on its ids
+// and their order.
+TEST(ViewCommandList, EightyNineEntriesInOrderNoneEditing) {
+  constexpr std::string_view kIds =
+      "view.zoomIn view.zoomOut view.zoom100 view.zoom50 view.zoom200 view.zoomFit view.zoomSelection view.set "
+      "view.zoomAt view.get view.prevFrame view.nextFrame view.prevPage view.nextPage view.pixelGrid "
+      "view.layoutGrids view.rulers view.slices view.comments view.multiplayerCursors view.pan view.outlines "
+      "view.outlinesSelection view.outlinesHiddenLayers view.outlinesObjectBounds view.maskOutlines "
+      "view.pixelPreview view.frameOutlines view.proofSrgb view.snapGeometry view.snapObjects view.snapPixel "
+      "view.toggleUi view.fullscreen view.layers view.assets view.design view.prototype view.designPrototype "
+      "view.devMode view.leftSidebar view.panelWidths window.new window.focus view.nextRegion "
+      "view.previousRegion view.contextMenu view.themeLight view.themeDark view.themeSystem pref.keepTool "
+      "pref.highlightHover pref.renameDuplicates pref.showDimensions pref.numberKeysOpacity pref.reduceMotion "
+      "pref.nudge pref.userName pref.publishServer pref.language app.preferences app.actions help.shortcuts "
+      "help.about help.page help.gettingStarted libraries.open tool.set tool.place tool.pencilBrush "
+      "tool.scaleAnchor tool.move tool.scale tool.hand tool.frame tool.section tool.slice tool.rectangle "
+      "tool.line tool.arrow tool.ellipse tool.polygon tool.star tool.pen tool.pencil tool.text tool.comment "
+      "tool.shapeBuilder edit.pickColor";
+  CommandRegistry r;
+  register_view_commands(r);
+  const auto& entries = r.entries();
+  ASSERT_EQ(entries.size(), 89u);
+  std::size_t i = 0;
+  for (std::size_t at = 0; at < kIds.size(); ++i) {
+    const std::size_t end = std::min(kIds.find(' ', at), kIds.size());
+    const std::string_view id = kIds.substr(at, end - at);
+    at = end + 1;
+    ASSERT_LT(i, entries.size());
+    EXPECT_EQ(entries[i].id, id) << i;
+    EXPECT_FALSE(entries[i].edits_document) << id;
+    EXPECT_NE(entries[i].handler, nullptr) << id;
+    EXPECT_FALSE(entries[i].label.empty()) << id;
+    const CommandEntry* shipped = command_registry().find(id);
+    ASSERT_NE(shipped, nullptr) << id;
+    EXPECT_EQ(shipped->handler, entries[i].handler) << id;
+  }
+  EXPECT_EQ(i, 89u);
+  EXPECT_EQ(r.find("help.about")->label, "About tallowbay UI");
+  EXPECT_EQ(r.find("view.toggleUi")->params_help, "{on?}");
+  EXPECT_EQ(r.find("view.get")->params_help, "{}");
+  EXPECT_EQ(r.find("view.multiplayerCursors")->params_help, "{on?}  others' cursors in a live session");
+}
+
+// Arguments that are no object are refused before any handler runs, for
+// these commands as for all others.
+TEST(ViewCommandList, ArgumentsThatAreNoObjectAreRefused) {
+  Engine engine = testing::frames_engine();
+  for (std::string_view id : {"view.zoomIn", "view.rulers", "tool.set", "view.layers"}) {
+    auto r = execute_command(engine, id, Value("text"));
+    ASSERT_FALSE(r.has_value()) << id;
+    EXPECT_EQ(r.error().to_string(), "invalid parameters for `" + std::string(id) + "`: arguments must be a JSON object");
+  }
+  EXPECT_TRUE(engine.ui_requests.empty());
+  EXPECT_EQ(answer(engine, "view.zoomIn", "null"), R"({"zoom":2.0})");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(ShortcutsWindow, KeysPerPlatformAtMostTwoDistinct) {
       {kView, true, "Assets panel", {"Alt+2"}},
       {kView, true, "Focus the next region (toolbar, layers, canvas, properties)", {"F6", "Ctrl+F6"}},
       {kView, false, "Focus the previous region", {"⇧F6"}},
-      {kZoom, true, "view.zoomIn", {"Ctrl++", "+"}},
+      {kZoom, true, "Zoom in", {"Ctrl++", "+"}},
   };
   for (const Case& c : cases) {
     auto rows = table_rows(c.group, "", c.not_mac);

@@ -1,0 +1,92 @@
+// The view, tool, panel and window commands, driven by scripts from agents
+// and the control channel: a JSON array of [command, arguments] steps run
+// through the dispatcher on a document with frames on two pages. After
+// every step the view must stay one the canvas can draw (finite centre,
+// zoom within 0.02..256, viewport within 10..20000), the current page must
+// be one of the document's, the selection must lie on it, the document
+// itself must be untouched, and a failed command must have queued no
+// request for the interface.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/json/reader.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "fuzz_check.hpp"
+
+namespace json = sketvane::base::json;
+namespace doc = sketvane::doc;
+namespace engine = sketvane::engine;
+
+namespace {
+
+constexpr std::size_t kMaxSteps = 64;
+
+doc::Document script_document() {
+  using doc::NodeKind;
+  using doc::NodeType;
+  doc::Document d("Fuzz");
+  auto add = [&](doc::NodeId parent, NodeType type, double x, double y, double w, double h) {
+    return doc::insert_new_node(d, parent, NodeKind::of_type(type), "L", x, y, w, h).value_or(0);
+  };
+  const doc::NodeId frame = add(1, NodeType::Frame, 0, 0, 100, 100);
+  add(frame, NodeType::Rectangle, 10, 10, 20, 20);
+  const doc::NodeId section = add(1, NodeType::Section, 0, 300, 400, 300);
+  add(section, NodeType::Frame, 20, 20, 50, 50);
+  add(1, NodeType::Component, 500, 0, 50, 0);
+  add(1, NodeType::Ellipse, -900, -900, 10, 10);
+  const doc::NodeId page = doc::add_page(d, "Two").value_or(0);
+  add(page, NodeType::Line, 0, 0, 40, 0);
+  doc::add_page(d, "Empty").value_or(0);
+  d.changed.clear();
+  return d;
+}
+
+bool is_view_command(std::string_view id) {
+  return id.starts_with("view.") || id.starts_with("tool.") || id.starts_with("window.") ||
+         id.starts_with("app.") || id.starts_with("help.") || id == "libraries.open" || id == "edit.pickColor";
+}
+
+void check_tab(const engine::Engine& e, const engine::DocHandle& initial) {
+  const engine::OpenDoc* tab = e.active_tab();
+  SKETVANE_FUZZ_CHECK(tab != nullptr);
+  const engine::ViewState& v = tab->view;
+  SKETVANE_FUZZ_CHECK(std::isfinite(v.center_x) && std::isfinite(v.center_y));
+  SKETVANE_FUZZ_CHECK(v.zoom >= 0.02 && v.zoom <= 256);
+  SKETVANE_FUZZ_CHECK(v.view_width >= 10 && v.view_width <= 20000);
+  SKETVANE_FUZZ_CHECK(v.view_height >= 10 && v.view_height <= 20000);
+  SKETVANE_FUZZ_CHECK(v.pixel_scale == 1 || v.pixel_scale == 2);
+  const doc::Document& d = *tab->document;
+  SKETVANE_FUZZ_CHECK(tab->page && std::count(d.pages.begin(), d.pages.end(), *tab->page) == 1);
+  for (doc::NodeId id : tab->selection) SKETVANE_FUZZ_CHECK(doc::page_of(d, id) == tab->page);
+  SKETVANE_FUZZ_CHECK(tab->document.same_record(initial));
+  SKETVANE_FUZZ_CHECK(tab->undo.empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto script = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!script || !script->is_array()) return 0;
+  engine::Engine e;
+  engine::add_tab(e, engine::open_document(script_document()));
+  const engine::DocHandle initial = e.active_tab()->document;
+  std::size_t steps = 0;
+  for (const json::Value& step : script->as_array()) {
+    if (++steps > kMaxSteps) break;
+    if (!step.is_array() || step.as_array().size() != 2 || !step.as_array()[0].is_string()) continue;
+    const std::string id(step.as_array()[0].as_string());
+    if (!is_view_command(id)) continue;
+    const std::size_t queued = e.ui_requests.size();
+    auto r = engine::execute_command(e, id, step.as_array()[1]);
+    if (!r) SKETVANE_FUZZ_CHECK(e.ui_requests.size() == queued);
+    check_tab(e, initial);
+  }
+  return 0;
+}
