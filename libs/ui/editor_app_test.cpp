@@ -111,6 +111,7 @@ struct EditorFrames : testing::AppFixture {
     frame.request_repaint = [this](double s) { repaints.push_back(s); };
   }
   void TearDown() override {
+    forget_widget_memory(context);
     ImGui::DestroyContext(context);
     AppFixture::TearDown();
   }

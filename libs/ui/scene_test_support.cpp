@@ -124,6 +124,7 @@ struct SceneWindow::Impl {
     if (context) {
       ImGui::SetCurrentContext(context);
       ImGui_ImplOpenGL3_Shutdown();
+      forget_widget_memory(context);
       ImGui::DestroyContext(context);
     }
     if (gl) SDL_GL_DeleteContext(gl);

@@ -36,13 +36,32 @@ WidgetId child_id(WidgetId parent, std::string_view text) {
   return nonzero(ImHashStr(text.data(), text.size(), static_cast<ImGuiID>(parent)));
 }
 
+namespace {
+
+struct Memories {
+  std::mutex mutex;
+  std::map<ImGuiContext*, std::unique_ptr<WidgetMemory>> by_context;
+};
+
+Memories& memories() {
+  static Memories m;
+  return m;
+}
+
+}  // namespace
+
 WidgetMemory& widget_memory(ImGuiContext* context) {
-  static std::mutex mutex;
-  static std::map<ImGuiContext*, std::unique_ptr<WidgetMemory>> memories;
-  std::lock_guard lock(mutex);
-  auto& slot = memories[context];
+  Memories& m = memories();
+  std::lock_guard lock(m.mutex);
+  auto& slot = m.by_context[context];
   if (!slot) slot = std::make_unique<WidgetMemory>();
   return *slot;
+}
+
+void forget_widget_memory(ImGuiContext* context) {
+  Memories& m = memories();
+  std::lock_guard lock(m.mutex);
+  m.by_context.erase(context);
 }
 
 std::optional<std::string> ui_state_get(WidgetMemory& memory, WidgetId id) { return memory.get<std::string>(id); }

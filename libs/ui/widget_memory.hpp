@@ -78,6 +78,9 @@ class WidgetMemory {
 // The memory of a toolkit context (created on first use; a null context has
 // one of its own, for code that runs outside a frame).
 WidgetMemory& widget_memory(ImGuiContext* context);
+// Drops the memory of a context that is being destroyed: a context made
+// later at the same address must start empty.
+void forget_widget_memory(ImGuiContext* context);
 
 // A text value under a caller's id.
 std::optional<std::string> ui_state_get(WidgetMemory& memory, WidgetId id);

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "ui/ui_fonts.hpp"
+#include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
 
@@ -188,6 +189,7 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
   hooks.reset();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
+  forget_widget_memory(context);
   ImGui::DestroyContext(context);
   SDL_GL_DeleteContext(gl);
   SDL_DestroyWindow(window);

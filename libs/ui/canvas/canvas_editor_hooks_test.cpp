@@ -27,6 +27,7 @@ TEST(CanvasEditorHooks, CommandsGoThroughTheRunnerAndFailuresReachTheNotice) {
   EXPECT_EQ(app.notice->text, "from the canvas");
   // The page background through the screen conversion: opaque white stays.
   EXPECT_EQ(hooks.screen_color({1, 1, 1, 1}, doc::ColorProfile::Srgb), rgba(255, 255, 255));
+  forget_widget_memory(context);
   ImGui::DestroyContext(context);
 }
 

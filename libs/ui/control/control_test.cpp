@@ -72,6 +72,7 @@ class ControlTest : public ::testing::Test {
   }
   ~ControlTest() override {
     app_.reset();
+    forget_widget_memory(context_);
     ImGui::DestroyContext(context_);
   }
 

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "ui/widget_memory.hpp"
+
 namespace sketvane::ui::testing {
 
 class ToolkitFrames {
@@ -25,7 +27,10 @@ class ToolkitFrames {
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
   }
-  ~ToolkitFrames() { ImGui::DestroyContext(context_); }
+  ~ToolkitFrames() {
+    forget_widget_memory(context_);
+    ImGui::DestroyContext(context_);
+  }
   ToolkitFrames(const ToolkitFrames&) = delete;
   ToolkitFrames& operator=(const ToolkitFrames&) = delete;
 

@@ -33,6 +33,7 @@ class KitFrames {
     store_tokens(widget_memory(context_), light_tokens());
   }
   ~KitFrames() {
+    forget_widget_memory(context_);
     ImGui::DestroyContext(context_);
     ImGui::SetCurrentContext(previous_);
   }
