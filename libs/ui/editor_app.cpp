@@ -471,7 +471,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     MenuHostState menu_state{&ui.main_menu_open, &ui.context_menu, &ui.palette, &ui.context_menu_key_request};
     MenuHostHooks menu_hooks;
     menu_hooks.palette_body = [](std::string& search, std::optional<std::string>& chosen) {
-      palette_body(search, chosen);
+      palette_body(search, chosen, engine::main_menu_entries());
     };
     menu_hooks.run_menu_action = [&menus](std::string_view id) { run_menu_action(menus, id); };
     const MenuBodyHost bodies = menu_body_host(*this, [&menus](std::string_view id) { run_menu_action(menus, id); });

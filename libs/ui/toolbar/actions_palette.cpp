@@ -39,7 +39,7 @@ std::vector<PaletteEntry> palette_entries(std::span<const engine::CommandEntry> 
   out.reserve(registry.size() + menu.size());
   for (const engine::CommandEntry& c : registry) out.push_back(entry(c.id, c.label, label));
   for (const MenuEntryRow& row : menu)
-    if (is_host_action(row.id)) out.push_back(entry(row.id, row.label, label));
+    if (is_host_action(row.command)) out.push_back(entry(row.command, row.label, label));
   return out;
 }
 

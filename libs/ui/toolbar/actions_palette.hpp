@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/menu_table.hpp"
 #include "ui/theme.hpp"
 
 namespace sketvane::engine {
@@ -20,11 +21,8 @@ struct CommandEntry;
 namespace sketvane::ui {
 
 // One row of the main-menu table: its menu path, English label and action.
-struct MenuEntryRow {
-  std::string_view path;
-  std::string_view label;
-  std::string_view id;
-};
+// A row of the main-menu table: its path, English label and action.
+using MenuEntryRow = engine::MenuEntry;
 
 // The host actions that are not engine commands: opening, saving,
 // importing, exporting and copying through the desktop.

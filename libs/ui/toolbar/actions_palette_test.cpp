@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "engine/registry.hpp"
 #include "ui/toolbar/actions_palette.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
@@ -196,6 +199,27 @@ TEST(ActionsPalette, ASearchTextGivenOnOpeningIsTypedOnNotReplaced) {
   p.settle();
   p.type("o");
   EXPECT_EQ(p.search, "expo");
+}
+
+}  // namespace
+}  // namespace sketvane::ui
+
+namespace sketvane::ui {
+namespace {
+
+// The editor's own menu table brings the desktop actions into the palette:
+// each once, under its menu label.
+TEST(ActionsPalette, HostActionsComeFromTheMainMenuTable) {
+  const std::vector<PaletteEntry> entries = palette_entries({}, engine::main_menu_entries(), {});
+  ASSERT_FALSE(entries.empty());
+  std::set<std::string> ids;
+  for (const PaletteEntry& e : entries) {
+    EXPECT_TRUE(is_host_action(e.id)) << e.id;
+    EXPECT_TRUE(ids.insert(e.id).second) << e.id << " twice";
+  }
+  const auto open = std::find_if(entries.begin(), entries.end(), [](const PaletteEntry& e) { return e.id == "file.open"; });
+  ASSERT_NE(open, entries.end());
+  EXPECT_EQ(open->label, "Open…");
 }
 
 }  // namespace
