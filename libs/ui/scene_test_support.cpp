@@ -92,9 +92,10 @@ class DisplayServer {
     // thread are still winding down at exit when the leak checker stops the
     // world, and its tracer can fault on a thread that is half gone. Drawing
     // on the calling thread with no disk cache leaves no such threads, and
-    // the pictures are the same.
-    ::setenv("LP_NUM_THREADS", "0", 1);
-    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    // the pictures are the same. A caller that measures speed may have set
+    // its own thread count first.
+    ::setenv("LP_NUM_THREADS", "0", 0);
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     // Kept loaded to the end, so that what the driver leaves behind is still
     // known by its library's name when the leak checker looks.
     for (const char* lib : {"libGLX_mesa.so.0", "libGL.so.1", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
