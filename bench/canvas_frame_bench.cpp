@@ -21,6 +21,7 @@
 
 #include "bench_documents.hpp"
 #include "engine/engine.hpp"
+#include "headless_toolkit.hpp"
 #include "ui/canvas/canvas_panel.hpp"
 
 namespace {
@@ -28,21 +29,6 @@ namespace {
 using namespace sketvane;
 
 constexpr float kWidth = 1440, kHeight = 900;
-
-struct Headless {
-  ImGuiContext* context = nullptr;
-  Headless() {
-    context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(kWidth, kHeight);
-    // The canvas draws no text of its own: the toolkit's built-in font will do.
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
-  ~Headless() { ImGui::DestroyContext(context); }
-};
 
 struct SinkTextures : ui::CanvasTextures {
   std::uint64_t uploads = 0;
@@ -75,7 +61,7 @@ void move_view(engine::ViewState& v, bool zoom, std::int64_t i) {
 }
 
 void BM_CanvasUiFrame(benchmark::State& state) {
-  Headless headless;
+  bench::HeadlessToolkit headless(kWidth, kHeight, false);
   engine::Engine engine = big_engine(static_cast<std::size_t>(state.range(0)));
   const bool zoom = state.range(1) == 1;
   ui::CanvasState canvas;

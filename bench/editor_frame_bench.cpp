@@ -10,26 +10,11 @@
 #include "bench_documents.hpp"
 #include "engine/engine.hpp"
 #include "ui/editor_app.hpp"
-#include "ui/ui_fonts.hpp"
+#include "headless_toolkit.hpp"
 
 namespace {
 
 using namespace sketvane;
-
-struct Headless {
-  ImGuiContext* context = nullptr;
-  Headless() {
-    context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1440, 900);
-    ui::install_ui_fonts();
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
-  ~Headless() { ImGui::DestroyContext(context); }
-};
 
 ui::EditorApp big_app() {
   doc::Document d("Big");
@@ -40,7 +25,7 @@ ui::EditorApp big_app() {
 }
 
 void run_frames(benchmark::State& state, bool pan) {
-  Headless headless;
+  bench::HeadlessToolkit headless(1440, 900, true);
   ui::EditorApp app = big_app();
   ui::FrameContext frame;
   frame.window_rect = {0, 0, 1440, 900};
