@@ -1,4 +1,4 @@
-// The editor's frame with one open document of 10^4 layers, at rest and
+// The editor's frame with one open document of 10^2 to 10^5 layers, at rest and
 // while the view pans. The toolkit runs headless (its draw lists are built
 // but not sent to a GPU), so this is the cost of the frame on the UI
 // thread.
@@ -16,9 +16,9 @@ namespace {
 
 using namespace sketvane;
 
-ui::EditorApp big_app() {
+ui::EditorApp big_app(std::size_t layers) {
   doc::Document d("Big");
-  bench::add_frames_of_rectangles(d, 10'000);
+  bench::add_frames_of_rectangles(d, layers);
   ui::EditorApp app(engine::Engine::from_document(std::move(d)), {});
   app.ui.title_bar_mode = 1;
   return app;
@@ -26,10 +26,25 @@ ui::EditorApp big_app() {
 
 void run_frames(benchmark::State& state, bool pan) {
   bench::HeadlessToolkit headless(1440, 900, true);
-  ui::EditorApp app = big_app();
+  ui::EditorApp app = big_app(static_cast<std::size_t>(state.range(0)));
   ui::FrameContext frame;
   frame.window_rect = {0, 0, 1440, 900};
   double t = 0;
+  auto one_frame = [&] {
+    frame.time = t += 1.0 / 60.0;
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    app.update(frame);
+    ImGui::Render();
+  };
+  // The first frames lay the window out and fit the page into the view;
+  // then the view is put at zoom 1 over the first frames, so that every
+  // document size shows the same few layers.
+  for (int i = 0; i < 3; ++i) one_frame();
+  engine::ViewState& view = app.engine.tabs[0].view;
+  view.zoom = 1;
+  view.center_x = view.view_width / 2;
+  view.center_y = 50;
   for (auto _ : state) {
     frame.time = t += 1.0 / 60.0;
     if (pan) app.engine.tabs[0].view.center_x += 3.0;
@@ -44,7 +59,8 @@ void run_frames(benchmark::State& state, bool pan) {
 void BM_EditorFrameAtRest(benchmark::State& state) { run_frames(state, false); }
 void BM_EditorFramePanning(benchmark::State& state) { run_frames(state, true); }
 
-BENCHMARK(BM_EditorFrameAtRest)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EditorFramePanning)->Unit(benchmark::kMicrosecond);
+// The frame must not grow with the document: 10^2, 10^4 and 10^5 layers.
+BENCHMARK(BM_EditorFrameAtRest)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFramePanning)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include "doc/tree/geometry.hpp"
@@ -194,6 +195,49 @@ void paint_rulers(const CanvasContext& ctx, ShapeList& out, const doc::Document&
   out.add(LineShape{{L + 20, T}, {L + 20, B}, {1, ctx.tokens.border}});
 }
 
+// The page's top-level layers (and those of its shown sections) with their
+// page boxes, for one document version and page. Frames at rest and while
+// the view moves only look through this flat list, instead of walking the
+// document's records for every top-level layer in every frame. The entry
+// holds its version, so that version cannot be changed in place while kept.
+struct TopLayerBoxes {
+  std::shared_ptr<const doc::Document> version;
+  NodeId page = 0;
+  std::vector<std::pair<NodeId, geom::Bounds>> layers;
+};
+
+// Two versions cover a window drawing its document while a second window or
+// a preview shows another; more only cost a rebuild.
+thread_local std::array<TopLayerBoxes, 2> kept_top_layers;
+thread_local std::size_t next_top_layers = 0;
+
+// A version nobody but this list holds any more (its tab was closed or
+// edited) is let go, so a closed document's memory is not kept.
+void forget_unused_top_layers() {
+  for (TopLayerBoxes& k : kept_top_layers) {
+    if (k.version && k.version.use_count() == 1) k = {};
+  }
+}
+
+const TopLayerBoxes& top_layer_boxes(const std::shared_ptr<const doc::Document>& version, NodeId page) {
+  auto& kept = kept_top_layers;
+  std::size_t& next = next_top_layers;
+  for (const TopLayerBoxes& k : kept) {
+    if (k.version == version && k.page == page) return k;
+  }
+  TopLayerBoxes& k = kept[next];
+  next = (next + 1) % kept.size();
+  k.version = version;
+  k.page = page;
+  k.layers.clear();
+  std::vector<NodeId> top;
+  visible_top_layers(*version, page, 0, top);
+  for (NodeId id : top) {
+    if (const auto bounds = doc::world_bounds(*version, id)) k.layers.emplace_back(id, *bounds);
+  }
+  return k;
+}
+
 }  // namespace
 
 double ruler_step(double zoom) {
@@ -206,6 +250,7 @@ double ruler_step(double zoom) {
 
 std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out) {
   std::vector<FrameTitleHit> hits;
+  forget_unused_top_layers();
   const engine::OpenDoc* tab = ctx.tab();
   if (!tab) return hits;
   const doc::Document& document = *tab->document;
@@ -232,19 +277,18 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
   }
 
   // 2. Layout grids and frame names of the top-level layers.
-  std::vector<NodeId> top;
-  visible_top_layers(document, page, 0, top);
   std::optional<NodeId> focus = tab->edit.dev_focus;
   if (focus && !on_page(document, *focus, page)) focus.reset();
   const Rect grown{canvas.min_x - 20, canvas.min_y - 20, canvas.max_x + 20, canvas.max_y + 20};
-  for (NodeId id : top) {
+  // The view only moves and scales, so the test can be made on the page
+  // with the grown canvas taken there once.
+  const geom::Point seen_a = ctx.to_page({grown.min_x, grown.min_y});
+  const geom::Point seen_b = ctx.to_page({grown.max_x, grown.max_y});
+  const double seen_x0 = std::min(seen_a.x, seen_b.x), seen_x1 = std::max(seen_a.x, seen_b.x);
+  const double seen_y0 = std::min(seen_a.y, seen_b.y), seen_y1 = std::max(seen_a.y, seen_b.y);
+  for (const auto& [id, bounds] : top_layer_boxes(tab->document.shared(), page).layers) {
     if (focus && id != *focus) continue;
-    const auto bounds = doc::world_bounds(document, id);
-    if (!bounds) continue;
-    if (!rects_meet(screen_box(ctx.to_screen(bounds->x0, bounds->y0), ctx.to_screen(bounds->x1, bounds->y1)),
-                    grown)) {
-      continue;
-    }
+    if (!(bounds.x0 <= seen_x1 && bounds.x1 >= seen_x0 && bounds.y0 <= seen_y1 && bounds.y1 >= seen_y0)) continue;
     const doc::Node* n = document.node(id);
     if (view.layout_grids && !n->rare().grids.empty() && std::abs(world_rotation_degrees(document, id)) < 1e-6) {
       const geom::Transform t = doc::world_transform(document, id);

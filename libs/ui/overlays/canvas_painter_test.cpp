@@ -207,6 +207,36 @@ TEST(CanvasPainter, FrameNamesOnlyForTopLevelFrames) {
   EXPECT_TRUE(canvas_view(s.ctx, focused).empty());
 }
 
+// Frames keep what they learnt of a document's top-level layers between
+// frames: an edit must still show at once, and a document that is no longer
+// open must not be kept alive by it.
+TEST(CanvasPainter, FrameNamesFollowEditsAndClosedDocumentsAreLetGo) {
+  Scene s;
+  const NodeId frame = s.t.add(NodeType::Frame, 1, 0, 100, 300, 300, "Before");
+  s.open();
+  auto names_drawn = [&] {
+    ShapeList out;
+    (void)canvas_view(s.ctx, out);
+    return texts(out);
+  };
+  auto names = names_drawn();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Before"), names.end());
+  s.document().get_node_mut(frame)->name = "After";
+  s.document().get_node_mut(frame)->transform.e = 5000;  // moved out of sight
+  names = names_drawn();
+  EXPECT_EQ(std::find(names.begin(), names.end(), "Before"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "After"), names.end());
+  s.document().get_node_mut(frame)->transform.e = 10;
+  names = names_drawn();
+  EXPECT_NE(std::find(names.begin(), names.end(), "After"), names.end());
+
+  const std::weak_ptr<const doc::Document> shown = s.tab().document.shared();
+  s.engine->tabs.clear();
+  ShapeList none;
+  EXPECT_TRUE(canvas_view(s.ctx, none).empty());
+  EXPECT_TRUE(shown.expired());
+}
+
 TEST(CanvasPainter, FrameLabelTurnsWithItsFrameAndReadsLeftToRight) {
   Scene s;
   const NodeId frame = s.t.add(NodeType::Frame, 1, 100, 100, 200, 100, "Card");
