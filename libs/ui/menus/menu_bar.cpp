@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/cmd/view_toggles.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/menus/main_menu_entries.hpp"
@@ -68,6 +69,9 @@ MenuBodyHost menu_body_host(EditorApp& app, std::function<void(std::string_view 
   host.leave_home = [&app] { app.ui.home_forced = false; };
   host.open_palette = [&app] { app.ui.palette = std::string(); };
   host.canvas_rect = app.canvas_rect;
+  host.toggle_on = [&app](std::string_view command) {
+    return engine::view_toggle_state(app.engine, command).value_or(false);
+  };
   return host;
 }
 

@@ -346,6 +346,12 @@ TEST(MenuBodies, EditorHostReachesTheApplication) {
   EXPECT_TRUE(app.notice.has_value());  // the runner showed the failure
   host.run_action("edit.undo");
   EXPECT_EQ(actions, std::vector<std::string>{"edit.undo"});
+  // Check marks follow the active tab's view switches.
+  app.engine.tabs[0].view.rulers = true;
+  app.engine.tabs[0].view.pixel_grid = false;
+  EXPECT_TRUE(host.toggle_on("view.rulers"));
+  EXPECT_FALSE(host.toggle_on("view.pixelGrid"));
+  EXPECT_FALSE(host.toggle_on("file.new"));
 }
 
 }  // namespace
