@@ -23,7 +23,7 @@ PACKAGES=(
   xvfb xauth x11-apps
   python3-fonttools woff2
   fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato
-  fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho fonts-noto-core
+  fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho fonts-noto-core fonts-nanum
 )
 
 missing=()

@@ -167,5 +167,83 @@ TEST_F(ControlWindowTest, TypingIntoATextLayer) {
   // end the program without asking about them.
 }
 
+// "window.new" opens a second operating-system window with its own frame:
+// requests that name it are answered there, pictures are of it, and it
+// closes with its last file.
+TEST_F(ControlWindowTest, FilesOpenInWindowsOfTheirOwn) {
+  EditorProcess& c = editor();
+  const fs::path file = scratch_.path / "Poster.sketvane";
+  c.result("engine.execute", R"({"command":"file.new"})");
+  c.result("engine.execute", R"({"command":"file.save","params":{"path":")" + file.string() + R"("}})");
+  const json::Value saved = c.result("window.list");
+  ASSERT_EQ(saved.as_array().size(), 1u);
+  const std::string name = json::to_string(member(saved.as_array()[0], "active"));
+  c.result("engine.execute", R"({"command":"file.close","params":{"index":0}})");
+  ASSERT_EQ(open_file_count(c), 0u);
+
+  EXPECT_EQ(json::to_string(c.result("window.new", R"({"path":")" + file.string() + R"("})")), R"({"window":1})");
+  const json::Value list = c.result("window.list");
+  ASSERT_EQ(list.as_array().size(), 2u) << json::to_string(list);
+  EXPECT_EQ(json::to_string(member(list.as_array()[0], "files")), "[]");
+  const json::Value& second = list.as_array()[1];
+  EXPECT_EQ(json::to_string(member(second, "id")), "1");
+  EXPECT_EQ(json::to_string(member(second, "main")), "false");
+  EXPECT_EQ(json::to_string(member(second, "files")), "[" + name + "]");
+  EXPECT_EQ(json::to_string(member(second, "active")), name);
+  // Answered in the second window's own frame, from its own state.
+  EXPECT_EQ(json::to_string(c.result("window.list", R"({"window":1})")), json::to_string(list));
+  EXPECT_EQ(json::to_string(member(c.result("ui.set", R"({"window":1,"rightTab":"prototype"})"), "rightTab")),
+            R"("Prototype")");
+  EXPECT_EQ(json::to_string(member(c.result("ui.inspect", R"({"window":0})"), "rightTab")), R"("Design")")
+      << "the main window's";
+  EXPECT_EQ(json::to_string(c.result("window.focus", R"({"id":1})")), R"({"focused":1})");
+  EXPECT_EQ(json::to_string(member(c.result("ui.inspect"), "rightTab")), R"("Prototype")")
+      << "requests go to the focused window";
+
+  // A picture of the second window: its tab bar holds the file, so it is
+  // not the home screen of the main one.
+  const fs::path shot = scratch_.path / "second.png", main_shot = scratch_.path / "main.png";
+  const json::Value taken = c.result("ui.screenshot", R"({"window":1,"path":")" + shot.string() + R"("})");
+  EXPECT_EQ(json::to_string(member(taken, "path")), "\"" + shot.string() + "\"");
+  c.result("ui.screenshot", R"({"window":0,"path":")" + main_shot.string() + R"("})");
+  auto picture = ui::control::testing::read_rgba_png(shot);
+  auto main_picture = ui::control::testing::read_rgba_png(main_shot);
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(main_picture);
+  EXPECT_GE(picture->width, 800u);
+  EXPECT_GE(picture->height, 500u);
+  EXPECT_NE(picture->rgba, main_picture->rgba);
+
+  // Closing its only file closes the window.
+  EXPECT_EQ(json::to_string(c.result("window.focus", R"({"id":0})")), R"({"focused":0})");
+  c.result("engine.execute", R"({"window":1,"command":"file.close","params":{"index":0}})");
+  const json::Value after = c.result("window.list");
+  ASSERT_EQ(after.as_array().size(), 1u) << json::to_string(after);
+  EXPECT_EQ(c.error("window.focus", R"({"id":1})"), "no window 1");
+}
+
+// A tab dragged more than 80 points off the tab bar's centre line opens in
+// a new window under the pointer; released nearer, it stays.
+TEST_F(ControlWindowTest, DraggingATabOffTheBarOpensItInANewWindow) {
+  EditorProcess& c = editor();
+  c.result("engine.execute", R"({"command":"file.new"})");
+  const float x = ui::home_tab_left(0, 1) + 44 + 60;  // inside the first tab
+  auto drag_to = [&](float y) {
+    auto at = [](float px, float py) { return "[" + std::to_string(px) + "," + std::to_string(py) + "]"; };
+    c.result("ui.input", R"({"events":[{"move":)" + at(x, 20) + R"(},{"down":)" + at(x, 20) + R"(},{"move":)" +
+                             at(x, 20 + y / 2) + R"(},{"move":)" + at(x, 20 + y) + R"(},{"up":)" + at(x, 20 + y) +
+                             "}]}");
+    // Each request runs a frame; the release lands within a few of them.
+    std::size_t windows = 0;
+    for (int i = 0; i < 30; ++i) windows = c.result("window.list", R"({"window":0})").as_array().size();
+    return windows;
+  };
+  EXPECT_EQ(drag_to(80), 1u);
+  EXPECT_EQ(drag_to(81), 2u);
+  const json::Value list = c.result("window.list", R"({"window":0})");
+  EXPECT_EQ(json::to_string(member(list.as_array()[0], "files")), "[]");
+  EXPECT_EQ(json::to_string(member(list.as_array()[1], "files")), R"(["Untitled"])");
+}
+
 }  // namespace
 }  // namespace sketvane::app

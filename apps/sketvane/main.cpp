@@ -17,6 +17,7 @@
 #include "engine/engine.hpp"
 #include "engine/url_protocol_sync.hpp"
 #include "platform/url_protocol.hpp"
+#include "sketvane/app_icon.hpp"
 #include "sketvane/command_line.hpp"
 #include "sketvane/editor_host.hpp"
 #include "sketvane/host_services.hpp"
@@ -128,6 +129,7 @@ int run(int argc, char** argv) {
       .save_prefs = [host](const engine::Prefs& prefs) { host->save_prefs(prefs); },
       .write_recovery = [host](engine::Engine& e) { host->write_recovery(e); },
       .system_reduce_motion = [host] { return host->system_reduce_motion(); },
+      .system_languages = [host] { return host->system_languages(); },
       .wake =
           [ui_context] {
             std::lock_guard lock(ui_context->mutex);
@@ -150,6 +152,11 @@ int run(int argc, char** argv) {
   if (port) server = app::start_control_listener(*port, queue, ui_context, env, stderr);
   // 18. Window.
   ui::WindowOptions options;
+  if (auto icon = app::app_icon()) {
+    options.icon_rgba = std::move(icon->rgba);
+    options.icon_width = static_cast<int>(icon->width);
+    options.icon_height = static_cast<int>(icon->height);
+  }
   editor->ui.title_bar_mode = 1;
   ui::install_app(std::move(editor));
   auto loop = ui::run_window_loop(options, [&](ui::WakeUp wake) {

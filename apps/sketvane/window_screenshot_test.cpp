@@ -50,17 +50,17 @@ class EditorWindowTest : public ::testing::Test {
   // files; then takes screenshots until one matches the reference in its
   // top `rows` rows. With SKETVANE_UPDATE_UI_REFERENCES set, the first
   // picture that the next frame repeats becomes the new reference instead.
-  void expect_scene(const std::string& name, int rows, std::size_t files) {
+  void expect_scene(const std::string& name, int rows, std::size_t files, std::uint64_t window = 0) {
     const fs::path reference = fs::path(SKETVANE_TEST_DATA_DIR) / "ui" / (name + ".png");
     const bool update = std::getenv("SKETVANE_UPDATE_UI_REFERENCES") != nullptr;
     std::optional<Image> expected = update ? std::nullopt : ui::testing::read_png(reference);
     ASSERT_TRUE(update || expected) << "no reference " << reference;
     int frames = 0;
-    while (open_file_count(*editor_) != files) {
+    while (open_file_count(*editor_, window) != files) {
       ASSERT_LT(++frames, kSceneFrames) << name << ": not " << files << " files";
     }
     const fs::path shot = scratch_.path / (name + ".png");
-    const std::string params = R"({"path":")" + shot.string() + R"("})";
+    const std::string params = R"({"window":)" + std::to_string(window) + R"(,"path":")" + shot.string() + R"("})";
     std::optional<Image> last, previous;
     double share = 1.0;
     for (; frames < kSceneFrames; ++frames) {
@@ -114,21 +114,24 @@ TEST_F(EditorWindowTest, CommandLineFilesOpenPastAFailure) {
   EXPECT_NE(log.find(missing.string() + ": "), std::string::npos) << log;
 }
 
-// A file opened through the control protocol opens as a tab of the one
-// window and looks as it does when opened from the command line; a file
-// that cannot be opened is refused with the reason and adds no tab.
-// Without preferences the editor starts with no file.
-TEST_F(EditorWindowTest, FileOpenedThroughControlAsATab) {
+// A file opened through the control protocol opens in a window of its own
+// that is as large as the main one and looks as the main window does with
+// the file opened from the command line; a file that cannot be opened is
+// refused with the reason and adds no tab. Without preferences the editor
+// starts with no file.
+TEST_F(EditorWindowTest, FileOpenedThroughControlInItsOwnWindow) {
   const fs::path file = scratch_.path / "Board.sketvane";
   ASSERT_TRUE(write_recovery_copy(file, doc::Document("Board")));
   start_editor({});
   ASSERT_EQ(open_file_count(*editor_), 0u);
-  EXPECT_EQ(editor_->error("window.new", R"({"path":")" + file.string() + R"("})"), ui::kOneWindowMessage);
-  expect_scene("editor_opened_file", kHeight, 1);
+  EXPECT_EQ(json::to_string(editor_->result("window.new", R"({"path":")" + file.string() + R"("})")),
+            R"({"window":1})");
+  expect_scene("editor_opened_file", kHeight, 1, 1);
   const fs::path missing = scratch_.path / "missing.sketvane";
   const std::string refused = editor_->error("window.new", R"({"path":")" + missing.string() + R"("})");
   EXPECT_NE(refused.find(missing.string()), std::string::npos) << refused;
-  EXPECT_EQ(open_file_count(*editor_), 1u);
+  EXPECT_EQ(open_file_count(*editor_, 1), 1u);
+  EXPECT_EQ(open_file_count(*editor_), 0u);
 }
 
 // Asked to quit with nothing unsaved, the editor ends at once, saves the

@@ -349,12 +349,18 @@ inline json::Value member(const json::Value& v, std::string_view name) {
   return m ? *m : json::Value();
 }
 
-// The number of files open in the main window, from "window.list".
-inline std::size_t open_file_count(EditorProcess& editor) {
+// The number of files open in a window (the main one unless told),
+// from "window.list".
+inline std::size_t open_file_count(EditorProcess& editor, std::uint64_t window = 0) {
   const json::Value windows = editor.result("window.list");
-  if (!windows.is_array() || windows.as_array().empty()) return 0;
-  const json::Value files = member(windows.as_array()[0], "files");
-  return files.is_array() ? files.as_array().size() : 0;
+  if (!windows.is_array()) return 0;
+  for (const json::Value& entry : windows.as_array()) {
+    const json::Value id = member(entry, "id");
+    if (id.kind() != json::Kind::U64 || id.as_u64() != window) continue;
+    const json::Value files = member(entry, "files");
+    return files.is_array() ? files.as_array().size() : 0;
+  }
+  return 0;
 }
 
 }  // namespace sketvane::app::testing

@@ -23,13 +23,16 @@
 #include "ui/menus/menu_bar.hpp"
 #include "ui/overlays/canvas_handles.hpp"
 #include "ui/overlays/edit_handles.hpp"
+#include "ui/panel_edges.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/toolbar/toolbar_app.hpp"
+#include "ui/translate.hpp"
 #include "ui/widgets/field_number.hpp"
 #include "ui/widgets/screen_color.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
+#include "ui/windows/window_logic.hpp"
 
 namespace sketvane::ui {
 
@@ -123,6 +126,15 @@ std::vector<std::string> EditorApp::unsaved_names() const {
   return names;
 }
 
+// Queued closings are acted on by the main window's frame.
+void EditorApp::repaint_main_window(FrameContext& frame) {
+  if (window_system && current_window) {
+    window_system->repaint(0);
+  } else if (frame.request_repaint) {
+    frame.request_repaint(0);
+  }
+}
+
 void EditorApp::on_window_close_request(FrameContext& frame) {
   if (quit_confirmed || !frame.close_requested) return;
   frame.close_requested = false;
@@ -132,21 +144,39 @@ void EditorApp::on_window_close_request(FrameContext& frame) {
     return;
   }
   close_queue.push_back(current_window);
-  if (frame.request_repaint) frame.request_repaint(0);
+  repaint_main_window(frame);
 }
 
-void EditorApp::process_window_closes(FrameContext& frame) {
-  auto queue = std::move(close_queue);
-  close_queue.clear();
-  for (const auto& entry : queue) {
-    if (!entry && extra_windows.empty()) {
-      quit_confirmed = true;
-      if (frame.close_window) frame.close_window();
-      continue;
-    }
-    // Extra windows never exist in this build (one window: files open as
-    // tabs), so only the main window can be queued.
+void EditorApp::process_window_closes(FrameContext& frame) { ui::process_window_closes(*this, frame); }
+
+void EditorApp::prepare_window_frame(bool window_was_ready) {
+  if (applied_language != engine.prefs.language) {
+    const std::optional<std::string> system = host.system_languages ? host.system_languages() : std::nullopt;
+    parse_language_pref(engine.prefs.language,
+                        system ? std::optional<std::string_view>(*system) : std::nullopt);
+    applied_language = engine.prefs.language;
   }
+  const engine::OpenDoc* tab = engine.active_tab();
+  FontFrameInput in;
+  in.database_built = font_database_built();
+  in.language = language_table()[current_language()].code;
+  in.preferences_open = ui.preferences_open;
+  in.typed = typed_scripts(ImGui::GetIO());
+  in.pointer_down = ImGui::IsAnyMouseDown();
+  if (tab) in.active_document = DocumentStamp{tab->id, tab->change_counter};
+  prepare_window_fonts(fonts, window_was_ready, in, [tab] { return document_scripts(*tab->document); });
+}
+
+void EditorApp::save_changed_prefs(const engine::Prefs& before) {
+  // A panel edge being dragged changes the widths every frame: they are
+  // written once the drag ends.
+  if (panel_widths_dirty) {
+    if (ImGui::IsAnyMouseDown()) return;
+    panel_widths_dirty = false;
+  } else if (engine.prefs == before) {
+    return;
+  }
+  if (host.save_prefs) host.save_prefs(engine.prefs);
 }
 
 void EditorApp::update(FrameContext& frame) {
@@ -154,6 +184,7 @@ void EditorApp::update(FrameContext& frame) {
   ++frames_drawn;
   bool was_ready = window_ready;
   window_ready = true;
+  prepare_window_frame(was_ready);
   if (next_autosave > frame.time) {
     if (frame.request_repaint) frame.request_repaint(next_autosave - frame.time);
   } else {
@@ -174,7 +205,13 @@ void EditorApp::update(FrameContext& frame) {
   }
   apply_background_results(frame);
   process_window_closes(frame);
+  const engine::Prefs prefs_before = engine.prefs;
+  const std::size_t tabs_before = engine.tabs.size();
   editor_frame(frame);
+  follow_active_tab(*this, tabs_before);
+  if (!(engine.prefs == prefs_before)) repaint_other_windows(*this);
+  save_changed_prefs(prefs_before);
+  show_extra_windows(*this);
   frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -188,6 +225,14 @@ void EditorApp::editor_frame(FrameContext& frame) {
   const UiTokens t = ui_tokens(memory);
   // Control clients are answered first, from the state the last frame left.
   control::process_control_requests(*this, control::ui_control_state(), frame, control::ui_control_services());
+  process_window_requests(*this);
+  auto holds_a_tab = [this] {
+    return std::any_of(engine.tabs.begin(), engine.tabs.end(), [&](const engine::OpenDoc& tab) {
+      return window_of_tab(extra_windows, tab.id) == current_window;
+    });
+  };
+  const bool window_has_doc = holds_a_tab();
+  const bool one_window = one_window_mode(*this);
   ImGuiContext* context = ImGui::GetCurrentContext();
   {
     const engine::OpenDoc* active = engine.active_tab();
@@ -205,7 +250,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.variables_open = ui.variables_open;
   focus_app.presenting = ui.presenting.has_value();
   focus_app.home_shown = ui.home_forced;
-  focus_app.window_has_tab = !engine.tabs.empty();
+  focus_app.window_has_tab = window_has_doc;
   focus_app.main_menu_open = ui.main_menu_open;
   focus_app.flyout_open = ui.open_flyout.has_value();
   focus_app.context_menu_open = ui.context_menu.has_value();
@@ -267,6 +312,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
   // ---- tab bar strip
   dl->AddRectFilled(v(left, top), v(right, top + kTabBarHeight), t.bg_sunken);
   std::optional<std::size_t> pending_switch, pending_close;
+  // A tab to open in a new window, with the pointer position (window
+  // points) when it was dragged off the bar.
+  std::optional<std::pair<std::size_t, std::optional<ImVec2>>> pending_move;
   const float room = window_button_room(ui.title_bar_mode);
   if (ui.title_bar_mode == 1) {
     const std::array<Icon, 3> icons = {Icon::WinMinimize, frame.maximized ? Icon::WinRestore : Icon::WinMaximize,
@@ -291,8 +339,6 @@ void EditorApp::editor_frame(FrameContext& frame) {
   }
   // Home tab.
   const float home_x = home_tab_left(left, ui.title_bar_mode);
-  bool window_has_doc = false;
-  for (const auto& tab : engine.tabs) window_has_doc = window_has_doc || window_of_tab(extra_windows, tab.id) == current_window;
   {
     bool clicked = hit_button("##home_tab", v(home_x, top), v(home_x + 44, top + kTabBarHeight));
     bool hovered = ImGui::IsItemHovered();
@@ -320,6 +366,20 @@ void EditorApp::editor_frame(FrameContext& frame) {
                                                                                  ImGuiButtonFlags_MouseButtonMiddle);
     bool hovered = ImGui::IsItemHovered();
     bool middle = hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Middle);
+    if (!one_window) {
+      const ImVec2 pointer = ImGui::GetIO().MousePos;
+      if (ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+          drag_leaves_bar(pointer.y, c)) {
+        pending_move = {i, pointer};
+      }
+      if (ImGui::BeginPopupContextItem("tab_menu")) {
+        if (ImGui::MenuItem("Open in new window")) {
+          pending_move = {i, std::nullopt};
+          ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+      }
+    }
     ImGui::PopID();
     ImGui::PopID();
     const bool selected = i == engine.active && !ui.home_forced;
@@ -389,6 +449,16 @@ void EditorApp::editor_frame(FrameContext& frame) {
     run_command("doc.switch", json::Value(json::Object{{"index", json::Value(*pending_switch)}}));
     ui.home_forced = false;
   }
+  if (pending_move) {
+    std::optional<Position> at;
+    if (pending_move->second) {
+      Rect inner = frame.window_rect;
+      if (window_system) inner = window_system->inner_rect(current_window.value_or(0)).value_or(inner);
+      at = Position{inner.min_x + pending_move->second->x - 60, inner.min_y + pending_move->second->y - 20};
+    }
+    auto moved = route_file_command(*this, pending_move->first, at);
+    if (!moved) set_notice(moved.error());
+  }
   if (pending_close && *pending_close < engine.tabs.size()) {
     if (engine.tabs[*pending_close].unsaved()) {
       set_notice("Unsaved changes: save first, or close again with Alt to discard");
@@ -403,10 +473,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
 
   // ---- body
   const float body_top = top + kTabBarHeight;
-  const bool has_doc = std::any_of(engine.tabs.begin(), engine.tabs.end(), [&](const engine::OpenDoc& tab) {
-    return window_of_tab(extra_windows, tab.id) == current_window;
-  });
-  if (!has_doc || ui.home_forced) {
+  // The bar may have moved the window's last tab away.
+  if (!holds_a_tab() || ui.home_forced) {
     dl->AddRectFilled(v(left, body_top), v(right, bottom), token_colour(t, 1));
   } else {
     dl->AddRectFilled(v(left, body_top), v(left + kRailWidth, bottom), token_colour(t, 1));
@@ -423,6 +491,11 @@ void EditorApp::editor_frame(FrameContext& frame) {
     left_rail(*this, Rect{left, body_top, left + kRailWidth, bottom});
     canvas_area(frame, Rect{region_left + lw, body_top, right - rw, bottom}, t);
     tools_toolbar(*this, ui.open_flyout);
+    std::vector<PanelEdge> edges;
+    if (lw > 0) edges.push_back({"left", region_left + lw, lw, 1});
+    edges.push_back({"right", right - rw, rw, -1});
+    panel_edges(Rect{region_left, body_top, right, bottom}, edges, panel_widths, !current_window,
+                engine.prefs.panel_widths, panel_widths_dirty);
   }
 
   // ---- unsaved-changes dialog
@@ -444,7 +517,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
         if (ImGui::Button("Close without saving")) {
           close_queue.push_back(current_window);
           unsaved_dialog_open = false;
-          if (frame.request_repaint) frame.request_repaint(0);
+          repaint_main_window(frame);
         }
         ImGui::SameLine();
         if (ImGui::Button("Cancel")) unsaved_dialog_open = false;
@@ -489,6 +562,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   // ---- notice
   notice_area(notice, frame.time, vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y, frame.request_repaint);
   ImGui::End();
+  process_window_requests(*this);
 }
 
 void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiTokens& tokens) {

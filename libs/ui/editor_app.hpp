@@ -23,6 +23,7 @@
 #include "ui/canvas/canvas_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/file_actions.hpp"
+#include "ui/font_discovery.hpp"
 #include "ui/menus/clipboard.hpp"
 #include "ui/menus/menu_host.hpp"
 #include "ui/notices.hpp"
@@ -35,6 +36,7 @@
 #include "ui/widgets/layer_rows.hpp"
 #include "ui/widgets/popup_dialogs.hpp"
 #include "ui/window_model.hpp"
+#include "ui/windows/window_system.hpp"
 
 namespace sketvane::ui {
 
@@ -44,6 +46,9 @@ struct HostHooks {
   // Brings the recovery copies of changed tabs up to date at once.
   std::function<void(engine::Engine&)> write_recovery;
   std::function<bool()> system_reduce_motion;
+  // The system's preferred interface languages joined by ",", as read at
+  // start; none when the system names none.
+  std::function<std::optional<std::string>()> system_languages;
   // The desktop's file dialogs; left empty, the editor uses the dialog
   // program on PATH, which fails with a clear text when it is missing.
   FileDialogs dialogs = {};
@@ -200,6 +205,39 @@ struct UiState {
   AnnotationCardsState annotation_cards;
 };
 
+inline constexpr Rect kEmptyRect{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+
+// Everything one window keeps for itself. The window being drawn has its
+// state in the application's fields of the same names; the others keep
+// theirs in their records (`swap_window_state`).
+struct WindowState {
+  UiState ui;
+  // The notice at the bottom of the window, the last failed command's
+  // text, and the text previews.
+  std::optional<Notice> notice;
+  std::optional<std::string> last_error;
+  std::optional<AppliedPreview> last_preview;
+  std::optional<TextEditView> text_edit_view;
+  // The canvas rectangle of the last frame; empty until it is laid out.
+  Rect canvas_rect = kEmptyRect;
+  // What the canvas reports of its last picture and cursor.
+  std::optional<double> render_ms;
+  base::json::Value render_work;
+  std::optional<std::string> canvas_cursor;
+  // The window's canvas, its picture's thread and texture (of this
+  // window's graphics context), and where the last frame drew frame names.
+  CanvasState canvas;
+  CanvasA11yRecord canvas_a11y;
+  std::optional<RenderWorkerHandle> render_worker;
+  std::unique_ptr<CanvasTextures> canvas_textures;
+  std::vector<FrameTitleHit> frame_titles;
+  // The side-panel widths as this window draws them.
+  std::array<float, 2> panel_widths{240.0f, 240.0f};
+  // The window shows the "Unsaved changes" dialog.
+  bool unsaved_dialog_open = false;
+};
+
 // What other parts of the window report for control clients; a source left
 // empty leaves its key out of the UI state.
 struct InspectSources {
@@ -215,7 +253,9 @@ struct InspectSources {
 
 inline constexpr double kAutosaveSeconds = 1800.0;
 
-class EditorApp {
+// The state of the window being drawn is the application's own base: its
+// members are the application's fields of the same names.
+class EditorApp : public WindowState {
  public:
   EditorApp(engine::Engine engine, HostHooks host);
 
@@ -241,34 +281,27 @@ class EditorApp {
   void on_window_close_request(FrameContext& frame);
   // Acts on the windows whose closing was decided.
   void process_window_closes(FrameContext& frame);
+  // The editor frame of the window being drawn (its state swapped in).
+  void window_frame(FrameContext& frame) {
+    prepare_window_frame(true);
+    editor_frame(frame);
+  }
+  // Before each window's frame: the interface language from the
+  // preference, and the fonts it and the texts in use need (none of the
+  // fallbacks before the first frame was drawn).
+  void prepare_window_frame(bool window_was_ready);
+  // Writes the preferences when a frame changed them (a dragged panel edge
+  // once the drag has ended).
+  void save_changed_prefs(const engine::Prefs& before);
 
   engine::Engine engine;
   HostHooks host;
-  UiState ui;
-  std::optional<Notice> notice;
-  std::optional<std::string> last_error;
   std::vector<PendingContinuation> continuations;
-  std::optional<AppliedPreview> last_preview;
-  std::optional<TextEditView> text_edit_view;
   // Requests for the window shell ("window.new", "window.focus",
   // "window.fullscreen"), in the order queued.
   std::vector<engine::UiRequest> window_requests;
   UiRequestHooks request_hooks;
   InspectSources inspect_sources;
-  // The canvas rectangle of the last frame; empty until it is laid out.
-  Rect canvas_rect{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                   -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
-  // What the canvas reports of its last picture and cursor.
-  std::optional<double> render_ms;
-  base::json::Value render_work;
-  std::optional<std::string> canvas_cursor;
-  // The canvas of the window being drawn, its picture's thread and
-  // texture, and where the last frame drew frame names.
-  CanvasState canvas;
-  CanvasA11yRecord canvas_a11y;
-  std::optional<RenderWorkerHandle> render_worker;
-  std::unique_ptr<CanvasTextures> canvas_textures;
-  std::vector<FrameTitleHit> frame_titles;
   // The system clipboard and what the last copy put on it.
   std::unique_ptr<SystemClipboard> clipboard;
   std::optional<std::string> copied_text;
@@ -276,16 +309,30 @@ class EditorApp {
   std::vector<std::optional<std::uint64_t>> close_queue;
   std::optional<std::uint64_t> current_window;
   std::optional<std::uint64_t> focused_window;
-  bool unsaved_dialog_open = false;
+  std::uint64_t next_window_id = 0;
+  // The tab the main window shows when it is drawn next, kept while an
+  // extra window is drawn.
+  std::optional<std::uint64_t> main_active_tab;
+  // The operating-system windows; none: every file opens as a tab of the
+  // one window.
+  std::shared_ptr<WindowSystem> window_system;
+  // States of closed windows, released with their windows.
+  std::vector<RetiredWindowState> retired_windows;
   bool quit_confirmed = false;
   bool window_ready = false;
-  std::array<float, 2> panel_widths{240.0f, 240.0f};
+  // The language preference the interface language was last chosen from.
+  std::optional<std::string> applied_language;
+  // The fallback fonts installed for the windows' shared font atlas.
+  WindowFonts fonts;
+  // The side panels' widths changed by a drag; saved once it ends.
+  bool panel_widths_dirty = false;
   double next_autosave = 0.0;
   double frame_ms = 0.0;
   std::uint64_t frames_drawn = 0;
 
  private:
   void editor_frame(FrameContext& frame);
+  void repaint_main_window(FrameContext& frame);
   // The central area: picture, overlays, handles and pointer input.
   void canvas_area(FrameContext& frame, const Rect& rect, const UiTokens& tokens);
 };

@@ -29,7 +29,8 @@ std::string window_title(const engine::OpenDoc* tab) {
 }
 
 json::Value window_list_json(const engine::Engine& engine, const std::vector<ExtraWindow>& windows,
-                             std::optional<std::uint64_t> focused_window) {
+                             std::optional<std::uint64_t> focused_window, std::optional<std::uint64_t> current_window,
+                             std::optional<std::uint64_t> main_active_tab) {
   auto entry = [&](std::uint64_t id, const std::vector<const engine::OpenDoc*>& tabs,
                    const engine::OpenDoc* active) {
     json::Array files;
@@ -43,22 +44,30 @@ json::Value window_list_json(const engine::Engine& engine, const std::vector<Ext
         {"focused", json::Value(focused_window.value_or(0) == id)},
     });
   };
-  const engine::OpenDoc* active_tab = engine.active_tab();
+  const engine::OpenDoc* engine_active = engine.active_tab();
+  // The tab a window shows: the engine's while it is the window being
+  // drawn and holds it, else the one it remembers.
+  auto shown = [&](std::optional<std::uint64_t> window, std::optional<std::uint64_t> remembered) {
+    if (window == current_window && engine_active && window_of_tab(windows, engine_active->id) == window) {
+      return engine_active;
+    }
+    const engine::OpenDoc* tab = remembered ? engine.tab_by_id(*remembered) : nullptr;
+    return tab && window_of_tab(windows, tab->id) == window ? tab : nullptr;
+  };
   json::Array list;
   std::vector<const engine::OpenDoc*> main_tabs;
   for (const auto& tab : engine.tabs) {
     if (!window_of_tab(windows, tab.id)) main_tabs.push_back(&tab);
   }
-  const engine::OpenDoc* main_active =
-      active_tab && !window_of_tab(windows, active_tab->id) ? active_tab : (main_tabs.empty() ? nullptr : main_tabs[0]);
+  const engine::OpenDoc* main_active = shown(std::nullopt, main_active_tab);
+  if (!main_active && !main_tabs.empty()) main_active = main_tabs[0];
   list.push_back(entry(0, main_tabs, main_active));
   for (const auto& w : windows) {
     std::vector<const engine::OpenDoc*> tabs;
     for (const auto& tab : engine.tabs) {
       if (std::find(w.tabs.begin(), w.tabs.end(), tab.id) != w.tabs.end()) tabs.push_back(&tab);
     }
-    const engine::OpenDoc* active = w.active_tab ? engine.tab_by_id(*w.active_tab) : nullptr;
-    list.push_back(entry(w.id, tabs, active));
+    list.push_back(entry(w.id, tabs, shown(w.id, w.active_tab)));
   }
   return json::Value(std::move(list));
 }

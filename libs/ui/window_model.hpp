@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ namespace sketvane::ui {
 
 inline constexpr std::string_view kAppTitle = "tallowbay UI";
 
+struct WindowState;
+
 // One extra operating-system window. The main window has id 0 and no record.
 struct ExtraWindow {
   std::optional<std::uint64_t> active_tab;
@@ -29,6 +32,9 @@ struct ExtraWindow {
   std::uint64_t id = 0;
   std::array<float, 2> size{1280.0f, 800.0f};
   std::optional<std::array<float, 2>> position;
+  // The window's own state while another window is drawn; none until it
+  // is first drawn.
+  std::shared_ptr<WindowState> ui;
 };
 
 // The extra window whose tab list holds the tab; none for the main window.
@@ -42,9 +48,13 @@ std::string window_title(const engine::OpenDoc* tab);
 // operating-system windows.
 inline constexpr std::string_view kOneWindowMessage = "This build has one window: files open as tabs";
 
-// The "window.list" answer: the main window first.
+// The "window.list" answer: the main window first. While an extra window
+// is drawn (`current_window`) the engine's active tab is that window's and
+// the main window's is `main_active_tab`.
 base::json::Value window_list_json(const engine::Engine& engine, const std::vector<ExtraWindow>& windows,
-                                   std::optional<std::uint64_t> focused_window);
+                                   std::optional<std::uint64_t> focused_window,
+                                   std::optional<std::uint64_t> current_window = std::nullopt,
+                                   std::optional<std::uint64_t> main_active_tab = std::nullopt);
 
 // Width of a document tab: 64 + 7.2 per character of the name, plus 18 for
 // a live mark and 12 more with unsaved changes beside it; 120 to 220.

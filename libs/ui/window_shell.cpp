@@ -13,14 +13,18 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/font_discovery.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widget_memory.hpp"
+#include "ui/windows/window_logic.hpp"
 
 namespace sketvane::ui {
 
 namespace {
 
 constexpr float kBarHeight = 40.0f;
+constexpr int kMinWidth = 800;
+constexpr int kMinHeight = 500;
 
 // What the hit-test callback needs from the last frame, read on whatever
 // thread the window system calls it on.
@@ -61,7 +65,314 @@ struct Sdl {
   }
 };
 
+using Clock = std::chrono::steady_clock;
+
+// One operating-system window with its graphics and toolkit contexts.
+struct ShellWindow {
+  std::uint64_t id = 0;  // 0 the main window
+  SDL_Window* sdl = nullptr;
+  SDL_GLContext gl = nullptr;
+  ImGuiContext* context = nullptr;
+  // This window's texture of the shared font atlas, and the generation of
+  // the atlas it was made from.
+  ImTextureID font_texture = nullptr;
+  std::uint64_t font_generation = 0;
+  HitState hit;
+  double repaint_due = 0.0;  // draw the first frame at once
+  int frames_owed = 0;
+  bool close_requested = false;
+  std::string title;
+
+  // Makes this window's contexts the current ones.
+  void enter() const {
+    SDL_GL_MakeCurrent(sdl, gl);
+    ImGui::SetCurrentContext(context);
+  }
+  void owe_input_frames() { frames_owed = std::max(frames_owed, 2); }
+  Rect inner() const {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(sdl, &x, &y);
+    SDL_GetWindowSize(sdl, &w, &h);
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + w), static_cast<float>(y + h)};
+  }
+};
+
+// The windows of one loop, as the editor's `WindowSystem`.
+class SdlWindows final : public WindowSystem {
+ public:
+  explicit SdlWindows(std::function<double()> seconds) : seconds_(std::move(seconds)) {}
+
+  std::vector<std::unique_ptr<ShellWindow>> windows;  // [0] the main window
+  std::uint64_t font_generation = 1;
+  // The icon every window shows; null when the program has none.
+  std::shared_ptr<SDL_Surface> icon;
+
+  ShellWindow* find(std::uint64_t id) const {
+    for (const auto& w : windows) {
+      if (w->id == id) return w.get();
+    }
+    return nullptr;
+  }
+  ShellWindow* find_sdl(std::uint32_t sdl_id) const {
+    for (const auto& w : windows) {
+      if (SDL_GetWindowID(w->sdl) == sdl_id) return w.get();
+    }
+    return nullptr;
+  }
+
+  bool one_window() const override { return false; }
+  bool screen_reader_active() const override { return false; }
+
+  void show_windows(std::vector<WindowShow> shows, std::vector<RetiredWindowState> retired) override {
+    wanted_ = std::move(shows);
+    wanted_set_ = true;
+    for (auto& r : retired) retired_.push_back(std::move(r));
+  }
+  void focus(std::uint64_t id) override {
+    if (ShellWindow* w = find(id)) SDL_RaiseWindow(w->sdl);
+  }
+  bool has_keyboard_focus(std::uint64_t id) const override {
+    ShellWindow* w = find(id);
+    return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  }
+  bool fullscreen(std::uint64_t id) const override {
+    ShellWindow* w = find(id);
+    return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+  }
+  void set_fullscreen(std::uint64_t id, bool on) override {
+    if (ShellWindow* w = find(id)) SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+  void move(std::uint64_t id, std::array<float, 2> position) override {
+    if (ShellWindow* w = find(id)) {
+      SDL_SetWindowPosition(w->sdl, static_cast<int>(std::lround(position[0])), static_cast<int>(std::lround(position[1])));
+    }
+  }
+  void resize(std::uint64_t id, std::array<float, 2> size) override {
+    if (ShellWindow* w = find(id)) {
+      SDL_SetWindowSize(w->sdl, static_cast<int>(std::lround(size[0])), static_cast<int>(std::lround(size[1])));
+    }
+  }
+  void repaint(std::uint64_t id) override {
+    if (ShellWindow* w = find(id)) w->repaint_due = std::min(w->repaint_due, seconds_());
+  }
+  std::optional<Rect> outer_rect(std::uint64_t id) const override {
+    ShellWindow* w = find(id);
+    if (!w) return std::nullopt;
+    Rect r = w->inner();
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) == 0) {
+      r.min_x -= static_cast<float>(left);
+      r.min_y -= static_cast<float>(top);
+      r.max_x += static_cast<float>(right);
+      r.max_y += static_cast<float>(bottom);
+    }
+    return r;
+  }
+  std::optional<Rect> inner_rect(std::uint64_t id) const override {
+    ShellWindow* w = find(id);
+    if (!w) return std::nullopt;
+    return w->inner();
+  }
+
+  // Opens the windows asked for since the last call, updates their titles
+  // and closes the others; runs between frames with the main window's
+  // contexts current, and leaves them current.
+  void apply_shows() {
+    if (wanted_set_) {
+      wanted_set_ = false;
+      for (const WindowShow& show : wanted_) {
+        ShellWindow* w = find(show.id);
+        if (!w) w = open(show);
+        if (w && w->title != show.title) {
+          SDL_SetWindowTitle(w->sdl, show.title.c_str());
+          w->title = show.title;
+        }
+      }
+      for (std::size_t i = 1; i < windows.size();) {
+        const std::uint64_t id = windows[i]->id;
+        const bool listed = std::any_of(wanted_.begin(), wanted_.end(), [&](const WindowShow& s) { return s.id == id; });
+        if (listed) {
+          ++i;
+          continue;
+        }
+        release_retired(id);
+        close(*windows[i]);
+        windows.erase(windows.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    // States of windows that never had a window of their own hold nothing
+    // of a graphics context.
+    retired_.clear();
+    windows[0]->enter();
+  }
+
+  void close_all_extra() {
+    wanted_.clear();
+    wanted_set_ = true;
+    apply_shows();
+  }
+
+ private:
+  ShellWindow* open(const WindowShow& show) {
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (show.title_bar_mode == 1) flags |= SDL_WINDOW_BORDERLESS;
+    const int x = show.position ? static_cast<int>(std::lround((*show.position)[0])) : SDL_WINDOWPOS_UNDEFINED;
+    const int y = show.position ? static_cast<int>(std::lround((*show.position)[1])) : SDL_WINDOWPOS_UNDEFINED;
+    SDL_Window* sdl = SDL_CreateWindow(show.title.c_str(), x, y, static_cast<int>(std::lround(show.size[0])),
+                                       static_cast<int>(std::lround(show.size[1])), flags);
+    if (!sdl) return nullptr;
+    SDL_SetWindowMinimumSize(sdl, kMinWidth, kMinHeight);
+    if (icon) SDL_SetWindowIcon(sdl, icon.get());
+    SDL_GLContext gl = SDL_GL_CreateContext(sdl);
+    if (!gl) {
+      SDL_DestroyWindow(sdl);
+      return nullptr;
+    }
+    SDL_GL_MakeCurrent(sdl, gl);
+    SDL_GL_SetSwapInterval(0);
+    auto w = std::make_unique<ShellWindow>();
+    w->id = show.id;
+    w->sdl = sdl;
+    w->gl = gl;
+    w->title = show.title;
+    w->context = ImGui::CreateContext(windows[0]->context->IO.Fonts);
+    ImGui::SetCurrentContext(w->context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui_ImplSDL2_InitForOpenGL(sdl, gl);
+    ImGui_ImplOpenGL3_Init("#version 330");
+    if (show.title_bar_mode == 1) SDL_SetWindowHitTest(sdl, hit_test, &w->hit);
+    windows.push_back(std::move(w));
+    return windows.back().get();
+  }
+
+  // Drops the retired state of the window with its graphics context current.
+  void release_retired(std::uint64_t id) {
+    ShellWindow* w = find(id);
+    if (w) w->enter();
+    std::erase_if(retired_, [&](const RetiredWindowState& r) { return r.id == id; });
+  }
+
+  void close(ShellWindow& w) {
+    w.enter();
+    // The atlas is shared: the backend clears its texture id on shutdown.
+    ImTextureID kept = w.context->IO.Fonts->TexID;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    w.context->IO.Fonts->SetTexID(kept);
+    forget_widget_memory(w.context);
+    ImGui::DestroyContext(w.context);
+    SDL_GL_DeleteContext(w.gl);
+    SDL_DestroyWindow(w.sdl);
+    windows[0]->enter();
+  }
+
+  std::function<double()> seconds_;
+  std::vector<WindowShow> wanted_;
+  bool wanted_set_ = false;
+  std::vector<RetiredWindowState> retired_;
+};
+
+thread_local SdlWindows* g_running = nullptr;
+
+// The window an event is for; the main window for events that name none.
+ShellWindow& window_of_event(SdlWindows& system, const SDL_Event& e) {
+  std::uint32_t id = 0;
+  switch (e.type) {
+    case SDL_WINDOWEVENT: id = e.window.windowID; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: id = e.key.windowID; break;
+    case SDL_TEXTEDITING: id = e.edit.windowID; break;
+    case SDL_TEXTINPUT: id = e.text.windowID; break;
+    case SDL_MOUSEMOTION: id = e.motion.windowID; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: id = e.button.windowID; break;
+    case SDL_MOUSEWHEEL: id = e.wheel.windowID; break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE: id = e.drop.windowID; break;
+    default: break;
+  }
+  ShellWindow* w = id ? system.find_sdl(id) : nullptr;
+  return w ? *w : *system.windows[0];
+}
+
+// Starts a frame of the window: its font texture, then the backends.
+void new_frame(SdlWindows& system, ShellWindow& w) {
+  ImGuiIO& io = ImGui::GetIO();
+  // Fonts the last frame asked for go into the shared atlas now, between
+  // frames, and every window makes its font texture again.
+  if (apply_requested_fonts()) ++system.font_generation;
+  if (w.font_generation != system.font_generation && w.font_texture) {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    w.font_texture = io.Fonts->TexID;
+  }
+  if (w.font_texture) io.Fonts->SetTexID(w.font_texture);
+  ImGui_ImplOpenGL3_NewFrame();  // makes the font texture on the first frame
+  w.font_texture = io.Fonts->TexID;
+  w.font_generation = system.font_generation;
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+}
+
+void end_frame(ShellWindow& w) {
+  ImGuiIO& io = ImGui::GetIO();
+  // A frame cut short by a caught panic leaves windows open; close them
+  // so that the next frame starts clean.
+  ImGui::ErrorCheckEndFrameRecover(ignore_recovery_log);
+  w.hit.bar_free.store(!ImGui::IsAnyItemHovered());
+  ImGui::Render();
+  glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+             static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  SDL_GL_SwapWindow(w.sdl);
+}
+
+// What the editor gets of the window for one frame.
+FrameContext frame_of(ShellWindow& w, double now, const std::function<double()>& seconds, bool& running) {
+  FrameContext frame;
+  frame.time = now;
+  const Uint32 flags = SDL_GetWindowFlags(w.sdl);
+  frame.maximized = (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0;
+  frame.close_requested = w.close_requested;
+  frame.window_rect = w.inner();
+  frame.request_repaint = [&w, seconds](double delay) {
+    if (!(delay >= 0)) delay = 0;
+    w.repaint_due = std::min(w.repaint_due, seconds() + delay);
+  };
+  // Closing for good always ends the main window, and with it the loop.
+  frame.close_window = [&running] { running = false; };
+  SDL_Window* sdl = w.sdl;
+  frame.minimize = [sdl] { SDL_MinimizeWindow(sdl); };
+  frame.toggle_maximize = [sdl] {
+    if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED) {
+      SDL_RestoreWindow(sdl);
+    } else {
+      SDL_MaximizeWindow(sdl);
+    }
+  };
+  frame.set_title = [sdl](std::string_view title) { SDL_SetWindowTitle(sdl, std::string(title).c_str()); };
+  return frame;
+}
+
+// Takes the frame due for the window, if one is.
+bool frame_due(ShellWindow& w, double now) {
+  if (w.frames_owed == 0 && now < w.repaint_due) return false;
+  if (w.frames_owed > 0) --w.frames_owed;
+  w.repaint_due = std::numeric_limits<double>::infinity();
+  return true;
+}
+
 }  // namespace
+
+void rebuild_font_textures() {
+  if (g_running) ++g_running->font_generation;
+}
 
 std::expected<void, std::string> run_window_loop(const WindowOptions& options,
                                                  const std::function<std::unique_ptr<WindowHooks>(WakeUp)>& create) {
@@ -99,8 +410,33 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
   ImGui_ImplOpenGL3_Init("#version 330");
 
-  HitState hit;
-  if (!options.system_frame) SDL_SetWindowHitTest(window, hit_test, &hit);
+  const auto started = Clock::now();
+  auto seconds = [started] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+  auto system = std::make_shared<SdlWindows>(seconds);
+  if (options.icon_width > 0 && options.icon_height > 0 &&
+      options.icon_rgba.size() == std::size_t(options.icon_width) * std::size_t(options.icon_height) * 4) {
+    // The surface only borrows the pixels, which the options keep for the
+    // whole loop.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(options.icon_rgba.data()), options.icon_width, options.icon_height, 32,
+        options.icon_width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface) {
+      system->icon = std::shared_ptr<SDL_Surface>(surface, SDL_FreeSurface);
+      SDL_SetWindowIcon(window, surface);
+    }
+  }
+  {
+    auto main = std::make_unique<ShellWindow>();
+    main->sdl = window;
+    main->gl = gl;
+    main->context = context;
+    main->title = options.title;
+    system->windows.push_back(std::move(main));
+  }
+  ShellWindow& main_window = *system->windows[0];
+  if (!options.system_frame) SDL_SetWindowHitTest(window, hit_test, &main_window.hit);
+  g_running = system.get();
+  if (auto borrow = AppBorrow::take()) borrow->app().window_system = system;
 
   WakeUp wake = [wake_event] {
     SDL_Event e{};
@@ -109,84 +445,85 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
   };
   std::unique_ptr<WindowHooks> hooks = create(wake);
 
-  using Clock = std::chrono::steady_clock;
-  const auto started = Clock::now();
-  auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
-  double repaint_due = 0.0;  // draw the first frame at once
-  int frames_owed = 0;
   bool running = true;
-  bool close_requested = false;
   while (running) {
     double now = seconds();
-    double wait = repaint_due - now;
+    double due = std::numeric_limits<double>::infinity();
+    bool owed = false;
+    for (const auto& w : system->windows) {
+      due = std::min(due, w->repaint_due);
+      owed = owed || w->frames_owed > 0;
+    }
+    const double wait = due - now;
     SDL_Event event;
     bool got = false;
-    if (frames_owed == 0 && wait > 0) {
+    if (!owed && wait > 0) {
       int ms = std::isfinite(wait) ? static_cast<int>(std::min(wait * 1000.0 + 1.0, 1e9)) : -1;
       got = ms < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, ms) != 0;
     } else {
       got = SDL_PollEvent(&event) != 0;
     }
     while (got) {
+      if (event.type == wake_event) {
+        // Another thread has something for the editor (a rendered canvas
+        // picture, a control request): it may be any window's.
+        for (const auto& w : system->windows) w->repaint_due = 0;
+        main_window.owe_input_frames();
+        got = SDL_PollEvent(&event) != 0;
+        continue;
+      }
+      ShellWindow& target = window_of_event(*system, event);
+      target.enter();
       ImGui_ImplSDL2_ProcessEvent(&event);
-      if (event.type == SDL_QUIT) close_requested = true;
-      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
+      if (event.type == SDL_QUIT) main_window.close_requested = true;
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) target.close_requested = true;
       // Input needs a second frame: the toolkit acts on a click in the
       // frame after it saw it.
-      frames_owed = std::max(frames_owed, 2);
+      target.owe_input_frames();
       got = SDL_PollEvent(&event) != 0;
     }
     now = seconds();
-    if (frames_owed == 0 && now < repaint_due) continue;
-    if (frames_owed > 0) --frames_owed;
-    repaint_due = std::numeric_limits<double>::infinity();
 
-    int wx = 0, wy = 0, ww = 0, wh = 0;
-    SDL_GetWindowPosition(window, &wx, &wy);
-    SDL_GetWindowSize(window, &ww, &wh);
-    Uint32 wflags = SDL_GetWindowFlags(window);
-    FrameContext frame;
-    frame.time = now;
-    frame.maximized = (wflags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0;
-    frame.close_requested = close_requested;
-    frame.window_rect = {static_cast<float>(wx), static_cast<float>(wy), static_cast<float>(wx + ww),
-                         static_cast<float>(wy + wh)};
-    frame.request_repaint = [&](double delay) {
-      if (!(delay >= 0)) delay = 0;
-      repaint_due = std::min(repaint_due, seconds() + delay);
-    };
-    frame.close_window = [&] { running = false; };
-    frame.minimize = [&] { SDL_MinimizeWindow(window); };
-    frame.toggle_maximize = [&] {
-      if (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) {
-        SDL_RestoreWindow(window);
-      } else {
-        SDL_MaximizeWindow(window);
-      }
-    };
-    frame.set_title = [&](std::string_view title) { SDL_SetWindowTitle(window, std::string(title).c_str()); };
-
-    hooks->before_frame(frame);
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    frame.alt_held = io.KeyAlt;
-    hooks->update(frame);
-    close_requested = frame.close_requested;
-    // A frame cut short by a caught panic leaves windows open; close them
-    // so that the next frame starts clean.
-    ImGui::ErrorCheckEndFrameRecover(ignore_recovery_log);
-    hit.bar_free.store(!ImGui::IsAnyItemHovered());
-    ImGui::Render();
-    glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
-               static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    SDL_GL_SwapWindow(window);
+    if (frame_due(main_window, now)) {
+      main_window.enter();
+      FrameContext frame = frame_of(main_window, now, seconds, running);
+      hooks->before_frame(frame);
+      new_frame(*system, main_window);
+      frame.alt_held = ImGui::GetIO().KeyAlt;
+      hooks->update(frame);
+      main_window.close_requested = frame.close_requested;
+      // A close asked for in this frame is acted on in the next one.
+      if (main_window.close_requested) main_window.repaint_due = 0;
+      end_frame(main_window);
+    }
+    if (!running) break;
+    system->apply_shows();
+    for (std::size_t i = 1; i < system->windows.size(); ++i) {
+      ShellWindow& w = *system->windows[i];
+      if (!frame_due(w, now)) continue;
+      w.enter();
+      FrameContext frame = frame_of(w, now, seconds, running);
+      new_frame(*system, w);
+      frame.alt_held = ImGui::GetIO().KeyAlt;
+      extra_window_callback(w.id, frame);
+      w.close_requested = frame.close_requested;
+      if (w.close_requested) w.repaint_due = 0;
+      end_frame(w);
+    }
+    main_window.enter();
   }
   hooks->on_exit();
   hooks.reset();
+  if (auto borrow = AppBorrow::take()) {
+    EditorApp& app = borrow->app();
+    // The windows' own states hold resources of their graphics contexts.
+    for (ExtraWindow& w : app.extra_windows) app.retired_windows.push_back({w.id, std::move(w.ui)});
+    system->show_windows({}, std::exchange(app.retired_windows, {}));
+    app.window_system.reset();
+  }
+  system->close_all_extra();
+  g_running = nullptr;
+  main_window.enter();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   forget_widget_memory(context);

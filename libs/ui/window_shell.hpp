@@ -1,14 +1,17 @@
 #pragma once
 
-// The window shell: one operating-system window with an OpenGL 3.3
-// context, SDL2 for windows and input, the toolkit drawing on top. The
-// window is drawn when something happened (input, a repaint asked for by
-// the editor or by another thread), not continuously.
+// The window shell: the main operating-system window and the editor's
+// extra windows, each with its own OpenGL 3.3 context and its own toolkit
+// context (sharing one font atlas), SDL2 for windows and input, the toolkit
+// drawing on top. Events go to the window they name. A window is drawn
+// when something happened to it (input, a repaint asked for by the editor
+// or by another thread), not continuously.
 
 #include <expected>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/editor_app.hpp"
 
@@ -24,6 +27,10 @@ struct WindowOptions {
   // window buttons and the shell makes the border resize the window.
   bool system_frame = false;
   bool drag_and_drop = true;
+  // The windows' icon: 8-bit RGBA rows from the top; none when empty.
+  std::vector<std::uint8_t> icon_rgba;
+  int icon_width = 0;
+  int icon_height = 0;
 };
 
 // What the shell calls at fixed points of every frame and once at the end.
@@ -37,6 +44,12 @@ class WindowHooks {
 
 // A way for any thread to make the window draw its next frame soon.
 using WakeUp = std::function<void()>;
+
+// Makes every window's font texture again from the shared font atlas
+// before that window's next frame; call it after the atlas changed. The
+// windows share one atlas but each has its own graphics context and so its
+// own texture of it.
+void rebuild_font_textures();
 
 // Runs the loop until the window closes. `create` is called once the window
 // exists, with the wake-up of this loop. The error is the window system's.

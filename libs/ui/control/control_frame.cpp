@@ -21,8 +21,15 @@ namespace {
 
 // ---- frame hooks
 
+// Each window has its own toolkit context; the window a context draws is
+// kept in its widget memory.
+std::uint64_t window_of_context(ImGuiContext* context) {
+  return widget_memory(context).get<std::uint64_t>(widget_id("control_window")).value_or(0);
+}
+
 void on_new_frame(ImGuiContext* context, ImGuiContextHook* hook) {
   auto* state = static_cast<ControlState*>(hook->UserData);
+  if (window_of_context(context) != state->input_window) return;
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context);
   feed_synthetic_input(ImGui::GetIO(), state->synthetic_input, state->hold);
@@ -31,32 +38,37 @@ void on_new_frame(ImGuiContext* context, ImGuiContextHook* hook) {
 
 void on_rendered(ImGuiContext* context, ImGuiContextHook* hook) {
   auto* state = static_cast<ControlState*>(hook->UserData);
-  if (state->capture_requests.empty()) return;
+  const std::uint64_t window = window_of_context(context);
+  auto wanted = std::find(state->capture_requests.begin(), state->capture_requests.end(), window);
+  if (wanted == state->capture_requests.end()) return;
+  state->capture_requests.erase(wanted);
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context);
-  for (std::uint64_t window : state->capture_requests) {
-    auto picture = capture_rendered_frame(window);
-    if (picture) {
-      state->screenshots.push_back(std::move(*picture));
-    } else {
-      ScreenshotEvent failed;
-      failed.window = window;
-      failed.error = picture.error();
-      state->screenshots.push_back(std::move(failed));
-    }
+  auto picture = capture_rendered_frame(window);
+  if (picture) {
+    state->screenshots.push_back(std::move(*picture));
+  } else {
+    ScreenshotEvent failed;
+    failed.window = window;
+    failed.error = picture.error();
+    state->screenshots.push_back(std::move(failed));
   }
-  state->capture_requests.clear();
   ImGui::SetCurrentContext(previous);
 }
 
-void on_shutdown(ImGuiContext*, ImGuiContextHook* hook) {
+void on_shutdown(ImGuiContext* context, ImGuiContextHook* hook) {
   auto* state = static_cast<ControlState*>(hook->UserData);
-  state->hooked_context = nullptr;
+  if (state->hooked_context == context) state->hooked_context = nullptr;
 }
 
-void hook_frames(ControlState& state) {
+void hook_frames(ControlState& state, std::uint64_t window) {
   ImGuiContext* context = ImGui::GetCurrentContext();
-  if (!context || state.hooked_context == context) return;
+  if (!context) return;
+  WidgetMemory& memory = widget_memory(context);
+  memory.store(widget_id("control_window"), window);
+  const WidgetId hooked = widget_id("control_hooked");
+  if (memory.get<bool>(hooked).value_or(false)) return;
+  memory.store(hooked, true);
   state.hooked_context = context;
   const std::pair<ImGuiContextHookType, ImGuiContextHookCallback> hooks[] = {
       {ImGuiContextHookType_NewFramePre, on_new_frame},
@@ -70,6 +82,11 @@ void hook_frames(ControlState& state) {
     hook.UserData = &state;
     ImGui::AddContextHook(context, &hook);
   }
+}
+
+bool window_exists(const EditorApp& app, std::uint64_t id) {
+  return id == 0 || std::any_of(app.extra_windows.begin(), app.extra_windows.end(),
+                                [&](const ExtraWindow& w) { return w.id == id; });
 }
 
 std::string lower_extension(const std::string& path) {
@@ -215,16 +232,22 @@ bool deliver_screenshot(PendingScreenshot& shot, const ScreenshotEvent& picture)
 void process_control_requests(EditorApp& app, ControlState& state, FrameContext& frame,
                               const ControlServices& services) {
   const double now = frame.time;
-  hook_frames(state);
+  const std::uint64_t current = app.current_window.value_or(0);
+  hook_frames(state, current);
   std::shared_ptr<PendingShots> shots = pending_shots();
   auto repaint = [&] {
     if (frame.request_repaint) frame.request_repaint(0);
   };
 
-  // Pictures that the toolkit rendered since the last frame.
+  // Pictures that the toolkit rendered since the last frame; those of
+  // other windows wait for their window's frame, which holds the requests.
   std::vector<ScreenshotEvent> pictures = std::move(state.screenshots);
   state.screenshots.clear();
-  for (const ScreenshotEvent& picture : pictures) {
+  for (ScreenshotEvent& picture : pictures) {
+    if (picture.window != current) {
+      if (window_exists(app, picture.window)) state.screenshots.push_back(std::move(picture));
+      continue;
+    }
     std::lock_guard lock(shots->mutex);
     std::erase_if(shots->shots, [&](PendingScreenshot& shot) { return deliver_screenshot(shot, picture); });
   }
@@ -232,19 +255,17 @@ void process_control_requests(EditorApp& app, ControlState& state, FrameContext&
   // The held requests.
   std::vector<ControlCall> held = std::move(state.held);
   state.held.clear();
-  const std::uint64_t current = app.current_window.value_or(0);
   ControlContext ctx{frame, state, services, now};
   for (ControlCall& request : held) {
     if (request.is_abandoned()) continue;
     const std::uint64_t target = target_window(request.params, app.focused_window);
     if (target != current) {
-      const bool exists = target == 0 || std::any_of(app.extra_windows.begin(), app.extra_windows.end(),
-                                                     [&](const ExtraWindow& w) { return w.id == target; });
-      if (!exists) {
+      if (!window_exists(app, target)) {
         request.reply(std::unexpected("no window " + std::to_string(target)));
         continue;
       }
       // That window's own frame answers it.
+      if (app.window_system) app.window_system->repaint(target);
       repaint();
       state.held.push_back(std::move(request));
       continue;
@@ -263,6 +284,8 @@ void process_control_requests(EditorApp& app, ControlState& state, FrameContext&
       }
       continue;
     }
+    // Synthetic input goes to the window whose request queued it.
+    if (state.synthetic_input.empty()) state.input_window = current;
     Outcome outcome;
     try {
       outcome = dispatch_control_method(app, ctx, request.method, request.params);

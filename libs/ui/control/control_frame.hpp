@@ -26,10 +26,10 @@ inline constexpr double kScreenshotTimeoutSeconds = 60.0;
 inline constexpr std::string_view kDefaultScreenshotPath = "sketvane-screenshot.png";
 
 // Answers this window's held requests; called first in every editor frame.
-// The frame's time is the toolkit's input time. The first call with a
-// toolkit context also hooks the context's frames, so that synthetic input
-// reaches the toolkit before each new frame and a requested picture is
-// taken once the frame is rendered.
+// The frame's time is the toolkit's input time. The first call in each
+// window's toolkit context also hooks that context's frames, so that
+// synthetic input reaches the window it was sent to before its next frame
+// and a requested picture is taken once that window's frame is rendered.
 void process_control_requests(EditorApp& app, ControlState& state, FrameContext& frame,
                               const ControlServices& services);
 
@@ -41,7 +41,8 @@ ControlServices& ui_control_services();
 // integer of 0 or more, else the focused window (0 for the main one).
 std::uint64_t target_window(const json::Value& params, std::optional<std::uint64_t> focused_window);
 
-// The pending screenshots, kept in the widget memory under "pending_shots".
+// The pending screenshots of the window being drawn, kept in its widget
+// memory under "pending_shots".
 std::shared_ptr<PendingShots> pending_shots();
 
 // A copy with straight alpha: each colour channel of a pixel with

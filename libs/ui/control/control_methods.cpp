@@ -3,6 +3,7 @@
 #include "doc/tree/node_id.hpp"
 #include "engine/args.hpp"
 #include "engine/cmd/text_session.hpp"
+#include "engine/devmode/inspect_document.hpp"
 #include "engine/devmode/node_json.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/registry.hpp"
@@ -14,6 +15,7 @@
 #include "ui/ui_inspect.hpp"
 #include "ui/ui_requests.hpp"
 #include "ui/window_model.hpp"
+#include "ui/windows/window_logic.hpp"
 
 namespace sketvane::ui::control {
 
@@ -35,13 +37,10 @@ Outcome app_quit(EditorApp& app, ControlContext& ctx) {
   return ok();
 }
 
-Outcome document_inspect(EditorApp& app, ControlContext& ctx, const json::Value& params) {
+Outcome document_inspect(EditorApp& app, const json::Value& params) {
   const std::uint64_t depth = index_param(params, "depth").value_or(8);
   const bool all_pages = bool_param(params, "allPages").value_or(false);
-  if (!ctx.services.inspect_document) {
-    return fail("document.inspect isn't available yet: this build has no document summary");
-  }
-  return ctx.services.inspect_document(app, depth, all_pages);
+  return engine::inspect_document(app.engine, depth, all_pages);
 }
 
 std::optional<doc::NodeId> node_id_param(const json::Value& params) {
@@ -127,38 +126,23 @@ Outcome ui_type(EditorApp& app, const json::Value& params) {
   return ok();
 }
 
-// Files open as tabs: this build shows every document in the main window.
+// "window.new": a tab, a file or a new file in a new window.
 Outcome window_new(EditorApp& app, const json::Value& params) {
+  WindowTarget target = NewFile{};
   if (auto index = index_param(params, "index")) {
-    if (*index >= app.engine.tabs.size()) return fail("no open file " + std::to_string(*index));
-    return fail(std::string(kOneWindowMessage));
+    target = static_cast<std::size_t>(*index);
+  } else if (auto path = text_param(params, "path")) {
+    target = std::string(*path);
   }
-  app.last_error.reset();
-  if (auto path = text_param(params, "path")) {
-    (void)run_command(app, "file.open", json::Value(json::Object{{"path", json::Value(*path)}}));
-  } else {
-    (void)run_command(app, "file.new", json::Value(json::Object{}));
-  }
-  app.ui.home_forced = false;
-  if (app.last_error) return fail(*app.last_error);
-  if (!app.engine.active_tab()) return fail("no file opened");
-  return fail(std::string(kOneWindowMessage));
+  auto routed = route_file_command(app, target, std::nullopt);
+  if (!routed) return fail(routed.error());
+  return json::Value(json::Object{{"window", json::Value(*routed)}});
 }
 
-Outcome window_focus(EditorApp& app, ControlContext& ctx, const json::Value& params) {
+Outcome window_focus(EditorApp& app, const json::Value& params) {
   auto id = index_param(params, "id");
   if (!id) return fail(required("id"));
-  if (*id == 0) {
-    app.focused_window.reset();
-    if (ctx.frame.request_repaint) ctx.frame.request_repaint(0);
-    return json::Value(json::Object{{"focused", json::Value(std::uint64_t{0})}});
-  }
-  for (const ExtraWindow& w : app.extra_windows) {
-    if (w.id != *id) continue;
-    app.focused_window = *id;
-    return json::Value(json::Object{{"focused", json::Value(*id)}});
-  }
-  return fail("no window " + std::to_string(*id));
+  return focus_window(app, *id);
 }
 
 }  // namespace
@@ -210,7 +194,7 @@ json::Value engine_commands_json(const EditorApp& app, const ControlServices& se
 Outcome dispatch_control_method(EditorApp& app, ControlContext& ctx, std::string_view method,
                                 const json::Value& params) {
   if (method == "app.quit") return app_quit(app, ctx);
-  if (method == "document.inspect") return document_inspect(app, ctx, params);
+  if (method == "document.inspect") return document_inspect(app, params);
   if (method == "node.get") return node_get(app, params);
   if (method == "engine.commands") return engine_commands_json(app, ctx.services);
   if (method == "engine.execute") return engine_execute(app, params);
@@ -223,8 +207,11 @@ Outcome dispatch_control_method(EditorApp& app, ControlContext& ctx, std::string
   if (method == "ui.type") return ui_type(app, params);
   if (method == "ui.input") return run_input_method(app, ctx, params);
   if (method == "window.new") return window_new(app, params);
-  if (method == "window.list") return window_list_json(app.engine, app.extra_windows, app.focused_window);
-  if (method == "window.focus") return window_focus(app, ctx, params);
+  if (method == "window.list") {
+    return window_list_json(app.engine, app.extra_windows, app.focused_window, app.current_window,
+                            app.main_active_tab);
+  }
+  if (method == "window.focus") return window_focus(app, params);
   // "ui.screenshot" waits for a rendered frame: the frame's request step
   // takes it before it gets here.
   return fail("unknown method `" + std::string(method) + "`");

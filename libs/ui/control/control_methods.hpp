@@ -33,8 +33,6 @@ using PointerEvent = ui::PointerEvent;
 struct ControlServices {
   // The label of the widget that holds keyboard focus, or "".
   std::function<std::string(EditorApp&)> focused_label;
-  // The engine's document summary to a depth.
-  std::function<Outcome(EditorApp&, std::uint64_t depth, bool all_pages)> inspect_document;
   // The first menu of the menu bar with an item for the command.
   std::function<std::optional<std::string>(std::string_view command)> menu_of_command;
   // Runs a menu item as the main menu would. Without it "ui.menu.invoke"

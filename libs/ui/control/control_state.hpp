@@ -54,8 +54,8 @@ struct PendingScreenshot {
   double requested_at = 0.0;
 };
 
-// The pending list is shared by every window, so it sits behind its own
-// lock (and in the toolkit's widget memory under "pending_shots").
+// Each window keeps its pending list in its toolkit context's widget
+// memory (under "pending_shots"), behind a lock of its own.
 struct PendingShots {
   std::mutex mutex;
   std::vector<PendingScreenshot> shots;
@@ -117,14 +117,16 @@ struct ControlState {
   std::vector<ScreenshotEvent> screenshots;
   // Windows whose next rendered frame is to be captured.
   std::vector<std::uint64_t> capture_requests;
-  // Raw input for the main window's next frames, oldest first.
+  // Raw input for the next frames of `input_window`, oldest first.
   std::vector<SyntheticEvent> synthetic_input;
+  std::uint64_t input_window = 0;
   // Frames still to ask for after the synthetic input ran out, so that
   // the widgets act on the last event.
   int frames_after_input = 0;
   SyntheticHold hold;
-  // The toolkit context whose frame hooks feed `synthetic_input` and
-  // deliver `capture_requests`; set on first use.
+  // The toolkit context hooked last; every window's context gets hooks
+  // that feed `synthetic_input` to its window and deliver its
+  // `capture_requests`.
   ImGuiContext* hooked_context = nullptr;
 };
 

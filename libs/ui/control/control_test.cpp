@@ -9,6 +9,7 @@
 
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
+#include "engine/devmode/inspect_document.hpp"
 #include "engine/devmode/node_json.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/registry.hpp"
@@ -311,6 +312,26 @@ TEST_F(ControlTest, NodeGetReadsTheIdAfterTheLastColon) {
   EXPECT_EQ(text_of(call("node.get", R"({"id":)" + std::to_string(page) + "}")), expected);
   app_->engine.tabs.clear();
   EXPECT_EQ(text_of(call("node.get", R"({"id":1})")), "error: no open document");
+}
+
+// Depths other than a plain whole number, and flags other than booleans,
+// fall back to their defaults (8 and only the current page).
+TEST_F(ControlTest, DocumentInspectReadsDepthAndAllPages) {
+  const engine::Engine& e = app_->engine;
+  struct Case {
+    std::string_view params;
+    std::uint64_t depth;
+    bool all_pages;
+  };
+  for (const Case& c : {Case{"{}", 8, false}, Case{R"({"depth":0,"allPages":true})", 0, true},
+                        Case{R"({"depth":-1,"allPages":"true"})", 8, false}, Case{R"({"depth":2.5})", 8, false},
+                        Case{R"({"depth":"3"})", 8, false}, Case{R"({"depth":1e1})", 8, false}}) {
+    EXPECT_EQ(text_of(call("document.inspect", c.params)),
+              json::to_string(engine::inspect_document(e, c.depth, c.all_pages)))
+        << c.params;
+  }
+  app_->engine.tabs.clear();
+  EXPECT_EQ(text_of(call("document.inspect")), R"({"documents":0})");
 }
 
 TEST_F(ControlTest, RemoteCommandsOpenNoDialog) {

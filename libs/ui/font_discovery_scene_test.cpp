@@ -1,0 +1,48 @@
+// A screenshot of interface labels in Japanese and Korean drawn with the
+// fallback faces found among the installed fonts, against the reference in
+// tests/data/ui.
+
+#include <backends/imgui_impl_opengl3.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "ui/font_discovery.hpp"
+#include "ui/font_discovery_test_support.hpp"
+#include "ui/scene_test_support.hpp"
+#include "ui/theme.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+using testing::SceneWindow;
+
+TEST(FallbackFontScene, JapaneseAndKoreanLabels) {
+  const auto fonts = find_fallback_fonts(kAllScripts, "ja", testing::installed_candidates());
+  for (ScriptFlags group : {kScriptKana, kScriptHangul}) {
+    if (!testing::font_for(fonts, group)) GTEST_SKIP() << "no installed face for script group " << int(group);
+  }
+  auto window = SceneWindow::open(360, 96);
+  ASSERT_TRUE(window) << window.error();
+  const Rgba text = light_tokens().text;
+  const testing::ScenePicture picture = (*window)->draw(
+      [&](int) {
+        ImDrawList* dl = ImGui::GetForegroundDrawList();
+        ImFont* regular = ImGui::GetIO().Fonts->Fonts[0];
+        dl->AddText(regular, 13, ImVec2(12, 12), text, "レイヤー: 日本語のラベル (Layers)");
+        dl->AddText(regular, 13, ImVec2(12, 36), text, "레이어: 한국어 레이블 (Layers)");
+        dl->AddText(semibold_font(), 13, ImVec2(12, 60), text, "ファイル · 파일 · 文件 · File");
+      },
+      3,
+      [&](ImGuiIO& io, int frame) {
+        if (frame != 0) return;
+        // Between frames, as the window shell does after a font change.
+        install_ui_fonts(fonts);
+        ASSERT_TRUE(io.Fonts->Build());
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+      });
+  EXPECT_EQ(testing::compare_with_reference(picture, "fallback_font_labels"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sketvane::ui
