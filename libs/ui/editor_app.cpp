@@ -179,9 +179,29 @@ void EditorApp::save_changed_prefs(const engine::Prefs& before) {
   if (host.save_prefs) host.save_prefs(engine.prefs);
 }
 
+namespace {
+
+std::vector<RepaintCause>& noted_repaint_causes() {
+  thread_local std::vector<RepaintCause> causes;
+  return causes;
+}
+
+}  // namespace
+
+void RepaintRequest::operator()(double seconds, std::source_location at) const {
+  std::vector<RepaintCause>& causes = noted_repaint_causes();
+  // A loop asking every frame must not grow this without bound between
+  // two counts.
+  if (causes.size() < 4096) causes.emplace_back(at.file_name(), at.line());
+  if (fn_) fn_(seconds);
+}
+
+std::vector<RepaintCause> take_repaint_causes() { return std::exchange(noted_repaint_causes(), {}); }
+
 void EditorApp::update(FrameContext& frame) {
   auto start = std::chrono::steady_clock::now();
   ++frames_drawn;
+  for (RepaintCause& cause : take_repaint_causes()) ++repaint_causes[std::move(cause)];
   bool was_ready = window_ready;
   window_ready = true;
   prepare_window_frame(was_ready);
@@ -212,6 +232,8 @@ void EditorApp::update(FrameContext& frame) {
   if (!(engine.prefs == prefs_before)) repaint_other_windows(*this);
   save_changed_prefs(prefs_before);
   show_extra_windows(*this);
+  // What this frame asked for is counted with it.
+  for (RepaintCause& cause : take_repaint_causes()) ++repaint_causes[std::move(cause)];
   frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -552,7 +574,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     menu_hooks.context_menu = [&bodies](const UiTokens& tokens, const ContextMenuAt& at, bool& close) {
       canvas_context_menu(bodies, tokens, at.position, at.layers, close);
     };
-    menu_hooks.request_repaint = frame.request_repaint;
+    menu_hooks.request_repaint = [&frame](double s) { frame.request_repaint(s); };
     menu_host(menu_state, menu_hooks);
   }
   if (ui.icon_gallery_open) icon_gallery(t);
@@ -590,7 +612,7 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     ctx.tokens = t;
     ctx.measure = toolkit_text_measure();
     ctx.time = frame.time;
-    ctx.request_repaint = frame.request_repaint;
+    ctx.request_repaint = [&frame](double s) { frame.request_repaint(s); };
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     if (ImGui::IsMousePosValid(&mouse)) ctx.pointer = Vec2{mouse.x, mouse.y};
     if (const SelectionBox& box = ui.shortcuts.selection_box; box.active) {

@@ -11,8 +11,12 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <map>
 #include <set>
+#include <source_location>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "doc/paint/color.hpp"
@@ -32,6 +36,7 @@
 #include "ui/render_worker.hpp"
 #include "ui/shortcuts/handle_shortcuts.hpp"
 #include "ui/shortcuts/shortcuts_window.hpp"
+#include "ui/ui_inspect.hpp"
 #include "ui/ui_requests.hpp"
 #include "ui/widgets/layer_rows.hpp"
 #include "ui/widgets/popup_dialogs.hpp"
@@ -59,6 +64,25 @@ struct HostHooks {
   std::function<void()> wake = {};
 };
 
+// Asks the window for another frame after a delay in seconds, and notes
+// where it was asked from, so that control clients can see what keeps an
+// idle editor drawing.
+class RepaintRequest {
+ public:
+  RepaintRequest() = default;
+  template <class F>
+    requires(std::is_invocable_v<F&, double> && !std::is_same_v<std::remove_cvref_t<F>, RepaintRequest>)
+  RepaintRequest(F f) : fn_(std::move(f)) {}
+  explicit operator bool() const { return static_cast<bool>(fn_); }
+  void operator()(double seconds, std::source_location at = std::source_location::current()) const;
+
+ private:
+  std::function<void(double)> fn_;
+};
+
+// The causes noted on this thread since they were last taken, in order.
+std::vector<RepaintCause> take_repaint_causes();
+
 // What the window shell does for the frame being drawn.
 struct FrameContext {
   double time = 0.0;  // the input clock, seconds
@@ -67,7 +91,7 @@ struct FrameContext {
   bool maximized = false;
   bool close_requested = false;  // the system asked to close the window
   Rect window_rect;              // screen points
-  std::function<void(double seconds)> request_repaint;
+  RepaintRequest request_repaint;
   std::function<void()> close_window;
   std::function<void()> minimize;
   std::function<void()> toggle_maximize;
@@ -247,7 +271,6 @@ struct InspectSources {
   std::function<base::json::Value(const EditorApp&)> home_recents;
   std::function<base::json::Value(const EditorApp&)> online;
   std::function<base::json::Value(const EditorApp&)> live;
-  std::function<base::json::Value(const EditorApp&)> repaint_causes;
   std::function<base::json::Value(const PlayerState&)> player;
 };
 
@@ -329,6 +352,9 @@ class EditorApp : public WindowState {
   double next_autosave = 0.0;
   double frame_ms = 0.0;
   std::uint64_t frames_drawn = 0;
+  // How often each place in the code asked for a repaint, counted at the
+  // start of the main window's frames since the statistics were reset.
+  std::map<RepaintCause, std::uint64_t> repaint_causes;
 
  private:
   void editor_frame(FrameContext& frame);

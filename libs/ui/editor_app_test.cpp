@@ -1,6 +1,8 @@
 #include "ui/editor_app.hpp"
 
 #include <gtest/gtest.h>
+
+#include <source_location>
 #include <imgui.h>
 
 #include <spdlog/sinks/ostream_sink.h>
@@ -123,6 +125,29 @@ struct EditorFrames : testing::AppFixture {
     ImGui::EndFrame();
   }
 };
+
+// Control clients see which code keeps the editor drawing: each place that
+// asked for a repaint, counted once per request.
+TEST_F(EditorFrames, RepaintCausesAreCountedPerPlaceInTheCode) {
+  (void)take_repaint_causes();
+  std::optional<RepaintCause> mine;
+  for (int i = 0; i < 10; ++i) {
+    const std::source_location here = std::source_location::current();
+    frame.request_repaint(0);
+    mine = RepaintCause(here.file_name(), here.line() + 1);
+    draw(1.0 + i);
+  }
+  EXPECT_EQ(app->frames_drawn, 10u);
+  ASSERT_TRUE(app->repaint_causes.contains(*mine));
+  EXPECT_EQ(app->repaint_causes.at(*mine), 10u);
+  // The first frame set the autosave timer and asked for the second frame;
+  // every later one waits for the timer again.
+  std::uint64_t from_the_loop = 0;
+  for (const auto& [cause, count] : app->repaint_causes) {
+    if (cause.first.ends_with("editor_app.cpp")) from_the_loop += count;
+  }
+  EXPECT_GE(from_the_loop, 10u);
+}
 
 TEST_F(EditorFrames, BackgroundResultsWaitForTheSecondFrame) {
   int called = 0;

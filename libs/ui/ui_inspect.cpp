@@ -179,7 +179,18 @@ json::Value ui_state_json(const EditorApp& app) {
   insert_source(out, "homeRecents", s.home_recents, app);
   insert_source(out, "online", s.online, app);
   insert_source(out, "live", s.live, app);
-  insert_source(out, "repaintCauses", s.repaint_causes, app);
+  out.insert("repaintCauses", frame_stats_json(app.repaint_causes));
+  return json::Value(std::move(out));
+}
+
+json::Value frame_stats_json(const std::map<RepaintCause, std::uint64_t>& causes) {
+  json::Array out;
+  out.reserve(causes.size());
+  for (const auto& [cause, count] : causes) {
+    out.emplace_back(json::Object{{"count", json::Value(count)},
+                                  {"file", json::Value(cause.first)},
+                                  {"line", json::Value(cause.second)}});
+  }
   return json::Value(std::move(out));
 }
 

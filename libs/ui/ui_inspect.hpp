@@ -6,8 +6,11 @@
 // engine's state summary. Built on demand; it only reads.
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/json/value.hpp"
 #include "engine/prefs_defaults.hpp"
@@ -24,6 +27,13 @@ base::json::Value ui_state_json(const EditorApp& app);
 std::optional<std::uint8_t> parse_home_section(std::string_view text);
 // The inverse of parse_home_section; "recents" for an unknown index.
 std::string_view home_section_name(std::uint8_t section);
+
+// Where in the code a repaint was asked for: a source file and a line.
+using RepaintCause = std::pair<std::string, std::uint32_t>;
+
+// "repaintCauses": one {"count", "file", "line"} per place that asked for a
+// repaint, in file and line order.
+base::json::Value frame_stats_json(const std::map<RepaintCause, std::uint64_t>& causes);
 
 // "grid" or "list", exact; the answer is whether it is the list.
 std::optional<bool> parse_recents_view(std::string_view text);

@@ -60,7 +60,7 @@ TEST_F(UiInspectTest, AFreshWindow) {
       // Sources other parts of the window install are left out without them.
       {"focus", "<absent>"},
       {"tool", "<absent>"},
-      {"repaintCauses", "<absent>"},
+      {"repaintCauses", "[]"},
   };
   for (const auto& [k, v] : expected) EXPECT_EQ(key(state, k), v) << k;
 }

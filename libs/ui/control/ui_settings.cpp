@@ -453,7 +453,10 @@ Step annotation_filter(EditorApp& app, ControlContext&, const json::Value& v) {
 // ---- diagnostics
 
 Step reset_frame_stats(EditorApp& app, ControlContext&, const json::Value& v) {
-  if (v.is_bool() && v.as_bool()) app.frames_drawn = 0;
+  if (v.is_bool() && v.as_bool()) {
+    app.frames_drawn = 0;
+    app.repaint_causes.clear();
+  }
   return done();
 }
 
