@@ -75,7 +75,7 @@ void BM_ParseWithoutNames(benchmark::State& state) {
     benchmark::DoNotOptimize(e);
   }
 }
-BENCHMARK(BM_ParseWithoutNames)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseWithoutNames)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A typical short expression, as the prototype editor parses it per keystroke.
 void BM_ParseShort(benchmark::State& state) {
@@ -87,7 +87,7 @@ void BM_ParseShort(benchmark::State& state) {
     benchmark::DoNotOptimize(e);
   }
 }
-BENCHMARK(BM_ParseShort)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseShort)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The same short text against a document version, whose index of names is
 // built on the first parse and kept: the cost follows the text, not the

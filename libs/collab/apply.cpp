@@ -336,7 +336,7 @@ std::expected<bool, CollabError> set_doc(doc::Document& d, const RecordOp::SetDo
     case F::Collections: r = set_whole(d.variables.collections, op.value, "list"); break;
     case F::CollectionOrder: r = set_order<doc::Collection, std::string>(d.variables.collections, op.value); break;
     case F::Variables: r = set_whole(d.variables.variables, op.value, "list"); break;
-    case F::VariableOrder: r = set_order<doc::Variable, std::string>(d.variables.variables, op.value); break;
+    case F::VariableOrder: r = set_order<doc::Variable, std::string>(d.variables.variables.edit(), op.value); break;
     default: return std::unexpected(other("unknown document field"));
   }
   if (!r) return std::unexpected(std::move(r.error()));
@@ -363,7 +363,7 @@ std::expected<bool, CollabError> put(doc::Document& d, const RecordOp::Put& op, 
           [&](const EntryKey::Style& k) { return put_keyed(d.styles, k.id, op.value); },
           [&](const EntryKey::Comment& k) { return put_keyed(d.comments, k.id, op.value); },
           [&](const EntryKey::Collection& k) { return put_keyed(d.variables.collections, k.id, op.value); },
-          [&](const EntryKey::Variable& k) { return put_keyed(d.variables.variables, k.id, op.value); },
+          [&](const EntryKey::Variable& k) { return put_keyed(d.variables.variables.edit(), k.id, op.value); },
           [&](const EntryKey::DevSnapshot& k) -> OpResult {
             auto snapshot = read_as<std::shared_ptr<const doc::DevSnapshot>>(op.value, "dev snapshot");
             if (!snapshot) return std::unexpected(std::move(snapshot.error()));
@@ -383,7 +383,7 @@ void remove(doc::Document& d, const RecordOp::Remove& op) {
                  [&](const EntryKey::Style& k) { remove_keyed(d.styles, k.id); },
                  [&](const EntryKey::Comment& k) { remove_keyed(d.comments, k.id); },
                  [&](const EntryKey::Collection& k) { remove_keyed(d.variables.collections, k.id); },
-                 [&](const EntryKey::Variable& k) { remove_keyed(d.variables.variables, k.id); },
+                 [&](const EntryKey::Variable& k) { remove_keyed(d.variables.variables.edit(), k.id); },
                  [&](const EntryKey::DevSnapshot& k) { d.dev_snapshots.erase(k.id); },
                  [&](const EntryKey::Image& k) {
                    if (auto it = d.images.find(k.hash); it != d.images.end()) d.images.erase(it);

@@ -94,7 +94,37 @@ void keep_spare(Arena::Block* b) noexcept {
   unmap_block(old);
 }
 
+// One freed heap block kept per thread for the next parse there: reading
+// small texts one after another (messages, records, history entries) then
+// takes no allocation for the tree beyond the first. Blocks up to
+// kThreadSpareMax are kept, the size a text of 16 KB starts with.
+constexpr std::size_t kThreadSpareMax = std::size_t{64} << 10;
+struct ThreadSpare {
+  Arena::Block* block = nullptr;
+  ThreadSpare() = default;
+  ThreadSpare(const ThreadSpare&) = delete;
+  ThreadSpare& operator=(const ThreadSpare&) = delete;
+  ~ThreadSpare();
+};
+// Set once the thread's spare is gone: a tree freed later in the thread's
+// exit frees its blocks plainly.
+thread_local bool t_spare_gone = false;
+thread_local ThreadSpare t_spare;
+ThreadSpare::~ThreadSpare() {
+  std::free(block);
+  block = nullptr;
+  t_spare_gone = true;
+}
+
 Arena::Block* new_block(std::size_t bytes) {
+  if (bytes <= kThreadSpareMax && !t_spare_gone) {
+    Arena::Block* b = t_spare.block;
+    if (b != nullptr && b->bytes >= bytes) {
+      t_spare.block = nullptr;
+      b->next = nullptr;
+      return b;
+    }
+  }
   if (bytes >= kMapFrom) {
     if (Arena::Block* b = take_spare(bytes)) {
       b->next = nullptr;
@@ -115,6 +145,14 @@ void free_block(Arena::Block* b) noexcept {
   if (b->mapped) {
     keep_spare(b);
     return;
+  }
+  if (b->bytes <= kThreadSpareMax && !t_spare_gone) {
+    // The larger of the two serves more texts.
+    Arena::Block* old = t_spare.block;
+    if (old == nullptr || old->bytes < b->bytes) {
+      t_spare.block = b;
+      b = old;
+    }
   }
   std::free(b);
 }

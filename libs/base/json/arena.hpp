@@ -40,6 +40,8 @@ struct Arena {
     cur += bytes;
     return p;
   }
+  // Hands back the storage allocate() gave last, which nothing may use.
+  void give_back(void* last) noexcept { cur = static_cast<char*>(last); }
 
  private:
   void grow(std::size_t bytes);
@@ -107,15 +109,27 @@ struct ValueAccess {
   static RawValue object(Arena& arena, const void* cells, std::size_t count) {
     ArenaNode* n = new_node(arena, count, sizeof(Member));
     auto* out = reinterpret_cast<Member*>(n + 1);
-    const auto* in = static_cast<const unsigned char*>(cells);
-    for (std::size_t i = 0; i < count; ++i) {
-      RawValue k;
-      RawValue v;
-      std::memcpy(&k, in + i * 2 * sizeof k, sizeof k);
-      std::memcpy(&v, in + (i * 2 + 1) * sizeof v, sizeof v);
-      new (out + i) Member{Key(RawTag{}, k), Value(RawTag{}, v)};
-    }
+    for (std::size_t i = 0; i < count; ++i) place_member(out, cells, i);
     return node(Kind::Object, n);
+  }
+  // The same, copied in one pass with the test that the keys ascend, as a
+  // writer leaves them: `pair_ascends(cells, i)` tells whether key i - 1
+  // is before key i. At the first pair that does not, nothing is made and
+  // the storage goes back to the arena; false then.
+  template <class PairAscends>
+  static bool object_if_ascending(Arena& arena, const void* cells, std::size_t count, PairAscends&& pair_ascends,
+                                  RawValue& out) {
+    ArenaNode* n = new_node(arena, count, sizeof(Member));
+    auto* members = reinterpret_cast<Member*>(n + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0 && !pair_ascends(cells, i)) {
+        arena.give_back(n);
+        return false;
+      }
+      place_member(members, cells, i);
+    }
+    out = node(Kind::Object, n);
+    return true;
   }
   static RawValue content_array(Arena& arena, const ContentCell* cells, std::size_t count) {
     ArenaNode* n = new_node(arena, count, sizeof(Content));
@@ -156,6 +170,15 @@ struct ValueAccess {
   }
 
  private:
+  // Member i of an object from the pair of cells i.
+  static void place_member(Member* out, const void* cells, std::size_t i) noexcept {
+    const auto* in = static_cast<const unsigned char*>(cells);
+    RawValue k;
+    RawValue v;
+    std::memcpy(&k, in + i * 2 * sizeof k, sizeof k);
+    std::memcpy(&v, in + (i * 2 + 1) * sizeof v, sizeof v);
+    new (out + i) Member{Key(RawTag{}, k), Value(RawTag{}, v)};
+  }
   static ArenaNode* new_node(Arena& arena, std::size_t count, std::size_t item_bytes) {
     auto* n = static_cast<ArenaNode*>(arena.allocate(sizeof(ArenaNode) + count * item_bytes));
     n->arena = &arena;

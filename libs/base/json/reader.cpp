@@ -222,6 +222,8 @@ class CharBuffer {
 
   void clear() noexcept { size_ = 0; }
   std::string_view view() const noexcept { return std::string_view(data_, size_); }
+  // Whether 16 bytes are readable from the start of view().
+  bool wide() const noexcept { return capacity_ >= 16; }
   void append(const char* b, const char* e) {
     const auto n = static_cast<std::size_t>(e - b);
     if (n == 0) return;
@@ -422,20 +424,6 @@ class ValueBuild : public CellBuild<ValueBuild> {
     return (static_cast<unsigned __int128>(__builtin_bswap64(r.lo)) << 64) | tail;
   }
 
-  // Whether the keys strictly ascend, as a writer leaves them. Pairs of
-  // inline keys are compared as numbers, without branching on the outcome.
-  static bool keys_ascend(const Entry* first, const Entry* last) {
-    bool ascend = true;
-    for (const Entry* e = first; e + 1 < last; ++e) {
-      if (both_inline(e[0], e[1])) {
-        ascend &= inline_key_order(e[0].key) < inline_key_order(e[1].key);
-      } else if (!detail::key_before(key_view(e[0]), key_view(e[1]))) {
-        return false;
-      }
-    }
-    return ascend;
-  }
-
   static bool both_inline(const Entry& a, const Entry& b) {
     const std::uint8_t tags = detail::raw_tag(raw(a.key)) | detail::raw_tag(raw(b.key));
     return (tags & detail::kStorageMask) == detail::kStorageInline;
@@ -477,10 +465,20 @@ class ValueBuild : public CellBuild<ValueBuild> {
     Entry* first = stack.data() + base;
     Entry* last = stack.data() + stack.size();
     if constexpr (kFast) {
-      if (!keys_ascend(first, last)) {
-        last = static_cast<std::size_t>(last - first) <= kFewKeys ? sort_few_keep_last(first, last)
-                                                                   : detail::sort_keys_keep_last(first, last, key_view);
+      // Keys in order, as most texts have them, are checked while the
+      // members are copied, in one pass over them.
+      detail::RawValue made;
+      const auto pair_ascends = [](const void* cells, std::size_t i) {
+        const Entry* e = static_cast<const Entry*>(cells) + i;
+        if (both_inline(e[-1], e[0])) return inline_key_order(e[-1].key) < inline_key_order(e[0].key);
+        return detail::key_before(key_view(e[-1]), key_view(e[0]));
+      };
+      if (Access::object_if_ascending(arena(), first, static_cast<std::size_t>(last - first), pair_ascends, made)) {
+        stack.resize(base);
+        return cell(made);
       }
+      last = static_cast<std::size_t>(last - first) <= kFewKeys ? sort_few_keep_last(first, last)
+                                                                 : detail::sort_keys_keep_last(first, last, key_view);
     } else {
       last = detail::sort_keys_keep_last(first, last, key_view);
     }
@@ -687,7 +685,7 @@ class Parser {
 
   // Whether 16 bytes are readable from the start of a string just read.
   bool wide(std::string_view s) const {
-    return !escaped_ && static_cast<std::size_t>(end_ - s.data()) >= 16;
+    return escaped_ ? scratch_.wide() : static_cast<std::size_t>(end_ - s.data()) >= 16;
   }
   typename Build::NodeStack array_stack_{spare_buffers().nodes};
   typename Build::EntryStack object_stack_{spare_buffers().entries};
@@ -747,14 +745,16 @@ class Parser {
       if (n == 0) return nullptr;
       q += n;
     }
-    // An escape, a control byte or the end: the general routine reads the
-    // string again from its start.
-    return string_again(run, s, wide);
+    // An escape, a control byte or the end: the general routine goes on
+    // from there, with the characters before it already checked.
+    return string_rest(run, q, s, wide);
   }
-  [[gnu::noinline]] const char* string_again(const char* run, std::string_view& s, bool& wide) {
-    p_ = run;
-    s = parse_string();
-    if (failed_) return nullptr;
+  [[gnu::noinline]] const char* string_rest(const char* run, const char* q, std::string_view& s, bool& wide) {
+    p_ = q;
+    scratch_.clear();
+    escaped_ = true;
+    if (!parse_string_slow(scratch_, run)) return nullptr;
+    s = scratch_.view();
     wide = this->wide(s);
     return p_;
   }

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/json/reader.hpp"
@@ -177,7 +179,8 @@ std::string random_text(std::mt19937_64& rng, int depth) {
     case 1: {
       static constexpr std::string_view kStrings[] = {
           "\"\"", "\"plain\"", "\"tag \\\"5\\\"\\n\"", "\"r\xc3\xa9sum\xc3\xa9 \xe2\x80\x94 a longer string\"",
-          "\"\\ud83d\\ude00\"", "\"a string of more than sixteen bytes\""};
+          "\"\\ud83d\\ude00\"", "\"a string of more than sixteen bytes\"",
+          "\"\xc3\xa9t\xc3\xa9 \\u00e9 then \\\"more\\\"\""};
       return std::string(kStrings[rng() % std::size(kStrings)]);
     }
     case 2: return rng() % 2 ? "true" : "null";
@@ -216,6 +219,32 @@ TEST(JsonReaderFastPath, RandomTextsAndBrokenTextsReadAlike) {
       default: broken.erase(at, 1); break;
     }
     expect_same_reading(broken);
+  }
+}
+
+// Trees share the memory of earlier trees once those are gone: trees kept
+// while later texts are read, freed in any order and on another thread than
+// the one that read them, still hold what was read.
+TEST(JsonReaderFastPath, TreesOutliveLaterReadsAndMayBeFreedOnAnyThread) {
+  std::mt19937_64 rng(16);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 200; ++i) texts.push_back(random_text(rng, 4));
+  std::vector<std::pair<std::string, Value>> kept;
+  std::thread reader([&] {
+    for (const std::string& text : texts) {
+      auto v = parse(text);
+      if (v) kept.emplace_back(to_string(*v), *std::move(v));
+    }
+  });
+  reader.join();
+  ASSERT_FALSE(kept.empty());
+  for (std::size_t round = 0; !kept.empty(); ++round) {
+    // Free one tree, read a text on this thread, check every tree left.
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(rng() % kept.size()));
+    const auto fresh = parse(texts[round % texts.size()]);
+    for (const auto& [written, tree] : kept) ASSERT_EQ(to_string(tree), written);
+    if (fresh) kept.emplace_back(to_string(*fresh), *fresh);
+    if (round > 200) kept.clear();
   }
 }
 

@@ -878,7 +878,7 @@ struct DocumentGenerator::State {
         default: s.kind.value = StyleKind::Grid{{layout_grid()}}; break;
       }
       if (o.variables && !doc.variables.variables.empty() && r.chance(0.3)) {
-        s.bound["fills/0/color"] = r.of(doc.variables.variables).id;
+        s.bound["fills/0/color"] = r.of(doc.variables.variables.items()).id;
       }
       pools.styles[k].push_back(s.id);
       doc.styles.push_back(std::move(s));

@@ -80,20 +80,20 @@ std::uint64_t ExprChars::hash(std::size_t begin, std::size_t length) const {
   return prefix_[begin + length] - prefix_[begin] * power_[length];
 }
 
-// ---- ExprNames ----
+// ---- ExprNameIndex ----
 
-ExprNames::ExprNames(const Variables& variables) : variables_(variables) {
+ExprNameIndex::ExprNameIndex(const std::vector<Variable>& variables) {
   const std::uint64_t base = hash_base();
-  entries_.reserve(variables.variables.size() * 2);
+  entries_.reserve(variables.size() * 2);
   std::vector<bool> has_length(kMaxExprChars + 1, false);
   // The walk over the lengths below stops at the longest key, not at the
   // longest expression: a few short names cost a few steps.
   std::uint32_t longest = 0;
-  const auto add = [&](std::string_view key, const Variable* variable) {
+  const auto add = [&](std::string_view key, std::uint32_t place, bool is_id) {
     // No text can name an empty key bare, nor a key longer than an
     // expression; find() looks for those the plain way.
     if (key.empty() || key.size() > 4 * kMaxExprChars) return;
-    Entry e{key, 0, 0, variable};
+    Entry e{place, is_id, 0, 0};
     for_each_char(key, [&](char32_t c) {
       e.hash = push_char(e.hash, base, c);
       ++e.chars;
@@ -103,9 +103,9 @@ ExprNames::ExprNames(const Variables& variables) : variables_(variables) {
     longest = std::max(longest, e.chars);
     entries_.push_back(e);
   };
-  for (const Variable& v : variables.variables) {
-    add(v.name, &v);
-    add(v.id, &v);
+  for (std::uint32_t place = 0; place < variables.size(); ++place) {
+    add(variables[place].name, place, false);
+    add(variables[place].id, place, true);
   }
   for (std::size_t n = longest; n > 0; --n) {
     if (has_length[n]) lengths_.push_back(static_cast<std::uint32_t>(n));
@@ -118,12 +118,21 @@ ExprNames::ExprNames(const Variables& variables) : variables_(variables) {
   }
 }
 
-std::size_t ExprNames::home(std::uint64_t hash, std::uint32_t chars) const {
+std::string_view ExprNameIndex::key_of(const std::vector<Variable>& variables, const Entry& e) {
+  // An index kept past a change it did not see names places the list may
+  // no longer have: such an entry matches nothing rather than reading past
+  // the list.
+  if (e.place >= variables.size()) return {};
+  const Variable& v = variables[e.place];
+  return e.is_id ? std::string_view(v.id) : std::string_view(v.name);
+}
+
+std::size_t ExprNameIndex::home(std::uint64_t hash, std::uint32_t chars) const {
   const std::uint64_t mixed = (hash ^ (std::uint64_t{chars} << 40)) * 0x9E3779B97F4A7C15ull;
   return static_cast<std::size_t>(mixed >> 32) & (slots_.size() - 1);
 }
 
-const Variable* ExprNames::find(std::string_view key) const {
+std::ptrdiff_t ExprNameIndex::find(const std::vector<Variable>& variables, std::string_view key) const {
   const std::uint64_t base = hash_base();
   std::uint64_t hash = 0;
   std::uint32_t chars = 0;
@@ -131,15 +140,21 @@ const Variable* ExprNames::find(std::string_view key) const {
     hash = push_char(hash, base, c);
     ++chars;
   });
-  if (chars == 0 || chars > kMaxExprChars) return variable_by_id(variables_, key);
+  if (chars == 0 || chars > kMaxExprChars) {
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+      if (variables[i].id == key || variables[i].name == key) return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+  }
   for (std::size_t s = home(hash, chars); slots_[s] != 0; s = (s + 1) & (slots_.size() - 1)) {
     const Entry& e = entries_[slots_[s] - 1];
-    if (e.hash == hash && e.chars == chars && e.key == key) return e.variable;
+    if (e.hash == hash && e.chars == chars && key_of(variables, e) == key) return e.place;
   }
-  return nullptr;
+  return -1;
 }
 
-std::optional<ExprNames::Match> ExprNames::match_at(const ExprChars& text, std::size_t at) const {
+std::optional<ExprNameIndex::Match> ExprNameIndex::match_at(const std::vector<Variable>& variables,
+                                                            const ExprChars& text, std::size_t at) const {
   const std::u32string& s = text.chars();
   for (const std::uint32_t length : lengths_) {
     if (length > s.size() - at) continue;
@@ -147,18 +162,49 @@ std::optional<ExprNames::Match> ExprNames::match_at(const ExprChars& text, std::
     for (std::size_t slot = home(hash, length); slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
       const Entry& e = entries_[slots_[slot] - 1];
       if (e.hash != hash || e.chars != length) continue;
+      // The key is compared within the text's `length` characters, so that
+      // an entry whose variable changed unseen can only fail to match.
+      const std::size_t end = at + length;
       std::size_t i = at;
       bool same = true;
-      for_each_char(e.key, [&](char32_t c) { same = same && s[i++] == c; });
-      if (!same) continue;
+      for_each_char(key_of(variables, e), [&](char32_t c) { same = same && i < end && s[i++] == c; });
+      if (!same || i != end) continue;
       // Every entry with this key ends in the same character, so when the
       // first is cut off by a following word character all of them are.
       const bool cut = is_expr_word(s[at + length - 1]) && at + length < s.size() && is_expr_word(s[at + length]);
       if (cut) break;
-      return Match{e.variable, length};
+      return Match{e.place, length};
     }
   }
   return std::nullopt;
+}
+
+// ---- VariableList ----
+
+std::shared_ptr<const ExprNameIndex> VariableList::expr_name_index() const {
+  std::shared_ptr<const ExprNameIndex> index = index_.load();
+  if (index) return index;
+  // Readers that come here at once each build one; the first published is
+  // kept and handed to all of them.
+  auto built = std::make_shared<const ExprNameIndex>(items_);
+  if (index_.compare_exchange_strong(index, built)) return built;
+  return index;
+}
+
+// ---- ExprNames ----
+
+ExprNames::ExprNames(const Variables& variables)
+    : variables_(variables), index_(variables.variables.expr_name_index()) {}
+
+const Variable* ExprNames::find(std::string_view key) const {
+  const std::ptrdiff_t place = index_->find(variables_.variables, key);
+  return place < 0 ? nullptr : &variables_.variables[static_cast<std::size_t>(place)];
+}
+
+std::optional<ExprNames::Match> ExprNames::match_at(const ExprChars& text, std::size_t at) const {
+  const auto m = index_->match_at(variables_.variables, text, at);
+  if (!m) return std::nullopt;
+  return Match{&variables_.variables[m->place], m->length};
 }
 
 }  // namespace sketvane::doc

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,13 +40,53 @@ class ExprChars {
   mutable std::vector<std::uint64_t> power_;
 };
 
-// The names and ids of a document's variables (those no longer than an
-// expression), looked up by hash. Building it is one pass over the
-// variables; a lookup then costs about the length of the text compared,
-// whatever the number of variables. It keeps views of the
-// variables' names, ids and records: it is valid while the `Variables` it was
-// built from is alive and unchanged. A caller that parses many expressions
-// against the same variables builds it once and passes it to each parse.
+// The names and ids of a list of variables (those no longer than an
+// expression), looked up by hash: a lookup costs about the length of the
+// text compared, whatever the number of variables. It refers to variables by
+// their place in the list and compares against the list it is given, so it
+// serves every list with the same names and ids in the same order; a
+// VariableList keeps one (expr_name_index()) for as long as it is unchanged.
+class ExprNameIndex {
+ public:
+  // One pass over the variables.
+  explicit ExprNameIndex(const std::vector<Variable>& variables);
+
+  // The place of the first variable whose id or name is the key, tested
+  // variable by variable in list order (as variable_by_id); -1 when none.
+  std::ptrdiff_t find(const std::vector<Variable>& variables, std::string_view key) const;
+
+  struct Match {
+    std::size_t place = 0;
+    std::size_t length = 0;  // in characters
+  };
+  // See ExprNames::match_at.
+  std::optional<Match> match_at(const std::vector<Variable>& variables, const ExprChars& text, std::size_t at) const;
+
+ private:
+  struct Entry {
+    std::uint32_t place = 0;  // in the list
+    bool is_id = false;       // the variable's id, else its name
+    std::uint32_t chars = 0;
+    std::uint64_t hash = 0;
+  };
+
+  // In the order of the known-name list before sorting: per variable its
+  // name, then its id; empty keys left out.
+  std::vector<Entry> entries_;
+  // Open addressing with linear probing: an entry's index + 1, 0 when free.
+  // An entry is found after every earlier entry with the same key.
+  std::vector<std::uint32_t> slots_;
+  // The distinct key lengths, longest first.
+  std::vector<std::uint32_t> lengths_;
+
+  static std::string_view key_of(const std::vector<Variable>& variables, const Entry& e);
+  std::size_t home(std::uint64_t hash, std::uint32_t chars) const;
+};
+
+// The names and ids of a document's variables, through the index the
+// variables keep: making one builds that index only when the variables have
+// none yet. It keeps a view of the `Variables` and is valid while they are
+// alive and unchanged.
 class ExprNames {
  public:
   explicit ExprNames(const Variables& variables);
@@ -65,25 +106,8 @@ class ExprNames {
   std::optional<Match> match_at(const ExprChars& text, std::size_t at) const;
 
  private:
-  struct Entry {
-    std::string_view key;
-    std::uint32_t chars = 0;
-    std::uint64_t hash = 0;
-    const Variable* variable = nullptr;
-  };
-
   const Variables& variables_;
-  // In the order of the known-name list before sorting: per variable its
-  // name, then its id; empty keys left out.
-  std::vector<Entry> entries_;
-  // Open addressing with linear probing: an entry's index + 1, 0 when free.
-  // An entry is found after every earlier entry with the same key.
-  std::vector<std::uint32_t> slots_;
-  // The distinct key lengths, longest first.
-  std::vector<std::uint32_t> lengths_;
-
-  std::size_t home(std::uint64_t hash, std::uint32_t chars) const;
-  void insert(const Entry& entry);
+  std::shared_ptr<const ExprNameIndex> index_;
 };
 
 }  // namespace sketvane::doc

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "doc/values/value_text.hpp"
+#include "doc/variables/variable_json.hpp"
 
 namespace sketvane::doc {
 namespace {
@@ -462,6 +467,133 @@ TEST(ExprNames, AgreesWithThePlainKnownNameList) {
   }
   vars.variables.push_back(make_variable("", "", "VariableCollectionId:1", VariableType::Number));
   EXPECT_EQ(ExprNames(vars).find(""), &vars.variables.back());
+}
+
+// The variables keep their name index between parses; every way of changing
+// them must leave the next parse as right as one against a fresh list.
+TEST(ExprParser, KeptNameIndexFollowsEveryChangeOfTheVariables) {
+  const auto n = VariableType::Number;
+  const auto total = [&](std::string id) { return make_variable(std::move(id), "total", "VariableCollectionId:1", n); };
+  struct Case {
+    const char* what;
+    std::function<void(Variables&)> change;
+    const char* want_total;  // the id "total" refers to afterwards, or null when it names nothing
+  };
+  const Case cases[] = {
+      {"rename through []", [](Variables& v) { v.variables[1].name = "total"; }, "VariableID:2"},
+      {"rename through front()", [](Variables& v) { v.variables.front().name = "total"; }, "VariableID:1"},
+      {"change an id through back()", [](Variables& v) { v.variables.back().id = "total"; }, "total"},
+      {"rename while iterating",
+       [](Variables& v) {
+         for (Variable& x : v.variables) {
+           if (x.name == "notes") x.name = "total";
+         }
+       },
+       "VariableID:8"},
+      {"push_back", [&](Variables& v) { v.variables.push_back(total("V:99")); }, "V:99"},
+      {"emplace_back", [&](Variables& v) { v.variables.emplace_back(total("V:98")); }, "V:98"},
+      {"insert in front of an equal name",
+       [&](Variables& v) {
+         v.variables.push_back(total("V:late"));
+         v.variables.insert(v.variables.begin(), total("V:early"));
+       },
+       "V:early"},
+      {"erase", [&](Variables& v) {
+         v.variables.push_back(total("V:1"));
+         v.variables.erase(v.variables.end() - 1);
+       },
+       nullptr},
+      {"assign a braced list", [&](Variables& v) { v.variables = {total("V:2")}; }, "V:2"},
+      {"assign a vector", [&](Variables& v) { v.variables = std::vector<Variable>{total("V:3")}; }, "V:3"},
+      {"edit the vector", [&](Variables& v) { v.variables.edit().push_back(total("V:4")); }, "V:4"},
+      {"clear", [](Variables& v) { v.variables.clear(); }, nullptr},
+      {"assign other variables",
+       [&](Variables& v) {
+         Variables other;
+         other.variables.push_back(total("V:5"));
+         (void)parse_expr("total", other);  // other's index is built and comes along
+         v = other;
+       },
+       "V:5"},
+      {"move away and refill",
+       [&](Variables& v) {
+         const Variables gone = std::move(v);
+         v.variables.push_back(total("V:6"));
+       },
+       "V:6"},
+      {"read from JSON",
+       [](Variables& v) {
+         auto read = base::json::from_text<Variables>(
+             R"({"collections": [], "variables": [{"id": "V:7", "name": "total", "collection": "C",
+                 "resolvedType": "number", "values": {}}]})");
+         ASSERT_TRUE(read.has_value()) << read.error().message;
+         v = std::move(*read);
+       },
+       "V:7"},
+  };
+  for (const Case& c : cases) {
+    Variables vars = fixture();
+    ASSERT_FALSE(parse_expr("total", vars).has_value());  // builds the index
+    ASSERT_EQ(parse_expr("count", vars), Expr::alias("VariableID:1"));
+    c.change(vars);
+    const auto got = parse_expr("total", vars);
+    if (c.want_total != nullptr) {
+      EXPECT_EQ(got, Expr::alias(c.want_total)) << c.what;
+    } else {
+      EXPECT_FALSE(got.has_value()) << c.what;
+    }
+    // Whatever the change, every text parses as against a list never parsed before.
+    for (const char* text : {"total", "count", "count total + 1", "VariableID:1 * 2", "x + y"}) {
+      const Variables fresh{vars.collections, VariableList(std::vector<Variable>(vars.variables.items()))};
+      EXPECT_EQ(parse_expr(text, vars), parse_expr(text, fresh)) << c.what << ": " << text;
+    }
+  }
+}
+
+// A reference taken before a parse and written after it changes the list
+// behind its kept index's back. That is a caller's mistake, but it must
+// only make names go unseen, never read outside the list or the text.
+TEST(ExprParser, AChangeTheKeptIndexDidNotSeeIsMissedNotMisread) {
+  Variables vars = fixture();
+  std::vector<Variable>& raw = vars.variables.edit();
+  ASSERT_EQ(parse_expr("count", vars), Expr::alias("VariableID:1"));  // keeps an index
+  raw.front().name = "a much longer name than the one indexed";
+  raw.resize(1);
+  for (const char* text : {"count", "total", "count total + 1", "a much longer name than the one indexed", "x"}) {
+    const auto got = parse_expr(text, vars);
+    if (got) EXPECT_EQ(got, parse_expr(text, Variables{vars.collections, VariableList(raw)})) << text;
+  }
+}
+
+TEST(ExprParser, CopiesShareTheNameIndexUntilOneChanges) {
+  Variables original = fixture();
+  ASSERT_EQ(parse_expr("count", original), Expr::alias("VariableID:1"));
+  Variables copy = original;
+  EXPECT_EQ(std::as_const(copy.variables).expr_name_index(), std::as_const(original.variables).expr_name_index());
+  copy.variables[0].name = "total";
+  EXPECT_EQ(parse_expr("total", copy), Expr::alias("VariableID:1"));
+  EXPECT_FALSE(parse_expr("count", copy).has_value());
+  EXPECT_EQ(parse_expr("count", original), Expr::alias("VariableID:1"));
+  EXPECT_FALSE(parse_expr("total", original).has_value());
+}
+
+// Readers on several threads parse the same unchanged variables at once, as
+// the editor and the render thread read one document version; whichever
+// builds the index, all read the same trees.
+TEST(ExprParser, ReadersOnManyThreadsShareOneIndex) {
+  Variables built = fixture();
+  for (int i = 0; i < 2000; ++i) {
+    built.variables.push_back(make_variable("V:" + std::to_string(i), "token " + std::to_string(i),
+                                            "VariableCollectionId:1", VariableType::Number));
+  }
+  const Variables vars = std::move(built);
+  const std::string text = "token 1999 + count total * token 7";
+  std::vector<std::expected<Expr, ParseError>> got(8, std::unexpected(ParseError{}));
+  std::vector<std::thread> readers;
+  for (std::size_t t = 0; t < got.size(); ++t) readers.emplace_back([&, t] { got[t] = parse_expr(text, vars); });
+  for (std::thread& r : readers) r.join();
+  ASSERT_TRUE(got[0].has_value());
+  for (const auto& g : got) EXPECT_EQ(g, got[0]);
 }
 
 TEST(ExprParser, AnyTokenSoupEndsInATreeOrAnErrorInsideTheText) {

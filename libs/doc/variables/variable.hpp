@@ -1,13 +1,18 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -107,11 +112,120 @@ struct Variable {
   friend bool operator==(const Variable&, const Variable&) = default;
 };
 
+class ExprNameIndex;
+
+// A list of variables, read like a vector, that keeps with it the index of
+// its names and ids by which expressions refer to its variables. The index
+// is built by the first reader that asks for it (any thread may; the first
+// one built is the one kept), shared by copies, which hold the same names,
+// and dropped by every non-const access, which may change them; the next
+// reader builds it again. Holds the same rule as a vector's iterators: a
+// reference or iterator taken through non-const access is not used to
+// change the list once the list has been read again.
+class VariableList {
+ public:
+  using value_type = Variable;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = Variable&;
+  using const_reference = const Variable&;
+  using pointer = Variable*;
+  using const_pointer = const Variable*;
+  using iterator = std::vector<Variable>::iterator;
+  using const_iterator = std::vector<Variable>::const_iterator;
+
+  VariableList() = default;
+  VariableList(std::vector<Variable> items) : items_(std::move(items)) {}  // NOLINT: a list converts freely
+  VariableList(std::initializer_list<Variable> items) : items_(items) {}
+  VariableList(const VariableList& o) : items_(o.items_), index_(o.index_.load()) {}
+  VariableList(VariableList&& o) noexcept : items_(std::move(o.items_)), index_(o.index_.exchange(nullptr)) {}
+  VariableList& operator=(const VariableList& o) {
+    if (this != &o) {
+      items_ = o.items_;
+      index_.store(o.index_.load());
+    }
+    return *this;
+  }
+  VariableList& operator=(VariableList&& o) noexcept {
+    if (this != &o) {
+      items_ = std::move(o.items_);
+      index_.store(o.index_.exchange(nullptr));
+    }
+    return *this;
+  }
+  VariableList& operator=(std::vector<Variable> items) { return edit() = std::move(items), *this; }
+  VariableList& operator=(std::initializer_list<Variable> items) { return edit() = items, *this; }
+  ~VariableList() = default;
+
+  // Reading.
+  const std::vector<Variable>& items() const { return items_; }
+  operator const std::vector<Variable>&() const { return items_; }  // NOLINT: reads as the vector
+  bool empty() const { return items_.empty(); }
+  size_type size() const { return items_.size(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  const_iterator cbegin() const { return items_.cbegin(); }
+  const_iterator cend() const { return items_.cend(); }
+  const Variable& operator[](size_type i) const { return items_[i]; }
+  const Variable& at(size_type i) const { return items_.at(i); }
+  const Variable& front() const { return items_.front(); }
+  const Variable& back() const { return items_.back(); }
+  const Variable* data() const { return items_.data(); }
+
+  // Changing: each drops the index first.
+  std::vector<Variable>& edit() {
+    index_.store(nullptr);
+    return items_;
+  }
+  iterator begin() { return edit().begin(); }
+  iterator end() { return edit().end(); }
+  Variable& operator[](size_type i) { return edit()[i]; }
+  Variable& at(size_type i) { return edit().at(i); }
+  Variable& front() { return edit().front(); }
+  Variable& back() { return edit().back(); }
+  Variable* data() { return edit().data(); }
+  void push_back(const Variable& v) { edit().push_back(v); }
+  void push_back(Variable&& v) { edit().push_back(std::move(v)); }
+  template <class... A>
+  Variable& emplace_back(A&&... args) {
+    return edit().emplace_back(std::forward<A>(args)...);
+  }
+  template <class... A>
+  iterator insert(const_iterator at, A&&... args) {
+    const auto offset = at - items_.cbegin();
+    return edit().insert(items_.cbegin() + offset, std::forward<A>(args)...);
+  }
+  iterator erase(const_iterator at) {
+    const auto offset = at - items_.cbegin();
+    return edit().erase(items_.cbegin() + offset);
+  }
+  iterator erase(const_iterator first, const_iterator last) {
+    const auto from = first - items_.cbegin();
+    const auto to = last - items_.cbegin();
+    return edit().erase(items_.cbegin() + from, items_.cbegin() + to);
+  }
+  void pop_back() { edit().pop_back(); }
+  void clear() { edit().clear(); }
+  void resize(size_type n) { edit().resize(n); }
+  void reserve(size_type n) { items_.reserve(n); }  // moves items, changes no name
+
+  // The index of the names and ids (see expr_names.hpp), built on first use.
+  std::shared_ptr<const ExprNameIndex> expr_name_index() const;
+
+  friend bool operator==(const VariableList& a, const VariableList& b) { return a.items_ == b.items_; }
+  friend bool operator==(const VariableList& a, const std::vector<Variable>& b) { return a.items_ == b; }
+
+ private:
+  std::vector<Variable> items_;
+  mutable std::atomic<std::shared_ptr<const ExprNameIndex>> index_;
+};
+
 // The document's variables and their collections. Lookups scan the lists in
-// order and take the first match.
+// order and take the first match, except the expression parser's, which
+// looks names up in the variables' index.
 struct Variables {
   std::vector<Collection> collections;
-  std::vector<Variable> variables;
+  VariableList variables;
 
   friend bool operator==(const Variables&, const Variables&) = default;
 };

@@ -16,6 +16,7 @@
 // are camelCase and have no other spelling.
 
 #include <string>
+#include <vector>
 
 #include "base/json/typed_codec.hpp"
 #include "doc/paint/color_json.hpp"
@@ -42,6 +43,20 @@ template <>
 struct Codec<doc::Collection> : RecordCodec<doc::Collection> {};
 template <>
 struct Codec<doc::Variable> : RecordCodec<doc::Variable> {};
+// A list of variables reads and writes as the sequence it holds.
+template <>
+struct Codec<doc::VariableList> {
+  using Items = std::vector<doc::Variable>;
+  static std::string expecting() { return Codec<Items>::expecting(); }
+  template <class N>
+  static bool read(const N& n, doc::VariableList& out, ReadContext& ctx) {
+    return Codec<Items>::read(n, out.edit(), ctx);
+  }
+  [[nodiscard]] static std::expected<Value, Error> to_value(const doc::VariableList& v) {
+    return Codec<Items>::to_value(v.items());
+  }
+  static void write_text(const doc::VariableList& v, TextWriter& w) { Codec<Items>::write_text(v.items(), w); }
+};
 template <>
 struct Codec<doc::Variables> : RecordCodec<doc::Variables> {};
 

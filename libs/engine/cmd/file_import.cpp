@@ -142,7 +142,7 @@ std::expected<std::vector<NodeId>, CommandError> append_document(doc::Document& 
   append_missing(document.styles, other.styles, [](const doc::Style& s) -> std::string_view { return s.id; });
   append_missing(document.variables.collections, other.variables.collections,
                  [](const doc::Collection& c) -> std::string_view { return c.id; });
-  append_missing(document.variables.variables, other.variables.variables,
+  append_missing(document.variables.variables.edit(), other.variables.variables.items(),
                  [](const doc::Variable& v) -> std::string_view { return v.id; });
 
   std::map<NodeId, NodeId> id_map;
