@@ -1,8 +1,8 @@
 #pragma once
 
-// The index of a document's variable names, built once per document version.
-// A version shared as `std::shared_ptr<const Document>` is never changed
-// again, so its index stays right for as long as the version lives; parsing
+// Expressions parsed against a document version. A version shared as
+// `std::shared_ptr<const Document>` is never changed again, so the name index
+// its variables keep stays right for as long as the version lives; parsing
 // an expression against it then costs the text alone, whatever the number of
 // variables.
 
@@ -16,11 +16,9 @@
 
 namespace sketvane::doc {
 
-// The index of the version's variables. The first call for a version builds
-// it; later calls for the same version return the same index while the
-// process keeps it (the few versions used last are kept, behind one mutex,
-// and none is kept alive by being in there). The result keeps the version
-// alive while it is held. Null for a null document.
+// The names of the version's variables, through the index they keep (built
+// by the first use). The result keeps the version alive while it is held.
+// Null for a null document.
 std::shared_ptr<const ExprNames> expr_names_of(const std::shared_ptr<const Document>& doc);
 
 // parse_expr against the version's variables through its kept index: the
