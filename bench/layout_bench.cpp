@@ -148,13 +148,16 @@ LayoutTree wide_frame(std::size_t children, LayoutMode mode, bool wrap = true) {
 
 void run_pass(benchmark::State& state, const LayoutTree& tree, std::size_t layers) {
   const pathops::TextMeasure measure = pathops::fixed_advance_measure(7, 16);
+  std::size_t written = 0;
   for (auto _ : state) {
     doc::Document copy = *tree.doc;  // shares every record until the pass writes
     auto r = pathops::auto_layout(copy, tree.top, measure);
     benchmark::DoNotOptimize(r);
-    benchmark::DoNotOptimize(copy.changed.size());
+    written = copy.changed.size();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
+  // The share of the layers whose records the pass wrote.
+  state.counters["written"] = static_cast<double>(written) / static_cast<double>(layers);
 }
 
 // One pass from the top frame lays out every filling frame below it.
@@ -210,6 +213,34 @@ void BM_Grid(benchmark::State& state) {
   run_pass(state, tree, n);
 }
 BENCHMARK(BM_Grid)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The passes above once more over documents that are already laid out, as
+// the commit after an edit runs them: most layers stay where they are, and
+// a pass that finds a layer in place does not write its record.
+enum class Shape { NestedFillingFrames, Row, WrappedRow, Grid };
+
+void BM_Relayout(benchmark::State& state, Shape shape) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  LayoutTree tree;
+  switch (shape) {
+    case Shape::NestedFillingFrames: tree = nested_frames(layers, 8, true); break;
+    case Shape::Row: tree = wide_frame(layers, LayoutMode::Horizontal, false); break;
+    case Shape::WrappedRow: tree = wide_frame(layers, LayoutMode::Horizontal); break;
+    case Shape::Grid: tree = wide_frame(layers, LayoutMode::Grid); break;
+  }
+  if (!pathops::auto_layout(*tree.doc, tree.top, pathops::fixed_advance_measure(7, 16))) {
+    state.SkipWithError("the first pass failed");
+    return;
+  }
+  tree.doc->take_changed();
+  run_pass(state, tree, layers);
+}
+BENCHMARK_CAPTURE(BM_Relayout, nested_filling_frames, Shape::NestedFillingFrames)
+    ->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Relayout, row, Shape::Row)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Relayout, wrapped_row, Shape::WrappedRow)
+    ->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Relayout, grid, Shape::Grid)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // The floor under every pass above: taking each layer of a shared document
 // for writing once (a copy of its record) and nothing else.

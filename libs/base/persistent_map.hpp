@@ -303,6 +303,19 @@ class PersistentMap {
     return true;
   }
 
+  // As update, but only when pred(const V&) holds for the value under key:
+  // the question is put to the shared value, so a write that would change
+  // nothing copies nothing. Returns whether f was called.
+  template <class Q, class P, class F>
+  bool update_if(const Q& key, P&& pred, F&& f) {
+    Path path;
+    if (!locate(key, path)) return false;
+    if (!pred(std::as_const(as_leaf(path.nodes[path.height])->at(path.pos).second))) return false;
+    Leaf* leaf = as_leaf(own_path(path));
+    f(leaf->at(path.pos).second);
+    return true;
+  }
+
   // Removes the key. Returns false (and copies nothing) when it is absent.
   template <class Q = K>
   bool erase(const Q& key) {

@@ -354,6 +354,31 @@ TEST(PersistentMap, CopiesOnlyWhatIsShared) {
   EXPECT_EQ(reported, 2);
 }
 
+// A conditional update asks the shared value first: when the answer is no,
+// the map keeps sharing its whole tree; when yes, it writes as update does.
+TEST(PersistentMap, UpdateIfCopiesNothingWhenItDoesNotWrite) {
+  PersistentMap<std::uint64_t, Counted> m;
+  for (std::uint64_t k = 0; k < 1000; ++k) m.set(k, Counted(static_cast<int>(k)));
+  const auto snapshot = m;
+  Counted::copies = 0;
+  int asked = 0;
+  const auto wants_other = [&](int want) {
+    return [&asked, want](const Counted& c) {
+      ++asked;
+      return c.v != want;
+    };
+  };
+  EXPECT_FALSE(m.update_if(std::uint64_t{7}, wants_other(7), [](Counted& c) { c.v = -1; }));
+  EXPECT_FALSE(m.update_if(std::uint64_t{5000}, wants_other(0), [](Counted& c) { c.v = -1; }));  // absent
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Counted::copies, 0);
+  EXPECT_TRUE(m.shares_root_with(snapshot));
+  EXPECT_TRUE(m.update_if(std::uint64_t{7}, wants_other(8), [](Counted& c) { c.v = 8; }));
+  EXPECT_FALSE(m.shares_root_with(snapshot));
+  EXPECT_EQ(m.find(std::uint64_t{7})->v, 8);
+  EXPECT_EQ(snapshot.find(std::uint64_t{7})->v, 7);
+}
+
 // Erase edits in place only when the whole path is this map's own: after a
 // snapshot, the root is copied by the first erase and is then owned while
 // the leaves elsewhere are still shared, so the next erase must copy again.

@@ -117,8 +117,11 @@ void size_text_child(detail::LayoutRun& run, NodeId id) {
     h = measure_height_for_width(run.measure, run.doc, id, w).value_or(size->height);
     mode = doc::TextAutoResize::Height;
   }
-  if (doc::Node* m = run.doc.get_node_mut(id)) {
-    if (auto* mt = m->as<doc::NodeKind::Text>()) mt->auto_resize = mode;
+  // Taken for writing only when the mode changes, like the size below.
+  if (t->auto_resize != mode) {
+    if (doc::Node* m = run.doc.get_node_mut(id)) {
+      if (auto* mt = m->as<doc::NodeKind::Text>()) mt->auto_resize = mode;
+    }
   }
   set_node_size(run.doc, id, w, h);
 }
@@ -263,32 +266,6 @@ void prefetch_item(const std::vector<LayoutItem>& items, std::size_t i) {
   if (i + kPrefetchAhead < items.size()) prefetch_record(items[i + kPrefetchAhead].record);
 }
 
-// layout_children, keeping the records found on the way, and whether any
-// child is absolute: the only children that a resize of a frame with auto
-// layout moves, so without one that resize has nothing to do.
-std::vector<FlowChild> flow_children(const doc::Document& doc, const doc::Node& n, bool& any_absolute) {
-  // The records are found first (the map alone), then read with each asked
-  // for ahead of its turn.
-  std::vector<const doc::Node*> found;
-  found.reserve(n.children.size());
-  for (NodeId c : n.children) found.push_back(doc.node(c));
-  std::vector<FlowChild> out;
-  out.reserve(n.children.size());
-  any_absolute = false;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    prefetch_live(found, i);
-    const NodeId c = n.children[i];
-    const doc::Node* child = found[i];
-    if (!child) continue;
-    if (child->child_layout->absolute) {
-      any_absolute = true;
-      continue;
-    }
-    if (child->visible) out.push_back({c, child});
-  }
-  return out;
-}
-
 // What the pass reads of the frame before it writes anything: its layout,
 // its own sizing, its insets and its size at the start.
 struct FrameFacts {
@@ -337,6 +314,66 @@ LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k) {
   it.fill_main = (ax.horizontal ? cl.sizing_h : cl.sizing_v) == Sizing::Fill && !ff.hug_main;
   it.fill_cross = (ax.horizontal ? cl.sizing_v : cl.sizing_h) == Sizing::Fill && !ff.hug_cross;
   return it;
+}
+
+// Whether the first steps of the pass write the flow child: a text is
+// measured, and a layer outside its own limits is brought within them.
+bool needs_sizing_step(const doc::Node& k) {
+  if (k.as<doc::NodeKind::Text>()) return true;
+  const doc::ChildLayout& cl = k.child_layout;
+  if (!(cl.min_w || cl.max_w || cl.min_h || cl.max_h)) return false;
+  const double w = clamp_size(k.width, cl.min_w, cl.max_w);
+  const double h = clamp_size(k.height, cl.min_h, cl.max_h);
+  return std::abs(w - k.width) >= kSameEpsilon || std::abs(h - k.height) >= kSameEpsilon;
+}
+
+// The frame's flow children as the pass first reads them.
+struct FlowRead {
+  // layout_children, keeping the records found on the way.
+  std::vector<FlowChild> kids;
+  // The items of the children before `first_step`, made from those records.
+  std::vector<LayoutItem> items;
+  // The first child that a sizing step writes; kids.size() when none does.
+  std::size_t first_step = 0;
+  // Any child is absolute: the only children that a resize of a frame with
+  // auto layout moves, so without one that resize has nothing to do.
+  bool any_absolute = false;
+};
+
+// One walk over the children reads what the pass needs of each while its
+// record is at hand, up to the first one that a step will write: in a
+// frame too large for the caches every further walk is a miss per child.
+FlowRead read_flow_children(const doc::Document& doc, const doc::Node& n, const FrameFacts& ff, bool make_items) {
+  // The records are found first (the map alone), then read with each asked
+  // for ahead of its turn.
+  std::vector<const doc::Node*> found;
+  found.reserve(n.children.size());
+  for (NodeId c : n.children) found.push_back(doc.node(c));
+  FlowRead out;
+  out.kids.reserve(n.children.size());
+  if (make_items) out.items.reserve(n.children.size());
+  bool stepping = false;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    prefetch_live(found, i);
+    const NodeId c = n.children[i];
+    const doc::Node* child = found[i];
+    if (!child) continue;
+    if (child->child_layout->absolute) {
+      out.any_absolute = true;
+      continue;
+    }
+    if (!child->visible) continue;
+    out.kids.push_back({c, child});
+    if (stepping) continue;
+    if (needs_sizing_step(*child)) {
+      stepping = true;
+      out.first_step = out.kids.size() - 1;
+    } else if (make_items) {
+      out.items.push_back(make_item(ff, c, *child));
+    }
+  }
+  if (!stepping) out.first_step = out.kids.size();
+  return out;
 }
 
 // Wrapped lines: each takes items while they fit the main length.
@@ -558,9 +595,8 @@ ChildSized size_child(LayoutRun& run, NodeId id, double width, double height) {
   const doc::Node* n = d.node(id);
   if (!n) return {};
   if (const auto* t = n->as<doc::NodeKind::Text>(); t && is_text_auto(*t)) {
-    if (doc::Node* m = d.get_node_mut(id)) {
-      auto* mt = m->as<doc::NodeKind::Text>();
-      if (mt->auto_resize == doc::TextAutoResize::WidthAndHeight) mt->auto_resize = doc::TextAutoResize::Height;
+    if (t->auto_resize == doc::TextAutoResize::WidthAndHeight) {
+      if (doc::Node* m = d.get_node_mut(id)) m->as<doc::NodeKind::Text>()->auto_resize = doc::TextAutoResize::Height;
     }
     const double h = measure_height_for_width(run.measure, d, id, width).value_or(height);
     set_node_size(d, id, width, h);
@@ -617,10 +653,10 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   // that writes a layer; from then on each layer is looked up again. Until
   // that step the items are taken from the same records on the way, while
   // they are at hand.
-  bool any_absolute = false;
-  const std::vector<FlowChild> kids = flow_children(d, *f, any_absolute);
-  std::vector<LayoutItem> items;
-  if (!grid) items.reserve(kids.size());
+  FlowRead read = read_flow_children(d, *f, ff, !grid);
+  const std::vector<FlowChild>& kids = read.kids;
+  const bool any_absolute = read.any_absolute;
+  std::vector<LayoutItem> items = std::move(read.items);
   bool wrote = false;
   // Only the absolute children follow a resize, so the walk that moves
   // them runs only when there is one; nothing before this point writes or
@@ -629,12 +665,15 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     follow_resize();
     wrote = true;
   }
-  for (std::size_t ki = 0; ki < kids.size(); ++ki) {
+  // The children before the first step were read above; a write may touch
+  // any layer, so after one every child is read again.
+  const std::size_t start = wrote ? 0 : read.first_step;
+  for (std::size_t ki = start; ki < kids.size(); ++ki) {
     const FlowChild& kid = kids[ki];
     // The records found before any write are alive until the first one; after
     // it only the fetch of the record is asked for (see prefetch_record).
-    if (ki == 0) {
-      for (std::size_t k = 1; k < kPrefetchAhead && k < kids.size(); ++k) prefetch_record(kids[k].node);
+    if (ki == start) {
+      for (std::size_t k = ki + 1; k < ki + kPrefetchAhead && k < kids.size(); ++k) prefetch_record(kids[k].node);
     }
     if (ki + kPrefetchAhead < kids.size()) prefetch_record(kids[ki + kPrefetchAhead].node);
     if (!wrote && ki + kPrefetchAhead / 2 < kids.size()) prefetch_parts(kids[ki + kPrefetchAhead / 2].node);

@@ -498,6 +498,52 @@ TEST(AutoLayoutChildren, FrameWithoutLayoutIsLeftAlone) {
   EXPECT_EQ(t.x(r), 30);
 }
 
+// Laying out a frame that is already laid out must leave every record
+// shared with the document before and the changed set empty, whatever the
+// children are: the commit after an edit lays out frames whose layers mostly
+// stay where they are.
+TEST(AutoLayoutWrites, ASecondPassWritesNothing) {
+  struct Case {
+    LayoutMode mode;
+    bool wrap;
+  };
+  for (const Case& c : std::vector<Case>{{LayoutMode::Horizontal, false},
+                                         {LayoutMode::Horizontal, true},
+                                         {LayoutMode::Vertical, false},
+                                         {LayoutMode::Grid, false}}) {
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, c.mode, 120, 200);
+    t.layout(f).wrap = c.wrap;
+    t.layout(f).gap = 3;
+    t.layout(f).padding = {1, 2, 3, 4};
+    t.layout(f).grid_columns = 2;
+    t.child(f).sizing_v = Sizing::Hug;
+    const NodeId filling = t.rect(f, 10, 10);
+    t.child(filling).sizing_h = Sizing::Fill;
+    t.child(filling).sizing_v = Sizing::Fill;
+    const NodeId limited = t.rect(f, 10, 10);
+    t.child(limited).min_w = 25;
+    const NodeId label = t.text(f, "Label", TextAutoResize::WidthAndHeight);
+    const NodeId boxed = t.text(f, "Wider label", TextAutoResize::WidthAndHeight);
+    t.child(boxed).max_w = 40;
+    const NodeId inner = t.frame(f, LayoutMode::Vertical, 30, 30);
+    t.child(inner).sizing_h = Sizing::Fill;
+    const NodeId inner_child = t.rect(inner, 5, 5);
+    t.child(inner_child).sizing_h = Sizing::Fill;
+    const NodeId pinned = t.add(NodeType::Rectangle, f, 60, 60, 8, 8);
+    t.child(pinned).absolute = true;
+    t.edit(pinned).constraints.horizontal = doc::HConstraint::Right;
+    t.run(f);
+    t.doc.take_changed();
+    const doc::Document before = t.doc;
+    t.run(f);
+    const int mode = static_cast<int>(c.mode);
+    EXPECT_TRUE(t.doc.changed.empty()) << mode << " " << c.wrap << ": " << t.doc.changed.size();
+    for (NodeId id : {f, filling, limited, label, boxed, inner, inner_child, pinned})
+      EXPECT_TRUE(t.doc.node_ref(id)->same_record(*before.node_ref(id))) << mode << " " << c.wrap << ": " << id;
+  }
+}
+
 TEST(AutoLayoutNesting, FillSizesFlowDownAndHugSizesFlowUp) {
   LayoutDoc t;
   const NodeId outer = t.frame(t.page, LayoutMode::Vertical, 300, 500);

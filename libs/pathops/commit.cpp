@@ -89,8 +89,12 @@ void lay_out_one(Document& d, NodeId f, const TextMeasure& measure, std::vector<
   if (auto laid = auto_layout(d, f, measure); !laid) problems.push_back(laid.error().message);
   for (auto& [id, s] : snapshot) {
     const doc::NodeRef* now = d.node_ref(id);
-    if (!now || !(now->same_record(s.first) || **now == *s.first)) continue;
-    d.put_node(s.first, false);
+    if (!now) continue;
+    // A record the pass never took for writing is still the one it was.
+    if (!now->same_record(s.first)) {
+      if (!(**now == *s.first)) continue;
+      d.put_node(s.first, false);
+    }
     if (!s.second) d.changed.erase(id);
   }
 }

@@ -1,6 +1,8 @@
 #include "pathops/resize.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -191,11 +193,15 @@ geom::Bounds full_box(const doc::Node& node) {
 }
 
 void set_node_size(doc::Document& doc, NodeId id, double width, double height) {
-  doc::Node* n = doc.get_node_mut(id);
+  // Decided on the shared record: taking it for writing copies it and marks
+  // it changed, which a layer that keeps its size must not pay for.
+  double w = 0, h = 0;
+  doc::Node* n = doc.get_node_mut_if(id, [&](const doc::Node& now) {
+    w = finite_size_or(width, now.width);
+    h = finite_size_or(height, now.height);
+    return !(std::abs(w - now.width) < kSizeEpsilon && std::abs(h - now.height) < kSizeEpsilon);
+  });
   if (!n) return;
-  const double w = finite_size_or(width, n->width);
-  const double h = finite_size_or(height, n->height);
-  if (std::abs(w - n->width) < kSizeEpsilon && std::abs(h - n->height) < kSizeEpsilon) return;
   const double fx = n->width > kSizeEpsilon ? w / n->width : 1;
   const double fy = n->height > kSizeEpsilon ? h / n->height : 1;
   if (auto* v = n->as<doc::NodeKind::Vector>()) {
@@ -217,11 +223,19 @@ void set_node_size(doc::Document& doc, NodeId id, double width, double height) {
 }
 
 void set_node_position(doc::Document& doc, NodeId id, double x, double y) {
-  doc::Node* n = doc.get_node_mut(id);
+  double e = 0, f = 0;
+  doc::Node* n = doc.get_node_mut_if(id, [&](const doc::Node& now) {
+    const geom::Bounds rb = rotated_box(now);
+    e = x - rb.x0;
+    f = y - rb.y0;
+    // Only the very same bits count as staying put: a move from 0 to -0 is
+    // still written.
+    return std::bit_cast<std::uint64_t>(e) != std::bit_cast<std::uint64_t>(now.transform.e) ||
+           std::bit_cast<std::uint64_t>(f) != std::bit_cast<std::uint64_t>(now.transform.f);
+  });
   if (!n) return;
-  const geom::Bounds rb = rotated_box(*n);
-  n->transform.e = x - rb.x0;
-  n->transform.f = y - rb.y0;
+  n->transform.e = e;
+  n->transform.f = f;
 }
 
 BoxFactors box_scale_factors(double a, double b, double c, double d, double sx, double sy) {

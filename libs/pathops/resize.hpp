@@ -37,12 +37,13 @@ geom::Bounds full_box(const doc::Node& node);
 
 // Gives the node a new size, scaling what lives in its box (vector points
 // and tangents, a text's path). A non-finite size keeps the old one, a
-// negative one becomes 0. The node is recorded as changed even when its size
-// stays.
+// negative one becomes 0. A node whose size stays is not written: it keeps
+// sharing its record and is not recorded as changed.
 void set_node_size(doc::Document& doc, doc::NodeId id, double width, double height);
 
 // Moves the node so that the top-left corner of its rotated box lands on
-// (x, y) in its parent's coordinates; the linear part stays.
+// (x, y) in its parent's coordinates; the linear part stays. A node already
+// there is not written (nor recorded as changed).
 void set_node_position(doc::Document& doc, doc::NodeId id, double x, double y);
 
 // The width and height factors of a box with the linear part (a, b, c, d)

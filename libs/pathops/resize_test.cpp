@@ -33,7 +33,10 @@ TEST(SetNodeSize, KeepsSizesFiniteAndNonNegative) {
     set_node_size(t.doc, r, c.w, c.h);
     EXPECT_EQ(t.w(r), c.want_w) << c.w;
     EXPECT_EQ(t.h(r), c.want_h) << c.h;
-    EXPECT_TRUE(t.doc.changed.contains(r));  // recorded even when nothing changed
+    // Recorded exactly when the size changed: a layer that keeps its size
+    // keeps sharing its record.
+    const bool resized = c.want_w != 10 || c.want_h != 20;
+    EXPECT_EQ(t.doc.changed.contains(r), resized) << c.w << " " << c.h;
   }
   LayoutDoc t;
   set_node_size(t.doc, 999, 1, 1);  // no such layer: nothing happens
@@ -84,6 +87,29 @@ TEST(SetNodePosition, PutsTheRotatedBoxCornerOnThePoint) {
   EXPECT_EQ(box.y0, 7);
   EXPECT_EQ(box.width(), 10);
   EXPECT_EQ(box.height(), 30);
+}
+
+TEST(SetNodePosition, WritesOnlyALayerThatMoves) {
+  struct Case {
+    double e0, x, y;
+    bool moves;
+  };
+  for (const Case& c : std::vector<Case>{{4, 4, 6, false},
+                                         {4, 4, 6.5, true},
+                                         {0.0, -0.0, 6, true},  // a sign is a change
+                                         {-0.0, -0.0, 6, false},
+                                         {4, nan, 6, true}}) {
+    LayoutDoc t;
+    const NodeId r = t.rect(t.page, 30, 10);
+    t.edit(r).transform.e = c.e0;
+    t.edit(r).transform.f = 6;
+    t.doc.take_changed();
+    const doc::Document before = t.doc;
+    set_node_position(t.doc, r, c.x, c.y);
+    EXPECT_EQ(t.doc.changed.contains(r), c.moves) << c.e0 << " to " << c.x << ", " << c.y;
+    EXPECT_EQ(t.doc.node_ref(r)->same_record(*before.node_ref(r)), !c.moves) << c.e0 << " to " << c.x;
+    EXPECT_EQ(std::signbit(t.x(r)), std::signbit(c.x)) << c.e0 << " to " << c.x;
+  }
 }
 
 TEST(BoxScaleFactors, FollowTheAxesOfTheBox) {

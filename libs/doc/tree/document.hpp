@@ -111,6 +111,19 @@ class Document {
   [[nodiscard]] std::expected<Node*, DocError> node_mut(NodeId id);
   // As node_mut, or null (and nothing recorded) when absent.
   Node* get_node_mut(NodeId id);
+  // As get_node_mut when `writes(const Node&)`, asked of the record as it is,
+  // says that the caller will change it; otherwise null, and the record is
+  // neither copied nor recorded as changed.
+  template <class F>
+  Node* get_node_mut_if(NodeId id, F&& writes) {
+    Node* out = nullptr;
+    if (!nodes_.update_if(id, [&](const NodeRef& r) { return writes(r.get()); },
+                          [&](NodeRef& r) { out = &r.make_mut(); }))
+      return nullptr;
+    changed.insert(id);
+    forget_masks();
+    return out;
+  }
 
   // The counter's id; the counter then moves on unless that would leave the
   // client's range. At the end of a range the same id comes again, so new
