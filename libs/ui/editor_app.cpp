@@ -78,6 +78,7 @@ AppSlot& app_slot() {
 }  // namespace
 
 EditorApp::EditorApp(engine::Engine e, HostHooks h) : engine(std::move(e)), host(std::move(h)) {
+  written_prefs = engine.prefs;
   panel_widths = {static_cast<float>(engine.prefs.panel_widths[0]), static_cast<float>(engine.prefs.panel_widths[1])};
   if (!host.dialogs.open_file && !host.dialogs.save_file) host.dialogs = desktop_file_dialogs();
 }
@@ -167,15 +168,13 @@ void EditorApp::prepare_window_frame(bool window_was_ready) {
   prepare_window_fonts(fonts, window_was_ready, in, [tab] { return document_scripts(*tab->document); });
 }
 
-void EditorApp::save_changed_prefs(const engine::Prefs& before) {
+void EditorApp::save_changed_prefs() {
   // A panel edge being dragged changes the widths every frame: they are
   // written once the drag ends.
-  if (panel_widths_dirty) {
-    if (ImGui::IsAnyMouseDown()) return;
-    panel_widths_dirty = false;
-  } else if (engine.prefs == before) {
-    return;
-  }
+  if (panel_widths_dirty && ImGui::IsAnyMouseDown()) return;
+  panel_widths_dirty = false;
+  if (engine.prefs == written_prefs) return;
+  written_prefs = engine.prefs;
   if (host.save_prefs) host.save_prefs(engine.prefs);
 }
 
@@ -230,7 +229,7 @@ void EditorApp::update(FrameContext& frame) {
   editor_frame(frame);
   follow_active_tab(*this, tabs_before);
   if (!(engine.prefs == prefs_before)) repaint_other_windows(*this);
-  save_changed_prefs(prefs_before);
+  save_changed_prefs();
   show_extra_windows(*this);
   // What this frame asked for is counted with it.
   for (RepaintCause& cause : take_repaint_causes()) ++repaint_causes[std::move(cause)];

@@ -313,9 +313,9 @@ class EditorApp : public WindowState {
   // preference, and the fonts it and the texts in use need (none of the
   // fallbacks before the first frame was drawn).
   void prepare_window_frame(bool window_was_ready);
-  // Writes the preferences when a frame changed them (a dragged panel edge
-  // once the drag has ended).
-  void save_changed_prefs(const engine::Prefs& before);
+  // Writes the preferences when they differ from those last written (a
+  // dragged panel edge's widths once the drag has ended).
+  void save_changed_prefs();
 
   engine::Engine engine;
   HostHooks host;
@@ -349,6 +349,8 @@ class EditorApp : public WindowState {
   WindowFonts fonts;
   // The side panels' widths changed by a drag; saved once it ends.
   bool panel_widths_dirty = false;
+  // The preferences as the program read or last wrote them.
+  engine::Prefs written_prefs;
   double next_autosave = 0.0;
   double frame_ms = 0.0;
   std::uint64_t frames_drawn = 0;

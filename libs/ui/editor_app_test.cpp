@@ -149,6 +149,22 @@ TEST_F(EditorFrames, RepaintCausesAreCountedPerPlaceInTheCode) {
   EXPECT_GE(from_the_loop, 10u);
 }
 
+// Preferences are written when a frame changed them, not on every frame.
+TEST_F(EditorFrames, PreferencesAreWrittenOnlyWhenAFrameChangesThem) {
+  int saves = 0;
+  app->host.save_prefs = [&](const engine::Prefs&) { ++saves; };
+  for (int i = 0; i < 5; ++i) draw(1.0 + i);
+  EXPECT_EQ(saves, 0);
+  ASSERT_TRUE(app->run_command("view.themeDark", testing::Value(testing::Object{})).has_value());
+  EXPECT_EQ(app->engine.prefs.theme, "dark");
+  draw(7.0);
+  draw(8.0);
+  EXPECT_GE(saves, 1);
+  const int after_theme = saves;
+  for (int i = 0; i < 5; ++i) draw(9.0 + i);
+  EXPECT_EQ(saves, after_theme);
+}
+
 TEST_F(EditorFrames, BackgroundResultsWaitForTheSecondFrame) {
   int called = 0;
   run_command_then(*app, context, "test.ask", testing::Value(testing::Object{}),

@@ -32,6 +32,7 @@ std::optional<std::uint64_t> non_negative_integer(const json::Value& v) {
 float clamp_width(float w, float lo) { return std::isfinite(w) ? std::clamp(w, lo, 480.0f) : 240.0f; }
 
 void save_prefs(EditorApp& app) {
+  app.written_prefs = app.engine.prefs;
   if (app.host.save_prefs) app.host.save_prefs(app.engine.prefs);
 }
 

@@ -334,7 +334,7 @@ bool window_ui(std::uint64_t window_id, FrameContext& frame, const WindowBody& b
     }
     follow_active_tab(app, tab_count);
     if (!(app.engine.prefs == prefs_before)) repaint_other_windows(app);
-    app.save_changed_prefs(prefs_before);
+    app.save_changed_prefs();
 
     active = app.engine.active_tab();
     const bool shows_active = active && window_of_tab(app.extra_windows, active->id) == window_id;
