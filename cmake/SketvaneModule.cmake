@@ -47,3 +47,25 @@ function(sketvane_module name)
                          PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# sketvane_embed_files(<target> <assembly file> <folder> <hashed file> <definition>)
+#
+# Adds an assembly file whose .incbin directives include files from <folder>
+# whole into read-only data. The hash of <hashed file> (the files' manifest,
+# or the one file) is put on the command line as <definition>, so that a
+# compiler cache never serves an object built from other files.
+function(sketvane_embed_files target asm folder hashed definition)
+  file(SHA256 "${hashed}" embedded_sha)
+  # GNU as finds .incbin files on its own include path; clang's integrated
+  # assembler uses the ordinary one.
+  if(CMAKE_ASM_COMPILER_ID STREQUAL "GNU")
+    set(embed_include "-Wa,-I${folder}")
+  else()
+    set(embed_include "-I${folder}")
+  endif()
+  target_sources(${target} PRIVATE "${asm}")
+  set_source_files_properties("${asm}" PROPERTIES
+    COMPILE_OPTIONS "${embed_include}"
+    COMPILE_DEFINITIONS "${definition}=${embedded_sha}"
+    OBJECT_DEPENDS "${hashed}")
+endfunction()
