@@ -184,24 +184,6 @@ TEST(HostServices, RecoveryGoesToTheWriterOnceTheStartUpSetsIt) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(Startup, ControlPort) {
-  struct Case {
-    std::vector<std::string_view> args;
-    std::map<std::string, std::string> vars;
-    std::optional<std::uint16_t> want;
-  };
-  const Case cases[] = {
-      {{}, {}, std::nullopt},
-      {{"--control", "9000"}, {{"SKETVANE_CONTROL_PORT", "9001"}}, 9000},
-      {{"a.sketvane"}, {{"SKETVANE_CONTROL_PORT", "9001"}}, 9001},
-      {{"--control", "0"}, {}, std::nullopt},
-      {{"--control", "65536"}, {}, std::nullopt},
-      {{"--control", "12x"}, {}, std::nullopt},
-      {{"--control"}, {}, std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(control_port(c.args, env_of(c.vars)), c.want);
-}
-
 std::string read_all(std::FILE* f) {
   std::rewind(f);
   std::string out;

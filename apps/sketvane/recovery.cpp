@@ -1,9 +1,5 @@
 #include "sketvane/recovery.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -20,21 +16,6 @@ namespace sketvane::app {
 
 namespace fs = std::filesystem;
 namespace json = base::json;
-
-std::shared_ptr<LockedFile> LockedFile::lock(const fs::path& path, bool truncate) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) return nullptr;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::shared_ptr<LockedFile>(new LockedFile(fd));
-}
-
-LockedFile::~LockedFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 RecoveryState::~RecoveryState() {
   for (auto& [id, record] : copies) {

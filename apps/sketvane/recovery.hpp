@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "platform/locked_file.hpp"
 
 namespace sketvane::engine {
 class Engine;
@@ -29,22 +30,7 @@ struct OpenDoc;
 
 namespace sketvane::app {
 
-// An open file holding an exclusive lock over its whole range; closing the
-// file (the destructor) releases the lock.
-class LockedFile {
- public:
-  // Opens `path` for writing, created when missing (emptied when `truncate`),
-  // and asks for the lock without waiting. None when either step fails,
-  // also when another process holds the lock.
-  static std::shared_ptr<LockedFile> lock(const std::filesystem::path& path, bool truncate);
-  ~LockedFile();
-  LockedFile(const LockedFile&) = delete;
-  LockedFile& operator=(const LockedFile&) = delete;
-
- private:
-  explicit LockedFile(int fd) : fd_(fd) {}
-  int fd_;
-};
+using platform::LockedFile;
 
 // An online copy of a dead instance still being replayed in a live session.
 struct PendingRecovery {

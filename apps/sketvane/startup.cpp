@@ -1,31 +1,11 @@
 #include "sketvane/startup.hpp"
 
-#include <charconv>
 #include <fmt/core.h>
 
 #include "base/log.hpp"
 #include "platform/control_token.hpp"
 
 namespace sketvane::app {
-
-namespace {
-
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  unsigned value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
-
-}  // namespace
-
-std::optional<std::uint16_t> control_port(std::span<const std::string_view> args, const platform::Environment& env) {
-  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == "--control") return parse_port(args[i + 1]);
-  }
-  if (auto v = env.variable("SKETVANE_CONTROL_PORT")) return parse_port(*v);
-  return std::nullopt;
-}
 
 std::unique_ptr<ControlServer> start_control_listener(std::uint16_t port, std::shared_ptr<ControlQueue> queue,
                                                       std::shared_ptr<UiContextSlot> slot,

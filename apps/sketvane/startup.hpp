@@ -1,23 +1,16 @@
 #pragma once
 
-// The start-up steps of the editor that run before its window loop: the
-// control port and the control server with its token.
+// The start-up step of the editor that runs before its window loop: the
+// control server with its token.
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
-#include <span>
-#include <string_view>
 
 #include "platform/folders.hpp"
 #include "sketvane/control_server.hpp"
 
 namespace sketvane::app {
-
-// The port from "--control" and a port among the arguments, else from
-// SKETVANE_CONTROL_PORT; none when neither gives a number from 1 to 65535.
-std::optional<std::uint16_t> control_port(std::span<const std::string_view> args, const platform::Environment& env);
 
 // Binds 127.0.0.1 on the port, writes the token file beside the user's
 // runtime files and starts the server. Says on `err` whether it listens:
