@@ -65,6 +65,22 @@ void BM_Lookup(benchmark::State& state) {
   }
 }
 
+// Layer ids are small and dense (1, 2, 3, ...): the keys a document's layer
+// map holds, looked up in random order.
+template <class M>
+void BM_LookupDenseIds(benchmark::State& state) {
+  const auto n = static_cast<std::uint64_t>(state.range(0));
+  std::vector<std::uint64_t> ids(n);
+  for (std::uint64_t k = 0; k < n; ++k) ids[k] = k + 1;
+  const auto m = build<M>(ids);
+  std::shuffle(ids.begin(), ids.end(), std::mt19937_64(7));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(m.find(ids[i]));
+    if (++i == ids.size()) i = 0;
+  }
+}
+
 // Building a map of n entries from random keys: the cost per insert into a
 // map growing to n.
 template <class M>
@@ -158,7 +174,7 @@ void BM_Diff(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (long n : {1000L, 100000L, 1000000L}) b->Arg(n);
+  for (long n : {1000L, 10000L, 100000L, 1000000L}) b->Arg(n);
 }
 void big_sizes(benchmark::internal::Benchmark* b) {
   for (long n : {100000L, 1000000L}) b->Arg(n);
@@ -176,6 +192,7 @@ void diff_sizes(benchmark::internal::Benchmark* b) {
   BENCHMARK_TEMPLATE(name, Std)->Apply(apply)->Unit(unit)
 
 SKETVANE_MAP_BENCH(BM_Lookup, sizes, benchmark::kNanosecond);
+SKETVANE_MAP_BENCH(BM_LookupDenseIds, sizes, benchmark::kNanosecond);
 SKETVANE_MAP_BENCH(BM_InsertErase, sizes, benchmark::kNanosecond);
 SKETVANE_MAP_BENCH(BM_Build, big_sizes, benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Copy, Wide)->Apply(sizes);
