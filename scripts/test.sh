@@ -6,8 +6,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 build="${SKETVANE_TEST_BUILD_DIR:-$root/build/test}"
 jobs="$(nproc)"
+# Line tables are all that sanitizer reports need (file and line of every
+# frame); full debug information would make each object several times
+# larger and every link of a test program slower. For a debugger, configure
+# a tree of your own with -g.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DSKETVANE_SANITIZE=ON -DSKETVANE_TESTS=ON -DSKETVANE_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
