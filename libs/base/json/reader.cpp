@@ -1,6 +1,7 @@
 #include "base/json/reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -235,6 +236,22 @@ class CharBuffer {
     reserve(1);
     data_[size_++] = c;
   }
+#if defined(__SSE2__)
+  // The same as append, sixteen bytes at a time: up to 15 bytes past e
+  // must be readable. Runs between escapes are short, and a call to memcpy
+  // would cost more than copying them.
+  void append_wide(const char* b, const char* e) {
+    const auto n = static_cast<std::size_t>(e - b);
+    reserve(n + 16);
+    char* out = data_ + size_;
+    for (std::size_t i = 0; i < n; i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    }
+    size_ += n;
+  }
+#else
+  void append_wide(const char* b, const char* e) { append(b, e); }
+#endif
 
  private:
   void reserve(std::size_t n) {
@@ -424,6 +441,23 @@ class ValueBuild : public CellBuild<ValueBuild> {
     return (static_cast<unsigned __int128>(__builtin_bswap64(r.lo)) << 64) | tail;
   }
 
+  static bool is_inline(const Entry& e) {
+    return (detail::raw_tag(raw(e.key)) & detail::kStorageMask) == detail::kStorageInline;
+  }
+  // Whether the keys of [first, last) are all inline and ascend.
+  static bool inline_keys_ascend(const Entry* first, const Entry* last) {
+    if (first == last) return true;
+    if (!is_inline(*first)) return false;
+    unsigned __int128 before = inline_key_order(first->key);
+    for (const Entry* e = first + 1; e != last; ++e) {
+      if (!is_inline(*e)) return false;
+      const unsigned __int128 current = inline_key_order(e->key);
+      if (!(before < current)) return false;
+      before = current;
+    }
+    return true;
+  }
+
   static bool both_inline(const Entry& a, const Entry& b) {
     const std::uint8_t tags = detail::raw_tag(raw(a.key)) | detail::raw_tag(raw(b.key));
     return (tags & detail::kStorageMask) == detail::kStorageInline;
@@ -438,6 +472,14 @@ class ValueBuild : public CellBuild<ValueBuild> {
   static bool key_equal(const Entry& a, const Entry& b) {
     if (both_inline(a, b)) return a.key == b.key;
     return key_view(a) == key_view(b);
+  }
+
+  // Whether each key of [first, last) is before the one in front of it.
+  static bool keys_descend(const Entry* first, const Entry* last) {
+    for (const Entry* e = first + 1; e < last; ++e) {
+      if (!key_less(*e, e[-1])) return false;
+    }
+    return true;
   }
 
   // What sort_keys_keep_last does, for the objects of a few keys that make
@@ -465,8 +507,14 @@ class ValueBuild : public CellBuild<ValueBuild> {
     Entry* first = stack.data() + base;
     Entry* last = stack.data() + stack.size();
     if constexpr (kFast) {
-      // Keys in order, as most texts have them, are checked while the
-      // members are copied, in one pass over them.
+      // Keys in order, as most texts have them, need no sort. Inline keys,
+      // the rule, are checked on their own first, each key's order number
+      // made once; other keys are checked while the members are copied.
+      if (inline_keys_ascend(first, last)) {
+        Node node = cell(Access::object(arena(), first, static_cast<std::size_t>(last - first)));
+        stack.resize(base);
+        return node;
+      }
       detail::RawValue made;
       const auto pair_ascends = [](const void* cells, std::size_t i) {
         const Entry* e = static_cast<const Entry*>(cells) + i;
@@ -477,8 +525,15 @@ class ValueBuild : public CellBuild<ValueBuild> {
         stack.resize(base);
         return cell(made);
       }
-      last = static_cast<std::size_t>(last - first) <= kFewKeys ? sort_few_keep_last(first, last)
-                                                                 : detail::sort_keys_keep_last(first, last, key_view);
+      if (keys_descend(first, last)) {
+        // Keys strictly descending, as a writer that orders them the other
+        // way leaves them, are sorted by reversing them: no two are equal,
+        // so a stable sort gives the same.
+        std::reverse(first, last);
+      } else {
+        last = static_cast<std::size_t>(last - first) <= kFewKeys ? sort_few_keep_last(first, last)
+                                                                   : detail::sort_keys_keep_last(first, last, key_view);
+      }
     } else {
       last = detail::sort_keys_keep_last(first, last, key_view);
     }
@@ -698,13 +753,34 @@ class Parser {
   // The first byte at or after q that is no whitespace, or the end.
   [[gnu::always_inline]] const char* token_from(const char* q) const {
     if (static_cast<unsigned char>(*q) > ' ') return q;
-    return detail::space_end(q, end_);
+    // One space and a token, as after a colon in indented text.
+    if (*q == ' ' && static_cast<unsigned char>(q[1]) > ' ') return q + 1;
+    // The zero after the text stops the scan at the end.
+    return detail::space_end_padded(q);
   }
 
   // The first byte at or after q that a string reader stops at; the zero
   // after the text stops it at the end.
   [[gnu::always_inline]] static const char* string_stop(const char* q) {
 #if defined(__SSE2__)
+    {
+      // Most strings are keys of a few bytes: their end is found in a word,
+      // whose load and tests take fewer cycles than the wide ones, and the
+      // reading of the next token waits on them. Per byte, the top bit marks
+      // '"' or '\\' (a zero after the xor), a byte below 0x20 or one from
+      // 0x80 up. A borrow can mark a byte wrongly only above a byte marked
+      // rightly, so the lowest mark is right.
+      std::uint64_t w;
+      std::memcpy(&w, q, 8);
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+      const std::uint64_t quote = w ^ (kOnes * '"');
+      const std::uint64_t backslash = w ^ (kOnes * '\\');
+      const std::uint64_t marks =
+          (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((w - kOnes * 0x20) & ~w) | w) &
+          (kOnes * 0x80);
+      if (marks != 0) return q + __builtin_ctzll(marks) / 8;
+      q += 8;
+    }
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i space = _mm_set1_epi8(0x20);
@@ -735,29 +811,80 @@ class Parser {
         return q + 1;
       }
       if (c < 0x80) break;
-      // Two-byte characters, the most common, are checked here. The byte
-      // after c is readable: c is in the text, the padding follows it.
-      if (c >= 0xC2 && c <= 0xDF && (static_cast<unsigned char>(q[1]) & 0xC0) == 0x80) {
-        q += 2;
-        continue;
-      }
-      const int n = utf8_sequence(reinterpret_cast<const unsigned char*>(q), reinterpret_cast<const unsigned char*>(end_));
+      const int n = utf8_at(q);
       if (n == 0) return nullptr;
       q += n;
     }
-    // An escape, a control byte or the end: the general routine goes on
-    // from there, with the characters before it already checked.
+    // An escape, a control byte or the end.
     return string_rest(run, q, s, wide);
   }
+
+  // The length of the UTF-8 character whose first byte, from 0x80 up, is at
+  // q in the padded text, or 0 when it is none. Two- and three-byte
+  // characters, the most common, are checked here: the bytes after q are
+  // readable, as q is in the text and the padding follows it, and a zero
+  // byte of the padding is no continuation byte.
+  [[gnu::always_inline]] int utf8_at(const char* q) const {
+    const auto c = static_cast<unsigned char>(q[0]);
+    const bool next = (static_cast<unsigned char>(q[1]) & 0xC0) == 0x80;
+    if (c >= 0xC2 && c <= 0xDF && next) return 2;
+    // E0 and ED limit their second byte further, and are left to the
+    // general check.
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && next && (static_cast<unsigned char>(q[2]) & 0xC0) == 0x80) return 3;
+    return utf8_sequence(reinterpret_cast<const unsigned char*>(q), reinterpret_cast<const unsigned char*>(end_));
+  }
+
+  // The rest of a string from q, which is on an escape, a control byte or
+  // the end, with the characters from run to q already checked. The common
+  // escapes are resolved here; a \u escape, and anything that is an error,
+  // goes to the general routine from the byte it is at, which reports what
+  // the plain reader reports.
   [[gnu::noinline]] const char* string_rest(const char* run, const char* q, std::string_view& s, bool& wide) {
-    p_ = q;
     scratch_.clear();
     escaped_ = true;
+    for (;;) {
+      const auto c = static_cast<unsigned char>(*q);
+      if (c == '"') {
+        scratch_.append_wide(run, q);
+        s = scratch_.view();
+        wide = this->wide(s);
+        return q + 1;
+      }
+      if (c == '\\') {
+        const char e = kUnescaped[static_cast<unsigned char>(q[1])];
+        if (e == 0) break;
+        scratch_.append_wide(run, q);
+        scratch_.push(e);
+        q += 2;
+        run = q;
+      } else if (c >= 0x80) {
+        const int n = utf8_at(q);
+        if (n == 0) break;
+        q += n;
+      } else {
+        break;
+      }
+      q = string_stop(q);
+    }
+    p_ = q;
     if (!parse_string_slow(scratch_, run)) return nullptr;
     s = scratch_.view();
     wide = this->wide(s);
     return p_;
   }
+  // The byte each one-letter escape stands for; zero for the others.
+  static constexpr auto kUnescaped = [] {
+    std::array<char, 256> t{};
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['/'] = '/';
+    t['b'] = '\b';
+    t['f'] = '\f';
+    t['n'] = '\n';
+    t['r'] = '\r';
+    t['t'] = '\t';
+    return t;
+  }();
 
   // The scalar whose text starts at p: true, with p past it, or false when
   // it is no scalar.

@@ -70,6 +70,14 @@ TEST(JsonReaderFastPath, WideSpaceSkipStopsWherePlainOneDoes) {
       const char* e = s.data() + s.size();
       ASSERT_EQ(detail::space_end(b, e), detail::space_end_plain(b, e)) << i << " from " << from;
     }
+    // Followed by a byte that is no whitespace and sixteen readable bytes,
+    // as the reader pads its texts.
+    const std::string padded = s + std::string(1, '\0') + std::string(16, ' ');
+    for (std::size_t from = 0; from <= s.size(); ++from) {
+      const char* b = padded.data() + from;
+      ASSERT_EQ(detail::space_end_padded(b), detail::space_end_plain(b, padded.data() + s.size()))
+          << i << " from " << from;
+    }
   }
 }
 
@@ -328,6 +336,105 @@ TEST(JsonReaderFastPath, TokensEndingAtEveryOffsetNearTheEnd) {
       expect_same_reading("{\"" + std::string(offset, 'k') + "\":" + std::string(last) + "}");
       expect_same_reading(std::string(offset, ' ') + std::string(last));
     }
+  }
+}
+
+// Every split of a number's digits between its integer part and its
+// fraction, runs across the word boundaries digits are read in and past the
+// most a mantissa holds, with a sign or without, ended by each byte that may
+// end a number and by some that may not.
+TEST(JsonReaderFastPath, DigitRunsOfEveryLengthAroundTheWindow) {
+  static constexpr std::string_view kEnds[] = {"", ",1]", "]", " ", "e5", "x", "."};
+  for (std::size_t int_digits = 0; int_digits <= 21; ++int_digits) {
+    // A fraction of -1 digits is none, not even the point.
+    for (int fraction = -1; fraction <= 34; ++fraction) {
+      std::string n = std::string(int_digits > 0 ? 1 : 0, '7') + std::string(int_digits > 1 ? int_digits - 1 : 0, '3');
+      if (fraction >= 0) n += "." + std::string(static_cast<std::size_t>(fraction), '9');
+      for (std::string_view end : kEnds) {
+        expect_same_reading("[" + n + std::string(end));
+        expect_same_reading("[-" + n + std::string(end));
+      }
+      expect_same_reading(n);
+    }
+  }
+}
+
+// Strings whose escapes, multi-byte characters and broken sequences fall at
+// every offset of a sixteen-byte block, one after another or with plain
+// bytes between, as values and as keys, with the text ending right after
+// the string or later.
+TEST(JsonReaderFastPath, EscapesAndCharactersAtEveryOffset) {
+  static constexpr std::string_view kFragments[] = {
+      "\\\"", "\\\\", "\\/", "\\b", "\\f", "\\n", "\\r", "\\t", "\\u00e9", "\\ud83d\\ude00", "\\x", "\\",
+      "\xc3\xa9", "\xe2\x80\x94", "\xe0\xa0\x80", "\xe0\x80\x80", "\xed\x9f\xbf", "\xed\xa0\x80", "\xef\xbf\xbf",
+      "\xe2\x80", "\xe2\x28\xa1", "\xf0\x9f\x98\x80", "\xc3", "\x01", "\x7f"};
+  for (std::size_t offset = 0; offset < 20; ++offset) {
+    for (std::string_view a : kFragments) {
+      for (std::string_view b : {std::string_view(), kFragments[0], kFragments[5], kFragments[13], kFragments[8]}) {
+        for (std::size_t gap : {0, 1, 15}) {
+          const std::string inner = std::string(offset, 's') + std::string(a) + std::string(gap, 'g') + std::string(b);
+          expect_same_reading("\"" + inner + "\"");
+          expect_same_reading("[\"" + inner + "\"," + std::string(offset, ' ') + "1]");
+          expect_same_reading("{\"" + inner + "\":\"" + inner + "\"}");
+          expect_same_reading("[\"" + inner);
+        }
+      }
+    }
+  }
+}
+
+// Every byte value at each offset of a string's first word and just past
+// it, alone and before a quote or a backslash: the reading stops at the
+// first byte the plain reader stops at.
+TEST(JsonReaderFastPath, EveryByteAtEveryOffsetOfAString) {
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t offset = 0; offset < 10; ++offset) {
+      for (std::string_view after : {"", "\"", "\\n", "\xc3\xa9"}) {
+        const std::string inner = std::string(offset, 'a') + static_cast<char>(byte) + std::string(after) + "bcd";
+        expect_same_reading("[\"" + inner + "\"]");
+        expect_same_reading("{\"" + inner + "\":1}");
+      }
+    }
+  }
+}
+
+// Whitespace of every length before the next token and before the end of
+// the text, a single space before every kind of byte among them.
+TEST(JsonReaderFastPath, SpaceRunsOfEveryLengthBeforeTokensAndTheEnd) {
+  static constexpr std::string_view kAfter[] = {"1",    "\"s\"", "]", "}", ",", ":", "\x0b", std::string_view("\0", 1),
+                                                "\x80"};
+  for (std::size_t n = 0; n <= 40; ++n) {
+    for (const char c : {' ', '\n', '\t', '\r'}) {
+      const std::string run = std::string(n, c) + (n % 3 == 0 ? "" : " ");
+      for (std::string_view after : kAfter) {
+        expect_same_reading("[1," + run + std::string(after) + "]");
+        expect_same_reading("{\"k\":" + run + std::string(after) + "}");
+        expect_same_reading("[1" + run + std::string(after));
+      }
+      expect_same_reading("[1]" + run);
+      expect_same_reading(run + "1" + run);
+    }
+  }
+}
+
+// Objects whose keys descend, strictly or with repeats, inline keys and
+// keys in the arena among them: sorted as the plain reader sorts them.
+TEST(JsonReaderFastPath, DescendingKeysSortLikeThePlainReader) {
+  static constexpr std::string_view kKeys[] = {"z", "y", "x", "abcdefghijklmno", "abcdefghijklmn", "ab", "a\\u0000",
+                                               "a", ""};
+  std::mt19937_64 rng(17);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = "{";
+    std::size_t at = rng() % 3;
+    for (std::uint64_t k = 0, n = rng() % 40; k < n && at < std::size(kKeys) * 8; ++k) {
+      if (k != 0) text += ',';
+      const std::size_t key = at / 8;
+      text += "\"" + std::string(kKeys[key]) + std::string(7 - at % 8, '~') + "\":" + std::to_string(k);
+      // Mostly on to a smaller key; now and then the same one again.
+      at += rng() % 5 == 0 ? 0 : 1 + rng() % 3;
+    }
+    text += "}";
+    expect_same_reading(text);
   }
 }
 

@@ -59,21 +59,32 @@ inline const char* reader_stop(const char* p, const char* end) noexcept {
   return reader_stop_plain(p, end);
 }
 
+// Bit i set for each of the sixteen bytes from p on that is no whitespace.
+inline unsigned non_space_mask16(const char* p) noexcept {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+  const __m128i control = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  const __m128i ws = _mm_or_si128(space, control);
+  return static_cast<unsigned>(_mm_movemask_epi8(ws)) ^ 0xFFFFu;
+}
+
 // Sixteen bytes at a time: indentation runs long in pretty text.
 inline const char* space_end(const char* p, const char* end) noexcept {
-  const __m128i space = _mm_set1_epi8(' ');
-  const __m128i newline = _mm_set1_epi8('\n');
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i carriage_return = _mm_set1_epi8('\r');
   while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, newline)),
-                              _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, carriage_return)));
-    unsigned other = static_cast<unsigned>(_mm_movemask_epi8(ws)) ^ 0xFFFFu;
+    const unsigned other = non_space_mask16(p);
     if (other != 0) return p + __builtin_ctz(other);
     p += 16;
   }
   return space_end_plain(p, end);
+}
+
+// The same for a text followed by a byte that is no whitespace, which stops
+// the scan at its end without a test for it.
+inline const char* space_end_padded(const char* p) noexcept {
+  for (;; p += 16) {
+    const unsigned other = non_space_mask16(p);
+    if (other != 0) return p + __builtin_ctz(other);
+  }
 }
 
 inline const char* writer_stop(const char* p, const char* end) noexcept {
@@ -93,6 +104,10 @@ inline const char* writer_stop(const char* p, const char* end) noexcept {
 }
 #else
 inline const char* space_end(const char* p, const char* end) noexcept { return space_end_plain(p, end); }
+inline const char* space_end_padded(const char* p) noexcept {
+  while (is_json_space(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
 inline const char* reader_stop(const char* p, const char* end) noexcept { return reader_stop_plain(p, end); }
 inline const char* writer_stop(const char* p, const char* end) noexcept { return writer_stop_plain(p, end); }
 #endif
