@@ -2,8 +2,16 @@
 
 #include "base/overloaded.hpp"
 #include "doc/values/value_text.hpp"
+#include "doc/variables/expr_names.hpp"
 
 namespace sketvane::doc {
+
+namespace {
+
+// Below this many variables a scan is cheaper than building an index.
+constexpr std::size_t kScannedVariables = 16;
+
+}  // namespace
 
 std::string VariableValue::display(const VariableValue& value) {
   return std::visit(base::Overloaded{
@@ -26,7 +34,16 @@ bool Variable::allows_scope(std::string_view scope) const {
 }
 
 const Variable* variable_by_id(const Variables& variables, std::string_view key) {
-  for (const auto& v : variables.variables) {
+  const std::vector<Variable>& items = variables.variables.items();
+  // A few variables are scanned; more are looked up in the index of names
+  // and ids that the list keeps while it is unchanged, so that evaluating
+  // an expression costs the same in a document of ten variables as in one
+  // of ten thousand.
+  if (items.size() > kScannedVariables) {
+    const std::ptrdiff_t place = variables.variables.expr_name_index()->find(items, key);
+    return place < 0 ? nullptr : &items[static_cast<std::size_t>(place)];
+  }
+  for (const auto& v : items) {
     if (v.id == key || v.name == key) return &v;
   }
   return nullptr;

@@ -70,6 +70,28 @@ TEST(Variables, LookupsTakeTheFirstMatch) {
   EXPECT_EQ(mode_by_name(c, "dark"), nullptr);
 }
 
+// A long list is looked up through the index it keeps: the same first
+// match as a scan, keys the index leaves out, and every change seen.
+TEST(Variables, LookupsInALongListTakeTheFirstMatchToo) {
+  Variables vars;
+  for (int i = 0; i < 100; ++i)
+    vars.variables.push_back(variable(fmt::format("V:{}", i), fmt::format("n{}", i), "C", {}));
+  vars.variables[40].name = "V:70";                  // a name equal to a later id
+  vars.variables[50].name = std::string(4001, 'x');  // longer than any expression
+  vars.variables[60].name = "";
+  EXPECT_EQ(variable_by_id(vars, "V:70"), &vars.variables[40]);
+  EXPECT_EQ(variable_by_id(vars, "n99"), &vars.variables[99]);
+  EXPECT_EQ(variable_by_id(vars, std::string(4001, 'x')), &vars.variables[50]);
+  EXPECT_EQ(variable_by_id(vars, ""), &vars.variables[60]);
+  EXPECT_EQ(variable_by_id(vars, "N99"), nullptr);
+  vars.variables[99].name = "renamed";
+  EXPECT_EQ(variable_by_id(vars, "n99"), nullptr);
+  EXPECT_EQ(variable_by_id(vars, "renamed"), &vars.variables[99]);
+  vars.variables.erase(vars.variables.begin());
+  EXPECT_EQ(variable_by_id(vars, "V:0"), nullptr);
+  EXPECT_EQ(variable_by_id(vars, "V:1"), &vars.variables[0]);
+}
+
 TEST(Variables, ModeForCollection) {
   const Collection c{"C", "c", {{"m1", "Light"}, {"m2", "Dark"}}, std::nullopt};
   EXPECT_EQ(mode_for_collection(c, {}), &c.modes[0]);
@@ -90,13 +112,13 @@ TEST(Variables, FindVariableResolvesValuesAndAliases) {
   const std::vector<Case> cases = {
       {"gap", {}, num(8)},
       {"V:1", dark, num(16)},
-      {"V:1", {{"C:1", "C:1/mode7"}}, num(8)},           // a pick without a value: the first mode
-      {"dark only", {}, num(2)},                         // no light value: the smallest mode id
-      {"dark only", {{"C:1", "C:1/mode3"}}, num(3)},     // a pick the collection lacks but the values hold
-      {"by name", {}, num(30)},                          // collection given by name
-      {"orphan", {}, std::nullopt},                      // collection missing
-      {"modeless", {}, std::nullopt},                    // no modes and no pick
-      {"picked missing", {{"C:2", "m"}}, num(13)},       // no modes, but a pick with a value
+      {"V:1", {{"C:1", "C:1/mode7"}}, num(8)},        // a pick without a value: the first mode
+      {"dark only", {}, num(2)},                      // no light value: the smallest mode id
+      {"dark only", {{"C:1", "C:1/mode3"}}, num(3)},  // a pick the collection lacks but the values hold
+      {"by name", {}, num(30)},                       // collection given by name
+      {"orphan", {}, std::nullopt},                   // collection missing
+      {"modeless", {}, std::nullopt},                 // no modes and no pick
+      {"picked missing", {{"C:2", "m"}}, num(13)},    // no modes, but a pick with a value
       {"no values", {}, std::nullopt},
       {"to gap", {}, num(8)},
       {"to gap", dark, num(16)},
@@ -116,7 +138,8 @@ TEST(Variables, AliasChainsEndAfterThirtyOneLinks) {
     Variables vars;
     vars.collections = {{"C", "c", {{"m", "m"}}, std::nullopt}};
     for (int i = 0; i < aliases; ++i) {
-      vars.variables.push_back(variable(std::to_string(i), std::to_string(i), "C", {{"m", alias(std::to_string(i + 1))}}));
+      vars.variables.push_back(
+          variable(std::to_string(i), std::to_string(i), "C", {{"m", alias(std::to_string(i + 1))}}));
     }
     vars.variables.push_back(variable(std::to_string(aliases), "end", "C", {{"m", str("end")}}));
     return vars;
