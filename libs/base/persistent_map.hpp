@@ -40,6 +40,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -270,6 +271,38 @@ class PersistentMap {
     return find_entry(key) != nullptr;
   }
 
+  // f(i, find(keys[i])) for each key in turn. A key in the leaf of the one
+  // before it (the next entry, above all: the ids of a run of siblings) is
+  // found there, without the walk down from the root.
+  template <class Q, class F>
+  void find_each(std::span<const Q> keys, F&& f) const {
+    const Leaf* leaf = nullptr;
+    int pos = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const Q& key = keys[i];
+      const Entry* e = nullptr;
+      if (leaf && pos + 1 < leaf->count && !less_(key, leaf->at(pos + 1).first) &&
+          !less_(leaf->at(pos + 1).first, key)) {
+        e = &leaf->at(++pos);
+      } else if (leaf && leaf->count > 0 && !less_(key, leaf->at(0).first) &&
+                 !less_(leaf->at(leaf->count - 1).first, key)) {
+        // Within the leaf's keys, so in this leaf if anywhere.
+        pos = leaf_lower(leaf, key);
+        if (!less_(key, leaf->at(pos).first)) e = &leaf->at(pos);
+      } else if (const Leaf* found = find_leaf(key)) {
+        leaf = found;
+        pos = leaf_lower(leaf, key);
+        if (pos < leaf->count && !less_(key, leaf->at(pos).first)) {
+          e = &leaf->at(pos);
+        } else {
+          // Absent: the next key is tried from the leaf's start.
+          pos = -1;
+        }
+      }
+      f(i, e ? &e->second : nullptr);
+    }
+  }
+
   // Inserts or replaces. Returns true when the key was new.
   template <class KK, class VV>
   bool set(KK&& key, VV&& value) {
@@ -493,15 +526,23 @@ class PersistentMap {
     }
   }
 
+  // The leaf whose key range holds key; null for an empty map, and
+  // otherwise never empty.
   template <class Q>
-  const Entry* find_entry(const Q& key) const {
+  const Leaf* find_leaf(const Q& key) const {
     const Header* n = root_;
     if (!n) return nullptr;
     for (int h = n->height; h > 0; --h) {
       const Inner* in = as_inner(n);
       n = in->children[child_index(in, key)];
     }
-    const Leaf* leaf = as_leaf(n);
+    return as_leaf(n);
+  }
+
+  template <class Q>
+  const Entry* find_entry(const Q& key) const {
+    const Leaf* leaf = find_leaf(key);
+    if (!leaf) return nullptr;
     const int i = leaf_lower(leaf, key);
     if (i == leaf->count || less_(key, leaf->at(i).first)) return nullptr;
     return &leaf->at(i);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -218,6 +219,36 @@ TEST(PersistentMap, RandomOperationsMatchReferenceAndStdMap) {
 // Ascending ids (how new layers are numbered), descending keys and blocks of
 // either fill nodes through the lopsided splits; emptying the map in each
 // order walks every merge and refill, in leaves and in inner nodes.
+// find_each takes a short cut within the leaf of the key before; every
+// kind of key run must find what find finds.
+TEST(PersistentMap, FindEachFindsWhatFindFinds) {
+  Map map;
+  for (std::uint64_t k = 2; k <= 4000; k += 2) map.set(k, static_cast<int>(k));
+  std::mt19937_64 rng(7);
+  std::vector<std::uint64_t> random_keys(500);
+  for (std::uint64_t& k : random_keys) k = rng() % 4100;
+  std::vector<std::uint64_t> ascending, with_gaps, descending, repeated;
+  for (std::uint64_t k = 2; k <= 4000; k += 2) ascending.push_back(k);
+  for (std::uint64_t k = 0; k <= 4100; ++k) with_gaps.push_back(k);
+  for (std::uint64_t k = 4000; k >= 2; k -= 2) descending.push_back(k);
+  for (std::uint64_t k : {10, 10, 12, 11, 12, 0, 4002, 4000, 2}) repeated.push_back(k);
+  const std::vector<std::vector<std::uint64_t>> runs{ascending, with_gaps, descending, repeated, random_keys, {}};
+  for (const Map& m : {map, Map{}, Map{{5, 1}}}) {
+    for (const std::vector<std::uint64_t>& keys : runs) {
+      std::vector<const int*> found(keys.size(), nullptr);
+      m.find_each(std::span<const std::uint64_t>(keys), [&](std::size_t i, const int* v) { found[i] = v; });
+      for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(found[i], m.find(keys[i])) << keys[i];
+    }
+  }
+  PersistentMap<std::string, int> names;
+  for (int i = 0; i < 300; ++i) names.set(std::to_string(i * 3), i);
+  std::vector<std::string> name_keys;
+  for (int i = 0; i < 900; ++i) name_keys.push_back(std::to_string(i));
+  std::vector<const int*> found(name_keys.size(), nullptr);
+  names.find_each(std::span<const std::string>(name_keys), [&](std::size_t i, const int* v) { found[i] = v; });
+  for (std::size_t i = 0; i < name_keys.size(); ++i) EXPECT_EQ(found[i], names.find(name_keys[i])) << name_keys[i];
+}
+
 TEST(PersistentMap, SequentialBuildsAndTeardowns) {
   const int n = 40000;
   for (int build = 0; build < 3; ++build) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <new>
 #include <ranges>
 #include <span>
@@ -46,31 +47,59 @@ struct Extent {
   double h = 0;
 };
 
-Extent extent_of(const doc::Node& n) {
-  const geom::Bounds b = rotated_box(n);
+Extent extent_of(const geom::Bounds& b) {
   // A box that overflows (or a transform that is not a number) counts as
   // empty, so that one degenerate layer cannot move its siblings to infinity.
   return {finite_or_zero(b.width()), finite_or_zero(b.height())};
 }
 
-Extent extent_of(const doc::Document& d, NodeId id) {
-  const doc::Node* n = d.node(id);
-  return n ? extent_of(*n) : Extent{};
-}
+Extent extent_of(const doc::Node& n) { return extent_of(rotated_box(n)); }
+
+// An optional limit in one double, NaN when absent: the limits kept are
+// finite, so NaN means nothing else. Keeps the items of a large frame small.
+class Limit {
+ public:
+  Limit() = default;
+  Limit(std::optional<double> v) : v_(v ? *v : kAbsent) {}
+  explicit operator bool() const { return !std::isnan(v_); }
+  double value_or(double fallback) const { return *this ? v_ : fallback; }
+  operator std::optional<double>() const { return *this ? std::optional<double>(v_) : std::nullopt; }
+
+ private:
+  static constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
+  double v_ = kAbsent;
+};
+
+// What the sizing and placing steps ask of a flow child's record, taken
+// from it while it is at hand; it holds while the record is known to be
+// current (see KnownRecords), so those steps need not fetch the record.
+struct RecordFacts {
+  double width = 0, height = 0;
+  // The rotated box's size (as extent_of gives it) and top-left corner.
+  Extent extent;
+  double box_x = 0, box_y = 0;
+  // The translation.
+  double e = 0, f = 0;
+  // Sized by set_node_size alone (see size_child): not a text that sizes
+  // itself, not a frame, no auto layout.
+  bool plain = false;
+};
 
 // One flow child as the pass sees it, along the frame's axes.
 struct LayoutItem {
   NodeId node = 0;
-  // The record the item was made from, only to be fetched ahead of the
-  // steps that write the layer (it may be gone by then; see prefetch_record).
+  // The record the item was made from: the layer's own while KnownRecords
+  // says so; otherwise only to be fetched ahead of the steps that write the
+  // layer (it may be gone by then; see prefetch_record).
   const doc::Node* record = nullptr;
   double main = 0;
   double cross = 0;
-  std::optional<double> min_main, max_main, min_cross, max_cross;
+  Limit min_main, max_main, min_cross, max_cross;
   bool fill_main = false;
   bool fill_cross = false;
   std::optional<double> baseline;
   double shift = 0;
+  RecordFacts facts;
 };
 
 // A line holds a run of consecutive items, so it is kept as a range rather
@@ -97,6 +126,22 @@ struct Axes {
 bool is_text_auto(const doc::TextData& t) {
   return t.auto_resize == doc::TextAutoResize::WidthAndHeight || t.auto_resize == doc::TextAutoResize::Height;
 }
+
+RecordFacts record_facts(const doc::Node& k, const geom::Bounds& box) {
+  RecordFacts r;
+  r.width = k.width;
+  r.height = k.height;
+  r.extent = extent_of(box);
+  r.box_x = box.x0;
+  r.box_y = box.y0;
+  r.e = k.transform.e;
+  r.f = k.transform.f;
+  const doc::TextData* t = k.as<doc::NodeKind::Text>();
+  r.plain = !(t && is_text_auto(*t)) && !is_frame_kind(k.type()) && !k.layout.has_value();
+  return r;
+}
+
+RecordFacts record_facts(const doc::Node& k) { return record_facts(k, rotated_box(k)); }
 
 // A text that sizes itself is measured and takes its own size.
 void size_text_child(detail::LayoutRun& run, NodeId id) {
@@ -301,10 +346,12 @@ FrameFacts facts_of(NodeId id, const doc::Node& f) {
 LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k) {
   const Axes ax = ff.ax;
   const doc::ChildLayout& cl = k.child_layout;
-  const Extent e = extent_of(k);
+  const geom::Bounds box = rotated_box(k);
+  const Extent e = extent_of(box);
   LayoutItem it;
   it.node = id;
   it.record = &k;
+  it.facts = record_facts(k, box);
   it.main = ax.main_of(e);
   it.cross = ax.cross_of(e);
   it.min_main = finite_limit(ax.horizontal ? cl.min_w : cl.min_h);
@@ -338,6 +385,9 @@ struct FlowRead {
   // Any child is absolute: the only children that a resize of a frame with
   // auto layout moves, so without one that resize has nothing to do.
   bool any_absolute = false;
+  // The children are listed in ascending order, so each once, and the
+  // frame is not among them (see KnownRecords).
+  bool distinct = true;
 };
 
 // One walk over the children reads what the pass needs of each while its
@@ -346,9 +396,8 @@ struct FlowRead {
 FlowRead read_flow_children(const doc::Document& doc, const doc::Node& n, const FrameFacts& ff, bool make_items) {
   // The records are found first (the map alone), then read with each asked
   // for ahead of its turn.
-  std::vector<const doc::Node*> found;
-  found.reserve(n.children.size());
-  for (NodeId c : n.children) found.push_back(doc.node(c));
+  std::vector<const doc::Node*> found(n.children.size());
+  doc.find_nodes(n.children, [&](std::size_t i, const doc::Node* k) { found[i] = k; });
   FlowRead out;
   out.kids.reserve(n.children.size());
   if (make_items) out.items.reserve(n.children.size());
@@ -356,6 +405,7 @@ FlowRead read_flow_children(const doc::Document& doc, const doc::Node& n, const 
   for (std::size_t i = 0; i < found.size(); ++i) {
     prefetch_live(found, i);
     const NodeId c = n.children[i];
+    out.distinct = out.distinct && c != ff.id && (i == 0 || n.children[i - 1] < c);
     const doc::Node* child = found[i];
     if (!child) continue;
     if (child->child_layout->absolute) {
@@ -374,6 +424,44 @@ FlowRead read_flow_children(const doc::Document& doc, const doc::Node& n, const 
   }
   if (!stepping) out.first_step = out.kids.size();
   return out;
+}
+
+// A flow item's extent, from what is known of its record while it is current.
+Extent item_extent(const doc::Document& d, const detail::KnownRecords& known, const LayoutItem& it) {
+  if (known.get(d, it.record)) return it.facts.extent;
+  const doc::Node* r = d.node(it.node);
+  return r ? extent_of(*r) : Extent{};
+}
+
+// After a step that may have written the item's layer: what is known of
+// its record follows the write.
+void note_item_write(const doc::Document& d, detail::KnownRecords& known, LayoutItem& it, std::uint64_t before,
+                     const doc::Node* written) {
+  if (d.record_writes() == before) return;
+  known.wrote(d, before, it.record, written);
+  if (const doc::Node* now = known.get(d, it.record)) it.facts = record_facts(*now);
+}
+
+// size_child for a flow item. A plain layer that keeps its size is
+// recognised on what is known of its record, without fetching it.
+detail::ChildSized size_item(detail::LayoutRun& run, detail::KnownRecords& known, LayoutItem& it, double width,
+                             double height) {
+  const doc::Node* r = known.get(run.doc, it.record);
+  if (r && it.facts.plain && !size_change(it.facts.width, it.facts.height, width, height).writes) return {};
+  const std::uint64_t before = run.doc.record_writes();
+  const detail::ChildSized next = detail::size_child(run, it.node, r ? r : run.doc.node(it.node), width, height);
+  note_item_write(run.doc, known, it, before, next.written);
+  return next;
+}
+
+// set_node_position for a flow item: a layer already in place is
+// recognised on what is known of its record, without fetching it.
+void place_item(doc::Document& d, detail::KnownRecords& known, LayoutItem& it, double x, double y) {
+  if (known.get(d, it.record) && !position_change(it.facts.box_x, it.facts.box_y, it.facts.e, it.facts.f, x, y).writes)
+    return;
+  const std::uint64_t before = d.record_writes();
+  const doc::Node* written = set_node_position(d, it.node, x, y);
+  note_item_write(d, known, it, before, written);
 }
 
 // Wrapped lines: each takes items while they fit the main length.
@@ -408,7 +496,7 @@ struct LinePlan {
 // of the coroutine so that its frame, which a deep chain holds one of per
 // level, stays small.
 LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<LayoutItem>& items,
-                    std::vector<LayoutLine>& lines, bool any_absolute) {
+                    std::vector<LayoutLine>& lines, bool any_absolute, detail::KnownRecords& known) {
   doc::Document& d = run.doc;
   const doc::AutoLayout& L = ff.layout;
   const doc::ChildLayout& fcl = ff.sizing;
@@ -468,7 +556,9 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
   }
   width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
   height = std::max(clamp_size(height, fcl.min_h, fcl.max_h), ins.vertical());
+  const std::uint64_t before = d.record_writes();
   set_node_size(d, ff.id, width, height);
+  known.frame_wrote(d, before);
   if (any_absolute) {
     if (auto r = resize_node_tree(d, ff.id, ff.width0, ff.height0); !r) run.fail(std::move(r.error()));
   }
@@ -591,8 +681,11 @@ void FrameArena::release(void* p, std::size_t bytes) {
 }
 
 ChildSized size_child(LayoutRun& run, NodeId id, double width, double height) {
+  return size_child(run, id, run.doc.node(id), width, height);
+}
+
+ChildSized size_child(LayoutRun& run, NodeId id, const doc::Node* n, double width, double height) {
   doc::Document& d = run.doc;
-  const doc::Node* n = d.node(id);
   if (!n) return {};
   if (const auto* t = n->as<doc::NodeKind::Text>(); t && is_text_auto(*t)) {
     if (t->auto_resize == doc::TextAutoResize::WidthAndHeight) {
@@ -605,16 +698,18 @@ ChildSized size_child(LayoutRun& run, NodeId id, double width, double height) {
   const double old_w = n->width, old_h = n->height;
   const bool frame = is_frame_kind(n->type());
   const bool has_layout = n->layout.has_value();
-  set_node_size(d, id, width, height);
+  // The same question set_node_size puts to the record, asked without the
+  // lookup: most layers keep their size.
+  const doc::Node* written = size_change(*n, width, height).writes ? set_node_size(d, id, width, height) : nullptr;
   if (has_layout) {
-    ChildSized next{.lay_out = true, .resized_from = std::nullopt};
+    ChildSized next{.lay_out = true, .resized_from = std::nullopt, .written = written};
     if (frame) next.resized_from = OldSize{old_w, old_h};
     return next;
   }
   if (frame) {
     if (auto r = resize_node_tree(d, id, old_w, old_h); !r) run.fail(std::move(r.error()));
   }
-  return {};
+  return {.lay_out = false, .resized_from = std::nullopt, .written = written};
 }
 
 LayoutTask layout_child(LayoutRun& run, NodeId id, double width, double height) {
@@ -714,6 +809,10 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     }
   }
 
+  // From here on the items' records stand in for lookups while they are
+  // known to be current.
+  detail::KnownRecords known(d, read.distinct);
+
   // Lines.
   const doc::AutoLayout& L = ff.layout;
   const double gap = finite_or_zero(L.gap);
@@ -729,9 +828,9 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
       prefetch_item(items, i);
       const double c = clamp_size(avail_cross, it.min_cross, it.max_cross);
       const std::pair<double, double> wh = ax.xy(it.main, c);
-      if (const ChildSized next = size_child(run, it.node, wh.first, wh.second); next.lay_out)
+      if (const ChildSized next = size_item(run, known, it, wh.first, wh.second); next.lay_out)
         co_await layout_frame(run, it.node, next.resized_from);
-      it.main = ax.main_of(extent_of(d, it.node));
+      it.main = ax.main_of(item_extent(d, known, it));
     }
     lines.push_back(LayoutLine{.first = 0, .count = items.size()});
   }
@@ -751,12 +850,12 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     const double c =
         lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, it.min_cross, it.max_cross) : it.cross;
     const std::pair<double, double> wh = ax.xy(it.main, c);
-    if (const ChildSized next = size_child(run, it.node, wh.first, wh.second); next.lay_out)
+    if (const ChildSized next = size_item(run, known, it, wh.first, wh.second); next.lay_out)
       co_await layout_frame(run, it.node, next.resized_from);
-    it.cross = ax.cross_of(extent_of(d, it.node));
+    it.cross = ax.cross_of(item_extent(d, known, it));
   }
 
-  const LinePlan plan = size_frame(run, ff, items, lines, any_absolute);
+  const LinePlan plan = size_frame(run, ff, items, lines, any_absolute, known);
 
   // Placement.
   double cross_start = plan.cross_start;
@@ -766,21 +865,21 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     double pos = plan.main_start + s.start;
     for (std::size_t i : line.items()) {
       prefetch_item(items, i);
-      const LayoutItem& it = items[i];
+      LayoutItem& it = items[i];
       double offset = 0;
       if (it.fill_cross) {
         const double c = clamp_size(line_cross, it.min_cross, it.max_cross);
         offset = cross_offset(L.cross_align, line_cross, c, it.shift);
         if (wraps) {
           const std::pair<double, double> wh = ax.xy(it.main, c);
-          if (const ChildSized next = size_child(run, it.node, wh.first, wh.second); next.lay_out)
+          if (const ChildSized next = size_item(run, known, it, wh.first, wh.second); next.lay_out)
             co_await layout_frame(run, it.node, next.resized_from);
         }
       } else {
         offset = cross_offset(L.cross_align, line_cross, it.cross, it.shift);
       }
       const std::pair<double, double> xy = ax.xy(pos, cross_start + offset);
-      set_node_position(d, it.node, xy.first, xy.second);
+      place_item(d, known, it, xy.first, xy.second);
       pos += it.main + s.spacing;
     }
     cross_start += line.cross + plan.line_gap;

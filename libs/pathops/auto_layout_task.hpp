@@ -7,6 +7,7 @@
 // is done. Private to the layout sources.
 
 #include <cstddef>
+#include <cstdint>
 #include <coroutine>
 #include <cstring>
 #include <exception>
@@ -180,12 +181,56 @@ struct OldSize {
 struct ChildSized {
   bool lay_out = false;
   std::optional<OldSize> resized_from;
+  // The record that the size was written to, when that was the only write;
+  // null otherwise.
+  const doc::Node* written = nullptr;
 };
 
 // Gives a child its size and does all of `layout_child` that needs no
 // nested layout. Kept apart from the coroutines so that the common child,
 // which has no layout of its own, costs no coroutine frame.
 ChildSized size_child(LayoutRun& run, doc::NodeId node, double width, double height);
+// As size_child, given the layer's current record (null when absent): the
+// lookup is spared, and so is the second one of a layer that keeps its size.
+ChildSized size_child(LayoutRun& run, doc::NodeId node, const doc::Node* record, double width, double height);
+
+// The records that one walk over a frame's children found, for as long as
+// they are known to be each layer's current record: while the document's
+// count of record writes stays where it was, and across a write that the
+// pass makes itself to one of those layers (or to the frame) when it knows
+// the record written. Only when the frame lists each layer once and not
+// itself: a copied record then leaves no other entry pointing at the old one.
+// Any other write, a nested layout's for one, ends what is known.
+class KnownRecords {
+ public:
+  KnownRecords(const doc::Document& doc, bool distinct) : at_(doc.record_writes()), distinct_(distinct) {}
+
+  // Whether every record found is still current.
+  bool current(const doc::Document& doc) const { return doc.record_writes() == at_; }
+  // The record when it is known to be current; null when it must be looked up.
+  const doc::Node* get(const doc::Document& doc, const doc::Node* record) const {
+    return current(doc) ? record : nullptr;
+  }
+
+  // After a step that began at write count `before` and at most wrote the
+  // layer whose record is kept in `record`, with `written` its record now
+  // (null when unknown).
+  void wrote(const doc::Document& doc, std::uint64_t before, const doc::Node*& record, const doc::Node* written) {
+    const std::uint64_t now = doc.record_writes();
+    if (now == before || at_ != before || now != before + 1 || !distinct_ || written == nullptr) return;
+    record = written;
+    at_ = now;
+  }
+  // After the frame's own record was written once (and nothing else) since
+  // `before`.
+  void frame_wrote(const doc::Document& doc, std::uint64_t before) {
+    if (at_ == before && distinct_ && doc.record_writes() == before + 1) at_ = before + 1;
+  }
+
+ private:
+  std::uint64_t at_;
+  bool distinct_;
+};
 
 // The nested operations of the pass, as coroutines. `resized_from` is the
 // size the frame had before its parent's pass resized it, if it did.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pathops/auto_layout_test_fixture.hpp"
@@ -498,6 +501,17 @@ TEST(AutoLayoutChildren, FrameWithoutLayoutIsLeftAlone) {
   EXPECT_EQ(t.x(r), 30);
 }
 
+// A frame with gaps and padding that hugs its content vertically.
+NodeId padded_frame(LayoutDoc& t, LayoutMode mode, bool wrap) {
+  const NodeId f = t.frame(t.page, mode, 120, 200);
+  t.layout(f).wrap = wrap;
+  t.layout(f).gap = 3;
+  t.layout(f).padding = {1, 2, 3, 4};
+  t.layout(f).grid_columns = 2;
+  t.child(f).sizing_v = Sizing::Hug;
+  return f;
+}
+
 // Laying out a frame that is already laid out must leave every record
 // shared with the document before and the changed set empty, whatever the
 // children are: the commit after an edit lays out frames whose layers mostly
@@ -512,12 +526,7 @@ TEST(AutoLayoutWrites, ASecondPassWritesNothing) {
                                          {LayoutMode::Vertical, false},
                                          {LayoutMode::Grid, false}}) {
     LayoutDoc t;
-    const NodeId f = t.frame(t.page, c.mode, 120, 200);
-    t.layout(f).wrap = c.wrap;
-    t.layout(f).gap = 3;
-    t.layout(f).padding = {1, 2, 3, 4};
-    t.layout(f).grid_columns = 2;
-    t.child(f).sizing_v = Sizing::Hug;
+    const NodeId f = padded_frame(t, c.mode, c.wrap);
     const NodeId filling = t.rect(f, 10, 10);
     t.child(filling).sizing_h = Sizing::Fill;
     t.child(filling).sizing_v = Sizing::Fill;
@@ -541,6 +550,70 @@ TEST(AutoLayoutWrites, ASecondPassWritesNothing) {
     EXPECT_TRUE(t.doc.changed.empty()) << mode << " " << c.wrap << ": " << t.doc.changed.size();
     for (NodeId id : {f, filling, limited, label, boxed, inner, inner_child, pinned})
       EXPECT_TRUE(t.doc.node_ref(id)->same_record(*before.node_ref(id))) << mode << " " << c.wrap << ": " << id;
+  }
+}
+
+// The pass keeps the records it found for as long as they are the layers'
+// own. In a document that owns its records alone a write lands in place, so
+// a record found before it still shows the layer; in one that shares them
+// with a copy a write copies the record, and one found before shows the
+// layer as it was. Both must end alike, on a first pass and a second, also
+// when the frame lists a layer twice or out of id order.
+TEST(AutoLayoutWrites, SharedAndOwnedRecordsEndAlike) {
+  enum class List { Ascending, Repeated, Descending };
+  struct Case {
+    LayoutMode mode;
+    bool wrap;
+    List list;
+  };
+  auto build = [](LayoutDoc& t, const Case& c) {
+    const NodeId f = padded_frame(t, c.mode, c.wrap);
+    const NodeId a = t.rect(f, 10, 10);
+    t.child(a).sizing_h = Sizing::Fill;
+    t.child(a).sizing_v = Sizing::Fill;
+    const NodeId b = t.rect(f, 14, 10);
+    const NodeId g = t.rect(f, 12, 8);
+    t.child(g).sizing_h = Sizing::Fill;
+    const NodeId e = t.frame(f, LayoutMode::Vertical, 30, 30);
+    t.child(e).sizing_h = Sizing::Fill;
+    t.child(t.rect(e, 5, 5)).sizing_h = Sizing::Fill;
+    switch (c.list) {
+      case List::Ascending: break;
+      case List::Repeated: t.edit(f).children = {a, b, a, g, e, b}; break;
+      case List::Descending: t.edit(f).children = {e, g, b, a}; break;
+    }
+    t.doc.take_changed();
+    return f;
+  };
+  auto boxes_alike = [](const doc::Document& x, const doc::Document& y) {
+    for (const auto& [id, record] : x.nodes()) {
+      const doc::Node* other = y.node(id);
+      if (!other) return false;
+      for (auto [u, v] : {std::pair{record->transform.e, other->transform.e}, {record->transform.f, other->transform.f},
+                          {record->width, other->width}, {record->height, other->height}}) {
+        if (std::bit_cast<std::uint64_t>(u) != std::bit_cast<std::uint64_t>(v)) return false;
+      }
+    }
+    return x.nodes().size() == y.nodes().size();
+  };
+  for (const LayoutMode mode : {LayoutMode::Horizontal, LayoutMode::Vertical, LayoutMode::Grid}) {
+    for (const bool wrap : {false, true}) {
+      for (const List list : {List::Ascending, List::Repeated, List::Descending}) {
+        const Case c{mode, wrap, list};
+        const std::string what = "mode " + std::to_string(static_cast<int>(mode)) + " wrap " +
+                                 std::to_string(wrap) + " list " + std::to_string(static_cast<int>(list));
+        LayoutDoc owned, shared;
+        const NodeId f = build(owned, c);
+        ASSERT_EQ(build(shared, c), f);
+        for (int pass = 1; pass <= 2; ++pass) {
+          const doc::Document keep = shared.doc;  // every write of the pass copies a record
+          owned.run(f);
+          shared.run(f);
+          EXPECT_TRUE(boxes_alike(owned.doc, shared.doc)) << what << ", pass " << pass;
+          EXPECT_EQ(owned.doc.take_changed(), shared.doc.take_changed()) << what << ", pass " << pass;
+        }
+      }
+    }
   }
 }
 

@@ -271,32 +271,52 @@ std::vector<double> finish_track_sizes(std::span<const doc::GridTrack> tracks, s
   return size;
 }
 
-std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
-  const doc::Node* f = doc.node(frame);
-  if (!f || !f->layout || f->layout->mode != doc::LayoutMode::Grid) return std::nullopt;
+namespace {
+
+// The flow children of a grid frame with their records, each looked up once.
+struct GridChildren {
+  std::vector<NodeId> kids;
+  std::vector<const doc::Node*> records;
+  // Listed in ascending order and without the frame (see KnownRecords).
+  bool distinct = true;
+};
+
+GridChildren grid_children(const doc::Document& doc, NodeId frame, const doc::Node& f) {
+  GridChildren out;
+  out.kids.reserve(f.children.size());
+  out.records.reserve(f.children.size());
+  // The records are found first (the map alone), then read with each asked
+  // for ahead of its turn.
+  std::vector<const doc::Node*> found(f.children.size());
+  doc.find_nodes(f.children, [&](std::size_t i, const doc::Node* k) { found[i] = k; });
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    detail::prefetch_live(found, i);
+    const NodeId c = f.children[i];
+    out.distinct = out.distinct && c != frame && (i == 0 || f.children[i - 1] < c);
+    const doc::Node* child = found[i];
+    if (!child || !child->visible || child->child_layout->absolute) continue;
+    out.kids.push_back(c);
+    out.records.push_back(child);
+  }
+  return out;
+}
+
+bool is_grid(const doc::Node* f) { return f && f->layout && f->layout->mode == doc::LayoutMode::Grid; }
+
+// The cells of a grid frame's flow children, whose records must be current.
+GridCells cells_of(const doc::Node& f, const GridChildren& children) {
+  return place_cells(*f.layout, children.kids, children.records);
+}
+
+// grid_tracks from the frame's record (a grid's), its flow children, whose
+// records must be current, and their cells.
+GridLayout tracks_from(const doc::Document& doc, const doc::Node* f, const GridChildren& children, GridCells cells) {
   const doc::AutoLayout& L = *f->layout;
   const doc::ChildLayout& fcl = f->child_layout;
   const Insets ins = frame_insets(*f, L);
   const std::uint64_t cols = grid_column_count(L);
-  // The flow children with their records, each looked up once.
-  std::vector<NodeId> kids;
-  std::vector<const doc::Node*> records;
-  kids.reserve(f->children.size());
-  records.reserve(f->children.size());
-  // The records are found first (the map alone), then read with each asked
-  // for ahead of its turn.
-  std::vector<const doc::Node*> found;
-  found.reserve(f->children.size());
-  for (NodeId c : f->children) found.push_back(doc.node(c));
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    detail::prefetch_live(found, i);
-    const NodeId c = f->children[i];
-    const doc::Node* child = found[i];
-    if (!child || !child->visible || child->child_layout->absolute) continue;
-    kids.push_back(c);
-    records.push_back(child);
-  }
-  GridCells cells = place_cells(L, kids, records);
+  const std::vector<NodeId>& kids = children.kids;
+  const std::vector<const doc::Node*>& records = children.records;
   const double col_gap = grid_gap(L.gap);
   const double row_gap = grid_gap(L.cross_gap);
   const bool hug_h = fcl.sizing_h == Sizing::Hug;
@@ -345,6 +365,15 @@ std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
   return g;
 }
 
+}  // namespace
+
+std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
+  const doc::Node* f = doc.node(frame);
+  if (!is_grid(f)) return std::nullopt;
+  const GridChildren children = grid_children(doc, frame, *f);
+  return tracks_from(doc, f, children, cells_of(*f, children));
+}
+
 namespace detail {
 
 namespace {
@@ -364,6 +393,45 @@ doc::GridCellAlign default_align(bool center, bool max) {
   return doc::GridCellAlign::Min;
 }
 
+// Whether placement k, which places `id`, has its record kept: each one
+// does unless a placement comes out of child order.
+bool kept(const GridChildren& children, std::size_t k, NodeId id) {
+  return k < children.kids.size() && children.kids[k] == id;
+}
+
+// The kept record of placement k while it is known to be current, else
+// the lookup.
+const doc::Node* placed_record(const doc::Document& d, const KnownRecords& known, const GridChildren& children,
+                               std::size_t k, NodeId id) {
+  const doc::Node* r = kept(children, k, id) ? known.get(d, children.records[k]) : nullptr;
+  return r ? r : d.node(id);
+}
+
+// size_child for placement k, keeping its record known across the write;
+// a write to a placement without a kept record ends what is known.
+ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& children, std::size_t k, NodeId id,
+                       double width, double height) {
+  const std::uint64_t before = run.doc.record_writes();
+  const ChildSized next = size_child(run, id, placed_record(run.doc, known, children, k, id), width, height);
+  const doc::Node* none = nullptr;
+  const bool has_slot = kept(children, k, id);
+  known.wrote(run.doc, before, has_slot ? children.records[k] : none, has_slot ? next.written : nullptr);
+  return next;
+}
+
+// set_node_position for placement k: a layer already in its cell is
+// recognised on its known record, without a lookup.
+void place_placed(doc::Document& d, KnownRecords& known, GridChildren& children, std::size_t k, NodeId id, double x,
+                  double y) {
+  const bool has_slot = kept(children, k, id);
+  const doc::Node* r = has_slot ? known.get(d, children.records[k]) : nullptr;
+  if (r && !position_change(*r, x, y).writes) return;
+  const std::uint64_t before = d.record_writes();
+  const doc::Node* written = set_node_position(d, id, x, y);
+  const doc::Node* none = nullptr;
+  known.wrote(d, before, has_slot ? children.records[k] : none, has_slot ? written : nullptr);
+}
+
 }  // namespace
 
 LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double height0, bool any_absolute) {
@@ -381,32 +449,56 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   const double h = hug_v ? f->height : std::max(clamp_size(f->height, fcl.min_h, fcl.max_h), ins.vertical());
   set_node_size(d, frame, w, h);
 
-  std::optional<GridLayout> g = grid_tracks(d, frame);
-  if (!g) co_return;
+  // The children are looked up once here; their records then serve every
+  // step below while they are known to be current.
+  f = d.node(frame);
+  if (!is_grid(f)) co_return;
+  GridChildren children = grid_children(d, frame, *f);
+  KnownRecords known(d, children.distinct);
+  // The cells follow from the children's grid settings alone, which the
+  // sizing steps below do not write.
+  GridCells cells = cells_of(*f, children);
+  const std::uint64_t row_count = cells.row_count;
+  std::optional<GridLayout> g = tracks_from(d, f, children, std::move(cells));
 
   // Children that fill horizontally take their cell's width first,
   // so that the rows can fit the heights that gives them.
   if (!hug_h) {
     bool resized = false;
-    for (const GridPlacement& p : g->placements) {
-      const doc::Node* c = d.node(p.node);
+    for (std::size_t k = 0; k < g->placements.size(); ++k) {
+      const GridPlacement& p = g->placements[k];
+      const doc::Node* c = placed_record(d, known, children, k, p.node);
       if (!c || c->child_layout->sizing_h != Sizing::Fill) continue;
       const doc::ChildLayout cl = c->child_layout;
       const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
       const double cw = clamp_size(x.end - x.start, cl.min_w, cl.max_w);
       const double ch = rotated_box(*c).height();
-      if (const ChildSized next = size_child(run, p.node, cw, ch); next.lay_out)
+      if (const ChildSized next = size_placed(run, known, children, k, p.node, cw, ch); next.lay_out)
         co_await layout_frame(run, p.node, next.resized_from);
       resized = true;
     }
     if (resized) {
-      g = grid_tracks(d, frame);
-      if (!g) co_return;
+      f = d.node(frame);
+      if (!is_grid(f)) co_return;
+      // A step that wrote more than the sizes (a nested layout) may have
+      // changed anything: the children and their cells are read again.
+      if (known.current(d)) {
+        cells = GridCells{std::move(g->placements), row_count};
+      } else {
+        children = grid_children(d, frame, *f);
+        known = KnownRecords(d, children.distinct);
+        cells = cells_of(*f, children);
+      }
+      g = tracks_from(d, f, children, std::move(cells));
     }
   }
 
   // The frame's grid size; absolute children follow their constraints.
-  set_node_size(d, frame, g->width, g->height);
+  {
+    const std::uint64_t before = d.record_writes();
+    set_node_size(d, frame, g->width, g->height);
+    known.frame_wrote(d, before);
+  }
   if (any_absolute) {
     if (auto r = resize_node_tree(d, frame, width0, height0); !r) run.fail(std::move(r.error()));
   }
@@ -416,8 +508,9 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       default_align(L.main_align == doc::MainAlign::Center, L.main_align == doc::MainAlign::Max);
   const doc::GridCellAlign def_v =
       default_align(L.cross_align == doc::CrossAlign::Center, L.cross_align == doc::CrossAlign::Max);
-  for (const GridPlacement& p : g->placements) {
-    const doc::Node* c = d.node(p.node);
+  for (std::size_t k = 0; k < g->placements.size(); ++k) {
+    const GridPlacement& p = g->placements[k];
+    const doc::Node* c = placed_record(d, known, children, k, p.node);
     if (!c) continue;
     const doc::ChildLayout cl = c->child_layout;
     const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
@@ -429,15 +522,15 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       const geom::Bounds rb = rotated_box(*c);
       const double nw = fill_h ? clamp_size(cell_w, cl.min_w, cl.max_w) : rb.width();
       const double nh = fill_v ? clamp_size(cell_h, cl.min_h, cl.max_h) : rb.height();
-      if (const ChildSized next = size_child(run, p.node, nw, nh); next.lay_out)
+      if (const ChildSized next = size_placed(run, known, children, k, p.node, nw, nh); next.lay_out)
         co_await layout_frame(run, p.node, next.resized_from);
     }
-    const doc::Node* placed = d.node(p.node);
+    const doc::Node* placed = placed_record(d, known, children, k, p.node);
     if (!placed) continue;
     const geom::Bounds rb = rotated_box(*placed);
     const double ox = cell_offset(cl.grid_align_h.value_or(def_h), cell_w, rb.width());
     const double oy = cell_offset(cl.grid_align_v.value_or(def_v), cell_h, rb.height());
-    set_node_position(d, p.node, x.start + ox, y.start + oy);
+    place_placed(d, known, children, k, p.node, x.start + ox, y.start + oy);
   }
 }
 

@@ -192,16 +192,28 @@ geom::Bounds full_box(const doc::Node& node) {
   return geom::transformed_rect_bounds(node.transform, {0, 0, node.width, node.height});
 }
 
-void set_node_size(doc::Document& doc, NodeId id, double width, double height) {
+SizeChange size_change(double old_width, double old_height, double width, double height) {
+  SizeChange c;
+  c.width = finite_size_or(width, old_width);
+  c.height = finite_size_or(height, old_height);
+  c.writes = !(std::abs(c.width - old_width) < kSizeEpsilon && std::abs(c.height - old_height) < kSizeEpsilon);
+  return c;
+}
+
+SizeChange size_change(const doc::Node& now, double width, double height) {
+  return size_change(now.width, now.height, width, height);
+}
+
+doc::Node* set_node_size(doc::Document& doc, NodeId id, double width, double height) {
   // Decided on the shared record: taking it for writing copies it and marks
   // it changed, which a layer that keeps its size must not pay for.
-  double w = 0, h = 0;
+  SizeChange c;
   doc::Node* n = doc.get_node_mut_if(id, [&](const doc::Node& now) {
-    w = finite_size_or(width, now.width);
-    h = finite_size_or(height, now.height);
-    return !(std::abs(w - now.width) < kSizeEpsilon && std::abs(h - now.height) < kSizeEpsilon);
+    c = size_change(now, width, height);
+    return c.writes;
   });
-  if (!n) return;
+  if (!n) return nullptr;
+  const double w = c.width, h = c.height;
   const double fx = n->width > kSizeEpsilon ? w / n->width : 1;
   const double fy = n->height > kSizeEpsilon ? h / n->height : 1;
   if (auto* v = n->as<doc::NodeKind::Vector>()) {
@@ -220,22 +232,35 @@ void set_node_size(doc::Document& doc, NodeId id, double width, double height) {
   }
   n->width = w;
   n->height = h;
+  return n;
 }
 
-void set_node_position(doc::Document& doc, NodeId id, double x, double y) {
-  double e = 0, f = 0;
+PositionChange position_change(double box_x, double box_y, double e, double f, double x, double y) {
+  PositionChange c;
+  c.e = x - box_x;
+  c.f = y - box_y;
+  // Only the very same bits count as staying put: a move from 0 to -0 is
+  // still written.
+  c.writes = std::bit_cast<std::uint64_t>(c.e) != std::bit_cast<std::uint64_t>(e) ||
+             std::bit_cast<std::uint64_t>(c.f) != std::bit_cast<std::uint64_t>(f);
+  return c;
+}
+
+PositionChange position_change(const doc::Node& now, double x, double y) {
+  const geom::Bounds rb = rotated_box(now);
+  return position_change(rb.x0, rb.y0, now.transform.e, now.transform.f, x, y);
+}
+
+doc::Node* set_node_position(doc::Document& doc, NodeId id, double x, double y) {
+  PositionChange c;
   doc::Node* n = doc.get_node_mut_if(id, [&](const doc::Node& now) {
-    const geom::Bounds rb = rotated_box(now);
-    e = x - rb.x0;
-    f = y - rb.y0;
-    // Only the very same bits count as staying put: a move from 0 to -0 is
-    // still written.
-    return std::bit_cast<std::uint64_t>(e) != std::bit_cast<std::uint64_t>(now.transform.e) ||
-           std::bit_cast<std::uint64_t>(f) != std::bit_cast<std::uint64_t>(now.transform.f);
+    c = position_change(now, x, y);
+    return c.writes;
   });
-  if (!n) return;
-  n->transform.e = e;
-  n->transform.f = f;
+  if (!n) return nullptr;
+  n->transform.e = c.e;
+  n->transform.f = c.f;
+  return n;
 }
 
 BoxFactors box_scale_factors(double a, double b, double c, double d, double sx, double sy) {

@@ -38,13 +38,38 @@ geom::Bounds full_box(const doc::Node& node);
 // Gives the node a new size, scaling what lives in its box (vector points
 // and tangents, a text's path). A non-finite size keeps the old one, a
 // negative one becomes 0. A node whose size stays is not written: it keeps
-// sharing its record and is not recorded as changed.
-void set_node_size(doc::Document& doc, doc::NodeId id, double width, double height);
+// sharing its record and is not recorded as changed. Returns the record
+// written, or null when nothing was.
+doc::Node* set_node_size(doc::Document& doc, doc::NodeId id, double width, double height);
+
+// What set_node_size makes of the record `now`: the size it gets, and
+// whether that writes the record at all.
+struct SizeChange {
+  double width = 0;
+  double height = 0;
+  bool writes = false;
+};
+SizeChange size_change(const doc::Node& now, double width, double height);
+// The same for a record of that size.
+SizeChange size_change(double old_width, double old_height, double width, double height);
 
 // Moves the node so that the top-left corner of its rotated box lands on
 // (x, y) in its parent's coordinates; the linear part stays. A node already
-// there is not written (nor recorded as changed).
-void set_node_position(doc::Document& doc, doc::NodeId id, double x, double y);
+// there is not written (nor recorded as changed). Returns the record
+// written, or null when nothing was.
+doc::Node* set_node_position(doc::Document& doc, doc::NodeId id, double x, double y);
+
+// What set_node_position makes of the record `now`: the translation it
+// gets, and whether that writes the record at all.
+struct PositionChange {
+  double e = 0;
+  double f = 0;
+  bool writes = false;
+};
+PositionChange position_change(const doc::Node& now, double x, double y);
+// The same for a record whose rotated box has its top-left corner at
+// (box_x, box_y) and whose translation is (e, f).
+PositionChange position_change(double box_x, double box_y, double e, double f, double x, double y);
 
 // The width and height factors of a box with the linear part (a, b, c, d)
 // when its parent scales by (sx, sy).

@@ -50,7 +50,8 @@ Document::Document(const Document& o)
       annotation_categories(o.annotation_categories),
       dev_snapshots(o.dev_snapshots),
       nodes_(o.nodes_),
-      has_masks_(o.has_masks_.load(std::memory_order_relaxed)) {}
+      has_masks_(o.has_masks_.load(std::memory_order_relaxed)),
+      record_writes_(o.record_writes_) {}
 
 Document& Document::operator=(const Document& o) {
   if (this != &o) {
@@ -79,7 +80,8 @@ Document::Document(Document&& o) noexcept
       annotation_categories(std::move(o.annotation_categories)),
       dev_snapshots(std::move(o.dev_snapshots)),
       nodes_(std::move(o.nodes_)),
-      has_masks_(o.has_masks_.load(std::memory_order_relaxed)) {}
+      has_masks_(o.has_masks_.load(std::memory_order_relaxed)),
+      record_writes_(o.record_writes_) {}
 
 Document& Document::operator=(Document&& o) noexcept {
   name = std::move(o.name);
@@ -101,6 +103,8 @@ Document& Document::operator=(Document&& o) noexcept {
   dev_snapshots = std::move(o.dev_snapshots);
   nodes_ = std::move(o.nodes_);
   has_masks_.store(o.has_masks_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  // Every record may differ from the one a pointer read before points to.
+  record_writes_ = std::max(record_writes_, o.record_writes_) + 1;
   return *this;
 }
 
@@ -122,6 +126,7 @@ Node* Document::get_node_mut(NodeId id) {
   if (!nodes_.update(id, [&](NodeRef& r) { out = &r.make_mut(); })) return nullptr;
   changed.insert(id);
   forget_masks();
+  ++record_writes_;
   return out;
 }
 
@@ -240,18 +245,21 @@ void Document::put_node(NodeRef record, bool record_changed) {
   nodes_.set(id, std::move(record));
   if (record_changed) changed.insert(id);
   forget_masks();
+  ++record_writes_;
 }
 
 bool Document::erase_node(NodeId id, bool record_changed) {
   if (!nodes_.erase(id)) return false;
   if (record_changed) changed.insert(id);
   forget_masks();
+  ++record_writes_;
   return true;
 }
 
 void Document::replace_nodes(NodeMap nodes) {
   nodes_ = std::move(nodes);
   forget_masks();
+  ++record_writes_;
 }
 
 const LibraryLink* library_link_by_id(const Document& doc, std::string_view library_id) {

@@ -106,6 +106,13 @@ class Document {
 
   const NodeMap& nodes() const { return nodes_; }
   const Node* node(NodeId id) const;
+  // f(i, node(ids[i])) for each id in turn. Ids that follow one another in
+  // the map, as a frame's children mostly do, are found next to the one
+  // before instead of by a walk from the root.
+  template <class F>
+  void find_nodes(std::span<const NodeId> ids, F&& f) const {
+    nodes_.find_each(ids, [&](std::size_t i, const NodeRef* r) { f(i, r ? &r->get() : nullptr); });
+  }
   // The record for writing (copied first when shared); records the id as
   // changed even when the caller then writes nothing.
   [[nodiscard]] std::expected<Node*, DocError> node_mut(NodeId id);
@@ -122,8 +129,15 @@ class Document {
       return nullptr;
     changed.insert(id);
     forget_masks();
+    ++record_writes_;
     return out;
   }
+
+  // How many times a record has been taken for writing, stored or removed.
+  // While it stays the same, every record pointer read from this document
+  // is its current record, so a pass may keep the records it has found
+  // instead of looking them up again.
+  std::uint64_t record_writes() const { return record_writes_; }
 
   // The counter's id; the counter then moves on unless that would leave the
   // client's range. At the end of a range the same id comes again, so new
@@ -185,6 +199,7 @@ class Document {
 
   NodeMap nodes_;
   mutable std::atomic<std::uint8_t> has_masks_{kUnknown};
+  std::uint64_t record_writes_ = 0;
 };
 
 // The first library link of `enabled` with that id; null when none.

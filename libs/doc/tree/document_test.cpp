@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/tree.hpp"
 
@@ -130,6 +133,37 @@ TEST(DocumentIds, ExhaustedCounterNeverOverwritesALayer) {
     if (c.client != 0) {
       for (NodeId id : ids) EXPECT_EQ(id >> 32, c.client);
     }
+  }
+}
+
+// The count stays put exactly while no record is written, stored or
+// removed, so that a pass may keep the records it found meanwhile.
+TEST(Document, RecordWritesCountEveryWriteAndNothingElse) {
+  TestDoc t;
+  const NodeId r = t.add(NodeType::Rectangle, 1);
+  Document& d = t.doc;
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    bool writes;
+  };
+  const std::vector<Step> steps{
+      {"lookup", [&] { (void)d.node(r); }, false},
+      {"absent layer taken", [&] { (void)d.get_node_mut(999); }, false},
+      {"taken", [&] { (void)d.get_node_mut(r); }, true},
+      {"taken through node_mut", [&] { (void)d.node_mut(r); }, true},
+      {"taken when asked to", [&] { (void)d.get_node_mut_if(r, [](const Node&) { return true; }); }, true},
+      {"not taken when not asked to", [&] { (void)d.get_node_mut_if(r, [](const Node&) { return false; }); }, false},
+      {"stored", [&] { d.put_node(NodeRef(*d.node(r)), false); }, true},
+      {"absent layer removed", [&] { (void)d.erase_node(999, true); }, false},
+      {"maps replaced", [&] { d.replace_nodes(d.nodes()); }, true},
+      {"assigned", [&] { d = Document(d); }, true},
+      {"removed", [&] { (void)d.erase_node(r, true); }, true},
+  };
+  for (const Step& step : steps) {
+    const std::uint64_t before = d.record_writes();
+    step.run();
+    EXPECT_EQ(d.record_writes() != before, step.writes) << step.what;
   }
 }
 
