@@ -447,20 +447,20 @@ class PersistentMap {
  private:
   // ---- search within a node ----
 
-  // Of the keys at stride - 1, 2 * stride - 1, ... below n: how many are
-  // not greater than (or less than) key. Sorted keys make that the number
-  // of whole runs of `stride` keys before the answer.
-  template <int stride, class Q, class At>
-  static int count_not_greater(const Q& key, int n, At at) {
-    int b = 0;
-    for (int j = stride - 1; j < n; j += stride) b += !(key < at(j));
-    return b;
-  }
-  template <int stride, class Q, class At>
-  static int count_less(const Q& key, int n, At at) {
-    int b = 0;
-    for (int j = stride - 1; j < n; j += stride) b += at(j) < key;
-    return b;
+  // The number of the first n keys, which are sorted, for which before(j)
+  // holds (it holds for a prefix of them). Every fourth key is tested
+  // first, which places the answer within a run of four, and testing that
+  // run finishes it: about a third of the keys are compared, with no
+  // data-dependent branch, and the first round still asks for every cache
+  // line of a cold node at once.
+  template <class Before>
+  static int count_before(int n, Before before) {
+    int runs = 0;
+    for (int j = 3; j < n; j += 4) runs += before(j);
+    int i = 4 * runs;
+    const int end = std::min(i + 4, n);
+    for (int j = i; j < end; ++j) i += before(j);
+    return i;
   }
 
   // The child of `in` whose key range holds key: the number of separators
@@ -470,15 +470,8 @@ class PersistentMap {
     const int n = in->count - 1;
     if constexpr (kLinear<Q>) {
       // Separators are sorted, so the index is the count of those not
-      // greater than key: a count has no data-dependent branch to mispredict.
-      // Every fourth key is counted first, which places the index within a
-      // run of four, and counting that run finishes it: about a third of
-      // the keys are compared, and the first round still asks for every
-      // cache line of a cold node at once.
-      int i = 4 * count_not_greater<4>(key, n, [&](int j) -> const K& { return in->key(j); });
-      const int end = std::min(i + 4, n);
-      for (int j = i; j < end; ++j) i += !(key < in->key(j));
-      return i;
+      // greater than key.
+      return count_before(n, [&](int j) { return !(key < in->key(j)); });
     } else {
       int lo = 0, hi = n;
       while (lo < hi) {
@@ -499,18 +492,8 @@ class PersistentMap {
   int leaf_lower(const Leaf* leaf, const Q& key, bool after = false) const {
     const int n = leaf->count;
     if constexpr (kLinear<Q>) {
-      // As in child_index: every fourth entry first, then a run of four.
-      auto key_at = [&](int j) -> const K& { return leaf->at(j).first; };
-      if (after) {
-        int i = 4 * count_not_greater<4>(key, n, key_at);
-        const int end = std::min(i + 4, n);
-        for (int j = i; j < end; ++j) i += !(key < key_at(j));
-        return i;
-      }
-      int i = 4 * count_less<4>(key, n, key_at);
-      const int end = std::min(i + 4, n);
-      for (int j = i; j < end; ++j) i += key_at(j) < key;
-      return i;
+      if (after) return count_before(n, [&](int j) { return !(key < leaf->at(j).first); });
+      return count_before(n, [&](int j) { return leaf->at(j).first < key; });
     } else {
       int lo = 0, hi = n;
       while (lo < hi) {

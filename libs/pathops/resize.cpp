@@ -2,8 +2,9 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -72,7 +73,8 @@ class TreeWalk {
     const doc::Node* n = doc_.node(id);
     if (!n) return;
     if (on_path_.contains(id)) {
-      if (!error_) error_ = LayoutError{fmt::format("layer {} is inside itself: its resize was not followed", id)};
+      if (!error_)
+        error_ = LayoutError{fmt::format("layer {} is inside itself: its resize was not followed", id)};
       return;
     }
     WalkLevel level;
@@ -127,25 +129,50 @@ class TreeWalk {
 
     double x0 = box.x0, x1 = box.x1, y0 = box.y0, y1 = box.y1;
     switch (cons.horizontal) {
-      case doc::HConstraint::Left: break;
-      case doc::HConstraint::Right: x0 += level.dw; x1 += level.dw; break;
-      case doc::HConstraint::LeftRight: x1 += level.dw; break;
-      case doc::HConstraint::Center: x0 += level.dw / 2; x1 += level.dw / 2; break;
-      case doc::HConstraint::Scale: x0 *= level.sx; x1 *= level.sx; break;
+      case doc::HConstraint::Left:
+        break;
+      case doc::HConstraint::Right:
+        x0 += level.dw;
+        x1 += level.dw;
+        break;
+      case doc::HConstraint::LeftRight:
+        x1 += level.dw;
+        break;
+      case doc::HConstraint::Center:
+        x0 += level.dw / 2;
+        x1 += level.dw / 2;
+        break;
+      case doc::HConstraint::Scale:
+        x0 *= level.sx;
+        x1 *= level.sx;
+        break;
     }
     switch (cons.vertical) {
-      case doc::VConstraint::Top: break;
-      case doc::VConstraint::Bottom: y0 += level.dh; y1 += level.dh; break;
-      case doc::VConstraint::TopBottom: y1 += level.dh; break;
-      case doc::VConstraint::Center: y0 += level.dh / 2; y1 += level.dh / 2; break;
-      case doc::VConstraint::Scale: y0 *= level.sy; y1 *= level.sy; break;
+      case doc::VConstraint::Top:
+        break;
+      case doc::VConstraint::Bottom:
+        y0 += level.dh;
+        y1 += level.dh;
+        break;
+      case doc::VConstraint::TopBottom:
+        y1 += level.dh;
+        break;
+      case doc::VConstraint::Center:
+        y0 += level.dh / 2;
+        y1 += level.dh / 2;
+        break;
+      case doc::VConstraint::Scale:
+        y0 *= level.sy;
+        y1 *= level.sy;
+        break;
     }
     const double old_ex = box.width(), old_ey = box.height();
     const double bx = old_ex > kSizeEpsilon ? (x1 - x0) / old_ex : 1;
     const double by = old_ey > kSizeEpsilon ? (y1 - y0) / old_ey : 1;
     const BoxFactors f = box_scale_factors(t.a, t.b, t.c, t.d, bx, by);
 
-    const bool resized = std::abs(cw * f.width - cw) > kSizeEpsilon || std::abs(ch * f.height - ch) > kSizeEpsilon;
+    const bool resized =
+        std::abs(cw * f.width - cw) > kSizeEpsilon || std::abs(ch * f.height - ch) > kSizeEpsilon;
     if (resized) set_node_size(doc_, child, cw * f.width, ch * f.height);
     set_node_position(doc_, child, x0, y0);
     if (resized) descend(type, child, f.width, f.height, cw, ch);
@@ -196,7 +223,8 @@ SizeChange size_change(double old_width, double old_height, double width, double
   SizeChange c;
   c.width = finite_size_or(width, old_width);
   c.height = finite_size_or(height, old_height);
-  c.writes = !(std::abs(c.width - old_width) < kSizeEpsilon && std::abs(c.height - old_height) < kSizeEpsilon);
+  c.writes =
+      !(std::abs(c.width - old_width) < kSizeEpsilon && std::abs(c.height - old_height) < kSizeEpsilon);
   return c;
 }
 
@@ -204,14 +232,27 @@ SizeChange size_change(const doc::Node& now, double width, double height) {
   return size_change(now.width, now.height, width, height);
 }
 
-doc::Node* set_node_size(doc::Document& doc, NodeId id, double width, double height) {
-  // Decided on the shared record: taking it for writing copies it and marks
-  // it changed, which a layer that keeps its size must not pay for.
-  SizeChange c;
+namespace {
+
+// The record for writing when `decide` says the change writes it, with the
+// change; decided on the shared record, since taking it for writing copies
+// it and marks it changed, which a layer that stays as it is must not pay
+// for.
+template <class Decide>
+auto take_if_changed(doc::Document& doc, NodeId id, Decide decide) {
+  std::invoke_result_t<Decide, const doc::Node&> c;
   doc::Node* n = doc.get_node_mut_if(id, [&](const doc::Node& now) {
-    c = size_change(now, width, height);
+    c = decide(now);
     return c.writes;
   });
+  return std::pair{n, c};
+}
+
+}  // namespace
+
+doc::Node* set_node_size(doc::Document& doc, NodeId id, double width, double height) {
+  const auto [n, c] =
+      take_if_changed(doc, id, [&](const doc::Node& now) { return size_change(now, width, height); });
   if (!n) return nullptr;
   const double w = c.width, h = c.height;
   const double fx = n->width > kSizeEpsilon ? w / n->width : 1;
@@ -252,11 +293,8 @@ PositionChange position_change(const doc::Node& now, double x, double y) {
 }
 
 doc::Node* set_node_position(doc::Document& doc, NodeId id, double x, double y) {
-  PositionChange c;
-  doc::Node* n = doc.get_node_mut_if(id, [&](const doc::Node& now) {
-    c = position_change(now, x, y);
-    return c.writes;
-  });
+  const auto [n, c] =
+      take_if_changed(doc, id, [&](const doc::Node& now) { return position_change(now, x, y); });
   if (!n) return nullptr;
   n->transform.e = c.e;
   n->transform.f = c.f;
