@@ -38,10 +38,9 @@ struct World {
   void reset() {
     app = std::make_unique<ui::EditorApp>(sketvane::engine::Engine(), ui::HostHooks{});
     (void)sketvane::engine::execute_command(app->engine, "file.new", json::Value(json::Object{}));
-    state = control::ControlState{};
   }
+  // The application holds the control state; a new one starts empty.
   std::unique_ptr<ui::EditorApp> app;
-  control::ControlState state;
   control::ControlServices services;
   ui::FrameContext frame;
   int runs = 0;
@@ -61,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World& w = world();
   // Keep the open files and queued input from piling up over a long run.
   if (++w.runs % 64 == 0 || w.app->engine.tabs.size() > 8) w.reset();
-  w.state.synthetic_input.clear();
+  w.app->control_state.synthetic_input.clear();
   const std::string_view method = kMethods[data[0] % kMethods.size()];
-  control::ControlContext ctx{w.frame, w.state, w.services, 0.0};
+  control::ControlContext ctx{w.frame, w.app->control_state, w.services, 0.0};
   control::Outcome outcome = control::dispatch_control_method(*w.app, ctx, method, *params);
   if (method == "ui.input" && outcome) {
     const json::Value* queued = outcome->find("queued");

@@ -21,14 +21,8 @@ namespace {
 
 using namespace testing;
 
-class ControlWindowTest : public ::testing::Test {
+class ControlWindowTest : public EditorTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {});
-    ASSERT_TRUE(started) << started.error();
-    editor_ = std::move(*started);
-  }
   // Every test ends with "app.quit": the program must end by itself then,
   // cleanly, whatever the test left unsaved.
   void TearDown() override {
@@ -37,12 +31,6 @@ class ControlWindowTest : public ::testing::Test {
     ASSERT_TRUE(status) << "the editor did not end after app.quit";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor_->log();
   }
-
-  EditorProcess& editor() { return *editor_; }
-
-  Xvfb xvfb_;
-  platform::testing::ScratchDir scratch_;
-  std::unique_ptr<EditorProcess> editor_;
 };
 
 TEST_F(ControlWindowTest, MethodsAreAnsweredInTheFrame) {

@@ -4,7 +4,7 @@
 
 #include "sketvane/control_bridge.hpp"
 #include "sketvane/host_services.hpp"
-#include "ui/control/control_frame.hpp"
+#include "ui/editor_app.hpp"
 
 namespace sketvane::app {
 
@@ -25,7 +25,7 @@ void EditorHost::before_frame(ui::FrameContext& frame) {
   }
   if (auto borrow = ui::AppBorrow::take()) {
     ui::EditorApp& app = borrow->app();
-    hand_control_requests_to_ui(*queue_, ui::control::ui_control_state());
+    hand_control_requests_to_ui(*queue_, app.control_state);
     app.on_window_close_request(frame);
     std::string title = app.main_window_title();
     if (title != window_title_) {
@@ -52,9 +52,11 @@ void EditorHost::update(ui::FrameContext& frame) {
 }
 
 void EditorHost::on_exit() {
-  if (auto borrow = ui::AppBorrow::take()) save_prefs_to_data_folder(borrow->app().engine.prefs, env_, codec_);
+  if (auto borrow = ui::AppBorrow::take()) {
+    save_prefs_to_data_folder(borrow->app().engine.prefs, env_, codec_);
+    borrow->app().control_state.held.clear();
+  }
   finish_recovery(*recovery_);
-  ui::control::ui_control_state().held.clear();
 }
 
 }  // namespace sketvane::app

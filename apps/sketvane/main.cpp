@@ -19,6 +19,7 @@
 #include "platform/url_protocol.hpp"
 #include "sketvane/app_icon.hpp"
 #include "sketvane/command_line.hpp"
+#include "sketvane/desktop_access.hpp"
 #include "sketvane/editor_host.hpp"
 #include "sketvane/host_services.hpp"
 #include "sketvane/prefs.hpp"
@@ -27,6 +28,7 @@
 #include "sketvane/startup_threads.hpp"
 #include "sketvane/updater_gate.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/editor_services.hpp"
 #include "ui/window_shell.hpp"
 
 #ifndef SKETVANE_SOURCE_REVISION
@@ -137,6 +139,7 @@ int run(int argc, char** argv) {
           },
   };
   auto editor = std::make_unique<ui::EditorApp>(std::move(engine), std::move(hooks));
+  ui::install_editor_services(*editor);
   // 15. Recovered-files notice.
   if (recovered > 0) {
     editor->set_notice(fmt::format(
@@ -160,6 +163,9 @@ int run(int argc, char** argv) {
   editor->ui.title_bar_mode = 1;
   ui::install_app(std::move(editor));
   auto loop = ui::run_window_loop(options, [&](ui::WakeUp wake) {
+    // The window system is up: the host reaches its clipboard and
+    // controllers from now on.
+    host->set_desktop(app::with_window_layer(host->desktop()));
     return std::make_unique<app::EditorHost>(queue, ui_context, recovery, std::move(wake), env, codec);
   });
   // 19. End.

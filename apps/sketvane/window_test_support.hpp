@@ -363,4 +363,22 @@ inline std::size_t open_file_count(EditorProcess& editor, std::uint64_t window =
   return 0;
 }
 
+// A test with the editor started on a display of its own, with a scratch
+// home, no files and no preferences.
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+    auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {});
+    ASSERT_TRUE(started) << started.error();
+    editor_ = std::move(*started);
+  }
+
+  EditorProcess& editor() { return *editor_; }
+
+  Xvfb xvfb_;
+  platform::testing::ScratchDir scratch_;
+  std::unique_ptr<EditorProcess> editor_;
+};
+
 }  // namespace sketvane::app::testing

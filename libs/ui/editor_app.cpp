@@ -15,6 +15,7 @@
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/canvas/canvas_editor_hooks.hpp"
 #include "ui/canvas/canvas_panel.hpp"
+#include "ui/editor_services.hpp"
 #include "ui/icons.hpp"
 #include "ui/icon_gallery.hpp"
 #include "ui/menus/context_menu.hpp"
@@ -245,7 +246,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   apply_tokens_to_style(tokens, ImGui::GetStyle());
   const UiTokens t = ui_tokens(memory);
   // Control clients are answered first, from the state the last frame left.
-  control::process_control_requests(*this, control::ui_control_state(), frame, control::ui_control_services());
+  control::process_control_requests(*this, control_state, frame, control_services);
   process_window_requests(*this);
   auto holds_a_tab = [this] {
     return std::any_of(engine.tabs.begin(), engine.tabs.end(), [&](const engine::OpenDoc& tab) {
@@ -307,7 +308,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ShortcutFrame keys;
     keys.widget_has_focus = ImGui::GetIO().WantTextInput;
     keys.palette_open = ui.palette.has_value();
-    keys.os_is_mac = platform_is_mac();
+    keys.os_is_mac = ImGui::GetIO().ConfigMacOSXBehaviors;
     keys.time = frame.time;
     const engine::OpenDoc* active = engine.active_tab();
     const bool typing = active && active->edit.text_edit;
@@ -559,7 +560,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
 
   // ---- shortcuts window, menus and the palette
   ui.shortcuts_window.open = ui.shortcuts_open;
-  shortcuts_window(ui.shortcuts_window, vp->Size.x, vp->Size.y, t, !platform_is_mac(), {});
+  shortcuts_window(ui.shortcuts_window, vp->Size.x, vp->Size.y, t, !platform_is_mac(), menu_label_of);
   ui.shortcuts_open = ui.shortcuts_window.open;
   {
     MenuHostState menu_state{&ui.main_menu_open, &ui.context_menu, &ui.palette, &ui.context_menu_key_request};
@@ -602,7 +603,8 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
   hooks.canvas_handles = [this, rect](float x, float y) {
     const ImGuiIO& io = ImGui::GetIO();
     const HandleInput in{{x, y}, io.MouseClicked[0], io.MouseReleased[0], io.MouseDown[0], io.KeyShift};
-    return ui::canvas_handles(engine, widget_memory(ImGui::GetCurrentContext()), rect, in, HandleTargets{}).taken;
+    WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+    return ui::canvas_handles(engine, memory, rect, in, canvas_handle_targets(*this, memory)).taken;
   };
   hooks.paint_overlays = [this, &frame, rect](ImDrawList* painter, const UiTokens& t) {
     CanvasContext ctx;
@@ -620,8 +622,9 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     ShapeList shapes;
     frame_titles = canvas_view(ctx, shapes);
     annotation_cards(ctx, shapes, ui.annotation_cards, ui.right_tab == 2, ui.presenting.has_value());
-    paint_edit_handles(ctx, shapes, HandleTargets{},
-                       widget_memory(ImGui::GetCurrentContext()).get<HandleDrag>(widget_id("sketvane_handle_drag")));
+    WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+    paint_edit_handles(ctx, shapes, canvas_handle_targets(*this, memory),
+                       memory.get<HandleDrag>(widget_id("sketvane_handle_drag")));
     shapes.draw(painter);
   };
   std::optional<SelectionQuad> box;

@@ -26,6 +26,7 @@
 #include "ui/canvas/canvas_picture.hpp"
 #include "ui/canvas/canvas_state.hpp"
 #include "ui/command_runner.hpp"
+#include "ui/control/control_methods.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/font_discovery.hpp"
 #include "ui/menus/clipboard.hpp"
@@ -174,6 +175,15 @@ struct PageBox {
 };
 
 
+// What the colour picker edits: the paint at `index` of the layers' fills
+// (or strokes when `fills` is false).
+struct ColorPickerTarget {
+  std::vector<doc::NodeId> ids;
+  bool fills = true;
+  std::size_t index = 0;
+  friend bool operator==(const ColorPickerTarget&, const ColorPickerTarget&) = default;
+};
+
 // Which annotations are shown: all, none, or one category by name.
 struct AnnotationFilter {
   enum class Kind : std::uint8_t { All, None, Category };
@@ -202,6 +212,9 @@ struct UiState {
   bool shortcuts_open = false;
   bool variables_open = false;
   std::optional<doc::ColorProfile> color_profile_dialog;
+  // What the colour picker edits; none while it is closed. The canvas shows
+  // the handles of a gradient or cropped image it names.
+  std::optional<ColorPickerTarget> color_picker_target;
   // The actions palette's query text; none while it is closed.
   std::optional<std::string> palette;
   bool context_menu_key_request = false;
@@ -324,7 +337,13 @@ class EditorApp : public WindowState {
   // "window.fullscreen"), in the order queued.
   std::vector<engine::UiRequest> window_requests;
   UiRequestHooks request_hooks;
+  // What other parts report for "ui.inspect", and what the control methods
+  // use of the rest of the editor: installed by the program at start-up.
   InspectSources inspect_sources;
+  control::ControlServices control_services;
+  // The control requests held until the window they name draws a frame,
+  // with the synthetic input and pictures under way, for every window.
+  control::ControlState control_state;
   // The system clipboard and what the last copy put on it.
   std::unique_ptr<SystemClipboard> clipboard;
   std::optional<std::string> copied_text;

@@ -59,16 +59,17 @@ void on_rendered(ImGuiContext* context, ImGuiContextHook* hook) {
 void on_shutdown(ImGuiContext* context, ImGuiContextHook* hook) {
   auto* state = static_cast<ControlState*>(hook->UserData);
   if (state->hooked_context == context) state->hooked_context = nullptr;
+  std::erase_if(state->context_hooks, [&](const auto& placed) { return placed.first == context; });
 }
 
 void hook_frames(ControlState& state, std::uint64_t window) {
   ImGuiContext* context = ImGui::GetCurrentContext();
   if (!context) return;
-  WidgetMemory& memory = widget_memory(context);
-  memory.store(widget_id("control_window"), window);
-  const WidgetId hooked = widget_id("control_hooked");
-  if (memory.get<bool>(hooked).value_or(false)) return;
-  memory.store(hooked, true);
+  widget_memory(context).store(widget_id("control_window"), window);
+  if (std::any_of(state.context_hooks.begin(), state.context_hooks.end(),
+                  [&](const auto& placed) { return placed.first == context; })) {
+    return;
+  }
   state.hooked_context = context;
   const std::pair<ImGuiContextHookType, ImGuiContextHookCallback> hooks[] = {
       {ImGuiContextHookType_NewFramePre, on_new_frame},
@@ -80,7 +81,7 @@ void hook_frames(ControlState& state, std::uint64_t window) {
     hook.Type = type;
     hook.Callback = callback;
     hook.UserData = &state;
-    ImGui::AddContextHook(context, &hook);
+    state.context_hooks.emplace_back(context, ImGui::AddContextHook(context, &hook));
   }
 }
 
@@ -319,14 +320,10 @@ void process_control_requests(EditorApp& app, ControlState& state, FrameContext&
   }
 }
 
-ControlServices& ui_control_services() {
-  thread_local ControlServices services;
-  return services;
-}
-
-ControlState& ui_control_state() {
-  thread_local ControlState state;
-  return state;
+ControlState::~ControlState() {
+  // The contexts still here outlive this state: their hooks must not call
+  // into it any more.
+  for (const auto& [context, hook] : context_hooks) ImGui::RemoveContextHook(context, hook);
 }
 
 }  // namespace sketvane::ui::control

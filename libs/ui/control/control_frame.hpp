@@ -33,10 +33,6 @@ inline constexpr std::string_view kDefaultScreenshotPath = "sketvane-screenshot.
 void process_control_requests(EditorApp& app, ControlState& state, FrameContext& frame,
                               const ControlServices& services);
 
-// The services the UI thread's frames answer with; the editor's start-up
-// fills in what its parts provide.
-ControlServices& ui_control_services();
-
 // The window a request names: its params' "window" when that is a JSON
 // integer of 0 or more, else the focused window (0 for the main one).
 std::uint64_t target_window(const json::Value& params, std::optional<std::uint64_t> focused_window);

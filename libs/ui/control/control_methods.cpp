@@ -191,6 +191,14 @@ json::Value engine_commands_json(const EditorApp& app, const ControlServices& se
   return json::Value(std::move(out));
 }
 
+std::span<const std::string_view> control_method_names() {
+  static constexpr std::string_view kNames[] = {
+      "app.quit",  "document.inspect", "node.get", "engine.commands", "engine.execute", "ui.menu.invoke",
+      "ui.render", "ui.inspect",       "ui.set",   "ui.pointer",      "ui.key",         "ui.type",
+      "ui.input",  "window.new",       "window.list", "window.focus", "ui.screenshot"};
+  return kNames;
+}
+
 Outcome dispatch_control_method(EditorApp& app, ControlContext& ctx, std::string_view method,
                                 const json::Value& params) {
   if (method == "app.quit") return app_quit(app, ctx);

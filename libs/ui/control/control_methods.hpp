@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,10 @@ struct ControlServices {
   std::function<json::Value(EditorApp&, int direction)> comment_navigation;
   // A digit key that sets the selection's opacity: whether it acted.
   std::function<bool(EditorApp&, std::string_view key, double now)> opacity_digit_key;
+  // Whether the platform is not a Mac, which chooses the shortcut table's
+  // key texts and the word and line steps of text keys; empty counts as
+  // not a Mac.
+  std::function<bool()> not_mac;
 };
 
 // The frame a method runs in.
@@ -63,6 +68,10 @@ struct ControlContext {
   // The whole params of the request being answered.
   const json::Value* params = nullptr;
 };
+
+// Every method this build answers, "ui.screenshot" (which the frame's
+// request step takes) among them.
+std::span<const std::string_view> control_method_names();
 
 // Runs one method with its params and gives its outcome.
 Outcome dispatch_control_method(EditorApp& app, ControlContext& ctx, std::string_view method,

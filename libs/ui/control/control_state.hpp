@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json/value.hpp"
@@ -128,9 +129,15 @@ struct ControlState {
   // that feed `synthetic_input` to its window and deliver its
   // `capture_requests`.
   ImGuiContext* hooked_context = nullptr;
-};
+  // The hooks placed on each context (context, hook id). A context that
+  // shuts down drops its own; the state takes the rest off when it goes
+  // first, so no context is left calling into a state that is gone.
+  std::vector<std::pair<ImGuiContext*, std::uint32_t>> context_hooks;
 
-// The UI thread's control state.
-ControlState& ui_control_state();
+  ControlState() = default;
+  ControlState(const ControlState&) = delete;
+  ControlState& operator=(const ControlState&) = delete;
+  ~ControlState();
+};
 
 }  // namespace sketvane::ui::control

@@ -19,6 +19,7 @@
 #include "ui/control/synthetic_input.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/editor_services.hpp"
 #include "ui/ui_inspect.hpp"
 
 namespace sketvane::ui::control {
@@ -400,6 +401,39 @@ TEST_F(ControlTest, InspectFillsTheFocusedControl) {
   EXPECT_EQ(json::to_string(*state.find("focus")), R"({"control":"Canvas","region":"canvas"})");
 }
 
+// Every listed method is one the dispatcher knows.
+TEST_F(ControlTest, EveryListedMethodIsDispatched) {
+  for (std::string_view method : control_method_names()) {
+    if (method == "ui.screenshot") continue;  // taken by the frame's request step
+    const Outcome o = call(method);
+    EXPECT_TRUE(o || !o.error().starts_with("unknown method")) << method;
+  }
+}
+
+// The services the program installs reach the real menu actions, the
+// shortcut runner and the opacity digits, and name the menu of a command.
+TEST_F(ControlTest, InstalledServicesServeMenusShortcutsAndDigits) {
+  services_ = editor_control_services();
+  ASSERT_TRUE(engine::execute_command(app_->engine, "node.create",
+                                      parse(R"({"type":"rectangle","width":10,"height":10})")));
+  const doc::NodeId rect = engine::current_selection(app_->engine).at(0);
+  EXPECT_EQ(text_of(call("ui.key", R"({"key":"5"})")), R"({"opacity":true})");
+  EXPECT_FLOAT_EQ(app_->engine.active_tab()->document->node(rect)->opacity, 0.5f);
+  EXPECT_EQ(text_of(call("ui.menu.invoke", R"({"id":"select.none"})")), R"({"lastError":null,"ok":true})");
+  EXPECT_TRUE(engine::current_selection(app_->engine).empty());
+  ASSERT_TRUE(engine::execute_command(app_->engine, "select.all", json::Value(json::Object{})));
+  EXPECT_EQ(text_of(call("ui.key", R"({"key":"Escape"})")), R"({"command":"select.none"})");
+  EXPECT_TRUE(engine::current_selection(app_->engine).empty());
+  const json::Value list = *call("engine.commands");
+  std::string menu;
+  for (const json::Value& entry : list.as_array()) {
+    if (entry.find("id")->as_string() == "file.new") menu = json::to_string(*entry.find("menu"));
+  }
+  EXPECT_EQ(menu, R"("File")");
+  EXPECT_TRUE(services_.not_mac()) << "this toolkit is not a Mac's";
+  EXPECT_EQ(services_.focused_label(*app_), "") << "no widget has the keyboard";
+}
+
 // ---- ui.set
 
 TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
@@ -464,7 +498,19 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
          EXPECT_EQ(a.ui.palette, std::string());
          EXPECT_TRUE(a.ui.main_menu_open);
        }},
-      {R"({"colorPicker":{}})", "ui.set `colorPicker` isn't available yet: this build has no colour picker", {}},
+      // The picker edits the selection's paint; the index is capped.
+      {R"({"colorPicker":{"fills":false,"index":4000}})", "ok", [](const EditorApp& a) {
+         ASSERT_TRUE(a.ui.color_picker_target);
+         EXPECT_FALSE(a.ui.color_picker_target->fills);
+         EXPECT_EQ(a.ui.color_picker_target->index, 1000u);
+         EXPECT_EQ(a.ui.color_picker_target->ids, engine::current_selection(a.engine));
+       }},
+      {R"({"colorPicker":{"index":-1}})", "ok", [](const EditorApp& a) {
+         ASSERT_TRUE(a.ui.color_picker_target);
+         EXPECT_TRUE(a.ui.color_picker_target->fills);
+         EXPECT_EQ(a.ui.color_picker_target->index, 0u);
+       }},
+      {R"({"colorPicker":null})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.color_picker_target); }},
   };
   for (const Case& c : cases) {
     Outcome o = call("ui.set", c.params);

@@ -17,6 +17,7 @@
 #include "ui/canvas/view_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/ui_requests.hpp"
 
 namespace sketvane::ui::control {
@@ -251,19 +252,19 @@ void run_as_menu_item(EditorApp& app, ControlContext& ctx, std::string_view comm
   }
 }
 
+// The key texts of the shortcut table for this platform.
+bool not_mac(const ControlContext& ctx) { return !ctx.services.not_mac || ctx.services.not_mac(); }
+
 Outcome key_while_editing_text(EditorApp& app, ControlContext& ctx, std::string_view key, const engine::KeyMods& mods) {
-  const engine::ShortcutEntry* entry = engine::find_shortcut(true, engine::ShortcutScope::Text, key, mods);
+  const engine::ShortcutEntry* entry = engine::find_shortcut(not_mac(ctx), engine::ShortcutScope::Text, key, mods);
   if (entry && (mods.cmd || mods.alt || mods.ctrl)) {
     run_as_menu_item(app, ctx, entry->command);
     return json::Value(json::Object{{"command", json::Value(entry->command)}});
   }
-  // Not on a Mac: Ctrl (or Cmd) steps by lines for Home and End, by words
-  // for every other key.
-  const bool primary = mods.cmd || mods.ctrl;
-  const bool line_key = key == "Home" || key == "End";
-  const bool word = primary && !line_key;
-  const bool line = primary && line_key;
-  auto done = engine::text_edit_key(app.engine, key, mods.shift, word, line);
+  // The platform's word and line steps of the modifiers.
+  const TextKeyFlags step =
+      text_key_flags(not_mac(ctx), key, KeyModifiers{.alt = mods.alt, .ctrl = mods.ctrl, .command = mods.cmd});
+  auto done = engine::text_edit_key(app.engine, key, mods.shift, step.word, step.line);
   if (!done) return std::unexpected(done.error().to_string());
   return json::Value(json::Object{{"ok", json::Value(true)}});
 }
@@ -312,7 +313,7 @@ Outcome run_key_method(EditorApp& app, ControlContext& ctx, const json::Value& p
     }
   }
   // 3. The editor's shortcuts.
-  if (const engine::ShortcutEntry* entry = engine::find_shortcut(true, engine::ShortcutScope::Canvas, key, mods)) {
+  if (const engine::ShortcutEntry* entry = engine::find_shortcut(not_mac(ctx), engine::ShortcutScope::Canvas, key, mods)) {
     if (ctx.services.run_shortcut_command) {
       ctx.services.run_shortcut_command(app, entry->command);
     } else {

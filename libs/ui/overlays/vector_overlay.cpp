@@ -66,6 +66,18 @@ std::optional<VectorEditView> vector_edit_view(const doc::Document& document, co
   return view;
 }
 
+std::vector<engine::VectorEditState> extra_vector_sessions(const engine::VectorEditState& session) {
+  std::vector<engine::VectorEditState> out;
+  for (const engine::VectorPart& part : session.selection) {
+    if (part.layer == session.node) continue;
+    if (std::any_of(out.begin(), out.end(), [&](const engine::VectorEditState& s) { return s.node == part.layer; })) {
+      continue;
+    }
+    out.push_back({part.layer, session.selection});
+  }
+  return out;
+}
+
 void paint_region_hatch(ShapeList& out, const std::vector<std::vector<Vec2>>& polygons, Rgba colour) {
   struct Edge {
     float x0, y0, x1, y1;
@@ -170,6 +182,14 @@ std::optional<Rect> paint_vector_edit_step(const CanvasContext& ctx, ShapeList& 
   const engine::VectorEditState& session = *tab->edit.vector_edit;
   const auto view = vector_edit_view(*tab->document, session);
   if (!view) return std::nullopt;
+  // The further layers edited with the main one, under it.
+  for (const engine::VectorEditState& other : extra_vector_sessions(session)) {
+    const auto extra = vector_edit_view(*tab->document, other);
+    if (!extra) continue;
+    std::optional<engine::VectorHover> hover;
+    if (ctx.overlay.vector_hover_on == other.node) hover = ctx.overlay.vector_hover;
+    paint_vector_edit(ctx, out, *extra, true, hover, false);
+  }
   std::optional<engine::VectorHover> hover;
   if (!ctx.overlay.vector_hover_on || *ctx.overlay.vector_hover_on == session.node) hover = ctx.overlay.vector_hover;
   paint_vector_edit(ctx, out, *view, true, hover, true);

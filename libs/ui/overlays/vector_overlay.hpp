@@ -33,6 +33,11 @@ struct VectorEditView {
 // selected segments.
 std::optional<VectorEditView> vector_edit_view(const doc::Document& document, const engine::VectorEditState& session);
 
+// A session for each further layer that the session's selection has parts
+// of, in the order they first appear: the layer with the same selection,
+// whose parts of that layer its view shows.
+std::vector<engine::VectorEditState> extra_vector_sessions(const engine::VectorEditState& session);
+
 void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const VectorEditView& view, bool show_handles,
                        const std::optional<engine::VectorHover>& hover, bool primary);
 

@@ -85,6 +85,29 @@ TEST(VectorOverlay, HoverAndSelectionWidths) {
   EXPECT_EQ(all<PathShape>(other)[1].stroke.width, 1.5f);
 }
 
+// A further layer edited with the main one is drawn under it, with the
+// hover that names it, and its selected point filled.
+TEST(VectorOverlay, FurtherLayersUnderTheMainOne) {
+  VectorScene s;
+  const NodeId second = s.t.add(NodeType::Vector, 1, 300, 100, 50, 50);
+  const std::vector<geom::Point> points{{0, 0}, {50, 0}, {50, 50}};
+  s.t.edit(second).as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, false);
+  s.open({s.vertex(0), {second, false, 2}});
+  s.ctx.overlay.vector_hover = engine::VectorHover{engine::VectorHover::Segment{0, 0.5}};
+  s.ctx.overlay.vector_hover_on = second;
+  ShapeList out;
+  paint_vector_edit_step(s.ctx, out);
+  const auto d = dots(out);
+  ASSERT_EQ(d.size(), 7u) << "three points of the further layer, then four of the main one";
+  EXPECT_EQ(d[2].fill, kAccent) << "its selected point";
+  EXPECT_EQ(d[3].fill, kAccent) << "the main layer's selected point";
+  EXPECT_EQ(d[4].fill, kWhite);
+  const auto paths = all<PathShape>(out);
+  ASSERT_GE(paths.size(), 6u);
+  EXPECT_EQ(paths[0].stroke.width, 2.5f) << "the hover names the further layer";
+  EXPECT_EQ(paths[2].stroke.width, 1.5f) << "and not the main one";
+}
+
 TEST(VectorOverlay, AnchorRing) {
   VectorScene s;
   s.open({});

@@ -1,0 +1,136 @@
+// The gradient of a selected rectangle on the canvas of the real editor:
+// once the colour picker edits its fill, the canvas shows the gradient's
+// end points and stops, and dragging an end point with the pointer changes
+// the gradient in one undo step.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "sketvane/window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+// The rectangle on the page, and its gradient's end points in the unit
+// square of its box.
+constexpr double kX = 200, kY = 150, kWidth = 400, kHeight = 240;
+constexpr std::array<double, 2> kFrom{0, 0.5}, kTo{1, 0.5};
+// A request runs one frame; the editor gets this many to act on input.
+constexpr int kFrames = 200;
+
+double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
+
+class GradientHandlesWindowTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    if (!editor_ || editor_->pid() <= 0) return;
+    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
+  }
+
+  // A page point in window points, through the active view from the
+  // canvas's corner as the last frame laid it out.
+  std::array<float, 2> on_screen(double x, double y) {
+    const json::Value view = editor_->result("engine.execute", R"({"command":"view.get"})");
+    const json::Value rect = member(member(editor_->result("ui.inspect"), "canvas"), "rect");
+    const double zoom = number(member(view, "zoom"));
+    const double ox = number(member(view, "cx")) - number(member(view, "vw")) / (2 * zoom);
+    const double oy = number(member(view, "cy")) - number(member(view, "vh")) / (2 * zoom);
+    return {static_cast<float>((x - ox) * zoom + number(rect.as_array()[0])),
+            static_cast<float>((y - oy) * zoom + number(rect.as_array()[1]))};
+  }
+
+  Image screenshot(const std::string& name) {
+    const fs::path path = scratch_.path / (name + ".png");
+    editor_->result("ui.screenshot", R"({"path":")" + path.string() + R"("})");
+    auto picture = ui::testing::read_png(path);
+    EXPECT_TRUE(picture) << path;
+    return picture ? *picture : Image{};
+  }
+
+  // The first fill of the rectangle as the document holds it.
+  json::Value fill(const std::string& id) {
+    const json::Value fills = member(editor_->result("node.get", R"({"id":)" + id + "}"), "fills");
+    return fills.is_array() && !fills.as_array().empty() ? fills.as_array()[0] : json::Value();
+  }
+
+};
+
+// Pure white pixels (every channel 252 or more) within 10 points of a
+// place: the knobs and stop swatches are white rings; neither the gradient
+// nor the canvas around it (#F5F5F5) has any.
+int white_near(const Image& picture, std::array<float, 2> at) {
+  int count = 0;
+  for (int y = static_cast<int>(at[1]) - 10; y <= static_cast<int>(at[1]) + 10; ++y) {
+    for (int x = static_cast<int>(at[0]) - 10; x <= static_cast<int>(at[0]) + 10; ++x) {
+      if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
+      const std::uint8_t* p = &picture.rgb[(std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3];
+      if (p[0] >= 252 && p[1] >= 252 && p[2] >= 252) ++count;
+    }
+  }
+  return count;
+}
+
+bool near(const json::Value& point, std::array<double, 2> expected, double tolerance) {
+  if (!point.is_array() || point.as_array().size() != 2) return false;
+  return std::abs(number(point.as_array()[0]) - expected[0]) <= tolerance &&
+         std::abs(number(point.as_array()[1]) - expected[1]) <= tolerance;
+}
+
+TEST_F(GradientHandlesWindowTest, HandlesShowAndDragTheGradient) {
+  EditorProcess& c = *editor_;
+  c.result("engine.execute", R"({"command":"file.new"})");
+  const json::Value made = c.result(
+      "engine.execute", R"({"command":"node.create","params":{"type":"rectangle","x":200,"y":150,"width":400,"height":240}})");
+  ASSERT_EQ(member(made, "id").kind(), json::Kind::U64) << json::to_string(made);
+  const std::string id = std::to_string(member(made, "id").as_u64());
+  c.result("engine.execute", R"({"command":"fill.set","params":{"ids":[)" + id +
+                                 R"(],"index":0,"paint":{"type":"gradient","kind":"linear","from":[0,0.5],)"
+                                 R"("to":[1,0.5],"width":[0,2.1666666666666665],"stops":[{"position":0,"color":[1,0,0,1]},)"
+                                 R"({"position":1,"color":[0,0,1,1]}]}}})");
+  ASSERT_TRUE(near(member(fill(id), "to"), kTo, 1e-9)) << json::to_string(fill(id));
+  // At actual size with the rectangle in the middle of the canvas.
+  c.result("engine.execute", R"({"command":"view.set","params":{"zoom":1,"cx":400,"cy":270}})");
+  const auto from = on_screen(kX + kFrom[0] * kWidth, kY + kFrom[1] * kHeight);
+  const auto to = on_screen(kX + kTo[0] * kWidth, kY + kTo[1] * kHeight);
+
+  // Selected, with the picker closed: the selection box, no gradient handles.
+  const Image closed = screenshot("closed");
+  EXPECT_EQ(white_near(closed, from), 0);
+  EXPECT_EQ(white_near(closed, to), 0);
+  // The colour picker on the rectangle's fill: both end points show.
+  c.result("ui.set", R"({"colorPicker":{"fills":true,"index":0}})");
+  const Image open = screenshot("open");
+  EXPECT_GE(white_near(open, from), 20);
+  EXPECT_GE(white_near(open, to), 20);
+
+  // Dragging the end point to the middle of the box's upper half.
+  const std::array<double, 2> goal{0.5, 0.25};
+  const auto target = on_screen(kX + goal[0] * kWidth, kY + goal[1] * kHeight);
+  auto at = [](std::array<float, 2> p) { return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]"; };
+  c.result("ui.input", R"({"events":[{"move":)" + at(to) + R"(},{"down":)" + at(to) + R"(},{"move":)" +
+                           at(target) + "}]}");
+  int frames = 0;
+  while (!near(member(fill(id), "to"), goal, 0.01)) ASSERT_LT(++frames, kFrames) << json::to_string(fill(id));
+  c.result("ui.input", R"({"events":[{"up":)" + at(target) + "}]}");
+  // The release ends the drag within a few frames; the gradient stays.
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(near(member(fill(id), "to"), goal, 0.01)) << json::to_string(fill(id));
+  EXPECT_TRUE(near(member(fill(id), "from"), kFrom, 1e-9)) << "only the dragged end moved";
+  const json::Value node = c.result("node.get", R"({"id":)" + id + "}");
+  EXPECT_EQ(number(member(node, "x")), kX) << "the handle took the pointer, not the layer";
+
+  // The whole drag is one undo step: one undo restores the end point and
+  // keeps the gradient, one redo brings the drag back.
+  c.result("engine.execute", R"({"command":"edit.undo"})");
+  EXPECT_TRUE(near(member(fill(id), "to"), kTo, 1e-9)) << json::to_string(fill(id));
+  EXPECT_EQ(json::to_string(member(fill(id), "type")), R"("gradient")");
+  c.result("engine.execute", R"({"command":"edit.redo"})");
+  EXPECT_TRUE(near(member(fill(id), "to"), goal, 0.01)) << json::to_string(fill(id));
+}
+
+}  // namespace
+}  // namespace sketvane::app

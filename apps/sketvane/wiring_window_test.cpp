@@ -1,0 +1,174 @@
+// The real editor program answers every control method with the part of
+// the editor that serves it: one row per method and service, each called
+// once with valid arguments. A row fails on any "isn't available yet" or
+// "needs the desktop app" answer, except the rows of features whose code is
+// not in this build, which must refuse with exactly their text. Adding a
+// service or a method adds a row.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sketvane/window_test_support.hpp"
+#include "ui/control/control_methods.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+bool says_missing(const std::string& text) {
+  return text.find("isn't available yet") != std::string::npos ||
+         text.find("needs the desktop app") != std::string::npos;
+}
+
+std::string id_text(const json::Value& v) { return v.kind() == json::Kind::U64 ? std::to_string(v.as_u64()) : "0"; }
+
+struct Row {
+  // What the row shows to be installed.
+  std::string service;
+  std::string method;
+  std::string params;
+  // Requests that put the editor into the state the row needs.
+  std::function<void(EditorProcess&)> prepare = {};
+  // Checks of the result, and of the document through further requests.
+  std::function<void(EditorProcess&, const json::Value&)> check = {};
+  // For a feature whose code is not in this build: its refusal, exactly.
+  std::string not_built = {};
+};
+
+using WiringWindowTest = EditorTest;
+
+TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
+  EditorProcess& c = *editor_;
+  c.result("engine.execute", R"({"command":"file.new"})");
+  const json::Value made = c.result(
+      "engine.execute",
+      R"({"command":"node.create","params":{"type":"rectangle","x":40,"y":40,"width":200,"height":100}})");
+  const std::string rect = id_text(member(made, "id"));
+  const std::string select_rect = R"({"command":"select.set","params":{"ids":[)" + rect + "]}}";
+  const fs::path render = scratch_.path / "render.png", shot = scratch_.path / "shot.png";
+
+  const std::vector<Row> rows = {
+      {"document inspection", "document.inspect", "{}",
+       {}, [](EditorProcess&, const json::Value& r) { EXPECT_TRUE(r.is_object()) << json::to_string(r); }},
+      {"node reading", "node.get", R"({"id":)" + rect + "}",
+       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(member(r, "type")), R"("RECTANGLE")"); }},
+      {"menu of a command", "engine.commands", "{}",
+       {}, [](EditorProcess&, const json::Value& r) {
+         ASSERT_TRUE(r.is_array());
+         std::string menu = "none";
+         for (const json::Value& e : r.as_array()) {
+           if (member(e, "id").if_string() == std::optional<std::string_view>("file.new")) {
+             menu = json::to_string(member(e, "menu"));
+           }
+         }
+         EXPECT_EQ(menu, R"("File")");
+       }},
+      {"engine commands", "engine.execute", select_rect},
+      {"menu items", "ui.menu.invoke", R"({"id":"select.none"})",
+       {}, [](EditorProcess& e, const json::Value& r) {
+         EXPECT_EQ(json::to_string(r), R"({"lastError":null,"ok":true})");
+         const json::Value status = member(e.result("ui.inspect"), "status");
+         EXPECT_EQ(json::to_string(member(status, "selection")), "[]") << json::to_string(status);
+       }},
+      {"number keys for opacity", "ui.key", R"({"key":"5"})",
+       [&](EditorProcess& e) { e.result("engine.execute", select_rect); },
+       [&](EditorProcess& e, const json::Value& r) {
+         EXPECT_EQ(json::to_string(r), R"({"opacity":true})");
+         EXPECT_EQ(json::to_string(member(e.result("node.get", R"({"id":)" + rect + "}"), "opacity")), "0.5");
+       }},
+      {"shortcut commands", "ui.key", R"({"key":"Escape"})",
+       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"command":"select.none"})"); }},
+      {"focus and tool state", "ui.inspect", "{}",
+       {}, [](EditorProcess&, const json::Value& r) {
+         const json::Value focus = member(r, "focus");
+         EXPECT_EQ(json::to_string(member(focus, "region")), R"("canvas")") << json::to_string(focus);
+         EXPECT_TRUE(member(focus, "control").is_string()) << "the focused control's label";
+         EXPECT_TRUE(member(member(r, "tool"), "overlay").is_object());
+         // The home screen and the live-session panels are not built.
+         for (const char* absent : {"homeRecents", "online", "live"}) EXPECT_FALSE(r.find(absent)) << absent;
+       }},
+      {"colour picker target", "ui.set", R"({"colorPicker":{"fills":true,"index":0}})",
+       [&](EditorProcess& e) { e.result("engine.execute", select_rect); },
+       [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(member(r, "rightTab")), R"("Design")"); }},
+      {"document pictures", "ui.render", R"({"path":")" + render.string() + R"("})",
+       {}, [&](EditorProcess&, const json::Value&) { EXPECT_TRUE(fs::exists(render)); }},
+      {"window pictures", "ui.screenshot", R"({"path":")" + shot.string() + R"("})",
+       {}, [&](EditorProcess&, const json::Value&) { EXPECT_TRUE(fs::exists(shot)); }},
+      {"typed text", "ui.type", R"({"text":"Hi"})",
+       [](EditorProcess& e) {
+         const json::Value text = e.result("engine.execute", R"({"command":"node.create","params":{"type":"text"}})");
+         e.result("engine.execute",
+                  R"({"command":"text.edit.begin","params":{"id":)" + id_text(member(text, "id")) + "}}");
+       },
+       [](EditorProcess& e, const json::Value& r) {
+         EXPECT_EQ(json::to_string(r), R"({"ok":true})");
+         e.result("engine.execute", R"({"command":"text.edit.end"})");
+       }},
+      {"toolkit input", "ui.input", R"({"events":[{"move":[700,450]}]})",
+       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"queued":1})"); }},
+      // Not in this build: the canvas tools' pointer entry, the engine's
+      // guide keys, comment stepping and a prototype player for the
+      // controller buttons.
+      {"canvas tools", "ui.pointer", R"({"x":60,"y":60})", {}, {},
+       "ui.pointer isn't available yet: the canvas tools aren't in this build"},
+      {"guide keys", "ui.key", R"({"key":"ArrowDown"})",
+       [](EditorProcess& e) {
+         e.result("engine.execute", R"({"command":"select.none"})");
+         e.result("engine.execute", R"({"command":"guide.add","params":{"vertical":false,"offset":100}})");
+         e.result("engine.execute", R"({"command":"guide.select","params":{"index":0}})");
+       },
+       {}, "keys for a selected guide aren't available yet"},
+      {"comment stepping", "ui.key", R"({"key":"ArrowDown"})",
+       [](EditorProcess& e) {
+         e.result("engine.execute", R"({"command":"guide.select"})");
+         e.result("engine.execute", R"({"command":"tool.set","params":{"tool":"comment"}})");
+       },
+       {}, "comment navigation isn't available yet"},
+      {"controller buttons", "ui.input", R"({"events":[{"gamepad":"A"}]})", {}, {},
+       "controller buttons go to a prototype that is playing: run proto.present or proto.preview"},
+      // Last, as a new window holds a new file of its own.
+      {"windows", "window.new", "{}",
+       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"window":1})"); }},
+      {"window list", "window.list", "{}",
+       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(r.as_array().size(), 2u) << json::to_string(r); }},
+      {"window focus", "window.focus", R"({"id":0})",
+       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"focused":0})"); }},
+  };
+
+  std::set<std::string> covered;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.service + ": " + row.method + " " + row.params);
+    covered.insert(row.method);
+    if (row.prepare) row.prepare(c);
+    auto reply = c.call(row.method, row.params);
+    ASSERT_TRUE(reply) << reply.error();
+    const std::string text = json::to_string(*reply);
+    if (!row.not_built.empty()) {
+      EXPECT_EQ(json::to_string(member(*reply, "error")), json::to_string(json::Value(row.not_built)));
+      continue;
+    }
+    EXPECT_FALSE(says_missing(text)) << text;
+    const json::Value* ok = reply->find("ok");
+    ASSERT_TRUE(ok && ok->is_bool() && ok->as_bool()) << text;
+    if (row.check) row.check(c, member(*reply, "result"));
+  }
+  // "app.quit" is the last row: it ends the program, cleanly.
+  covered.insert("app.quit");
+  const std::optional<int> status = c.quit();
+  ASSERT_TRUE(status) << "the editor did not end after app.quit";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << c.log();
+  for (std::string_view method : ui::control::control_method_names()) {
+    EXPECT_TRUE(covered.contains(std::string(method))) << "no row for " << method;
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::app

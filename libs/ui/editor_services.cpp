@@ -1,0 +1,117 @@
+#include "ui/editor_services.hpp"
+
+#include <imgui.h>
+
+#include "engine/json/overlay_json.hpp"
+#include "engine/menu_table.hpp"
+#include "engine/point_json.hpp"
+#include "ui/a11y/focus_imgui.hpp"
+#include "ui/control/ui_settings.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/menus/menu_actions.hpp"
+#include "ui/shortcuts/handle_shortcuts.hpp"
+#include "ui/widget_memory.hpp"
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+
+namespace {
+
+const engine::MenuEntry* first_menu_row(std::string_view command) {
+  if (command.empty()) return nullptr;
+  for (const engine::MenuEntry& row : engine::main_menu_entries()) {
+    if (!row.is_separator() && row.command == command) return &row;
+  }
+  return nullptr;
+}
+
+// The menu actions as the main menu runs them, over the window's clipboard.
+MenuActionHost menus_of(EditorApp& app) {
+  if (!app.clipboard) app.clipboard = sdl_clipboard();
+  return menu_action_host(app, *app.clipboard, app.copied_text);
+}
+
+}  // namespace
+
+std::optional<std::string_view> menu_of_command(std::string_view command) {
+  const engine::MenuEntry* row = first_menu_row(command);
+  if (!row) return std::nullopt;
+  return row->menu;
+}
+
+std::optional<std::string_view> menu_label_of(std::string_view command) {
+  const engine::MenuEntry* row = first_menu_row(command);
+  if (!row) return std::nullopt;
+  return row->label;
+}
+
+control::ControlServices editor_control_services() {
+  control::ControlServices s;
+  s.focused_label = [](EditorApp&) {
+    const ImGuiFocusHost toolkit({}, {});
+    return focused_label(widget_memory(ImGui::GetCurrentContext()), toolkit.focused());
+  };
+  s.menu_of_command = [](std::string_view command) -> std::optional<std::string> {
+    if (auto menu = ui::menu_of_command(command)) return std::string(*menu);
+    return std::nullopt;
+  };
+  s.run_menu_command = [](EditorApp& app, std::string_view id) { run_menu_action(menus_of(app), id); };
+  s.run_shortcut_command = [](EditorApp& app, std::string_view command) {
+    run_shortcut_command(app.engine, shortcut_host(app, menus_of(app)), command);
+  };
+  s.opacity_digit_key = [](EditorApp& app, std::string_view key, double now) {
+    return opacity_digit_key(app.engine, app.ui.shortcuts, shortcut_host(app, menus_of(app)), key, now);
+  };
+  // The toolkit knows the platform it was built for.
+  s.not_mac = [] { return !ImGui::GetCurrentContext() || !ImGui::GetIO().ConfigMacOSXBehaviors; };
+  return s;
+}
+
+json::Value tool_state_json(const CanvasContext& ctx) {
+  json::Array shapes;
+  for (const ShapeHandlePoint& h : ctx.shape_handles) {
+    shapes.emplace_back(json::Object{{"at", engine::point_to_value(h.at)},
+                                     {"handle", engine::shape_handle_to_value(h.handle)}});
+  }
+  return json::Value(json::Object{
+      {"arcHandles", ctx.arc_handles ? engine::arc_handles_to_value(*ctx.arc_handles) : json::Value()},
+      {"overlay", engine::tool_overlay_to_value(ctx.overlay)},
+      {"shapeHandles", json::Value(std::move(shapes))}});
+}
+
+InspectSources editor_inspect_sources() {
+  InspectSources s;
+  s.focus = [](const EditorApp& app) {
+    return json::Value(json::Object{{"keyboard", json::Value(app.ui.focus.keyboard_mode)},
+                                    {"region", json::Value(region_name(app.ui.focus.focus_region))}});
+  };
+  // The canvas draws the feedback of the engine's tools; with no canvas
+  // tool in this build there is none, and this says so as the canvas
+  // shows it.
+  s.tool = [](const EditorApp& app) {
+    CanvasContext ctx;
+    ctx.engine = &app.engine;
+    return tool_state_json(ctx);
+  };
+  return s;
+}
+
+void install_editor_services(EditorApp& app) {
+  app.control_services = editor_control_services();
+  app.inspect_sources = editor_inspect_sources();
+}
+
+HandleTargets canvas_handle_targets(const EditorApp& app, const WidgetMemory& memory) {
+  HandleTargets targets;
+  if (const auto& picker = app.ui.color_picker_target; picker && picker->ids.size() == 1) {
+    targets.picker_paint = PaintEditRef{picker->ids[0], picker->fills, picker->index};
+  }
+  targets.design_tab = app.ui.right_tab == control::kRightTabDesign;
+  targets.effect_row_open = [&memory](NodeId, std::size_t effect) {
+    return memory.get<bool>(widget_id("fx_open", effect)).value_or(false);
+  };
+  return targets;
+}
+
+}  // namespace sketvane::ui

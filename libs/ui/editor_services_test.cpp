@@ -1,0 +1,94 @@
+#include "ui/editor_services.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/json/writer.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/overlays/vector_overlay.hpp"
+#include "ui/widget_memory.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+namespace json = base::json;
+
+TEST(EditorServicesTest, MenuLookupsTakeTheFirstRowOfTheCommand) {
+  struct Case {
+    std::string_view command;
+    std::optional<std::string_view> menu, label;
+  };
+  const Case cases[] = {
+      {"file.new", "File", "New design file"},
+      {"select.none", "Edit", "Select none"},
+      // Separators carry no command, and unknown ids stand in no menu.
+      {"", std::nullopt, std::nullopt},
+      {"no.such.command", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(menu_of_command(c.command), c.menu) << c.command;
+    EXPECT_EQ(menu_label_of(c.command), c.label) << c.command;
+  }
+}
+
+TEST(EditorServicesTest, HandleTargetsFollowThePickerThePanelAndTheEffectRows) {
+  EditorApp app(engine::Engine{}, HostHooks{});
+  WidgetMemory memory;
+  HandleTargets none = canvas_handle_targets(app, memory);
+  EXPECT_FALSE(none.picker_paint);
+  EXPECT_TRUE(none.design_tab);
+  ASSERT_TRUE(none.effect_row_open);
+  EXPECT_FALSE(none.effect_row_open(7, 2)) << "rows start closed";
+
+  memory.store(widget_id("fx_open", 2), true);
+  app.ui.color_picker_target = ColorPickerTarget{.ids = {7}, .fills = false, .index = 3};
+  app.ui.right_tab = 1;
+  const HandleTargets one = canvas_handle_targets(app, memory);
+  ASSERT_TRUE(one.picker_paint);
+  EXPECT_EQ(one.picker_paint->node, 7u);
+  EXPECT_FALSE(one.picker_paint->fill);
+  EXPECT_EQ(one.picker_paint->index, 3u);
+  EXPECT_FALSE(one.design_tab);
+  EXPECT_TRUE(one.effect_row_open(7, 2));
+  EXPECT_FALSE(one.effect_row_open(7, 1));
+
+  // A picker on several layers edits no one layer's handles.
+  app.ui.color_picker_target->ids = {7, 8};
+  EXPECT_FALSE(canvas_handle_targets(app, memory).picker_paint);
+}
+
+TEST(EditorServicesTest, InspectSourcesWriteFocusAndTool) {
+  EditorApp app(engine::Engine{}, HostHooks{});
+  install_editor_services(app);
+  ASSERT_TRUE(app.inspect_sources.focus);
+  ASSERT_TRUE(app.inspect_sources.tool);
+  EXPECT_FALSE(app.inspect_sources.home_recents) << "no home screen in this build";
+  EXPECT_FALSE(app.inspect_sources.online);
+  EXPECT_FALSE(app.inspect_sources.live) << "no live-session panels in this build";
+  app.ui.focus.keyboard_mode = true;
+  app.ui.focus.focus_region = FocusRegion::Layers;
+  EXPECT_EQ(json::to_string(app.inspect_sources.focus(app)), R"({"keyboard":true,"region":"layers"})");
+  const json::Value tool = app.inspect_sources.tool(app);
+  EXPECT_EQ(json::to_string(*tool.find("arcHandles")), "null");
+  EXPECT_EQ(json::to_string(*tool.find("shapeHandles")), "[]");
+  EXPECT_EQ(json::to_string(*tool.find("overlay")), json::to_string(engine::tool_overlay_to_value({})));
+  ASSERT_TRUE(app.control_services.run_menu_command);
+  ASSERT_TRUE(app.control_services.not_mac);
+  EXPECT_FALSE(app.control_services.guide_keys) << "the engine's guide keys are not built";
+}
+
+TEST(EditorServicesTest, FurtherVectorLayersGetASessionEach) {
+  using engine::VectorPart;
+  const engine::VectorEditState session{
+      .node = 4,
+      .selection = {VectorPart{.layer = 4, .index = 0}, VectorPart{.layer = 9, .index = 1},
+                    VectorPart{.layer = 6, .segment = true, .index = 0}, VectorPart{.layer = 9, .index = 2}}};
+  const auto extra = extra_vector_sessions(session);
+  ASSERT_EQ(extra.size(), 2u);
+  EXPECT_EQ(extra[0].node, 9u);
+  EXPECT_EQ(extra[1].node, 6u);
+  EXPECT_EQ(extra[0].selection.size(), session.selection.size());
+  EXPECT_TRUE(extra_vector_sessions({.node = 4, .selection = {VectorPart{.layer = 4}}}).empty());
+}
+
+}  // namespace
+}  // namespace sketvane::ui
