@@ -1,7 +1,7 @@
-// The gradient of a selected rectangle on the canvas of the real editor:
-// once the colour picker edits its fill, the canvas shows the gradient's
-// end points and stops, and dragging an end point with the pointer changes
-// the gradient in one undo step.
+// The paint handles on the canvas of the real editor: once the colour
+// picker edits a selected layer's fill, the canvas shows a gradient's end
+// points and stops or a cropped image's placement, and dragging them with
+// the pointer changes the paint in one undo step.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ constexpr int kFrames = 200;
 
 double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
 
-class GradientHandlesWindowTest : public EditorTest {
+class PaintHandlesWindowTest : public EditorTest {
  protected:
   void TearDown() override {
     if (!editor_ || editor_->pid() <= 0) return;
@@ -81,7 +81,7 @@ bool near(const json::Value& point, std::array<double, 2> expected, double toler
          std::abs(number(point.as_array()[1]) - expected[1]) <= tolerance;
 }
 
-TEST_F(GradientHandlesWindowTest, HandlesShowAndDragTheGradient) {
+TEST_F(PaintHandlesWindowTest, HandlesShowAndDragTheGradient) {
   EditorProcess& c = *editor_;
   c.result("engine.execute", R"({"command":"file.new"})");
   const json::Value made = c.result(
@@ -130,6 +130,39 @@ TEST_F(GradientHandlesWindowTest, HandlesShowAndDragTheGradient) {
   EXPECT_EQ(json::to_string(member(fill(id), "type")), R"("gradient")");
   c.result("engine.execute", R"({"command":"edit.redo"})");
   EXPECT_TRUE(near(member(fill(id), "to"), goal, 0.01)) << json::to_string(fill(id));
+}
+
+// An image placed in crop mode: a drag inside its crop rectangle moves the
+// image within the layer, one undo step "Crop image".
+TEST_F(PaintHandlesWindowTest, CropHandlesMoveTheImage) {
+  EditorProcess& c = *editor_;
+  c.result("engine.execute", R"({"command":"file.new"})");
+  const fs::path image = fs::path(SKETVANE_TEST_DATA_DIR) / "ui" / "actions_palette.png";
+  const json::Value placed = c.result("engine.execute", R"({"command":"image.place","params":{"path":")" +
+                                                            image.string() +
+                                                            R"(","x":200,"y":150,"width":400,"height":240,"mode":"crop"}})");
+  ASSERT_EQ(member(placed, "id").kind(), json::Kind::U64) << json::to_string(placed);
+  const std::string id = std::to_string(member(placed, "id").as_u64());
+  c.result("engine.execute", R"({"command":"select.set","params":{"ids":[)" + id + "]}}");
+  c.result("engine.execute", R"({"command":"view.set","params":{"zoom":1,"cx":400,"cy":270}})");
+  ASSERT_TRUE(member(fill(id), "crop").is_null()) << json::to_string(fill(id));
+  c.result("ui.set", R"({"colorPicker":{}})");
+
+  const auto start = on_screen(kX + kWidth / 2, kY + kHeight / 2);
+  const std::array<float, 2> end{start[0] + 40, start[1]};
+  auto at = [](std::array<float, 2> p) { return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]"; };
+  c.result("ui.input", R"({"events":[{"move":)" + at(start) + R"(},{"down":)" + at(start) + R"(},{"move":)" +
+                           at(end) + "}]}");
+  int frames = 0;
+  while (member(fill(id), "crop").is_null()) ASSERT_LT(++frames, kFrames) << json::to_string(fill(id));
+  c.result("ui.input", R"({"events":[{"up":)" + at(end) + "}]}");
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(member(fill(id), "crop").is_null());
+  const json::Value node = c.result("node.get", R"({"id":)" + id + "}");
+  EXPECT_EQ(number(member(node, "x")), kX) << "the handle took the pointer, not the layer";
+
+  c.result("engine.execute", R"({"command":"edit.undo"})");
+  EXPECT_TRUE(member(fill(id), "crop").is_null()) << json::to_string(fill(id));
+  EXPECT_EQ(json::to_string(member(fill(id), "scale_mode")), R"("crop")") << "the image itself stays";
 }
 
 }  // namespace
