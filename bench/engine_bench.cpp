@@ -15,6 +15,7 @@
 #include "pathops/commit.hpp"
 
 #include "bench_documents.hpp"
+#include "bench_memory.hpp"
 
 namespace {
 
@@ -87,15 +88,7 @@ void BM_EditAndUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_EditAndUndo)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
-// Resident set size of the process in bytes.
-std::size_t resident_bytes() {
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  unsigned long pages = 0, resident = 0;
-  const int got = std::fscanf(f, "%lu %lu", &pages, &resident);
-  std::fclose(f);
-  return got == 2 ? resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
-}
+using bench::resident_bytes;
 
 // Memory per layer of a document of plain rectangles: heap bytes in use (as
 // the allocator counts them) and the growth of the resident set.

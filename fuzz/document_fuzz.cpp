@@ -1,7 +1,8 @@
 // The reader of a whole document text. Whatever it reads must be written
 // (compact and pretty) and read back to the same text; the buffered-content
-// reader must take all the text reader takes; no input may crash, abort or
-// recurse without bound.
+// reader must take all the text reader takes; reading node by node must
+// give what reading the whole text gives, errors with their positions
+// included; no input may crash, abort or recurse without bound.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,10 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto value = json::parse(text)) (void)json::from_value<doc::Document>(*value);
 
   auto read = doc::deserialize_document(text);
+  auto whole = json::from_text<doc::Document>(text);
+  SKETVANE_FUZZ_CHECK(read.has_value() == whole.has_value());
   if (!read) {
     SKETVANE_FUZZ_CHECK(!read.error().message.empty());
+    SKETVANE_FUZZ_CHECK(read.error().to_string() == whole.error().to_string());
     return 0;
   }
+  SKETVANE_FUZZ_CHECK(doc::serialize_document(*whole) == doc::serialize_document(*read));
   auto content = json::parse_content(text);
   SKETVANE_FUZZ_CHECK(content.has_value());
   auto from_content = json::from_content<doc::Document>(*content);

@@ -158,7 +158,30 @@ std::expected<DocumentHeader, FileError> read_document_header(std::string_view t
   return header_of(*content, text);
 }
 
+namespace {
+
+PreparedDocument prepared_from(doc::Document document, std::optional<ImageIndex> image_index) {
+  PreparedDocument prepared{std::move(document), {}, std::move(image_index)};
+  prepared.warnings = doc::validate_tree(prepared.document);
+  if (!prepared.warnings.empty()) prepared.document.normalize();
+  return prepared;
+}
+
+// The document read node by node (doc::deserialize_document_parts): the
+// tree of the whole text is never built. None when any part does not read,
+// or the file is too new; reading the whole text then says why.
+std::optional<PreparedDocument> prepare_in_parts(std::string_view text) {
+  auto parts = doc::deserialize_document_parts(text);
+  if (!parts) return std::nullopt;
+  auto header = header_of(parts->rest, parts->rest_text);
+  if (!header || (header->version && *header->version > kFormatVersion)) return std::nullopt;
+  return prepared_from(std::move(parts->document), std::move(header->image_index));
+}
+
+}  // namespace
+
 std::expected<PreparedDocument, FileError> prepare_document(std::string_view text) {
+  if (auto prepared = prepare_in_parts(text)) return std::move(*prepared);
   // One parse serves both passes: the envelope is taken from the parsed
   // content before the document is read from it.
   auto content = j::parse_content(text);
@@ -173,10 +196,7 @@ std::expected<PreparedDocument, FileError> prepare_document(std::string_view tex
   auto document = j::from_parsed_text<doc::Document>(*content, text);
   content = j::Content();
   if (!document) return std::unexpected(FileError::not_valid(json_error_message(document.error())));
-  PreparedDocument prepared{std::move(*document), {}, std::move(header->image_index)};
-  prepared.warnings = doc::validate_tree(prepared.document);
-  if (!prepared.warnings.empty()) prepared.document.normalize();
-  return prepared;
+  return prepared_from(std::move(*document), std::move(header->image_index));
 }
 
 }  // namespace sketvane::format

@@ -1,4 +1,5 @@
 #include "base/json/reader.hpp"
+#include "base/json/parts.hpp"
 
 #include <algorithm>
 #include <array>
@@ -597,18 +598,24 @@ class Parser {
   using Result = decltype(std::declval<Build&>().finish(std::declval<Node&>()));
 
  public:
-  Parser(std::string_view text, ParseOptions options)
+  // `depth_budget` is kDepthBudget but for a part of a larger text, which
+  // may nest only as deep as it could there; the first block of the tree is
+  // sized for `tree_text` bytes of text.
+  Parser(std::string_view text, ParseOptions options, int depth_budget = kDepthBudget,
+         std::size_t tree_text = static_cast<std::size_t>(-1))
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), options_(options),
-        build_(text.size()) {}
+        build_(std::min(tree_text, text.size())), depth_(std::clamp(depth_budget, 1, kDepthBudget)) {}
 
-  std::expected<Result, Error> run() {
+  // The text's value. With `used`, the value at the start of the text,
+  // whatever follows it: `used` is set to the bytes it took.
+  std::expected<Result, Error> run(std::size_t* used = nullptr) {
     Node out = Build::null();
     skip_ws();
     if (p_ == end_) {
       fail_at_end("EOF while parsing a value");
     } else {
       out = parse_value();
-      if (!failed_) {
+      if (!failed_ && used == nullptr) {
         skip_ws();
         if (p_ != end_) fail_here("trailing characters");
       }
@@ -617,6 +624,7 @@ class Parser {
       return std::unexpected(
           with_position(Error{std::move(err_)}, std::string_view(begin_, end_ - begin_), err_at_));
     }
+    if (used != nullptr) *used = offset(p_);
     return build_.finish(out);
   }
 
@@ -637,6 +645,7 @@ class Parser {
     };
     Frame frames[kDepthBudget];
     int depth = 0;
+    const int budget = depth_;
     const char* p = token_from(begin_);
     Node node;
     if (*p == '{') goto object_begin;
@@ -646,7 +655,7 @@ class Parser {
 
   object_begin:
     // The plain reader refuses the level it would enter here.
-    if (depth == kDepthBudget - 1) return std::nullopt;
+    if (depth == budget - 1) return std::nullopt;
     frames[depth++] = Frame{object_stack_.size(), true};
     p = token_from(p + 1);
     if (*p == '}') {
@@ -686,7 +695,7 @@ class Parser {
     goto scope_end;
 
   array_begin:
-    if (depth == kDepthBudget - 1) return std::nullopt;
+    if (depth == budget - 1) return std::nullopt;
     frames[depth++] = Frame{array_stack_.size(), false};
     p = token_from(p + 1);
     if (*p == ']') {
@@ -729,7 +738,7 @@ class Parser {
   const char* end_;
   ParseOptions options_;
   Build build_;
-  int depth_ = kDepthBudget;
+  int depth_;
   bool failed_ = false;
   std::string err_;
   std::size_t err_at_ = 0;
@@ -1490,6 +1499,13 @@ std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
 
 std::expected<Content, Error> parse_content(std::string_view text) {
   return Parser<ContentBuild>(text, {}).run();
+}
+
+std::expected<Content, Error> parse_content_prefix(std::string_view text, int levels_down, std::size_t& used) {
+  // The value is most often a small part of a long text: its tree starts
+  // with a block for a few kilobytes and grows as it needs.
+  constexpr std::size_t kPartText = 1024;
+  return Parser<ContentBuild>(text, {}, kDepthBudget - levels_down, kPartText).run(&used);
 }
 
 namespace detail {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json/parts.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/typed.hpp"
 #include "doc/paint/color_json.hpp"
@@ -239,7 +240,52 @@ std::expected<std::string, base::json::Error> serialize_document_pretty(const Do
 }
 
 std::expected<Document, base::json::Error> deserialize_document(std::string_view text) {
+  if (auto parts = deserialize_document_parts(text)) return std::move(parts->document);
   return j::from_text<Document>(text);
+}
+
+std::optional<DocumentParts> deserialize_document_parts(std::string_view text) {
+  const std::optional<std::size_t> start = j::root_member_object(text, "nodes");
+  if (!start) return std::nullopt;
+  // Each node stands two levels down in the whole text (the root object,
+  // then the map), and is read with the budget it would have there.
+  constexpr int kLevelsDown = 2;
+  NodeMap nodes;
+  j::ObjectCursor members(text, *start);
+  std::string_view key;
+  std::string_view from_value;
+  while (members.next(key, from_value)) {
+    NodeId id = 0;
+    const char* key_end = key.data() + key.size();
+    if (key.empty() || key.front() < '0' || key.front() > '9') return std::nullopt;
+    if (auto r = std::from_chars(key.data(), key_end, id); r.ec != std::errc() || r.ptr != key_end) return std::nullopt;
+    std::size_t used = 0;
+    auto content = j::parse_content_prefix(from_value, kLevelsDown, used);
+    if (!content) return std::nullopt;
+    members.advance(used);
+    j::ReadContext ctx;
+    ctx.from_text = true;
+    ctx.depth = j::kDepthBudget - kLevelsDown;
+    Node node;
+    if (!j::Codec<Node>::read(*content, node, ctx)) return std::nullopt;
+    // A repeated id keeps the later record, as in read_nodes.
+    nodes.set(id, NodeRef(std::move(node)));
+  }
+  if (!members.ok()) return std::nullopt;
+
+  DocumentParts out;
+  out.rest_text.reserve(text.size() - (members.end() - *start) + 2);
+  out.rest_text.append(text.substr(0, *start)).append("{}").append(text.substr(members.end()));
+  auto rest = j::parse_content(out.rest_text);
+  if (!rest) return std::nullopt;
+  j::ReadContext ctx;
+  ctx.from_text = true;
+  DocumentRecord rec;
+  if (!j::Codec<DocumentRecord>::read(*rest, rec, ctx) || !rec.nodes.empty()) return std::nullopt;
+  rec.nodes = std::move(nodes);
+  fill_document(std::move(rec), out.document);
+  out.rest = std::move(*rest);
+  return out;
 }
 
 bool deserialize_shared_libraries(const base::json::Content& input, base::Cow<Libraries>& out,

@@ -28,7 +28,6 @@
 
 #include <cstddef>
 #include <expected>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,6 +75,18 @@ void write_document_fields(const Document& doc, base::json::TextWriter& w);
 
 // Reads a whole text holding the record; errors carry the line and column.
 [[nodiscard]] std::expected<Document, base::json::Error> deserialize_document(std::string_view text);
+
+// The record read node by node, as the whole text reads, holding one node's
+// parsed tree at a time; none when any part does not read (reading the whole
+// text then gives the error and its position). Beside the document: the
+// text without the nodes (their map written `{}`) and its content, which
+// hold whatever else the text carries.
+struct DocumentParts {
+  Document document;
+  std::string rest_text;
+  base::json::Content rest;
+};
+[[nodiscard]] std::optional<DocumentParts> deserialize_document_parts(std::string_view text);
 
 // Reads the "libraries" value into a new shared record; on failure nothing
 // is stored and the error is in `ctx`.

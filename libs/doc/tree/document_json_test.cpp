@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -438,6 +439,78 @@ TEST(DocumentJson, GeneratedDocumentsRoundTrip) {
     SCOPED_TRACE(seed);
     expect_round_trip(doc);
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// The node-by-node reading gives what reading the whole text gives: the same
+// document for every text a writer makes, and for every other text nothing,
+// so that the whole text's error (message and position) is reported.
+TEST(DocumentJson, ReadingNodeByNodeMatchesTheWholeText) {
+  auto in_parts = [](std::string_view text) -> std::optional<Document> {
+    auto parts = deserialize_document_parts(text);
+    if (!parts) return std::nullopt;
+    return std::move(parts->document);
+  };
+  for (std::uint64_t seed = 1; seed <= 80; ++seed) {
+    GeneratorOptions options;
+    options.seed = seed;
+    options.layers = 20 + seed % 30;
+    options.richness = static_cast<double>(seed % 11) / 10.0;
+    const Document doc = generate_document(options);
+    SCOPED_TRACE(seed);
+    for (auto text : {serialize_document(doc), serialize_document_pretty(doc)}) {
+      ASSERT_TRUE(text.has_value());
+      auto whole = j::from_text<Document>(*text);
+      ASSERT_TRUE(whole.has_value()) << whole.error().to_string();
+      auto parts = in_parts(*text);
+      ASSERT_TRUE(parts.has_value());
+      expect_same_document(*whole, *parts);
+      EXPECT_EQ(serialize_document(*parts), serialize_document(*whole));
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+
+  const std::string node = R"({"id":1,"name":"A","type":"frame","width":1.0,"height":1.0})";
+  auto with_nodes = [](std::string_view nodes) {
+    return R"({"name":"D","pages":[],"nodes":)" + std::string(nodes) + R"(,"next_id":2})";
+  };
+  auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  const std::string node_head = node.substr(0, node.size() - 1);
+  const std::vector<std::string> texts = {
+      with_nodes("{\"1\":" + node + "}"),
+      with_nodes(R"({"1":{"id":1,"id":1,"name":"A","type":"frame","width":1.0,"height":1.0}})"),
+      with_nodes(R"({"1":{"id":1,"name":"A","type":"frame","width":1.0}})"),
+      with_nodes("{\"1\":{\"id\":1,\"name\":\"A\xff\",\"type\":\"frame\",\"width\":1.0,\"height\":1.0}}"),
+      with_nodes("{\"1\":{\"id\":1,\"name\":\"A\x01\",\"type\":\"frame\",\"width\":1.0,\"height\":1.0}}"),
+      with_nodes("{\"\\u0031\":" + node + "}"),
+      with_nodes("{\"1\":" + node + ",}"),
+      with_nodes("{\"1\":" + node + " \"2\":" + node + "}"),
+      with_nodes("{\"a\":" + node + "}"),
+      with_nodes("{\"01\":" + node + "}"),
+      with_nodes("{\"-1\":" + node + "}"),
+      with_nodes("{\"1\":" + node + ",\"1\":" + node + "}"),
+      with_nodes("{\"1\":" + node + "]"),
+      with_nodes("{\"1\":" + node + "} x"),
+      with_nodes("{\"1\":[" + node + "]}"),
+      with_nodes("{\"1\":" + node_head + ",\"zz\":" + nested(124) + "}}"),
+      with_nodes("{\"1\":" + node_head + ",\"zz\":" + nested(125) + "}}"),
+      R"({"name":"D","pages":[],"nodes":{},"nodes":{},"next_id":2})",
+      R"({"name":"D","pages":[],"nodes":{"1":)" + node + R"(},"next_id":2} x)",
+      R"({"name":"D","pages":[],"nodes":{"1":)" + node + R"(},"next_id":2)",
+      R"({"name":"D","pages":[],"nodes":{"1":)" + node,
+      R"({"name":"D","pages":[],"nodes":{"1":)" + node + R"(},"next_id":"2"})",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 160));
+    auto whole = j::from_text<Document>(text);
+    auto read = deserialize_document(text);
+    ASSERT_EQ(read.has_value(), whole.has_value());
+    if (whole) {
+      expect_same_document(*whole, *read);
+      continue;
+    }
+    EXPECT_EQ(read.error().to_string(), whole.error().to_string());
+    EXPECT_FALSE(in_parts(text).has_value());
   }
 }
 

@@ -1,0 +1,236 @@
+// Opening a generated document file as the console program does (the file
+// read whole, then `format::read_document_file`, which is what
+// `engine::open_document_file` comes to for the own file), at 10^4 and 10^5
+// plain layers: the time to open it, the memory the process
+// keeps resident while it holds the document, the peak resident set while
+// opening, the live heap afterwards, and the model alone (what building the
+// same document in memory takes from the allocator).
+//
+// Each open runs in a fresh child process, as the console program would, so
+// what the generation or an earlier round freed cannot hide this round's
+// growth; the child measures its own resident set (/proc/self/statm) and
+// resets its peak (/proc/self/clear_refs) before it opens.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench_documents.hpp"
+#include "bench_memory.hpp"
+#include "format/container.hpp"
+#include "format/envelope.hpp"
+
+namespace {
+
+using namespace sketvane;
+
+using bench::resident_bytes;
+
+// A line of /proc/self/status in bytes: "VmHWM" (the peak resident set
+// since the last reset) or "RssAnon" (the resident memory that is no file's:
+// the heap and mappings, without the program's code as it pages in).
+std::size_t status_bytes(std::string_view field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  std::size_t kb = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    const std::string_view l(line);
+    if (l.starts_with(field) && l.size() > field.size() && l[field.size()] == ':') {
+      kb = std::strtoull(line + field.size() + 1, nullptr, 10);
+      break;
+    }
+  }
+  std::fclose(f);
+  return kb * 1024;
+}
+std::size_t peak_resident_bytes() { return status_bytes("VmHWM"); }
+
+void reset_peak() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+struct Generated {
+  std::string path;
+  double model_bytes = 0;  // the allocator's count for the document built in memory
+  std::size_t file_bytes = 0;
+  std::size_t text_bytes = 0;
+};
+
+// The document file of `layers` plain layers, written once per size.
+const Generated& generated(int layers) {
+  // The files go when the program ends.
+  static struct Files {
+    std::vector<std::pair<int, Generated>> made;
+    ~Files() {
+      for (auto& [n, g] : made) std::filesystem::remove(g.path);
+    }
+  } files;
+  auto& made = files.made;
+  for (auto& [n, g] : made)
+    if (n == layers) return g;
+  Generated g;
+  {
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    doc::Document d("Generated");
+    bench::add_frames_of_rectangles(d, static_cast<std::size_t>(layers));
+    g.model_bytes = static_cast<double>(mallinfo2().uordblks - before);
+    auto bytes = format::write_document_file(d, {}, {}, {}).value();
+    g.text_bytes = format::document_text(d)->size();
+    g.file_bytes = bytes.size();
+    g.path = (std::filesystem::temp_directory_path() /
+              ("sketvane_open_bench_" + std::to_string(::getpid()) + "_" + std::to_string(layers) + ".sketvane"))
+                 .string();
+    std::FILE* f = std::fopen(g.path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  malloc_trim(0);
+  made.emplace_back(layers, std::move(g));
+  return made.back().second;
+}
+
+struct Measured {
+  double seconds = 0;
+  double resident = 0;  // growth of the resident set, held
+  double anonymous = 0;  // growth of its anonymous part
+  double peak = 0;      // growth of the peak resident set while opening
+  double heap = 0;      // growth of the allocator's count, held
+  bool ok = false;
+};
+
+// Opens the file, measuring, and writes what it found to `fd`.
+void measure_open(const std::string& path, int fd) {
+  Measured m;
+  const std::size_t rss0 = resident_bytes();
+  const std::size_t anon0 = status_bytes("RssAnon");
+  const std::size_t heap0 = mallinfo2().uordblks;
+  reset_peak();
+  const std::size_t hwm0 = peak_resident_bytes();
+  const auto t0 = std::chrono::steady_clock::now();
+  std::optional<format::OpenedFile> opened;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::filesystem::file_size(path)));
+    const bool read = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    if (read) {
+      if (auto file = format::read_document_file(bytes)) opened = std::move(*file);
+    }
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  m.ok = opened.has_value();
+  m.seconds = std::chrono::duration<double>(t1 - t0).count();
+  m.resident = static_cast<double>(resident_bytes()) - static_cast<double>(rss0);
+  m.anonymous = static_cast<double>(status_bytes("RssAnon")) - static_cast<double>(anon0);
+  m.peak = static_cast<double>(peak_resident_bytes()) - static_cast<double>(hwm0 < rss0 ? hwm0 : rss0);
+  m.heap = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heap0);
+  benchmark::DoNotOptimize(opened);
+  (void)!::write(fd, &m, sizeof m);
+}
+
+constexpr const char* kChildVariable = "SKETVANE_OPEN_BENCH_CHILD";
+
+// The child is this program started afresh, so its allocator starts as a
+// console program's does (a forked copy would carry the parent's freed
+// memory and its raised mapping threshold along): it opens the file named in
+// the variable and reports. The program run is this one, or the one
+// SKETVANE_OPEN_BENCH_PROGRAM names (another build of this bench, for an
+// A/B comparison in one run).
+bool run_as_child() {
+  const char* spec = std::getenv(kChildVariable);
+  if (spec == nullptr) return false;
+  char* rest = nullptr;
+  const int fd = static_cast<int>(std::strtol(spec, &rest, 10));
+  if (rest == nullptr || *rest != ':') return true;
+  measure_open(std::string(rest + 1), fd);
+  return true;
+}
+
+Measured open_in_child(const std::string& path) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string spec = std::to_string(fds[1]) + ":" + path;
+    ::setenv(kChildVariable, spec.c_str(), 1);
+    const char* program = std::getenv("SKETVANE_OPEN_BENCH_PROGRAM");
+    if (program == nullptr) program = "/proc/self/exe";
+    ::execl(program, "open_memory_bench", static_cast<char*>(nullptr));
+    ::_exit(1);
+  }
+  ::close(fds[1]);
+  Measured m;
+  if (pid < 0 || ::read(fds[0], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) m.ok = false;
+  ::close(fds[0]);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return m;
+}
+
+void BM_OpenGeneratedDocument(benchmark::State& state) {
+  const int layers = static_cast<int>(state.range(0));
+  const Generated& g = generated(layers);
+  Measured last;
+  std::vector<double> resident, anonymous, peak, heap;
+  for (auto _ : state) {
+    last = open_in_child(g.path);
+    if (!last.ok) {
+      state.SkipWithError("the document did not open");
+      return;
+    }
+    state.SetIterationTime(last.seconds);
+    resident.push_back(last.resident);
+    anonymous.push_back(last.anonymous);
+    peak.push_back(last.peak);
+    heap.push_back(last.heap);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const double n = layers;
+  state.counters["model_per_layer"] = g.model_bytes / n;
+  state.counters["resident_per_layer"] = median(resident) / n;
+  state.counters["anonymous_per_layer"] = median(anonymous) / n;
+  state.counters["anonymous_vs_model"] = median(anonymous) / g.model_bytes;
+  state.counters["peak_per_layer"] = median(peak) / n;
+  state.counters["heap_per_layer"] = median(heap) / n;
+  state.counters["resident_vs_model"] = median(resident) / g.model_bytes;
+  state.counters["peak_vs_resident"] = median(peak) / median(resident);
+  state.counters["text_MB"] = static_cast<double>(g.text_bytes) / 1e6;
+  state.counters["file_MB"] = static_cast<double>(g.file_bytes) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g.text_bytes));
+}
+BENCHMARK(BM_OpenGeneratedDocument)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (run_as_child()) return 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
