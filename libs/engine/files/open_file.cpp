@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json/parts.hpp"
 #include "base/json/reader.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
@@ -213,6 +214,15 @@ bool is_rest_file_json(std::span<const std::uint8_t> bytes) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
     text.remove_prefix(1);
   if (!text.starts_with('{')) return false;
+  // The root's members are stepped over first: a large document text whose
+  // root has no "document" member is then never parsed whole here (only a
+  // text that may be REST API file JSON is).
+  json::ObjectCursor members(text, 0);
+  std::string_view key;
+  std::string_view from_value;
+  bool may_be = false;  // a "document" member, or a root the cursor cannot step through
+  while (!may_be && members.next(key, from_value)) may_be = key == "document" || !members.skip_value();
+  if (!may_be && members.ok()) return false;
   auto value = parse_json(bytes);
   return value && value->is_object() && value->find("document") != nullptr;
 }

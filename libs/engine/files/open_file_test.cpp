@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -94,6 +96,18 @@ TEST(OpenDocumentFile, OutsideFormatsAreToldApartByExtensionThenContent) {
   // The own document JSON has no "document" member.
   const std::string own = R"({"format": "sketvane", "version": 1, "name": "x"})";
   EXPECT_FALSE(is_rest_file_json(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(own.data()), own.size())));
+  // Only a member of a valid root counts, however its name is written.
+  for (const auto& [text, rest_json] : std::vector<std::pair<std::string, bool>>{
+           {R"({"name": {"document": 1}, "pages": [{"document": {}}]})", false},
+           {R"({"name": "x", "\u0064ocument": {}})", true},
+           {R"({"pages": [1, 2, "]}"], "document": {}})", true},
+           {R"({"document": {}, "name": )", false},
+           {R"({"name": "x"} {"document": {}})", false}}) {
+    EXPECT_EQ(is_rest_file_json(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                               text.size())),
+              rest_json)
+        << text;
+  }
 
   // The extension wins over the content: JSON named .svg goes to the SVG
   // import, which refuses it.
