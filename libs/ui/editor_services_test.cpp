@@ -5,6 +5,7 @@
 #include "base/json/writer.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/overlays/vector_overlay.hpp"
+#include "ui/shortcuts/shortcuts_window.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
@@ -28,6 +29,17 @@ TEST(EditorServicesTest, MenuLookupsTakeTheFirstRowOfTheCommand) {
     EXPECT_EQ(menu_of_command(c.command), c.menu) << c.command;
     EXPECT_EQ(menu_label_of(c.command), c.label) << c.command;
   }
+}
+
+// The shortcuts window names a row without a label of its own, and whose
+// command the registry does not hold, by its menu row.
+TEST(EditorServicesTest, ShortcutRowsTakeTheMenuLabel) {
+  const engine::ShortcutEntry* run_last = nullptr;
+  for (const engine::ShortcutEntry& entry : engine::shortcut_table()) {
+    if (entry.command == "plugins.runLast") run_last = &entry;
+  }
+  ASSERT_TRUE(run_last);
+  EXPECT_EQ(shortcut_english_label(*run_last, menu_label_of), "Run last plugin");
 }
 
 TEST(EditorServicesTest, HandleTargetsFollowThePickerThePanelAndTheEffectRows) {
