@@ -1,4 +1,5 @@
 #include "doc/tree/node.hpp"
+#include "doc/tree/node_defaults_p.hpp"
 
 #include <array>
 #include <cmath>
@@ -106,6 +107,18 @@ const MadeDefaults& made_defaults() {
 }
 
 }  // namespace
+
+void share_made_defaults(Node& n) {
+  const MadeDefaults& shared = made_defaults();
+  // The record is taken only where the values are already the same, so
+  // nothing a reader sees changes.
+  auto share = [](auto& field, const auto& made) {
+    if (!field.same_record(made) && !field->empty() && field == made) field = made;
+  };
+  for (const SharedList<Paint>* made : {&shared.white, &shared.grey, &shared.black}) share(n.fills, *made);
+  share(n.strokes, shared.black);
+  if (!n.stroke.same_record(shared.centered) && n.stroke == shared.centered) n.stroke = shared.centered;
+}
 
 Node Node::make(NodeId id, NodeKind kind, std::string_view name, double width, double height) {
   const MadeDefaults& shared = made_defaults();

@@ -16,6 +16,7 @@
 #include "doc/paint/paint_json.hpp"
 #include "doc/paint/stroke_json.hpp"
 #include "doc/prototype/prototype_json.hpp"
+#include "doc/tree/node_defaults_p.hpp"
 #include "doc/tree/node_json_table_p.hpp"
 #include "doc/tree/node_kind_json.hpp"
 #include "doc/tree/scroll_json.hpp"
@@ -117,6 +118,8 @@ bool read_node(const N& n, Node& out, j::ReadContext& ctx) {
       node.kind = NodeKind{std::move(kind)};
     }
   }
+  // Paints and stroke settings as new layers have them share one record too.
+  share_made_defaults(node);
   out = std::move(node);
   return true;
 }

@@ -314,5 +314,30 @@ TEST(NodeJson, GeneratedLayersRoundTrip) {
   }
 }
 
+// A layer read back whose paints or stroke settings are those new layers
+// start with shares their records, as a new layer does, so a file of many
+// plain layers holds no paint list per layer; other values keep their own.
+TEST(NodeJson, DefaultPaintsShareTheRecordsNewLayersStartWith) {
+  for (NodeType type : {NodeType::Rectangle, NodeType::Frame, NodeType::Text, NodeType::Line, NodeType::Vector}) {
+    const Node made = Node::make(7, NodeKind::of_type(type), "L", 10, 10);
+    auto text = j::to_text(made);
+    ASSERT_TRUE(text.has_value());
+    for (Via via : {Via::Value, Via::Content, Via::Text}) {
+      const Node back = read_ok<Node>(via, *text);
+      EXPECT_EQ(back, made) << *text;
+      EXPECT_TRUE(back.fills.same_record(made.fills)) << *text;
+      EXPECT_TRUE(back.strokes.same_record(made.strokes)) << *text;
+      EXPECT_TRUE(back.stroke.same_record(made.stroke)) << *text;
+    }
+  }
+  Node red = Node::make(7, NodeKind::of_type(NodeType::Rectangle), "L", 10, 10);
+  red.fills = {solid_paint(Color{1, 0, 0, 1})};
+  auto text = j::to_text(red);
+  ASSERT_TRUE(text.has_value());
+  const Node back = read_ok<Node>(Via::Text, *text);
+  EXPECT_EQ(back, red);
+  EXPECT_FALSE(back.fills.same_record(Node::make(8, NodeKind::of_type(NodeType::Rectangle), "M", 1, 1).fills));
+}
+
 }  // namespace
 }  // namespace sketvane::doc
