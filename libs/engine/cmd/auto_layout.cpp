@@ -60,6 +60,18 @@ geom::Bounds child_box(const doc::Node& c) {
 // sort's contract.
 bool total_less(double p, double q) { return std::strong_order(p, q) < 0; }
 
+// Whether the boxes, sorted by their start along the axis (top edges for
+// `by_top`), each begin at or after the end of the one before.
+bool in_sequence(std::vector<geom::Bounds> boxes, bool by_top) {
+  auto start = [&](const geom::Bounds& b) { return by_top ? b.y0 : b.x0; };
+  auto end = [&](const geom::Bounds& b) { return by_top ? b.y1 : b.x1; };
+  std::stable_sort(boxes.begin(), boxes.end(),
+                   [&](const geom::Bounds& p, const geom::Bounds& q) { return total_less(start(p), start(q)); });
+  for (std::size_t i = 1; i < boxes.size(); ++i)
+    if (!(start(boxes[i]) >= end(boxes[i - 1]))) return false;
+  return true;
+}
+
 // The layout that moves the children least: its direction from the shape of
 // their union, its gap from their spacing, its padding from their margins.
 doc::AutoLayout inferred_layout(const doc::Document& d, const doc::Node& frame) {
@@ -73,7 +85,11 @@ doc::AutoLayout inferred_layout(const doc::Document& d, const doc::Node& frame) 
   if (boxes.empty()) return layout;
   geom::Bounds u = boxes.front();
   for (const geom::Bounds& b : boxes) u = u.united(b);
-  const bool vertical = u.height() > u.width();
+  // Children that lie one after another along only one axis flow along
+  // it, whatever the shape of their union: a column of wide rows stays a
+  // column. When they do along both or neither, the union's shape decides.
+  const bool stacked = in_sequence(boxes, true), side_by_side = in_sequence(boxes, false);
+  const bool vertical = stacked != side_by_side ? stacked : u.height() > u.width();
   layout.mode = vertical ? doc::LayoutMode::Vertical : doc::LayoutMode::Horizontal;
   if (boxes.size() > 1) {
     auto start = [&](const geom::Bounds& b) { return vertical ? b.y0 : b.x0; };
@@ -153,9 +169,13 @@ CommandResult add_auto_layout(Engine& engine, const Value& args) {
     doc::AutoLayout layout = inferred_layout(d, *n);
     if (direction) layout.mode = direction_mode(*direction);
     std::vector<NodeId> order = sorted_children(d, *n, layout.mode == doc::LayoutMode::Vertical);
+    const bool has_children = std::ranges::any_of(n->children, [&](NodeId child) { return d.node(child) != nullptr; });
     doc::Node* w = d.get_node_mut(id);
     w->children = std::move(order);
     w->layout = std::move(layout);
+    // A frame with nothing to hug keeps its size: hugging would shrink it
+    // to its padding.
+    if (!has_children) continue;
     doc::ChildLayout& cl = w->child_layout.mut();
     cl.sizing_h = doc::Sizing::Hug;
     cl.sizing_v = doc::Sizing::Hug;

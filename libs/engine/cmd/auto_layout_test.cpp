@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
 #include "engine/command_table_test_support.hpp"
+#include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
 
 namespace sketvane::engine {
@@ -66,6 +68,40 @@ TEST(AutoLayoutCommands, Table) {
   const auto cases = testing::load_command_cases("engine/auto_layout.cases");
   ASSERT_GT(cases.size(), 25u);
   for (const auto& c : cases) testing::run_command_case(c, testing::engine_with(layout_document()));
+}
+
+// A phone screen: a title above three full-width rows, 16 apart. Their
+// union is wider than it is tall, yet they lie one above the other: the
+// layout is a column, and the screen keeps its size and the rows their
+// places.
+TEST(AutoLayoutCommands, ATitleAboveRowsMakesAColumnThatKeepsTheScreen) {
+  for (std::string_view command : {"layout.add", "layout.suggest"}) {
+    doc::Document d("Sign in");
+    auto add = [&](NodeId parent, std::string_view name, double x, double y, double w, double h) {
+      const NodeType type = parent == 1 ? NodeType::Frame : NodeType::Rectangle;
+      return doc::insert_new_node(d, parent, NodeKind::of_type(type), name, x, y, w, h).value_or(0);
+    };
+    const NodeId screen = add(1, "Screen", 0, 0, 390, 844);
+    const NodeId rows[] = {add(screen, "Password", 24, 200, 342, 48), add(screen, "Title", 24, 80, 342, 40),
+                           add(screen, "Button", 24, 264, 342, 48), add(screen, "Email", 24, 136, 342, 48)};
+    d.changed.clear();
+    Engine e = testing::engine_with(std::move(d));
+    const base::json::Value args(base::json::Object{{"ids", base::json::Value(base::json::Array{base::json::Value(screen)})}});
+    ASSERT_TRUE(execute_command(e, command, args)) << command;
+    const doc::Document& now = *e.active_tab()->document;
+    const doc::Node& frame = *now.node(screen);
+    ASSERT_TRUE(frame.layout) << command;
+    EXPECT_EQ(frame.layout->mode, doc::LayoutMode::Vertical) << command;
+    EXPECT_EQ(frame.layout->gap, 16) << command;
+    EXPECT_EQ(frame.width, 390) << command;
+    EXPECT_EQ(frame.height, 844) << command;
+    EXPECT_EQ(frame.children, (std::vector<NodeId>{rows[1], rows[3], rows[0], rows[2]})) << command;
+    const double tops[] = {200, 80, 264, 136};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(now.node(rows[i])->transform.f, tops[i]) << command << " " << now.node(rows[i])->name;
+      EXPECT_EQ(now.node(rows[i])->transform.e, 24) << command << " " << now.node(rows[i])->name;
+    }
+  }
 }
 
 }  // namespace
