@@ -14,6 +14,7 @@
 #include "base/utf8.hpp"
 #include "doc/tree/document.hpp"
 #include "text/font_face.hpp"
+#include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -228,11 +229,7 @@ ScriptFlags document_scripts(const doc::Document& document) {
   return out;
 }
 
-ScriptFlags typed_scripts(const ImGuiIO& io) {
-  std::string typed;
-  for (const ImWchar c : io.InputQueueCharacters) base::utf8::append(typed, static_cast<char32_t>(c));
-  return text_scripts(typed);
-}
+ScriptFlags typed_scripts(const ImGuiIO& io) { return text_scripts(frame_typed_text(io)); }
 
 bool font_database_built() {
   bool built = false;

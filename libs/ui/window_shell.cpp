@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "ui/font_discovery.hpp"
+#include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/windows/window_logic.hpp"
@@ -236,6 +237,7 @@ class SdlWindows final : public WindowSystem {
     w->gl = gl;
     w->title = show.title;
     w->context = ImGui::CreateContext(windows[0]->context->IO.Fonts);
+    take_window_text_events(w->context);
     ImGui::SetCurrentContext(w->context);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -331,6 +333,7 @@ void end_frame(ShellWindow& w) {
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   SDL_GL_SwapWindow(w.sdl);
+  clear_window_text_events(w.context);
 }
 
 // What the editor gets of the window for one frame.
@@ -403,6 +406,7 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
 
   IMGUI_CHECKVERSION();
   ImGuiContext* context = ImGui::CreateContext();
+  take_window_text_events(context);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
@@ -475,6 +479,9 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
       ShellWindow& target = window_of_event(*system, event);
       target.enter();
       ImGui_ImplSDL2_ProcessEvent(&event);
+      // Typed text reaches the editor as the window system's UTF-8.
+      if (event.type == SDL_TEXTINPUT) note_typed_text(target.context, event.text.text);
+      if (event.type == SDL_TEXTEDITING) note_composition(target.context, event.edit.text);
       if (event.type == SDL_QUIT) main_window.close_requested = true;
       if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) target.close_requested = true;
       // Input needs a second frame: the toolkit acts on a click in the

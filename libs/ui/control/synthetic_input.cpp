@@ -18,6 +18,7 @@
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/ui_requests.hpp"
 
 namespace sketvane::ui::control {
@@ -506,7 +507,10 @@ void feed_synthetic_input(ImGuiIO& io, std::vector<SyntheticEvent>& queue, Synth
         frame_modifiers = e.modifiers;
         break;
       case K::Text:
+        // The toolkit's own fields read its queue; the editor's typing
+        // takes the whole text, characters above U+FFFF included.
         io.AddInputCharactersUTF8(e.text.c_str());
+        if (takes_window_text_events(ImGui::GetCurrentContext())) note_typed_text(ImGui::GetCurrentContext(), e.text);
         break;
       case K::Wheel: {
         // The toolkit scrolls by lines of five font heights; the request

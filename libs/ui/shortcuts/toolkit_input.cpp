@@ -6,10 +6,49 @@
 #include <array>
 
 #include "base/utf8.hpp"
+#include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
 
 namespace {
+
+struct WindowTextEvents {
+  std::vector<InputEvent> events;
+};
+
+WidgetId text_events_id() { return widget_id("sketvane_window_text_events"); }
+
+// Text the toolkit's queue holds, without control characters.
+std::string toolkit_typed_text(const ImGuiIO& io) {
+  std::string typed;
+  for (ImWchar c : io.InputQueueCharacters)
+    if (c >= 0x20 && c != 0x7f) base::utf8::append(typed, static_cast<char32_t>(c));
+  return typed;
+}
+
+// Typed text without control characters; invalid bytes become U+FFFD.
+std::string printable_text(std::string_view utf8) {
+  std::string out;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const base::utf8::Decoded d = base::utf8::decode(utf8, pos);
+    pos += d.length == 0 ? 1 : d.length;
+    if (d.code_point < 0x20 || d.code_point == 0x7f) continue;
+    base::utf8::append(out, d.code_point);
+  }
+  return out;
+}
+
+void append_text_event(ImGuiContext* context, InputEvent event) {
+  widget_memory(context).update<WindowTextEvents>(text_events_id(), [&](WindowTextEvents& kept) {
+    // Typing runs on in one text event.
+    if (event.kind == InputEvent::Kind::Text && !kept.events.empty() &&
+        kept.events.back().kind == InputEvent::Kind::Text) {
+      kept.events.back().text += event.text;
+      return;
+    }
+    kept.events.push_back(std::move(event));
+  });
+}
 
 struct NamedScancode {
   int scancode;
@@ -60,6 +99,56 @@ std::optional<std::string> us_key_name(int scancode) {
   return std::nullopt;
 }
 
+void take_window_text_events(ImGuiContext* context) {
+  if (!context || takes_window_text_events(context)) return;
+  widget_memory(context).store(text_events_id(), WindowTextEvents{});
+}
+
+bool takes_window_text_events(ImGuiContext* context) {
+  return context && widget_memory(context).get<WindowTextEvents>(text_events_id()).has_value();
+}
+
+void note_typed_text(ImGuiContext* context, std::string_view utf8) {
+  if (!context) return;
+  if (!takes_window_text_events(context)) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context);
+    ImGui::GetIO().AddInputCharactersUTF8(std::string(utf8).c_str());
+    ImGui::SetCurrentContext(previous);
+    return;
+  }
+  std::string text = printable_text(utf8);
+  if (!text.empty()) append_text_event(context, {.kind = InputEvent::Kind::Text, .text = std::move(text), .press = {}});
+}
+
+void note_composition(ImGuiContext* context, std::string_view utf8) {
+  if (!takes_window_text_events(context)) return;
+  const std::string text = printable_text(utf8);
+  append_text_event(context, {.kind = text.empty() ? InputEvent::Kind::CompositionEnd : InputEvent::Kind::CompositionUpdate,
+                              .text = text,
+                              .press = {}});
+}
+
+std::vector<InputEvent> window_text_events(ImGuiContext* context) {
+  if (!context) return {};
+  auto kept = widget_memory(context).get<WindowTextEvents>(text_events_id());
+  return kept ? kept->events : std::vector<InputEvent>{};
+}
+
+void clear_window_text_events(ImGuiContext* context) {
+  if (!takes_window_text_events(context)) return;
+  widget_memory(context).update<WindowTextEvents>(text_events_id(), [](WindowTextEvents& kept) { kept.events.clear(); });
+}
+
+std::string frame_typed_text(const ImGuiIO& io) {
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  if (!takes_window_text_events(context)) return toolkit_typed_text(io);
+  std::string typed;
+  for (const InputEvent& e : window_text_events(context))
+    if (e.kind == InputEvent::Kind::Text) typed += e.text;
+  return typed;
+}
+
 std::vector<InputEvent> collect_input_events(const ImGuiIO& io, bool paste_as_text) {
   std::vector<InputEvent> events;
   KeyModifiers mods{.alt = io.KeyAlt,
@@ -91,11 +180,14 @@ std::vector<InputEvent> collect_input_events(const ImGuiIO& io, bool paste_as_te
          .text = {},
          .press = KeyPress{.key = *key, .physical_key = us_name, .modifiers = mods, .repeat = repeat}});
   }
-  std::string typed;
-  for (ImWchar c : io.InputQueueCharacters)
-    if (c >= 0x20 && c != 0x7f) base::utf8::append(typed, static_cast<char32_t>(c));
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  if (takes_window_text_events(context)) {
+    for (InputEvent& e : window_text_events(context)) events.push_back(std::move(e));
+    return events;
+  }
+  std::string typed = toolkit_typed_text(io);
   if (!typed.empty())
-    events.push_back(InputEvent{.kind = InputEvent::Kind::Text, .text = typed, .press = {}});
+    events.push_back(InputEvent{.kind = InputEvent::Kind::Text, .text = std::move(typed), .press = {}});
   return events;
 }
 

@@ -5,11 +5,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/shortcuts/handle_shortcuts.hpp"
 
 struct ImGuiIO;
+struct ImGuiContext;
 
 namespace sketvane::ui {
 
@@ -17,9 +19,30 @@ namespace sketvane::ui {
 // "ArrowUp", "Enter", "F6", …); none for keys the shortcuts never name.
 std::optional<std::string> us_key_name(int scancode);
 
+// Typed text as the window system reports it, in UTF-8. The toolkit keeps
+// 16-bit characters, so a character above U+FFFF would reach it as U+FFFD:
+// a context whose window reports its text events here takes its typed text
+// from them instead. Text events are kept, in order, until the end of the
+// frame that reads them.
+void take_window_text_events(ImGuiContext* context);
+bool takes_window_text_events(ImGuiContext* context);
+// Text typed into the context's window (or, for a context that takes no
+// window text events, into the toolkit's own queue).
+void note_typed_text(ImGuiContext* context, std::string_view utf8);
+// The input method's composition: an empty text ends it.
+void note_composition(ImGuiContext* context, std::string_view utf8);
+// The frame's typed text and composition events.
+std::vector<InputEvent> window_text_events(ImGuiContext* context);
+// Called once the frame that read them ends.
+void clear_window_text_events(ImGuiContext* context);
+
 // The frame's events: key presses in scan-code order (copy and cut with
 // Cmd+C and Cmd+X, and a paste of the clipboard's text with Cmd+V when
-// `paste_as_text`), then the typed text.
+// `paste_as_text`), then the typed text: the window system's text events
+// when the current context takes them, else the toolkit's typed characters.
 std::vector<InputEvent> collect_input_events(const ImGuiIO& io, bool paste_as_text);
+
+// The text typed in this frame, however it came.
+std::string frame_typed_text(const ImGuiIO& io);
 
 }  // namespace sketvane::ui
