@@ -20,7 +20,7 @@ PACKAGES=(
   libpugixml-dev
   qpdf poppler-utils librsvg2-bin
   libimgui-dev libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps zenity
   python3-fonttools woff2
   fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato
   fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho fonts-noto-core fonts-nanum

@@ -176,15 +176,17 @@ inline std::uint16_t free_loopback_port() {
 // "data", and "run" for the control token.
 class EditorProcess {
  public:
+  // `env` holds "NAME=value" entries put into the editor's environment.
   static std::expected<std::unique_ptr<EditorProcess>, std::string> start(const std::string& display,
                                                                         const fs::path& home,
-                                                                        const std::vector<std::string>& args) {
+                                                                        const std::vector<std::string>& args,
+                                                                        const std::vector<std::string>& env = {}) {
     std::string why = "no free loopback port";
     // Another program may take the chosen port before the editor binds it.
     for (int attempt = 0; attempt < 3; ++attempt) {
       const std::uint16_t port = free_loopback_port();
       if (port == 0) continue;
-      auto editor = std::unique_ptr<EditorProcess>(new EditorProcess(display, home, args, port));
+      auto editor = std::unique_ptr<EditorProcess>(new EditorProcess(display, home, args, env, port));
       auto ready = editor->wait_until_listening();
       if (ready) return editor;
       why = ready.error();
@@ -263,7 +265,7 @@ class EditorProcess {
 
  private:
   EditorProcess(const std::string& display, const fs::path& home, const std::vector<std::string>& args,
-                std::uint16_t port)
+                const std::vector<std::string>& env, std::uint16_t port)
       : home_(home), port_(port) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
@@ -273,13 +275,13 @@ class EditorProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    pid_ = spawn(argv,
-                 environment_with({"DISPLAY=" + display, "HOME=" + home.string(),
-                                   "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                   "XDG_DATA_HOME=" + (home / "data").string(),
-                                   "XDG_RUNTIME_DIR=" + (home / "run").string(), "SKETVANE_NO_SYSTEM_FONTS=1",
-                                   "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0"}),
-                 &actions);
+    std::vector<std::string> vars = {"DISPLAY=" + display, "HOME=" + home.string(),
+                                     "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                     "XDG_DATA_HOME=" + (home / "data").string(),
+                                     "XDG_RUNTIME_DIR=" + (home / "run").string(), "SKETVANE_NO_SYSTEM_FONTS=1",
+                                     "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0"};
+    vars.insert(vars.end(), env.begin(), env.end());
+    pid_ = spawn(argv, environment_with(vars), &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     err_fd_ = fds[0];

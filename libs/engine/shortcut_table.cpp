@@ -385,7 +385,7 @@ std::string key_label(std::string_view text, bool words) {
     if (mods.ctrl || mods.cmd) part("Ctrl");
     if (mods.alt) part("Alt");
     if (mods.shift) part("Shift");
-    part(shown);
+    if (!shown.empty()) part(shown);  // a modifier alone is named alone
     return out;
   }
   if (mods.ctrl) out += "⌃";

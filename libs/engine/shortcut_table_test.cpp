@@ -135,6 +135,9 @@ TEST(ShortcutTable, KeyLabel) {
       {"Shift+Tab", false, "⇧⇥"},
       {"Option+Cmd+\\", true, "Ctrl+Alt+\\"},
       {"", true, ""},
+      // A modifier alone, as the notices name the Alt key.
+      {"Alt", true, "Alt"},
+      {"Alt", false, "⌥"},
   };
   for (const Case& c : cases) EXPECT_EQ(key_label(c.text, c.words), c.label) << c.text;
 }

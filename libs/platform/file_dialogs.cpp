@@ -86,7 +86,8 @@ std::optional<std::string> FileDialogs::open_file(std::string_view title,
 
 std::optional<std::string> FileDialogs::save_file(std::string_view title, std::string_view suggested_name,
                                                   std::span<const std::string> extensions) const {
-  return run_dialog(program, {"--file-selection", "--save", "--title=" + std::string(title),
+  // The dialog itself asks before an existing file is replaced.
+  return run_dialog(program, {"--file-selection", "--save", "--confirm-overwrite", "--title=" + std::string(title),
                               "--filename=" + std::string(suggested_name),
                               "--file-filter=" + filter("File", extensions)});
 }

@@ -43,7 +43,7 @@ TEST_F(FakeDialog, PassesTitleFilterAndNameAsSingleArguments) {
   EXPECT_EQ(args(), "--file-selection\n--title=Open a file\n--file-filter=Supported files | *.sketvane *.fig\n");
 
   EXPECT_EQ(dialogs_.save_file("Save", "Draft 1.sketvane", exts), "/home/u/my file.sketvane");
-  EXPECT_EQ(args(), "--file-selection\n--save\n--title=Save\n--filename=Draft 1.sketvane\n"
+  EXPECT_EQ(args(), "--file-selection\n--save\n--confirm-overwrite\n--title=Save\n--filename=Draft 1.sketvane\n"
                     "--file-filter=File | *.sketvane *.fig\n");
 
   EXPECT_EQ(dialogs_.pick_folder("Folder"), "/home/u/my file.sketvane");

@@ -1,6 +1,7 @@
 #include "ui/editor_app.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -33,6 +34,7 @@
 #include "ui/widgets/screen_color.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
+#include "ui/windows/unsaved_dialog.hpp"
 #include "ui/windows/window_logic.hpp"
 
 namespace sketvane::ui {
@@ -308,6 +310,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ShortcutFrame keys;
     keys.widget_has_focus = ImGui::GetIO().WantTextInput;
     keys.palette_open = ui.palette.has_value();
+    keys.menu_open = ui.context_menu.has_value() || ui.main_menu_open;
     keys.os_is_mac = ImGui::GetIO().ConfigMacOSXBehaviors;
     keys.time = frame.time;
     const engine::OpenDoc* active = engine.active_tab();
@@ -384,9 +387,12 @@ void EditorApp::editor_frame(FrameContext& frame) {
     const float w = document_tab_width(tab.document->name, false, unsaved);
     ImGui::PushID("tab");
     ImGui::PushID(static_cast<int>(tab.id));
-    bool clicked = hit_button("##t", v(x, top), v(x + w, top + kTabBarHeight), ImGuiButtonFlags_MouseButtonLeft |
-                                                                                 ImGuiButtonFlags_MouseButtonMiddle);
-    bool hovered = ImGui::IsItemHovered();
+    // The close button drawn over the tab later takes the pointer from it.
+    bool clicked = hit_button("##t", v(x, top), v(x + w, top + kTabBarHeight),
+                              ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle |
+                                  ImGuiButtonFlags_AllowItemOverlap);
+    ImGui::SetItemAllowOverlap();
+    bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenOverlapped);
     bool middle = hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Middle);
     if (!one_window) {
       const ImVec2 pointer = ImGui::GetIO().MousePos;
@@ -483,7 +489,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
   }
   if (pending_close && *pending_close < engine.tabs.size()) {
     if (engine.tabs[*pending_close].unsaved()) {
-      set_notice("Unsaved changes: save first, or close again with Alt to discard");
+      set_notice(tr_fill("Unsaved changes: save first, or close again with {key} to discard",
+                         {{"key", platform_key_label("Alt")}}));
       if (frame.alt_held) {
         (void)run_command("file.close", json::Value(json::Object{{"index", json::Value(*pending_close)},
                                                                  {"force", json::Value(true)}}));
@@ -529,20 +536,18 @@ void EditorApp::editor_frame(FrameContext& frame) {
       ImGui::SetNextWindowPos(v((left + right) / 2, (top + bottom) / 2), ImGuiCond_Always, v(0.5f, 0.5f));
       ImGui::SetNextWindowSizeConstraints(v(340 + 32, 0), v(340 + 32, FLT_MAX));
       bool open = true;
-      if (ImGui::Begin("Unsaved changes", &open,
+      const std::string title = std::string(tr("Unsaved changes")) + "###unsaved_changes";
+      if (ImGui::Begin(title.c_str(), &open,
                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                            ImGuiWindowFlags_AlwaysAutoResize)) {
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 340);
-        ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(t.text), "%s", unsaved_question(names).c_str());
-        ImGui::PopTextWrapPos();
-        ImGui::Dummy(v(0, 12));
-        if (ImGui::Button("Close without saving")) {
+        const UnsavedDialogChoice choice = unsaved_dialog_body(names, t.text);
+        if (choice.save) save_unsaved_tabs(*this);
+        if (choice.close || (choice.save && unsaved_names().empty())) {
           close_queue.push_back(current_window);
           unsaved_dialog_open = false;
           repaint_main_window(frame);
         }
-        ImGui::SameLine();
-        if (ImGui::Button("Cancel")) unsaved_dialog_open = false;
+        if (choice.cancel) unsaved_dialog_open = false;
       }
       ImGui::End();
       if (!open) unsaved_dialog_open = false;

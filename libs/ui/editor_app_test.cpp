@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include "base/log.hpp"
+#include "ui/menus/clipboard.hpp"
+#include "ui/menus/menu_actions.hpp"
 #include "ui/runner_test_support.hpp"
 
 namespace sketvane::ui {
@@ -92,6 +94,26 @@ TEST(EditorAppTest, CloseRequestAsksOnlyWithUnsavedWork) {
   dirty->on_window_close_request(again);
   EXPECT_TRUE(dirty->unsaved_dialog_open);
   EXPECT_TRUE(dirty->close_queue.empty());
+}
+
+struct NoClipboard final : SystemClipboard {
+  std::optional<std::string> text() override { return std::nullopt; }
+  void set_text(std::string_view) override {}
+  std::optional<ClipboardImage> image() override { return std::nullopt; }
+  bool set_image(const ClipboardImage&) override { return false; }
+};
+
+// The File menu's "Close tab" on unsaved work names the keys that save and
+// discard, as this platform names them.
+TEST(EditorAppTest, ClosingAnUnsavedTabNamesTheSaveShortcut) {
+  auto app = new_app();
+  app->engine.tabs[0].saved = engine::DocHandle(doc::Document("Other"));
+  NoClipboard clipboard;
+  std::optional<std::string> copied;
+  run_menu_action(menu_action_host(*app, clipboard, copied), "file.close");
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(app->notice->text, "Unsaved changes: save first (Ctrl+S), or close the tab with Alt-click to discard");
+  EXPECT_EQ(app->engine.tabs.size(), 1u);
 }
 
 // Frames of the main window in a toolkit context of the test's own, without

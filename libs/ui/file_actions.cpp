@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/utf8.hpp"
+#include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
 #include "platform/file_dialogs.hpp"
 #include "ui/command_runner.hpp"
@@ -119,15 +120,30 @@ void import_file(EditorApp& app, bool place_image) {
 
 void save_as(EditorApp& app) {
   const engine::OpenDoc* tab = app.engine.active_tab();
-  const std::string name = tab ? tab->document->name : "Untitled";
-  const std::string default_name = name + ".sketvane";
-  DialogAnswer answer = app.host.dialogs.save_file
-                            ? app.host.dialogs.save_file(tr("Save as"), default_name, kSaveAs)
-                            : DialogAnswer(std::unexpected(std::string(kNoFileDialog)));
+  // The dialog starts at the tab's own file, or at a new one named after
+  // the document.
+  const std::string proposed =
+      tab && tab->path ? *tab->path : (tab ? tab->document->name : std::string("Untitled")) + ".sketvane";
+  DialogAnswer answer = app.host.dialogs.save_file ? app.host.dialogs.save_file(tr("Save as"), proposed, kSaveAs)
+                                                   : DialogAnswer(std::unexpected(std::string(kNoFileDialog)));
   auto path = chosen_path(app, answer);
   if (!path) return;
-  if (!run_command(app, "file.saveAs", path_args(*path))) return;
-  app.set_notice(tr_fill("Saved {name}", {{"name", path_file_name(*path)}}));
+  const std::optional<json::Value> saved = run_command(app, "file.saveAs", path_args(*path));
+  if (!saved) return;
+  const json::Value* written = saved->find("path");
+  const std::string file = written && written->is_string() ? std::string(written->as_string()) : *path;
+  follow_file_name(app, file);
+  app.set_notice(tr_fill("Saved {name}", {{"name", path_file_name(file)}}));
+}
+
+void follow_file_name(EditorApp& app, std::string_view path) {
+  const std::optional<std::size_t> index = engine::file_tab_index(app.engine);
+  if (!index || *index != app.engine.active || *index >= app.engine.tabs.size()) return;
+  const std::string stem = engine::file_name_of(path);
+  if (app.engine.tabs[*index].document->name == stem) return;
+  // The file then holds the name its tab shows.
+  if (!run_command(app, "file.rename", json::Value(json::Object{{"name", json::Value(stem)}}))) return;
+  (void)run_command(app, "file.save", json::Value(json::Object{}));
 }
 
 void save_active_file(EditorApp& app) {

@@ -51,6 +51,10 @@ std::span<const std::string> save_as_extensions();
 void open_file(EditorApp& app);
 void import_file(EditorApp& app, bool place_image);
 void save_as(EditorApp& app);
+// After a save as: the active tab's document takes the file's name (its
+// stem), so that the tab and the window title read what the file is
+// called; the file is saved again to hold it.
+void follow_file_name(EditorApp& app, std::string_view path);
 // Saves where the file is (the main file of a branch tab), else asks.
 void save_active_file(EditorApp& app);
 

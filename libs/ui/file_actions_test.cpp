@@ -77,6 +77,20 @@ TEST_F(FileActionsTest, SavingAFileThatWasNeverSavedAsksWhereFirst) {
   EXPECT_FALSE(app->engine.active_tab()->unsaved());
 }
 
+// The tab reads what its file is called, and the file holds that name;
+// the next Save as starts at the file itself.
+TEST_F(FileActionsTest, SaveAsNamesTheDocumentAfterItsFile) {
+  dialogs.answer = in_folder("signin.sketvane");
+  save_as(*app);
+  EXPECT_EQ(app->engine.active_tab()->document->name, "signin");
+  EXPECT_FALSE(app->engine.active_tab()->unsaved());
+  EXPECT_EQ(notice_text(), "Saved signin.sketvane");
+  dialogs.answer = std::optional<std::string>();
+  save_as(*app);
+  EXPECT_EQ(dialogs.default_name, in_folder("signin.sketvane"));
+  EXPECT_EQ(app->engine.active_tab()->document->name, "signin");
+}
+
 TEST_F(FileActionsTest, AFailedSaveShowsTheErrorAndNoSavedNotice) {
   dialogs.answer = in_folder("no/such/folder/plan.sketvane");
   save_as(*app);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/core.h>
 
 #include "base/utf8.hpp"
 #include "engine/engine.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::ui {
 
@@ -126,7 +126,7 @@ std::string unsaved_question(const std::vector<std::string>& names) {
     if (!joined.empty()) joined += ", ";
     joined += name;
   }
-  return fmt::format("Unsaved changes in {}. Close the window and lose them?", joined);
+  return tr_fill("Unsaved changes in {names}. Close the window and lose them?", {{"names", joined}});
 }
 
 }  // namespace sketvane::ui

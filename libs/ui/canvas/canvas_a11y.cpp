@@ -43,7 +43,7 @@ CanvasA11yServices editor_canvas_a11y_services(WidgetMemory& memory, const engin
   s.set_label = [&memory](std::string_view label) { a11y_set_label(memory, label); };
   s.selection_summary = [&engine] { return selection_description(engine); };
   s.key_label = [](std::string_view key) {
-    std::string label = engine::key_label(key, !platform_is_mac());
+    std::string label = platform_key_label(key);
     // A modifier on its own is named without the joining "+".
     if (label.size() > 1 && label.back() == '+') label.pop_back();
     return label;

@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 327> kEnTexts{{
+constexpr std::array<TranslationEntry, 329> kEnTexts{{
     {"Actions", text("Actions")},
     {"Actions…", text("Actions…")},
     {"Actual size (100%)", text("Actual size (100%)")},
@@ -50,6 +50,7 @@ constexpr std::array<TranslationEntry, 327> kEnTexts{{
     {"C or ⇧C", text("C or ⇧C")},
     {"Cancel", text("Cancel")},
     {"Canvas", text("Canvas")},
+    {"Canvas input for {tool} isn't available yet", text("Canvas input for {tool} isn't available yet")},
     {"Clear recent", text("Clear recent")},
     {"Click or drag to merge · {alt} removes", text("Click or drag to merge · {alt} removes")},
     {"Click or drag to remove · {alt} merges", text("Click or drag to remove · {alt} merges")},
@@ -305,8 +306,9 @@ constexpr std::array<TranslationEntry, 327> kEnTexts{{
     {"Undo", text("Undo")},
     {"Union", text("Union")},
     {"Unsaved changes", text("Unsaved changes")},
+    {"Unsaved changes in {names}. Close the window and lose them?", text("Unsaved changes in {names}. Close the window and lose them?")},
     {"Unsaved changes: save first ({save}), or close the tab with {alt}-click to discard", text("Unsaved changes: save first ({save}), or close the tab with {alt}-click to discard")},
-    {"Unsaved changes: save first, or close again with Alt to discard", text("Unsaved changes: save first, or close again with Alt to discard")},
+    {"Unsaved changes: save first, or close again with {key} to discard", text("Unsaved changes: save first, or close again with {key} to discard")},
     {"Untitled", text("Untitled")},
     {"Use as mask", text("Use as mask")},
     {"Variable width", text("Variable width")},
@@ -360,7 +362,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 327> kDeTexts{{
+constexpr std::array<TranslationEntry, 329> kDeTexts{{
     {"Actions", text("Aktionen")},
     {"Actions…", text("Aktionen…")},
     {"Actual size (100%)", text("Originalgröße (100 %)")},
@@ -389,6 +391,7 @@ constexpr std::array<TranslationEntry, 327> kDeTexts{{
     {"C or ⇧C", text("C oder ⇧C")},
     {"Cancel", text("Abbrechen")},
     {"Canvas", text("Arbeitsfläche")},
+    {"Canvas input for {tool} isn't available yet", text("Die Eingabe auf der Arbeitsfläche für {tool} ist noch nicht verfügbar")},
     {"Clear recent", text("Liste leeren")},
     {"Click or drag to merge · {alt} removes", text("Klicken oder ziehen zum Vereinen · {alt} entfernt")},
     {"Click or drag to remove · {alt} merges", text("Klicken oder ziehen zum Entfernen · {alt} vereint")},
@@ -644,8 +647,9 @@ constexpr std::array<TranslationEntry, 327> kDeTexts{{
     {"Undo", text("Rückgängig")},
     {"Union", text("Vereinigen")},
     {"Unsaved changes", text("Ungespeicherte Änderungen")},
+    {"Unsaved changes in {names}. Close the window and lose them?", text("Ungespeicherte Änderungen in {names}. Fenster schließen und sie verwerfen?")},
     {"Unsaved changes: save first ({save}), or close the tab with {alt}-click to discard", text("Ungespeicherte Änderungen: erst speichern ({save}) oder den Tab zum Verwerfen mit {alt}-Klick schließen")},
-    {"Unsaved changes: save first, or close again with Alt to discard", text("Ungespeicherte Änderungen: erst speichern oder zum Verwerfen mit Alt erneut schließen")},
+    {"Unsaved changes: save first, or close again with {key} to discard", text("Ungespeicherte Änderungen: erst speichern oder zum Verwerfen mit {key} erneut schließen")},
     {"Untitled", text("Unbenannt")},
     {"Use as mask", text("Als Maske verwenden")},
     {"Variable width", text("Variable Breite")},
@@ -901,7 +905,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 327> kEsTexts{{
+constexpr std::array<TranslationEntry, 329> kEsTexts{{
     {"Actions", text("Acciones")},
     {"Actions…", text("Acciones…")},
     {"Actual size (100%)", text("Tamaño real (100 %)")},
@@ -930,6 +934,7 @@ constexpr std::array<TranslationEntry, 327> kEsTexts{{
     {"C or ⇧C", text("C o ⇧C")},
     {"Cancel", text("Cancelar")},
     {"Canvas", text("Lienzo")},
+    {"Canvas input for {tool} isn't available yet", text("La entrada en el lienzo para {tool} aún no está disponible")},
     {"Clear recent", text("Borrar recientes")},
     {"Click or drag to merge · {alt} removes", text("Haz clic o arrastra para combinar · {alt} quita")},
     {"Click or drag to remove · {alt} merges", text("Haz clic o arrastra para quitar · {alt} combina")},
@@ -1185,8 +1190,9 @@ constexpr std::array<TranslationEntry, 327> kEsTexts{{
     {"Undo", text("Deshacer")},
     {"Union", text("Unir")},
     {"Unsaved changes", text("Cambios sin guardar")},
+    {"Unsaved changes in {names}. Close the window and lose them?", text("Cambios sin guardar en {names}. ¿Cerrar la ventana y perderlos?")},
     {"Unsaved changes: save first ({save}), or close the tab with {alt}-click to discard", text("Cambios sin guardar: guarda primero ({save}) o cierra la pestaña con {alt}+clic para descartarlos")},
-    {"Unsaved changes: save first, or close again with Alt to discard", text("Cambios sin guardar: guarda primero o vuelve a cerrar con Alt para descartarlos")},
+    {"Unsaved changes: save first, or close again with {key} to discard", text("Cambios sin guardar: guarda primero o vuelve a cerrar con {key} para descartarlos")},
     {"Untitled", text("Sin título")},
     {"Use as mask", text("Usar como máscara")},
     {"Variable width", text("Ancho variable")},
@@ -1490,7 +1496,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 327> kFrTexts{{
+constexpr std::array<TranslationEntry, 329> kFrTexts{{
     {"Actions", text("Actions")},
     {"Actions…", text("Actions…")},
     {"Actual size (100%)", text("Taille réelle (100 %)")},
@@ -1519,6 +1525,7 @@ constexpr std::array<TranslationEntry, 327> kFrTexts{{
     {"C or ⇧C", text("C ou ⇧C")},
     {"Cancel", text("Annuler")},
     {"Canvas", text("Canevas")},
+    {"Canvas input for {tool} isn't available yet", text("La saisie sur le canevas pour {tool} n'est pas encore disponible")},
     {"Clear recent", text("Effacer la liste")},
     {"Click or drag to merge · {alt} removes", text("Cliquez ou faites glisser pour fusionner · {alt} supprime")},
     {"Click or drag to remove · {alt} merges", text("Cliquez ou faites glisser pour supprimer · {alt} fusionne")},
@@ -1774,8 +1781,9 @@ constexpr std::array<TranslationEntry, 327> kFrTexts{{
     {"Undo", text("Annuler")},
     {"Union", text("Union")},
     {"Unsaved changes", text("Modifications non enregistrées")},
+    {"Unsaved changes in {names}. Close the window and lose them?", text("Modifications non enregistrées dans {names}. Fermer la fenêtre et les perdre ?")},
     {"Unsaved changes: save first ({save}), or close the tab with {alt}-click to discard", text("Modifications non enregistrées : enregistrez d'abord ({save}), ou fermez l'onglet d'un {alt}-clic pour les abandonner")},
-    {"Unsaved changes: save first, or close again with Alt to discard", text("Modifications non enregistrées : enregistrez d'abord, ou fermez à nouveau avec Alt pour les abandonner")},
+    {"Unsaved changes: save first, or close again with {key} to discard", text("Modifications non enregistrées : enregistrez d'abord, ou fermez à nouveau avec {key} pour les abandonner")},
     {"Untitled", text("Sans titre")},
     {"Use as mask", text("Utiliser comme masque")},
     {"Variable width", text("Largeur variable")},
@@ -2031,7 +2039,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 327> kJaTexts{{
+constexpr std::array<TranslationEntry, 329> kJaTexts{{
     {"Actions", text("アクション")},
     {"Actions…", text("アクション…")},
     {"Actual size (100%)", text("実寸 (100%)")},
@@ -2060,6 +2068,7 @@ constexpr std::array<TranslationEntry, 327> kJaTexts{{
     {"C or ⇧C", text("C または ⇧C")},
     {"Cancel", text("キャンセル")},
     {"Canvas", text("キャンバス")},
+    {"Canvas input for {tool} isn't available yet", text("{tool} のキャンバス入力はまだ利用できません")},
     {"Clear recent", text("履歴を消去")},
     {"Click or drag to merge · {alt} removes", text("クリックまたはドラッグで結合 · {alt} で削除")},
     {"Click or drag to remove · {alt} merges", text("クリックまたはドラッグで削除 · {alt} で結合")},
@@ -2315,8 +2324,9 @@ constexpr std::array<TranslationEntry, 327> kJaTexts{{
     {"Undo", text("取り消す")},
     {"Union", text("合体")},
     {"Unsaved changes", text("未保存の変更")},
+    {"Unsaved changes in {names}. Close the window and lose them?", text("{names} に未保存の変更があります。ウインドウを閉じて破棄しますか?")},
     {"Unsaved changes: save first ({save}), or close the tab with {alt}-click to discard", text("未保存の変更があります: 先に保存するか ({save})、{alt}+クリックでタブを閉じると破棄します")},
-    {"Unsaved changes: save first, or close again with Alt to discard", text("未保存の変更があります: 先に保存するか、Alt を押しながらもう一度閉じると破棄します")},
+    {"Unsaved changes: save first, or close again with {key} to discard", text("未保存の変更があります: 先に保存するか、{key} を押しながらもう一度閉じると破棄します")},
     {"Untitled", text("無題")},
     {"Use as mask", text("マスクとして使用")},
     {"Variable width", text("可変幅")},
@@ -2572,7 +2582,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 327> kKoTexts{{
+constexpr std::array<TranslationEntry, 329> kKoTexts{{
     {"Actions", text("작업")},
     {"Actions…", text("작업…")},
     {"Actual size (100%)", text("실제 크기(100%)")},
@@ -2601,6 +2611,7 @@ constexpr std::array<TranslationEntry, 327> kKoTexts{{
     {"C or ⇧C", text("C 또는 ⇧C")},
     {"Cancel", text("취소")},
     {"Canvas", text("캔버스")},
+    {"Canvas input for {tool} isn't available yet", text("{tool}의 캔버스 입력은 아직 사용할 수 없습니다")},
     {"Clear recent", text("최근 항목 지우기")},
     {"Click or drag to merge · {alt} removes", text("클릭하거나 드래그해 병합 · {alt}로 제거")},
     {"Click or drag to remove · {alt} merges", text("클릭하거나 드래그해 제거 · {alt}로 병합")},
@@ -2856,8 +2867,9 @@ constexpr std::array<TranslationEntry, 327> kKoTexts{{
     {"Undo", text("실행 취소")},
     {"Union", text("합치기")},
     {"Unsaved changes", text("저장되지 않은 변경 사항")},
+    {"Unsaved changes in {names}. Close the window and lose them?", text("{names}에 저장되지 않은 변경 사항이 있습니다. 창을 닫고 버릴까요?")},
     {"Unsaved changes: save first ({save}), or close the tab with {alt}-click to discard", text("저장되지 않은 변경 사항: 먼저 저장하거나({save}) {alt}+클릭으로 탭을 닫으면 버려집니다")},
-    {"Unsaved changes: save first, or close again with Alt to discard", text("저장되지 않은 변경 사항: 먼저 저장하거나 Alt를 누른 채 다시 닫으면 버려집니다")},
+    {"Unsaved changes: save first, or close again with {key} to discard", text("저장되지 않은 변경 사항: 먼저 저장하거나 {key}를 누른 채 다시 닫으면 버려집니다")},
     {"Untitled", text("제목 없음")},
     {"Use as mask", text("마스크로 사용")},
     {"Variable width", text("가변 너비")},
@@ -3113,7 +3125,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 327> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 329> kPtBrTexts{{
     {"Actions", text("Ações")},
     {"Actions…", text("Ações…")},
     {"Actual size (100%)", text("Tamanho real (100%)")},
@@ -3142,6 +3154,7 @@ constexpr std::array<TranslationEntry, 327> kPtBrTexts{{
     {"C or ⇧C", text("C ou ⇧C")},
     {"Cancel", text("Cancelar")},
     {"Canvas", text("Tela")},
+    {"Canvas input for {tool} isn't available yet", text("A entrada na tela para {tool} ainda não está disponível")},
     {"Clear recent", text("Limpar recentes")},
     {"Click or drag to merge · {alt} removes", text("Clique ou arraste para mesclar · {alt} remove")},
     {"Click or drag to remove · {alt} merges", text("Clique ou arraste para remover · {alt} mescla")},
@@ -3397,8 +3410,9 @@ constexpr std::array<TranslationEntry, 327> kPtBrTexts{{
     {"Undo", text("Desfazer")},
     {"Union", text("Unir")},
     {"Unsaved changes", text("Alterações não salvas")},
+    {"Unsaved changes in {names}. Close the window and lose them?", text("Alterações não salvas em {names}. Fechar a janela e perdê-las?")},
     {"Unsaved changes: save first ({save}), or close the tab with {alt}-click to discard", text("Alterações não salvas: salve primeiro ({save}) ou feche a aba com {alt}+clique para descartar")},
-    {"Unsaved changes: save first, or close again with Alt to discard", text("Alterações não salvas: salve primeiro ou feche de novo com Alt para descartar")},
+    {"Unsaved changes: save first, or close again with {key} to discard", text("Alterações não salvas: salve primeiro ou feche de novo com {key} para descartar")},
     {"Untitled", text("Sem título")},
     {"Use as mask", text("Usar como máscara")},
     {"Variable width", text("Largura variável")},
@@ -3654,7 +3668,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 327> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 329> kZhHansTexts{{
     {"Actions", text("操作")},
     {"Actions…", text("操作…")},
     {"Actual size (100%)", text("实际大小（100%）")},
@@ -3683,6 +3697,7 @@ constexpr std::array<TranslationEntry, 327> kZhHansTexts{{
     {"C or ⇧C", text("C 或 ⇧C")},
     {"Cancel", text("取消")},
     {"Canvas", text("画布")},
+    {"Canvas input for {tool} isn't available yet", text("{tool} 的画布输入尚不可用")},
     {"Clear recent", text("清除最近记录")},
     {"Click or drag to merge · {alt} removes", text("点击或拖动以合并 · {alt} 移除")},
     {"Click or drag to remove · {alt} merges", text("点击或拖动以移除 · {alt} 合并")},
@@ -3938,8 +3953,9 @@ constexpr std::array<TranslationEntry, 327> kZhHansTexts{{
     {"Undo", text("撤销")},
     {"Union", text("合并")},
     {"Unsaved changes", text("未保存的更改")},
+    {"Unsaved changes in {names}. Close the window and lose them?", text("{names} 中有未保存的更改。要关闭窗口并丢弃这些更改吗？")},
     {"Unsaved changes: save first ({save}), or close the tab with {alt}-click to discard", text("有未保存的更改：请先保存（{save}），或按住 {alt} 点击关闭标签页以放弃更改")},
-    {"Unsaved changes: save first, or close again with Alt to discard", text("有未保存的更改：请先保存，或按住 Alt 再次关闭以放弃更改")},
+    {"Unsaved changes: save first, or close again with {key} to discard", text("有未保存的更改：请先保存，或按住 {key} 再次关闭以放弃更改")},
     {"Untitled", text("未命名")},
     {"Use as mask", text("用作蒙版")},
     {"Variable width", text("可变宽度")},

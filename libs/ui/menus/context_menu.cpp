@@ -79,8 +79,9 @@ std::optional<doc::NodeId> select_layer_row(const engine::OpenDoc& tab, std::spa
   if (select_layer_submenu(memory) && row.rect.max_x > row.rect.min_x) {
     const std::vector<doc::NodeId> selection = tab.selection;
     const auto [x, y] = submenu_origin(row.rect, kSubmenuGap);
-    const MenuFrameResponse frame = menu_frame("ctx_select_layer", x, y, kMinMenuWidth,
-                                               [&] { picked = select_layer_menu(layers, selection, tokens); });
+    const MenuFrameResponse frame = menu_frame(
+        "ctx_select_layer", x, y, kMinMenuWidth, [&] { picked = select_layer_menu(layers, selection, tokens); },
+        submenu_flip(row.rect, kSubmenuGap));
     note_submenu_rect(memory, ImGui::GetFrameCount(), frame.rect);
   }
   menu_separator();

@@ -110,7 +110,9 @@ TEST(CanvasContextMenu, LayersUnderThePointAreNamedAndIndentedByDepth) {
 
 // The context menu in a popup at the anchor, as the menu host shows it,
 // over a canvas covering (0, 0)–(400, 300) with the view centred on page
-// (0, 0) at zoom 2.
+// (0, 0) at zoom 2. The toolkit's screen is tall enough for the whole menu
+// below every anchor used, so the popup is not moved to fit.
+constexpr float kTallScreen = 1600;
 struct MenuRun {
   Canvas canvas;
   std::vector<std::string> actions;
@@ -163,7 +165,7 @@ TEST(CanvasContextMenu, PasteHereLandsOnTheAnchorOnlyWithCopiedLayers) {
     if (copied) run.canvas.run("edit.copy", {});
     run.ids = {rect};
     run.anchor = {500, 350};  // off the canvas: no "Select layer" row above
-    ToolkitFrames frames;
+    ToolkitFrames frames(1200, kTallScreen);
     run.click(frames, run.row(1));
     EXPECT_TRUE(run.close);
     if (copied) {
@@ -183,7 +185,7 @@ TEST(CanvasContextMenu, SelectLayerOffersTheLayersUnderTheClickAndSelectsOne) {
   const doc::NodeId frame_like = (run.canvas.run("object.group", {}), run.canvas.selected());
   run.ids = {frame_like};
   run.anchor = {120, 80};
-  ToolkitFrames frames;
+  ToolkitFrames frames(1200, kTallScreen);
   const auto draw = run.draw();
   frames.frame(draw);
   frames.frame(draw);
@@ -218,7 +220,7 @@ TEST(CanvasContextMenu, NoSelectLayerRowOffTheCanvasOrWithoutADocument) {
     run.canvas.rectangle(-50, -50);  // under (120, 80)
     if (c.close_tab) run.canvas.engine.tabs.clear();
     run.anchor = c.anchor;
-    ToolkitFrames frames;
+    ToolkitFrames frames(1200, kTallScreen);
     run.click(frames, run.row(0));
     EXPECT_EQ(run.actions, std::vector<std::string>{c.want});
   }
@@ -229,7 +231,7 @@ TEST(CanvasContextMenu, SelectedGuideAddsRemoveGuideFirst) {
   run.canvas.run("guide.add", {{"vertical", json::Value(true)}, {"offset", json::Value(10)}});
   run.canvas.run("guide.select", {{"index", json::Value(0)}});
   run.anchor = {20, 20};
-  ToolkitFrames frames;
+  ToolkitFrames frames(1200, kTallScreen);
   run.click(frames, run.row(0));
   EXPECT_EQ(run.actions, std::vector<std::string>{"guide.remove"});
 }
@@ -237,7 +239,7 @@ TEST(CanvasContextMenu, SelectedGuideAddsRemoveGuideFirst) {
 TEST(CanvasContextMenu, DisabledRowsAreNotChosen) {
   MenuRun run;
   run.anchor = {20, 20};
-  ToolkitFrames frames;
+  ToolkitFrames frames(1200, kTallScreen);
   const auto draw = [&] {
     MenuBodyHost h = run.host();
     h.available = [](std::string_view id) { return id != "select.all"; };

@@ -55,7 +55,7 @@ bool actions_row(const MenuBodyHost& host, const UiTokens& tokens, float width) 
   paint_text(list, ImVec2(min.x + 32, text_top), colour, label);
 
   if (const std::optional<std::string> keys = menu_shortcut(host, "app.actions")) {
-    const std::string shown = engine::key_label(*keys, !platform_is_mac());
+    const std::string shown = platform_key_label(*keys);
     paint_text(list, ImVec2(max.x - 10 - text_width(shown), text_top), colour, shown);
   }
   return clicked;
@@ -79,7 +79,8 @@ void main_menu(const MenuBodyHost& host, const UiTokens& tokens, bool& close) {
     const auto [x, y] = submenu_origin(row.rect, kMainSubmenuGap);
     const std::string id = "menu##" + std::string(name);
     const MenuFrameResponse frame =
-        menu_frame(id.c_str(), x, y, kMinMenuWidth, [&] { main_submenu(host, name, close); });
+        menu_frame(id.c_str(), x, y, kMinMenuWidth, [&] { main_submenu(host, name, close); },
+                   submenu_flip(row.rect, kMainSubmenuGap));
     note_submenu_rect(memory, ImGui::GetFrameCount(), frame.rect);
   }
 }

@@ -9,6 +9,7 @@
 #include "render/encode/image_encode.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
+#include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -216,6 +217,11 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
   host.copied_text = &copied_text;
   host.run_command = [&app](std::string_view id, const json::Value& args) { return app.run_command(id, args); };
   host.set_notice = [&app](std::string text) { app.set_notice(std::move(text)); };
+  host.key_label = [](std::string_view keys) { return platform_key_label(keys); };
+  host.command_shortcut = [](std::string_view command) -> std::optional<std::string> {
+    const std::optional<std::string_view> keys = shortcut_for_command(command);
+    return keys ? std::optional<std::string>(std::string(*keys)) : std::nullopt;
+  };
   host.open_file = [&app] { open_file(app); };
   host.save_active_file = [&app] { save_active_file(app); };
   host.save_as = [&app] { save_as(app); };

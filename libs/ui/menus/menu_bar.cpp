@@ -46,7 +46,7 @@ void submenu_popup(const std::string& path, const Rect& row, float gap, const Bo
   if (rect_is_empty(row)) return;
   const auto [x, y] = submenu_origin(row, gap);
   const std::string id = "submenu##" + path;
-  const MenuFrameResponse frame = menu_frame(id.c_str(), x, y, kMinMenuWidth, body);
+  const MenuFrameResponse frame = menu_frame(id.c_str(), x, y, kMinMenuWidth, body, submenu_flip(row, gap));
   note_submenu_rect(widget_memory(ImGui::GetCurrentContext()), ImGui::GetFrameCount(), frame.rect);
 }
 

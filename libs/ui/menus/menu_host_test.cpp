@@ -2,10 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/menus/menu_rows.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
 namespace {
+
+// A 200 × 300 menu in a 1440 × 900 window.
+TEST(MenuHost, PopupsStayInsideTheWindow) {
+  const Rect window{0, 0, 1440, 900};
+  using At = std::array<float, 2>;
+  const struct {
+    const char* what;
+    At at;
+    At flip;
+    At want;
+  } cases[] = {
+      {"fits where asked", {100, 100}, {0, 0}, {100, 100}},
+      {"near the bottom: opens upward from the pointer", {700, 850}, {0, 0}, {700, 550}},
+      {"near the right edge: opens leftward", {1400, 100}, {0, 0}, {1200, 100}},
+      {"both: flips on each axis", {1400, 850}, {0, 0}, {1200, 550}},
+      {"no room on the other side: shifted against the edge", {700, 800}, {0, 600}, {700, 600}},
+      {"a submenu flips to the other side of its row", {1300, 100}, {216, -44}, {884, 100}},
+      {"a submenu low down rises to end at its row", {300, 700}, {216, -44}, {300, 444}},
+      {"before the near edge", {-50, -20}, {0, 0}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const At got = fit_popup(c.at, {200, 300}, window, c.flip);
+    EXPECT_EQ(got[0], c.want[0]) << c.what;
+    EXPECT_EQ(got[1], c.want[1]) << c.what;
+  }
+  // A popup larger than the window starts at its top-left corner.
+  const At big = fit_popup({500, 500}, {2000, 1000}, window);
+  EXPECT_EQ(big[0], 0);
+  EXPECT_EQ(big[1], 0);
+}
 
 TEST(MenuHost, ClosingRules) {
   struct Case {

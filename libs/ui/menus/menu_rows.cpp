@@ -9,6 +9,7 @@
 
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/icons.hpp"
+#include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/menu_item.hpp"
 
@@ -132,7 +133,7 @@ bool menu_row(std::string_view label, std::string_view shortcut, bool enabled, b
   const ShortcutTexts texts = shortcut_texts(memory);
   const std::string shown = shortcut.empty() ? std::string()
                             : texts.key_label ? texts.key_label(shortcut)
-                                              : std::string(shortcut);
+                                              : platform_key_label(shortcut);
 
   if (row.response.has_focus && !label.empty()) a11y_set_label(memory, label);
   ItemResponse response = row.response;
@@ -200,8 +201,37 @@ void menu_separator() {
   ImGui::Dummy(ImVec2(0, 4));
 }
 
+std::array<float, 2> fit_popup(std::array<float, 2> at, std::array<float, 2> size, const Rect& bounds,
+                               std::array<float, 2> flip) {
+  const std::array<float, 2> lo = {bounds.min_x, bounds.min_y}, hi = {bounds.max_x, bounds.max_y};
+  std::array<float, 2> out = at;
+  for (int axis = 0; axis < 2; ++axis) {
+    float p = at[axis];
+    const float s = size[axis];
+    if (p + s > hi[axis]) {
+      const float flipped = p - flip[axis] - s;
+      p = flipped >= lo[axis] && flipped + s <= hi[axis] ? flipped : hi[axis] - s;
+    }
+    out[axis] = std::max(p, lo[axis]);
+  }
+  return out;
+}
+
+std::array<float, 2> submenu_flip(const Rect& row, float gap) {
+  return {row.max_x - row.min_x + 2 * gap, -(row.max_y - row.min_y + 16)};
+}
+
 MenuFrameResponse framed_popup(const char* id, float x, float y, float min_width, const PopupLook& look,
-                               const std::function<void()>& content) {
+                               const std::function<void()>& content, std::array<float, 2> flip) {
+  // The size is the one the popup had last frame; a popup that appears is
+  // measured in a hidden first frame.
+  if (const ImGuiWindow* last = ImGui::FindWindowByName(id); last && last->Size.x > 0 && last->Size.y > 0) {
+    const ImGuiViewport* screen = ImGui::GetMainViewport();
+    const Rect bounds{screen->Pos.x, screen->Pos.y, screen->Pos.x + screen->Size.x, screen->Pos.y + screen->Size.y};
+    const auto [fx, fy] = fit_popup({x, y}, {last->Size.x, last->Size.y}, bounds, flip);
+    x = fx;
+    y = fy;
+  }
   ImGui::SetNextWindowPos(ImVec2(x, y));
   if (min_width > 0) ImGui::SetNextWindowContentSize(ImVec2(min_width, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(look.margin, look.margin));
@@ -248,10 +278,11 @@ PopupLook menu_look(const UiTokens& tokens) {
           .shadow = kFrameShadow};
 }
 
-MenuFrameResponse menu_frame(const char* id, float x, float y, float min_width, const std::function<void()>& content) {
+MenuFrameResponse menu_frame(const char* id, float x, float y, float min_width, const std::function<void()>& content,
+                             std::array<float, 2> flip) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   const float width = std::max(menu_width(memory), min_width);
-  return framed_popup(id, x, y, width, menu_look(ui_tokens(memory)), content);
+  return framed_popup(id, x, y, width, menu_look(ui_tokens(memory)), content, flip);
 }
 
 void set_main_submenu(WidgetMemory& memory, std::string_view name) {

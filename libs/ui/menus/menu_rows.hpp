@@ -6,6 +6,7 @@
 // the same dark rounded panel with a soft shadow. The colours are the
 // menu tokens, the same in both themes.
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,15 +67,30 @@ struct PopupLook {
 };
 PopupLook menu_look(const UiTokens& tokens);
 
+// Where a popup of `size` asked for at `at` goes so that it stays inside
+// `bounds`: along each axis where it would cross the far edge it flips to
+// the other side of its anchor (at − flip − size) when that side has room,
+// and is shifted against the edge otherwise; it never starts before the
+// near edge. A menu opened at the pointer flips around the pointer (flip
+// 0); a submenu flips to the other side of its row.
+std::array<float, 2> fit_popup(std::array<float, 2> at, std::array<float, 2> size, const Rect& bounds,
+                               std::array<float, 2> flip = {0, 0});
+
+// The flip of a submenu opened beside `row` at `submenu_origin`: left of
+// the row, and upward so that its bottom meets the row's.
+std::array<float, 2> submenu_flip(const Rect& row, float gap);
+
 // A foreground popup area with the toolkit id `id`, its top-left corner at
-// (x, y), at least `min_width` wide inside its margin.
+// (x, y), at least `min_width` wide inside its margin, kept inside the
+// window by `fit_popup` with the given flip.
 MenuFrameResponse framed_popup(const char* id, float x, float y, float min_width, const PopupLook& look,
-                               const std::function<void()>& content);
+                               const std::function<void()>& content, std::array<float, 2> flip = {0, 0});
 
 // A foreground popup area with the toolkit id `id`, its top-left corner at
 // (x, y), in the dark menu frame, as wide as the widest row noted in this
 // language (at least `min_width`); `content` draws the rows.
-MenuFrameResponse menu_frame(const char* id, float x, float y, float min_width, const std::function<void()>& content);
+MenuFrameResponse menu_frame(const char* id, float x, float y, float min_width, const std::function<void()>& content,
+                             std::array<float, 2> flip = {0, 0});
 
 // The submenu of the main menu to show open, and the context menu's
 // select-layer submenu flag, as the control protocol sets them.

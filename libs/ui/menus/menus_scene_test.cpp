@@ -8,6 +8,7 @@
 #include "engine/default_document.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/shortcut_table.hpp"
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/menus/context_menu.hpp"
 #include "ui/menus/main_menu.hpp"
 #include "ui/menus/menu_rows.hpp"
@@ -104,6 +105,33 @@ TEST_P(MenusScene, ContextMenuOverASelectedLayer) {
       560, 860, "ctx_menu", 20, 20, [](WidgetMemory& memory) { set_select_layer_submenu(memory, true); },
       [&](const UiTokens& tokens, bool& close) { canvas_context_menu(host, tokens, anchor, ids, close); },
       "context_menu");
+}
+
+// The editor installs no shortcut texts of its own: the rows still show
+// the keys as this platform names them, never the table's Mac form.
+TEST(MenuRows, ShortcutsShowThePlatformsKeyNames) {
+  engine::Engine e = scene_engine();
+  const MenuBodyHost host = scene_host(e);
+  const std::vector<doc::NodeId> ids = engine::current_selection(e);
+  auto window = SceneWindow::open(560, 860);
+  ASSERT_TRUE(window) << window.error();
+  std::vector<A11yNode> nodes;
+  bool close = false;
+  (void)(*window)->draw(
+      [&](int) {
+        (void)menu_frame("ctx_menu", 20, 20, kMinMenuWidth, [&] {
+          canvas_context_menu(host, ui_tokens(widget_memory(ImGui::GetCurrentContext())), {210, 160}, ids, close);
+        });
+        nodes = a11y_nodes(widget_memory(ImGui::GetCurrentContext()));
+      },
+      3, [](ImGuiIO& io, int) { io.MousePos = ImVec2(-100, -100); });
+  auto shown = [&](std::string_view label) -> std::string {
+    for (const A11yNode& n : nodes)
+      if (n.label == label) return n.shortcut.value_or(n.description.value_or("(none)"));
+    return "(no row)";
+  };
+  EXPECT_EQ(shown("Copy"), "Ctrl+C");
+  EXPECT_EQ(shown("Bring to front"), "Ctrl+Shift+]");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MenusScene, ::testing::Values("en", "de"),

@@ -422,7 +422,9 @@ HandleFrame canvas_handles(engine::Engine& engine, WidgetMemory& memory, const R
   };
   if (const auto drag = memory.get<HandleDrag>(drag_id())) {
     if (in.down || in.released) {
-      if (in.down) {
+      // A release brings the pointer's last position: moves and release
+      // that came in one frame still end the drag where the pointer ended.
+      {
         std::visit(
             [&](const auto& d) {
               using T = std::decay_t<decltype(d)>;

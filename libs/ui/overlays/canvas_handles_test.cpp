@@ -182,6 +182,12 @@ TEST(CanvasHandles, ReleaseInTheSameFrameAsTheLastMoveAppliesIt) {
   h.frame({25, 50}, false, true, true);
   EXPECT_EQ(h.node(f).layout->padding[3], 30);
   EXPECT_FALSE(h.memory.get<HandleDrag>(widget_id("sketvane_handle_drag")));
+  // A slow frame sees the moves and the release together: the button is
+  // already up, and the drag still ends where the pointer did.
+  h.frame({5, 50}, true, true);
+  h.frame({45, 50}, false, false, true);
+  EXPECT_EQ(h.node(f).layout->padding[3], 70);
+  EXPECT_FALSE(h.memory.get<HandleDrag>(widget_id("sketvane_handle_drag")));
 }
 
 }  // namespace

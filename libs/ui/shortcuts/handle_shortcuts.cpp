@@ -406,6 +406,9 @@ void handle_shortcuts(engine::Engine& engine, ShortcutState& state, const Shortc
   // The handlers may run commands that change what later events see, so
   // they work on a copy of the frame's events.
   std::vector<InputEvent> copied(events.begin(), events.end());
+  if (frame.menu_open) {
+    std::erase_if(copied, [](const InputEvent& e) { return e.kind == InputEvent::Kind::Key && e.press.key == "Escape"; });
+  }
   if (text_editing(engine)) {
     text_mode(engine, host, frame, copied);
     return;

@@ -75,6 +75,8 @@ struct ShortcutFrame {
   // A widget other than the focus region holds the keyboard focus now.
   bool widget_has_focus = false;
   bool palette_open = false;
+  // A menu is open: Escape closes it and does nothing else.
+  bool menu_open = false;
   // The toolkit reports a Mac.
   bool os_is_mac = false;
   bool layers_have_focus = false;

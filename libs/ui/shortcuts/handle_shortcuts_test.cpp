@@ -175,6 +175,16 @@ TEST_F(ShortcutsTest, EscapeClearsTheSelectionAndClosesTheContextMenu) {
   EXPECT_EQ(press({key("Escape")}), (Calls{"menu select.none", "close menu"}));
 }
 
+// With a menu open, Escape belongs to the menu: the selection stays.
+TEST_F(ShortcutsTest, EscapeOnlyClosesAnOpenMenu) {
+  select({rect});
+  ShortcutFrame menu;
+  menu.menu_open = true;
+  EXPECT_EQ(press({key("Escape")}, menu), Calls{});
+  EXPECT_EQ(press({key("Escape"), key("ArrowDown")}, menu), Calls{R"(run transform.nudge {"big":false,"dx":0,"dy":1})"});
+  EXPECT_EQ(engine.active_tab()->selection, std::vector<doc::NodeId>{rect});
+}
+
 TEST_F(ShortcutsTest, DeleteEndsADragOrRemovesAGradientStopFirst) {
   bool dragging = true;
   host.pointer_drag_active = [&] { return dragging; };

@@ -44,6 +44,8 @@ const engine::ShortcutEntry* find_key_shortcut(engine::ShortcutScope scope, cons
   return engine::find_shortcut(!platform_is_mac(), scope, press.key, match_modifiers(press));
 }
 
+std::string platform_key_label(std::string_view shortcut) { return engine::key_label(shortcut, !platform_is_mac()); }
+
 std::optional<std::string_view> shortcut_for_command(std::string_view command) {
   return engine::shortcut_for_command(command, !platform_is_mac());
 }

@@ -48,6 +48,11 @@ engine::KeyMods match_modifiers(const KeyPress& press);
 // text that matches the key press under the current platform flag.
 const engine::ShortcutEntry* find_key_shortcut(engine::ShortcutScope scope, const KeyPress& press);
 
+// How a shortcut text of the table ("Shift+Cmd+]", "Alt") is shown on this
+// platform: in words with Ctrl elsewhere, in glyphs on a Mac. Every menu,
+// tooltip and notice shows keys through it.
+std::string platform_key_label(std::string_view shortcut);
+
 // The shortcut text shown for a command under the current platform flag.
 std::optional<std::string_view> shortcut_for_command(std::string_view command);
 

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "base/utf8.hpp"
+#include "engine/menu_table.hpp"
 #include "engine/registry.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/labels.hpp"
@@ -92,8 +93,12 @@ bool filter_passes(const ShortcutFilter& filter, std::uint8_t group, std::string
 
 std::string shortcut_english_label(const engine::ShortcutEntry& entry, const MenuLabelOf& menu_label) {
   if (!entry.label.empty()) return std::string(entry.label);
-  if (menu_label)
+  if (menu_label) {
     if (auto label = menu_label(entry.command)) return std::string(*label);
+  } else {
+    for (const engine::MenuEntry& row : engine::main_menu_entries())
+      if (!row.is_separator() && row.command == entry.command) return std::string(row.label);
+  }
   if (const engine::CommandEntry* command = engine::command_registry().find(entry.command))
     return std::string(command->label);
   return std::string(entry.command);

@@ -83,6 +83,12 @@ TEST(ShortcutsWindow, MenuLabelComesBeforeTheRegistry) {
   ASSERT_EQ(file_new.command, "file.new");
   EXPECT_EQ(shortcut_english_label(file_new, menu), "New design file");
   EXPECT_EQ(shortcut_english_label(engine::shortcut_table()[0], menu), "Actions…");
+  // Without a lookup of its own the window reads the built-in menu table,
+  // so a command with a menu row never shows as its id.
+  const auto run_last = std::find_if(engine::shortcut_table().begin(), engine::shortcut_table().end(),
+                                     [](const engine::ShortcutEntry& e) { return e.command == "plugins.runLast"; });
+  ASSERT_NE(run_last, engine::shortcut_table().end());
+  EXPECT_EQ(shortcut_english_label(*run_last, {}), "Run last plugin");
 }
 
 TEST(ShortcutsWindow, SizesAndColumns) {

@@ -13,10 +13,6 @@ namespace sketvane::ui {
 
 namespace {
 
-std::string platform_key_label(std::string_view shortcut) {
-  return engine::key_label(shortcut, !platform_is_mac());
-}
-
 std::optional<std::string> platform_shortcut(std::string_view command) {
   if (auto s = shortcut_for_command(command)) return std::string(*s);
   return std::nullopt;
@@ -33,7 +29,7 @@ ToolbarFocus tools_toolbar(EditorApp& app, std::optional<std::string>& open_flyo
     };
   if (!hooks.focus_canvas)
     hooks.focus_canvas = [&app] { app.ui.focus_request = PendingFocus{PendingFocus::Kind::Jump, 0, 2}; };
-  if (!hooks.key_label) hooks.key_label = platform_key_label;
+  if (!hooks.key_label) hooks.key_label = [](std::string_view keys) { return platform_key_label(keys); };
   if (!hooks.command_shortcut) hooks.command_shortcut = platform_shortcut;
   // The command modifier: Cmd on a Mac, Ctrl elsewhere.
   const ImGuiIO& io = ImGui::GetIO();
@@ -60,7 +56,7 @@ PaletteSources app_palette_sources(std::span<const MenuEntryRow> menu) {
     return std::nullopt;
   };
   s.shortcut = platform_shortcut;
-  s.key_label = platform_key_label;
+  s.key_label = [](std::string_view keys) { return platform_key_label(keys); };
   return s;
 }
 

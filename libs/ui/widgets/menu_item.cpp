@@ -50,7 +50,7 @@ DrawnItem draw_entry(WidgetMemory& memory, std::string_view label, std::string_v
   const ShortcutTexts texts = memory.get<ShortcutTexts>(shortcut_texts_id()).value_or(ShortcutTexts{});
   DrawnItem out;
   if (!shortcut.empty()) {
-    out.shortcut_shown = texts.key_label ? texts.key_label(shortcut) : engine::key_label(shortcut, !platform_is_mac());
+    out.shortcut_shown = texts.key_label ? texts.key_label(shortcut) : platform_key_label(shortcut);
     out.shortcut_parses = texts.parses ? texts.parses(shortcut) : engine::parse_shortcut(shortcut).has_value();
   }
   const float label_w = text_width(kLabelSize, label);

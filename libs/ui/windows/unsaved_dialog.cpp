@@ -1,0 +1,51 @@
+#include "ui/windows/unsaved_dialog.hpp"
+
+#include <imgui.h>
+
+#include "base/json/value.hpp"
+#include "ui/command_runner.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/file_actions.hpp"
+#include "ui/translate.hpp"
+#include "ui/widgets/buttons.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/window_model.hpp"
+
+namespace sketvane::ui {
+
+namespace {
+
+constexpr float kBodyWidth = 340.0f;
+constexpr float kQuestionGap = 12.0f;
+
+}  // namespace
+
+UnsavedDialogChoice unsaved_dialog_body(const std::vector<std::string>& names, Rgba text_colour) {
+  UnsavedDialogChoice choice;
+  ImGui::Dummy(ImVec2(kBodyWidth, 0));
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kBodyWidth);
+  (void)small_label(unsaved_question(names), text_colour);
+  ImGui::PopTextWrapPos();
+  ImGui::Dummy(ImVec2(0, kQuestionGap));
+  const bool save = button(tr("Save"), true).clicked;
+  ImGui::SameLine();
+  const bool close = button(tr("Close without saving"), false).clicked;
+  ImGui::SameLine();
+  const bool cancel = button(tr("Cancel"), false).clicked;
+  choice.save = save;
+  choice.close = !save && close;
+  choice.cancel = !save && !close && cancel;
+  return choice;
+}
+
+void save_unsaved_tabs(EditorApp& app) {
+  namespace json = base::json;
+  for (std::size_t i = 0; i < app.engine.tabs.size(); ++i) {
+    const engine::OpenDoc& tab = app.engine.tabs[i];
+    if (window_of_tab(app.extra_windows, tab.id) != app.current_window || !tab.unsaved()) continue;
+    if (!run_command(app, "doc.switch", json::Value(json::Object{{"index", json::Value(i)}}))) continue;
+    save_active_file(app);
+  }
+}
+
+}  // namespace sketvane::ui
