@@ -31,5 +31,26 @@ TEST(CanvasEditorHooks, CommandsGoThroughTheRunnerAndFailuresReachTheNotice) {
   ImGui::DestroyContext(context);
 }
 
+// Until the tools take canvas input, a drag says so once as it starts; a
+// click or hovering says nothing.
+TEST(CanvasEditorHooks, ADragWithAToolWithoutCanvasInputSaysSo) {
+  ImGuiContext* context = ImGui::CreateContext();
+  EditorApp app(engine::Engine::from_document(doc::Document("Plan")), {});
+  app.engine.tool = engine::Tool::Rectangle;
+  CanvasHooks hooks = editor_canvas_hooks(app, context);
+  ASSERT_TRUE(hooks.handle_pointer);
+  auto at = [&](PointerKind kind) { return hooks.handle_pointer(PointerEvent{.kind = kind}); };
+  EXPECT_EQ(at(PointerKind::Hover), std::nullopt);
+  EXPECT_EQ(at(PointerKind::Down), std::nullopt);
+  EXPECT_EQ(at(PointerKind::Up), std::nullopt);
+  EXPECT_EQ(at(PointerKind::Move), std::nullopt) << "a click is not a drag";
+  EXPECT_EQ(at(PointerKind::Down), std::nullopt);
+  EXPECT_EQ(at(PointerKind::Move), "Canvas input for Rectangle isn't available yet");
+  EXPECT_EQ(at(PointerKind::Move), std::nullopt) << "said once per drag";
+  EXPECT_EQ(at(PointerKind::Up), std::nullopt);
+  forget_widget_memory(context);
+  ImGui::DestroyContext(context);
+}
+
 }  // namespace
 }  // namespace sketvane::ui
