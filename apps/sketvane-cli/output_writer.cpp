@@ -12,6 +12,8 @@
 #include "base/quote_input.hpp"
 #include "base/json/writer.hpp"
 #include "base/utf8.hpp"
+#include "doc/values/image_key.hpp"
+#include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
 #include "export.hpp"
 #include "files.hpp"
@@ -64,12 +66,6 @@ std::expected<std::string, Failed> as_string(std::expected<Bytes, Failed> bytes)
 
 void write(std::FILE* stream, std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stream); }
 
-// The system's reason of an atomic write's error text ("{path}: {reason}").
-std::string_view reason_of(std::string_view error) {
-  const auto colon = error.rfind(": ");
-  return colon == std::string_view::npos ? error : error.substr(colon + 2);
-}
-
 }  // namespace
 
 std::string output_extension(std::string_view path) {
@@ -94,7 +90,7 @@ std::expected<void, Failed> write_file(const std::string& path, std::string_view
     if (ec) return std::unexpected(Failed{fmt::format("{}: {}", parent.string(), ec.message())});
   }
   auto wrote = base::write_file_atomic(path, bytes);
-  if (!wrote) return std::unexpected(Failed{fmt::format("{}: {}", path, reason_of(wrote.error()))});
+  if (!wrote) return std::unexpected(Failed{engine::save_error_text(path, wrote.error())});
   return {};
 }
 
@@ -105,6 +101,23 @@ std::expected<std::string, Failed> document_json(const doc::Document& document) 
   auto value = json::parse(*text);
   if (!value) return std::unexpected(Failed{value.error().to_string()});
   return json::to_pretty_string(*value);
+}
+
+std::expected<void, Failed> write_images_beside(const doc::Document& document, const std::string& output) {
+  if (document.images.empty()) return {};
+  const auto folder = engine::images_dir_beside(output);
+  if (!folder) return std::unexpected(Failed{fmt::format("{}: not a file name", output)});
+  static const std::vector<std::uint8_t> kNoBytes;
+  for (const auto& [key, image] : document.images) {
+    if (!doc::is_image_key(key))
+      return std::unexpected(Failed{fmt::format("invalid image hash `{}`", base::quote_input(key))});
+    const std::vector<std::uint8_t>& bytes = image.bytes ? *image.bytes : kNoBytes;
+    const std::string path = (std::filesystem::path(*folder) / key).string();
+    if (const auto there = engine::find_image_in_folder(*folder, key); there && *there == bytes) continue;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (auto wrote = write_file(path, text); !wrote) return wrote;
+  }
+  return {};
 }
 
 std::expected<std::string, Failed> own_file_bytes(const doc::Document& document) {
@@ -137,6 +150,10 @@ std::expected<void, CliOutcome> write_output(const doc::Document& document, doc:
         "unknown output format `.{}` (sketvane, json, svg, png, jpg, webp, pdf, fig)", base::quote_input(extension))});
   }
   if (!bytes) return std::unexpected(bytes.error());
+  // The images first, so that the JSON never names an image not yet there.
+  if (extension == "json") {
+    if (auto wrote = write_images_beside(document, output); !wrote) return std::unexpected(wrote.error());
+  }
   if (auto wrote = write_file(output, *bytes); !wrote) return std::unexpected(wrote.error());
   return {};
 }

@@ -31,6 +31,13 @@ std::string output_extension(std::string_view path);
 // without a final line break.
 [[nodiscard]] std::expected<std::string, Failed> document_json(const doc::Document& document);
 
+// Document JSON holds no image bytes: each image of the store is written to
+// the folder "images" beside `output` under its key, where opening the JSON
+// looks for it. An image already there with the same bytes is kept as it
+// is. A key that is not an image hash fails as it does in the own file.
+[[nodiscard]] std::expected<void, Failed> write_images_beside(const doc::Document& document,
+                                                              const std::string& output);
+
 // The own document file (a zip archive) with a thumbnail of the first page
 // when one can be drawn, without versions or branches.
 [[nodiscard]] std::expected<std::string, Failed> own_file_bytes(const doc::Document& document);

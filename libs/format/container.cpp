@@ -66,6 +66,24 @@ struct LoadedImages {
   Warnings warnings;
 };
 
+// Adds a warning for each image the index lists that neither came nor
+// failed, then keeps at most kMaxImageWarnings and counts the rest.
+void finish_image_warnings(LoadedImages& out, const HashSet& failed, const std::optional<ImageIndex>& index) {
+  if (index) {
+    for (const std::string& hash : *index) {
+      if (out.images.contains(hash) || failed.contains(hash)) continue;
+      out.warnings.push_back(fmt::format(
+          "image {} is used by the file but its data is missing: it is left out, and saving this file again drops it",
+          is_image_hash(hash) ? hash : base::quote_input(hash)));
+    }
+  }
+  if (out.warnings.size() > kMaxImageWarnings) {
+    const std::size_t more = out.warnings.size() - kMaxImageWarnings;
+    out.warnings.resize(kMaxImageWarnings);
+    out.warnings.push_back(fmt::format("{} more images couldn't be loaded", more));
+  }
+}
+
 // Every "images/" entry in archive order whose name holds a valid hash, each
 // within the per-image limit and all within one budget, then a warning for
 // each image the index lists that did not come.
@@ -100,19 +118,32 @@ LoadedImages load_images(const ArchiveReader& archive, const std::optional<Image
     budget -= bytes->size();
     out.images.emplace(std::string(hash), image_entry_from_bytes(std::move(*bytes)));
   }
-  if (index) {
-    for (const std::string& hash : *index) {
-      if (out.images.contains(hash) || failed.contains(hash)) continue;
-      out.warnings.push_back(fmt::format(
-          "image {} is used by the file but its data is missing: it is left out, and saving this file again drops it",
-          is_image_hash(hash) ? hash : base::quote_input(hash)));
+  finish_image_warnings(out, failed, index);
+  return out;
+}
+
+// The images of document.json text on its own, each hash of `wanted` taken
+// from the lookup, all within the budget.
+LoadedImages lookup_images(const ImageIndex& wanted, const ImageLookup& lookup, const detail::ReadLimits& limits) {
+  LoadedImages out;
+  HashSet failed;
+  std::uint64_t budget = limits.images_budget;
+  for (const std::string& hash : wanted) {
+    if (!is_image_hash(hash)) continue;  // warned about as missing below
+    auto bytes = lookup(hash);
+    if (!bytes) continue;
+    if (bytes->size() > std::min(limits.image, budget)) {
+      failed.insert(hash);
+      std::string reason = fmt::format("{}{} is too large", kImagePrefix, hash);
+      if (bytes->size() <= limits.image)
+        reason = fmt::format("{}: all images together exceed {} bytes", reason, limits.images_budget);
+      out.warnings.push_back(image_warning(hash, reason));
+      continue;
     }
+    budget -= bytes->size();
+    out.images.emplace(hash, image_entry_from_bytes(std::move(*bytes)));
   }
-  if (out.warnings.size() > kMaxImageWarnings) {
-    const std::size_t more = out.warnings.size() - kMaxImageWarnings;
-    out.warnings.resize(kMaxImageWarnings);
-    out.warnings.push_back(fmt::format("{} more images couldn't be loaded", more));
-  }
+  finish_image_warnings(out, failed, wanted);
   return out;
 }
 
@@ -127,12 +158,19 @@ std::expected<PreparedDocument, FileError> prepare_unchecked(std::string_view te
   return prepared;
 }
 
-std::expected<OpenedFile, FileError> read_bare_text(std::string_view text) {
+std::expected<OpenedFile, FileError> read_bare_text(std::string_view text, const detail::ReadLimits& limits,
+                                                    const ImageLookup& lookup) {
   auto prepared = prepare_unchecked(text);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   OpenedFile opened{std::move(prepared->document), std::move(prepared->warnings), {}, {}};
   opened.document.images.clear();
   opened.document.published_library.reset();
+  if (!lookup) return opened;
+  const ImageIndex wanted = prepared->image_index ? std::move(*prepared->image_index) : opened.document.image_refs();
+  LoadedImages loaded = lookup_images(wanted, lookup, limits);
+  opened.document.images = std::move(loaded.images);
+  opened.warnings.insert(opened.warnings.end(), std::make_move_iterator(loaded.warnings.begin()),
+                         std::make_move_iterator(loaded.warnings.end()));
   return opened;
 }
 
@@ -176,15 +214,16 @@ std::expected<std::vector<std::uint8_t>, FileError> write_document_file(
   return writer.finish();
 }
 
-std::expected<OpenedFile, FileError> read_document_file(std::span<const std::uint8_t> bytes) {
-  return detail::read_document_file(bytes, detail::ReadLimits{});
+std::expected<OpenedFile, FileError> read_document_file(std::span<const std::uint8_t> bytes,
+                                                        const ImageLookup& images) {
+  return detail::read_document_file(bytes, detail::ReadLimits{}, images);
 }
 
 std::expected<OpenedFile, FileError> detail::read_document_file(std::span<const std::uint8_t> bytes,
-                                                                const ReadLimits& limits) {
+                                                                const ReadLimits& limits, const ImageLookup& images) {
   std::size_t first = 0;
   while (first < bytes.size() && is_blank(bytes[first])) ++first;
-  if (first < bytes.size() && bytes[first] == '{') return read_bare_text(as_text(bytes));
+  if (first < bytes.size() && bytes[first] == '{') return read_bare_text(as_text(bytes), limits, images);
 
   auto archive = ArchiveReader::open(bytes);
   if (!archive) return std::unexpected(std::move(archive.error()));

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -52,9 +53,18 @@ inline constexpr std::size_t kMaxImageWarnings = 20;
     const doc::Document& document, std::optional<std::span<const std::uint8_t>> thumbnail,
     const std::vector<Version>& versions, const std::vector<Branch>& branches);
 
+// Where the images of document.json text on its own are kept (beside the
+// file): the bytes of the image with this hash, or none.
+using ImageLookup = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view hash)>;
+
 // Reads the whole content of a file: an archive, or document.json text on
-// its own (after optional blanks).
-[[nodiscard]] std::expected<OpenedFile, FileError> read_document_file(std::span<const std::uint8_t> bytes);
+// its own (after optional blanks). Text on its own gets its images from
+// `images` when one is given: every hash its "imageIndex" lists (or, with no
+// index, every image its layers and styles paint with), under the same
+// limits and with the same warnings for what is missing as in an archive;
+// without one its image store is empty.
+[[nodiscard]] std::expected<OpenedFile, FileError> read_document_file(std::span<const std::uint8_t> bytes,
+                                                                      const ImageLookup& images = {});
 
 namespace detail {
 // The read limits, lowered by tests to show what happens at them.
@@ -64,7 +74,8 @@ struct ReadLimits {
   std::uint64_t images_budget = kImagesBudget;
 };
 [[nodiscard]] std::expected<OpenedFile, FileError> read_document_file(std::span<const std::uint8_t> bytes,
-                                                                      const ReadLimits& limits);
+                                                                      const ReadLimits& limits,
+                                                                      const ImageLookup& images = {});
 }  // namespace detail
 
 }  // namespace sketvane::format

@@ -215,6 +215,37 @@ TEST(DocumentFile, BareTextOpensWithoutImages) {
   }
 }
 
+// Text on its own takes the images its index lists from the lookup, within
+// the same limits and with the same warnings as an archive; only hashes are
+// ever asked for.
+TEST(DocumentFile, BareTextTakesItsImagesFromTheLookup) {
+  const std::string a = hex_hash(1), b = hex_hash(2), c = hex_hash(3);
+  const std::string text = R"({"format":"sketvane","version":1,"imageIndex":[{"hash":")" + a + R"("},{"hash":")" +
+                           b + R"("},{"hash":")" + c + R"("},{"hash":"../x"}],"name":"Bare","pages":[],"nodes":{},)"
+                           R"("next_id":2})";
+  std::vector<std::string> asked;
+  const ImageLookup lookup = [&](std::string_view hash) -> std::optional<std::vector<std::uint8_t>> {
+    asked.emplace_back(hash);
+    if (hash == c) return std::nullopt;
+    return std::vector<std::uint8_t>(hash == a ? 1000 : 10, 'x');
+  };
+  auto opened = read_document_file(bytes_of(text), lookup);
+  ASSERT_TRUE(opened.has_value()) << opened.error().text();
+  EXPECT_EQ(asked, (std::vector<std::string>{a, b, c}));
+  ASSERT_EQ(opened->document.images.size(), 2u);
+  EXPECT_EQ(opened->document.images.at(b).bytes->size(), 10u);
+  const std::string missing = " is used by the file but its data is missing: it is left out, and saving this file "
+                              "again drops it";
+  EXPECT_EQ(opened->warnings, (Warnings{"image ../x" + missing, "image " + c + missing}));
+
+  auto limited = detail::read_document_file(bytes_of(text), {.images_budget = 500}, lookup);
+  ASSERT_TRUE(limited.has_value());
+  EXPECT_EQ(limited->document.images.size(), 1u);
+  EXPECT_EQ(limited->warnings.front(), "image " + a + " couldn't be read (images/" + a +
+                                           " is too large: all images together exceed 500 bytes): it is left out, "
+                                           "and saving this file again drops it");
+}
+
 // The envelope's version and shape, read the same way from a bare text and
 // from an archive.
 TEST(DocumentFile, EnvelopeVersionAndShape) {

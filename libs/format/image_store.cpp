@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "base/hash.hpp"
 #include "doc/values/image_header.hpp"
+#include "doc/values/image_key.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -30,15 +30,12 @@ std::string_view sniff_format(std::span<const std::uint8_t> b) {
 }  // namespace
 
 std::expected<std::string, FileError> image_hash(std::span<const std::uint8_t> bytes) {
-  auto digest = base::sha256(std::as_bytes(bytes));
-  if (!digest) return std::unexpected(FileError::other(digest.error().message));
-  return base::to_hex(*digest);
+  auto key = doc::image_key(bytes);
+  if (!key) return std::unexpected(FileError::other(std::move(key.error())));
+  return std::move(*key);
 }
 
-bool is_image_hash(std::string_view text) {
-  return text.size() == kImageHashLength &&
-         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
+bool is_image_hash(std::string_view text) { return doc::is_image_key(text); }
 
 std::expected<AddedImage, FileError> add_image(doc::Document& document, std::vector<std::uint8_t> bytes) {
   if (bytes.empty()) return std::unexpected(FileError::not_valid("unsupported image: the data is empty"));

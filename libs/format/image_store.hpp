@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "doc/tree/document.hpp"
+#include "doc/values/image_key.hpp"
 #include "format/file_error.hpp"
 
 namespace sketvane::format {
@@ -21,14 +22,12 @@ namespace sketvane::format {
 // One image of the store: shared immutable bytes, width and height.
 using ImageEntry = doc::ImageValue;
 
-// Number of hexadecimal digits of an image hash.
-inline constexpr std::size_t kImageHashLength = 64;
-
-// The SHA-256 of the bytes as 64 lowercase hexadecimal digits. Fails (Other)
-// only when the digest library itself fails.
+// The image key of the bytes (doc::image_key: their SHA-256 as 64 lowercase
+// hexadecimal digits). Fails (Other) only when the digest library fails.
 [[nodiscard]] std::expected<std::string, FileError> image_hash(std::span<const std::uint8_t> bytes);
 
-// Whether the text can be an image hash: exactly 64 digits 0-9 and a-f.
+// Whether the text can be an image hash (doc::is_image_key): exactly 64
+// digits 0-9 and a-f.
 // Names taken from a file are checked with this before they are used.
 bool is_image_hash(std::string_view text);
 

@@ -14,6 +14,7 @@
 #include "base/utf8.hpp"
 #include "doc/tree/document_library.hpp"
 #include "doc/values/comment.hpp"
+#include "doc/values/image_key.hpp"
 #include "doc/variables/expr.hpp"
 #include "doc/variables/style.hpp"
 #include "doc/variables/variable.hpp"
@@ -928,15 +929,16 @@ struct DocumentGenerator::State {
 
   void make_images(Document& doc) {
     for (std::size_t n = r.below(3) + 1; n > 0; --n) {
-      char key[41];
-      const std::uint64_t a = r.u64(), b = r.u64(), c = r.u64();
-      std::snprintf(key, sizeof key, "%016llx%016llx%08llx", static_cast<unsigned long long>(a),
-                    static_cast<unsigned long long>(b), static_cast<unsigned long long>(c & 0xffffffffu));
+      // Three draws once named the image; they stay so that the rest of the
+      // stream is unchanged. The key is the bytes' own, as for every image
+      // that enters a document, so generated documents can be saved.
+      for (int skipped = 0; skipped < 3; ++skipped) (void)r.u64();
       auto bytes = std::make_shared<std::vector<std::uint8_t>>();
       for (std::size_t i = 0; i < 16; ++i) bytes->push_back(static_cast<std::uint8_t>(r.u64()));
+      std::string key = image_key(*bytes).value_or(std::string(kImageKeyLength, '0'));
       doc.images[key] = ImageValue{static_cast<std::uint32_t>(r.below(500) + 1),
                                    static_cast<std::uint32_t>(r.below(500) + 1), std::move(bytes)};
-      pools.images.emplace_back(key);
+      pools.images.emplace_back(std::move(key));
     }
   }
 

@@ -336,8 +336,8 @@ TEST(FileCommands, AFailedSaveChangesNothing) {
   run(e, "file.rename", Value(Object{{"name", "Changed"}}));
   const std::string target = dir.at("missing/plan.sketvane");
   const std::string error = error_of(e, "file.saveAs", path_args(target));
-  EXPECT_TRUE(error.starts_with(target + ".tmp-sketvane.")) << error;
-  EXPECT_TRUE(error.ends_with(": No such file or directory")) << error;
+  // The file asked for and why, never the temporary file beside it.
+  EXPECT_EQ(error, fmt::format("{}: the folder {} does not exist", target, dir.at("missing")));
   EXPECT_FALSE(e.tabs[0].path.has_value());
   EXPECT_TRUE(e.tabs[0].unsaved());
   EXPECT_TRUE(e.prefs.recent_files.empty());

@@ -243,9 +243,22 @@ std::expected<doc::Document, CommandError> document_from_image(std::vector<std::
   return d;
 }
 
+std::optional<std::string> images_dir_beside(std::string_view path) {
+  if (file_name_part(path).empty()) return std::nullopt;
+  return (fs::path(std::string(path)).parent_path() / "images").string();
+}
+
+format::ImageLookup image_lookup_in(std::optional<std::string> folder) {
+  if (!folder) return [](std::string_view) { return std::optional<std::vector<std::uint8_t>>(); };
+  return [folder = std::move(*folder)](std::string_view key) { return find_image_in_folder(folder, key); };
+}
+
 std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8_t> bytes, std::string_view path,
-                                                      const std::optional<Value>& variables) {
-  (void)variables;  // read by the REST API importer, which is not in this build yet
+                                                      const std::optional<Value>& variables,
+                                                      const format::ImageLookup& images) {
+  // The variables are for the REST API file reader, which is not in this
+  // build yet; the image lookup serves it too, and document JSON on its own.
+  (void)variables;
   const std::string ext = lowercase_extension(path);
   const std::string name = file_name_of(path);
   if (ext == "svg") {
@@ -264,7 +277,7 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
   if (is_rest_file_json(bytes))
     return std::unexpected(CommandError::failed("opening REST API file JSON is not supported yet"));
 
-  auto opened = format::read_document_file(bytes);
+  auto opened = format::read_document_file(bytes, images);
   if (!opened) return std::unexpected(file_error(opened.error()));
   LoadedFile out{.document = std::move(opened->document),
                  .warnings = std::move(opened->warnings),
@@ -278,7 +291,7 @@ std::expected<LoadedFile, CommandError> open_document_file(std::string_view path
   auto bytes = read_file_bytes(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (!variables) variables = default_variables_file(path);
-  return load_any_file(*bytes, path, variables);
+  return load_any_file(*bytes, path, variables, image_lookup_in(images_dir_beside(path)));
 }
 
 }  // namespace sketvane::engine

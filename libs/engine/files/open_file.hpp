@@ -23,6 +23,7 @@
 #include "doc/tree/document.hpp"
 #include "engine/core_types.hpp"
 #include "format/branches.hpp"
+#include "format/container.hpp"
 #include "format/versions.hpp"
 
 namespace sketvane::engine {
@@ -75,16 +76,27 @@ std::optional<json::Value> default_variables_file(std::string_view path);
 // bytes and reads. None otherwise.
 std::optional<std::vector<std::uint8_t>> find_image_in_folder(std::string_view folder, std::string_view reference);
 
+// The folder "images" beside the file: in the path's parent folder (the
+// current folder for a bare file name); none when the path has no file name.
+std::optional<std::string> images_dir_beside(std::string_view path);
+
+// The lookup of images by key or reference in the folder
+// (`find_image_in_folder`); one that always answers nothing without a folder.
+format::ImageLookup image_lookup_in(std::optional<std::string> folder);
+
 // Reads the file at the path and loads it (`load_any_file`); the variables
-// default to those beside a ".json" file.
+// default to those beside a ".json" file, and images come from the folder
+// "images" beside it.
 [[nodiscard]] std::expected<LoadedFile, CommandError> open_document_file(
     std::string_view path, std::optional<json::Value> variables = std::nullopt);
 
 // Loads the bytes of a file; the path gives the extension and the name of
-// documents made from images and outside formats.
+// documents made from images and outside formats. `images` answers for the
+// images that document JSON on its own (and an outside file) refers to.
 [[nodiscard]] std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8_t> bytes,
                                                                     std::string_view path,
-                                                                    const std::optional<json::Value>& variables);
+                                                                    const std::optional<json::Value>& variables,
+                                                                    const format::ImageLookup& images = {});
 
 // Whether the bytes are a ".fig" archive: they begin with "fig-", or they
 // are a zip archive with an entry named exactly "canvas.fig".

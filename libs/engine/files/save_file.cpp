@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
+
+#include <fmt/format.h>
 
 #include "base/atomic_file.hpp"
 #include "base/json/value.hpp"
@@ -70,9 +73,19 @@ std::expected<std::vector<std::uint8_t>, CommandError> save_document_file(const 
   return std::move(*bytes);
 }
 
+std::string save_error_text(std::string_view path, std::string_view atomic_error) {
+  const std::filesystem::path folder = std::filesystem::path(std::string(path)).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::exists(folder, ec) && !ec)
+    return fmt::format("{}: the folder {} does not exist", path, folder.string());
+  const std::size_t colon = atomic_error.rfind(": ");
+  const std::string_view reason = colon == std::string_view::npos ? atomic_error : atomic_error.substr(colon + 2);
+  return fmt::format("{}: {}", path, reason);
+}
+
 std::expected<void, CommandError> write_file_atomically(std::string_view path, std::span<const std::uint8_t> bytes) {
   auto written = base::write_file_atomic(std::filesystem::path(std::string(path)), std::as_bytes(bytes));
-  if (!written) return std::unexpected(CommandError::failed(std::move(written.error())));
+  if (!written) return std::unexpected(CommandError::failed(save_error_text(path, written.error())));
   return {};
 }
 

@@ -47,10 +47,16 @@ std::optional<std::vector<std::uint8_t>> render_thumbnail(const doc::Document& d
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> save_document_file(const OpenDoc& tab);
 
 // Writes the bytes to a new exclusive temporary file beside the path and
-// renames it over the path; fails with Failed "{path}: {reason}" naming the
-// temporary file or the target. No temporary file is left behind.
+// renames it over the path; fails with Failed "{path}: {reason}" (see
+// save_error_text). No temporary file is left behind.
 [[nodiscard]] std::expected<void, CommandError> write_file_atomically(std::string_view path,
                                                                       std::span<const std::uint8_t> bytes);
+
+// The text of a failed atomic write of `path` as the user sees it: the file
+// they asked for, never the temporary file beside it, and why: "{path}: the
+// folder {folder} does not exist" when it is missing, else "{path}: " and
+// the system's reason from `atomic_error` ("{some path}: {reason}").
+std::string save_error_text(std::string_view path, std::string_view atomic_error);
 
 // The tab that holds the file of the active tab: the main file's tab when
 // the active tab shows a branch whose main file is open, else the active

@@ -104,7 +104,16 @@ TEST(WriteFileAtomically, ReplacesTheTargetAndLeavesNoTemporaryFile) {
 
   const auto missing = write_file_atomically((dir / "no" / "out.bin").string(), first);
   ASSERT_FALSE(missing.has_value());
-  EXPECT_TRUE(missing.error().to_string().starts_with((dir / "no" / "out.bin.tmp-sketvane.").string()));
+  EXPECT_EQ(missing.error().to_string(),
+            (dir / "no" / "out.bin").string() + ": the folder " + (dir / "no").string() + " does not exist");
+
+  // Any other reason is the system's, after the file asked for.
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"/x/out.bin.tmp-sketvane.0123: Permission denied", "out.bin: Permission denied"},
+      {"out.bin: Is a directory", "out.bin: Is a directory"},
+      {"no reason given", "out.bin: no reason given"},
+  };
+  for (const auto& [atomic, shown] : cases) EXPECT_EQ(save_error_text("out.bin", atomic), shown) << atomic;
 }
 
 }  // namespace

@@ -24,12 +24,13 @@ void import_svg_image(SvgImportContext& ctx, const SvgImage& image, std::string_
       w *= l0;
       h *= l1;
     }
-    const std::string key = store_svg_image(ctx.document, raster->bytes, image.view_width, image.view_height);
+    const auto key = store_svg_image(ctx.document, raster->bytes, image.view_width, image.view_height);
+    if (!key) return;
     auto layer = make_import_node(ctx.document, doc::NodeKind::of_type(doc::NodeType::Rectangle), name, w, h);
     if (!layer) return;
     layer->transform = layer_t;
     doc::Paint paint;
-    paint.kind = doc::ImagePaint{.image = key};
+    paint.kind = doc::ImagePaint{.image = *key};
     layer->fills = std::vector<doc::Paint>{paint};
     (void)add_svg_layer(ctx, std::move(*layer), parent);
     return;

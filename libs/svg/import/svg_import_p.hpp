@@ -124,8 +124,10 @@ std::optional<doc::Gradient> svg_gradient(bool radial, geom::Point p0, geom::Poi
                                           const std::vector<SvgStop>& stops, SpreadMethod spread, double width,
                                           double height);
 std::vector<doc::ColorStop> svg_gradient_stops(const std::vector<SvgStop>& stops);
-std::string store_svg_image(doc::Document& document, std::span<const std::uint8_t> bytes, double width,
-                            double height);
+// Stores the bytes under their image key (doc::image_key) with the given
+// size; none when no key can be made.
+std::optional<std::string> store_svg_image(doc::Document& document, std::span<const std::uint8_t> bytes, double width,
+                                           double height);
 
 // ---- images, text, filters ----
 

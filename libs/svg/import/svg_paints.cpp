@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "doc/tree/tree.hpp"
+#include "doc/values/image_key.hpp"
 #include "render/encode/image_encode.hpp"
 #include "render/paint_shader.hpp"
 #include "render/render.hpp"
@@ -189,8 +190,9 @@ std::optional<doc::Paint> pattern_paint(SvgImportContext& ctx, const SvgPattern&
       const geom::Bounds b = geom::transformed_rect_bounds(found->transform, {0, 0, img.view_width, img.view_height});
       const bool inside = -0.001 <= b.x0 && b.x1 < w + 0.001 && -0.001 <= b.y0 && b.y1 < h + 0.001;
       if (const auto* raster = std::get_if<SvgRasterData>(&img.data); raster && inside) {
-        const std::string key = store_svg_image(ctx.document, raster->bytes, img.view_width, img.view_height);
-        return place_pattern_image(ctx, key, tt, found->transform, img.view_width, img.view_height, w, h, m, opacity);
+        const auto key = store_svg_image(ctx.document, raster->bytes, img.view_width, img.view_height);
+        if (!key) return std::nullopt;
+        return place_pattern_image(ctx, *key, tt, found->transform, img.view_width, img.view_height, w, h, m, opacity);
       }
     }
   }
@@ -284,15 +286,10 @@ std::optional<doc::Gradient> svg_gradient(bool radial, Point p0, Point p1, Point
   return g;
 }
 
-std::string store_svg_image(doc::Document& document, std::span<const std::uint8_t> bytes, double width, double height) {
-  std::uint64_t h1 = 0xcbf29ce484222325ull, h2 = 0x84222325cbf29ce4ull;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    h1 = (h1 ^ bytes[i]) * 0x100000001b3ull;
-    h2 = (h2 ^ (static_cast<std::uint64_t>(i) + bytes[i])) * 0x100000001b3ull;
-  }
-  char key[33];
-  std::snprintf(key, sizeof key, "%016llx%016llx", static_cast<unsigned long long>(h1),
-                static_cast<unsigned long long>(h2));
+std::optional<std::string> store_svg_image(doc::Document& document, std::span<const std::uint8_t> bytes, double width,
+                                           double height) {
+  auto key = doc::image_key(bytes);
+  if (!key) return std::nullopt;
   auto dim = [](double v) {
     const double r = std::round(v);
     if (!(r >= 1)) return std::uint32_t{1};
@@ -302,8 +299,8 @@ std::string store_svg_image(doc::Document& document, std::span<const std::uint8_
   value.width = dim(width);
   value.height = dim(height);
   value.bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-  document.images[key] = std::move(value);
-  return key;
+  document.images[*key] = std::move(value);
+  return std::move(*key);
 }
 
 std::optional<doc::Paint> svg_paint(SvgImportContext& ctx, const SvgPaint& paint, float opacity,

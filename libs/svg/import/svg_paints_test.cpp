@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/values/image_key.hpp"
 #include "svg/import/import_test_support.hpp"
 #include "svg/import/svg_import_p.hpp"
 
@@ -72,18 +73,19 @@ TEST(SvgPaints, GradientHandlesInTheLayerBox) {
   EXPECT_FLOAT_EQ(linear.stops[1].color.a, 0.5f);
 }
 
-TEST(SvgStoreImage, SameBytesSameKey) {
+TEST(SvgStoreImage, SameBytesSameKeyTheDocumentFileAccepts) {
   doc::Document d("T");
   const std::uint8_t bytes[] = {1, 2, 3};
-  const std::string k1 = store_svg_image(d, bytes, 10.4, 0);
-  const std::string k2 = store_svg_image(d, bytes, 10.4, 0);
+  const std::string k1 = store_svg_image(d, bytes, 10.4, 0).value();
+  const std::string k2 = store_svg_image(d, bytes, 10.4, 0).value();
   EXPECT_EQ(k1, k2);
-  EXPECT_EQ(k1.size(), 32u);
+  EXPECT_EQ(k1, doc::image_key(bytes).value());
+  EXPECT_TRUE(doc::is_image_key(k1)) << k1;
   EXPECT_EQ(d.images.size(), 1u);
   EXPECT_EQ(d.images.at(k1).width, 10u);
   EXPECT_EQ(d.images.at(k1).height, 1u);
-  // FNV-1a of the empty input is its offset basis.
-  EXPECT_TRUE(store_svg_image(d, {}, 1, 1).starts_with("cbf29ce484222325"));
+  // The SHA-256 of the empty input.
+  EXPECT_EQ(store_svg_image(d, {}, 1, 1).value(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST(SvgPatterns, SingleImageTiles) {
