@@ -160,6 +160,22 @@ TEST_F(ProgramTest, CommandsListsEveryCommandInTableOrder) {
         Case{{}, 0, got.out, ""});
 }
 
+// The listing follows the table's fixed group order: layer creation first,
+// the file commands before the page commands, the view commands after them.
+TEST_F(ProgramTest, CommandsListsTheGroupsInTheirFixedOrder) {
+  auto got = run({"commands"});
+  ASSERT_EQ(got.status, 0);
+  EXPECT_TRUE(got.out.starts_with("node.create*  Create layer")) << got.out.substr(0, 80);
+  const auto at = [&](std::string_view id) { return got.out.find("\n" + std::string(id)); };
+  ASSERT_NE(at("file.new"), std::string::npos);
+  EXPECT_LT(at("image.place"), at("edit.undo"));
+  EXPECT_LT(at("edit.repeat"), at("fill.move"));
+  EXPECT_LT(at("file.new"), at("page.add"));
+  EXPECT_LT(at("doc.list"), at("page.add"));
+  EXPECT_LT(at("page.add"), at("view.zoomIn"));
+  EXPECT_LT(at("view.zoomIn"), at("text.set"));
+}
+
 TEST_F(ProgramTest, CommandsJsonReadsBackAsTheTable) {
   const auto& entries = engine::command_registry().entries();
   auto got = run({"commands", "--json"});

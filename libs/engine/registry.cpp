@@ -54,18 +54,18 @@ CommandRegistry build_command_registry() {
   CommandRegistry r;
   // The one ordered list of command modules; listings show this order.
   // Modules are added here as their handlers land, each in its place.
+  register_node_create_commands(r);
   register_edit_commands(r);
   add_list_moves(r);
   register_arrange_commands(r);
   register_structure_commands(r);
   register_layout_track_command(r);
-  register_page_commands(r);
   register_file_commands(r);
-  register_branch_commands(r);
-  register_text_commands(r);
-  register_node_create_commands(r);
-  register_collab_commands(r);
+  register_page_commands(r);
   register_view_commands(r);
+  register_text_commands(r);
+  register_branch_commands(r);
+  register_collab_commands(r);
   return r;
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/cmd/modules.hpp"
 #include "engine/engine_test_fixture.hpp"
@@ -24,24 +28,69 @@ TEST(Registry, RepeatedIdsKeepBothEntriesAndTheLaterWins) {
   EXPECT_EQ(r.find("a.on"), nullptr);
 }
 
-TEST(Registry, IsBuiltOnceAndKeepsModuleOrder) {
+TEST(Registry, IsBuiltOnceAndEveryEntryIsFound) {
   const CommandRegistry& first = command_registry();
   EXPECT_EQ(&first, &command_registry());
   const auto& e = first.entries();
   ASSERT_GE(e.size(), 2u);
-  EXPECT_EQ(e[0].id, "edit.undo");
-  EXPECT_EQ(e[1].id, "edit.redo");
   for (const auto& entry : e) {
     EXPECT_NE(entry.handler, nullptr) << entry.id;
     EXPECT_EQ(find_command(entry.id), &entry) << entry.id;  // no repeats in the shipped table
   }
 }
 
+// The listing order is the fixed order of the command groups: layer
+// creation first, the edit commands and their paint-list moves, arranging,
+// structure, file before page, view, text, ... live collaboration last.
+// Each group's own list is taken from its registration function, so the
+// built registry must be exactly their concatenation in this order.
+TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
+  const auto moves = [](CommandRegistry& r) {
+    for (const char* id : {"fill.move", "stroke.move", "effect.move", "grid.move"}) r.add(*find_command(id));
+  };
+  const std::pair<const char*, std::function<void(CommandRegistry&)>> groups[] = {
+      {"node creation", register_node_create_commands},
+      {"edit", register_edit_commands},
+      {"paint-list moves", moves},
+      {"arrange", register_arrange_commands},
+      {"structure", register_structure_commands},
+      {"layout.setTrack", register_layout_track_command},
+      {"file", register_file_commands},
+      {"page", register_page_commands},
+      {"view", register_view_commands},
+      {"text", register_text_commands},
+      {"branch", register_branch_commands},
+      {"live collaboration", register_collab_commands},
+  };
+  std::vector<std::pair<std::string, std::string>> expected;  // (id, group)
+  for (const auto& [group, add] : groups) {
+    CommandRegistry one;
+    add(one);
+    EXPECT_FALSE(one.entries().empty()) << group;
+    for (const CommandEntry& entry : one.entries()) expected.emplace_back(entry.id, group);
+  }
+  const auto& e = command_registry().entries();
+  ASSERT_EQ(e.size(), expected.size());
+  for (std::size_t i = 0; i < e.size(); ++i)
+    ASSERT_EQ(e[i].id, expected[i].first) << "entry " << i << " should be of the " << expected[i].second << " group";
+
+  EXPECT_EQ(e.front().id, "node.create");
+  const auto position = [&](std::string_view id) {
+    return std::find_if(e.begin(), e.end(), [&](const CommandEntry& c) { return c.id == id; }) - e.begin();
+  };
+  EXPECT_LT(position("file.new"), position("page.add"));
+  EXPECT_LT(position("page.add"), position("view.zoomIn"));
+  EXPECT_EQ(position("edit.repeat") + 1, position("fill.move"));
+}
+
 TEST(Registry, ListMovesFollowTheEditList) {
   CommandRegistry edit;
   register_edit_commands(edit);
   const auto& e = command_registry().entries();
-  const std::size_t after = edit.entries().size();
+  const auto last_edit = std::find_if(e.begin(), e.end(),
+                                      [&](const CommandEntry& c) { return c.id == edit.entries().back().id; });
+  ASSERT_NE(last_edit, e.end());
+  const std::size_t after = static_cast<std::size_t>(last_edit - e.begin()) + 1;
   ASSERT_GE(e.size(), after + 4);
   const char* moves[] = {"fill.move", "stroke.move", "effect.move", "grid.move"};
   for (std::size_t i = 0; i < 4; ++i) {
