@@ -14,6 +14,7 @@
 
 #include "doc/tree/document.hpp"
 #include "doc/values/component_records.hpp"
+#include "engine/asset_kind.hpp"
 #include "engine/core_types.hpp"
 
 namespace sketvane::engine {
@@ -26,10 +27,6 @@ inline constexpr std::size_t kExportNamePieces = 32;
 // The most assets one collection holds, and the most layers it examines.
 inline constexpr std::size_t kAssetLimit = 200;
 inline constexpr std::size_t kAssetLayerLimit = 20000;
-
-// Why a layer is a handover asset: its own export settings, a small vector
-// icon (exported as SVG) or an image fill (exported as PNG).
-enum class AssetKind : std::uint8_t { Export, Icon, Image };
 
 // A layer to export and its settings, in order. The collected assets also
 // carry the layer's name, their kind and one label per setting ("PNG 2x").

@@ -22,6 +22,7 @@
 #include "base/json/value.hpp"
 #include "collab/record.hpp"
 #include "doc/tree/node.hpp"
+#include "engine/asset_kind.hpp"
 #include "engine/core_types.hpp"
 #include "engine/json/change_list_json.hpp"
 #include "format/branches.hpp"
@@ -44,10 +45,6 @@ struct InspectSection {
   std::vector<InspectRow> rows;
   friend bool operator==(const InspectSection&, const InspectSection&) = default;
 };
-
-// How an asset is handed over: by its export settings, as an SVG icon, or
-// as a PNG image.
-enum class AssetKind : std::uint8_t { Export, Icon, Image };
 
 struct InspectAsset {
   NodeId id = 0;

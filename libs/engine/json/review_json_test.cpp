@@ -2,10 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/export_names.hpp"
 #include "engine/json/golden_test_support.hpp"
 
 namespace sketvane::engine {
 namespace {
+
+// The assets collection and its JSON form share one kind type, so a
+// collected asset's kind is written as it is.
+TEST(ReviewJson, CollectedAssetKindsAreWrittenAsTheyAre) {
+  const std::pair<AssetKind, std::string_view> kinds[] = {
+      {AssetKind::Export, "export"}, {AssetKind::Icon, "icon"}, {AssetKind::Image, "image"}};
+  for (const auto& [kind, text] : kinds) {
+    const ExportAsset asset{.node = 4, .settings = {}, .name = "Close", .exports = {"SVG"}, .kind = kind};
+    EXPECT_EQ(asset_kind_to_value(asset.kind).as_string(), text);
+    EXPECT_EQ(inspect_asset_to_value(InspectAsset{asset.node, asset.name, asset.kind, asset.exports})
+                  .find("kind")
+                  ->as_string(),
+              text);
+  }
+}
 
 TEST(ReviewJson, Goldens) {
   golden::expect_all({
