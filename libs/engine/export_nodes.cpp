@@ -139,6 +139,23 @@ bool has_area(const geom::Bounds& b) {
          b.x1 > b.x0 && b.y1 > b.y0;
 }
 
+// The renderer makes no picture with a side above its limit: say which
+// size the scale asked for and the largest scale (in hundredths) that fits.
+std::expected<void, CommandError> check_picture_size(const geom::Bounds& area, double scale) {
+  const render::PixmapSize size = render::pixmap_size(area, scale);
+  constexpr double kLimit = render::kMaxSide;
+  if (size.width <= kLimit && size.height <= kLimit) return {};
+  const double shown = std::isfinite(scale) && scale > 0 ? std::min(scale, render::kMaxPixmapScale) : 1.0;
+  const double longest = std::max(area.x1 - area.x0, area.y1 - area.y0);
+  const double fit = std::floor(kLimit / longest * 100) / 100;
+  const std::string head = fmt::format(
+      "render failed: at scale {} the picture would be {:.0f} \u00d7 {:.0f} pixels, more than the {} pixels a side "
+      "the renderer makes",
+      shown, size.width, size.height, render::kMaxSide);
+  if (!(fit >= 0.01)) return std::unexpected(CommandError::failed(head + "; it does not fit even at scale 0.01"));
+  return std::unexpected(CommandError::failed(fmt::format("{}; the largest scale that fits is {}", head, fit)));
+}
+
 }  // namespace
 
 bool is_frame_like(const doc::Document& document, NodeId id) {
@@ -228,9 +245,11 @@ std::expected<std::vector<std::uint8_t>, CommandError> export_nodes(const doc::D
   }
   // The renderer would give a transparent pixel for an empty area; an
   // export of it is a failure, not a picture of nothing.
-  std::optional<render::PixelBuffer> pixels;
-  if (has_area(*area)) pixels = render::render_pixmap(document, list, *area, scale, 0, &text_services());
-  if (!pixels) return std::unexpected(CommandError::failed("render failed (empty or too large)"));
+  if (!has_area(*area))
+    return std::unexpected(CommandError::failed("render failed: the layers to export have no area to draw"));
+  if (auto fits = check_picture_size(*area, scale); !fits) return std::unexpected(std::move(fits.error()));
+  std::optional<render::PixelBuffer> pixels = render::render_pixmap(document, list, *area, scale, 0, &text_services());
+  if (!pixels) return std::unexpected(CommandError::failed("render failed: the picture could not be made"));
   auto bytes = render::encode_image(*pixels, setting.format, document.color_profile);
   if (!bytes) return std::unexpected(CommandError::failed(std::move(bytes.error())));
   return std::move(*bytes);

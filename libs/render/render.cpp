@@ -1,5 +1,6 @@
 #include "render/render.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
@@ -7,17 +8,27 @@
 
 namespace sketvane::render {
 
-std::optional<PixelBuffer> render_pixmap(const doc::Document& document, std::span<const doc::NodeId> ids,
-                                         const geom::Bounds& region, double scale, double time,
-                                         const TextServices* text) {
-  const double s = std::isfinite(scale) && scale > 0 ? std::min(scale, 64.0) : 1.0;
-  if (!std::isfinite(region.x0) || !std::isfinite(region.y0)) return std::nullopt;
+namespace {
+
+double pixmap_scale(double scale) { return std::isfinite(scale) && scale > 0 ? std::min(scale, kMaxPixmapScale) : 1.0; }
+
+}  // namespace
+
+PixmapSize pixmap_size(const geom::Bounds& region, double scale) {
+  const double s = pixmap_scale(scale);
   auto side = [&](double extent) {
     const double v = std::ceil(s * extent - 0.000001);
     return std::isnan(v) ? 1.0 : std::max(v, 1.0);
   };
-  const double w = side(region.x1 - region.x0);
-  const double h = side(region.y1 - region.y0);
+  return {side(region.x1 - region.x0), side(region.y1 - region.y0)};
+}
+
+std::optional<PixelBuffer> render_pixmap(const doc::Document& document, std::span<const doc::NodeId> ids,
+                                         const geom::Bounds& region, double scale, double time,
+                                         const TextServices* text) {
+  const double s = pixmap_scale(scale);
+  if (!std::isfinite(region.x0) || !std::isfinite(region.y0)) return std::nullopt;
+  const auto [w, h] = pixmap_size(region, scale);
   if (w > kMaxSide || h > kMaxSide) return std::nullopt;
   auto buffer = PixelBuffer::make(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h));
   if (!buffer) return std::nullopt;

@@ -16,6 +16,18 @@ namespace sketvane::render {
 // None ("no image") for a region whose top-left corner is not finite or a
 // size above 16384 pixels on either side; an empty or inverted region gives
 // a 1 × 1 transparent buffer.
+// The largest scale render_pixmap takes; larger ones draw at this.
+inline constexpr double kMaxPixmapScale = 64;
+
+// The size in pixels render_pixmap gives `region` at `scale` (after its
+// clamping of the scale), each side at least 1; either side may be above
+// kMaxSide, when render_pixmap gives none.
+struct PixmapSize {
+  double width = 1;
+  double height = 1;
+};
+PixmapSize pixmap_size(const geom::Bounds& region, double scale);
+
 std::optional<PixelBuffer> render_pixmap(const doc::Document& document, std::span<const doc::NodeId> ids,
                                          const geom::Bounds& region, double scale, double time,
                                          const TextServices* text = nullptr);

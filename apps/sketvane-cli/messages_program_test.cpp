@@ -1,0 +1,83 @@
+// What the program says when it cannot do what was asked, run as users run
+// it: the limit that was hit and what would work, the file the user named.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cli_test_program.hpp"
+
+namespace sketvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MessagesProgram : public testing::ScratchTest {
+ protected:
+  void write(std::string_view name, std::string_view text) { std::ofstream(path(name), std::ios::binary) << text; }
+};
+
+TEST_F(MessagesProgram, ExportTooLargeNamesTheLimitAndTheLargestScaleThatFits) {
+  write("card.jsonl",
+        "{\"command\":\"node.create\",\"params\":{\"type\":\"frame\",\"name\":\"Card\",\"width\":300,\"height\":10}}\n");
+  ASSERT_EQ(run({"run", "card.jsonl", "--out", "card.sketvane"}).status, 0);
+
+  auto too_large = run({"export", "card.sketvane", "-o", "card.png", "--scale", "64", "--node", "Card"});
+  EXPECT_EQ(too_large.status, 1);
+  EXPECT_EQ(too_large.out, "");
+  EXPECT_EQ(too_large.err,
+            "error: render failed: at scale 64 the picture would be 19200 \u00d7 640 pixels, more than the 16384 "
+            "pixels a side the renderer makes; the largest scale that fits is 54.61\n");
+  EXPECT_FALSE(fs::exists(path("card.png")));
+
+  // The scale it names works.
+  auto fits = run({"export", "card.sketvane", "-o", "card.png", "--scale", "54.61", "--node", "Card"});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_TRUE(fs::exists(path("card.png")));
+}
+
+// A failed save names the file asked for and why, never the temporary file
+// written beside it.
+TEST_F(MessagesProgram, FailedSaveNamesTheFileAskedFor) {
+  fs::create_directory(path("taken.sketvane"));
+  write("save.jsonl", "{\"command\":\"file.saveAs\",\"params\":{\"path\":\"taken.sketvane\"}}\n");
+  auto first = run({"run", "save.jsonl"});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.out,
+            "{\"command\":\"file.saveAs\",\"error\":\"taken.sketvane: Is a directory\",\"ok\":false,\"step\":0}\n");
+
+  write("save.jsonl", "{\"command\":\"file.saveAs\",\"params\":{\"path\":\"missing/x.sketvane\"}}\n");
+  auto second = run({"run", "save.jsonl"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.out,
+            "{\"command\":\"file.saveAs\",\"error\":\"missing/x.sketvane: the folder missing does not exist\","
+            "\"ok\":false,\"step\":0}\n");
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-sketvane"), std::string::npos) << entry.path();
+}
+
+// Formats the program cannot read or write yet say so, as the documentation
+// tells.
+TEST_F(MessagesProgram, OutsideFormatsNotBuiltYetSaySo) {
+  write("a.fig", "fig-kiwi");
+  write("rest.json", "{\"document\": {\"id\": \"0:0\"}, \"name\": \"R\"}");
+  write("make.jsonl", "{\"command\":\"page.list\"}\n");
+  ASSERT_EQ(run({"run", "make.jsonl", "--out", "a.sketvane"}).status, 0);
+
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"info", "a.fig"}, "error: can't open a.fig: opening .fig files is not supported yet\n"},
+      {{"info", "rest.json"}, "error: can't open rest.json: opening REST API file JSON is not supported yet\n"},
+      {{"convert", "a.sketvane", "b.fig"}, "error: exporting .fig files is not available in this build yet\n"},
+      {{"export", "a.sketvane", "-o", "b.fig"}, "error: exporting .fig files is not available in this build yet\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    auto ran = run(args);
+    EXPECT_EQ(ran.status, 1) << args[1];
+    EXPECT_EQ(ran.err, err) << args[1];
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::cli
