@@ -373,5 +373,43 @@ TEST_F(EditorUseTest, TheUnsavedChangesDialogSavesThenCloses) {
   expect_save_dialog(lines_of(scratch_.path / "dialog-args"), "Plan.sketvane");
 }
 
+// Shift+A on a phone screen of a title and three full-width rows makes a
+// column that keeps the screen's size and the rows' places; on an empty
+// frame it keeps the frame's size.
+TEST_F(EditorUseTest, AutoLayoutByKeyKeepsTheScreen) {
+  start();
+  execute("file.new");
+  auto make = [&](const std::string& params) {
+    const json::Value made =
+        c().result("engine.execute", R"({"command":"node.create","params":)" + params + "}");
+    const json::Value id = member(made, "id");
+    EXPECT_EQ(id.kind(), json::Kind::U64) << json::to_string(made);
+    return id.kind() == json::Kind::U64 ? std::to_string(id.as_u64()) : std::string("0");
+  };
+  const std::string screen = make(R"({"type":"frame","x":0,"y":0,"width":390,"height":844,"select":false})");
+  const std::string empty = make(R"({"type":"frame","x":500,"y":0,"width":390,"height":844,"select":false})");
+  const int tops[] = {80, 136, 200, 264}, heights[] = {40, 48, 48, 48};
+  std::vector<std::string> rows;
+  for (int i = 0; i < 4; ++i) {
+    rows.push_back(make(R"({"type":"rectangle","parent":)" + screen + R"(,"x":24,"y":)" + std::to_string(tops[i]) +
+                        R"(,"width":342,"height":)" + std::to_string(heights[i]) + R"(,"select":false})"));
+  }
+  auto get = [&](const std::string& id, std::string_view key) {
+    return json::to_string(member(c().result("node.get", R"({"id":"0:)" + id + R"("})"), key));
+  };
+  auto mode = [&](const std::string& id) {
+    return json::to_string(member(member(c().result("node.get", R"({"id":"0:)" + id + R"("})"), "layout"), "mode"));
+  };
+  for (const std::string& frame : {screen, empty}) {
+    execute("select.set", R"({"ids":[)" + frame + "]}");
+    input(R"({"key":"A","shift":true})");
+    EXPECT_TRUE(within_frames(30, [&] { return mode(frame) != "null"; })) << frame;
+    EXPECT_EQ(get(frame, "width"), "390.0") << frame;
+    EXPECT_EQ(get(frame, "height"), "844.0") << frame;
+  }
+  EXPECT_EQ(mode(screen), R"("vertical")");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(get(rows[i], "y"), std::to_string(tops[i]) + ".0") << i;
+}
+
 }  // namespace
 }  // namespace sketvane::app
