@@ -106,6 +106,31 @@ void run_auto_layout(Document& d, const Document& old, const std::vector<NodeId>
   for (std::string& text : found) problems.add(std::move(text));
 }
 
+// Whether the normal sizing of a child may differ under the parent record
+// `now` from under `before`: it reads the parent's kind, whether it has auto
+// layout, and the parent's own sizing modes.
+bool child_sizing_inputs_changed(const Node* before, const Node& now) {
+  return !before || before->type() != now.type() || before->layout.has_value() != now.layout.has_value() ||
+         before->child_layout->sizing_h != now.child_layout->sizing_h ||
+         before->child_layout->sizing_v != now.child_layout->sizing_v;
+}
+
+// Brings the sizing modes of the changed layers in line with where they sit,
+// and those of their children where what the children's modes depend on
+// changed. The children of a layer that only gained, lost or reordered
+// children keep what they had: a committed layer is already in normal form
+// under its parent, so adding one layer to a frame costs the same whatever
+// the number of its siblings.
+void normalize_changed_sizing(Document& d, const Document& old, const std::vector<NodeId>& live) {
+  for (NodeId id : live) {
+    (void)normalize_node_sizing(d, id);
+    const Node* n = d.node(id);
+    if (!n || !child_sizing_inputs_changed(old.node(id), *n)) continue;
+    const std::vector<NodeId> children = n->children;
+    for (NodeId c : children) (void)normalize_node_sizing(d, c);
+  }
+}
+
 bool ready_for_dev(const Node* n) { return n && n->rare().dev_status == doc::DevStatus::ReadyForDev; }
 
 void track_dev_changes(Document& d, const Document& old, const IdSet& c) {
@@ -538,7 +563,7 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
   }
 
   drain(d, c);
-  for (NodeId id : live_ids(d, c)) (void)normalize_sizing(d, id);
+  normalize_changed_sizing(d, old, live_ids(d, c));
 
   drain(d, c);
   if (steps.measure.auto_size) {

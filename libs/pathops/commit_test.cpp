@@ -207,6 +207,57 @@ TEST(Commit, UnchangedLayoutChildrenKeepTheirSharedRecords) {
   EXPECT_EQ(d.node(r2)->transform.e, 10);
 }
 
+// A child's sizing mode follows what its parent is: the commit brings the
+// children in line when the parent's kind, auto layout or own sizing
+// changed, and leaves them alone when the parent only gained a child.
+TEST(Commit, ChildrenSizingFollowsAChangedParentOnly) {
+  struct Case {
+    const char* name;
+    void (*edit)(Document&, NodeId frame);
+    doc::Sizing want;
+  };
+  const Case cases[] = {
+      {"auto layout removed", [](Document& d, NodeId f) { d.get_node_mut(f)->layout.reset(); }, doc::Sizing::Fixed},
+      {"parent hugs", [](Document& d, NodeId f) { d.get_node_mut(f)->child_layout.mut().sizing_h = doc::Sizing::Hug; },
+       doc::Sizing::Fixed},
+      {"parent renamed", [](Document& d, NodeId f) { d.get_node_mut(f)->name = "other"; }, doc::Sizing::Fill},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CommitDoc c;
+    const NodeId frame = c.add(c.old, NodeType::Frame, 1, 100, 100);
+    c.old.get_node_mut(frame)->layout = doc::AutoLayout{};
+    const NodeId child = c.add(c.old, NodeType::Rectangle, frame);
+    c.old.get_node_mut(child)->child_layout.mut().sizing_h = doc::Sizing::Fill;
+    Document settled = c.old;
+    (void)commit_document(settled, Document("C"), CommitSteps{});
+    ASSERT_EQ(settled.node(child)->child_layout->sizing_h, doc::Sizing::Fill);
+    c.old = settled;
+    Document d = c.edit();
+    k.edit(d, frame);
+    (void)commit_document(d, c.old, CommitSteps{});
+    EXPECT_EQ(d.node(child)->child_layout->sizing_h, k.want);
+  }
+}
+
+// Adding a layer to a parent writes none of its siblings.
+TEST(Commit, AddingALayerLeavesItsSiblingsShared) {
+  for (const bool layout : {false, true}) {
+    CommitDoc c;
+    const NodeId frame = c.add(c.old, NodeType::Frame, 1, 100, 100);
+    if (layout) c.old.get_node_mut(frame)->layout = doc::AutoLayout{};
+    std::vector<NodeId> kids;
+    for (int i = 0; i < 40; ++i) kids.push_back(c.add(c.old, NodeType::Rectangle, frame));
+    Document settled = c.old;
+    (void)commit_document(settled, Document("C"), CommitSteps{});
+    c.old = settled;
+    Document d = c.edit();
+    (void)c.add(d, NodeType::Ellipse, frame);
+    (void)commit_document(d, c.old, CommitSteps{});
+    for (NodeId k : kids) EXPECT_TRUE(d.node_ref(k)->same_record(*c.old.node_ref(k))) << k;
+  }
+}
+
 TEST(Commit, DevModeMarksAndSnapshots) {
   CommitDoc c;
   NodeId frame = c.add(c.old, NodeType::Frame, 1, 100, 100);
