@@ -1,5 +1,6 @@
 // Font files: any bytes load as a face or give none, never crash; a face
-// that loads holds the invariants the rest of text layout relies on.
+// that loads holds the invariants the rest of text layout relies on, and
+// its colour glyph pictures (emoji fonts) read safely.
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "fuzz_check.hpp"
 #include "text/font_face.hpp"
+#include "text/outlines.hpp"
 
 namespace text = sketvane::text;
 
@@ -40,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t glyph : {0u, 1u, 5u, 70000u}) {
       SKETVANE_FUZZ_CHECK(std::isfinite(face.glyph_advance(glyph, nullptr)));
       SKETVANE_FUZZ_CHECK(std::isfinite(face.glyph_advance(glyph, coords)));
+      // A colour glyph's picture is a PNG of some size over a finite box.
+      if (auto picture = text::glyph_picture(face, glyph)) {
+        SKETVANE_FUZZ_CHECK(picture->png && picture->width > 0 && picture->height > 0);
+        SKETVANE_FUZZ_CHECK(std::isfinite(picture->x0) && std::isfinite(picture->y1));
+      }
     }
   }
   return 0;

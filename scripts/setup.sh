@@ -24,6 +24,9 @@ PACKAGES=(
   python3-fonttools woff2
   fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato
   fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho fonts-noto-core fonts-nanum
+  # Installed fonts the platform layer gives scripts the built-in faces
+  # lack: Chinese and Korean ideographs, and colour emoji.
+  fonts-noto-cjk fonts-noto-color-emoji
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "doc/tree/tree.hpp"
 #include "engine/engine.hpp"
 #include "text/layout_text.hpp"
@@ -37,7 +39,7 @@ TEST(TextMeasurer, AnswersFromTextLayout) {
   auto laid = text::layout_text_node(node);
   EXPECT_EQ(m.first_baseline(d, 2), laid->first->lines[0].baseline + laid->second);
   EXPECT_GT(*m.first_baseline(d, 2), laid->first->lines[0].baseline) << "bottom-aligned in its box";
-  EXPECT_FALSE(m.auto_size(d, 2)) << "a fixed box is not sized by its text";
+  EXPECT_TRUE(m.auto_size(d, 2)) << "a fixed box is asked for its natural size too";
 
   auto grow = text_document("grows", doc::TextAutoResize::WidthAndHeight, doc::TextAlignV::Top);
   auto size = m.auto_size(grow, 2);
@@ -49,6 +51,43 @@ TEST(TextMeasurer, AnswersFromTextLayout) {
   EXPECT_FALSE(m.height_for_width(d, 1, 60)) << "a page is not text";
   EXPECT_FALSE(m.auto_size(d, 99));
   EXPECT_FALSE(m.first_baseline(d, 99));
+}
+
+// Every mode but width-and-height is asked for its natural one-line size,
+// whatever width the layer has now, with the width rounded up.
+TEST(TextMeasurer, AutoSizeOfOtherModesIsTheNaturalSizeRoundedUp) {
+  auto m = text_measurer();
+  for (auto mode : {doc::TextAutoResize::Height, doc::TextAutoResize::None, doc::TextAutoResize::Truncate}) {
+    auto d = text_document("natural width", mode, doc::TextAlignV::Top);
+    doc::TextData natural = *d.node(2)->as<doc::NodeKind::Text>();
+    natural.auto_resize = doc::TextAutoResize::WidthAndHeight;
+    auto layout = text::layout_text(natural, std::nullopt, std::nullopt);
+    ASSERT_NE(layout->width, std::ceil(layout->width)) << "the fixture's width must be fractional";
+    auto size = m.auto_size(d, 2);
+    ASSERT_TRUE(size) << int(mode);
+    EXPECT_EQ(size->width, std::ceil(layout->width)) << int(mode);
+    EXPECT_LT(size->width, 120) << "not the layer's own width";
+    EXPECT_EQ(size->height, layout->height) << int(mode);
+  }
+  auto empty = text_document("", doc::TextAutoResize::Height, doc::TextAlignV::Top);
+  auto size = m.auto_size(empty, 2);
+  ASSERT_TRUE(size);
+  EXPECT_GE(size->width, 1) << "never below 1";
+  EXPECT_GE(size->height, 1);
+}
+
+// A text that sizes its own width is measured for a trial width as one
+// that wraps there.
+TEST(TextMeasurer, HeightForWidthWrapsAWidthAndHeightText) {
+  auto m = text_measurer();
+  auto grow = text_document("several words that wrap", doc::TextAutoResize::WidthAndHeight, doc::TextAlignV::Top);
+  auto fixed = text_document("several words that wrap", doc::TextAutoResize::Height, doc::TextAlignV::Top);
+  auto one_line = m.auto_size(grow, 2);
+  ASSERT_TRUE(one_line);
+  auto narrow = m.height_for_width(grow, 2, 40);
+  ASSERT_TRUE(narrow);
+  EXPECT_GT(*narrow, one_line->height * 1.5) << "wrapped at 40";
+  EXPECT_EQ(narrow, m.height_for_width(fixed, 2, 40));
 }
 
 TEST(TextMeasurer, EnginesMeasureWithItUnlessGivenTheirOwn) {

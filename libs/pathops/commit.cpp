@@ -26,6 +26,24 @@ using doc::NodeId;
 using doc::Sizing;
 using IdSet = std::set<NodeId>;
 
+// The size a text layer takes under its own auto-resize mode: the layer's
+// width with the height at that width in the height mode, nothing for a
+// fixed or truncating box or text on a path (the measurer's automatic size
+// of those is their natural size, which auto layout asks for), else the
+// measured size (nothing for other layers).
+std::optional<TextSize> own_text_size(const TextMeasure& measure, const doc::Document& d, doc::NodeId id) {
+  const doc::Node* n = d.node(id);
+  const doc::TextData* t = n ? n->as<doc::NodeKind::Text>() : nullptr;
+  if (t && (t->path || t->auto_resize == doc::TextAutoResize::None ||
+            t->auto_resize == doc::TextAutoResize::Truncate)) {
+    return std::nullopt;
+  }
+  if (!t || t->auto_resize == doc::TextAutoResize::WidthAndHeight) return measure_auto_size(measure, d, id);
+  const auto height = measure_height_for_width(measure, d, id, n->width);
+  if (!height) return std::nullopt;
+  return TextSize{n->width, *height};
+}
+
 // Collects what the commit could not do and logs each item once.
 struct Problems {
   CommitReport report;
@@ -569,7 +587,7 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
   if (steps.measure.auto_size) {
     for (NodeId id : live_ids(d, c)) {
       const Node* n = d.node(id);
-      auto size = measure_auto_size(steps.measure, d, id);
+      auto size = own_text_size(steps.measure, d, id);
       if (n && size && (std::abs(size->width - n->width) > 1e-6 || std::abs(size->height - n->height) > 1e-6))
         set_node_size(d, id, size->width, size->height);
     }

@@ -22,6 +22,10 @@
 #include "render/pixel_buffer.hpp"
 #include "render/text_services.hpp"
 
+namespace sketvane::text {
+class FontFace;
+}
+
 namespace sketvane::pdf {
 
 struct PageLink {
@@ -55,6 +59,10 @@ struct PdfDrawContext {
   std::map<std::uint32_t, std::optional<PdfFont>> font_cache;
   // Image cache key → built image; none for one that failed.
   std::map<std::string, std::optional<CachedImage>> image_cache;
+  // Colour glyph pictures by face id and glyph; none for one that failed.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::optional<CachedImage>> picture_cache;
+  // The face whose invisible glyphs carry the text of glyph pictures.
+  std::shared_ptr<const text::FontFace> stand_in_face;
   geom::Transform page_transform;
   geom::Bounds bleed_area;
   std::uint32_t mask_depth = 0;

@@ -88,6 +88,14 @@ inline std::string extracted_text(const std::vector<std::uint8_t>& bytes) {
   return run("pdftotext -raw " + dir.file("out.pdf").string() + " -").output;
 }
 
+// The text pdftotext reads from the file in reading order, as a reader
+// sees it: right-to-left words come in the order they are read.
+inline std::string reading_order_text(const std::vector<std::uint8_t>& bytes) {
+  TempDir dir;
+  write_file(dir.file("out.pdf"), bytes);
+  return run("pdftotext " + dir.file("out.pdf").string() + " -").output;
+}
+
 // The file uncompressed and with object streams expanded, for reading
 // content streams in tests.
 inline std::string qdf_text(const std::vector<std::uint8_t>& bytes) {

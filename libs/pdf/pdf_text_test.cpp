@@ -2,12 +2,17 @@
 // where text cannot be written, decorations, strokes and link areas.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/node.hpp"
 #include "pdf/pdf_export.hpp"
 #include "pdf/pdf_test_support.hpp"
+#include "text/font_database.hpp"
+#include "text/layout_generation.hpp"
 #include "text/layout_text.hpp"
 
 namespace sketvane::pdf {
@@ -36,9 +41,21 @@ struct TextDoc {
   }
 };
 
-// pdftotext separates words by the gaps it sees; compare on words.
+// pdftotext separates words by the gaps it sees, and marks right-to-left
+// words with embedding controls (U+202A..U+202E) of its own; compare on
+// words without them.
 std::string words(const std::string& s) {
-  return std::regex_replace(std::regex_replace(s, std::regex("[\\s\\f]+"), " "), std::regex("^ | $"), "");
+  std::string plain;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool mark = s.compare(i, 2, "\xE2\x80") == 0 && i + 2 < s.size() &&
+                      std::uint8_t(s[i + 2]) >= 0xAA && std::uint8_t(s[i + 2]) <= 0xAE;
+    if (mark) {
+      i += 2;
+      continue;
+    }
+    plain += s[i];
+  }
+  return std::regex_replace(std::regex_replace(plain, std::regex("[\\s\\f]+"), " "), std::regex("^ | $"), "");
 }
 
 TEST(PdfText, ExtractedTextEqualsTheCharacters) {
@@ -59,6 +76,86 @@ TEST(PdfText, ExtractedTextEqualsTheCharacters) {
     EXPECT_NE(text.find("/FontFile2"), std::string::npos) << chars;
     EXPECT_NE(text.find("/ToUnicode"), std::string::npos) << chars;
   }
+}
+
+// Characters that no face has all show the missing glyph; each keeps its
+// own text, and clusters of several glyphs (Thai vowels over their
+// consonants) and right-to-left words read back as typed.
+TEST(PdfText, ExtractedTextEqualsTheCharactersWhateverTheGlyphs) {
+  const std::string cases[] = {
+      "a\U00013000b\u0F40c",                          // two characters no face has
+      "\u0F40\U00013000 \u0F40",                      // the second missing one first
+      "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",            // Thai
+      "\u0645\u0631\u062D\u0628\u0627",                  // Arabic, right to left
+      "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",  // two Arabic words
+  };
+  for (const std::string& chars : cases) {
+    TextDoc d;
+    const auto id = d.add(chars);
+    const auto bytes = export_ok(d.t.doc, {{id}});
+    ASSERT_TRUE(qpdf_accepts(bytes)) << chars;
+    EXPECT_EQ(words(testing::reading_order_text(bytes)), words(chars)) << chars;
+  }
+}
+
+// The missing glyph is drawn (by its outline) as the raster output draws
+// it, not left out as PDF readers leave out glyph 0 of a font.
+TEST(PdfText, MissingGlyphsAreDrawn) {
+  TextDoc d;
+  const auto id = d.add("\U00013000", 400, 40);
+  const auto laid = text::layout_text_node(d.t.get(id));
+  ASSERT_TRUE(laid);
+  ASSERT_EQ(laid->first->glyphs.size(), 1u);
+  const text::LayoutGlyph& g = laid->first->glyphs[0];
+  ASSERT_EQ(g.glyph_id, 0u);
+  PdfExportOptions o;
+  o.region = geom::Bounds{0, 0, 200, 100};
+  const auto bytes = export_ok(d.t.doc, {{id}}, o);
+  const auto page = testing::pdftoppm_page(bytes, 1, 1);
+  ASSERT_TRUE(page);
+  std::size_t dark = 0;
+  for (std::uint32_t y = 0; y < page->height; ++y) {
+    for (std::uint32_t x = std::uint32_t(10 + g.x); x < std::uint32_t(10 + g.x + g.advance) && x < page->width; ++x) {
+      dark += page->at(x, y)[0] < 128;
+    }
+  }
+  EXPECT_GT(dark, 20u) << "the box of the missing glyph";
+  EXPECT_EQ(words(testing::extracted_text(bytes)), "\U00013000");
+}
+
+// Colour glyphs (bitmap emoji) are images in their colours, and their
+// characters ride on invisible text.
+TEST(PdfText, ColourGlyphsArePicturesThatKeepTheirText) {
+  // The one-glyph emoji fixture stands for the system's colour emoji font.
+  std::ifstream in(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / "text" / "cbdt_emoji.ttf", std::ios::binary);
+  auto font = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                std::istreambuf_iterator<char>());
+  auto face = text::FontFace::load(text::FontData::from_shared(font), 0, "Noto Color Emoji", "Regular");
+  ASSERT_TRUE(face);
+  text::with_font_database_mut([&](text::FontDatabase& db) {
+    if (!db.families.contains("noto color emoji")) db.add_face(*face);
+  });
+  text::clear_layout_cache();
+
+  TextDoc d;
+  const std::string chars = "a\U0001F44D b";
+  const auto id = d.add(chars, 400, 40);
+  PdfExportOptions o;
+  o.region = geom::Bounds{0, 0, 200, 100};
+  const auto bytes = export_ok(d.t.doc, {{id}}, o);
+  ASSERT_TRUE(qpdf_accepts(bytes));
+  EXPECT_EQ(words(testing::extracted_text(bytes)), words(chars));
+  EXPECT_NE(testing::qdf_text(bytes).find("/Subtype /Image"), std::string::npos);
+  const auto page = testing::pdftoppm_page(bytes, 1, 1);
+  ASSERT_TRUE(page);
+  std::size_t yellow = 0;
+  for (std::uint32_t y = 0; y < page->height; ++y) {
+    for (std::uint32_t x = 0; x < page->width; ++x) {
+      const std::uint8_t* p = page->at(x, y);
+      yellow += p[0] > 200 && p[1] > 140 && p[2] < 120;
+    }
+  }
+  EXPECT_GT(yellow, 100u);
 }
 
 TEST(PdfText, GlyphsKeepTheLayoutPositions) {

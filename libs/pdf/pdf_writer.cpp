@@ -511,38 +511,110 @@ void PdfSurface::draw_glyphs(PdfFont font, double size, geom::Point origin, std:
   ContentStream& s = impl_->top();
   const std::string name = fmt::format("F{}", f.type0);
   s.font[name] = f.type0;
-  std::string ops = fmt::format("BT\n/{} {} Tf\n", name, pdf_number(size));
+  // The operators between BT and ET, with kMode where the text rendering
+  // mode of the run goes back after invisible glyphs.
+  static constexpr std::string_view kMode = "\x01";
+  std::string ops;
   double x = origin.x;
   bool open = false;
+  bool positioned = false;
   double line_y = 0;
-  std::pair<std::uint32_t, std::uint32_t> previous{~0u, ~0u};
-  for (const PdfGlyph& g : glyphs) {
+  auto close_array = [&] {
+    if (open) ops += "] TJ\n";
+    open = false;
+  };
+  auto show = [&](const PdfGlyph& g) {
     const double gx = x + g.x_offset * size;
     const double gy = origin.y - g.y_offset * size;
-    if (!open || gy != line_y) {
-      if (open) ops += "] TJ\n";
-      ops += fmt::format("1 0 0 -1 {} {} Tm [", pdf_number(gx), pdf_number(gy));
-      open = true;
+    if (!positioned || gy != line_y) {
+      close_array();
+      ops += fmt::format("1 0 0 -1 {} {} Tm ", pdf_number(gx), pdf_number(gy));
+      positioned = true;
       line_y = gy;
     }
+    if (!open) ops += "[";
+    open = true;
     auto it = f.widths.find(g.glyph_id);
     if (it == f.widths.end()) {
       const double adv = static_cast<double>(hb_font_get_glyph_h_advance(f.font, g.glyph_id));
       it = f.widths.emplace(g.glyph_id, std::round(adv * 1000.0 / f.upem * 1000.0) / 1000.0).first;
     }
-    const std::pair range{g.text_start, g.text_end};
-    if (range != previous && g.text_end > g.text_start && g.text_end <= text.size() &&
-        !f.unicode.contains(g.glyph_id)) {
-      f.unicode.emplace(g.glyph_id, std::string(text.substr(g.text_start, g.text_end - g.text_start)));
-    }
-    previous = range;
     const double adjust = it->second - g.x_advance * 1000.0;
     ops += fmt::format("<{:04X}> {} ", g.glyph_id & 0xFFFF, pdf_number(adjust));
     x += g.x_advance * size;
+  };
+  // Cluster by cluster: a cluster of one visible glyph that the font's
+  // character map can name (a glyph stands for one text in the whole
+  // file) is plain text; any other (the missing glyph, several glyphs, a
+  // glyph met before for other characters, an invisible stand-in) carries
+  // its characters as the actual text of a marked span, so that text
+  // extraction gives back exactly the layer's characters. Right-to-left
+  // clusters stay in visual order, the order text extraction reads them in.
+  auto cluster_end = [&](std::size_t i) {
+    std::size_t j = i + 1;
+    while (j < glyphs.size() && glyphs[j].text_start == glyphs[i].text_start &&
+           glyphs[j].text_end == glyphs[i].text_end) {
+      ++j;
+    }
+    return j;
+  };
+  auto cluster_text = [&](const PdfGlyph& g) -> std::string_view {
+    if (!(g.text_end > g.text_start && g.text_end <= text.size())) return {};
+    return text.substr(g.text_start, g.text_end - g.text_start);
+  };
+  bool hidden = false;
+  auto set_hidden = [&](bool on) {
+    if (on == hidden) return;
+    close_array();
+    ops += on ? "3 Tr\n" : std::string(kMode) + "\n";
+    hidden = on;
+  };
+  for (std::size_t i = 0; i < glyphs.size();) {
+    std::size_t j = cluster_end(i);
+    const std::string_view chars = cluster_text(glyphs[i]);
+    const bool single = j == i + 1;
+    bool named = chars.empty();
+    if (!chars.empty() && single && !glyphs[i].invisible && glyphs[i].glyph_id != 0) {
+      const auto entry = f.unicode.emplace(glyphs[i].glyph_id, std::string(chars)).first;
+      named = entry->second == chars;
+    }
+    const bool any_hidden = std::any_of(glyphs.begin() + std::ptrdiff_t(i), glyphs.begin() + std::ptrdiff_t(j),
+                                        [](const PdfGlyph& g) { return g.invisible; });
+    if (named && !any_hidden) {
+      for (std::size_t k = i; k < j; ++k) show(glyphs[k]);
+      i = j;
+      continue;
+    }
+    close_array();
+    if (!named) {
+      ops += "/Span << /ActualText <FEFF";
+      append_utf16_hex(ops, chars);
+      ops += "> >> BDC\n";
+    }
+    for (std::size_t k = i; k < j; ++k) {
+      set_hidden(glyphs[k].invisible);
+      show(glyphs[k]);
+    }
+    set_hidden(false);
+    close_array();
+    if (!named) ops += "EMC\n";
+    i = j;
   }
-  ops += "] TJ\nET\n";
+  close_array();
+  auto with_mode = [&](std::string_view mode) {
+    std::string out = fmt::format("BT\n{}/{} {} Tf\n", mode.empty() ? "" : std::string(mode) + "\n", name,
+                                  pdf_number(size));
+    for (std::size_t at = 0;;) {
+      const std::size_t hit = ops.find(kMode, at);
+      out.append(ops, at, hit == std::string::npos ? std::string::npos : hit - at);
+      if (hit == std::string::npos) break;
+      out += mode.empty() ? "0 Tr" : mode;
+      at = hit + kMode.size();
+    }
+    return out + "ET\n";
+  };
   // A gradient shades the glyphs through a text clip (render mode 7).
-  paint_clipped(*impl_, w, "7 Tr\n" + ops, ops, paint, opacity);
+  paint_clipped(*impl_, w, with_mode("7 Tr"), with_mode(""), paint, opacity);
 }
 
 void PdfSurface::stroke_path(const geom::BezierPath& path, const PdfColor& color, double width,

@@ -91,6 +91,10 @@ struct PdfGlyph {
   double x_offset = 0;
   double y_offset = 0;
   double y_advance = 0;
+  // Drawn in the invisible rendering mode: a stand-in that carries the text
+  // of something drawn otherwise (an emoji picture, a missing glyph's
+  // outline).
+  bool invisible = false;
 };
 
 struct PdfLink {

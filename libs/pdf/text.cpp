@@ -9,7 +9,9 @@
 #include "base/utf8.hpp"
 #include "pathops/fill_path.hpp"
 #include "pdf/draw_p.hpp"
+#include "render/image/decode.hpp"
 #include "render/text_layout_adapter.hpp"
+#include "text/font_database.hpp"
 #include "text/decorations.hpp"
 #include "text/layout_text.hpp"
 #include "text/outlines.hpp"
@@ -30,6 +32,7 @@ struct RunGlyph {
   std::uint32_t glyph_id = 0;
   std::uint32_t text_start = 0;
   std::uint32_t text_end = 0;
+  bool invisible = false;
 };
 
 struct GlyphRun {
@@ -42,8 +45,7 @@ struct GlyphRun {
   std::pair<std::uint64_t, std::uint64_t> last_cluster{0, 0};
 };
 
-std::optional<PdfFont> pdf_font(PdfDrawContext& ctx, const text::LayoutGlyph& glyph) {
-  const text::FontFace& face = *glyph.face;
+std::optional<PdfFont> pdf_font(PdfDrawContext& ctx, const text::FontFace& face) {
   if (auto it = ctx.font_cache.find(face.id); it != ctx.font_cache.end()) return it->second;
   auto font = ctx.writer.make_font(face.data.bytes(), face.index);
   if (!font) {
@@ -52,6 +54,13 @@ std::optional<PdfFont> pdf_font(PdfDrawContext& ctx, const text::LayoutGlyph& gl
   }
   ctx.font_cache.emplace(face.id, font);
   return font;
+}
+
+// The face whose missing glyph stands in, invisibly, for characters drawn
+// as pictures: the default face.
+const text::FontFace* stand_in_face(PdfDrawContext& ctx) {
+  if (!ctx.stand_in_face) ctx.stand_in_face = text::match_font("Inter", "Regular");
+  return ctx.stand_in_face.get();
 }
 
 void draw_glyph_run(PdfSurface& surface, const GlyphRun& run, const doc::Paint& paint, double box_w, double box_h,
@@ -64,7 +73,7 @@ void draw_glyph_run(PdfSurface& surface, const GlyphRun& run, const doc::Paint& 
   for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
     const RunGlyph& g = run.glyphs[i];
     const double adv = i + 1 < run.glyphs.size() ? (run.glyphs[i + 1].x - g.x) / s : g.advance / s;
-    glyphs.push_back({g.glyph_id, g.text_start, g.text_end, adv, 0, (run.origin.y - g.y) / s, 0});
+    glyphs.push_back({g.glyph_id, g.text_start, g.text_end, adv, 0, (run.origin.y - g.y) / s, 0, g.invisible});
   }
   const std::size_t base = surface.depth();
   if (const auto mode = pdf_blend_mode(paint.blend)) surface.push_blend(*mode);
@@ -97,19 +106,36 @@ geom::BezierPath write_runs(PdfDrawContext& ctx, PdfSurface& surface, const Text
   for (std::size_t gi : group) {
     const text::LayoutGlyph& g = layer.layout.glyphs[gi];
     std::optional<PdfFont> font;
-    const bool writable = g.face && g.start < g.end && g.end <= char_count && (!g.coords || g.coords->empty()) &&
-                          std::isfinite(g.size) && g.size > 0 && std::isfinite(g.x) && std::isfinite(g.y);
-    if (writable) font = pdf_font(ctx, g);
-    if (!font) {
+    const bool placed = g.face && g.start < g.end && g.end <= char_count && std::isfinite(g.size) && g.size > 0 &&
+                        std::isfinite(g.x) && std::isfinite(g.y);
+    const bool writable = placed && (!g.coords || g.coords->empty());
+    // A colour picture is drawn as an image (pdf_text); its characters
+    // ride on an invisible stand-in glyph of a font that can be embedded.
+    const bool picture = g.face && text::glyph_picture(*g.face, g.glyph_id);
+    const text::FontFace* face = g.face.get();
+    if (picture) {
+      face = placed ? stand_in_face(ctx) : nullptr;
+    } else if (g.glyph_id == 0 || !writable) {
+      // The missing glyph is drawn by its outline, as the raster and SVG
+      // outputs draw it (readers leave glyph 0 of an embedded font out).
       const geom::BezierPath o = text::glyph_outline(g);
       fallback.elements.insert(fallback.elements.end(), o.elements.begin(), o.elements.end());
+      if (!writable) continue;
+    }
+    if (face) font = pdf_font(ctx, *face);
+    if (!font) {
+      if (!picture && g.glyph_id != 0) {
+        const geom::BezierPath o = text::glyph_outline(g);
+        fallback.elements.insert(fallback.elements.end(), o.elements.begin(), o.elements.end());
+      }
       continue;
     }
-    if (!run || run->face_id != g.face->id || !(std::fabs(run->size - g.size) < 1e-9)) {
+    if (!run || run->face_id != face->id || !(std::fabs(run->size - g.size) < 1e-9)) {
       flush();
-      run = GlyphRun{*font, g.face->id, g.size, {g.x, g.y}, {}, {}, {0, 0}};
+      run = GlyphRun{*font, face->id, g.size, {g.x, g.y}, {}, {}, {0, 0}};
     }
-    RunGlyph entry{g.x, g.y, g.advance, g.glyph_id, 0, 0};
+    const bool invisible = picture || g.glyph_id == 0;
+    RunGlyph entry{g.x, g.y, g.advance, picture ? 0u : g.glyph_id, 0, 0, invisible};
     const std::pair cluster{g.start, g.end};
     if (!run->glyphs.empty() && cluster == run->last_cluster) {
       entry.text_start = run->glyphs.back().text_start;
@@ -168,6 +194,37 @@ void collect_links(PdfDrawContext& ctx, const TextLayer& layer) {
       }
     }
     close();
+  }
+}
+
+// Colour glyphs (emoji) as images in their own colours, whatever the
+// text's paints, as the raster output draws them.
+void draw_glyph_pictures(PdfDrawContext& ctx, PdfSurface& surface, const text::TextLayout& layout,
+                         const geom::Transform& t) {
+  for (const text::LayoutGlyph& g : layout.glyphs) {
+    const auto placed = text::placed_picture(g);
+    if (!placed) continue;
+    auto [it, fresh] = ctx.picture_cache.try_emplace(std::pair{g.face->id, g.glyph_id});
+    if (fresh) {
+      // Colour glyph pictures are at most a few hundred pixels a side.
+      constexpr std::uint32_t kMaxSide = 1024;
+      auto rgba = render::decode_straight_rgba(*placed->picture->png, kMaxSide, 4ull * kMaxSide * kMaxSide);
+      if (rgba) {
+        if (auto img = pdf_image_from_pixels(ctx.writer, ctx.cmyk_now(), rgba->rgba, rgba->width, rgba->height)) {
+          it->second = CachedImage{*img, rgba->width, rgba->height};
+        }
+      }
+    }
+    if (!it->second) continue;
+    const CachedImage& image = *it->second;
+    const geom::Transform grid{double(placed->picture->width) / image.width, 0, 0,
+                               double(placed->picture->height) / image.height, 0, 0};
+    const geom::Transform place = geom::affine_mul(t, geom::affine_mul(placed->to_layout, grid));
+    if (!drawable_transform(place)) continue;
+    const std::size_t base = surface.depth();
+    surface.push_transform(place);
+    surface.draw_image(image.image);
+    while (surface.depth() > base) surface.pop();
   }
 }
 
@@ -239,6 +296,7 @@ void pdf_text(PdfDrawContext& ctx, PdfSurface& surface, const doc::Node& node, c
     if (stroked) kept.push_back(std::move(outlines));
   }
 
+  draw_glyph_pictures(ctx, surface, layout, t);
   for (const RasterImage& img : inner_shadows) draw_raster_image(ctx, surface, img, 1, doc::BlendMode::Normal);
 
   if (kept.empty()) return;

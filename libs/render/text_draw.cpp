@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "pathops/stroke_outline.hpp"
 #include "render/canvas_modes.hpp"
+#include "render/image/decode.hpp"
+#include "render/raster.hpp"
 #include "render/raster_path.hpp"
 #include "render/stroke.hpp"
 
@@ -26,6 +30,67 @@ std::map<std::uint32_t, geom::BezierPath> glyph_groups(const TextLayoutView& lay
     append(groups[layout.decoration_style(i)], layout.decoration_path(i));
   }
   return groups;
+}
+
+// Decoded glyph pictures by their PNG bytes, held while the text module's
+// picture cache holds the bytes. Emptied when it grows past its limit.
+struct PictureCache {
+  static constexpr std::size_t kLimit = 1024;
+  std::mutex mutex;
+  std::map<const void*, std::pair<std::weak_ptr<const std::vector<std::uint8_t>>, std::shared_ptr<const PixelBuffer>>>
+      pixmaps;
+};
+
+// Colour glyph pictures are at most a few hundred pixels a side.
+constexpr std::uint32_t kMaxPictureSide = 1024;
+
+std::shared_ptr<const PixelBuffer> picture_pixmap(const GlyphImage& image) {
+  static PictureCache cache;
+  if (!image.png) return nullptr;
+  {
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.pixmaps.find(image.png.get());
+    if (it != cache.pixmaps.end() && it->second.first.lock() == image.png) return it->second.second;
+  }
+  std::shared_ptr<const PixelBuffer> pixmap;
+  auto straight = decode_straight_rgba(*image.png, kMaxPictureSide, 4ull * kMaxPictureSide * kMaxPictureSide);
+  if (straight) {
+    if (auto premultiplied = premultiply_pixmap(straight->width, straight->height, std::move(straight->rgba))) {
+      pixmap = std::make_shared<const PixelBuffer>(std::move(*premultiplied));
+    }
+  }
+  std::lock_guard lock(cache.mutex);
+  if (cache.pixmaps.size() > PictureCache::kLimit) cache.pixmaps.clear();
+  cache.pixmaps.insert_or_assign(image.png.get(), std::pair{std::weak_ptr(image.png), pixmap});
+  return pixmap;
+}
+
+// Colour glyphs (emoji) drawn as their pictures: they keep their own
+// colours whatever the text's fills.
+void draw_glyph_images(PixelBuffer& buffer, const TextLayoutView& layout, const geom::Transform& device) {
+  for (std::size_t i = 0; i < layout.glyphs().size(); ++i) {
+    const auto image = layout.glyph_image(i);
+    if (!image) continue;
+    const auto pixmap = picture_pixmap(*image);
+    if (!pixmap) continue;
+    // The picture's own pixel grid, which the shader may sample at another
+    // size than the PNG's header said.
+    const double w = pixmap->width;
+    const double h = pixmap->height;
+    geom::BezierPath rect;
+    const geom::Transform& t = image->to_layout;
+    const geom::Transform scaled = geom::affine_mul(
+        t, geom::Transform{double(image->width) / w, 0, 0, double(image->height) / h, 0, 0});
+    rect.move_to(scaled.apply({0, 0}));
+    rect.line_to(scaled.apply({w, 0}));
+    rect.line_to(scaled.apply({w, h}));
+    rect.line_to(scaled.apply({0, h}));
+    rect.close_path();
+    auto raster = to_raster_path(rect);
+    if (!raster) continue;
+    ImageShader shader{pixmap, false, Sampling::Bilinear, 1.0f, scaled};
+    fill_path(buffer, *raster, Shader{std::move(shader)}, RasterOp::SourceOver, FillRule::NonZero, device);
+  }
 }
 
 }  // namespace
@@ -92,6 +157,7 @@ void draw_text(const RenderContext& context, PixelBuffer& buffer, const doc::Nod
     fill_with_paints(buffer, *raster, paints, node.width, node.height, device, false, context.time, document,
                      context.text);
   }
+  draw_glyph_images(buffer, *layout, device);
   if (!has_visible_stroke_paint(node) || !(node.stroke->weight > 0)) return;
   // Text is stroked centred on its outlines whatever the node's alignment,
   // and every style with the node's stroke paints.

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "doc/tree/document_test_fixture.hpp"
 #include "geom/segment.hpp"
 #include "render/canvas_modes.hpp"
 #include "render/geometry.hpp"
+#include "render/text_layout_adapter.hpp"
 #include "render/text_test_support.hpp"
+#include "text/text_layout.hpp"
 
 namespace sketvane::render {
 namespace {
@@ -198,6 +204,55 @@ TEST(GreekedText, OtherTextHasOneBarPerLaidOutLine) {
   EXPECT_EQ(px(b, 23, 7), kClear);
   EXPECT_EQ(px(b, 2, 25), (Px{64, 0, 0, 64}));
   EXPECT_EQ(px(b, 2, 18), kClear);
+}
+
+// A colour glyph (a bitmap emoji) is drawn as its picture in its own
+// colours, whatever the text's fills, where its em box is.
+TEST(DrawText, ColourGlyphsDrawTheirPictures) {
+  std::ifstream in(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / "text" / "cbdt_emoji.ttf", std::ios::binary);
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                 std::istreambuf_iterator<char>());
+  auto face = text::FontFace::load(text::FontData::from_shared(bytes), 0);
+  ASSERT_TRUE(face);
+  const auto glyph = (*face)->charmap.find(0x1F44D);
+  ASSERT_NE(glyph, (*face)->charmap.end());
+
+  auto layout = std::make_shared<text::TextLayout>();
+  text::LayoutGlyph g;
+  g.face = *face;
+  g.x = 4;
+  g.y = 26;
+  g.size = 24;
+  g.advance = 30;
+  g.end = 2;
+  g.glyph_id = glyph->second;
+  layout->glyphs = {g};
+  layout->lines = {text::LayoutLine{0, 1, 0, 2, 0, 32, 26, 30}};
+  layout->height = 32;
+  TextScene s;
+  s.services.layout_text = [&](const doc::TextData&, std::optional<TextBox>) {
+    return std::shared_ptr<const TextLayoutView>(std::make_shared<TextLayoutAdapter>(layout));
+  };
+  const PixelBuffer b = s.draw(s.context(), 40, 40);
+  std::size_t yellow = 0, blue = 0;
+  std::uint32_t top = 40, bottom = 0;
+  for (std::uint32_t y = 0; y < 40; ++y) {
+    for (std::uint32_t x = 0; x < 40; ++x) {
+      const Px p = px(b, x, y);
+      if (p[3] < 250) continue;
+      if (p[0] > 200 && p[1] > 140 && p[2] < 120) {
+        ++yellow;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+      blue += p[0] < 40 && p[1] < 40 && p[2] > 200;
+    }
+  }
+  EXPECT_GT(yellow, 100u) << "the thumb is yellow";
+  EXPECT_EQ(blue, 0u) << "the text's blue fill plays no part";
+  EXPECT_LT(top, 10u) << "about one em above the baseline";
+  EXPECT_GE(bottom, 24u);
+  EXPECT_LE(bottom, 32u);
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ geom::BezierPath TextLayoutAdapter::glyph_path(std::size_t glyph) const {
   return text::glyph_outline(layout_->glyphs[glyph]);
 }
 
+std::optional<GlyphImage> TextLayoutAdapter::glyph_image(std::size_t glyph) const {
+  if (glyph >= layout_->glyphs.size()) return std::nullopt;
+  auto placed = text::placed_picture(layout_->glyphs[glyph]);
+  if (!placed) return std::nullopt;
+  return GlyphImage{placed->picture->png, placed->picture->width, placed->picture->height, placed->to_layout};
+}
+
 std::uint32_t TextLayoutAdapter::decoration_style(std::size_t decoration) const {
   return decoration < layout_->decorations.size() ? layout_->decorations[decoration].style : 0;
 }

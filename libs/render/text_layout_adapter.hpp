@@ -22,6 +22,7 @@ class TextLayoutAdapter final : public TextLayoutView {
   std::span<const TextGlyph> glyphs() const override { return glyphs_; }
   // Empty past the glyph list.
   geom::BezierPath glyph_path(std::size_t glyph) const override;
+  std::optional<GlyphImage> glyph_image(std::size_t glyph) const override;
   std::size_t decoration_count() const override { return layout_->decorations.size(); }
   std::uint32_t decoration_style(std::size_t decoration) const override;
   geom::BezierPath decoration_path(std::size_t decoration) const override;

@@ -17,6 +17,7 @@
 #include "geom/bezier_path.hpp"
 #include "geom/bounds.hpp"
 #include "geom/point.hpp"
+#include "geom/transform.hpp"
 
 namespace sketvane::render {
 
@@ -36,6 +37,16 @@ struct TextLine {
   double baseline = 0;
 };
 
+// A colour picture drawn in place of a glyph's outline (a bitmap emoji):
+// the PNG, its pixel size, and the transform from its pixels (y down) to
+// layout coordinates.
+struct GlyphImage {
+  std::shared_ptr<const std::vector<std::uint8_t>> png;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  geom::Transform to_layout;
+};
+
 // A laid-out text in layout coordinates (the node's box before the vertical
 // offset of its alignment).
 class TextLayoutView {
@@ -46,6 +57,9 @@ class TextLayoutView {
   // The glyph's outline from its font, scaled to its size and moved to its
   // position.
   virtual geom::BezierPath glyph_path(std::size_t glyph) const = 0;
+  // The glyph's colour picture, drawn where its outline would be; none for
+  // a glyph drawn by its outline.
+  virtual std::optional<GlyphImage> glyph_image(std::size_t /*glyph*/) const { return std::nullopt; }
   // Underlines and strike-throughs: their count, style index and outline.
   virtual std::size_t decoration_count() const = 0;
   virtual std::uint32_t decoration_style(std::size_t decoration) const = 0;

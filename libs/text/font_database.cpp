@@ -17,6 +17,7 @@
 #include "base/utf8.hpp"
 #include "doc/text/text.hpp"
 #include "platform/font_folders.hpp"
+#include "platform/script_fonts.hpp"
 #include "text/builtin_fonts.hpp"
 #include "text/layout_generation.hpp"
 
@@ -92,6 +93,12 @@ bool has_font_extension(const fs::path& path) {
   return ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc";
 }
 
+// Outlines, or colour bitmaps (emoji fonts carry nothing else).
+bool has_glyph_data(const ParsedFace& face) {
+  return face.has_table("glyf") || face.has_table("CFF ") || face.has_table("CFF2") || face.has_table("CBDT") ||
+         face.has_table("sbix");
+}
+
 void index_file(const fs::path& path, std::uint64_t size, PendingMap& out) {
   Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return;
@@ -117,7 +124,7 @@ void index_file(const fs::path& path, std::uint64_t size, PendingMap& out) {
   std::uint32_t count = font_face_count(buf.bytes(), kMaxCollectionFaces);
   for (std::uint32_t i = 0; i < count; ++i) {
     auto face = ParsedFace::parse(buf.bytes(), i);
-    if (!face || !(face->has_table("glyf") || face->has_table("CFF ") || face->has_table("CFF2"))) continue;
+    if (!face || !has_glyph_data(*face)) continue;
     auto names = read_face_names(*face);
     if (!names.family || names.family->starts_with('.')) continue;
     auto& family = out[family_key(*names.family)];
@@ -344,6 +351,22 @@ std::vector<FontFacePtr> FontDatabase::fallback_faces() {
   for (auto name : kFallbackFamilies) {
     load_family(name, std::nullopt);
     if (auto face = match_face(name, "Regular")) out.push_back(std::move(face));
+  }
+  return out;
+}
+
+std::vector<FontFacePtr> FontDatabase::script_faces(std::string_view script, std::string_view unicode_name,
+                                                    std::span<const char32_t> chars) {
+  std::vector<FontFacePtr> out;
+  std::vector<char32_t> lacking(chars.begin(), chars.end());
+  for (const auto& name : platform::script_fallback_families(script, unicode_name)) {
+    if (lacking.empty()) break;
+    auto face = find_face(name, "Regular");
+    if (!face || std::find(out.begin(), out.end(), face) != out.end()) continue;
+    const auto had = std::remove_if(lacking.begin(), lacking.end(), [&](char32_t c) { return face->charmap.contains(c); });
+    if (had == lacking.end()) continue;
+    lacking.erase(had, lacking.end());
+    out.push_back(std::move(face));
   }
   return out;
 }

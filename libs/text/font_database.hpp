@@ -83,6 +83,13 @@ class FontDatabase {
   FontFacePtr default_face();
   // The regular faces of the fallback families that exist, in list order.
   std::vector<FontFacePtr> fallback_faces();
+  // For the characters, the regular faces of the families that this system
+  // gives their script (platform/script_fonts.hpp; the script by its ISO
+  // 15924 code and Unicode name): in list order, those that have some of
+  // the characters that the faces before them lack, until all are had.
+  // Loads one face of each family it tries that has none loaded.
+  std::vector<FontFacePtr> script_faces(std::string_view script, std::string_view unicode_name,
+                                        std::span<const char32_t> chars);
 
   // Every family name, loaded or pending, in case-insensitive order.
   std::vector<std::string> family_names() const;

@@ -1,10 +1,13 @@
 #include "text/outlines.hpp"
 
+#include <hb-ot.h>
 #include <hb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <span>
 
 #include "geom/bounds.hpp"
@@ -171,6 +174,96 @@ std::optional<geom::BezierPath> text_node_outline(const doc::Node& node) {
   if (!laid) return std::nullopt;
   const double offset = laid->second;
   return geom::map_points(text_outline(*laid->first), [&](geom::Point p) { return geom::Point{p.x, p.y + offset}; });
+}
+
+namespace {
+
+// Width and height from a PNG's header; none when it is not one.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(std::span<const std::uint8_t> png) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < 24 || !std::equal(kSignature, kSignature + 8, png.begin())) return std::nullopt;
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t(png[at]) << 24) | (std::uint32_t(png[at + 1]) << 16) | (std::uint32_t(png[at + 2]) << 8) |
+           png[at + 3];
+  };
+  const std::uint32_t w = be32(16);
+  const std::uint32_t h = be32(20);
+  if (w == 0 || h == 0) return std::nullopt;
+  return std::pair{w, h};
+}
+
+std::shared_ptr<const GlyphPicture> read_picture(const FontFace& face, std::uint32_t glyph_id) {
+  hb_face_t* hb_face = face.shaper_data();
+  if (!hb_face || !hb_ot_color_has_png(hb_face) || glyph_id >= hb_face_get_glyph_count(hb_face)) return nullptr;
+  hb_font_t* font = hb_font_create(hb_face);
+  const int upem = int(hb_face_get_upem(hb_face));
+  hb_font_set_scale(font, upem, upem);
+  hb_blob_t* blob = hb_ot_color_glyph_reference_png(font, glyph_id);
+  hb_glyph_extents_t extents{};
+  const bool placed = hb_font_get_glyph_extents(font, glyph_id, &extents);
+  hb_font_destroy(font);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(data, data + length);
+  hb_blob_destroy(blob);
+  const auto size = png_size(*bytes);
+  if (!size || !placed || extents.width == 0 || extents.height == 0) return nullptr;
+  auto picture = std::make_shared<GlyphPicture>();
+  picture->png = std::move(bytes);
+  picture->width = size->first;
+  picture->height = size->second;
+  // Extents point y up from the baseline: the top is the y bearing.
+  picture->x0 = extents.x_bearing;
+  picture->x1 = double(extents.x_bearing) + extents.width;
+  picture->y0 = -double(extents.y_bearing);
+  picture->y1 = -(double(extents.y_bearing) + extents.height);
+  return picture;
+}
+
+// Pictures by (face, glyph); a glyph without one is kept as null so that
+// outline fonts are asked once. Emptied when it grows past its limit.
+struct PictureCache {
+  static constexpr std::size_t kLimit = 4096;
+  std::mutex mutex;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::shared_ptr<const GlyphPicture>> pictures;
+};
+
+PictureCache& picture_cache() {
+  static PictureCache cache;
+  return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<const GlyphPicture> glyph_picture(const FontFace& face, std::uint32_t glyph_id) {
+  if (!face.shaper_data() || !hb_ot_color_has_png(face.shaper_data())) return nullptr;
+  PictureCache& cache = picture_cache();
+  const auto key = std::pair{face.id, glyph_id};
+  {
+    std::lock_guard lock(cache.mutex);
+    if (auto it = cache.pictures.find(key); it != cache.pictures.end()) return it->second;
+  }
+  auto picture = read_picture(face, glyph_id);
+  std::lock_guard lock(cache.mutex);
+  if (cache.pictures.size() > PictureCache::kLimit) cache.pictures.clear();
+  cache.pictures.insert_or_assign(key, picture);
+  return picture;
+}
+
+std::optional<PlacedPicture> placed_picture(const LayoutGlyph& glyph) {
+  if (!glyph.face || !(glyph.face->units_per_em > 0)) return std::nullopt;
+  const auto [a, b, c, d, e, f] = glyph.transform;
+  if (!(std::abs(a * d - b * c) > 1e-12)) return std::nullopt;
+  auto picture = glyph_picture(*glyph.face, glyph.glyph_id);
+  if (!picture) return std::nullopt;
+  const double s = glyph.size / glyph.face->units_per_em;
+  // Pixels to font units, font units to the pen position, then the glyph's
+  // own transform.
+  const geom::Transform in_em{(picture->x1 - picture->x0) / picture->width, 0, 0,
+                              (picture->y1 - picture->y0) / picture->height, picture->x0, picture->y0};
+  const geom::Transform to_pen{s, 0, 0, s, glyph.x, glyph.y};
+  const geom::Transform placed = geom::affine_mul(to_transform(glyph.transform), geom::affine_mul(to_pen, in_em));
+  return PlacedPicture{std::move(picture), placed};
 }
 
 std::optional<geom::Bounds> layout_ink_bounds(const TextLayout& layout) {

@@ -8,11 +8,14 @@
 // outline gives an empty path.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "doc/tree/node.hpp"
 #include "geom/bezier_path.hpp"
 #include "geom/bounds.hpp"
+#include "geom/transform.hpp"
 #include "text/font_face.hpp"
 #include "text/outline_cache.hpp"
 #include "text/text_layout.hpp"
@@ -35,6 +38,32 @@ geom::BezierPath text_outline(const TextLayout& layout);
 // A text layer's outline in its own coordinates: laid out in its box and
 // moved down by its vertical alignment. None for a layer that is not text.
 std::optional<geom::BezierPath> text_node_outline(const doc::Node& node);
+
+// A colour glyph's picture: the PNG that a bitmap emoji font (CBDT or sbix)
+// holds for it, its pixel size, and the rectangle it covers in font units
+// (y down, origin on the baseline), at the font's largest strike.
+struct GlyphPicture {
+  std::shared_ptr<const std::vector<std::uint8_t>> png;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;
+  double y1 = 0;
+};
+
+// None for a glyph that has no picture (every glyph of an outline font).
+// Kept in one process-wide cache, so a picture is read from its font once.
+std::shared_ptr<const GlyphPicture> glyph_picture(const FontFace& face, std::uint32_t glyph_id);
+
+// A laid-out glyph's picture with the transform that maps its pixels
+// (0..width, 0..height, y down) into layout coordinates; none for an
+// outline glyph or one that a text path left unplaced.
+struct PlacedPicture {
+  std::shared_ptr<const GlyphPicture> picture;
+  geom::Transform to_layout;
+};
+std::optional<PlacedPicture> placed_picture(const LayoutGlyph& glyph);
 
 // The area the layout may paint: every glyph's advance box grown by half its
 // size and the line's height, through its transform, and every decoration

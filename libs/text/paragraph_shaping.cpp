@@ -7,6 +7,7 @@
 #include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -120,6 +121,38 @@ class FontCache {
 
 bool covers(const FontFace& face, char32_t c) { return face.charmap.find(c) != face.charmap.end(); }
 
+bool has_property(char32_t c, UProperty property) { return u_hasBinaryProperty(UChar32(c), property) != 0; }
+
+// Characters after an emoji that ask for its picture: the emoji selector,
+// the keycap, skin tones and the joiner of a sequence.
+bool asks_for_picture(char32_t c) {
+  return c == 0xFE0F || c == 0x20E3 || c == 0x200D || has_property(c, UCHAR_EMOJI_MODIFIER);
+}
+
+// Whether the grapheme cluster [start, end) shows as an emoji picture: an
+// emoji that is a picture by default, or any emoji followed by a character
+// that asks for one; the text selector U+FE0E keeps it text.
+bool emoji_cluster(const std::vector<char32_t>& chars, std::uint64_t start, std::uint64_t end) {
+  const char32_t first = chars[start];
+  if (!has_property(first, UCHAR_EMOJI)) return false;
+  bool picture = has_property(first, UCHAR_EMOJI_PRESENTATION);
+  for (std::uint64_t k = start + 1; k < end; ++k) {
+    if (chars[k] == 0xFE0E) return false;
+    if (asks_for_picture(chars[k])) picture = true;
+  }
+  return picture;
+}
+
+// The script a character's faces are looked up under; none for marks and
+// joiners, which stay with the character before them, and for unassigned
+// code points.
+std::optional<UScriptCode> script_of(char32_t c) {
+  UErrorCode err = U_ZERO_ERROR;
+  const UScriptCode script = uscript_getScript(UChar32(c), &err);
+  if (U_FAILURE(err) || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN) return std::nullopt;
+  return script;
+}
+
 class SpanShaper {
  public:
   SpanShaper(ShapeState& st, FontCache& fonts) : st_(st), fonts_(fonts) {
@@ -150,10 +183,10 @@ class SpanShaper {
         ++i;
         continue;
       }
-      const FontFacePtr& face = face_for(chars[i], primary);
+      const FontFacePtr& face = face_at(i, primary);
       std::uint64_t j = i + 1;
       while (j < span.end && chars[j] != U'\n') {
-        if (st_.grapheme_start[j] && face_for(chars[j], primary)->id != face->id) break;
+        if (st_.grapheme_start[j] && face_at(j, primary)->id != face->id) break;
         if (st_.bidi && st_.bidi->level[j] != level) break;
         ++j;
       }
@@ -163,12 +196,41 @@ class SpanShaper {
   }
 
  private:
-  const FontFacePtr& face_for(char32_t c, const FontFacePtr& primary) const {
+  // The face of the grapheme cluster that begins at character i: the
+  // emoji faces first for a cluster that shows as a picture, then the
+  // primary face, the fallback list and the faces this system gives the
+  // character's script; the primary face when none has the character.
+  const FontFacePtr& face_at(std::uint64_t i, const FontFacePtr& primary) const {
+    const auto& chars = st_.chars;
+    const char32_t c = chars[i];
+    const bool beyond_ascii = c >= 0x80 || (i + 1 < chars.size() && chars[i + 1] >= 0x80);
+    if (beyond_ascii) {
+      std::uint64_t end = i + 1;
+      while (end < chars.size() && !st_.grapheme_start[end]) ++end;
+      if (emoji_cluster(chars, i, end)) {
+        if (const FontFacePtr* f = script_face("Zsye", c)) return *f;
+      }
+    }
     if (covers(*primary, c)) return primary;
     for (const auto& f : st_.fallback) {
       if (f && covers(*f, c)) return f;
     }
+    if (c < 0x80) return primary;
+    if (auto script = script_of(c)) {
+      if (const FontFacePtr* f = script_face(uscript_getShortName(*script), c)) return *f;
+    }
     return primary;
+  }
+
+  const FontFacePtr* script_face(std::string_view code, char32_t c) const {
+    for (const auto& [script, faces] : st_.script_fallback) {
+      if (script != code) continue;
+      for (const auto& f : faces) {
+        if (f && covers(*f, c)) return &f;
+      }
+      return nullptr;
+    }
+    return nullptr;
   }
 
   void shape_item(std::uint64_t start, std::uint64_t end, const FontFacePtr& face, std::size_t style_index,
@@ -288,6 +350,34 @@ class SpanShaper {
 };
 
 }  // namespace
+
+std::vector<FallbackScript> fallback_scripts(const std::vector<char32_t>& chars,
+                                             const std::function<bool(std::size_t)>& covered) {
+  std::vector<FallbackScript> out;
+  std::vector<std::pair<UScriptCode, std::size_t>> seen;  // script, its entry in `out`
+  std::optional<std::size_t> emoji;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i];
+    if (c < 0x80) continue;
+    if (has_property(c, UCHAR_EMOJI) || asks_for_picture(c)) {
+      if (!emoji) {
+        emoji = out.size();
+        out.push_back({"Zsye", "Emoji", {}});
+      }
+      out[*emoji].chars.push_back(c);
+    }
+    const auto script = script_of(c);
+    if (!script || covered(i)) continue;
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == *script; });
+    if (it == seen.end()) {
+      seen.emplace_back(*script, out.size());
+      out.push_back({uscript_getShortName(*script), uscript_getName(*script), {}});
+      it = seen.end() - 1;
+    }
+    out[it->second].chars.push_back(c);
+  }
+  return out;
+}
 
 bool needs_bidi(const std::vector<char32_t>& chars) { return std::any_of(chars.begin(), chars.end(), is_rtl_trigger); }
 

@@ -59,6 +59,22 @@ void resolve_faces(ShapeState& st, FontDatabase& db) {
     if (!face) face = db.default_face();
     st.primary.push_back(std::move(face));
   }
+  // The system's faces for the scripts of the characters that neither a
+  // primary face nor the fallback list has.
+  std::vector<const FontFace*> primary_of(st.chars.size(), nullptr);
+  for (const auto& span : st.spans) {
+    for (std::uint64_t k = span.start; k < span.end && k < st.chars.size(); ++k) primary_of[k] = st.primary[span.style].get();
+  }
+  auto covered = [&](std::size_t i) {
+    const char32_t c = st.chars[i];
+    if (primary_of[i] && primary_of[i]->charmap.contains(c)) return true;
+    return std::any_of(st.fallback.begin(), st.fallback.end(),
+                       [&](const FontFacePtr& f) { return f && f->charmap.contains(c); });
+  };
+  st.script_fallback.clear();
+  for (const auto& script : fallback_scripts(st.chars, covered)) {
+    st.script_fallback.emplace_back(script.code, db.script_faces(script.code, script.name, script.chars));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // markers and line breaks. Private to the text module.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ struct ShapeState {
   std::vector<doc::TextStyle> styles;     // run styles
   std::vector<FontFacePtr> primary;       // per run style; null: no face
   std::vector<FontFacePtr> fallback;
+  // For each script the text holds outside ASCII (ISO 15924 code; "Zsye"
+  // for emoji), the faces this system gives it, tried after `fallback`
+  // (emoji before everything).
+  std::vector<std::pair<std::string, std::vector<FontFacePtr>>> script_fallback;
   std::optional<BidiTables> bidi;
   std::vector<std::uint8_t> grapheme_start;
   std::vector<ShapedGlyph> glyphs;
@@ -71,6 +76,20 @@ struct ShapeState {
 
 // The text's characters (Unicode scalar values; malformed bytes as U+FFFD).
 std::vector<char32_t> decode_chars(std::string_view s);
+
+// A script that some characters of the text need faces for: its ISO 15924
+// code and Unicode name, and those characters.
+struct FallbackScript {
+  std::string code;
+  std::string name;
+  std::vector<char32_t> chars;
+};
+// The scripts of the text's characters outside ASCII that `covered` says
+// no face at hand has, each once in order of first appearance; "Zsye" for
+// every emoji, covered or not (emoji faces come first). Marks and joiners
+// (which follow the character before them) are left out.
+std::vector<FallbackScript> fallback_scripts(const std::vector<char32_t>& chars,
+                                             const std::function<bool(std::size_t)>& covered);
 
 // Effective size: finite sizes clamped to [0.5, 5000], else 12.
 double effective_size(const doc::TextStyle& style);

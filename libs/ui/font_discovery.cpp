@@ -13,6 +13,7 @@
 #include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/document.hpp"
+#include "platform/script_fonts.hpp"
 #include "text/font_face.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/translate.hpp"
@@ -34,18 +35,26 @@ ScriptFlags all_language_scripts() {
 
 // ---- finding faces
 
-// Well-known families by the writing they were made for, lower-cased.
-constexpr auto kJapaneseFamilies = std::to_array<std::string_view>(
-    {"biz udpgothic", "biz udgothic", "noto sans cjk jp", "noto sans jp", "source han sans jp",
-     "source han sans", "hiragino sans", "hiragino kaku gothic pron", "yu gothic", "meiryo", "ipapgothic",
-     "ipaexgothic", "ipagothic", "takaopgothic", "takaogothic", "vl pgothic", "vl gothic"});
-constexpr auto kKoreanFamilies = std::to_array<std::string_view>(
-    {"noto sans cjk kr", "noto sans kr", "source han sans kr", "nanumgothic", "nanumbarungothic",
-     "apple sd gothic neo", "malgun gothic", "undotum", "baekmuk gulim", "baekmuk dotum"});
-constexpr auto kChineseFamilies = std::to_array<std::string_view>(
-    {"noto sans cjk sc", "noto sans sc", "source han sans sc", "source han sans cn", "pingfang sc",
-     "microsoft yahei", "wenquanyi zen hei", "wenquanyi micro hei", "droid sans fallback", "noto sans cjk tc",
-     "ar pl uming cn"});
+// Well-known families by the writing they were made for, lower-cased: the
+// platform's choice for each script, the same lists that text layout
+// falls back on.
+std::vector<std::string> lowered_families(std::string_view script) {
+  std::vector<std::string> out;
+  for (std::string_view family : platform::script_font_families(script)) out.push_back(base::utf8::to_lower(family));
+  return out;
+}
+const std::vector<std::string>& japanese_families() {
+  static const std::vector<std::string> list = lowered_families("Jpan");
+  return list;
+}
+const std::vector<std::string>& korean_families() {
+  static const std::vector<std::string> list = lowered_families("Kore");
+  return list;
+}
+const std::vector<std::string>& chinese_families() {
+  static const std::vector<std::string> list = lowered_families("Hans");
+  return list;
+}
 
 // Words of a family name that suggest East Asian glyphs; other families
 // are not opened at all (there may be thousands).
@@ -60,7 +69,7 @@ std::string lower(std::string_view text) { return base::utf8::to_lower(text); }
 
 bool well_known(const std::string& key) {
   auto in = [&](const auto& list) { return std::find(list.begin(), list.end(), key) != list.end(); };
-  return in(kJapaneseFamilies) || in(kKoreanFamilies) || in(kChineseFamilies);
+  return in(japanese_families()) || in(korean_families()) || in(chinese_families());
 }
 
 bool hints_east_asian(const std::string& key) {
@@ -151,8 +160,8 @@ text::FontFacePtr regular_face(const FontCandidate& candidate) {
 // The families to try for a group, the well-known ones in the order that
 // suits the language.
 std::vector<std::string_view> family_order(ScriptFlags group, std::string_view language) {
-  using List = std::span<const std::string_view>;
-  const List ja(kJapaneseFamilies), ko(kKoreanFamilies), zh(kChineseFamilies);
+  using List = std::span<const std::string>;
+  const List ja(japanese_families()), ko(korean_families()), zh(chinese_families());
   std::array<List, 3> lists = {ja, zh, ko};
   if (group == kScriptHangul) lists = {ko, ja, zh};
   if (group == kScriptHan) {

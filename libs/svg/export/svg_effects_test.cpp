@@ -187,6 +187,33 @@ TEST(SvgText, LinesAsTspans) {
   EXPECT_NE(outlined.find("<path transform=\"matrix(1 0 0 1 50 50)\" d=\"M"), std::string::npos);
 }
 
+// A character no face has keeps its place in the text, hidden from the
+// viewer's own fonts, and its missing glyph is drawn as the raster output
+// draws it; the text around it stays shown, each run where its glyphs are.
+TEST(SvgText, MissingGlyphsAreDrawnAndTheirCharactersKept) {
+  doc::testing::TestDoc t;
+  const doc::NodeId id = t.add(NodeType::Text, t.page, 0, 0, 200, 80);
+  auto* text = t.edit(id).as<doc::NodeKind::Text>();
+  text->characters = "ab\U00013000cd";
+  text->style.font_size = 20;
+  t.edit(id).fills = {doc::solid_paint(rgb(0, 0, 1))};
+  const std::string body = body_of(export_ok(t.doc, {id}, area()));
+  const auto laid = text::layout_text_node(t.get(id));
+  ASSERT_TRUE(laid && laid->first);
+  const auto& glyphs = laid->first->glyphs;
+  ASSERT_EQ(glyphs.size(), 5u);
+  ASSERT_EQ(glyphs[2].glyph_id, 0u);
+  using export_detail::svg_number;
+  const std::string y = svg_number(glyphs[0].y);
+  EXPECT_NE(body.find("<tspan x=\"" + svg_number(glyphs[0].x) + "\" y=\"" + y + "\">ab</tspan><tspan x=\"" +
+                      svg_number(glyphs[2].x) + "\" y=\"" + y + "\" visibility=\"hidden\">\U00013000</tspan><tspan x=\"" +
+                      svg_number(glyphs[3].x) + "\" y=\"" + y + "\">cd</tspan>"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("</text><g transform=\"matrix(1 0 0 1 50 50)\"><path d=\"M"), std::string::npos) << body;
+  EXPECT_NE(body.find("fill=\"#0000FF\"/></g>"), std::string::npos) << body;
+}
+
 TEST(SvgRaster, NoiseScaleAndTransparentGrain) {
   using export_detail::svg_raster_size;
   const auto small = svg_raster_size(100, 50);

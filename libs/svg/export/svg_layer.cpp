@@ -214,6 +214,7 @@ void write_svg_node(SvgWriter& writer, doc::NodeId id, const geom::Transform& pa
       if (fill->even_odd) writer.body += attr("fill-rule", "evenodd");
       writer.body += shape_clip + "/>";
     }
+    if (text) svg_text_pictures(writer, node, m);
   }
 
   if (fill) {

@@ -3,10 +3,13 @@
 // lines match the canvas; only the base style is written as attributes.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/utf8.hpp"
 #include "doc/text/text_edit.hpp"
 #include "text/layout_text.hpp"
+#include "text/outlines.hpp"
 #include "svg/export/svg_writer_p.hpp"
 
 namespace sketvane::svg::export_detail {
@@ -23,8 +26,88 @@ std::string char_slice(std::string_view text, std::uint64_t start, std::uint64_t
   return std::string(text.substr(b0, b1 - b0));
 }
 
-std::string tspan(double x, double y, std::string_view content) {
-  return "<tspan" + attr("x", svg_number(x)) + attr("y", svg_number(y)) + ">" + xml_escape(content) + "</tspan>";
+std::string tspan(double x, double y, std::string_view content, bool hidden = false) {
+  return "<tspan" + attr("x", svg_number(x)) + attr("y", svg_number(y)) + (hidden ? attr("visibility", "hidden") : "") +
+         ">" + xml_escape(content) + "</tspan>";
+}
+
+// Glyphs that the layout draws in a way a viewer's own fonts would not: a
+// colour picture (emoji) or the missing glyph. Their characters stay in the
+// text, hidden, and the drawing is written beside it.
+bool drawn_apart(const text::LayoutGlyph& g) {
+  return g.face && (g.glyph_id == 0 || text::glyph_picture(*g.face, g.glyph_id));
+}
+
+// One line's characters as tspans: a single one, or, when some clusters are
+// drawn apart, runs that alternate between shown and hidden
+// characters, each placed where the layout put its first glyph.
+std::string line_spans(const text::TextLayout& layout, const text::LayoutLine& line, std::string_view characters,
+                       doc::TextCase text_case) {
+  auto chars_of = [&](std::uint64_t start, std::uint64_t end) {
+    std::string out = char_slice(characters, start, end);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return doc::apply_text_case(out, text_case, std::nullopt);
+  };
+  const bool has_glyphs = line.glyph_range_valid(layout.glyphs.size()) && line.glyph_start < line.glyph_end;
+  double y = line.baseline;
+  if (has_glyphs) y = layout.glyphs[line.glyph_start].y;
+  std::vector<const text::LayoutGlyph*> glyphs;
+  bool any_apart = false;
+  if (has_glyphs) {
+    for (std::uint64_t i = line.glyph_start; i < line.glyph_end; ++i) {
+      const text::LayoutGlyph& g = layout.glyphs[i];
+      if (g.start < g.end) glyphs.push_back(&g);
+      any_apart = any_apart || drawn_apart(g);
+    }
+  }
+  if (!any_apart) return tspan(has_glyphs ? layout.glyphs[line.glyph_start].x : 0, y, chars_of(line.start, line.end));
+  std::stable_sort(glyphs.begin(), glyphs.end(),
+                   [](const text::LayoutGlyph* a, const text::LayoutGlyph* b) { return a->start < b->start; });
+  std::string out;
+  std::size_t i = 0;
+  std::uint64_t at = line.start;
+  while (i < glyphs.size()) {
+    const bool apart = drawn_apart(*glyphs[i]);
+    double x = glyphs[i]->x;
+    std::size_t j = i;
+    std::uint64_t end = glyphs[i]->end;
+    while (j < glyphs.size() && drawn_apart(*glyphs[j]) == apart) {
+      x = std::min(x, glyphs[j]->x);
+      end = std::max(end, glyphs[j]->end);
+      ++j;
+    }
+    if (j == glyphs.size()) end = std::max<std::uint64_t>(end, line.end);
+    out += tspan(x, y, chars_of(at, end), apart);
+    at = end;
+    i = j;
+  }
+  return out;
+}
+
+std::string picture_image(const text::PlacedPicture& placed) {
+  const auto& picture = *placed.picture;
+  return "<image" + attr("transform", svg_matrix(placed.to_layout)) + attr("width", std::to_string(picture.width)) +
+         attr("height", std::to_string(picture.height)) + attr("href", data_url("image/png", *picture.png)) + "/>";
+}
+
+// Pictures as images and, unless `fill` is empty, missing glyphs as paths,
+// in layout coordinates under the text's transform.
+std::string apart_drawings(const text::TextLayout& layout, std::string_view fill) {
+  std::string out;
+  geom::BezierPath missing;
+  for (const text::LayoutGlyph& g : layout.glyphs) {
+    if (!drawn_apart(g)) continue;
+    if (const auto placed = text::placed_picture(g)) {
+      out += picture_image(*placed);
+      continue;
+    }
+    const geom::BezierPath o = text::glyph_outline(g);
+    missing.elements.insert(missing.elements.end(), o.elements.begin(), o.elements.end());
+  }
+  if (!missing.empty() && !fill.empty()) {
+    out += "<path" + attr("d", svg_path_data(missing)) + " " + std::string(fill) + "/>";
+  }
+  return out;
 }
 
 }  // namespace
@@ -45,21 +128,14 @@ void svg_text(SvgWriter& writer, const doc::Node& node, const geom::Transform& m
 
   geom::Transform t = m;
   std::string spans;
+  std::string apart;
   if (const auto laid = text::layout_text_node(node); laid && laid->first) {
     t = geom::affine_mul(m, geom::Transform{1, 0, 0, 1, 0, laid->second});
     const text::TextLayout& layout = *laid->first;
     for (const text::LayoutLine& line : layout.lines) {
-      std::string chars = char_slice(data->characters, line.start, line.end);
-      while (!chars.empty() && (chars.back() == '\n' || chars.back() == '\r')) chars.pop_back();
-      chars = doc::apply_text_case(chars, style.text_case, std::nullopt);
-      double x = 0;
-      double y = line.baseline;
-      if (line.glyph_range_valid(layout.glyphs.size()) && line.glyph_start < line.glyph_end) {
-        x = layout.glyphs[line.glyph_start].x;
-        y = layout.glyphs[line.glyph_start].y;
-      }
-      spans += tspan(x, y, chars);
+      spans += line_spans(layout, line, data->characters, style.text_case);
     }
+    apart = apart_drawings(layout, fill);
   }
   if (spans.empty()) {
     spans = tspan(0, 0.8 * style.font_size, doc::apply_text_case(data->characters, style.text_case, std::nullopt));
@@ -76,7 +152,17 @@ void svg_text(SvgWriter& writer, const doc::Node& node, const geom::Transform& m
     out += attr("letter-spacing", svg_number(pc->value / 100 * style.font_size));
   }
   out += " " + fill + attr("xml:space", "preserve") + ">" + spans + "</text>";
+  if (!apart.empty()) out += "<g" + attr("transform", svg_matrix(t)) + ">" + apart + "</g>";
   writer.body += out;
+}
+
+void svg_text_pictures(SvgWriter& writer, const doc::Node& node, const geom::Transform& m) {
+  const auto laid = text::layout_text_node(node);
+  if (!laid || !laid->first) return;
+  const std::string pictures = apart_drawings(*laid->first, "");
+  if (pictures.empty()) return;
+  const geom::Transform t = geom::affine_mul(m, geom::Transform{1, 0, 0, 1, 0, laid->second});
+  writer.body += "<g" + attr("transform", svg_matrix(t)) + ">" + pictures + "</g>";
 }
 
 }  // namespace sketvane::svg::export_detail

@@ -113,6 +113,9 @@ void svg_strokes(SvgWriter& writer, const doc::Node& node, const geom::Transform
 std::optional<std::string> svg_simple_stroke(SvgWriter& writer, const doc::Node& node, const geom::Transform& m,
                                              std::string_view clip);
 void svg_text(SvgWriter& writer, const doc::Node& node, const geom::Transform& m);
+// The colour glyph pictures (emoji) of a text drawn as outlines, which
+// have none.
+void svg_text_pictures(SvgWriter& writer, const doc::Node& node, const geom::Transform& m);
 
 // ---- raster fallbacks -------------------------------------------------------
 
