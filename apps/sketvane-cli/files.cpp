@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/quote_input.hpp"
+#include "collab_net/net_services.hpp"
 #include "doc/tree/node_id.hpp"
 #include "doc/tree/search.hpp"
 #include "engine/dispatch.hpp"
@@ -92,11 +93,13 @@ std::expected<NodeId, Failed> find_layer(const doc::Document& document, NodeId p
   return std::unexpected(Failed{fmt::format("no layer with id or name `{}`", base::quote_input(text))});
 }
 
-engine::Engine untitled_engine() { return engine::Engine::from_document(doc::Document("Untitled")); }
+engine::Engine untitled_engine() {
+  return engine::Engine::from_document(doc::Document("Untitled"), collab_net::program_engine_services());
+}
 
 std::expected<engine::Engine, Failed> start_session(const std::optional<std::string>& input) {
   if (!input) return untitled_engine();
-  engine::Engine session;
+  engine::Engine session(collab_net::program_engine_services());
   base::json::Object args{{"path", base::json::Value(*input)}};
   auto opened = engine::execute_command(session, "file.open", base::json::Value(std::move(args)));
   // A headless session has no user interface to act on what commands ask of it.

@@ -50,8 +50,9 @@ std::vector<NodeId> page_children(const doc::Document& document, NodeId page);
 [[nodiscard]] std::expected<NodeId, Failed> find_layer(const doc::Document& document, NodeId page,
                                                        std::string_view text);
 
-// An engine with the preference defaults and one new unsaved document,
-// "Untitled" with "Page 1", as its only, active tab.
+// An engine with the preference defaults, the shipped programs' network
+// services and library readers, and one new unsaved document, "Untitled"
+// with "Page 1", as its only, active tab.
 engine::Engine untitled_engine();
 
 // The engine `run` works in: `untitled_engine` without an input path, else an

@@ -13,6 +13,7 @@
 #include <fmt/core.h>
 
 #include "base/log.hpp"
+#include "collab_net/net_services.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/engine.hpp"
 #include "engine/url_protocol_sync.hpp"
@@ -78,8 +79,13 @@ int run(int argc, char** argv) {
     fmt::print(stderr, "failed to spawn thread\n");
     return 1;
   }
-  // 6. Engine.
-  engine::Engine engine;
+  // 6. Engine, with the network services, which wake the window when a
+  // result is ready.
+  auto wake_ui = [ui_context] {
+    std::lock_guard lock(ui_context->mutex);
+    if (ui_context->request_repaint) ui_context->request_repaint();
+  };
+  engine::Engine engine(collab_net::program_engine_services(wake_ui));
   // 7. Files from the command line.
   for (const auto& path : line.paths) {
     auto opened = engine::execute_command(engine, "file.open", json::Value(json::Object{{"path", json::Value(path)}}));
@@ -119,6 +125,8 @@ int run(int argc, char** argv) {
       if (recovery->state) app::start_recovery_writer(*recovery->state, e, true);
     };
   }
+  // 11. Plugins folder.
+  if (data_folder) engine.plugins_folder = *data_folder / "Plugins";
   // 12. Invite-link scheme.
   engine.url_protocol = platform::new_url_protocol_registrar(env);
   engine::sync_url_protocol(engine);
@@ -132,11 +140,7 @@ int run(int argc, char** argv) {
       .write_recovery = [host](engine::Engine& e) { host->write_recovery(e); },
       .system_reduce_motion = [host] { return host->system_reduce_motion(); },
       .system_languages = [host] { return host->system_languages(); },
-      .wake =
-          [ui_context] {
-            std::lock_guard lock(ui_context->mutex);
-            if (ui_context->request_repaint) ui_context->request_repaint();
-          },
+      .wake = wake_ui,
   };
   auto editor = std::make_unique<ui::EditorApp>(std::move(engine), std::move(hooks));
   ui::install_editor_services(*editor);

@@ -38,8 +38,19 @@ engine::ServerReply run_server_request(const engine::ServerRequest& request, con
   return codec.decode(request, *answer);
 }
 
-TeamServerClient::TeamServerClient(WireCodec codec, ChannelSettings settings)
-    : codec_(std::move(codec)), settings_(settings) {}
+void TeamServerClient::Shared::push(engine::NetResult result) {
+  {
+    std::lock_guard lock(mutex);
+    results.push_back(std::move(result));
+  }
+  // Outside the lock: the wake-up may take locks of its own.
+  if (wake) wake();
+}
+
+TeamServerClient::TeamServerClient(WireCodec codec, ChannelSettings settings, WakeUp wake)
+    : codec_(std::move(codec)), settings_(settings) {
+  shared_->wake = std::move(wake);
+}
 
 TeamServerClient::~TeamServerClient() {
   std::lock_guard lock(workers_mutex_);
@@ -68,8 +79,7 @@ bool TeamServerClient::spawn_request(std::uint64_t job_id, engine::ServerRequest
   start("server-request", [shared = shared_, codec = codec_, settings = settings_, job_id,
                            request = std::move(request)] {
     engine::ServerReply reply = run_server_request(request, codec, settings);
-    std::lock_guard lock(shared->mutex);
-    shared->results.emplace_back(engine::RequestFinished{job_id, std::move(reply)});
+    shared->push(engine::RequestFinished{job_id, std::move(reply)});
   });
   return true;
 }
@@ -89,8 +99,7 @@ void TeamServerClient::fetch_team_libraries(std::vector<engine::LibraryFetchJob>
       } else if (auto* library = std::get_if<engine::ServerAnswer::Library>(&reply->value)) {
         fetched.reply = std::move(library->answer);
       }
-      std::lock_guard lock(shared->mutex);
-      shared->results.emplace_back(std::move(fetched));
+      shared->push(std::move(fetched));
     }
     shared->fetching.store(false);
   });

@@ -34,9 +34,13 @@ std::string request_address(const engine::ServerRequest& request);
 [[nodiscard]] engine::ServerReply run_server_request(const engine::ServerRequest& request, const WireCodec& codec,
                                                      const ChannelSettings& settings);
 
+// Asks the program's user interface to run a frame soon, so that it drains
+// `take_results`; called from the network threads after each result.
+using WakeUp = std::function<void()>;
+
 class TeamServerClient final : public engine::NetServices {
  public:
-  TeamServerClient(WireCodec codec, ChannelSettings settings = {});
+  TeamServerClient(WireCodec codec, ChannelSettings settings = {}, WakeUp wake = {});
   // Waits for the threads still running; each is bounded by the time-outs.
   ~TeamServerClient() override;
 
@@ -53,6 +57,8 @@ class TeamServerClient final : public engine::NetServices {
     std::mutex mutex;
     std::vector<engine::NetResult> results;
     std::atomic<bool> fetching{false};
+    WakeUp wake;
+    void push(engine::NetResult result);
   };
   struct Worker {
     std::jthread thread;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "base/thread.hpp"
 #include "collab_net/library_answer_wire.hpp"
+#include "collab_net/net_services.hpp"
 #include "collab_net/team_server_test_support.hpp"
 #include "engine/dispatch.hpp"
 #include "engine/library_fetch.hpp"
@@ -260,6 +262,38 @@ TEST(TeamServerClientTest, WithoutACodecNothingIsSent) {
   auto reply = client.run_request(fetch(server.address()));
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error(), "this program can't talk to team servers");
+  EXPECT_EQ(server.connections(), 0);
+}
+
+// The shipped programs' services: the client as this build has it, whose
+// threads wake the caller once their result waits in the queue.
+TEST(TeamServerClientTest, TheProgramsServicesWakeTheirCallerForEachResult) {
+  FakeTeamServer server(Behaviour::Answer, wire({LibraryServerAnswer::Empty{}}));
+  struct Wakes {
+    std::mutex mutex;
+    std::condition_variable woken;
+    int count = 0;
+  };
+  auto wakes = std::make_shared<Wakes>();
+  const engine::EngineServices services = program_engine_services([wakes] {
+    std::lock_guard lock(wakes->mutex);
+    ++wakes->count;
+    wakes->woken.notify_all();
+  });
+  ASSERT_TRUE(services.net);
+  EXPECT_TRUE(services.library.read_file && services.library.read_pack);
+  EXPECT_EQ(services.net->run_request(fetch(server.address())).error(), "this program can't talk to team servers");
+  ASSERT_TRUE(services.net->spawn_request(3, fetch(server.address())));
+  {
+    std::unique_lock lock(wakes->mutex);
+    // A bound on a wait for the thread, not a measure of its speed.
+    ASSERT_TRUE(wakes->woken.wait_for(lock, std::chrono::seconds(60), [&] { return wakes->count == 1; }));
+  }
+  auto results = services.net->take_results();
+  ASSERT_EQ(results.size(), 1u);
+  const auto& done = std::get<engine::RequestFinished>(results[0]);
+  EXPECT_EQ(done.job_id, 3u);
+  EXPECT_EQ(done.reply.error(), "this program can't talk to team servers");
   EXPECT_EQ(server.connections(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,10 @@ class Engine {
   // Present only while a waiting command runs.
   std::optional<RequestContext> request_context;
   LibraryCache library_cache;
+  // Where plugins installed from a team server's directory are kept: the
+  // editor's "Plugins" folder beside its preferences; none in programs
+  // that keep no such folder.
+  std::optional<std::filesystem::path> plugins_folder;
   // Registers the invite-link scheme with the desktop; none until the
   // application shell hands one over.
   std::shared_ptr<platform::UrlProtocolRegistrar> url_protocol;
