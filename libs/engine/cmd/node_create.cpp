@@ -36,6 +36,8 @@ using doc::NodeType;
 using json::Value;
 
 constexpr std::string_view kNodeCreate = "node.create";
+constexpr std::string_view kEmptyGroup =
+    "a group can't be created empty: a group needs layers (select some and use object.group)";
 
 struct KindRow {
   std::string_view word;
@@ -236,6 +238,9 @@ CommandResult create_node(Engine& engine, const Value& args) {
     return std::unexpected(CommandError::invalid_params(kNodeCreate, fmt::format("{} can't contain layers", *parent_id)));
   if (row->type == NodeType::Section && !parent->is(NodeType::Page) && !parent->is(NodeType::Section))
     return std::unexpected(CommandError::invalid_params(kNodeCreate, "sections go on the page or in other sections"));
+  // A new group has no layers, and the commit removes empty groups: the id
+  // would name nothing once the command returned.
+  if (row->type == NodeType::Group) return std::unexpected(CommandError::invalid_params(kNodeCreate, kEmptyGroup));
   const geom::Transform to_parent = reference_inverse(before, *parent);
 
   const double x = arg_value(args, "x") ? value_as_number(*arg_value(args, "x")).value_or(0) : 0;
