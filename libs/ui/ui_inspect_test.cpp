@@ -93,7 +93,8 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   EXPECT_EQ(key(state, "presenter"), "null");
   EXPECT_NE(key(state, "preview").find(R"("start":5)"), std::string::npos);
   EXPECT_EQ(key(state, "devCompare"), R"({"id":8,"mode":"sideBySide","split":0.5})");
-  EXPECT_EQ(key(state, "colorProfileDialog"), R"("srgb")");
+  // The colour profile dialog is not drawn, so it is never reported open.
+  EXPECT_EQ(key(state, "colorProfileDialog"), "null");
   EXPECT_EQ(key(state, "annotationFilter"), R"("Spacing")");
   EXPECT_EQ(key(state, "stylePicker"), R"("effect")");
   EXPECT_EQ(key(state, "stylePickerView"), R"("grid")");

@@ -231,17 +231,12 @@ const std::unordered_map<std::string_view, Action>& actions() {
        [](EditorApp& a, const json::Value&) {
          if (a.host.open_url) a.host.open_url(kHelpPageAddress);
        }},
-      {"dialog.about",
-       [](EditorApp& a, const json::Value&) {
-         a.ui.about_open = true;
-         a.ui.about_credits_view = false;
-       }},
-      {"dialog.preferences", [](EditorApp& a, const json::Value&) { a.ui.preferences_open = true; }},
-      {"dialog.plugins", [](EditorApp& a, const json::Value&) { a.ui.plugins_open = true; }},
+      // The dialog is not drawn yet: the command still answers the profile,
+      // and the window says why nothing opens for the open file rather than
+      // keep a dialog open that nobody sees.
       {"dialog.colorProfile",
        [](EditorApp& a, const json::Value&) {
-         const engine::OpenDoc* tab = a.engine.active_tab();
-         a.ui.color_profile_dialog = tab ? std::optional(tab->document->color_profile) : std::nullopt;
+         if (a.engine.active_tab()) a.set_notice(std::string(tr(kColorProfileDialogMissing)));
        }},
       {"dialog.saveAs", [](EditorApp& a, const json::Value&) { save_as(a); }},
       {"dialog.unsaved",
@@ -254,12 +249,6 @@ const std::unordered_map<std::string_view, Action>& actions() {
        [](EditorApp& a, const json::Value&) { a.ui.right_tab = a.ui.right_tab == 1 ? 0 : 1; }},
       {"panel.layers", [](EditorApp& a, const json::Value&) { a.ui.left_tab = 0; }},
       {"panel.assets", [](EditorApp& a, const json::Value&) { a.ui.left_tab = 1; }},
-      {"panel.libraries",
-       [](EditorApp& a, const json::Value&) {
-         a.ui.left_tab = 1;
-         a.ui.left_collapsed = false;
-         a.ui.assets_libraries_open = true;
-       }},
       {"panel.leftSidebar", [](EditorApp& a, const json::Value&) { a.ui.left_collapsed = !a.ui.left_collapsed; }},
       {"panel.versionHistory",
        [](EditorApp& a, const json::Value&) {

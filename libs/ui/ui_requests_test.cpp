@@ -43,16 +43,14 @@ TEST_F(UiRequestsTest, RequestsThatSetOneState) {
          EXPECT_TRUE(a.ui.home_forced);
          EXPECT_EQ(a.ui.home_section, 2);
        }},
-      {"dialog.about", {}, [](EditorApp& a) { a.ui.about_credits_view = true; }, [](const EditorApp& a) {
-         EXPECT_TRUE(a.ui.about_open);
-         EXPECT_FALSE(a.ui.about_credits_view);
-       }},
-      {"dialog.preferences", {}, {}, [](const EditorApp& a) { EXPECT_TRUE(a.ui.preferences_open); }},
-      {"dialog.plugins", {}, {}, [](const EditorApp& a) { EXPECT_TRUE(a.ui.plugins_open); }},
+      // Dialogs and panels that are not drawn open nothing that could hide
+      // the keyboard's way or show in ui.inspect.
+      {"dialog.about", {}, {}, [](const EditorApp& a) { EXPECT_FALSE(a.ui.about_open); }},
+      {"dialog.preferences", {}, {}, [](const EditorApp& a) { EXPECT_FALSE(a.ui.preferences_open); }},
+      {"dialog.plugins", {}, {}, [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
       {"panel.libraries", {}, [](EditorApp& a) { a.ui.left_collapsed = true; }, [](const EditorApp& a) {
-         EXPECT_EQ(a.ui.left_tab, 1);
-         EXPECT_FALSE(a.ui.left_collapsed);
-         EXPECT_TRUE(a.ui.assets_libraries_open);
+         EXPECT_TRUE(a.ui.left_collapsed);
+         EXPECT_FALSE(a.ui.assets_libraries_open);
        }},
       {"panel.versionHistory", {}, [](EditorApp& a) {
          a.ui.left_collapsed = true;
@@ -71,7 +69,9 @@ TEST_F(UiRequestsTest, RequestsThatSetOneState) {
       {"preview.close", {}, [](EditorApp& a) { a.ui.preview = PreviewPane{}; },
        [](const EditorApp& a) { EXPECT_FALSE(a.ui.preview); }},
       {"dialog.colorProfile", {}, {}, [](const EditorApp& a) {
-         EXPECT_EQ(a.ui.color_profile_dialog, doc::ColorProfile::Srgb);
+         EXPECT_FALSE(a.ui.color_profile_dialog);
+         ASSERT_TRUE(a.notice);
+         EXPECT_EQ(a.notice->text, kColorProfileDialogMissing);
        }},
       {"dialog.unsaved", {}, {}, [](const EditorApp& a) {
          ASSERT_TRUE(a.notice);
@@ -361,7 +361,6 @@ TEST_F(UiRequestsTest, TheEnginesNoticeComesLast) {
 
 TEST_F(UiRequestsTest, WithoutATabOnlyTheTabFreePartActs) {
   app = make_app(std::nullopt);
-  app->ui.color_profile_dialog = doc::ColorProfile::DisplayP3;
   app->ui.expanded_layers = {5};
   ASSERT_TRUE(queue({{"dialog.colorProfile", Value(Object{})},
                      {"layers.collapseAll", Value(Object{})},

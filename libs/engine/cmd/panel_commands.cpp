@@ -2,7 +2,10 @@
 // tab, panel widths, windows, keyboard focus, menus, dialogs and help. The
 // engine owns none of that state, so each command only queues a request,
 // which the editor acts on right after the command returns. Every check
-// comes before the request is queued: a failed command queues nothing.
+// comes before the request is queued: a failed command queues nothing. A
+// command whose dialog or panel the editor does not draw yet refuses,
+// naming what is missing, instead of answering ok for something nobody
+// would see.
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +36,10 @@ Value width_or_null(const Value& args, std::string_view name) {
   return Value::f64_or_null(std::clamp(*v, 0.0, kMaxPanelWidth));
 }
 
+CommandResult not_drawn(std::string_view id, std::string_view what) {
+  return std::unexpected(CommandError::not_available(std::string(id), std::string(what) + " isn't in this build yet"));
+}
+
 CommandResult step_region(Engine& engine, int step) {
   return ask(engine, "focus.region", Value(Object{{"step", step}}));
 }
@@ -47,12 +54,14 @@ CommandResult switch_design_prototype(Engine& engine, const Value&) { return ask
 CommandResult show_dev_mode(Engine& engine, const Value&) { return ask(engine, "panel.devMode"); }
 CommandResult toggle_left_sidebar(Engine& engine, const Value&) { return ask(engine, "panel.leftSidebar"); }
 CommandResult context_menu(Engine& engine, const Value&) { return ask(engine, "contextMenu"); }
-CommandResult open_preferences(Engine& engine, const Value&) { return ask(engine, "dialog.preferences"); }
+CommandResult open_preferences(Engine&, const Value&) { return not_drawn("app.preferences", "the Preferences dialog"); }
 CommandResult open_actions(Engine& engine, const Value&) { return ask(engine, "palette.actions"); }
 CommandResult open_shortcuts(Engine& engine, const Value&) { return ask(engine, "panel.shortcuts"); }
-CommandResult open_about(Engine& engine, const Value&) { return ask(engine, "dialog.about"); }
+CommandResult open_about(Engine&, const Value&) { return not_drawn("help.about", "the About dialog"); }
 CommandResult open_help_page(Engine& engine, const Value&) { return ask(engine, "open.help"); }
-CommandResult open_libraries(Engine& engine, const Value&) { return ask(engine, "panel.libraries"); }
+CommandResult open_libraries(Engine&, const Value&) {
+  return not_drawn("libraries.open", "the libraries list of the Assets panel");
+}
 CommandResult next_region(Engine& engine, const Value&) { return step_region(engine, 1); }
 CommandResult previous_region(Engine& engine, const Value&) { return step_region(engine, -1); }
 

@@ -14,7 +14,8 @@ using testing::answer;
 
 // Each row on an engine without tabs: none of these needs a document. The
 // request is its name and its arguments as compact JSON; a failing row
-// queues nothing.
+// queues nothing. The rows that refuse are the dialogs and panels the
+// editor does not draw yet.
 TEST(PanelCommands, QueueTheirRequest) {
   struct Case {
     std::string_view id, args, answer, request;
@@ -28,12 +29,17 @@ TEST(PanelCommands, QueueTheirRequest) {
       {"view.devMode", "{}", R"({"ok":true})", "panel.devMode {}"},
       {"view.leftSidebar", "{}", R"({"ok":true})", "panel.leftSidebar {}"},
       {"view.contextMenu", "{}", R"({"ok":true})", "contextMenu {}"},
-      {"app.preferences", "{}", R"({"ok":true})", "dialog.preferences {}"},
+      {"app.preferences", "{}",
+       "command `app.preferences` is not available right now: the Preferences dialog isn't in this build yet", ""},
       {"app.actions", "{}", R"({"ok":true})", "palette.actions {}"},
       {"help.shortcuts", "{}", R"({"ok":true})", "panel.shortcuts {}"},
-      {"help.about", "{}", R"({"ok":true})", "dialog.about {}"},
+      {"help.about", "{}", "command `help.about` is not available right now: the About dialog isn't in this build yet",
+       ""},
       {"help.page", "{}", R"({"ok":true})", "open.help {}"},
-      {"libraries.open", "{}", R"({"ok":true})", "panel.libraries {}"},
+      {"libraries.open", "{}",
+       "command `libraries.open` is not available right now: the libraries list of the Assets panel isn't in this "
+       "build yet",
+       ""},
       {"view.nextRegion", "{}", R"({"ok":true})", R"(focus.region {"step":1})"},
       {"view.previousRegion", "{}", R"({"ok":true})", R"(focus.region {"step":-1})"},
       {"view.panelWidths", "{}", R"({"ok":true})", R"(panel.widths {"left":null,"right":null})"},

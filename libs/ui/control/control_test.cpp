@@ -487,9 +487,13 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
       {R"({"protoEditor":[1,"a"]})", "protoEditor: [layer id, interaction index]", {}},
       {R"({"pluginForm":{"command":"x"}})", "pluginForm: {id, command?}", {}},
       {R"({"presentScroll":[0,5000]})", "nothing is presented", {}},
-      {R"({"colorProfileDialog":"DISPLAYP3"})", "ok", [](const EditorApp& a) {
-         EXPECT_EQ(a.ui.color_profile_dialog, doc::ColorProfile::DisplayP3);
-       }},
+      // Dialogs that are not drawn are never reported open.
+      {R"({"colorProfileDialog":"DISPLAYP3"})",
+       "ui.set `colorProfileDialog` isn't available yet: this build has no color profile dialog",
+       [](const EditorApp& a) { EXPECT_FALSE(a.ui.color_profile_dialog); }},
+      {R"({"pluginsWindow":true})", "ui.set `pluginsWindow` isn't available yet: this build has no plugins window",
+       [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
+      {R"({"pluginsWindow":false})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
       {R"({"colorProfileDialog":1})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.color_profile_dialog); }},
       {R"({"annotationFilter":" NONE "})", "ok",
        [](const EditorApp& a) { EXPECT_EQ(a.ui.annotation_filter.kind, AnnotationFilter::Kind::None); }},

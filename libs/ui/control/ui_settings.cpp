@@ -123,9 +123,9 @@ Step main_menu(EditorApp& app, ControlContext&, const json::Value& v) {
   return done();
 }
 
-Step plugins_window(EditorApp& app, ControlContext&, const json::Value& v) {
-  if (v.is_bool()) app.ui.plugins_open = v.as_bool();
-  return done();
+Step plugins_window(EditorApp&, ControlContext&, const json::Value& v) {
+  if (!v.is_bool() || !v.as_bool()) return done();  // closing it: none is open
+  return not_here("pluginsWindow", "plugins window");
 }
 
 Step plugins_tab(EditorApp&, ControlContext&, const json::Value& v) {
@@ -365,17 +365,11 @@ Step style_picker_view(EditorApp& app, ControlContext&, const json::Value& v) {
   return done();
 }
 
-Step color_profile_dialog(EditorApp& app, ControlContext&, const json::Value& v) {
+Step color_profile_dialog(EditorApp&, ControlContext&, const json::Value& v) {
   auto text = v.if_string();
   const std::string key = text ? folded(*text) : std::string();
-  if (key == "srgb") {
-    app.ui.color_profile_dialog = doc::ColorProfile::Srgb;
-  } else if (key == "p3" || key == "displayp3") {
-    app.ui.color_profile_dialog = doc::ColorProfile::DisplayP3;
-  } else {
-    app.ui.color_profile_dialog.reset();
-  }
-  return done();
+  if (key != "srgb" && key != "p3" && key != "displayp3") return done();  // closing it: none is open
+  return not_here("colorProfileDialog", "color profile dialog");
 }
 
 Step export_preview(EditorApp&, ControlContext&, const json::Value& v) {
