@@ -72,6 +72,8 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
          EXPECT_EQ(menu, R"("File")");
        }},
       {"engine commands", "engine.execute", select_rect},
+      {"team-server client", "engine.execute", R"({"command":"collab.peers"})",
+       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(member(r, "available")), "true"); }},
       {"menu items", "ui.menu.invoke", R"({"id":"select.none"})",
        {}, [](EditorProcess& e, const json::Value& r) {
          EXPECT_EQ(json::to_string(r), R"({"lastError":null,"ok":true})");
@@ -134,6 +136,19 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        {}, "comment navigation isn't available yet"},
       {"controller buttons", "ui.input", R"({"events":[{"gamepad":"A"}]})", {}, {},
        "controller buttons go to a prototype that is playing: run proto.present or proto.preview"},
+      // Dialogs and panels the window does not draw: refused, never
+      // reported open.
+      {"About dialog", "engine.execute", R"({"command":"help.about"})", {}, {},
+       "command `help.about` is not available right now: the About dialog isn't in this build yet"},
+      {"Preferences dialog", "engine.execute", R"({"command":"app.preferences"})", {}, {},
+       "command `app.preferences` is not available right now: the Preferences dialog isn't in this build yet"},
+      {"libraries list", "engine.execute", R"({"command":"libraries.open"})", {}, {},
+       "command `libraries.open` is not available right now: the libraries list of the Assets panel isn't in this "
+       "build yet"},
+      {"colour profile dialog", "ui.set", R"({"colorProfileDialog":"displayP3"})", {}, {},
+       "ui.set `colorProfileDialog` isn't available yet: this build has no color profile dialog"},
+      {"plugins window", "ui.set", R"({"pluginsWindow":true})", {}, {},
+       "ui.set `pluginsWindow` isn't available yet: this build has no plugins window"},
       // Last, as a new window holds a new file of its own.
       {"windows", "window.new", "{}",
        {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"window":1})"); }},

@@ -1,0 +1,54 @@
+// The real editor program never reports open what it does not draw, and
+// never answers with an id that names nothing; what the rail and the
+// toolbar draw keeps switching. (The refusals themselves are rows of the
+// wiring test.)
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include "sketvane/window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+using UndrawnWindowTest = EditorTest;
+
+TEST_F(UndrawnWindowTest, NothingUnseenIsOpenAndDrawnSwitchesStillWork) {
+  EditorProcess& c = editor();
+  c.result("engine.execute", R"({"command":"file.new"})");
+  (void)c.error("engine.execute", R"({"command":"help.about"})");
+  (void)c.error("ui.set", R"({"colorProfileDialog":"srgb","pluginsWindow":true})");
+  // An empty group would be gone after the commit: no id for it.
+  EXPECT_EQ(c.error("engine.execute", R"({"command":"node.create","params":{"type":"group"}})"),
+            "invalid parameters for `node.create`: a group can't be created empty: a group needs layers (select some "
+            "and use object.group)");
+  // The profile is still answered; no dialog is reported open for it.
+  EXPECT_EQ(json::to_string(c.result("engine.execute", R"({"command":"file.colorProfile"})")),
+            R"({"changed":false,"profile":"srgb"})");
+  json::Value state = c.result("ui.inspect");
+  EXPECT_EQ(json::to_string(member(state, "colorProfileDialog")), "null");
+  EXPECT_EQ(json::to_string(member(state, "leftTab")), R"("File")");
+  // Nothing was made: the page holds no layer.
+  EXPECT_EQ(json::to_string(c.result("engine.execute", R"({"command":"select.all"})")), R"({"selection":[]})");
+
+  // The rail and the toolbar draw these: they keep working.
+  c.result("engine.execute", R"({"command":"view.assets"})");
+  c.result("engine.execute", R"({"command":"view.prototype"})");
+  c.result("engine.execute", R"({"command":"view.leftSidebar"})");
+  state = c.result("ui.inspect");
+  EXPECT_EQ(json::to_string(member(state, "leftTab")), R"("Assets")");
+  EXPECT_EQ(json::to_string(member(state, "rightTab")), R"("Prototype")");
+  EXPECT_EQ(json::to_string(member(member(state, "panels"), "leftCollapsed")), "true");
+
+  const auto status = c.quit();
+  ASSERT_TRUE(status) << "the editor did not end after app.quit";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << c.log();
+}
+
+}  // namespace
+}  // namespace sketvane::app
