@@ -1,61 +1,60 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and libFuzzer and fuzzes one of them.
+# Builds the fuzz targets with clang and libFuzzer and fuzzes them.
 #
 #   scripts/fuzz.sh TARGET [SECONDS] [-- LIBFUZZER_OPTIONS...]
-#   scripts/fuzz.sh --build            build every target, fuzz none
-#   scripts/fuzz.sh --list             the target names
+#                                     fuzz one target (default 600 s)
+#   scripts/fuzz.sh --all SECONDS [-j N] [TARGET...] [-- LIBFUZZER_OPTIONS...]
+#                                     fuzz every target (or those named) for
+#                                     SECONDS each, N at a time (default 1)
+#   scripts/fuzz.sh --build [TARGET...]   build (all) targets, fuzz none
+#                                     (CI runs this, so that every target
+#                                     keeps compiling with clang)
+#   scripts/fuzz.sh --list            the target names
 #
-# TARGET is one of the names in fuzz/CMakeLists.txt (json, typed, svg_path,
-# expr, value_text, cli_args, tree). It starts from fuzz/corpus/TARGET and
-# fuzz/regressions/TARGET; new inputs that reach new code go into
-# build/fuzz/corpus/TARGET and crashes into build/fuzz/findings/TARGET/.
-# Fold new inputs into the kept corpus with `-merge=1` into a fresh
-# directory (see README.md), and keep a crash as
+# The targets are the sketvane_fuzz_target() lines of fuzz/CMakeLists.txt.
+# A run starts from fuzz/corpus/TARGET and fuzz/regressions/TARGET; new
+# inputs that reach new code go into build/fuzz/corpus/TARGET, crashes into
+# build/fuzz/findings/TARGET/ and the fuzzer's output into
+# build/fuzz/logs/TARGET.log. Fold new inputs into the kept corpus with
+# `-merge=1` into a fresh directory (see README.md), and keep a crash as
 # fuzz/regressions/TARGET/<name> once its fix is in, so every test run
 # replays it.
 #
-# The ordinary build and CI need none of this: they use g++ and replay the
-# corpora. This script installs clang-16 and its runtime when missing (the
-# older default clang cannot compile the standard library's <expected>).
+# The ordinary test build uses g++ and replays the corpora. clang-16 and its
+# runtime come from scripts/setup.sh (the older default clang cannot compile
+# the standard library's <expected>).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD="$ROOT/build/fuzz"
-TARGETS=(json typed svg_path expr value_text cli_args tree)
-JOBS=${FUZZ_BUILD_JOBS:-6}
+BUILD="${SKETVANE_FUZZ_BUILD_DIR:-$ROOT/build/fuzz}"
+JOBS=${FUZZ_BUILD_JOBS:-$(nproc)}
+mapfile -t TARGETS < <(sed -n 's/^sketvane_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$ROOT/fuzz/CMakeLists.txt")
 
 usage() {
-  sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,25p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
-install_clang() {
-  local missing=()
-  for p in clang-16 libclang-rt-16-dev; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$p")
-    fi
-  done
-  ((${#missing[@]} == 0)) && return 0
-  local sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  echo "fuzz: installing ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+known_target() {
+  [[ " ${TARGETS[*]} " == *" $1 "* ]] && return 0
+  echo "fuzz: unknown target '$1' (one of: ${TARGETS[*]})" >&2
+  exit 2
 }
+
+# libstdc++ 12 declares <expected> only for compilers that report the newer
+# concepts level; clang 16 implements what it needs.
+CLANG_FLAGS="-D__cpp_concepts=202002L -Wno-macro-redefined"
 
 build() {
   "$ROOT/scripts/setup.sh"
-  install_clang
-  # libstdc++ 12 declares <expected> only for compilers that report the
-  # newer concepts level; clang 16 implements what it needs.
-  local flags="-D__cpp_concepts=202002L -Wno-macro-redefined"
-  flags+=" -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  # Line tables and -O1 keep the build quick (CI compiles every target this
+  # way) while the fuzzers still run at full speed where it matters, in the
+  # instrumented code; assertions stay off as in the shipped programs.
   cmake -S "$ROOT" -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_CXX_COMPILER=clang++-16 \
-    -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_CXX_FLAGS="$CLANG_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DSKETVANE_FUZZ=ON -DSKETVANE_TESTS=OFF -DSKETVANE_BENCH=OFF -DSKETVANE_SANITIZE=OFF >/dev/null
   local targets=()
@@ -63,37 +62,105 @@ build() {
   nice cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
 }
 
+# run TARGET SECONDS [LIBFUZZER_OPTIONS...]: fuzzes a built target, its
+# output into the target's log.
+run() {
+  local target=$1 seconds=$2
+  shift 2
+  local work="$BUILD/corpus/$target" findings="$BUILD/findings/$target"
+  mkdir -p "$work" "$findings" "$BUILD/logs"
+  # libFuzzer writes new inputs only into the first directory, so the kept
+  # corpus and the regressions are read, never changed.
+  nice "$BUILD/fuzz/${target}_fuzz" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$findings/" -print_final_stats=1 "$@" \
+    "$work" "$ROOT/fuzz/corpus/$target" "$ROOT/fuzz/regressions/$target" \
+    >"$BUILD/logs/$target.log" 2>&1
+}
+
+# One line per target: executions, speed and what its run left behind.
+summary() {
+  printf '%-18s %12s %10s %8s\n' target executions exec/s findings
+  for t in "$@"; do
+    local log="$BUILD/logs/$t.log"
+    local execs rate found
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" 2>/dev/null | tail -1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" 2>/dev/null | tail -1)
+    found=$(find "$BUILD/findings/$t" -maxdepth 1 -type f 2>/dev/null | wc -l)
+    printf '%-18s %12s %10s %8s\n' "$t" "${execs:--}" "${rate:--}" "$found"
+  done
+}
+
+whole_seconds() {
+  if ! [[ $1 =~ ^[0-9]+$ ]]; then
+    echo "fuzz: seconds must be a whole number, got '$1'" >&2
+    exit 2
+  fi
+}
+
 [[ $# -ge 1 ]] || usage
 case "$1" in
   --list) printf '%s\n' "${TARGETS[@]}"; exit 0 ;;
-  --build) build "${TARGETS[@]}"; exit 0 ;;
+  --build)
+    shift
+    if [[ $# -eq 0 ]]; then set -- "${TARGETS[@]}"; fi
+    for t in "$@"; do known_target "$t"; done
+    build "$@"
+    exit 0 ;;
+  --all)
+    shift
+    [[ $# -ge 1 ]] || usage
+    seconds=$1
+    shift
+    whole_seconds "$seconds"
+    parallel=1
+    chosen=()
+    while [[ $# -ge 1 && $1 != "--" ]]; do
+      case "$1" in
+        -j) parallel=${2:?-j needs a number}; shift 2 ;;
+        -j*) parallel=${1#-j}; shift ;;
+        *) known_target "$1"; chosen+=("$1"); shift ;;
+      esac
+    done
+    [[ $# -ge 1 && $1 == "--" ]] && shift
+    whole_seconds "$parallel"
+    ((${#chosen[@]} > 0)) || chosen=("${TARGETS[@]}")
+    build "${chosen[@]}"
+    # A crash ends that target's run (its input is in its findings); the
+    # others go on. Up to `parallel` fuzzers run at a time.
+    running=0
+    for t in "${chosen[@]}"; do
+      if ((running >= parallel)); then
+        wait -n || true
+        running=$((running - 1))
+      fi
+      echo "fuzz: $t for ${seconds}s" >&2
+      run "$t" "$seconds" "$@" &
+      running=$((running + 1))
+    done
+    while ((running > 0)); do
+      wait -n || true
+      running=$((running - 1))
+    done
+    summary "${chosen[@]}"
+    exit 0 ;;
   -h|--help) usage ;;
 esac
 
 TARGET=$1
 shift
+known_target "$TARGET"
 SECONDS_TO_RUN=600
 if [[ $# -ge 1 && $1 != "--" ]]; then
   SECONDS_TO_RUN=$1
   shift
 fi
 [[ $# -ge 1 && $1 == "--" ]] && shift
-if [[ ! " ${TARGETS[*]} " == *" $TARGET "* ]]; then
-  echo "fuzz: unknown target '$TARGET' (one of: ${TARGETS[*]})" >&2
-  exit 2
-fi
-if ! [[ $SECONDS_TO_RUN =~ ^[0-9]+$ ]]; then
-  echo "fuzz: seconds must be a whole number, got '$SECONDS_TO_RUN'" >&2
-  exit 2
-fi
+whole_seconds "$SECONDS_TO_RUN"
 
 build "$TARGET"
-WORK="$BUILD/corpus/$TARGET"
-FINDINGS="$BUILD/findings/$TARGET"
-mkdir -p "$WORK" "$FINDINGS"
-# libFuzzer writes new inputs only into the first directory, so the kept
-# corpus and the regressions are read, never changed.
-exec nice "$BUILD/fuzz/${TARGET}_fuzz" \
-  -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-  -artifact_prefix="$FINDINGS/" -print_final_stats=1 "$@" \
-  "$WORK" "$ROOT/fuzz/corpus/$TARGET" "$ROOT/fuzz/regressions/$TARGET"
+status=0
+run "$TARGET" "$SECONDS_TO_RUN" "$@" || status=$?
+tail -n 30 "$BUILD/logs/$TARGET.log" >&2
+summary "$TARGET"
+exit "$status"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds every module and test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs all tests through CTest.
+# UndefinedBehaviorSanitizer, compiles the fuzz targets with clang, and runs
+# all tests through CTest.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -14,6 +15,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DSKETVANE_SANITIZE=ON -DSKETVANE_TESTS=ON -DSKETVANE_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
+# Every fuzz target must keep compiling with clang and libFuzzer; they are
+# built, not run (the test build above replays their corpora).
+bash "$root/scripts/fuzz.sh" --build
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"

@@ -1,5 +1,7 @@
 #include "ui/canvas/canvas_cursor.hpp"
 
+#include "base/overloaded.hpp"
+
 #include <SDL.h>
 #include <imgui.h>
 
@@ -15,11 +17,6 @@ constexpr float kDegToRad = 0.0174533f;
 constexpr float kRotateRadius = 11;
 constexpr float kArcHalfSweep = 0.8f;
 constexpr int kArcSteps = 12;
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 // The angle reduced into 0 … period; a negative remainder gets a period added.
 double reduce_angle(double angle, double period) {
@@ -146,7 +143,7 @@ void show_system_cursor(SDL_SystemCursor which) {
 CursorCode engine_cursor_code(const engine::Cursor& cursor) {
   using C = engine::Cursor;
   return std::visit(
-      Overload{
+      base::Overloaded{
           [](C::Default) -> CursorCode { return StandardCursor::Default; },
           [](C::Crosshair) -> CursorCode { return StandardCursor::Crosshair; },
           [](C::Move) -> CursorCode { return StandardCursor::Move; },
