@@ -86,7 +86,9 @@ struct LineReader {
   std::string buffer;  // bytes read past the last line
   bool ended = false;
 
-  bool next(std::string& line, std::size_t limit, const ControlSettings& settings, const std::atomic<bool>* stop) {
+  // Each read waits at most `timeout`, and none goes past `deadline`.
+  bool next(std::string& line, std::size_t limit, std::chrono::nanoseconds timeout, Clock::time_point deadline,
+            const std::atomic<bool>* stop) {
     line.clear();
     for (;;) {
       const std::size_t nl = buffer.find('\n');
@@ -105,7 +107,8 @@ struct LineReader {
         buffer.clear();
         return !line.empty();
       }
-      if (!wait_ready(fd, POLLIN, settings.timeout, stop)) return false;
+      const auto wait = std::min<std::chrono::nanoseconds>(timeout, deadline - Clock::now());
+      if (!wait_ready(fd, POLLIN, wait, stop)) return false;
       char chunk[kControlReadBuffer];
       const std::size_t want = std::min(sizeof chunk, limit - buffer.size());
       const ssize_t n = ::recv(fd, chunk, want, 0);
@@ -186,7 +189,11 @@ void serve_control_connection(int fd, ControlQueue& queue, UiContextSlot& slot, 
   LineReader reader{fd, {}, false};
   std::string line;
   bool first = true;
-  while (reader.next(line, settings.max_line + 1, settings, stop)) {
+  // The whole token line must come within the token time-out, however it
+  // is split: trickling bytes does not keep a slot either.
+  const auto token_deadline = Clock::now() + std::min(settings.timeout, settings.token_timeout);
+  auto line_deadline = [&] { return first ? token_deadline : Clock::time_point::max(); };
+  while (reader.next(line, settings.max_line + 1, settings.timeout, line_deadline(), stop)) {
     std::string_view text = line;
     if (text.ends_with('\n')) text.remove_suffix(1);
     ControlLine got = read_control_line(text, first, settings);

@@ -65,10 +65,18 @@ inline constexpr std::size_t kMaxHeldControlRequests = 8;
 inline constexpr std::size_t kMaxControlLine = 32u << 20;
 inline constexpr std::size_t kControlReadBuffer = 8192;
 inline constexpr std::chrono::seconds kControlTimeout{60};
+// A client that means to talk sends its token line the moment it connects
+// (the token is read from a local file before connecting), so a few
+// seconds are plenty even on a loaded machine. A connection that stays
+// silent longer gives its slot up: one of only 8, which silent connections
+// would otherwise hold for the whole idle time-out.
+inline constexpr std::chrono::seconds kControlTokenTimeout{5};
 
 struct ControlSettings {
   // The socket read and write time-out and the wait for the UI.
   std::chrono::nanoseconds timeout = kControlTimeout;
+  // The wait for the first (token) line; the smaller of the two applies.
+  std::chrono::nanoseconds token_timeout = kControlTokenTimeout;
   // The longest request line, its newline not counted.
   std::size_t max_line = kMaxControlLine;
   // The text a connection's first line must carry in its member "token".

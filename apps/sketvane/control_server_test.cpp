@@ -243,6 +243,50 @@ TEST(ControlServer, TheNinthConnectionIsClosed) {
   EXPECT_TRUE(served);
 }
 
+// A connection that does not send its token line gives its slot up after
+// the token time-out, long before the idle time-out: eight silent local
+// connections cannot lock a real client out, and neither can one that
+// trickles its first line a byte at a time.
+TEST(ControlServer, SilentConnectionsGiveTheirSlotsUpSoon) {
+  // The idle time-out is far longer than this test may take, so a slot that
+  // only it freed would fail the test.
+  Server s({.timeout = 10min, .token_timeout = 1s, .max_line = kMaxControlLine, .token = kToken});
+  FakeUi ui(s.queue);
+  std::vector<std::unique_ptr<Client>> silent;
+  for (std::size_t i = 0; i < kMaxControlConnections; ++i) {
+    silent.push_back(std::make_unique<Client>(s.port()));
+    ASSERT_TRUE(silent.back()->connected());
+  }
+  // While all eight slots are held a new connection is closed at once, so
+  // the real client tries again until it is served: at most 1,200 tries a
+  // tenth of a second apart (two minutes, far above the one-second token
+  // wait and far below the idle time-out).
+  bool served = false;
+  for (int attempt = 0; attempt < 1200 && !served; ++attempt) {
+    Client real(s.port());
+    real.send(hello());
+    served = real.line() == R"({"id":0,"ok":true,"result":{}})";
+    if (!served) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(served);
+  for (auto& c : silent) EXPECT_TRUE(c->closed_silently());
+
+  // The whole first line must come within the token time-out: one byte each
+  // tenth of a second takes five seconds for this line, and the connection
+  // is closed before it is complete.
+  Client trickle(s.port());
+  ASSERT_TRUE(trickle.connected());
+  std::jthread sender([&trickle, line = hello()](std::stop_token st) {
+    for (char c : line) {
+      if (st.stop_requested()) return;
+      trickle.send(std::string_view(&c, 1));
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  EXPECT_TRUE(trickle.closed_silently());
+  sender.request_stop();
+}
+
 TEST(ControlServer, TimesOut) {
   Server s({.timeout = 200ms, .max_line = kMaxControlLine, .token = kToken});
   // Nobody sends a byte: the connection is closed.

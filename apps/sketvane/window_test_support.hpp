@@ -328,6 +328,11 @@ class EditorProcess {
     auto client = platform::ControlClient::connect_with_token(control_address(), std::move(*token), kEditorTimeout);
     if (!client) return std::unexpected(client.error());
     client_.emplace(std::move(*client));
+    // The token goes with the first request. It is sent now, whatever the
+    // test does first: the editor drops a connection whose token line does
+    // not come within a few seconds of connecting.
+    auto first = call("window.list");
+    if (!first) return std::unexpected("the editor did not answer its first request: " + first.error());
     return {};
   }
 

@@ -23,7 +23,9 @@ class ControlClient {
  public:
   // Connects to `address`, "host:port" ("[::1]:port" for an IPv6 literal),
   // and reads the token of that port from this user's token file. The
-  // time-out bounds every later send and every wait for a reply.
+  // time-out bounds every later send and every wait for a reply. The token
+  // goes with the first `call`, which must follow within a few seconds: the
+  // editor drops a connection that stays silent longer.
   [[nodiscard]] static std::expected<ControlClient, std::string> connect(
       std::string_view address, const Environment& env = Environment::system(),
       std::chrono::milliseconds timeout = std::chrono::seconds(60));
