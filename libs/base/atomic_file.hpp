@@ -16,7 +16,9 @@ namespace sketvane::base {
 // Writes the bytes to a new temporary file beside `path` (its name is the
 // path, ".tmp-sketvane." and a random part), flushes it to disk, renames it
 // over `path` and flushes the directory. The new file gets the permission
-// bits of the file it replaces, or 0644 less the umask.
+// bits of the file it replaces, or 0644 less the umask. Temporary files that
+// earlier writes of `path` left behind are removed first
+// (`remove_stale_temporary_files`).
 //
 // On failure the temporary file is removed, `path` is left as it was, and
 // the error text is the temporary file's path (for a failed create, write or
@@ -29,6 +31,14 @@ namespace sketvane::base {
 // its creation on, whatever the file it replaces allowed.
 [[nodiscard]] std::expected<void, std::string> write_owner_only_file_atomic(const std::filesystem::path& path,
                                                                           std::string_view bytes);
+
+// Removes the temporary files that writes of `path` left behind when their
+// process died before the rename: entries beside `path` named as above with
+// a random part of 16 hexadecimal digits that are regular files of this
+// user (a link is never followed or removed) and that no live write holds
+// (a write keeps its temporary file locked until the rename). Best effort:
+// what cannot be examined or removed is left.
+void remove_stale_temporary_files(const std::filesystem::path& path);
 
 namespace detail {
 // As above, taking the random part of the temporary name from `unique_part`

@@ -1,10 +1,13 @@
 #include "base/atomic_file.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -131,6 +134,55 @@ TEST_F(AtomicFile, LinkPlantedAtTemporaryNameIsNotFollowed) {
   EXPECT_NE(r.error().find("File exists"), std::string::npos) << r.error();
   EXPECT_EQ(read(p), "new");
   EXPECT_EQ(read(victim), "victim");
+}
+
+// A write killed before its rename leaves its temporary file; the next
+// write of the same file removes it, and only what is surely such a file:
+// a regular file of ours, named for this file with a random part as the
+// writer draws them, that no live write holds.
+TEST_F(AtomicFile, RemovesTemporaryFilesThatDeadWritesLeft) {
+  const fs::path p = dir_ / "doc.json";
+  const std::string mark = "doc.json.tmp-sketvane.";
+  const fs::path victim = dir_ / "victim";
+  write_plain(victim, "victim");
+  // Left by dead writes: removed.
+  write_plain(dir_ / (mark + "0123456789abcdef"), "half");
+  write_plain(dir_ / (mark + "ffffffffffffffff"), "");
+  // Not ours, or not surely: kept.
+  const std::vector<std::string> kept = {
+      mark + "taken",                          // not a random part
+      mark + "0123456789ABCDEF",               // upper case: not as drawn
+      mark + "0123456789abcde",                // one digit short
+      mark + "0123456789abcdef0",              // one too many
+      "other.json.tmp-sketvane.0123456789abcdef",  // another file's
+      "doc.json.tmp-sketvane.",                // no random part
+      mark + "1111111111111111",               // a link: never followed
+      mark + "2222222222222222",               // a folder
+      mark + "3333333333333333",               // held by a write still running
+      "victim",
+  };
+  for (std::size_t i = 0; i < 6; ++i) write_plain(dir_ / kept[i], "keep");
+  fs::create_symlink(victim, dir_ / kept[6]);
+  fs::create_directory(dir_ / kept[7]);
+  write_plain(dir_ / kept[8], "running");
+  const int held = ::open((dir_ / kept[8]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(write_file_atomic(p, "new"));
+  EXPECT_EQ(read(p), "new");
+  std::vector<std::string> want = kept;
+  want.push_back("doc.json");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(entries(), want);
+  EXPECT_EQ(read(victim), "victim");
+
+  // Once that write has ended, its file is stale too; the cleaner alone
+  // (as opening a file calls it) removes it.
+  ::close(held);
+  remove_stale_temporary_files(p);
+  want.erase(std::find(want.begin(), want.end(), kept[8]));
+  EXPECT_EQ(entries(), want);
 }
 
 }  // namespace

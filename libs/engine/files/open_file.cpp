@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.hpp"
 #include "base/json/parts.hpp"
 #include "base/json/reader.hpp"
 #include "base/utf8.hpp"
@@ -290,6 +291,8 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
 std::expected<LoadedFile, CommandError> open_document_file(std::string_view path, std::optional<Value> variables) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
+  // A save killed before its rename left its temporary file beside this one.
+  base::remove_stale_temporary_files(std::filesystem::path(std::string(path)));
   if (!variables) variables = default_variables_file(path);
   return load_any_file(*bytes, path, variables, image_lookup_in(images_dir_beside(path)));
 }
