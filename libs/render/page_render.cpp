@@ -1,6 +1,7 @@
 #include "render/page_render.hpp"
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
@@ -16,6 +18,19 @@
 
 namespace sketvane::render {
 namespace {
+
+// The task scheduler's worker threads are otherwise only told to end when
+// the process exits, and wind down while the last exit handlers run (in
+// the sanitizer builds, the leak checker's, which stops every thread and can
+// fault on one that is half gone). Held from the first parallel render on,
+// this handle makes exit wait until every worker has ended.
+void end_workers_before_exit() {
+  struct Workers {
+    tbb::task_scheduler_handle handle{tbb::attach{}};
+    ~Workers() { (void)tbb::finalize(handle, std::nothrow); }
+  };
+  static Workers workers;
+}
 
 std::uint32_t clamp_side(std::uint32_t side) { return std::clamp<std::uint32_t>(side, 1, kMaxSide); }
 
@@ -141,6 +156,7 @@ BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasVi
 
 PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                             const RenderOptions& options, const TextServices* text) {
+  end_workers_before_exit();
   const int concurrency = tbb::this_task_arena::max_concurrency();
   const auto threads = static_cast<std::uint32_t>(std::max(concurrency, 0));
   const auto plan = plan_bands(viewport, document_backdrop_reach(document), threads);
