@@ -7,8 +7,10 @@
 #                                     fuzz every target (or those named) for
 #                                     SECONDS each, N at a time (default 1)
 #   scripts/fuzz.sh --build [TARGET...]   build (all) targets, fuzz none
-#                                     (CI runs this, so that every target
-#                                     keeps compiling with clang)
+#   scripts/fuzz.sh --check           compile and link every target with
+#                                     clang as quickly as it can (-O0, no
+#                                     sanitizers, in build/fuzz-check): CI
+#                                     runs this so that they keep compiling
 #   scripts/fuzz.sh --list            the target names
 #
 # The targets are the sketvane_fuzz_target() lines of fuzz/CMakeLists.txt.
@@ -31,7 +33,7 @@ JOBS=${FUZZ_BUILD_JOBS:-$(nproc)}
 mapfile -t TARGETS < <(sed -n 's/^sketvane_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$ROOT/fuzz/CMakeLists.txt")
 
 usage() {
-  sed -n '2,25p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d' | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -60,6 +62,21 @@ build() {
   local targets=()
   for t in "$@"; do targets+=("${t}_fuzz"); done
   nice cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
+}
+
+# The same programs with the least work per object: the point is only that
+# code both compilers accept stays that way.
+check() {
+  "$ROOT/scripts/setup.sh"
+  local dir="${SKETVANE_FUZZ_CHECK_DIR:-$ROOT/build/fuzz-check}"
+  cmake -S "$ROOT" -B "$dir" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Check -DCMAKE_CXX_FLAGS_CHECK="-O0 -g0" \
+    -DCMAKE_CXX_COMPILER=clang++-16 \
+    -DCMAKE_CXX_FLAGS="$CLANG_FLAGS -fsanitize=fuzzer-no-link" \
+    -DSKETVANE_FUZZ=ON -DSKETVANE_TESTS=OFF -DSKETVANE_BENCH=OFF -DSKETVANE_SANITIZE=OFF >/dev/null
+  local targets=()
+  for t in "${TARGETS[@]}"; do targets+=("${t}_fuzz"); done
+  cmake --build "$dir" -j "$JOBS" --target "${targets[@]}"
 }
 
 # run TARGET SECONDS [LIBFUZZER_OPTIONS...]: fuzzes a built target, its
@@ -107,6 +124,7 @@ case "$1" in
     for t in "$@"; do known_target "$t"; done
     build "$@"
     exit 0 ;;
+  --check) check; exit 0 ;;
   --all)
     shift
     [[ $# -ge 1 ]] || usage

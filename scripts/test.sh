@@ -17,7 +17,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build" -j "$jobs"
 # Every fuzz target must keep compiling with clang and libFuzzer; they are
 # built, not run (the test build above replays their corpora).
-bash "$root/scripts/fuzz.sh" --build
+bash "$root/scripts/fuzz.sh" --check
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
