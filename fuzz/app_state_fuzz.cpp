@@ -19,17 +19,19 @@ namespace platform = sketvane::platform;
 
 namespace {
 
-// A reversible stand-in for the user's data protection: no key file.
+// A reversible stand-in for the user's data protection: no key file. What
+// it protects carries a "=" after the prefix, so any text opens again; a
+// protected value without it (as "!bad" in a file) does not open.
 app::SecretCodec fake_codec() {
   return app::SecretCodec{
       [](std::string_view plain) -> std::expected<std::string, std::string> {
-        return std::string(platform::kProtectedPrefix) + std::string(plain);
+        return std::string(platform::kProtectedPrefix) + "=" + std::string(plain);
       },
       [](std::string_view text) -> std::expected<std::string, std::string> {
         if (!platform::is_protected_value(text)) return std::unexpected(std::string("plain"));
         text.remove_prefix(platform::kProtectedPrefix.size());
-        if (text.starts_with("!")) return std::unexpected(std::string("does not open"));
-        return std::string(text);
+        if (!text.starts_with("=")) return std::unexpected(std::string("does not open"));
+        return std::string(text.substr(1));
       }};
 }
 
