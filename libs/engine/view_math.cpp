@@ -34,8 +34,14 @@ void view_zoom_about(ViewState& view, double zoom, double px, double py) {
   const double z1 = std::isfinite(zoom) ? std::clamp(zoom, kMinZoom, kMaxZoom) : view.zoom;
   // A view whose zoom was already broken keeps its centre.
   const double ratio = z1 > 0 ? std::max(view.zoom, kZoomFloor) / z1 : 1.0;
-  view.center_x = px + (view.center_x - px) * ratio;
-  view.center_y = py + (view.center_y - py) * ratio;
+  const double cx = px + (view.center_x - px) * ratio;
+  const double cy = py + (view.center_y - py) * ratio;
+  // About a point so far out that the new centre is no longer a number, the
+  // centre stays where it was.
+  if (std::isfinite(cx) && std::isfinite(cy)) {
+    view.center_x = cx;
+    view.center_y = cy;
+  }
   view.zoom = z1;
 }
 
