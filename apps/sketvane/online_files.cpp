@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+
 #include "engine/collab_ops.hpp"
 #include "platform/protect.hpp"
 #include "sketvane/record_reader.hpp"
@@ -67,7 +69,11 @@ std::string clean_name(std::string_view s) {
   std::size_t b = 0, e = kept.size();
   while (b < e && is_space_at(b)) ++b;
   while (e > b && is_space_at(e - 1)) --e;
-  for (std::size_t k = b; k < e && k - b < kMaxName; ++k) out.append(s.substr(kept[k].first, kept[k].second - kept[k].first));
+  // A name cut at the limit is trimmed again, so that it reads back as it
+  // was written.
+  e = std::min(e, b + kMaxName);
+  while (e > b && is_space_at(e - 1)) --e;
+  for (std::size_t k = b; k < e; ++k) out.append(s.substr(kept[k].first, kept[k].second - kept[k].first));
   return out;
 }
 
