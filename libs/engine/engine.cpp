@@ -59,6 +59,8 @@ Engine::Engine(EngineServices services) : services_(std::move(services)) {
   // measurer of its own (tests pin sizes with stand-ins).
   auto& m = services_.commit.measure;
   if (!m.height_for_width && !m.auto_size && !m.first_baseline) m = text_measurer();
+  // Each engine's commits keep what they found of large stacks for the next.
+  if (!services_.commit.layout_memos) services_.commit.layout_memos = pathops::make_layout_memos();
   // Branch tabs write their work back before every command unless the
   // owner brought a step of its own.
   if (!services_.dispatch.sync_branch_heads) services_.dispatch.sync_branch_heads = sync_branch_tabs;

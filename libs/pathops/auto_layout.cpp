@@ -1,6 +1,7 @@
 #include "pathops/auto_layout.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <exception>
@@ -15,6 +16,7 @@
 
 #include "doc/text/text.hpp"
 #include "pathops/auto_layout_task.hpp"
+#include "pathops/layout_memo_p.hpp"
 #include "pathops/record_prefetch_p.hpp"
 
 namespace sketvane::pathops {
@@ -490,6 +492,34 @@ struct LinePlan {
   double line_gap = 0;
 };
 
+// The frame's size around content of that extent: a hugging axis takes the
+// content and the insets, and both stay within the frame's limits and at
+// least its insets.
+std::pair<double, double> content_frame_size(const FrameFacts& ff, double content_main, double content_cross) {
+  const doc::ChildLayout& fcl = ff.sizing;
+  const Insets& ins = ff.ins;
+  const Axes ax = ff.ax;
+  const double main_insets = ax.horizontal ? ins.horizontal() : ins.vertical();
+  const double cross_insets = ax.horizontal ? ins.vertical() : ins.horizontal();
+  double width = ff.w, height = ff.h;
+  if (ff.hug_main) {
+    const double main = main_insets + content_main;
+    if (ax.horizontal) {
+      width = main;
+      height = fcl.sizing_v == Sizing::Hug ? ins.vertical() + content_cross : ff.h;
+    } else {
+      height = main;
+      width = fcl.sizing_h == Sizing::Hug ? ins.horizontal() + content_cross : ff.w;
+    }
+  } else if (ff.hug_cross) {
+    const double cross = cross_insets + content_cross;
+    (ax.horizontal ? height : width) = cross;
+  }
+  width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
+  height = std::max(clamp_size(height, fcl.min_h, fcl.max_h), ins.vertical());
+  return {width, height};
+}
+
 // The steps between the items' sizes and their places, none of which lays
 // out a nested frame: baselines, line metrics, the frame's own size (its
 // absolute children following it) and the lines across the frame. Kept out
@@ -499,7 +529,6 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
                     std::vector<LayoutLine>& lines, bool any_absolute, detail::KnownRecords& known) {
   doc::Document& d = run.doc;
   const doc::AutoLayout& L = ff.layout;
-  const doc::ChildLayout& fcl = ff.sizing;
   const Insets& ins = ff.ins;
   const Axes ax = ff.ax;
   const double gap = finite_or_zero(L.gap);
@@ -538,24 +567,7 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
   }
   if (lines.size() > 1) content_cross += cross_gap * static_cast<double>(lines.size() - 1);
 
-  const double main_insets = ax.horizontal ? ins.horizontal() : ins.vertical();
-  const double cross_insets = ax.horizontal ? ins.vertical() : ins.horizontal();
-  double width = ff.w, height = ff.h;
-  if (ff.hug_main) {
-    const double main = main_insets + content_main;
-    if (ax.horizontal) {
-      width = main;
-      height = fcl.sizing_v == Sizing::Hug ? ins.vertical() + content_cross : ff.h;
-    } else {
-      height = main;
-      width = fcl.sizing_h == Sizing::Hug ? ins.horizontal() + content_cross : ff.w;
-    }
-  } else if (ff.hug_cross) {
-    const double cross = cross_insets + content_cross;
-    (ax.horizontal ? height : width) = cross;
-  }
-  width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
-  height = std::max(clamp_size(height, fcl.min_h, fcl.max_h), ins.vertical());
+  const auto [width, height] = content_frame_size(ff, content_main, content_cross);
   const std::uint64_t before = d.record_writes();
   set_node_size(d, ff.id, width, height);
   known.frame_wrote(d, before);
@@ -949,6 +961,170 @@ std::optional<double> baseline_of(const doc::Document& doc, NodeId node, const T
   std::unordered_set<NodeId> seen;
   return baseline_search(doc, node, measure, depth, seen);
 }
+
+namespace {
+
+// Whether the pass would leave the flow item as it found it, sizing aside:
+// it measures no text, applies no limits and fills along neither axis.
+bool keeps_own_size(const doc::Node& k, const LayoutItem& it) {
+  if (k.as<doc::NodeKind::Text>()) return false;
+  const doc::ChildLayout& cl = k.child_layout;
+  if (cl.min_w || cl.max_w || cl.min_h || cl.max_h) return false;
+  return !it.fill_main && !it.fill_cross;
+}
+
+// A frame whose pass a memo can carry on: a row or column, wrapped or not,
+// packed at the start of both axes, not inside another auto layout (whose
+// pass could lay it out again after its own).
+bool stack_shaped(const doc::Document& d, const doc::Node& f) {
+  if (!f.layout || f.layout->mode == doc::LayoutMode::Grid) return false;
+  const doc::AutoLayout& l = *f.layout;
+  if (l.main_align != doc::MainAlign::Min || l.cross_align != doc::CrossAlign::Min) return false;
+  if (l.content_align == doc::ContentAlign::SpaceBetween) return false;
+  const doc::Node* parent = f.parent ? d.node(*f.parent) : nullptr;
+  return !(parent && parent->layout);
+}
+
+// The running values of the pass before its first flow item.
+detail::StackMemo empty_memo(const FrameFacts& ff, const doc::Node& f) {
+  detail::StackMemo m;
+  m.layout = ff.layout;
+  m.sizing = ff.sizing;
+  m.type = f.type();
+  m.width = f.width;
+  m.height = f.height;
+  m.insets = ff.ins;
+  m.child_count = f.children.size();
+  const bool wraps = ff.layout.wrap && !ff.hug_main;
+  m.lines = wraps ? 0 : 1;
+  m.cross_start = ff.ax.horizontal ? ff.ins.top : ff.ins.left;
+  m.pos = (ff.ax.horizontal ? ff.ins.left : ff.ins.top) + 0.0;
+  return m;
+}
+
+// Carries the memo past one more flow item the way the pass breaks lines,
+// measures them and places items; returns where the item's box goes along
+// the main and the cross axis.
+std::pair<double, double> step_memo(detail::StackMemo& m, const FrameFacts& ff, const LayoutItem& it) {
+  const doc::AutoLayout& L = ff.layout;
+  const double gap = finite_or_zero(L.gap);
+  const bool wraps = L.wrap && !ff.hug_main;
+  if (wraps) {
+    const double avail_main = ff.ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical();
+    const double test_gap = std::max(gap, 0.0);
+    if (m.lines != 0 && m.last_count != 0 && m.length + test_gap + it.main > avail_main + kTextEpsilon) {
+      m.cross_before += m.last_cross;
+      m.cross_start += m.last_cross + finite_or_zero(L.cross_gap);
+      ++m.lines;
+      m.last_count = 0;
+      m.length = 0;
+      m.last_cross = 0;
+      m.pos = (ff.ax.horizontal ? ff.ins.left : ff.ins.top) + 0.0;
+    }
+    if (m.lines == 0) m.lines = 1;
+    m.length = m.last_count == 0 ? it.main : m.length + test_gap + it.main;
+  }
+  ++m.last_count;
+  ++m.items;
+  m.sum_main += it.main;
+  m.last_cross = std::max(m.last_cross, it.cross + 0.0);
+  const std::pair<double, double> at{m.pos, m.cross_start + 0.0};
+  m.pos += it.main + gap;
+  return at;
+}
+
+// The frame's size once the memo's items are placed, as the pass sets it.
+std::pair<double, double> memo_frame_size(const detail::StackMemo& m, const FrameFacts& ff) {
+  const double gap = finite_or_zero(ff.layout.gap);
+  const double n = static_cast<double>(m.last_count);
+  // Only a frame that hugs its main axis reads the content's main length,
+  // and such a frame keeps one line.
+  const double content_main = m.lines == 1 ? std::max(0.0, m.sum_main + (n > 0 ? n - 1 : 0) * gap) : 0.0;
+  double content_cross = m.cross_before + m.last_cross;
+  if (m.lines > 1) content_cross += finite_or_zero(ff.layout.cross_gap) * static_cast<double>(m.lines - 1);
+  return content_frame_size(ff, content_main, content_cross);
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+}  // namespace
+
+namespace detail {
+
+std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
+  const doc::Node* f = d.node(frame);
+  if (!f || !stack_shaped(d, *f)) return std::nullopt;
+  if (f->children.size() < kMemoMinItems) return std::nullopt;
+  const FrameFacts ff = facts_of(frame, *f);
+  StackMemo m = empty_memo(ff, *f);
+  std::optional<StackMemo> out;
+  bool fits = true;
+  d.find_nodes(f->children, [&](std::size_t i, const doc::Node* k) {
+    if (!fits || !k) return;
+    // A frame listed among its own children is left to the full pass.
+    if (k->child_layout->absolute || f->children[i] == frame) {
+      fits = false;
+      return;
+    }
+    if (!k->visible) return;
+    const LayoutItem it = make_item(ff, f->children[i], *k);
+    if (!keeps_own_size(*k, it)) {
+      fits = false;
+      return;
+    }
+    (void)step_memo(m, ff, it);
+  });
+  if (!fits || m.items < kMemoMinItems) return std::nullopt;
+  return m;
+}
+
+bool memo_matches_frame(const StackMemo& m, const doc::Node& f) {
+  if (!f.layout || !(*f.layout == m.layout) || !(*f.child_layout == m.sizing) || f.type() != m.type) return false;
+  if (!same_bits(f.width, m.width) || !same_bits(f.height, m.height)) return false;
+  const Insets ins = frame_insets(f, *f.layout);
+  return same_bits(ins.top, m.insets.top) && same_bits(ins.right, m.insets.right) &&
+         same_bits(ins.bottom, m.insets.bottom) && same_bits(ins.left, m.insets.left);
+}
+
+std::optional<StackMemo> append_to_stack(doc::Document& d, NodeId frame, const StackMemo& memo) {
+  const doc::Node* f = d.node(frame);
+  if (!f || !stack_shaped(d, *f) || !memo_matches_frame(memo, *f) || f->children.size() < memo.child_count)
+    return std::nullopt;
+  const FrameFacts ff = facts_of(frame, *f);
+  StackMemo m = memo;
+  m.child_count = f->children.size();
+  struct Placed {
+    NodeId id;
+    double main, cross;
+  };
+  std::vector<Placed> placed;
+  for (std::size_t i = memo.child_count; i < f->children.size(); ++i) {
+    const NodeId id = f->children[i];
+    const doc::Node* k = d.node(id);
+    if (!k) continue;
+    if (k->child_layout->absolute || id == frame) return std::nullopt;
+    if (!k->visible) continue;
+    const LayoutItem it = make_item(ff, id, *k);
+    if (!keeps_own_size(*k, it)) return std::nullopt;
+    const auto [main, cross] = step_memo(m, ff, it);
+    placed.push_back({id, main, cross});
+  }
+  // The frame takes its size before the items their places, as in the pass.
+  const auto [width, height] = memo_frame_size(m, ff);
+  set_node_size(d, frame, width, height);
+  for (const Placed& p : placed) {
+    const std::pair<double, double> xy = ff.ax.xy(p.main, p.cross);
+    set_node_position(d, p.id, xy.first, xy.second);
+  }
+  // The memo reads the frame as the pass leaves it.
+  if (const doc::Node* sized = d.node(frame)) {
+    m.width = sized->width;
+    m.height = sized->height;
+  }
+  return m;
+}
+
+}  // namespace detail
 
 bool normalize_node_sizing(doc::Document& doc, NodeId id) {
   const doc::Node* n = doc.node(id);

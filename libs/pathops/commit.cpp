@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -14,6 +16,7 @@
 #include "doc/tree/walk_limits.hpp"
 #include "pathops/auto_layout.hpp"
 #include "pathops/commit_p.hpp"
+#include "pathops/layout_memo_p.hpp"
 #include "pathops/resize.hpp"
 
 namespace sketvane::pathops {
@@ -92,20 +95,38 @@ void refit_groups(Document& d, const std::vector<NodeId>& live, const std::vecto
   }
 }
 
-// Lays out one frame. The frame's and its children's records that come out
-// equal to what they were are put back, so that they stay shared with the
-// document before and are not reported as changed.
+// The records of a frame and of some of its children as they were before a
+// pass over the frame. Those that come out equal to what they were are put
+// back, so that they stay shared with the document before and are not
+// reported as changed.
+class KeptRecords {
+ public:
+  KeptRecords(const Document& d, std::optional<NodeId> f, std::span<const NodeId> children) {
+    if (f) take(d, *f);
+    for (NodeId c : children) take(d, c);
+  }
+
+  void put_back_equal(Document& d) const;
+
+ private:
+  void take(const Document& d, NodeId id) {
+    if (const doc::NodeRef* r = d.node_ref(id)) kept_.push_back({id, {*r, d.changed.contains(id)}});
+  }
+
+  std::vector<std::pair<NodeId, std::pair<doc::NodeRef, bool>>> kept_;
+};
+
+// Lays out one frame, keeping the records that come out equal.
 void lay_out_one(Document& d, NodeId f, const TextMeasure& measure, std::vector<std::string>& problems) {
   const Node* frame = d.node(f);
   if (!frame) return;
-  std::vector<std::pair<NodeId, std::pair<doc::NodeRef, bool>>> snapshot;
-  auto take = [&](NodeId id) {
-    if (const doc::NodeRef* r = d.node_ref(id)) snapshot.push_back({id, {*r, d.changed.contains(id)}});
-  };
-  take(f);
-  for (NodeId c : frame->children) take(c);
+  const KeptRecords kept(d, f, frame->children);
   if (auto laid = auto_layout(d, f, measure); !laid) problems.push_back(laid.error().message);
-  for (auto& [id, s] : snapshot) {
+  kept.put_back_equal(d);
+}
+
+void KeptRecords::put_back_equal(Document& d) const {
+  for (const auto& [id, s] : kept_) {
     const doc::NodeRef* now = d.node_ref(id);
     if (!now) continue;
     // A record the pass never took for writing is still the one it was.
@@ -118,9 +139,10 @@ void lay_out_one(Document& d, NodeId f, const TextMeasure& measure, std::vector<
 }
 
 void run_auto_layout(Document& d, const Document& old, const std::vector<NodeId>& live,
-                     const std::vector<NodeId>& p, const TextMeasure& measure, Problems& problems) {
+                     const std::vector<NodeId>& p, const TextMeasure& measure, LayoutMemos* memos,
+                     Problems& problems) {
   std::vector<std::string> found;
-  (void)detail::lay_out_frames(d, old, live, p, measure, found);
+  (void)detail::lay_out_frames(d, old, live, p, measure, found, memos);
   for (std::string& text : found) problems.add(std::move(text));
 }
 
@@ -475,9 +497,83 @@ class SizeDetermined {
   std::unordered_map<NodeId, bool> known_;
 };
 
+namespace {
+
+// Drops the memos that no longer hold for `d`: those of frames that are
+// gone, or one of whose flow children changed in what layout reads, went
+// away or moved elsewhere since the snapshot. Children added to a frame and
+// the frame's own record are checked where the memo is used. When the maps
+// differ in more layers than `budget`, `d` is most likely another document,
+// and every memo goes.
+void drop_stale_memos(LayoutMemos& memos, const Document& d, std::size_t budget) {
+  if (memos.stacks.empty() || !memos.snapshot) {
+    memos.stacks.clear();
+    return;
+  }
+  std::size_t seen = 0;
+  bool too_many = false;
+  std::vector<NodeId> stale;
+  memos.snapshot->diff(d.nodes(), [&](const NodeId& id, const doc::NodeRef* before, const doc::NodeRef* after) {
+    if (++seen > budget) {
+      too_many = true;
+      return false;
+    }
+    const Node* b = before ? &before->get() : nullptr;
+    const Node* a = after ? &after->get() : nullptr;
+    if (!a) stale.push_back(id);
+    if (b && b->parent && memos.stacks.contains(*b->parent) &&
+        (!a || a->parent != b->parent || layout_inputs_changed(b, a)))
+      stale.push_back(*b->parent);
+    return true;
+  });
+  if (too_many) {
+    memos.stacks.clear();
+    return;
+  }
+  for (NodeId f : stale) memos.stacks.erase(f);
+}
+
+// Lays out the layers added at the end of the frame from its memo, when the
+// frame and the rest of its child list are as the memo found them. False,
+// with the memo dropped and nothing written, when the frame must be laid
+// out in full.
+bool append_from_memo(LayoutMemos& memos, Document& d, NodeId f) {
+  auto it = memos.stacks.find(f);
+  if (it == memos.stacks.end()) return false;
+  const Node* now = d.node(f);
+  const doc::NodeRef* then = memos.snapshot ? memos.snapshot->find(f) : nullptr;
+  const std::size_t count = it->second.child_count;
+  const bool prefix_kept = now && then && (*then)->children.size() == count && now->children.size() > count &&
+                           std::equal((*then)->children.begin(), (*then)->children.end(), now->children.begin());
+  if (!prefix_kept) {
+    memos.stacks.erase(it);
+    return false;
+  }
+  const std::span<const NodeId> added(now->children.begin() + static_cast<std::ptrdiff_t>(count), now->children.end());
+  // The frame is not kept: holding its record would make the size written
+  // below copy it, child list and all, and a size that is written differs.
+  const KeptRecords kept(d, std::nullopt, added);
+  std::optional<detail::StackMemo> next = detail::append_to_stack(d, f, it->second);
+  if (!next) {
+    memos.stacks.erase(it);
+    return false;
+  }
+  kept.put_back_equal(d);
+  it->second = std::move(*next);
+  ++memos.appends;
+  return true;
+}
+
+}  // namespace
+
 std::size_t lay_out_frames(Document& d, const Document& old, const std::vector<NodeId>& live,
                            const std::vector<NodeId>& removed_parents, const TextMeasure& measure,
-                           std::vector<std::string>& problems) {
+                           std::vector<std::string>& problems, LayoutMemos* memos) {
+  std::unique_lock<std::mutex> hold;
+  if (memos) {
+    hold = std::unique_lock(memos->mutex);
+    drop_stale_memos(*memos, d, 2 * (live.size() + removed_parents.size()) + 64);
+  }
   const IdSet frames = frames_to_lay_out(d, old, live, removed_parents);
   // A frame whose parent comes later in the order and lays it out again in
   // full, from the size it gives alone, need not be laid out on its own:
@@ -506,10 +602,27 @@ std::size_t lay_out_frames(Document& d, const Document& old, const std::vector<N
   std::size_t skipped = 0;
   for (NodeId f : deepest_first(d, frames)) {
     if (redone_by_parent(f)) {
+      if (memos) memos->stacks.erase(f);
       ++skipped;
       continue;
     }
+    if (memos && append_from_memo(*memos, d, f)) continue;
     lay_out_one(d, f, measure, problems);
+    if (!memos) continue;
+    if (std::optional<StackMemo> m = stack_memo(d, f)) {
+      memos->stacks.insert_or_assign(f, std::move(*m));
+    } else {
+      memos->stacks.erase(f);
+    }
+  }
+  // The memos hold for the layer map as the pass leaves it: nothing after
+  // the pass writes what layout reads.
+  if (memos) {
+    if (memos->stacks.empty()) {
+      memos->snapshot.reset();
+    } else {
+      memos->snapshot = d.nodes();
+    }
   }
   return skipped;
 }
@@ -539,6 +652,8 @@ bool layout_inputs_changed(const Node* a, const Node* b) {
   if (!a || !b) return true;
   return layout_inputs(*a) != layout_inputs(*b);
 }
+
+std::shared_ptr<LayoutMemos> make_layout_memos() { return std::make_shared<LayoutMemos>(); }
 
 CommitReport commit_document(Document& d, const Document& old, const CommitSteps& steps) {
   Problems problems;
@@ -617,7 +732,7 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
   refit_groups(d, live, removed_parents, problems);
 
   drain(d, c);
-  run_auto_layout(d, old, live_ids(d, c), removed_parents, steps.measure, problems);
+  run_auto_layout(d, old, live_ids(d, c), removed_parents, steps.measure, steps.layout_memos.get(), problems);
   drain(d, c);
 
   track_dev_changes(d, old, c);

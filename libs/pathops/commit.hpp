@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +18,12 @@ namespace sketvane::pathops {
 // Which layers variable and style resolution visits: all of them (none
 // given) or the listed ids.
 using ResolveScope = std::optional<std::set<doc::NodeId>>;
+
+// What the commit keeps of the large stacks it laid out, from one commit to
+// the next (layout_memo_p.hpp).
+class LayoutMemos;
+// An empty set of memos for one owner's commits.
+std::shared_ptr<LayoutMemos> make_layout_memos();
 
 // The commit's steps that belong to the styles and variables, text,
 // instance and comment layers. An empty step is skipped. The owner of the
@@ -37,6 +44,11 @@ struct CommitSteps {
   // How texts are sized: automatically sized texts take `auto_size`, and
   // auto layout measures through all of it.
   TextMeasure measure = {};
+  // What the layout pass keeps between this owner's commits, so that
+  // layers added at the end of a large stack cost what they are, not what
+  // their siblings are; none keeps nothing, and every frame is laid out in
+  // full.
+  std::shared_ptr<LayoutMemos> layout_memos = {};
 };
 
 // What a commit could not do. The commit goes on past each of these (the

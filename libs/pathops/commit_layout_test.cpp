@@ -13,7 +13,7 @@
 #include "pathops/auto_layout.hpp"
 #include "pathops/commit.hpp"
 #include "pathops/commit_p.hpp"
-#include "pathops/text_measure_fixed.hpp"
+#include "pathops/layout_test_support.hpp"
 
 namespace sketvane::pathops {
 namespace {
@@ -24,25 +24,9 @@ using doc::NodeId;
 using doc::NodeType;
 using doc::Sizing;
 
-const TextMeasure& measure() {
-  static const TextMeasure m = fixed_advance_measure(7, 16);
-  return m;
-}
+using testing::Stream;
 
-// A small deterministic stream (splitmix64), the same on every platform.
-struct Stream {
-  std::uint64_t s;
-  std::uint64_t next() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // True with the chance p.
-  bool chance(double p) { return static_cast<double>(next() % 10'000) < p * 10'000; }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-  double size() { return 1 + static_cast<double>(next() % 2000) / 7.0; }
-};
+const TextMeasure& measure() { return testing::fixed_measure(); }
 
 // Random trees of nested auto-layout frames, most of them filling their
 // parents, with now and then the things that make a frame's layout depend on

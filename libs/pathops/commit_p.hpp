@@ -10,6 +10,7 @@
 
 #include "doc/tree/document.hpp"
 #include "doc/tree/node_id.hpp"
+#include "pathops/commit.hpp"
 #include "pathops/text_measure.hpp"
 
 namespace sketvane::pathops::detail {
@@ -32,10 +33,11 @@ std::set<doc::NodeId> frames_to_lay_out(const doc::Document& d, const doc::Docum
 // Lays out the frames that `frames_to_lay_out` gives, deepest first, and
 // adds what could not be done to `problems`. A frame that its parent's pass
 // lays out again from scratch is left to that pass; the number of frames so
-// left is returned.
+// left is returned. With `memos`, a large stack that only gained layers at
+// its end lays out just those, and the memos are brought up to date.
 std::size_t lay_out_frames(doc::Document& d, const doc::Document& old, const std::vector<doc::NodeId>& live,
                            const std::vector<doc::NodeId>& removed_parents, const TextMeasure& measure,
-                           std::vector<std::string>& problems);
+                           std::vector<std::string>& problems, LayoutMemos* memos = nullptr);
 // The same, every frame laid out on its own: the plain reference for the
 // one above.
 void lay_out_frames_plain(doc::Document& d, const doc::Document& old, const std::vector<doc::NodeId>& live,

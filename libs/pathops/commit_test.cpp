@@ -253,7 +253,9 @@ TEST(Commit, AddingALayerLeavesItsSiblingsShared) {
     c.old = settled;
     Document d = c.edit();
     (void)c.add(d, NodeType::Ellipse, frame);
-    (void)commit_document(d, c.old, CommitSteps{});
+    CommitSteps steps;
+    steps.layout_memos = make_layout_memos();
+    (void)commit_document(d, c.old, steps);
     for (NodeId k : kids) EXPECT_TRUE(d.node_ref(k)->same_record(*c.old.node_ref(k))) << k;
   }
 }

@@ -1,0 +1,120 @@
+// One edit and the commit after it, by the number of siblings of the edited
+// layer: the cost of an edit should follow what it changed, not how many
+// layers sit beside it.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "doc/tree/document.hpp"
+#include "doc/tree/tree.hpp"
+#include "pathops/commit.hpp"
+#include "pathops/text_measure_fixed.hpp"
+
+namespace {
+
+using namespace sketvane;
+using doc::NodeId;
+using doc::NodeType;
+
+// Where the siblings sit.
+enum class Holder { Page, PlainFrame, Stack, WrappingStack };
+
+NodeId add_rectangle(doc::Document& d, NodeId parent, std::size_t i) {
+  return doc::insert_new_node(d, parent, doc::NodeKind::of_type(NodeType::Rectangle), "Rect",
+                              static_cast<double>(i % 100) * 12, static_cast<double>(i / 100) * 12,
+                              10 + static_cast<double>(i % 7), 10)
+      .value();
+}
+
+struct Siblings {
+  std::shared_ptr<doc::Document> doc = std::make_shared<doc::Document>("Bench");
+  NodeId parent = 1;
+};
+
+// `count` rectangles of a few widths under the holder, laid out and
+// committed as an editor would have left them.
+Siblings make_siblings(Holder holder, std::size_t count) {
+  Siblings s;
+  doc::Document& d = *s.doc;
+  if (holder != Holder::Page) {
+    s.parent = doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Frame), "Frame", 0, 0, 1200, 800).value();
+    if (holder != Holder::PlainFrame) {
+      doc::Node& f = **d.node_mut(s.parent);
+      doc::AutoLayout l;
+      l.mode = doc::LayoutMode::Horizontal;
+      l.gap = 4;
+      l.cross_gap = 4;
+      l.padding = {2, 2, 2, 2};
+      l.wrap = holder == Holder::WrappingStack;
+      f.layout = l;
+      // A stack hugs its content along the flow; a wrapping one keeps its
+      // width and grows a line at a time.
+      doc::ChildLayout& cl = f.child_layout.mut();
+      if (holder == Holder::Stack) {
+        cl.sizing_h = doc::Sizing::Hug;
+      }
+      cl.sizing_v = doc::Sizing::Hug;
+    }
+  }
+  const doc::Document empty = d;
+  d.take_changed();
+  for (std::size_t i = 0; i < count; ++i) add_rectangle(d, s.parent, i);
+  pathops::CommitSteps steps;
+  (void)pathops::commit_document(d, empty, steps);
+  return s;
+}
+
+// What the timed edit does to the siblings.
+enum class Edit { Insert, Move, Resize, Remove };
+
+// Makes `state.iterations()` edits among the siblings one after another,
+// each on a copy of the document before it and committed against it, as an
+// editor does: the time per edit at about `count` siblings. An insertion
+// appends a rectangle; a move nudges the middle sibling, a resize widens it
+// and a removal takes it away. The commits keep their layout memos, as an
+// editor's do; one edit before the timed ones lets them find the frame.
+void BM_EditLayer(benchmark::State& state, Holder holder, Edit edit) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const Siblings s = make_siblings(holder, count);
+  pathops::CommitSteps steps;
+  steps.measure = pathops::fixed_advance_measure(7, 16);
+  steps.layout_memos = pathops::make_layout_memos();
+  std::shared_ptr<const doc::Document> before = s.doc;
+  std::size_t made = count;
+  auto one_edit = [&] {
+    auto next = std::make_shared<doc::Document>(*before);
+    const doc::Node& parent = *next->node(s.parent);
+    const NodeId middle = parent.children[parent.children.size() / 2];
+    switch (edit) {
+      case Edit::Insert: benchmark::DoNotOptimize(add_rectangle(*next, s.parent, made++)); break;
+      case Edit::Move: next->get_node_mut(middle)->transform.e += 1; break;
+      case Edit::Resize: next->get_node_mut(middle)->width += 1; break;
+      case Edit::Remove: benchmark::DoNotOptimize(doc::remove_node(*next, middle)); break;
+    }
+    auto report = pathops::commit_document(*next, *before, steps);
+    benchmark::DoNotOptimize(report);
+    before = std::move(next);
+  };
+  one_edit();
+  for (auto _ : state) one_edit();
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+// A fixed number of edits, few beside the siblings, so that the count stays
+// what it says; repetitions give the spread.
+#define SKETVANE_SIBLING_COUNTS                                                                      \
+  ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(32)->Repetitions(7)->Unit(benchmark::kMicrosecond)
+BENCHMARK_CAPTURE(BM_EditLayer, insert_page, Holder::Page, Edit::Insert) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, insert_plain_frame, Holder::PlainFrame, Edit::Insert) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, insert_stack, Holder::Stack, Edit::Insert) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, insert_wrapping_stack, Holder::WrappingStack, Edit::Insert) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, move_page, Holder::Page, Edit::Move) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, move_plain_frame, Holder::PlainFrame, Edit::Move) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, resize_page, Holder::Page, Edit::Resize) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, resize_plain_frame, Holder::PlainFrame, Edit::Resize) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, remove_page, Holder::Page, Edit::Remove) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, remove_plain_frame, Holder::PlainFrame, Edit::Remove) SKETVANE_SIBLING_COUNTS;
+
+}  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+
+// What the commit keeps between commits of the large stacks it laid out, so
+// that layers added at the end of one are laid out without reading their
+// siblings. Private to the commit, the layout pass and their tests.
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "doc/layout/layout.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "doc/tree/node_id.hpp"
+#include "pathops/auto_layout.hpp"
+
+namespace sketvane::pathops {
+
+namespace detail {
+
+// Frames with fewer flow children than this are laid out in full: a pass
+// over them costs less than keeping what it found.
+inline constexpr std::size_t kMemoMinItems = 32;
+
+// A row or column (wrapped or not) with auto layout whose flow children all
+// keep their own size where the pass found them, packed at the start of
+// both axes, as a pass over it left it: what the pass would carry from its
+// last flow child to one added after it. Every number is the pass's own
+// running value, so continuing from them gives its results bit for bit.
+struct StackMemo {
+  // What the pass read of the frame; a frame that reads otherwise now is
+  // laid out in full.
+  doc::AutoLayout layout;
+  doc::ChildLayout sizing;
+  doc::NodeType type = doc::NodeType::Frame;
+  double width = 0, height = 0;
+  Insets insets;
+  // The entries of the child list the memo covers, all of them.
+  std::size_t child_count = 0;
+
+  // The flow children and the lines they make.
+  std::size_t items = 0;
+  std::size_t lines = 0;
+  // The items of the last line, and its length as the lines are broken.
+  std::size_t last_count = 0;
+  double length = 0;
+  // The items' main lengths summed in order (one line only).
+  double sum_main = 0;
+  // The last line's cross size, the lines' before it summed in order, and
+  // where the last line starts across the frame.
+  double last_cross = 0;
+  double cross_before = 0;
+  double cross_start = 0;
+  // Where the next item starts along the last line.
+  double pos = 0;
+};
+
+// The memo of a frame that a pass has just laid out; none when the frame is
+// not such a stack or has fewer than kMemoMinItems flow children.
+std::optional<StackMemo> stack_memo(const doc::Document& d, doc::NodeId frame);
+
+// Whether the frame's record reads as the memo's frame did (its child list
+// aside).
+bool memo_matches_frame(const StackMemo& memo, const doc::Node& frame);
+
+// Lays out the children after the memo's `child_count` in the frame's child
+// list as the full pass would, from the memo alone, and gives the memo that
+// holds after them. None, with nothing written, when one of them is not a
+// layer such a stack may hold (a text, a filling layer, one with limits or
+// an absolute one): the frame is then laid out in full.
+std::optional<StackMemo> append_to_stack(doc::Document& d, doc::NodeId frame, const StackMemo& memo);
+
+}  // namespace detail
+
+// The memos of one owner's commits, and the layer map as the last commit
+// left it, for which they hold. A commit checks them against its document
+// by the difference of the two maps, which costs what the edit changed.
+class LayoutMemos {
+ public:
+  std::mutex mutex;
+  std::optional<doc::NodeMap> snapshot;
+  std::unordered_map<doc::NodeId, detail::StackMemo> stacks;
+  // How many frames were laid out from their memos, for tests.
+  std::size_t appends = 0;
+};
+
+}  // namespace sketvane::pathops
