@@ -17,23 +17,14 @@
 #include "doc/tree/tree.hpp"
 #include "output_writer.hpp"
 #include "render/image/decode.hpp"
+#include "text/script_lines_test_support.hpp"
 
 namespace sketvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-// (script name, text) rows of the shared script table.
-std::vector<std::pair<std::string, std::string>> script_lines() {
-  std::ifstream in(fs::path(SKETVANE_TEST_DATA_DIR) / "text" / "script_lines.txt");
-  std::vector<std::pair<std::string, std::string>> rows;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto tab = line.find('\t');
-    if (tab != std::string::npos) rows.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-  }
-  return rows;
-}
+using text::testing::script_lines;
 
 // A code point that no font has: its glyph is the missing glyph.
 const std::string kNoGlyph = "\U0010FFFD";
@@ -157,22 +148,7 @@ class ScriptTextProgram : public testing::ScratchTest {
   std::string missing_;
 };
 
-// pdftotext separates words by the gaps it sees, and marks right-to-left
-// words with embedding controls (U+202A..U+202E) of its own; compare on
-// words without them.
-std::string words(const std::string& s) {
-  std::string plain;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const bool mark = s.compare(i, 2, "\xE2\x80") == 0 && i + 2 < s.size() &&
-                      std::uint8_t(s[i + 2]) >= 0xAA && std::uint8_t(s[i + 2]) <= 0xAE;
-    if (mark) {
-      i += 2;
-      continue;
-    }
-    plain += s[i];
-  }
-  return std::regex_replace(std::regex_replace(plain, std::regex("[\\s\\f]+"), " "), std::regex("^ | $"), "");
-}
+using base::testing::pdftotext_words;
 
 TEST_F(ScriptTextProgram, EveryScriptExportsWithoutMissingGlyphs) {
   if (!have_fonts()) {
@@ -210,7 +186,7 @@ TEST_F(ScriptTextProgram, EveryScriptExportsWithoutMissingGlyphs) {
     const auto file = path("pdf/" + name + ".pdf");
     const auto text = base::testing::run_tool("(pdftotext '" + file + "' - 2>/dev/null)");
     ASSERT_EQ(text.status, 0) << name;
-    EXPECT_EQ(words(text.output), words(characters)) << name;
+    EXPECT_EQ(pdftotext_words(text.output), pdftotext_words(characters)) << name;
     EXPECT_EQ(std::system(("qpdf --check '" + file + "' > /dev/null 2>&1").c_str()), 0) << name;
   }
   // Emoji are pictures in the PDF too, drawn as pdftoppm sees them.

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <regex>
 #include <string>
 
 namespace sketvane::base::testing {
@@ -29,6 +31,24 @@ inline ToolRun run_tool(const std::string& command) {
   const int status = ::pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// pdftotext separates words by the gaps it sees, and marks right-to-left
+// words with embedding controls (U+202A..U+202E) of its own: the text with
+// those marks dropped and every run of white space one space, so that it
+// compares with the characters a layer holds.
+inline std::string pdftotext_words(const std::string& s) {
+  std::string plain;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool mark = s.compare(i, 2, "\xE2\x80") == 0 && i + 2 < s.size() &&
+                      std::uint8_t(s[i + 2]) >= 0xAA && std::uint8_t(s[i + 2]) <= 0xAE;
+    if (mark) {
+      i += 2;
+      continue;
+    }
+    plain += s[i];
+  }
+  return std::regex_replace(std::regex_replace(plain, std::regex("[\\s\\f]+"), " "), std::regex("^ | $"), "");
 }
 
 }  // namespace sketvane::base::testing

@@ -41,22 +41,7 @@ struct TextDoc {
   }
 };
 
-// pdftotext separates words by the gaps it sees, and marks right-to-left
-// words with embedding controls (U+202A..U+202E) of its own; compare on
-// words without them.
-std::string words(const std::string& s) {
-  std::string plain;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const bool mark = s.compare(i, 2, "\xE2\x80") == 0 && i + 2 < s.size() &&
-                      std::uint8_t(s[i + 2]) >= 0xAA && std::uint8_t(s[i + 2]) <= 0xAE;
-    if (mark) {
-      i += 2;
-      continue;
-    }
-    plain += s[i];
-  }
-  return std::regex_replace(std::regex_replace(plain, std::regex("[\\s\\f]+"), " "), std::regex("^ | $"), "");
-}
+using base::testing::pdftotext_words;
 
 TEST(PdfText, ExtractedTextEqualsTheCharacters) {
   const std::string cases[] = {
@@ -71,7 +56,7 @@ TEST(PdfText, ExtractedTextEqualsTheCharacters) {
     const auto id = d.add(chars);
     const auto bytes = export_ok(d.t.doc, {{id}});
     ASSERT_TRUE(qpdf_accepts(bytes)) << chars;
-    EXPECT_EQ(words(testing::extracted_text(bytes)), words(chars)) << chars;
+    EXPECT_EQ(pdftotext_words(testing::extracted_text(bytes)), pdftotext_words(chars)) << chars;
     const std::string text = testing::text_of(bytes);
     EXPECT_NE(text.find("/FontFile2"), std::string::npos) << chars;
     EXPECT_NE(text.find("/ToUnicode"), std::string::npos) << chars;
@@ -94,7 +79,7 @@ TEST(PdfText, ExtractedTextEqualsTheCharactersWhateverTheGlyphs) {
     const auto id = d.add(chars);
     const auto bytes = export_ok(d.t.doc, {{id}});
     ASSERT_TRUE(qpdf_accepts(bytes)) << chars;
-    EXPECT_EQ(words(testing::reading_order_text(bytes)), words(chars)) << chars;
+    EXPECT_EQ(pdftotext_words(testing::reading_order_text(bytes)), pdftotext_words(chars)) << chars;
   }
 }
 
@@ -120,7 +105,7 @@ TEST(PdfText, MissingGlyphsAreDrawn) {
     }
   }
   EXPECT_GT(dark, 20u) << "the box of the missing glyph";
-  EXPECT_EQ(words(testing::extracted_text(bytes)), "\U00013000");
+  EXPECT_EQ(pdftotext_words(testing::extracted_text(bytes)), "\U00013000");
 }
 
 // Colour glyphs (bitmap emoji) are images in their colours, and their
@@ -144,7 +129,7 @@ TEST(PdfText, ColourGlyphsArePicturesThatKeepTheirText) {
   o.region = geom::Bounds{0, 0, 200, 100};
   const auto bytes = export_ok(d.t.doc, {{id}}, o);
   ASSERT_TRUE(qpdf_accepts(bytes));
-  EXPECT_EQ(words(testing::extracted_text(bytes)), words(chars));
+  EXPECT_EQ(pdftotext_words(testing::extracted_text(bytes)), pdftotext_words(chars));
   EXPECT_NE(testing::qdf_text(bytes).find("/Subtype /Image"), std::string::npos);
   const auto page = testing::pdftoppm_page(bytes, 1, 1);
   ASSERT_TRUE(page);
@@ -193,7 +178,7 @@ TEST(PdfText, OutlinedTextHasNoFont) {
   const auto bytes = export_ok(d.t.doc, {{id}}, o);
   ASSERT_TRUE(qpdf_accepts(bytes));
   EXPECT_EQ(testing::text_of(bytes).find("/Font"), std::string::npos);
-  EXPECT_EQ(words(testing::extracted_text(bytes)), "");
+  EXPECT_EQ(pdftotext_words(testing::extracted_text(bytes)), "");
 }
 
 TEST(PdfText, RouteByPaint) {
@@ -228,7 +213,7 @@ TEST(PdfText, RouteByPaint) {
     // Glyph outlines are closed paths, filled (or clipped) with the non-zero rule.
     EXPECT_EQ(std::regex_search(q, std::regex("h\n(f|W n)\n")), c.outlines)
         << c.name;
-    EXPECT_EQ(words(testing::extracted_text(bytes)), c.text_runs ? "Paint" : "") << c.name;
+    EXPECT_EQ(pdftotext_words(testing::extracted_text(bytes)), c.text_runs ? "Paint" : "") << c.name;
   }
 }
 
@@ -245,7 +230,7 @@ TEST(PdfText, DecorationsAndStrokesAreFilledOutlines) {
   EXPECT_EQ(count(q, "] TJ"), 1u);
   EXPECT_NE(q.find("0 0 1 rg"), std::string::npos);  // the stroke, filled
   EXPECT_EQ(q.find("\nS\n"), std::string::npos);     // nothing stroked as a PDF stroke
-  EXPECT_EQ(words(testing::extracted_text(bytes)), "Under");
+  EXPECT_EQ(pdftotext_words(testing::extracted_text(bytes)), "Under");
 }
 
 TEST(PdfText, TextOnAPathIsOutlined) {

@@ -16,6 +16,7 @@
 #include "platform/script_fonts.hpp"
 #include "text/font_database.hpp"
 #include "text/outlines.hpp"
+#include "text/script_lines_test_support.hpp"
 #include "text/shape_paragraphs.hpp"
 #include "text/shape_paragraphs_p.hpp"
 #include "text/test_fonts_p.hpp"
@@ -23,17 +24,7 @@
 namespace sketvane::text {
 namespace {
 
-// (script name, text) rows of the shared script table.
-std::vector<std::pair<std::string, std::string>> script_lines() {
-  std::ifstream in(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / "text" / "script_lines.txt");
-  std::vector<std::pair<std::string, std::string>> rows;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto tab = line.find('\t');
-    if (tab != std::string::npos) rows.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-  }
-  return rows;
-}
+using testing::script_lines;
 
 doc::TextData text_of(const std::string& characters) {
   doc::TextData t;
