@@ -20,7 +20,7 @@
 #include <cmath>
 
 #include "bench_documents.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "headless_toolkit.hpp"
 #include "ui/canvas/canvas_panel.hpp"
 

@@ -8,7 +8,7 @@
 #include <imgui.h>
 
 #include "bench_documents.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/editor_app.hpp"
 #include "headless_toolkit.hpp"
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "bench_documents.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/scene_test_support.hpp"
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 
 #include "doc/tree/tree.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/registry.hpp"
-#include "engine/undo.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/undo.hpp"
 #include "pathops/commit.hpp"
 
 #include "bench_documents.hpp"

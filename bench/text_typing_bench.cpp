@@ -9,8 +9,8 @@
 #include "base/json/value.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/text_session.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "text/layout_generation.hpp"
 
 namespace {

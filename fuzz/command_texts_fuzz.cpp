@@ -10,11 +10,11 @@
 
 #include "base/json/reader.hpp"
 #include "base/utf8.hpp"
-#include "engine/cmd_args.hpp"
-#include "engine/command_helpers.hpp"
-#include "engine/export_names.hpp"
-#include "engine/labels.hpp"
-#include "engine/rename_rule.hpp"
+#include "engine/core/cmd_args.hpp"
+#include "engine/export/export_names.hpp"
+#include "engine/support/command_helpers.hpp"
+#include "engine/support/labels.hpp"
+#include "engine/support/rename_rule.hpp"
 #include "fuzz_check.hpp"
 
 namespace engine = sketvane::engine;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "base/json/reader.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/dispatch.hpp"
 #include "fuzz_check.hpp"
 #include "ui/control/control_methods.hpp"
 #include "ui/control/synthetic_input.hpp"

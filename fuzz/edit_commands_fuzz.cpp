@@ -17,8 +17,8 @@
 
 #include "base/json/reader.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
 
 namespace json = sketvane::base::json;

@@ -19,13 +19,13 @@
 #include "doc/paint/stroke_json.hpp"
 #include "doc/text/text_json.hpp"
 #include "doc/values/export_json.hpp"
-#include "engine/args.hpp"
+#include "engine/core/args.hpp"
 #include "engine/json/engine_values_json.hpp"
 #include "engine/json/manifest_json.hpp"
 #include "engine/json/optional_arg.hpp"
 #include "engine/json/style_args.hpp"
-#include "engine/list_resolvers.hpp"
-#include "engine/member_case.hpp"
+#include "engine/support/list_resolvers.hpp"
+#include "engine/support/member_case.hpp"
 #include "fuzz_check.hpp"
 
 namespace json = sketvane::base::json;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
 #include "format/container.hpp"

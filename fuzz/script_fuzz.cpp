@@ -14,7 +14,7 @@
 #include "fuzz_check.hpp"
 #include "run_script.hpp"
 #include "terminal_text.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/dispatch.hpp"
 
 namespace files = sketvane::cli::files;
 namespace json = sketvane::base::json;

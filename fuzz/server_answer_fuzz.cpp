@@ -13,9 +13,9 @@
 
 #include "collab_net/library_answer_wire.hpp"
 #include "collab_net/server_channel.hpp"
-#include "engine/collab_ops.hpp"
-#include "engine/join_codes.hpp"
-#include "engine/library_texts.hpp"
+#include "engine/collab/collab_ops.hpp"
+#include "engine/collab/join_codes.hpp"
+#include "engine/library/library_texts.hpp"
 #include "fuzz_check.hpp"
 
 namespace engine = sketvane::engine;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/utf8.hpp"
-#include "engine/shortcut_table.hpp"
+#include "engine/core/shortcut_table.hpp"
 #include "fuzz_check.hpp"
 
 namespace engine = sketvane::engine;

@@ -14,9 +14,9 @@
 #include "base/json/reader.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/text_measurer.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/text_measurer.hpp"
 #include "fuzz_check.hpp"
 
 namespace json = sketvane::base::json;

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "base/json/reader.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
 
 namespace json = sketvane::base::json;

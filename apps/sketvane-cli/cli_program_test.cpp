@@ -19,7 +19,7 @@
 #include "base/version.hpp"
 #include "cli_main.hpp"
 #include "cli_test_program.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::cli {
 namespace {

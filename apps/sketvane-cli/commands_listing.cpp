@@ -7,8 +7,8 @@
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "base/utf8.hpp"
-#include "engine/menu_table.hpp"
-#include "engine/shortcut_table.hpp"
+#include "engine/core/menu_table.hpp"
+#include "engine/core/shortcut_table.hpp"
 
 namespace sketvane::cli {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::cli {
 

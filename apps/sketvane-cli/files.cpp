@@ -8,7 +8,7 @@
 #include "collab_net/net_services.hpp"
 #include "doc/tree/node_id.hpp"
 #include "doc/tree/search.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/dispatch.hpp"
 
 namespace sketvane::cli::files {
 

@@ -13,7 +13,7 @@
 
 #include "cli_args.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::cli::files {
 

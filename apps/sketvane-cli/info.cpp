@@ -6,7 +6,7 @@
 
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/result_rows.hpp"
+#include "engine/support/result_rows.hpp"
 #include "files.hpp"
 #include "terminal_text.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "base/json/reader.hpp"
 #include "commands_listing.hpp"
-#include "engine/menu_table.hpp"
+#include "engine/core/menu_table.hpp"
 
 namespace sketvane::cli {
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/files/save_file.hpp"
 #include "export.hpp"
 #include "files.hpp"
-#include "engine/library_texts.hpp"
+#include "engine/library/library_texts.hpp"
 #include "render/encode/image_encode.hpp"
 #include "svg/export/svg_export.hpp"
 #include "format/container.hpp"

@@ -10,7 +10,7 @@
 #include "base/json/writer.hpp"
 #include "base/quote_input.hpp"
 #include "base/utf8.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/dispatch.hpp"
 #include "engine/files/save_file.hpp"
 #include "files.hpp"
 #include "output_writer.hpp"

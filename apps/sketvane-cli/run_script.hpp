@@ -20,7 +20,7 @@
 
 #include "base/json/value.hpp"
 #include "cli_args.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::cli::files {
 

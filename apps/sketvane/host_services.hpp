@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/prefs_defaults.hpp"
+#include "engine/core/prefs_defaults.hpp"
 #include "platform/folders.hpp"
 #include "sketvane/online_files.hpp"
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <thread>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "platform/control_token.hpp"
 #include "platform/platform_test_support.hpp"
 #include "platform/protect.hpp"

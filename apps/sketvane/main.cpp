@@ -14,9 +14,9 @@
 
 #include "base/log.hpp"
 #include "collab_net/net_services.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/url_protocol_sync.hpp"
+#include "engine/collab/url_protocol_sync.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "platform/url_protocol.hpp"
 #include "sketvane/app_icon.hpp"
 #include "sketvane/command_line.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/json/value.hpp"
-#include "engine/plugin_manifest.hpp"
+#include "engine/json/plugin_manifest.hpp"
 
 namespace sketvane::app {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/collab_ops.hpp"
+#include "engine/collab/collab_ops.hpp"
 #include "platform/protect.hpp"
 #include "sketvane/record_reader.hpp"
 

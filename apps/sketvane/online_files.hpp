@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "engine/prefs_defaults.hpp"
+#include "engine/core/prefs_defaults.hpp"
 #include "platform/protect.hpp"
 
 namespace sketvane::app {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
-#include "engine/prefs_defaults.hpp"
+#include "engine/core/prefs_defaults.hpp"
 #include "platform/folders.hpp"
 #include "sketvane/online_files.hpp"
 

@@ -8,8 +8,8 @@
 
 #include "base/json/value.hpp"
 #include "base/thread.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "sketvane/recovery_copy.hpp"
 
 namespace sketvane::app {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "platform/platform_test_support.hpp"
 #include "sketvane/recovery_copy.hpp"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/library_texts.hpp"
+#include "engine/library/library_texts.hpp"
 
 namespace sketvane::collab_net {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/library_files.hpp"
+#include "engine/library/library_files.hpp"
 
 namespace sketvane::collab_net {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "collab_net/team_server_client.hpp"
-#include "engine/services.hpp"
+#include "engine/core/services.hpp"
 
 namespace sketvane::collab_net {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "collab_net/server_channel.hpp"
-#include "engine/server_request.hpp"
+#include "engine/core/server_request.hpp"
 
 namespace sketvane::collab_net {
 

@@ -16,7 +16,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/node_id.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
 #include "text/caret.hpp"
 #include "text/text_layout.hpp"
 

@@ -10,8 +10,8 @@
 #include <exception>
 
 #include "base/log.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/server_requests.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/collab/server_requests.hpp"
 #include "ui/control/control_frame.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/canvas/canvas_editor_hooks.hpp"

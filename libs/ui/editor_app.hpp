@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "doc/paint/color.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/a11y/focus_regions.hpp"
 #include "ui/canvas/canvas_a11y.hpp"
 #include "ui/canvas/canvas_picture.hpp"

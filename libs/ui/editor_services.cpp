@@ -2,9 +2,9 @@
 
 #include <imgui.h>
 
+#include "engine/core/menu_table.hpp"
 #include "engine/json/overlay_json.hpp"
-#include "engine/menu_table.hpp"
-#include "engine/point_json.hpp"
+#include "engine/json/point_json.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"

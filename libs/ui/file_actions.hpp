@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/prefs_defaults.hpp"
+#include "engine/core/prefs_defaults.hpp"
 
 namespace sketvane::ui {
 

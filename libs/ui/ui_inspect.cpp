@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/cmd/text_session.hpp"
+#include "engine/core/state_summary.hpp"
 #include "engine/json/arg_writers.hpp"
-#include "engine/state_summary.hpp"
 #include "ui/editor_app.hpp"
 
 namespace sketvane::ui {

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "base/json/value.hpp"
-#include "engine/prefs_defaults.hpp"
+#include "engine/core/prefs_defaults.hpp"
 
 namespace sketvane::ui {
 

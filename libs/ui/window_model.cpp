@@ -5,7 +5,7 @@
 
 
 #include "base/utf8.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {

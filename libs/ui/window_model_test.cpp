@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json/writer.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::ui {
 namespace {

@@ -9,7 +9,7 @@
 //
 // Command results that show geometry to people write points with null for a
 // coordinate that is not finite; that display form is the engine's
-// (engine/point_json.hpp), never read back.
+// (engine/json/point_json.hpp), never read back.
 
 #include "base/json/typed_codec.hpp"
 #include "geom/point.hpp"

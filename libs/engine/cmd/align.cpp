@@ -18,11 +18,11 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/transform_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/structure_helpers.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/support/structure_helpers.hpp"
 #include "geom/bounds.hpp"
 
 namespace sketvane::engine::arrange_cmd {

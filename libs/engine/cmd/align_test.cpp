@@ -6,8 +6,8 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/structure_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/props/value_readers.hpp"
 #include "geom/bounds.hpp"
 #include "pathops/grid_layout.hpp"

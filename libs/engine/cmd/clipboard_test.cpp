@@ -7,10 +7,10 @@
 #include "base/json/value.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/undo.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/undo.hpp"
 
 namespace sketvane::engine {
 namespace {

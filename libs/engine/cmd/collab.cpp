@@ -7,8 +7,8 @@
 
 #include "base/json/value.hpp"
 #include "engine/cmd/modules.hpp"
-#include "engine/engine.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/json/reader.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
-#include "engine/engine.hpp"
-#include "engine/structure_helpers.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/support/structure_helpers.hpp"
 
 namespace sketvane::engine::layer_tree_cmd {
 

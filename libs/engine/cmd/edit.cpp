@@ -4,10 +4,10 @@
 #include "engine/cmd/layer_tree_p.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/structure_p.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/undo.hpp"
 #include "engine/props/node_props.hpp"
-#include "engine/registry.hpp"
-#include "engine/undo.hpp"
 
 namespace sketvane::engine {
 

@@ -4,7 +4,7 @@
 // list itself (edit.cpp) registers them in its fixed order.
 
 #include "base/json/value.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine::edit_cmd {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/cmd/modules.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -11,11 +11,11 @@
 #include "base/json/value.hpp"
 #include "doc/paint/effect.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/edit_p.hpp"
 #include "engine/cmd/list_items.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/json/style_args.hpp"
 
 namespace sketvane::engine::edit_cmd {

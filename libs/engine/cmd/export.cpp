@@ -15,12 +15,12 @@
 #include "doc/tree/document.hpp"
 #include "doc/values/component_records.hpp"
 #include "doc/values/value_text.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/edit_p.hpp"
 #include "engine/cmd/list_items.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/export_args.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/export/export_args.hpp"
 
 namespace sketvane::engine::edit_cmd {
 

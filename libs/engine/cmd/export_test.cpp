@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/cmd/list_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
+#include "engine/core/command_table_test_support.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/cmd/file_versions_p.hpp"
 #include "engine/cmd/image_place_p.hpp"
 #include "engine/cmd/modules.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 

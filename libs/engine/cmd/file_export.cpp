@@ -9,12 +9,12 @@
 
 #include "base/base64.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/file_export_p.hpp"
-#include "engine/engine.hpp"
-#include "engine/export_args.hpp"
-#include "engine/export_names.hpp"
-#include "engine/export_nodes.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/export/export_args.hpp"
+#include "engine/export/export_names.hpp"
+#include "engine/export/export_nodes.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
 

@@ -12,10 +12,10 @@
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/file_export_test_support.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/export_names.hpp"
-#include "engine/export_nodes.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/export/export_names.hpp"
+#include "engine/export/export_nodes.hpp"
 #include "engine/files/files_test_support.hpp"
 
 namespace sketvane::engine {

@@ -10,8 +10,8 @@
 
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::testing {
 

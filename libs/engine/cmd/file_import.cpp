@@ -13,10 +13,10 @@
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/file_export_p.hpp"
 #include "engine/cmd/image_place_p.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/files/open_file.hpp"
 #include "svg/import/svg_import.hpp"
 

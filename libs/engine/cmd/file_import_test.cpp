@@ -7,8 +7,8 @@
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/file_export_test_support.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/files/files_test_support.hpp"
 #include "format/container.hpp"
 

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "engine/args.hpp"
 #include "engine/cmd/file_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/recent_files.hpp"
 

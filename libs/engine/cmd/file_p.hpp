@@ -6,8 +6,8 @@
 #include <span>
 
 #include "base/json/value.hpp"
-#include "engine/core_types.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine::file_cmd {
 

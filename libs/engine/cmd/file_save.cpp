@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/args.hpp"
 #include "engine/cmd/file_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/recovery.hpp"
 #include "engine/files/save_file.hpp"

@@ -2,10 +2,10 @@
 // profile of the active file.
 
 #include "doc/paint/color_profile.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/file_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::file_cmd {
 

@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/file_versions_p.hpp"
-#include "engine/compare.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/compare.hpp"
+#include "engine/core/live_state.hpp"
 #include "engine/files/deep_copy.hpp"
-#include "engine/live_state.hpp"
 #include "format/versions.hpp"
 
 namespace sketvane::engine::file_cmd {

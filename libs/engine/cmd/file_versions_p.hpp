@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "engine/core_types.hpp"
-#include "engine/engine.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine::file_cmd {
 

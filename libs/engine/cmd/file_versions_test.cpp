@@ -9,11 +9,11 @@
 #include "base/json/writer.hpp"
 #include "engine/cmd/file_versions_p.hpp"
 #include "engine/cmd/file_history_test_support.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/files/files_test_support.hpp"
-#include "engine/undo.hpp"
+#include "engine/core/undo.hpp"
 
 namespace sketvane::engine {
 namespace {

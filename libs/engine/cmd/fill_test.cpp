@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/cmd/list_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
+#include "engine/core/command_table_test_support.hpp"
 
 namespace sketvane::engine {
 namespace {

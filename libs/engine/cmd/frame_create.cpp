@@ -12,12 +12,12 @@
 #include "base/json/value.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/node_id.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/frame_create_p.hpp"
 #include "engine/cmd/node_create_p.hpp"
 #include "engine/cmd/structure_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
 

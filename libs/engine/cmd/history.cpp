@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "engine/args.hpp"
 #include "engine/cmd/properties.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::history_cmd {
 

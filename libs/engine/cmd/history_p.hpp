@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/json/value.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine::history_cmd {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/cmd/list_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
 
 namespace sketvane::engine {
 namespace {

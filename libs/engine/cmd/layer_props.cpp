@@ -9,10 +9,10 @@
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/edit_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::edit_cmd {
 

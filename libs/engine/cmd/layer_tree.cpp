@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/devmode/node_json.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/structure_helpers.hpp"
+#include "engine/support/structure_helpers.hpp"
 
 namespace sketvane::engine::layer_tree_cmd {
 

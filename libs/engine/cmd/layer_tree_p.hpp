@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine::layer_tree_cmd {
 

@@ -9,10 +9,10 @@
 #include <fmt/format.h>
 
 #include "doc/tree/document.hpp"
-#include "engine/args.hpp"
-#include "engine/bound_keys.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/canvas/bound_keys.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
 

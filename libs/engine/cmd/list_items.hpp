@@ -11,11 +11,11 @@
 #include "base/json/value.hpp"
 #include "doc/paint/paint.hpp"
 #include "doc/tree/node.hpp"
-#include "engine/args.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/prop_paths.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/props/prop_paths.hpp"
 
 namespace sketvane::engine {
 

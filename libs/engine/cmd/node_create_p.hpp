@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 

@@ -4,8 +4,8 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/node_create_p.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -11,13 +11,13 @@
 #include "base/json/value.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
+#include "engine/canvas/rotation_origin.hpp"
 #include "engine/cmd/edit_p.hpp"
 #include "engine/cmd/transform_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/props/node_props.hpp"
-#include "engine/rotation_origin.hpp"
 
 namespace sketvane::engine::edit_cmd {
 

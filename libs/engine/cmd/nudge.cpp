@@ -9,12 +9,12 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/args.hpp"
+#include "engine/canvas/layout_nudge.hpp"
 #include "engine/cmd/structure_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/layout_nudge.hpp"
-#include "engine/structure_helpers.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/support/structure_helpers.hpp"
 
 namespace sketvane::engine::structure_cmd {
 

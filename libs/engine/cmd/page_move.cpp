@@ -7,11 +7,11 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/structure_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/structure_helpers.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/support/structure_helpers.hpp"
 
 namespace sketvane::engine::structure_cmd {
 

@@ -11,10 +11,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "engine/args.hpp"
 #include "engine/cmd/view_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::view_cmd {
 

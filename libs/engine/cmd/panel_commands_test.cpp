@@ -5,7 +5,7 @@
 
 #include "base/json/writer.hpp"
 #include "engine/cmd/view_cmd_test_support.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
 namespace {

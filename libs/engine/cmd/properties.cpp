@@ -12,10 +12,10 @@
 #include "doc/paint/paint_json.hpp"
 #include "doc/paint/stroke_json.hpp"
 #include "doc/text/text_json.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/edit_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/props/node_props.hpp"
 
 namespace sketvane::engine {

@@ -6,8 +6,8 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/list_test_fixture.hpp"
 #include "engine/cmd/properties.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
 
 namespace sketvane::engine {
 namespace {

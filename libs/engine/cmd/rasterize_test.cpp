@@ -6,10 +6,10 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/layer_picture.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/export/layer_picture.hpp"
 #include "render/image/decode.hpp"
 
 namespace sketvane::engine {

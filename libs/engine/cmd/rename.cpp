@@ -20,13 +20,13 @@
 #include "doc/text/text_edit.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/edit_p.hpp"
 #include "engine/cmd/rename_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/rename_rule.hpp"
-#include "engine/structure_helpers.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/support/rename_rule.hpp"
+#include "engine/support/structure_helpers.hpp"
 
 namespace sketvane::engine {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "doc/text/text.hpp"
-#include "engine/rename_rule.hpp"
+#include "engine/support/rename_rule.hpp"
 
 namespace sketvane::engine::rename_detail {
 

@@ -6,7 +6,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/rename_p.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
+#include "engine/core/command_table_test_support.hpp"
 
 namespace sketvane::engine {
 namespace {

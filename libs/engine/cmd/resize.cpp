@@ -12,10 +12,10 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/geometry.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/structure_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::structure_cmd {
 

@@ -14,12 +14,12 @@
 #include "doc/tree/hit_testing.hpp"
 #include "doc/tree/search.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
+#include "engine/canvas/selection.hpp"
 #include "engine/cmd/edit_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/result_rows.hpp"
-#include "engine/selection.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/support/result_rows.hpp"
 
 namespace sketvane::engine::edit_cmd {
 

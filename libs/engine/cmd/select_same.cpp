@@ -6,9 +6,9 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/canvas/selection.hpp"
 #include "engine/cmd/edit_p.hpp"
-#include "engine/engine.hpp"
-#include "engine/selection.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::edit_cmd {
 

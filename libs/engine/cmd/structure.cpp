@@ -7,7 +7,7 @@
 
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/structure_p.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 

@@ -11,9 +11,9 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/props/sizing.hpp"
-#include "engine/registry.hpp"
 
 namespace sketvane::engine::structure_cmd {
 

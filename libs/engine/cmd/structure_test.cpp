@@ -12,10 +12,10 @@
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/structure_p.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 namespace {

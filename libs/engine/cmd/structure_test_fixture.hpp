@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/tree/tree.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::testing {
 

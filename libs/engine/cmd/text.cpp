@@ -11,11 +11,11 @@
 
 #include "base/json/value.hpp"
 #include "base/utf8.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/text_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/props/node_props.hpp"
 #include "engine/props/text_props.hpp"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/args.hpp"
 #include "engine/cmd/text_p.hpp"
 #include "engine/cmd/text_pattern.hpp"
+#include "engine/core/args.hpp"
 #include "engine/props/text_style_edits.hpp"
 #include "engine/props/text_values.hpp"
 #include "text/font_database.hpp"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "doc/text/text.hpp"
-#include "engine/core_types.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine::text_cmd {
 

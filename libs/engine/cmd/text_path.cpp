@@ -10,11 +10,11 @@
 
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/text_p.hpp"
 #include "engine/cmd/text_pattern.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "geom/svg_path.hpp"
 
 namespace sketvane::engine::text_cmd {

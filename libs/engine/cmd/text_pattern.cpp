@@ -6,9 +6,9 @@
 #include "base/utf8.hpp"
 #include "doc/text/text_edit.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "pathops/commit.hpp"
 
 namespace sketvane::engine::text_cmd {

@@ -11,7 +11,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/text/text.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine::text_cmd {
 

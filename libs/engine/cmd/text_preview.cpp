@@ -8,12 +8,12 @@
 
 #include <fmt/format.h>
 
-#include "engine/args.hpp"
 #include "engine/cmd/text_p.hpp"
 #include "engine/cmd/text_session.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/undo.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/undo.hpp"
 #include "pathops/commit.hpp"
 
 namespace sketvane::engine {

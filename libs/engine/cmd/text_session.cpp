@@ -14,11 +14,11 @@
 #include "base/utf8.hpp"
 #include "doc/text/text_edit.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/text_p.hpp"
-#include "engine/compare.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/undo.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/compare.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/undo.hpp"
 #include "pathops/commit.hpp"
 
 namespace sketvane::engine {

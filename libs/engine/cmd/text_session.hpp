@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "doc/text/text.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
 

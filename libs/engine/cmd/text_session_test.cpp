@@ -12,9 +12,9 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/cmd/text_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/undo.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/undo.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -11,10 +11,10 @@
 #include "engine/cmd/text_p.hpp"
 #include "engine/cmd/text_pattern.hpp"
 #include "engine/cmd/text_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/registry.hpp"
-#include "engine/text_measurer.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/text_measurer.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::testing {
 

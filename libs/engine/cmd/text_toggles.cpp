@@ -9,10 +9,10 @@
 
 #include "base/utf8.hpp"
 #include "doc/text/text.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/text_p.hpp"
 #include "engine/cmd/text_pattern.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/props/text_style_edits.hpp"
 #include "engine/props/value_readers.hpp"
 

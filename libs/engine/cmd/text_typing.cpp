@@ -10,10 +10,10 @@
 
 #include "base/utf8.hpp"
 #include "doc/text/text_edit.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/text_p.hpp"
 #include "engine/cmd/text_session.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
 #include "engine/props/text_lists.hpp"
 #include "text/caret.hpp"
 #include "text/graphemes.hpp"

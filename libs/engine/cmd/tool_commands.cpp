@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "base/utf8.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/view_p.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/json/arg_writers.hpp"
 #include "engine/props/value_readers.hpp"
 

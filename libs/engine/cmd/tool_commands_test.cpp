@@ -6,8 +6,8 @@
 #include "base/json/writer.hpp"
 #include "engine/cmd/view_cmd_test_support.hpp"
 #include "engine/cmd/view_p.hpp"
-#include "engine/engine.hpp"
-#include "engine/labels.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/support/labels.hpp"
 
 namespace sketvane::engine {
 namespace {

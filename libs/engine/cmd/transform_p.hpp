@@ -7,8 +7,8 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/core_types.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 

@@ -9,10 +9,10 @@
 
 #include "base/json/value.hpp"
 #include "doc/vector/vector_path.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/structure_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/vectoredit/point_edits.hpp"
 #include "geom/segment.hpp"
 #include "pathops/fill_path.hpp"

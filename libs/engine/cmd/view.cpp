@@ -11,12 +11,12 @@
 
 #include "base/json/value.hpp"
 #include "base/utf8.hpp"
-#include "engine/args.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/view_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 

@@ -20,9 +20,9 @@
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::testing {
 

@@ -4,9 +4,9 @@
 // list itself (view.cpp) registers them in its fixed order.
 
 #include "base/json/value.hpp"
-#include "engine/cmd/tool_settings.hpp"
-#include "engine/registry.hpp"
-#include "engine/tab_state.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/tab_state.hpp"
+#include "engine/core/tool_settings.hpp"
 
 namespace sketvane::engine {
 struct OpenDoc;

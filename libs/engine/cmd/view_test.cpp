@@ -6,9 +6,9 @@
 
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/view_cmd_test_support.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -6,9 +6,9 @@
 #include <array>
 #include <utility>
 
-#include "engine/args.hpp"
 #include "engine/cmd/view_p.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
 

@@ -7,7 +7,7 @@
 
 #include "base/json/writer.hpp"
 #include "engine/cmd/view_cmd_test_support.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/json/editor_state_json.hpp"
 
 namespace sketvane::engine {

@@ -10,12 +10,12 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/args.hpp"
+#include "engine/canvas/view_math.hpp"
 #include "engine/cmd/view_p.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/json/editor_state_json.hpp"
-#include "engine/view_math.hpp"
 
 namespace sketvane::engine::view_cmd {
 

@@ -6,7 +6,7 @@
 
 #include "engine/cmd/view_cmd_test_support.hpp"
 #include "engine/cmd/view_p.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
 namespace {

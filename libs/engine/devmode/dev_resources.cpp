@@ -1,6 +1,6 @@
 #include "engine/devmode/dev_resources.hpp"
 
-#include "engine/component_rules.hpp"
+#include "engine/components/component_rules.hpp"
 
 namespace sketvane::engine {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <variant>
 
+#include "engine/core/state_summary.hpp"
+#include "engine/core/undo.hpp"
 #include "engine/devmode/node_json.hpp"
 #include "engine/json/editor_state_json.hpp"
-#include "engine/state_summary.hpp"
-#include "engine/undo.hpp"
 
 namespace sketvane::engine {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/json/value.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
 

@@ -6,7 +6,7 @@
 
 #include "base/json/writer.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/undo.hpp"
+#include "engine/core/undo.hpp"
 
 namespace sketvane::engine {
 namespace {

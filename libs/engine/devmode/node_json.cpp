@@ -21,12 +21,12 @@
 #include "doc/values/export_json.hpp"
 #include "doc/values/unit_enums_json.hpp"
 #include "doc/values/value_text.hpp"
+#include "engine/components/instance_rules.hpp"
 #include "engine/devmode/dev_resources.hpp"
-#include "engine/instance_rules.hpp"
 #include "engine/json/engine_values_json.hpp"
 #include "engine/json/result_json.hpp"
-#include "engine/member_case.hpp"
 #include "engine/props/value_readers.hpp"
+#include "engine/support/member_case.hpp"
 #include "pathops/grid_layout.hpp"
 
 namespace sketvane::engine {

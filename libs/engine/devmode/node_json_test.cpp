@@ -9,8 +9,8 @@
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
+#include "engine/core/dispatch.hpp"
 #include "engine/devmode/dev_resources.hpp"
-#include "engine/dispatch.hpp"
 
 namespace sketvane::engine {
 namespace {

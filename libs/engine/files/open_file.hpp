@@ -21,7 +21,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
 #include "format/branches.hpp"
 #include "format/container.hpp"
 #include "format/versions.hpp"

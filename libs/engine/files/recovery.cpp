@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/atomic_file.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/dispatch.hpp"
 #include "engine/files/open_file.hpp"
 #include "format/container.hpp"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "doc/tree/document.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "platform/folders.hpp"
 
 namespace sketvane::engine {

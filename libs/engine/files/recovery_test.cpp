@@ -17,8 +17,8 @@
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/files/files_test_support.hpp"
 #include "engine/files/recovery.hpp"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "doc/tree/document.hpp"
-#include "engine/engine.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
 #include "geom/bounds.hpp"
 
 namespace sketvane::engine {

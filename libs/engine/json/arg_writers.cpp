@@ -14,7 +14,7 @@
 #include "doc/text/text_json.hpp"
 #include "doc/values/export_json.hpp"
 #include "doc/variables/variable_json.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
 

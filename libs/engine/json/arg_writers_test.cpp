@@ -10,7 +10,7 @@
 #include "base/json/typed_codec.hpp"
 #include "base/json/writer.hpp"
 #include "doc/text/text_json.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/json/style_args.hpp"
 
 namespace sketvane::engine {

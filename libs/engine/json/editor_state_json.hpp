@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "engine/tab_state.hpp"
+#include "engine/core/tab_state.hpp"
 #include "geom/point.hpp"
 
 namespace sketvane::engine {

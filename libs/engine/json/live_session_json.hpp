@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
 
 namespace sketvane::engine {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "base/json/typed_codec.hpp"
-#include "engine/plugin_manifest.hpp"
+#include "engine/json/plugin_manifest.hpp"
 
 namespace sketvane::base::json {
 

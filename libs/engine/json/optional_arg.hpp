@@ -13,7 +13,7 @@
 // Whether an absent argument is allowed is the caller's decision.
 //
 // Arguments that are not a JSON object at all (an array, a text, a number)
-// are refused (check_args_object, engine/args.hpp) instead of reading as if every key
+// are refused (check_args_object, engine/core/args.hpp) instead of reading as if every key
 // were absent: a script that sent [..] by mistake must hear about it rather
 // than have its command run with defaults. JSON null counts as no arguments.
 
@@ -29,7 +29,7 @@
 #include "doc/paint/paint.hpp"
 #include "doc/layout/layout.hpp"
 #include "doc/prototype/prototype.hpp"
-#include "engine/args.hpp"
+#include "engine/core/args.hpp"
 #include "doc/variables/expr.hpp"
 
 namespace sketvane::engine {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
 #include "geom/point.hpp"
 
 namespace sketvane::engine {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "engine/plugin_manifest.hpp"
+#include "engine/json/plugin_manifest.hpp"
 
 namespace sketvane::engine {
 

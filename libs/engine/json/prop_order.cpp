@@ -1,6 +1,6 @@
 #include "engine/json/prop_order.hpp"
 
-#include "engine/prop_paths.hpp"
+#include "engine/props/prop_paths.hpp"
 
 namespace sketvane::engine {
 

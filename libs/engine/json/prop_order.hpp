@@ -1,7 +1,7 @@
 #pragma once
 
 // Rules on the text keys of layer properties. The order in which "node.set"
-// applies its keys is `node_prop_order` (engine/support.hpp); here is the
+// applies its keys is `node_prop_order` (engine/support/support.hpp); here is the
 // test by which instance synchronisation asks whether a pair of layers has
 // overridden a property group.
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "engine/support.hpp"
+#include "engine/support/support.hpp"
 
 namespace sketvane::engine {
 namespace {

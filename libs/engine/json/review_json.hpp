@@ -22,8 +22,8 @@
 #include "base/json/value.hpp"
 #include "collab/record.hpp"
 #include "doc/tree/node.hpp"
-#include "engine/asset_kind.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/devmode/asset_kind.hpp"
 #include "engine/json/change_list_json.hpp"
 #include "format/branches.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/export_names.hpp"
+#include "engine/export/export_names.hpp"
 #include "engine/json/golden_test_support.hpp"
 
 namespace sketvane::engine {

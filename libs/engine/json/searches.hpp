@@ -14,7 +14,7 @@
 
 #include "doc/tree/document.hpp"
 #include "doc/vector/vector_network.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
 #include "geom/point.hpp"
 
 namespace sketvane::engine {

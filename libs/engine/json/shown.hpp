@@ -21,7 +21,7 @@
 #include "base/json/typed_codec.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
-#include "engine/point_json.hpp"
+#include "engine/json/point_json.hpp"
 #include "geom/point.hpp"
 
 namespace sketvane::engine {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "doc/values/char_scan.hpp"
-#include "engine/args.hpp"
+#include "engine/core/args.hpp"
 #include "engine/json/style_args.hpp"
 #include "engine/props/value_readers.hpp"
 

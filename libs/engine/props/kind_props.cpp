@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/args.hpp"
-#include "engine/cmd_args.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/cmd_args.hpp"
 #include "engine/props/prop_handler.hpp"
 #include "engine/props/value_readers.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "doc/values/char_scan.hpp"
-#include "engine/args.hpp"
+#include "engine/core/args.hpp"
 #include "engine/props/prop_handler.hpp"
 #include "engine/props/sizing.hpp"
 #include "engine/props/value_readers.hpp"

@@ -12,9 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/instance_scope.hpp"
-#include "engine/prop_paths.hpp"
+#include "engine/components/instance_scope.hpp"
 #include "engine/props/prop_handler.hpp"
+#include "engine/props/prop_paths.hpp"
 
 namespace sketvane::engine::props {
 

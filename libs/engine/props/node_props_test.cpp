@@ -10,10 +10,10 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/vector/vector_path.hpp"
 #include "geom/segment.hpp"
-#include "engine/command_table_test_support.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
 #include "engine/props/node_props_test_fixture.hpp"
-#include "engine/rotation_origin.hpp"
+#include "engine/canvas/rotation_origin.hpp"
 
 namespace sketvane::engine::props {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "base/json/writer.hpp"
-#include "engine/cmd_args.hpp"
+#include "engine/core/cmd_args.hpp"
 #include "engine/json/style_args.hpp"
 #include "engine/props/prop_handler.hpp"
 #include "engine/props/value_readers.hpp"
-#include "engine/style_link.hpp"
+#include "engine/styles/style_link.hpp"
 
 namespace sketvane::engine::props {
 

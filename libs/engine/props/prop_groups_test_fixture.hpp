@@ -34,7 +34,7 @@
 #include "doc/tree/tree.hpp"
 #include "doc/variables/style.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::engine::testing {
 

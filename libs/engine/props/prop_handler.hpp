@@ -12,7 +12,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
 
 namespace sketvane::engine::props {
 

@@ -10,7 +10,7 @@
 
 #include "doc/layout/layout.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
 #include "geom/transform.hpp"
 
 namespace sketvane::engine::props {

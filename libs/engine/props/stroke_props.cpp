@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/args.hpp"
+#include "engine/core/args.hpp"
 #include "engine/props/prop_handler.hpp"
 #include "engine/props/value_readers.hpp"
 

@@ -11,10 +11,10 @@
 #include "base/json/typed_codec.hpp"
 #include "base/utf8.hpp"
 #include "doc/paint/stroke_json.hpp"
-#include "engine/args.hpp"
+#include "engine/core/args.hpp"
 #include "engine/json/style_args.hpp"
-#include "engine/list_resolvers.hpp"
 #include "engine/props/value_readers.hpp"
+#include "engine/support/list_resolvers.hpp"
 #include "pathops/brush.hpp"
 
 namespace sketvane::engine::props {

@@ -16,8 +16,8 @@
 
 #include "base/utf8.hpp"
 #include "doc/text/text_edit.hpp"
-#include "engine/args.hpp"
-#include "engine/cmd_args.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/cmd_args.hpp"
 #include "engine/props/prop_handler.hpp"
 #include "engine/props/text_lists.hpp"
 #include "engine/props/text_style_edits.hpp"

@@ -6,7 +6,7 @@
 
 #include "base/utf8.hpp"
 #include "doc/values/value_text.hpp"
-#include "engine/args.hpp"
+#include "engine/core/args.hpp"
 #include "engine/json/style_args.hpp"
 
 namespace sketvane::engine::props {

@@ -14,7 +14,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/text/text.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
 
 namespace sketvane::engine::props {
 

@@ -16,7 +16,7 @@
 #include "doc/text/text_json.hpp"
 #include "doc/tree/scroll_json.hpp"
 #include "doc/values/unit_enums_json.hpp"
-#include "engine/args.hpp"
+#include "engine/core/args.hpp"
 
 namespace sketvane::engine::props {
 

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "doc/tree/geometry.hpp"
-#include "engine/args.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/vectoredit/network_ops.hpp"
 #include "engine/vectoredit/refit.hpp"
 

@@ -13,9 +13,9 @@
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/vector/vector_network.hpp"
-#include "engine/core_types.hpp"
-#include "engine/registry.hpp"
-#include "engine/tab_state.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/tab_state.hpp"
 #include "geom/transform.hpp"
 
 namespace sketvane::engine {

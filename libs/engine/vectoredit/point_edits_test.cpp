@@ -10,7 +10,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/dispatch.hpp"
 #include "engine/vectoredit/network_ops.hpp"
 
 namespace sketvane::engine::vectoredit {

@@ -5,7 +5,7 @@
 #include <expected>
 
 #include "doc/tree/document.hpp"
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
 
 namespace sketvane::engine {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/shortcut_table.hpp"
+#include "engine/core/shortcut_table.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/shortcuts/selection_description.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/window_model.hpp"
 

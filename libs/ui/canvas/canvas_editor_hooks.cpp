@@ -1,6 +1,6 @@
 #include "ui/canvas/canvas_editor_hooks.hpp"
 
-#include "engine/labels.hpp"
+#include "engine/support/labels.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/translate.hpp"

@@ -23,7 +23,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/paint/color.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/json/overlay_json.hpp"
 #include "ui/canvas/canvas_a11y.hpp"
 #include "ui/canvas/canvas_state.hpp"

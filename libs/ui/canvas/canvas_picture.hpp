@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/canvas/view_state.hpp"
 #include "ui/render_worker.hpp"
 

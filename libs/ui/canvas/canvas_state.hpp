@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core_types.hpp"
+#include "engine/core/core_types.hpp"
 #include "ui/canvas/canvas_cursor.hpp"
 #include "ui/canvas/canvas_picture.hpp"
 #include "ui/window_model.hpp"

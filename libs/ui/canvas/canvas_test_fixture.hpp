@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "doc/tree/tree.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::ui::testing {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/canvas/canvas_state.hpp"
 
 namespace sketvane::ui {

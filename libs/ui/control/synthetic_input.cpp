@@ -11,9 +11,9 @@
 
 #include "base/json/writer.hpp"
 #include "engine/cmd/text_session.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
-#include "engine/shortcut_table.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/shortcut_table.hpp"
 #include "ui/canvas/view_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"

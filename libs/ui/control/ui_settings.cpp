@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/args.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/ui_inspect.hpp"

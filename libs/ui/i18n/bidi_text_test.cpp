@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/utf8.hpp"
-#include "engine/default_document.hpp"
+#include "engine/core/default_document.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {

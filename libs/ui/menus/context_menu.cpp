@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "doc/tree/hit_testing.hpp"
-#include "engine/engine.hpp"
-#include "engine/result_rows.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/support/result_rows.hpp"
 #include "ui/canvas/view_state.hpp"
 #include "ui/menus/menu_rows.hpp"
 #include "ui/translate.hpp"

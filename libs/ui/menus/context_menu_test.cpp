@@ -5,8 +5,8 @@
 #include <imgui_internal.h>
 
 #include "base/json/writer.hpp"
-#include "engine/default_document.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/default_document.hpp"
+#include "engine/core/dispatch.hpp"
 #include "ui/canvas/view_state.hpp"
 #include "ui/menus/menu_rows.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"

@@ -5,7 +5,7 @@
 
 #include <cfloat>
 
-#include "engine/shortcut_table.hpp"
+#include "engine/core/shortcut_table.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/icons.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/menu_table.hpp"
+#include "engine/core/menu_table.hpp"
 
 namespace sketvane::ui {
 

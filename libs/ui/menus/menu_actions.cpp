@@ -4,8 +4,8 @@
 #include <array>
 
 #include "base/utf8.hpp"
-#include "engine/export_nodes.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/export/export_nodes.hpp"
 #include "render/encode/image_encode.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"

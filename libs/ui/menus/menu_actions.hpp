@@ -14,7 +14,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/menus/clipboard.hpp"
 
 namespace sketvane::ui {

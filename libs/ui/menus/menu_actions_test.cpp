@@ -6,8 +6,8 @@
 
 #include "base/base64.hpp"
 #include "base/json/writer.hpp"
-#include "engine/default_document.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/default_document.hpp"
+#include "engine/core/dispatch.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "base/json/writer.hpp"
-#include "engine/default_document.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/default_document.hpp"
+#include "engine/core/dispatch.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/menus/context_menu.hpp"
 #include "ui/menus/main_menu.hpp"

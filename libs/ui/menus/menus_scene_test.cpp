@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "engine/default_document.hpp"
-#include "engine/dispatch.hpp"
-#include "engine/shortcut_table.hpp"
+#include "engine/core/default_document.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/shortcut_table.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/menus/context_menu.hpp"
 #include "ui/menus/main_menu.hpp"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/json/overlay_json.hpp"
 #include "geom/point.hpp"
 #include "geom/transform.hpp"

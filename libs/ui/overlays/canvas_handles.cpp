@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/undo.hpp"
 #include "engine/json/arg_writers.hpp"
-#include "engine/undo.hpp"
 #include "ui/overlays/gap_handles.hpp"
 
 namespace sketvane::ui {

@@ -7,7 +7,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/instance_rules.hpp"
+#include "engine/components/instance_rules.hpp"
 #include "pathops/layout_grid.hpp"
 #include "ui/overlays/frame_label.hpp"
 #include "ui/overlays/layer_outlines.hpp"

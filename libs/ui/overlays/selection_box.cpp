@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "doc/tree/geometry.hpp"
-#include "engine/instance_rules.hpp"
-#include "engine/rotation_origin.hpp"
+#include "engine/canvas/rotation_origin.hpp"
+#include "engine/components/instance_rules.hpp"
 #include "ui/overlays/layer_outlines.hpp"
 #include "ui/translate.hpp"
 

@@ -23,7 +23,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/node_id.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 
 namespace sketvane::ui {

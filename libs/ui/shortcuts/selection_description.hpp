@@ -8,7 +8,7 @@
 #include <string>
 
 #include "doc/tree/node.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::ui {
 

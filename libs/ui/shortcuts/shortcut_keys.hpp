@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/shortcut_table.hpp"
+#include "engine/core/shortcut_table.hpp"
 
 namespace sketvane::ui {
 

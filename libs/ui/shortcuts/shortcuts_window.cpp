@@ -6,8 +6,8 @@
 #include <array>
 
 #include "base/utf8.hpp"
-#include "engine/menu_table.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/menu_table.hpp"
+#include "engine/core/registry.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/labels.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/shortcut_table.hpp"
+#include "engine/core/shortcut_table.hpp"
 #include "ui/theme.hpp"
 
 namespace sketvane::ui {

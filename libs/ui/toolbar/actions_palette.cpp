@@ -8,7 +8,7 @@
 #include <array>
 
 #include "base/utf8.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "ui/toolbar/toolbar_draw_p.hpp"
 #include "ui/translate.hpp"
 

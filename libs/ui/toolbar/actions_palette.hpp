@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/menu_table.hpp"
+#include "engine/core/menu_table.hpp"
 #include "ui/theme.hpp"
 
 namespace sketvane::engine {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "ui/toolbar/actions_palette.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
 #include "ui/toolbar/palette_fixture_test_support.hpp"

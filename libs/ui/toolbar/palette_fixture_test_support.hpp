@@ -4,7 +4,7 @@
 // that start with, contain or lack "exp", ids that alone hold "vector.",
 // and an id that is both a command and a host action.
 
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "ui/toolbar/actions_palette.hpp"
 
 namespace sketvane::ui::testing {

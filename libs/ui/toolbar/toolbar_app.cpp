@@ -2,8 +2,8 @@
 
 #include <imgui.h>
 
-#include "engine/registry.hpp"
-#include "engine/shortcut_table.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/shortcut_table.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/translate.hpp"

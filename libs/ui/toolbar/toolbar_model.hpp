@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
-#include "engine/labels.hpp"
-#include "engine/tab_state.hpp"
+#include "engine/core/tab_state.hpp"
+#include "engine/support/labels.hpp"
 #include "ui/icons.hpp"
 #include "ui/window_model.hpp"
 

@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/engine.hpp"
-#include "engine/live_state.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/live_state.hpp"
 #include "ui/toolbar/toolbar_draw_p.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"

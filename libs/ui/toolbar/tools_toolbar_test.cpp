@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
 #include "ui/toolbar/tools_toolbar.hpp"
 #include "ui/widget_memory.hpp"

@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/shortcut_table.hpp"
+#include "engine/core/shortcut_table.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/theme.hpp"

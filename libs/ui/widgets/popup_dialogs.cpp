@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "doc/variables/style.hpp"
-#include "engine/structure_helpers.hpp"
+#include "engine/support/structure_helpers.hpp"
 
 namespace sketvane::ui {
 

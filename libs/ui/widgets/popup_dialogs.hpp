@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::ui {
 

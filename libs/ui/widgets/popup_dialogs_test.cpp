@@ -4,7 +4,7 @@
 
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/variables/style.hpp"
-#include "engine/structure_helpers.hpp"
+#include "engine/support/structure_helpers.hpp"
 
 namespace sketvane::ui {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/log.hpp"
 #include "base/json/writer.hpp"
-#include "engine/dispatch.hpp"
+#include "engine/core/dispatch.hpp"
 
 namespace sketvane::ui {
 

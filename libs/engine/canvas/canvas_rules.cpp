@@ -1,0 +1,124 @@
+#include "engine/canvas/canvas_rules.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "doc/tree/geometry.hpp"
+
+namespace sketvane::engine {
+
+std::vector<CornerHandle> corner_handle_points(std::span<const CornerRecord> corners, const geom::Transform& transform,
+                                               double min_distance, std::size_t first_index) {
+  std::vector<CornerHandle> out;
+  out.reserve(corners.size());
+  std::size_t index = first_index;
+  for (const CornerRecord& c : corners) {
+    // std::clamp with an upper bound below the lower one is undefined, and a
+    // NaN bound would pass NaN on; a corner that allows no radius gets none.
+    const double largest = c.max_radius >= 0 ? c.max_radius : 0;
+    const double radius = std::isnan(c.radius) ? 0 : std::clamp(c.radius, 0.0, largest);
+    double distance = radius / std::sin(c.angle);
+    if (std::isnan(distance)) distance = 0;  // 0 / sin(0)
+    if (!std::isnan(min_distance)) distance = std::max(distance, min_distance);
+    const geom::Point local{c.corner.x + c.direction.x * distance, c.corner.y + c.direction.y * distance};
+    out.push_back(CornerHandle{0, index++, transform.apply(local)});
+  }
+  return out;
+}
+
+std::vector<WidthStation> pressure_widths(std::span<const std::optional<float>> pressures,
+                                          std::span<const double> cumulative, double total_length,
+                                          std::size_t stations, std::size_t first, std::size_t last) {
+  std::vector<WidthStation> out;
+  const std::size_t samples = std::min(pressures.size(), cumulative.size());
+  last = std::min(last, stations);
+  if (first >= last) return out;
+  auto pressure = [&](std::size_t k) {
+    const std::optional<float> p = k < pressures.size() ? pressures[k] : std::nullopt;
+    const double v = p && std::isfinite(*p) ? *p : 0.5;
+    return std::clamp(v, 0.0, 1.0);
+  };
+  out.reserve(last - first);
+  for (std::size_t i = first; i < last; ++i) {
+    const double t = stations > 1 ? static_cast<double>(i) / static_cast<double>(stations - 1) : 0.0;
+    double p = 0.5;
+    if (samples > 0) {
+      const double s = total_length * t;
+      const auto lengths = cumulative.first(samples);
+      std::size_t k = static_cast<std::size_t>(std::lower_bound(lengths.begin(), lengths.end(), s) - lengths.begin());
+      k = std::min(k, samples - 1);
+      p = pressure(k);
+      if (k > 0 && lengths[k - 1] < lengths[k]) {
+        const double u = std::clamp((s - lengths[k - 1]) / (lengths[k] - lengths[k - 1]), 0.0, 1.0);
+        p = pressure(k - 1) + (pressure(k) - pressure(k - 1)) * u;
+      }
+    }
+    out.push_back(WidthStation{t, std::clamp(2.0 * p, 0.1, 2.0)});
+  }
+  return out;
+}
+
+bool inside_new_frame(NodeId sibling, NodeId new_layer, bool new_is_section, const geom::Bounds& nb,
+                      const doc::Document& document) {
+  if (sibling == new_layer) return false;
+  const doc::Node* n = document.node(sibling);
+  if (n == nullptr || !n->visible || n->locked) return false;
+  if (n->is(doc::NodeType::Section) && !new_is_section) return false;
+  const auto b = doc::world_bounds(document, sibling);
+  if (!b) return false;
+  auto inside = [&](double x, double y) { return nb.x0 <= x && x < nb.x1 && nb.y0 <= y && y < nb.y1; };
+  return inside(b->x0, b->y0) && inside(b->x1, b->y1);
+}
+
+bool shown_for_code(std::span<const NodeId> ids, const std::map<std::string, doc::PropDef, std::less<>>& definitions,
+                    const doc::Document& document) {
+  for (NodeId id : ids) {
+    const doc::Node* n = document.node(id);
+    if (n == nullptr) continue;
+    if (n->visible) return true;
+    const auto& refs = n->rare().prop_refs;
+    const auto it = refs.find("visible");
+    if (it != refs.end() && definitions.contains(it->second)) return true;
+  }
+  return false;
+}
+
+bool uses_any_style(const doc::Node& layer, const std::set<std::string, std::less<>>& style_ids) {
+  const doc::StyleRefs& s = layer.rare().styles;
+  for (const std::optional<std::string>* ref : {&s.fill, &s.stroke, &s.effect, &s.grid, &s.text})
+    if (*ref && style_ids.contains(**ref)) return true;
+  return false;
+}
+
+std::string code_number(double value) {
+  if (!std::isfinite(value)) return "0";
+  // Far from 0 the scaling by 100 would itself round; there the cents are
+  // below the float's resolution anyway.
+  double r = std::abs(value) < 1e15 ? std::round(value * 100) / 100 : std::round(value);
+  if (r == 0) return "0";
+  if (r == std::trunc(r)) return fmt::format("{:.0f}", r);
+  return fmt::format("{}", r);
+}
+
+std::optional<std::string> css_box_shadow(const doc::Effect& effect) {
+  const doc::Shadow* shadow = nullptr;
+  std::string_view prefix;
+  if (const auto* drop = std::get_if<doc::DropShadow>(&effect.kind)) shadow = drop;
+  if (const auto* inner = std::get_if<doc::InnerShadow>(&effect.kind)) {
+    shadow = inner;
+    prefix = "inset ";
+  }
+  if (shadow == nullptr) return std::nullopt;
+  return fmt::format("{}{}px {}px {}px {}px {}", prefix, code_number(shadow->offset.x), code_number(shadow->offset.y),
+                     code_number(shadow->radius), code_number(shadow->spread), shadow->color.to_css());
+}
+
+std::optional<base::json::Value> style_run_json(std::uint64_t start, std::uint64_t end, const doc::StyleRun& run) {
+  if (!run.style.style_id) return std::nullopt;
+  return base::json::Value(base::json::Array{base::json::Value(start), base::json::Value(end),
+                                             base::json::Value(*run.style.style_id)});
+}
+
+}  // namespace sketvane::engine

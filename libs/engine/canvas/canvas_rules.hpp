@@ -1,0 +1,91 @@
+#pragma once
+
+// Small rules of the canvas tools and of code generation: where the
+// corner-radius handles sit, how pen pressure becomes a width profile,
+// which siblings a newly drawn frame takes in, when a hidden layer still
+// counts as shown, whether a layer uses one of a set of styles, and how a
+// text's style runs are written for inspection.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "doc/paint/effect.hpp"
+#include "doc/text/text.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/values/component_records.hpp"
+#include "engine/core/core_types.hpp"
+#include "geom/bounds.hpp"
+#include "geom/point.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::engine {
+
+struct CornerRecord {
+  geom::Point corner;
+  geom::Point direction;
+  double angle = 0;  // radians; the handle's distance is radius / sin(angle)
+  double max_radius = 0;
+  double radius = 0;
+};
+
+struct CornerHandle {
+  int kind = 0;  // always 0: a corner-radius handle
+  std::size_t index = 0;
+  geom::Point point;
+  friend bool operator==(const CornerHandle&, const CornerHandle&) = default;
+};
+
+// One handle per corner, indexes counted from `first_index`, mapped to page
+// space by `transform`. The radius is clamped to [0, largest radius]; a
+// largest radius below 0 or not a number counts as 0. The distance is at
+// least `min_distance` unless that is not a number.
+std::vector<CornerHandle> corner_handle_points(std::span<const CornerRecord> corners, const geom::Transform& transform,
+                                               double min_distance, std::size_t first_index = 0);
+
+// Width profile points for the stations [first, last) of `stations` along a
+// pen stroke: each (t, 2 × pressure clamped to [0.1, 2]). A missing or
+// non-finite pressure counts as 0.5. `cumulative` holds the ascending arc
+// length at each sample.
+struct WidthStation {
+  double t = 0;
+  double factor = 0;
+  friend bool operator==(const WidthStation&, const WidthStation&) = default;
+};
+std::vector<WidthStation> pressure_widths(std::span<const std::optional<float>> pressures,
+                                          std::span<const double> cumulative, double total_length,
+                                          std::size_t stations, std::size_t first, std::size_t last);
+
+// Whether a sibling moves into a frame or section just drawn over it: it
+// exists, is not the new layer, is visible and unlocked, is no section
+// unless the new layer is one, and both corners of its page bounds lie in
+// the new layer's bounds taken half-open (x0 <= x < x1, y0 <= y < y1).
+bool inside_new_frame(NodeId sibling, NodeId new_layer, bool new_is_section, const geom::Bounds& new_bounds,
+                      const doc::Document& document);
+
+// True when one of the layers is visible, or a hidden one binds "visible"
+// to one of the component's property definitions.
+bool shown_for_code(std::span<const NodeId> ids, const std::map<std::string, doc::PropDef, std::less<>>& definitions,
+                    const doc::Document& document);
+
+// Whether any of the layer's five style references is in the set.
+bool uses_any_style(const doc::Node& layer, const std::set<std::string, std::less<>>& style_ids);
+
+// A number for generated code: rounded to two decimals, a whole number
+// without a decimal point, anything not finite as "0".
+std::string code_number(double value);
+
+// A drop or inner shadow as a CSS box-shadow value ("inset " first for an
+// inner one): offsets, blur and spread in px, then the colour. None for any
+// other effect kind.
+std::optional<std::string> css_box_shadow(const doc::Effect& effect);
+
+// [start, end, style id] for a run with a style id; none otherwise.
+std::optional<base::json::Value> style_run_json(std::uint64_t start, std::uint64_t end, const doc::StyleRun& run);
+
+}  // namespace sketvane::engine

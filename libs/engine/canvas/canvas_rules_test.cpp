@@ -1,0 +1,155 @@
+#include "engine/canvas/canvas_rules.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "base/json/writer.hpp"
+#include "doc/tree/document_test_fixture.hpp"
+
+namespace sketvane::engine {
+namespace {
+using doc::NodeType;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRight = std::numbers::pi / 2;  // sin = 1
+
+TEST(CanvasRules, CornerHandles) {
+  struct Case {
+    const char* what;
+    CornerRecord corner;
+    double min_distance;
+    double want_x;  // the handle moves along +x from x = 0
+  };
+  const Case cases[] = {
+      {"within range", {{0, 0}, {1, 0}, kRight, 20, 15}, 10, 15},
+      {"above the largest radius", {{0, 0}, {1, 0}, kRight, 20, 35}, 10, 20},
+      {"radius 0 at the minimum", {{0, 0}, {1, 0}, kRight, 20, 0}, 10, 10},
+      {"minimum not a number", {{0, 0}, {1, 0}, kRight, 20, 4}, kNaN, 4},
+      {"half angle doubles", {{0, 0}, {1, 0}, std::numbers::pi / 6, 20, 6}, 1, 12},
+      // A largest radius below 0 or not a number allows no radius at all.
+      {"negative largest", {{0, 0}, {1, 0}, kRight, -5, 12}, 3, 3},
+      {"NaN largest", {{0, 0}, {1, 0}, kRight, kNaN, 12}, 3, 3},
+      {"NaN radius", {{0, 0}, {1, 0}, kRight, 20, kNaN}, 3, 3},
+      {"zero angle, zero radius", {{0, 0}, {1, 0}, 0, 20, 0}, 3, 3},
+  };
+  for (const Case& c : cases) {
+    const auto got = corner_handle_points(std::span(&c.corner, 1), geom::Transform{}, c.min_distance);
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_NEAR(got[0].point.x, c.want_x, 1e-9) << c.what;
+    EXPECT_EQ(got[0].point.y, 0) << c.what;
+  }
+  // Indexes run on from the caller's start; points are mapped to the page.
+  const CornerRecord two[] = {{{0, 0}, {0, 1}, kRight, 8, 8}, {{10, 0}, {-1, 0}, kRight, 8, 2}};
+  geom::Transform t;
+  t.e = 100;
+  t.f = 50;
+  const auto got = corner_handle_points(two, t, 1, 4);
+  const std::vector<CornerHandle> want = {{0, 4, {100, 58}}, {0, 5, {108, 50}}};
+  EXPECT_EQ(got, want);
+}
+
+TEST(CanvasRules, PressureWidths) {
+  const std::vector<double> lengths = {0, 10, 20};
+  struct Case {
+    const char* what;
+    std::vector<std::optional<float>> pressures;
+    std::vector<WidthStation> want;
+  };
+  const Case cases[] = {
+      {"no pressure", {std::nullopt, std::nullopt, std::nullopt}, {{0, 1}, {0.25, 1}, {0.5, 1}, {0.75, 1}, {1, 1}}},
+      {"interpolated", {0.0f, 0.5f, 1.0f}, {{0, 0.1}, {0.25, 0.5}, {0.5, 1}, {0.75, 1.5}, {1, 2}}},
+      {"clamped and not finite", {-3.0f, std::numeric_limits<float>::infinity(), 7.0f},
+       {{0, 0.1}, {0.25, 0.5}, {0.5, 1}, {0.75, 1.5}, {1, 2}}},
+  };
+  for (const Case& c : cases) {
+    const auto got = pressure_widths(c.pressures, lengths, 20, 5, 0, 5);
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_DOUBLE_EQ(got[i].t, c.want[i].t) << c.what << " " << i;
+      EXPECT_NEAR(got[i].factor, c.want[i].factor, 1e-6) << c.what << " " << i;
+    }
+  }
+  const std::vector<std::optional<float>> low = {0.02f};
+  const std::vector<double> one = {0};
+  EXPECT_NEAR(pressure_widths(low, one, 0, 2, 0, 2)[1].factor, 0.1, 1e-9);
+  // A sub-range of stations, and an empty stroke.
+  EXPECT_EQ(pressure_widths(low, one, 5, 5, 3, 9).size(), 2u);
+  EXPECT_EQ(pressure_widths({}, {}, 5, 3, 0, 3).front().factor, 1.0);
+}
+
+TEST(CanvasRules, InsideNewFrame) {
+  doc::testing::TestDoc t;
+  const NodeId inner = t.add(NodeType::Rectangle, t.page, 10, 10, 20, 20);
+  const NodeId same = t.add(NodeType::Rectangle, t.page, 0, 0, 100, 100);
+  const NodeId hidden = t.add(NodeType::Rectangle, t.page, 10, 10, 5, 5);
+  t.edit(hidden).visible = false;
+  const NodeId locked = t.add(NodeType::Rectangle, t.page, 10, 10, 5, 5);
+  t.edit(locked).locked = true;
+  const NodeId section = t.add(NodeType::Section, t.page, 10, 10, 5, 5);
+  const NodeId outside = t.add(NodeType::Rectangle, t.page, 90, 90, 20, 5);
+  const NodeId frame = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);
+  const geom::Bounds nb{0, 0, 100, 100};
+  struct Case {
+    NodeId id;
+    bool section;
+    bool want;
+  };
+  const Case cases[] = {{inner, false, true},    {same, false, false},   {hidden, false, false},
+                        {locked, false, false},  {section, false, false}, {section, true, true},
+                        {outside, false, false}, {frame, false, false},  {999, false, false}};
+  for (const Case& c : cases) EXPECT_EQ(inside_new_frame(c.id, frame, c.section, nb, t.doc), c.want) << c.id;
+}
+
+TEST(CanvasRules, ShownStylesAndRuns) {
+  doc::testing::TestDoc t;
+  const NodeId shown = t.add(NodeType::Rectangle, t.page);
+  const NodeId hidden = t.add(NodeType::Rectangle, t.page);
+  t.edit(hidden).visible = false;
+  const NodeId bound = t.add(NodeType::Rectangle, t.page);
+  t.edit(bound).visible = false;
+  t.edit(bound).rare_mut().prop_refs["visible"] = "Show icon";
+  std::map<std::string, doc::PropDef, std::less<>> defs;
+  defs.emplace("Show icon", doc::PropDef{});
+  const NodeId a[] = {hidden, shown};
+  const NodeId b[] = {hidden, 999};
+  const NodeId c[] = {bound};
+  EXPECT_TRUE(shown_for_code(a, defs, t.doc));
+  EXPECT_FALSE(shown_for_code(b, defs, t.doc));
+  EXPECT_TRUE(shown_for_code(c, defs, t.doc));
+  EXPECT_FALSE(shown_for_code(c, {}, t.doc));
+
+  t.edit(shown).rare_mut().styles.text = "S:9";
+  EXPECT_TRUE(uses_any_style(t.get(shown), {"S:1", "S:9"}));
+  EXPECT_FALSE(uses_any_style(t.get(shown), {"S:1"}));
+  EXPECT_FALSE(uses_any_style(t.get(hidden), {"S:9"}));
+
+  doc::StyleRun run;
+  EXPECT_FALSE(style_run_json(0, 4, run).has_value());
+  run.style.style_id = "S:2";
+  EXPECT_EQ(base::json::to_string(*style_run_json(0, 4, run)), R"([0,4,"S:2"])");
+}
+
+TEST(CanvasRules, CodeNumbersAndShadows) {
+  struct Case {
+    double in;
+    const char* want;
+  };
+  const Case numbers[] = {{2, "2"},     {1.5, "1.5"}, {1.256, "1.26"}, {-0.001, "0"},  {-3.25, "-3.25"},
+                          {1e21, "1000000000000000000000"}, {std::numeric_limits<double>::infinity(), "0"}, {kNaN, "0"}};
+  for (const Case& c : numbers) EXPECT_EQ(code_number(c.in), c.want) << c.in;
+
+  doc::Shadow s;
+  s.offset = {2, 4.5};
+  s.radius = 8;
+  s.spread = -1;
+  s.color = doc::Color{1, 0, 0, 1};
+  const std::string colour = s.color.to_css();
+  EXPECT_EQ(css_box_shadow(doc::Effect{doc::DropShadow{s}}), "2px 4.5px 8px -1px " + colour);
+  EXPECT_EQ(css_box_shadow(doc::Effect{doc::InnerShadow{s}}), "inset 2px 4.5px 8px -1px " + colour);
+  EXPECT_EQ(css_box_shadow(doc::Effect{doc::LayerBlur{}}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sketvane::engine

@@ -1,0 +1,80 @@
+#include "engine/canvas/rotation_origin.hpp"
+
+#include <cmath>
+
+#include "doc/tree/geometry.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+bool belongs(const RotationOrigin& record, const std::vector<NodeId>& selection) {
+  return !record.ids.empty() && record.ids == selection;
+}
+
+bool finite(geom::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The centre of the selection's box: the middle of a single layer's turned
+// box, or of the page-space bounds of several layers.
+std::optional<geom::Point> selection_centre(const doc::Document& document, const std::vector<NodeId>& ids) {
+  if (ids.size() == 1) {
+    const doc::Node* node = document.node(ids.front());
+    if (node == nullptr) return std::nullopt;
+    geom::Point c = doc::world_transform(document, node->id).apply({node->width / 2, node->height / 2});
+    return finite(c) ? std::optional(c) : std::nullopt;
+  }
+  auto bounds = doc::nodes_bounds(document, ids);
+  if (!bounds) return std::nullopt;
+  geom::Point c{(bounds->x0 + bounds->x1) / 2, (bounds->y0 + bounds->y1) / 2};
+  return finite(c) ? std::optional(c) : std::nullopt;
+}
+
+}  // namespace
+
+std::expected<RotationOrigin*, CommandError> selection_rotation_origin(OpenDoc& tab, std::string_view command) {
+  if (tab.selection.empty())
+    return std::unexpected(CommandError::not_available(std::string(command), "nothing is selected"));
+  ++tab.change_counter;
+  auto& record = tab.edit.rotation_origin;
+  if (!record || !belongs(*record, tab.selection)) record = RotationOrigin{.ids = tab.selection};
+  return &*record;
+}
+
+void set_rotation_origin_point(RotationOrigin& record, const doc::Document& document,
+                               std::optional<geom::Point> page_point) {
+  record.kind = RotationOriginKind::Centre;
+  if (!page_point || record.ids.empty() || document.node(record.ids.front()) == nullptr) return;
+  const geom::Transform world = doc::world_transform(document, record.ids.front());
+  const double det = world.a * world.d - world.b * world.c;
+  if (!(std::fabs(det) > 1e-12)) return;
+  const geom::Point local = geom::affine_inverse(world).apply(*page_point);
+  if (!finite(local)) return;
+  record.kind = RotationOriginKind::Custom;
+  record.x = local.x;
+  record.y = local.y;
+}
+
+std::optional<geom::Point> rotation_origin(const OpenDoc& tab) {
+  const auto& record = tab.edit.rotation_origin;
+  if (!record || record->kind != RotationOriginKind::Custom || !belongs(*record, tab.selection))
+    return std::nullopt;
+  const doc::Document& document = *tab.document;
+  const geom::Point p = doc::world_transform(document, record->ids.front()).apply({record->x, record->y});
+  if (!finite(p)) return std::nullopt;
+  return p;
+}
+
+std::optional<geom::Point> rotation_origin_point(const OpenDoc& tab) {
+  if (auto custom = rotation_origin(tab)) return custom;
+  if (tab.selection.empty()) return std::nullopt;
+  return selection_centre(*tab.document, tab.selection);
+}
+
+std::optional<geom::Point> rotation_origin_marker(const OpenDoc& tab) {
+  const auto& record = tab.edit.rotation_origin;
+  if (!record || !belongs(*record, tab.selection) || !record->shown) return std::nullopt;
+  if (tab.edit.text_edit || tab.edit.vector_edit) return std::nullopt;
+  return rotation_origin_point(tab);
+}
+
+}  // namespace sketvane::engine

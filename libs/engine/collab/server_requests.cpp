@@ -1,0 +1,161 @@
+#include "engine/collab/server_requests.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "base/overloaded.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/library/library_fetch.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+std::string_view no_services_message(const ServerRequest& request) {
+  switch (request.kind()) {
+    case 0:
+      return kNoPluginDirectories;
+    case 1:
+    case 2:
+      return kNoTeamLibraries;
+    default:
+      return kNoPublishing;
+  }
+}
+
+std::expected<ServerAnswer, CommandError> from_reply(ServerReply reply) {
+  if (!reply) return std::unexpected(CommandError::failed(std::move(reply.error())));
+  return std::move(*reply);
+}
+
+std::optional<std::size_t> tab_index(const Engine& engine, TabId id) {
+  for (std::size_t i = 0; i < engine.tabs.size(); ++i)
+    if (engine.tabs[i].id == id) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool same_request(const ServerRequest& stored, const ServerRequest& wanted) {
+  if (stored.kind() != wanted.kind()) return false;
+  return std::visit(
+      base::Overloaded{
+          [&](const ServerRequest::PluginDirectory& a) {
+            const auto& b = std::get<ServerRequest::PluginDirectory>(wanted.value);
+            return a.server == b.server && a.operation == b.operation;
+          },
+          [&](const ServerRequest::Library& a) {
+            const auto& b = std::get<ServerRequest::Library>(wanted.value);
+            return a.link == b.link && a.operation.index() == b.operation.index();
+          },
+          [&](const ServerRequest::PublishLibrary& a) {
+            return a.server == std::get<ServerRequest::PublishLibrary>(wanted.value).server;
+          },
+          [&](const ServerRequest::OnlineFile& a) {
+            const auto& b = std::get<ServerRequest::OnlineFile>(wanted.value);
+            return a.server == b.server && a.file == b.file && a.flag == b.flag;
+          },
+          [&](const ServerRequest::OnlineFileValue& a) {
+            const auto& b = std::get<ServerRequest::OnlineFileValue>(wanted.value);
+            return a.server == b.server && a.file == b.file && a.value == b.value;
+          },
+      },
+      stored.value);
+}
+
+std::expected<ServerAnswer, CommandError> start_server_request(Engine& engine, ServerRequest request) {
+  NetServices* net = engine.services().net.get();
+  if (!net) return std::unexpected(CommandError::failed(std::string(no_services_message(request))));
+  if (!engine.request_context) return from_reply(net->run_request(std::move(request)));
+
+  RequestContext& run = *engine.request_context;
+  const std::size_t n = std::min(run.answers.size(), run.used.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (run.used[i] || !same_request(run.answers[i].first, request)) continue;
+    run.used[i] = true;
+    return from_reply(run.answers[i].second);
+  }
+  // One request in flight per run: a second one waits for the next run.
+  if (run.started) return std::unexpected(CommandError::waiting_for_server());
+  if (net->spawn_request(run.job_id, request)) {
+    run.started = std::move(request);
+    return std::unexpected(CommandError::waiting_for_server());
+  }
+  return from_reply(net->run_request(std::move(request)));
+}
+
+std::optional<CommandResult> start_waiting_command(Engine& engine, std::string_view command,
+                                                   base::json::Value params) {
+  std::erase_if(engine.waiting_commands, [&](const WaitingCommand& w) { return w.command == command; });
+  engine.job_counter += 1;
+  const OpenDoc* tab = engine.active_tab();
+  WaitingCommand job{.tab = tab ? std::optional<TabId>(tab->id) : std::nullopt,
+                     .command = std::string(command),
+                     .answers = {},
+                     .pending = std::nullopt,
+                     .params = std::move(params),
+                     .job_id = engine.job_counter};
+  return run_waiting_command(engine, std::move(job));
+}
+
+std::optional<CommandResult> run_waiting_command(Engine& engine, WaitingCommand job) {
+  const OpenDoc* before = engine.active_tab();
+  const std::optional<TabId> previous = before ? std::optional<TabId>(before->id) : std::nullopt;
+  if (job.tab) engine.active = tab_index(engine, *job.tab).value_or(engine.tabs.size());
+
+  RequestContext context;
+  context.used.assign(job.answers.size(), false);
+  context.answers = std::move(job.answers);
+  context.job_id = job.job_id;
+  engine.request_context = std::move(context);
+
+  CommandResult outcome = execute_command(engine, job.command, job.params);
+
+  RequestContext after = std::move(*engine.request_context);
+  engine.request_context.reset();
+  if (previous)
+    if (auto i = tab_index(engine, *previous)) engine.active = *i;
+
+  if (!after.started) return outcome;
+  job.answers = std::move(after.answers);
+  job.pending = std::move(after.started);
+  engine.waiting_commands.push_back(std::move(job));
+  return std::nullopt;
+}
+
+bool is_command_waiting(const Engine& engine, std::string_view command) {
+  return std::ranges::any_of(engine.waiting_commands, [&](const WaitingCommand& w) { return w.command == command; });
+}
+
+std::optional<CommandResult> resume_waiting_command(Engine& engine, std::uint64_t job_id, ServerReply reply) {
+  auto it = std::ranges::find_if(engine.waiting_commands, [&](const WaitingCommand& w) { return w.job_id == job_id; });
+  if (it == engine.waiting_commands.end()) return std::nullopt;
+  WaitingCommand job = std::move(*it);
+  engine.waiting_commands.erase(it);
+  if (job.pending) job.answers.emplace_back(std::move(*job.pending), std::move(reply));
+  job.pending.reset();
+  return run_waiting_command(engine, std::move(job));
+}
+
+std::vector<FinishedCommand> apply_background_results(Engine& engine) {
+  std::vector<FinishedCommand> finished;
+  NetServices* net = engine.services().net.get();
+  if (!net) return finished;
+  for (NetResult& result : net->take_results()) {
+    if (auto* done = std::get_if<RequestFinished>(&result)) {
+      auto it = std::ranges::find_if(engine.waiting_commands,
+                                     [&](const WaitingCommand& w) { return w.job_id == done->job_id; });
+      if (it == engine.waiting_commands.end()) continue;
+      std::string command = it->command;
+      if (auto outcome = resume_waiting_command(engine, done->job_id, std::move(done->reply)))
+        finished.push_back({std::move(command), std::move(*outcome)});
+      continue;
+    }
+    auto& fetched = std::get<LibraryFetched>(result);
+    (void)store_library_answer(engine, fetched.link, std::move(fetched.reply));
+  }
+  return finished;
+}
+
+}  // namespace sketvane::engine

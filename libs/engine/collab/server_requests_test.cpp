@@ -1,0 +1,289 @@
+#include "engine/collab/server_requests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/registry.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using base::json::Object;
+using base::json::Value;
+
+// Plays the network services: spawned requests wait until the test finishes
+// them; every answer names what it answers.
+struct FakeNet : NetServices {
+  std::vector<std::pair<std::uint64_t, ServerRequest>> spawned;
+  std::vector<NetResult> queue;
+  int sync_runs = 0;
+  bool decline = false;
+
+  static ServerReply answer_for(const ServerRequest& r) {
+    std::string name;
+    if (auto* p = std::get_if<ServerRequest::PluginDirectory>(&r.value)) name = p->server;
+    if (auto* l = std::get_if<ServerRequest::Library>(&r.value)) name = l->link;
+    return ServerAnswer{ServerAnswer::Json{Value("answer to " + name)}};
+  }
+  ServerReply run_request(ServerRequest r) override {
+    ++sync_runs;
+    return answer_for(r);
+  }
+  bool spawn_request(std::uint64_t job, ServerRequest r) override {
+    if (decline) return false;
+    spawned.emplace_back(job, std::move(r));
+    return true;
+  }
+  void fetch_team_libraries(std::vector<LibraryFetchJob>) override {}
+  void stop_session(SessionId) override {}
+  std::vector<NetResult> take_results() override { return std::exchange(queue, {}); }
+
+  // The i-th spawned request's answer arrives.
+  void finish(std::size_t i) { queue.push_back(RequestFinished{spawned.at(i).first, answer_for(spawned.at(i).second)}); }
+};
+
+ServerRequest directory(std::string server) {
+  return {ServerRequest::PluginDirectory{.server = std::move(server), .operation = PluginDirectoryOperation::List, .data = {}}};
+}
+ServerRequest usage(std::string link) {
+  return {ServerRequest::Library{.link = std::move(link), .operation = LibraryUsage{}}};
+}
+std::string body(const ServerAnswer& a) { return std::string(std::get<ServerAnswer::Json>(a.value).body.as_string()); }
+
+// Asks two different servers, then reports both answers.
+CommandResult cmd_two(Engine& e, const Value&) {
+  auto a = start_server_request(e, directory("one"));
+  if (!a) return std::unexpected(a.error());
+  auto b = start_server_request(e, usage("wss://two/"));
+  if (!b) return std::unexpected(b.error());
+  return Value(Object{{"a", body(*a)}, {"b", body(*b)}});
+}
+
+// Asks the same server twice in one run.
+CommandResult cmd_twice(Engine& e, const Value&) {
+  auto a = start_server_request(e, directory("one"));
+  if (!a) return std::unexpected(a.error());
+  auto b = start_server_request(e, directory("one"));
+  if (!b) return std::unexpected(b.error());
+  return Value(Object{{"a", body(*a)}, {"b", body(*b)}});
+}
+
+// Reports the document it ran against once the server answered.
+CommandResult cmd_where(Engine& e, const Value&) {
+  auto a = start_server_request(e, directory("one"));
+  if (!a) return std::unexpected(a.error());
+  const OpenDoc* t = e.active_tab();
+  return Value(t ? t->document->name : std::string("no tab"));
+}
+
+// Asks first, then writes a line to the file named in "path": the side
+// effect outside the document happens once, in the run that has the answer.
+CommandResult cmd_write(Engine& e, const Value& args) {
+  auto a = start_server_request(e, directory("one"));
+  if (!a) return std::unexpected(a.error());
+  std::ofstream(std::string(args.as_object().find("path")->as_string()), std::ios::app) << body(*a) << "\n";
+  return ok_result();
+}
+
+CommandResult cmd_ask(Engine& e, const Value& args) {
+  const int kind = static_cast<int>(args.as_object().find("kind")->as_i64());
+  ServerRequest r = directory("one");
+  if (kind == 1) r = usage("wss://two/");
+  if (kind == 2) r = {ServerRequest::PublishLibrary{.server = "wss://two/", .pack = {}}};
+  if (kind == 3) r = {ServerRequest::OnlineFile{.server = "wss://two/", .file = "f", .flag = true, .data = {}}};
+  if (kind == 4) r = {ServerRequest::OnlineFileValue{.server = "wss://two/", .file = "f", .value = "v", .data = {}}};
+  auto a = start_server_request(e, std::move(r));
+  if (!a) return std::unexpected(a.error());
+  return ok_result();
+}
+
+const CommandRegistry& registry() {
+  static const CommandRegistry r = [] {
+    CommandRegistry r;
+    r.add({.id = "test.two", .label = "Two", .handler = cmd_two});
+    r.add({.id = "test.twice", .label = "Twice", .handler = cmd_twice});
+    r.add({.id = "test.where", .label = "Where", .handler = cmd_where});
+    r.add({.id = "test.write", .label = "Write", .handler = cmd_write});
+    r.add({.id = "test.ask", .label = "Ask", .handler = cmd_ask});
+    return r;
+  }();
+  return r;
+}
+
+struct ServerRequestsTest : ::testing::Test {
+  std::shared_ptr<FakeNet> net = std::make_shared<FakeNet>();
+  Engine engine = make(net);
+
+  static Engine make(std::shared_ptr<NetServices> n) {
+    EngineServices s;
+    s.net = std::move(n);
+    Engine e = Engine::from_document(doc::Document("A"), std::move(s));
+    e.commands = &registry();
+    return e;
+  }
+  std::vector<FinishedCommand> deliver() { return apply_background_results(engine); }
+};
+
+TEST_F(ServerRequestsTest, ACommandWithTwoRequestsRunsThreeTimes) {
+  EXPECT_FALSE(start_waiting_command(engine, "test.two", Value(Object{})).has_value());
+  ASSERT_EQ(net->spawned.size(), 1u);
+  EXPECT_EQ(net->spawned[0].first, 1u);
+  EXPECT_TRUE(is_command_waiting(engine, "test.two"));
+  EXPECT_FALSE(is_command_waiting(engine, "test.twice"));
+  EXPECT_FALSE(engine.request_context.has_value());
+
+  net->finish(0);
+  EXPECT_TRUE(deliver().empty());  // answer 1 used, request 2 in flight
+  ASSERT_EQ(net->spawned.size(), 2u);
+  EXPECT_EQ(net->spawned[1].first, 1u);  // the same job
+  EXPECT_EQ(net->spawned[1].second.kind(), 1u);
+  ASSERT_EQ(engine.waiting_commands.size(), 1u);
+  EXPECT_EQ(engine.waiting_commands[0].answers.size(), 1u);
+
+  net->finish(1);
+  auto done = deliver();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].command, "test.two");
+  ASSERT_TRUE(done[0].outcome.has_value());
+  EXPECT_EQ(done[0].outcome->as_object().find("a")->as_string(), "answer to one");
+  EXPECT_EQ(done[0].outcome->as_object().find("b")->as_string(), "answer to wss://two/");
+  EXPECT_TRUE(engine.waiting_commands.empty());
+  EXPECT_EQ(net->sync_runs, 0);
+}
+
+TEST_F(ServerRequestsTest, AnAnswerIsUsedOnceWithinARun) {
+  EXPECT_FALSE(start_waiting_command(engine, "test.twice", Value(Object{})).has_value());
+  net->finish(0);
+  EXPECT_TRUE(deliver().empty());
+  ASSERT_EQ(net->spawned.size(), 2u);  // the second ask found no unused answer
+  net->finish(1);
+  auto done = deliver();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_TRUE(done[0].outcome.has_value());
+}
+
+TEST_F(ServerRequestsTest, StartingAgainReplacesTheWaitingRunAndDropsItsAnswer) {
+  EXPECT_FALSE(start_waiting_command(engine, "test.two", Value(Object{})).has_value());
+  EXPECT_FALSE(start_waiting_command(engine, "test.two", Value(Object{})).has_value());
+  ASSERT_EQ(engine.waiting_commands.size(), 1u);
+  EXPECT_EQ(engine.waiting_commands[0].job_id, 2u);
+  EXPECT_EQ(engine.job_counter, 2u);
+
+  net->finish(0);  // job 1: nobody waits for it
+  EXPECT_TRUE(deliver().empty());
+  EXPECT_EQ(net->spawned.size(), 2u);
+  ASSERT_EQ(engine.waiting_commands.size(), 1u);
+  EXPECT_TRUE(engine.waiting_commands[0].answers.empty());
+}
+
+TEST_F(ServerRequestsTest, AResumedCommandRunsAgainstItsOwnTab) {
+  add_tab(engine, open_document(doc::Document("B")));
+  engine.active = 0;
+  EXPECT_FALSE(start_waiting_command(engine, "test.where", Value(Object{})).has_value());
+  engine.active = 1;  // the user switched to B
+  net->finish(0);
+  auto done = deliver();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].outcome->as_string(), "A");
+  EXPECT_EQ(engine.active, 1u);
+
+  // A command whose tab was closed runs with no tab active, and the tab the
+  // user is on stays active.
+  EXPECT_FALSE(start_waiting_command(engine, "test.where", Value(Object{})).has_value());
+  engine.tabs.pop_back();
+  engine.active = 0;
+  net->finish(1);
+  done = deliver();
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].outcome->as_string(), "no tab");
+  EXPECT_EQ(engine.active, 0u);
+}
+
+TEST(ServerRequestsNoServices, EveryKindFailsAtOnceWithItsMessage) {
+  const std::vector<std::pair<int, std::string_view>> cases = {
+      {0, kNoPluginDirectories}, {1, kNoTeamLibraries}, {2, kNoTeamLibraries},
+      {3, kNoPublishing},        {4, kNoPublishing},
+  };
+  for (const auto& [kind, message] : cases) {
+    Engine e = Engine::from_document(doc::Document("A"));
+    e.commands = &registry();
+    auto r = start_waiting_command(e, "test.ask", Value(Object{{"kind", kind}}));
+    ASSERT_TRUE(r.has_value()) << kind;
+    ASSERT_FALSE(r->has_value()) << kind;
+    EXPECT_EQ(r->error().to_string(), message) << kind;
+    EXPECT_TRUE(e.waiting_commands.empty()) << kind;
+  }
+}
+
+TEST_F(ServerRequestsTest, OutsideAWaitingRunAndWhenSpawningIsDeclinedRequestsRunInPlace) {
+  auto plain = execute_command(engine, "test.two", Value(Object{}));
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(net->sync_runs, 2);
+  EXPECT_TRUE(net->spawned.empty());
+
+  net->decline = true;
+  auto r = start_waiting_command(engine, "test.two", Value(Object{}));
+  ASSERT_TRUE(r.has_value());
+  ASSERT_TRUE(r->has_value());
+  EXPECT_EQ(r->value().as_object().find("b")->as_string(), "answer to wss://two/");
+  EXPECT_EQ(net->sync_runs, 4);
+  EXPECT_TRUE(engine.waiting_commands.empty());
+}
+
+TEST_F(ServerRequestsTest, AWaitingCommandWritesItsFileOnce) {
+  const auto dir = std::filesystem::temp_directory_path() / ("sketvane-wait-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "out.txt").string();
+  EXPECT_FALSE(start_waiting_command(engine, "test.write", Value(Object{{"path", path}})).has_value());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  net->finish(0);
+  ASSERT_EQ(deliver().size(), 1u);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "answer to one\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ServerRequestMatching, IdentifyingFieldsDecide) {
+  auto lib = [](std::string link, LibraryOperation op) {
+    return ServerRequest{ServerRequest::Library{.link = std::move(link), .operation = std::move(op)}};
+  };
+  struct Case {
+    ServerRequest a, b;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {directory("x"), directory("x"), true},
+      {directory("x"), directory("y"), false},
+      {directory("x"),
+       {ServerRequest::PluginDirectory{.server = "x", .operation = PluginDirectoryOperation::Install, .data = {}}},
+       false},
+      // The known version of a fetch is not compared; the operation kind is.
+      {lib("l", LibraryFetch{.known_version = 1, .local_state = std::nullopt}), lib("l", LibraryFetch{.known_version = 2, .local_state = std::nullopt}), true},
+      {lib("l", LibraryFetch{}), lib("l", LibraryUsage{}), false},
+      {lib("l", LibraryUsage{}), usage("m"), false},
+      {{ServerRequest::PublishLibrary{.server = "s", .pack = {1}}},
+       {ServerRequest::PublishLibrary{.server = "s", .pack = {2}}},
+       true},
+      {{ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = true, .data = {}}},
+       {ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}}},
+       false},
+      {{ServerRequest::OnlineFileValue{.server = "s", .file = "f", .value = std::nullopt, .data = {}}},
+       {ServerRequest::OnlineFileValue{.server = "s", .file = "f", .value = "v", .data = {}}},
+       false},
+      {directory("s"), {ServerRequest::PublishLibrary{.server = "s", .pack = {}}}, false},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(same_request(cases[i].a, cases[i].b), cases[i].same) << i;
+}
+
+}  // namespace
+}  // namespace sketvane::engine

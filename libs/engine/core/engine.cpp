@@ -1,0 +1,337 @@
+#include "engine/core/engine.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <set>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/cmd/file_branches.hpp"
+#include "engine/core/text_measurer.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+std::atomic<TabId> next_tab_id{1};
+
+bool is_page_of(const doc::Document& d, NodeId id) {
+  return std::find(d.pages.begin(), d.pages.end(), id) != d.pages.end();
+}
+
+bool lies_on_page(const doc::Document& d, NodeId id, std::optional<NodeId> page) {
+  if (!page) return false;
+  const doc::Node* n = d.node(id);
+  if (!n || n->is(doc::NodeType::Page)) return false;
+  return doc::page_of(d, id) == page;
+}
+
+}  // namespace
+
+std::string_view tool_name(Tool tool) {
+  static constexpr std::array<std::string_view, 18> names{
+      "move", "scale", "hand",  "frame", "section", "slice",  "rectangle", "line",       "arrow",
+      "ellipse", "polygon", "star", "pen", "pencil", "text", "comment",   "eyedropper", "shapeBuilder"};
+  return names[static_cast<std::size_t>(tool)];
+}
+
+const DocHandle& OpenDoc::effective_document() const {
+  if (preview.version_preview) return preview.version_preview->document;
+  if (preview.text_preview_base) return *preview.text_preview_base;
+  return document;
+}
+
+bool OpenDoc::unsaved() const {
+  return !effective_document().same_record(saved) || file.file_records_changed;
+}
+
+std::optional<std::string_view> live_edit_block_reason(const LiveSession& session) {
+  if (session.view_only) return "View only: the link you joined with lets you see this file, not change it";
+  if (session.kind == LiveKind::Hosting && session.publishing)
+    return "The file is being published: you can edit it again once it is on the server";
+  return std::nullopt;
+}
+
+Engine::Engine(EngineServices services) : services_(std::move(services)) {
+  // Texts are measured with real text layout unless the owner brought a
+  // measurer of its own (tests pin sizes with stand-ins).
+  auto& m = services_.commit.measure;
+  if (!m.height_for_width && !m.auto_size && !m.first_baseline) m = text_measurer();
+  // Each engine's commits keep what they found of large stacks for the next.
+  if (!services_.commit.layout_memos) services_.commit.layout_memos = pathops::make_layout_memos();
+  // Branch tabs write their work back before every command unless the
+  // owner brought a step of its own.
+  if (!services_.dispatch.sync_branch_heads) services_.dispatch.sync_branch_heads = sync_branch_tabs;
+}
+
+Engine Engine::from_document(doc::Document document, EngineServices services) {
+  Engine e(std::move(services));
+  add_tab(e, open_document(std::move(document)));
+  return e;
+}
+
+OpenDoc* Engine::tab_by_id(TabId id) {
+  for (auto& t : tabs)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+const OpenDoc* Engine::tab_by_id(TabId id) const {
+  for (const auto& t : tabs)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+OpenDoc open_document(doc::Document document, std::optional<std::string> path) {
+  if (document.pages.empty()) document.normalize();
+  document.normalize_texts();
+  OpenDoc tab;
+  if (document.current_page && is_page_of(document, *document.current_page)) {
+    tab.page = document.current_page;
+  } else if (!document.pages.empty()) {
+    tab.page = document.pages.front();
+  }
+  tab.document = DocHandle(std::move(document));
+  tab.saved = tab.document;
+  tab.id = next_tab_id.fetch_add(1, std::memory_order_relaxed);
+  tab.path = std::move(path);
+  fit_page_in_view(tab);
+  return tab;
+}
+
+std::size_t add_tab(Engine& engine, OpenDoc tab) {
+  engine.tabs.push_back(std::move(tab));
+  engine.active = engine.tabs.size() - 1;
+  return engine.active;
+}
+
+std::expected<OpenDoc*, CommandError> active_tab_mut(Engine& engine) {
+  OpenDoc* t = engine.active_tab();
+  if (!t) return std::unexpected(CommandError::no_open_document());
+  return t;
+}
+
+std::expected<doc::Document*, CommandError> active_doc_mut(Engine& engine) {
+  OpenDoc* t = engine.active_tab();
+  if (!t) return std::unexpected(CommandError::no_open_document());
+  return &t->document.make_mut();
+}
+
+std::vector<NodeId> current_selection(const Engine& engine) {
+  const OpenDoc* t = engine.active_tab();
+  return t ? t->selection : std::vector<NodeId>{};
+}
+
+void set_selection(Engine& engine, std::vector<NodeId> ids) {
+  OpenDoc* t = engine.active_tab();
+  if (!t) return;
+  t->selection = std::move(ids);
+  prune_selection(*t);
+  ++t->change_counter;
+}
+
+void prune_selection(OpenDoc& tab) {
+  const doc::Document& d = *tab.document;
+  std::vector<NodeId> kept;
+  std::set<NodeId> seen;
+  for (NodeId id : tab.selection) {
+    if (!lies_on_page(d, id, tab.page)) continue;
+    if (seen.insert(id).second) kept.push_back(id);
+  }
+  tab.selection = std::move(kept);
+
+  if (tab.edit.text_edit && !d.node(tab.edit.text_edit->node)) tab.edit.text_edit.reset();
+
+  if (tab.edit.vector_edit) {
+    const doc::Node* n = d.node(tab.edit.vector_edit->node);
+    if (n && n->is(doc::NodeType::Vector) && doc::page_of(d, tab.edit.vector_edit->node) == tab.page) {
+      auto& parts = tab.edit.vector_edit->selection;
+      std::erase_if(parts, [&](const VectorPart& p) {
+        const doc::Node* layer = d.node(p.layer);
+        const auto* v = layer ? layer->as<doc::NodeKind::Vector>() : nullptr;
+        if (!v) return true;
+        std::size_t limit = p.segment ? v->network.segments.size() : v->network.vertices.size();
+        return p.index >= limit;
+      });
+    } else {
+      tab.edit.vector_edit.reset();
+    }
+  }
+
+  if (tab.edit.rotation_origin && tab.edit.rotation_origin->ids != tab.selection)
+    tab.edit.rotation_origin.reset();
+}
+
+void request_ui(Engine& engine, std::string_view name, json::Value arguments) {
+  engine.ui_requests.push_back(UiRequest{std::string(name), std::move(arguments)});
+}
+
+void enter_version_preview(OpenDoc& tab, std::string id, std::string name, std::int64_t time, DocHandle version) {
+  exit_version_preview(tab);
+  VersionPreview p{std::move(id), std::move(name), time, std::move(tab.selection), tab.document, tab.page};
+  tab.preview.version_preview = std::move(p);
+  tab.selection.clear();
+  tab.document = std::move(version);
+  const doc::Document& d = *tab.document;
+  if (!(tab.page && is_page_of(d, *tab.page))) {
+    if (d.current_page && is_page_of(d, *d.current_page)) {
+      tab.page = d.current_page;
+    } else {
+      tab.page = d.pages.empty() ? std::nullopt : std::optional<NodeId>(d.pages.front());
+    }
+  }
+  tab.edit.text_edit.reset();
+  tab.edit.vector_edit.reset();
+  tab.gesture.reset();
+  ++tab.change_counter;
+}
+
+bool exit_version_preview(OpenDoc& tab) {
+  if (!tab.preview.version_preview) return false;
+  VersionPreview p = std::move(*tab.preview.version_preview);
+  tab.preview.version_preview.reset();
+  tab.document = std::move(p.document);
+  tab.selection = std::move(p.selection);
+  tab.page = p.page;
+  tab.edit.text_edit.reset();
+  tab.edit.vector_edit.reset();
+  tab.gesture.reset();
+  prune_selection(tab);
+  ++tab.change_counter;
+  return true;
+}
+
+void fit_page_in_view(OpenDoc& tab) {
+  ViewState& v = tab.view;
+  std::optional<geom::Bounds> bounds;
+  if (tab.page) {
+    if (const doc::Node* page = tab.document->node(*tab.page); page && !page->children.empty())
+      bounds = doc::nodes_bounds(*tab.document, page->children);
+  }
+  if (!bounds) {
+    v.zoom = 1;
+    v.center_x = v.view_width * 0.5 - 100;
+    v.center_y = v.view_height * 0.5 - 100;
+    return;
+  }
+  const auto [x0, y0, x1, y1] = *bounds;
+  if ((std::isfinite(x0) && x1 - x0 > 0) || (std::isfinite(x0) && y0 < y1)) {
+    double zx = std::max(v.view_width - 128, 50.0) / std::max(x1 - x0, 1e-6);
+    double zy = std::max(v.view_height - 128, 50.0) / std::max(y1 - y0, 1e-6);
+    double z = std::isnan(zy) ? zx : std::min(zx, zy);
+    v.zoom = std::clamp(z, 0.02, 1.0);
+  }
+  v.center_x = (x0 + x1) / 2;
+  v.center_y = (y0 + y1) / 2;
+  // A layer without finite geometry must not leave the view at a centre no
+  // pan or zoom can come back from; such an axis shows the page origin.
+  if (!std::isfinite(v.center_x)) v.center_x = v.view_width * 0.5 - 100;
+  if (!std::isfinite(v.center_y)) v.center_y = v.view_height * 0.5 - 100;
+}
+
+std::optional<std::pair<NodeId, std::uint32_t>> selected_guide(const OpenDoc& tab) {
+  if (!tab.edit.selected_guide || !tab.selection.empty() || !tab.page) return std::nullopt;
+  const auto [owner_id, index] = *tab.edit.selected_guide;
+  const doc::Document& d = *tab.document;
+  const doc::Node* owner = d.node(owner_id);
+  if (!owner) return std::nullopt;
+  std::size_t count = 0;
+  if (owner_id == *tab.page) {
+    const auto* page = owner->as<doc::NodeKind::Page>();
+    if (!page) return std::nullopt;
+    count = page->guides.size();
+  } else {
+    using T = doc::NodeType;
+    T t = owner->type();
+    if (t != T::Frame && t != T::Component && t != T::ComponentSet && t != T::Instance) return std::nullopt;
+    if (doc::page_of(d, owner_id) != tab.page) return std::nullopt;
+    if (doc::top_level_frame(d, owner_id) != owner_id) return std::nullopt;
+    count = owner->rare().guides.size();
+  }
+  if (index >= count) return std::nullopt;
+  return tab.edit.selected_guide;
+}
+
+bool focus_on_current_page(const OpenDoc& tab) {
+  if (!tab.edit.dev_focus) return false;
+  auto p = doc::page_of(*tab.document, *tab.edit.dev_focus);
+  return p && p == tab.page;
+}
+
+std::optional<SessionId> live_session_of(const LiveState& live, std::optional<TabId> tab) {
+  std::optional<std::pair<bool, SessionId>> best;
+  for (const auto& [id, s] : live.sessions) {
+    if (s.home_tab != tab) continue;
+    std::pair<bool, SessionId> key{s.edit_tab.has_value(), id};
+    if (!best || key > *best) best = key;
+  }
+  if (!best) return std::nullopt;
+  return best->second;
+}
+
+const LiveSession& live_session_or_local(const LiveState& live, std::optional<TabId> tab) {
+  if (auto id = live_session_of(live, tab)) {
+    auto it = live.sessions.find(*id);
+    if (it != live.sessions.end()) return it->second;
+  }
+  return live.local;
+}
+
+const LiveSession* first_editing_session(const LiveState& live, TabId tab) {
+  for (const auto& [id, s] : live.sessions)
+    if (s.edit_tab == tab) return &s;
+  return nullptr;
+}
+
+LiveSession* first_editing_session(LiveState& live, TabId tab) {
+  for (auto& [id, s] : live.sessions)
+    if (s.edit_tab == tab) return &s;
+  return nullptr;
+}
+
+bool tab_is_live(const Engine& engine, TabId tab) {
+  const LiveSession* s = first_editing_session(engine.live, tab);
+  return s && s->kind != LiveKind::Hosting;
+}
+
+OpenDoc with_versions(OpenDoc tab, std::vector<FileVersion> versions) {
+  tab.file.versions = std::move(versions);
+  return tab;
+}
+
+OpenDoc with_blank_saved_document(OpenDoc tab) {
+  tab.saved = DocHandle(doc::Document(tab.document->name));
+  return tab;
+}
+
+Appearance set_dark_appearance(Engine& engine, bool dark) {
+  Appearance old = engine.dark_appearance;
+  engine.dark_appearance = dark ? Appearance::Dark : Appearance::Light;
+  if (!(dark && old == Appearance::Unknown)) return old;
+  const doc::Color light{245.0f / 255.0f, 245.0f / 255.0f, 245.0f / 255.0f, 1.0f};
+  for (OpenDoc& tab : engine.tabs) {
+    if (tab.path || !tab.undo.empty() || !tab.redo.empty() || tab.unsaved() || !tab.file.versions.empty())
+      continue;
+    const doc::Document& d = *tab.document;
+    bool untouched = std::all_of(d.pages.begin(), d.pages.end(), [&](NodeId id) {
+      const doc::Node* n = d.node(id);
+      const auto* page = n ? n->as<doc::NodeKind::Page>() : nullptr;
+      return page && n->children.empty() && page->background == light;
+    });
+    if (!untouched) continue;
+    doc::Document copy = d;
+    for (NodeId id : copy.pages) {
+      doc::Node* n = copy.get_node_mut(id);
+      if (auto* page = n ? n->as<doc::NodeKind::Page>() : nullptr)
+        page->background = doc::Color{30.0f / 255.0f, 30.0f / 255.0f, 30.0f / 255.0f, 1.0f};
+    }
+    tab.document = DocHandle(std::move(copy));
+    tab.saved = tab.document;
+    ++tab.change_counter;
+  }
+  return old;
+}
+
+}  // namespace sketvane::engine

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "engine/core/tool_settings.hpp"
+#include "engine/core/clipboard.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/library/library_cache.hpp"
+#include "engine/core/live_state.hpp"
+#include "engine/core/prefs_defaults.hpp"
+#include "engine/core/server_request.hpp"
+#include "engine/core/services.hpp"
+#include "engine/core/tab_state.hpp"
+
+namespace sketvane::platform {
+class UrlProtocolRegistrar;
+}
+
+namespace sketvane::engine {
+
+class CommandRegistry;
+
+// One open document.
+struct OpenDoc {
+  TabId id = 0;
+  DocHandle document;
+  DocHandle saved;
+  std::optional<std::string> path;
+  std::vector<NodeId> selection;
+  std::optional<NodeId> page;
+  std::uint64_t change_counter = 1;
+  // Newest last; a deque so that trimming the oldest step is cheap.
+  std::deque<UndoEntry> undo;
+  std::deque<UndoEntry> redo;
+  std::size_t undo_limit = 1000;
+  std::optional<Gesture> gesture;
+  TabFileRecords file;
+  TabPreviews preview;
+  TabEditState edit;
+  ViewState view;
+
+  // The document to return to: the previewed version's origin, else the
+  // text-preview base, else the current document.
+  const DocHandle& effective_document() const;
+  // Unsaved: the effective document is not the saved handle, or the file's
+  // version or branch records changed since the last save.
+  bool unsaved() const;
+};
+
+// A request that a command leaves for the user interface.
+struct UiRequest {
+  std::string name;
+  json::Value arguments;
+};
+
+enum class Appearance : std::uint8_t { Unknown, Light, Dark };
+
+class Engine {
+ public:
+  // An engine without tabs. Its services are fixed for its whole life.
+  explicit Engine(EngineServices services = {});
+  // An engine with the document as its only, active tab.
+  static Engine from_document(doc::Document document, EngineServices services = {});
+
+  Engine(Engine&&) = default;
+  Engine& operator=(Engine&&) = default;
+
+  std::vector<OpenDoc> tabs;
+  std::size_t active = 0;
+  Prefs prefs = Prefs::defaults();
+  LiveState live;
+  std::vector<UiRequest> ui_requests;
+  // The message the editor shows the user; a new one replaces the old.
+  std::optional<std::string> notice;
+  std::vector<std::pair<std::string, json::Value>> command_log;
+  std::optional<std::pair<std::string, json::Value>> last_command;
+  // How many command batches are running, one inside the other. Steps
+  // that rewrite history or close tabs are refused while it is not 0, since
+  // a batch rolls back to the state it noted when it began.
+  std::uint32_t batch_depth = 0;
+  Appearance dark_appearance = Appearance::Unknown;
+  Tool tool = Tool::Move;
+  ToolSettings tool_settings;
+  Clipboard clipboard;
+  // The table commands are looked up in; null means the process-wide one.
+  const CommandRegistry* commands = nullptr;
+  // Commands whose team-server request is in flight, in the order queued.
+  std::vector<WaitingCommand> waiting_commands;
+  // The last job id given out; the first is 1.
+  std::uint64_t job_counter = 0;
+  // Present only while a waiting command runs.
+  std::optional<RequestContext> request_context;
+  LibraryCache library_cache;
+  // Where plugins installed from a team server's directory are kept: the
+  // editor's "Plugins" folder beside its preferences; none in programs
+  // that keep no such folder.
+  std::optional<std::filesystem::path> plugins_folder;
+  // Registers the invite-link scheme with the desktop; none until the
+  // application shell hands one over.
+  std::shared_ptr<platform::UrlProtocolRegistrar> url_protocol;
+
+  const EngineServices& services() const { return services_; }
+
+  OpenDoc* active_tab() { return active < tabs.size() ? &tabs[active] : nullptr; }
+  const OpenDoc* active_tab() const { return active < tabs.size() ? &tabs[active] : nullptr; }
+  OpenDoc* tab_by_id(TabId id);
+  const OpenDoc* tab_by_id(TabId id) const;
+
+ private:
+  EngineServices services_;
+};
+
+// Builds a tab for the document; the caller appends it and makes it active.
+OpenDoc open_document(doc::Document document, std::optional<std::string> path = std::nullopt);
+// Appends the tab and makes it active; returns its index.
+std::size_t add_tab(Engine& engine, OpenDoc tab);
+
+[[nodiscard]] std::expected<OpenDoc*, CommandError> active_tab_mut(Engine& engine);
+[[nodiscard]] std::expected<doc::Document*, CommandError> active_doc_mut(Engine& engine);
+std::vector<NodeId> current_selection(const Engine& engine);
+void set_selection(Engine& engine, std::vector<NodeId> ids);
+void prune_selection(OpenDoc& tab);
+void request_ui(Engine& engine, std::string_view name, json::Value arguments);
+
+void enter_version_preview(OpenDoc& tab, std::string id, std::string name, std::int64_t time, DocHandle version);
+bool exit_version_preview(OpenDoc& tab);
+void fit_page_in_view(OpenDoc& tab);
+std::optional<std::pair<NodeId, std::uint32_t>> selected_guide(const OpenDoc& tab);
+bool focus_on_current_page(const OpenDoc& tab);
+
+// The tab's history belongs to a live session not hosted here.
+bool tab_is_live(const Engine& engine, TabId tab);
+
+OpenDoc with_versions(OpenDoc tab, std::vector<FileVersion> versions);
+OpenDoc with_blank_saved_document(OpenDoc tab);
+Appearance set_dark_appearance(Engine& engine, bool dark);
+
+// The reason shown while an earlier version is on screen.
+inline constexpr std::string_view kVersionPreviewReason =
+    "you're viewing an earlier version: restore it or go back to the current version to edit";
+
+}  // namespace sketvane::engine

@@ -1,0 +1,215 @@
+#include "engine/core/engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "doc/tree/tree.hpp"
+#include "engine/core/engine_test_fixture.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using testing::EngineFixture;
+
+doc::Document with_content(double w, double h) {
+  doc::Document d("D");
+  (void)doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "r", 0, 0, w, h);
+  return d;
+}
+
+TEST(OpenDocument, RepairsAndPicksThePage) {
+  doc::Document empty("E");
+  empty.pages.clear();
+  OpenDoc t = open_document(std::move(empty));
+  ASSERT_EQ(t.document->pages.size(), 1u);
+  EXPECT_EQ(t.page, t.document->pages.front());
+  EXPECT_EQ(t.document->node(*t.page)->name, "Page 1");
+
+  doc::Document d("D");
+  auto second = doc::add_page(d, "Two").value();
+  d.current_page = 12345;
+  OpenDoc u = open_document(std::move(d), "/tmp/x.sketvane");
+  EXPECT_EQ(u.page, NodeId{1});
+  EXPECT_NE(u.page, second);
+  EXPECT_EQ(u.path, "/tmp/x.sketvane");
+  EXPECT_TRUE(u.document.same_record(u.saved));
+  EXPECT_FALSE(u.unsaved());
+  EXPECT_EQ(u.change_counter, 1u);
+  EXPECT_EQ(u.undo_limit, 1000u);
+  EXPECT_GT(u.id, t.id);  // ids come from one counter and never repeat
+}
+
+TEST(OpenDocument, FitsTheViewToThePage) {
+  struct Case {
+    double w, h, zoom, cx, cy;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 500, 300},  // no layer: see below
+      {10000, 100, 0.1072, 5000, 50},
+      {2, 2, 1, 1, 1},
+      {1e7, 1e7, 0.02, 5e6, 5e6},
+  };
+  for (const auto& c : cases) {
+    OpenDoc t = c.w == 0 ? open_document(doc::Document("E")) : open_document(with_content(c.w, c.h));
+    EXPECT_NEAR(t.view.zoom, c.zoom, 1e-12) << c.w;
+    EXPECT_DOUBLE_EQ(t.view.center_x, c.cx) << c.w;
+    EXPECT_DOUBLE_EQ(t.view.center_y, c.cy) << c.w;
+  }
+}
+
+TEST(OpenDocument, LayersWithoutFiniteGeometryLeaveAUsableView) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    double x, w, h;
+  };
+  const Case cases[] = {
+      {"NaN width", 0, nan, 100},
+      {"NaN height", 0, 100, nan},
+      {"NaN position", nan, 100, 100},
+      {"infinite width", 0, inf, 100},
+  };
+  for (const auto& c : cases) {
+    doc::Document d("D");
+    auto id = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "r", 0, 0, 10, 10);
+    ASSERT_TRUE(id.has_value());
+    doc::Node* n = d.get_node_mut(*id);
+    n->transform.e = c.x;
+    n->width = c.w;
+    n->height = c.h;
+    OpenDoc t = open_document(std::move(d));
+    EXPECT_TRUE(std::isfinite(t.view.zoom)) << c.what;
+    EXPECT_GE(t.view.zoom, 0.02) << c.what;
+    EXPECT_LE(t.view.zoom, 1) << c.what;
+    EXPECT_TRUE(std::isfinite(t.view.center_x) && std::isfinite(t.view.center_y)) << c.what;
+  }
+}
+
+using EngineTest = EngineFixture;
+
+TEST_F(EngineTest, SelectionKeepsOnlyLayersOfTheCurrentPageOnce) {
+  doc::Document& d = tab().document.make_mut();
+  NodeId p2 = doc::add_page(d, "P2").value();
+  NodeId other = doc::insert_new_node(d, p2, doc::NodeKind::of_type(doc::NodeType::Frame), "F", 0, 0, 1, 1).value();
+  const auto counter = tab().change_counter;
+  set_selection(engine, {b, 999, 1, other, a, b});
+  EXPECT_EQ(tab().selection, (std::vector<NodeId>{b, a}));
+  EXPECT_EQ(tab().change_counter, counter + 1);
+
+  Engine none;
+  set_selection(none, {1});  // not an error
+  EXPECT_TRUE(current_selection(none).empty());
+  auto t = active_tab_mut(none);
+  ASSERT_FALSE(t.has_value());
+  EXPECT_EQ(t.error().to_string(), "no open document");
+  none.active = 3;
+  EXPECT_FALSE(active_doc_mut(none).has_value());
+}
+
+TEST_F(EngineTest, PruneDropsStaleEditStates) {
+  set_selection(engine, {a});
+  tab().edit.text_edit = TextEditSession{a};
+  tab().edit.rotation_origin = RotationOrigin{0, 0, {a}};
+  doc::Document& d = tab().document.make_mut();
+  ASSERT_TRUE(doc::remove_node(d, a).has_value());
+  prune_selection(tab());
+  EXPECT_TRUE(tab().selection.empty());
+  EXPECT_FALSE(tab().edit.text_edit.has_value());
+  EXPECT_FALSE(tab().edit.rotation_origin.has_value());
+}
+
+TEST_F(EngineTest, VectorEditKeepsOnlyPartsThatStillExist) {
+  doc::Document& d = tab().document.make_mut();
+  NodeId vec = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Vector), "V", 0, 0, 10, 10).value();
+  const geom::Point pts[] = {{0, 0}, {10, 0}, {10, 10}};
+  d.get_node_mut(vec)->as<doc::NodeKind::Vector>()->network = doc::VectorNetwork::from_points(pts, false);
+  tab().edit.vector_edit = VectorEditState{vec, {{vec, false, 2}, {vec, false, 3}, {vec, true, 1}, {vec, true, 2}, {a, false, 0}}};
+  prune_selection(tab());
+  ASSERT_TRUE(tab().edit.vector_edit.has_value());
+  const auto& parts = tab().edit.vector_edit->selection;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].index, 2u);
+  EXPECT_TRUE(parts[1].segment);
+  EXPECT_EQ(parts[1].index, 1u);
+
+  ASSERT_TRUE(doc::remove_node(tab().document.make_mut(), vec).has_value());
+  prune_selection(tab());
+  EXPECT_FALSE(tab().edit.vector_edit.has_value());
+}
+
+TEST_F(EngineTest, VersionPreviewReturnsToTheDocumentBeforeTheFirstPreview) {
+  set_selection(engine, {a});
+  const DocHandle current = tab().document;
+  enter_version_preview(tab(), "1", "One", 1, DocHandle(doc::Document("v1")));
+  enter_version_preview(tab(), "2", "Two", 2, DocHandle(doc::Document("v2")));
+  EXPECT_EQ(document().name, "v2");
+  EXPECT_TRUE(tab().selection.empty());
+  EXPECT_TRUE(exit_version_preview(tab()));
+  EXPECT_TRUE(tab().document.same_record(current));
+  EXPECT_EQ(tab().selection, std::vector<NodeId>{a});
+  EXPECT_FALSE(exit_version_preview(tab()));
+}
+
+TEST(DarkAppearance, DarkensOnlyUntouchedEmptyFilesOnTheFirstDarkFrame) {
+  Engine e;
+  add_tab(e, open_document(doc::Document("new")));
+  add_tab(e, open_document(with_content(5, 5)));
+  add_tab(e, open_document(doc::Document("saved"), "/tmp/a.sketvane"));
+  EXPECT_EQ(set_dark_appearance(e, true), Appearance::Unknown);
+  auto bg = [&](std::size_t i) {
+    const doc::Document& d = *e.tabs[i].document;
+    return d.node(d.pages[0])->as<doc::NodeKind::Page>()->background.r;
+  };
+  EXPECT_FLOAT_EQ(bg(0), 30.0f / 255.0f);
+  EXPECT_FALSE(e.tabs[0].unsaved());
+  EXPECT_FLOAT_EQ(bg(1), 245.0f / 255.0f);
+  EXPECT_FLOAT_EQ(bg(2), 245.0f / 255.0f);
+
+  add_tab(e, open_document(doc::Document("later")));
+  EXPECT_EQ(set_dark_appearance(e, false), Appearance::Dark);
+  EXPECT_EQ(set_dark_appearance(e, true), Appearance::Light);
+  EXPECT_FLOAT_EQ(bg(3), 245.0f / 255.0f);
+}
+
+TEST(LiveSessionOf, PrefersAttachedSessionsThenHigherIds) {
+  LiveState live;
+  auto add = [&](SessionId id, std::optional<TabId> home, std::optional<TabId> edit) {
+    LiveSession s;
+    s.id = id;
+    s.kind = LiveKind::Guest;
+    s.home_tab = home;
+    s.edit_tab = edit;
+    live.sessions[id] = s;
+  };
+  add(2, 5, 5);
+  add(9, 5, std::nullopt);
+  add(4, std::nullopt, std::nullopt);
+  EXPECT_EQ(live_session_of(live, TabId{5}), SessionId{2});
+  EXPECT_EQ(live_session_of(live, std::nullopt), SessionId{4});
+  EXPECT_EQ(live_session_of(live, TabId{6}), std::nullopt);
+  EXPECT_EQ(&live_session_or_local(live, TabId{6}), &live.local);
+}
+
+TEST(Prefs, DefaultsAreTheDocumentedValues) {
+  Prefs p = Prefs::defaults();
+  EXPECT_EQ(p.nudge_small, 1.0);
+  EXPECT_EQ(p.nudge_big, 10.0);
+  EXPECT_FALSE(p.keep_tool);
+  EXPECT_TRUE(p.highlight_on_hover && p.number_keys_opacity && p.show_dimensions);
+  EXPECT_EQ(p.theme, "light");
+  EXPECT_EQ(p.panel_widths, (std::array<float, 2>{240.0f, 240.0f}));
+  EXPECT_EQ(p.language, "system");
+  EXPECT_EQ(p.user_name, "You");
+  EXPECT_FALSE(p.invite_links.has_value());  // undecided, not declined
+  EXPECT_FALSE(p.plugin_directory.has_value());
+  EXPECT_EQ(p.publish_server.rfind("wss://", 0), 0u);
+  EXPECT_EQ(p.home_sort, "modified");
+  EXPECT_EQ(p.home_order, "desc");
+  EXPECT_EQ(Engine().prefs, p);
+}
+
+}  // namespace
+}  // namespace sketvane::engine

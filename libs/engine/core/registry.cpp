@@ -1,0 +1,80 @@
+#include "engine/core/registry.hpp"
+
+#include "base/log.hpp"
+#include "engine/cmd/list_items.hpp"
+#include "engine/cmd/modules.hpp"
+
+namespace sketvane::engine {
+
+void CommandRegistry::add(const CommandEntry& entry) {
+  std::size_t pos = entries_.size();
+  entries_.push_back(entry);
+  auto [it, added] = index_.try_emplace(entry.id, pos);
+  if (added) return;
+  it->second = pos;
+  base::logger("sketvane_engine::cmd")->warn("duplicate command id {}", entry.id);
+}
+
+const CommandEntry* CommandRegistry::find(std::string_view id) const {
+  auto it = index_.find(id);
+  if (it == index_.end() || it->second >= entries_.size()) return nullptr;
+  return &entries_[it->second];
+}
+
+namespace {
+
+// The registry's own entries whose handlers live in the command modules;
+// each group stands at its fixed place between the modules' lists.
+void add_list_moves(CommandRegistry& r) {
+  r.add({.id = "fill.move",
+         .label = "Move fill",
+         .params_help = "{ids?, from, to} (indices in the fill list, bottom first)",
+         .handler = fill_move,
+         .edits_document = true});
+  r.add({.id = "stroke.move",
+         .label = "Move stroke",
+         .params_help = "{ids?, from, to} (indices in the stroke list, bottom first)",
+         .handler = stroke_move,
+         .edits_document = true});
+  r.add({.id = "effect.move",
+         .label = "Move effect",
+         .params_help = "{ids?, from, to} (indices in the effect list, bottom first)",
+         .handler = effect_move,
+         .edits_document = true});
+  r.add({.id = "grid.move",
+         .label = "Move layout grid",
+         .params_help = "{ids?, from, to} (indices in the layout grid list, bottom first)",
+         .handler = grid_move,
+         .edits_document = true});
+}
+
+}  // namespace
+
+CommandRegistry build_command_registry() {
+  CommandRegistry r;
+  // The one ordered list of command modules; listings show this order.
+  // Modules are added here as their handlers land, each in its place.
+  register_node_create_commands(r);
+  register_edit_commands(r);
+  add_list_moves(r);
+  register_arrange_commands(r);
+  register_structure_commands(r);
+  register_layout_track_command(r);
+  register_file_commands(r);
+  register_page_commands(r);
+  register_view_commands(r);
+  register_text_commands(r);
+  register_branch_commands(r);
+  register_collab_commands(r);
+  return r;
+}
+
+const CommandRegistry& command_registry() {
+  // A function-local static is built exactly once, other threads waiting.
+  static const CommandRegistry registry = build_command_registry();
+  return registry;
+}
+
+const CommandEntry* find_command(std::string_view id) { return command_registry().find(id); }
+
+}  // namespace sketvane::engine

@@ -1,0 +1,76 @@
+#pragma once
+
+// Everything the engine calls out to, in one object that each engine owns
+// from the moment it is built. Left empty, a step is skipped or a service
+// reports clearly that it is missing; two engines never share a hook.
+
+#include <expected>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/collab/change_batch.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/core/server_request.hpp"
+#include "pathops/commit.hpp"
+
+namespace sketvane::engine {
+
+// A rule that an edit must keep: the message when (previous, new) breaks it.
+using EditRule = std::function<std::optional<std::string>(
+    const doc::Document& previous, const doc::Document& now, std::string_view rule_id)>;
+
+// The dispatcher's steps that belong to other layers; an empty one is
+// skipped.
+struct DispatchSteps {
+  // Brings the branch tabs in line before every command.
+  std::function<void(Engine&)> sync_branch_heads = {};
+  // Checked in this order after a handler changed the document: library
+  // contents, instance structure, instance properties.
+  EditRule library_rule = {};
+  EditRule instance_structure_rule = {};
+  EditRule instance_property_rule = {};
+};
+
+// Operations of the live-session layer that the core calls. Without them a
+// live tab's change is logged as not synced and its undo is refused.
+struct LiveHooks {
+  std::function<void(Engine&, TabId, std::optional<std::string> title)> sync_edit = {};
+  std::function<std::expected<bool, CommandError>(Engine&, bool undo)> undo = {};
+};
+
+// Reading published libraries and describing a file's use of one. The
+// readers get untrusted input (files and server packs) and bound what they
+// unpack.
+struct LibraryServices {
+  // A document file's published library: none when the file carries none,
+  // else the library or the reader's error text.
+  using Read = std::expected<std::optional<doc::PublishedLibrary>, std::string>;
+  std::function<Read(std::istream& file)> read_file = {};
+  std::function<Read(std::span<const std::uint8_t> pack)> read_pack = {};
+  // What a file sends with a fetch of the library with this id.
+  std::function<LibraryLocalState(const doc::Document&, std::string_view library_id)> local_state = {};
+};
+
+struct EngineServices {
+  // The commit after every edit, with the text measurer that sizes texts
+  // and that auto layout measures with.
+  pathops::CommitSteps commit = {};
+  DispatchSteps dispatch = {};
+  LiveHooks live = {};
+  // The wire form of one record operation, for measuring change lists.
+  RecordOpEncoder encode_record_op = {};
+  // Team servers; none in programs that work offline.
+  std::shared_ptr<NetServices> net = {};
+  LibraryServices library = {};
+};
+
+// The reason given when a live tab needs the live-session layer and the
+// engine was built without it.
+inline constexpr std::string_view kNoLiveSessions = "live sessions are not available in this program";
+
+}  // namespace sketvane::engine

@@ -1,0 +1,197 @@
+#pragma once
+
+// The per-feature state of one open tab. Each feature keeps its state in
+// one group of `OpenDoc`, so a new feature adds a group, not a run of fields.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/core_types.hpp"
+#include "format/branches.hpp"
+#include "format/versions.hpp"
+
+namespace sketvane::collab {
+struct KeyedDocument;
+}
+
+namespace sketvane::engine {
+
+// The current canvas tool, in the order of its stored names.
+enum class Tool : std::uint8_t {
+  Move,
+  Scale,
+  Hand,
+  Frame,
+  Section,
+  Slice,
+  Rectangle,
+  Line,
+  Arrow,
+  Ellipse,
+  Polygon,
+  Star,
+  Pen,
+  Pencil,
+  Text,
+  Comment,
+  Eyedropper,
+  ShapeBuilder,
+};
+std::string_view tool_name(Tool tool);
+
+// What the canvas shows of a tab: centre, zoom, view size and view options.
+struct ViewState {
+  double center_x = 0;
+  double center_y = 0;
+  double zoom = 1;
+  double view_width = 1200;
+  double view_height = 800;
+  std::uint8_t pixel_scale = 1;
+  bool pixel_grid = true;
+  bool layout_grids = true;
+  bool comments = true;
+  bool multiplayer_cursors = true;
+  bool snap_geometry = true;
+  bool snap_objects = true;
+  bool snap_pixel = true;
+  bool rulers = false;
+  bool outlines = false;
+  bool outlines_selection = false;
+  bool outline_hidden = false;
+  bool outline_bounds = false;
+  bool mask_outlines = false;
+  bool pixel_preview = false;
+  bool show_slices = false;
+  bool frame_outlines = false;
+  bool proof_srgb = false;
+  bool ui_hidden = false;
+};
+
+// One undo or redo step: the state to return to.
+struct UndoEntry {
+  std::string title;
+  std::vector<NodeId> selection;
+  DocHandle document;
+  std::optional<NodeId> page;
+};
+
+// The interactive edit in progress on a tab (a drag, a scrubbed field).
+struct Gesture {
+  std::string title;
+  std::vector<NodeId> selection;
+  DocHandle document;
+};
+
+// ---- versions and branches of the tab's file
+
+// An earlier version shown in a tab, and what to return to.
+struct VersionPreview {
+  std::string id;
+  std::string name;
+  std::int64_t time = 0;
+  std::vector<NodeId> selection;
+  DocHandle document;
+  std::optional<NodeId> page;
+};
+
+// A saved version of the file and a branch of it, as the document file
+// stores them: a tab carries what it read so that saving writes them back.
+using FileVersion = format::Version;
+using BranchRecord = format::Branch;
+
+// The link of a tab that shows a branch to its main file.
+struct BranchLink {
+  TabId main_tab = 0;
+  std::string branch_id;
+};
+
+// The file's version and branch records.
+struct TabFileRecords {
+  std::vector<FileVersion> versions;
+  std::vector<BranchRecord> branches;
+  std::optional<BranchLink> branch_link;
+  // Set when versions or branch records changed since the last save.
+  bool file_records_changed = false;
+  // The tab's document when a version was last saved or restored in it, so
+  // that an autosave or checkpoint of the same design is skipped.
+  std::optional<DocHandle> last_version_doc;
+  // The keyed form of each branch's base, by branch id, valid while the
+  // base is the instance it was made from: reviews and merges then compare
+  // against it without keying the whole base again.
+  struct KeyedBase {
+    std::shared_ptr<const doc::Document> base;
+    std::shared_ptr<const collab::KeyedDocument> keyed;
+  };
+  std::map<std::string, KeyedBase, std::less<>> keyed_bases;
+};
+
+// What the tab shows in place of its document for a while.
+struct TabPreviews {
+  std::optional<VersionPreview> version_preview;
+  // The document as it was before a text preview began.
+  std::optional<DocHandle> text_preview_base;
+};
+
+// ---- edit sessions on the canvas
+
+// An input method's composition under way: its text and the caret in it.
+struct Preedit {
+  std::string text;
+  std::uint64_t cursor = 0;
+  friend bool operator==(const Preedit&, const Preedit&) = default;
+};
+
+// The text-edit session of a tab: the text layer being edited, the caret and
+// the other end of the selection (character indices), whether the layer was
+// made for this edit, and the composition under way, if any.
+struct TextEditSession {
+  NodeId node = 0;
+  std::uint64_t caret = 0;
+  std::uint64_t anchor = 0;
+  bool created = false;
+  std::optional<Preedit> preedit;
+  friend bool operator==(const TextEditSession&, const TextEditSession&) = default;
+};
+
+// One selected vector part: a vertex or a segment of a vector layer.
+struct VectorPart {
+  NodeId layer = 0;
+  bool segment = false;
+  std::uint32_t index = 0;
+};
+
+// Vector edit of one vector layer and its selected parts.
+struct VectorEditState {
+  NodeId node = 0;
+  std::vector<VectorPart> selection;
+};
+
+// A custom rotation origin, valid only for the exact selection it was set for.
+// The point (x, y) is in the local coordinates of the first layer of `ids`
+// and counts only when `kind` is Custom; `shown` puts the draggable marker
+// on the canvas.
+enum class RotationOriginKind : std::uint8_t { Centre, Custom };
+struct RotationOrigin {
+  double x = 0;
+  double y = 0;
+  std::vector<NodeId> ids;
+  RotationOriginKind kind = RotationOriginKind::Centre;
+  bool shown = false;
+};
+
+// The canvas edit states of a tab; `prune_selection` drops the stale ones.
+struct TabEditState {
+  std::optional<TextEditSession> text_edit;
+  std::optional<VectorEditState> vector_edit;
+  std::optional<RotationOrigin> rotation_origin;
+  std::optional<std::pair<NodeId, std::uint32_t>> selected_guide;
+  std::optional<NodeId> dev_focus;
+};
+
+}  // namespace sketvane::engine

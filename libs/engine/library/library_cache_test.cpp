@@ -1,0 +1,156 @@
+#include "engine/library/library_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/core/services.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reads a fake library file: its first line is the library's name;
+// "none" is a file without a library and "broken" one that can't be read.
+struct LibraryCacheTest : ::testing::Test {
+  fs::path root = fs::temp_directory_path() / ("sketvane-libcache-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  LibraryCache cache;
+  LibraryServices services;
+  int reads = 0;
+
+  void SetUp() override {
+    fs::create_directories(root);
+    services.read_file = [this](std::istream& in) -> LibraryServices::Read {
+      ++reads;
+      std::string line;
+      std::getline(in, line);
+      if (line == "none") return std::nullopt;
+      if (line == "broken") return std::unexpected(std::string("the manifest isn't JSON"));
+      doc::PublishedLibrary lib;
+      lib.manifest.name = line;
+      return lib;
+    };
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::string file(const std::string& name, std::string_view text) {
+    const fs::path p = root / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+  LibraryResult load(const std::string& ref, std::uint64_t limit = kLibrarySizeLimit) {
+    return load_library(cache, services, ref, limit);
+  }
+};
+
+TEST_F(LibraryCacheTest, AnUnchangedFileIsReadOnce) {
+  const std::string p = file("a.sketvane", "Alpha\n");
+  auto first = load(p);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ((*first)->manifest.name, "Alpha");
+  auto second = load(p);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(first->get(), second->get());  // shared, not copied
+  EXPECT_EQ(reads, 1);
+
+  fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(2));
+  ASSERT_TRUE(load(p).has_value());
+  EXPECT_EQ(reads, 2);
+  // A library handed out stays valid after its entry is replaced.
+  EXPECT_EQ((*first)->manifest.name, "Alpha");
+}
+
+TEST_F(LibraryCacheTest, FailuresAndTheirCaching) {
+  const std::string none = file("none.sketvane", "none\n");
+  const std::string has_none = none + " has no published library: open it and publish it first (Libraries \u25b8 Publish library\u2026)";
+  for (int i = 0; i < 2; ++i) {
+    auto r = load(none);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), has_none);
+  }
+  EXPECT_EQ(reads, 1);  // the same text comes from the cache until the file changes
+
+  const std::string broken = file("broken.sketvane", "broken\n");
+  EXPECT_EQ(load(broken).error(), broken + ": the manifest isn't JSON");
+
+  // A folder or a link is not a file; the entry has no stamp and is looked
+  // at again next time.
+  const std::string folder = (root / "folder").string();
+  fs::create_directories(folder);
+  EXPECT_EQ(load(folder).error(), folder + " is not a file");
+  ASSERT_TRUE(cache.contains(folder));
+  EXPECT_FALSE(cache.at(folder).stamp.has_value());
+  const std::string link = (root / "link").string();
+  fs::create_symlink(none, link);
+  EXPECT_EQ(load(link).error(), link + " is not a file");
+
+  const std::string missing = (root / "missing.sketvane").string();
+  auto r = load(missing);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().starts_with(missing + ": ")) << r.error();
+  EXPECT_FALSE(cache.at(missing).stamp.has_value());
+  file("missing.sketvane", "Now here\n");
+  ASSERT_TRUE(load(missing).has_value());
+}
+
+TEST_F(LibraryCacheTest, SizeLimit) {
+  const std::string exact = file("exact.sketvane", "Exact\n");
+  fs::resize_file(exact, kLibrarySizeLimit);  // sparse
+  EXPECT_TRUE(load(exact).has_value());
+  const std::string over = file("over.sketvane", "Over\n");
+  fs::resize_file(over, kLibrarySizeLimit + 1);
+  const std::size_t before = cache.size();
+  auto r = load(over);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), over + " is too large to use as a library (the limit is 1024 MB)");
+  EXPECT_EQ(cache.size(), before);  // refused before opening, not cached
+}
+
+TEST_F(LibraryCacheTest, ServerLinksComeOnlyFromTheCache) {
+  // "wss:/x" exists relative to nothing here; a link never touches files.
+  auto r = load("wss://host/?file=f&token=t");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "the library hasn't been fetched from its server yet");
+  cache_library(cache, "wss://host/?file=f&token=t", std::unexpected(std::string("that file has no library")));
+  EXPECT_EQ(load("wss://host/?file=f&token=t").error(), "that file has no library");
+  EXPECT_EQ(reads, 0);
+}
+
+TEST_F(LibraryCacheTest, AFullCacheIsClearedForANewKeyOnly) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 64; ++i) {
+    paths.push_back(file("f" + std::to_string(i), "L" + std::to_string(i) + "\n"));
+    ASSERT_TRUE(load(paths.back()).has_value());
+  }
+  EXPECT_EQ(cache.size(), 64u);
+  fs::last_write_time(paths[3], fs::last_write_time(paths[3]) + std::chrono::seconds(2));
+  ASSERT_TRUE(load(paths[3]).has_value());  // a known key: replaced in place
+  EXPECT_EQ(cache.size(), 64u);
+  ASSERT_TRUE(load(file("f64", "L64\n")).has_value());
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST(LibraryLinks, ServerLinksAndHiddenTokens) {
+  EXPECT_TRUE(is_server_link("sketvane://join?x"));
+  EXPECT_TRUE(is_server_link("ws://h:1/"));
+  EXPECT_TRUE(is_server_link("wss://h/"));
+  EXPECT_FALSE(is_server_link("WSS://h/"));
+  EXPECT_FALSE(is_server_link("/home/u/lib.sketvane"));
+  struct Case {
+    std::string_view in, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"wss://h/?file=f&token=secret", "wss://h/?file=f&token=\u2026"},
+           {"wss://h/?token=secret&file=f", "wss://h/?token=\u2026&file=f"},
+           {"wss://h/?token=", "wss://h/?token=\u2026"},
+           {"wss://h/?file=f", "wss://h/?file=f"},
+           {"/tmp/token=x", "/tmp/token=x"},
+       })
+    EXPECT_EQ(hide_link_token(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace sketvane::engine

@@ -1,0 +1,190 @@
+#include "engine/support/collectors.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/utf8.hpp"
+#include "doc/tree/tree.hpp"
+#include "doc/variables/style.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+constexpr std::size_t kPageWalkLimit = 10'000;
+
+void add_style_ids(const doc::Node& n, std::vector<std::string>& out) {
+  const doc::StyleRefs& s = n.rare().styles;
+  for (const std::optional<std::string>* ref : {&s.fill, &s.stroke, &s.effect, &s.grid, &s.text})
+    if (*ref) out.push_back(**ref);
+}
+
+// Calls f(node) for every layer off the hidden library page, ascending ids.
+template <class F>
+void for_each_off_library_page(const doc::Document& document, F&& f) {
+  const std::optional<NodeId> hidden = hidden_library_page(document);
+  document.nodes().for_each([&](const NodeId& id, const doc::NodeRef& n) {
+    if (!on_hidden_library_page(document, id, hidden)) f(*n);
+  });
+}
+
+std::string file_name_text(const std::filesystem::path& name) {
+  const std::string bytes = name.string();
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const base::utf8::Decoded d = base::utf8::decode(bytes, i);
+    if (d.valid) {
+      out.append(bytes, i, d.length);
+    } else {
+      base::utf8::append(out, U'\uFFFD');
+    }
+    i += std::max<std::size_t>(d.length, 1);
+  }
+  return out;
+}
+
+// Whether `inner` lies below `folder` (both canonical).
+bool is_below(const std::filesystem::path& folder, const std::filesystem::path& inner) {
+  auto f = folder.begin();
+  auto i = inner.begin();
+  for (; f != folder.end(); ++f, ++i)
+    if (i == inner.end() || *f != *i) return false;
+  return i != inner.end();
+}
+
+}  // namespace
+
+std::optional<NodeId> hidden_library_page(const doc::Document& document) {
+  const std::optional<NodeId> store = document.libraries->store;
+  if (!store) return std::nullopt;
+  const doc::Node* n = document.node(*store);
+  if (n == nullptr || !n->is(doc::NodeType::Page) || n->parent) return std::nullopt;
+  if (std::find(document.pages.begin(), document.pages.end(), *store) != document.pages.end()) return std::nullopt;
+  return store;
+}
+
+bool on_hidden_library_page(const doc::Document& document, NodeId id, std::optional<NodeId> hidden_page) {
+  if (!hidden_page) return false;
+  NodeId at = id;
+  for (std::size_t step = 0; step < kPageWalkLimit; ++step) {
+    const doc::Node* n = document.node(at);
+    if (n == nullptr) return false;
+    if (n->is(doc::NodeType::Page)) return at == *hidden_page;
+    if (!n->parent) return false;
+    at = *n->parent;
+  }
+  return false;
+}
+
+std::vector<std::string> style_ids_of_layers(const doc::Document& document, std::span<const NodeId> roots) {
+  std::vector<std::string> out;
+  for (NodeId root : roots)
+    for (NodeId id : doc::subtree_ids(document, root))
+      if (const doc::Node* n = document.node(id)) add_style_ids(*n, out);
+  return out;
+}
+
+std::vector<std::string> style_ids_of_document(const doc::Document& document) {
+  std::vector<std::string> out;
+  document.nodes().for_each([&](const NodeId&, const doc::NodeRef& n) { add_style_ids(*n, out); });
+  return out;
+}
+
+std::vector<std::string> style_ids_off_library_page(const doc::Document& document) {
+  std::vector<std::string> out;
+  for_each_off_library_page(document, [&](const doc::Node& n) { add_style_ids(n, out); });
+  return out;
+}
+
+std::vector<std::string> variable_ids_in_use(const doc::Document& document, const IdSet& skipped) {
+  std::vector<std::string> out;
+  for_each_off_library_page(document, [&](const doc::Node& n) {
+    for (const auto& [key, variable] : n.rare().bound) out.push_back(variable);
+  });
+  for (const doc::Variable& v : document.variables.variables) {
+    if (skipped.contains(v.id)) continue;
+    for (const auto& [mode, value] : v.values)
+      if (const auto* alias = std::get_if<doc::VariableValue::Alias>(&value.value)) out.push_back(alias->id);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, doc::TextStyle>> text_styles_by_id(const doc::Document& document) {
+  std::vector<std::pair<std::string, doc::TextStyle>> out;
+  for (const doc::Style& s : document.styles)
+    if (const auto* text = std::get_if<doc::StyleKind::Text>(&s.kind.value)) out.emplace_back(s.id, text->style);
+  return out;
+}
+
+std::vector<doc::ImportedRecord> imported_records_in_use(std::span<const doc::ImportedRecord> records,
+                                                         std::string_view library, const IdSet& used_local_ids) {
+  std::vector<doc::ImportedRecord> out;
+  for (const doc::ImportedRecord& r : records)
+    if (r.library == library && used_local_ids.contains(r.local)) out.push_back(r);
+  return out;
+}
+
+std::vector<doc::ImportedComponent> live_imported_components(const doc::Document& document, std::string_view library) {
+  std::vector<doc::ImportedComponent> out;
+  for (const doc::ImportedComponent& c : document.libraries->components)
+    if (c.library == library && document.node(c.root) != nullptr) out.push_back(c);
+  return out;
+}
+
+std::vector<std::pair<NodeId, doc::NodeRef>> layers_to_build(const std::map<NodeId, doc::NodeRef>& records,
+                                                            const std::set<NodeId>& handled,
+                                                            const doc::Document& document) {
+  std::vector<std::pair<NodeId, doc::NodeRef>> out;
+  for (const auto& [id, record] : records)
+    if (!handled.contains(id) && document.node(id) == nullptr) out.emplace_back(id, record);
+  return out;
+}
+
+std::vector<TangentChange> transformed_tangents(std::span<const doc::Segment> segments,
+                                                const std::set<std::uint64_t>& touched,
+                                                const geom::Transform& t) {
+  auto linear = [&](geom::Point p) { return geom::Point{t.a * p.x + t.c * p.y, t.b * p.x + t.d * p.y}; };
+  std::vector<TangentChange> out;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const doc::Segment& s = segments[i];
+    if (touched.contains(s.a)) out.push_back({i, SegmentEnd::Start, linear(s.ta)});
+    if (touched.contains(s.b)) out.push_back({i, SegmentEnd::End, linear(s.tb)});
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::filesystem::path>> folder_files(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, fs::path>> out;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return out;
+  std::optional<fs::path> canonical_folder;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::directory_entry& entry = *it;
+    std::error_code entry_ec;
+    const fs::file_status own = entry.symlink_status(entry_ec);
+    if (entry_ec) continue;
+    if (fs::is_symlink(own)) {
+      // Follow a link only to a regular file inside the folder itself.
+      if (!canonical_folder) {
+        canonical_folder = fs::canonical(folder, entry_ec);
+        if (entry_ec) {
+          canonical_folder.reset();
+          continue;
+        }
+      }
+      const fs::path target = fs::canonical(entry.path(), entry_ec);
+      if (entry_ec || !is_below(*canonical_folder, target)) continue;
+      if (!fs::is_regular_file(fs::status(target, entry_ec)) || entry_ec) continue;
+    } else if (!fs::is_regular_file(own)) {
+      continue;
+    }
+    out.emplace_back(file_name_text(entry.path().filename()), entry.path());
+  }
+  return out;
+}
+
+}  // namespace sketvane::engine

@@ -1,0 +1,86 @@
+#pragma once
+
+// Selections that library import, update and swap, the instance-tree
+// rebuild, the re-application of text styles, vector editing and plugin
+// publishing make from the document before they act. Each is a pure
+// function of its inputs; the lists keep duplicates and come out in the
+// order given below, and callers that need sets make them.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doc/text/text.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/vector/vector_network.hpp"
+#include "engine/core/core_types.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::engine {
+
+using IdSet = std::set<std::string, std::less<>>;
+
+// The page that the document's library record names as the home of
+// library copies, when it exists, is a page without a parent and is not
+// among the shown pages.
+std::optional<NodeId> hidden_library_page(const doc::Document& document);
+// Whether the layer's first page upwards (itself included, at most 10,000
+// layers) is that hidden page; a walk that breaks off keeps the layer.
+bool on_hidden_library_page(const doc::Document& document, NodeId id, std::optional<NodeId> hidden_page);
+
+// Style ids of each layer in the order fill, stroke, effect, grid, text.
+// Of the roots and their descendants (depth first, roots in order):
+std::vector<std::string> style_ids_of_layers(const doc::Document& document, std::span<const NodeId> roots);
+// Of every layer in ascending id order:
+std::vector<std::string> style_ids_of_document(const doc::Document& document);
+// Of every layer not on the hidden library page, ascending id order:
+std::vector<std::string> style_ids_off_library_page(const doc::Document& document);
+
+// Variables bound on layers off the hidden library page (each layer's
+// bindings in key order), then the alias targets of the document's
+// variables whose id is not skipped.
+std::vector<std::string> variable_ids_in_use(const doc::Document& document, const IdSet& skipped);
+
+// (style id, text style) of each text style, in list order.
+std::vector<std::pair<std::string, doc::TextStyle>> text_styles_by_id(const doc::Document& document);
+
+// Copies of the records of `library` whose local id is used.
+std::vector<doc::ImportedRecord> imported_records_in_use(std::span<const doc::ImportedRecord> records,
+                                                         std::string_view library, const IdSet& used_local_ids);
+// Copies of the document's imported components of `library` whose root
+// layer still exists.
+std::vector<doc::ImportedComponent> live_imported_components(const doc::Document& document, std::string_view library);
+
+// The entries, in id order, that are neither handled nor layers of the
+// document yet.
+std::vector<std::pair<NodeId, doc::NodeRef>> layers_to_build(const std::map<NodeId, doc::NodeRef>& records,
+                                                            const std::set<NodeId>& handled,
+                                                            const doc::Document& document);
+
+enum class SegmentEnd : std::uint8_t { Start, End };
+struct TangentChange {
+  std::size_t segment = 0;
+  SegmentEnd end = SegmentEnd::Start;
+  geom::Point tangent;
+  friend bool operator==(const TangentChange&, const TangentChange&) = default;
+};
+// Each segment end at a touched vertex, start before end, with its tangent
+// through the transform's linear part.
+std::vector<TangentChange> transformed_tangents(std::span<const doc::Segment> segments,
+                                                const std::set<std::uint64_t>& touched,
+                                                const geom::Transform& transform);
+
+// The regular files of a folder in listing order, as (file name with
+// malformed bytes turned into U+FFFD, full path). Unreadable entries and
+// folders are skipped, and so are links: a link is taken only when it
+// resolves to a regular file inside the folder, so a plugin's folder cannot
+// carry out any other file the user can read.
+std::vector<std::pair<std::string, std::filesystem::path>> folder_files(const std::filesystem::path& folder);
+
+}  // namespace sketvane::engine

@@ -1,0 +1,62 @@
+#pragma once
+
+// The short texts that name the editor's states: tool labels and the
+// shortcut shown beside each tool, the vector-edit tool an argument names,
+// the label of a dragged ellipse-arc handle and the one-line state of a live
+// session.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "doc/tree/node.hpp"
+#include "engine/core/tab_state.hpp"
+
+namespace sketvane::engine {
+
+// "Move", "Scale", "Hand tool", … "Pick color", "Shape builder".
+std::string_view tool_label(Tool tool);
+// The command that selects the tool: "tool.move", …, "edit.pickColor".
+std::string_view tool_command(Tool tool);
+
+// One row of a keyboard shortcut table: the command and its two lists of
+// shortcut texts (the second is the one shown on this platform when set).
+struct ShortcutRow {
+  std::string_view command;
+  std::span<const std::string_view> keys;
+  std::span<const std::string_view> other_keys;
+};
+
+// The rows of the shortcut table that select tools, in table order.
+std::span<const ShortcutRow> tool_shortcut_rows();
+
+// The shortcut shown for the tool: of the first row for its command, the
+// first of the second list, else the first of the first list, else "".
+std::string tool_shortcut(Tool tool, std::span<const ShortcutRow> table);
+std::string tool_shortcut(Tool tool);
+
+// The vector-edit tools, in the order of their values.
+enum class VectorEditTool : std::uint8_t { Move, Pen, Bend, Paint, Lasso, Cut, Eraser, Width };
+// "move", "pen", … "width" in any ASCII letter case; none for any other text.
+std::optional<VectorEditTool> vector_edit_tool_by_name(std::string_view text);
+
+// "Sweep 50%", "Start 270°", "Ratio 33.3%": one decimal when not whole.
+std::string arc_handle_label(const doc::NodeKind::Ellipse& arc, ArcHandle handle);
+
+// The connection state of a tab's live session.
+struct LiveNotLive {};
+struct LiveJoining {};
+struct LiveConnected {};
+struct LiveReconnecting {
+  std::uint32_t attempt = 0;
+};
+struct LiveFailed {
+  std::string message;
+};
+using LiveConnectionState = std::variant<LiveNotLive, LiveJoining, LiveConnected, LiveReconnecting, LiveFailed>;
+std::string live_state_label(const LiveConnectionState& state);
+
+}  // namespace sketvane::engine

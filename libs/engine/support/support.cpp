@@ -1,0 +1,145 @@
+#include "engine/support/support.hpp"
+
+#include <string_view>
+
+#include <algorithm>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "base/overloaded.hpp"
+#include "base/utf8.hpp"
+#include "doc/values/comment.hpp"
+#include "doc/variables/style.hpp"
+#include "doc/variables/variable.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+int prop_rank(std::string_view key) {
+  if (key == "w" || key == "h" || key == "width" || key == "height") return 0;
+  if (key == "rotation") return 2;
+  if (key == "x" || key == "y") return 3;
+  return 1;
+}
+
+std::string_view text_member(const base::json::Value& v, std::string_view key) {
+  const base::json::Value* m = v.find(key);
+  return m && m->is_string() ? std::string_view(m->as_string()) : std::string_view{};
+}
+
+}  // namespace
+
+bool node_prop_order(std::string_view a, std::string_view b) { return prop_rank(a) < prop_rank(b); }
+
+std::string sanitize_file_name(std::string_view text, std::size_t limit) {
+  static constexpr std::string_view kReplaced = "/\\:*?\"<>|";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  for (std::size_t taken = 0; taken < limit && pos < text.size(); ++taken) {
+    const auto d = base::utf8::decode(text, pos);
+    if (d.length == 0) break;
+    const char32_t cp = d.code_point;
+    if (cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F) || (cp < 0x80 && kReplaced.find(static_cast<char>(cp)) != kReplaced.npos)) {
+      out.push_back('_');
+    } else if (d.valid) {
+      out.append(text.substr(pos, d.length));
+    } else {
+      base::utf8::append(out, cp);  // malformed bytes become U+FFFD
+    }
+    pos += d.length;
+  }
+  return out;
+}
+
+std::string snake_case_key(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 4);
+  for (char ch : text) {
+    if (ch >= 'A' && ch <= 'Z') {
+      out.push_back('_');
+      out.push_back(static_cast<char>(ch - 'A' + 'a'));
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+bool code_link_order(const base::json::Value& a, const base::json::Value& b) {
+  const auto ka = std::pair(text_member(a, "component"), text_member(a, "language"));
+  const auto kb = std::pair(text_member(b, "component"), text_member(b, "language"));
+  return ka < kb;
+}
+
+namespace {
+
+bool base_has_entry(const doc::Document& d, const collab::EntryKey& key) {
+  return std::visit(
+      base::Overloaded{
+          [&](const collab::EntryKey::Style& k) {
+            return std::any_of(d.styles.begin(), d.styles.end(),
+                               [&](const doc::Style& s) { return s.id == k.id; });
+          },
+          [&](const collab::EntryKey::Comment& k) {
+            return std::any_of(d.comments.begin(), d.comments.end(),
+                               [&](const doc::Comment& c) { return c.id == k.id; });
+          },
+          [&](const collab::EntryKey::Collection& k) {
+            const auto& list = d.variables.collections;
+            return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.id == k.id; });
+          },
+          [&](const collab::EntryKey::Variable& k) {
+            const auto& list = d.variables.variables;
+            return std::any_of(list.begin(), list.end(), [&](const auto& v) { return v.id == k.id; });
+          },
+          [&](const collab::EntryKey::DevSnapshot& k) { return d.dev_snapshots.contains(k.id); },
+          [&](const collab::EntryKey::Image& k) { return d.images.contains(k.hash); },
+      },
+      key.value);
+}
+
+std::optional<BranchChangeLine> record_line(const doc::Document& base, const collab::EntryKey& key,
+                                            const base::json::Value* value,
+                                            const DescribeBranchChange& describe) {
+  if (!describe) return std::nullopt;
+  auto named = describe(base, key, value);
+  if (!named) return std::nullopt;
+  BranchChangeKind kind = BranchChangeKind::Removed;
+  if (value) kind = base_has_entry(base, key) ? BranchChangeKind::Changed : BranchChangeKind::Added;
+  return BranchChangeLine{fmt::format("{} \u201C{}\u201D", named->kind_word, named->name), kind};
+}
+
+}  // namespace
+
+std::string_view branch_change_kind_name(BranchChangeKind kind) {
+  switch (kind) {
+    case BranchChangeKind::Added:
+      return "Added";
+    case BranchChangeKind::Removed:
+      return "Removed";
+    case BranchChangeKind::Changed:
+      return "Changed";
+  }
+  return "Changed";
+}
+
+std::optional<BranchChangeLine> branch_change_line(const doc::Document& base, const collab::RecordOp& op,
+                                                   const DescribeBranchChange& describe) {
+  if (const auto* set = std::get_if<collab::RecordOp::SetDoc>(&op.value)) {
+    // The field names are ASCII, so upper-casing the first byte is the
+    // Unicode upper case of the first character.
+    std::string text(collab::doc_field_name(set->prop));
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return BranchChangeLine{std::move(text), BranchChangeKind::Changed};
+  }
+  if (const auto* put = std::get_if<collab::RecordOp::Put>(&op.value))
+    return record_line(base, put->entry, &put->value, describe);
+  if (const auto* removed = std::get_if<collab::RecordOp::Remove>(&op.value))
+    return record_line(base, removed->entry, nullptr, describe);
+  return std::nullopt;
+}
+
+}  // namespace sketvane::engine

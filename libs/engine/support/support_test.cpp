@@ -1,0 +1,153 @@
+#include "engine/support/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "doc/variables/style.hpp"
+#include "engine/collab/change_batch.hpp"
+#include "engine/core/dispatch.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using base::json::Object;
+using base::json::Value;
+using collab::DocField;
+using collab::EntryKey;
+using collab::RecordOp;
+
+TEST(NodePropOrder, SizesFirstPositionLast) {
+  std::vector<std::string> keys{"name", "rotation", "width", "x"};
+  std::sort(keys.begin(), keys.end());  // the argument object's order
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return node_prop_order(a, b); });
+  EXPECT_EQ(keys, (std::vector<std::string>{"width", "name", "rotation", "x"}));
+}
+
+TEST(SanitizeFileName, Table) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a/b:c", "a_b_c"},
+      {"tab\there", "tab_here"},
+      {"Café 東京", "Café 東京"},
+      {"<x>|\"?*\\", "_x______"},
+      {"del\x7f", "del_"},
+      {"c1\xc2\x85", "c1_"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.in, kFileNameLimit), c.out) << c.in;
+  std::string long_name;
+  for (int i = 0; i < 250; ++i) long_name += "é";
+  const std::string cut = sanitize_file_name(long_name, kFileNameLimit);
+  EXPECT_EQ(cut.size(), 400u);  // 200 characters of two bytes
+}
+
+TEST(SnakeCaseKey, Table) {
+  EXPECT_EQ(snake_case_key("lineHeight"), "line_height");
+  EXPECT_EQ(snake_case_key("line_height"), "line_height");
+  EXPECT_EQ(snake_case_key("ABC"), "_a_b_c");
+}
+
+TEST(CodeLinkOrder, ComponentThenLanguageMissingFirst) {
+  Value react(Object{{"component", "Button"}, {"language", "react"}});
+  Value css(Object{{"component", "Button"}, {"language", "css"}});
+  Value none(Object{{"component", "Button"}});
+  Value card(Object{{"component", "Card"}, {"language", "css"}});
+  std::vector<Value> links{card, react, none, css};
+  std::stable_sort(links.begin(), links.end(), code_link_order);
+  EXPECT_EQ(links, (std::vector<Value>{none, css, react, card}));
+}
+
+TEST(SnapshotTabs, NoTabsNoSnapshots) { EXPECT_TRUE(snapshot_tabs({}).empty()); }
+
+// ---- branch change lines
+
+// Names styles and variables by their id; knows nothing of other records.
+std::optional<BranchChangeName> describe(const doc::Document&, const EntryKey& key, const Value*) {
+  if (const auto* st = std::get_if<EntryKey::Style>(&key.value)) return BranchChangeName{"style", st->id};
+  if (const auto* v = std::get_if<EntryKey::Variable>(&key.value)) return BranchChangeName{"variable", v->id};
+  return std::nullopt;
+}
+
+TEST(BranchChangeLine, DocumentFieldsAndKeyedRecords) {
+  doc::Document base("B");
+  doc::Style existing;
+  existing.id = "S:1";
+  base.styles.push_back(existing);
+  auto style = [](std::string id) { return EntryKey{EntryKey::Style{std::move(id)}}; };
+  struct Case {
+    const char* what;
+    RecordOp op;
+    std::optional<BranchChangeLine> line;
+  };
+  const Case cases[] = {
+      {"current page",
+       {RecordOp::SetDoc{DocField::CurrentPage, Value(2)}},
+       BranchChangeLine{"CurrentPage", BranchChangeKind::Changed}},
+      {"annotation categories",
+       {RecordOp::SetDoc{DocField::AnnotationCategories, Value()}},
+       BranchChangeLine{"AnnotationCategories", BranchChangeKind::Changed}},
+      {"variable order",
+       {RecordOp::SetDoc{DocField::VariableOrder, Value()}},
+       BranchChangeLine{"VariableOrder", BranchChangeKind::Changed}},
+      {"style in the base",
+       {RecordOp::Put{style("S:1"), Value(Object{})}},
+       BranchChangeLine{"style \u201CS:1\u201D", BranchChangeKind::Changed}},
+      {"new style",
+       {RecordOp::Put{style("S:2"), Value(Object{})}},
+       BranchChangeLine{"style \u201CS:2\u201D", BranchChangeKind::Added}},
+      {"removed style",
+       {RecordOp::Remove{style("S:1")}},
+       BranchChangeLine{"style \u201CS:1\u201D", BranchChangeKind::Removed}},
+      {"new variable",
+       {RecordOp::Put{EntryKey{EntryKey::Variable{"V:9"}}, Value(Object{})}},
+       BranchChangeLine{"variable \u201CV:9\u201D", BranchChangeKind::Added}},
+      {"record the describer does not name",
+       {RecordOp::Put{EntryKey{EntryKey::Comment{3}}, Value(Object{})}},
+       std::nullopt},
+      {"layer set", {RecordOp::Set{2, doc::NodeField::Name, Value("n")}}, std::nullopt},
+      {"layer delete", {RecordOp::Delete{2}}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(branch_change_line(base, c.op, describe), c.line) << c.what;
+  // Without a describer no keyed record is named; document fields still are.
+  EXPECT_EQ(branch_change_line(base, {RecordOp::Put{style("S:1"), Value()}}, {}), std::nullopt);
+  EXPECT_EQ(branch_change_line(base, {RecordOp::SetDoc{DocField::Name, Value("x")}}, {})->text, "Name");
+  EXPECT_EQ(branch_change_kind_name(BranchChangeKind::Removed), "Removed");
+}
+
+// ---- change batches
+
+TEST(EncodeChangeBatch, LeadingByteCountThenEachOperation) {
+  const RecordOpEncoder one_byte = [](const RecordOp& op,
+                                      std::vector<std::uint8_t>& out) -> std::expected<void, std::string> {
+    out.push_back(static_cast<std::uint8_t>(0xA0 + op.value.index()));
+    return {};
+  };
+  EXPECT_EQ(encode_change_batch({}, one_byte).value(), (std::vector<std::uint8_t>{1, 0}));
+  EXPECT_EQ(encode_change_batch({}, {}).value(), (std::vector<std::uint8_t>{1, 0}));
+
+  const std::vector<RecordOp> ops{{RecordOp::Delete{2}}, {RecordOp::SetDoc{DocField::Name, Value("n")}}};
+  EXPECT_EQ(encode_change_batch(ops, one_byte).value(), (std::vector<std::uint8_t>{1, 2, 0xA2, 0xA3}));
+
+  // The count is a variable-length integer.
+  const std::vector<RecordOp> many(300, RecordOp{RecordOp::Delete{1}});
+  auto bytes = encode_change_batch(many, one_byte).value();
+  ASSERT_EQ(bytes.size(), 3u + 300u);
+  EXPECT_EQ(bytes[1], 0xAC);
+  EXPECT_EQ(bytes[2], 0x02);
+
+  const RecordOpEncoder failing = [](const RecordOp&,
+                                     std::vector<std::uint8_t>&) -> std::expected<void, std::string> {
+    return std::unexpected("value too deep");
+  };
+  EXPECT_EQ(encode_change_batch(ops, failing).error().to_string(), "can't encode: value too deep");
+  EXPECT_EQ(encode_change_batch(ops, {}).error().to_string(),
+            "can't encode: the live-session wire format is not available");
+}
+
+}  // namespace
+}  // namespace sketvane::engine
