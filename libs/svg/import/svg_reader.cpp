@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -16,6 +17,7 @@
 #include "geom/shapes.hpp"
 #include "geom/svg_path.hpp"
 #include "svg/import/svg_css_p.hpp"
+#include "svg/import/svg_markers_p.hpp"
 #include "svg/import/svg_text_outline_p.hpp"
 
 namespace sketvane::svg {
@@ -33,10 +35,11 @@ constexpr std::string_view kInherited[] = {
     "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "visibility",
     "font-family", "font-weight", "font-style", "font-variant", "letter-spacing", "text-anchor",
     "writing-mode", "paint-order", "color", "text-decoration", "clip-rule", "xml:space",
+    "marker-start", "marker-mid", "marker-end",
 };
 constexpr std::string_view kOwn[] = {
     "opacity", "clip-path", "mask", "filter", "mix-blend-mode", "isolation", "stop-color", "stop-opacity",
-    "flood-color", "flood-opacity", "display", "font-size", "mask-type", "transform",
+    "flood-color", "flood-opacity", "display", "font-size", "mask-type", "transform", "overflow",
 };
 
 bool is_property(std::string_view name) {
@@ -98,6 +101,13 @@ class Reader {
   // every element painted with one shares its record (and the import its
   // rendered tile).
   std::unordered_map<const void*, std::shared_ptr<const SvgPattern>> shared_patterns_;
+  // The fill and stroke of the element whose markers are being converted,
+  // for `context-fill` and `context-stroke`.
+  struct ContextPaint {
+    std::optional<SvgFill> fill;
+    std::optional<SvgStroke> stroke;
+  };
+  std::optional<ContextPaint> context_paint_;
 
   bool count_element() {
     if (++elements_ > opt_.max_elements) over_limit_ = true;
@@ -127,6 +137,11 @@ class Reader {
   void convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, const Transform& abs, SvgGroup& out);
   void convert_use(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs, SvgGroup& out);
   std::optional<geom::BezierPath> shape_path(const pugi::xml_node& n, std::string_view name, const Ctx& ctx) const;
+  void convert_shape(const pugi::xml_node& n, std::string_view name, const Ctx& ctx, const Transform& own,
+                     const Transform& abs, geom::BezierPath data, SvgGroup& out);
+  void convert_markers(const SvgPath& path, const Ctx& ctx, const Transform& abs, SvgGroup& out);
+  std::optional<SvgGroup> marker_instance(const pugi::xml_node& marker, const PathVertex& at, double angle,
+                                          double stroke_width, const Transform& abs);
   std::optional<SvgFill> fill_of(const Ctx& ctx, const std::optional<geom::Bounds>& bbox);
   std::optional<SvgStroke> stroke_of(const Ctx& ctx, const std::optional<geom::Bounds>& bbox);
   std::optional<std::pair<SvgPaint, double>> paint_of(std::string_view value, const Ctx& ctx,
@@ -466,19 +481,7 @@ void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, con
     SvgText text = text_of(n, ctx, child_abs);
     if (!text.chunks.empty()) target->children.push_back({std::move(text)});
   } else if (auto data = shape_path(n, name, ctx)) {
-    SvgPath path;
-    path.id = n.attribute("id").value();
-    const std::string_view vis = ctx.get("visibility", "visible");
-    path.visible = vis != "hidden" && vis != "collapse";
-    const std::optional<geom::Bounds> bbox = geom::path_bounding_box(*data);
-    path.fill = fill_of(ctx, bbox);
-    path.stroke = stroke_of(ctx, bbox);
-    const std::string_view order = trim(ctx.get("paint-order", "normal"));
-    path.stroke_first = order.starts_with("stroke") ||
-                        (order.starts_with("markers") && order.find("stroke") < order.find("fill"));
-    path.data = std::move(*data);
-    path.abs_transform = child_abs;
-    if (path.fill || path.stroke) target->children.push_back({std::move(path)});
+    convert_shape(n, name, ctx, needs_group ? Transform{} : own, child_abs, std::move(*data), *target);
   }
 
   if (needs_group) {
@@ -530,6 +533,208 @@ void Reader::convert_use(const pugi::xml_node& n, const Ctx& ctx, const Transfor
     convert_element(target, ctx, at, out);
   }
   active_refs_.erase(target.internal_object());
+}
+
+// The painting order of fill ('f'), stroke ('s') and markers ('m'): the
+// names given first, the rest in their normal order.
+std::array<char, 3> paint_order_of(std::string_view value) {
+  std::array<char, 3> order{};
+  std::size_t count = 0;
+  auto add = [&](char k) {
+    if (count < 3 && std::find(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), k) ==
+                         order.begin() + static_cast<std::ptrdiff_t>(count))
+      order[count++] = k;
+  };
+  value = trim(value);
+  while (!value.empty()) {
+    skip_separators(value);
+    std::size_t i = 0;
+    while (i < value.size() && value[i] != ' ' && value[i] != '\t' && value[i] != '\n') ++i;
+    const std::string_view word = value.substr(0, i);
+    value.remove_prefix(i);
+    if (word == "fill") add('f');
+    else if (word == "stroke") add('s');
+    else if (word == "markers") add('m');
+  }
+  for (char k : {'f', 's', 'm'}) add(k);
+  return order;
+}
+
+// An angle in degrees, radians, grads or turns, given in radians.
+std::optional<double> parse_angle(std::string_view v) {
+  v = trim(v);
+  double unit = std::numbers::pi / 180;
+  for (const auto& [suffix, factor] : {std::pair<std::string_view, double>{"deg", std::numbers::pi / 180},
+                                       {"grad", std::numbers::pi / 200}, {"rad", 1.0}, {"turn", 2 * std::numbers::pi}}) {
+    if (v.ends_with(suffix)) {
+      v.remove_suffix(suffix.size());
+      unit = factor;
+      break;
+    }
+  }
+  auto n = parse_number(v);
+  if (!n) return std::nullopt;
+  return *n * unit;
+}
+
+Transform rotation(double radians) {
+  const double c = std::cos(radians), s = std::sin(radians);
+  return {c, s, -s, c, 0, 0};
+}
+
+// The most vertices of one path that get markers.
+constexpr std::size_t kMaxMarkerVertices = 10'000;
+
+void Reader::convert_shape(const pugi::xml_node& n, std::string_view name, const Ctx& ctx, const Transform& own,
+                           const Transform& abs, geom::BezierPath data, SvgGroup& out) {
+  SvgPath path;
+  const std::string_view vis = ctx.get("visibility", "visible");
+  path.visible = vis != "hidden" && vis != "collapse";
+  const std::optional<geom::Bounds> bbox = geom::path_bounding_box(data);
+  path.fill = fill_of(ctx, bbox);
+  path.stroke = stroke_of(ctx, bbox);
+  path.data = std::move(data);
+  path.abs_transform = abs;
+
+  SvgGroup markers;
+  if (name == "path" || name == "line" || name == "polyline" || name == "polygon")
+    convert_markers(path, ctx, abs, markers);
+  // A path that encloses nothing (a line) has nothing to fill, though its
+  // markers may paint with its fill.
+  if (!has_fillable_subpath(path.data)) path.fill.reset();
+  // An open sub-path is filled as if it were closed, but its stroke does
+  // not close it: fill and stroke become two paths.
+  const bool split_fill = path.fill && path.stroke && has_open_fillable_subpath(path.data);
+  if (path.fill && !path.stroke && has_open_fillable_subpath(path.data)) path.data = close_open_subpaths(path.data);
+  auto part = [&](bool fill, bool stroke) {
+    SvgPath p = path;
+    if (!fill) p.fill.reset();
+    if (!stroke) p.stroke.reset();
+    if (fill && !stroke && split_fill) p.data = close_open_subpaths(path.data);
+    return p;
+  };
+  std::vector<SvgNode> pieces;
+  const std::array<char, 3> order = paint_order_of(ctx.get("paint-order", "normal"));
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const char k = order[i];
+    const char next = i + 1 < order.size() ? order[i + 1] : 0;
+    if (k == 'm') {
+      for (SvgNode& m : markers.children) pieces.push_back(std::move(m));
+    } else if ((k == 'f' && path.fill) || (k == 's' && path.stroke)) {
+      const bool both = !split_fill && path.fill && path.stroke && (next == 'f' || next == 's');
+      SvgPath p = both ? part(true, true) : part(k == 'f', k == 's');
+      p.stroke_first = both && k == 's';
+      pieces.push_back({std::move(p)});
+      if (both) ++i;
+    }
+  }
+  const std::string_view id = n.attribute("id").value();
+  if (pieces.size() == 1) {
+    if (auto* p = std::get_if<SvgPath>(&pieces.front().value)) p->id = id;
+    out.children.push_back(std::move(pieces.front()));
+  } else if (!pieces.empty()) {
+    SvgGroup g;
+    g.id = id;
+    g.transform = own;
+    g.abs_transform = abs;
+    g.children = std::move(pieces);
+    out.children.push_back({std::move(g)});
+  }
+}
+
+void Reader::convert_markers(const SvgPath& path, const Ctx& ctx, const Transform& abs, SvgGroup& out) {
+  pugi::xml_node markers[3];
+  bool any = false;
+  const char* names[3] = {"marker-start", "marker-mid", "marker-end"};
+  for (int i = 0; i < 3; ++i) {
+    markers[i] = by_reference(ctx.get(names[i], "none"));
+    if (markers[i] && local_name(markers[i]) != "marker") markers[i] = {};
+    any = any || markers[i];
+  }
+  if (!any) return;
+  const std::vector<PathVertex> vertices = path_vertices(path.data, kMaxMarkerVertices);
+  double stroke_width = 1;
+  if (auto len = parse_length(ctx.get("stroke-width", "1"))) stroke_width = length(*len, 2, ctx);
+  if (!std::isfinite(stroke_width) || stroke_width < 0) stroke_width = 1;
+  std::optional<ContextPaint> saved = std::exchange(context_paint_, ContextPaint{path.fill, path.stroke});
+  auto place = [&](const pugi::xml_node& marker, const PathVertex& v, bool start) {
+    if (!marker || over_limit_) return;
+    const std::string_view orient = trim(marker.attribute("orient").value());
+    double angle = 0;
+    if (orient == "auto") angle = v.angle;
+    else if (orient == "auto-start-reverse") angle = v.angle + (start ? std::numbers::pi : 0);
+    else angle = parse_angle(orient).value_or(0);
+    if (auto g = marker_instance(marker, v, angle, stroke_width, abs)) out.children.push_back({std::move(*g)});
+  };
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const bool first = i == 0, last = i + 1 == vertices.size();
+    if (first) place(markers[0], vertices[i], true);
+    if (!first && !last) place(markers[1], vertices[i], false);
+    if (last) place(markers[2], vertices[i], false);
+  }
+  context_paint_ = std::move(saved);
+}
+
+std::optional<SvgGroup> Reader::marker_instance(const pugi::xml_node& marker, const PathVertex& at, double angle,
+                                                double stroke_width, const Transform& abs) {
+  // A marker drawn inside its own content would repeat itself for ever.
+  if (active_refs_.contains(marker.internal_object()) ||
+      active_refs_.size() >= static_cast<std::size_t>(kMaxReferenceDepth) || !count_element())
+    return std::nullopt;
+  Ctx ctx = ctx_of(marker);
+  const double mw = length_attr(marker, "markerWidth", 0, ctx, 3), mh = length_attr(marker, "markerHeight", 1, ctx, 3);
+  if (!(mw > 0) || !(mh > 0)) return std::nullopt;
+  const Transform vb = view_box_transform(marker, mw, mh);
+  auto box = parse_number_list(marker.attribute("viewBox").value());
+  if (box && box->size() == 4 && (*box)[2] > 0 && (*box)[3] > 0) {
+    ctx.vw = (*box)[2];
+    ctx.vh = (*box)[3];
+  } else {
+    ctx.vw = mw;
+    ctx.vh = mh;
+  }
+  const geom::Point ref = vb.apply({length_attr(marker, "refX", 0, ctx, 0), length_attr(marker, "refY", 1, ctx, 0)});
+  const double k = std::string_view(marker.attribute("markerUnits").value()) == "userSpaceOnUse" ? 1 : stroke_width;
+  const Transform viewport = affine_mul(affine_mul(translate(at.p.x, at.p.y), rotation(angle)),
+                                        affine_mul(scale(k, k), translate(-ref.x, -ref.y)));
+  SvgGroup g;
+  g.id = marker.attribute("id").value();
+  g.transform = affine_mul(viewport, vb);
+  g.abs_transform = affine_mul(abs, g.transform);
+  if (!g.abs_transform.is_finite()) return std::nullopt;
+  // Markers clip to their viewport unless their overflow is visible.
+  const Specified spec = specified(marker);
+  const std::string_view overflow = spec.get("overflow");
+  if (overflow != "visible" && overflow != "auto" && is_invertible(vb)) {
+    auto clip = std::make_shared<SvgClipPath>();
+    clip->transform = affine_inverse(vb);
+    auto root = std::make_shared<SvgGroup>();
+    SvgPath rect;
+    rect.fill = SvgFill{SvgColor{}, 1, false};
+    rect.data.move_to({0, 0});
+    rect.data.line_to({mw, 0});
+    rect.data.line_to({mw, mh});
+    rect.data.line_to({0, mh});
+    rect.data.close_path();
+    root->children.push_back({std::move(rect)});
+    clip->root = std::move(root);
+    g.clip_path = std::move(clip);
+  }
+  active_refs_.insert(marker.internal_object());
+  convert_children(marker, ctx, g.abs_transform, g);
+  active_refs_.erase(marker.internal_object());
+  if (g.children.empty()) return std::nullopt;
+  // Content that stays inside the marker's box needs no clip, whichever way
+  // the marker is turned.
+  if (g.clip_path) {
+    const geom::Point a = g.clip_path->transform.apply({0, 0}), b = g.clip_path->transform.apply({mw, mh});
+    const auto content = object_bounds(g, g.abs_transform);
+    const double eps = 1e-3 * std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    if (content && content->x0 >= std::min(a.x, b.x) - eps && content->x1 <= std::max(a.x, b.x) + eps &&
+        content->y0 >= std::min(a.y, b.y) - eps && content->y1 <= std::max(a.y, b.y) + eps)
+      g.clip_path.reset();
+  }
+  return g;
 }
 
 std::optional<geom::BezierPath> Reader::shape_path(const pugi::xml_node& n, std::string_view name,
@@ -638,6 +843,13 @@ std::optional<std::pair<SvgPaint, double>> Reader::paint_of(std::string_view val
     }
     if (fallback.empty()) return std::nullopt;
     return paint_of(fallback, ctx, bbox);
+  }
+  if (value == "context-fill" || value == "context-stroke") {
+    // The paint of the element a marker is drawn on; nothing elsewhere.
+    if (!context_paint_) return std::nullopt;
+    if (value == "context-fill" && context_paint_->fill) return std::pair{context_paint_->fill->paint, 1.0};
+    if (value == "context-stroke" && context_paint_->stroke) return std::pair{context_paint_->stroke->paint, 1.0};
+    return std::nullopt;
   }
   if (value == "currentColor" || value == "currentcolor") value = ctx.get("color", "black");
   auto color = parse_color(value);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,14 @@ const Case kCases[] = {
     {"filters.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one in the filter"},
     {"text.svg", 10.0, "rsvg-convert draws with the system's fonts, we with the built-in Inter"},
     {"nested_use.svg", 1.0, "edge anti-aliasing only"},
+    // Paths.
+    {"path_open_fill.svg", 1.0, "edge anti-aliasing only"},
+    {"path_after_close.svg", 1.0, "edge anti-aliasing only"},
+    {"path_skew_stroke.svg", 1.0, "edge anti-aliasing of the skewed bands"},
+    // Markers and paint order.
+    {"marker_basic.svg", 1.0, "edge anti-aliasing of the small marker shapes"},
+    {"marker_units_clip.svg", 1.0, "edge anti-aliasing of the small marker shapes"},
+    {"marker_context_order.svg", 1.0, "edge anti-aliasing only"},
 };
 
 TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {
@@ -64,7 +73,9 @@ TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {
     SCOPED_TRACE(c.file);
     const fs::path src = dir / c.file;
     const fs::path png = tmp / (std::string(c.file) + ".png");
-    const std::string cmd = "rsvg-convert -f png -o '" + png.string() + "' '" + src.string() + "'";
+    // The language is fixed so that `switch` picks its child the same way
+    // on every machine (our reader's user language is English).
+    const std::string cmd = "LANGUAGE=en_US rsvg-convert -f png -o '" + png.string() + "' '" + src.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     auto theirs = render::decode_straight_rgba(read_file(png), 4096, 1u << 26);
     ASSERT_TRUE(theirs.has_value());
@@ -88,14 +99,19 @@ TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {
     for (std::size_t i = 0; i < a.size(); ++i) total += std::abs(a[i] - b[i]);
     const double mean = total / static_cast<double>(a.size());
     EXPECT_LE(mean, c.tolerance) << c.reason;
-    if (mean > c.tolerance) {
+    // SKETVANE_SVG_COMPARE_KEEP keeps both pictures of every case for a look.
+    const char* keep = std::getenv("SKETVANE_SVG_COMPARE_KEEP");
+    if (mean > c.tolerance || keep) {
       auto encoded = render::encode_png(*ours);
       if (encoded) {
-        std::ofstream out(tmp / (std::string(c.file) + ".ours.png"), std::ios::binary);
+        const fs::path where = keep ? fs::path(keep) : tmp;
+        if (keep) fs::copy_file(png, where / (std::string(c.file) + ".theirs.png"), fs::copy_options::overwrite_existing);
+        std::ofstream out(where / (std::string(c.file) + ".ours.png"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(encoded->data()), static_cast<std::streamsize>(encoded->size()));
       }
     }
     RecordProperty(c.file, std::to_string(mean));
+    std::printf("%-28s mean difference %.3f\n", c.file, mean);
   }
   std::error_code ec;
   if (!HasFailure()) fs::remove_all(tmp, ec);

@@ -265,6 +265,19 @@ void import_svg_path(SvgImportContext& ctx, const SvgPath& path, doc::NodeId par
     double s = std::sqrt(std::abs(M.a * M.d - M.b * M.c));
     if (!std::isfinite(s)) s = 1;
     doc::StrokeProps props = svg_stroke_props(*path.stroke, s);
+    if (const auto* line = std::get_if<ShapeLine>(&shape); line && is_line) {
+      // A line's band stays a band under any transform: its dashes stretch
+      // with the line's direction and its width across it, which differ
+      // under a skew or an unequal scale.
+      const Point u = line->end - line->start;
+      const Point mu{M.a * u.x + M.c * u.y, M.b * u.x + M.d * u.y};
+      const double along = norm(mu) / norm(u);
+      const double across = std::abs(M.a * M.d - M.b * M.c) / along;
+      if (std::isfinite(along) && along > 1e-12 && std::isfinite(across)) {
+        props = svg_stroke_props(*path.stroke, along);
+        props.weight = path.stroke->width * across;
+      }
+    }
     if (path.stroke_first && !fills.empty() && !is_line && !vector_without_regions) {
       props.align = doc::StrokeAlign::Outside;
       props.weight /= 2;
