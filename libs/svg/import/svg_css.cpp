@@ -34,35 +34,6 @@ std::string strip_comments(std::string_view text) {
   return out;
 }
 
-bool is_ident_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-std::optional<SimpleSelector> parse_selector(std::string_view s) {
-  s = trim(s);
-  if (s.empty()) return std::nullopt;
-  SimpleSelector sel;
-  std::size_t i = 0;
-  if (s[0] == '*') {
-    sel.type = "*";
-    i = 1;
-  } else {
-    while (i < s.size() && is_ident_char(s[i])) ++i;
-    sel.type = std::string(s.substr(0, i));
-  }
-  while (i < s.size()) {
-    const char kind = s[i++];
-    const std::size_t start = i;
-    while (i < s.size() && is_ident_char(s[i])) ++i;
-    if (i == start) return std::nullopt;
-    const std::string name(s.substr(start, i - start));
-    if (kind == '.') sel.classes.push_back(name);
-    else if (kind == '#') sel.id = name;
-    else return std::nullopt;
-  }
-  return sel;
-}
 
 struct NamedColor {
   std::string_view name;
@@ -160,9 +131,6 @@ std::optional<std::vector<FnArg>> function_args(std::string_view s) {
 
 }  // namespace
 
-int SimpleSelector::specificity() const {
-  return (id.empty() ? 0 : 10000) + static_cast<int>(classes.size()) * 100 + (type.empty() || type == "*" ? 0 : 1);
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -189,10 +157,14 @@ Declarations parse_declarations(std::string_view text) {
     if (colon == std::string_view::npos) continue;
     std::string_view name = trim(decl.substr(0, colon));
     std::string_view value = trim(decl.substr(colon + 1));
-    if (const std::size_t bang = value.find("!important"); bang != std::string_view::npos)
+    bool important = false;
+    if (const std::size_t bang = value.rfind('!'); bang != std::string_view::npos &&
+                                                   iequals(trim(value.substr(bang + 1)), "important")) {
       value = trim(value.substr(0, bang));
+      important = true;
+    }
     if (name.empty()) continue;
-    out.emplace_back(lowered(name), std::string(value));
+    out.push_back({lowered(name), std::string(value), important});
   }
   return out;
 }

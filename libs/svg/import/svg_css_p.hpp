@@ -1,7 +1,8 @@
 #pragma once
 // The small CSS reader of the SVG reader: declaration lists, style sheets
-// of simple selectors (type, class, id, universal and their compounds, in
-// comma lists), numbers, lengths, colours and transform lists.
+// (type, class, id, universal, attribute and structural pseudo-class
+// selectors, their compounds and the four combinators, in comma lists),
+// numbers, lengths, colours and transform lists.
 
 #include <cstdint>
 #include <optional>
@@ -15,25 +16,59 @@
 
 namespace sketvane::svg::detail {
 
-using Declarations = std::vector<std::pair<std::string, std::string>>;
+struct Declaration {
+  std::string name;  // lower-cased
+  std::string value;
+  bool important = false;
+};
+using Declarations = std::vector<Declaration>;
 
-// "a: b; c: d" with comments removed, names lower-cased, "!important" dropped.
+// "a: b; c: d !important" with comments removed and names lower-cased.
 Declarations parse_declarations(std::string_view text);
 
-struct SimpleSelector {
+// One condition on an attribute: present (op 0), equal ('='), a word of
+// ('~'), equal or followed by a hyphen ('|'), starting with ('^'), ending
+// with ('$') or containing ('*') the value.
+struct AttributeTest {
+  std::string name;
+  char op = 0;
+  std::string value;
+};
+
+enum class PseudoClass : std::uint8_t { FirstChild, LastChild, OnlyChild, Root };
+
+// A compound selector and the combinator that joins it to the compound on
+// its left: ' ' descendant, '>' child, '+' next sibling, '~' later sibling
+// (0 for the leftmost).
+struct CompoundSelector {
   std::string type;  // empty or "*" for any
   std::string id;
   std::vector<std::string> classes;
+  std::vector<AttributeTest> attributes;
+  std::vector<PseudoClass> pseudo;
+  char combinator = 0;
+};
+
+struct Selector {
+  std::vector<CompoundSelector> compounds;  // left to right
   int specificity() const;
 };
 
+// The most compounds one selector may chain; longer ones are dropped.
+inline constexpr std::size_t kMaxSelectorCompounds = 32;
+
+// A selector of the supported grammar; none for anything else (a pseudo
+// element, an unknown pseudo class, a namespace), which drops its rule as
+// CSS drops a rule it cannot read.
+std::optional<Selector> parse_selector(std::string_view text);
+
 struct CssRule {
-  SimpleSelector selector;
+  Selector selector;
   Declarations declarations;
   std::size_t order = 0;
 };
 
-// Rules of a sheet; selectors other than simple compounds are skipped.
+// Rules of a sheet; a rule whose selector cannot be read is skipped.
 void parse_style_sheet(std::string_view text, std::vector<CssRule>& rules);
 
 std::string_view trim(std::string_view s);

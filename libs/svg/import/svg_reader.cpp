@@ -18,6 +18,7 @@
 #include "geom/svg_path.hpp"
 #include "svg/import/svg_css_p.hpp"
 #include "svg/import/svg_markers_p.hpp"
+#include "svg/import/svg_selectors_p.hpp"
 #include "svg/import/svg_text_outline_p.hpp"
 
 namespace sketvane::svg {
@@ -50,12 +51,7 @@ bool is_property(std::string_view name) {
   return false;
 }
 
-std::string_view local_name(const pugi::xml_node& n) {
-  std::string_view name = n.name();
-  if (const std::size_t colon = name.find(':'); colon != std::string_view::npos && !name.starts_with("xml"))
-    name.remove_prefix(colon + 1);
-  return name;
-}
+std::string_view local_name(const pugi::xml_node& n) { return svg_local_name(n); }
 
 Transform translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
 Transform scale(double x, double y) { return {x, 0, 0, y, 0, 0}; }
@@ -92,7 +88,7 @@ class Reader {
   const SvgReaderOptions& opt_;
   pugi::xml_document doc_;
   std::unordered_map<std::string, pugi::xml_node> ids_;
-  std::vector<CssRule> rules_;
+  StyleIndex sheet_;
   std::size_t elements_ = 0;
   bool over_limit_ = false;
   int depth_ = 0;
@@ -173,39 +169,31 @@ pugi::xml_node Reader::by_reference(std::string_view ref) const {
 
 Specified Reader::specified(const pugi::xml_node& n) const {
   Specified s;
+  auto set = [&](const std::string& name, std::string_view value) {
+    // The shorthand sets the three marker properties.
+    if (name == "marker") {
+      for (const char* m : {"marker-start", "marker-mid", "marker-end"}) s.props[m] = std::string(value);
+      return;
+    }
+    s.props[name] = std::string(value);
+  };
+  // Lowest first: presentation attributes, the sheets' rules by
+  // specificity, the style attribute; then the important declarations of
+  // the sheets and of the style attribute.
   for (const pugi::xml_attribute& a : n.attributes()) {
     const std::string_view name = a.name();
     if (is_property(name)) s.props[std::string(name)] = trim(a.value());
   }
-  if (!rules_.empty()) {
-    std::vector<const CssRule*> matched;
-    const std::string_view type = local_name(n);
-    const std::string_view id = n.attribute("id").value();
-    std::vector<std::string_view> classes;
-    std::string_view cls = n.attribute("class").value();
-    while (!cls.empty()) {
-      skip_separators(cls);
-      std::size_t i = 0;
-      while (i < cls.size() && cls[i] != ' ' && cls[i] != '\t' && cls[i] != '\n') ++i;
-      if (i) classes.push_back(cls.substr(0, i));
-      cls.remove_prefix(i);
-    }
-    for (const CssRule& r : rules_) {
-      const SimpleSelector& sel = r.selector;
-      if (!sel.type.empty() && sel.type != "*" && sel.type != type) continue;
-      if (!sel.id.empty() && sel.id != id) continue;
-      bool ok = true;
-      for (const std::string& c : sel.classes)
-        ok = ok && std::find(classes.begin(), classes.end(), c) != classes.end();
-      if (ok) matched.push_back(&r);
-    }
-    std::stable_sort(matched.begin(), matched.end(), [](const CssRule* a, const CssRule* b) {
-      return a->selector.specificity() < b->selector.specificity();
-    });
+  std::vector<const CssRule*> matched;
+  if (!sheet_.empty()) matched = sheet_.matching(n);
+  const Declarations inline_style = parse_declarations(n.attribute("style").value());
+  for (bool important : {false, true}) {
     for (const CssRule* r : matched)
-      for (const auto& [k, v] : r->declarations) s.props[k] = v;
+      for (const Declaration& d : r->declarations)
+        if (d.important == important) set(d.name, d.value);
+    for (const Declaration& d : inline_style)
+      if (d.important == important) set(d.name, d.value);
   }
-  for (const auto& [k, v] : parse_declarations(n.attribute("style").value())) s.props[k] = v;
   return s;
 }
 
@@ -323,6 +311,7 @@ std::expected<std::shared_ptr<const SvgTree>, std::string> Reader::read(std::spa
     return std::unexpected("SVG data parsing failed cause the root element is not svg");
 
   // Ids, style sheets and the element count, in one pass without recursion.
+  std::vector<CssRule> rules;
   std::vector<pugi::xml_node> stack{root};
   std::size_t total = 0;
   while (!stack.empty()) {
@@ -330,15 +319,17 @@ std::expected<std::shared_ptr<const SvgTree>, std::string> Reader::read(std::spa
     stack.pop_back();
     if (++total > opt_.max_elements) return std::unexpected("the maximum number of SVG elements has been reached");
     if (auto id = n.attribute("id")) ids_.emplace(id.value(), n);
-    if (local_name(n) == "style") {
+    const std::string_view type = trim(n.attribute("type").value());
+    if (local_name(n) == "style" && (type.empty() || type == "text/css")) {
       std::string sheet;
       for (const pugi::xml_node& c : n.children())
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) sheet += c.value();
-      parse_style_sheet(sheet, rules_);
+      parse_style_sheet(sheet, rules);
     }
     for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
       if (c.type() == pugi::node_element) stack.push_back(c);
   }
+  sheet_.add(std::move(rules));
 
   Ctx ctx = ctx_of(root);
   auto vb = parse_number_list(root.attribute("viewBox").value());
@@ -369,6 +360,24 @@ std::expected<std::shared_ptr<const SvgTree>, std::string> Reader::read(std::spa
   convert_children(root, ctx, root_t, tree->root);
   if (over_limit_) return std::unexpected("the maximum number of SVG elements has been reached");
   return tree;
+}
+
+// The conditional processing attributes of a switch child: the user's
+// language is English, no extension is supported, and feature strings are
+// no longer tested.
+bool conditions_hold(const pugi::xml_node& n) {
+  if (const pugi::xml_attribute ext = n.attribute("requiredExtensions")) return false;
+  if (const pugi::xml_attribute lang = n.attribute("systemLanguage")) {
+    std::string_view list = lang.value();
+    while (!list.empty()) {
+      const std::size_t comma = list.find(',');
+      const std::string_view tag = trim(list.substr(0, comma));
+      list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+      if (iequals(tag, "en") || (tag.size() > 2 && iequals(tag.substr(0, 3), "en-"))) return true;
+    }
+    return false;
+  }
+  return true;
 }
 
 bool is_unrendered(std::string_view name) {
@@ -469,7 +478,7 @@ void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, con
     convert_children(n, ctx, child_abs, *target);
   } else if (name == "switch") {
     for (const pugi::xml_node& c : n.children()) {
-      if (c.type() != pugi::node_element || is_unrendered(local_name(c))) continue;
+      if (c.type() != pugi::node_element || is_unrendered(local_name(c)) || !conditions_hold(c)) continue;
       convert_element(c, ctx, child_abs, *target);
       break;
     }

@@ -62,6 +62,10 @@ const Case kCases[] = {
     {"marker_basic.svg", 1.0, "edge anti-aliasing of the small marker shapes"},
     {"marker_units_clip.svg", 1.0, "edge anti-aliasing of the small marker shapes"},
     {"marker_context_order.svg", 1.0, "edge anti-aliasing only"},
+    // Style sheets and conditional processing.
+    {"css_selectors.svg", 1.0, "edge anti-aliasing only"},
+    {"css_cascade.svg", 1.0, "edge anti-aliasing only"},
+    {"css_switch.svg", 1.0, "edge anti-aliasing only"},
 };
 
 TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {
