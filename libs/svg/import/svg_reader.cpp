@@ -17,6 +17,7 @@
 #include "geom/shapes.hpp"
 #include "geom/svg_path.hpp"
 #include "svg/import/svg_css_p.hpp"
+#include "svg/import/svg_entities_p.hpp"
 #include "svg/import/svg_markers_p.hpp"
 #include "svg/import/svg_selectors_p.hpp"
 #include "svg/import/svg_text_outline_p.hpp"
@@ -41,6 +42,7 @@ constexpr std::string_view kInherited[] = {
 constexpr std::string_view kOwn[] = {
     "opacity", "clip-path", "mask", "filter", "mix-blend-mode", "isolation", "stop-color", "stop-opacity",
     "flood-color", "flood-opacity", "display", "font-size", "mask-type", "transform", "overflow",
+    "transform-origin", "transform-box",
 };
 
 bool is_property(std::string_view name) {
@@ -90,6 +92,10 @@ class Reader {
   std::unordered_map<std::string, pugi::xml_node> ids_;
   StyleIndex sheet_;
   std::size_t elements_ = 0;
+  // The root viewport, which percentages of elements outside the drawn tree
+  // (gradients, patterns, markers) resolve against.
+  double root_vw_ = 100;
+  double root_vh_ = 100;
   bool over_limit_ = false;
   int depth_ = 0;
   std::set<const void*> active_refs_;
@@ -153,6 +159,7 @@ class Reader {
   std::optional<SvgImage> image_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
   SvgText text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
   Transform view_box_transform(const pugi::xml_node& n, double w, double h) const;
+  std::optional<geom::Point> transform_origin(std::string_view value, const geom::Bounds& box, const Ctx& ctx) const;
 };
 
 pugi::xml_node Reader::by_reference(std::string_view ref) const {
@@ -235,6 +242,8 @@ Ctx Reader::ctx_of(const pugi::xml_node& n) {
   std::vector<pugi::xml_node> chain;
   for (pugi::xml_node p = n; p && p.type() == pugi::node_element; p = p.parent()) chain.push_back(p);
   Ctx ctx;
+  ctx.vw = root_vw_;
+  ctx.vh = root_vh_;
   ctx.inherited["font-family"] = opt_.default_font_family;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) ctx = child_ctx(ctx, specified(*it));
   return ctx;
@@ -296,15 +305,94 @@ Transform Reader::view_box_transform(const pugi::xml_node& n, double w, double h
   return affine_mul(translate(tx, ty), affine_mul(scale(s, s), translate(-vx, -vy)));
 }
 
+double opacity_value(std::string_view v, double fallback = 1) {
+  auto len = parse_length(v);
+  if (!len) return fallback;
+  const double o = len->unit == LengthUnit::Percent ? len->value / 100 : len->value;
+  return std::clamp(o, 0.0, 1.0);
+}
+
+// A clip path of one rectangle (x, y, w, h), given in the coordinates that
+// `to_local` maps into the clipped group's own.
+std::shared_ptr<const SvgClipPath> rect_clip(double x, double y, double w, double h, const Transform& to_local) {
+  auto clip = std::make_shared<SvgClipPath>();
+  clip->transform = to_local;
+  auto root = std::make_shared<SvgGroup>();
+  SvgPath rect;
+  rect.fill = SvgFill{SvgColor{}, 1, false};
+  rect.data.move_to({x, y});
+  rect.data.line_to({x + w, y});
+  rect.data.line_to({x + w, y + h});
+  rect.data.line_to({x, y + h});
+  rect.data.close_path();
+  root->children.push_back({std::move(rect)});
+  clip->root = std::move(root);
+  return clip;
+}
+
+// Viewports (nested svg, symbol, marker) clip what overflows them unless
+// their overflow is visible.
+bool clips_overflow(const Specified& spec) {
+  const std::string_view overflow = spec.get("overflow");
+  return overflow != "visible" && overflow != "auto";
+}
+
+std::optional<geom::Point> Reader::transform_origin(std::string_view value, const geom::Bounds& box,
+                                                    const Ctx& ctx) const {
+  // Up to two positions (a third, the depth, does not matter in a plane):
+  // keywords in either order, or lengths and percentages as x then y.
+  std::optional<double> x, y;
+  std::vector<std::string_view> words;
+  value = trim(value);
+  while (!value.empty() && words.size() < 3) {
+    std::size_t i = 0;
+    while (i < value.size() && value[i] != ' ' && value[i] != '\t' && value[i] != '\n') ++i;
+    words.push_back(value.substr(0, i));
+    value = trim(value.substr(i));
+  }
+  if (words.empty()) return std::nullopt;
+  auto share = [](std::string_view w) -> std::optional<double> {
+    if (w == "left" || w == "top") return 0.0;
+    if (w == "center") return 0.5;
+    if (w == "right" || w == "bottom") return 1.0;
+    return std::nullopt;
+  };
+  for (std::size_t k = 0; k < words.size() && k < 2; ++k) {
+    const std::string_view w = words[k];
+    const bool vertical = w == "top" || w == "bottom" || (k == 1 && w != "left" && w != "right");
+    const int axis = vertical ? 1 : 0;
+    const double size = axis == 0 ? box.width() : box.height();
+    const double base = axis == 0 ? box.x0 : box.y0;
+    std::optional<double> v;
+    if (auto s = share(w)) {
+      v = base + *s * size;
+    } else if (auto len = parse_length(w)) {
+      v = base + (len->unit == LengthUnit::Percent ? len->value / 100 * size : length(*len, axis, ctx));
+    } else {
+      return std::nullopt;
+    }
+    (axis == 0 ? x : y) = v;
+  }
+  if (!x) x = box.x0 + box.width() / 2;
+  if (!y) y = box.y0 + box.height() / 2;
+  if (!std::isfinite(*x) || !std::isfinite(*y)) return std::nullopt;
+  return geom::Point{*x, *y};
+}
+
 std::expected<std::shared_ptr<const SvgTree>, std::string> Reader::read(std::span<const std::uint8_t> data) {
   if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B)
     return std::unexpected("compressed SVG is not supported: decode it first");
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   if (!base::utf8::is_valid(text)) return std::unexpected("provided data has not an UTF-8 encoding");
-  // Entities of a document type are never expanded: pugixml reads only the
-  // five predefined entities and character references, and skips the DTD.
+  // pugixml reads only the five predefined entities and character
+  // references and skips the DTD: the internal subset's own entities are
+  // expanded here first, with the expansion capped; nothing is fetched.
+  auto entities = expand_internal_entities(text);
+  if (!entities) return std::unexpected("SVG data parsing failed cause " + entities.error());
+  std::span<const std::uint8_t> xml = data;
+  if (*entities) xml = {reinterpret_cast<const std::uint8_t*>((*entities)->data()), (*entities)->size()};
   const unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata) & ~pugi::parse_doctype;
-  const pugi::xml_parse_result parsed = doc_.load_buffer(data.data(), data.size(), flags, pugi::encoding_utf8);
+  const pugi::xml_parse_result parsed = doc_.load_buffer(xml.data(), xml.size(), flags, pugi::encoding_utf8);
   if (!parsed) return std::unexpected(std::string("SVG data parsing failed cause ") + parsed.description());
   const pugi::xml_node root = doc_.document_element();
   if (!root || local_name(root) != "svg")
@@ -354,10 +442,26 @@ std::expected<std::shared_ptr<const SvgTree>, std::string> Reader::read(std::spa
     ctx.vw = w;
     ctx.vh = h;
   }
+  root_vw_ = ctx.vw;
+  root_vh_ = ctx.vh;
   const Transform root_t = view_box_transform(root, w, h);
   tree->root.transform = root_t;
   tree->root.abs_transform = root_t;
-  convert_children(root, ctx, root_t, tree->root);
+  const Specified root_spec = specified(root);
+  const double root_opacity = opacity_value(root_spec.get("opacity"));
+  if (root_spec.get("display") == "none") {
+    // Nothing of the drawing is shown.
+  } else if (root_opacity < 1) {
+    // The root's opacity applies to the drawing as a whole.
+    SvgGroup all;
+    all.transform = {};
+    all.abs_transform = root_t;
+    all.opacity = static_cast<float>(root_opacity);
+    convert_children(root, ctx, root_t, all);
+    tree->root.children.push_back({std::move(all)});
+  } else {
+    convert_children(root, ctx, root_t, tree->root);
+  }
   if (over_limit_) return std::unexpected("the maximum number of SVG elements has been reached");
   return tree;
 }
@@ -413,12 +517,6 @@ SvgBlend blend_of(std::string_view v) {
   return SvgBlend::Normal;
 }
 
-double opacity_value(std::string_view v, double fallback = 1) {
-  auto len = parse_length(v);
-  if (!len) return fallback;
-  const double o = len->unit == LengthUnit::Percent ? len->value / 100 : len->value;
-  return std::clamp(o, 0.0, 1.0);
-}
 
 void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, const Transform& abs, SvgGroup& out) {
   const std::string_view name = local_name(n);
@@ -433,11 +531,29 @@ void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, con
   Ctx ctx = child_ctx(parent_ctx, spec);
   Transform own;
   if (auto t = parse_transform(n.attribute("transform").value())) own = *t;
+  if (spec.has("transform-origin") && !(own == Transform{})) {
+    // The transform turns and scales about the origin: in the viewport, or
+    // in the element's own box for transform-box fill-box.
+    geom::Bounds box{0, 0, parent_ctx.vw, parent_ctx.vh};
+    const std::string_view tbox = spec.get("transform-box");
+    if (tbox == "fill-box" || tbox == "stroke-box" || tbox == "content-box" || tbox == "border-box")
+      if (auto data = shape_path(n, name, ctx))
+        if (auto b = geom::path_bounding_box(*data)) box = *b;
+    if (auto o = transform_origin(spec.get("transform-origin"), box, ctx))
+      own = affine_mul(translate(o->x, o->y), affine_mul(own, translate(-o->x, -o->y)));
+  }
+  std::shared_ptr<const SvgClipPath> viewport_clip;
   if (name == "svg") {
     const double x = length_attr(n, "x", 0, parent_ctx, 0), y = length_attr(n, "y", 1, parent_ctx, 0);
     const double w = length_attr(n, "width", 0, parent_ctx, parent_ctx.vw);
     const double h = length_attr(n, "height", 1, parent_ctx, parent_ctx.vh);
+    // A viewport without area shows nothing.
+    if (!(w > 0) || !(h > 0)) {
+      --depth_;
+      return;
+    }
     own = affine_mul(translate(x, y), view_box_transform(n, w, h));
+    if (clips_overflow(spec) && is_invertible(own)) viewport_clip = rect_clip(x, y, w, h, affine_inverse(own));
     auto vb = parse_number_list(n.attribute("viewBox").value());
     if (vb && vb->size() == 4 && (*vb)[2] > 0 && (*vb)[3] > 0) {
       ctx.vw = (*vb)[2];
@@ -474,7 +590,13 @@ void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, con
     target = &local;
   }
 
-  if (name == "g" || name == "a" || name == "svg") {
+  if (viewport_clip) {
+    SvgGroup inner;
+    inner.abs_transform = child_abs;
+    inner.clip_path = std::move(viewport_clip);
+    convert_children(n, ctx, child_abs, inner);
+    if (!inner.children.empty()) target->children.push_back({std::move(inner)});
+  } else if (name == "g" || name == "a" || name == "svg") {
     convert_children(n, ctx, child_abs, *target);
   } else if (name == "switch") {
     for (const pugi::xml_node& c : n.children()) {
@@ -525,8 +647,9 @@ void Reader::convert_use(const pugi::xml_node& n, const Ctx& ctx, const Transfor
   const double x = length_attr(n, "x", 0, ctx, 0), y = length_attr(n, "y", 1, ctx, 0);
   const Transform at = affine_mul(abs, translate(x, y));
   if (local_name(target) == "symbol") {
+    // Display does not apply to a symbol: it is drawn wherever it is used.
     const Specified spec = specified(target);
-    if (spec.get("display") != "none" && count_element()) {
+    if (count_element()) {
       Ctx sym = child_ctx(ctx, spec);
       const double w = length_attr(n, "width", 0, ctx, ctx.vw), h = length_attr(n, "height", 1, ctx, ctx.vh);
       Transform t = view_box_transform(target, w, h);
@@ -535,8 +658,10 @@ void Reader::convert_use(const pugi::xml_node& n, const Ctx& ctx, const Transfor
       g.id = target.attribute("id").value();
       g.transform = t;
       g.abs_transform = affine_mul(at, t);
+      g.opacity = static_cast<float>(opacity_value(spec.get("opacity")));
+      if (clips_overflow(spec) && is_invertible(t) && w > 0 && h > 0) g.clip_path = rect_clip(0, 0, w, h, affine_inverse(t));
       convert_children(target, sym, g.abs_transform, g);
-      out.children.push_back({std::move(g)});
+      if (!g.children.empty()) out.children.push_back({std::move(g)});
     }
   } else {
     convert_element(target, ctx, at, out);
@@ -711,24 +836,7 @@ std::optional<SvgGroup> Reader::marker_instance(const pugi::xml_node& marker, co
   g.transform = affine_mul(viewport, vb);
   g.abs_transform = affine_mul(abs, g.transform);
   if (!g.abs_transform.is_finite()) return std::nullopt;
-  // Markers clip to their viewport unless their overflow is visible.
-  const Specified spec = specified(marker);
-  const std::string_view overflow = spec.get("overflow");
-  if (overflow != "visible" && overflow != "auto" && is_invertible(vb)) {
-    auto clip = std::make_shared<SvgClipPath>();
-    clip->transform = affine_inverse(vb);
-    auto root = std::make_shared<SvgGroup>();
-    SvgPath rect;
-    rect.fill = SvgFill{SvgColor{}, 1, false};
-    rect.data.move_to({0, 0});
-    rect.data.line_to({mw, 0});
-    rect.data.line_to({mw, mh});
-    rect.data.line_to({0, mh});
-    rect.data.close_path();
-    root->children.push_back({std::move(rect)});
-    clip->root = std::move(root);
-    g.clip_path = std::move(clip);
-  }
+  if (clips_overflow(specified(marker)) && is_invertible(vb)) g.clip_path = rect_clip(0, 0, mw, mh, affine_inverse(vb));
   active_refs_.insert(marker.internal_object());
   convert_children(marker, ctx, g.abs_transform, g);
   active_refs_.erase(marker.internal_object());

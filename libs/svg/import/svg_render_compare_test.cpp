@@ -43,6 +43,10 @@ struct Case {
   // The largest mean difference accepted, with why it is not 0.
   double tolerance;
   const char* reason;
+  // Where rsvg-convert draws the file wrongly: a drawing of the same
+  // picture written by hand without what it gets wrong, whose picture
+  // rsvg-convert makes right.
+  const char* reference = nullptr;
 };
 
 const Case kCases[] = {
@@ -66,6 +70,12 @@ const Case kCases[] = {
     {"css_selectors.svg", 1.0, "edge anti-aliasing only"},
     {"css_cascade.svg", 1.0, "edge anti-aliasing only"},
     {"css_switch.svg", 1.0, "edge anti-aliasing only"},
+    // Document structure.
+    {"struct_nested_svg.svg", 1.0, "edge anti-aliasing only"},
+    {"struct_symbol.svg", 1.0, "edge anti-aliasing only", "struct_symbol.expected.svg"},
+    {"struct_origin.svg", 1.0, "edge anti-aliasing of the rotated square", "struct_origin.expected.svg"},
+    {"struct_root_opacity.svg", 1.0, "edge anti-aliasing only"},
+    {"struct_entities.svg", 1.0, "edge anti-aliasing only"},
 };
 
 TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {
@@ -79,7 +89,8 @@ TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {
     const fs::path png = tmp / (std::string(c.file) + ".png");
     // The language is fixed so that `switch` picks its child the same way
     // on every machine (our reader's user language is English).
-    const std::string cmd = "LANGUAGE=en_US rsvg-convert -f png -o '" + png.string() + "' '" + src.string() + "'";
+    const fs::path drawn = c.reference ? dir / c.reference : src;
+    const std::string cmd = "LANGUAGE=en_US rsvg-convert -f png -o '" + png.string() + "' '" + drawn.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     auto theirs = render::decode_straight_rgba(read_file(png), 4096, 1u << 26);
     ASSERT_TRUE(theirs.has_value());
