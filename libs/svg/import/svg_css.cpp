@@ -290,6 +290,10 @@ std::optional<std::vector<Length>> parse_length_list(std::string_view s) {
 
 std::optional<CssColor> parse_color(std::string_view s) {
   s = trim(s);
+  // An ICC colour follows its sRGB fallback, which is what is drawn.
+  if (const std::size_t icc = s.find("icc-color("); icc != std::string_view::npos && icc > 0 &&
+                                                    (s[icc - 1] == ' ' || s[icc - 1] == '\t'))
+    s = trim(s.substr(0, icc));
   if (s.empty()) return std::nullopt;
   if (s[0] == '#') {
     const std::string_view hex = s.substr(1);

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -72,10 +73,15 @@ struct SvgImportContext {
     double width = 0;
     double height = 0;
   };
-  std::map<std::pair<const void*, double>, std::optional<RenderedTile>> pattern_tiles;
+  // By pattern record, scale and the shift of the tile's start.
+  std::map<std::tuple<const void*, double, double, double>, std::optional<RenderedTile>> pattern_tiles;
+  // Tiles rendered with a shifted start, by pattern record: at most
+  // kMaxShiftedTiles each.
+  std::map<const void*, int> shifted_tiles;
 };
 
 inline constexpr std::size_t kMaxSvgLayers = 100'000;
+inline constexpr int kMaxShiftedTiles = 16;
 inline constexpr int kMaxSvgGroupDepth = 128;
 
 void import_svg_group(SvgImportContext& ctx, const SvgGroup& group, doc::NodeId parent, const geom::Transform& t,

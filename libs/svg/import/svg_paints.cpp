@@ -124,8 +124,11 @@ std::optional<doc::Paint> place_pattern_image(SvgImportContext& ctx, const std::
   return out;
 }
 
+// Renders the pattern's tile; with a shift (u0, v0) the picture shows the
+// tile from that point on, wrapping around, which is where a tiling that
+// starts at the layer's corner cuts the pattern.
 std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgPattern& pattern, const Transform& tt,
-                                               double& pw, double& ph) {
+                                               Point shift, double& pw, double& ph) {
   if (ctx.pattern_depth > 1 || !pattern.root) return std::nullopt;
   const double w = pattern.width, h = pattern.height;
   double s = 2 * std::sqrt(std::abs(tt.a * tt.d - tt.b * tt.c));
@@ -166,7 +169,14 @@ std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgP
     t0 = affine_mul(t0, g->transform);
     group = g;
   }
-  import_svg_group(inner, *group, *frame, t0, 0);
+  if (shift.x == 0 && shift.y == 0) {
+    import_svg_group(inner, *group, *frame, t0, 0);
+  } else {
+    for (const double dx : {-shift.x, w - shift.x})
+      for (const double dy : {-shift.y, h - shift.y})
+        if ((dx < w && dx > -w) && (dy < h && dy > -h))
+          import_svg_group(inner, *group, *frame, affine_mul(Transform{1, 0, 0, 1, dx, dy}, t0), 0);
+  }
   ctx.warnings.insert(inner.warnings.begin(), inner.warnings.end());
 
   auto buffer = render::PixelBuffer::make(static_cast<std::uint64_t>(pw), static_cast<std::uint64_t>(ph));
@@ -198,7 +208,27 @@ std::optional<doc::Paint> pattern_paint(SvgImportContext& ctx, const SvgPattern&
   }
   double pw = 0, ph = 0;
   const double det = std::abs(tt.a * tt.d - tt.b * tt.c);
-  const auto cache_key = std::pair<const void*, double>{&pattern, det};
+  // Tiles repeat from the layer's corner: when the pattern's tiles start
+  // elsewhere and more than one shows, the rendered tile is cut where the
+  // corner falls, so that the tiling keeps the pattern's origin.
+  Point shift{0, 0};
+  Transform placed = tt;
+  const double a = tt.a;
+  if (std::abs(tt.b) < 1e-9 && std::abs(tt.c) < 1e-9 && a > 0 && std::abs(a - tt.d) < 1e-6 * a &&
+      (m.width > w * a * 1.001 || m.height > h * a * 1.001)) {
+    auto start = [](double e, double period) {
+      double f = std::fmod(e, period) / period;
+      if (f < 0) f += 1;
+      return std::min(f, 1 - f) > 0.001 ? 1 - f : 0.0;
+    };
+    shift = {start(tt.e, w * a) * w, start(tt.f, h * a) * h};
+    const bool cached = ctx.pattern_tiles.contains({&pattern, det, shift.x, shift.y});
+    if ((shift.x != 0 || shift.y != 0) && !cached && ctx.shifted_tiles[&pattern] >= kMaxShiftedTiles)
+      shift = {0, 0};  // every further offset of this pattern shares the plain tile
+    if ((shift.x != 0 || shift.y != 0) && !cached) ++ctx.shifted_tiles[&pattern];
+    placed = affine_mul(tt, Transform{1, 0, 0, 1, shift.x, shift.y});
+  }
+  const auto cache_key = std::tuple<const void*, double, double, double>{&pattern, det, shift.x, shift.y};
   std::optional<std::string> key;
   if (auto it = ctx.pattern_tiles.find(cache_key); it != ctx.pattern_tiles.end()) {
     if (!it->second) return std::nullopt;
@@ -206,13 +236,13 @@ std::optional<doc::Paint> pattern_paint(SvgImportContext& ctx, const SvgPattern&
     pw = it->second->width;
     ph = it->second->height;
   } else {
-    key = render_pattern_tile(ctx, pattern, tt, pw, ph);
+    key = render_pattern_tile(ctx, pattern, tt, shift, pw, ph);
     if (key) ctx.pattern_tiles[cache_key] = SvgImportContext::RenderedTile{*key, pw, ph};
     else ctx.pattern_tiles[cache_key] = std::nullopt;
     if (!key) return std::nullopt;
   }
   // The rendered picture covers the tile exactly: its pixels scale to it.
-  return place_pattern_image(ctx, *key, tt, Transform{w / pw, 0, 0, h / ph, 0, 0}, pw, ph, w, h, m, opacity);
+  return place_pattern_image(ctx, *key, placed, Transform{w / pw, 0, 0, h / ph, 0, 0}, pw, ph, w, h, m, opacity);
 }
 
 }  // namespace

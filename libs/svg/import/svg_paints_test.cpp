@@ -151,11 +151,32 @@ namespace {
 TEST(SvgPatterns, OneRenderedTileServesEveryLayer) {
   std::string body = "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'>"
                      "<circle cx='5' cy='5' r='3' fill='red'/></pattern>";
-  for (int i = 0; i < 50; ++i) body += "<rect x='" + std::to_string(i) + "' width='20' height='20' fill='url(#p)'/>";
-  const auto r = testing::import_text(testing::svg_doc(body));
+  // Layers on the pattern's own grid share one tile.
+  std::string aligned = body;
+  for (int i = 0; i < 50; ++i)
+    aligned += "<rect x='" + std::to_string(10 * i) + "' width='20' height='20' fill='url(#p)'/>";
+  const auto r = testing::import_text(testing::svg_doc(aligned));
   ASSERT_EQ(r.count(), 50u);
   EXPECT_EQ(r.document.images.size(), 1u);
   for (std::size_t i = 0; i < r.count(); ++i) EXPECT_EQ(r.child(i).fills.size(), 1u);
+  // Layers off the grid need the tile cut where their corner falls: one
+  // tile for each of the ten offsets, shared by the layers at that offset,
+  // and no warning.
+  std::string shifted = body;
+  for (int i = 0; i < 50; ++i) shifted += "<rect x='" + std::to_string(i) + "' width='20' height='20' fill='url(#p)'/>";
+  const auto s = testing::import_text(testing::svg_doc(shifted));
+  ASSERT_EQ(s.count(), 50u);
+  EXPECT_EQ(s.document.images.size(), 10u);
+  EXPECT_TRUE(s.result.warnings.empty());
+  // Past 16 offsets of one pattern the tiles start at the layer's corner,
+  // with the warning.
+  std::string many = body;
+  for (int i = 0; i < 40; ++i)
+    many += "<rect x='" + std::to_string(i * 0.25) + "' width='20' height='20' fill='url(#p)'/>";
+  const auto m = testing::import_text(testing::svg_doc(many));
+  ASSERT_EQ(m.count(), 40u);
+  EXPECT_LE(m.document.images.size(), 17u);
+  EXPECT_EQ(m.result.warnings, std::vector<std::string>{"a pattern's offset was dropped: its tiles start at the layer's corner"});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
 #include "doc/values/image_header.hpp"
+#include "geom/path_boolean.hpp"
 #include "geom/segment.hpp"
 #include "geom/shapes.hpp"
 #include "geom/svg_path.hpp"
@@ -110,6 +111,9 @@ class Reader {
     std::optional<SvgStroke> stroke;
   };
   std::optional<ContextPaint> context_paint_;
+  // Converting a clip path's content: shapes clip by their geometry and
+  // clip rule alone.
+  bool in_clip_ = false;
 
   bool count_element() {
     if (++elements_ > opt_.max_elements) over_limit_ = true;
@@ -156,6 +160,7 @@ class Reader {
   std::shared_ptr<const SvgMask> mask_of(std::string_view ref, const geom::Bounds& bbox);
   std::vector<std::shared_ptr<const SvgFilter>> filters_of(std::string_view value, bool& unresolved);
   std::shared_ptr<const SvgFilter> filter_from(const pugi::xml_node& n);
+  std::shared_ptr<const SvgFilter> filter_function(std::string_view item) const;
   std::optional<SvgImage> image_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
   SvgText text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
   Transform view_box_transform(const pugi::xml_node& n, double w, double h) const;
@@ -174,9 +179,24 @@ pugi::xml_node Reader::by_reference(std::string_view ref) const {
   return by_id(ref.substr(1));
 }
 
+// Whether a value of a paint or colour property can be read; any other
+// value is dropped like an invalid CSS declaration, leaving what a lower
+// declaration or the parent gives.
+bool valid_value(std::string_view name, std::string_view value) {
+  value = trim(value);
+  const bool paint = name == "fill" || name == "stroke";
+  const bool color = name == "color" || name == "stop-color" || name == "flood-color" || name == "lighting-color";
+  if (!paint && !color) return true;
+  if (value == "inherit" || value == "currentColor" || value == "currentcolor") return true;
+  if (paint && (value == "none" || value == "context-fill" || value == "context-stroke" || value.starts_with("url(")))
+    return true;
+  return parse_color(value).has_value();
+}
+
 Specified Reader::specified(const pugi::xml_node& n) const {
   Specified s;
   auto set = [&](const std::string& name, std::string_view value) {
+    if (!valid_value(name, value)) return;
     // The shorthand sets the three marker properties.
     if (name == "marker") {
       for (const char* m : {"marker-start", "marker-mid", "marker-end"}) s.props[m] = std::string(value);
@@ -189,7 +209,7 @@ Specified Reader::specified(const pugi::xml_node& n) const {
   // the sheets and of the style attribute.
   for (const pugi::xml_attribute& a : n.attributes()) {
     const std::string_view name = a.name();
-    if (is_property(name)) s.props[std::string(name)] = trim(a.value());
+    if (is_property(name) && valid_value(name, a.value())) s.props[std::string(name)] = trim(a.value());
   }
   std::vector<const CssRule*> matched;
   if (!sheet_.empty()) matched = sheet_.matching(n);
@@ -565,15 +585,15 @@ void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, con
   }
 
   const bool container = name == "g" || name == "a" || name == "svg" || name == "use" || name == "switch";
-  const double opacity = opacity_value(spec.get("opacity"));
+  const double opacity = in_clip_ ? 1.0 : opacity_value(spec.get("opacity"));
   const std::string_view clip_ref = spec.get("clip-path");
   const std::string_view mask_ref = spec.get("mask");
   const std::string_view filter_value = spec.get("filter");
   const SvgBlend blend = blend_of(spec.get("mix-blend-mode"));
   const bool isolate = spec.get("isolation") == "isolate";
   const bool has_clip = !clip_ref.empty() && clip_ref != "none";
-  const bool has_mask = !mask_ref.empty() && mask_ref != "none";
-  const bool has_filter = !filter_value.empty() && filter_value != "none";
+  const bool has_mask = !mask_ref.empty() && mask_ref != "none" && !in_clip_;
+  const bool has_filter = !filter_value.empty() && filter_value != "none" && !in_clip_;
   const bool needs_group =
       container || opacity < 1 || has_clip || has_mask || has_filter || blend != SvgBlend::Normal || isolate;
 
@@ -623,8 +643,12 @@ void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, con
     // A clip path or mask reference to nothing usable is ignored, as CSS
     // treats an invalid reference like none; a filter that cannot be found
     // leaves the element out.
-    if (has_clip) local.clip_path = clip_of(clip_ref, box);
-    if (has_mask) local.mask = mask_of(mask_ref, box);
+    if (has_clip) {
+      local.clip_path = clip_of(clip_ref, box);
+      // A clip path that draws nothing hides the element.
+      dropped = local.clip_path && local.clip_path->root->children.empty();
+    }
+    if (has_mask && !in_clip_) local.mask = mask_of(mask_ref, box);
     if (has_filter) {
       bool unresolved = false;
       local.filters = filters_of(filter_value, unresolved);
@@ -725,10 +749,19 @@ void Reader::convert_shape(const pugi::xml_node& n, std::string_view name, const
   const std::string_view vis = ctx.get("visibility", "visible");
   path.visible = vis != "hidden" && vis != "collapse";
   const std::optional<geom::Bounds> bbox = geom::path_bounding_box(data);
-  path.fill = fill_of(ctx, bbox);
-  path.stroke = stroke_of(ctx, bbox);
   path.data = std::move(data);
   path.abs_transform = abs;
+  if (in_clip_) {
+    // In a clip path only the geometry counts, filled by the clip rule.
+    if (!path.visible || !has_fillable_subpath(path.data)) return;
+    path.fill = SvgFill{SvgColor{}, 1, ctx.get("clip-rule", "nonzero") == "evenodd"};
+    if (has_open_fillable_subpath(path.data)) path.data = close_open_subpaths(path.data);
+    path.id = n.attribute("id").value();
+    out.children.push_back({std::move(path)});
+    return;
+  }
+  path.fill = fill_of(ctx, bbox);
+  path.stroke = stroke_of(ctx, bbox);
 
   SvgGroup markers;
   if (name == "path" || name == "line" || name == "polyline" || name == "polygon")
@@ -1104,6 +1137,20 @@ std::optional<SvgPaint> Reader::gradient_paint(const pugi::xml_node& n, const st
     alpha = stops.back().opacity;
     return SvgPaint{stops.back().color};
   }
+  // A focal point outside the end circle is moved onto it, just inside.
+  const double fdx = g->fx - g->cx, fdy = g->fy - g->cy, fd = std::hypot(fdx, fdy);
+  if (fd > g->r * 0.999) {
+    const double k = g->r * 0.999 / fd;
+    g->fx = static_cast<float>(g->cx + fdx * k);
+    g->fy = static_cast<float>(g->cy + fdy * k);
+  }
+  // A focal radius starts the stops that far out: offset 0 lies at fr and
+  // offset 1 at r.
+  const double fr = std::clamp(coord("fr", 2, 0), 0.0, static_cast<double>(g->r));
+  if (fr > 0 && std::isfinite(fr)) {
+    const double start = fr / g->r;
+    for (SvgStop& stop : stops) stop.offset = static_cast<float>(start + stop.offset * (1 - start));
+  }
   g->transform = t;
   g->spread = spread;
   g->stops = std::move(stops);
@@ -1172,6 +1219,58 @@ std::optional<SvgPaint> Reader::pattern_paint(const pugi::xml_node& n, const std
   return SvgPaint{std::move(shared)};
 }
 
+std::optional<geom::BezierPath> intersect_areas(const geom::BezierPath& a, const geom::BezierPath& b) {
+  if (a.empty() || b.empty()) return geom::BezierPath{};
+  auto r = geom::path_boolean(a, b, geom::BooleanOp::Intersect);
+  if (!r) return std::nullopt;
+  return std::move(*r);
+}
+
+// What a clip path's content covers, as one non-zero path in its root's
+// coordinates (the content's transforms are relative to it); none when it
+// holds something without an outline here (text, an image) or the shapes
+// are too complex to combine.
+std::optional<geom::BezierPath> clip_area(const SvgGroup& g, int depth) {
+  if (depth > 16) return std::nullopt;
+  geom::BezierPath acc;
+  bool any = false;
+  for (const SvgNode& c : g.children) {
+    std::optional<geom::BezierPath> part;
+    if (const auto* p = std::get_if<SvgPath>(&c.value)) {
+      if (!p->visible || !p->fill) continue;
+      geom::BezierPath mapped = geom::map_points(p->data, [&](geom::Point q) { return p->abs_transform.apply(q); });
+      if (p->fill->evenodd) {
+        auto normal = geom::path_boolean(mapped, geom::BezierPath{}, geom::BooleanOp::Union, geom::FillRule::EvenOdd);
+        if (!normal) return std::nullopt;
+        mapped = std::move(*normal);
+      }
+      part = std::move(mapped);
+    } else if (const auto* sub = std::get_if<SvgGroup>(&c.value)) {
+      part = clip_area(*sub, depth + 1);
+      if (!part) return std::nullopt;
+      if (sub->clip_path) {
+        auto inner = clip_area(*sub->clip_path->root, depth + 1);
+        if (!inner) return std::nullopt;
+        const Transform t = affine_mul(sub->abs_transform, sub->clip_path->transform);
+        part = intersect_areas(*part, geom::map_points(*inner, [&](geom::Point q) { return t.apply(q); }));
+        if (!part) return std::nullopt;
+      }
+    } else {
+      return std::nullopt;
+    }
+    if (part->empty()) continue;
+    if (!any) {
+      acc = std::move(*part);
+      any = true;
+      continue;
+    }
+    auto united = geom::path_boolean(acc, *part, geom::BooleanOp::Union);
+    if (!united) return std::nullopt;
+    acc = std::move(*united);
+  }
+  return acc;
+}
+
 std::shared_ptr<const SvgClipPath> Reader::clip_of(std::string_view ref, const geom::Bounds& bbox) {
   const pugi::xml_node n = by_reference(ref);
   if (!n || local_name(n) != "clipPath" || active_refs_.contains(n.internal_object())) return nullptr;
@@ -1182,15 +1281,45 @@ std::shared_ptr<const SvgClipPath> Reader::clip_of(std::string_view ref, const g
     clip->transform = affine_mul(clip->transform, bbox_transform(bbox));
   auto root = std::make_shared<SvgGroup>();
   const Ctx ctx = ctx_of(n);
+  const bool was_in_clip = std::exchange(in_clip_, true);
   for (const pugi::xml_node& c : n.children()) {
     if (c.type() != pugi::node_element) continue;
     const std::string_view k = local_name(c);
     if (k == "g" || k == "svg" || k == "image" || k == "switch") continue;  // not allowed in a clip path
     convert_element(c, ctx, {}, *root);
   }
-  clip->root = std::move(root);
+  in_clip_ = was_in_clip;
   const Specified spec = specified(n);
-  if (spec.has("clip-path") && spec.get("clip-path") != "none") clip->clip = clip_of(spec.get("clip-path"), bbox);
+  std::shared_ptr<const SvgClipPath> other;
+  if (!root->children.empty() && spec.has("clip-path") && spec.get("clip-path") != "none")
+    other = clip_of(spec.get("clip-path"), bbox);
+  const bool nested = std::any_of(root->children.begin(), root->children.end(), [](const SvgNode& c) {
+    const auto* g = std::get_if<SvgGroup>(&c.value);
+    return g && g->clip_path;
+  });
+  if (other || nested) {
+    // Clips inside clips intersect: the layers can only unite the shapes of
+    // a clip, so the reader gives it as the one shape they cover. A clip
+    // path clipped by another is in the referencing element's coordinates,
+    // not this clip path's.
+    std::optional<geom::BezierPath> area = clip_area(*root, 0);
+    if (area && other && is_invertible(clip->transform)) {
+      auto outer = clip_area(*other->root, 0);
+      const Transform to_here = affine_mul(affine_inverse(clip->transform), other->transform);
+      if (outer) area = intersect_areas(*area, geom::map_points(*outer, [&](geom::Point q) { return to_here.apply(q); }));
+      else area.reset();
+    }
+    if (area) {
+      root->children.clear();
+      if (!area->empty()) {
+        SvgPath shape;
+        shape.fill = SvgFill{SvgColor{}, 1, false};
+        shape.data = std::move(*area);
+        root->children.push_back({std::move(shape)});
+      }
+    }
+  }
+  clip->root = std::move(root);
   active_refs_.erase(n.internal_object());
   return clip;
 }
@@ -1207,7 +1336,33 @@ std::shared_ptr<const SvgMask> Reader::mask_of(std::string_view ref, const geom:
   if (std::string_view(n.attribute("maskContentUnits").value()) == "objectBoundingBox") t = bbox_transform(bbox);
   root->transform = t;
   root->abs_transform = t;
-  convert_children(n, ctx_of(n), t, *root);
+  // The mask region (by default the box grown by a tenth on each side)
+  // cuts the mask's content.
+  const bool user = std::string_view(n.attribute("maskUnits").value()) == "userSpaceOnUse";
+  const Ctx ctx = ctx_of(n);
+  auto region = [&](const char* attr, int axis, double fallback) {
+    const pugi::xml_attribute a = n.attribute(attr);
+    auto len = a ? parse_length(a.value()) : std::nullopt;
+    if (user) return len ? length(*len, axis, ctx) : fallback / 100 * (axis == 0 ? ctx.vw : ctx.vh);
+    const double share = len ? (len->unit == LengthUnit::Percent ? len->value / 100 : len->value) : fallback / 100;
+    return share;
+  };
+  double rx = region("x", 0, -10), ry = region("y", 1, -10), rw = region("width", 0, 120), rh = region("height", 1, 120);
+  if (!user) {
+    rx = bbox.x0 + rx * bbox.width();
+    ry = bbox.y0 + ry * bbox.height();
+    rw *= bbox.width();
+    rh *= bbox.height();
+  }
+  if (!(rw > 0) || !(rh > 0) || !std::isfinite(rx + ry + rw + rh)) {
+    // A region without area lets nothing through.
+  } else if (is_invertible(t)) {
+    SvgGroup cut;
+    cut.abs_transform = t;
+    cut.clip_path = rect_clip(rx, ry, rw, rh, affine_inverse(t));
+    convert_children(n, ctx, t, cut);
+    if (!cut.children.empty()) root->children.push_back({std::move(cut)});
+  }
   mask->root = std::move(root);
   if (spec.has("mask") && spec.get("mask") != "none") mask->mask = mask_of(spec.get("mask"), bbox);
   active_refs_.erase(n.internal_object());
@@ -1219,7 +1374,15 @@ std::vector<std::shared_ptr<const SvgFilter>> Reader::filters_of(std::string_vie
   while (true) {
     value = trim(value);
     if (value.empty()) break;
-    const std::size_t close = value.find(')');
+    // The item ends at the parenthesis that closes its first one.
+    std::size_t close = std::string_view::npos;
+    for (std::size_t i = 0, depth = 0; i < value.size(); ++i) {
+      if (value[i] == '(') ++depth;
+      if (value[i] == ')' && depth > 0 && --depth == 0) {
+        close = i;
+        break;
+      }
+    }
     if (close == std::string_view::npos) {
       unresolved = true;
       break;
@@ -1227,12 +1390,7 @@ std::vector<std::shared_ptr<const SvgFilter>> Reader::filters_of(std::string_vie
     const std::string_view item = value.substr(0, close + 1);
     value = value.substr(close + 1);
     if (!item.starts_with("url(")) {
-      // Filter functions (blur(), drop-shadow() ...) are not filters of the
-      // document; they become a primitive that no effect stands for.
-      auto f = std::make_shared<SvgFilter>();
-      f->id = std::string(item);
-      f->primitives.push_back({"", FeOther{std::string(item)}});
-      out.push_back(std::move(f));
+      out.push_back(filter_function(item));
       continue;
     }
     const pugi::xml_node n = by_reference(item);
@@ -1243,6 +1401,66 @@ std::vector<std::shared_ptr<const SvgFilter>> Reader::filters_of(std::string_vie
     out.push_back(filter_from(n));
   }
   return out;
+}
+
+// A CSS filter function as the filter it stands for: blur() is a Gaussian
+// blur of that deviation, drop-shadow() a shadow whose blur radius is twice
+// its deviation. Any other function becomes a primitive no effect stands
+// for.
+std::shared_ptr<const SvgFilter> Reader::filter_function(std::string_view item) const {
+  auto f = std::make_shared<SvgFilter>();
+  f->id = std::string(item);
+  const std::size_t open = item.find('(');
+  const std::string_view name = trim(item.substr(0, open));
+  std::string_view args = open == std::string_view::npos ? std::string_view{} : item.substr(open + 1);
+  if (args.ends_with(')')) args.remove_suffix(1);
+  args = trim(args);
+  const Ctx ctx;
+  auto length_of = [&](std::string_view v) -> std::optional<double> {
+    auto len = parse_length(v);
+    if (!len || len->unit == LengthUnit::Percent) return std::nullopt;
+    return length(*len, 2, ctx);
+  };
+  if (name == "blur") {
+    const auto std_dev = args.empty() ? std::optional<double>(0) : length_of(args);
+    if (std_dev && *std_dev >= 0) {
+      FeGaussianBlur b;
+      b.std_x = b.std_y = static_cast<float>(*std_dev);
+      f->primitives.push_back({"", b});
+      return f;
+    }
+  } else if (name == "drop-shadow") {
+    // Two or three lengths and a colour, the colour first or last.
+    std::vector<double> lengths;
+    std::string colour = "black";
+    std::string_view rest = args;
+    while (!rest.empty()) {
+      std::size_t i = 0;
+      int depth = 0;
+      while (i < rest.size() && (depth > 0 || (rest[i] != ' ' && rest[i] != '\t'))) {
+        if (rest[i] == '(') ++depth;
+        if (rest[i] == ')') --depth;
+        ++i;
+      }
+      const std::string_view word = rest.substr(0, i);
+      rest = trim(rest.substr(i));
+      if (auto l = length_of(word)) lengths.push_back(*l);
+      else colour = std::string(word);
+    }
+    const auto parsed = parse_color(colour);
+    if ((lengths.size() == 2 || lengths.size() == 3) && parsed && (lengths.size() < 3 || lengths[2] >= 0)) {
+      FeDropShadow d;
+      d.dx = static_cast<float>(lengths[0]);
+      d.dy = static_cast<float>(lengths[1]);
+      d.std_x = d.std_y = static_cast<float>(lengths.size() == 3 ? lengths[2] / 2 : 0);
+      d.color = parsed->rgb;
+      d.opacity = static_cast<float>(parsed->alpha);
+      f->primitives.push_back({"", d});
+      return f;
+    }
+  }
+  f->primitives.push_back({"", FeOther{std::string(item)}});
+  return f;
 }
 
 FilterInput input_of(const pugi::xml_node& n, const char* attr, const std::string& previous) {
@@ -1627,9 +1845,23 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
   // The outline version is made only with the import's face and only for
   // what Text layers cannot hold.
   const bool rotated = std::any_of(b.text.rotate.begin(), b.text.rotate.end(), [](float r) { return !(r == 0); });
+  {
+    // Which characters start a chunk: their dx and dy move the chunk.
+    std::vector<bool> starts;
+    std::size_t k = 0;
+    for (const SvgTextChunk& c : b.text.chunks) {
+      if (starts.size() <= k) starts.resize(k + 1, false);
+      starts[k] = true;
+      k += base::utf8::char_count(c.text);
+    }
+    for (const std::vector<float>* list : {&b.text.dx, &b.text.dy})
+      for (std::size_t i = 0; i < list->size() && i < k; ++i)
+        if ((*list)[i] != 0 && !(i < starts.size() && starts[i])) b.text.shifted_characters = true;
+  }
   const std::size_t paths = static_cast<std::size_t>(std::count_if(
       b.text.chunks.begin(), b.text.chunks.end(), [](const SvgTextChunk& c) { return c.text_path.has_value(); }));
-  if (opt_.font && (rotated || b.text.vertical || paths > 1 || (paths == 1 && b.text.chunks.size() > 1)))
+  if (opt_.font && (rotated || b.text.shifted_characters || b.text.vertical || paths > 1 ||
+                    (paths == 1 && b.text.chunks.size() > 1)))
     b.text.outline = svg_text_outline(b.text);
   return std::move(b.text);
 }

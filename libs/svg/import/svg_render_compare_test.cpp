@@ -76,6 +76,17 @@ const Case kCases[] = {
     {"struct_origin.svg", 1.0, "edge anti-aliasing of the rotated square", "struct_origin.expected.svg"},
     {"struct_root_opacity.svg", 1.0, "edge anti-aliasing only"},
     {"struct_entities.svg", 1.0, "edge anti-aliasing only"},
+    // Paint servers.
+    {"paint_user_space.svg", 1.0, "gradient dithering"},
+    {"paint_href_chain.svg", 2.0, "gradient dithering and the resampled pattern tile"},
+    {"paint_radial_focal.svg", 1.5, "gradient dithering"},
+    // Clipping and masking.
+    {"clip_empty_rule.svg", 1.0, "clip edges are anti-aliased by different coverage rules",
+     "clip_empty_rule.expected.svg"},
+    {"mask_units.svg", 1.0, "edge anti-aliasing only"},
+    {"mask_self_use.svg", 1.0, "edge anti-aliasing only"},
+    // Colours.
+    {"color_fallback.svg", 1.0, "edge anti-aliasing only", "color_fallback.expected.svg"},
 };
 
 TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {

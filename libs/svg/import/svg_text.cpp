@@ -289,7 +289,8 @@ void import_svg_text(SvgImportContext& ctx, const SvgText& text, doc::NodeId par
   const bool rotated = std::any_of(text.rotate.begin(), text.rotate.end(), [](float r) { return !(r == 0); });
   const bool on_path = std::any_of(text.chunks.begin(), text.chunks.end(),
                                    [](const SvgTextChunk& c) { return c.text_path.has_value(); });
-  if (rotated || (on_path && (text.vertical || text.chunks.size() > 1)) || (!on_path && text.vertical)) {
+  if (rotated || text.shifted_characters || (on_path && (text.vertical || text.chunks.size() > 1)) ||
+      (!on_path && text.vertical)) {
     import_outlines(ctx, text, parent, t, depth);
     return;
   }

@@ -46,9 +46,17 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
     if (k < text.dx.size()) x += text.dx[k];
     if (k < text.dy.size()) y += text.dy[k];
     const double baseline = layout.lines.empty() ? 0 : layout.lines.front().baseline;
+    // Every later character's dx and dy move it and the ones after it.
+    std::vector<Point> shift(chars + 1, Point{0, 0});
+    for (std::size_t c = 1; c <= chars; ++c) {
+      shift[c] = shift[c - 1];
+      if (c < chars && k + c < text.dx.size()) shift[c].x += text.dx[k + c];
+      if (c < chars && k + c < text.dy.size()) shift[c].y += text.dy[k + c];
+    }
     geom::BezierPath outline;
     for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
       const text::LayoutGlyph& g = layout.glyphs[i];
+      const Point moved = shift[std::min<std::size_t>(g.start, chars)];
       geom::BezierPath glyph = text::glyph_outline(g);
       Transform place;
       if (chunk.text_path) {
@@ -64,13 +72,14 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
         const Transform rot{std::cos(r), std::sin(r), -std::sin(r), std::cos(r),
                             pivot.x - std::cos(r) * pivot.x + std::sin(r) * pivot.y,
                             pivot.y - std::sin(r) * pivot.x - std::cos(r) * pivot.y};
-        place = affine_mul(Transform{1, 0, 0, 1, ox, y - baseline}, rot);
+        place = affine_mul(Transform{1, 0, 0, 1, ox + moved.x, y - baseline + moved.y}, rot);
       }
       for (auto& el : geom::map_points(glyph, [&](Point p) { return place.apply(p); }).elements)
         outline.elements.push_back(el);
     }
-    if (!chunk.text_path && !text.vertical) carried_x = x + (1 - anchor_share(chunk.anchor)) * layout.width;
-    carried_y = y;
+    if (!chunk.text_path && !text.vertical)
+      carried_x = x + (1 - anchor_share(chunk.anchor)) * layout.width + shift[chars].x;
+    carried_y = y + shift[chars].y;
     k += chars;
     if (outline.empty()) continue;
     SvgPath path;

@@ -152,6 +152,9 @@ struct SvgText {
   std::string id;
   geom::Transform abs_transform;
   std::vector<float> dx, dy, rotate;
+  // Some dx or dy moves a character that does not start a chunk: only the
+  // outlines can place it.
+  bool shifted_characters = false;
   bool vertical = false;
   std::vector<SvgTextChunk> chunks;
   // The text as outlines, for what the layer model cannot express. The
