@@ -210,5 +210,28 @@ TEST(SvgTextPlacement, CharactersMovedOneByOneComeInAsOutlines) {
   EXPECT_EQ(line.child(0).type(), doc::NodeType::Text);
 }
 
+TEST(SvgTextPlacement, TrefTakesTheTextItRefersTo) {
+  SvgReaderOptions options;
+  const std::string svg = svg_doc(
+      "<defs><text id='src'>ref<tspan>erred</tspan></text></defs>"
+      "<text x='0' y='20' font-size='10'>a <tref href='#src' fill='red'/> <tref href='#none'/>b</text>");
+  auto tree = read_svg_tree(testing::bytes_of(svg), options);
+  ASSERT_TRUE(tree.has_value()) << tree.error();
+  ASSERT_EQ((*tree)->root.children.size(), 1u);
+  const auto& text = std::get<SvgText>((*tree)->root.children.front().value);
+  ASSERT_EQ(text.chunks.size(), 1u);
+  EXPECT_EQ(text.chunks[0].text, "a referred b");
+  ASSERT_EQ(text.chunks[0].spans.size(), 4u);
+  const auto& red = std::get<SvgColor>(text.chunks[0].spans[1].fill->paint);
+  EXPECT_EQ(red, (SvgColor{255, 0, 0}));
+}
+
+TEST(SvgTextPlacement, MovedCharactersOfMixedSpansStayText) {
+  const auto r = import_text(svg_doc("<text x='10' y='40' dx='0 5 5 5' font-size='20'>ab<tspan font-size='9'>cd</tspan>"
+                                     "</text>"));
+  ASSERT_EQ(r.count(), 1u);
+  EXPECT_EQ(r.child(0).type(), doc::NodeType::Text);
+}
+
 }  // namespace
 }  // namespace sketvane::svg

@@ -1739,59 +1739,82 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
       list[b.chars + i] = static_cast<float>(values[i]);
     }
   };
+  // Character data in the style of `c`, with white space collapsed.
+  auto add_text = [&](std::string_view raw, const Ctx& c) {
+    if (b.text.chunks.empty()) start_chunk(n, ctx, std::nullopt);
+    SvgTextChunk& chunk = b.text.chunks.back();
+    std::string piece;
+    for (char ch : raw) {
+      if (ch == '\n' || ch == '\r') {
+        if (b.preserve) ch = ' ';
+        else continue;
+      }
+      if (ch == '\t') ch = ' ';
+      if (ch == ' ' && !b.preserve) {
+        if (b.last_space) continue;
+        b.last_space = true;
+      } else {
+        b.last_space = false;
+      }
+      piece.push_back(ch);
+    }
+    if (piece.empty()) return;
+    SvgTextSpan span;
+    span.start = chunk.text.size();
+    chunk.text += piece;
+    span.end = chunk.text.size();
+    b.chars += base::utf8::char_count(piece);
+    span.families = parse_families(c.get("font-family", opt_.default_font_family));
+    span.weight = weight_of(c.get("font-weight", "normal"));
+    const std::string_view fs = c.get("font-style", "normal");
+    span.font_style = fs == "italic" ? FontStyleKind::Italic : fs == "oblique" ? FontStyleKind::Oblique
+                                                                               : FontStyleKind::Normal;
+    span.font_size = static_cast<float>(c.font_size);
+    if (auto ls = parse_length(c.get("letter-spacing", "normal"))) span.letter_spacing = static_cast<float>(length(*ls, 2, c));
+    const std::string_view deco = c.get("text-decoration", "none");
+    span.underline = deco.find("underline") != std::string_view::npos;
+    span.overline = deco.find("overline") != std::string_view::npos;
+    span.line_through = deco.find("line-through") != std::string_view::npos;
+    span.small_caps = c.get("font-variant", "normal") == "small-caps";
+    const std::string_view vis = c.get("visibility", "visible");
+    span.visible = vis != "hidden" && vis != "collapse";
+    span.fill = fill_of(c, std::nullopt);
+    span.stroke = stroke_of(c, std::nullopt);
+    chunk.spans.push_back(std::move(span));
+  };
   std::function<void(const pugi::xml_node&, const Ctx&, int)> walk = [&](const pugi::xml_node& e, const Ctx& c,
                                                                          int depth) {
     if (depth > 64) return;
     for (const pugi::xml_node& child : e.children()) {
       if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-        if (b.text.chunks.empty()) start_chunk(n, ctx, std::nullopt);
-        SvgTextChunk& chunk = b.text.chunks.back();
-        std::string piece;
-        for (char ch : std::string_view(child.value())) {
-          if (ch == '\n' || ch == '\r') {
-            if (b.preserve) ch = ' ';
-            else continue;
-          }
-          if (ch == '\t') ch = ' ';
-          if (ch == ' ' && !b.preserve) {
-            if (b.last_space) continue;
-            b.last_space = true;
-          } else {
-            b.last_space = false;
-          }
-          piece.push_back(ch);
-        }
-        if (piece.empty()) continue;
-        SvgTextSpan span;
-        span.start = chunk.text.size();
-        chunk.text += piece;
-        span.end = chunk.text.size();
-        b.chars += base::utf8::char_count(piece);
-        span.families = parse_families(c.get("font-family", opt_.default_font_family));
-        span.weight = weight_of(c.get("font-weight", "normal"));
-        const std::string_view fs = c.get("font-style", "normal");
-        span.font_style = fs == "italic" ? FontStyleKind::Italic : fs == "oblique" ? FontStyleKind::Oblique
-                                                                                   : FontStyleKind::Normal;
-        span.font_size = static_cast<float>(c.font_size);
-        if (auto ls = parse_length(c.get("letter-spacing", "normal"))) span.letter_spacing = static_cast<float>(length(*ls, 2, c));
-        const std::string_view deco = c.get("text-decoration", "none");
-        span.underline = deco.find("underline") != std::string_view::npos;
-        span.overline = deco.find("overline") != std::string_view::npos;
-        span.line_through = deco.find("line-through") != std::string_view::npos;
-        span.small_caps = c.get("font-variant", "normal") == "small-caps";
-        const std::string_view vis = c.get("visibility", "visible");
-        span.visible = vis != "hidden" && vis != "collapse";
-        span.fill = fill_of(c, std::nullopt);
-        span.stroke = stroke_of(c, std::nullopt);
-        chunk.spans.push_back(std::move(span));
+        add_text(child.value(), c);
         continue;
       }
       if (child.type() != pugi::node_element || over_limit_ || !count_element()) continue;
       const std::string_view kind = local_name(child);
-      if (kind != "tspan" && kind != "textPath" && kind != "a") continue;
+      if (kind != "tspan" && kind != "textPath" && kind != "a" && kind != "tref") continue;
       const Specified spec = specified(child);
       if (spec.get("display") == "none") continue;
       const Ctx cc = child_ctx(c, spec);
+      if (kind == "tref") {
+        // The character data of the element it refers to, in its own style.
+        const pugi::xml_node ref = by_reference(href_of(child));
+        if (!ref) continue;
+        std::string data;
+        std::vector<pugi::xml_node> stack{ref};
+        while (!stack.empty()) {
+          const pugi::xml_node at = stack.back();
+          stack.pop_back();
+          if (at.type() == pugi::node_pcdata || at.type() == pugi::node_cdata) data += at.value();
+          for (pugi::xml_node k = at.last_child(); k; k = k.previous_sibling()) stack.push_back(k);
+        }
+        if (child.attribute("x") || child.attribute("y")) start_chunk(child, cc, std::nullopt);
+        place_list(b.text.dx, numbers(child, "dx"));
+        place_list(b.text.dy, numbers(child, "dy"));
+        place_list(b.text.rotate, numbers(child, "rotate"));
+        add_text(data, cc);
+        continue;
+      }
       if (kind == "textPath") {
         const pugi::xml_node ref = by_reference(href_of(child));
         std::optional<SvgTextPathFlow> flow;
@@ -1857,6 +1880,21 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     for (const std::vector<float>* list : {&b.text.dx, &b.text.dy})
       for (std::size_t i = 0; i < list->size() && i < k; ++i)
         if ((*list)[i] != 0 && !(i < starts.size() && starts[i])) b.text.shifted_characters = true;
+    // The outlines give each chunk the size and paint of its first span:
+    // text whose spans differ in them stays text, its characters unmoved.
+    auto same_paint = [](const SvgPaint& a, const SvgPaint& p) {
+      const auto* ca = std::get_if<SvgColor>(&a);
+      const auto* cp = std::get_if<SvgColor>(&p);
+      return ca && cp ? *ca == *cp : a.index() == p.index() && !ca;
+    };
+    auto same = [&](const SvgTextSpan& x, const SvgTextSpan& y) {
+      return x.font_size == y.font_size && x.fill.has_value() == y.fill.has_value() &&
+             x.stroke.has_value() == y.stroke.has_value() && (!x.fill || same_paint(x.fill->paint, y.fill->paint)) &&
+             (!x.stroke || same_paint(x.stroke->paint, y.stroke->paint));
+    };
+    for (const SvgTextChunk& c : b.text.chunks)
+      for (const SvgTextSpan& span : c.spans)
+        if (!same(span, c.spans.front())) b.text.shifted_characters = false;
   }
   const std::size_t paths = static_cast<std::size_t>(std::count_if(
       b.text.chunks.begin(), b.text.chunks.end(), [](const SvgTextChunk& c) { return c.text_path.has_value(); }));
