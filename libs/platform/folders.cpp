@@ -64,4 +64,8 @@ std::optional<fs::path> local_data_folder(const Environment& env) {
   return folder(env, "LOCALAPPDATA", "XDG_DATA_HOME", fs::path(".local") / "share");
 }
 
+std::optional<fs::path> cache_folder(const Environment& env) {
+  return folder(env, "LOCALAPPDATA", "XDG_CACHE_HOME", ".cache");
+}
+
 }  // namespace sketvane::platform

@@ -40,4 +40,9 @@ std::optional<std::filesystem::path> app_data_folder(const Environment& env = En
 // absolute path, else ~/.local/share. None without any of them.
 std::optional<std::filesystem::path> local_data_folder(const Environment& env = Environment::system());
 
+// The user's cache folder, for files the program can always make again:
+// LOCALAPPDATA when set (as it stands), else $XDG_CACHE_HOME when it is an
+// absolute path, else ~/.cache. None without any of them.
+std::optional<std::filesystem::path> cache_folder(const Environment& env = Environment::system());
+
 }  // namespace sketvane::platform

@@ -28,33 +28,35 @@ TEST(Folders, ResolutionOrder) {
     const char* name;
     Vars vars;
     std::optional<std::string> account_home;
-    OptPath home, app_data, local_data;
+    OptPath home, app_data, local_data, cache;
   } cases[] = {
       {"only HOME", {{"HOME", "/home/ann"}}, std::nullopt,
-       "/home/ann", "/home/ann/.config", "/home/ann/.local/share"},
+       "/home/ann", "/home/ann/.config", "/home/ann/.local/share", "/home/ann/.cache"},
       {"XDG folders",
-       {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}}, std::nullopt,
-       "/home/ann", "/cfg", "/data"},
+       {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/c"}},
+       std::nullopt, "/home/ann", "/cfg", "/data", "/c"},
       {"Windows names win",
        {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}, {"APPDATA", "/roam"}, {"LOCALAPPDATA", "/local"}},
-       std::nullopt, "/home/ann", "/roam", "/local"},
+       std::nullopt, "/home/ann", "/roam", "/local", "/local"},
       {"empty APPDATA stays empty", {{"HOME", "/home/ann"}, {"APPDATA", ""}}, std::nullopt,
-       "/home/ann", "", "/home/ann/.local/share"},
+       "/home/ann", "", "/home/ann/.local/share", "/home/ann/.cache"},
       {"relative or empty XDG ignored",
-       {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", ""}}, std::nullopt,
-       "/home/ann", "/home/ann/.config", "/home/ann/.local/share"},
+       {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", ""}, {"XDG_CACHE_HOME", "c"}},
+       std::nullopt, "/home/ann", "/home/ann/.config", "/home/ann/.local/share", "/home/ann/.cache"},
       {"no HOME: account entry", {}, "/var/lib/ann", "/var/lib/ann", "/var/lib/ann/.config",
-       "/var/lib/ann/.local/share"},
+       "/var/lib/ann/.local/share", "/var/lib/ann/.cache"},
       {"empty HOME: account entry", {{"HOME", ""}}, "/var/lib/ann", "/var/lib/ann", "/var/lib/ann/.config",
-       "/var/lib/ann/.local/share"},
-      {"nothing known", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-      {"nothing but APPDATA", {{"APPDATA", "/roam"}}, std::nullopt, std::nullopt, "/roam", std::nullopt},
+       "/var/lib/ann/.local/share", "/var/lib/ann/.cache"},
+      {"nothing known", {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"nothing but APPDATA", {{"APPDATA", "/roam"}}, std::nullopt, std::nullopt, "/roam", std::nullopt,
+       std::nullopt},
   };
   for (const auto& c : cases) {
     const Environment env = fake(c.vars, c.account_home);
     EXPECT_EQ(home_folder(env), c.home) << c.name;
     EXPECT_EQ(app_data_folder(env), c.app_data) << c.name;
     EXPECT_EQ(local_data_folder(env), c.local_data) << c.name;
+    EXPECT_EQ(cache_folder(env), c.cache) << c.name;
   }
 }
 

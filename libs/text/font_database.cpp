@@ -19,6 +19,7 @@
 #include "platform/font_folders.hpp"
 #include "platform/script_fonts.hpp"
 #include "text/builtin_fonts.hpp"
+#include "text/font_index.hpp"
 #include "text/layout_generation.hpp"
 
 namespace sketvane::text {
@@ -173,8 +174,9 @@ bool system_fonts_disabled(const char* value) {
   return value != nullptr && value[0] != '\0' && std::string_view(value) != "0";
 }
 
-void scan_font_dir(const fs::path& dir, std::uint32_t depth, PendingMap& out) {
+void scan_font_dir(const fs::path& dir, std::uint32_t depth, PendingMap& out, std::vector<FolderStamp>* folders) {
   if (depth > kMaxFontDirDepth) return;
+  if (folders) folders->push_back({dir.string(), folder_mtime(dir)});
   std::error_code ec;
   fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
   if (ec) return;
@@ -186,7 +188,7 @@ void scan_font_dir(const fs::path& dir, std::uint32_t depth, PendingMap& out) {
     auto status = entry.status(st_ec);
     if (st_ec) continue;
     if (fs::is_directory(status)) {
-      scan_font_dir(entry.path(), depth + 1, out);
+      scan_font_dir(entry.path(), depth + 1, out, folders);
       continue;
     }
     if (!fs::is_regular_file(status) || !has_font_extension(entry.path())) continue;
@@ -247,6 +249,40 @@ FontDatabase FontDatabase::new_builtin() {
   return db;
 }
 
+FontDatabase FontDatabase::new_lazy_builtin() {
+  FontDatabase db;
+  const auto rows = builtin_fonts();
+  for (std::size_t i = 0; i < rows.size(); ++i) db.builtin_pending[family_key(rows[i].family)].push_back(i);
+  return db;
+}
+
+namespace {
+
+// Parses the rows of one built-in family into the database.
+void load_builtin_rows(FontDatabase& db, std::span<const std::size_t> rows) {
+  const auto table = builtin_fonts();
+  for (std::size_t i : rows) {
+    const auto& row = table[i];
+    auto face = FontFace::load(FontData::from_static(row.data), 0, std::string(row.family), std::string(row.style));
+    if (face) {
+      db.add_face(std::move(*face));
+    } else {
+      base::logger("text::fonts")->warn("built-in font {} {} is damaged; it is skipped", row.family, row.style);
+    }
+  }
+}
+
+}  // namespace
+
+void FontDatabase::load_builtin() {
+  // In table order, as new_builtin has them.
+  std::vector<std::size_t> rows;
+  for (const auto& [key, family_rows] : builtin_pending) rows.insert(rows.end(), family_rows.begin(), family_rows.end());
+  std::sort(rows.begin(), rows.end());
+  builtin_pending.clear();
+  load_builtin_rows(*this, rows);
+}
+
 FontFacePtr FontDatabase::add_face(FontFacePtr face) {
   faces.push_back(face);
   auto key = family_key(face->family);
@@ -259,12 +295,18 @@ FontFacePtr FontDatabase::add_face(FontFacePtr face) {
 void FontDatabase::merge_index(PendingMap scan) {
   system_indexed = true;
   for (auto& [key, family] : scan) {
-    if (families.contains(key)) continue;
+    if (families.contains(key) || builtin_pending.contains(key)) continue;
     pending.insert_or_assign(key, std::move(family));
   }
 }
 
 void FontDatabase::load_family(std::string_view family, std::optional<std::string_view> style) {
+  if (auto builtin = builtin_pending.find(family_key(family)); builtin != builtin_pending.end()) {
+    const std::vector<std::size_t> rows = std::move(builtin->second);
+    builtin_pending.erase(builtin);
+    load_builtin_rows(*this, rows);
+    return;
+  }
   auto it = pending.find(family_key(family));
   if (it == pending.end()) return;
   std::vector<PendingFace> to_load;
@@ -374,8 +416,11 @@ std::vector<FontFacePtr> FontDatabase::script_faces(std::string_view script, std
 std::vector<std::string> FontDatabase::family_names() const {
   std::vector<std::string> names;
   for (const auto& [key, family] : families) names.push_back(family.name);
+  for (const auto& [key, rows] : builtin_pending) {
+    if (!families.contains(key) && !rows.empty()) names.emplace_back(builtin_fonts()[rows.front()].family);
+  }
   for (const auto& [key, family] : pending) {
-    if (!families.contains(key)) names.push_back(family.name);
+    if (!families.contains(key) && !builtin_pending.contains(key)) names.push_back(family.name);
   }
   std::vector<std::pair<std::string, std::string>> keyed;
   for (auto& n : names) keyed.emplace_back(base::utf8::to_lower(n), std::move(n));
@@ -443,14 +488,15 @@ struct Global {
   std::atomic<bool> on_demand{false};
 };
 
+// Never destroyed: tearing down every face at exit is work no one sees.
 Global& global() {
-  static Global g;
-  return g;
+  static Global* g = new Global;
+  return *g;
 }
 
 FontDatabase& created() {
   auto& g = global();
-  std::call_once(g.create_once, [&] { g.db = std::make_unique<FontDatabase>(FontDatabase::new_builtin()); });
+  std::call_once(g.create_once, [&] { g.db = std::make_unique<FontDatabase>(FontDatabase::new_lazy_builtin()); });
   return *g.db;
 }
 
@@ -464,8 +510,8 @@ void FontDatabase::load() {
   auto& g = global();
   std::call_once(g.index_once, [&] {
     if (system_fonts_disabled(std::getenv("SKETVANE_NO_SYSTEM_FONTS"))) return;
-    PendingMap scan;
-    for (const auto& root : platform::font_folders()) scan_font_dir(root, 0, scan);
+    const std::vector<fs::path> roots = platform::font_folders();
+    PendingMap scan = cached_font_index(roots, font_index_cache_file());
     auto& db = created();
     {
       std::unique_lock lock(g.lock);

@@ -40,6 +40,16 @@ struct PendingFamily {
 // Lower-cased family name to its indexed faces.
 using PendingMap = std::map<std::string, PendingFamily>;
 
+// A folder a scan looked into, with its modification time in nanoseconds
+// since the epoch; kMissingFolder for a root that did not exist or could not
+// be examined (so that creating it later is noticed).
+inline constexpr std::int64_t kMissingFolder = -1;
+struct FolderStamp {
+  std::string path;
+  std::int64_t mtime_ns = kMissingFolder;
+  friend bool operator==(const FolderStamp&, const FolderStamp&) = default;
+};
+
 // Installed font files larger than this are not looked at.
 inline constexpr std::uint64_t kMaxFontFileSize = 64ull << 20;
 // Subfolder levels below a root that are scanned.
@@ -52,10 +62,21 @@ class FontDatabase {
   std::vector<FontFacePtr> faces;             // in load order; never shrinks
   std::map<std::string, FontFamily> families; // key: family name lower-cased
   PendingMap pending;                          // indexed, not (wholly) loaded
+  // Built-in families not parsed yet: lower-cased family name to its rows of
+  // builtin_fonts(), in table order. Such a family counts as present (it
+  // wins over an installed one of the same name) and is parsed whole the
+  // first time it is asked for.
+  std::map<std::string, std::vector<std::size_t>> builtin_pending;
   bool system_indexed = false;
 
   // The built-in faces, in table order; a row that does not parse is skipped.
   static FontDatabase new_builtin();
+  // The built-in families, each parsed on first use (the process-wide
+  // database): the same faces as new_builtin's once loaded, in the order
+  // families were first asked for.
+  static FontDatabase new_lazy_builtin();
+  // Parses every built-in family not parsed yet.
+  void load_builtin();
 
   // Indexes the installed fonts into the process-wide database, at most once
   // per process (a later call returns at once, or waits while the first
@@ -103,8 +124,11 @@ class FontDatabase {
 bool system_fonts_disabled(const char* value);
 
 // Adds the faces of the font files under `dir` to `out`. Reads only the
-// bytes naming needs; skips whatever cannot be read.
-void scan_font_dir(const std::filesystem::path& dir, std::uint32_t depth, PendingMap& out);
+// bytes naming needs; skips whatever cannot be read. Every folder looked
+// into is noted in `folders` when given, with its time taken before it is
+// listed.
+void scan_font_dir(const std::filesystem::path& dir, std::uint32_t depth, PendingMap& out,
+                   std::vector<FolderStamp>* folders = nullptr);
 
 // "W3" style names weigh 300 (W0..W9); other names weigh what they say.
 std::int32_t style_weight(std::string_view style);

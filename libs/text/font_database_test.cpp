@@ -93,9 +93,10 @@ TEST(FontDatabase, DisabledSystemIndexLeavesOnlyBuiltinFaces) {
   with_font_database([](const FontDatabase& db) {
     EXPECT_FALSE(db.system_indexed);
     EXPECT_TRUE(db.pending.empty());
-    ASSERT_FALSE(db.faces.empty());
-    EXPECT_EQ(db.faces[0]->family + " " + db.faces[0]->style, "Inter Regular");
   });
+  const FontFacePtr face = match_font("Inter", "Regular");
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->family + " " + face->style, "Inter Regular");
   EXPECT_EQ(text_layout_generation(), generation) << "nothing merged, nothing to lay out again";
   set_system_fonts_on_demand(false);
 }

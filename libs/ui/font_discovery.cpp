@@ -325,8 +325,12 @@ bool apply_requested_fonts() {
   std::vector<FallbackFont> fonts;
   if (request->groups) {
     std::vector<FontCandidate> candidates;
-    text::with_font_database(
-        [&](const text::FontDatabase& database) { candidates = fallback_candidates(database); });
+    // The built-in families are parsed on first use; the candidates must
+    // see them all.
+    text::with_font_database_mut([&](text::FontDatabase& database) {
+      database.load_builtin();
+      candidates = fallback_candidates(database);
+    });
     fonts = find_fallback_fonts(request->groups, request->language, candidates);
   }
   InstalledFonts wanted = installed_of(fonts);
