@@ -6,7 +6,9 @@
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "render/draw.hpp"
 #include "render/render.hpp"
+#include "render/view_layers.hpp"
 
 namespace {
 
@@ -68,18 +70,49 @@ const doc::Document& grid_document() {
   return document;
 }
 
+constexpr geom::Bounds kView{0, 0, 1440, 900};
+
+// The generated page with only the layers the view needs (those whose
+// drawn bounds meet it, with what they cannot be drawn without): the
+// measure the whole page's render is held to.
+const doc::Document& needed_document() {
+  static const doc::Document document = [] {
+    const doc::Document& whole = big_document();
+    const doc::NodeId page = whole.pages.front();
+    return render::with_only(whole, page, render::view_layers(whole, page, kView).kept);
+  }();
+  return document;
+}
+
+// One picture of the view per iteration; the counters tell how many layers
+// the document holds, how many the view needs ("touching", and "kept" with
+// their ancestors, masks and pattern sources) and how many passed culling
+// ("drawn"). Effects run on the thread pool, so the time is wall time.
+void render_view(benchmark::State& state, const doc::Document& document) {
+  const doc::NodeId page = document.pages.front();
+  const doc::NodeId ids[] = {page};
+  render::DrawStats stats;
+  for (auto _ : state) {
+    stats = {};
+    auto buffer = render::PixelBuffer::make(1440, 900);
+    render::draw_nodes(document, ids, {kView.x0, kView.y0, 1, buffer->width, buffer->height}, *buffer, 0,
+                       nullptr, &stats);
+    benchmark::DoNotOptimize(buffer);
+  }
+  const render::ViewLayers needed = render::view_layers(document, page, kView);
+  state.counters["layers"] = static_cast<double>(document.nodes().size());
+  state.counters["touching"] = static_cast<double>(needed.touching.size());
+  state.counters["kept"] = static_cast<double>(needed.kept.size());
+  state.counters["drawn"] = static_cast<double>(stats.drawn);
+}
+
 // The generated document's page through the 1440 × 900 view at its top-left
 // corner, zoom 1: most layers are culled or clipped away.
-void BM_RenderGeneratedPage(benchmark::State& state) {
-  const doc::Document& document = big_document();
-  const doc::NodeId ids[] = {document.pages.front()};
-  for (auto _ : state) {
-    auto picture = render::render_pixmap(document, ids, {0, 0, 1440, 900}, 1, 0);
-    benchmark::DoNotOptimize(picture);
-  }
-  state.counters["layers"] = static_cast<double>(document.nodes().size());
-}
-BENCHMARK(BM_RenderGeneratedPage)->Unit(benchmark::kMillisecond);
+void BM_RenderGeneratedPage(benchmark::State& state) { render_view(state, big_document()); }
+BENCHMARK(BM_RenderGeneratedPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderGeneratedPageNeededOnly(benchmark::State& state) { render_view(state, needed_document()); }
+BENCHMARK(BM_RenderGeneratedPageNeededOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderGridPage(benchmark::State& state) {
   const doc::Document& document = grid_document();

@@ -7,6 +7,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "render/effects.hpp"
+#include "render/parallel_rows_p.hpp"
 #include "render/raster.hpp"
 
 namespace sketvane::render {
@@ -45,10 +46,9 @@ void blend_through_mask(PixelBuffer& below, const PixelBuffer& region, const Cov
 // Separable box filter of radius t, horizontal then vertical: the sum of the
 // values inside the image divided by 2t + 1.
 void box_smooth(std::vector<float>& values, std::uint32_t w, std::uint32_t h, std::uint32_t t) {
-  std::vector<float> line;
   const float divisor = static_cast<float>(2 * t + 1);
   // A sliding sum, kept in double so that it does not drift along a line.
-  auto run = [&](std::size_t start, std::size_t count, std::size_t stride) {
+  auto run = [&](std::vector<float>& line, std::size_t start, std::size_t count, std::size_t stride) {
     line.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i) line[i] = values[start + i * stride];
     double sum = 0;
@@ -59,22 +59,29 @@ void box_smooth(std::vector<float>& values, std::uint32_t w, std::uint32_t h, st
       if (i >= t) sum -= line[i - t];
     }
   };
-  for (std::uint32_t y = 0; y < h; ++y) run(std::size_t{y} * w, w, 1);
-  // Down the columns a whole row at a time, for the cache.
+  const std::size_t work = std::size_t{w} * h;
+  for_each_piece(h, work, 4, [&](std::size_t first, std::size_t last) {
+    std::vector<float> line;
+    for (std::size_t y = first; y < last; ++y) run(line, y * w, w, 1);
+  });
+  // Down the columns a whole row at a time, for the cache; pieces of
+  // columns on their own.
   const std::vector<float> source = values;
-  std::vector<double> sums(w, 0);
-  for (std::uint32_t y = 0; y <= std::min(h - 1, t); ++y)
-    for (std::uint32_t x = 0; x < w; ++x) sums[x] += source[std::size_t{y} * w + x];
-  for (std::uint32_t y = 0; y < h; ++y) {
-    float* row = values.data() + std::size_t{y} * w;
-    const float* entering = y + t + 1 < h ? source.data() + std::size_t{y + t + 1} * w : nullptr;
-    const float* leaving = y >= t ? source.data() + std::size_t{y - t} * w : nullptr;
-    for (std::uint32_t x = 0; x < w; ++x) {
-      row[x] = static_cast<float>(sums[x]) / divisor;
-      if (entering) sums[x] += entering[x];
-      if (leaving) sums[x] -= leaving[x];
+  for_each_piece(w, work, 64, [&](std::size_t x0, std::size_t x1) {
+    std::vector<double> sums(x1 - x0, 0);
+    for (std::uint32_t y = 0; y <= std::min(h - 1, t); ++y)
+      for (std::size_t x = x0; x < x1; ++x) sums[x - x0] += source[std::size_t{y} * w + x];
+    for (std::uint32_t y = 0; y < h; ++y) {
+      float* row = values.data() + std::size_t{y} * w;
+      const float* entering = y + t + 1 < h ? source.data() + std::size_t{y + t + 1} * w : nullptr;
+      const float* leaving = y >= t ? source.data() + std::size_t{y - t} * w : nullptr;
+      for (std::size_t x = x0; x < x1; ++x) {
+        row[x] = static_cast<float>(sums[x - x0]) / divisor;
+        if (entering) sums[x - x0] += entering[x];
+        if (leaving) sums[x - x0] -= leaving[x];
+      }
     }
-  }
+  });
 }
 
 // A pixel of the buffer as four floats; transparent outside it.
@@ -249,24 +256,32 @@ FloatField distance_field(const PixelBuffer& mask) {
   const std::uint32_t h = mask.height;
   std::vector<double> grid(std::size_t{w} * h);
   for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = mask.pixels[i * 4 + 3] >= 128 ? kFar : 0;
-  std::vector<double> in(std::max(w, h));
-  std::vector<double> out(in.size());
-  std::vector<std::size_t> v;
-  std::vector<double> z;
-  for (std::uint32_t x = 0; x < w; ++x) {
-    for (std::uint32_t y = 0; y < h; ++y) in[y] = grid[std::size_t{y} * w + x];
-    distance_transform_1d(in.data(), out.data(), h, v, z);
-    for (std::uint32_t y = 0; y < h; ++y) grid[std::size_t{y} * w + x] = out[y];
-  }
-  for (std::uint32_t y = 0; y < h; ++y) {
-    double* row = grid.data() + std::size_t{y} * w;
-    distance_transform_1d(row, out.data(), w, v, z);
-    std::copy_n(out.data(), w, row);
-  }
+  const std::size_t work = grid.size();
+  for_each_piece(w, work, 16, [&](std::size_t x0, std::size_t x1) {
+    std::vector<double> in(h);
+    std::vector<double> out(h);
+    std::vector<std::size_t> v;
+    std::vector<double> z;
+    for (std::size_t x = x0; x < x1; ++x) {
+      for (std::uint32_t y = 0; y < h; ++y) in[y] = grid[std::size_t{y} * w + x];
+      distance_transform_1d(in.data(), out.data(), h, v, z);
+      for (std::uint32_t y = 0; y < h; ++y) grid[std::size_t{y} * w + x] = out[y];
+    }
+  });
   FloatField field{w, h, std::vector<float>(grid.size(), 0)};
-  for (std::size_t i = 0; i < grid.size(); ++i) {
-    if (grid[i] != 0) field.values[i] = static_cast<float>(std::max(std::sqrt(grid[i]) - 0.5, 0.0));
-  }
+  for_each_piece(h, work, 4, [&](std::size_t first, std::size_t last) {
+    std::vector<double> out(w);
+    std::vector<std::size_t> v;
+    std::vector<double> z;
+    for (std::size_t y = first; y < last; ++y) {
+      double* row = grid.data() + y * w;
+      distance_transform_1d(row, out.data(), w, v, z);
+      float* values = field.values.data() + y * w;
+      for (std::uint32_t x = 0; x < w; ++x) {
+        if (out[x] != 0) values[x] = static_cast<float>(std::max(std::sqrt(out[x]) - 0.5, 0.0));
+      }
+    }
+  });
   return field;
 }
 
@@ -316,13 +331,15 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   std::vector<float> gx(distance.values.size(), 0);
   std::vector<float> gy(distance.values.size(), 0);
   if (W >= 3 && H >= 3) {
-    for (std::uint32_t y = 1; y + 1 < H; ++y) {
-      for (std::uint32_t x = 1; x + 1 < W; ++x) {
-        const std::size_t at = std::size_t{y} * W + x;
-        gx[at] = 0.5f * (distance.values[at + 1] - distance.values[at - 1]);
-        gy[at] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
+    for_each_row_piece(W, H - 2, [&](std::size_t first, std::size_t last) {
+      for (std::size_t y = first + 1; y < last + 1; ++y) {
+        for (std::uint32_t x = 1; x + 1 < W; ++x) {
+          const std::size_t at = y * W + x;
+          gx[at] = 0.5f * (distance.values[at + 1] - distance.values[at - 1]);
+          gy[at] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
+        }
       }
-    }
+    });
   }
   const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
   for (int round = 0; round < 2; ++round) {
@@ -342,7 +359,8 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   const double f = glass.dispersion / 4;
   const double power = 6 - 5 * glass.splay;
   const double rim_width = std::max(g * (glass.splay * 0.35 + 0.15), 1.0);
-  for (std::uint32_t y = 0; y < height; ++y) {
+  for_each_row_piece(width, height, [&](std::size_t first_row, std::size_t last_row) {
+  for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* row = result->row(y);
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::size_t at = std::size_t{y + q} * W + (x + q);
@@ -383,6 +401,7 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
         row[std::size_t{x} * 4 + ch] = channel_byte(coverage * (255 * rim + (1 - rim) * channels[ch]));
     }
   }
+  });
   return result;
 }
 

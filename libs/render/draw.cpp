@@ -218,10 +218,22 @@ bool needs_layer(const Node& node) {
   return doc::is_container(node.type()) && !node.is(NodeType::BooleanOp);
 }
 
+namespace {
+void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id, const Node* node,
+                 const geom::Transform& parent_transform, std::uint32_t depth);
+}  // namespace
+
 void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id,
                const geom::Transform& parent_transform, std::uint32_t depth) {
+  draw_record(context, buffer, id, context.document->node(id), parent_transform, depth);
+}
+
+namespace {
+
+// draw_node for a record already looked up (none for a missing layer).
+void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id, const Node* node,
+                 const geom::Transform& parent_transform, std::uint32_t depth) {
   if (depth > kMaxDrawDepth || listed(context.skip_ids, id)) return;
-  const Node* node = context.document->node(id);
   if (!node || node->is_mask) return;
   const bool outlined = context.outline_all || listed(context.outline_ids, id);
   const geom::Transform device = affine_mul(parent_transform, node->transform);
@@ -247,6 +259,7 @@ void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id
                              std::isnan(box.y1) ? max_y : std::clamp(box.y1, -reach, max_y)};
   const bool empty_box = box.width() == 0 || box.height() == 0;
   if (!empty_box && !(clipped.width() > 0 && clipped.height() > 0)) return;
+  if (context.stats) ++context.stats->drawn;
 
   if (outlined) {
     RenderContext outline = context;
@@ -321,6 +334,8 @@ void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id
   composite_layer(buffer, ix, iy, *layer, opacity, node->blend);
 }
 
+}  // namespace
+
 void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const Node& node,
                        const geom::Transform& transform, std::uint32_t depth,
                        const InnerShadowHook* inner_shadows) {
@@ -392,13 +407,30 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
 void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node& node,
                    const geom::Transform& transform, std::uint32_t depth) {
   const doc::Document& document = *context.document;
+  // Each child's record is looked up once. Without a mask among them every
+  // child is a run of its own, in paint order.
+  std::vector<const Node*> kids;
+  kids.reserve(node.children.size());
+  bool any_mask = false;
+  for (doc::NodeId id : node.children) {
+    kids.push_back(document.node(id));
+    any_mask = any_mask || (kids.back() && kids.back()->is_mask);
+  }
+  if (!any_mask) {
+    const bool reversed = reversed_z(node);
+    for (std::size_t k = 0; k < kids.size(); ++k) {
+      const std::size_t i = reversed ? kids.size() - 1 - k : k;
+      draw_record(context, buffer, node.children[i], kids[i], transform, depth + 1);
+    }
+    return;
+  }
   // The runs come in paint order, already reversed for reverse_z.
   const std::vector<doc::PaintRun> runs = doc::mask_groups(document, node);
   for (const doc::PaintRun& run : runs) {
     if (run.start >= node.children.size()) continue;
-    const Node* first = document.node(node.children[run.start]);
+    const Node* first = kids[run.start];
     if (!first || !first->is_mask || !first->visible) {
-      draw_node(context, buffer, node.children[run.start], transform, depth + 1);
+      draw_record(context, buffer, node.children[run.start], first, transform, depth + 1);
       continue;
     }
     draw_mask_group(context, buffer, node, run, *first, transform, depth);

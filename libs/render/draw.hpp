@@ -35,6 +35,12 @@ struct LayerLink {
   bool pass_through = false;
 };
 
+// What a request drew: the layers that passed culling (pattern tiles not
+// counted).
+struct DrawStats {
+  std::uint64_t drawn = 0;
+};
+
 // What the drawing of every node of one request needs. Copied, never
 // changed, on the way down.
 struct RenderContext {
@@ -51,6 +57,8 @@ struct RenderContext {
   bool approximate = false;
   // Text layout; none draws no text.
   const TextServices* text = nullptr;
+  // Counts what is drawn when given.
+  DrawStats* stats = nullptr;
 };
 
 void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id,

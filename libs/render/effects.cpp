@@ -5,8 +5,10 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <mutex>
 
 #include "render/node_render.hpp"
+#include "render/parallel_rows_p.hpp"
 #include "render/raster.hpp"
 
 namespace sketvane::render {
@@ -24,17 +26,21 @@ double unit(float v) { return std::isfinite(v) ? std::clamp(static_cast<double>(
 // Rows become columns, in tiles so that both sides stay in the cache.
 void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height) {
   constexpr std::uint32_t kTile = 32;
-  for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
-    const std::uint32_t y1 = std::min(height, y0 + kTile);
-    for (std::uint32_t x0 = 0; x0 < width; x0 += kTile) {
-      const std::uint32_t x1 = std::min(width, x0 + kTile);
-      for (std::uint32_t y = y0; y < y1; ++y) {
-        const std::uint8_t* row = in + std::size_t{y} * width * 4;
-        for (std::uint32_t x = x0; x < x1; ++x)
-          std::memcpy(out + (std::size_t{x} * height + y) * 4, row + std::size_t{x} * 4, 4);
+  const std::size_t bands = (std::size_t{height} + kTile - 1) / kTile;
+  for_each_piece(bands, std::size_t{width} * height, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t band = first; band < last; ++band) {
+      const auto y0 = static_cast<std::uint32_t>(band * kTile);
+      const std::uint32_t y1 = std::min(height, y0 + kTile);
+      for (std::uint32_t x0 = 0; x0 < width; x0 += kTile) {
+        const std::uint32_t x1 = std::min(width, x0 + kTile);
+        for (std::uint32_t y = y0; y < y1; ++y) {
+          const std::uint8_t* row = in + std::size_t{y} * width * 4;
+          for (std::uint32_t x = x0; x < x1; ++x)
+            std::memcpy(out + (std::size_t{x} * height + y) * 4, row + std::size_t{x} * 4, 4);
+        }
       }
     }
-  }
+  });
 }
 
 // Every pixel takes the shadow colour at its alpha: A = alpha × colour
@@ -101,15 +107,16 @@ std::array<std::uint32_t, 3> blur_box_radii(double sigma) {
 
 namespace {
 
-// One box pass down every column: output row y is the sum of the rows
-// y − r … y + r that lie in the image, divided by 2r + 1 (truncating), as a
-// sliding sum. Whole rows are added and dropped at once, which vectorises;
-// the passes along rows run on the transposed image.
-void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height,
-                   std::uint32_t radius, std::vector<std::uint32_t>& sum, std::vector<std::uint8_t>& zero) {
-  const std::size_t stride = std::size_t{width} * 4;
+// One box pass down the columns of `span` bytes from `in` and `out` (rows
+// `stride` bytes apart): output row y is the sum of the rows y − r … y + r
+// that lie in the image, divided by 2r + 1 (truncating), as a sliding sum.
+// Whole rows are added and dropped at once, which vectorises; the passes
+// along rows run on the transposed image.
+void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
+                   std::uint32_t height, std::uint32_t radius, std::vector<std::uint32_t>& sum,
+                   std::vector<std::uint8_t>& zero) {
   if (radius == 0) {
-    std::copy_n(in, stride * height, out);
+    for (std::size_t y = 0; y < height; ++y) std::copy_n(in + y * stride, span, out + y * stride);
     return;
   }
   // floor(sum / d) as (sum × m) >> 32 with m = floor(2^32 / d) + 1: the
@@ -119,21 +126,21 @@ void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::uint32_t widt
   const std::uint64_t divisor = 2 * std::uint64_t{radius} + 1;
   const std::uint64_t reciprocal = (std::uint64_t{1} << 32) / divisor + 1;
   const std::size_t r = radius;
-  sum.assign(stride, 0);
+  sum.assign(span, 0);
   const std::size_t first = std::min<std::size_t>(height - 1, r);
   for (std::size_t y = 0; y <= first; ++y) {
     const std::uint8_t* row = in + y * stride;
-    for (std::size_t i = 0; i < stride; ++i) sum[i] += row[i];
+    for (std::size_t i = 0; i < span; ++i) sum[i] += row[i];
   }
   // Rows outside the image count as 0: one loop adds the entering row and
   // drops the leaving one.
-  zero.assign(stride, 0);
+  zero.assign(span, 0);
   std::uint32_t* acc = sum.data();
   for (std::size_t y = 0; y < height; ++y) {
     std::uint8_t* dst = out + y * stride;
     const std::uint8_t* entering = y + r + 1 < height ? in + (y + r + 1) * stride : zero.data();
     const std::uint8_t* leaving = y >= r ? in + (y - r) * stride : zero.data();
-    for (std::size_t i = 0; i < stride; ++i) {
+    for (std::size_t i = 0; i < span; ++i) {
       dst[i] = static_cast<std::uint8_t>((std::uint64_t{acc[i]} * reciprocal) >> 32);
       acc[i] = acc[i] + entering[i] - leaving[i];
     }
@@ -150,22 +157,29 @@ void blur(PixelBuffer& buffer, double sigma) {
   const std::uint32_t h = buffer.height;
   std::vector<std::uint8_t> a(buffer.pixels.size());
   std::vector<std::uint8_t> b(a.size());
-  std::vector<std::uint32_t> sum;
-  std::vector<std::uint8_t> zero;
   // Three passes along the rows (down the columns of the transposed image),
-  // then three down the columns; each reads the previous result.
+  // then three down the columns; each reads the previous result. A column
+  // reads only itself, so pieces of columns go through all three passes on
+  // their own, from `a` to `b` and back: the result is in `b`.
   auto passes = [&](std::uint32_t pw, std::uint32_t ph) {
-    for (std::uint32_t r : radii) {
-      box_pass_down(a.data(), b.data(), pw, ph, r, sum, zero);
-      a.swap(b);
-    }
+    const std::size_t stride = std::size_t{pw} * 4;
+    // Pieces of at least 64 columns keep the inner loops long.
+    const std::size_t grain = std::max<std::size_t>(64, pw / 32);
+    for_each_piece(pw, std::size_t{pw} * ph, grain, [&](std::size_t x0, std::size_t x1) {
+      std::vector<std::uint32_t> sum;
+      std::vector<std::uint8_t> zero;
+      const std::size_t offset = x0 * 4;
+      const std::size_t span = (x1 - x0) * 4;
+      box_pass_down(a.data() + offset, b.data() + offset, stride, span, ph, radii[0], sum, zero);
+      box_pass_down(b.data() + offset, a.data() + offset, stride, span, ph, radii[1], sum, zero);
+      box_pass_down(a.data() + offset, b.data() + offset, stride, span, ph, radii[2], sum, zero);
+    });
   };
   transpose(buffer.pixels.data(), a.data(), w, h);
   passes(h, w);
-  transpose(a.data(), buffer.pixels.data(), h, w);
-  std::copy(buffer.pixels.begin(), buffer.pixels.end(), a.begin());
+  transpose(b.data(), a.data(), h, w);
   passes(w, h);
-  std::copy(a.begin(), a.end(), buffer.pixels.begin());
+  std::copy(b.begin(), b.end(), buffer.pixels.begin());
 }
 
 void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1) {
@@ -211,28 +225,40 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
     bool empty() const { return x1 < x0; }
   };
   std::vector<Box> boxes(count);
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::size_t at = std::size_t{y} * w + x;
-      const double t = std::clamp(((x + 0.5 - p0.x) * dx + (y + 0.5 - p0.y) * dy) / len2, 0.0, 1.0);
-      const double sigma = s0 + t * (s1 - s0);
-      if (count == 1) {
-        boxes[0].add(x, y);
-        continue;
+  std::mutex boxes_lock;
+  for_each_row_piece(w, h, [&](std::size_t first_row, std::size_t last_row) {
+    std::vector<Box> own(count);
+    for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::size_t at = std::size_t{y} * w + x;
+        const double t = std::clamp(((x + 0.5 - p0.x) * dx + (y + 0.5 - p0.y) * dy) / len2, 0.0, 1.0);
+        const double sigma = s0 + t * (s1 - s0);
+        if (count == 1) {
+          own[0].add(x, y);
+          continue;
+        }
+        // The last level not above sigma.
+        const auto above = std::upper_bound(levels.begin(), levels.end(), sigma);
+        std::size_t k = above == levels.begin() ? 0 : static_cast<std::size_t>(above - levels.begin()) - 1;
+        k = std::min(k, count - 2);
+        const double span = levels[k + 1] - levels[k];
+        const std::uint8_t g = span == 0 ? 0
+                                         : static_cast<std::uint8_t>(
+                                               std::round(std::clamp((sigma - levels[k]) / span, 0.0, 1.0) * 255));
+        level_of[at] = static_cast<std::uint8_t>(k);
+        upper_weight[at] = g;
+        own[k].add(x, y);
+        if (g != 0) own[k + 1].add(x, y);
       }
-      // The last level not above sigma.
-      const auto above = std::upper_bound(levels.begin(), levels.end(), sigma);
-      std::size_t k = above == levels.begin() ? 0 : static_cast<std::size_t>(above - levels.begin()) - 1;
-      k = std::min(k, count - 2);
-      const double span = levels[k + 1] - levels[k];
-      const std::uint8_t g =
-          span == 0 ? 0 : static_cast<std::uint8_t>(std::round(std::clamp((sigma - levels[k]) / span, 0.0, 1.0) * 255));
-      level_of[at] = static_cast<std::uint8_t>(k);
-      upper_weight[at] = g;
-      boxes[k].add(x, y);
-      if (g != 0) boxes[k + 1].add(x, y);
     }
-  }
+    // Boxes are only grown: the order of the pieces does not matter.
+    const std::lock_guard lock(boxes_lock);
+    for (std::size_t l = 0; l < count; ++l) {
+      if (own[l].empty()) continue;
+      boxes[l].add(own[l].x0, own[l].y0);
+      boxes[l].add(own[l].x1, own[l].y1);
+    }
+  });
 
   std::vector<std::uint32_t> accumulator(buffer.pixels.size(), 0);
   for (std::size_t l = 0; l < count; ++l) {
@@ -251,24 +277,31 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
                   region->row(static_cast<std::uint32_t>(y - ry0)));
     }
     blur(*region, levels[l]);
-    for (std::int64_t y = box.y0; y <= box.y1; ++y) {
-      for (std::int64_t x = box.x0; x <= box.x1; ++x) {
-        const std::size_t at = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
-        std::uint32_t weight = 255;
-        if (count > 1) {
-          const std::size_t k = level_of[at];
-          const std::uint32_t g = upper_weight[at];
-          weight = (k == l ? 255 - g : 0) + (k + 1 == l ? g : 0);
+    const auto rows = static_cast<std::size_t>(box.y1 - box.y0 + 1);
+    const auto columns = static_cast<std::size_t>(box.x1 - box.x0 + 1);
+    for_each_row_piece(columns, rows, [&](std::size_t first_row, std::size_t last_row) {
+      for (std::int64_t y = box.y0 + static_cast<std::int64_t>(first_row);
+           y < box.y0 + static_cast<std::int64_t>(last_row); ++y) {
+        for (std::int64_t x = box.x0; x <= box.x1; ++x) {
+          const std::size_t at = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+          std::uint32_t weight = 255;
+          if (count > 1) {
+            const std::size_t k = level_of[at];
+            const std::uint32_t g = upper_weight[at];
+            weight = (k == l ? 255 - g : 0) + (k + 1 == l ? g : 0);
+          }
+          if (weight == 0) continue;
+          const std::uint8_t* p =
+              region->at(static_cast<std::uint32_t>(x - rx0), static_cast<std::uint32_t>(y - ry0));
+          for (int c = 0; c < 4; ++c) accumulator[at * 4 + c] += p[c] * weight;
         }
-        if (weight == 0) continue;
-        const std::uint8_t* p =
-            region->at(static_cast<std::uint32_t>(x - rx0), static_cast<std::uint32_t>(y - ry0));
-        for (int c = 0; c < 4; ++c) accumulator[at * 4 + c] += p[c] * weight;
       }
-    }
+    });
   }
-  for (std::size_t i = 0; i < accumulator.size(); ++i)
-    buffer.pixels[i] = static_cast<std::uint8_t>((accumulator[i] + 127) / 255);
+  for_each_row_piece(w, h, [&](std::size_t first_row, std::size_t last_row) {
+    for (std::size_t i = first_row * w * 4; i < last_row * w * 4; ++i)
+      buffer.pixels[i] = static_cast<std::uint8_t>((accumulator[i] + 127) / 255);
+  });
 }
 
 double blur_sigma(double radius, double zoom) {
@@ -311,20 +344,30 @@ void spread_alpha(PixelBuffer& buffer, std::int64_t distance) {
   const std::uint32_t h = buffer.height;
   std::vector<std::uint8_t> alpha(std::size_t{w} * h);
   for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = buffer.pixels[i * 4 + 3];
-  std::vector<std::uint8_t> scratch;
-  std::deque<std::size_t> window;
-  for (std::uint32_t y = 0; y < h; ++y) window_extreme(alpha.data() + std::size_t{y} * w, w, 1, r, grow, scratch, window);
-  for (std::uint32_t x = 0; x < w; ++x) window_extreme(alpha.data() + x, h, w, r, grow, scratch, window);
+  const std::size_t work = std::size_t{w} * h;
+  for_each_piece(h, work, 4, [&](std::size_t first, std::size_t last) {
+    std::vector<std::uint8_t> scratch;
+    std::deque<std::size_t> window;
+    for (std::size_t y = first; y < last; ++y) window_extreme(alpha.data() + y * w, w, 1, r, grow, scratch, window);
+  });
+  for_each_piece(w, work, 16, [&](std::size_t first, std::size_t last) {
+    std::vector<std::uint8_t> scratch;
+    std::deque<std::size_t> window;
+    for (std::size_t x = first; x < last; ++x) window_extreme(alpha.data() + x, h, w, r, grow, scratch, window);
+  });
   for (std::size_t i = 0; i < alpha.size(); ++i) std::fill_n(buffer.pixels.data() + i * 4, 4, alpha[i]);
 }
 
 void mask_by_alpha(PixelBuffer& buffer, const PixelBuffer& mask, bool inverted) {
   const std::size_t pixels = std::min(buffer.pixels.size(), mask.pixels.size()) / 4;
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::uint8_t a = mask.pixels[i * 4 + 3];
-    const std::uint8_t m = inverted ? static_cast<std::uint8_t>(255 - a) : a;
-    for (int c = 0; c < 4; ++c) buffer.pixels[i * 4 + c] = mul255(buffer.pixels[i * 4 + c], m);
-  }
+  constexpr std::size_t kPiece = 4096;
+  for_each_piece((pixels + kPiece - 1) / kPiece, pixels, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first * kPiece; i < std::min(last * kPiece, pixels); ++i) {
+      const std::uint8_t a = mask.pixels[i * 4 + 3];
+      const std::uint8_t m = inverted ? static_cast<std::uint8_t>(255 - a) : a;
+      for (int c = 0; c < 4; ++c) buffer.pixels[i * 4 + c] = mul255(buffer.pixels[i * 4 + c], m);
+    }
+  });
 }
 
 std::optional<PixelBuffer> render_shape_mask(std::span<const RenderPath> paths, double expand,

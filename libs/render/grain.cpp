@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "render/parallel_rows_p.hpp"
 #include "render/raster.hpp"
 
 namespace sketvane::render {
@@ -79,7 +80,8 @@ std::optional<PixelBuffer> noise_layer(const PixelBuffer& layer, const doc::Nois
   const doc::Color first = noise.color;
   const doc::Color second = noise.secondary;
   const double opacity = unit(noise.opacity);
-  for (std::uint32_t y = 0; y < layer.height; ++y) {
+  for_each_row_piece(layer.width, layer.height, [&](std::size_t first_row, std::size_t last_row) {
+  for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     const std::uint8_t* in = layer.row(y);
     std::uint8_t* out = dots->row(y);
     for (std::uint32_t x = 0; x < layer.width; ++x) {
@@ -108,6 +110,7 @@ std::optional<PixelBuffer> noise_layer(const PixelBuffer& layer, const doc::Nois
       p[3] = unit_byte(alpha);
     }
   }
+  });
   return dots;
 }
 
@@ -125,7 +128,8 @@ void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::
   if (!cells) return;
   const PixelBuffer before = layer;
   const std::uint64_t key = std::uint64_t{seed} ^ kTextureKey;
-  for (std::uint32_t y = 0; y < layer.height; ++y) {
+  for_each_row_piece(layer.width, layer.height, [&](std::size_t first_row, std::size_t last_row) {
+  for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* out = layer.row(y);
     for (std::uint32_t x = 0; x < layer.width; ++x) {
       const std::uint64_t h = cell_hash_at(*cells, key, x, y);
@@ -144,6 +148,7 @@ void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::
       }
     }
   }
+  });
 }
 
 }  // namespace sketvane::render

@@ -38,8 +38,10 @@ std::optional<PixelBuffer> render_pixmap(const doc::Document& document, std::spa
 }
 
 void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
-                const CanvasViewport& viewport, PixelBuffer& buffer, double time, const TextServices* text) {
+                const CanvasViewport& viewport, PixelBuffer& buffer, double time, const TextServices* text,
+                DrawStats* stats) {
   RenderContext context;
+  context.stats = stats;
   context.document = &document;
   context.zoom = viewport.zoom;
   context.time = time;

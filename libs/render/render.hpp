@@ -32,10 +32,12 @@ std::optional<PixelBuffer> render_pixmap(const doc::Document& document, std::spa
                                          const geom::Bounds& region, double scale, double time,
                                          const TextServices* text = nullptr);
 
+struct DrawStats;
+
 // Draws each node with its ancestors' transforms up to its page composed
-// after the viewport's view transform.
+// after the viewport's view transform; counts into `stats` when given.
 void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
                 const CanvasViewport& viewport, PixelBuffer& buffer, double time,
-                const TextServices* text = nullptr);
+                const TextServices* text = nullptr, DrawStats* stats = nullptr);
 
 }  // namespace sketvane::render

@@ -1,0 +1,36 @@
+#pragma once
+// Pixel loops split over the thread pool. Every piece writes its own rows
+// (or columns) and reads only what the plain loop would, so the result is
+// the same as one loop over everything, bit for bit; small images run in
+// one piece on the calling thread.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <cstddef>
+
+namespace sketvane::render {
+
+// Below this many pixels of work an image is done in one piece.
+inline constexpr std::size_t kParallelPixels = 1 << 15;
+
+// fn(begin, end) over [0, count) in pieces of at least `grain`; `pixels` is
+// the work of all of it.
+template <class Fn>
+void for_each_piece(std::size_t count, std::size_t pixels, std::size_t grain, const Fn& fn) {
+  if (count == 0) return;
+  if (pixels < kParallelPixels || count <= grain || tbb::this_task_arena::max_concurrency() <= 1) {
+    fn(std::size_t{0}, count);
+    return;
+  }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, grain),
+                    [&](const tbb::blocked_range<std::size_t>& range) { fn(range.begin(), range.end()); });
+}
+
+// The rows of a width × height image, a few at a time.
+template <class Fn>
+void for_each_row_piece(std::size_t width, std::size_t height, const Fn& fn) {
+  for_each_piece(height, width * height, 4, fn);
+}
+
+}  // namespace sketvane::render
