@@ -156,10 +156,15 @@ BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasVi
 
 PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                             const RenderOptions& options, const TextServices* text) {
+  return render_parallel(document, page, viewport, options, text, document_backdrop_reach(document));
+}
+
+PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
+                            const RenderOptions& options, const TextServices* text, double backdrop_reach) {
   end_workers_before_exit();
   const int concurrency = tbb::this_task_arena::max_concurrency();
   const auto threads = static_cast<std::uint32_t>(std::max(concurrency, 0));
-  const auto plan = plan_bands(viewport, document_backdrop_reach(document), threads);
+  const auto plan = plan_bands(viewport, backdrop_reach, threads);
   if (!plan) return render_scene(document, page, viewport, options, text);
 
   const double band_zoom = std::max(viewport.zoom, 1e-9);

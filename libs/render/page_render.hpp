@@ -81,6 +81,10 @@ PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const 
 // arena (at most 16) when plan_bands allows; the caller waits.
 PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                             const RenderOptions& options, const TextServices* text = nullptr);
+// The same with the document's backdrop reach (document_backdrop_reach)
+// known already, so that no layer is visited to find it.
+PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
+                            const RenderOptions& options, const TextServices* text, double backdrop_reach);
 
 // One band of a banded render: its first row in the picture and its rows.
 struct BandResult {

@@ -128,7 +128,7 @@ bool fits_i32(std::int64_t v) {
 // the buffer.
 bool rerender_rect(PixelBuffer& pixels, const DeviceRect& r, std::int64_t margin, std::int64_t ox, std::int64_t oy,
                    const doc::Document& document, doc::NodeId page, double zoom, const RenderOptions& options,
-                   const TextServices* text) {
+                   double backdrop_reach, const TextServices* text) {
   const std::int64_t w = r.x1 - r.x0;
   const std::int64_t h = r.y1 - r.y0;
   const std::int64_t left = ox + r.x0 - margin - 1;
@@ -141,7 +141,7 @@ bool rerender_rect(PixelBuffer& pixels, const DeviceRect& r, std::int64_t margin
   }
   const CanvasViewport area{static_cast<double>(left) / zoom, static_cast<double>(top) / zoom, zoom,
                             static_cast<std::uint32_t>(render_w), static_cast<std::uint32_t>(render_h)};
-  const PixelBuffer rendered = render_parallel(document, page, area, options, text);
+  const PixelBuffer rendered = render_parallel(document, page, area, options, text, backdrop_reach);
   // A render clamped to the largest side would not hold the rectangle.
   if (rendered.width < render_w || rendered.height < render_h) return false;
   const std::size_t bytes = static_cast<std::size_t>(w) * 4;
@@ -291,7 +291,8 @@ std::optional<std::pair<PixelBuffer, std::uint64_t>> draw_retained(
   }
   if (!scroll_pixels(scene.pixels, dx, dy)) return std::nullopt;
   for (const DeviceRect& r : stale) {
-    if (!rerender_rect(scene.pixels, r, margin, ox, oy, now, page, viewport.zoom, options, text)) return std::nullopt;
+    if (!rerender_rect(scene.pixels, r, margin, ox, oy, now, page, viewport.zoom, options,
+                       summary.backdrop_reach, text)) return std::nullopt;
   }
   return std::pair{std::move(scene.pixels), area};
 }
@@ -324,15 +325,15 @@ std::optional<CanvasFrame> render_canvas_frame(RetainedSlot& slot, std::shared_p
   const CanvasViewport snapped{fx / zoom, fy / zoom, zoom, grown(viewport.width), grown(viewport.height)};
   const std::uint64_t generation = text::text_layout_generation();
 
-  std::shared_ptr<const SceneSummary> summary;
+  // The summary describes the document alone: a new zoom or size keeps it.
+  std::shared_ptr<const SceneSummary> summary =
+      old && old->document == document && old->summary ? old->summary : nullptr;
   const bool reusable = old && old->page == page && old->options == options && !options.outline_hidden &&
                         old->zoom == zoom && old->pixels.width == snapped.width &&
                         old->pixels.height == snapped.height && old->layout_generation == generation &&
                         old->document && old->document->color_profile == document->color_profile;
   if (reusable) {
-    summary = old->document == document && old->summary
-                  ? old->summary
-                  : std::make_shared<const SceneSummary>(build_scene_summary(*document, text));
+    if (!summary) summary = std::make_shared<const SceneSummary>(build_scene_summary(*document, text));
     auto kept = draw_retained(std::move(*old), document, page, snapped, ox, oy, options, *summary, text);
     if (kept) {
       store_retained_scene(slot, options, std::move(kept->first), document, summary, page, zoom, ox, oy, generation);
@@ -341,8 +342,8 @@ std::optional<CanvasFrame> render_canvas_frame(RetainedSlot& slot, std::shared_p
     }
   }
   old.reset();
-  PixelBuffer pixels = render_parallel(*document, page, snapped, options, text);
   if (!summary) summary = std::make_shared<const SceneSummary>(build_scene_summary(*document, text));
+  PixelBuffer pixels = render_parallel(*document, page, snapped, options, text, summary->backdrop_reach);
   store_retained_scene(slot, options, std::move(pixels), document, summary, page, zoom, ox, oy, generation);
   return CanvasFrame{&slot->pixels, snapped, RedrawFull{}};
 }

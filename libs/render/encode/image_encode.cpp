@@ -1,25 +1,69 @@
 #include "render/encode/image_encode.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "render/encode/encoders_p.hpp"
 
 namespace sketvane::render {
 
-std::vector<std::uint8_t> unpremultiply(std::span<const std::uint8_t> premultiplied) {
-  const std::size_t size = premultiplied.size() / 4 * 4;
-  std::vector<std::uint8_t> out(size);
-  for (std::size_t i = 0; i < size; i += 4) {
-    const std::uint32_t a = premultiplied[i + 3];
-    if (a == 0) continue;  // already 0, 0, 0, 0
-    for (std::size_t c = 0; c < 3; ++c) {
-      const std::uint32_t v = (premultiplied[i + c] * 255u + a / 2) / a;
-      out[i + c] = static_cast<std::uint8_t>(std::min(v, 255u));
+namespace {
+
+// (c × 255 + a / 2) / a at most 255 for every alpha and channel: one lookup
+// per channel instead of a division.
+struct UnpremultiplyTable {
+  std::array<std::uint8_t, 256 * 256> values{};
+  UnpremultiplyTable() {
+    for (std::uint32_t a = 1; a < 256; ++a) {
+      for (std::uint32_t c = 0; c < 256; ++c)
+        values[a * 256 + c] = static_cast<std::uint8_t>(std::min((c * 255u + a / 2) / a, 255u));
     }
-    out[i + 3] = static_cast<std::uint8_t>(a);
   }
+};
+
+void unpremultiply_pixels(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
+  static const UnpremultiplyTable table;
+  for (std::size_t p = 0; p < count; ++p, in += 4, out += 4) {
+    const std::uint32_t a = in[3];
+    if (a == 255) {
+      std::memcpy(out, in, 4);  // (c × 255 + 127) / 255 is c
+      continue;
+    }
+    if (a == 0) continue;  // already 0, 0, 0, 0
+    const std::uint8_t* row = table.values.data() + a * 256;
+    out[0] = row[in[0]];
+    out[1] = row[in[1]];
+    out[2] = row[in[2]];
+    out[3] = static_cast<std::uint8_t>(a);
+  }
+}
+
+// Pictures at least this large are converted in pieces on the thread pool.
+constexpr std::size_t kParallelPixels = 1 << 18;
+
+}  // namespace
+
+std::vector<std::uint8_t> unpremultiply(std::span<const std::uint8_t> premultiplied) {
+  const std::size_t count = premultiplied.size() / 4;
+  std::vector<std::uint8_t> out(count * 4);
+  if (count < kParallelPixels) {
+    unpremultiply_pixels(premultiplied.data(), out.data(), count);
+    return out;
+  }
+  constexpr std::size_t kPiece = 1 << 16;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (count + kPiece - 1) / kPiece),
+                    [&](const tbb::blocked_range<std::size_t>& pieces) {
+                      for (std::size_t i = pieces.begin(); i != pieces.end(); ++i) {
+                        const std::size_t first = i * kPiece;
+                        unpremultiply_pixels(premultiplied.data() + first * 4, out.data() + first * 4,
+                                             std::min(kPiece, count - first));
+                      }
+                    });
   return out;
 }
 

@@ -185,6 +185,27 @@ TEST(Unpremultiply, DividesByAlphaAndClamps) {
   // A trailing partial pixel is dropped.
   const Bytes odd{10, 10, 10, 20, 5, 5};
   EXPECT_EQ(unpremultiply(std::span<const std::uint8_t>(odd)).size(), 4u);
+
+  // Every channel at every alpha, repeated past the size converted in
+  // pieces on the thread pool, against the formula.
+  Bytes all;
+  for (int repeat = 0; repeat < 5; ++repeat) {
+    for (std::uint32_t a = 0; a < 256; ++a) {
+      for (std::uint32_t c = 0; c < 256; ++c) {
+        const auto v = static_cast<std::uint8_t>(c);
+        all.insert(all.end(), {v, static_cast<std::uint8_t>(255 - c), v, static_cast<std::uint8_t>(a)});
+      }
+    }
+  }
+  const Bytes straight = unpremultiply(std::span<const std::uint8_t>(all));
+  ASSERT_EQ(straight.size(), all.size());
+  for (std::size_t i = 0; i < all.size(); i += 4) {
+    const std::uint32_t a = all[i + 3];
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::uint32_t want = a == 0 ? 0 : c == 3 ? a : std::min((all[i + c] * 255u + a / 2) / a, 255u);
+      ASSERT_EQ(straight[i + c], want) << "pixel " << i / 4 << " channel " << c;
+    }
+  }
 }
 
 TEST(FlattenOnWhite, BlendsStraightColourOverWhite) {
