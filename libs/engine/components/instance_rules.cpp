@@ -54,7 +54,7 @@ std::optional<SlotBinding> containing_slot(const doc::Document& document, NodeId
   return std::nullopt;
 }
 
-std::optional<NodeId> slot_frame_of(const doc::Document& document, NodeId id) {
+std::optional<NodeId> is_in_slot(const doc::Document& document, NodeId id) {
   NodeId at = id;
   for (std::size_t step = 0; step <= doc::kMaxAncestors; ++step) {
     const doc::Node* n = document.node(at);
@@ -68,7 +68,7 @@ std::optional<NodeId> slot_frame_of(const doc::Document& document, NodeId id) {
 
 bool is_instance_locked(const doc::Document& document, NodeId id) {
   if (!enclosing_instance(document, id)) return false;
-  return !slot_frame_of(document, id);
+  return !is_in_slot(document, id);
 }
 
 std::optional<NodeId> enclosing_instance(const doc::Document& document, NodeId id) {

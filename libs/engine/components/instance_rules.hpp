@@ -28,9 +28,9 @@ struct SlotBinding {
 };
 std::optional<SlotBinding> containing_slot(const doc::Document& document, NodeId id);
 
-// The nearest slot frame at or above the layer below its nearest instance
-// (the instance itself is not tested); none when it lies in no slot.
-std::optional<NodeId> slot_frame_of(const doc::Document& document, NodeId id);
+// Whether the layer is a slot frame or lies in one below its nearest
+// instance (the instance itself is not tested): that slot frame, or none.
+std::optional<NodeId> is_in_slot(const doc::Document& document, NodeId id);
 
 // The layer is an instance or lies inside one within its scope chain, and
 // is not in a slot.

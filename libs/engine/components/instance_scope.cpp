@@ -1,15 +1,14 @@
 #include "engine/components/instance_scope.hpp"
 
+#include "engine/components/component_rules.hpp"
+
 namespace sketvane::engine {
 
 bool is_inside_instance(const doc::Document& document, NodeId id) {
-  const doc::Node* n = document.node(id);
-  std::optional<NodeId> up = n ? n->parent : std::nullopt;
-  for (int steps = 0; up && steps < 10'000; ++steps) {
-    const doc::Node* a = document.node(*up);
-    if (!a) return false;
-    if (a->is(doc::NodeType::Instance)) return true;
-    up = a->parent;
+  const std::vector<NodeId> chain = instance_scope_chain(document, id);
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    const doc::Node* n = document.node(chain[i]);
+    if (n && n->is(doc::NodeType::Instance)) return true;
   }
   return false;
 }

@@ -8,8 +8,9 @@
 
 namespace sketvane::engine {
 
-// True when an ancestor of the layer is an instance (up to 10,000 levels;
-// the layer itself does not count). False for a missing layer.
+// True when a layer of the layer's instance scope chain above it is an
+// instance: replaced slot content ends the chain, so it is not inside the
+// instance that holds the slot. False for a missing layer.
 bool is_inside_instance(const doc::Document& document, NodeId id);
 
 }  // namespace sketvane::engine

@@ -8,6 +8,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/components/instance_rules.hpp"
+#include "engine/components/slot_queries.hpp"
 #include "pathops/layout_grid.hpp"
 #include "ui/overlays/frame_label.hpp"
 #include "ui/overlays/layer_outlines.hpp"
@@ -27,7 +28,6 @@ constexpr Rgba kRulerBand = rgba(2, 23, 38, 38);
 constexpr Rgba kSwapFill = rgba(18, 9, 31, 31);
 constexpr Rgba kPixelGrid = rgba(0, 0, 0, 18);
 constexpr int kMaxAncestors = 10'001;
-constexpr std::size_t kMaxSlotWalk = 100'000;
 
 bool has_title(doc::NodeType t) {
   using T = doc::NodeType;
@@ -95,24 +95,6 @@ std::vector<NodeId> boolean_operand_ids(const doc::Document& document, const std
   return out;
 }
 
-// The slot frames of an owner's subtree, with their slot names.
-std::vector<std::pair<NodeId, std::string>> find_slots(const doc::Document& document, NodeId owner) {
-  std::vector<std::pair<NodeId, std::string>> out;
-  std::vector<NodeId> stack{owner};
-  std::size_t visited = 0;
-  while (!stack.empty() && visited++ < kMaxSlotWalk) {
-    const NodeId id = stack.back();
-    stack.pop_back();
-    const doc::Node* n = document.node(id);
-    if (!n) continue;
-    if (id != owner) {
-      if (auto slot = engine::containing_slot(document, id)) out.emplace_back(id, slot->name);
-    }
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(*it);
-  }
-  return out;
-}
-
 void paint_slot_marks(const CanvasContext& ctx, ShapeList& out, const doc::Document& document,
                       const std::vector<NodeId>& selection) {
   std::vector<NodeId> owners;
@@ -131,7 +113,7 @@ void paint_slot_marks(const CanvasContext& ctx, ShapeList& out, const doc::Docum
   }
   std::vector<std::pair<NodeId, std::string>> slots;
   for (NodeId owner : owners) {
-    for (auto& s : find_slots(document, owner)) slots.push_back(std::move(s));
+    for (auto& s : engine::find_slots(document, owner)) slots.push_back(std::move(s));
   }
   if (const auto& drop = ctx.overlay.drop_target) {
     const bool listed = std::any_of(slots.begin(), slots.end(), [&](const auto& s) { return s.first == *drop; });
