@@ -13,6 +13,7 @@
 #include "doc/tree/document_json.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
+#include "text/layout_text.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -309,6 +310,19 @@ TEST(InstanceTree, PropertyValuesReachTheBoundLayers) {
     EXPECT_EQ(characters(d, badge.children[1]), c.badge_label) << c.what;
     EXPECT_THAT(doc::validate_tree(d), ::testing::IsEmpty()) << c.what;
   }
+}
+
+TEST(InstanceTree, ATextTakesItsAutomaticSizeForANewValue) {
+  Document d = built_card();
+  kind<NodeKind::Text>(d, 4).auto_resize = doc::TextAutoResize::WidthAndHeight;
+  edit(d, 4).child_layout.mut().sizing_h = doc::Sizing::Fixed;
+  set_prop(d, 30, "title", "A much longer title than before");
+  build_instance_tree(d, 30);
+  const std::optional<text::AutoSize> size = text::text_auto_size(*d.node(101));
+  ASSERT_TRUE(size.has_value());
+  EXPECT_NE(size->width, 100);
+  EXPECT_EQ(d.node(101)->width, size->width);
+  EXPECT_EQ(d.node(101)->height, size->height);
 }
 
 TEST(InstanceTree, ASwappedNestedInstanceIsRebuiltFromItsNewComponent) {

@@ -162,6 +162,35 @@ TEST(CanvasPainter, InstancesAreDrawnInPurple) {
   }
 }
 
+// Slot marks follow the engine's slot search: a selected instance shows its
+// own slot frames, not those of an instance nested in it.
+TEST(CanvasPainter, SlotMarksOfASelectedInstance) {
+  Scene s;
+  doc::NodeKind::Component defs;
+  defs.props["body"] = doc::PropDef{doc::SlotProp{}};
+  const NodeId main = doc::insert_new_node(s.t.doc, 1, doc::NodeKind{defs}, "Main", 0, 0, 200, 200).value();
+  const NodeId slot = s.t.add(NodeType::Frame, main, 10, 10, 180, 100);
+  s.t.edit(slot).rare_mut().prop_refs = {{"slot", "body"}};
+  const NodeId instance = s.t.add(NodeType::Instance, 1, 300, 0, 200, 200);
+  const NodeId copy = s.t.add(NodeType::Frame, instance, 10, 10, 180, 100);
+  s.t.edit(copy).source = slot;
+  const NodeId nested = s.t.add(NodeType::Instance, instance, 10, 120, 180, 70);
+  const NodeId nested_copy = s.t.add(NodeType::Frame, nested, 0, 0, 170, 60);
+  s.t.edit(nested_copy).source = slot;
+  s.open();
+  auto slot_icons = [&] {
+    int n = 0;
+    for (const IconShape& i : all<IconShape>(s.paint())) n += i.icon == Icon::Slot;
+    return n;
+  };
+  s.tab().selection = {instance};
+  EXPECT_EQ(slot_icons(), 1);
+  s.tab().selection = {main};
+  EXPECT_EQ(slot_icons(), 1);
+  s.tab().selection = {main, instance, nested};
+  EXPECT_EQ(slot_icons(), 3);
+}
+
 TEST(CanvasPainter, TopLayersLookIntoShownSectionsOnly) {
   doc::testing::TestDoc t;
   const NodeId a = t.add(NodeType::Section, 1);
