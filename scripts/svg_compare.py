@@ -6,6 +6,9 @@ with rsvg-convert's picture of the same file.
 
 For every file: the mean absolute difference of the colour channels (0..255)
 of the two pictures laid on white, and whether it is within the tolerance.
+A file NAME.svg with a NAME.expected.svg beside it is compared with
+rsvg-convert's picture of the expected file, a hand-made drawing of what
+rsvg-convert draws wrongly.
 With --time N each program runs N times per file and the script reports the
 median wall time of both, and of the console program's start alone (a run
 that opens an empty drawing), so that import + render can be told apart
@@ -129,7 +132,11 @@ def main():
         ours = os.path.join(work, name + '.ours.png')
         theirs = os.path.join(work, name + '.theirs.png')
         r1 = subprocess.run([args.cli, 'export', path, '-o', ours], capture_output=True, text=True)
-        r2 = subprocess.run(['rsvg-convert', '-f', 'png', '-o', theirs, path], capture_output=True,
+        # Where rsvg-convert draws a file wrongly, a drawing of the same picture
+        # written by hand sits beside it as NAME.expected.svg.
+        reference = path[:-4] + '.expected.svg'
+        drawn = reference if os.path.exists(reference) else path
+        r2 = subprocess.run(['rsvg-convert', '-f', 'png', '-o', theirs, drawn], capture_output=True,
                             env=dict(os.environ, LANGUAGE='en_US'))
         if r1.returncode != 0 or r2.returncode != 0:
             print(f'{name:32} failed: {r1.stderr.strip() or r2.stderr.strip()}')
