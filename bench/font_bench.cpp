@@ -1,11 +1,18 @@
 // The font database's costs at start-up: building the database from the
 // built-in fonts (every face parsed, its character map expanded) and indexing
-// the installed fonts under /usr/share/fonts (names only, sparse reads).
+// the installed fonts under /usr/share/fonts (names only, sparse reads),
+// against what a process pays now: the default face of the built-in
+// families parsed on first use, and the index read back from where an
+// earlier process kept it.
 
 #include <benchmark/benchmark.h>
 
 #include "text/builtin_fonts.hpp"
 #include "text/font_database.hpp"
+#include "text/font_index.hpp"
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace text = sketvane::text;
 
@@ -41,3 +48,35 @@ static void BM_IndexSystemFontFolder(benchmark::State& state) {
   state.counters["faces"] = double(faces);
 }
 BENCHMARK(BM_IndexSystemFontFolder)->Unit(benchmark::kMillisecond);
+
+static void BM_FirstBuiltinFaceLazily(benchmark::State& state) {
+  for (auto _ : state) {
+    auto db = text::FontDatabase::new_lazy_builtin();
+    benchmark::DoNotOptimize(db.default_face());
+  }
+}
+BENCHMARK(BM_FirstBuiltinFaceLazily)->Unit(benchmark::kMillisecond);
+
+// The index of /usr/share/fonts read back from a kept file (every folder's
+// time checked) instead of scanned.
+static void BM_KeptFontIndex(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "sketvane-font-bench-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path cache = std::filesystem::path(folder) / "font-index";
+  const std::vector<std::filesystem::path> roots = {"/usr/share/fonts"};
+  (void)text::cached_font_index(roots, cache);
+  std::size_t families = 0;
+  for (auto _ : state) {
+    auto index = text::cached_font_index(roots, cache);
+    families = index.size();
+    benchmark::DoNotOptimize(index);
+  }
+  state.counters["families"] = double(families);
+  state.counters["kept"] = std::filesystem::exists(cache) ? 1 : 0;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_KeptFontIndex)->Unit(benchmark::kMillisecond);

@@ -51,7 +51,6 @@ void collect_styles(ShapeState& st) {
 // Faces for every run style, under whatever lock keeps the database to
 // this thread.
 void resolve_faces(ShapeState& st, FontDatabase& db) {
-  st.fallback = db.fallback_faces();
   st.primary.clear();
   for (const auto& style : st.styles) {
     db.load_family(style.font_family, std::nullopt);
@@ -59,12 +58,25 @@ void resolve_faces(ShapeState& st, FontDatabase& db) {
     if (!face) face = db.default_face();
     st.primary.push_back(std::move(face));
   }
-  // The system's faces for the scripts of the characters that neither a
-  // primary face nor the fallback list has.
   std::vector<const FontFace*> primary_of(st.chars.size(), nullptr);
   for (const auto& span : st.spans) {
     for (std::uint64_t k = span.start; k < span.end && k < st.chars.size(); ++k) primary_of[k] = st.primary[span.style].get();
   }
+  // The fallback list is read only for characters their primary face lacks
+  // (list markers are laid out later, so a text with a list takes it too):
+  // a text its faces cover whole loads none of the fallback families.
+  // Line and paragraph breaks end lines; they are never drawn.
+  auto is_break = [](char32_t c) { return c == U'\n' || c == U'\r' || c == 0x2028 || c == 0x2029; };
+  bool all_covered = true;
+  for (std::size_t i = 0; i < st.chars.size() && all_covered; ++i)
+    all_covered = is_break(st.chars[i]) || (primary_of[i] && primary_of[i]->charmap.contains(st.chars[i]));
+  const auto pairs = paragraph_pairs(*st.text);
+  const bool lists = std::any_of(pairs.begin(), pairs.end(),
+                                 [](const doc::ParaList& p) { return p.list != doc::ListStyle::None; });
+  st.fallback.clear();
+  if (!all_covered || lists) st.fallback = db.fallback_faces();
+  // The system's faces for the scripts of the characters that neither a
+  // primary face nor the fallback list has.
   auto covered = [&](std::size_t i) {
     const char32_t c = st.chars[i];
     if (primary_of[i] && primary_of[i]->charmap.contains(c)) return true;
