@@ -9,6 +9,7 @@
 #include "commands_listing.hpp"
 #include "export.hpp"
 #include "info.hpp"
+#include "mcp.hpp"
 #include "output_writer.hpp"
 #include "run_script.hpp"
 #include "pathops/text_measure.hpp"
@@ -257,7 +258,7 @@ CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out,
       print_commands(args.json, args.filter, out);
       return Done{0};
     }
-    CliOutcome operator()(const McpArgs&) { return not_in_this_build("mcp"); }
+    CliOutcome operator()(const McpArgs& args) { return run_mcp(args.attach, err); }
     CliOutcome operator()(const PluginPublishArgs&) {
       return not_in_this_build("plugin publish");
     }

@@ -36,12 +36,14 @@ inline std::string read_file(const std::string& path) {
 // up and stall the child), unless `stdout_fd` names a descriptor to hand
 // over as standard output instead (a terminal, say); the program runs in
 // `dir`.
-inline ProgramRun run_program(const std::string& dir, const std::vector<std::string>& args, int stdout_fd = -1) {
+// Standard input is `stdin_path` when given, else /dev/null.
+inline ProgramRun run_program(const std::string& dir, const std::vector<std::string>& args, int stdout_fd = -1,
+                              const std::string& stdin_path = "") {
   const std::string out_path = dir + "/.out";
   const std::string err_path = dir + "/.err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY, 0);
   if (stdout_fd >= 0)
     posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
   else

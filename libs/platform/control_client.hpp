@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,18 @@ class ControlClient {
       std::string_view address, const Environment& env = Environment::system(),
       std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-  // As above with the token given.
+  // As above with the token given. Only loopback addresses are tried: the
+  // editor listens on no other, and the token must not cross a network in
+  // the clear. With a connect time-out, each resolved address gets that
+  // long to accept.
   [[nodiscard]] static std::expected<ControlClient, std::string> connect_with_token(
-      std::string_view address, std::string token, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+      std::string_view address, std::string token, std::chrono::milliseconds timeout = std::chrono::seconds(60),
+      std::optional<std::chrono::milliseconds> connect_timeout = std::nullopt);
+
+  // `connect` with a time-out for each connection attempt.
+  [[nodiscard]] static std::expected<ControlClient, std::string> connect_within(
+      std::string_view address, std::chrono::milliseconds connect_timeout, std::chrono::milliseconds timeout,
+      const Environment& env = Environment::system());
 
   ControlClient(ControlClient&& other) noexcept;
   ControlClient& operator=(ControlClient&& other) noexcept;
@@ -44,6 +54,21 @@ class ControlClient {
   // editor's reply object. Fails when the request is not an object, on
   // I/O errors and time-outs, and when the reply is not one JSON object.
   [[nodiscard]] std::expected<base::json::Value, std::string> call(const base::json::Value& request);
+
+  struct ExchangeError {
+    // The editor ended the connection before any byte of a reply.
+    bool closed = false;
+    std::string text;
+  };
+  // Sends one request object and gives the reply line as it came, without
+  // its line feed (a reply cut short by the end of the stream is given as
+  // far as it went). Every failure is of the connection itself.
+  [[nodiscard]] std::expected<std::string, ExchangeError> exchange(const base::json::Value& request);
+
+  // True when the connection can take a request: nothing unread is waiting
+  // (from us or on the socket) and the editor has not closed it. Never
+  // waits.
+  bool usable() const;
 
  private:
   ControlClient(int fd, std::string token) : fd_(fd), token_(std::move(token)) {}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The backend with an engine of its own in this process: it answers the
+// editor's control methods by calling the engine directly, with no window.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/engine.hpp"
+#include "engine/registry.hpp"
+#include "mcp/backend.hpp"
+
+namespace sketvane::mcp {
+
+inline constexpr std::string_view kHeadlessDescription = "headless (in-process engine session; no window)";
+
+class HeadlessBackend final : public McpBackend {
+ public:
+  // The engine should carry the programs' network services (the console
+  // program's `untitled_engine` does), so that team-server and live-session
+  // commands work here as in the editor.
+  explicit HeadlessBackend(engine::Engine engine) : engine_(std::move(engine)) {}
+
+  CallResult call(std::string_view method, json::Value params) override;
+  bool has_window() const override { return false; }
+  std::string describe() const override { return std::string(kHeadlessDescription); }
+  PictureResult render_layers(std::span<const doc::NodeId> ids, double scale) override;
+  PictureResult capture_window() override;
+
+  engine::Engine& engine() { return engine_; }
+
+ private:
+  engine::Engine engine_;
+};
+
+// Runs one engine command as the editor's frame does: finished network
+// results first, the command, then the user-interface requests it left are
+// dropped (there is no window to act on them). A failure is the command
+// error's text.
+[[nodiscard]] CallResult run_engine_command(engine::Engine& engine, std::string_view id, const json::Value& params);
+
+// One catalogue object per command ("id", "label", "menu", "params",
+// "shortcut", "undoable"), in the given order.
+json::Value command_catalog_entries(std::span<const engine::CommandEntry> entries);
+
+}  // namespace sketvane::mcp
