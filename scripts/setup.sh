@@ -23,6 +23,9 @@ PACKAGES=(
   libimgui-dev libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0
   xvfb xauth x11-apps zenity
   python3-fonttools woff2
+  # The MCP server's tests check its tool schemas against the JSON Schema
+  # meta-schemas.
+  python3-jsonschema
   fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato
   fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho fonts-noto-core fonts-nanum
   # Installed fonts the platform layer gives scripts the built-in faces
@@ -43,6 +46,8 @@ export DEBIAN_FRONTEND=noninteractive
 # npm packs the npm font packages; a machine whose Node.js already brings
 # npm needs no Debian npm package.
 if ! command -v npm >/dev/null; then missing+=(npm); fi
+# The MCP tests run the real MCP client library on Node.js (18 or newer).
+if ! command -v node >/dev/null; then missing+=(nodejs); fi
 
 if ((${#missing[@]} > 0)); then
   echo "setup: installing ${missing[*]}" >&2
@@ -52,3 +57,16 @@ fi
 
 # The built-in fonts (idempotent: a complete cache is left alone).
 bash "$(dirname "${BASH_SOURCE[0]}")/fetch_fonts.sh"
+
+# The MCP client library for the MCP server's tests, from the committed lock
+# file, into a cache folder of the build tree (the test script runs beside
+# its node_modules: ES modules do not read NODE_PATH). Installed again only
+# when the lock file changed.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mcp_client="${SKETVANE_NODE_CACHE:-$root/build/node-cache}/mcp"
+if ! cmp -s "$root/tests/mcp/package-lock.json" "$mcp_client/package-lock.json" ||
+   [[ ! -d "$mcp_client/node_modules/@modelcontextprotocol/sdk" ]]; then
+  mkdir -p "$mcp_client"
+  cp "$root/tests/mcp/package.json" "$root/tests/mcp/package-lock.json" "$mcp_client/"
+  (cd "$mcp_client" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
 #include "mcp/backend.hpp"
 
 namespace sketvane::mcp {

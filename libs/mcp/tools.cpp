@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "base/json/writer.hpp"
-#include "engine/args.hpp"
+#include "engine/core/args.hpp"
 
 namespace sketvane::mcp::tools {
 

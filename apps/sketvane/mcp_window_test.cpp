@@ -1,0 +1,161 @@
+// `sketvane-cli mcp --attach PORT` against the real editor under Xvfb: the
+// agent's tool calls change the document that the editor shows, and the
+// real MCP client library works the same way as with the headless backend.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "apps/sketvane/window_test_support.hpp"
+
+namespace sketvane::app::testing {
+namespace {
+
+// The MCP server as a child process on two pipes.
+class McpChild {
+ public:
+  McpChild(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_ = spawn(argv, env, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~McpChild() {
+    close_input();
+    if (from_ >= 0) ::close(from_);
+    if (pid_ > 0) stop(pid_, SIGKILL);
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // Sends one line and reads one answer line; empty when none came within
+  // the editor's time-out.
+  std::string ask(const std::string& line) {
+    const std::string text = line + "\n";
+    if (::write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
+    for (;;) {
+      if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string answer = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return answer;
+      }
+      pollfd p{from_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kEditorTimeout).count())) <= 0) return "";
+      char chunk[65536];
+      const ssize_t n = ::read(from_, chunk, sizeof chunk);
+      if (n <= 0) return "";
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  void close_input() {
+    if (to_ >= 0) ::close(to_);
+    to_ = -1;
+  }
+
+  // The exit status after the input closed.
+  std::optional<int> wait() {
+    close_input();
+    auto status = wait_for_exit(pid_, kEditorTimeout);
+    if (status) pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  std::string buffer_;
+};
+
+class McpAttachedWindowTest : public EditorTest {
+ protected:
+  // The agent's environment: the editor's token folder.
+  std::vector<std::string> agent_env() {
+    return environment_with({"XDG_RUNTIME_DIR=" + (scratch_.path / "run").string()});
+  }
+
+  std::string port() const {
+    const std::string address = editor_->control_address();
+    return address.substr(address.rfind(':') + 1);
+  }
+
+  // A file with one layer named "Card", made by the console program.
+  std::string card_file() {
+    const fs::path script = scratch_.path / "card.jsonl";
+    std::ofstream(script) << R"({"command":"node.create","params":{"type":"rectangle","name":"Card","width":40,"height":30}})"
+                          << "\n";
+    const fs::path file = scratch_.path / "card.sketvane";
+    const pid_t pid = spawn({SKETVANE_CLI_PATH, "run", script.string(), "--out", file.string()}, agent_env());
+    const auto status = wait_for_exit(pid, kEditorTimeout);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    return file.string();
+  }
+};
+
+json::Value parsed(const std::string& line) {
+  auto v = json::parse(line);
+  EXPECT_TRUE(v.has_value()) << line;
+  return v ? *v : json::Value();
+}
+
+TEST_F(McpAttachedWindowTest, ToolCallsChangeTheEditorsDocument) {
+  const std::string file = card_file();
+  McpChild mcp({SKETVANE_CLI_PATH, "mcp", "--attach", port()}, agent_env());
+  ASSERT_TRUE(mcp.started());
+
+  const json::Value init = parsed(mcp.ask(R"({"id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})"));
+  const json::Value* result = init.find("result");
+  ASSERT_NE(result, nullptr) << json::to_string(init);
+  EXPECT_EQ(result->find("protocolVersion")->as_string(), "2025-03-26");
+  EXPECT_TRUE(result->find("instructions")->as_string().ends_with(
+      " Backend: attached to the tallowbay UI app at 127.0.0.1:" + port() + "."));
+
+  const json::Value opened = parsed(mcp.ask(R"({"id":2,"method":"tools/call","params":{"name":"open_file","arguments":{"path":")" +
+                                            file + R"("}}})"));
+  ASSERT_NE(opened.find("result"), nullptr) << json::to_string(opened);
+  EXPECT_FALSE(opened.find("result")->find("isError")->as_bool()) << json::to_string(opened);
+
+  // The editor shows the file: its document holds the card.
+  const json::Value inspected = editor().result("document.inspect", R"({"depth":2})");
+  EXPECT_NE(json::to_string(inspected).find("\"Card\""), std::string::npos) << json::to_string(inspected);
+
+  const json::Value ui = parsed(mcp.ask(R"({"id":3,"method":"tools/call","params":{"name":"inspect_ui"}})"));
+  EXPECT_FALSE(ui.find("result")->find("isError")->as_bool()) << json::to_string(ui);
+
+  const auto status = mcp.wait();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+// The real MCP client library, attached: the same session script as the
+// headless run, against this editor.
+TEST_F(McpAttachedWindowTest, TheClientLibrarySessionPassesAttached) {
+  const fs::path client = SKETVANE_MCP_CLIENT_DIR;
+  ASSERT_TRUE(fs::exists(client / "node_modules")) << "run scripts/setup.sh to install the MCP client library";
+  const pid_t pid = [&] {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, client.c_str());
+    const pid_t p = spawn({"node", (client / "sdk_session.mjs").string(), SKETVANE_CLI_PATH,
+                           (scratch_.path / "sdk").string(), "--attach", port()},
+                          agent_env(), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return p;
+  }();
+  ASSERT_GT(pid, 0);
+  const auto status = wait_for_exit(pid, std::chrono::seconds(240));  // node, the client and the editor on a busy machine
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor().log();
+}
+
+}  // namespace
+}  // namespace sketvane::app::testing
