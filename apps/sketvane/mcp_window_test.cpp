@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "apps/sketvane/window_test_support.hpp"
+#include "sketvane/window_test_support.hpp"
 
 namespace sketvane::app::testing {
 namespace {
