@@ -133,7 +133,9 @@ TEST_F(McpProgramTest, AttachValues) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with(c.err_start)) << run.err;
-    if (c.status == 1) EXPECT_TRUE(run.err.ends_with(" (start it with `sketvane --control PORT`)\n")) << run.err;
+    if (c.status == 1) {
+      EXPECT_TRUE(run.err.ends_with(" (start it with `sketvane --control PORT`)\n")) << run.err;
+    }
   }
   EXPECT_EQ(attach_address("7400"), "127.0.0.1:7400");
   EXPECT_EQ(attach_address("[::1]:7400"), "[::1]:7400");
