@@ -661,9 +661,9 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
   const bool vars_same = d.variables == old.variables;
   if (c.empty() && vars_same) return {};
 
-  ResolveScope scope;
-  if (!c.empty() && vars_same) {
-    IdSet s;
+  // The edit's layers, with the whole subtree of each one whose modes or
+  // place (so the modes it inherits) may have changed.
+  auto edit_scope = [&](IdSet& s) {
     for (NodeId id : c) {
       const Node* n = d.node(id);
       if (!n) continue;
@@ -674,13 +674,20 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
         s.insert(id);
       }
     }
-    scope = std::move(s);
+  };
+  ResolveScope scope;
+  if (vars_same) {
+    scope.emplace();
+    edit_scope(*scope);
+  } else if (steps.variables_scope) {
+    scope = steps.variables_scope(d, old);
+    if (scope) edit_scope(*scope);
   }
 
   const bool styles_same = d.styles == old.styles;
   if ((!vars_same || !styles_same) && steps.resolve_style_variables) steps.resolve_style_variables(d);
   if (steps.resolve_variables) steps.resolve_variables(d, scope);
-  if (steps.apply_node_styles) steps.apply_node_styles(d, old, scope);
+  if (steps.apply_node_styles) steps.apply_node_styles(d, &old, scope);
   if (!styles_same && steps.resolve_styles) {
     std::vector<std::string> changed_styles;
     for (const auto& st : d.styles)
@@ -715,7 +722,7 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
     if (!changed_by_sync.empty()) {
       ResolveScope ds = changed_by_sync;
       if (steps.resolve_variables) steps.resolve_variables(d, ds);
-      if (steps.apply_node_styles) steps.apply_node_styles(d, old, ds);
+      if (steps.apply_node_styles) steps.apply_node_styles(d, nullptr, ds);
       c.merge(changed_by_sync);
     }
   }

@@ -30,9 +30,15 @@ std::shared_ptr<LayoutMemos> make_layout_memos();
 // document (an engine) hands its own steps to every commit; nothing here is
 // shared between owners.
 struct CommitSteps {
+  // After an edit of the collections or variables: the layers whose bound
+  // or linked values may follow from what changed; the commit adds the
+  // edit's own layers. None, or no step, resolves the whole document.
+  std::function<ResolveScope(const doc::Document&, const doc::Document& old)> variables_scope = {};
   std::function<void(doc::Document&)> resolve_style_variables = {};
   std::function<void(doc::Document&, const ResolveScope&)> resolve_variables = {};
-  std::function<void(doc::Document&, const doc::Document& old, const ResolveScope&)> apply_node_styles = {};
+  // `old` is the document before the edit; none after instance
+  // synchronisation, whose writes the linked styles then overrule.
+  std::function<void(doc::Document&, const doc::Document* old, const ResolveScope&)> apply_node_styles = {};
   std::function<void(doc::Document&, const std::string& style_id)> resolve_styles = {};
   std::function<void(doc::Document&, const doc::Document& old, const std::vector<doc::NodeId>&)>
       detach_edited_styles = {};

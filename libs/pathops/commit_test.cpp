@@ -95,7 +95,7 @@ TEST(Commit, StepsRunInOrderAndInstanceChangesAreResolvedAgain) {
   s.resolve_variables = [&](Document&, const ResolveScope& scope) {
     calls.push_back(scope && scope->contains(other) ? "variables(D)" : "variables");
   };
-  s.apply_node_styles = [&](Document&, const Document&, const ResolveScope&) { calls.push_back("nodeStyles"); };
+  s.apply_node_styles = [&](Document&, const Document*, const ResolveScope&) { calls.push_back("nodeStyles"); };
   s.resolve_styles = [&](Document&, const std::string& id) { calls.push_back("styles " + id); };
   s.detach_edited_styles = [&](Document&, const Document&, const std::vector<NodeId>&) { calls.push_back("detach"); };
   s.apply_text_styles = [&](Document&, const std::vector<NodeId>&) { calls.push_back("textStyles"); };

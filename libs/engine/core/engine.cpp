@@ -10,6 +10,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/file_branches.hpp"
 #include "engine/core/text_measurer.hpp"
+#include "engine/styles/resolution.hpp"
 
 namespace sketvane::engine {
 
@@ -59,6 +60,8 @@ Engine::Engine(EngineServices services) : services_(std::move(services)) {
   // measurer of its own (tests pin sizes with stand-ins).
   auto& m = services_.commit.measure;
   if (!m.height_for_width && !m.auto_size && !m.first_baseline) m = text_measurer();
+  // Every commit brings layers in line with their variables and styles.
+  install_resolution_steps(services_.commit);
   // Each engine's commits keep what they found of large stacks for the next.
   if (!services_.commit.layout_memos) services_.commit.layout_memos = pathops::make_layout_memos();
   // Branch tabs write their work back before every command unless the

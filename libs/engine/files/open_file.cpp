@@ -17,6 +17,7 @@
 #include "base/json/reader.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/styles/resolution.hpp"
 #include "format/archive.hpp"
 #include "format/container.hpp"
 #include "format/image_store.hpp"
@@ -285,6 +286,7 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
                  .versions = std::move(opened->versions),
                  .branches = std::move(opened->branches)};
   if (out.document.name.empty()) out.document.name = name;
+  prepare_styles_after_read(out.document);
   return out;
 }
 

@@ -8,7 +8,9 @@
 #include "base/utf8.hpp"
 #include "doc/text/text_edit.hpp"
 #include "doc/tree/errors.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/props/prop_paths.hpp"
+#include "engine/styles/style_values.hpp"
 
 namespace sketvane::engine {
 
@@ -119,11 +121,9 @@ std::expected<void, CommandError> apply_style_to_node(doc::Document& document, N
   const doc::Style* found = doc::style_by_name(document.styles, *style);
   if (!found) return std::unexpected(CommandError::failed("no such style `" + std::string(*style) + "`"));
   // A style whose values come from variables shows them in the layer's own
-  // modes; writing its stored values instead would show the wrong ones.
-  if (!found->bound.empty())
-    return std::unexpected(CommandError::failed("style `" + found->id +
-                                                "` takes its values from variables, which cannot be resolved yet"));
-  const doc::Style chosen = *found;
+  // modes; its stored values are those of the first modes.
+  doc::Style chosen = *found;
+  if (!chosen.bound.empty()) chosen.kind = resolve_style_value(document, chosen, doc::effective_modes(document, node));
   auto n = document.node_mut(node);
   if (!n) return std::unexpected(doc::command_error_from(n.error()));
   if (!fits(slot, chosen.kind)) return std::unexpected(doesnt_fit(slot));

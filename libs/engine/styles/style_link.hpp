@@ -20,12 +20,12 @@ namespace sketvane::engine {
 
 // With a style (found by id or name, `doc::style_by_name`): the layer's
 // own variable bindings in that part of the layer are dropped, the style's
-// value replaces the layer's and the link is set. Without one: the link is
+// value (resolved in the layer's own modes when the style binds variables)
+// replaces the layer's and the link is set. Without one: the link is
 // cleared (a text layer's characters are detached from the style) and the
 // values stay. Errors: "no such style `…`", "style doesn't fit `<slot>`"
-// (a slot name that names no link, or a style of another kind), no such
-// node, and a style whose values come from variables, which this build
-// cannot resolve yet.
+// (a slot name that names no link, or a style of another kind) and no such
+// node.
 [[nodiscard]] std::expected<void, CommandError> apply_style_to_node(doc::Document& document, NodeId node,
                                                                     std::string_view slot,
                                                                     std::optional<std::string_view> style);

@@ -1,0 +1,76 @@
+#pragma once
+
+// What layers show of the variables and shared styles they use, brought in
+// line after every edit by steps of the document commit:
+//
+// - `resolve_style_variables`: each stored style value follows its bound
+//   variables in every collection's first mode;
+// - `resolve_variables`: the bound properties of layers take their
+//   variables' values in the modes each layer sees;
+// - `apply_node_styles`: layers linked to styles with bound fields take
+//   those styles resolved in their own modes;
+// - `resolve_styles`: a changed style is written into every layer linked
+//   to it;
+// - `detach_edited_styles`: a layer whose fills, strokes, effects or grids
+//   were edited into something else than its linked style loses the link;
+// - `apply_text_styles`: the style ids on a text's characters, and its text
+//   link, follow what the characters look like.
+//
+// None of them fails: a binding or link that cannot be resolved is passed
+// over and the layer keeps what it shows. Every layer change goes through
+// `Document::node_mut`, so it joins the document's changed set.
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "engine/core/core_types.hpp"
+#include "pathops/commit.hpp"
+
+namespace sketvane::engine {
+
+// Over the scope's layers (all layers when none), ascending; layers without
+// bindings are never opened. A layer that ends up as it was keeps its
+// shared record and leaves the changed set again, unless it was in it
+// before this step.
+void resolve_variables(doc::Document& document, const pathops::ResolveScope& scope);
+
+void resolve_style_variables(doc::Document& document);
+
+// `previous` is the document before the edit (none after reading a file or
+// after instance synchronisation, whose writes the styles then overrule):
+// a list the edit itself changed is left alone.
+void apply_node_styles(doc::Document& document, const doc::Document* previous, const pathops::ResolveScope& scope);
+
+// `reference` is compared with links and the style ids of text runs
+// exactly. The layers looked at are `layers` (ascending) when given, else
+// every layer of the document.
+void resolve_styles(doc::Document& document, std::string_view reference,
+                    std::optional<std::span<const NodeId>> layers = std::nullopt);
+
+void detach_edited_styles(doc::Document& document, const doc::Document& previous, std::span<const NodeId> layers);
+
+void apply_text_styles(doc::Document& document, std::span<const NodeId> layers);
+
+// The four lists a link governs, for `style_differs_from_layer`.
+enum class StyleList : std::uint8_t { Fills, Strokes, Effects, Grids };
+
+// Whether the layer's list differs from the value of the style its link
+// names (found by id or name, resolved in the layer's modes when it binds
+// variables). False without a link, or when no style has that id or name.
+bool style_differs_from_layer(const doc::Document& document, NodeId layer, const std::optional<std::string>& link,
+                              StyleList list);
+
+// The styles' values and the layers that link styles with bound fields, made
+// to agree with the variables after a document was read.
+void prepare_styles_after_read(doc::Document& document);
+
+// Puts the six resolution steps into the commit, each unless the owner
+// brought its own, and a scope for edits of variables that reaches only
+// the layers bound to what changed. The steps share one index of the
+// bindings and links, kept from one commit to the next.
+void install_resolution_steps(pathops::CommitSteps& steps);
+
+}  // namespace sketvane::engine
