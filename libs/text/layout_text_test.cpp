@@ -226,7 +226,7 @@ TEST(LayoutText, BuiltinFontsAcrossScripts) {
 
 TEST(VariationCoords, FromStyleNamesAndSettings) {
   FontFacePtr roboto;
-  with_font_database_mut([&](FontDatabase& db) { roboto = db.match_face("Roboto", "Variable"); });
+  with_font_database_mut([&](FontDatabase& db) { roboto = db.find_face("Roboto", "Variable"); });
   ASSERT_TRUE(roboto);
   std::size_t wght = 0;
   while (wght < roboto->axes.size() && roboto->axes[wght].tag != "wght") ++wght;
