@@ -3,6 +3,8 @@
 // but not sent to a GPU), so this is the cost of the frame on the UI
 // thread.
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
@@ -16,17 +18,21 @@ namespace {
 
 using namespace sketvane;
 
-ui::EditorApp big_app(std::size_t layers) {
+// The application holds services that point back into it, so it is never
+// moved: it lives on the heap for the whole run.
+std::unique_ptr<ui::EditorApp> big_app(std::size_t layers) {
   doc::Document d("Big");
   bench::add_frames_of_rectangles(d, layers);
-  ui::EditorApp app(engine::Engine::from_document(std::move(d)), {});
-  app.ui.title_bar_mode = 1;
+  auto app = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)),
+                                             ui::HostHooks{});
+  app->ui.title_bar_mode = 1;
   return app;
 }
 
 void run_frames(benchmark::State& state, bool pan) {
   bench::HeadlessToolkit headless(1440, 900, true);
-  ui::EditorApp app = big_app(static_cast<std::size_t>(state.range(0)));
+  std::unique_ptr<ui::EditorApp> owned = big_app(static_cast<std::size_t>(state.range(0)));
+  ui::EditorApp& app = *owned;
   ui::FrameContext frame;
   frame.window_rect = {0, 0, 1440, 900};
   double t = 0;
