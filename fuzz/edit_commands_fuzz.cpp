@@ -1,6 +1,8 @@
 // The clipboard, delete, selection and structure commands (groups, frames,
 // sections, masks, auto layout, nudges), the paint, effect, grid and export
-// lists, renames and find and replace, driven by scripts from
+// lists, renames and find and replace, and the component commands (making
+// components, sets and variants, defining and binding properties), driven
+// by scripts from
 // agents and plugins: a JSON array of [command, arguments] steps, run
 // through the dispatcher on a small document with two pages, a frame, a
 // group, a component and an instance. After every step the tree must still
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string id(step.as_array()[0].as_string());
     // Only the commands this target is about.
     if (!id.starts_with("edit.") && !id.starts_with("select.") && !id.starts_with("object.") &&
-        !id.starts_with("layout.") && !id.starts_with("transform.nudge"))
+        !id.starts_with("layout.") && !id.starts_with("transform.nudge") && !id.starts_with("component."))
       continue;
     auto r = engine::execute_command(e, id, step.as_array()[1]);
     check_document(e);

@@ -25,6 +25,9 @@ void register_text_commands(CommandRegistry& r);
 // Layer creation: node.create, its shortcuts and the frame and image
 // commands built on it.
 void register_node_create_commands(CommandRegistry& r);
+// The component commands whose handlers exist: making components, sets and
+// variants, and defining and binding component properties.
+void register_component_commands(CommandRegistry& r);
 // The live-collaboration commands whose handlers exist.
 void register_collab_commands(CommandRegistry& r);
 

@@ -6,13 +6,18 @@
 // other table of variants.
 
 #include <cstddef>
+#include <expected>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
+#include "doc/values/component_records.hpp"
 #include "engine/core/core_types.hpp"
 
 namespace sketvane::engine {
@@ -42,5 +47,59 @@ std::vector<VariantProperty> variant_properties(const doc::Document& document, N
 // holds the most of them (the later one on a tie). None when the set is
 // missing or has no children in the document.
 std::optional<NodeId> find_variant(const doc::Document& document, NodeId set, const VariantValues& wanted);
+
+// The room kept around variants: a new set is their bounds grown by this on
+// every side, and a growing set keeps it to the right of and below them.
+inline constexpr double kVariantSetMargin = 20;
+
+// The names of `variant_properties`, in its order.
+std::vector<std::string> variant_property_names(const doc::Document& document, NodeId set);
+
+// How many wanted pairs the variant's name carries with exactly the same
+// value. None when the variant is missing.
+std::optional<std::size_t> variant_match_count(const doc::Document& document, const VariantValues& wanted,
+                                               NodeId variant);
+
+// The top-left main component of the set: the smallest (x + y, y, x) of the
+// component children's positions, the earlier child on a tie or a NaN.
+// None when the set is missing or has no component child.
+std::optional<NodeId> default_variant(const doc::Document& document, NodeId set);
+
+// "Size=Small, State=Hover": the properties of the order first, in that
+// order, then the others by name. Empty values give an empty name.
+std::string variant_name(const VariantValues& values, std::span<const std::string> order);
+
+// The values of each listed child present in the document; equal ones
+// count once.
+std::set<VariantValues> existing_variant_values(const doc::Document& document, std::span<const NodeId> children);
+
+// Widens and heightens the set so that it holds its variants with the
+// margin to their right and below; it never shrinks and never moves.
+void grow_set_to_fit(doc::Document& document, NodeId set);
+
+// Wraps the layers, in the given order, in a new component set inserted
+// just above the last of them, the margin around their page bounds; they
+// keep their page positions. Errors name "component.combineVariants".
+[[nodiscard]] std::expected<NodeId, CommandError> make_component_set(doc::Document& document,
+                                                                     std::span<const NodeId> ids);
+
+// The name trimmed, or the invalid-parameters error of the command when it
+// is empty, longer than 200 characters or holds "," or "=".
+[[nodiscard]] std::expected<std::string, CommandError> check_property_name(std::string_view command,
+                                                                           std::string_view name);
+
+// The value a property of the definition takes for the JSON value: a
+// boolean, a string, or the id of a main component (a set stands for its
+// default variant). Slots take no value.
+[[nodiscard]] std::expected<json::Value, CommandError> prop_value_from_json(std::string_view command,
+                                                                            const doc::Document& document,
+                                                                            std::string_view name,
+                                                                            const doc::PropDef& definition,
+                                                                            const json::Value& value);
+
+// The groups of the set's component children whose variant values are
+// equal, each in child order; only groups of two or more, ordered by their
+// values.
+std::vector<std::vector<NodeId>> variant_conflicts(const doc::Document& document, NodeId set);
 
 }  // namespace sketvane::engine
