@@ -113,8 +113,8 @@ TEST(ComponentCommands, PreferredListsKeepTheFirst500) {
   const auto* main = e.active_tab()->document->node(8)->as<doc::NodeKind::Component>();
   const auto& def = std::get<doc::InstanceSwapProp>(main->props.at("Pick"));
   ASSERT_EQ(def.preferred.size(), 499u);
-  EXPECT_EQ(def.preferred.front(), 25u);
-  EXPECT_EQ(def.preferred.back(), 25u + 499);
+  EXPECT_EQ(def.preferred.front(), 29u);
+  EXPECT_EQ(def.preferred.back(), 29u + 499);
 }
 
 // The command scripts open this document from a file; the file must stay

@@ -31,7 +31,9 @@
 //      true (a value for a property Button doesn't define yet); holding
 //      copies 22 (of 9), 23 (of 10) and 24 (of 11, an instance of 14 with
 //      Label = "Nested")
-// New ids start at 25.
+// The instances' texts "Caption": 25 in 11 (source 16), 26 in 19 (source
+// 15), 27 in 20 (source 16) and 28 in 24 (source 25).
+// New ids start at 29.
 
 #include <gtest/gtest.h>
 
@@ -111,9 +113,21 @@ inline doc::Document component_document() {
   d.get_node_mut(23)->source = 10;
   add(21, instance(14, {{"Label", base::json::Value("Nested")}}), "Nested", 0, 55, 50, 25);
   d.get_node_mut(24)->source = 11;
+  d.get_node_mut(11)->source = 14;
   d.get_node_mut(17)->source = 13;
   d.get_node_mut(19)->source = 13;
   d.get_node_mut(20)->source = 14;
+  // The rest of the instances' trees, so that every instance already is
+  // what its main component makes of it.
+  const struct {
+    NodeId parent, source;
+    std::string_view characters;
+  } copies[] = {{11, 16, "Nested"}, {19, 15, "B"}, {20, 16, "On"}, {24, 25, "Nested"}};
+  for (const auto& c : copies) {
+    const NodeId copy = add(c.parent, of(NodeType::Text), "Caption", 10, 10, 80, 20);
+    text(copy, c.characters);
+    d.get_node_mut(copy)->source = c.source;
+  }
   d.changed.clear();
   return d;
 }
