@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "base/json/writer.hpp"
 #include "doc/tree/document_json.hpp"
 #include "engine/cmd/component_test_fixture.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
@@ -115,6 +116,18 @@ TEST(ComponentCommands, PreferredListsKeepTheFirst500) {
   ASSERT_EQ(def.preferred.size(), 499u);
   EXPECT_EQ(def.preferred.front(), 29u);
   EXPECT_EQ(def.preferred.back(), 29u + 499);
+}
+
+TEST(ComponentCommands, PropertiesOfAnInstanceWithReplacedSlotContent) {
+  doc::Document d = testing::component_document();
+  d.get_node_mut(23)->rare_mut().overrides = {"slot"};
+  ASSERT_TRUE(doc::insert_new_node(d, 23, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Mine", 0, 0, 5, 5));
+  Engine e = testing::engine_with(std::move(d));
+  auto r = execute_command(e, "component.properties", Value(Object{{"id", Value(21)}}));
+  ASSERT_TRUE(r.has_value()) << r.error().to_string();
+  const Value& slot = r->find("properties")->as_array()[0];
+  EXPECT_EQ(base::json::to_string(slot),
+            R"({"name":"Content","preferred":[],"type":"slot","value":{"edited":true,"layer":23,"layers":1}})");
 }
 
 // The command scripts open this document from a file; the file must stay
