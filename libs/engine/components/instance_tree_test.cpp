@@ -13,6 +13,7 @@
 #include "doc/tree/document_json.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/components/instance_test_support.hpp"
 #include "text/layout_text.hpp"
 
 namespace sketvane::engine {
@@ -23,16 +24,7 @@ using doc::Node;
 using doc::NodeKind;
 using doc::NodeType;
 
-Document load(std::string_view name) {
-  std::ifstream in(fmt::format("{}/instances/{}", SKETVANE_TEST_DATA_DIR, name), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto doc = doc::deserialize_document(text.str());
-  EXPECT_TRUE(doc.has_value()) << name << ": " << (doc ? "" : doc.error().message);
-  if (!doc) return Document();
-  EXPECT_THAT(doc::validate_tree(*doc), ::testing::IsEmpty()) << name;
-  return std::move(*doc);
-}
+Document load(std::string_view name) { return fixtures::load_instance_fixture(name); }
 
 // One layer of an instance's tree as the tables compare it.
 struct Row {

@@ -9,6 +9,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/file_branches.hpp"
+#include "engine/components/instance_sync.hpp"
 #include "engine/core/text_measurer.hpp"
 #include "engine/styles/resolution.hpp"
 
@@ -67,6 +68,9 @@ Engine::Engine(EngineServices services) : services_(std::move(services)) {
   // Branch tabs write their work back before every command unless the
   // owner brought a step of its own.
   if (!services_.dispatch.sync_branch_heads) services_.dispatch.sync_branch_heads = sync_branch_tabs;
+  // Instances follow their main components after every edit unless the
+  // owner brought a step of its own.
+  if (!services_.commit.sync_instances) services_.commit.sync_instances = sync_instances;
 }
 
 Engine Engine::from_document(doc::Document document, EngineServices services) {

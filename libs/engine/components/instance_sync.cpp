@@ -1,0 +1,386 @@
+#include "engine/components/instance_sync.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "doc/tree/tree.hpp"
+#include "doc/tree/walk_limits.hpp"
+#include "engine/components/component_rules.hpp"
+#include "engine/components/instance_helpers.hpp"
+#include "engine/components/instance_rules.hpp"
+#include "engine/components/instance_tree.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+using doc::Document;
+using doc::Node;
+using doc::NodeType;
+
+// Sizes closer than this are the same size.
+constexpr double kSizeEpsilon = 1e-6;
+// Walks up from a parent stop after this many steps.
+constexpr std::size_t kMaxParentSteps = 10'000;
+// Nesting levels the rebuild ordering follows.
+constexpr int kMaxNestingLevels = 64;
+
+bool is_instance(const Node* n) { return n && n->is(NodeType::Instance); }
+
+bool size_differs(const Node& a, const Node& b) {
+  return std::abs(a.width - b.width) > kSizeEpsilon || std::abs(a.height - b.height) > kSizeEpsilon;
+}
+
+// The instances of the layer's scope chain, the layer itself first.
+std::vector<NodeId> chain_instances(const Document& document, NodeId id) {
+  std::vector<NodeId> out;
+  for (NodeId at : instance_scope_chain(document, id))
+    if (is_instance(document.node(at))) out.push_back(at);
+  return out;
+}
+
+void add_groups(OverrideGroups& into, OverrideGroup g) {
+  if (std::find(into.begin(), into.end(), g) == into.end()) into.push_back(g);
+}
+void drop_group(OverrideGroups& from, OverrideGroup g) { std::erase(from, g); }
+bool holds(const OverrideGroups& groups, OverrideGroup g) {
+  return std::find(groups.begin(), groups.end(), g) != groups.end();
+}
+
+// The bindings of one binding group, in key order.
+std::vector<std::pair<std::string, std::string>> group_bindings(const Node& n, OverrideGroup g) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [key, var] : n.rare().bound)
+    if (binding_group_of_key(key) == g) out.emplace_back(key, var);
+  return out;
+}
+
+// Groups whose variable bindings the edit changed in a way that makes the
+// layer differ from its source layer.
+void binding_override_groups(const Node& before, const Node& after, const Node& source, OverrideGroups& into) {
+  auto visit = [&](const std::map<std::string, std::string, std::less<>>& bound) {
+    for (const auto& [key, var] : bound) {
+      if (key.starts_with("componentProperties/")) continue;
+      const auto group = binding_group_of_key(key);
+      if (!group) continue;
+      const auto& ob = before.rare().bound;
+      const auto& nb = after.rare().bound;
+      auto o = ob.find(key);
+      auto n = nb.find(key);
+      if (o != ob.end() && n != nb.end() && o->second == n->second) continue;
+      if (group_bindings(after, *group) == group_bindings(source, *group)) continue;
+      add_groups(into, *group);
+    }
+  };
+  visit(before.rare().bound);
+  visit(after.rare().bound);
+}
+
+// Edits inside instances become overrides; resets and swapped nested
+// instances schedule the outermost instance for a rebuild.
+void record_instance_edit(Document& document, const Document& old, NodeId id, std::set<NodeId>& to_refresh) {
+  const Node* before = old.node(id);
+  const Node* after = document.node(id);
+  if (!before || !after) return;
+  const auto instances = chain_instances(document, id);
+  if (instances.empty()) return;
+  const bool top_root = instances.front() == id && instances.size() == 1;
+
+  if (top_root && is_instance(before)) {
+    const auto* a = after->as<doc::NodeKind::Instance>();
+    const auto* b = before->as<doc::NodeKind::Instance>();
+    if (a->component != b->component || a->props != b->props) to_refresh.insert(id);
+  }
+
+  const OverrideGroups changed = changed_override_groups(*before, *after);
+  OverrideGroups groups = changed;
+  if (top_root)
+    for (OverrideGroup g : {OverrideGroup::Props, OverrideGroup::Exports, OverrideGroup::Position,
+                            OverrideGroup::Component, OverrideGroup::Interactions})
+      drop_group(groups, g);
+  for (OverrideGroup g : {OverrideGroup::Position, OverrideGroup::Size})
+    if (holds(groups, g) && layout_explains_change(document, old, id, g)) drop_group(groups, g);
+
+  OverrideGroups clear;
+  const Node* source = after->source ? document.node(*after->source) : nullptr;
+  if (source) {
+    OverrideGroups differ = changed_override_groups(*source, *after);
+    if (is_instance(after)) {
+      drop_group(differ, OverrideGroup::Name);
+      if (after->name != default_instance_name(document, source->id)) differ.push_back(OverrideGroup::Name);
+    }
+    const OverrideGroups shared = shared_binding_groups(*after, *source);
+    std::erase_if(groups, [&](OverrideGroup g) { return !holds(differ, g) || holds(shared, g); });
+    binding_override_groups(*before, *after, *source, groups);
+    for (OverrideGroup g : changed) {
+      if (g == OverrideGroup::Position || g == OverrideGroup::Size || holds(differ, g)) continue;
+      if (top_root && (g == OverrideGroup::Props || g == OverrideGroup::Component)) continue;
+      if (has_group(after->rare().overrides, g)) clear.push_back(g);
+    }
+  }
+
+  bool rebuild = false;
+  for (const auto& name : before->rare().overrides)
+    if (!after->rare().overrides.contains(name)) rebuild = true;
+  if (!top_root && (holds(changed, OverrideGroup::Props) || holds(changed, OverrideGroup::Component))) rebuild = true;
+
+  std::erase_if(groups, [&](OverrideGroup g) { return has_group(after->rare().overrides, g); });
+  std::erase_if(clear, [&](OverrideGroup g) { return !has_group(after->rare().overrides, g); });
+  if (!groups.empty() || !clear.empty()) {
+    if (Node* n = document.get_node_mut(id)) {
+      auto& overrides = n->rare_mut().overrides;
+      for (OverrideGroup g : groups) overrides.emplace(override_group_name(g));
+      remove_override_groups(overrides, clear);
+    }
+  }
+  if (rebuild) to_refresh.insert(instances.back());
+}
+
+// Rebuilds every instance of the components, those inside other main
+// components before the instances of those, innermost nesting first, and
+// instances outside every main component last.
+void rebuild_components(Document& document, const std::set<NodeId>& components) {
+  if (components.empty()) return;
+  std::map<NodeId, std::set<NodeId>> roots_of;
+  for (const auto& [id, ref] : document.nodes()) {
+    const auto* inst = ref->as<doc::NodeKind::Instance>();
+    if (!inst) continue;
+    const auto instances = chain_instances(document, id);
+    roots_of[inst->component].insert(instances.empty() ? id : instances.back());
+  }
+
+  std::map<NodeId, int> level;
+  for (NodeId c : components) level[c] = 0;
+  std::map<NodeId, std::optional<NodeId>> container_of;
+  std::set<NodeId> met;
+  std::vector<NodeId> frontier(components.begin(), components.end());
+  for (int round = 0; !frontier.empty() && round < kMaxNestingLevels; ++round) {
+    std::vector<NodeId> next;
+    for (NodeId c : frontier) {
+      const int r = level[c] + 1;
+      auto it = roots_of.find(c);
+      if (it == roots_of.end()) continue;
+      for (NodeId root : it->second) {
+        met.insert(root);
+        auto [at, fresh] = container_of.try_emplace(root);
+        if (fresh) at->second = owning_component(document, root);
+        const auto d = at->second;
+        if (!d || *d == c) continue;
+        auto lv = level.find(*d);
+        if (lv == level.end() || lv->second < r) {
+          level[*d] = r;
+          next.push_back(*d);
+        }
+      }
+    }
+    frontier = std::move(next);
+  }
+
+  constexpr auto kLast = std::numeric_limits<std::uint64_t>::max();
+  std::vector<std::pair<std::uint64_t, NodeId>> order;
+  for (NodeId root : met) {
+    std::uint64_t key = kLast;
+    if (const auto d = container_of[root]) {
+      if (auto lv = level.find(*d); lv != level.end()) key = static_cast<std::uint64_t>(lv->second);
+    }
+    order.emplace_back(key, root);
+  }
+  std::sort(order.begin(), order.end());
+  for (const auto& [key, root] : order)
+    if (document.node(root)) refresh_instance(document, root);
+}
+
+// Replaced slot content of one slot frame: the records of every layer below
+// it, each child's subtree in pre-order.
+struct SavedSlot {
+  NodeId frame = 0;
+  std::vector<doc::NodeRef> records;
+};
+
+std::vector<SavedSlot> save_slot_content(const Document& document, const Node& instance) {
+  std::vector<SavedSlot> out;
+  std::vector<NodeId> stack = instance.children;
+  std::size_t visited = 0;
+  while (!stack.empty() && visited++ < kMaxInstanceLayers) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    const Node* n = document.node(id);
+    if (!n) continue;
+    if (n->rare().overrides.contains("slot")) {
+      SavedSlot saved{id, {}};
+      for (NodeId child : n->children)
+        for (NodeId below : doc::subtree_ids(document, child))
+          if (const doc::NodeRef* r = document.node_ref(below)) saved.records.push_back(*r);
+      out.push_back(std::move(saved));
+      continue;
+    }
+    stack.insert(stack.end(), n->children.begin(), n->children.end());
+  }
+  return out;
+}
+
+// Drops the ids of a layer's children that are not in the document.
+void drop_missing_children(Document& document, NodeId id) {
+  Node* n = document.get_node_mut_if(id, [&](const Node& r) {
+    return std::any_of(r.children.begin(), r.children.end(), [&](NodeId c) { return !document.node(c); });
+  });
+  if (n) std::erase_if(n->children, [&](NodeId c) { return !document.node(c); });
+}
+
+void restore_slot_content(Document& document, const SavedSlot& saved) {
+  const Node* frame = document.node(saved.frame);
+  if (!frame || !frame->rare().overrides.contains("slot") || !containing_slot(document, saved.frame)) return;
+  for (const auto& r : saved.records)
+    if (document.node(r->id)) return;
+  for (const auto& r : saved.records) (void)reinsert_node_record(document, r.get());
+  for (const auto& r : saved.records)
+    if (document.node(r->id)) drop_missing_children(document, r->id);
+  drop_missing_children(document, saved.frame);
+}
+
+}  // namespace
+
+std::expected<NodeId, doc::DocError> create_instance(Document& document, NodeId component, NodeId parent, double x,
+                                                     double y, std::optional<std::size_t> index) {
+  const Node* main = document.node(component);
+  if (!main) return std::unexpected(doc::DocError::no_such_node(component));
+  if (!main->is(NodeType::Component))
+    return std::unexpected(doc::DocError::other(std::to_string(component) + " is not a component"));
+  NodeId at = parent;
+  for (std::size_t step = 0; step <= kMaxParentSteps; ++step) {
+    if (at == component)
+      return std::unexpected(doc::DocError::other("an instance can't be placed inside its own main component"));
+    const Node* n = document.node(at);
+    if (!n || !n->parent) break;
+    at = *n->parent;
+  }
+  const NodeId id = document.take_node_id();
+  Node record = *main;
+  record.id = id;
+  record.parent = std::nullopt;
+  record.children = {};
+  record.name = default_instance_name(document, component);
+  record.kind = doc::NodeKind{doc::NodeKind::Instance{component, default_property_values(*main)}};
+  record.source = component;
+  {
+    doc::NodeRare& rare = record.rare_mut();
+    rare.overrides = {};
+    rare.prop_refs = {};
+    rare.interactions = {};
+    rare.annotations = {};
+    rare.code_links = {};
+    rare.dev_resources = {};
+  }
+  record.transform = geom::Transform{1.0, 0.0, 0.0, 1.0, x, y};
+  auto inserted = doc::insert_node(document, std::move(record), parent, index);
+  if (!inserted) return std::unexpected(inserted.error());
+  refresh_instance(document, id);
+  return id;
+}
+
+void refresh_instance(Document& document, NodeId instance) {
+  struct Snapshot {
+    NodeId id;
+    doc::NodeRef record;
+    bool was_changed;
+  };
+  std::vector<Snapshot> snapshot;
+  for (NodeId id : doc::subtree_ids(document, instance))
+    if (const doc::NodeRef* r = document.node_ref(id)) snapshot.push_back({id, *r, document.changed.contains(id)});
+
+  std::vector<SavedSlot> saved;
+  if (const Node* n = document.node(instance)) saved = save_slot_content(document, *n);
+  build_instance_tree(document, instance, 0, {});
+  for (const auto& s : saved) restore_slot_content(document, s);
+
+  for (const auto& s : snapshot) {
+    const doc::NodeRef* now = document.node_ref(s.id);
+    if (!now) continue;
+    if (!now->same_record(s.record)) {
+      if (!(now->get() == s.record.get())) continue;
+      document.put_node(s.record, false);
+    }
+    if (!s.was_changed) document.changed.erase(s.id);
+  }
+}
+
+bool layout_explains_change(const Document& after, const Document& before, NodeId id, OverrideGroup group) {
+  const Node* n = after.node(id);
+  if (n) {
+    std::optional<NodeId> up = n->parent;
+    for (std::size_t step = 0; up && step <= doc::kMaxAncestors; ++step) {
+      const Node* a = after.node(*up);
+      const Node* b = before.node(*up);
+      if (!a) break;
+      if (b && size_differs(*a, *b)) return true;
+      up = a->parent;
+    }
+  }
+  if (!n) return true;
+  if (group == OverrideGroup::Size) {
+    if (const auto* text = n->as<doc::NodeKind::Text>()) {
+      const Node* b = before.node(id);
+      const bool width_kept = !b || std::abs(b->width - n->width) <= kSizeEpsilon;
+      switch (text->auto_resize) {
+        case doc::TextAutoResize::WidthAndHeight: return true;
+        case doc::TextAutoResize::Height: return width_kept;
+        case doc::TextAutoResize::None:
+        case doc::TextAutoResize::Truncate: return false;
+      }
+    }
+    return false;
+  }
+  if (group == OverrideGroup::Position && n->parent) {
+    const Node* p = after.node(*n->parent);
+    return p && p->layout.has_value() && !n->child_layout.get().absolute;
+  }
+  return false;
+}
+
+void sync_instances(Document& document, const Document& old, const std::vector<NodeId>& changed,
+                    const std::set<NodeId>& all_changed) {
+  std::set<NodeId> to_refresh;
+  std::set<NodeId> to_rebuild;
+
+  // Layers the edit created: a layer copied out of an instance becomes an
+  // ordinary layer (its property references stay).
+  for (NodeId id : changed) {
+    if (old.node(id)) continue;
+    const Node* n = document.node(id);
+    if (!n || is_instance(n)) continue;
+    if (!n->source && n->rare().overrides.empty()) continue;
+    if (!chain_instances(document, id).empty()) continue;
+    if (Node* m = document.get_node_mut(id)) {
+      m->source = std::nullopt;
+      m->rare_mut().overrides.clear();
+    }
+  }
+
+  for (NodeId id : changed)
+    if (old.node(id) && document.node(id)) record_instance_edit(document, old, id, to_refresh);
+
+  // Any change inside a main component rebuilds that component's instances.
+  for (NodeId id : changed) {
+    const auto c = owning_component(document, id);
+    if (!c || to_rebuild.contains(*c)) continue;
+    const Node* before = old.node(id);
+    const Node* after = document.node(id);
+    if (!before || !after || !(*before == *after)) to_rebuild.insert(*c);
+  }
+  for (NodeId id : all_changed) {
+    if (document.node(id)) continue;
+    if (const auto c = owning_component(old, id); c && document.node(*c)) to_rebuild.insert(*c);
+  }
+
+  for (NodeId id : to_refresh) {
+    if (!document.node(id)) continue;
+    refresh_instance(document, id);
+    if (const auto c = owning_component(document, id)) to_rebuild.insert(*c);
+  }
+  rebuild_components(document, to_rebuild);
+}
+
+}  // namespace sketvane::engine
