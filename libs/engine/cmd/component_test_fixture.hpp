@@ -33,6 +33,7 @@
 //      Label = "Nested")
 // The instances' texts "Caption": 25 in 11 (source 16), 26 in 19 (source
 // 15), 27 in 20 (source 16) and 28 in 24 (source 25).
+// Instances 17, 19, 20 and 21 bear names of their own: they override "name".
 // New ids start at 29.
 
 #include <gtest/gtest.h>
@@ -128,6 +129,8 @@ inline doc::Document component_document() {
     text(copy, c.characters);
     d.get_node_mut(copy)->source = c.source;
   }
+  // The instances carry names of their own: they override "name".
+  for (NodeId id : {17, 19, 20, 21}) d.get_node_mut(id)->rare_mut().overrides = {"name"};
   d.changed.clear();
   return d;
 }
