@@ -1,6 +1,7 @@
 // SVG files through the real program: a drawing with markers converts to a
-// document whose layers hold the markers, and a drawing styled by a sheet
-// renders to a PNG in the colours the sheet gives.
+// document whose layers hold the markers, a drawing styled by a sheet
+// renders to a PNG in the colours the sheet gives, and text lengths,
+// baselines and shadows cut from the shape's alpha come into the document.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cli_test_program.hpp"
+#include "doc/tree/geometry.hpp"
 #include "format/container.hpp"
 #include "render/image/decode.hpp"
 
@@ -16,7 +18,28 @@ namespace {
 
 std::string fixture(std::string_view name) { return std::string(SKETVANE_TEST_DATA_DIR) + "/svg/" + std::string(name); }
 
-class SvgProgram : public testing::ScratchTest {};
+class SvgProgram : public testing::ScratchTest {
+ protected:
+  // Converts a fixture with the real program and reads the document back.
+  doc::Document converted(std::string_view name) {
+    const std::string out = std::string(name) + ".sketvane";
+    const auto r = run({"convert", fixture(name), out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string text = testing::read_file(path(out));
+    auto opened =
+        format::read_document_file(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    EXPECT_TRUE(opened.has_value()) << name;
+    return opened ? std::move(opened->document) : doc::Document("Empty");
+  }
+};
+
+// Every layer under `id`, depth first.
+void collect(const doc::Document& d, doc::NodeId id, std::vector<const doc::Node*>& out) {
+  const doc::Node* n = d.node(id);
+  if (!n) return;
+  out.push_back(n);
+  for (doc::NodeId c : n->children) collect(d, c, out);
+}
 
 TEST_F(SvgProgram, MarkersBecomeLayersOfTheConvertedDocument) {
   const auto converted = run({"convert", fixture("marker_basic.svg"), "markers.sketvane"});
@@ -57,6 +80,52 @@ TEST_F(SvgProgram, StyleSheetColoursReachTheRenderedPicture) {
     EXPECT_EQ(p[2], 0) << x << "," << y;
     EXPECT_EQ(p[3], 255) << x << "," << y;
   }
+}
+
+TEST_F(SvgProgram, TextLengthsBaselinesAndAlphaShadowsReachTheDocument) {
+  const doc::Document lengths = converted("text_length.svg");
+  std::vector<const doc::Node*> all;
+  collect(lengths, lengths.pages.front(), all);
+  auto text_named = [&](std::string_view name) -> const doc::Node* {
+    for (const doc::Node* n : all)
+      if (n->name == name && n->as<doc::NodeKind::Text>()) return n;
+    return nullptr;
+  };
+  // A whole text spaced out to 200: letter spacing on its Text layer.
+  const doc::Node* spaced = text_named("spaced");
+  ASSERT_NE(spaced, nullptr);
+  const auto* spacing = std::get_if<doc::LetterSpacing::Pixels>(&spaced->as<doc::NodeKind::Text>()->style.letter_spacing.value);
+  ASSERT_NE(spacing, nullptr);
+  EXPECT_GT(spacing->value, 20);
+  // The end-anchored one still ends on its anchor at x = 230.
+  const doc::Node* end = text_named("end anchored");
+  ASSERT_NE(end, nullptr);
+  EXPECT_NEAR(doc::world_transform(lengths, end->id).e + end->width, 230, 1.0);
+  // The stretched text and the line with a spaced span are outlines.
+  EXPECT_EQ(text_named("stretched"), nullptr);
+  EXPECT_EQ(text_named("a part b"), nullptr);
+
+  const doc::Document baselines = converted("text_dominant.svg");
+  all.clear();
+  collect(baselines, baselines.pages.front(), all);
+  // "top" hangs from y = 85 by its ascent: its box starts at 85 (its
+  // alphabetic baseline would put it near 65).
+  const doc::Node* top = text_named("top");
+  ASSERT_NE(top, nullptr);
+  EXPECT_GT(doc::world_transform(baselines, top->id).f, 80);
+
+  const doc::Document shadows = converted("filter_source_alpha.svg");
+  all.clear();
+  collect(shadows, shadows.pages.front(), all);
+  std::vector<doc::Shadow> found;
+  for (const doc::Node* n : all)
+    for (const doc::Effect& e : n->effects)
+      if (const auto* s = std::get_if<doc::DropShadow>(&e.kind)) found.push_back(*s);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].color, (doc::Color{0, 0, 0, 0.5f}));
+  EXPECT_EQ(found[0].offset, (geom::Point{4, 4}));
+  EXPECT_NEAR(found[1].color.b, 0.8, 1e-6);  // #0066cc
+  EXPECT_NEAR(found[1].color.a, 0.8, 1e-6);
 }
 
 }  // namespace

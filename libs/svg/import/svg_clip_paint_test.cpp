@@ -226,11 +226,15 @@ TEST(SvgTextPlacement, TrefTakesTheTextItRefersTo) {
   EXPECT_EQ(red, (SvgColor{255, 0, 0}));
 }
 
-TEST(SvgTextPlacement, MovedCharactersOfMixedSpansStayText) {
+TEST(SvgTextPlacement, MovedCharactersOfMixedSpansComeAsOutlinesOfEachSpan) {
+  SvgReaderOptions probe;
+  if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
   const auto r = import_text(svg_doc("<text x='10' y='40' dx='0 5 5 5' font-size='20'>ab<tspan font-size='9'>cd</tspan>"
                                      "</text>"));
   ASSERT_EQ(r.count(), 1u);
-  EXPECT_EQ(r.child(0).type(), doc::NodeType::Text);
+  ASSERT_EQ(r.child(0).type(), doc::NodeType::Group);
+  ASSERT_EQ(r.child(0).children.size(), 2u);  // one outline per span, each in its own size
+  EXPECT_GT(r.node(r.child(0).children[0]).height, r.node(r.child(0).children[1]).height);
 }
 
 }  // namespace

@@ -90,6 +90,12 @@ std::optional<FilterValue> evaluate(const FilterKind& kind, const Results& r) {
   if (const auto* comp = std::get_if<FeComposite>(&kind)) {
     auto A = resolve(comp->in, r), B = resolve(comp->in2, r);
     if (!A || !B) return std::nullopt;
+    // `in` and `out` read only the alpha of their second input: the
+    // unblurred source graphic there is the source alpha (drawing programs
+    // cut their shadow floods with SourceGraphic).
+    if (const auto* src = std::get_if<SourceLayer>(&*B);
+        src && src->blur == 0 && (comp->op == CompositeOp::In || comp->op == CompositeOp::Out))
+      B = Silhouette{};
     const auto* sa = std::get_if<Silhouette>(&*A);
     const auto* sb = std::get_if<Silhouette>(&*B);
     const auto* fa = std::get_if<FloodFill>(&*A);

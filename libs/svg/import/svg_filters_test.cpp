@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geom/segment.hpp"
 #include "svg/import/svg_import_p.hpp"
 #include "svg/import/import_test_support.hpp"
 
@@ -86,6 +87,80 @@ TEST(SvgFilters, InnerShadowChain) {
   EXPECT_EQ(s.offset, (geom::Point{1, 2}));
   EXPECT_DOUBLE_EQ(s.radius, 3);
   EXPECT_FALSE(s.show_behind);
+}
+
+TEST(SvgFilters, ShadowCutFromTheSourceGraphic) {
+  // A drawing program's drop shadow: its flood cut by SourceGraphic (whose
+  // alpha is all `in` reads), blurred, moved and laid under the shape.
+  const std::string f =
+      "<filter id='f'>"
+      "<feFlood flood-opacity='0.5' flood-color='rgb(0,0,0)' result='flood'/>"
+      "<feComposite in='flood' in2='SourceGraphic' operator='in' result='composite1'/>"
+      "<feGaussianBlur in='composite1' stdDeviation='2' result='blur'/>"
+      "<feOffset dx='4' dy='4' result='offset'/>"
+      "<feComposite in='SourceGraphic' in2='offset' operator='over'/>"
+      "</filter>";
+  auto e = effects_of(f, "url(#f)");
+  ASSERT_TRUE(e.has_value());
+  ASSERT_EQ(e->size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<doc::DropShadow>((*e)[0].kind));
+  const doc::Shadow& s = shadow_of((*e)[0]);
+  EXPECT_EQ(s.color, (doc::Color{0, 0, 0, 0.5f}));
+  EXPECT_EQ(s.offset, (geom::Point{4, 4}));
+  EXPECT_DOUBLE_EQ(s.radius, 4);
+  EXPECT_TRUE(s.show_behind);
+  // Cut away under the shape by `out` against the source graphic.
+  const std::string knocked =
+      "<filter id='f'><feGaussianBlur in='SourceAlpha' stdDeviation='1'/><feOffset dy='2'/>"
+      "<feComposite in2='SourceGraphic' operator='out' result='s'/>"
+      "<feMerge><feMergeNode in='s'/><feMergeNode in='SourceGraphic'/></feMerge></filter>";
+  auto k = effects_of(knocked, "url(#f)");
+  ASSERT_TRUE(k.has_value());
+  ASSERT_EQ(k->size(), 1u);
+  EXPECT_FALSE(shadow_of((*k)[0]).show_behind);
+  // The blurred source graphic's colours are not its alpha: still refused.
+  EXPECT_FALSE(effects_of("<filter id='f'><feFlood result='c'/><feGaussianBlur in='SourceGraphic' stdDeviation='1' "
+                          "result='b'/><feComposite in='c' in2='b' operator='in'/></filter>",
+                          "url(#f)")
+                   .has_value());
+}
+
+TEST(SvgFilters, RegionsCutOnlyWhatReachesPastThem) {
+  // Whether the filtered group of a 50 x 40 rectangle gets a clip path of
+  // the filter's region.
+  auto clipped = [](const std::string& filter) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'><defs>" + filter +
+                            "</defs><rect x='10' y='10' width='50' height='40' filter='url(#f)'/></svg>";
+    SvgReaderOptions options;
+    auto tree = read_svg_tree(bytes_of(svg), options);
+    EXPECT_TRUE(tree.has_value());
+    if (!tree || (*tree)->root.children.empty()) return std::optional<geom::Bounds>{};
+    const auto& g = std::get<SvgGroup>((*tree)->root.children.front().value);
+    if (!g.clip_path) return std::optional<geom::Bounds>{};
+    const auto& rect = std::get<SvgPath>(g.clip_path->root->children.front().value);
+    return geom::path_bounding_box(rect.data);
+  };
+  const std::string shadow = "<feGaussianBlur in='SourceAlpha' stdDeviation='2'/><feOffset dx='12' dy='10'/>";
+  // The default region, the box grown by a tenth, cuts a shadow cast 12 away.
+  auto far = clipped("<filter id='f'>" + shadow + "</filter>");
+  ASSERT_TRUE(far.has_value());
+  EXPECT_NEAR(far->x0, 5, 1e-9);
+  EXPECT_NEAR(far->x1, 65, 1e-9);
+  EXPECT_NEAR(far->y0, 6, 1e-9);
+  EXPECT_NEAR(far->y1, 54, 1e-9);
+  // A region wide enough for it cuts nothing: no clip.
+  EXPECT_FALSE(clipped("<filter id='f' x='-50%' y='-50%' width='200%' height='200%'>" + shadow + "</filter>"));
+  // A region in user space, in numbers rather than percentages.
+  auto user = clipped("<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='40' height='30'>"
+                      "<feGaussianBlur stdDeviation='1'/></filter>");
+  ASSERT_TRUE(user.has_value());
+  EXPECT_NEAR(user->x1, 40, 1e-9);
+  EXPECT_NEAR(user->y1, 30, 1e-9);
+  auto numbers = clipped("<filter id='f' x='0' y='0' width='0.5' height='1'><feOffset dx='1'/></filter>");
+  ASSERT_TRUE(numbers.has_value());
+  EXPECT_NEAR(numbers->x1, 35, 1e-9);
+  // A region without area, or an unbounded filter function, is left alone.
+  EXPECT_FALSE(clipped("<filter id='f' width='0'><feOffset dx='30'/></filter>"));
 }
 
 TEST(SvgFilters, SpreadBlurAndTransforms) {

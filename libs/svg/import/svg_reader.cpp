@@ -38,12 +38,12 @@ constexpr std::string_view kInherited[] = {
     "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "visibility",
     "font-family", "font-weight", "font-style", "font-variant", "letter-spacing", "text-anchor",
     "writing-mode", "paint-order", "color", "text-decoration", "clip-rule", "xml:space",
-    "marker-start", "marker-mid", "marker-end",
+    "marker-start", "marker-mid", "marker-end", "dominant-baseline",
 };
 constexpr std::string_view kOwn[] = {
     "opacity", "clip-path", "mask", "filter", "mix-blend-mode", "isolation", "stop-color", "stop-opacity",
     "flood-color", "flood-opacity", "display", "font-size", "mask-type", "transform", "overflow",
-    "transform-origin", "transform-box",
+    "transform-origin", "transform-box", "baseline-shift", "alignment-baseline",
 };
 
 bool is_property(std::string_view name) {
@@ -158,8 +158,13 @@ class Reader {
   std::vector<SvgStop> stops_of(const pugi::xml_node& gradient);
   std::shared_ptr<const SvgClipPath> clip_of(std::string_view ref, const geom::Bounds& bbox);
   std::shared_ptr<const SvgMask> mask_of(std::string_view ref, const geom::Bounds& bbox);
+  // A mask's or filter's region (x, y, width, height): in user space, or in
+  // shares of the box (by default the box grown by a tenth on each side).
+  std::array<double, 4> region_of(const pugi::xml_node& n, bool user, const Ctx& ctx, const geom::Bounds& box) const;
   std::vector<std::shared_ptr<const SvgFilter>> filters_of(std::string_view value, bool& unresolved);
   std::shared_ptr<const SvgFilter> filter_from(const pugi::xml_node& n);
+  std::shared_ptr<const SvgClipPath> filter_region_clip(std::string_view value, const SvgGroup& g,
+                                                        const geom::Bounds& box, const Ctx& ctx);
   std::shared_ptr<const SvgFilter> filter_function(std::string_view item) const;
   std::optional<SvgImage> image_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
   SvgText text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
@@ -637,7 +642,7 @@ void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, con
 
   if (needs_group) {
     std::optional<geom::Bounds> bbox;
-    if (has_clip || has_mask) bbox = object_bounds(local, child_abs);
+    if (has_clip || has_mask || has_filter) bbox = object_bounds(local, child_abs);
     const geom::Bounds box = bbox.value_or(geom::Bounds{});
     bool dropped = false;
     // A clip path or mask reference to nothing usable is ignored, as CSS
@@ -653,6 +658,7 @@ void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, con
       bool unresolved = false;
       local.filters = filters_of(filter_value, unresolved);
       dropped = dropped || unresolved;
+      if (!dropped && !local.clip_path && bbox) local.clip_path = filter_region_clip(filter_value, local, *bbox, ctx);
     }
     if (!dropped) out.children.push_back({std::move(local)});
   }
@@ -1324,6 +1330,19 @@ std::shared_ptr<const SvgClipPath> Reader::clip_of(std::string_view ref, const g
   return clip;
 }
 
+std::array<double, 4> Reader::region_of(const pugi::xml_node& n, bool user, const Ctx& ctx,
+                                        const geom::Bounds& box) const {
+  auto side = [&](const char* attr, int axis, double fallback) {
+    const pugi::xml_attribute a = n.attribute(attr);
+    auto len = a ? parse_length(a.value()) : std::nullopt;
+    if (user) return len ? length(*len, axis, ctx) : fallback / 100 * (axis == 0 ? ctx.vw : ctx.vh);
+    return len ? (len->unit == LengthUnit::Percent ? len->value / 100 : len->value) : fallback / 100;
+  };
+  const double x = side("x", 0, -10), y = side("y", 1, -10), w = side("width", 0, 120), h = side("height", 1, 120);
+  if (user) return {x, y, w, h};
+  return {box.x0 + x * box.width(), box.y0 + y * box.height(), w * box.width(), h * box.height()};
+}
+
 std::shared_ptr<const SvgMask> Reader::mask_of(std::string_view ref, const geom::Bounds& bbox) {
   const pugi::xml_node n = by_reference(ref);
   if (!n || local_name(n) != "mask" || active_refs_.contains(n.internal_object())) return nullptr;
@@ -1338,22 +1357,9 @@ std::shared_ptr<const SvgMask> Reader::mask_of(std::string_view ref, const geom:
   root->abs_transform = t;
   // The mask region (by default the box grown by a tenth on each side)
   // cuts the mask's content.
-  const bool user = std::string_view(n.attribute("maskUnits").value()) == "userSpaceOnUse";
   const Ctx ctx = ctx_of(n);
-  auto region = [&](const char* attr, int axis, double fallback) {
-    const pugi::xml_attribute a = n.attribute(attr);
-    auto len = a ? parse_length(a.value()) : std::nullopt;
-    if (user) return len ? length(*len, axis, ctx) : fallback / 100 * (axis == 0 ? ctx.vw : ctx.vh);
-    const double share = len ? (len->unit == LengthUnit::Percent ? len->value / 100 : len->value) : fallback / 100;
-    return share;
-  };
-  double rx = region("x", 0, -10), ry = region("y", 1, -10), rw = region("width", 0, 120), rh = region("height", 1, 120);
-  if (!user) {
-    rx = bbox.x0 + rx * bbox.width();
-    ry = bbox.y0 + ry * bbox.height();
-    rw *= bbox.width();
-    rh *= bbox.height();
-  }
+  const auto [rx, ry, rw, rh] =
+      region_of(n, std::string_view(n.attribute("maskUnits").value()) == "userSpaceOnUse", ctx, bbox);
   if (!(rw > 0) || !(rh > 0) || !std::isfinite(rx + ry + rw + rh)) {
     // A region without area lets nothing through.
   } else if (is_invertible(t)) {
@@ -1401,6 +1407,59 @@ std::vector<std::shared_ptr<const SvgFilter>> Reader::filters_of(std::string_vie
     out.push_back(filter_from(n));
   }
   return out;
+}
+
+// How far a filter's primitives can carry what the element draws, on each
+// axis: offsets, three deviations of every blur, morphology radii (an upper
+// bound, as if every primitive followed the one before).
+geom::Point filter_reach(const SvgFilter& f) {
+  geom::Point r{0, 0};
+  auto add = [&](double x, double y) {
+    if (std::isfinite(x) && std::isfinite(y)) r = {r.x + std::abs(x), r.y + std::abs(y)};
+    else r = {INFINITY, INFINITY};
+  };
+  for (const FilterPrimitive& p : f.primitives) {
+    if (const auto* o = std::get_if<FeOffset>(&p.kind)) add(o->dx, o->dy);
+    if (const auto* b = std::get_if<FeGaussianBlur>(&p.kind)) add(3.0 * b->std_x, 3.0 * b->std_y);
+    if (const auto* d = std::get_if<FeDropShadow>(&p.kind)) add(std::abs(d->dx) + 3.0 * d->std_x, std::abs(d->dy) + 3.0 * d->std_y);
+    if (const auto* m = std::get_if<FeMorphology>(&p.kind)) add(m->rx, m->ry);
+  }
+  return r;
+}
+
+// What a filter draws is cut to its region: by default the element's box
+// grown by a tenth on each side. The element gets the region as its clip
+// path only where its filters may carry its drawing past it (a shadow cast
+// further than the margin), so that most filtered layers stay as they are.
+// Regions of CSS filter functions are unbounded; filters one after another
+// are cut to where all their regions meet.
+std::shared_ptr<const SvgClipPath> Reader::filter_region_clip(std::string_view value, const SvgGroup& g,
+                                                              const geom::Bounds& box, const Ctx& ctx) {
+  std::optional<geom::Bounds> region;
+  geom::Point reach{0, 0};
+  std::size_t used = 0;
+  for (std::size_t at = value.find("url("); at != std::string_view::npos && used < g.filters.size();
+       at = value.find("url(", at + 4)) {
+    const std::size_t close = value.find(')', at);
+    if (close == std::string_view::npos) break;
+    const pugi::xml_node n = by_reference(value.substr(at, close - at + 1));
+    if (!n || local_name(n) != "filter") return nullptr;
+    const auto [x, y, w, h] =
+        region_of(n, std::string_view(n.attribute("filterUnits").value()) == "userSpaceOnUse", ctx, box);
+    if (!std::isfinite(x + y + w + h) || !(w > 0) || !(h > 0)) return nullptr;
+    const geom::Bounds r{x, y, x + w, y + h};
+    region = region ? geom::Bounds{std::max(region->x0, r.x0), std::max(region->y0, r.y0), std::min(region->x1, r.x1),
+                                   std::min(region->y1, r.y1)}
+                    : r;
+    const geom::Point fr = filter_reach(*g.filters[used++]);
+    reach = {reach.x + fr.x, reach.y + fr.y};
+  }
+  // Only filters from filter elements have regions; a mix is left uncut.
+  if (!region || used != g.filters.size() || !(region->x1 > region->x0) || !(region->y1 > region->y0)) return nullptr;
+  if (region->x0 <= box.x0 - reach.x && box.x1 + reach.x <= region->x1 && region->y0 <= box.y0 - reach.y &&
+      box.y1 + reach.y <= region->y1)
+    return nullptr;
+  return rect_clip(region->x0, region->y0, region->width(), region->height(), Transform{});
 }
 
 // A CSS filter function as the filter it stands for: blur() is a Gaussian
@@ -1710,18 +1769,62 @@ std::uint16_t weight_of(std::string_view v) {
   return 400;
 }
 
+// The height of a named baseline above the alphabetic one, in em, from the
+// metrics of the face text is laid out with (or usual proportions without
+// one). Unknown names and `auto` are the alphabetic baseline.
+double baseline_height(std::string_view name, const text::FontFace* face) {
+  const double em = face && face->units_per_em > 0 ? face->units_per_em : 1;
+  const double ascent = face ? face->ascent / em : 0.8;
+  const double descent = face ? face->descent / em : 0.2;
+  const double x_height = face ? face->x_height / em : 0.5;
+  if (name == "middle") return x_height / 2;
+  if (name == "central") return (ascent - descent) / 2;
+  if (name == "mathematical") return ascent / 2;
+  if (name == "hanging") return 0.8 * ascent;
+  if (name == "text-before-edge" || name == "text-top" || name == "before-edge") return ascent;
+  if (name == "text-after-edge" || name == "text-bottom" || name == "after-edge" || name == "ideographic")
+    return -descent;
+  return 0;
+}
+
+// An alignment-baseline that picks a baseline of its own (not the parent's
+// dominant one).
+bool picks_baseline(std::string_view v) { return !v.empty() && v != "auto" && v != "baseline" && v != "inherit"; }
+
 SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs) {
   TextBuilder b;
   b.text.id = n.attribute("id").value();
   b.text.abs_transform = abs;
   const std::string_view wm = ctx.get("writing-mode", "");
   b.text.vertical = wm.starts_with("tb") || wm.starts_with("vertical");
+  const text::FontFace* face = opt_.font.get();
   auto numbers = [](const pugi::xml_node& e, const char* attr) {
     return parse_number_list(e.attribute(attr).value()).value_or(std::vector<double>{});
   };
   auto anchor_of = [](const Ctx& c) {
     const std::string_view a = c.get("text-anchor", "start");
     return a == "middle" ? TextAnchor::Middle : a == "end" ? TextAnchor::End : TextAnchor::Start;
+  };
+  // How far baseline-shift raises an element's text, in user units.
+  auto raised = [&](const Specified& spec, const Ctx& c) {
+    const std::string_view v = spec.get("baseline-shift");
+    if (v == "super") return 0.4 * c.font_size;
+    if (v == "sub") return -0.2 * c.font_size;
+    auto len = parse_length(v);
+    if (!len) return 0.0;
+    const double up = len->unit == LengthUnit::Percent ? len->value / 100 * c.font_size : length(*len, 1, c);
+    return std::isfinite(up) ? up : 0.0;
+  };
+  // The element's textLength over the characters it holds, once they are read.
+  auto text_length = [&](const pugi::xml_node& e, const Ctx& c, std::size_t from) {
+    const pugi::xml_attribute a = e.attribute("textLength");
+    if (!a || b.chars <= from) return;
+    auto len = parse_length(a.value());
+    if (!len) return;
+    const float v = static_cast<float>(length(*len, 0, c));
+    if (!(v >= 0) || !std::isfinite(v)) return;
+    b.text.text_lengths.push_back({from, b.chars, v,
+                                   std::string_view(e.attribute("lengthAdjust").value()) == "spacingAndGlyphs"});
   };
   auto start_chunk = [&](const pugi::xml_node& e, const Ctx& c, std::optional<SvgTextPathFlow> flow) {
     SvgTextChunk chunk;
@@ -1739,8 +1842,9 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
       list[b.chars + i] = static_cast<float>(values[i]);
     }
   };
-  // Character data in the style of `c`, with white space collapsed.
-  auto add_text = [&](std::string_view raw, const Ctx& c) {
+  // Character data in the style of `c`, with white space collapsed, its
+  // alphabetic baseline `below` user units under the chunk's.
+  auto add_text = [&](std::string_view raw, const Ctx& c, double below) {
     if (b.text.chunks.empty()) start_chunk(n, ctx, std::nullopt);
     SvgTextChunk& chunk = b.text.chunks.back();
     std::string piece;
@@ -1776,18 +1880,23 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     span.overline = deco.find("overline") != std::string_view::npos;
     span.line_through = deco.find("line-through") != std::string_view::npos;
     span.small_caps = c.get("font-variant", "normal") == "small-caps";
+    const float offset = static_cast<float>(below);
+    span.baseline_offset = std::isfinite(offset) ? offset : 0.0f;
     const std::string_view vis = c.get("visibility", "visible");
     span.visible = vis != "hidden" && vis != "collapse";
     span.fill = fill_of(c, std::nullopt);
     span.stroke = stroke_of(c, std::nullopt);
     chunk.spans.push_back(std::move(span));
   };
-  std::function<void(const pugi::xml_node&, const Ctx&, int)> walk = [&](const pugi::xml_node& e, const Ctx& c,
-                                                                         int depth) {
+  // `below`: where the children's parent has its alphabetic baseline,
+  // under the chunk's baseline.
+  std::function<void(const pugi::xml_node&, const Ctx&, int, double)> walk = [&](const pugi::xml_node& e,
+                                                                                 const Ctx& c, int depth,
+                                                                                 double below) {
     if (depth > 64) return;
     for (const pugi::xml_node& child : e.children()) {
       if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-        add_text(child.value(), c);
+        add_text(child.value(), c, below);
         continue;
       }
       if (child.type() != pugi::node_element || over_limit_ || !count_element()) continue;
@@ -1796,6 +1905,12 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
       const Specified spec = specified(child);
       if (spec.get("display") == "none") continue;
       const Ctx cc = child_ctx(c, spec);
+      // The child's chosen baseline lines up with the same baseline of its
+      // parent; by default that is the parent's dominant baseline.
+      const std::string_view align = spec.get("alignment-baseline");
+      const double h = baseline_height(picks_baseline(align) ? align : c.get("dominant-baseline", "auto"), face);
+      const double child_below = below + h * (cc.font_size - c.font_size) - raised(spec, cc);
+      const std::size_t from = b.chars;
       if (kind == "tref") {
         // The character data of the element it refers to, in its own style.
         const pugi::xml_node ref = by_reference(href_of(child));
@@ -1812,7 +1927,8 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
         place_list(b.text.dx, numbers(child, "dx"));
         place_list(b.text.dy, numbers(child, "dy"));
         place_list(b.text.rotate, numbers(child, "rotate"));
-        add_text(data, cc);
+        add_text(data, cc, child_below);
+        text_length(child, cc, from);
         continue;
       }
       if (kind == "textPath") {
@@ -1845,7 +1961,8 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
       place_list(b.text.dx, numbers(child, "dx"));
       place_list(b.text.dy, numbers(child, "dy"));
       place_list(b.text.rotate, numbers(child, "rotate"));
-      walk(child, cc, depth + 1);
+      walk(child, cc, depth + 1, child_below);
+      text_length(child, cc, from);
     }
   };
   b.preserve = std::string_view(n.attribute("xml:space").value()) == "preserve";
@@ -1853,7 +1970,15 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
   place_list(b.text.dx, numbers(n, "dx"));
   place_list(b.text.dy, numbers(n, "dy"));
   place_list(b.text.rotate, numbers(n, "rotate"));
-  walk(n, ctx, 0);
+  {
+    // The text's y is on its dominant baseline (or the one its
+    // alignment-baseline picks); its glyphs hang from the alphabetic one.
+    const Specified spec = specified(n);
+    const std::string_view align = spec.get("alignment-baseline");
+    const double h = baseline_height(picks_baseline(align) ? align : ctx.get("dominant-baseline", "auto"), face);
+    walk(n, ctx, 0, h * ctx.font_size - raised(spec, ctx));
+  }
+  text_length(n, ctx, 0);
   // Trailing white space of the whole text is dropped like the leading.
   for (auto it = b.text.chunks.rbegin(); it != b.text.chunks.rend() && !b.preserve; ++it) {
     if (it->text.empty()) continue;
@@ -1880,21 +2005,18 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     for (const std::vector<float>* list : {&b.text.dx, &b.text.dy})
       for (std::size_t i = 0; i < list->size() && i < k; ++i)
         if ((*list)[i] != 0 && !(i < starts.size() && starts[i])) b.text.shifted_characters = true;
-    // The outlines give each chunk the size and paint of its first span:
-    // text whose spans differ in them stays text, its characters unmoved.
-    auto same_paint = [](const SvgPaint& a, const SvgPaint& p) {
-      const auto* ca = std::get_if<SvgColor>(&a);
-      const auto* cp = std::get_if<SvgColor>(&p);
-      return ca && cp ? *ca == *cp : a.index() == p.index() && !ca;
-    };
-    auto same = [&](const SvgTextSpan& x, const SvgTextSpan& y) {
-      return x.font_size == y.font_size && x.fill.has_value() == y.fill.has_value() &&
-             x.stroke.has_value() == y.stroke.has_value() && (!x.fill || same_paint(x.fill->paint, y.fill->paint)) &&
-             (!x.stroke || same_paint(x.stroke->paint, y.stroke->paint));
-    };
+    // A chunk's spans on one baseline move the whole line; an overline is
+    // only drawn by the outlines.
     for (const SvgTextChunk& c : b.text.chunks)
       for (const SvgTextSpan& span : c.spans)
-        if (!same(span, c.spans.front())) b.text.shifted_characters = false;
+        if (span.overline || std::abs(span.baseline_offset - c.spans.front().baseline_offset) > 1e-4f)
+          b.text.shifted_characters = true;
+    // A textLength that spaces out exactly one chunk is letter spacing of
+    // its line; any other one places characters one by one.
+    for (SvgTextLength& tl : b.text.text_lengths) tl.end = std::min(tl.end, k);
+    std::erase_if(b.text.text_lengths, [](const SvgTextLength& tl) { return tl.end <= tl.start; });
+    for (const SvgTextLength& tl : b.text.text_lengths)
+      if (tl.glyphs || !text_length_chunk(b.text, tl)) b.text.shifted_characters = true;
   }
   const std::size_t paths = static_cast<std::size_t>(std::count_if(
       b.text.chunks.begin(), b.text.chunks.end(), [](const SvgTextChunk& c) { return c.text_path.has_value(); }));

@@ -15,6 +15,7 @@
 #include "render/encode/image_encode.hpp"
 #include "render/image/decode.hpp"
 #include "render/render.hpp"
+#include "render/text_layout_adapter.hpp"
 #include "svg/import/svg_import.hpp"
 
 namespace sketvane::svg {
@@ -37,6 +38,12 @@ std::vector<int> on_white(const std::vector<std::uint8_t>& rgba) {
   }
   return out;
 }
+
+// Text in Inter on both sides: the two copies of the face (ours converted
+// to quadratic outlines) differ in glyph edges by a little anti-aliasing,
+// and decoration bands sit half a pixel apart (ours centred on the face's
+// underline offset, as Text layers draw them).
+constexpr double kTextTolerance = 2.0;
 
 struct Case {
   const char* file;
@@ -87,6 +94,19 @@ const Case kCases[] = {
     {"mask_self_use.svg", 1.0, "edge anti-aliasing only"},
     // Colours.
     {"color_fallback.svg", 1.0, "edge anti-aliasing only", "color_fallback.expected.svg"},
+    // Filters made from the shape's alpha.
+    {"filter_source_alpha.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one"},
+    {"filter_region.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one"},
+    // Text placed one by one, on other baselines, decorated and stretched.
+    // Both draw Inter, we from the built-in copy converted to quadratic
+    // outlines, so glyph edges differ by a little anti-aliasing.
+    {"text_shift.svg", kTextTolerance, "glyph edges of the two copies of Inter", "text_shift.expected.svg"},
+    {"text_mixed_shift.svg", kTextTolerance, "glyph edges of the two copies of Inter", "text_mixed_shift.expected.svg"},
+    {"text_baseline.svg", kTextTolerance, "glyph edges of the two copies of Inter"},
+    {"text_decoration.svg", kTextTolerance, "glyph edges of the two copies of Inter"},
+    {"text_dominant.svg", kTextTolerance, "glyph edges of the two copies of Inter", "text_dominant.expected.svg"},
+    {"text_length.svg", kTextTolerance, "glyph edges of the two copies of Inter; advances measured to 0.01",
+     "text_length.expected.svg"},
 };
 
 TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {
@@ -113,7 +133,9 @@ TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {
     const doc::Node& frame = *d.node(imported->frame);
     ASSERT_EQ(frame.width, theirs->width);
     ASSERT_EQ(frame.height, theirs->height);
-    auto ours = render::render_pixmap(d, ids, {0, 0, frame.width, frame.height}, 1, 0);
+    // Text layers are laid out by the same services the programs draw with.
+    static const render::TextServices text = render::text_layout_services();
+    auto ours = render::render_pixmap(d, ids, {0, 0, frame.width, frame.height}, 1, 0, &text);
     ASSERT_TRUE(ours.has_value());
     ASSERT_EQ(ours->width, theirs->width);
     ASSERT_EQ(ours->height, theirs->height);

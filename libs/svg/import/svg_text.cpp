@@ -133,6 +133,25 @@ void import_outlines(SvgImportContext& ctx, const SvgText& text, doc::NodeId par
   finish_svg_group(ctx, *group);
 }
 
+// A textLength that spaces out one whole chunk: the letter spacing of its
+// runs grows by what the line lacks (or shrinks by what it has too much),
+// shared among the gaps between its characters.
+void space_out(std::vector<SvgSpanRun>& runs, const SvgTextChunk& chunk, double length, double s) {
+  const std::uint64_t n = base::utf8::char_count(chunk.text);
+  if (n < 2 || runs.empty()) return;
+  const doc::TextData one = svg_text_data({SvgTextLine{chunk.text, runs, 0, 0, chunk.anchor}}, s);
+  const double natural = text::shape_paragraphs(one, std::nullopt, std::nullopt).width;
+  const double gap = (length * s - natural) / static_cast<double>(n - 1);
+  if (!std::isfinite(gap)) return;
+  for (SvgSpanRun& run : runs) {
+    double v = 0;
+    if (const auto* px = std::get_if<doc::LetterSpacing::Pixels>(&run.style.letter_spacing.value)) v = px->value;
+    else if (const auto* pc = std::get_if<doc::LetterSpacing::Percent>(&run.style.letter_spacing.value))
+      v = pc->value / 100 * run.style.font_size;
+    run.style.letter_spacing.value = doc::LetterSpacing::Pixels{v + gap};
+  }
+}
+
 bool same_style(const SvgTextLine& a, const SvgTextLine& b) {
   if (a.runs.empty() || b.runs.empty()) return a.runs.empty() == b.runs.empty();
   return a.runs.front().style == b.runs.front().style;
@@ -162,7 +181,11 @@ void import_horizontal(SvgImportContext& ctx, const SvgText& text, doc::NodeId p
     std::vector<SvgSpanRun> runs = svg_span_runs(chunk, s, installed);
     k += base::utf8::char_count(chunk.text);
     if (chunk.spans.empty()) continue;
-    lines.push_back({chunk.text, std::move(runs), x, y, chunk.anchor});
+    for (const SvgTextLength& tl : text.text_lengths)
+      if (!tl.glyphs && text_length_chunk(text, tl) == ci) space_out(runs, chunk, tl.length, s);
+    // The spans of a line share one baseline here (the reader sends text
+    // whose spans do not to the outlines).
+    lines.push_back({chunk.text, std::move(runs), x, y + chunk.spans.front().baseline_offset, chunk.anchor});
     carried_y = y;
     if (ci + 1 < text.chunks.size() && !text.chunks[ci + 1].x) {
       const doc::TextData one = svg_text_data({lines.back()}, s);

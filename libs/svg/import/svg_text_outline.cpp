@@ -1,5 +1,6 @@
 #include "svg/import/svg_text_outline_p.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -22,6 +23,70 @@ double rotation_at(const std::vector<float>& rotate, std::size_t k) {
   return rotate[std::min(k, rotate.size() - 1)];
 }
 
+std::size_t char_at(std::string_view text, std::size_t byte) {
+  if (byte == 0) return 0;
+  if (auto c = base::utf8::byte_to_char(text, byte); c && byte <= text.size()) return *c;
+  return base::utf8::char_count(text);
+}
+
+// The chunk laid out with each span's size and letter spacing in the one
+// face the outlines use.
+doc::TextData chunk_data(const SvgTextChunk& chunk) {
+  doc::TextData data;
+  data.characters = chunk.text;
+  data.style.font_size = chunk.spans.front().font_size;
+  for (const SvgTextSpan& span : chunk.spans) {
+    doc::StyleRun run{char_at(chunk.text, span.start), char_at(chunk.text, span.end), data.style};
+    run.style.font_size = span.font_size;
+    if (span.letter_spacing != 0) run.style.letter_spacing.value = doc::LetterSpacing::Pixels{span.letter_spacing};
+    if (run.start < run.end) data.runs.push_back(std::move(run));
+  }
+  if (chunk.text_path) data.path = doc::TextPath{geom::to_svg_path(chunk.text_path->data), 0, false};
+  return data;
+}
+
+void add_rect(geom::BezierPath& out, double x0, double y0, double x1, double y1, const Transform& m) {
+  if (!(x1 > x0) || !(y1 > y0)) return;
+  geom::BezierPath r;
+  r.move_to(m.apply({x0, y0}));
+  r.line_to(m.apply({x1, y0}));
+  r.line_to(m.apply({x1, y1}));
+  r.line_to(m.apply({x0, y1}));
+  r.close_path();
+  for (auto& el : r.elements) out.elements.push_back(el);
+}
+
+// The underline, line-through and overline bands under one glyph of a span,
+// in layout coordinates placed by `m`: the face's underline and strikeout
+// metrics, the overline on the ascent, all as thick as the underline.
+void add_decorations(geom::BezierPath& out, const SvgTextSpan& span, const text::LayoutGlyph& g, double width,
+                     const Transform& m) {
+  if (!g.face || !(g.face->units_per_em > 0) || !(span.underline || span.line_through || span.overline)) return;
+  const text::FontFace& f = *g.face;
+  const double k = g.size / f.units_per_em;
+  const double t = std::max(f.underline_thickness * k, 0.0);
+  const double x0 = g.x, x1 = g.x + width;
+  if (span.underline) {
+    const double top = g.y - f.underline_position * k - t / 2;
+    add_rect(out, x0, top, x1, top + t, m);
+  }
+  if (span.line_through) {
+    const double top = g.y - f.strikeout_position * k - t / 2;
+    add_rect(out, x0, top, x1, top + t, m);
+  }
+  if (span.overline) {
+    const double top = g.y - f.ascent * k;
+    add_rect(out, x0, top, x1, top + t, m);
+  }
+}
+
+// A textLength over characters [c0, c1) of one chunk: `k` stretches their
+// glyphs from x0 (1 when only the spacing changes).
+struct Stretch {
+  std::size_t c0 = 0, c1 = 0;
+  double x0 = 0, k = 1;
+};
+
 }  // namespace
 
 std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
@@ -35,29 +100,64 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
       k += chars;
       continue;
     }
-    const SvgTextSpan& span = chunk.spans.front();
-    doc::TextData data;
-    data.characters = chunk.text;
-    data.style.font_size = span.font_size;
-    if (chunk.text_path) data.path = doc::TextPath{geom::to_svg_path(chunk.text_path->data), 0, false};
+    const doc::TextData data = chunk_data(chunk);
     const text::TextLayout layout = text::shape_paragraphs(data, std::nullopt, std::nullopt);
+    const bool flat = !chunk.text_path && !text.vertical;
+    // Which span each character is in (the first span for characters no
+    // span covers).
+    std::vector<std::size_t> span_of(chars + 1, 0);
+    for (std::size_t s = 0; s < chunk.spans.size(); ++s)
+      for (std::size_t c = char_at(chunk.text, chunk.spans[s].start);
+           c < char_at(chunk.text, chunk.spans[s].end) && c < chars; ++c)
+        span_of[c] = s;
     double x = chunk.x ? *chunk.x : carried_x;
     double y = chunk.y ? *chunk.y : carried_y;
     if (k < text.dx.size()) x += text.dx[k];
     if (k < text.dy.size()) y += text.dy[k];
     const double baseline = layout.lines.empty() ? 0 : layout.lines.front().baseline;
-    // Every later character's dx and dy move it and the ones after it.
+    // Every later character's dx and dy move it and the ones after it; so
+    // does the room a textLength adds or takes before a character.
+    std::vector<double> extra(chars + 1, 0);
+    std::vector<Stretch> stretches;
+    for (const SvgTextLength& tl : text.text_lengths) {
+      if (!flat || tl.start < k || tl.end > k + chars || tl.end <= tl.start) continue;
+      const std::size_t c0 = tl.start - k, c1 = tl.end - k;
+      double lo = INFINITY, hi = -INFINITY;
+      for (const text::LayoutGlyph& g : layout.glyphs)
+        if (g.start >= c0 && g.start < c1) {
+          lo = std::min(lo, g.x);
+          hi = std::max(hi, g.x + g.advance);
+        }
+      if (!(hi > lo)) continue;
+      const double natural = hi - lo;
+      if (tl.glyphs) {
+        stretches.push_back({c0, c1, lo, tl.length / natural});
+        extra[c1] += tl.length - natural;
+      } else if (c1 - c0 > 1) {
+        const double gap = (tl.length - natural) / static_cast<double>(c1 - c0 - 1);
+        for (std::size_t c = c0 + 1; c < c1; ++c) extra[c] += gap;
+      }
+    }
     std::vector<Point> shift(chars + 1, Point{0, 0});
     for (std::size_t c = 1; c <= chars; ++c) {
       shift[c] = shift[c - 1];
+      shift[c].x += extra[c];
       if (c < chars && k + c < text.dx.size()) shift[c].x += text.dx[k + c];
       if (c < chars && k + c < text.dy.size()) shift[c].y += text.dy[k + c];
     }
-    geom::BezierPath outline;
+    std::vector<geom::BezierPath> outlines(chunk.spans.size());
     for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
       const text::LayoutGlyph& g = layout.glyphs[i];
-      const Point moved = shift[std::min<std::size_t>(g.start, chars)];
+      const std::size_t c = std::min<std::size_t>(g.start, chars);
+      const SvgTextSpan& span = chunk.spans[span_of[c]];
+      const Point moved = shift[c];
       geom::BezierPath glyph = text::glyph_outline(g);
+      double advance = g.advance;
+      for (const Stretch& st : stretches)
+        if (c >= st.c0 && c < st.c1) {
+          glyph = geom::map_points(glyph, [&](Point p) { return Point{st.x0 + (p.x - st.x0) * st.k, p.y}; });
+          advance *= st.k;
+        }
       Transform place;
       if (chunk.text_path) {
         // Placed along the path by the layout; the path offset moves it on.
@@ -67,29 +167,36 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
         place = {1, 0, 0, 1, x - g.x - g.advance / 2, y - baseline + static_cast<double>(i) * span.font_size};
       } else {
         const double r = rotation_at(text.rotate, k + g.start) * std::numbers::pi / 180;
-        const double ox = x - anchor_share(chunk.anchor) * layout.width;
+        const double ox = x - anchor_share(chunk.anchor) * (layout.width + shift[chars].x);
         const Point pivot{g.x, g.y};
         const Transform rot{std::cos(r), std::sin(r), -std::sin(r), std::cos(r),
                             pivot.x - std::cos(r) * pivot.x + std::sin(r) * pivot.y,
                             pivot.y - std::sin(r) * pivot.x - std::cos(r) * pivot.y};
-        place = affine_mul(Transform{1, 0, 0, 1, ox + moved.x, y - baseline + moved.y}, rot);
+        const Transform at{1, 0, 0, 1, ox + moved.x, y - baseline + moved.y + span.baseline_offset};
+        place = affine_mul(at, rot);
+        text::LayoutGlyph stretched = g;
+        for (const Stretch& st : stretches)
+          if (c >= st.c0 && c < st.c1) stretched.x = st.x0 + (g.x - st.x0) * st.k;
+        add_decorations(outlines[span_of[c]], span, stretched, advance, at);
       }
       for (auto& el : geom::map_points(glyph, [&](Point p) { return place.apply(p); }).elements)
-        outline.elements.push_back(el);
+        outlines[span_of[c]].elements.push_back(el);
     }
-    if (!chunk.text_path && !text.vertical)
-      carried_x = x + (1 - anchor_share(chunk.anchor)) * layout.width + shift[chars].x;
+    if (flat) carried_x = x + (1 - anchor_share(chunk.anchor)) * (layout.width + shift[chars].x);
     carried_y = y + shift[chars].y;
     k += chars;
-    if (outline.empty()) continue;
-    SvgPath path;
-    path.id = text.id;
-    path.visible = span.visible;
-    path.fill = span.fill;
-    path.stroke = span.stroke;
-    path.data = std::move(outline);
-    path.abs_transform = text.abs_transform;
-    if (path.fill || path.stroke) group->children.push_back({std::move(path)});
+    for (std::size_t s = 0; s < chunk.spans.size(); ++s) {
+      const SvgTextSpan& span = chunk.spans[s];
+      if (outlines[s].empty() || !(span.fill || span.stroke)) continue;
+      SvgPath path;
+      path.id = text.id;
+      path.visible = span.visible;
+      path.fill = span.fill;
+      path.stroke = span.stroke;
+      path.data = std::move(outlines[s]);
+      path.abs_transform = text.abs_transform;
+      group->children.push_back({std::move(path)});
+    }
   }
   return group;
 }

@@ -9,8 +9,9 @@
 
 namespace sketvane::svg::detail {
 
-// One path per chunk, filled (and stroked) like the chunk's first span,
-// in the text's user space (its absolute transform applied to each path).
+// One path per span, filled (and stroked) like the span, its decorations
+// drawn as bands, in the text's user space (its absolute transform
+// applied to each path).
 std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text);
 
 }  // namespace sketvane::svg::detail

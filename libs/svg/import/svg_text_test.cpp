@@ -5,6 +5,7 @@
 
 #include "svg/import/import_test_support.hpp"
 #include "svg/import/svg_import_p.hpp"
+#include "text/shape_paragraphs.hpp"
 
 namespace sketvane::svg {
 namespace {
@@ -143,6 +144,141 @@ TEST(SvgText, FillsOfSpans) {
   EXPECT_EQ(runs.back().style.fills, std::optional<std::vector<doc::Paint>>(std::vector<doc::Paint>{}));
 
   EXPECT_EQ(import_text(svg_doc("<text x='0' y='20' visibility='hidden'>gone</text>")).count(), 0u);
+}
+
+// The layers of a text: the first child, or the children of its outline
+// group.
+std::vector<const doc::Node*> text_layers(const testing::Imported& r) {
+  std::vector<const doc::Node*> out;
+  for (std::size_t i = 0; i < r.count(); ++i) {
+    const doc::Node& n = r.child(i);
+    if (n.is(doc::NodeType::Group))
+      for (doc::NodeId id : n.children) out.push_back(&r.node(id));
+    else
+      out.push_back(&n);
+  }
+  return out;
+}
+
+const char* kOutlined = "text on a path, vertical or with rotated glyphs came in as outlines";
+
+TEST(SvgText, BaselinesOfAWholeTextMoveItsLayer) {
+  SvgReaderOptions probe;
+  if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
+  const text::FontFace& f = *probe.font;
+  const double em = f.units_per_em;
+  auto top = [](const std::string& attrs) {
+    const auto r = import_text(svg_doc("<text x='10' y='50' font-family='Inter' font-size='20'" + attrs + ">Ab</text>"));
+    EXPECT_TRUE(r.result.warnings.empty()) << attrs;
+    EXPECT_EQ(r.count(), 1u) << attrs;
+    return r.count() ? r.child(0).transform.f : 0.0;
+  };
+  const double plain = top("");
+  struct Case {
+    const char* attrs;
+    double down;  // how far the glyphs move down
+  };
+  const Case cases[] = {
+      {" dominant-baseline='middle'", f.x_height / em / 2 * 20},
+      {" dominant-baseline='central'", (f.ascent - f.descent) / em / 2 * 20},
+      {" dominant-baseline='hanging'", 0.8 * f.ascent / em * 20},
+      {" dominant-baseline='text-after-edge'", -f.descent / em * 20},
+      {" alignment-baseline='text-before-edge'", f.ascent / em * 20},
+      {" style='dominant-baseline: mathematical'", f.ascent / em / 2 * 20},
+      {" dominant-baseline='alphabetic'", 0},
+      {" baseline-shift='8'", -8},
+      {" baseline-shift='super'", -8},  // 0.4 em
+      {" baseline-shift='-50%'", 10},
+      {" baseline-shift='sub' dominant-baseline='middle'", 4 + f.x_height / em / 2 * 20},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(top(c.attrs) - plain, c.down, 1e-3) << c.attrs;
+  // A tspan of its own size lines its baseline up with its parent's: one
+  // baseline for both, so still one Text layer.
+  const auto same = import_text(svg_doc(
+      "<text x='10' y='50' font-size='20'>a<tspan alignment-baseline='middle'>b</tspan></text>"));
+  EXPECT_TRUE(same.result.warnings.empty());
+  EXPECT_EQ(same.count(), 1u);
+}
+
+TEST(SvgText, SpansOnTheirOwnBaselinesComeAsOutlines) {
+  SvgReaderOptions probe;
+  if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
+  const auto r = import_text(svg_doc(
+      "<text x='10' y='50' font-size='20' fill='#000000'>x<tspan baseline-shift='super' fill='#ff0000'>2</tspan>"
+      "<tspan baseline-shift='5'><tspan baseline-shift='5' fill='#0000ff'>y</tspan></tspan></text>"));
+  EXPECT_EQ(r.result.warnings, std::vector<std::string>{kOutlined});
+  const auto layers = text_layers(r);
+  ASSERT_EQ(layers.size(), 3u);
+  // Bottoms of the x, the raised 2 and the y raised twice by 5.
+  const double x_bottom = layers[0]->transform.f + layers[0]->height;
+  const double two_bottom = layers[1]->transform.f + layers[1]->height;
+  EXPECT_NEAR(x_bottom - two_bottom, 8, 0.5);
+  EXPECT_EQ(std::get<doc::SolidPaint>(layers[1]->fills[0].kind).color, (doc::Color{1, 0, 0, 1}));
+  EXPECT_EQ(std::get<doc::SolidPaint>(layers[2]->fills[0].kind).color, (doc::Color{0, 0, 1, 1}));
+  EXPECT_LT(layers[2]->transform.f, 50 - 10 - 5);  // a "y" raised by 10 ends above 45
+}
+
+TEST(SvgText, TextLength) {
+  SvgReaderOptions probe;
+  if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
+  // Spacing a whole text out is the letter spacing of its Text layer: its
+  // line is then as long as asked.
+  const auto spaced = import_text(svg_doc(
+      "<text x='10' y='30' font-family='Inter' font-size='20' textLength='200'>spaced</text>"));
+  EXPECT_TRUE(spaced.result.warnings.empty());
+  ASSERT_EQ(spaced.count(), 1u);
+  const doc::TextData& t = text_of(spaced.child(0));
+  EXPECT_TRUE(std::holds_alternative<doc::LetterSpacing::Pixels>(t.style.letter_spacing.value));
+  EXPECT_NEAR(text::shape_paragraphs(t, std::nullopt, std::nullopt).width, 200, 1e-6);
+  // Glyphs stretched, and one span spaced inside a line, come as outlines
+  // that reach as far as asked.
+  const auto stretched = import_text(svg_doc(
+      "<text x='10' y='60' font-size='20' textLength='150' lengthAdjust='spacingAndGlyphs'>HH</text>"));
+  EXPECT_EQ(stretched.result.warnings, std::vector<std::string>{kOutlined});
+  const auto s = text_layers(stretched);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_GT(s[0]->width, 120);
+  EXPECT_LT(s[0]->width, 150);
+  const auto part = import_text(svg_doc(
+      "<text x='0' y='60' font-size='20'>I <tspan textLength='80' fill='#ff0000'>II</tspan> I</text>"));
+  EXPECT_EQ(part.result.warnings, std::vector<std::string>{kOutlined});
+  const auto p = text_layers(part);
+  ASSERT_EQ(p.size(), 3u);
+  // The second I of the span ends 80 after the first begins.
+  EXPECT_GT(p[1]->width, 70);
+  EXPECT_LT(p[1]->width, 80);
+  // A textLength over no characters, or an invalid one, changes nothing.
+  for (const char* attr : {"textLength='-5'", "textLength='x'"}) {
+    const auto none = import_text(svg_doc(std::string("<text x='0' y='20' ") + attr + ">ok</text>"));
+    EXPECT_TRUE(none.result.warnings.empty()) << attr;
+    EXPECT_EQ(none.count(), 1u);
+  }
+  EXPECT_TRUE(import_text(svg_doc("<text x='0' y='20'>ok<tspan textLength='50'> </tspan></text>"))
+                  .result.warnings.empty());
+}
+
+TEST(SvgText, OverlinesAndMixedSpansComeAsOutlines) {
+  SvgReaderOptions probe;
+  if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
+  const text::FontFace& f = *probe.font;
+  const auto over = import_text(svg_doc(
+      "<text x='10' y='50' font-size='20' text-decoration='overline' fill='#000000'>a</text>"));
+  EXPECT_EQ(over.result.warnings, std::vector<std::string>{kOutlined});
+  const auto o = text_layers(over);
+  ASSERT_EQ(o.size(), 1u);
+  EXPECT_NEAR(o[0]->transform.f, 50 - f.ascent / f.units_per_em * 20, 0.01);  // the band on the ascent
+  // Characters moved one by one in spans of other sizes and paints: every
+  // span keeps its own.
+  const auto mixed = import_text(svg_doc(
+      "<text x='10' y='40' font-size='20' fill='#000000' dx='0 3 3 3'>a<tspan fill='#ff0000' font-size='30'>b</tspan>"
+      "<tspan fill='#0000ff'>c</tspan>d</text>"));
+  EXPECT_EQ(mixed.result.warnings, std::vector<std::string>{kOutlined});
+  const auto m = text_layers(mixed);
+  ASSERT_EQ(m.size(), 4u);
+  EXPECT_EQ(std::get<doc::SolidPaint>(m[1]->fills[0].kind).color, (doc::Color{1, 0, 0, 1}));
+  EXPECT_EQ(std::get<doc::SolidPaint>(m[2]->fills[0].kind).color, (doc::Color{0, 0, 1, 1}));
+  EXPECT_GT(m[1]->height, m[3]->height);  // the 30 px b is taller than the 20 px d
+  for (std::size_t i = 1; i < m.size(); ++i) EXPECT_GT(m[i]->transform.e, m[i - 1]->transform.e);
 }
 
 TEST(SvgTextStyle, StyleNames) {

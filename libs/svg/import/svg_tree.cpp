@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/utf8.hpp"
 #include "geom/segment.hpp"
 
 namespace sketvane::svg {
@@ -52,6 +53,17 @@ std::optional<geom::Bounds> svg_group_stroke_bounds(const SvgGroup& group, const
     }
   }
   return out;
+}
+
+std::optional<std::size_t> text_length_chunk(const SvgText& text, const SvgTextLength& length) {
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < text.chunks.size(); ++i) {
+    const std::size_t chars = base::utf8::char_count(text.chunks[i].text);
+    if (k == length.start && k + chars == length.end) return i;
+    if (k > length.start) break;
+    k += chars;
+  }
+  return std::nullopt;
 }
 
 }  // namespace sketvane::svg

@@ -129,6 +129,10 @@ struct SvgTextSpan {
   bool overline = false;
   bool line_through = false;
   bool small_caps = false;
+  // How far the span's glyphs sit below the chunk's baseline, in user units
+  // (negative: above): its dominant or alignment baseline and its
+  // baseline-shift.
+  float baseline_offset = 0;
   std::optional<SvgFill> fill;
   std::optional<SvgStroke> stroke;
   bool visible = true;
@@ -148,12 +152,25 @@ struct SvgTextChunk {
   std::vector<SvgTextSpan> spans;
 };
 
+// A textLength: the characters [start, end) of the whole text (character
+// numbers, like dx) take `length` user units, by spacing them out or, with
+// `glyphs`, by stretching them too.
+struct SvgTextLength {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  float length = 0;
+  bool glyphs = false;
+};
+
 struct SvgText {
   std::string id;
   geom::Transform abs_transform;
   std::vector<float> dx, dy, rotate;
-  // Some dx or dy moves a character that does not start a chunk: only the
-  // outlines can place it.
+  std::vector<SvgTextLength> text_lengths;
+  // Characters that Text layers cannot place: a dx or dy on a character
+  // that does not start a chunk, spans of one chunk on different
+  // baselines, an overline, a textLength that is not the spacing of one
+  // whole chunk. Only the outlines can draw them.
   bool shifted_characters = false;
   bool vertical = false;
   std::vector<SvgTextChunk> chunks;
@@ -276,5 +293,8 @@ struct SvgTree {
 // its children's absolute transforms mapped by `t`; none when it draws
 // nothing.
 std::optional<geom::Bounds> svg_group_stroke_bounds(const SvgGroup& group, const geom::Transform& t);
+
+// The chunk whose characters are exactly those of the textLength, if one is.
+std::optional<std::size_t> text_length_chunk(const SvgText& text, const SvgTextLength& length);
 
 }  // namespace sketvane::svg
