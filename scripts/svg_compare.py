@@ -1,18 +1,26 @@
 #!/usr/bin/env python3
-"""Imports and renders SVG files with sketvane-cli and compares each picture
-with rsvg-convert's picture of the same file.
+"""Imports and renders SVG files with sketvane-cli, compares each picture
+with rsvg-convert's picture of the same file, and times both.
 
-  svg_compare.py CLI FILE_OR_DIR... [--tolerance T] [--keep DIR] [--time N]
+  svg_compare.py CLI FILE_OR_DIR... [--tolerance T] [--keep DIR]
+                 [--time N] [--before OLD_CLI]
 
 For every file: the mean absolute difference of the colour channels (0..255)
 of the two pictures laid on white, and whether it is within the tolerance.
 A file NAME.svg with a NAME.expected.svg beside it is compared with
 rsvg-convert's picture of the expected file, a hand-made drawing of what
 rsvg-convert draws wrongly.
-With --time N each program runs N times per file and the script reports the
-median wall time of both, and of the console program's start alone (a run
-that opens an empty drawing), so that import + render can be told apart
-from the process start.
+
+With --time N both programs run N rounds per file, alternating which goes
+first in each round so that a busy machine slows both alike, after one
+untimed run of each (which also fills the font index the user's cache folder
+keeps between processes). The script reports the median wall time of both
+and their ratio, and the median start of the console program alone (a run
+that converts an empty drawing), so that import + render can be told apart
+from the process start. With --before, another build of the console program
+is timed in the same rounds too (its median and ratio come first).
+This is the one place SVG timing against the peer is done; bench/svg_peer
+calls it with the fixtures and the text-heavy page.
 """
 import argparse
 import os
@@ -93,14 +101,26 @@ def mean_difference(a, b):
     return total / (wa * ha * 3)
 
 
-def timed(cmd, runs):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       env=dict(os.environ, LANGUAGE='en_US'))
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+def run_quiet(cmd):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env=dict(os.environ, LANGUAGE='en_US'))
+
+
+def timed_rounds(cmds, rounds):
+    """Median wall time of each command over the rounds; the order in which
+    they run turns round every round."""
+    for cmd in cmds:
+        run_quiet(cmd)
+    times = [[] for _ in cmds]
+    for r in range(rounds):
+        order = list(range(len(cmds)))
+        if r % 2:
+            order.reverse()
+        for i in order:
+            start = time.perf_counter()
+            run_quiet(cmds[i])
+            times[i].append(time.perf_counter() - start)
+    return [statistics.median(t) for t in times]
 
 
 def main():
@@ -110,6 +130,7 @@ def main():
     ap.add_argument('--tolerance', type=float, default=1.0)
     ap.add_argument('--keep')
     ap.add_argument('--time', type=int, default=0)
+    ap.add_argument('--before')
     args = ap.parse_args()
     files = []
     for p in args.paths:
@@ -120,13 +141,16 @@ def main():
             files.append(p)
     work = args.keep or tempfile.mkdtemp(prefix='svg_compare_')
     os.makedirs(work, exist_ok=True)
-    matched, ours_total, theirs_total = 0, 0.0, 0.0
-    start_time = None
+    clis = ([args.before] if args.before else []) + [args.cli]
+    matched, diffs = 0, []
+    totals = [0.0] * (len(clis) + 1)
+    starts = None
     if args.time:
         empty = os.path.join(work, 'empty.svg')
         with open(empty, 'w') as f:
             f.write('<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>')
-        start_time = timed([args.cli, 'export', empty, '-o', os.path.join(work, 'empty.png')], args.time)
+        starts = timed_rounds([[c, 'export', empty, '-o', os.path.join(work, 'empty.png')] for c in clis],
+                              args.time)
     for path in files:
         name = os.path.basename(path)
         ours = os.path.join(work, name + '.ours.png')
@@ -144,19 +168,34 @@ def main():
         d = mean_difference(read_png(ours), read_png(theirs))
         ok = d is not None and d <= args.tolerance
         matched += ok
+        if d is not None:
+            diffs.append(d)
         line = f'{name:32} {"size differs" if d is None else f"{d:7.3f}"} {"match" if ok else "DIFFERS"}'
         if args.time:
-            t_ours = timed([args.cli, 'export', path, '-o', ours], args.time)
-            t_theirs = timed(['rsvg-convert', '-f', 'png', '-o', theirs, path], args.time)
-            ours_total += max(t_ours - start_time, 0)
-            theirs_total += t_theirs
-            line += f'  ours {t_ours * 1000:7.1f} ms  rsvg {t_theirs * 1000:7.1f} ms'
+            has_text = b'<text' in open(path, 'rb').read()
+            cmds = [[c, 'export', path, '-o', os.path.join(work, f'{name}.{i}.png')] for i, c in enumerate(clis)]
+            cmds.append(['rsvg-convert', '-f', 'png', '-o', theirs, path])
+            medians = timed_rounds(cmds, args.time)
+            peer = medians[-1]
+            for i, m in enumerate(medians):
+                totals[i] += m
+            line += f'  {"text" if has_text else "    "}'
+            for i, m in enumerate(medians[:-1]):
+                label = 'before' if args.before and i == 0 else 'ours'
+                line += f'  {label} {m * 1000:7.1f} ms ({m / peer:4.2f})'
+            line += f'  rsvg {peer * 1000:7.1f} ms'
         print(line)
-    print(f'{matched} of {len(files)} within {args.tolerance}')
+    print(f'{matched} of {len(files)} within {args.tolerance}'
+          + (f' (median difference {statistics.median(diffs):.3f})' if diffs else ''))
     if args.time:
-        print(f'console program start alone: {start_time * 1000:.1f} ms (median of {args.time})')
-        print(f'import + render (start taken off) / rsvg-convert, summed over the files: '
-              f'{ours_total:.3f} s / {theirs_total:.3f} s = {ours_total / max(theirs_total, 1e-9):.2f}')
+        peer = totals[-1]
+        for i, c in enumerate(clis):
+            label = 'before' if args.before and i == 0 else 'ours'
+            run = max(totals[i] - starts[i] * len(files), 0)
+            print(f'{label}: console program start alone {starts[i] * 1000:.1f} ms (median of {args.time}); '
+                  f'whole runs / rsvg-convert, summed over the files: {totals[i]:.3f} s / {peer:.3f} s = '
+                  f'{totals[i] / max(peer, 1e-9):.2f}; import + render (start taken off): {run:.3f} s = '
+                  f'{run / max(peer, 1e-9):.2f}')
 
 
 if __name__ == '__main__':
