@@ -22,6 +22,8 @@ void register_file_commands(CommandRegistry& r);
 void register_branch_commands(CommandRegistry& r);
 // The text commands whose handlers exist.
 void register_text_commands(CommandRegistry& r);
+// The shared-style and variable commands whose handlers exist.
+void register_style_commands(CommandRegistry& r);
 // Layer creation: node.create, its shortcuts and the frame and image
 // commands built on it.
 void register_node_create_commands(CommandRegistry& r);

@@ -31,7 +31,11 @@
 // when not normal ("#FF0000 50% hidden multiply"); an effect its kind
 // ("dropShadow"), "hidden" when hidden; a layout grid its kind, count and
 // size ("columns 5x10"); an export setting its size, suffix when set and
-// format ("2x @2x png"). Numbers compare by
+// format ("2x @2x png"). The document's variables and styles are
+// "collections.<id>" (name, modes [{id, name}]), "variables.<id>" (name,
+// collection, type, values {mode: `VariableValue::display`}, description,
+// overrides), "variableOrder", "styles.<id>" (name, description, type,
+// paints of a paint style, bound) and "styleOrder". Numbers compare by
 // value, so 5 and 5.0 are equal. An error row runs to the end of its line.
 
 #include <gtest/gtest.h>
@@ -183,7 +187,7 @@ inline std::string export_label(const doc::ExportSetting& s) {
 inline base::json::Value style_links(const doc::StyleRefs& refs) {
   base::json::Object out;
   const std::pair<std::string_view, const std::optional<std::string>*> links[] = {
-      {"fill", &refs.fill}, {"stroke", &refs.stroke}, {"effect", &refs.effect}, {"grid", &refs.grid}};
+      {"fill", &refs.fill}, {"stroke", &refs.stroke}, {"effect", &refs.effect}, {"grid", &refs.grid}, {"text", &refs.text}};
   for (const auto& [name, link] : links)
     if (*link) out.insert(std::string(name), base::json::Value(**link));
   return base::json::Value(std::move(out));
@@ -302,7 +306,48 @@ inline base::json::Value document_summary(const Engine& engine) {
                                                   {"background", table_detail::background_label(n)},
                                                   {"record", doc::node_to_value(n).value_or(Value())}}));
   }
+  Object collections;
+  for (const doc::Collection& c : d.variables.collections) {
+    base::json::Array modes;
+    for (const doc::Mode& m : c.modes) modes.push_back(Value(Object{{"id", m.id}, {"name", m.name}}));
+    collections.insert(c.id, Value(Object{{"name", c.name}, {"modes", Value(std::move(modes))}}));
+  }
+  Object variables;
+  base::json::Array variable_order;
+  for (const doc::Variable& v : d.variables.variables) {
+    Object values;
+    for (const auto& [mode, value] : v.values) values.insert(mode, Value(doc::VariableValue::display(value)));
+    base::json::Array overrides;
+    for (const std::string& mode : v.overrides) overrides.push_back(Value(mode));
+    constexpr std::string_view kTypes[] = {"color", "number", "string", "boolean"};
+    variables.insert(v.id, Value(Object{{"name", v.name},
+                                        {"collection", v.collection},
+                                        {"type", std::string(kTypes[static_cast<int>(v.resolved_type)])},
+                                        {"values", Value(std::move(values))},
+                                        {"description", v.description},
+                                        {"overrides", Value(std::move(overrides))}}));
+    variable_order.push_back(Value(v.id));
+  }
+  Object styles;
+  base::json::Array style_order;
+  for (const doc::Style& st : d.styles) {
+    constexpr std::string_view kKinds[] = {"paint", "text", "effect", "grid"};
+    Value paints;
+    if (const auto* p = std::get_if<doc::StyleKind::Paint>(&st.kind.value))
+      paints = table_detail::labels(p->paints, table_detail::paint_label);
+    styles.insert(st.id, Value(Object{{"name", st.name},
+                                      {"description", st.description},
+                                      {"type", std::string(kKinds[st.kind.value.index()])},
+                                      {"paints", paints},
+                                      {"bound", bound_map(st.bound)}}));
+    style_order.push_back(Value(st.id));
+  }
   return Value(Object{{"name", d.name},
+                      {"collections", Value(std::move(collections))},
+                      {"variables", Value(std::move(variables))},
+                      {"variableOrder", Value(std::move(variable_order))},
+                      {"styles", Value(std::move(styles))},
+                      {"styleOrder", Value(std::move(style_order))},
                       {"pages", table_detail::ids(d.pages)},
                       {"nodes", Value(std::move(nodes))},
                       {"selection", table_detail::ids(tab->selection)},

@@ -64,6 +64,7 @@ CommandRegistry build_command_registry() {
   register_page_commands(r);
   register_view_commands(r);
   register_text_commands(r);
+  register_style_commands(r);
   register_component_commands(r);
   register_branch_commands(r);
   register_collab_commands(r);

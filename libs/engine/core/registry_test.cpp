@@ -59,6 +59,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"page", register_page_commands},
       {"view", register_view_commands},
       {"text", register_text_commands},
+      {"styles and variables", register_style_commands},
       {"component", register_component_commands},
       {"branch", register_branch_commands},
       {"live collaboration", register_collab_commands},

@@ -16,6 +16,7 @@
 #include "engine/components/variants.hpp"
 #include "engine/props/prop_paths.hpp"
 #include "engine/props/node_props.hpp"
+#include "engine/styles/binding_paths.hpp"
 #include "engine/styles/resolution.hpp"
 #include "engine/styles/style_values.hpp"
 
@@ -24,8 +25,6 @@ namespace sketvane::engine {
 namespace {
 
 using doc::VariableValue;
-
-constexpr std::string_view kComponentPrefix = "componentProperties/";
 
 struct PaintEntry {
   bool fill = true;
@@ -123,8 +122,8 @@ void classify(Resolved& out, const std::string& key, const VariableValue& value)
     }
     return;
   }
-  if (key.size() >= kComponentPrefix.size() && key.starts_with(kComponentPrefix)) {
-    out.props.push_back({key.substr(kComponentPrefix.size()), value});
+  if (key.size() >= kComponentPropertiesPrefix.size() && key.starts_with(kComponentPropertiesPrefix)) {
+    out.props.push_back({key.substr(kComponentPropertiesPrefix.size()), value});
     return;
   }
   out.plain.insert(key, plain_value(key, value));

@@ -1,0 +1,53 @@
+#pragma once
+
+// The handlers of the style and variable command list; the list itself
+// (styles.cpp) registers them in its fixed order.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json/value.hpp"
+#include "doc/variables/variable.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/core/registry.hpp"
+
+namespace sketvane::engine::styles_cmd {
+
+using base::json::Value;
+
+// `InvalidParams` of the command with the detail.
+inline CommandError invalid(std::string_view command, std::string_view detail) {
+  return CommandError::invalid_params(command, detail);
+}
+inline CommandError invalid_with(std::string_view command, std::string detail) {
+  return CommandError::invalid_params_with(command, std::move(detail));
+}
+
+// The first mode of the collection whose id or name is the text.
+const doc::Mode* mode_by_id_or_name(const doc::Collection& collection, std::string_view text);
+
+// The active document to read, or none open.
+[[nodiscard]] std::expected<const doc::Document*, CommandError> active_doc(const Engine& engine);
+
+// Shared styles (styles.cpp).
+[[nodiscard]] CommandResult style_create(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult style_apply(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult style_detach(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult style_update(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult style_bind(Engine& engine, const Value& args);
+
+// Collections, modes and listing (variables.cpp).
+[[nodiscard]] CommandResult variable_create_collection(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult variable_add_mode(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult variable_set_mode(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult variable_list(Engine& engine, const Value& args);
+
+// Variables, values and aliases, and binding layers (variable_values.cpp).
+[[nodiscard]] CommandResult variable_create(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult variable_set(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult variable_delete(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult variable_bind(Engine& engine, const Value& args);
+
+}  // namespace sketvane::engine::styles_cmd

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "doc/paint/gradient.hpp"
+#include "doc/text/text_edit.hpp"
+#include "engine/cmd/styles_test_fixture.hpp"
+#include "engine/cmd/text_session.hpp"
+#include "engine/core/command_table_test_support.hpp"
+#include "engine/core/dispatch.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using base::json::Array;
+using base::json::Object;
+using base::json::Value;
+
+TEST(StyleCommands, Table) {
+  const auto cases = testing::load_command_cases("engine/styles.cases");
+  ASSERT_FALSE(cases.empty());
+  for (const auto& c : cases) testing::run_command_case(c, testing::styles_engine());
+}
+
+void run(Engine& e, std::string_view id, const Value& args) {
+  auto r = execute_command(e, id, args);
+  ASSERT_TRUE(r.has_value()) << id << ": " << r.error().to_string();
+}
+
+const doc::TextData& text_of(const Engine& e, NodeId id) {
+  return *e.active_tab()->document->node(id)->as<doc::NodeKind::Text>();
+}
+
+// (start, end, style id) of every span of the text.
+std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>> spans(const Engine& e, NodeId id) {
+  std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>> out;
+  for (const doc::StyleSpan& s : doc::style_spans(text_of(e, id)))
+    out.emplace_back(s.start, s.end, s.style ? s.style->style_id.value_or("") : "");
+  return out;
+}
+
+const doc::StyleRefs& links(const Engine& e, NodeId id) { return e.active_tab()->document->node(id)->rare().styles; }
+
+TEST(StyleCommands, TextStylesGoOnTheSelectedCharactersWhileEditing) {
+  Engine e = testing::styles_engine();
+  ASSERT_TRUE(begin_text_edit(e, 4, std::nullopt, false).has_value());
+  ASSERT_TRUE(set_text_selection(e, 0, 5).has_value());
+  run(e, "text.bold", Value(Object{}));
+  // "Hello" is bold: the new style takes the first selected character's
+  // style and styles only the selection; the layer's link stays as it was.
+  run(e, "style.create", Value(Object{{"type", "text"}, {"name", "Heading"}}));
+  const doc::Style& heading = e.active_tab()->document->styles.back();
+  EXPECT_NE(std::get<doc::StyleKind::Text>(heading.kind.value).style.font_style, text_of(e, 4).style.font_style);
+  EXPECT_FALSE(std::get<doc::StyleKind::Text>(heading.kind.value).style.style_id.has_value());
+  using Spans = std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>>;
+  EXPECT_EQ(spans(e, 4), (Spans{{0, 5, "S:6"}, {5, 11, ""}}));
+  EXPECT_FALSE(links(e, 4).text.has_value());
+
+  ASSERT_TRUE(set_text_selection(e, 6, 11).has_value());
+  run(e, "style.apply", Value(Object{{"style", "Body"}}));
+  EXPECT_EQ(spans(e, 4), (Spans{{0, 5, "S:6"}, {5, 6, ""}, {6, 11, "S:2"}}));
+  EXPECT_FALSE(links(e, 4).text.has_value());
+}
+
+TEST(StyleCommands, RangesRunFromStartOrToEnd) {
+  using Spans = std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>>;
+  Engine e = testing::styles_engine();
+  run(e, "style.apply", Value(Object{{"ids", Array{Value(4)}}, {"style", "Body"}, {"start", 2}}));
+  EXPECT_EQ(spans(e, 4), (Spans{{0, 2, ""}, {2, 11, "S:2"}}));
+  Engine f = testing::styles_engine();
+  run(f, "style.apply", Value(Object{{"ids", Array{Value(4)}}, {"style", "Body"}, {"end", 3}}));
+  EXPECT_EQ(spans(f, 4), (Spans{{0, 3, "S:2"}, {3, 11, ""}}));
+
+  // Detaching characters keeps every value and clears only the reference.
+  const doc::TextData before = text_of(f, 4);
+  run(f, "style.detach", Value(Object{{"ids", Array{Value(4)}}, {"which", "text"}, {"start", 0}, {"end", 2}}));
+  EXPECT_EQ(spans(f, 4), (Spans{{0, 2, ""}, {2, 3, "S:2"}, {3, 11, ""}}));
+  const std::vector<doc::TextStyle> was = doc::per_char_styles(before);
+  const std::vector<doc::TextStyle> now = doc::per_char_styles(text_of(f, 4));
+  ASSERT_EQ(was.size(), now.size());
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    doc::TextStyle a = was[i];
+    doc::TextStyle b = now[i];
+    a.style_id.reset();
+    b.style_id.reset();
+    EXPECT_EQ(a, b) << "character " << i;
+  }
+}
+
+// An edited fill style reaches every layer linked to it in the next commit,
+// each in its own modes when the style binds a variable.
+TEST(StyleCommands, UpdatedStylesShowInEveryLinkedLayersModes) {
+  Engine e = testing::styles_engine();
+  run(e, "style.apply", Value(Object{{"ids", Array{Value(6)}}, {"style", "Brand"}}));
+  run(e, "variable.setMode", Value(Object{{"ids", Array{Value(5)}}, {"collection", "Theme"}, {"mode", "Dark"}}));
+  run(e, "style.bind", Value(Object{{"style", "Brand"}, {"field", "fill"}, {"variable", "brand"}}));
+  const auto fills = [&](NodeId id) {
+    return testing::summary_at(testing::document_summary(e), fmt::format("nodes.{}.fills", id));
+  };
+  EXPECT_EQ(fills(3), Value(Array{Value("#FF0000")}));
+  EXPECT_EQ(fills(6), Value(Array{Value("#0000FF")}));
+  run(e, "style.update", Value(Object{{"style", "Brand"}, {"value", Array{Value("#000000"), Value("#FFFFFF")}}}));
+  EXPECT_EQ(fills(3), Value(Array{Value("#FF0000"), Value("#FFFFFF")}));
+  EXPECT_EQ(fills(6), Value(Array{Value("#0000FF"), Value("#FFFFFF")}));
+  EXPECT_EQ(links(e, 3).fill, "S:1");
+  EXPECT_EQ(links(e, 6).fill, "S:1");
+  // The style itself keeps the default modes' value.
+  const doc::Style& brand = e.active_tab()->document->styles.front();
+  EXPECT_EQ(std::get<doc::StyleKind::Paint>(brand.kind.value).paints.size(), 2u);
+}
+
+TEST(StyleCommands, AGradientHasNoBindableColourOfItsOwn) {
+  doc::Document d = testing::styles_document();
+  doc::Gradient g;
+  g.stops = {{0, {0, 0, 0, 1}}, {1, {1, 1, 1, 1}}};
+  doc::Paint paint = doc::solid_paint({0, 0, 0, 1});
+  paint.kind = g;
+  std::get<doc::StyleKind::Paint>(d.styles.front().kind.value).paints = {paint};
+  Engine e = Engine::from_document(std::move(d));
+  auto r = execute_command(e, "style.bind", Value(Object{{"style", "Brand"}, {"field", "fill"}, {"variable", "brand"}}));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().to_string(), "invalid parameters for `style.bind`: the style has no field `fill` to bind");
+  run(e, "style.bind", Value(Object{{"style", "Brand"}, {"field", "fills/0/stops/1/color"}, {"variable", "brand"}}));
+}
+
+}  // namespace
+}  // namespace sketvane::engine
