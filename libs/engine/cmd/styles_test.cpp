@@ -7,10 +7,12 @@
 #include "base/json/value.hpp"
 #include "doc/paint/gradient.hpp"
 #include "doc/text/text_edit.hpp"
+#include "engine/cmd/modules.hpp"
 #include "engine/cmd/styles_test_fixture.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/command_table_test_support.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -18,6 +20,27 @@ namespace {
 using base::json::Array;
 using base::json::Object;
 using base::json::Value;
+
+// The module's rows in their fixed order; every one edits the document but
+// the listing.
+TEST(StyleCommands, RegistersItsRowsInOrder) {
+  CommandRegistry r;
+  register_style_commands(r);
+  const char* ids[] = {"style.create", "style.apply", "style.detach", "style.update", "style.bind",
+                       "variable.createCollection", "variable.addMode", "variable.create", "variable.set",
+                       "variable.delete", "variable.bind", "variable.setMode", "variable.list"};
+  ASSERT_EQ(r.entries().size(), std::size(ids));
+  for (std::size_t i = 0; i < std::size(ids); ++i) {
+    EXPECT_EQ(r.entries()[i].id, ids[i]);
+    EXPECT_EQ(r.entries()[i].edits_document, r.entries()[i].id != "variable.list") << ids[i];
+  }
+  EXPECT_EQ(r.find("style.update")->label, "Edit style");
+  EXPECT_EQ(r.find("variable.setMode")->params_help,
+            "{ids? (frames/page), collection, mode (id or name; null: Auto, inherited from the parent)}");
+  EXPECT_TRUE(r.find("style.bind")->params_help.starts_with(
+      "{style, field, variable? (id or name; none: unbind)}  bind a variable to a field of the style's value: "));
+  EXPECT_TRUE(r.find("style.bind")->params_help.ends_with("the style keeps it resolved in the default modes"));
+}
 
 TEST(StyleCommands, Table) {
   const auto cases = testing::load_command_cases("engine/styles.cases");
