@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/base64.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
 #include "cli_test_program.hpp"
@@ -173,6 +174,221 @@ TEST_F(McpProgramTest, OpenAndSaveChangeTheDocument) {
   const ProgramRun info = testing::run_program(dir_, {"info", "b.sketvane", "--json"});
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("\"topLevel\": 1"), std::string::npos) << info.out;
+}
+
+// An agent's session: tool calls sent in order to one server process, each
+// answer read back as its result object.
+class McpAgentTest : public McpProgramTest {
+ protected:
+  struct Call {
+    std::string tool;
+    std::string arguments;
+  };
+
+  // The results in order; the process has ended when this returns.
+  std::vector<json::Value> tools(const std::vector<Call>& calls) {
+    std::string input;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      // One line per request: the arguments may be written over several.
+      std::string arguments;
+      for (char c : calls[i].arguments)
+        if (c != '\n') arguments += c;
+      input += R"({"jsonrpc":"2.0","id":)" + std::to_string(i + 1) + R"(,"method":"tools/call","params":{"name":")" +
+               calls[i].tool + R"(","arguments":)" + arguments + "}}\n";
+    }
+    const ProgramRun run = serve(input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    expect_only_protocol_lines(run.out);
+    std::vector<json::Value> results;
+    for (const std::string& line : lines_of(run.out)) {
+      auto answer = json::parse(line);
+      const json::Value* result = answer ? answer->find("result") : nullptr;
+      results.push_back(result ? *result : json::Value());
+    }
+    EXPECT_EQ(results.size(), calls.size()) << run.out;
+    results.resize(calls.size());
+    return results;
+  }
+
+  static bool is_error(const json::Value& result) {
+    const json::Value* flag = result.find("isError");
+    return !flag || flag->as_bool();
+  }
+  static std::string text(const json::Value& result) {
+    const json::Value* content = result.find("content");
+    if (!content || content->as_array().empty()) return "<no content>";
+    const json::Value* t = content->as_array().back().find("text");
+    return t ? std::string(t->as_string()) : "<no text>";
+  }
+  static json::Value value(const json::Value& result) {
+    auto v = json::parse(text(result));
+    EXPECT_TRUE(v.has_value()) << text(result);
+    return v ? *v : json::Value();
+  }
+
+  // A layer count and names of a saved file, through the console program.
+  std::string info(const std::string& file) {
+    const ProgramRun run = testing::run_program(dir_, {"info", file, "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  }
+
+  // Runs an outside checker in the scratch folder; its exit status.
+  int check_with(const std::string& command) { return std::system(("cd '" + dir_ + "' && " + command + " >/dev/null 2>&1").c_str()); }
+};
+
+// Commands run by id, several as one undo step, and a batch whose step
+// fails leaves the document as it was.
+TEST_F(McpAgentTest, CommandToolsChangeTheDocument) {
+  const auto r = tools({
+      {"list_commands", R"({"filter":"AUTO LAYOUT"})"},
+      {"run_command", R"({"command":"node.create","params":{"type":"rectangle","name":"Base","width":10,"height":10}})"},
+      {"batch", R"({"label":"Five","commands":[
+          {"command":"node.create","params":{"type":"rectangle","name":"B1","width":10,"height":10}},
+          {"command":"node.create","params":{"type":"rectangle","name":"B2","width":10,"height":10}},
+          {"command":"node.create","params":{"type":"ellipse","name":"B3","width":10,"height":10}},
+          {"command":"node.set","params":{"props":{"fills":[{"type":"solid","color":"#ff0000"}]}}},
+          {"command":"node.set","params":{"props":{"name":"B3 red"}}}]})"},
+      {"inspect_document", R"({"depth":1})"},
+      {"undo", "{}"},
+      {"inspect_document", R"({"depth":1})"},
+      {"batch", R"({"commands":[{"command":"node.create","params":{"type":"rectangle","name":"Lost"}},
+                                {"command":"node.set","params":{"ids":[999999],"props":{"name":"x"}}}]})"},
+      {"batch", R"({"commands":[{"command":"node.create","params":{"type":"rectangle","name":"Never"}},{"params":{}}]})"},
+      {"run_command", R"({"command":"file.save","params":{"path":"commands.sketvane"}})"},
+  });
+  EXPECT_FALSE(is_error(r[0]));
+  EXPECT_NE(text(r[0]).find("layout.add"), std::string::npos) << text(r[0]);
+  EXPECT_FALSE(is_error(r[1])) << text(r[1]);
+  ASSERT_FALSE(is_error(r[2])) << text(r[2]);
+  EXPECT_EQ(value(r[2]).as_array().size(), 5u);
+  const std::string after_batch = json::to_string(value(r[3]));
+  EXPECT_NE(after_batch.find("\"B3 red\""), std::string::npos) << after_batch;
+  EXPECT_EQ(json::to_string(value(r[4])), R"({"undone":true})");
+  const std::string after_undo = json::to_string(value(r[5]));
+  EXPECT_NE(after_undo.find("\"Base\""), std::string::npos);
+  for (std::string_view name : {"\"B1\"", "\"B2\"", "\"B3 red\"", "\"B3\""})
+    EXPECT_EQ(after_undo.find(name), std::string::npos) << name << " " << after_undo;
+  // The failing step's own error, and nothing of the batch kept.
+  EXPECT_TRUE(is_error(r[6]));
+  EXPECT_NE(text(r[6]).find("999999"), std::string::npos) << text(r[6]);
+  EXPECT_EQ(text(r[6]).find("step"), std::string::npos) << text(r[6]);
+  EXPECT_TRUE(is_error(r[7]));
+  EXPECT_EQ(text(r[7]), "step 1: `command` must be a string");
+  ASSERT_FALSE(is_error(r[8])) << text(r[8]);
+  const std::string saved = info("commands.sketvane");
+  EXPECT_NE(saved.find("\"topLevel\": 1"), std::string::npos) << saved;
+}
+
+// Layers made and changed through the layer and property tools, with the
+// paint shorthands, as the saved file shows them.
+TEST_F(McpAgentTest, LayerAndPropertyToolsBuildAScreen) {
+  const auto r = tools({
+      {"create_node", R"({"type":"frame","name":"Phone","width":393,"height":852,"props":{"fills":[{"type":"solid","color":"#ffffff"}]}})"},
+      {"set_properties", R"({"props":{"layout":"vertical","gap":16,"padding":24}})"},
+      {"create_node", R"({"type":"frame","name":"Button","width":200,"height":48,"props":{"fills":[{"type":"linearGradient","stops":["#000000","#ffffff"]}]}})"},
+      {"get_node", R"({"id":"0:1","depth":0})"},
+      {"select", R"({"ids":[]})"},
+      {"inspect_document", R"({"depth":2,"allPages":true})"},
+      {"get_node", R"({"id":999999})"},
+      {"create_node", R"({"type":"blob"})"},
+      {"save_file", R"({"path":"screen.sketvane"})"},
+  });
+  ASSERT_FALSE(is_error(r[0])) << text(r[0]);
+  const json::Value phone = value(r[0]);
+  const std::uint64_t phone_id = phone.find("id")->as_u64();
+  EXPECT_EQ(phone.find("node")->find("name")->as_string(), "Phone");
+  ASSERT_FALSE(is_error(r[1])) << text(r[1]);
+  // Without ids: the selection, which is the new frame.
+  const json::Value set = value(r[1]);
+  ASSERT_EQ(set.find("nodes")->as_array().size(), 1u) << json::to_string(set);
+  EXPECT_EQ(set.find("nodes")->as_array()[0].find("id")->as_u64(), phone_id);
+  ASSERT_FALSE(is_error(r[2])) << text(r[2]);
+  EXPECT_NE(json::to_string(value(r[2])).find("\"gradient\""), std::string::npos) << text(r[2]);
+  EXPECT_EQ(json::to_string(value(r[4])), R"({"selection":[]})");
+  EXPECT_FALSE(is_error(r[5])) << text(r[5]);
+  EXPECT_TRUE(is_error(r[6]));
+  EXPECT_NE(text(r[6]).find("999999"), std::string::npos) << text(r[6]);
+  EXPECT_TRUE(is_error(r[7]));
+  ASSERT_FALSE(is_error(r[8])) << text(r[8]);
+  const std::string saved = info("screen.sketvane");
+  EXPECT_NE(saved.find("\"topLevel\": 2"), std::string::npos) << saved;
+}
+
+// Exports and screenshots decode to files that outside tools accept.
+TEST_F(McpAgentTest, ExportsAndScreenshotsAreValidFiles) {
+  const auto r = tools({
+      {"create_node", R"({"type":"rectangle","name":"Card","width":400,"height":100,"props":{"fills":["#3366ff"]}})"},
+      {"export", R"({"format":"PNG"})"},
+      {"export", R"({"format":"svg"})"},
+      {"export", R"({"format":"pdf"})"},
+      {"export", R"({"format":"png","path":"card.png","scale":2})"},
+      {"screenshot", R"({"maxSize":100})"},
+      {"screenshot", R"({"window":true,"scale":0.5})"},
+      {"export", R"({"format":"gif"})"},
+  });
+  ASSERT_FALSE(is_error(r[0])) << text(r[0]);
+  const auto bytes_of = [](const json::Value& result, std::size_t item) {
+    auto b = base::base64_decode(result.find("content")->as_array()[item].find("data")->as_string());
+    EXPECT_TRUE(b.has_value());
+    return b ? std::string(b->begin(), b->end()) : std::string();
+  };
+  ASSERT_FALSE(is_error(r[1])) << text(r[1]);
+  std::ofstream(path("export.png"), std::ios::binary) << bytes_of(r[1], 0);
+  EXPECT_EQ(check_with("pngcheck export.png"), 0);
+  EXPECT_EQ(text(r[1]), R"({"bytes":)" + std::to_string(bytes_of(r[1], 0).size()) + R"(,"format":"png","height":100,"width":400})");
+  ASSERT_FALSE(is_error(r[2])) << text(r[2]);
+  std::ofstream(path("export.svg")) << text(r[2]);
+  EXPECT_EQ(check_with("rsvg-convert -o svg.png export.svg"), 0);
+  ASSERT_FALSE(is_error(r[3])) << text(r[3]);
+  auto pdf = base::base64_decode(value(r[3]).find("data")->as_string());
+  ASSERT_TRUE(pdf.has_value());
+  std::ofstream(path("export.pdf"), std::ios::binary) << std::string(pdf->begin(), pdf->end());
+  EXPECT_EQ(check_with("qpdf --check export.pdf"), 0);
+  ASSERT_FALSE(is_error(r[4])) << text(r[4]);
+  EXPECT_EQ(check_with("pngcheck card.png"), 0);
+  ASSERT_FALSE(is_error(r[5])) << text(r[5]);
+  EXPECT_EQ(text(r[5]), R"({"height":25,"ids":[],"scale":0.25,"source":"page","width":100})");
+  std::ofstream(path("shot.png"), std::ios::binary) << bytes_of(r[5], 0);
+  EXPECT_EQ(check_with("pngcheck shot.png"), 0);
+  // No window in the headless session: the page is rendered.
+  EXPECT_EQ(text(r[6]), R"({"height":50,"ids":[],"scale":0.5,"source":"page","width":200})");
+  EXPECT_EQ(text(r[7]), "unknown format `gif` (png|jpg|svg|webp|pdf|fig)");
+}
+
+// Keys and typing reach the engine's shortcuts and text editing; the
+// pointer says plainly that the canvas input is not in this build.
+TEST_F(McpAgentTest, InputToolsReachTheEngine) {
+  const auto r = tools({
+      {"create_node", R"({"type":"text","name":"Title","text":"Hello"})"},
+      {"type_text", R"({"id":"0:2","text":"Sign in"})"},
+      {"key", R"({"key":"Enter"})"},
+      {"type_text", R"({"text":"!"})"},
+      {"key", R"({"key":"Escape"})"},
+      {"key", R"({"key":"Escape"})"},
+      {"inspect_document", R"({"depth":0})"},
+      {"pointer", R"({"x":10,"y":10,"tool":"rectangle","kind":"drag","to":[50,50]})"},
+      {"inspect_ui", "{}"},
+      {"type_text", R"({"text":"x"})"},
+      {"save_file", R"({"path":"typed.sketvane"})"},
+  });
+  ASSERT_FALSE(is_error(r[0])) << text(r[0]);
+  const std::uint64_t id = value(r[0]).find("id")->as_u64();
+  ASSERT_EQ(id, 2u) << "the case's ids assume the page is layer 1";
+  ASSERT_FALSE(is_error(r[1])) << text(r[1]);
+  EXPECT_NE(text(r[1]).find("Sign in"), std::string::npos) << text(r[1]);
+  EXPECT_EQ(json::to_string(value(r[2])), R"({"command":"select.children","tool":"move"})");
+  EXPECT_EQ(json::to_string(value(r[3])), R"({"ok":true})");
+  EXPECT_FALSE(is_error(r[4])) << text(r[4]);
+  EXPECT_FALSE(is_error(r[5])) << text(r[5]);
+  EXPECT_TRUE(is_error(r[7]));
+  EXPECT_NE(text(r[7]).find("pointer input"), std::string::npos) << text(r[7]);
+  // The tool named in the call is chosen although the gesture was refused.
+  EXPECT_NE(text(r[8]).find("\"rectangle\""), std::string::npos);
+  EXPECT_TRUE(is_error(r[9]));
+  ASSERT_FALSE(is_error(r[10])) << text(r[10]);
+  const ProgramRun dump = testing::run_program(dir_, {"info", "typed.sketvane", "--json"});
+  EXPECT_EQ(dump.status, 0);
 }
 
 }  // namespace

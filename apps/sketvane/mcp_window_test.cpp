@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "sketvane/window_test_support.hpp"
 
@@ -137,24 +138,35 @@ TEST_F(McpAttachedWindowTest, ToolCallsChangeTheEditorsDocument) {
 }
 
 // The real MCP client library, attached: the same session script as the
-// headless run, against this editor.
+// headless run, against this editor, and the layer tree it leaves is the
+// one the headless run leaves.
 TEST_F(McpAttachedWindowTest, TheClientLibrarySessionPassesAttached) {
   const fs::path client = SKETVANE_MCP_CLIENT_DIR;
   ASSERT_TRUE(fs::exists(client / "node_modules")) << "run scripts/setup.sh to install the MCP client library";
-  const pid_t pid = [&] {
+  const auto session = [&](const fs::path& scratch, std::vector<std::string> extra) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, client.c_str());
-    const pid_t p = spawn({"node", (client / "sdk_session.mjs").string(), SKETVANE_CLI_PATH,
-                           (scratch_.path / "sdk").string(), "--attach", port()},
-                          agent_env(), &actions);
+    std::vector<std::string> argv{"node", (client / "sdk_session.mjs").string(), SKETVANE_CLI_PATH, scratch.string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    const pid_t p = spawn(argv, agent_env(), &actions);
     posix_spawn_file_actions_destroy(&actions);
-    return p;
-  }();
-  ASSERT_GT(pid, 0);
-  const auto status = wait_for_exit(pid, std::chrono::seconds(240));  // node, the client and the editor on a busy machine
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor().log();
+    EXPECT_GT(p, 0);
+    return wait_for_exit(p, std::chrono::seconds(240));  // node, the client and the editor on a busy machine
+  };
+  const auto attached = session(scratch_.path / "sdk", {"--attach", port()});
+  ASSERT_TRUE(attached.has_value());
+  EXPECT_TRUE(WIFEXITED(*attached) && WEXITSTATUS(*attached) == 0) << editor().log();
+  const auto headless = session(scratch_.path / "sdk-headless", {});
+  ASSERT_TRUE(headless.has_value());
+  EXPECT_TRUE(WIFEXITED(*headless) && WEXITSTATUS(*headless) == 0);
+  const auto tree = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string attached_tree = tree(scratch_.path / "sdk" / "final-tree.json");
+  EXPECT_FALSE(attached_tree.empty());
+  EXPECT_EQ(attached_tree, tree(scratch_.path / "sdk-headless" / "final-tree.json"));
 }
 
 }  // namespace

@@ -241,4 +241,20 @@ std::string to_lower(std::string_view s) {
   return map_case(s, [](icu::UnicodeString& u) { u.toLower(icu::Locale::getRoot()); });
 }
 
+std::string_view lossy(std::string_view s, std::string& scratch) {
+  const std::size_t good = valid_up_to(s);
+  if (good == s.size()) return s;
+  scratch.assign(s.substr(0, good));
+  for (std::size_t at = good; at < s.size();) {
+    const Decoded d = decode(s, at);
+    if (d.valid) {
+      scratch.append(s.substr(at, d.length));
+    } else {
+      scratch.append("\xEF\xBF\xBD");
+    }
+    at += d.length == 0 ? 1 : d.length;
+  }
+  return scratch;
+}
+
 }  // namespace sketvane::base::utf8

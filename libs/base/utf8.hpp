@@ -38,6 +38,10 @@ bool append(std::string& out, char32_t cp);
 bool is_valid(std::string_view s);
 // Byte offset of the first malformed sequence, s.size() when there is none.
 std::size_t valid_up_to(std::string_view s);
+// The text with every malformed sequence replaced by U+FFFD: `s` itself
+// when it is valid (nothing is copied), else `scratch` filled with the mended
+// copy.
+std::string_view lossy(std::string_view s, std::string& scratch);
 
 // Characters (code points).
 std::size_t char_count(std::string_view s);

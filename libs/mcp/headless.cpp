@@ -18,6 +18,7 @@
 #include "engine/export/export_nodes.hpp"
 #include "engine/json/editor_state_json.hpp"
 #include "engine/json/overlay_json.hpp"
+#include "engine/core/command_catalog.hpp"
 #include "engine/core/menu_table.hpp"
 #include "engine/collab/server_requests.hpp"
 #include "engine/core/shortcut_table.hpp"
@@ -146,30 +147,6 @@ CallResult run_engine_command(engine::Engine& engine, std::string_view id, const
   return std::move(*result);
 }
 
-Value command_catalog_entries(std::span<const engine::CommandEntry> entries) {
-  const auto menus = engine::main_menu_entries();
-  json::Array out;
-  out.reserve(entries.size());
-  for (const engine::CommandEntry& entry : entries) {
-    Value menu;
-    for (const engine::MenuEntry& row : menus) {
-      if (!row.command.empty() && row.command == entry.id) {
-        menu = Value(row.menu);
-        break;
-      }
-    }
-    // The headless session answers as on every platform but the Mac.
-    const std::optional<std::string_view> shortcut = engine::shortcut_for_command(entry.id, true);
-    out.emplace_back(Object{{"id", Value(entry.id)},
-                            {"label", Value(entry.label)},
-                            {"menu", std::move(menu)},
-                            {"params", Value(entry.params_help)},
-                            {"shortcut", shortcut ? Value(*shortcut) : Value()},
-                            {"undoable", Value(entry.edits_document)}});
-  }
-  return Value(std::move(out));
-}
-
 CallResult HeadlessBackend::call(std::string_view method, Value params) {
   if (method == "engine.execute") {
     const Value* command = member(params, "command");
@@ -179,8 +156,10 @@ CallResult HeadlessBackend::call(std::string_view method, Value params) {
     return run_engine_command(engine_, command->as_string(), args);
   }
   if (method == "engine.commands") {
-    const engine::CommandRegistry& registry = engine_.commands ? *engine_.commands : engine::command_registry();
-    return command_catalog_entries(registry.entries());
+    return engine::command_catalog_json(engine_, [](std::string_view command) -> std::optional<std::string> {
+      if (auto menu = engine::main_menu_of_command(command)) return std::string(*menu);
+      return std::nullopt;
+    });
   }
   if (method == "document.inspect") {
     const Value* all = member(params, "allPages");
@@ -209,9 +188,9 @@ CallResult HeadlessBackend::call(std::string_view method, Value params) {
     return picture_answer(params, render_layers(ids, scale), true);
   }
   if (method == "ui.screenshot") return picture_answer(params, capture_window(), false);
-  if (method == "ui.pointer" || method == "ui.key" || method == "ui.type") {
-    return fail("`" + std::string(method) + "` is not available in the headless session in this build yet");
-  }
+  if (method == "ui.pointer") return headless_pointer(engine_, params);
+  if (method == "ui.key") return headless_key(engine_, params);
+  if (method == "ui.type") return headless_type(engine_, params);
   return fail("unknown method `" + std::string(method) + "`");
 }
 

@@ -3,10 +3,13 @@
 // The backend with an engine of its own in this process: it answers the
 // editor's control methods by calling the engine directly, with no window.
 
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/canvas/pointer_event.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
 #include "mcp/backend.hpp"
@@ -40,8 +43,14 @@ class HeadlessBackend final : public McpBackend {
 // error's text.
 [[nodiscard]] CallResult run_engine_command(engine::Engine& engine, std::string_view id, const json::Value& params);
 
-// One catalogue object per command ("id", "label", "menu", "params",
-// "shortcut", "undoable"), in the given order.
-json::Value command_catalog_entries(std::span<const engine::CommandEntry> entries);
+
+// Simulated input, as "ui.pointer", "ui.key" and "ui.type" answer it.
+[[nodiscard]] CallResult headless_pointer(engine::Engine& engine, const json::Value& params);
+[[nodiscard]] CallResult headless_key(engine::Engine& engine, const json::Value& params);
+[[nodiscard]] CallResult headless_type(engine::Engine& engine, const json::Value& params);
+// The events of one "ui.pointer" call in the order they are sent, or the
+// failure of its parameters.
+[[nodiscard]] std::expected<std::vector<engine::PointerEvent>, std::string> headless_pointer_events(
+    const engine::Engine& engine, const json::Value& params);
 
 }  // namespace sketvane::mcp

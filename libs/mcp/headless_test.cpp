@@ -146,5 +146,123 @@ TEST(McpHeadless, Pictures) {
   EXPECT_TRUE(fs::is_empty(*folder));
 }
 
+// One event as "kind x,y sx,sy pressure mods".
+std::string shown(const engine::PointerEvent& e) {
+  const char* kinds[] = {"down", "move", "up", "hover", "double"};
+  std::string out = kinds[static_cast<int>(e.kind)];
+  const auto n = [](double d) { return json::to_string(Value::f64_or_null(d)); };
+  out += " " + n(e.x) + "," + n(e.y) + " " + n(e.sx) + "," + n(e.sy);
+  out += e.pressure ? " p" + n(static_cast<double>(*e.pressure)) : std::string(" -");
+  out += std::string(e.shift ? "S" : "") + (e.alt ? "A" : "") + (e.cmd ? "C" : "") + (e.ctrl ? "K" : "");
+  return out;
+}
+
+TEST(McpHeadlessInput, PointerEvents) {
+  HeadlessBackend backend = untitled();
+  engine::ViewState& view = backend.engine().active_tab()->view;
+  view.center_x = 0, view.center_y = 0, view.zoom = 2, view.view_width = 800, view.view_height = 600;
+  const auto events = [&](std::string_view text) {
+    auto got = headless_pointer_events(backend.engine(), params(text));
+    if (!got) return "error: " + got.error();
+    std::string out;
+    for (const engine::PointerEvent& e : *got) out += (out.empty() ? "" : "; ") + shown(e);
+    return out;
+  };
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"x":10,"y":20})", "down 10.0,20.0 20.0,40.0 -; up 10.0,20.0 20.0,40.0 -"},
+      {R"({"sx":400,"sy":300,"kind":"hover"})", "hover 0.0,0.0 0.0,0.0 -"},
+      {R"({"x":"12px","y":5,"kind":"dblclick","shift":true,"cmd":"yes","ctrl":1,"alt":0})",
+       "double 12.0,5.0 24.0,10.0 -SCK"},
+      {R"({"x":1})", "error: pass x, y (page coordinates) or sx, sy (screen)"},
+      {R"({"x":0,"y":0,"kind":"Click"})", "error: unknown pointer kind `Click` (down|move|up|click|double|hover|drag)"},
+      // The point is checked before the kind.
+      {R"({"x":"a","y":0,"kind":"Click"})", "error: pass x, y (page coordinates) or sx, sy (screen)"},
+      {R"({"x":0,"y":0,"kind":"drag","to":[100,0],"steps":4,"pressure":0.2,"pressureTo":1})",
+       "down 0.0,0.0 0.0,0.0 p0.20000000298023224; move 25.0,0.0 50.0,0.0 p0.4000000059604645; "
+       "move 50.0,0.0 100.0,0.0 p0.6000000238418579; move 75.0,0.0 150.0,0.0 p0.800000011920929; "
+       "move 100.0,0.0 200.0,0.0 p1.0; up 100.0,0.0 200.0,0.0 p1.0"},
+      {R"({"x":0,"y":0,"kind":"drag","to":[100,0],"steps":2,"pressureTo":1})",
+       "down 0.0,0.0 0.0,0.0 -; move 50.0,0.0 100.0,0.0 -; move 100.0,0.0 200.0,0.0 -; up 100.0,0.0 200.0,0.0 p1.0"},
+      {R"({"x":0,"y":0,"kind":"drag","to":[8,"4px"],"steps":0,"pressure":7})",
+       "down 0.0,0.0 0.0,0.0 p1.0; move 8.0,4.0 16.0,8.0 p1.0; up 8.0,4.0 16.0,8.0 p1.0"},
+      {R"({"x":0,"y":0,"kind":"drag","to":[5]})", "error: bad `to`: expected [x, y]"},
+      {R"({"x":0,"y":0,"kind":"drag","to":[]})", "error: bad `to`: expected [x, y]"},
+      {R"({"x":0,"y":0,"kind":"drag","to":["a",1]})", "error: bad `to`: expected [x, y]"},
+      {R"({"x":0,"y":0,"kind":"drag","to":"5,5"})", "error: drag needs `to: [x, y]`"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(events(text), expected) << text;
+  const auto count = [&](std::string_view text) {
+    auto got = headless_pointer_events(backend.engine(), params(text));
+    return got ? got->size() : 0;
+  };
+  EXPECT_EQ(count(R"({"x":0,"y":0,"kind":"drag","to":[1,1],"steps":1000})"), 202u);
+  EXPECT_EQ(count(R"({"x":0,"y":0,"kind":"drag","to":[1,1],"steps":2.5})"), 10u);
+  EXPECT_EQ(count(R"({"x":0,"y":0,"kind":"drag","to":[1,1],"steps":"3"})"), 10u);
+
+  // The canvas tools' pointer input is not in this build: the first event
+  // is refused, and the next gesture gets the same clear answer.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(outcome(backend.call("ui.pointer", params(R"({"x":0,"y":0,"kind":"drag","to":[9,9]})"))),
+              "error: command `ui.pointer` is not available right now: the canvas tools' pointer input (drawing, "
+              "selecting and moving with the pointer) is not in this build yet");
+  }
+  HeadlessBackend closed(engine::Engine::from_document(doc::Document("x"), collab_net::program_engine_services()));
+  (void)closed.call("engine.execute", params(R"({"command":"file.close"})"));
+  if (!closed.engine().active_tab()) {
+    EXPECT_EQ(outcome(closed.call("ui.pointer", params(R"({"sx":1,"sy":1})"))),
+              "error: pass x, y (page coordinates) or sx, sy (screen)");
+  }
+}
+
+TEST(McpHeadlessInput, KeysAndTyping) {
+  HeadlessBackend backend = untitled();
+  const auto key = [&](std::string_view text) { return outcome(backend.call("ui.key", params(text))); };
+  const auto run = [&](std::string_view command, std::string_view args) {
+    return outcome(backend.call("engine.execute", params(R"({"command":")" + std::string(command) + R"(","params":)" +
+                                                         std::string(args) + "}")));
+  };
+  EXPECT_EQ(key(R"({"key":5})"), "error: `key` required");
+  EXPECT_EQ(key(R"({"key":"Escape"})"), R"({"command":"select.none","tool":"move"})");
+  EXPECT_EQ(key(R"({"key":"Flurb"})"), "error: unknown key `Flurb`");
+  EXPECT_EQ(key(R"({"key":"5","shift":true})"), "error: no shortcut for `5` with these modifiers");
+  EXPECT_EQ(outcome(backend.call("ui.type", params(R"({"text":"x"})"))),
+            "error: not editing text: double-click a text layer, press Enter on it, or run text.edit.begin {id}");
+  EXPECT_EQ(outcome(backend.call("ui.type", params(R"({"text":5})"))), "error: `text` required");
+
+  // Arrows pan the view with nothing selected and nudge a selection.
+  const double before = backend.engine().active_tab()->view.center_x;
+  EXPECT_TRUE(backend.call("ui.key", params(R"({"key":"ArrowRight","shift":true})")).has_value());
+  EXPECT_NE(backend.engine().active_tab()->view.center_x, before);
+  const doc::NodeId box = make_rectangle(backend, 40, 30);
+  const auto x_of = [&](doc::NodeId id) {
+    return backend.call("node.get", Value(Object{{"id", Value(id)}}))->find("x")->number_as_f64().value_or(-1);
+  };
+  const double x0 = x_of(box);
+  EXPECT_TRUE(backend.call("ui.key", params(R"({"key":"ArrowRight","shift":true})")).has_value());
+  EXPECT_EQ(x_of(box), x0 + 10);
+  EXPECT_TRUE(backend.call("ui.key", params(R"({"key":"5"})")).has_value());
+  EXPECT_EQ(backend.call("node.get", Value(Object{{"id", Value(box)}}))->find("opacity")->number_as_f64(), 0.5);
+
+  // Enter: the rectangle tool places (which needs the canvas's pointer
+  // input), a text layer opens for editing.
+  ASSERT_EQ(run("tool.set", R"({"tool":"rectangle"})"), R"({"tool":"rectangle"})");
+  EXPECT_TRUE(key(R"({"key":"Enter"})").starts_with("error: command `tool.place` is not available right now"));
+  ASSERT_EQ(run("tool.set", R"({"tool":"move"})"), R"({"tool":"move"})");
+  EXPECT_EQ(key(R"({"key":"Enter"})"), "error: unknown command `vector.edit.begin`");
+  auto text = backend.call("engine.execute", params(R"({"command":"node.create","params":{"type":"text","text":"Hi"}})"));
+  ASSERT_TRUE(text.has_value()) << text.error();
+  const doc::NodeId text_id = text->find("id")->as_u64();
+  EXPECT_EQ(key(R"({"key":"Enter"})"), R"({"command":"select.children","tool":"move"})");
+  ASSERT_TRUE(backend.engine().active_tab()->edit.text_edit.has_value());
+  EXPECT_EQ(outcome(backend.call("ui.type", params(R"({"text":"a\nb"})"))), R"({"ok":true})");
+  EXPECT_EQ(key(R"({"key":"ArrowLeft","ctrl":true})"), R"({"ok":true,"textEdit":true})");
+  EXPECT_EQ(key(R"({"key":"End","ctrl":true,"shift":true})"), R"({"ok":true,"textEdit":true})");
+  EXPECT_EQ(key(R"({"key":"ArrowLeft","alt":true})"), R"({"ok":true,"textEdit":true})");
+  auto pointer = backend.call("ui.pointer", params(R"({"x":0,"y":0,"kind":"hover"})"));
+  EXPECT_FALSE(pointer.has_value());
+  EXPECT_EQ(run("text.edit.end", "{}"), R"({"ok":true})");
+  EXPECT_EQ(backend.call("node.get", Value(Object{{"id", Value(text_id)}}))->find("characters")->as_string(), "a\nb");
+}
+
 }  // namespace
 }  // namespace sketvane::mcp

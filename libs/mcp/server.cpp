@@ -12,6 +12,8 @@
 #include "base/json/writer.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
+#include "mcp/prompts.hpp"
+#include "mcp/resources.hpp"
 #include "mcp/tools.hpp"
 
 namespace sketvane::mcp {
@@ -82,23 +84,29 @@ std::expected<json::Value, RpcError> tools_call(McpServer& server, const json::V
   return tools::tool_result_json(tools::call(server.backend(), name->as_string(), arguments));
 }
 
-// Prompts and resources are answered by their own module once it is built;
-// until then their methods check what they are given and refuse the rest
-// rather than answer with an empty list that would look like the real one.
-RpcError not_built(std::string_view what) {
-  return RpcError{-32603, std::string(what) + " are not available in this build yet"};
-}
-
 std::expected<json::Value, RpcError> prompts_get(const json::Value& params) {
   const json::Value* name = member(params, "name");
   if (!name || !name->is_string()) return std::unexpected(RpcError{-32602, "missing prompt `name` (a string)"});
-  return std::unexpected(not_built("prompts"));
+  const json::Value* given = member(params, "arguments");
+  auto prompt = prompts::get(name->as_string(), given ? *given : json::Value());
+  if (!prompt) return std::unexpected(RpcError{-32602, std::move(prompt.error())});
+  return std::move(*prompt);
 }
 
-std::expected<json::Value, RpcError> resources_read(const json::Value& params) {
+std::expected<json::Value, RpcError> resources_read(McpServer& server, const json::Value& params) {
   const json::Value* uri = member(params, "uri");
   if (!uri || !uri->is_string()) return std::unexpected(RpcError{-32602, "missing `uri` (a string)"});
-  return std::unexpected(not_built("resources"));
+  auto value = resources::read_resource(server.backend(), uri->as_string());
+  if (!value) {
+    if (const auto* backend = std::get_if<resources::Backend>(&value.error())) {
+      return std::unexpected(RpcError{-32603, backend->text});
+    }
+    return std::unexpected(RpcError{-32002, "resource not found: " + std::string(uri->as_string())});
+  }
+  json::Value content(json::Object{{"mimeType", json::Value("application/json")},
+                                   {"text", json::Value(json::to_pretty_string(*value, "  "))},
+                                   {"uri", *uri}});
+  return json::Value(json::Object{{"contents", json::Value(json::Array{std::move(content)})}});
 }
 
 std::expected<json::Value, RpcError> run_method(McpServer& server, std::string_view method,
@@ -107,34 +115,15 @@ std::expected<json::Value, RpcError> run_method(McpServer& server, std::string_v
   if (method == "ping" || method == "logging/setLevel") return empty_object();
   if (method == "tools/list") return json::Value(json::Object{{"tools", json::Value(tools::list())}});
   if (method == "tools/call") return tools_call(server, params);
-  if (method == "prompts/list") return std::unexpected(not_built("prompts"));
+  if (method == "prompts/list") return prompts::list();
   if (method == "prompts/get") return prompts_get(params);
-  if (method == "resources/list" || method == "resources/templates/list") {
-    return std::unexpected(not_built("resources"));
-  }
-  if (method == "resources/read") return resources_read(params);
+  if (method == "resources/list") return resources::list_resources();
+  if (method == "resources/templates/list") return resources::list_resource_templates();
+  if (method == "resources/read") return resources_read(server, params);
   return std::unexpected(RpcError{-32601, "method not found: " + std::string(method)});
 }
 
 json::Value too_large() { return error_response(json::Value(), -32600, "message too large"); }
-
-// The text with every malformed UTF-8 sequence replaced by U+FFFD; `text`
-// itself when it is valid, so a good line is never copied.
-std::string_view lossy_utf8(std::string_view text, std::string& scratch) {
-  const std::size_t good = base::utf8::valid_up_to(text);
-  if (good == text.size()) return text;
-  scratch.assign(text.substr(0, good));
-  for (std::size_t at = good; at < text.size();) {
-    const base::utf8::Decoded d = base::utf8::decode(text, at);
-    if (d.valid) {
-      scratch.append(text.substr(at, d.length));
-    } else {
-      scratch.append("\xEF\xBF\xBD");
-    }
-    at += d.length == 0 ? 1 : d.length;
-  }
-  return scratch;
-}
 
 std::expected<void, std::string> write_all(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -288,7 +277,7 @@ std::expected<void, std::string> serve(McpServer& server, LineSource& in, int ou
       if (!wrote) return std::unexpected(wrote.error());
       return {};
     }
-    auto answer = handle_line(server, lossy_utf8(text, scratch));
+    auto answer = handle_line(server, base::utf8::lossy(text, scratch));
     if (!answer) continue;
     *answer += '\n';
     auto wrote = write_all(out_fd, *answer);

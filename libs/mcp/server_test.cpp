@@ -172,13 +172,33 @@ TEST(McpProtocol, AThrowingHandlerAnswersInternalErrorAndTheNextLineIsServed) {
   EXPECT_EQ(panic_error("ping", "").message, "internal error in `ping`: panic (please report this bug)");
 }
 
-TEST(McpProtocol, MethodsNotBuiltYetRefuseRatherThanAnswerEmpty) {
-  McpServer server = fake_server();
-  for (std::string_view method : {"prompts/list", "resources/list", "resources/templates/list"}) {
-    auto answer = json::parse(answer_of(server, R"~({"id":1,"method":")~" + std::string(method) + "\"}"));
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->find("error")->find("code")->as_i64(), -32603) << method;
-  }
+TEST(McpProtocol, PromptsAndResources) {
+  McpServer server = fake_server([](std::string_view method, const json::Value&) -> CallResult {
+    if (method == "engine.commands") return std::unexpected("can't reach the app");
+    if (method == "node.get") return json::Value();
+    return *json::parse(R"~({"b":[],"a":{"c":1,"d":{}}})~");
+  });
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"~({"id":1,"method":"resources/read","params":{"uri":"sketvane://document"}})~",
+       R"~({"id":1,"jsonrpc":"2.0","result":{"contents":[{"mimeType":"application/json","text":"{\n  \"a\": {\n    \"c\": 1,\n    \"d\": {}\n  },\n  \"b\": []\n}","uri":"sketvane://document"}]}})~"},
+      {R"~({"id":2,"method":"resources/read","params":{"uri":"sketvane://node/ 12 "}})~",
+       R"~({"error":{"code":-32002,"message":"resource not found: sketvane://node/ 12 "},"id":2,"jsonrpc":"2.0"})~"},
+      {R"~({"id":3,"method":"resources/read","params":{"uri":"sketvane://commands"}})~",
+       R"~({"error":{"code":-32603,"message":"can't reach the app"},"id":3,"jsonrpc":"2.0"})~"},
+      {R"~({"id":4,"method":"resources/read","params":{"uri":5}})~",
+       R"~({"error":{"code":-32602,"message":"missing `uri` (a string)"},"id":4,"jsonrpc":"2.0"})~"},
+      {R"~({"id":5,"method":"prompts/get","params":{"name":"mobile_screen"}})~",
+       R"~({"error":{"code":-32602,"message":"prompt `mobile_screen` needs argument `screen`"},"id":5,"jsonrpc":"2.0"})~"},
+      {R"~({"id":6,"method":"prompts/get","params":{"name":"landing_page","arguments":{"product":"tea","width":true}}})~",
+       R"~({"error":{"code":-32602,"message":"argument `width` must be a string"},"id":6,"jsonrpc":"2.0"})~"},
+  };
+  for (const auto& [line, expected] : cases) EXPECT_EQ(answer_of(server, line), expected);
+  auto listed = json::parse(answer_of(server, R"~({"id":7,"method":"prompts/list"})~"));
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(listed->find("result")->find("prompts")->as_array().size(), 4u);
+  auto templates = json::parse(answer_of(server, R"~({"id":8,"method":"resources/templates/list","params":{"cursor":"x"}})~"));
+  ASSERT_TRUE(templates.has_value());
+  EXPECT_EQ(templates->find("result")->find("resourceTemplates")->as_array().size(), 2u);
 }
 
 // Runs the read loop over a file holding `input`; gives what it wrote.

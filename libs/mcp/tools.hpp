@@ -50,6 +50,15 @@ ToolResult call(McpBackend& backend, std::string_view name, const json::Value& a
 // One engine command through the backend ("engine.execute").
 [[nodiscard]] CallResult backend_execute(McpBackend& backend, std::string_view command, json::Value params);
 
+// The member, or null when it is missing or JSON null.
+const json::Value* arg_present(const Arguments& args, std::string_view key);
+// A non-negative integer, or a text that `doc::parse_node_id` reads.
+std::optional<doc::NodeId> layer_id_of(const json::Value& value);
+// "{value} is not a layer id", the value as compact JSON.
+std::string not_a_layer_id(const json::Value& value);
+// The ids as a JSON array of integers.
+json::Value ids_json(std::span<const doc::NodeId> ids);
+
 // The shared argument readers; a member that is null counts as missing.
 [[nodiscard]] std::expected<std::string, std::string> tool_arg_str_required(const Arguments& args,
                                                                             std::string_view key);
@@ -66,5 +75,32 @@ ToolResult call(McpBackend& backend, std::string_view name, const json::Value& a
 bool tool_arg_pair(const json::Value* value);
 // "node.get" at depth 0; none when the call fails.
 std::optional<json::Value> fetch_node_json(McpBackend& backend, doc::NodeId id);
+
+// An image item with the bytes in Base64, then the facts as compact JSON.
+ToolResult image_result(std::span<const std::uint8_t> bytes, std::string_view media_type, const json::Value& facts);
+
+// Whether a catalogue entry's "id", "label", "menu" or "params" holds the
+// filter, which is already lower-cased; the empty filter matches all.
+bool command_matches_filter(std::string_view filter, const json::Value& entry);
+
+// The tools, each with the backend and its own copy of the arguments.
+[[nodiscard]] ToolOutcome list_commands(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome run_command(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome batch(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome create_node(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome set_properties(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome inspect_document(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome get_node(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome select(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome export_file(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome screenshot(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome open_file(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome save_file(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome undo(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome redo(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome pointer(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome key(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome type_text(McpBackend& backend, const Arguments& args);
+[[nodiscard]] ToolOutcome inspect_ui(McpBackend& backend, const Arguments& args);
 
 }  // namespace sketvane::mcp::tools

@@ -159,19 +159,6 @@ TEST(McpDispatch, ArgumentsNamesAndResults) {
   EXPECT_EQ(json::to_string(failing.calls.at(0).second), R"~({"command":"file.save","params":{}})~");
 }
 
-TEST(McpDispatch, ToolsNotBuiltRefuseWithoutCallingTheBackend) {
-  FakeBackend backend;
-  for (std::string_view name : {"list_commands", "run_command", "batch", "create_node", "set_properties",
-                                "inspect_document", "get_node", "select", "export", "screenshot", "pointer", "key",
-                                "type_text"}) {
-    const ToolResult r = call(backend, name, Value());
-    EXPECT_TRUE(r.is_error) << name;
-    EXPECT_EQ(r.content.at(0).find("text")->as_string(),
-              "the `" + std::string(name) + "` tool is not available in this build yet");
-  }
-  EXPECT_TRUE(backend.calls.empty());
-}
-
 TEST(McpDispatch, ArgumentReaders) {
   EXPECT_EQ(tool_arg_str_required(args_of(R"~({"k":""})~"), "k"), "");
   EXPECT_EQ(tool_arg_str_required(args_of(R"~({"k":null})~"), "k").error(), "`k` is required");

@@ -85,6 +85,103 @@ check(JSON.stringify(summary.document).includes('"Card"'), "the opened document 
 const ui = await client.callTool({ name: "inspect_ui", arguments: {} });
 check(!ui.isError, `inspect_ui: ${JSON.stringify(ui)}`);
 
+// A screen as an agent builds it: a phone frame with auto layout and a
+// button, through the layer and property tools with their shorthands.
+const callOk = async (name, args) => {
+  const r = await client.callTool({ name, arguments: args });
+  check(!r.isError, `${name} ${JSON.stringify(args)}: ${JSON.stringify(r)}`);
+  return r;
+};
+const json = async (name, args) => JSON.parse((await callOk(name, args)).content[0].text);
+const phone = await json("create_node", {
+  type: "frame", name: "Phone", x: 0, y: 0, width: 393, height: 852,
+  props: { fills: [{ type: "solid", color: "#ffffff" }] },
+});
+check(Number.isInteger(phone.id) && phone.node.name === "Phone", `create_node answer ${JSON.stringify(phone)}`);
+const laidOut = await json("set_properties", {
+  ids: [phone.id], props: { layout: "vertical", padding: [64, 24, 32, 24], gap: 16 },
+});
+check(laidOut.ok === true && laidOut.nodes.length === 1, `set_properties answer ${JSON.stringify(laidOut)}`);
+const button = await json("create_node", {
+  type: "frame", name: "Button", parent: phone.id, width: 200, height: 48,
+  props: { fills: [{ type: "linearGradient", stops: ["#3B5BDB", "#7048E8"] }], cornerRadius: 12 },
+});
+const label = await json("create_node", { type: "text", name: "Label", parent: button.id, text: "Continue" });
+check(Number.isInteger(label.id), `text layer ${JSON.stringify(label)}`);
+const buttonNode = await json("get_node", { id: button.id, depth: 1 });
+check(JSON.stringify(buttonNode).includes('"gradient"'), `the button's fill is a gradient: ${JSON.stringify(buttonNode)}`);
+await json("select", { ids: [button.id] });
+
+// Three edits in one batch, undone in one step.
+const before = JSON.stringify(await json("get_node", { id: phone.id, depth: 2 }));
+const steps = await json("batch", {
+  label: "Style the button",
+  commands: [
+    { command: "node.set", params: { ids: [button.id], props: { opacity: 0.5 } } },
+    { command: "node.set", params: { ids: [button.id], props: { name: "Primary" } } },
+    { command: "node.set", params: { ids: [phone.id], props: { fills: [{ type: "solid", color: "#eeeeee" }] } } },
+  ],
+});
+check(Array.isArray(steps) && steps.length === 3, `batch answer ${JSON.stringify(steps)}`);
+check(JSON.stringify(await json("get_node", { id: phone.id, depth: 2 })) !== before, "the batch changed the frame");
+await callOk("undo", {});
+check(JSON.stringify(await json("get_node", { id: phone.id, depth: 2 })) === before, "one undo took the batch back");
+
+// A screenshot of the frame: a PNG of the frame's size at the scale asked.
+const shot = await callOk("screenshot", { ids: [phone.id], scale: 0.5 });
+check(shot.content[0].type === "image" && shot.content[0].mimeType === "image/png", "screenshot is an image");
+const facts = JSON.parse(shot.content[1].text);
+check(facts.width === 197 && facts.height === 426 && facts.source === "layers", `screenshot facts ${shot.content[1].text}`);
+const png = Buffer.from(shot.content[0].data, "base64");
+check(png.readUInt32BE(16) === 197 && png.readUInt32BE(20) === 426, "the PNG header has the size");
+writeFileSync(join(scratch, "shot.png"), png);
+const pngcheck = spawnSync("pngcheck", [join(scratch, "shot.png")], { encoding: "utf8" });
+check(pngcheck.status === 0, `pngcheck: ${pngcheck.stdout}${pngcheck.stderr}`);
+
+// SVG and PDF exports, checked by the tools users check them with.
+const svg = await callOk("export", { ids: [phone.id], format: "SVG" });
+writeFileSync(join(scratch, "phone.svg"), svg.content[0].text);
+const rsvg = spawnSync("rsvg-convert", ["-o", join(scratch, "phone-svg.png"), join(scratch, "phone.svg")], { encoding: "utf8" });
+check(rsvg.status === 0, `rsvg-convert: ${rsvg.stderr}`);
+const pdf = await json("export", { ids: [phone.id], format: "pdf" });
+check(pdf.format === "pdf" && pdf.bytes > 0, `pdf answer ${pdf.format} ${pdf.bytes}`);
+writeFileSync(join(scratch, "phone.pdf"), Buffer.from(pdf.data, "base64"));
+const qpdf = spawnSync("qpdf", ["--check", join(scratch, "phone.pdf")], { encoding: "utf8" });
+check(qpdf.status === 0, `qpdf --check: ${qpdf.stdout}${qpdf.stderr}`);
+
+// Every resource and every prompt.
+const { resources } = await client.listResources();
+check(resources.map((r) => r.uri).join() === "sketvane://document,sketvane://commands", "resources/list");
+const { resourceTemplates } = await client.listResourceTemplates();
+check(resourceTemplates.length === 2, "resources/templates/list");
+for (const uri of ["sketvane://document", "sketvane://commands", `sketvane://node/${phone.id}`,
+                   "sketvane://command/layout.add"]) {
+  const read = await client.readResource({ uri });
+  check(read.contents.length === 1 && read.contents[0].uri === uri, `resources/read ${uri}`);
+  JSON.parse(read.contents[0].text);
+}
+const layoutAdd = JSON.parse((await client.readResource({ uri: "sketvane://command/layout.add" })).contents[0].text);
+check(layoutAdd.shortcut === "Shift+A", `layout.add ${JSON.stringify(layoutAdd)}`);
+await rejects(client.readResource({ uri: "sketvane://node/999999" }), -32002, "a layer that does not exist");
+const { prompts } = await client.listPrompts();
+check(prompts.map((p) => p.name).join() === "mobile_screen,design_system,landing_page,prototype_flow", "prompts/list");
+const prompted = await client.getPrompt({ name: "mobile_screen", arguments: { screen: "login" } });
+check(prompted.messages[0].content.text.startsWith("Design a login screen for a mobile app"), "mobile_screen");
+for (const [name, args] of [["design_system", {}], ["landing_page", { product: "tea" }], ["prototype_flow", {}]]) {
+  const got = await client.getPrompt({ name, arguments: args });
+  check(got.messages.length === 1 && got.messages[0].role === "user", `prompts/get ${name}`);
+}
+await rejects(client.getPrompt({ name: "mobile_screen", arguments: {} }), ErrorCode.InvalidParams, "a missing argument");
+
+// The final layer tree as inspect_document gives it, for comparing the
+// headless and the attached runs.
+const tree = await json("inspect_document", { depth: 8 });
+const layers = (nodes) => (nodes ?? []).map((n) => ({
+  id: n.id, name: n.name, type: n.type, width: n.width, height: n.height, fills: n.fills, children: layers(n.children),
+}));
+const page = (tree.pages ?? []).find((p) => p.id === tree.currentPage) ?? (tree.pages ?? [])[0];
+writeFileSync(join(scratch, "final-tree.json"), JSON.stringify(layers(page?.children), null, 2));
+
 // Round trips, for the record: the mean of many, not a bound.
 const timed = async (n, f) => {
   const start = performance.now();

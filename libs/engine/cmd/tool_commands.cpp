@@ -11,6 +11,7 @@
 #include "engine/cmd/view_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/tool_kinds.hpp"
 #include "engine/json/arg_writers.hpp"
 #include "engine/props/value_readers.hpp"
 
@@ -51,12 +52,6 @@ std::optional<Tool> tool_by_id(std::string_view text) {
 std::expected<Tool, CommandError> named_tool(std::string_view command, std::string_view text) {
   if (auto tool = tool_by_id(text)) return *tool;
   return std::unexpected(CommandError::invalid_params_with(command, "unknown tool `" + std::string(text) + "`"));
-}
-
-// The tools whose click makes a layer: Frame through Star.
-bool makes_layer_on_click(Tool tool) {
-  const auto i = static_cast<std::size_t>(tool);
-  return i >= static_cast<std::size_t>(Tool::Frame) && i <= static_cast<std::size_t>(Tool::Star);
 }
 
 // Where the settings live in the engine; none while the engine has no
@@ -100,7 +95,7 @@ CommandResult tool_place(Engine& engine, const Value& args) {
     if (!tool) return std::unexpected(tool.error());
     if (auto chosen = choose_tool(engine, *tool); !chosen) return chosen;
   }
-  if (!makes_layer_on_click(engine.tool))
+  if (!is_placing_tool(engine.tool))
     return std::unexpected(CommandError::not_available(std::string(kCmd), "choose a shape or frame tool first"));
   const OpenDoc* tab = engine.active_tab();
   if (tab && tab->gesture)

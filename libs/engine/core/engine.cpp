@@ -1,4 +1,5 @@
 #include "engine/core/engine.hpp"
+#include "engine/core/tool_kinds.hpp"
 
 #include <algorithm>
 #include <array>
@@ -31,6 +32,11 @@ bool lies_on_page(const doc::Document& d, NodeId id, std::optional<NodeId> page)
 }
 
 }  // namespace
+
+bool is_placing_tool(Tool tool) {
+  const auto i = static_cast<std::size_t>(tool);
+  return i >= static_cast<std::size_t>(Tool::Frame) && i <= static_cast<std::size_t>(Tool::Star);
+}
 
 std::string_view tool_name(Tool tool) {
   static constexpr std::array<std::string_view, 18> names{

@@ -7,28 +7,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/canvas/pointer_event.hpp"
 #include "engine/core/engine.hpp"
 #include "ui/canvas/canvas_state.hpp"
 
 namespace sketvane::ui {
 
-enum class PointerKind : std::uint8_t { Down = 0, Move = 1, Up = 2, Hover = 3, Double = 4 };
-
-// One pointer event in page and screen coordinates.
-struct PointerEvent {
-  std::optional<float> pressure;
-  double x = 0;
-  double y = 0;
-  double sx = 0;
-  double sy = 0;
-  double zoom = 1;
-  bool shift = false;
-  bool alt = false;
-  bool cmd = false;
-  bool ctrl = false;
-  PointerKind kind = PointerKind::Move;
-  friend bool operator==(const PointerEvent&, const PointerEvent&) = default;
-};
+using PointerKind = engine::PointerKind;
+using PointerEvent = engine::PointerEvent;
 
 // The keyboard modifiers of the frame; `cmd` is the command modifier (Ctrl
 // on this platform).

@@ -2,6 +2,7 @@
 
 #include "doc/tree/node_id.hpp"
 #include "engine/core/args.hpp"
+#include "engine/core/command_catalog.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/devmode/inspect_document.hpp"
 #include "engine/devmode/node_json.hpp"
@@ -174,21 +175,7 @@ std::optional<std::uint64_t> index_param(const json::Value& params, std::string_
 }
 
 json::Value engine_commands_json(const EditorApp& app, const ControlServices& services) {
-  const engine::CommandRegistry& registry = app.engine.commands ? *app.engine.commands : engine::command_registry();
-  json::Array out;
-  out.reserve(registry.entries().size());
-  for (const engine::CommandEntry& entry : registry.entries()) {
-    std::optional<std::string> menu = services.menu_of_command ? services.menu_of_command(entry.id) : std::nullopt;
-    // Whatever the platform: a row's other-platform text, else its Mac text.
-    std::optional<std::string_view> shortcut = engine::shortcut_for_command(entry.id, true);
-    out.emplace_back(json::Object{{"id", json::Value(entry.id)},
-                                  {"label", json::Value(entry.label)},
-                                  {"menu", menu ? json::Value(*menu) : json::Value()},
-                                  {"params", json::Value(entry.params_help)},
-                                  {"shortcut", shortcut ? json::Value(*shortcut) : json::Value()},
-                                  {"undoable", json::Value(entry.edits_document)}});
-  }
-  return json::Value(std::move(out));
+  return engine::command_catalog_json(app.engine, services.menu_of_command);
 }
 
 std::span<const std::string_view> control_method_names() {

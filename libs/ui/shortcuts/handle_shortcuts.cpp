@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/cmd/text_session.hpp"
+#include "engine/core/tool_kinds.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/menus/menu_actions.hpp"
@@ -275,24 +276,6 @@ void text_mode(engine::Engine& engine, const ShortcutHost& host, const ShortcutF
   if (host.after_text_events) host.after_text_events();
 }
 
-bool places_on_enter(engine::Tool tool) {
-  using engine::Tool;
-  switch (tool) {
-    case Tool::Frame:
-    case Tool::Section:
-    case Tool::Slice:
-    case Tool::Rectangle:
-    case Tool::Line:
-    case Tool::Arrow:
-    case Tool::Ellipse:
-    case Tool::Polygon:
-    case Tool::Star:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool opens_vector_edit(doc::NodeType type) {
   using doc::NodeType;
   return type == NodeType::Rectangle || type == NodeType::Ellipse || type == NodeType::Polygon ||
@@ -308,7 +291,7 @@ json::Value ids_value(std::span<const doc::NodeId> ids) {
 // Enter: place a shape, open vector or text editing; false when it is to go
 // on as "select.children".
 bool enter_key(engine::Engine& engine, const ShortcutHost& host) {
-  if (places_on_enter(engine.tool)) {
+  if (engine::is_placing_tool(engine.tool)) {
     run_command(host, "tool.place", json::Value(json::Object{}));
     return true;
   }
