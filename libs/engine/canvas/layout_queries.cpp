@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/components/instance_rules.hpp"
+#include "engine/components/slot_queries.hpp"
+#include "pathops/grid_layout.hpp"
 
 namespace sketvane::engine {
 
@@ -17,6 +21,57 @@ double distance_to(double v, double lo, double hi) {
 }
 
 bool in_flow(const doc::Node* n) { return n && n->visible && !n->child_layout->absolute; }
+
+// Searches below this depth find nothing.
+constexpr unsigned kMaxDropDepth = 128;
+// How far outside its auto-layout parent a dragged layer is still held.
+constexpr double kAutoLayoutHold = 8;
+
+bool frame_like(doc::NodeType t) {
+  return t == doc::NodeType::Frame || t == doc::NodeType::Component || t == doc::NodeType::ComponentSet ||
+         t == doc::NodeType::Instance;
+}
+
+bool section_or_page(const doc::Node& n) { return n.is(doc::NodeType::Section) || n.is(doc::NodeType::Page); }
+
+// The point lies in the layer's page bounds and in its own box.
+bool holds_point(const doc::Document& d, const doc::Node& n, double x, double y) {
+  const std::optional<geom::Bounds> b = doc::world_bounds(d, n.id);
+  if (!b || !(b->x0 <= x && x < b->x1 && b->y0 <= y && y < b->y1)) return false;
+  const geom::Point local = geom::affine_inverse(doc::world_transform(d, n.id)).apply({x, y});
+  return 0 <= local.x && local.x < n.width && 0 <= local.y && local.y < n.height;
+}
+
+std::optional<NodeId> search_children(const doc::Document& d, const doc::Node& n, double x, double y,
+                                      std::span<const NodeId> excluded, bool in_auto_layout, bool closed,
+                                      unsigned depth) {
+  for (auto it = n.children.rbegin(); it != n.children.rend(); ++it)
+    if (auto found = drop_frame_at(d, *it, x, y, excluded, in_auto_layout, closed, depth + 1)) return found;
+  return std::nullopt;
+}
+
+std::optional<NodeId> first_drop_frame(const doc::Document& d, NodeId root, double x, double y,
+                                       std::span<const NodeId> excluded) {
+  const doc::Node* r = d.node(root);
+  if (!r) return std::nullopt;
+  for (auto it = r->children.rbegin(); it != r->children.rend(); ++it)
+    if (auto found = drop_frame_at(d, *it, x, y, excluded, false, false, 0)) return found;
+  return std::nullopt;
+}
+
+// The nearest track to the coordinate (0 inside one); the earlier on a tie.
+std::optional<std::size_t> nearest_track(std::span<const pathops::TrackSpan> tracks, double v) {
+  std::optional<std::size_t> best;
+  double best_distance = 0;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const double d = distance_to(v, tracks[i].start, tracks[i].end);
+    if (!best || d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -117,6 +172,87 @@ std::optional<Insertion> auto_layout_insert_index(const doc::Document& document,
     }
   }
   return out;
+}
+
+std::optional<NodeId> drop_frame_at(const doc::Document& document, NodeId id, double x, double y,
+                                    std::span<const NodeId> excluded, bool in_auto_layout, bool parent_closed,
+                                    unsigned depth) {
+  if (depth > kMaxDropDepth || std::find(excluded.begin(), excluded.end(), id) != excluded.end()) return std::nullopt;
+  const doc::Node* n = document.node(id);
+  if (!n || !n->visible || n->locked) return std::nullopt;
+  const bool closed = closed_to_drops(document, id, parent_closed);
+  if (!frame_like(n->type()) && !n->is(doc::NodeType::Section))
+    return search_children(document, *n, x, y, excluded, in_auto_layout, closed, depth);
+  if (!holds_point(document, *n, x, y)) return std::nullopt;
+  const bool auto_layout = n->layout.has_value();
+  if (auto found = search_children(document, *n, x, y, excluded, in_auto_layout || auto_layout, closed, depth))
+    return found;
+  if (!closed && (auto_layout || !in_auto_layout || containing_slot(document, id))) return id;
+  return std::nullopt;
+}
+
+std::optional<NodeId> drop_target_at(const doc::Document& document, NodeId root, double x, double y,
+                                     std::span<const NodeId> dragged) {
+  if (!document.node(root)) return std::nullopt;
+  const std::optional<NodeId> target = first_drop_frame(document, root, x, y, dragged);
+  const bool section = std::any_of(dragged.begin(), dragged.end(), [&](NodeId id) {
+    const doc::Node* n = document.node(id);
+    return n && n->is(doc::NodeType::Section);
+  });
+  if (!section) return target;
+  if (!target) return std::nullopt;
+  std::optional<NodeId> home;
+  if (section_or_page(*document.node(*target))) {
+    home = target;
+  } else {
+    for (NodeId a : doc::ancestor_ids(document, *target)) {
+      const doc::Node* n = document.node(a);
+      if (n && section_or_page(*n)) {
+        home = a;
+        break;
+      }
+    }
+  }
+  if (!home || *home == root) return std::nullopt;
+  return home;
+}
+
+NodeId drop_parent_at(const doc::Document& document, NodeId root, double x, double y,
+                      std::span<const NodeId> dragged) {
+  const std::optional<NodeId> target = drop_target_at(document, root, x, y, dragged);
+  const NodeId fallback = target.value_or(root);
+  const doc::Node* first = dragged.empty() ? nullptr : document.node(dragged.front());
+  if (!first || !first->parent || *first->parent == root) return fallback;
+  const doc::Node* p = document.node(*first->parent);
+  if (!p) return fallback;
+  const doc::NodeType t = p->type();
+  if (t != doc::NodeType::Frame && t != doc::NodeType::Component && t != doc::NodeType::ComponentSet &&
+      t != doc::NodeType::Section)
+    return fallback;
+  if (target && !doc::is_ancestor_or_self(document, *target, p->id)) return *target;
+  const std::optional<geom::Bounds> b = doc::world_bounds(document, p->id);
+  const double m = p->layout.has_value() ? kAutoLayoutHold : 0;
+  if (b && b->x0 - m <= x && x < b->x1 + m && b->y0 - m <= y && y < b->y1 + m) return p->id;
+  return fallback;
+}
+
+Placement place_at_point(const doc::Document& document, NodeId root, double x, double y) {
+  const NodeId target = first_drop_frame(document, root, x, y, {}).value_or(root);
+  return {target, auto_layout_insert_index(document, target, x, y, {})};
+}
+
+std::optional<GridCell> grid_cell_at(const doc::Document& document, NodeId frame, double x, double y) {
+  const std::optional<pathops::GridLayout> grid = pathops::grid_tracks(document, frame);
+  if (!grid) return std::nullopt;
+  const geom::Transform to_page = doc::world_transform(document, frame);
+  const geom::Point local = geom::affine_inverse(to_page).apply({x, y});
+  const auto column = nearest_track(grid->columns, local.x);
+  const auto row = nearest_track(grid->rows, local.y);
+  if (!column || !row) return std::nullopt;
+  const pathops::TrackSpan& c = grid->columns[*column];
+  const pathops::TrackSpan& r = grid->rows[*row];
+  return GridCell{static_cast<std::uint32_t>(*column), static_cast<std::uint32_t>(*row),
+                  geom::transformed_rect_bounds(to_page, geom::Bounds{c.start, r.start, c.end, r.end})};
 }
 
 }  // namespace sketvane::engine

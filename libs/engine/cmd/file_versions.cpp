@@ -13,6 +13,7 @@
 #include "engine/core/compare.hpp"
 #include "engine/core/live_state.hpp"
 #include "engine/files/deep_copy.hpp"
+#include "engine/files/open_file.hpp"
 #include "format/versions.hpp"
 
 namespace sketvane::engine::file_cmd {
@@ -41,7 +42,9 @@ std::expected<DocHandle, CommandError> version_design(const FileVersion& version
   if (!design)
     return std::unexpected(
         CommandError::failed(fmt::format("version “{}” can't be read: {}", version.name, design.error().text())));
-  return DocHandle(std::move(*design));
+  doc::Document read = **design;
+  prepare_document_after_read(read);
+  return DocHandle(std::move(read));
 }
 
 Value versions_list(const OpenDoc& tab) {

@@ -1,16 +1,19 @@
 #include "engine/components/instance_sync.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <map>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/components/component_rules.hpp"
+#include "engine/components/instance_edit_rules.hpp"
 #include "engine/components/instance_helpers.hpp"
 #include "engine/components/instance_rules.hpp"
+#include "engine/components/instance_propagation_p.hpp"
 #include "engine/components/instance_tree.hpp"
 
 namespace sketvane::engine {
@@ -21,18 +24,17 @@ using doc::Document;
 using doc::Node;
 using doc::NodeType;
 
-// Sizes closer than this are the same size.
-constexpr double kSizeEpsilon = 1e-6;
 // Walks up from a parent stop after this many steps.
 constexpr std::size_t kMaxParentSteps = 10'000;
 // Nesting levels the rebuild ordering follows.
 constexpr int kMaxNestingLevels = 64;
+// Levels of layers compared for discrepancies between an instance and its
+// main component.
+constexpr int kMaxMirrorDepth = 16;
+// The layer and 16 layers its source links lead to.
+constexpr int kSourceLookups = 17;
 
 bool is_instance(const Node* n) { return n && n->is(NodeType::Instance); }
-
-bool size_differs(const Node& a, const Node& b) {
-  return std::abs(a.width - b.width) > kSizeEpsilon || std::abs(a.height - b.height) > kSizeEpsilon;
-}
 
 // The instances of the layer's scope chain, the layer itself first.
 std::vector<NodeId> chain_instances(const Document& document, NodeId id) {
@@ -142,7 +144,8 @@ void record_instance_edit(Document& document, const Document& old, NodeId id, st
 // Rebuilds every instance of the components, those inside other main
 // components before the instances of those, innermost nesting first, and
 // instances outside every main component last.
-void rebuild_components(Document& document, const std::set<NodeId>& components) {
+void rebuild_components(Document& document, const std::set<NodeId>& components,
+                        const std::function<void(NodeId)>& on_rebuild) {
   if (components.empty()) return;
   std::map<NodeId, std::set<NodeId>> roots_of;
   for (const auto& [id, ref] : document.nodes()) {
@@ -189,8 +192,166 @@ void rebuild_components(Document& document, const std::set<NodeId>& components) 
     order.emplace_back(key, root);
   }
   std::sort(order.begin(), order.end());
-  for (const auto& [key, root] : order)
-    if (document.node(root)) refresh_instance(document, root);
+  for (const auto& [key, root] : order) {
+    if (!document.node(root)) continue;
+    if (on_rebuild) on_rebuild(root);
+    refresh_instance(document, root);
+  }
+}
+
+// A change of a slot frame's layers inside an instance cuts the slot
+// content loose from the main component, once: the frame records "slot",
+// its content loses its links and the instances in it are relinked.
+void cut_slot_content_loose(Document& document, const Document& old, const std::vector<NodeId>& changed) {
+  for (NodeId id : changed) {
+    const Node* before = old.node(id);
+    const Node* after = document.node(id);
+    if (!before || !after || before->children == after->children) continue;
+    if (chain_instances(document, id).empty()) continue;
+    const std::optional<NodeId> frame = is_in_slot(document, id);
+    const Node* f = frame ? document.node(*frame) : nullptr;
+    if (!f || f->rare().overrides.contains("slot")) continue;
+    document.get_node_mut(*frame)->rare_mut().overrides.emplace("slot");
+    for (NodeId inst : unlink_layers_in_scope(document, *frame, std::nullopt)) relink_instance(document, inst);
+  }
+}
+
+// Layers the edit created: a pasted or duplicated instance is relinked
+// unless it already mirrors its main component; a layer copied out of an
+// instance becomes an ordinary layer (its property references stay).
+void settle_new_layers(Document& document, const Document& old, const std::vector<NodeId>& changed) {
+  for (NodeId id : changed) {
+    if (old.node(id)) continue;
+    const Node* n = document.node(id);
+    if (!n) continue;
+    if (const auto* inst = n->as<doc::NodeKind::Instance>()) {
+      const Node* main = document.node(inst->component);
+      if (!main || !main->is(NodeType::Component) || chain_instances(document, id).size() > 1) continue;
+      bool relink = n->source != inst->component;
+      if (!relink) {
+        std::vector<std::string> problems;
+        check_mirrors(document, *n, *main, 0, problems);
+        relink = !problems.empty();
+      }
+      if (relink) relink_instance(document, id);
+      continue;
+    }
+    if (!n->source && n->rare().overrides.empty()) continue;
+    if (!chain_instances(document, id).empty()) continue;
+    Node* m = document.get_node_mut(id);
+    m->source = std::nullopt;
+    m->rare_mut().overrides.clear();
+  }
+}
+
+// The edits of main components, sorted by how they reach the instances.
+struct MainEdits {
+  // Layers whose children changed only by new plain layers and deletions.
+  std::vector<NodeId> containers;
+  // The layers those changes added or removed.
+  std::set<NodeId> structural;
+  // Layers whose change consists of whole override groups.
+  GroupChanges groups;
+};
+
+// The groups that a main layer's change may consist of and still be copied
+// group by group into its mirrors.
+bool copyable_group(OverrideGroup g) { return g != OverrideGroup::Component && g != OverrideGroup::Props; }
+
+// Whether the container's children changed only by plain layers new to the
+// document and by deletions; adds the layers concerned to `structural`.
+bool structural_change(const Document& document, const Document& old, const Node& before, const Node& after,
+                       std::set<NodeId>& structural) {
+  Node same = after;
+  same.children = before.children;
+  if (!(same.rare().overrides == before.rare().overrides)) same.rare_mut().overrides = before.rare().overrides;
+  if (!(same == before)) return false;
+  std::vector<NodeId> collected;
+  const std::set<NodeId> was(before.children.begin(), before.children.end());
+  const std::set<NodeId> now(after.children.begin(), after.children.end());
+  for (NodeId c : after.children) {
+    if (was.contains(c)) continue;
+    for (NodeId x : doc::subtree_ids(document, c)) {
+      const Node* n = document.node(x);
+      if (!n || old.node(x) || n->is(NodeType::Component) || n->is(NodeType::ComponentSet) ||
+          n->is(NodeType::Instance) || !n->rare().prop_refs.empty())
+        return false;
+      collected.push_back(x);
+    }
+  }
+  for (NodeId c : before.children) {
+    if (now.contains(c)) continue;
+    if (document.node(c)) return false;
+    for (NodeId x : doc::subtree_ids(old, c)) collected.push_back(x);
+  }
+  structural.insert(collected.begin(), collected.end());
+  return true;
+}
+
+// Whether the layer or one of the 16 layers its source links lead to takes
+// a field of the groups from a component property.
+bool group_from_property(const Document& document, const Node& layer, const OverrideGroups& groups) {
+  const Node* at = &layer;
+  for (int looked = 0; at && looked < kSourceLookups; ++looked) {
+    const BindingMap& refs = at->rare().prop_refs;
+    if ((refs.contains("mainComponent") && holds(groups, OverrideGroup::Component)) ||
+        (refs.contains("characters") && holds(groups, OverrideGroup::Characters)) ||
+        (refs.contains("visible") && holds(groups, OverrideGroup::Visible)))
+      return true;
+    at = at->source ? document.node(*at->source) : nullptr;
+  }
+  return false;
+}
+
+// Sorts the edits made inside main components: those the incremental path
+// can pass on, and the components whose instances must all be rebuilt.
+MainEdits classify_main_edits(const Document& document, const Document& old, const std::vector<NodeId>& changed,
+                              const std::set<NodeId>& all_changed, std::set<NodeId>& to_rebuild) {
+  MainEdits edits;
+  for (NodeId id : changed) {
+    const Node* before = old.node(id);
+    const Node* after = document.node(id);
+    if (!before || !after || before->children == after->children || is_instance(after)) continue;
+    if (!chain_instances(document, id).empty() || !owning_component(document, id)) continue;
+    if (structural_change(document, old, *before, *after, edits.structural)) edits.containers.push_back(id);
+  }
+  const std::set<NodeId> containers(edits.containers.begin(), edits.containers.end());
+  for (NodeId id : changed) {
+    if (edits.structural.contains(id) || containers.contains(id)) continue;
+    const auto c = owning_component(document, id);
+    if (!c) continue;
+    const Node* before = old.node(id);
+    const Node* after = document.node(id);
+    if (!after) continue;
+    if (!before) {
+      to_rebuild.insert(*c);
+      continue;
+    }
+    if (*before == *after) continue;
+    if (before->children != after->children || before->parent != after->parent || before->type() != after->type()) {
+      to_rebuild.insert(*c);
+      continue;
+    }
+    const OverrideGroups groups = changed_override_groups(*before, *after);
+    if (groups.empty() || !std::all_of(groups.begin(), groups.end(), copyable_group)) {
+      to_rebuild.insert(*c);
+      continue;
+    }
+    Node explained = *after;
+    for (OverrideGroup g : groups) copy_override_group(*before, explained, g);
+    if (!(explained.rare().overrides == before->rare().overrides))
+      explained.rare_mut().overrides = before->rare().overrides;
+    if (!(explained == *before) || group_from_property(document, *after, groups)) {
+      to_rebuild.insert(*c);
+      continue;
+    }
+    edits.groups.emplace_back(id, groups);
+  }
+  for (NodeId id : all_changed) {
+    if (document.node(id) || edits.structural.contains(id)) continue;
+    if (const auto c = owning_component(old, id); c && document.node(*c)) to_rebuild.insert(*c);
+  }
+  return edits;
 }
 
 // Replaced slot content of one slot frame: the records of every layer below
@@ -307,80 +468,74 @@ void refresh_instance(Document& document, NodeId instance) {
   }
 }
 
-bool layout_explains_change(const Document& after, const Document& before, NodeId id, OverrideGroup group) {
-  const Node* n = after.node(id);
-  if (n) {
-    std::optional<NodeId> up = n->parent;
-    for (std::size_t step = 0; up && step <= doc::kMaxAncestors; ++step) {
-      const Node* a = after.node(*up);
-      const Node* b = before.node(*up);
-      if (!a) break;
-      if (b && size_differs(*a, *b)) return true;
-      up = a->parent;
+void relink_all_instances(Document& document) {
+  std::vector<std::pair<std::size_t, NodeId>> order;
+  for (const auto& [id, ref] : document.nodes())
+    if (ref->is(NodeType::Instance)) order.emplace_back(doc::ancestor_ids(document, id).size(), id);
+  std::sort(order.begin(), order.end());
+  for (const auto& [depth, id] : order) relink_instance(document, id);
+}
+
+void check_mirrors(const Document& document, const Node& layer, const Node& main, int depth,
+                   std::vector<std::string>& problems) {
+  if (depth > kMaxMirrorDepth || layer.rare().overrides.contains("slot")) return;
+  if (layer.children.size() != main.children.size()) {
+    problems.push_back(fmt::format("{} has {} children, its main layer {} has {}", layer.id, layer.children.size(),
+                                   main.id, main.children.size()));
+    return;
+  }
+  for (std::size_t i = 0; i < layer.children.size(); ++i) {
+    const Node* child = document.node(layer.children[i]);
+    const Node* main_child = document.node(main.children[i]);
+    if (!child || !main_child) continue;
+    if (child->source != main_child->id) {
+      problems.push_back(fmt::format("{} mirrors {}, not {}", child->id,
+                                     child->source ? std::to_string(*child->source) : "nothing", main_child->id));
+      continue;
     }
-  }
-  if (!n) return true;
-  if (group == OverrideGroup::Size) {
-    if (const auto* text = n->as<doc::NodeKind::Text>()) {
-      const Node* b = before.node(id);
-      const bool width_kept = !b || std::abs(b->width - n->width) <= kSizeEpsilon;
-      switch (text->auto_resize) {
-        case doc::TextAutoResize::WidthAndHeight: return true;
-        case doc::TextAutoResize::Height: return width_kept;
-        case doc::TextAutoResize::None:
-        case doc::TextAutoResize::Truncate: return false;
-      }
+    const auto* a = child->as<doc::NodeKind::Instance>();
+    const auto* b = main_child->as<doc::NodeKind::Instance>();
+    if (a && b && a->component != b->component) {
+      if (const Node* own = document.node(a->component)) check_mirrors(document, *child, *own, depth + 1, problems);
+      continue;
     }
-    return false;
+    check_mirrors(document, *child, *main_child, depth + 1, problems);
   }
-  if (group == OverrideGroup::Position && n->parent) {
-    const Node* p = after.node(*n->parent);
-    return p && p->layout.has_value() && !n->child_layout.get().absolute;
-  }
-  return false;
 }
 
 void sync_instances(Document& document, const Document& old, const std::vector<NodeId>& changed,
                     const std::set<NodeId>& all_changed) {
+  sync_instances(document, old, changed, all_changed, SyncOptions{});
+}
+
+void sync_instances(Document& document, const Document& old, const std::vector<NodeId>& changed,
+                    const std::set<NodeId>& all_changed, const SyncOptions& options) {
   std::set<NodeId> to_refresh;
   std::set<NodeId> to_rebuild;
 
-  // Layers the edit created: a layer copied out of an instance becomes an
-  // ordinary layer (its property references stay).
-  for (NodeId id : changed) {
-    if (old.node(id)) continue;
-    const Node* n = document.node(id);
-    if (!n || is_instance(n)) continue;
-    if (!n->source && n->rare().overrides.empty()) continue;
-    if (!chain_instances(document, id).empty()) continue;
-    if (Node* m = document.get_node_mut(id)) {
-      m->source = std::nullopt;
-      m->rare_mut().overrides.clear();
-    }
-  }
-
+  cut_slot_content_loose(document, old, changed);
+  settle_new_layers(document, old, changed);
   for (NodeId id : changed)
     if (old.node(id) && document.node(id)) record_instance_edit(document, old, id, to_refresh);
 
-  // Any change inside a main component rebuilds that component's instances.
-  for (NodeId id : changed) {
-    const auto c = owning_component(document, id);
-    if (!c || to_rebuild.contains(*c)) continue;
-    const Node* before = old.node(id);
-    const Node* after = document.node(id);
-    if (!before || !after || !(*before == *after)) to_rebuild.insert(*c);
-  }
-  for (NodeId id : all_changed) {
-    if (document.node(id)) continue;
-    if (const auto c = owning_component(old, id); c && document.node(*c)) to_rebuild.insert(*c);
-  }
+  MainEdits edits = classify_main_edits(document, old, changed, all_changed, to_rebuild);
 
   for (NodeId id : to_refresh) {
     if (!document.node(id)) continue;
     refresh_instance(document, id);
     if (const auto c = owning_component(document, id)) to_rebuild.insert(*c);
   }
-  rebuild_components(document, to_rebuild);
+
+  bool passed_on = false;
+  if (options.incremental && to_rebuild.empty())
+    passed_on = propagate_children(document, old, edits.containers) && propagate_groups(document, edits.groups);
+  if (!passed_on) {
+    for (const auto& [id, groups] : edits.groups)
+      if (const auto c = owning_component(document, id)) to_rebuild.insert(*c);
+    for (NodeId id : edits.containers)
+      if (const auto c = owning_component(document, id)) to_rebuild.insert(*c);
+  }
+  rebuild_components(document, to_rebuild, options.on_rebuild);
 }
 
 }  // namespace sketvane::engine

@@ -12,8 +12,10 @@
 // undo step) and re-resolves variables and styles for exactly those layers.
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "doc/tree/document.hpp"
@@ -37,16 +39,37 @@ namespace sketvane::engine {
 // keep their records and are not recorded as changed.
 void refresh_instance(doc::Document& document, NodeId instance);
 
-// Whether a change of the layer's position or size (`group`) follows from
-// layout: an ancestor was resized, an automatically sized text took its
-// size, or an auto-layout parent placed it.
-bool layout_explains_change(const doc::Document& after, const doc::Document& before, NodeId id,
-                            OverrideGroup group);
+// Decides afresh which main layer each layer of the instance mirrors (by
+// its source links, else by name path) and recomputes every layer's
+// overrides from what differs; what matches nothing is unlinked. Does
+// nothing for a layer that is not an instance.
+void relink_instance(doc::Document& document, NodeId instance);
+
+// Relinks every instance of the document, those with fewer ancestors
+// first: the step after a document was read from a file.
+void relink_all_instances(doc::Document& document);
+
+// Compares the layer tree of an instance layer with that of its main layer
+// (16 levels deep at most) and appends one line per discrepancy.
+void check_mirrors(const doc::Document& document, const doc::Node& layer, const doc::Node& main, int depth,
+                   std::vector<std::string>& problems);
+
+// How one pass runs. Edits of main components are passed on to the
+// mirroring layers when they can be (`incremental`); otherwise, or when
+// that gives up, every instance of the component is rebuilt. The
+// incremental path is an optimisation only: both give the same document.
+struct SyncOptions {
+  bool incremental = true;
+  // Told of every instance root the full rebuild refreshes, in order.
+  std::function<void(NodeId)> on_rebuild = {};
+};
 
 // The commit's instance step. `changed` lists the changed layers that exist
 // after the edit, in increasing order; `all_changed` also holds the removed
 // ones. Never fails; missing layers are skipped.
 void sync_instances(doc::Document& document, const doc::Document& old, const std::vector<NodeId>& changed,
                     const std::set<NodeId>& all_changed);
+void sync_instances(doc::Document& document, const doc::Document& old, const std::vector<NodeId>& changed,
+                    const std::set<NodeId>& all_changed, const SyncOptions& options);
 
 }  // namespace sketvane::engine

@@ -10,10 +10,14 @@
 #include <sstream>
 
 #include "doc/tree/document_json.hpp"
+#include "doc/tree/node_json.hpp"
 #include "doc/tree/normalize.hpp"
+#include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/components/instance_test_support.hpp"
 #include "engine/components/instance_tree.hpp"
+#include "pathops/resize.hpp"
+#include "text/layout_text.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -25,14 +29,7 @@ using doc::NodeType;
 
 Document load(std::string_view name) { return fixtures::load_instance_fixture(name); }
 
-// nested.json with the card instance 30 built: Header 100 (Title 101, Icon
-// 102, Icon 103) and the nested badge instance 104 (Dot 105, Label 106).
-Document built_card() {
-  Document d = load("nested.json");
-  build_instance_tree(d, 30);
-  d.take_changed();
-  return d;
-}
+Document built_card() { return fixtures::built_instance("nested.json", 30); }
 
 Node& edit(Document& d, NodeId id) { return *d.get_node_mut(id); }
 
@@ -198,6 +195,371 @@ TEST(InstanceSync, CreateInstance) {
     ASSERT_FALSE(out.has_value()) << r.error;
     EXPECT_EQ(out.error().fmt(), r.error);
   }
+}
+
+}  // namespace
+}  // namespace sketvane::engine
+
+namespace sketvane::engine {
+namespace {
+
+// The card fixture with a second card instance 40 and a top-level badge
+// instance 50 beside instance 30, every instance built.
+Document three_instances() {
+  Document d = built_card();
+  d.next_id = 1000;
+  // The badge instance inside the card's main component as its main
+  // component makes it, and the card instance with it.
+  refresh_instance(d, 7);
+  refresh_instance(d, 30);
+  for (const auto& [component, id] : {std::pair{NodeId{2}, NodeId{40}}, std::pair{NodeId{10}, NodeId{50}}}) {
+    Node n = Node::make(id, NodeKind{NodeKind::Instance{component, {}}}, "", 1, 1);
+    (void)doc::insert_node(d, std::move(n), 1).value();
+    refresh_instance(d, id);
+  }
+  d.take_changed();
+  return d;
+}
+
+std::string node_text(const Node& n) {
+  base::json::TextWriter w;
+  doc::serialize_node(n, w);
+  return w.buffer();
+}
+
+// Pairs the layers that exist in neither `base` of two documents by their
+// places below layers both share, and compares every record with the ids
+// of its pair.
+void expect_same_records(const Document& a, const Document& b, const Document& base, std::string_view what) {
+  std::map<NodeId, NodeId> pair;
+  std::vector<NodeId> walk;
+  for (const auto& [id, ref] : a.nodes())
+    if (base.node(id) && b.node(id)) {
+      pair[id] = id;
+      walk.push_back(id);
+    }
+  while (!walk.empty()) {
+    const NodeId id = walk.back();
+    walk.pop_back();
+    const Node* x = a.node(id);
+    const Node* y = b.node(pair.at(id));
+    if (!x || !y || x->children.size() != y->children.size()) continue;
+    for (std::size_t i = 0; i < x->children.size(); ++i)
+      if (pair.emplace(x->children[i], y->children[i]).second) walk.push_back(x->children[i]);
+  }
+  auto map = [&](NodeId id) {
+    auto it = pair.find(id);
+    return it == pair.end() ? id : it->second;
+  };
+  EXPECT_EQ(a.nodes().size(), b.nodes().size()) << what;
+  for (const auto& [id, ref] : a.nodes()) {
+    Node renamed = *ref;
+    renamed.id = map(renamed.id);
+    if (renamed.parent) renamed.parent = map(*renamed.parent);
+    for (NodeId& c : renamed.children) c = map(c);
+    if (renamed.source) renamed.source = map(*renamed.source);
+    const Node* other = b.node(renamed.id);
+    ASSERT_TRUE(other) << what << ": no pair for " << id;
+    EXPECT_TRUE(renamed == *other) << what << ": layer " << id << " (" << renamed.id << ")\n"
+                                   << node_text(renamed) << "\n" << node_text(*other);
+  }
+}
+
+Node& edit_main(Document& d, NodeId id) { return *d.get_node_mut(id); }
+
+TEST(InstanceSync, PassingEditsOnGivesWhatARebuildGives) {
+  struct Case {
+    std::string_view what;
+    std::function<void(Document&)> setup;  // run and synchronised first
+    std::function<void(Document&)> change;
+  };
+  const Case cases[] = {
+      {"the fills of a deep main layer", nullptr, [](Document& d) { edit_main(d, 5).fills = {kRed}; }},
+      {"the fills of a main layer that an instance overrides",
+       [](Document& d) { edit_main(d, 102).fills = {doc::solid_paint({0, 1, 0, 1})}; },
+       [](Document& d) { edit_main(d, 5).fills = {kRed}; }},
+      {"the opacity of the nested component's layer", nullptr,
+       [](Document& d) { edit_main(d, 11).opacity = 0.5f; }},
+      {"a new rectangle", nullptr,
+       [](Document& d) {
+         Node r = Node::make(d.take_node_id(), NodeKind::of_type(NodeType::Rectangle), "New", 7, 5);
+         (void)doc::insert_node(d, std::move(r), 3).value();
+       }},
+      {"a new rectangle in the nested component", nullptr,
+       [](Document& d) {
+         Node r = Node::make(d.take_node_id(), NodeKind::of_type(NodeType::Rectangle), "New", 3, 3);
+         (void)doc::insert_node(d, std::move(r), 10).value();
+       }},
+      {"a deletion", nullptr, [](Document& d) { ASSERT_TRUE(doc::remove_node(d, 6).has_value()); }},
+      {"a deletion in the nested component", nullptr,
+       [](Document& d) { ASSERT_TRUE(doc::remove_node(d, 11).has_value()); }},
+      {"a rename of a main layer", nullptr, [](Document& d) { edit_main(d, 6).name = "Glyph"; }},
+      {"a rename of a main component", nullptr, [](Document& d) { edit_main(d, 10).name = "Pill"; }},
+      {"the text style of an automatically sized text", nullptr,
+       [](Document& d) {
+         auto& t = *edit_main(d, 12).as<NodeKind::Text>();
+         t.auto_resize = doc::TextAutoResize::WidthAndHeight;
+         t.style.font_size = 30;
+         // The commit sizes the edited text before the synchronisation.
+         if (const auto size = text::text_auto_size(*d.node(12)))
+           pathops::set_node_size(d, 12, size->width, size->height);
+       }},
+      {"a fill passed on before a rename of the main component gives up", nullptr,
+       [](Document& d) {
+         edit_main(d, 10).name = "Pill";
+         edit_main(d, 12).fills = {kRed};
+       }},
+      {"a layer of the component a nested instance was swapped to",
+       [](Document& d) {
+         auto& inst = *edit_main(d, 104).as<NodeKind::Instance>();
+         inst.component = 13;
+       },
+       [](Document& d) { edit_main(d, 14).fills = {kRed}; }},
+      {"a swapped nested instance in the main component", nullptr,
+       [](Document& d) { edit_main(d, 7).as<NodeKind::Instance>()->component = 13; }},
+  };
+  for (const Case& c : cases) {
+    Document d = three_instances();
+    if (c.setup) {
+      const Document before = d;
+      c.setup(d);
+      sync(d, before);
+      d.take_changed();
+    }
+    const Document base = d;
+    c.change(d);
+    const std::set<NodeId> all = d.take_changed();
+    std::vector<NodeId> live;
+    for (NodeId id : all)
+      if (d.node(id)) live.push_back(id);
+    Document fast = d;
+    Document full = d;
+    sync_instances(fast, base, live, all, {.incremental = true});
+    sync_instances(full, base, live, all, {.incremental = false});
+    expect_same_records(fast, full, base, c.what);
+    EXPECT_THAT(doc::validate_tree(fast), ::testing::IsEmpty()) << c.what;
+  }
+}
+
+TEST(InstanceSync, AFillEditIsPassedOnWithoutARebuild) {
+  Document d = three_instances();
+  const Document old = d;
+  edit_main(d, 5).fills = {kRed};
+  const std::set<NodeId> all = d.take_changed();
+  std::vector<NodeId> rebuilt;
+  sync_instances(d, old, {all.begin(), all.end()}, all, {.on_rebuild = [&](NodeId id) { rebuilt.push_back(id); }});
+  EXPECT_THAT(rebuilt, ::testing::IsEmpty());
+  EXPECT_EQ(d.node(102)->fills.get(), std::vector{kRed});
+  // Only the mirrors were written.
+  const std::set<NodeId> written = d.take_changed();
+  for (NodeId id : written) EXPECT_EQ(d.node(id)->source, 5u) << id;
+  EXPECT_EQ(written.size(), 2u);
+}
+
+// Component A (id 10) nested in B (20), B nested in C (30); top-level
+// instances of each (41, 42, 43).
+Document nesting_chain() {
+  Document d;
+  const NodeId page = 1;
+  d.next_id = 100;
+  auto add = [&](NodeId id, NodeKind kind, NodeId parent) {
+    Node n = Node::make(id, std::move(kind), "L" + std::to_string(id), 20, 20);
+    (void)doc::insert_node(d, std::move(n), parent).value();
+  };
+  add(10, NodeKind{NodeKind::Component{}}, page);
+  add(11, NodeKind::of_type(NodeType::Rectangle), 10);
+  add(20, NodeKind{NodeKind::Component{}}, page);
+  add(21, NodeKind{NodeKind::Instance{10, {}}}, 20);
+  add(30, NodeKind{NodeKind::Component{}}, page);
+  add(31, NodeKind{NodeKind::Instance{20, {}}}, 30);
+  add(41, NodeKind{NodeKind::Instance{10, {}}}, page);
+  add(42, NodeKind{NodeKind::Instance{20, {}}}, page);
+  add(43, NodeKind{NodeKind::Instance{30, {}}}, page);
+  for (NodeId id : {21, 31, 41, 42, 43}) refresh_instance(d, id);
+  d.take_changed();
+  return d;
+}
+
+TEST(InstanceSync, NestedComponentsAreRebuiltInsideOut) {
+  Document d = nesting_chain();
+  const Document old = d;
+  // A layer's move to another parent is rebuilt in full.
+  Node r = Node::make(d.take_node_id(), NodeKind::of_type(NodeType::Frame), "Box", 5, 5);
+  const NodeId box = doc::insert_node(d, std::move(r), 10).value();
+  ASSERT_TRUE(doc::move_node(d, 11, box).has_value());
+  const std::set<NodeId> all = d.take_changed();
+  std::vector<NodeId> rebuilt;
+  sync_instances(d, old, {all.begin(), all.end()}, all, {.on_rebuild = [&](NodeId id) { rebuilt.push_back(id); }});
+  // A's instance inside B, then B's inside C, then the top-level ones.
+  EXPECT_EQ(rebuilt, (std::vector<NodeId>{21, 31, 41, 42, 43}));
+  // Every top-level instance holds a copy of the box with the moved layer.
+  for (NodeId top : {41, 42, 43}) {
+    std::size_t boxes = 0;
+    for (NodeId id : doc::subtree_ids(d, top))
+      boxes += d.node(id)->name == "Box" && d.node(id)->children.size() == 1;
+    EXPECT_EQ(boxes, 1u) << top;
+  }
+  EXPECT_THAT(doc::validate_tree(d), ::testing::IsEmpty());
+}
+
+TEST(InstanceSync, LoopsAndDeepNestingEnd) {
+  {
+    // Two instance layers that name each other as source.
+    Document d = three_instances();
+    edit_main(d, 102).source = 103;
+    edit_main(d, 103).source = 102;
+    d.take_changed();
+    Document old = d;
+    edit_main(d, 5).fills = {kRed};
+    sync(d, old);
+    old = d;
+    edit_main(d, 102).fills = {kRed};
+    sync(d, old);
+  }
+  {
+    // A main component moved inside its own instance.
+    Document d = three_instances();
+    const Document old = d;
+    ASSERT_TRUE(doc::move_node(d, 10, 50).has_value());
+    edit_main(d, 11).fills = {kRed};
+    sync(d, old);
+  }
+  {
+    // 70 main components, each nested in the next.
+    Document d;
+    const NodeId page = 1;
+    d.next_id = 10'000;
+    for (NodeId i = 0; i < 70; ++i) {
+      Node c = Node::make(100 + i, NodeKind{NodeKind::Component{}}, "C", 10, 10);
+      (void)doc::insert_node(d, std::move(c), page).value();
+      if (i == 0) continue;
+      Node n = Node::make(200 + i, NodeKind{NodeKind::Instance{100 + i - 1, {}}}, "", 10, 10);
+      (void)doc::insert_node(d, std::move(n), 100 + i).value();
+    }
+    for (NodeId i = 1; i < 70; ++i) refresh_instance(d, 200 + i);
+    d.take_changed();
+    const Document old = d;
+    Node r = Node::make(d.take_node_id(), NodeKind::of_type(NodeType::Ellipse), "E", 1, 1);
+    (void)doc::insert_node(d, std::move(r), 100).value();
+    edit_main(d, 100).opacity = 0.5f;
+    std::size_t rebuilds = 0;
+    const std::set<NodeId> all = d.take_changed();
+    sync_instances(d, old, {all.begin(), all.end()}, all, {.on_rebuild = [&](NodeId) { ++rebuilds; }});
+    EXPECT_GT(rebuilds, 0u);
+    EXPECT_THAT(doc::validate_tree(d), ::testing::IsEmpty());
+  }
+}
+
+TEST(InstanceSync, NewInstancesAreRelinkedUnlessTheyMirrorTheirMain) {
+  Document d = three_instances();
+  // A duplicate of instance 40 keeps its records.
+  Document old = d;
+  const NodeId dup = doc::duplicate_subtree(d, 40, 1, std::nullopt).value();
+  const Document duplicated = d;
+  sync(d, old);
+  for (NodeId id : doc::subtree_ids(d, dup))
+    EXPECT_TRUE(d.node_ref(id)->same_record(*duplicated.node_ref(id))) << id;
+
+  // A pasted instance whose root has no source, and one with a layer that
+  // mirrors nothing, are relinked.
+  old = d;
+  const NodeId bare = doc::duplicate_subtree(d, 40, 1, std::nullopt).value();
+  edit_main(d, bare).source = std::nullopt;
+  const NodeId shorter = doc::duplicate_subtree(d, 40, 1, std::nullopt).value();
+  const NodeId header = d.node(shorter)->children.front();
+  edit_main(d, d.node(header)->children.back()).source = std::nullopt;
+  edit_main(d, header).fills = {kRed};
+  sync(d, old);
+  EXPECT_EQ(d.node(bare)->source, 2u);
+  EXPECT_EQ(d.node(header)->source, 3u);
+  EXPECT_EQ(overrides(d, header), "fills");
+}
+
+TEST(InstanceSync, ChangingASlotsLayersCutsItsContentLoose) {
+  Document d = fixtures::built_instance("slots.json", 20);
+  Document old = d;
+  Node r = Node::make(d.take_node_id(), NodeKind::of_type(NodeType::Rectangle), "Mine", 5, 5);
+  const NodeId mine = doc::insert_node(d, std::move(r), 100).value();
+  sync(d, old);
+  EXPECT_EQ(overrides(d, 100), "slot");
+  EXPECT_EQ(d.node(101)->source, std::nullopt);
+  EXPECT_TRUE(d.node(mine));
+  // A second change of the content does not cut it again; the main
+  // component's edits no longer reach it.
+  old = d;
+  edit_main(d, 101).fills = {kRed};
+  edit_main(d, 4).opacity = 0.5f;
+  sync(d, old);
+  EXPECT_EQ(overrides(d, 100), "slot");
+  EXPECT_EQ(d.node(101)->fills.get(), std::vector{kRed});
+  EXPECT_EQ(d.node(101)->opacity, 1.0f);
+}
+
+TEST(InstanceSync, Relinking) {
+  struct Case {
+    std::string_view what;
+    std::function<void(Document&)> damage;
+    NodeId layer;
+    std::optional<NodeId> source;
+    std::string overrides;
+  };
+  const Case cases[] = {
+      {"a renamed layer still matches by its source's name",
+       [](Document& d) { edit_main(d, 101).name = "Heading"; }, 101, 4, "name"},
+      {"the second of two namesakes matches by order", [](Document& d) { edit_main(d, 103).source = 99; }, 103, 6,
+       ""},
+      {"a chain into another component without a path is unlinked",
+       [](Document& d) {
+         edit_main(d, 102).source = 14;
+         edit_main(d, 102).name = "Other";
+         edit_main(d, 102).rare_mut().overrides = {"fills"};
+       },
+       102, std::nullopt, ""},
+      {"a swapped nested instance carries component",
+       [](Document& d) { edit_main(d, 104).as<NodeKind::Instance>()->component = 13; }, 104, 7, "component"},
+      {"differences become overrides", [](Document& d) { edit_main(d, 105).opacity = 0.5f; }, 105, 8, "opacity"},
+      {"a property-bound field is no override",
+       [](Document& d) { edit_main(d, 102).visible = false; }, 102, 5, ""},
+      {"the root takes its main component and drops its own groups",
+       [](Document& d) {
+         edit_main(d, 30).source = std::nullopt;
+         edit_main(d, 30).rare_mut().overrides = {"position", "props", "component"};
+       },
+       30, 2, ""},
+  };
+  for (const Case& c : cases) {
+    Document d = built_card();
+    c.damage(d);
+    relink_instance(d, 30);
+    EXPECT_EQ(d.node(c.layer)->source, c.source) << c.what;
+    EXPECT_EQ(overrides(d, c.layer), c.overrides) << c.what;
+  }
+
+  // With the main component gone every layer is unlinked.
+  Document d = built_card();
+  d.get_node_mut(30)->rare_mut().overrides = {"position", "fills"};
+  ASSERT_TRUE(doc::remove_node(d, 2).has_value());
+  relink_instance(d, 30);
+  for (NodeId id : doc::subtree_ids(d, 30)) {
+    if (id == 30) continue;
+    EXPECT_EQ(d.node(id)->source, std::nullopt) << id;
+    EXPECT_EQ(overrides(d, id), "") << id;
+  }
+  EXPECT_EQ(d.node(30)->source, 2u);
+  EXPECT_EQ(overrides(d, 30), "fills");
+
+  // Replaced slot content is neither matched nor changed; a layer that is
+  // not an instance leaves the document alone.
+  Document s = fixtures::built_instance("slots.json", 20);
+  s.get_node_mut(100)->rare_mut().overrides = {"slot"};
+  s.get_node_mut(101)->source = 999;
+  s.take_changed();
+  const Document before = s;
+  relink_instance(s, 20);
+  relink_instance(s, 101);
+  EXPECT_EQ(s.node(101)->source, 999u);
+  EXPECT_TRUE(s.take_changed().empty());
+  EXPECT_TRUE(s.node_ref(101)->same_record(*before.node_ref(101)));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "doc/tree/document_json.hpp"
 #include "doc/tree/normalize.hpp"
+#include "engine/components/instance_tree.hpp"
 
 namespace sketvane::engine::fixtures {
 
@@ -28,6 +29,18 @@ inline doc::Document load_instance_fixture(std::string_view name) {
   if (!doc) return doc::Document();
   EXPECT_THAT(doc::validate_tree(*doc), ::testing::IsEmpty()) << name;
   return std::move(*doc);
+}
+
+// The fixture with one instance built and nothing recorded as changed.
+// nested.json with instance 30: the card with Header 100 (Title 101, Icon
+// 102, Icon 103) and the nested badge instance 104 (Dot 105, Label 106).
+// slots.json with instance 20: Body 100 (the slot frame, Placeholder 101)
+// and Title 102.
+inline doc::Document built_instance(std::string_view name, NodeId instance) {
+  doc::Document d = load_instance_fixture(name);
+  build_instance_tree(d, instance);
+  d.take_changed();
+  return d;
 }
 
 }  // namespace sketvane::engine::fixtures

@@ -10,7 +10,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/file_branches.hpp"
-#include "engine/components/instance_sync.hpp"
+#include "engine/core/instance_install.hpp"
 #include "engine/core/text_measurer.hpp"
 #include "engine/styles/resolution.hpp"
 
@@ -74,9 +74,10 @@ Engine::Engine(EngineServices services) : services_(std::move(services)) {
   // Branch tabs write their work back before every command unless the
   // owner brought a step of its own.
   if (!services_.dispatch.sync_branch_heads) services_.dispatch.sync_branch_heads = sync_branch_tabs;
-  // Instances follow their main components after every edit unless the
-  // owner brought a step of its own.
-  if (!services_.commit.sync_instances) services_.commit.sync_instances = sync_instances;
+  // Instances follow their main components after every edit, and edits
+  // that would break an instance are refused, unless the owner brought
+  // steps of its own.
+  install_instance_steps(services_);
 }
 
 Engine Engine::from_document(doc::Document document, EngineServices services) {

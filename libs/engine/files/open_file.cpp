@@ -17,6 +17,7 @@
 #include "base/json/reader.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/components/instance_sync.hpp"
 #include "engine/styles/resolution.hpp"
 #include "format/archive.hpp"
 #include "format/container.hpp"
@@ -286,8 +287,22 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
                  .versions = std::move(opened->versions),
                  .branches = std::move(opened->branches)};
   if (out.document.name.empty()) out.document.name = name;
-  prepare_styles_after_read(out.document);
+  prepare_document_after_read(out.document);
+  for (format::Branch& branch : out.branches) {
+    for (std::shared_ptr<const doc::Document>* design : {&branch.base, &branch.head}) {
+      if (!*design) continue;
+      auto copy = std::make_shared<doc::Document>(**design);
+      prepare_document_after_read(*copy);
+      *design = std::move(copy);
+    }
+  }
   return out;
+}
+
+void prepare_document_after_read(doc::Document& document) {
+  prepare_styles_after_read(document);
+  relink_all_instances(document);
+  document.changed.clear();
 }
 
 std::expected<LoadedFile, CommandError> open_document_file(std::string_view path, std::optional<Value> variables) {

@@ -84,6 +84,12 @@ std::optional<std::string> images_dir_beside(std::string_view path);
 // (`find_image_in_folder`); one that always answers nothing without a folder.
 format::ImageLookup image_lookup_in(std::optional<std::string> folder);
 
+// What every document read from a file goes through before a tab shows it
+// (open, import, recovery, versions and branches): styles are made ready
+// and every instance is relinked to its main component, those with fewer
+// ancestors first. Nothing is left recorded as changed.
+void prepare_document_after_read(doc::Document& document);
+
 // Reads the file at the path and loads it (`load_any_file`); the variables
 // default to those beside a ".json" file, and images come from the folder
 // "images" beside it.

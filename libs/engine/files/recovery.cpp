@@ -14,7 +14,6 @@
 #include "base/atomic_file.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/files/open_file.hpp"
-#include "engine/styles/resolution.hpp"
 #include "format/container.hpp"
 
 namespace sketvane::engine {
@@ -84,7 +83,7 @@ std::expected<OpenDoc, CommandError> recover_file(std::string_view path) {
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto opened = format::read_document_file(*bytes);
   if (!opened) return std::unexpected(CommandError::failed(opened.error().text()));
-  prepare_styles_after_read(opened->document);
+  prepare_document_after_read(opened->document);
   OpenDoc tab = open_document(std::move(opened->document));
   tab.file.versions = std::move(opened->versions);
   tab.file.branches = std::move(opened->branches);

@@ -1,0 +1,56 @@
+#pragma once
+
+// What an edit may change inside an instance. Structure and layout come
+// from the main component: inside an instance only the override groups and
+// slot content may change. The dispatcher checks every edit against the
+// two rules (children first, then locked properties) before the commit, so
+// an edit of a main component is never refused; the canvas asks the layer
+// queries while dragging and dropping.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "doc/tree/document.hpp"
+#include "engine/components/override_groups.hpp"
+#include "engine/core/core_types.hpp"
+
+namespace sketvane::engine {
+
+// The message for the first changed layer (of `after`'s changed layers, in
+// increasing id order) whose children were added, removed or reordered
+// inside an instance; none when there is none.
+std::optional<std::string> check_instance_children(const doc::Document& before, const doc::Document& after);
+
+// The message for the first changed layer whose locked property changed.
+std::optional<std::string> check_instance_properties(const doc::Document& before, const doc::Document& after);
+
+// The phrase naming the property of the layer that an instance locks and
+// that the edit changed ("The auto layout direction", "A layer's size" ...)
+// while its source layer did not change the same way; none otherwise.
+std::optional<std::string> instance_locked_property(const doc::Document& before, const doc::Document& after,
+                                                    NodeId id);
+
+// Whether a change of the layer's position or size (`group`) follows from
+// layout: an ancestor was resized, an automatically sized text took its
+// size, or an auto-layout parent placed it.
+bool layout_explains_change(const doc::Document& after, const doc::Document& before, NodeId id,
+                            OverrideGroup group);
+
+// Whether moving the layer from where it is in `first` to where it is in
+// `second` keeps instance structure: reordering inside, moving into and
+// moving out of an instance's locked layers are refused; slot content
+// moves freely.
+bool reparent_allowed(const doc::Document& first, const doc::Document& second, NodeId id);
+
+// Whether the layer takes no layers dropped on it: groups, boolean
+// operations, and layers an instance locks.
+bool refuses_dropped_layers(const doc::Document& document, NodeId id);
+
+// The two rules in the dispatcher's rule form (the command id is unused).
+std::optional<std::string> instance_structure_rule(const doc::Document& before, const doc::Document& after,
+                                                   std::string_view rule_id);
+std::optional<std::string> instance_property_rule(const doc::Document& before, const doc::Document& after,
+                                                  std::string_view rule_id);
+
+}  // namespace sketvane::engine
