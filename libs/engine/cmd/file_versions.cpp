@@ -186,12 +186,12 @@ CommandResult version_list(Engine& engine, const Value&) {
   return versions_list(*tab);
 }
 
+// No program draws a version history panel yet: the command says so rather
+// than answering for a panel nobody sees. `version.list` gives the versions.
 CommandResult file_version_history(Engine& engine, const Value&) {
-  const OpenDoc* tab = engine.active_tab();
-  if (!tab) return std::unexpected(CommandError::no_open_document());
-  Value list = versions_list(*tab);
-  request_ui(engine, "panel.versionHistory", Value(Object{}));
-  return list;
+  if (!engine.active_tab()) return std::unexpected(CommandError::no_open_document());
+  return std::unexpected(CommandError::not_available(
+      "file.versionHistory", "the version history panel isn't in this build yet; `version.list` lists the versions"));
 }
 
 CommandResult version_rename(Engine& engine, const Value& args) {

@@ -144,7 +144,6 @@ TEST(VersionCommands, ListPreviewAndExit) {
   EXPECT_EQ(e.active_tab()->document->name, "B");
   list = run(e, "version.list");
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(list.as_array()[i].find("previewing") != nullptr, i == 1) << i;
-  EXPECT_EQ(run(e, "file.versionHistory"), list);
 
   // Another version replaces the one shown; exit goes back to the design.
   run(e, "version.preview", Value(Object{{"id", e.active_tab()->file.versions[0].id}}));
@@ -275,12 +274,12 @@ TEST(VersionCommands, DuplicateOpensACleanTabWithoutHistory) {
   EXPECT_EQ(e.tabs[0].file.versions.size(), 1u);
 }
 
-TEST(VersionCommands, HistoryPanelRequestIsLeftOnce) {
+TEST(VersionCommands, HistoryPanelRefusesAndRequestsNoPanel) {
   Engine e = plan();
-  run(e, "file.versionHistory");
-  ASSERT_EQ(e.ui_requests.size(), 1u);
-  EXPECT_EQ(e.ui_requests[0].name, "panel.versionHistory");
-  EXPECT_EQ(e.ui_requests[0].arguments, Value(Object{}));
+  EXPECT_EQ(fails(e, "file.versionHistory"),
+            "command `file.versionHistory` is not available right now: the version history panel isn't in this "
+            "build yet; `version.list` lists the versions");
+  EXPECT_TRUE(e.ui_requests.empty());
 }
 
 TEST(VersionCommands, AStoredVersionThatCannotBeReadFailsAndChangesNothing) {
