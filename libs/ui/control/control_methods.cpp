@@ -85,8 +85,9 @@ Outcome menu_invoke(EditorApp& app, ControlContext& ctx, const json::Value& para
   // The answer reports what this item left, not an older failure.
   app.last_error.reset();
   ctx.services.run_menu_command(app, *id);
-  return json::Value(json::Object{{"lastError", app.last_error ? json::Value(*app.last_error) : json::Value()},
-                                  {"ok", json::Value(true)}});
+  // An item that failed or refused did not do its work: no ok for it.
+  if (app.last_error) return fail(*app.last_error);
+  return json::Value(json::Object{{"lastError", json::Value()}, {"ok", json::Value(true)}});
 }
 
 Outcome ui_render(EditorApp& app, const json::Value& params) {

@@ -376,7 +376,7 @@ TEST_F(ControlTest, MenuItemsReportTheirOwnFailure) {
   EXPECT_EQ(text_of(call("ui.menu.invoke", R"({"id":"edit.undo"})")),
             "error: ui.menu.invoke isn't available yet: this build has no menus");
   services_.run_menu_command = [](EditorApp& app, std::string_view id) { app.last_error = "failed " + std::string(id); };
-  EXPECT_EQ(text_of(call("ui.menu.invoke", R"({"id":"x.y"})")), R"({"lastError":"failed x.y","ok":true})");
+  EXPECT_EQ(text_of(call("ui.menu.invoke", R"({"id":"x.y"})")), "error: failed x.y");
   services_.run_menu_command = [](EditorApp&, std::string_view) {};
   EXPECT_EQ(text_of(call("ui.menu.invoke", R"({"id":"x.y"})")), R"({"lastError":null,"ok":true})")
       << "an earlier failure is not this item's";

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/utf8.hpp"
+#include "engine/core/menu_table.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/export/export_nodes.hpp"
 #include "render/encode/image_encode.hpp"
@@ -33,14 +34,30 @@ void run(const MenuActionHost& host, std::string_view id, const json::Value& arg
   if (host.run_command) (void)host.run_command(id, args);
 }
 
-// Runs a hook, or says that this build has no such action yet.
+// Says that this build has no such action yet, as a failure: the item did
+// nothing.
+void refuse(const MenuActionHost& host, std::string_view id) {
+  std::string text = tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(id)}});
+  if (host.refuse) {
+    host.refuse(std::move(text));
+  } else {
+    notice(host, std::move(text));
+  }
+}
+
+// Runs a hook, or refuses.
 template <class F, class... A>
 void call_or_explain(const MenuActionHost& host, const F& hook, std::string_view id, A&&... args) {
   if (hook) {
     hook(std::forward<A>(args)...);
     return;
   }
-  notice(host, tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(id)}}));
+  refuse(host, id);
+}
+
+bool is_menu_table_id(std::string_view id) {
+  const auto entries = engine::main_menu_entries();
+  return std::any_of(entries.begin(), entries.end(), [id](const engine::MenuEntry& e) { return e.command == id; });
 }
 
 const engine::OpenDoc* active_tab(const MenuActionHost& host) {
@@ -207,6 +224,9 @@ void run_menu_action(const MenuActionHost& host, std::string_view id) {
   if (id == "collab.publish") return call_or_explain(host, host.open_publish_dialog, id);
   if (id == "plugin.import") return call_or_explain(host, host.import_plugin, id);
   if (id == "edit.findReplace") return call_or_explain(host, host.open_find_replace, id);
+  // A menu row whose command no module registers (its panel or dialog is
+  // still to come) refuses instead of failing as an unknown command.
+  if (is_menu_table_id(id) && !engine::find_command(id)) return refuse(host, id);
   run(host, id, empty_args());
 }
 
@@ -225,12 +245,13 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
   host.open_file = [&app] { open_file(app); };
   host.save_active_file = [&app] { save_active_file(app); };
   host.save_as = [&app] { save_as(app); };
-  host.import_file = [&app](bool place_image) { import_file(app, place_image); };
-  host.open_version_history = [&app](bool) {
-    app.ui.version_history_open = true;
-    app.ui.left_collapsed = false;
-    app.ui.left_tab = 0;
+  host.refuse = [&app](std::string text) {
+    app.set_notice(text);
+    app.last_error = std::move(text);
   };
+  host.import_file = [&app](bool place_image) { import_file(app, place_image); };
+  // No version history panel is drawn yet: `open_version_history` stays
+  // unset, so its items refuse.
   return host;
 }
 

@@ -32,6 +32,8 @@ struct MenuActionHost {
   // The command runner: failures are shown there.
   std::function<std::optional<base::json::Value>(std::string_view id, const base::json::Value& args)> run_command;
   std::function<void(std::string text)> set_notice;
+  // An action this build can't do: shown and reported like a failed command.
+  std::function<void(std::string text)> refuse;
   // The display form of a key text ("Cmd+S" → "⌘S" on a Mac).
   std::function<std::string(std::string_view keys)> key_label;
   // The first built-in shortcut text of a command.
@@ -54,7 +56,7 @@ struct MenuActionHost {
 };
 
 // The hooks this build has for the application: the runner, the notice,
-// the file actions and the version history panel. `clipboard` and
+// the refusal and the file actions. `clipboard` and
 // `copied_text` must outlive the host.
 MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std::optional<std::string>& copied_text);
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <png.h>
 
 #include "base/base64.hpp"
 #include "base/json/writer.hpp"
 #include "engine/core/default_document.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/menu_table.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -211,6 +214,31 @@ TEST(MenuActions, HooksOtherIdsAndWhatThisBuildLacks) {
   EXPECT_EQ(h.runs.back(), "no.such {}");
   run_menu_action(h.host(), "edit.undo");
   EXPECT_EQ(h.runs.back(), "edit.undo {}");
+}
+
+// Every menu row runs a command, a UI-side action or, until its panel or
+// dialog exists, refuses; a new row without either shows up here.
+TEST(MenuActions, MenuRowsWithoutACommandRefuseAndRunNothing) {
+  std::vector<std::string> missing;
+  for (const engine::MenuEntry& e : engine::main_menu_entries()) {
+    if (e.is_separator() || is_menu_action(e.command)) continue;
+    missing.emplace_back(e.command);
+    Harness h;
+    std::vector<std::string> refusals;
+    MenuActionHost host = h.host();
+    host.refuse = [&refusals](std::string t) { refusals.push_back(std::move(t)); };
+    run_menu_action(host, e.command);
+    EXPECT_TRUE(h.runs.empty()) << e.command;
+    EXPECT_TRUE(h.notices.empty()) << e.command;
+    EXPECT_EQ(refusals,
+              std::vector<std::string>{"This action isn't available in this build yet: " + std::string(e.command)});
+  }
+  std::sort(missing.begin(), missing.end());
+  EXPECT_EQ(missing, (std::vector<std::string>{"collab.join", "collab.publish", "component.detach",
+                                               "component.goToMain", "component.hideWhenPublishing",
+                                               "component.pushChanges", "component.resetInstance",
+                                               "component.restoreMain", "file.newFromTemplate", "libraries.publish",
+                                               "plugins.manage", "plugins.runLast", "vector.deleteHeal"}));
 }
 
 // ---- the paste plan
