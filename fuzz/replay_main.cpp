@@ -1,7 +1,8 @@
 // Replays saved inputs through a fuzz target without libFuzzer, so the
 // ordinary (g++) test build runs every corpus file and every past crash.
+// Every target is compiled into this one program.
 //
-// Usage: <target>_replay DIR_OR_FILE...
+// Usage: fuzz_replay TARGET DIR_OR_FILE...
 // Every regular file under each directory is run, in name order; names that
 // start with '.' are skipped. A missing path is an error, so a renamed corpus
 // cannot silently replay nothing.
@@ -15,10 +16,10 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "replay_entries.hpp"
 
 namespace {
 
@@ -58,13 +59,24 @@ bool collect(const fs::path& root, std::vector<fs::path>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s DIR_OR_FILE...\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s TARGET DIR_OR_FILE...\n", argv[0]);
+    return 2;
+  }
+  int (*run)(const std::uint8_t*, std::size_t) = nullptr;
+  for (const sketvane::fuzz::ReplayEntry& entry : sketvane::fuzz::replay_entries()) {
+    if (std::string_view(entry.name) == argv[1]) run = entry.run;
+  }
+  if (run == nullptr) {
+    std::fprintf(stderr, "replay: no fuzz target named '%s'; the targets are:", argv[1]);
+    for (const sketvane::fuzz::ReplayEntry& entry : sketvane::fuzz::replay_entries()) {
+      std::fprintf(stderr, " %s", entry.name);
+    }
+    std::fprintf(stderr, "\n");
     return 2;
   }
   int status = 0;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     std::vector<fs::path> files;
     if (!collect(argv[i], files)) {
       status = 1;
@@ -82,7 +94,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "replay: %s\n", file.c_str());
       // A copy of exactly the input's size, so reading past it is caught.
       std::vector<std::uint8_t> exact(bytes.begin(), bytes.end());
-      LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
+      run(exact.empty() ? nullptr : exact.data(), exact.size());
     }
     std::fprintf(stderr, "replay: %zu inputs from %s\n", files.size(), argv[i]);
   }
