@@ -15,7 +15,7 @@
 #include "collab_net/server_channel.hpp"
 #include "engine/collab/collab_ops.hpp"
 #include "engine/collab/join_codes.hpp"
-#include "engine/library/library_texts.hpp"
+#include "engine/core/library_texts.hpp"
 #include "fuzz_check.hpp"
 
 namespace engine = sketvane::engine;

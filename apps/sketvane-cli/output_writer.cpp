@@ -9,19 +9,19 @@
 
 #include "base/atomic_file.hpp"
 #include "base/json/reader.hpp"
-#include "base/quote_input.hpp"
 #include "base/json/writer.hpp"
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "doc/values/image_key.hpp"
+#include "engine/core/library_texts.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
 #include "export.hpp"
 #include "files.hpp"
-#include "engine/library/library_texts.hpp"
-#include "render/encode/image_encode.hpp"
-#include "svg/export/svg_export.hpp"
 #include "format/container.hpp"
 #include "format/envelope.hpp"
+#include "render/encode/image_encode.hpp"
+#include "svg/export/svg_export.hpp"
 
 namespace sketvane::cli::files {
 

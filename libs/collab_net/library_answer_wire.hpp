@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/library/library_texts.hpp"
+#include "engine/core/library_texts.hpp"
 
 namespace sketvane::collab_net {
 

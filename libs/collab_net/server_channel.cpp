@@ -13,7 +13,7 @@
 
 #include "base/quote_input.hpp"
 #include "collab_net/websocket_channel_p.hpp"
-#include "engine/library/library_cache.hpp"
+#include "engine/core/library_cache.hpp"
 
 // The exchange is a chain of plain callbacks over one stream type, and the
 // websocket operations are compiled in files of their own: coroutines over

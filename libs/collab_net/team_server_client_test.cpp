@@ -11,10 +11,10 @@
 #include "collab_net/library_answer_wire.hpp"
 #include "collab_net/net_services.hpp"
 #include "collab_net/team_server_test_support.hpp"
-#include "engine/collab/server_requests.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/library_fetch.hpp"
 #include "engine/core/registry.hpp"
-#include "engine/library/library_fetch.hpp"
+#include "engine/core/server_requests.hpp"
 
 namespace sketvane::collab_net {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "base/log.hpp"
 #include "engine/cmd/text_session.hpp"
-#include "engine/collab/server_requests.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/server_requests.hpp"
 #include "text/layout_text.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/ui_requests.hpp"

@@ -16,9 +16,9 @@
 
 #include "base/json/value.hpp"
 #include "base/log.hpp"
-#include "engine/collab/server_requests.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/core/server_requests.hpp"
 #include "ui/editor_app.hpp"
 
 namespace sketvane::ui::testing {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/props/prop_paths.hpp"
+#include "engine/support/prop_paths.hpp"
 
 namespace sketvane::engine {
 

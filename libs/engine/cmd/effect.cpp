@@ -12,11 +12,11 @@
 #include "doc/paint/effect.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/cmd/edit_p.hpp"
-#include "engine/cmd/list_items.hpp"
+#include "engine/cmd/list_items_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/json/style_args.hpp"
+#include "engine/core/style_args.hpp"
 
 namespace sketvane::engine::edit_cmd {
 

@@ -16,7 +16,7 @@
 #include "doc/values/component_records.hpp"
 #include "doc/values/value_text.hpp"
 #include "engine/cmd/edit_p.hpp"
-#include "engine/cmd/list_items.hpp"
+#include "engine/cmd/list_items_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"

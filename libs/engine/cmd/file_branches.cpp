@@ -2,7 +2,7 @@
 // branch tabs back before every command, and reviewing, updating and merging
 // a branch against its main file.
 
-#include "engine/cmd/file_branches.hpp"
+#include "engine/core/branch_sync.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/cmd/list_items.hpp"
+#include "engine/cmd/list_items_p.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -23,12 +23,12 @@
 #include "engine/core/cmd_args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/json/style_args.hpp"
+#include "engine/core/style_args.hpp"
 #include "engine/library/variable_edits.hpp"
+#include "engine/props/style_link.hpp"
+#include "engine/props/style_values.hpp"
 #include "engine/styles/binding_paths.hpp"
 #include "engine/styles/resolution.hpp"
-#include "engine/styles/style_link.hpp"
-#include "engine/styles/style_values.hpp"
 
 namespace sketvane::engine::styles_cmd {
 

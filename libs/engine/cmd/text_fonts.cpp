@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/cmd/text_p.hpp"
-#include "engine/cmd/text_pattern.hpp"
+#include "engine/cmd/text_pattern_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/props/text_style_edits.hpp"
 #include "engine/props/text_values.hpp"

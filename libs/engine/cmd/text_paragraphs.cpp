@@ -11,7 +11,7 @@
 #include "base/utf8.hpp"
 #include "doc/text/text.hpp"
 #include "engine/cmd/text_p.hpp"
-#include "engine/cmd/text_pattern.hpp"
+#include "engine/cmd/text_pattern_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/props/text_lists.hpp"

@@ -11,7 +11,7 @@
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/text_p.hpp"
-#include "engine/cmd/text_pattern.hpp"
+#include "engine/cmd/text_pattern_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"

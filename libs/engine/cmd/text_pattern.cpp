@@ -1,4 +1,4 @@
-#include "engine/cmd/text_pattern.hpp"
+#include "engine/cmd/text_pattern_p.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "doc/text/text.hpp"
 #include "engine/cmd/text_p.hpp"
-#include "engine/cmd/text_pattern.hpp"
+#include "engine/cmd/text_pattern_p.hpp"
 #include "engine/props/text_style_edits.hpp"
 
 namespace sketvane::engine::text_cmd {

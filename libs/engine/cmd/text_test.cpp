@@ -9,7 +9,7 @@
 
 #include "doc/text/text_edit.hpp"
 #include "engine/cmd/text_p.hpp"
-#include "engine/cmd/text_pattern.hpp"
+#include "engine/cmd/text_pattern_p.hpp"
 #include "engine/cmd/text_test_fixture.hpp"
 #include "engine/core/command_table_test_support.hpp"
 #include "engine/core/dispatch.hpp"

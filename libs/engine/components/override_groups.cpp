@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/json/typed.hpp"
-#include "engine/props/prop_paths.hpp"
+#include "engine/support/prop_paths.hpp"
 
 namespace sketvane::base::json {
 

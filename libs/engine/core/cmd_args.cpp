@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/json/style_args.hpp"
+#include "engine/core/style_args.hpp"
 
 namespace sketvane::engine {
 namespace {

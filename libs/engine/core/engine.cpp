@@ -9,10 +9,10 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/cmd/file_branches.hpp"
+#include "engine/core/branch_sync.hpp"
 #include "engine/core/instance_install.hpp"
+#include "engine/core/resolution_install.hpp"
 #include "engine/core/text_measurer.hpp"
-#include "engine/styles/resolution.hpp"
 
 namespace sketvane::engine {
 

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "engine/core/tool_settings.hpp"
 #include "engine/core/clipboard.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/library/library_cache.hpp"
+#include "engine/core/library_cache.hpp"
 #include "engine/core/live_state.hpp"
 #include "engine/core/prefs_defaults.hpp"
 #include "engine/core/server_request.hpp"
 #include "engine/core/services.hpp"
 #include "engine/core/tab_state.hpp"
+#include "engine/core/tool_settings.hpp"
 
 namespace sketvane::platform {
 class UrlProtocolRegistrar;

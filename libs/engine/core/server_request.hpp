@@ -14,7 +14,7 @@
 
 #include "base/json/value.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/library/library_texts.hpp"  // LibraryServerAnswer
+#include "engine/core/library_texts.hpp"  // LibraryServerAnswer
 
 namespace sketvane::engine {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/collab/change_batch.hpp"
+#include "engine/core/change_batch.hpp"
 #include "engine/core/core_types.hpp"
 #include "engine/core/server_request.hpp"
 #include "pathops/commit.hpp"

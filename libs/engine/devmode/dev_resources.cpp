@@ -1,4 +1,4 @@
-#include "engine/devmode/dev_resources.hpp"
+#include "engine/devmode/dev_resources_p.hpp"
 
 #include "engine/components/component_rules.hpp"
 

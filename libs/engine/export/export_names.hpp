@@ -15,7 +15,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/values/component_records.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/devmode/asset_kind.hpp"
+#include "engine/export/asset_kind.hpp"
 
 namespace sketvane::engine {
 

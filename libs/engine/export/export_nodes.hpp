@@ -17,7 +17,7 @@
 #include "doc/tree/errors.hpp"
 #include "doc/values/component_records.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/library/library_texts.hpp"
+#include "engine/core/library_texts.hpp"
 #include "geom/bounds.hpp"
 #include "render/pixel_buffer.hpp"
 

@@ -11,7 +11,7 @@
 #include "base/json/writer.hpp"
 #include "doc/text/text_json.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/json/style_args.hpp"
+#include "engine/core/style_args.hpp"
 
 namespace sketvane::engine {
 namespace {

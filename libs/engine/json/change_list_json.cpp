@@ -1,4 +1,4 @@
-#include "engine/json/change_list_json.hpp"
+#include "engine/json/change_list_json_p.hpp"
 
 #include <utility>
 #include <variant>

@@ -2,7 +2,7 @@
 
 #include "base/json/typed.hpp"
 #include "base/json/value_helpers.hpp"
-#include "engine/json/shown.hpp"
+#include "engine/json/shown_p.hpp"
 
 namespace sketvane::engine {
 

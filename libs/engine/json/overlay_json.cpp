@@ -5,7 +5,7 @@
 
 #include "base/json/typed.hpp"
 #include "base/overloaded.hpp"
-#include "engine/json/shown.hpp"
+#include "engine/json/shown_p.hpp"
 
 // The records that hold a variant or a float as a whole value are written by
 // their own writers; their fields elsewhere use these.

@@ -1,9 +1,9 @@
-#include "engine/json/plugin_dir_json.hpp"
+#include "engine/json/plugin_dir_json_p.hpp"
 
 #include "base/json/typed.hpp"
 #include "base/version.hpp"
 #include "engine/json/manifest_json.hpp"
-#include "engine/json/shown.hpp"
+#include "engine/json/shown_p.hpp"
 
 namespace sketvane::engine {
 

@@ -1,6 +1,6 @@
-#include "engine/json/prop_order.hpp"
+#include "engine/json/prop_order_p.hpp"
 
-#include "engine/props/prop_paths.hpp"
+#include "engine/support/prop_paths.hpp"
 
 namespace sketvane::engine {
 

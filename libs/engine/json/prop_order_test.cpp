@@ -1,4 +1,4 @@
-#include "engine/json/prop_order.hpp"
+#include "engine/json/prop_order_p.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/json/result_json.hpp"
 
 #include "base/json/typed.hpp"
-#include "engine/json/shown.hpp"
+#include "engine/json/shown_p.hpp"
 
 namespace sketvane::engine {
 

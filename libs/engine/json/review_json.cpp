@@ -3,7 +3,7 @@
 #include "base/json/typed.hpp"
 #include "base/utf8.hpp"
 #include "doc/values/unit_enums_json.hpp"
-#include "engine/json/shown.hpp"
+#include "engine/json/shown_p.hpp"
 
 namespace sketvane::engine {
 

@@ -23,8 +23,8 @@
 #include "collab/record.hpp"
 #include "doc/tree/node.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/devmode/asset_kind.hpp"
-#include "engine/json/change_list_json.hpp"
+#include "engine/export/asset_kind.hpp"
+#include "engine/json/change_list_json_p.hpp"
 #include "format/branches.hpp"
 
 namespace sketvane::engine {

@@ -3,7 +3,7 @@
 #include <istream>
 #include <vector>
 
-#include "engine/library/library_cache.hpp"
+#include "engine/core/library_cache.hpp"
 #include "format/archive.hpp"
 #include "format/published_library.hpp"
 

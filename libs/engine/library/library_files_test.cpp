@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "engine/library/library_cache.hpp"
+#include "engine/core/library_cache.hpp"
 #include "format/archive.hpp"
 #include "format/published_library.hpp"
 

@@ -2,7 +2,7 @@
 // wrapping, stacking and grid. The layout pass of the commit then places
 // the children by these values.
 
-#include "engine/props/auto_layout_props.hpp"
+#include "engine/props/auto_layout_props_p.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 
 #include "doc/values/char_scan.hpp"
 #include "engine/core/args.hpp"
-#include "engine/json/style_args.hpp"
+#include "engine/core/style_args.hpp"
 #include "engine/props/value_readers.hpp"
 
 namespace sketvane::engine::props {

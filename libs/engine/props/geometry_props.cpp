@@ -11,13 +11,13 @@
 
 #include "base/json/typed_codec.hpp"
 #include "doc/paint/blend.hpp"
-#include "doc/values/unit_enums_json.hpp"
 #include "doc/tree/geometry.hpp"
-#include "engine/support/command_helpers.hpp"
+#include "doc/values/unit_enums_json.hpp"
 #include "engine/core/args.hpp"
-#include "engine/props/prop_handler.hpp"
+#include "engine/props/prop_handler_p.hpp"
 #include "engine/props/sizing.hpp"
 #include "engine/props/value_readers.hpp"
+#include "engine/support/command_helpers.hpp"
 #include "engine/vectoredit/refit.hpp"
 
 namespace sketvane::engine::props {

@@ -3,7 +3,7 @@
 // component's description, a section's hidden contents and an instance's
 // property values. Each names the kinds it applies to when given another.
 
-#include "engine/props/kind_props.hpp"
+#include "engine/props/kind_props_p.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 
 #include "engine/core/args.hpp"
 #include "engine/core/cmd_args.hpp"
-#include "engine/props/prop_handler.hpp"
+#include "engine/props/prop_handler_p.hpp"
 #include "engine/props/value_readers.hpp"
 
 namespace sketvane::engine::props {

@@ -10,7 +10,7 @@
 
 #include "doc/values/char_scan.hpp"
 #include "engine/core/args.hpp"
-#include "engine/props/prop_handler.hpp"
+#include "engine/props/prop_handler_p.hpp"
 #include "engine/props/sizing.hpp"
 #include "engine/props/value_readers.hpp"
 

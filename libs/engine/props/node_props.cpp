@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 
 #include "engine/components/instance_scope.hpp"
-#include "engine/props/prop_handler.hpp"
-#include "engine/props/prop_paths.hpp"
+#include "engine/props/prop_handler_p.hpp"
+#include "engine/support/prop_paths.hpp"
 
 namespace sketvane::engine::props {
 

@@ -11,10 +11,10 @@
 
 #include "base/json/writer.hpp"
 #include "engine/core/cmd_args.hpp"
-#include "engine/json/style_args.hpp"
-#include "engine/props/prop_handler.hpp"
+#include "engine/core/style_args.hpp"
+#include "engine/props/prop_handler_p.hpp"
+#include "engine/props/style_link.hpp"
 #include "engine/props/value_readers.hpp"
-#include "engine/styles/style_link.hpp"
 
 namespace sketvane::engine::props {
 

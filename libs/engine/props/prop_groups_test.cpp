@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "engine/core/command_table_test_support.hpp"
-#include "engine/props/auto_layout_props.hpp"
+#include "engine/props/auto_layout_props_p.hpp"
 #include "engine/props/prop_groups_test_fixture.hpp"
 
 namespace sketvane::engine {

@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "engine/core/args.hpp"
-#include "engine/props/prop_handler.hpp"
+#include "engine/props/prop_handler_p.hpp"
 #include "engine/props/value_readers.hpp"
 
 namespace sketvane::engine::props {

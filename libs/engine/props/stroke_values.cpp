@@ -12,7 +12,7 @@
 #include "base/utf8.hpp"
 #include "doc/paint/stroke_json.hpp"
 #include "engine/core/args.hpp"
-#include "engine/json/style_args.hpp"
+#include "engine/core/style_args.hpp"
 #include "engine/props/value_readers.hpp"
 #include "engine/support/list_resolvers.hpp"
 #include "pathops/brush.hpp"

@@ -18,7 +18,7 @@
 #include "doc/text/text_edit.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/cmd_args.hpp"
-#include "engine/props/prop_handler.hpp"
+#include "engine/props/prop_handler_p.hpp"
 #include "engine/props/text_lists.hpp"
 #include "engine/props/text_style_edits.hpp"
 #include "engine/props/text_values.hpp"

@@ -7,7 +7,7 @@
 #include "base/utf8.hpp"
 #include "doc/values/value_text.hpp"
 #include "engine/core/args.hpp"
-#include "engine/json/style_args.hpp"
+#include "engine/core/style_args.hpp"
 
 namespace sketvane::engine::props {
 namespace {

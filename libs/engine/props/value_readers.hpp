@@ -22,7 +22,7 @@
 #include "doc/paint/stroke.hpp"
 #include "doc/tree/node.hpp"
 #include "doc/vector/width_profile.hpp"
-#include "engine/props/prop_handler.hpp"
+#include "engine/props/prop_handler_p.hpp"
 
 namespace sketvane::engine::props {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/props/prop_paths.hpp"
+#include "engine/support/prop_paths.hpp"
 
 namespace sketvane::engine {
 

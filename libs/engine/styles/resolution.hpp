@@ -27,6 +27,7 @@
 
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
+#include "engine/core/resolution_install.hpp"
 #include "pathops/commit.hpp"
 
 namespace sketvane::engine {
@@ -67,10 +68,7 @@ bool style_differs_from_layer(const doc::Document& document, NodeId layer, const
 // to agree with the variables after a document was read.
 void prepare_styles_after_read(doc::Document& document);
 
-// Puts the six resolution steps into the commit, each unless the owner
-// brought its own, and a scope for edits of variables that reaches only
-// the layers bound to what changed. The steps share one index of the
-// bindings and links, kept from one commit to the next.
-void install_resolution_steps(pathops::CommitSteps& steps);
+// `install_resolution_steps`, which puts these steps into every commit, is
+// declared in core/resolution_install.hpp for the engine.
 
 }  // namespace sketvane::engine

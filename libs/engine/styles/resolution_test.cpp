@@ -15,7 +15,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/files/open_file.hpp"
-#include "engine/styles/style_link.hpp"
+#include "engine/props/style_link.hpp"
 #include "engine/styles/binding_index_p.hpp"
 #include "engine/styles/styles_test_support.hpp"
 

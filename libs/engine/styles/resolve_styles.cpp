@@ -10,9 +10,9 @@
 #include "base/utf8.hpp"
 #include "doc/text/text_edit.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/styles/style_link.hpp"
+#include "engine/props/style_link.hpp"
+#include "engine/props/style_values.hpp"
 #include "engine/styles/resolution.hpp"
-#include "engine/styles/style_values.hpp"
 
 namespace sketvane::engine {
 

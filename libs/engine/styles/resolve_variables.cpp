@@ -14,11 +14,11 @@
 #include "base/numbers.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/components/variants.hpp"
-#include "engine/props/prop_paths.hpp"
 #include "engine/props/node_props.hpp"
+#include "engine/props/style_values.hpp"
 #include "engine/styles/binding_paths.hpp"
 #include "engine/styles/resolution.hpp"
-#include "engine/styles/style_values.hpp"
+#include "engine/support/prop_paths.hpp"
 
 namespace sketvane::engine {
 

@@ -11,9 +11,9 @@
 
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/props/style_values.hpp"
 #include "engine/props/text_style_refs.hpp"
 #include "engine/styles/resolution.hpp"
-#include "engine/styles/style_values.hpp"
 
 namespace sketvane::engine {
 

@@ -7,7 +7,7 @@
 #include "base/utf8.hpp"
 #include "doc/text/text_json.hpp"
 #include "engine/core/args.hpp"
-#include "engine/json/style_args.hpp"
+#include "engine/core/style_args.hpp"
 #include "engine/support/support.hpp"
 
 namespace sketvane::engine {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "doc/variables/style.hpp"
-#include "engine/collab/change_batch.hpp"
+#include "engine/core/change_batch.hpp"
 #include "engine/core/dispatch.hpp"
 
 namespace sketvane::engine {

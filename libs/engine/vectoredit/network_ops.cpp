@@ -1,4 +1,4 @@
-#include "engine/vectoredit/network_ops.hpp"
+#include "engine/vectoredit/network_ops_p.hpp"
 
 #include <algorithm>
 #include <cmath>

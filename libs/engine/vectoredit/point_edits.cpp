@@ -8,7 +8,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/vectoredit/network_ops.hpp"
+#include "engine/vectoredit/network_ops_p.hpp"
 #include "engine/vectoredit/refit.hpp"
 
 namespace sketvane::engine::vectoredit {

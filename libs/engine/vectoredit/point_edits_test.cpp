@@ -11,7 +11,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
 #include "engine/core/dispatch.hpp"
-#include "engine/vectoredit/network_ops.hpp"
+#include "engine/vectoredit/network_ops_p.hpp"
 
 namespace sketvane::engine::vectoredit {
 namespace {

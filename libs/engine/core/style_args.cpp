@@ -1,4 +1,4 @@
-#include "engine/json/style_args.hpp"
+#include "engine/core/style_args.hpp"
 
 #include <utility>
 

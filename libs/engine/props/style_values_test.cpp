@@ -1,4 +1,4 @@
-#include "engine/styles/style_values.hpp"
+#include "engine/props/style_values.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/support/filters.hpp"
+#include "engine/collab/filters.hpp"
 
 #include "engine/collab/collab_ops.hpp"
 

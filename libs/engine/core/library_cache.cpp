@@ -1,4 +1,4 @@
-#include "engine/library/library_cache.hpp"
+#include "engine/core/library_cache.hpp"
 
 #include <fstream>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "engine/collab/server_requests.hpp"
+#include "engine/core/server_requests.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -6,7 +6,7 @@
 
 #include "base/overloaded.hpp"
 #include "engine/core/dispatch.hpp"
-#include "engine/library/library_fetch.hpp"
+#include "engine/core/library_fetch.hpp"
 
 namespace sketvane::engine {
 

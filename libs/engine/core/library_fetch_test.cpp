@@ -1,4 +1,4 @@
-#include "engine/library/library_fetch.hpp"
+#include "engine/core/library_fetch.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/pattern_formatter.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "base/log.hpp"
-#include "engine/collab/server_requests.hpp"
+#include "engine/core/server_requests.hpp"
 
 namespace sketvane::engine {
 namespace {

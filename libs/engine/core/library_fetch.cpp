@@ -1,4 +1,4 @@
-#include "engine/library/library_fetch.hpp"
+#include "engine/core/library_fetch.hpp"
 
 #include <utility>
 #include <variant>
@@ -7,7 +7,7 @@
 
 #include "base/log.hpp"
 #include "base/quote_input.hpp"
-#include "engine/collab/server_requests.hpp"
+#include "engine/core/server_requests.hpp"
 #include "engine/core/services.hpp"
 
 namespace sketvane::engine {

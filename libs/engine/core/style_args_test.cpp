@@ -1,4 +1,4 @@
-#include "engine/json/style_args.hpp"
+#include "engine/core/style_args.hpp"
 
 #include <functional>
 #include <string>
@@ -93,7 +93,7 @@ std::string run(const Case& c) {
 // The argument readers' edge cases, all through the real readers.
 TEST(StyleArgs, EdgeCases) {
   const Case cases[] = {
-#include "engine/json/style_args_cases.inc"
+#include "engine/core/style_args_cases.inc"
   };
   for (const Case& c : cases) EXPECT_EQ(run(c), c.want) << c.reader << " " << c.input;
 }

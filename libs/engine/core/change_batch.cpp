@@ -1,4 +1,4 @@
-#include "engine/collab/change_batch.hpp"
+#include "engine/core/change_batch.hpp"
 
 #include "base/leb128.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/props/prop_paths.hpp"
+#include "engine/support/prop_paths.hpp"
 
 #include <algorithm>
 #include <array>

@@ -15,7 +15,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
-#include "engine/props/prop_paths.hpp"
+#include "engine/support/prop_paths.hpp"
 
 namespace sketvane::engine {
 

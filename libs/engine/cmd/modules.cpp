@@ -1,25 +1,9 @@
-#include "engine/core/registry.hpp"
-
-#include "base/log.hpp"
-#include "engine/cmd/list_items.hpp"
 #include "engine/cmd/modules.hpp"
 
+#include "engine/cmd/list_items_p.hpp"
+#include "engine/core/registry.hpp"
+
 namespace sketvane::engine {
-
-void CommandRegistry::add(const CommandEntry& entry) {
-  std::size_t pos = entries_.size();
-  entries_.push_back(entry);
-  auto [it, added] = index_.try_emplace(entry.id, pos);
-  if (added) return;
-  it->second = pos;
-  base::logger("sketvane_engine::cmd")->warn("duplicate command id {}", entry.id);
-}
-
-const CommandEntry* CommandRegistry::find(std::string_view id) const {
-  auto it = index_.find(id);
-  if (it == index_.end() || it->second >= entries_.size()) return nullptr;
-  return &entries_[it->second];
-}
 
 namespace {
 
@@ -70,13 +54,5 @@ CommandRegistry build_command_registry() {
   register_collab_commands(r);
   return r;
 }
-
-const CommandRegistry& command_registry() {
-  // A function-local static is built exactly once, other threads waiting.
-  static const CommandRegistry registry = build_command_registry();
-  return registry;
-}
-
-const CommandEntry* find_command(std::string_view id) { return command_registry().find(id); }
 
 }  // namespace sketvane::engine

@@ -1,4 +1,4 @@
-#include "engine/styles/style_values.hpp"
+#include "engine/props/style_values.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
-#include "engine/props/prop_paths.hpp"
+#include "engine/support/prop_paths.hpp"
 
 namespace sketvane::engine {
 

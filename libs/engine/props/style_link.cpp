@@ -1,4 +1,4 @@
-#include "engine/styles/style_link.hpp"
+#include "engine/props/style_link.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include "doc/text/text_edit.hpp"
 #include "doc/tree/errors.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/props/prop_paths.hpp"
-#include "engine/styles/style_values.hpp"
+#include "engine/props/style_values.hpp"
+#include "engine/support/prop_paths.hpp"
 
 namespace sketvane::engine {
 

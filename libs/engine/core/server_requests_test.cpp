@@ -1,4 +1,4 @@
-#include "engine/collab/server_requests.hpp"
+#include "engine/core/server_requests.hpp"
 
 #include <gtest/gtest.h>
 

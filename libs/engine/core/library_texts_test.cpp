@@ -1,4 +1,4 @@
-#include "engine/library/library_texts.hpp"
+#include "engine/core/library_texts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 // What the dispatcher needs of the branch commands: before every command,
 // the work of each open branch tab is written back into its branch, so the
 // main file shows it as unsaved and saving the main file keeps it.
+// Declared here so that the engine can install it without naming a command
+// module; it is defined with the branch commands (cmd/file_branches.cpp).
 
 namespace sketvane::engine {
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "collab/record.hpp"
 #include "doc/tree/node_field.hpp"
 #include "doc/tree/node_id.hpp"
-#include "collab/record.hpp"
 
 namespace sketvane::engine {
 

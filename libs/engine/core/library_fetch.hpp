@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/library_cache.hpp"
 #include "engine/core/server_request.hpp"
-#include "engine/library/library_cache.hpp"
 
 namespace sketvane::engine {
 
