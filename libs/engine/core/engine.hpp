@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "engine/core/tool_settings.hpp"
 #include "engine/core/clipboard.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/library/library_cache.hpp"
 #include "engine/core/live_state.hpp"
 #include "engine/core/prefs_defaults.hpp"
 #include "engine/core/server_request.hpp"
 #include "engine/core/services.hpp"
 #include "engine/core/tab_state.hpp"
+#include "engine/core/tool_settings.hpp"
+#include "engine/json/overlay_json.hpp"
+#include "engine/library/library_cache.hpp"
 
 namespace sketvane::platform {
 class UrlProtocolRegistrar;
@@ -91,6 +92,9 @@ class Engine {
   Appearance dark_appearance = Appearance::Unknown;
   Tool tool = Tool::Move;
   ToolSettings tool_settings;
+  // What the canvas draws for the current tool and its cursor; emptied
+  // whenever the tool changes.
+  ToolOverlay overlay;
   Clipboard clipboard;
   // The table commands are looked up in; null means the process-wide one.
   const CommandRegistry* commands = nullptr;
