@@ -114,6 +114,7 @@ std::optional<NodeId> node_at_point(const doc::Document& d, NodeId id, geom::Poi
   // Only a container's own area matters: a group or a shape is never the
   // result, and the point need not lie in it for its children to be.
   const bool container = is_frame_like(*n);
+  if (!container && n->children.empty()) return std::nullopt;
   const bool inside = container && point_inside(d, *n, point);
   if (container && !inside) return std::nullopt;
   const bool closed = content_is_closed(d, id, inside_instance);
