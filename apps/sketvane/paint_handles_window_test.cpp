@@ -32,25 +32,8 @@ class PaintHandlesWindowTest : public EditorTest {
     EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
   }
 
-  // A page point in window points, through the active view from the
-  // canvas's corner as the last frame laid it out.
-  std::array<float, 2> on_screen(double x, double y) {
-    const json::Value view = editor_->result("engine.execute", R"({"command":"view.get"})");
-    const json::Value rect = member(member(editor_->result("ui.inspect"), "canvas"), "rect");
-    const double zoom = number(member(view, "zoom"));
-    const double ox = number(member(view, "cx")) - number(member(view, "vw")) / (2 * zoom);
-    const double oy = number(member(view, "cy")) - number(member(view, "vh")) / (2 * zoom);
-    return {static_cast<float>((x - ox) * zoom + number(rect.as_array()[0])),
-            static_cast<float>((y - oy) * zoom + number(rect.as_array()[1]))};
-  }
-
-  Image screenshot(const std::string& name) {
-    const fs::path path = scratch_.path / (name + ".png");
-    editor_->result("ui.screenshot", R"({"path":")" + path.string() + R"("})");
-    auto picture = ui::testing::read_png(path);
-    EXPECT_TRUE(picture) << path;
-    return picture ? *picture : Image{};
-  }
+  std::array<float, 2> on_screen(double x, double y) { return page_on_screen(*editor_, x, y); }
+  Image screenshot(const std::string& name) { return window_picture(*editor_, scratch_.path / (name + ".png")); }
 
   // The first fill of the rectangle as the document holds it.
   json::Value fill(const std::string& id) {
@@ -60,20 +43,9 @@ class PaintHandlesWindowTest : public EditorTest {
 
 };
 
-// Pure white pixels (every channel 252 or more) within 10 points of a
-// place: the knobs and stop swatches are white rings; neither the gradient
-// nor the canvas around it (#F5F5F5) has any.
-int white_near(const Image& picture, std::array<float, 2> at) {
-  int count = 0;
-  for (int y = static_cast<int>(at[1]) - 10; y <= static_cast<int>(at[1]) + 10; ++y) {
-    for (int x = static_cast<int>(at[0]) - 10; x <= static_cast<int>(at[0]) + 10; ++x) {
-      if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
-      const std::uint8_t* p = &picture.rgb[(std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3];
-      if (p[0] >= 252 && p[1] >= 252 && p[2] >= 252) ++count;
-    }
-  }
-  return count;
-}
+// The knobs and stop swatches are white rings; neither the gradient nor
+// the canvas around it (#F5F5F5) has any pure white.
+int white_near(const Image& picture, std::array<float, 2> at) { return testing::white_near(picture, at, 10); }
 
 bool near(const json::Value& point, std::array<double, 2> expected, double tolerance) {
   if (!point.is_array() || point.as_array().size() != 2) return false;

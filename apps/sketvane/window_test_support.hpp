@@ -18,7 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -368,6 +370,41 @@ inline std::size_t open_file_count(EditorProcess& editor, std::uint64_t window =
     return files.is_array() ? files.as_array().size() : 0;
   }
   return 0;
+}
+
+// A page point in window points, through the active view from the
+// canvas's corner as the last frame laid it out.
+inline std::array<float, 2> page_on_screen(EditorProcess& editor, double x, double y) {
+  auto number = [](const json::Value& v) { return v.number_as_f64().value_or(NAN); };
+  const json::Value view = editor.result("engine.execute", R"({"command":"view.get"})");
+  const json::Value rect = member(member(editor.result("ui.inspect"), "canvas"), "rect");
+  const double zoom = number(member(view, "zoom"));
+  const double ox = number(member(view, "cx")) - number(member(view, "vw")) / (2 * zoom);
+  const double oy = number(member(view, "cy")) - number(member(view, "vh")) / (2 * zoom);
+  return {static_cast<float>((x - ox) * zoom + number(rect.as_array()[0])),
+          static_cast<float>((y - oy) * zoom + number(rect.as_array()[1]))};
+}
+
+// The window as "ui.screenshot" writes it to the path, read back.
+inline Image window_picture(EditorProcess& editor, const fs::path& path) {
+  editor.result("ui.screenshot", R"({"path":")" + path.string() + R"("})");
+  auto picture = ui::testing::read_png(path);
+  EXPECT_TRUE(picture) << path;
+  return picture ? *picture : Image{};
+}
+
+// Pure white pixels (every channel 252 or more) within `reach` points of a
+// place.
+inline int white_near(const Image& picture, std::array<float, 2> at, int reach) {
+  int count = 0;
+  for (int y = static_cast<int>(at[1]) - reach; y <= static_cast<int>(at[1]) + reach; ++y) {
+    for (int x = static_cast<int>(at[0]) - reach; x <= static_cast<int>(at[0]) + reach; ++x) {
+      if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
+      const std::uint8_t* p = &picture.rgb[(std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3];
+      if (p[0] >= 252 && p[1] >= 252 && p[2] >= 252) ++count;
+    }
+  }
+  return count;
 }
 
 // A test with the editor started on a display of its own, with a scratch

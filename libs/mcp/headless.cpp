@@ -22,7 +22,7 @@
 #include "engine/devmode/node_json.hpp"
 #include "engine/export/export_nodes.hpp"
 #include "engine/json/editor_state_json.hpp"
-#include "engine/json/overlay_json.hpp"
+#include "engine/core/overlay_json.hpp"
 #include "render/encode/image_encode.hpp"
 #include "render/page_render.hpp"
 #include "render/text_layout_adapter.hpp"

@@ -10,8 +10,10 @@
 #include <exception>
 
 #include "base/log.hpp"
+#include "engine/canvas/tool_overlay.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/server_requests.hpp"
+#include "ui/control/control_frame.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/canvas/canvas_editor_hooks.hpp"
 #include "ui/canvas/canvas_panel.hpp"
@@ -616,6 +618,8 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     ctx.engine = &engine;
     ctx.canvas = rect;
     ctx.tokens = t;
+    ctx.overlay = engine.overlay;
+    ctx.shape_handles = engine::tool_shape_handles(engine);
     ctx.measure = toolkit_text_measure();
     ctx.time = frame.time;
     ctx.request_repaint = [&frame](double s) { frame.request_repaint(s); };

@@ -2,9 +2,8 @@
 
 #include <imgui.h>
 
+#include "engine/canvas/tool_overlay.hpp"
 #include "engine/core/menu_table.hpp"
-#include "engine/json/overlay_json.hpp"
-#include "engine/json/point_json.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
@@ -68,32 +67,14 @@ control::ControlServices editor_control_services() {
   return s;
 }
 
-json::Value tool_state_json(const CanvasContext& ctx) {
-  json::Array shapes;
-  for (const ShapeHandlePoint& h : ctx.shape_handles) {
-    shapes.emplace_back(json::Object{{"at", engine::point_to_value(h.at)},
-                                     {"handle", engine::shape_handle_to_value(h.handle)}});
-  }
-  return json::Value(json::Object{
-      {"arcHandles", ctx.arc_handles ? engine::arc_handles_to_value(*ctx.arc_handles) : json::Value()},
-      {"overlay", engine::tool_overlay_to_value(ctx.overlay)},
-      {"shapeHandles", json::Value(std::move(shapes))}});
-}
-
 InspectSources editor_inspect_sources() {
   InspectSources s;
   s.focus = [](const EditorApp& app) {
     return json::Value(json::Object{{"keyboard", json::Value(app.ui.focus.keyboard_mode)},
                                     {"region", json::Value(region_name(app.ui.focus.focus_region))}});
   };
-  // The canvas draws the feedback of the engine's tools; with no canvas
-  // tool in this build there is none, and this says so as the canvas
-  // shows it.
-  s.tool = [](const EditorApp& app) {
-    CanvasContext ctx;
-    ctx.engine = &app.engine;
-    return tool_state_json(ctx);
-  };
+  // The engine's tool report: what the canvas draws for the tool in hand.
+  s.tool = [](const EditorApp& app) { return engine::tool_overlay_json(app.engine); };
   return s;
 }
 

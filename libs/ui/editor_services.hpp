@@ -37,10 +37,6 @@ void install_editor_services(EditorApp& app);
 std::optional<std::string_view> menu_of_command(std::string_view command);
 std::optional<std::string_view> menu_label_of(std::string_view command);
 
-// The tool state object of "ui.inspect": {"arcHandles", "overlay",
-// "shapeHandles"} of what the canvas draws for the tool in hand.
-base::json::Value tool_state_json(const CanvasContext& ctx);
-
 // What the canvas handles edit: the paint the colour picker names when it
 // names exactly one layer, the right panel's tab, and the effect rows the
 // design panel shows expanded ("fx_open" and the effect's index in the

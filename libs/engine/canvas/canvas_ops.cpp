@@ -10,18 +10,11 @@ namespace sketvane::engine {
 namespace {
 
 constexpr std::size_t kAncestorSteps = 10'001;
-constexpr double kParallel = 1e-7;
-constexpr double kEndless = 10'000'000;
 constexpr double kDragPixels = 2;
 constexpr double kTinyHandle = 1e-9;
 
 bool bounds_finite(const geom::Bounds& b) {
   return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
-}
-
-const std::vector<doc::Guide>* guides_of(const doc::Node& owner) {
-  if (const auto* page = owner.as<doc::kinds::Page>()) return &page->guides;
-  return &owner.rare().guides;
 }
 
 std::optional<geom::Point> normalised(geom::Point v) {
@@ -58,25 +51,6 @@ std::optional<geom::Bounds> node_box_snap_bounds(const doc::Document& document, 
   auto b = node_box_bounds(document, extra, id);
   if (!b || !bounds_finite(*b)) return std::nullopt;
   return b;
-}
-
-void guide_snap_lines(const doc::Document& document, NodeId owner, const geom::Transform& t,
-                      const std::optional<geom::Bounds>& extent, SnapLines& lines) {
-  const doc::Node* n = document.node(owner);
-  if (n == nullptr) return;
-  for (const doc::Guide& g : *guides_of(*n)) {
-    if (g.vertical) {
-      if (!(std::abs(t.c) < kParallel)) continue;
-      const double x = t.a * g.offset + t.e;
-      if (!std::isfinite(x)) continue;
-      lines.vertical.push_back(extent ? SnapLine{x, extent->y0, extent->y1} : SnapLine{x, -kEndless, kEndless});
-    } else {
-      if (!(std::abs(t.b) < kParallel)) continue;
-      const double y = t.d * g.offset + t.f;
-      if (!std::isfinite(y)) continue;
-      lines.horizontal.push_back(extent ? SnapLine{y, extent->x0, extent->x1} : SnapLine{y, -kEndless, kEndless});
-    }
-  }
 }
 
 std::optional<std::pair<geom::Point, geom::Point>> side_marker_segment(const Engine& engine,

@@ -1,9 +1,9 @@
 #pragma once
 
 // Small geometric operations shared by the canvas tools, vector edit mode
-// and a few structure commands: a layer's box in page space, snapping lines
-// from guides, the marker beside a selection, the drag threshold, polylines
-// of a flattened path and the outward direction at the open end of a path.
+// and a few structure commands: a layer's box in page space, the marker
+// beside a selection, the drag threshold, polylines of a flattened path and
+// the outward direction at the open end of a path.
 
 #include <cstdint>
 #include <optional>
@@ -34,25 +34,6 @@ std::optional<geom::Bounds> node_box_bounds(const doc::Document& document, const
 // As above, and none when a coordinate is not finite (for snapping).
 std::optional<geom::Bounds> node_box_snap_bounds(const doc::Document& document, const geom::Transform& extra,
                                                  NodeId id);
-
-// A line to snap to: x of a vertical line or y of a horizontal one, and the
-// range it spans along its direction.
-struct SnapLine {
-  double at = 0;
-  double from = 0;
-  double to = 0;
-  friend bool operator==(const SnapLine&, const SnapLine&) = default;
-};
-struct SnapLines {
-  std::vector<SnapLine> vertical;
-  std::vector<SnapLine> horizontal;
-};
-// Appends the guides of a frame, or of a page when `owner` is one, mapped by
-// the transform. Guides the transform does not keep parallel to an axis,
-// and those that map to a coordinate that is not finite, give none. Without
-// an extent a line spans -10,000,000 to 10,000,000.
-void guide_snap_lines(const doc::Document& document, NodeId owner, const geom::Transform& transform,
-                      const std::optional<geom::Bounds>& extent, SnapLines& lines);
 
 // The segment drawn beside the layers' united bounds: left of them when
 // `vertical`, above them otherwise, offset by size / 2 clamped to 3 .. 24

@@ -28,35 +28,6 @@ TEST(CanvasOps, BoxBoundsFollowAncestorsButNotThePage) {
   EXPECT_EQ(node_box_snap_bounds(t.doc, geom::Transform{}, rect), std::nullopt);
 }
 
-TEST(CanvasOps, GuideSnapLines) {
-  doc::testing::TestDoc t;
-  const NodeId frame = t.add(NodeType::Frame, t.page);
-  t.edit(frame).rare_mut().guides = {doc::Guide{true, 10}, doc::Guide{false, 5}};
-  t.edit(t.page).as<doc::kinds::Page>()->guides = {doc::Guide{true, 7}};
-  struct Case {
-    const char* what;
-    NodeId owner;
-    geom::Transform transform;
-    std::optional<geom::Bounds> extent;
-    std::vector<SnapLine> vertical;
-    std::vector<SnapLine> horizontal;
-  };
-  const Case cases[] = {
-      {"scaled", frame, {2, 0, 0, 2, 1, 1}, std::nullopt, {{21, -1e7, 1e7}}, {{11, -1e7, 1e7}}},
-      {"extent", frame, {}, geom::Bounds{0, 100, 50, 300}, {{10, 100, 300}}, {{5, 0, 50}}},
-      {"rotated", frame, geom::rotate_about({}, 0, 0, 30), std::nullopt, {}, {}},
-      {"page", t.page, {}, std::nullopt, {{7, -1e7, 1e7}}, {}},
-      {"missing owner", 999, {}, std::nullopt, {}, {}},
-      {"not finite", frame, {std::numeric_limits<double>::infinity(), 0, 0, 1, 0, 0}, std::nullopt, {}, {{5, -1e7, 1e7}}},
-  };
-  for (const Case& c : cases) {
-    SnapLines lines;
-    guide_snap_lines(t.doc, c.owner, c.transform, c.extent, lines);
-    EXPECT_EQ(lines.vertical, c.vertical) << c.what;
-    EXPECT_EQ(lines.horizontal, c.horizontal) << c.what;
-  }
-}
-
 TEST(CanvasOps, SideMarkerSegment) {
   doc::testing::TestDoc t;
   const NodeId a = t.add(NodeType::Rectangle, t.page, 10, 20, 30, 40);

@@ -9,25 +9,6 @@
 
 namespace sketvane::engine {
 
-std::vector<CornerHandle> corner_handle_points(std::span<const CornerRecord> corners, const geom::Transform& transform,
-                                               double min_distance, std::size_t first_index) {
-  std::vector<CornerHandle> out;
-  out.reserve(corners.size());
-  std::size_t index = first_index;
-  for (const CornerRecord& c : corners) {
-    // std::clamp with an upper bound below the lower one is undefined, and a
-    // NaN bound would pass NaN on; a corner that allows no radius gets none.
-    const double largest = c.max_radius >= 0 ? c.max_radius : 0;
-    const double radius = std::isnan(c.radius) ? 0 : std::clamp(c.radius, 0.0, largest);
-    double distance = radius / std::sin(c.angle);
-    if (std::isnan(distance)) distance = 0;  // 0 / sin(0)
-    if (!std::isnan(min_distance)) distance = std::max(distance, min_distance);
-    const geom::Point local{c.corner.x + c.direction.x * distance, c.corner.y + c.direction.y * distance};
-    out.push_back(CornerHandle{0, index++, transform.apply(local)});
-  }
-  return out;
-}
-
 std::vector<WidthStation> pressure_widths(std::span<const std::optional<float>> pressures,
                                           std::span<const double> cumulative, double total_length,
                                           std::size_t stations, std::size_t first, std::size_t last) {
@@ -58,18 +39,6 @@ std::vector<WidthStation> pressure_widths(std::span<const std::optional<float>> 
     out.push_back(WidthStation{t, std::clamp(2.0 * p, 0.1, 2.0)});
   }
   return out;
-}
-
-bool inside_new_frame(NodeId sibling, NodeId new_layer, bool new_is_section, const geom::Bounds& nb,
-                      const doc::Document& document) {
-  if (sibling == new_layer) return false;
-  const doc::Node* n = document.node(sibling);
-  if (n == nullptr || !n->visible || n->locked) return false;
-  if (n->is(doc::NodeType::Section) && !new_is_section) return false;
-  const auto b = doc::world_bounds(document, sibling);
-  if (!b) return false;
-  auto inside = [&](double x, double y) { return nb.x0 <= x && x < nb.x1 && nb.y0 <= y && y < nb.y1; };
-  return inside(b->x0, b->y0) && inside(b->x1, b->y1);
 }
 
 bool shown_for_code(std::span<const NodeId> ids, const std::map<std::string, doc::PropDef, std::less<>>& definitions,

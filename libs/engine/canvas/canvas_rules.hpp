@@ -1,10 +1,9 @@
 #pragma once
 
-// Small rules of the canvas tools and of code generation: where the
-// corner-radius handles sit, how pen pressure becomes a width profile,
-// which siblings a newly drawn frame takes in, when a hidden layer still
-// counts as shown, whether a layer uses one of a set of styles, and how a
-// text's style runs are written for inspection.
+// Small rules of the canvas tools and of code generation: how pen pressure
+// becomes a width profile, when a hidden layer still counts as shown,
+// whether a layer uses one of a set of styles, and how a text's style runs
+// are written for inspection.
 
 #include <cstdint>
 #include <map>
@@ -26,28 +25,6 @@
 
 namespace sketvane::engine {
 
-struct CornerRecord {
-  geom::Point corner;
-  geom::Point direction;
-  double angle = 0;  // radians; the handle's distance is radius / sin(angle)
-  double max_radius = 0;
-  double radius = 0;
-};
-
-struct CornerHandle {
-  int kind = 0;  // always 0: a corner-radius handle
-  std::size_t index = 0;
-  geom::Point point;
-  friend bool operator==(const CornerHandle&, const CornerHandle&) = default;
-};
-
-// One handle per corner, indexes counted from `first_index`, mapped to page
-// space by `transform`. The radius is clamped to [0, largest radius]; a
-// largest radius below 0 or not a number counts as 0. The distance is at
-// least `min_distance` unless that is not a number.
-std::vector<CornerHandle> corner_handle_points(std::span<const CornerRecord> corners, const geom::Transform& transform,
-                                               double min_distance, std::size_t first_index = 0);
-
 // Width profile points for the stations [first, last) of `stations` along a
 // pen stroke: each (t, 2 × pressure clamped to [0.1, 2]). A missing or
 // non-finite pressure counts as 0.5. `cumulative` holds the ascending arc
@@ -60,13 +37,6 @@ struct WidthStation {
 std::vector<WidthStation> pressure_widths(std::span<const std::optional<float>> pressures,
                                           std::span<const double> cumulative, double total_length,
                                           std::size_t stations, std::size_t first, std::size_t last);
-
-// Whether a sibling moves into a frame or section just drawn over it: it
-// exists, is not the new layer, is visible and unlocked, is no section
-// unless the new layer is one, and both corners of its page bounds lie in
-// the new layer's bounds taken half-open (x0 <= x < x1, y0 <= y < y1).
-bool inside_new_frame(NodeId sibling, NodeId new_layer, bool new_is_section, const geom::Bounds& new_bounds,
-                      const doc::Document& document);
 
 // True when one of the layers is visible, or a hidden one binds "visible"
 // to one of the component's property definitions.

@@ -15,41 +15,6 @@ using doc::NodeType;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kRight = std::numbers::pi / 2;  // sin = 1
 
-TEST(CanvasRules, CornerHandles) {
-  struct Case {
-    const char* what;
-    CornerRecord corner;
-    double min_distance;
-    double want_x;  // the handle moves along +x from x = 0
-  };
-  const Case cases[] = {
-      {"within range", {{0, 0}, {1, 0}, kRight, 20, 15}, 10, 15},
-      {"above the largest radius", {{0, 0}, {1, 0}, kRight, 20, 35}, 10, 20},
-      {"radius 0 at the minimum", {{0, 0}, {1, 0}, kRight, 20, 0}, 10, 10},
-      {"minimum not a number", {{0, 0}, {1, 0}, kRight, 20, 4}, kNaN, 4},
-      {"half angle doubles", {{0, 0}, {1, 0}, std::numbers::pi / 6, 20, 6}, 1, 12},
-      // A largest radius below 0 or not a number allows no radius at all.
-      {"negative largest", {{0, 0}, {1, 0}, kRight, -5, 12}, 3, 3},
-      {"NaN largest", {{0, 0}, {1, 0}, kRight, kNaN, 12}, 3, 3},
-      {"NaN radius", {{0, 0}, {1, 0}, kRight, 20, kNaN}, 3, 3},
-      {"zero angle, zero radius", {{0, 0}, {1, 0}, 0, 20, 0}, 3, 3},
-  };
-  for (const Case& c : cases) {
-    const auto got = corner_handle_points(std::span(&c.corner, 1), geom::Transform{}, c.min_distance);
-    ASSERT_EQ(got.size(), 1u) << c.what;
-    EXPECT_NEAR(got[0].point.x, c.want_x, 1e-9) << c.what;
-    EXPECT_EQ(got[0].point.y, 0) << c.what;
-  }
-  // Indexes run on from the caller's start; points are mapped to the page.
-  const CornerRecord two[] = {{{0, 0}, {0, 1}, kRight, 8, 8}, {{10, 0}, {-1, 0}, kRight, 8, 2}};
-  geom::Transform t;
-  t.e = 100;
-  t.f = 50;
-  const auto got = corner_handle_points(two, t, 1, 4);
-  const std::vector<CornerHandle> want = {{0, 4, {100, 58}}, {0, 5, {108, 50}}};
-  EXPECT_EQ(got, want);
-}
-
 TEST(CanvasRules, PressureWidths) {
   const std::vector<double> lengths = {0, 10, 20};
   struct Case {
@@ -77,29 +42,6 @@ TEST(CanvasRules, PressureWidths) {
   // A sub-range of stations, and an empty stroke.
   EXPECT_EQ(pressure_widths(low, one, 5, 5, 3, 9).size(), 2u);
   EXPECT_EQ(pressure_widths({}, {}, 5, 3, 0, 3).front().factor, 1.0);
-}
-
-TEST(CanvasRules, InsideNewFrame) {
-  doc::testing::TestDoc t;
-  const NodeId inner = t.add(NodeType::Rectangle, t.page, 10, 10, 20, 20);
-  const NodeId same = t.add(NodeType::Rectangle, t.page, 0, 0, 100, 100);
-  const NodeId hidden = t.add(NodeType::Rectangle, t.page, 10, 10, 5, 5);
-  t.edit(hidden).visible = false;
-  const NodeId locked = t.add(NodeType::Rectangle, t.page, 10, 10, 5, 5);
-  t.edit(locked).locked = true;
-  const NodeId section = t.add(NodeType::Section, t.page, 10, 10, 5, 5);
-  const NodeId outside = t.add(NodeType::Rectangle, t.page, 90, 90, 20, 5);
-  const NodeId frame = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);
-  const geom::Bounds nb{0, 0, 100, 100};
-  struct Case {
-    NodeId id;
-    bool section;
-    bool want;
-  };
-  const Case cases[] = {{inner, false, true},    {same, false, false},   {hidden, false, false},
-                        {locked, false, false},  {section, false, false}, {section, true, true},
-                        {outside, false, false}, {frame, false, false},  {999, false, false}};
-  for (const Case& c : cases) EXPECT_EQ(inside_new_frame(c.id, frame, c.section, nb, t.doc), c.want) << c.id;
 }
 
 TEST(CanvasRules, ShownStylesAndRuns) {

@@ -9,6 +9,7 @@
 #include "doc/tree/hit_testing.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
+#include "engine/canvas/hit_testing.hpp"
 #include "engine/core/engine.hpp"
 #include "geom/transform.hpp"
 
@@ -19,11 +20,6 @@ namespace {
 // The container hit test searches no deeper than this.
 constexpr std::size_t kMaxContainerDepth = 128;
 
-bool is_container_kind(doc::NodeType t) {
-  return t == doc::NodeType::Frame || t == doc::NodeType::Section || t == doc::NodeType::Component ||
-         t == doc::NodeType::ComponentSet || t == doc::NodeType::Instance;
-}
-
 bool half_open(double lo, double v, double hi) { return lo <= v && v < hi; }
 
 // Whether the point lies in the layer's page bounds and in its own box.
@@ -32,12 +28,6 @@ bool point_inside(const doc::Document& d, const doc::Node& n, geom::Point p) {
   if (!b || !half_open(b->x0, p.x, b->x1) || !half_open(b->y0, p.y, b->y1)) return false;
   const geom::Point local = geom::affine_inverse(doc::world_transform(d, n.id)).apply(p);
   return half_open(0, local.x, n.width) && half_open(0, local.y, n.height);
-}
-
-// Whether `id` lies strictly below `ancestor`.
-bool strictly_below(const doc::Document& d, NodeId id, NodeId ancestor) {
-  const std::vector<NodeId> chain = doc::ancestor_ids(d, id);
-  return std::find(chain.begin(), chain.end(), ancestor) != chain.end();
 }
 
 // The dev-mode focus of the tab when it lies on the current page.
@@ -121,10 +111,13 @@ std::optional<NodeId> node_at_point(const doc::Document& d, NodeId id, geom::Poi
   if (std::find(skip.begin(), skip.end(), id) != skip.end()) return std::nullopt;
   const doc::Node* n = d.node(id);
   if (!n || !n->visible || n->locked) return std::nullopt;
-  const bool container = is_container_kind(n->type());
-  const bool inside = point_inside(d, *n, point);
+  // Only a container's own area matters: a group or a shape is never the
+  // result, and the point need not lie in it for its children to be.
+  const bool container = is_frame_like(*n);
+  if (!container && n->children.empty()) return std::nullopt;
+  const bool inside = container && point_inside(d, *n, point);
   if (container && !inside) return std::nullopt;
-  const bool closed = n->is(doc::NodeType::Instance) || inside_instance;
+  const bool closed = content_is_closed(d, id, inside_instance);
   for (std::size_t i = n->children.size(); i-- > 0;) {
     if (auto hit = node_at_point(d, n->children[i], point, skip, depth + 1, closed)) return hit;
   }
@@ -164,17 +157,8 @@ std::expected<std::vector<NodeId>, CommandError> marquee_select(const Engine& en
   } else {
     hits = doc::marquee_children(d, page, scope, box);
   }
-  if (const std::optional<NodeId> focus = focus_on_page(*tab)) {
-    std::erase_if(hits, [&](NodeId id) { return !strictly_below(d, id, *focus); });
-  }
-  if (!deep && !scope) {
-    std::erase_if(hits, [&](NodeId id) {
-      const doc::Node* n = d.node(id);
-      if (!n || !is_container_kind(n->type())) return false;
-      const std::optional<geom::Bounds> b = doc::world_bounds(d, id);
-      return !(b && box.x0 <= b->x0 && box.y0 <= b->y0 && b->x1 < box.x1 && b->y1 < box.y1);
-    });
-  }
+  if (const std::optional<NodeId> focus = focus_on_page(*tab)) retain_descendants(hits, *focus, d);
+  if (!deep && !scope) drop_unenclosed_frames(hits, d, box);
   const std::set<NodeId> hit_set(hits.begin(), hits.end());
   const std::set<NodeId> before(previous.begin(), previous.end());
   std::vector<NodeId> out;

@@ -18,6 +18,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/search.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/canvas/drawn_layers.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
@@ -135,22 +136,6 @@ std::string default_layer_name(const doc::Document& d, const KindRow& row, std::
 bool props_set_fill(const Value& props) {
   if (!props.is_object()) return false;
   return props.find("fill") || props.find("fills") || props.find("fillStyle");
-}
-
-double linear_light(float c) {
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-// One white paint when white contrasts more than black with the page's
-// background; none otherwise (also when the id is not a page).
-std::optional<doc::Paint> text_fill_for_page(const doc::Document& d, NodeId page) {
-  const doc::Node* n = d.node(page);
-  const auto* p = n ? n->as<NodeKind::Page>() : nullptr;
-  if (!p) return std::nullopt;
-  const double l = 0.2126 * linear_light(p->background.r) + 0.7152 * linear_light(p->background.g) +
-                   0.0722 * linear_light(p->background.b);
-  if (!(1.05 / (l + 0.05) > (l + 0.05) / 0.05)) return std::nullopt;
-  return doc::solid_paint(doc::Color{1, 1, 1, 1});
 }
 
 struct VectorShape {
@@ -286,15 +271,11 @@ CommandResult create_node(Engine& engine, const Value& args) {
   auto id = d.new_node_id();
   if (!id) return std::unexpected(doc::command_error_from(id.error()));
 
-  doc::Node layer = new_node(*id, std::move(kind), name, width, height);
-  if (row->type == NodeType::Section) {
-    layer.fills = {doc::solid_paint(doc::Color{230.0f / 255.0f, 230.0f / 255.0f, 230.0f / 255.0f, 1.0f})};
-    layer.corners.radii = {2, 2, 2, 2};
-    layer.clip = false;
-  }
+  doc::Node layer = row->type == NodeType::Section ? new_section_node(*id, name, width, height)
+                                                   : new_named_node(*id, std::move(kind), name, width, height);
   if (white_text_armed) {
     const NodeId text_page = doc::page_of(d, *parent_id).value_or(page.value_or(0));
-    if (auto white = text_fill_for_page(d, text_page)) layer.fills = {*white};
+    if (auto white = page_text_fill(d, text_page)) layer.fills = std::move(*white);
   }
   layer.transform = placed;
   if (row->word == "arrow") {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/utf8.hpp"
+#include "engine/canvas/tool_overlay.hpp"
 #include "engine/cmd/view_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
@@ -71,6 +72,7 @@ CommandResult choose_tool(Engine& engine, Tool tool) {
     }
   }
   engine.tool = tool;
+  reset_tool_overlay(engine);
   if (tab) {
     // Vector edit mode stays only for the tools that work inside it.
     if (tool != Tool::Move && tool != Tool::Scale && tool != Tool::Hand) tab->edit.vector_edit.reset();

@@ -16,6 +16,7 @@
 #include "engine/core/core_types.hpp"
 #include "engine/core/library_cache.hpp"
 #include "engine/core/live_state.hpp"
+#include "engine/core/overlay_json.hpp"
 #include "engine/core/prefs_defaults.hpp"
 #include "engine/core/server_request.hpp"
 #include "engine/core/services.hpp"
@@ -91,6 +92,9 @@ class Engine {
   Appearance dark_appearance = Appearance::Unknown;
   Tool tool = Tool::Move;
   ToolSettings tool_settings;
+  // What the canvas draws for the current tool and its cursor; emptied
+  // whenever the tool changes.
+  ToolOverlay overlay;
   Clipboard clipboard;
   // The table commands are looked up in; null means the process-wide one.
   const CommandRegistry* commands = nullptr;

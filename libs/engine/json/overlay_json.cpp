@@ -1,4 +1,4 @@
-#include "engine/json/overlay_json.hpp"
+#include "engine/core/overlay_json.hpp"
 
 #include <array>
 #include <string_view>

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/json/overlay_json.hpp"
+#include "engine/core/overlay_json.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 

@@ -23,6 +23,7 @@ CanvasHooks editor_canvas_hooks(EditorApp& app, ImGuiContext* context) {
     return to_screen_color(context, colour);
   };
   h.a11y = editor_canvas_a11y_services(widget_memory(context), app.engine);
+  h.engine_cursor = [&app] { return app.engine.overlay.cursor; };
   // The tools' canvas input is not built yet: a drag on the canvas says so
   // once, as it starts, instead of doing nothing.
   h.handle_pointer = [&app, context](const PointerEvent& e) -> std::optional<std::string> {

@@ -24,7 +24,7 @@
 #include "base/json/value.hpp"
 #include "doc/paint/color.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/json/overlay_json.hpp"
+#include "engine/core/overlay_json.hpp"
 #include "ui/canvas/canvas_a11y.hpp"
 #include "ui/canvas/canvas_state.hpp"
 #include "ui/canvas/pointer_events.hpp"

@@ -10,8 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "engine/canvas/corner_handles.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/json/overlay_json.hpp"
+#include "engine/core/overlay_json.hpp"
 #include "geom/point.hpp"
 #include "geom/transform.hpp"
 #include "ui/overlays/shape_list.hpp"
@@ -42,12 +43,6 @@ struct DraggedGuide {
   geom::Transform frame;  // the owner's page transform (identity for a page)
 };
 
-// The shape handles the tools show for the layer in hand.
-struct ShapeHandlePoint {
-  engine::ShapeHandle handle;
-  geom::Point at;
-};
-
 // The composition shown while an input method is composing: the document
 // with it inserted, its character range and the caret in it.
 struct CompositionPreview {
@@ -61,12 +56,12 @@ struct CanvasContext {
   Rect canvas;  // screen points
   UiTokens tokens = light_tokens();
   TextMeasure measure;
-  // Tool feedback of the canvas input; empty until a tool sets it.
+  // The engine's tool feedback for this frame.
   engine::ToolOverlay overlay;
   std::optional<NodeId> hovered_layer;
   std::optional<engine::Quad> a11y_selection_box;
   std::optional<engine::ArcHandles> arc_handles;
-  std::vector<ShapeHandlePoint> shape_handles;
+  std::vector<engine::CornerHandle> shape_handles;
   // Horizontal and vertical bytes of the Scale tool's anchor: 0 start,
   // 1 centre, 2 end (larger counts as 2).
   std::array<std::uint8_t, 2> scale_anchor{1, 1};

@@ -7,6 +7,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "engine/canvas/rotation_origin.hpp"
+#include "engine/canvas/transform_box.hpp"
 #include "engine/components/instance_rules.hpp"
 #include "ui/overlays/layer_outlines.hpp"
 #include "ui/translate.hpp"
@@ -14,8 +15,6 @@
 namespace sketvane::ui {
 
 namespace {
-
-constexpr int kMaxAncestors = 10'001;
 
 std::string shortest(double v) {
   char buf[64];
@@ -76,55 +75,6 @@ std::optional<Rect> paint_selection_box(const CanvasContext& ctx, ShapeList& out
   return accent_label(ctx, out, mean_x, max_y + 9, true, label, colour);
 }
 
-std::optional<OrientedBox> oriented_selection_box(const doc::Document& document, const std::vector<NodeId>& layers) {
-  std::vector<NodeId> present;
-  for (NodeId id : layers) {
-    if (document.node(id)) present.push_back(id);
-  }
-  if (present.empty()) return std::nullopt;
-  if (present.size() == 1) {
-    const doc::Node* n = document.node(present[0]);
-    return OrientedBox{doc::world_transform(document, present[0]), n->width, n->height};
-  }
-  auto angle_of = [&](NodeId id) {
-    const geom::Transform t = doc::world_transform(document, id);
-    return std::atan2(t.b, t.a);
-  };
-  const double angle = angle_of(present[0]);
-  bool shared = true;
-  for (NodeId id : present) shared = shared && std::abs(angle_of(id) - angle) < 1e-9;
-  const double turn = shared ? angle : 0.0;
-  const double cs = std::cos(turn), sn = std::sin(turn);
-  // Corners in the box's own axes (the page turned back by the angle).
-  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  for (NodeId id : present) {
-    for (const geom::Point& p : layer_page_corners(document, id)) {
-      const double u = p.x * cs + p.y * sn, v = -p.x * sn + p.y * cs;
-      x0 = std::min(x0, u);
-      x1 = std::max(x1, u);
-      y0 = std::min(y0, v);
-      y1 = std::max(y1, v);
-    }
-  }
-  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return std::nullopt;
-  OrientedBox box;
-  box.transform = {cs, sn, -sn, cs, x0 * cs - y0 * sn, x0 * sn + y0 * cs};
-  box.width = x1 - x0;
-  box.height = y1 - y0;
-  return box;
-}
-
-bool node_is_locked(const doc::Document& document, NodeId id) {
-  std::optional<NodeId> at = id;
-  for (int i = 0; at && i < kMaxAncestors; ++i) {
-    const doc::Node* n = document.node(*at);
-    if (!n) return false;
-    if (n->locked) return true;
-    at = n->parent;
-  }
-  return false;
-}
-
 bool is_component_related(const doc::Document& document, NodeId id) {
   const doc::Node* n = document.node(id);
   if (!n) return false;
@@ -139,12 +89,11 @@ Rgba hover_outline_color(const doc::Document& document, NodeId id) {
 std::optional<geom::Point> scale_pivot_point(std::optional<geom::Point> pivot, const doc::Document& document,
                                              const std::vector<NodeId>& selection, std::array<std::uint8_t, 2> anchor) {
   if (pivot) return pivot;
-  const auto box = oriented_selection_box(document, selection);
+  const auto box = engine::oriented_selection_box(document, selection);
   if (!box) return std::nullopt;
-  const double ax = std::min<int>(anchor[0], 2), ay = std::min<int>(anchor[1], 2);
-  const geom::Transform& t = box->transform;
-  return geom::Point{t.e + ax * box->width / 2 * t.a + ay * box->height / 2 * t.c,
-                     t.f + ax * box->width / 2 * t.b + ay * box->height / 2 * t.d};
+  const double ax = std::min<int>(anchor[0], 2) * box->width / 2, ay = std::min<int>(anchor[1], 2) * box->height / 2;
+  return geom::Point{box->origin.x + ax * box->x_axis.x + ay * box->y_axis.x,
+                     box->origin.y + ax * box->x_axis.y + ay * box->y_axis.y};
 }
 
 void paint_arc_handles(const CanvasContext& ctx, ShapeList& out, Rgba colour) {
@@ -167,9 +116,9 @@ void paint_arc_handles(const CanvasContext& ctx, ShapeList& out, Rgba colour) {
 }
 
 void paint_shape_handles(const CanvasContext& ctx, ShapeList& out, Rgba colour) {
-  for (const ShapeHandlePoint& h : ctx.shape_handles) {
-    const bool hovered = ctx.overlay.shape_hover && *ctx.overlay.shape_hover == h.handle;
-    handle_disc(out, ctx.to_screen(h.at), hovered ? 4.5f : 3.5f, colour);
+  for (const engine::CornerHandle& h : ctx.shape_handles) {
+    const bool hovered = ctx.overlay.shape_hover && *ctx.overlay.shape_hover == h.target;
+    handle_disc(out, ctx.to_screen(h.position), hovered ? 4.5f : 3.5f, colour);
   }
   if (const auto& hint = ctx.overlay.shape) {
     const bool ratio = std::holds_alternative<engine::ShapeHandle::Ratio>(hint->handle.value);
@@ -195,26 +144,22 @@ std::optional<Rect> paint_selection(const CanvasContext& ctx, ShapeList& out) {
   for (NodeId id : selection) paint_layer_outline(ctx, out, document, id, {1, colour});
   const engine::Tool tool = ctx.engine->tool;
   if (tool == engine::Tool::ShapeBuilder) return std::nullopt;
-  const auto box = oriented_selection_box(document, selection);
+  const auto box = engine::oriented_selection_box(document, selection);
   if (!box) return std::nullopt;
-  const geom::Transform& t = box->transform;
   const double w = box->width, h = box->height;
-  const std::array<geom::Point, 4> page{geom::Point{t.e, t.f}, geom::Point{t.e + t.a * w, t.f + t.b * w},
-                                        geom::Point{t.e + t.a * w + t.c * h, t.f + t.b * w + t.d * h},
-                                        geom::Point{t.e + t.c * h, t.f + t.d * h}};
-  const std::array<Vec2, 4> corners = quad_to_screen(ctx, page);
+  const std::array<Vec2, 4> corners = quad_to_screen(ctx, box->corners());
   const bool line = is_single_line(document, selection);
   std::string label = line ? measure_text(w) : measure_text(w) + " × " + measure_text(h);
   if (ctx.overlay.scale) label += " · " + measure_text(std::abs(ctx.overlay.scale->factor)) + "x";
   int handles = 4;
   bool locked = false;
-  for (NodeId id : selection) locked = locked || node_is_locked(document, id);
+  for (NodeId id : selection) locked = locked || engine::node_is_locked(document, id);
   if (locked) {
     handles = 0;
   } else if (line) {
     handles = 2;
   } else {
-    const double side = std::max(std::hypot(t.a * w, t.b * w), std::hypot(t.c * h, t.d * h));
+    const double side = std::max(geom::length(box->x_axis) * w, geom::length(box->y_axis) * h);
     handles = ctx.zoom() * side < 16 ? 0 : 4;
   }
   std::optional<Rect> label_rect =

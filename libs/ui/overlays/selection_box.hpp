@@ -27,20 +27,6 @@ Rect accent_label(const CanvasContext& ctx, ShapeList& out, float x, float y, bo
 std::optional<Rect> paint_selection_box(const CanvasContext& ctx, ShapeList& out, const std::array<Vec2, 4>& corners,
                                         Rgba colour, bool outline, int handles, std::string_view label);
 
-// A box around layers: a transform mapping (0, 0)…(w, h) onto the page.
-struct OrientedBox {
-  geom::Transform transform;
-  double width = 0;
-  double height = 0;
-};
-// One layer's own box; several layers share a box turned by their common
-// rotation, or a level box when their rotations differ. None without any
-// existing layer.
-std::optional<OrientedBox> oriented_selection_box(const doc::Document& document, const std::vector<NodeId>& layers);
-
-// The layer or one of its ancestors is locked.
-bool node_is_locked(const doc::Document& document, NodeId id);
-
 // A component set, or a layer inside a main component or an instance.
 bool is_component_related(const doc::Document& document, NodeId id);
 Rgba hover_outline_color(const doc::Document& document, NodeId id);

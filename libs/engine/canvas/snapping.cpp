@@ -1,0 +1,387 @@
+#include "engine/canvas/snapping.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/canvas/canvas_ops.hpp"
+#include "pathops/layout_grid.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+constexpr double kParallel = 1e-7;
+constexpr double kEndless = 10'000'000;
+constexpr double kLineClamp = 1'000'000;
+constexpr double kOnTarget = 1e-6;
+constexpr double kMinZoom = 1e-6;
+
+double zoom_floor(double zoom) { return zoom > kMinZoom ? zoom : kMinZoom; }
+
+// The key targets are sorted by: NaN last, so that a scan stops at it.
+double sort_key(double position) {
+  return std::isnan(position) ? std::numeric_limits<double>::infinity() : position;
+}
+
+std::vector<std::uint32_t> order_by(std::size_t count, auto&& key) {
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  return order;
+}
+
+// Calls `visit(i)` for every target whose position lies within `reach` of
+// `at` (and for a few just outside it: callers test the distance again).
+template <class Visit>
+void scan_window(std::span<const AxisTarget> targets, std::span<const std::uint32_t> order, double at, double reach,
+                 Visit&& visit) {
+  const double slack = (std::abs(at) + reach) * 1e-12;
+  const double lo = at - reach - slack, hi = at + reach + slack;
+  auto first = std::lower_bound(order.begin(), order.end(), lo,
+                                [&](std::uint32_t i, double v) { return sort_key(targets[i].position) < v; });
+  for (auto it = first; it != order.end() && sort_key(targets[*it].position) <= hi; ++it) visit(*it);
+}
+
+bool indexed(std::span<const AxisTarget> targets, std::span<const std::uint32_t> order, double reach) {
+  return order.size() == targets.size() && std::isfinite(reach) && !targets.empty();
+}
+
+// The nearest target within the tolerance; on equal distances the pair
+// first in list order (target, then moving edge), as the plain search.
+std::optional<double> nearest_offset(std::span<const AxisTarget> targets, std::span<const std::uint32_t> order,
+                                     std::span<const AxisTarget> moving, double tolerance) {
+  if (!indexed(targets, order, tolerance)) return nearest_offset_plain(targets, moving, tolerance);
+  std::optional<double> best;
+  std::size_t best_i = 0, best_j = 0;
+  for (std::size_t j = 0; j < moving.size(); ++j) {
+    const double m = moving[j].position;
+    if (!std::isfinite(m)) continue;
+    scan_window(targets, order, m, tolerance, [&](std::uint32_t i) {
+      const double delta = targets[i].position - m;
+      if (!(std::abs(delta) <= tolerance)) return;
+      const bool nearer = !best || std::abs(delta) < std::abs(*best);
+      const bool tie_first = best && std::abs(delta) == std::abs(*best) && (i < best_i || (i == best_i && j < best_j));
+      if (nearer || tie_first) {
+        best = delta;
+        best_i = i;
+        best_j = j;
+      }
+    });
+  }
+  return best;
+}
+
+// The line along a moving edge over the targets it lies on.
+std::optional<std::pair<double, double>> guide_extent(std::span<const AxisTarget> targets,
+                                                      std::span<const std::uint32_t> order, const AxisTarget& edge) {
+  bool any = false;
+  double lo = edge.from, hi = edge.to;
+  auto take = [&](std::size_t i) {
+    if (!(std::abs(targets[i].position - edge.position) <= kOnTarget)) return;
+    any = true;
+    lo = geom::nan_min(lo, targets[i].from);
+    hi = geom::nan_max(hi, targets[i].to);
+  };
+  if (indexed(targets, order, kOnTarget)) {
+    scan_window(targets, order, edge.position, kOnTarget, take);
+  } else {
+    for (std::size_t i = 0; i < targets.size(); ++i) take(i);
+  }
+  if (!any) return std::nullopt;
+  if (!std::isnan(lo)) lo = std::max(lo, -kLineClamp);
+  if (!std::isnan(hi)) hi = std::min(hi, kLineClamp);
+  return std::pair{lo, hi};
+}
+
+void add_point_target(SnapTargets& t, geom::Point p) {
+  t.x_targets.push_back({p.x, p.y, p.y});
+  t.y_targets.push_back({p.y, p.x, p.x});
+  t.points.push_back(p);
+}
+
+void add_box_targets(SnapTargets& t, const geom::Bounds& b) {
+  const double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
+  for (double x : {b.x0, cx, b.x1}) t.x_targets.push_back({x, b.y0, b.y1});
+  for (double y : {b.y0, cy, b.y1}) t.y_targets.push_back({y, b.x0, b.x1});
+}
+
+bool finite_bounds(const geom::Bounds& b) {
+  return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+
+const std::vector<doc::Guide>& guides_of(const doc::Node& owner) {
+  if (const auto* page = owner.as<doc::NodeKind::Page>()) return page->guides;
+  return owner.rare().guides;
+}
+
+// The first point of the set within 1e-6 of the point.
+std::optional<geom::Point> point_on_target(const SnapTargets& t, geom::Point p) {
+  auto close = [&](std::size_t k) { return std::hypot(t.points[k].x - p.x, t.points[k].y - p.y) < kOnTarget; };
+  if (t.point_order.size() != t.points.size() || !std::isfinite(p.x)) {
+    for (std::size_t k = 0; k < t.points.size(); ++k)
+      if (close(k)) return t.points[k];
+    return std::nullopt;
+  }
+  std::optional<std::size_t> first;
+  auto lo = std::lower_bound(t.point_order.begin(), t.point_order.end(), p.x - 2 * kOnTarget,
+                             [&](std::uint32_t k, double v) { return sort_key(t.points[k].x) < v; });
+  for (auto it = lo; it != t.point_order.end() && sort_key(t.points[*it].x) <= p.x + 2 * kOnTarget; ++it) {
+    if (close(*it) && (!first || *it < *first)) first = *it;
+  }
+  if (!first) return std::nullopt;
+  return t.points[*first];
+}
+
+}  // namespace
+
+void guide_targets(const doc::Document& d, NodeId owner, const geom::Transform& m,
+                   const std::optional<geom::Bounds>& extent, SnapTargets& t) {
+  const doc::Node* n = d.node(owner);
+  if (!n) return;
+  auto across_y = [&](double v) { return extent ? AxisTarget{v, extent->y0, extent->y1} : AxisTarget{v, -kEndless, kEndless}; };
+  auto across_x = [&](double v) { return extent ? AxisTarget{v, extent->x0, extent->x1} : AxisTarget{v, -kEndless, kEndless}; };
+  for (const doc::Guide& g : guides_of(*n)) {
+    const double p = g.offset;
+    // A vertical guide x = p; a quarter turn makes it horizontal.
+    if (g.vertical) {
+      if (std::abs(m.c) < kParallel) {
+        if (const double x = m.a * p + m.e; std::isfinite(x)) t.x_targets.push_back(across_y(x));
+      } else if (std::abs(m.d) < kParallel) {
+        if (const double y = m.b * p + m.f; std::isfinite(y)) t.y_targets.push_back(across_x(y));
+      }
+      continue;
+    }
+    if (std::abs(m.b) < kParallel) {
+      if (const double y = m.d * p + m.f; std::isfinite(y)) t.y_targets.push_back(across_x(y));
+    } else if (std::abs(m.a) < kParallel) {
+      if (const double x = m.c * p + m.e; std::isfinite(x)) t.x_targets.push_back(across_y(x));
+    }
+  }
+}
+
+void index_snap_targets(SnapTargets& t) {
+  t.x_order = order_by(t.x_targets.size(), [&](std::uint32_t i) { return sort_key(t.x_targets[i].position); });
+  t.y_order = order_by(t.y_targets.size(), [&](std::uint32_t i) { return sort_key(t.y_targets[i].position); });
+  t.point_order = order_by(t.points.size(), [&](std::uint32_t i) { return sort_key(t.points[i].x); });
+}
+
+SnapTargets build_snap_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving,
+                               const geom::Transform& space) {
+  SnapTargets t;
+  t.space = space;
+  const geom::Transform r = geom::affine_inverse(space);
+  for (NodeId id : moving) t.moving_box = geom::unite(t.moving_box, node_box_snap_bounds(d, r, id));
+  NodeId parent = container;
+  if (!moving.empty()) {
+    const doc::Node* first = d.node(moving.front());
+    if (first && first->parent) parent = *first->parent;
+  }
+  const geom::Transform to_space = geom::affine_mul(r, doc::world_transform(d, parent));
+  if (parent != container) {
+    if (const auto box = node_box_snap_bounds(d, r, parent)) {
+      add_box_targets(t, *box);
+      const pathops::GridSnapLines grid = pathops::layout_grid_snap_lines(d, parent, to_space);
+      for (double x : grid.xs) t.x_targets.push_back({x, box->y0, box->y1});
+      for (double y : grid.ys) t.y_targets.push_back({y, box->x0, box->x1});
+    }
+  }
+  std::vector<NodeId> skip(moving.begin(), moving.end());
+  std::sort(skip.begin(), skip.end());
+  // The children's boxes through the parent's transform, computed once,
+  // rather than a walk up the tree per child.
+  if (const doc::Node* p = d.node(parent)) {
+    for (NodeId child : p->children) {
+      if (std::binary_search(skip.begin(), skip.end(), child)) continue;
+      const doc::Node* c = d.node(child);
+      if (!c || !c->visible) continue;
+      const geom::Bounds box = geom::transformed_rect_bounds(geom::affine_mul(to_space, c->transform),
+                                                             geom::Bounds{0, 0, c->width, c->height});
+      if (!finite_bounds(box)) continue;
+      add_box_targets(t, box);
+      t.boxes.push_back(box);
+    }
+  }
+  guide_targets(d, container, r, std::nullopt, t);
+  if (const std::optional<NodeId> frame = doc::top_level_frame(d, parent)) {
+    if (const auto box = node_box_snap_bounds(d, r, *frame))
+      guide_targets(d, *frame, geom::affine_mul(r, doc::world_transform(d, *frame)), box, t);
+  }
+  index_snap_targets(t);
+  return t;
+}
+
+SnapTargets layer_snap_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving) {
+  geom::Transform space;
+  if (!moving.empty()) {
+    const doc::Node* first = d.node(moving.front());
+    if (first && first->parent && *first->parent != container) {
+      const geom::Transform p = doc::world_transform(d, *first->parent);
+      if (std::abs(p.b) >= kParallel || std::abs(p.c) >= kParallel) space = p;
+    }
+  }
+  return build_snap_targets(d, container, moving, space);
+}
+
+void add_vector_point_targets(const doc::Document& d, NodeId id, std::span<const std::uint64_t> excluded,
+                              SnapTargets& t, std::size_t& budget) {
+  const doc::Node* n = d.node(id);
+  const auto* vector = n ? n->as<doc::NodeKind::Vector>() : nullptr;
+  if (!vector) return;
+  const geom::Transform w = doc::world_transform(d, id);
+  const doc::VectorNetwork& net = vector->network;
+  auto out = [&](std::uint64_t v) { return std::find(excluded.begin(), excluded.end(), v) == excluded.end(); };
+  auto add = [&](geom::Point local) {
+    if (budget == 0) return false;
+    const geom::Point p = w.apply(local);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return true;
+    add_point_target(t, p);
+    --budget;
+    return true;
+  };
+  for (std::uint64_t i = 0; i < net.vertices.size(); ++i) {
+    if (out(i) && !add({net.vertices[i].x, net.vertices[i].y})) return;
+  }
+  for (const doc::Segment& s : net.segments) {
+    if (!out(s.a) || !out(s.b) || s.a >= net.vertices.size() || s.b >= net.vertices.size()) continue;
+    const geom::Point p0{net.vertices[s.a].x, net.vertices[s.a].y}, p3{net.vertices[s.b].x, net.vertices[s.b].y};
+    const geom::Point p1{p0.x + s.ta.x, p0.y + s.ta.y}, p2{p3.x + s.tb.x, p3.y + s.tb.y};
+    const geom::Point mid{(p0.x + 3 * p1.x + 3 * p2.x + p3.x) / 8, (p0.y + 3 * p1.y + 3 * p2.y + p3.y) / 8};
+    if (!add(mid)) return;
+  }
+}
+
+SnapTargets snap_targets(const doc::Document& d, NodeId container, bool editing, NodeId edited,
+                         std::span<const std::uint64_t> moving_vertices, std::span<const geom::Point> extra_points,
+                         std::span<const ExcludedVertices> excluded) {
+  const NodeId only[] = {edited};
+  SnapTargets t = build_snap_targets(d, container, editing ? std::span<const NodeId>(only) : std::span<const NodeId>(),
+                                     geom::Transform{});
+  const std::size_t extra = std::min(extra_points.size(), kMaxPointTargets);
+  for (std::size_t i = 0; i < extra; ++i) add_point_target(t, extra_points[i]);
+  std::size_t budget = kMaxPointTargets - extra;
+  if (editing) add_vector_point_targets(d, edited, moving_vertices, t, budget);
+  std::vector<NodeId> vectors;
+  std::vector<NodeId> stack;
+  if (const doc::Node* c = d.node(container)) stack.assign(c->children.begin(), c->children.end());
+  for (std::size_t visited = 0; !stack.empty() && visited < kMaxSnapWalk && budget > 0; ++visited) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    const doc::Node* n = d.node(id);
+    if (!n || !n->visible) continue;
+    if (n->is(doc::NodeType::Vector)) vectors.push_back(id);
+    stack.insert(stack.end(), n->children.begin(), n->children.end());
+  }
+  for (NodeId id : vectors) {
+    if (editing && id == edited) continue;
+    std::span<const std::uint64_t> skip;
+    for (const ExcludedVertices& e : excluded) {
+      if (e.layer == id) {
+        skip = e.vertices;
+        break;
+      }
+    }
+    add_vector_point_targets(d, id, skip, t, budget);
+  }
+  index_snap_targets(t);
+  return t;
+}
+
+std::optional<double> nearest_offset_plain(std::span<const AxisTarget> targets, std::span<const AxisTarget> moving,
+                                           double tolerance) {
+  std::optional<double> best;
+  for (const AxisTarget& target : targets) {
+    for (const AxisTarget& edge : moving) {
+      const double delta = target.position - edge.position;
+      if (std::abs(delta) <= tolerance && (!best || std::abs(delta) < std::abs(*best))) best = delta;
+    }
+  }
+  return best;
+}
+
+std::vector<GuideLine> snap_guide_lines(const SnapTargets& t, std::span<const AxisTarget> moving_x,
+                                        std::span<const AxisTarget> moving_y) {
+  std::vector<GuideLine> out;
+  for (const AxisTarget& e : moving_x) {
+    if (auto span = guide_extent(t.x_targets, t.x_order, e))
+      out.push_back({e.position, span->first, e.position, span->second, std::nullopt, false});
+  }
+  for (const AxisTarget& e : moving_y) {
+    if (auto span = guide_extent(t.y_targets, t.y_order, e))
+      out.push_back({span->first, e.position, span->second, e.position, std::nullopt, false});
+  }
+  return out;
+}
+
+SnapOffsets snap_offsets(const SnapTargets& t, std::span<const AxisTarget> moving_x,
+                         std::span<const AxisTarget> moving_y, double tolerance) {
+  SnapOffsets out;
+  out.dx = nearest_offset(t.x_targets, t.x_order, moving_x, tolerance);
+  out.dy = nearest_offset(t.y_targets, t.y_order, moving_y, tolerance);
+  const double dx = out.dx.value_or(0), dy = out.dy.value_or(0);
+  std::vector<AxisTarget> xs, ys;
+  xs.reserve(moving_x.size());
+  ys.reserve(moving_y.size());
+  for (const AxisTarget& e : moving_x) xs.push_back({e.position + dx, e.from + dy, e.to + dy});
+  for (const AxisTarget& e : moving_y) ys.push_back({e.position + dy, e.from + dx, e.to + dx});
+  out.guides = snap_guide_lines(t, xs, ys);
+  return out;
+}
+
+SnapOffsets snap_points(const SnapTargets& t, std::span<const geom::Point> points, double tolerance) {
+  std::vector<AxisTarget> xs, ys;
+  xs.reserve(points.size());
+  ys.reserve(points.size());
+  for (const geom::Point& p : points) {
+    xs.push_back({p.x, p.y, p.y});
+    ys.push_back({p.y, p.x, p.x});
+  }
+  SnapOffsets out = snap_offsets(t, xs, ys, tolerance);
+  const double dx = out.dx.value_or(0), dy = out.dy.value_or(0);
+  for (const geom::Point& p : points) {
+    const std::optional<geom::Point> on = point_on_target(t, {p.x + dx, p.y + dy});
+    if (!on) continue;
+    const GuideLine marker{on->x, on->y, on->x, on->y, std::nullopt, false};
+    if (std::find(out.guides.begin(), out.guides.end(), marker) == out.guides.end()) out.guides.push_back(marker);
+  }
+  return out;
+}
+
+SnapResult snap_moving_points(const SnapTargets& t, std::span<const geom::Point> points,
+                              std::optional<geom::Point> anchor, double zoom, bool snap_to_objects,
+                              bool snap_to_pixels, SnapAxes axes) {
+  const std::span<const geom::Point> used = points.first(std::min(points.size(), kMaxMovingPoints));
+  SnapOffsets found;
+  if (snap_to_objects) found = snap_points(t, used, 5 / zoom_floor(zoom));
+  double ox = found.dx.value_or(0), oy = found.dy.value_or(0);
+  if (snap_to_pixels && anchor && std::isfinite(anchor->x) && std::isfinite(anchor->y)) {
+    if (!found.dx) ox = std::round(anchor->x) - anchor->x;
+    if (!found.dy) oy = std::round(anchor->y) - anchor->y;
+  }
+  if (axes == SnapAxes::Vertical) ox = 0;
+  if (axes == SnapAxes::Horizontal) oy = 0;
+  SnapResult out{ox, oy, {}};
+  if (snap_to_objects) {
+    std::vector<geom::Point> moved;
+    moved.reserve(used.size());
+    for (const geom::Point& p : used) moved.push_back({p.x + ox, p.y + oy});
+    out.guides = snap_points(t, moved, 0).guides;
+  }
+  return out;
+}
+
+std::vector<GuideLine> guides_to_page(const SnapTargets& t, std::vector<GuideLine> guides) {
+  if (t.space == geom::Transform{}) return guides;
+  for (GuideLine& g : guides) {
+    const geom::Point a = t.space.apply({g.x0, g.y0}), b = t.space.apply({g.x1, g.y1});
+    g.x0 = a.x;
+    g.y0 = a.y;
+    g.x1 = b.x;
+    g.y1 = b.y;
+  }
+  return guides;
+}
+
+}  // namespace sketvane::engine

@@ -1,0 +1,130 @@
+#pragma once
+
+// Snapping of what a gesture moves to what lies around it: the edges and
+// centres of the neighbouring layers and of the parent frame, the parent's
+// layout grids, ruler guides, and for point snapping the points and
+// segment midpoints of vector layers. A target set is built once when a
+// gesture starts and searched on every move; the searches also make the
+// snap lines the canvas draws. Read only.
+//
+// Positions are in a snap space mapped to the page by the set's `space`:
+// the page, or the axes of a rotated or skewed parent.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/core/overlay_json.hpp"
+#include "geom/bounds.hpp"
+#include "geom/point.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::engine {
+
+// A vertical line x = position from y = from to y = to among the x
+// targets, a horizontal one among the y targets; moving edges likewise.
+struct AxisTarget {
+  double position = 0;
+  double from = 0;
+  double to = 0;
+  friend bool operator==(const AxisTarget&, const AxisTarget&) = default;
+};
+
+// A snap line for the overlay.
+using GuideLine = MeasureLine;
+
+inline constexpr std::size_t kMaxPointTargets = 20'000;
+inline constexpr std::size_t kMaxSnapWalk = 200'000;
+inline constexpr std::size_t kMaxMovingPoints = 256;
+
+struct SnapTargets {
+  std::optional<geom::Bounds> moving_box;
+  std::vector<AxisTarget> x_targets;
+  std::vector<AxisTarget> y_targets;
+  // The neighbours' boxes, for equal spacing.
+  std::vector<geom::Bounds> boxes;
+  std::vector<geom::Point> points;
+  geom::Transform space;
+  // The targets and points ordered by position (x for the points), made
+  // by `index_snap_targets`. A search uses an order only while it covers
+  // its list, so a set changed afterwards is still searched in full.
+  std::vector<std::uint32_t> x_order;
+  std::vector<std::uint32_t> y_order;
+  std::vector<std::uint32_t> point_order;
+};
+
+struct SnapResult {
+  double dx = 0;
+  double dy = 0;
+  std::vector<GuideLine> guides;
+};
+
+struct SnapOffsets {
+  std::optional<double> dx;
+  std::optional<double> dy;
+  std::vector<GuideLine> guides;
+};
+
+// Which offsets a point snap keeps.
+enum class SnapAxes : std::uint8_t { Vertical = 0, Horizontal = 1, Both = 2 };
+
+// Appends the guides of a page or frame mapped by `m` (owner to snap
+// space) that stay parallel to an axis, reaching across the extent, or
+// across ±10,000,000 without one.
+void guide_targets(const doc::Document& document, NodeId owner, const geom::Transform& m,
+                   const std::optional<geom::Bounds>& extent, SnapTargets& targets);
+
+// Sorts the search orders of the set; the builders below call it.
+void index_snap_targets(SnapTargets& targets);
+
+SnapTargets build_snap_targets(const doc::Document& document, NodeId container, std::span<const NodeId> moving,
+                               const geom::Transform& space);
+// As above, in the axes of the moving layers' parent when it is rotated or
+// skewed, else on the page.
+SnapTargets layer_snap_targets(const doc::Document& document, NodeId container, std::span<const NodeId> moving);
+
+// A vector layer's vertices, outside the excluded ones, as excluded from
+// snapping by the caller.
+struct ExcludedVertices {
+  NodeId layer = 0;
+  std::vector<std::uint64_t> vertices;
+};
+// The set for point snapping, on the page: the layer targets, the extra
+// points, then the points and segment midpoints of the visible vector
+// layers (the edited one first, without its moving vertices).
+SnapTargets snap_targets(const doc::Document& document, NodeId container, bool editing, NodeId edited,
+                         std::span<const std::uint64_t> moving_vertices, std::span<const geom::Point> extra_points,
+                         std::span<const ExcludedVertices> excluded);
+// Adds the layer's vertices and segment midpoints outside the excluded
+// ones, each taking one unit of the budget; nothing once it is spent.
+void add_vector_point_targets(const doc::Document& document, NodeId layer, std::span<const std::uint64_t> excluded,
+                              SnapTargets& targets, std::size_t& budget);
+
+// The nearest target within the tolerance on each axis (the first found on
+// equal distances), and the lines that hold once it is applied.
+SnapOffsets snap_offsets(const SnapTargets& targets, std::span<const AxisTarget> moving_x,
+                         std::span<const AxisTarget> moving_y, double tolerance);
+// One line per moving edge that lies on targets, reaching over all of them.
+std::vector<GuideLine> snap_guide_lines(const SnapTargets& targets, std::span<const AxisTarget> moving_x,
+                                        std::span<const AxisTarget> moving_y);
+// As snap_offsets for points, with a marker where a point lands on a
+// target point.
+SnapOffsets snap_points(const SnapTargets& targets, std::span<const geom::Point> points, double tolerance);
+// Snaps the first 256 points to objects and, on an axis that found none,
+// the anchor to whole page units.
+SnapResult snap_moving_points(const SnapTargets& targets, std::span<const geom::Point> points,
+                              std::optional<geom::Point> anchor, double zoom, bool snap_to_objects,
+                              bool snap_to_pixels, SnapAxes axes);
+// The guides mapped from snap space to the page.
+std::vector<GuideLine> guides_to_page(const SnapTargets& targets, std::vector<GuideLine> guides);
+
+// The plain search of one axis in list order, which the indexed search
+// must match: the offset to the nearest target within the tolerance.
+std::optional<double> nearest_offset_plain(std::span<const AxisTarget> targets, std::span<const AxisTarget> moving,
+                                           double tolerance);
+
+}  // namespace sketvane::engine

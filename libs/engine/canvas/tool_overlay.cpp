@@ -1,0 +1,50 @@
+#include "engine/canvas/tool_overlay.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/json/point_json.hpp"
+
+namespace sketvane::engine {
+
+namespace json = base::json;
+
+Cursor default_cursor(Tool tool) {
+  switch (tool) {
+    case Tool::Move:
+    case Tool::Scale: return {Cursor::Default{}};
+    case Tool::Hand: return {Cursor::Grab{}};
+    case Tool::Pen: return {Cursor::Pen{PenCursor::New}};
+    case Tool::Comment: return {Cursor::Comment{}};
+    case Tool::Eyedropper: return {Cursor::Eyedropper{}};
+    default: return {Cursor::Crosshair{}};
+  }
+}
+
+ToolOverlay empty_tool_overlay(Tool tool, bool builder_remove) {
+  ToolOverlay out;
+  out.cursor = default_cursor(tool);
+  out.builder_remove = tool == Tool::ShapeBuilder && builder_remove;
+  return out;
+}
+
+void reset_tool_overlay(Engine& engine) { engine.overlay = empty_tool_overlay(engine.tool, false); }
+
+std::vector<CornerHandle> tool_shape_handles(const Engine& engine) {
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab || engine.tool != Tool::Move) return {};
+  if (tab->edit.text_edit || tab->edit.vector_edit) return {};
+  return corner_handles(*tab->document, tab->selection, tab->view.zoom);
+}
+
+json::Value tool_overlay_json(const Engine& engine) {
+  json::Array shapes;
+  for (const CornerHandle& h : tool_shape_handles(engine)) {
+    shapes.emplace_back(json::Object{{"at", point_to_value(h.position)}, {"handle", shape_handle_to_value(h.target)}});
+  }
+  return json::Value(json::Object{{"arcHandles", json::Value()},
+                                  {"busy", json::Value(false)},
+                                  {"overlay", tool_overlay_to_value(engine.overlay)},
+                                  {"shapeHandles", json::Value(std::move(shapes))},
+                                  {"tool", json::Value(tool_name(engine.tool))}});
+}
+
+}  // namespace sketvane::engine
