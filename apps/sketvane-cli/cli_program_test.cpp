@@ -175,6 +175,34 @@ TEST_F(ProgramTest, CommandsListsTheGroupsInTheirFixedOrder) {
   EXPECT_LT(at("view.zoomIn"), at("text.set"));
 }
 
+// The component module's 28 commands, in the order of its list, with the
+// edits flag each carries.
+TEST_F(ProgramTest, CommandsListsTheComponentCommandsInTheirOrder) {
+  auto got = run({"commands", "--json"});
+  ASSERT_EQ(got.status, 0);
+  auto parsed = base::json::parse(got.out);
+  ASSERT_TRUE(parsed) << parsed.error().to_string();
+  const auto rows = parsed->if_array();
+  ASSERT_TRUE(rows.has_value());
+  std::vector<std::string> listed;
+  for (const auto& row : *rows) {
+    const std::string_view id = row.find("id")->as_string();
+    if (id == "component.playground" || !(id.starts_with("component.") || id.starts_with("instance."))) continue;
+    listed.push_back(std::string(id) + (row.find("undoable")->as_bool() ? "*" : ""));
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "component.create*",         "component.createMultiple*", "component.combineVariants*",
+                        "component.addVariant*",     "instance.create*",          "instance.place*",
+                        "component.exposeInstance*", "instance.exposed",          "component.makeSlot*",
+                        "component.removeSlot*",     "instance.slotInsert*",      "instance.resetSlot*",
+                        "component.hideWhenPublishing*", "component.detach*",     "component.resetInstance*",
+                        "component.resetOverride*",  "component.goToMain",        "component.pushChanges*",
+                        "component.restoreMain*",    "instance.swap*",            "instance.swapAt*",
+                        "instance.setProperties*",   "component.addProperty*",    "component.editProperty*",
+                        "component.deleteProperty*", "component.bindProperty*",   "component.properties",
+                        "component.list"}));
+}
+
 TEST_F(ProgramTest, CommandsJsonReadsBackAsTheTable) {
   const auto& entries = engine::command_registry().entries();
   auto got = run({"commands", "--json"});

@@ -23,6 +23,7 @@
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/component_p.hpp"
+#include "engine/cmd/instance_commands.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/structure_p.hpp"
 #include "engine/components/component_properties.hpp"
@@ -373,6 +374,106 @@ void register_component_commands(CommandRegistry& r) {
                         "`property`=`value` names the new one)",
          .handler = component_add_variant,
          .edits_document = true});
+  r.add({.id = "instance.create",
+         .label = "Create instance",
+         .params_help = "{component (component or set: its default variant), x?, y?, parent?}",
+         .handler = instance_create,
+         .edits_document = true});
+  r.add({.id = "instance.place",
+         .label = "Place instance",
+         .params_help = "{component, x, y (page point: the instance is centred there, inside the frame under it; "
+                        "auto layout frames insert by position)}",
+         .handler = instance_place,
+         .edits_document = true});
+  r.add({.id = "component.exposeInstance",
+         .label = "Expose nested instance",
+         .params_help = "{id? (an instance inside a main component), exposed? (default true)} — its properties then "
+                        "show on the main's instances",
+         .handler = component_expose_instance,
+         .edits_document = true});
+  r.add({.id = "instance.exposed",
+         .label = "Exposed nested instances",
+         .params_help = "{id? (instance)} → the nested instance copies whose properties it exposes",
+         .handler = instance_exposed});
+  r.add({.id = "component.makeSlot",
+         .label = "Make slot",
+         .params_help = "{id? (a frame inside a main component), name? (the slot property's name; the frame's by "
+                        "default), preferred? [component or set ids]}  (its instances take any content there)",
+         .handler = component_make_slot,
+         .edits_document = true});
+  r.add({.id = "component.removeSlot",
+         .label = "Remove slot",
+         .params_help = "{id? (a slot frame of a main component)}  (instances lose their own content in it)",
+         .handler = component_remove_slot,
+         .edits_document = true});
+  r.add({.id = "instance.slotInsert",
+         .label = "Insert into slot",
+         .params_help = "{id? (a slot inside an instance, or the instance with `slot`), slot? (slot property name), "
+                        "component, index? (child index; on top when omitted), replace? (clear the slot first)}",
+         .handler = instance_slot_insert,
+         .edits_document = true});
+  r.add({.id = "instance.resetSlot",
+         .label = "Reset slot",
+         .params_help = "{id? (a slot inside an instance, or the instance with `slot`), slot?}  (back to the main's "
+                        "default content)",
+         .handler = instance_reset_slot,
+         .edits_document = true});
+  r.add({.id = "component.hideWhenPublishing",
+         .label = "Hide when publishing",
+         .params_help = "{ids? (components, sets or layers in them; default the selection), on? (default: toggle, "
+                        "hiding unless all are hidden)}  keeps them out of the library this file publishes, the way "
+                        "a name starting with `.` or `_` does: hiding puts a `.` before the name, showing takes the "
+                        "leading `.` and `_` away → {ids, hidden}",
+         .handler = component_hide_when_publishing,
+         .edits_document = true});
+  r.add({.id = "component.detach",
+         .label = "Detach instance",
+         .params_help = "{ids?}",
+         .handler = component_detach,
+         .edits_document = true});
+  r.add({.id = "component.resetInstance",
+         .label = "Reset all changes",
+         .params_help = "{ids?}",
+         .handler = component_reset_instance,
+         .edits_document = true});
+  r.add({.id = "component.resetOverride",
+         .label = "Reset override",
+         .params_help = "{id?, group? (fills|strokes|effects|opacity|visible|name|corners|characters|textStyle|"
+                        "padding|gap|alignment|grids|exports|interactions|size|position|component|props|slot; all "
+                        "when omitted)}",
+         .handler = component_reset_override,
+         .edits_document = true});
+  r.add({.id = "component.goToMain",
+         .label = "Go to main component",
+         .params_help = "{id?}",
+         .handler = component_go_to_main});
+  r.add({.id = "component.pushChanges",
+         .label = "Push changes to main component",
+         .params_help = "{id?}",
+         .handler = component_push_changes,
+         .edits_document = true});
+  r.add({.id = "component.restoreMain",
+         .label = "Restore main component",
+         .params_help = "{id?}  (an instance whose main was deleted becomes the main again, in its place)",
+         .handler = component_restore_main,
+         .edits_document = true});
+  r.add({.id = "instance.swap",
+         .label = "Swap instance",
+         .params_help = "{ids?, component}",
+         .handler = instance_swap,
+         .edits_document = true});
+  r.add({.id = "instance.swapAt",
+         .label = "Swap instance at point",
+         .params_help = "{component (component or set: its default variant), x, y (page point)}  swaps the instance "
+                        "there (preferring one showing the same component set; Alt-drop from the Assets panel); only "
+                        "text layers keep their overrides (by matching names)",
+         .handler = instance_swap_at,
+         .edits_document = true});
+  r.add({.id = "instance.setProperties",
+         .label = "Set instance properties",
+         .params_help = "{ids?, properties {name: value}} (variant properties switch variants)",
+         .handler = instance_set_properties,
+         .edits_document = true});
   r.add({.id = "component.addProperty",
          .label = "Add component property",
          .params_help = "{id? (component, set, or a layer inside a component: it gets bound), name, type: "
@@ -403,6 +504,11 @@ void register_component_commands(CommandRegistry& r) {
          .label = "Component properties",
          .params_help = "{id? (component, set or instance)}",
          .handler = component_properties});
+  r.add({.id = "component.list",
+         .label = "List components",
+         .params_help = "{} → [{id, name, type, page, instances, folder (the Assets panel's folders: page, frames, "
+                        "slash names), label, library?}]",
+         .handler = component_list});
 }
 
 }  // namespace sketvane::engine

@@ -53,51 +53,6 @@ bool is_kind(const doc::Document& d, NodeId id, NodeType type) {
   return n && n->is(type);
 }
 
-// The main component or component set whose properties a layer stands for:
-// a set itself, else the layer's owning component, or the set holding it
-// when that component is a variant.
-std::optional<NodeId> property_target(const doc::Document& d, NodeId id) {
-  const doc::Node* n = d.node(id);
-  if (!n) return std::nullopt;
-  if (n->is(NodeType::ComponentSet)) return id;
-  const std::optional<NodeId> owner = owning_component(d, id);
-  if (!owner) return std::nullopt;
-  const doc::Node* c = d.node(*owner);
-  if (c->parent && is_kind(d, *c->parent, NodeType::ComponentSet)) return *c->parent;
-  return owner;
-}
-
-// The target itself when it is a main component, else the set's component
-// children in child order.
-std::vector<NodeId> components_of(const doc::Document& d, NodeId target) {
-  const doc::Node* t = d.node(target);
-  if (!t) return {};
-  if (!t->is(NodeType::ComponentSet)) return {target};
-  std::vector<NodeId> out;
-  for (NodeId child : t->children)
-    if (is_kind(d, child, NodeType::Component)) out.push_back(child);
-  return out;
-}
-
-const doc::PropDef* definition_in(const doc::Document& d, NodeId component, std::string_view name) {
-  const doc::Node* c = d.node(component);
-  const auto* k = c ? c->as<doc::NodeKind::Component>() : nullptr;
-  if (!k) return nullptr;
-  const auto it = k->props.find(name);
-  return it == k->props.end() ? nullptr : &it->second;
-}
-
-bool is_variant_property(const doc::Document& d, NodeId target, std::string_view name) {
-  if (!is_kind(d, target, NodeType::ComponentSet)) return false;
-  const std::vector<std::string> names = variant_property_names(d, target);
-  return std::ranges::find(names, name) != names.end();
-}
-
-bool name_taken(const doc::Document& d, NodeId target, std::span<const NodeId> components, std::string_view name) {
-  return is_variant_property(d, target, name) ||
-         std::ranges::any_of(components, [&](NodeId c) { return definition_in(d, c, name) != nullptr; });
-}
-
 // The instances of the component, in increasing id order.
 std::vector<NodeId> instances_of(const doc::Document& d, NodeId component) {
   std::vector<NodeId> out;
@@ -327,6 +282,46 @@ std::optional<Value> instance_value(const doc::PropDef& def) {
 }
 
 }  // namespace
+
+std::optional<NodeId> property_target(const doc::Document& d, NodeId id) {
+  const doc::Node* n = d.node(id);
+  if (!n) return std::nullopt;
+  if (n->is(NodeType::ComponentSet)) return id;
+  const std::optional<NodeId> owner = owning_component(d, id);
+  if (!owner) return std::nullopt;
+  const doc::Node* c = d.node(*owner);
+  if (c->parent && is_kind(d, *c->parent, NodeType::ComponentSet)) return *c->parent;
+  return owner;
+}
+
+std::vector<NodeId> components_of(const doc::Document& d, NodeId target) {
+  const doc::Node* t = d.node(target);
+  if (!t) return {};
+  if (!t->is(NodeType::ComponentSet)) return {target};
+  std::vector<NodeId> out;
+  for (NodeId child : t->children)
+    if (is_kind(d, child, NodeType::Component)) out.push_back(child);
+  return out;
+}
+
+const doc::PropDef* definition_in(const doc::Document& d, NodeId component, std::string_view name) {
+  const doc::Node* c = d.node(component);
+  const auto* k = c ? c->as<doc::NodeKind::Component>() : nullptr;
+  if (!k) return nullptr;
+  const auto it = k->props.find(name);
+  return it == k->props.end() ? nullptr : &it->second;
+}
+
+bool is_variant_property(const doc::Document& d, NodeId target, std::string_view name) {
+  if (!is_kind(d, target, NodeType::ComponentSet)) return false;
+  const std::vector<std::string> names = variant_property_names(d, target);
+  return std::ranges::find(names, name) != names.end();
+}
+
+bool name_taken(const doc::Document& d, NodeId target, std::span<const NodeId> components, std::string_view name) {
+  return is_variant_property(d, target, name) ||
+         std::ranges::any_of(components, [&](NodeId c) { return definition_in(d, c, name) != nullptr; });
+}
 
 CommandResult component_add_property(Engine& engine, const Value& args) {
   const std::vector<NodeId> ids = arg_ids(engine, args);

@@ -25,20 +25,29 @@ using base::json::Value;
 
 Engine component_engine() { return testing::engine_with(testing::component_document()); }
 
-TEST(ComponentCommands, CreationAndVariantCases) {
-  const auto cases = testing::load_command_cases("engine/component_create.cases");
-  ASSERT_FALSE(cases.empty());
+// Every row of the table on a fresh engine with the component document.
+void run_case_file(std::string_view name) {
+  const auto cases = testing::load_command_cases(name);
+  ASSERT_FALSE(cases.empty()) << name;
   for (const auto& c : cases) testing::run_command_case(c, component_engine());
 }
 
-TEST(ComponentCommands, PropertyCases) {
-  const auto cases = testing::load_command_cases("engine/component_props.cases");
-  ASSERT_FALSE(cases.empty());
-  for (const auto& c : cases) testing::run_command_case(c, component_engine());
-}
+TEST(ComponentCommands, CreationAndVariantCases) { run_case_file("engine/component_create.cases"); }
 
+TEST(ComponentCommands, PropertyCases) { run_case_file("engine/component_props.cases"); }
+
+TEST(ComponentCommands, InstanceCases) { run_case_file("engine/component_instances.cases"); }
+
+TEST(ComponentCommands, SlotCases) { run_case_file("engine/component_slots.cases"); }
+
+TEST(ComponentCommands, DetachResetPushRestoreCases) { run_case_file("engine/component_links.cases"); }
+
+TEST(ComponentCommands, PublishListAndNavigationCases) { run_case_file("engine/component_publish.cases"); }
+
+// The component module's whole command list, in its order, with every
+// label, parameter help (double blanks included) and edits flag.
 TEST(ComponentCommands, RegisteredRows) {
-  const struct {
+  const struct Row {
     std::string_view id, label, help;
     bool edits;
   } rows[] = {
@@ -47,31 +56,94 @@ TEST(ComponentCommands, RegisteredRows) {
       {"component.createMultiple", "Create multiple components", "{ids?}", true},
       {"component.combineVariants", "Combine as variants", "{ids? (components)}", true},
       {"component.addVariant", "Add variant",
-       "{id? (component set or variant), property?, value?}  (duplicates the variant; `property`=`value` names the "
-       "new one)",
+       "{id? (component set or variant), property?, value?}  (duplicates the variant; `property`=`value` "
+       "names the new one)",
        true},
+      {"instance.create", "Create instance",
+       "{component (component or set: its default variant), x?, y?, parent?}", true},
+      {"instance.place", "Place instance",
+       "{component, x, y (page point: the instance is centred there, inside the frame under it; auto layout "
+       "frames insert by position)}",
+       true},
+      {"component.exposeInstance", "Expose nested instance",
+       "{id? (an instance inside a main component), exposed? (default true)} — its properties then show on "
+       "the main's instances",
+       true},
+      {"instance.exposed", "Exposed nested instances",
+       "{id? (instance)} → the nested instance copies whose properties it exposes", false},
+      {"component.makeSlot", "Make slot",
+       "{id? (a frame inside a main component), name? (the slot property's name; the frame's by default), "
+       "preferred? [component or set ids]}  (its instances take any content there)",
+       true},
+      {"component.removeSlot", "Remove slot",
+       "{id? (a slot frame of a main component)}  (instances lose their own content in it)", true},
+      {"instance.slotInsert", "Insert into slot",
+       "{id? (a slot inside an instance, or the instance with `slot`), slot? (slot property name), "
+       "component, index? (child index; on top when omitted), replace? (clear the slot first)}",
+       true},
+      {"instance.resetSlot", "Reset slot",
+       "{id? (a slot inside an instance, or the instance with `slot`), slot?}  (back to the main's default "
+       "content)",
+       true},
+      {"component.hideWhenPublishing", "Hide when publishing",
+       "{ids? (components, sets or layers in them; default the selection), on? (default: toggle, hiding "
+       "unless all are hidden)}  keeps them out of the library this file publishes, the way a name starting "
+       "with `.` or `_` does: hiding puts a `.` before the name, showing takes the leading `.` and `_` away "
+       "→ {ids, hidden}",
+       true},
+      {"component.detach", "Detach instance", "{ids?}", true},
+      {"component.resetInstance", "Reset all changes", "{ids?}", true},
+      {"component.resetOverride", "Reset override",
+       "{id?, group? "
+       "(fills|strokes|effects|opacity|visible|name|corners|characters|textStyle|padding|gap|alignment|grids|"
+       "exports|interactions|size|position|component|props|slot; all when omitted)}",
+       true},
+      {"component.goToMain", "Go to main component", "{id?}", false},
+      {"component.pushChanges", "Push changes to main component", "{id?}", true},
+      {"component.restoreMain", "Restore main component",
+       "{id?}  (an instance whose main was deleted becomes the main again, in its place)", true},
+      {"instance.swap", "Swap instance", "{ids?, component}", true},
+      {"instance.swapAt", "Swap instance at point",
+       "{component (component or set: its default variant), x, y (page point)}  swaps the instance there "
+       "(preferring one showing the same component set; Alt-drop from the Assets panel); only text layers "
+       "keep their overrides (by matching names)",
+       true},
+      {"instance.setProperties", "Set instance properties",
+       "{ids?, properties {name: value}} (variant properties switch variants)", true},
       {"component.addProperty", "Add component property",
        "{id? (component, set, or a layer inside a component: it gets bound), name, type: "
-       "boolean|text|instanceSwap|variant|slot, default?, layer? (node bound to it; a frame for slots), preferred? "
-       "(instance swap and slot properties: component or set ids offered first)}",
+       "boolean|text|instanceSwap|variant|slot, default?, layer? (node bound to it; a frame for slots), "
+       "preferred? (instance swap and slot properties: component or set ids offered first)}",
        true},
       {"component.editProperty", "Edit component property",
-       "{id? (component or set), name, newName?, default? (variant properties: that variant takes the top-left "
-       "place), value? + newValue? (rename a variant value), index? (variant properties: move to this place; the "
-       "variants' names follow), preferred? (instance swap and slot properties: component or set ids offered "
-       "first)}",
+       "{id? (component or set), name, newName?, default? (variant properties: that variant takes the "
+       "top-left place), value? + newValue? (rename a variant value), index? (variant properties: move to "
+       "this place; the variants' names follow), preferred? (instance swap and slot properties: component or "
+       "set ids offered first)}",
        true},
       {"component.deleteProperty", "Delete component property", "{id? (component or set), name}", true},
       {"component.bindProperty", "Bind layer to property",
        "{layer?, property (null/\"\" unbinds), field?: visible|characters|mainComponent|slot}", true},
       {"component.properties", "Component properties", "{id? (component, set or instance)}", false},
+      {"component.list", "List components",
+       "{} → [{id, name, type, page, instances, folder (the Assets panel's folders: page, frames, slash "
+       "names), label, library?}]",
+       false},
   };
-  for (const auto& row : rows) {
-    const CommandEntry* e = find_command(row.id);
-    ASSERT_NE(e, nullptr) << row.id;
+  std::vector<const CommandEntry*> listed;
+  for (const CommandEntry& e : command_registry().entries())
+    if (e.id.starts_with("component.") || e.id.starts_with("instance.")) listed.push_back(&e);
+  // "component.playground" is the registry's own entry, not the module's.
+  std::erase_if(listed, [](const CommandEntry* e) { return e->id == "component.playground"; });
+  ASSERT_EQ(listed.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const CommandEntry* e = listed[i];
+    EXPECT_EQ(e->id, row.id) << i;
     EXPECT_EQ(e->label, row.label) << row.id;
     EXPECT_EQ(e->params_help, row.help) << row.id;
     EXPECT_EQ(e->edits_document, row.edits) << row.id;
+    EXPECT_EQ(find_command(row.id), e) << row.id;
   }
 }
 
@@ -121,13 +193,15 @@ TEST(ComponentCommands, PreferredListsKeepTheFirst500) {
 TEST(ComponentCommands, PropertiesOfAnInstanceWithReplacedSlotContent) {
   doc::Document d = testing::component_document();
   d.get_node_mut(23)->rare_mut().overrides = {"slot"};
-  ASSERT_TRUE(doc::insert_new_node(d, 23, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Mine", 0, 0, 5, 5));
+  ASSERT_TRUE(
+      doc::insert_new_node(d, 23, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Mine", 0, 0, 5, 5));
   Engine e = testing::engine_with(std::move(d));
   auto r = execute_command(e, "component.properties", Value(Object{{"id", Value(21)}}));
   ASSERT_TRUE(r.has_value()) << r.error().to_string();
   const Value& slot = r->find("properties")->as_array()[0];
-  EXPECT_EQ(base::json::to_string(slot),
-            R"({"name":"Content","preferred":[],"type":"slot","value":{"edited":true,"layer":23,"layers":1}})");
+  EXPECT_EQ(
+      base::json::to_string(slot),
+      R"({"name":"Content","preferred":[],"type":"slot","value":{"edited":true,"layer":23,"layers":1}})");
 }
 
 // The command scripts open this document from a file; the file must stay

@@ -29,6 +29,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/files/deep_copy.hpp"
+#include "engine/json/layer_changes.hpp"
 #include "engine/json/review_json.hpp"
 #include "engine/support/result_rows.hpp"
 #include "pathops/commit.hpp"
@@ -49,10 +50,11 @@ using collab::RecordOp;
 
 constexpr std::string_view kLiveReason = "branches aren't available in a live session";
 // Most layer changes listed per side of a review, most layers counted in an
-// added or removed subtree, and the deepest level measured.
-constexpr std::size_t kMaxReviewLayers = 2000;
-constexpr std::uint64_t kMaxSubtreeCount = 40'000;
-constexpr std::uint64_t kMaxDepth = 256;
+// added or removed subtree, and the deepest level measured: those of every
+// layer change list.
+constexpr std::size_t kMaxReviewLayers = kMaxLayerChanges;
+constexpr std::uint64_t kMaxSubtreeCount = kMaxLayerChangeSubtree;
+constexpr std::uint64_t kMaxDepth = kMaxLayerChangeDepth;
 // Characters of an entry's name shown in a review.
 constexpr std::size_t kEntryNameChars = 60;
 

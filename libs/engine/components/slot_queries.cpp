@@ -7,6 +7,11 @@ namespace sketvane::engine {
 namespace {
 
 constexpr std::size_t kMaxSlotSearch = 1'000'000;
+constexpr std::size_t kMaxExposedSearch = 100'000;
+
+void push_children(const doc::Node& n, std::vector<NodeId>& stack) {
+  for (std::size_t i = n.children.size(); i-- > 0;) stack.push_back(n.children[i]);
+}
 
 }  // namespace
 
@@ -23,10 +28,7 @@ std::vector<std::pair<NodeId, std::string>> find_slots(const doc::Document& docu
   const doc::Node* top = document.node(root);
   if (!top) return out;
   std::vector<NodeId> stack;
-  auto push_children = [&](const doc::Node& n) {
-    for (std::size_t i = n.children.size(); i-- > 0;) stack.push_back(n.children[i]);
-  };
-  push_children(*top);
+  push_children(*top, stack);
   std::size_t taken = 0;
   while (!stack.empty() && taken < kMaxSlotSearch) {
     const NodeId id = stack.back();
@@ -36,7 +38,28 @@ std::vector<std::pair<NodeId, std::string>> find_slots(const doc::Document& docu
     if (!n) continue;
     if (auto slot = containing_slot(document, id)) out.emplace_back(id, std::move(slot->name));
     if (n->is(doc::NodeType::Instance) || n->rare().overrides.contains("slot")) continue;
-    push_children(*n);
+    push_children(*n, stack);
+  }
+  return out;
+}
+
+std::vector<NodeId> exposed_instances(const doc::Document& document, NodeId layer) {
+  std::vector<NodeId> out;
+  const doc::Node* top = document.node(layer);
+  if (!top) return out;
+  std::vector<NodeId> stack;
+  push_children(*top, stack);
+  for (std::size_t taken = 0; !stack.empty() && taken < kMaxExposedSearch; ++taken) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    const doc::Node* n = document.node(id);
+    if (!n) continue;
+    if (n->is(doc::NodeType::Instance)) {
+      const doc::Node* source = n->source ? document.node(*n->source) : nullptr;
+      if (!n->visible || !source || !source->exposed) continue;
+      out.push_back(id);
+    }
+    push_children(*n, stack);
   }
   return out;
 }

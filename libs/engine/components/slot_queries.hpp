@@ -25,4 +25,11 @@ bool closed_to_drops(const doc::Document& document, NodeId id, bool parent_close
 // replaced slot content are not entered; at most 1,000,000 ids are taken.
 std::vector<std::pair<NodeId, std::string>> find_slots(const doc::Document& document, NodeId root);
 
+// The nested instance copies below the layer (itself not examined) whose
+// source layer is marked exposed, depth first in child order: a visible one
+// is listed and searched further, any other instance is neither; every
+// other layer is searched, visible or not. At most 100,000 layers are
+// looked at.
+std::vector<NodeId> exposed_instances(const doc::Document& document, NodeId layer);
+
 }  // namespace sketvane::engine

@@ -65,16 +65,6 @@ bool is_instance_layer(const doc::Document& document, NodeId id) {
   return n && n->is(doc::NodeType::Instance);
 }
 
-// "`Size` must be one of [\"Small\", \"Large\"]".
-std::string options_text(const std::vector<std::string>& options) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < options.size(); ++i) {
-    if (i) out += ", ";
-    out += json::to_string(json::Value(options[i]));
-  }
-  return out + "]";
-}
-
 }  // namespace
 
 VariantValues parse_variant_values(std::string_view name) {
@@ -290,10 +280,19 @@ std::expected<json::Value, CommandError> prop_value_from_json(std::string_view c
   if (const auto* variant = std::get_if<doc::VariantProp>(&definition)) {
     const std::string text = value.is_string() ? std::string(value.as_string()) : json::to_string(value);
     if (std::ranges::find(variant->options, text) == variant->options.end())
-      return refuse(fmt::format("`{}` must be one of {}", quoted, options_text(variant->options)));
+      return refuse(fmt::format("`{}` must be one of {}", quoted, variant_options_text(variant->options)));
     return json::Value(text);
   }
   return refuse(fmt::format("`{}` is a slot: fill it with instance.slotInsert or by adding layers to it", quoted));
+}
+
+std::string variant_options_text(std::span<const std::string> options) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (i) out += ", ";
+    out += json::to_string(json::Value(options[i]));
+  }
+  return out + "]";
 }
 
 std::vector<std::vector<NodeId>> variant_conflicts(const doc::Document& document, NodeId set) {

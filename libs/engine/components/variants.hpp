@@ -97,6 +97,9 @@ void grow_set_to_fit(doc::Document& document, NodeId set);
                                                                             const doc::PropDef& definition,
                                                                             const json::Value& value);
 
+// The values as messages list them: ["Small", "Large"], each a JSON string.
+std::string variant_options_text(std::span<const std::string> options);
+
 // The groups of the set's component children whose variant values are
 // equal, each in child order; only groups of two or more, ordered by their
 // values.

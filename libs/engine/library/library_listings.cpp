@@ -69,21 +69,6 @@ json::Value page_value(const doc::Document& document, NodeId id) {
   return page ? json::Value(*page) : json::Value();
 }
 
-// The outermost main component or component set among the layer and its
-// ancestors.
-std::optional<NodeId> outermost_component(const doc::Document& document, NodeId id) {
-  std::optional<NodeId> found;
-  NodeId at = id;
-  for (std::size_t step = 0; step < doc::kMaxAncestors; ++step) {
-    const doc::Node* n = document.node(at);
-    if (!n) break;
-    if (n->is(doc::NodeType::Component) || n->is(doc::NodeType::ComponentSet)) found = at;
-    if (!n->parent) break;
-    at = *n->parent;
-  }
-  return found;
-}
-
 json::Object library_entry(const doc::LibraryStyle& r) {
   return json::Object{{"id", r.id}, {"name", r.name}, {"type", r.type}, {"version", r.version}};
 }
@@ -173,6 +158,29 @@ AssetFolderPath asset_folder_path(const doc::Document& document, NodeId id) {
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) out.folder.emplace_back(parts[i]);
   out.label = std::string(parts.back());
   return out;
+}
+
+std::optional<NodeId> outermost_component(const doc::Document& document, NodeId id) {
+  std::optional<NodeId> found;
+  NodeId at = id;
+  for (std::size_t step = 0; step < doc::kMaxAncestors; ++step) {
+    const doc::Node* n = document.node(at);
+    if (!n) break;
+    if (n->is(doc::NodeType::Component) || n->is(doc::NodeType::ComponentSet)) found = at;
+    if (!n->parent) break;
+    at = *n->parent;
+  }
+  return found;
+}
+
+std::optional<std::string> library_name_of_component(const doc::Document& document, NodeId id) {
+  const std::optional<NodeId> hidden = hidden_library_page(document);
+  if (!on_hidden_library_page(document, id, hidden)) return std::nullopt;
+  const std::optional<NodeId> root = outermost_component(document, id);
+  if (!root) return std::nullopt;
+  for (const doc::ImportedComponent& c : document.libraries->components)
+    if (c.root == *root) return c.library;
+  return std::nullopt;
 }
 
 ComponentListIndex component_list_index(const doc::Document& document) {

@@ -83,6 +83,15 @@ AssetFolderPath asset_folder_path(const doc::Document& document, NodeId id);
 
 // ---- "component.list" ----
 
+// The outermost main component or component set among the layer and its
+// ancestors (10,000 layers looked at, at most).
+std::optional<NodeId> outermost_component(const doc::Document& document, NodeId id);
+
+// The `library` text of the imported-component record of the layer's
+// outermost component, for a layer on the hidden page of library copies;
+// none for any other layer.
+std::optional<std::string> library_name_of_component(const doc::Document& document, NodeId id);
+
 // What the component entries need from the whole document, gathered in one
 // walk.
 struct ComponentListIndex {

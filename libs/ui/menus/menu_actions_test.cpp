@@ -234,11 +234,9 @@ TEST(MenuActions, MenuRowsWithoutACommandRefuseAndRunNothing) {
               std::vector<std::string>{"This action isn't available in this build yet: " + std::string(e.command)});
   }
   std::sort(missing.begin(), missing.end());
-  EXPECT_EQ(missing, (std::vector<std::string>{"collab.join", "collab.publish", "component.detach",
-                                               "component.goToMain", "component.hideWhenPublishing",
-                                               "component.pushChanges", "component.resetInstance",
-                                               "component.restoreMain", "file.newFromTemplate", "libraries.publish",
-                                               "plugins.manage", "plugins.runLast", "vector.deleteHeal"}));
+  EXPECT_EQ(missing, (std::vector<std::string>{"collab.join", "collab.publish", "file.newFromTemplate",
+                                               "libraries.publish", "plugins.manage", "plugins.runLast",
+                                               "vector.deleteHeal"}));
 }
 
 // ---- the paste plan
