@@ -22,6 +22,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
+#include "tree_check.hpp"
 
 namespace json = sketvane::base::json;
 namespace doc = sketvane::doc;
@@ -64,20 +65,11 @@ void check_document(const engine::Engine& e) {
   const engine::OpenDoc* tab = e.active_tab();
   if (!tab) return;
   const doc::Document& d = *tab->document;
+  check_tree_links(d);
   for (const auto& [id, ref] : d.nodes()) {
     const doc::Node& n = *ref;
-    SKETVANE_FUZZ_CHECK(n.id == id);
     SKETVANE_FUZZ_CHECK(n.transform.is_finite());
     SKETVANE_FUZZ_CHECK(std::isfinite(n.width) && std::isfinite(n.height));
-    if (n.parent) {
-      const doc::Node* p = d.node(*n.parent);
-      SKETVANE_FUZZ_CHECK(p != nullptr);
-      SKETVANE_FUZZ_CHECK(std::count(p->children.begin(), p->children.end(), id) == 1);
-    }
-    for (doc::NodeId child : n.children) {
-      const doc::Node* c = d.node(child);
-      SKETVANE_FUZZ_CHECK(c != nullptr && c->parent == id);
-    }
   }
   for (doc::NodeId id : tab->selection) SKETVANE_FUZZ_CHECK(doc::page_of(d, id) == tab->page);
 }

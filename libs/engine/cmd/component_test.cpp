@@ -44,6 +44,52 @@ TEST(ComponentCommands, DetachResetPushRestoreCases) { run_case_file("engine/com
 
 TEST(ComponentCommands, PublishListAndNavigationCases) { run_case_file("engine/component_publish.cases"); }
 
+// A main component brought in from a library lives on the library's page:
+// it can't be hidden from publishing here, and going to it names the
+// library the way the document's list of libraries names it.
+TEST(ComponentCommands, LibraryComponentsStayInTheirLibrary) {
+  doc::Document d = testing::component_document();
+  const NodeId store = doc::library_components_page(d).value();
+  const NodeId kit = doc::insert_new_node(d, store, doc::NodeKind{doc::NodeKind::Component{}}, "Kit Button", 0, 0, 40, 20).value();
+  auto& libraries = d.libraries.make_mut();
+  libraries.components = {doc::ImportedComponent{.library = "lib-1", .key = 5, .root = kit, .version = 1, .ids = {}}};
+  libraries.enabled = {doc::LibraryLink{.id = "lib-1", .name = "Kit", .path = "kit.sketvane", .version = 1}};
+  d.get_node_mut(17)->as<doc::NodeKind::Instance>()->component = kit;
+  d.changed.clear();
+  Engine engine = testing::engine_with(std::move(d));
+  const auto hide = execute_command(engine, "component.hideWhenPublishing", Value(Object{{"ids", Value(Array{Value(kit)})}}));
+  ASSERT_FALSE(hide.has_value());
+  EXPECT_EQ(hide.error().to_string(),
+            "command `component.hideWhenPublishing` is not available right now: library components, styles and "
+            "variables can't be edited in this file: edit them in their library file and publish it");
+  const auto go = execute_command(engine, "component.goToMain", Value(Object{{"id", Value(NodeId{17})}}));
+  ASSERT_FALSE(go.has_value());
+  EXPECT_EQ(go.error().to_string(),
+            "command `component.goToMain` is not available right now: the main component is in the library \"Kit\": "
+            "open that file to edit it");
+  // Listed with its library and no page.
+  const auto list = execute_command(engine, "component.list", Value());
+  ASSERT_TRUE(list.has_value());
+  const Value& last = list->as_array()[list->as_array().size() - 1];
+  EXPECT_EQ(*last.find("id"), Value(kit));
+  EXPECT_EQ(*last.find("library"), Value("lib-1"));
+  EXPECT_TRUE(last.find("page")->is_null());
+}
+
+// Going to the main component switches to its page and fits the view to
+// it, the zoom held at 2.
+TEST(ComponentCommands, GoToMainFitsTheViewToTheMainComponent) {
+  Engine engine = component_engine();
+  ASSERT_TRUE(execute_command(engine, "component.goToMain", Value(Object{{"id", Value(NodeId{28})}})).has_value());
+  const OpenDoc& tab = *engine.active_tab();
+  EXPECT_EQ(tab.selection, std::vector<NodeId>{14});
+  EXPECT_EQ(tab.page, std::optional<NodeId>(1));
+  // State=Off: (170, 20) in the set at (0, 400), 100 x 50.
+  EXPECT_DOUBLE_EQ(tab.view.center_x, 220);
+  EXPECT_DOUBLE_EQ(tab.view.center_y, 445);
+  EXPECT_DOUBLE_EQ(tab.view.zoom, 2);
+}
+
 // The component module's whole command list, in its order, with every
 // label, parameter help (double blanks included) and edits flag.
 TEST(ComponentCommands, RegisteredRows) {

@@ -36,8 +36,6 @@
 // Instances 17, 19, 20 and 21 bear names of their own: they override "name".
 // New ids start at 29.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,8 +52,8 @@ inline doc::Document component_document() {
   doc::Document d("Components");
   auto add = [&](NodeId parent, NodeKind kind, std::string_view name, double x, double y, double w, double h) {
     auto id = doc::insert_new_node(d, parent, std::move(kind), name, x, y, w, h);
-    EXPECT_TRUE(id.has_value());
-    return id.value_or(0);
+    // The fixture's own ids never fail to insert; a failure throws.
+    return id.value();
   };
   auto of = [](NodeType type) { return NodeKind::of_type(type); };
   auto instance = [](NodeId main, std::map<std::string, base::json::Value, std::less<>> props = {}) {
