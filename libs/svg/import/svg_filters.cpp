@@ -6,12 +6,13 @@
 #include <cmath>
 #include <map>
 
+#include "svg/import/svg_filter_cut_p.hpp"
 #include "svg/import/svg_import_p.hpp"
 
 namespace sketvane::svg {
 namespace {
 
-constexpr std::size_t kMaxFilterPrimitives = 64;
+using detail::kMaxFilterPrimitives;
 
 struct Rgba {
   float r = 0, g = 0, b = 0, a = 0;
@@ -289,7 +290,8 @@ std::optional<std::vector<doc::Effect>> svg_filters_to_effects(const std::vector
   if (!std::isfinite(s)) s = 1;
   std::vector<doc::Effect> out;
   for (const auto& filter : filters) {
-    if (!filter) return std::nullopt;
+    // Cut part by part by its subregions: effects cannot be.
+    if (!filter || filter->cut_apart) return std::nullopt;
     Results results;
     FilterValue current = SourceLayer{};
     const std::size_t n = std::min(filter->primitives.size(), kMaxFilterPrimitives);

@@ -163,6 +163,70 @@ TEST(SvgFilters, RegionsCutOnlyWhatReachesPastThem) {
   EXPECT_FALSE(clipped("<filter id='f' width='0'><feOffset dx='30'/></filter>"));
 }
 
+TEST(SvgFilters, PrimitiveSubregions) {
+  // The filtered group of a 50 x 40 rectangle at (10, 10) in a 200 x 100
+  // drawing: its effects and the rectangle it is cut to.
+  struct Read {
+    std::optional<std::vector<doc::Effect>> effects;
+    std::optional<geom::Bounds> cut;
+    bool drawn = false;
+  };
+  auto read = [](const std::string& filter) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'><defs>" + filter +
+                            "</defs><rect x='10' y='10' width='50' height='40' filter='url(#f)'/></svg>";
+    SvgReaderOptions options;
+    auto tree = read_svg_tree(bytes_of(svg), options);
+    Read out;
+    if (!tree || (*tree)->root.children.empty()) return out;
+    out.drawn = true;
+    const auto& g = std::get<SvgGroup>((*tree)->root.children.front().value);
+    out.effects = svg_filters_to_effects(g.filters, {});
+    if (g.clip_path) out.cut = geom::path_bounding_box(std::get<SvgPath>(g.clip_path->root->children.front().value).data);
+    return out;
+  };
+  auto expect_cut = [](const Read& r, double x0, double y0, double x1, double y1, const char* what) {
+    ASSERT_TRUE(r.cut.has_value()) << what;
+    EXPECT_NEAR(r.cut->x0, x0, 1e-9) << what;
+    EXPECT_NEAR(r.cut->y0, y0, 1e-9) << what;
+    EXPECT_NEAR(r.cut->x1, x1, 1e-9) << what;
+    EXPECT_NEAR(r.cut->y1, y1, 1e-9) << what;
+  };
+  // A blur kept to a band in user space: its percentages are of the
+  // viewport, the sides it leaves out are the filter region's.
+  auto band = read("<filter id='f'><feGaussianBlur stdDeviation='2' x='10%' width='15'/></filter>");
+  ASSERT_TRUE(band.effects.has_value());
+  expect_cut(band, 20, 6, 35, 54, "user space band");
+  // In the box's units: sides and lengths are shares of the box, so the
+  // offset of 0.1 is 5 units and the subregion the left half.
+  auto half = read("<filter id='f' primitiveUnits='objectBoundingBox'>"
+                   "<feGaussianBlur in='SourceAlpha' stdDeviation='0.04'/><feOffset dx='0.1'/>"
+                   "<feMerge x='0' width='0.5'><feMergeNode/><feMergeNode in='SourceGraphic'/></feMerge></filter>");
+  ASSERT_TRUE(half.effects.has_value());
+  ASSERT_EQ(half.effects->size(), 1u);
+  EXPECT_NEAR(shadow_of((*half.effects)[0]).offset.x, 5, 1e-6);
+  EXPECT_NEAR(shadow_of((*half.effects)[0]).radius, 2 * (0.04 * 50 + 0.04 * 40) / 2, 1e-6);
+  expect_cut(half, 10, 6, 35, 54, "box units");
+  // A merge's subregion cuts the shadow and the shape alike: one cut.
+  auto merged = read("<filter id='f'><feGaussianBlur in='SourceAlpha' stdDeviation='1'/><feOffset dx='3'/>"
+                     "<feMerge y='20' height='10'><feMergeNode/><feMergeNode in='SourceGraphic'/></feMerge></filter>");
+  ASSERT_TRUE(merged.effects.has_value());
+  expect_cut(merged, 5, 20, 65, 30, "merge");
+  // The offset's default subregion is its input's, and it moves what that
+  // band let through: the band less the 5 units it moved out of.
+  auto inherited = read("<filter id='f'><feGaussianBlur stdDeviation='1' y='20' height='10'/>"
+                        "<feOffset dy='5'/></filter>");
+  expect_cut(inherited, 5, 25, 65, 30, "inherited");
+  // Only the shadow is cut, not the shape it is laid under: no one clip of
+  // the layer does that, so the filter is refused (drawn without it).
+  auto apart = read("<filter id='f'><feGaussianBlur in='SourceAlpha' stdDeviation='1'/><feOffset dx='3' y='20' "
+                    "height='10'/><feMerge><feMergeNode/><feMergeNode in='SourceGraphic'/></feMerge></filter>");
+  EXPECT_TRUE(apart.drawn);
+  EXPECT_FALSE(apart.effects.has_value());
+  // Subregions outside the filter region leave nothing: the element is
+  // not drawn.
+  EXPECT_FALSE(read("<filter id='f'><feOffset dx='1' y='80' height='10'/></filter>").drawn);
+}
+
 TEST(SvgFilters, SpreadBlurAndTransforms) {
   struct Case {
     std::string filter;

@@ -22,11 +22,23 @@ int hex_value(char c) {
 
 bool is_plain_blend(doc::BlendMode b) { return b == doc::BlendMode::PassThrough || b == doc::BlendMode::Normal; }
 
+// Whether a group inside draws past the bounds of its content: shadows and
+// blurs do. Very deep trees are taken as doing so.
+bool holds_filters(const SvgGroup& g, int depth) {
+  if (depth > kMaxSvgGroupDepth) return true;
+  for (const SvgNode& child : g.children)
+    if (const auto* sub = std::get_if<SvgGroup>(&child.value))
+      if (!sub->filters.empty() || holds_filters(*sub, depth + 1)) return true;
+  return false;
+}
+
 // Whether a clip path is a plain axis-aligned rectangle that covers all of
-// the group: such a clip clips nothing and needs no mask layer.
+// the group: such a clip clips nothing and needs no mask layer. The
+// group's bounds are those of its content, so a group that holds filtered
+// groups keeps its clip.
 bool clip_covers_group(const SvgGroup& g, const Transform& t, const Transform& tg) {
   const SvgClipPath& clip = *g.clip_path;
-  if (clip.clip || !clip.root || clip.root->children.size() != 1) return false;
+  if (clip.clip || !clip.root || clip.root->children.size() != 1 || holds_filters(g, 0)) return false;
   const auto* path = std::get_if<SvgPath>(&clip.root->children.front().value);
   if (!path) return false;
   const SvgShape shape = classify_svg_shape(path->data, true);

@@ -103,7 +103,7 @@ TEST(SvgGroups, ClipMaskAndFilterOrder) {
   const auto r = import_text(svg_doc(
       "<clipPath id='c'><circle cx='20' cy='20' r='20'/></clipPath>"
       "<mask id='m'><rect width='100' height='100' fill='white'/></mask>"
-      "<filter id='f'><feGaussianBlur stdDeviation='2'/></filter>"
+      "<filter id='f' x='-50%' y='-50%' width='200%' height='200%'><feGaussianBlur stdDeviation='2'/></filter>"
       "<g id='L' clip-path='url(#c)' mask='url(#m)' filter='url(#f)'>"
       "<rect width='30' height='30'/><rect x='5' width='30' height='30'/></g>"));
   ASSERT_EQ(r.count(), 1u);
@@ -122,6 +122,31 @@ TEST(SvgGroups, ClipMaskAndFilterOrder) {
   ASSERT_EQ(content.effects.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<doc::LayerBlur>(content.effects[0].kind));
   EXPECT_EQ(content.children.size(), 2u);
+}
+
+TEST(SvgGroups, ClipPathAndFilterRegionBothCut) {
+  // The blur reaches past the filter's default region, which cuts it; the
+  // clip path then cuts what is left. The region's cut sits inside, with
+  // the effect, under the clip path.
+  const auto r = import_text(svg_doc(
+      "<clipPath id='c'><rect width='100' height='20'/></clipPath>"
+      "<filter id='f'><feGaussianBlur stdDeviation='4'/></filter>"
+      "<rect id='R' x='10' y='10' width='40' height='30' clip-path='url(#c)' filter='url(#f)'/>"));
+  ASSERT_EQ(r.count(), 1u);
+  const doc::Node& outer = r.child(0);
+  ASSERT_EQ(outer.children.size(), 2u);
+  const doc::Node& clip = r.node(outer.children[0]);
+  EXPECT_TRUE(clip.is_mask);
+  EXPECT_NEAR(clip.height, 20, 1e-9);  // the clip path's rectangle
+  const doc::Node& inner = r.node(outer.children[1]);
+  ASSERT_EQ(inner.children.size(), 2u);
+  const doc::Node& region = r.node(inner.children[0]);
+  EXPECT_TRUE(region.is_mask);
+  EXPECT_NEAR(region.width, 48, 1e-9);  // the box grown by a tenth on each side
+  EXPECT_NEAR(region.height, 36, 1e-9);
+  const doc::Node& content = r.node(inner.children[1]);
+  ASSERT_EQ(content.effects.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<doc::LayerBlur>(content.effects[0].kind));
 }
 
 TEST(SvgGroups, MasksAndEmptyGroups) {

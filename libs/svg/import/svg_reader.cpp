@@ -19,6 +19,7 @@
 #include "geom/svg_path.hpp"
 #include "svg/import/svg_css_p.hpp"
 #include "svg/import/svg_entities_p.hpp"
+#include "svg/import/svg_filter_cut_p.hpp"
 #include "svg/import/svg_markers_p.hpp"
 #include "svg/import/svg_selectors_p.hpp"
 #include "svg/import/svg_text_outline_p.hpp"
@@ -161,11 +162,15 @@ class Reader {
   // A mask's or filter's region (x, y, width, height): in user space, or in
   // shares of the box (by default the box grown by a tenth on each side).
   std::array<double, 4> region_of(const pugi::xml_node& n, bool user, const Ctx& ctx, const geom::Bounds& box) const;
-  std::vector<std::shared_ptr<const SvgFilter>> filters_of(std::string_view value, bool& unresolved);
-  std::shared_ptr<const SvgFilter> filter_from(const pugi::xml_node& n);
-  std::shared_ptr<const SvgClipPath> filter_region_clip(std::string_view value, const SvgGroup& g,
-                                                        const geom::Bounds& box, const Ctx& ctx);
-  std::shared_ptr<const SvgFilter> filter_function(std::string_view item) const;
+  // The filters of a `filter` value, resolved for an element whose box (its
+  // drawing, strokes included) is `box`, and the rectangle their regions
+  // and subregions cut the element's drawing to (none when they cut
+  // nothing, or no one rectangle stands for their cuts).
+  std::vector<std::shared_ptr<const SvgFilter>> filters_of(std::string_view value, const std::optional<geom::Bounds>& box,
+                                                           const Ctx& ctx, bool& unresolved,
+                                                           std::optional<geom::Bounds>& cut);
+  std::shared_ptr<SvgFilter> filter_from(const pugi::xml_node& n, const geom::Bounds& box, const Ctx& ctx);
+  std::shared_ptr<SvgFilter> filter_function(std::string_view item) const;
   std::optional<SvgImage> image_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
   SvgText text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
   Transform view_box_transform(const pugi::xml_node& n, double w, double h) const;
@@ -353,6 +358,27 @@ std::shared_ptr<const SvgClipPath> rect_clip(double x, double y, double w, doubl
   root->children.push_back({std::move(rect)});
   clip->root = std::move(root);
   return clip;
+}
+
+// Cuts a filtered group to a rectangle of its own coordinates after its
+// filters. A group with a clip path of its own keeps it and gets an inner
+// group that holds the filters and the cut: both clips apply, the cut
+// first, and the clip path's simplification sees that the inner group
+// draws past its content.
+void cut_filtered(SvgGroup& g, const geom::Bounds& cut) {
+  auto rect = rect_clip(cut.x0, cut.y0, cut.width(), cut.height(), Transform{});
+  if (!g.clip_path) {
+    g.clip_path = std::move(rect);
+    return;
+  }
+  SvgGroup inner;
+  inner.abs_transform = g.abs_transform;
+  inner.clip_path = std::move(rect);
+  inner.filters = std::move(g.filters);
+  inner.children = std::move(g.children);
+  g.filters.clear();
+  g.children.clear();
+  g.children.push_back({std::move(inner)});
 }
 
 // Viewports (nested svg, symbol, marker) clip what overflows them unless
@@ -656,9 +682,12 @@ void Reader::convert_element(const pugi::xml_node& n, const Ctx& parent_ctx, con
     if (has_mask && !in_clip_) local.mask = mask_of(mask_ref, box);
     if (has_filter) {
       bool unresolved = false;
-      local.filters = filters_of(filter_value, unresolved);
+      std::optional<geom::Bounds> cut;
+      local.filters = filters_of(filter_value, bbox, ctx, unresolved, cut);
       dropped = dropped || unresolved;
-      if (!dropped && !local.clip_path && bbox) local.clip_path = filter_region_clip(filter_value, local, *bbox, ctx);
+      // Subregions that leave nothing hide the element.
+      dropped = dropped || (cut && !(cut->x0 < cut->x1 && cut->y0 < cut->y1));
+      if (!dropped && cut) cut_filtered(local, *cut);
     }
     if (!dropped) out.children.push_back({std::move(local)});
   }
@@ -1375,8 +1404,16 @@ std::shared_ptr<const SvgMask> Reader::mask_of(std::string_view ref, const geom:
   return mask;
 }
 
-std::vector<std::shared_ptr<const SvgFilter>> Reader::filters_of(std::string_view value, bool& unresolved) {
+std::vector<std::shared_ptr<const SvgFilter>> Reader::filters_of(std::string_view value,
+                                                                 const std::optional<geom::Bounds>& box, const Ctx& ctx,
+                                                                 bool& unresolved, std::optional<geom::Bounds>& cut) {
   std::vector<std::shared_ptr<const SvgFilter>> out;
+  // What each filter is given is what the one before drew, the first the
+  // element; what they cut is cut once after the last (where each filter
+  // also cuts what the next one is given).
+  std::optional<FilterCoverage> coverage;
+  if (box) coverage = FilterCoverage{*box, std::nullopt};
+  std::optional<geom::Bounds> cuts;
   while (true) {
     value = trim(value);
     if (value.empty()) break;
@@ -1395,78 +1432,44 @@ std::vector<std::shared_ptr<const SvgFilter>> Reader::filters_of(std::string_vie
     }
     const std::string_view item = value.substr(0, close + 1);
     value = value.substr(close + 1);
+    std::shared_ptr<SvgFilter> f;
     if (!item.starts_with("url(")) {
-      out.push_back(filter_function(item));
-      continue;
+      f = filter_function(item);
+    } else {
+      const pugi::xml_node n = by_reference(item);
+      if (!n || local_name(n) != "filter") {
+        unresolved = true;
+        continue;
+      }
+      f = filter_from(n, box.value_or(geom::Bounds{}), ctx);
     }
-    const pugi::xml_node n = by_reference(item);
-    if (!n || local_name(n) != "filter") {
-      unresolved = true;
-      continue;
+    // A filter region without area is left to the import, which draws such
+    // a filter without its region.
+    const bool no_area = f->region && !(f->region->x0 < f->region->x1 && f->region->y0 < f->region->y1);
+    if (coverage && !no_area) {
+      coverage = filter_coverage(*f, *coverage);
+      if (!coverage) {
+        f->cut_apart = true;
+      } else if (coverage->cut) {
+        cuts = cuts ? geom::Bounds{std::max(cuts->x0, coverage->cut->x0), std::max(cuts->y0, coverage->cut->y0),
+                                   std::min(cuts->x1, coverage->cut->x1), std::min(cuts->y1, coverage->cut->y1)}
+                    : *coverage->cut;
+        coverage = FilterCoverage{coverage->extent.intersected(*coverage->cut).value_or(geom::Bounds{}), std::nullopt};
+      }
     }
-    out.push_back(filter_from(n));
+    out.push_back(std::move(f));
   }
+  // Subregions that meet nowhere cut everything away: an empty cut.
+  cut.reset();
+  if (coverage && cuts) cut = cuts;
   return out;
-}
-
-// How far a filter's primitives can carry what the element draws, on each
-// axis: offsets, three deviations of every blur, morphology radii (an upper
-// bound, as if every primitive followed the one before).
-geom::Point filter_reach(const SvgFilter& f) {
-  geom::Point r{0, 0};
-  auto add = [&](double x, double y) {
-    if (std::isfinite(x) && std::isfinite(y)) r = {r.x + std::abs(x), r.y + std::abs(y)};
-    else r = {INFINITY, INFINITY};
-  };
-  for (const FilterPrimitive& p : f.primitives) {
-    if (const auto* o = std::get_if<FeOffset>(&p.kind)) add(o->dx, o->dy);
-    if (const auto* b = std::get_if<FeGaussianBlur>(&p.kind)) add(3.0 * b->std_x, 3.0 * b->std_y);
-    if (const auto* d = std::get_if<FeDropShadow>(&p.kind)) add(std::abs(d->dx) + 3.0 * d->std_x, std::abs(d->dy) + 3.0 * d->std_y);
-    if (const auto* m = std::get_if<FeMorphology>(&p.kind)) add(m->rx, m->ry);
-  }
-  return r;
-}
-
-// What a filter draws is cut to its region: by default the element's box
-// grown by a tenth on each side. The element gets the region as its clip
-// path only where its filters may carry its drawing past it (a shadow cast
-// further than the margin), so that most filtered layers stay as they are.
-// Regions of CSS filter functions are unbounded; filters one after another
-// are cut to where all their regions meet.
-std::shared_ptr<const SvgClipPath> Reader::filter_region_clip(std::string_view value, const SvgGroup& g,
-                                                              const geom::Bounds& box, const Ctx& ctx) {
-  std::optional<geom::Bounds> region;
-  geom::Point reach{0, 0};
-  std::size_t used = 0;
-  for (std::size_t at = value.find("url("); at != std::string_view::npos && used < g.filters.size();
-       at = value.find("url(", at + 4)) {
-    const std::size_t close = value.find(')', at);
-    if (close == std::string_view::npos) break;
-    const pugi::xml_node n = by_reference(value.substr(at, close - at + 1));
-    if (!n || local_name(n) != "filter") return nullptr;
-    const auto [x, y, w, h] =
-        region_of(n, std::string_view(n.attribute("filterUnits").value()) == "userSpaceOnUse", ctx, box);
-    if (!std::isfinite(x + y + w + h) || !(w > 0) || !(h > 0)) return nullptr;
-    const geom::Bounds r{x, y, x + w, y + h};
-    region = region ? geom::Bounds{std::max(region->x0, r.x0), std::max(region->y0, r.y0), std::min(region->x1, r.x1),
-                                   std::min(region->y1, r.y1)}
-                    : r;
-    const geom::Point fr = filter_reach(*g.filters[used++]);
-    reach = {reach.x + fr.x, reach.y + fr.y};
-  }
-  // Only filters from filter elements have regions; a mix is left uncut.
-  if (!region || used != g.filters.size() || !(region->x1 > region->x0) || !(region->y1 > region->y0)) return nullptr;
-  if (region->x0 <= box.x0 - reach.x && box.x1 + reach.x <= region->x1 && region->y0 <= box.y0 - reach.y &&
-      box.y1 + reach.y <= region->y1)
-    return nullptr;
-  return rect_clip(region->x0, region->y0, region->width(), region->height(), Transform{});
 }
 
 // A CSS filter function as the filter it stands for: blur() is a Gaussian
 // blur of that deviation, drop-shadow() a shadow whose blur radius is twice
 // its deviation. Any other function becomes a primitive no effect stands
 // for.
-std::shared_ptr<const SvgFilter> Reader::filter_function(std::string_view item) const {
+std::shared_ptr<SvgFilter> Reader::filter_function(std::string_view item) const {
   auto f = std::make_shared<SvgFilter>();
   f->id = std::string(item);
   const std::size_t open = item.find('(');
@@ -1485,7 +1488,7 @@ std::shared_ptr<const SvgFilter> Reader::filter_function(std::string_view item) 
     if (std_dev && *std_dev >= 0) {
       FeGaussianBlur b;
       b.std_x = b.std_y = static_cast<float>(*std_dev);
-      f->primitives.push_back({"", b});
+      f->primitives.push_back({"", b, {}});
       return f;
     }
   } else if (name == "drop-shadow") {
@@ -1514,11 +1517,11 @@ std::shared_ptr<const SvgFilter> Reader::filter_function(std::string_view item) 
       d.std_x = d.std_y = static_cast<float>(lengths.size() == 3 ? lengths[2] / 2 : 0);
       d.color = parsed->rgb;
       d.opacity = static_cast<float>(parsed->alpha);
-      f->primitives.push_back({"", d});
+      f->primitives.push_back({"", d, {}});
       return f;
     }
   }
-  f->primitives.push_back({"", FeOther{std::string(item)}});
+  f->primitives.push_back({"", FeOther{std::string(item)}, {}});
   return f;
 }
 
@@ -1544,9 +1547,12 @@ float number_attr(const pugi::xml_node& n, const char* attr, float fallback) {
   return v ? static_cast<float>(*v) : fallback;
 }
 
-std::shared_ptr<const SvgFilter> Reader::filter_from(const pugi::xml_node& n) {
+std::shared_ptr<SvgFilter> Reader::filter_from(const pugi::xml_node& n, const geom::Bounds& box, const Ctx& ctx) {
   auto filter = std::make_shared<SvgFilter>();
   filter->id = n.attribute("id").value();
+  const auto [rx, ry, rw, rh] =
+      region_of(n, std::string_view(n.attribute("filterUnits").value()) == "userSpaceOnUse", ctx, box);
+  filter->region = geom::Bounds{rx, ry, rx + rw, ry + rh};
   std::string previous;
   std::size_t index = 0;
   pugi::xml_node source = n;
@@ -1555,6 +1561,18 @@ std::shared_ptr<const SvgFilter> Reader::filter_from(const pugi::xml_node& n) {
     source = r && local_name(r) == "filter" ? r : pugi::xml_node{};
   }
   if (!source) return filter;
+  // With primitiveUnits="objectBoundingBox" the primitives' lengths and
+  // subregions are shares of the element's box.
+  const bool box_units = std::string_view(n.attribute("primitiveUnits").value()) == "objectBoundingBox";
+  const double bw = box_units ? box.width() : 1, bh = box_units ? box.height() : 1;
+  auto side = [&](const pugi::xml_node& c, const char* attr, int axis, bool size) -> std::optional<double> {
+    const pugi::xml_attribute a = c.attribute(attr);
+    auto len = a ? parse_length(a.value()) : std::nullopt;
+    if (!len) return std::nullopt;
+    if (!box_units) return length(*len, axis, ctx);
+    const double share = len->unit == LengthUnit::Percent ? len->value / 100 : len->value;
+    return (size ? 0.0 : axis == 0 ? box.x0 : box.y0) + share * (axis == 0 ? bw : bh);
+  };
   for (const pugi::xml_node& c : source.children()) {
     if (c.type() != pugi::node_element) continue;
     const std::string_view kind = local_name(c);
@@ -1594,9 +1612,11 @@ std::shared_ptr<const SvgFilter> Reader::filter_from(const pugi::xml_node& n) {
       prim.kind = comp;
     } else if (kind == "feDropShadow") {
       FeDropShadow d{input_of(c, "in", previous)};
-      d.dx = number_attr(c, "dx", 2);
-      d.dy = number_attr(c, "dy", 2);
+      d.dx = static_cast<float>(number_attr(c, "dx", 2) * bw);
+      d.dy = static_cast<float>(number_attr(c, "dy", 2) * bh);
       std::tie(d.std_x, d.std_y) = number_pair(c, "stdDeviation", 2);
+      d.std_x = static_cast<float>(d.std_x * bw);
+      d.std_y = static_cast<float>(d.std_y * bh);
       flood(d.color, d.opacity);
       prim.kind = d;
     } else if (kind == "feFlood") {
@@ -1606,6 +1626,8 @@ std::shared_ptr<const SvgFilter> Reader::filter_from(const pugi::xml_node& n) {
     } else if (kind == "feGaussianBlur") {
       FeGaussianBlur b{input_of(c, "in", previous)};
       std::tie(b.std_x, b.std_y) = number_pair(c, "stdDeviation", 0);
+      b.std_x = static_cast<float>(b.std_x * bw);
+      b.std_y = static_cast<float>(b.std_y * bh);
       prim.kind = b;
     } else if (kind == "feMerge") {
       FeMerge m;
@@ -1617,12 +1639,17 @@ std::shared_ptr<const SvgFilter> Reader::filter_from(const pugi::xml_node& n) {
       FeMorphology m{input_of(c, "in", previous)};
       m.dilate = std::string_view(c.attribute("operator").value()) == "dilate";
       std::tie(m.rx, m.ry) = number_pair(c, "radius", 0);
+      m.rx = static_cast<float>(m.rx * bw);
+      m.ry = static_cast<float>(m.ry * bh);
       prim.kind = m;
     } else if (kind == "feOffset") {
-      prim.kind = FeOffset{input_of(c, "in", previous), number_attr(c, "dx", 0), number_attr(c, "dy", 0)};
+      prim.kind = FeOffset{input_of(c, "in", previous), static_cast<float>(number_attr(c, "dx", 0) * bw),
+                           static_cast<float>(number_attr(c, "dy", 0) * bh)};
     } else {
       prim.kind = FeOther{std::string(kind)};
     }
+    prim.subregion = {side(c, "x", 0, false), side(c, "y", 1, false), side(c, "width", 0, true),
+                      side(c, "height", 1, true)};
     const std::string_view result = trim(c.attribute("result").value());
     prim.result = result.empty() ? "result" + std::to_string(++index) : std::string(result);
     previous = prim.result;

@@ -97,6 +97,8 @@ const Case kCases[] = {
     // Filters made from the shape's alpha.
     {"filter_source_alpha.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one"},
     {"filter_region.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one"},
+    {"filter_subregion.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one"},
+    {"filter_clip_region.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one"},
     // Text placed one by one, on other baselines, decorated and stretched.
     // Both draw Inter, we from the built-in copy converted to quadratic
     // outlines, so glyph edges differ by a little anti-aliasing.

@@ -249,14 +249,28 @@ struct FeOther {
 using FilterKind = std::variant<FeBlend, FeColorMatrix, FeComposite, FeDropShadow, FeFlood, FeGaussianBlur, FeMerge,
                                 FeMorphology, FeOffset, FeOther>;
 
+// A primitive's subregion as its x, y, width and height give it, in the
+// filtered element's user space; a side it leaves out comes from its
+// inputs' subregions (or the filter region).
+struct FilterSubregion {
+  std::optional<double> x, y, width, height;
+};
+
 struct FilterPrimitive {
   std::string result;
   FilterKind kind;
+  FilterSubregion subregion;
 };
 
 struct SvgFilter {
   std::string id;
   std::vector<FilterPrimitive> primitives;
+  // The filter region in the filtered element's user space; none for the
+  // CSS filter functions, whose region is unbounded.
+  std::optional<geom::Bounds> region;
+  // Its region and subregions cut parts of what it draws to different
+  // areas: no effect stands for it.
+  bool cut_apart = false;
 };
 
 enum class SvgBlend : std::uint8_t {
