@@ -1871,7 +1871,9 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
   };
   // Character data in the style of `c`, with white space collapsed, its
   // alphabetic baseline `below` user units under the chunk's.
-  auto add_text = [&](std::string_view raw, const Ctx& c, double below) {
+  using DecorationPaint = SvgTextSpan::DecorationPaint;
+  auto add_text = [&](std::string_view raw, const Ctx& c, double below,
+                      const std::optional<DecorationPaint>& deco_paint) {
     if (b.text.chunks.empty()) start_chunk(n, ctx, std::nullopt);
     SvgTextChunk& chunk = b.text.chunks.back();
     std::string piece;
@@ -1906,6 +1908,7 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     span.underline = deco.find("underline") != std::string_view::npos;
     span.overline = deco.find("overline") != std::string_view::npos;
     span.line_through = deco.find("line-through") != std::string_view::npos;
+    if (span.underline || span.overline || span.line_through) span.decoration_paint = deco_paint;
     span.small_caps = c.get("font-variant", "normal") == "small-caps";
     const float offset = static_cast<float>(below);
     span.baseline_offset = std::isfinite(offset) ? offset : 0.0f;
@@ -1915,15 +1918,21 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     span.stroke = stroke_of(c, std::nullopt);
     chunk.spans.push_back(std::move(span));
   };
+  // The paint of an element that decorates its text itself.
+  auto decorating = [&](const Specified& spec, const Ctx& c, const std::optional<DecorationPaint>& outer) {
+    const std::string_view v = trim(spec.get("text-decoration"));
+    if (v.empty() || v == "none") return outer;
+    return std::optional<DecorationPaint>(DecorationPaint{fill_of(c, std::nullopt), stroke_of(c, std::nullopt)});
+  };
   // `below`: where the children's parent has its alphabetic baseline,
-  // under the chunk's baseline.
-  std::function<void(const pugi::xml_node&, const Ctx&, int, double)> walk = [&](const pugi::xml_node& e,
-                                                                                 const Ctx& c, int depth,
-                                                                                 double below) {
+  // under the chunk's baseline; `deco`: the paint of the element whose
+  // decoration they draw.
+  std::function<void(const pugi::xml_node&, const Ctx&, int, double, const std::optional<DecorationPaint>&)> walk =
+      [&](const pugi::xml_node& e, const Ctx& c, int depth, double below, const std::optional<DecorationPaint>& deco) {
     if (depth > 64) return;
     for (const pugi::xml_node& child : e.children()) {
       if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-        add_text(child.value(), c, below);
+        add_text(child.value(), c, below, deco);
         continue;
       }
       if (child.type() != pugi::node_element || over_limit_ || !count_element()) continue;
@@ -1937,6 +1946,7 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
       const std::string_view align = spec.get("alignment-baseline");
       const double h = baseline_height(picks_baseline(align) ? align : c.get("dominant-baseline", "auto"), face);
       const double child_below = below + h * (cc.font_size - c.font_size) - raised(spec, cc);
+      const std::optional<DecorationPaint> child_deco = decorating(spec, cc, deco);
       const std::size_t from = b.chars;
       if (kind == "tref") {
         // The character data of the element it refers to, in its own style.
@@ -1954,7 +1964,7 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
         place_list(b.text.dx, numbers(child, "dx"));
         place_list(b.text.dy, numbers(child, "dy"));
         place_list(b.text.rotate, numbers(child, "rotate"));
-        add_text(data, cc, child_below);
+        add_text(data, cc, child_below, child_deco);
         text_length(child, cc, from);
         continue;
       }
@@ -1988,7 +1998,7 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
       place_list(b.text.dx, numbers(child, "dx"));
       place_list(b.text.dy, numbers(child, "dy"));
       place_list(b.text.rotate, numbers(child, "rotate"));
-      walk(child, cc, depth + 1, child_below);
+      walk(child, cc, depth + 1, child_below, child_deco);
       text_length(child, cc, from);
     }
   };
@@ -2003,7 +2013,12 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     const Specified spec = specified(n);
     const std::string_view align = spec.get("alignment-baseline");
     const double h = baseline_height(picks_baseline(align) ? align : ctx.get("dominant-baseline", "auto"), face);
-    walk(n, ctx, 0, h * ctx.font_size - raised(spec, ctx));
+    // Decoration the text inherits is drawn in the text's own paint.
+    const std::string_view inherited = trim(ctx.get("text-decoration", "none"));
+    std::optional<DecorationPaint> deco;
+    if (!inherited.empty() && inherited != "none")
+      deco = DecorationPaint{fill_of(ctx, std::nullopt), stroke_of(ctx, std::nullopt)};
+    walk(n, ctx, 0, h * ctx.font_size - raised(spec, ctx), deco);
   }
   text_length(n, ctx, 0);
   // Trailing white space of the whole text is dropped like the leading.
@@ -2032,11 +2047,19 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     for (const std::vector<float>* list : {&b.text.dx, &b.text.dy})
       for (std::size_t i = 0; i < list->size() && i < k; ++i)
         if ((*list)[i] != 0 && !(i < starts.size() && starts[i])) b.text.shifted_characters = true;
-    // A chunk's spans on one baseline move the whole line; an overline is
-    // only drawn by the outlines.
+    // A chunk's spans on one baseline move the whole line; an overline, or
+    // a decoration in another element's paint that is not one plain
+    // colour, is only drawn by the outlines.
+    auto plain_colour = [](const SvgTextSpan::DecorationPaint& d) {
+      return !d.stroke && d.fill && std::holds_alternative<SvgColor>(d.fill->paint);
+    };
+    // Along a path, a baseline other than the alphabetic one moves the
+    // glyphs across the path, which only the outlines do.
     for (const SvgTextChunk& c : b.text.chunks)
       for (const SvgTextSpan& span : c.spans)
-        if (span.overline || std::abs(span.baseline_offset - c.spans.front().baseline_offset) > 1e-4f)
+        if (span.overline || std::abs(span.baseline_offset - c.spans.front().baseline_offset) > 1e-4f ||
+            (c.text_path && std::abs(span.baseline_offset) > 1e-4f) ||
+            (!decorated_in_own_paint(span) && !plain_colour(*span.decoration_paint)))
           b.text.shifted_characters = true;
     // A textLength that spaces out exactly one chunk is letter spacing of
     // its line; any other one places characters one by one.

@@ -106,9 +106,17 @@ const Case kCases[] = {
     {"text_mixed_shift.svg", kTextTolerance, "glyph edges of the two copies of Inter", "text_mixed_shift.expected.svg"},
     {"text_baseline.svg", kTextTolerance, "glyph edges of the two copies of Inter"},
     {"text_decoration.svg", kTextTolerance, "glyph edges of the two copies of Inter"},
+    {"text_decoration_paint.svg", 3.5,
+     "glyph edges of the two copies of Inter, twice where the hand-made picture lays the spans' glyphs over the "
+     "decorated text's; decoration bands end a pixel apart",
+     "text_decoration_paint.expected.svg"},
     {"text_dominant.svg", kTextTolerance, "glyph edges of the two copies of Inter", "text_dominant.expected.svg"},
     {"text_length.svg", kTextTolerance, "glyph edges of the two copies of Inter; advances measured to 0.01",
      "text_length.expected.svg"},
+    {"text_length_chunks.svg", kTextTolerance, "glyph edges of the two copies of Inter; advances measured to 0.01",
+     "text_length_chunks.expected.svg"},
+    {"text_path_baseline.svg", kTextTolerance, "glyph edges of the two copies of Inter, turned",
+     "text_path_baseline.expected.svg"},
 };
 
 TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {

@@ -152,6 +152,18 @@ void space_out(std::vector<SvgSpanRun>& runs, const SvgTextChunk& chunk, double 
   }
 }
 
+// A run decorated by another element in another colour draws its line in
+// that colour (the reader sends any other paint to the outlines).
+void decorate_in_their_paint(SvgSpanRun& run) {
+  if (!run.span || run.style.decoration == doc::TextDecoration::None || decorated_in_own_paint(*run.span)) return;
+  const auto& fill = run.span->decoration_paint->fill;
+  const auto* c = fill ? std::get_if<SvgColor>(&fill->paint) : nullptr;
+  if (!c) return;
+  doc::DecorationLook look;
+  look.color = doc::Color{c->r / 255.0f, c->g / 255.0f, c->b / 255.0f, std::clamp(fill->opacity, 0.0f, 1.0f)};
+  run.style.decoration_look = look;
+}
+
 bool same_style(const SvgTextLine& a, const SvgTextLine& b) {
   if (a.runs.empty() || b.runs.empty()) return a.runs.empty() == b.runs.empty();
   return a.runs.front().style == b.runs.front().style;
@@ -179,6 +191,7 @@ void import_horizontal(SvgImportContext& ctx, const SvgText& text, doc::NodeId p
     if (k < text.dx.size()) x += text.dx[k];
     if (k < text.dy.size()) y += text.dy[k];
     std::vector<SvgSpanRun> runs = svg_span_runs(chunk, s, installed);
+    for (SvgSpanRun& run : runs) decorate_in_their_paint(run);
     k += base::utf8::char_count(chunk.text);
     if (chunk.spans.empty()) continue;
     for (const SvgTextLength& tl : text.text_lengths)
@@ -333,6 +346,7 @@ void import_svg_text(SvgImportContext& ctx, const SvgText& text, doc::NodeId par
   }
   if (chunk.spans.empty()) return;
   SvgTextLine line{chunk.text, svg_span_runs(chunk, 1, installed), 0, 0, chunk.anchor};
+  for (SvgSpanRun& run : line.runs) decorate_in_their_paint(run);
   std::vector<SvgTextLine> lines{std::move(line)};
   doc::TextData data = svg_text_data(lines, 1);
   data.align_h = align_of(chunk.anchor);

@@ -58,9 +58,11 @@ void add_rect(geom::BezierPath& out, double x0, double y0, double x1, double y1,
 
 // The underline, line-through and overline bands under one glyph of a span,
 // in layout coordinates placed by `m`: the face's underline and strikeout
-// metrics, the overline on the ascent, all as thick as the underline.
-void add_decorations(geom::BezierPath& out, const SvgTextSpan& span, const text::LayoutGlyph& g, double width,
-                     const Transform& m) {
+// metrics, the overline on the ascent, all as thick as the underline. The
+// line-through goes to `over` (drawn over the glyphs), the others to
+// `under`.
+void add_decorations(geom::BezierPath& under, geom::BezierPath& over, const SvgTextSpan& span,
+                     const text::LayoutGlyph& g, double width, const Transform& m) {
   if (!g.face || !(g.face->units_per_em > 0) || !(span.underline || span.line_through || span.overline)) return;
   const text::FontFace& f = *g.face;
   const double k = g.size / f.units_per_em;
@@ -68,15 +70,15 @@ void add_decorations(geom::BezierPath& out, const SvgTextSpan& span, const text:
   const double x0 = g.x, x1 = g.x + width;
   if (span.underline) {
     const double top = g.y - f.underline_position * k - t / 2;
-    add_rect(out, x0, top, x1, top + t, m);
+    add_rect(under, x0, top, x1, top + t, m);
   }
   if (span.line_through) {
     const double top = g.y - f.strikeout_position * k - t / 2;
-    add_rect(out, x0, top, x1, top + t, m);
+    add_rect(over, x0, top, x1, top + t, m);
   }
   if (span.overline) {
     const double top = g.y - f.ascent * k;
-    add_rect(out, x0, top, x1, top + t, m);
+    add_rect(under, x0, top, x1, top + t, m);
   }
 }
 
@@ -87,21 +89,54 @@ struct Stretch {
   double x0 = 0, k = 1;
 };
 
+// Where the characters [c0, c1) of a laid-out chunk start and end; none
+// when no glyph stands for them.
+std::optional<std::pair<double, double>> extent_of(const text::TextLayout& layout, std::size_t c0, std::size_t c1) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const text::LayoutGlyph& g : layout.glyphs)
+    if (g.start >= c0 && g.start < c1) {
+      lo = std::min(lo, g.x);
+      hi = std::max(hi, g.x + g.advance);
+    }
+  if (!(hi > lo)) return std::nullopt;
+  return std::pair{lo, hi};
+}
+
 }  // namespace
 
 std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
   auto group = std::make_shared<SvgGroup>();
   group->abs_transform = text.abs_transform;
+  // Every chunk laid out first: a textLength over several chunks shares
+  // what their characters lack among the gaps of all of them, measured as
+  // if they followed one another.
+  std::vector<text::TextLayout> layouts(text.chunks.size());
+  std::vector<std::size_t> first_char(text.chunks.size() + 1, 0);
+  for (std::size_t i = 0; i < text.chunks.size(); ++i) {
+    const SvgTextChunk& chunk = text.chunks[i];
+    first_char[i + 1] = first_char[i] + base::utf8::char_count(chunk.text);
+    if (!chunk.spans.empty()) layouts[i] = text::shape_paragraphs(chunk_data(chunk), std::nullopt, std::nullopt);
+  }
+  // The natural length of each textLength's characters.
+  std::vector<double> natural(text.text_lengths.size(), 0);
+  for (std::size_t t = 0; t < text.text_lengths.size(); ++t) {
+    const SvgTextLength& tl = text.text_lengths[t];
+    for (std::size_t i = 0; i < text.chunks.size(); ++i) {
+      const std::size_t c0 = std::max(tl.start, first_char[i]), c1 = std::min(tl.end, first_char[i + 1]);
+      if (c0 >= c1 || text.chunks[i].spans.empty()) continue;
+      if (auto e = extent_of(layouts[i], c0 - first_char[i], c1 - first_char[i])) natural[t] += e->second - e->first;
+    }
+  }
   double carried_x = 0, carried_y = 0;
   std::size_t k = 0;
-  for (const SvgTextChunk& chunk : text.chunks) {
+  for (std::size_t ci = 0; ci < text.chunks.size(); ++ci) {
+    const SvgTextChunk& chunk = text.chunks[ci];
     const std::size_t chars = base::utf8::char_count(chunk.text);
     if (chunk.spans.empty()) {
       k += chars;
       continue;
     }
-    const doc::TextData data = chunk_data(chunk);
-    const text::TextLayout layout = text::shape_paragraphs(data, std::nullopt, std::nullopt);
+    const text::TextLayout& layout = layouts[ci];
     const bool flat = !chunk.text_path && !text.vertical;
     // Which span each character is in (the first span for characters no
     // span covers).
@@ -117,25 +152,25 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
     const double baseline = layout.lines.empty() ? 0 : layout.lines.front().baseline;
     // Every later character's dx and dy move it and the ones after it; so
     // does the room a textLength adds or takes before a character.
+    // A chunk that continues the line after another moves on by the gap a
+    // textLength puts before its first character.
     std::vector<double> extra(chars + 1, 0);
     std::vector<Stretch> stretches;
-    for (const SvgTextLength& tl : text.text_lengths) {
-      if (!flat || tl.start < k || tl.end > k + chars || tl.end <= tl.start) continue;
-      const std::size_t c0 = tl.start - k, c1 = tl.end - k;
-      double lo = INFINITY, hi = -INFINITY;
-      for (const text::LayoutGlyph& g : layout.glyphs)
-        if (g.start >= c0 && g.start < c1) {
-          lo = std::min(lo, g.x);
-          hi = std::max(hi, g.x + g.advance);
-        }
-      if (!(hi > lo)) continue;
-      const double natural = hi - lo;
+    for (std::size_t t = 0; t < text.text_lengths.size(); ++t) {
+      const SvgTextLength& tl = text.text_lengths[t];
+      if (!flat || tl.end <= k || tl.start >= k + chars || tl.end <= tl.start || !(natural[t] > 0)) continue;
+      const std::size_t c0 = std::max(tl.start, k) - k, c1 = std::min(tl.end, k + chars) - k;
+      const auto e = extent_of(layout, c0, c1);
+      if (!e) continue;
+      const double part = e->second - e->first;
       if (tl.glyphs) {
-        stretches.push_back({c0, c1, lo, tl.length / natural});
-        extra[c1] += tl.length - natural;
-      } else if (c1 - c0 > 1) {
-        const double gap = (tl.length - natural) / static_cast<double>(c1 - c0 - 1);
+        const double stretch = tl.length / natural[t];
+        stretches.push_back({c0, c1, e->first, stretch});
+        extra[c1] += (stretch - 1) * part;
+      } else if (tl.end - tl.start > 1) {
+        const double gap = (tl.length - natural[t]) / static_cast<double>(tl.end - tl.start - 1);
         for (std::size_t c = c0 + 1; c < c1; ++c) extra[c] += gap;
+        if (c0 == 0 && k > tl.start && !chunk.x) x += gap;
       }
     }
     std::vector<Point> shift(chars + 1, Point{0, 0});
@@ -146,12 +181,18 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
       if (c < chars && k + c < text.dy.size()) shift[c].y += text.dy[k + c];
     }
     std::vector<geom::BezierPath> outlines(chunk.spans.size());
+    // Decoration lines in another element's paint, under and over the
+    // glyphs.
+    std::vector<geom::BezierPath> under(chunk.spans.size()), over(chunk.spans.size());
     for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
       const text::LayoutGlyph& g = layout.glyphs[i];
       const std::size_t c = std::min<std::size_t>(g.start, chars);
       const SvgTextSpan& span = chunk.spans[span_of[c]];
       const Point moved = shift[c];
-      geom::BezierPath glyph = text::glyph_outline(g);
+      text::LayoutGlyph on_baseline = g;
+      // Along a path the span's baseline moves the glyph across the path.
+      if (chunk.text_path) on_baseline.y += span.baseline_offset;
+      geom::BezierPath glyph = text::glyph_outline(on_baseline);
       double advance = g.advance;
       for (const Stretch& st : stretches)
         if (c >= st.c0 && c < st.c1) {
@@ -177,7 +218,9 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
         text::LayoutGlyph stretched = g;
         for (const Stretch& st : stretches)
           if (c >= st.c0 && c < st.c1) stretched.x = st.x0 + (g.x - st.x0) * st.k;
-        add_decorations(outlines[span_of[c]], span, stretched, advance, at);
+        const std::size_t si = span_of[c];
+        if (decorated_in_own_paint(span)) add_decorations(outlines[si], outlines[si], span, stretched, advance, at);
+        else add_decorations(under[si], over[si], span, stretched, advance, at);
       }
       for (auto& el : geom::map_points(glyph, [&](Point p) { return place.apply(p); }).elements)
         outlines[span_of[c]].elements.push_back(el);
@@ -185,17 +228,25 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
     if (flat) carried_x = x + (1 - anchor_share(chunk.anchor)) * (layout.width + shift[chars].x);
     carried_y = y + shift[chars].y;
     k += chars;
-    for (std::size_t s = 0; s < chunk.spans.size(); ++s) {
-      const SvgTextSpan& span = chunk.spans[s];
-      if (outlines[s].empty() || !(span.fill || span.stroke)) continue;
+    auto add_path = [&](const SvgTextSpan& span, const std::optional<SvgFill>& fill,
+                        const std::optional<SvgStroke>& stroke, geom::BezierPath data) {
+      if (data.empty() || !(fill || stroke)) return;
       SvgPath path;
       path.id = text.id;
       path.visible = span.visible;
-      path.fill = span.fill;
-      path.stroke = span.stroke;
-      path.data = std::move(outlines[s]);
+      path.fill = fill;
+      path.stroke = stroke;
+      path.data = std::move(data);
       path.abs_transform = text.abs_transform;
       group->children.push_back({std::move(path)});
+    };
+    for (std::size_t s = 0; s < chunk.spans.size(); ++s) {
+      const SvgTextSpan& span = chunk.spans[s];
+      const SvgTextSpan::DecorationPaint own{span.fill, span.stroke};
+      const SvgTextSpan::DecorationPaint& deco = span.decoration_paint ? *span.decoration_paint : own;
+      add_path(span, deco.fill, deco.stroke, std::move(under[s]));
+      add_path(span, span.fill, span.stroke, std::move(outlines[s]));
+      add_path(span, deco.fill, deco.stroke, std::move(over[s]));
     }
   }
   return group;

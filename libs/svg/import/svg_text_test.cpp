@@ -281,6 +281,46 @@ TEST(SvgText, OverlinesAndMixedSpansComeAsOutlines) {
   for (std::size_t i = 1; i < m.size(); ++i) EXPECT_GT(m[i]->transform.e, m[i - 1]->transform.e);
 }
 
+TEST(SvgText, DecorationsInTheDecoratingElementsPaint) {
+  // A Text layer: the span's underline keeps the text's red in the look of
+  // its run; a span that decorates itself, or shares the paint, keeps the
+  // default look.
+  const auto layer = import_text(svg_doc(
+      "<text x='0' y='20' fill='#ff0000' text-decoration='underline'>a<tspan fill='#0000ff'>b</tspan>"
+      "<tspan fill='#ff0000'>c</tspan><tspan fill='#00ff00' text-decoration='underline'>d</tspan></text>"));
+  ASSERT_EQ(layer.count(), 1u);
+  const doc::TextData& data = text_of(layer.child(0));
+  EXPECT_FALSE(data.style.decoration_look.has_value());  // a, and c alike
+  auto run_at = [&](std::uint64_t c) -> const doc::StyleRun* {
+    for (const doc::StyleRun& r : data.runs)
+      if (r.start <= c && c < r.end) return &r;
+    return nullptr;
+  };
+  ASSERT_NE(run_at(1), nullptr);
+  ASSERT_TRUE(run_at(1)->style.decoration_look.has_value());
+  EXPECT_EQ(run_at(1)->style.decoration_look->color, (doc::Color{1, 0, 0, 1}));
+  EXPECT_EQ(run_at(1)->style.decoration, doc::TextDecoration::Underline);
+  ASSERT_NE(run_at(3), nullptr);
+  EXPECT_FALSE(run_at(3)->style.decoration_look.has_value());
+
+  SvgReaderOptions probe;
+  if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
+  // Outlines: the line in the text's green is its own layer under the grey
+  // glyphs of the span; a decoration painted with a gradient goes there too.
+  const auto over = import_text(svg_doc(
+      "<text x='10' y='50' font-size='20' text-decoration='overline' fill='#00ff00'>a<tspan fill='#808080'>b</tspan>"
+      "</text>"));
+  const auto o = text_layers(over);
+  ASSERT_EQ(o.size(), 3u);  // a with its line, b's line, b
+  EXPECT_EQ(std::get<doc::SolidPaint>(o[1]->fills[0].kind).color, (doc::Color{0, 1, 0, 1}));
+  EXPECT_LT(o[1]->height, o[2]->height);  // the band is thinner than the glyph
+  const auto graded = import_text(svg_doc(
+      "<linearGradient id='g' gradientUnits='userSpaceOnUse' x2='40'><stop offset='0' stop-color='red'/>"
+      "<stop offset='1' stop-color='blue'/></linearGradient><text x='10' y='50' font-size='20' text-decoration='underline' fill='url(#g)'>a"
+      "<tspan fill='#808080'>b</tspan></text>"));
+  EXPECT_EQ(graded.result.warnings, std::vector<std::string>{kOutlined});
+}
+
 TEST(SvgTextStyle, StyleNames) {
   struct Case {
     std::uint16_t weight;

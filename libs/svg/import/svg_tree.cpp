@@ -1,6 +1,8 @@
 #include "svg/import/svg_tree.hpp"
 
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "base/utf8.hpp"
 #include "geom/segment.hpp"
@@ -29,7 +31,28 @@ std::optional<geom::Bounds> text_bounds(const SvgText& text, const geom::Transfo
   return out;
 }
 
+bool same_paint(const SvgPaint& a, const SvgPaint& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* c = std::get_if<SvgColor>(&a)) return *c == std::get<SvgColor>(b);
+  return std::visit(
+      [&](const auto& p) {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, SvgColor>) return false;
+        else return p == std::get<P>(b);
+      },
+      a);
+}
+
 }  // namespace
+
+bool decorated_in_own_paint(const SvgTextSpan& span) {
+  if (!span.decoration_paint) return true;
+  const auto& d = *span.decoration_paint;
+  if (d.stroke || span.stroke) return false;
+  if (!d.fill || !span.fill) return !d.fill && !span.fill;
+  return same_paint(d.fill->paint, span.fill->paint) && d.fill->opacity == span.fill->opacity;
+}
+
 
 std::optional<geom::Bounds> svg_group_stroke_bounds(const SvgGroup& group, const geom::Transform& t) {
   std::optional<geom::Bounds> out;

@@ -136,6 +136,14 @@ struct SvgTextSpan {
   std::optional<SvgFill> fill;
   std::optional<SvgStroke> stroke;
   bool visible = true;
+  // Decoration lines take the paint of the element whose text-decoration
+  // draws them (the text, or a span around this one): set for a decorated
+  // span, with that element's fill and stroke.
+  struct DecorationPaint {
+    std::optional<SvgFill> fill;
+    std::optional<SvgStroke> stroke;
+  };
+  std::optional<DecorationPaint> decoration_paint;
 };
 
 struct SvgTextPathFlow {
@@ -307,6 +315,11 @@ struct SvgTree {
 // its children's absolute transforms mapped by `t`; none when it draws
 // nothing.
 std::optional<geom::Bounds> svg_group_stroke_bounds(const SvgGroup& group, const geom::Transform& t);
+
+// Whether a span's decoration lines are drawn in its own paint: no other
+// element gave them theirs, or that element's fill is the span's and
+// neither strokes.
+bool decorated_in_own_paint(const SvgTextSpan& span);
 
 // The chunk whose characters are exactly those of the textLength, if one is.
 std::optional<std::size_t> text_length_chunk(const SvgText& text, const SvgTextLength& length);
