@@ -24,6 +24,7 @@
 namespace sketvane::cli {
 namespace {
 
+using testing::lines_of;
 using testing::ProgramRun;
 
 class ProgramTest : public testing::ScratchTest {};
@@ -113,18 +114,6 @@ TEST_F(ProgramTest, SubcommandsNotYetBuiltFailWithOne) {
                           "error: `" + subcommand +
                               "` is not available in this build yet\n"});
   }
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // The engine's table grows as command modules land, so the listing is

@@ -32,6 +32,20 @@ inline std::string read_file(const std::string& path) {
   return text.str();
 }
 
+// The lines of a program's output, without their line ends; a last line
+// without one counts too.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 // Standard output and error go to files in `dir` (so neither pipe can fill
 // up and stall the child), unless `stdout_fd` names a descriptor to hand
 // over as standard output instead (a terminal, say); the program runs in

@@ -17,20 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace json = base::json;
+using testing::lines_of;
 using testing::ProgramRun;
 using testing::read_file;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 // Every line on standard output is one JSON-RPC message.
 void expect_only_protocol_lines(const std::string& out) {
