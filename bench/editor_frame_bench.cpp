@@ -3,7 +3,10 @@
 // but not sent to a GPU), so this is the cost of the frame on the UI
 // thread.
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +14,9 @@
 
 #include "bench_documents.hpp"
 #include "engine/core/engine.hpp"
-#include "ui/editor_app.hpp"
 #include "headless_toolkit.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/right/field_edit.hpp"
 
 namespace {
 
@@ -20,19 +24,25 @@ using namespace sketvane;
 
 // The application holds services that point back into it, so it is never
 // moved: it lives on the heap for the whole run.
-std::unique_ptr<ui::EditorApp> big_app(std::size_t layers) {
+std::unique_ptr<ui::EditorApp> big_app(std::size_t layers, std::vector<doc::NodeId>* rects = nullptr) {
   doc::Document d("Big");
-  bench::add_frames_of_rectangles(d, layers);
+  std::vector<doc::NodeId> made = bench::add_frames_of_rectangles(d, layers);
+  if (rects) *rects = std::move(made);
   auto app = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)),
                                              ui::HostHooks{});
   app->ui.title_bar_mode = 1;
   return app;
 }
 
-void run_frames(benchmark::State& state, bool pan) {
+// `selected` rectangles are selected (all of them past the document's
+// size): the Design tab shows them.
+void run_frames(benchmark::State& state, bool pan, std::size_t selected = 0) {
   bench::HeadlessToolkit headless(1440, 900, true);
-  std::unique_ptr<ui::EditorApp> owned = big_app(static_cast<std::size_t>(state.range(0)));
+  std::vector<doc::NodeId> rects;
+  std::unique_ptr<ui::EditorApp> owned = big_app(static_cast<std::size_t>(state.range(0)), &rects);
   ui::EditorApp& app = *owned;
+  rects.resize(std::min(rects.size(), selected));
+  app.engine.tabs[0].selection = rects;
   ui::FrameContext frame;
   frame.window_rect = {0, 0, 1440, 900};
   double t = 0;
@@ -63,10 +73,34 @@ void run_frames(benchmark::State& state, bool pan) {
 }
 
 void BM_EditorFrameAtRest(benchmark::State& state) { run_frames(state, false); }
+// The Design tab with one rectangle of the document selected, and with
+// every rectangle selected.
+void BM_EditorFrameDesignTabOne(benchmark::State& state) { run_frames(state, false, 1); }
+void BM_EditorFrameDesignTabAll(benchmark::State& state) { run_frames(state, false, SIZE_MAX); }
+
+// One frame of a scrubbed field: the command and the commit of a drag step
+// on one rectangle of the document, inside the drag's gesture.
+void BM_ScrubStep(benchmark::State& state) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  std::vector<doc::NodeId> rects;
+  std::unique_ptr<ui::EditorApp> owned = big_app(static_cast<std::size_t>(state.range(0)), &rects);
+  ui::EditorApp& app = *owned;
+  const std::vector<doc::NodeId> ids{rects.front()};
+  double x = 0;
+  for (auto _ : state) {
+    x += 1;
+    ui::commit_field_edit(app, ids, "x", ui::node_set_args_plain, ui::FieldEdit{x, true, false});
+  }
+  ui::commit_field_edit(app, ids, "x", ui::node_set_args_plain, ui::FieldEdit{x, true, true});
+  benchmark::DoNotOptimize(app.engine.tabs[0].undo.size());
+}
 void BM_EditorFramePanning(benchmark::State& state) { run_frames(state, true); }
 
 // The frame must not grow with the document: 10^2, 10^4 and 10^5 layers.
 BENCHMARK(BM_EditorFrameAtRest)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFramePanning)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFrameDesignTabOne)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFrameDesignTabAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrubStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -18,10 +18,10 @@ namespace ui = sketvane::ui;
 
 namespace {
 
-bool finite_change(const ui::ValueChange& change) {
-  if (const auto* set = std::get_if<ui::SetValue>(&change)) return std::isfinite(set->value);
-  if (const auto* op = std::get_if<ui::ApplyOp>(&change)) {
-    return std::isfinite(op->value) && !(op->op == ui::FieldOp::Divide && op->value == 0.0);
+bool finite_change(const ui::FieldResponse& change) {
+  if (const auto* set = std::get_if<ui::FieldEdit>(&change)) return std::isfinite(set->value);
+  if (const auto* op = std::get_if<ui::FieldArithmetic>(&change)) {
+    return std::isfinite(op->value) && !(op->op == ui::ArithOp::Divide && op->value == 0.0);
   }
   return true;
 }

@@ -24,14 +24,6 @@ using namespace testing;
 
 constexpr int kWidth = kScreenWidth;
 constexpr int kHeight = kScreenHeight;
-// Pixels whose channels all lie within 8 of the reference count as equal;
-// up to 0.5 % may differ otherwise (anti-aliased edges of text and icons
-// vary between software rasteriser versions).
-constexpr int kChannelTolerance = 8;
-constexpr double kDifferingShare = 0.005;
-// A scene gets this many rendered frames to settle (fonts, a fading
-// notice); each is a frame the editor draws on request, not a pause.
-constexpr int kSceneFrames = 600;
 
 class EditorWindowTest : public ::testing::Test {
  protected:
@@ -46,39 +38,8 @@ class EditorWindowTest : public ::testing::Test {
     editor_ = std::move(*started);
   }
 
-  // Waits, one frame per question, until the editor shows `files` open
-  // files; then takes screenshots until one matches the reference in its
-  // top `rows` rows. With SKETVANE_UPDATE_UI_REFERENCES set, the first
-  // picture that the next frame repeats becomes the new reference instead.
   void expect_scene(const std::string& name, int rows, std::size_t files, std::uint64_t window = 0) {
-    const fs::path reference = fs::path(SKETVANE_TEST_DATA_DIR) / "ui" / (name + ".png");
-    const bool update = std::getenv("SKETVANE_UPDATE_UI_REFERENCES") != nullptr;
-    std::optional<Image> expected = update ? std::nullopt : ui::testing::read_png(reference);
-    ASSERT_TRUE(update || expected) << "no reference " << reference;
-    int frames = 0;
-    while (open_file_count(*editor_, window) != files) {
-      ASSERT_LT(++frames, kSceneFrames) << name << ": not " << files << " files";
-    }
-    const fs::path shot = scratch_.path / (name + ".png");
-    const std::string params = R"({"window":)" + std::to_string(window) + R"(,"path":")" + shot.string() + R"("})";
-    std::optional<Image> last, previous;
-    double share = 1.0;
-    for (; frames < kSceneFrames; ++frames) {
-      if (editor_->result("ui.screenshot", params).is_null()) break;
-      previous = std::move(last);
-      last = ui::testing::read_png(shot);
-      ASSERT_TRUE(last) << shot;
-      if (update && previous && top_rows(*last, rows).rgb == top_rows(*previous, rows).rgb) {
-        ASSERT_TRUE(ui::testing::write_png(reference, *last));
-        return;
-      }
-      if (!expected) continue;
-      share = ui::testing::differing_share(top_rows(*last, rows), top_rows(*expected, rows), kChannelTolerance);
-      if (share <= kDifferingShare) return;
-    }
-    // The last screen beside the test, for a look at what went wrong.
-    if (last) ui::testing::write_png(fs::current_path() / (name + "-actual.png"), *last);
-    FAIL() << name << ": " << share * 100 << " % of pixels differ";
+    expect_window_scene(*editor_, scratch_.path, name, rows, files, window);
   }
 
   Xvfb xvfb_;

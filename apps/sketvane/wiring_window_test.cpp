@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,23 @@ bool says_missing(const std::string& text) {
 }
 
 std::string id_text(const json::Value& v) { return v.kind() == json::Kind::U64 ? std::to_string(v.as_u64()) : "0"; }
+
+// Every label names a node of the accessibility tree that is disabled and
+// says that its body is not available yet.
+void expect_unavailable(const json::Value& nodes, std::initializer_list<std::string_view> labels) {
+  ASSERT_TRUE(nodes.is_array()) << json::to_string(nodes);
+  for (std::string_view label : labels) {
+    bool found = false;
+    for (const json::Value& n : nodes.as_array()) {
+      const json::Value l = member(n, "label");
+      if (!l.is_string() || l.as_string() != label) continue;
+      found = true;
+      EXPECT_EQ(json::to_string(member(n, "disabled")), "true") << json::to_string(n);
+      EXPECT_EQ(json::to_string(member(n, "description")), R"("Not available yet")") << json::to_string(n);
+    }
+    EXPECT_TRUE(found) << "no control " << label << " in " << json::to_string(nodes);
+  }
+}
 
 struct Row {
   // What the row shows to be installed.
@@ -56,12 +74,23 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
   const fs::path render = scratch_.path / "render.png", shot = scratch_.path / "shot.png";
 
   const std::vector<Row> rows = {
-      {"document inspection", "document.inspect", "{}",
-       {}, [](EditorProcess&, const json::Value& r) { EXPECT_TRUE(r.is_object()) << json::to_string(r); }},
-      {"node reading", "node.get", R"({"id":)" + rect + "}",
-       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(member(r, "type")), R"("RECTANGLE")"); }},
-      {"menu of a command", "engine.commands", "{}",
-       {}, [](EditorProcess&, const json::Value& r) {
+      {"document inspection",
+       "document.inspect",
+       "{}",
+       {},
+       [](EditorProcess&, const json::Value& r) { EXPECT_TRUE(r.is_object()) << json::to_string(r); }},
+      {"node reading",
+       "node.get",
+       R"({"id":)" + rect + "}",
+       {},
+       [](EditorProcess&, const json::Value& r) {
+         EXPECT_EQ(json::to_string(member(r, "type")), R"("RECTANGLE")");
+       }},
+      {"menu of a command",
+       "engine.commands",
+       "{}",
+       {},
+       [](EditorProcess&, const json::Value& r) {
          ASSERT_TRUE(r.is_array());
          std::string menu = "none";
          for (const json::Value& e : r.as_array()) {
@@ -72,10 +101,18 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
          EXPECT_EQ(menu, R"("File")");
        }},
       {"engine commands", "engine.execute", select_rect},
-      {"team-server client", "engine.execute", R"({"command":"collab.peers"})",
-       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(member(r, "available")), "true"); }},
-      {"menu items", "ui.menu.invoke", R"({"id":"select.none"})",
-       {}, [](EditorProcess& e, const json::Value& r) {
+      {"team-server client",
+       "engine.execute",
+       R"({"command":"collab.peers"})",
+       {},
+       [](EditorProcess&, const json::Value& r) {
+         EXPECT_EQ(json::to_string(member(r, "available")), "true");
+       }},
+      {"menu items",
+       "ui.menu.invoke",
+       R"({"id":"select.none"})",
+       {},
+       [](EditorProcess& e, const json::Value& r) {
          EXPECT_EQ(json::to_string(r), R"({"lastError":null,"ok":true})");
          const json::Value status = member(e.result("ui.inspect"), "status");
          EXPECT_EQ(json::to_string(member(status, "selection")), "[]") << json::to_string(status);
@@ -86,10 +123,18 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
          EXPECT_EQ(json::to_string(r), R"({"opacity":true})");
          EXPECT_EQ(json::to_string(member(e.result("node.get", R"({"id":)" + rect + "}"), "opacity")), "0.5");
        }},
-      {"shortcut commands", "ui.key", R"({"key":"Escape"})",
-       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"command":"select.none"})"); }},
-      {"focus and tool state", "ui.inspect", "{}",
-       {}, [](EditorProcess&, const json::Value& r) {
+      {"shortcut commands",
+       "ui.key",
+       R"({"key":"Escape"})",
+       {},
+       [](EditorProcess&, const json::Value& r) {
+         EXPECT_EQ(json::to_string(r), R"({"command":"select.none"})");
+       }},
+      {"focus and tool state",
+       "ui.inspect",
+       "{}",
+       {},
+       [](EditorProcess&, const json::Value& r) {
          const json::Value focus = member(r, "focus");
          EXPECT_EQ(json::to_string(member(focus, "region")), R"("canvas")") << json::to_string(focus);
          EXPECT_TRUE(member(focus, "control").is_string()) << "the focused control's label";
@@ -99,11 +144,19 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        }},
       {"colour picker target", "ui.set", R"({"colorPicker":{"fills":true,"index":0}})",
        [&](EditorProcess& e) { e.result("engine.execute", select_rect); },
-       [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(member(r, "rightTab")), R"("Design")"); }},
-      {"document pictures", "ui.render", R"({"path":")" + render.string() + R"("})",
-       {}, [&](EditorProcess&, const json::Value&) { EXPECT_TRUE(fs::exists(render)); }},
-      {"window pictures", "ui.screenshot", R"({"path":")" + shot.string() + R"("})",
-       {}, [&](EditorProcess&, const json::Value&) { EXPECT_TRUE(fs::exists(shot)); }},
+       [](EditorProcess&, const json::Value& r) {
+         EXPECT_EQ(json::to_string(member(r, "rightTab")), R"("Design")");
+       }},
+      {"document pictures",
+       "ui.render",
+       R"({"path":")" + render.string() + R"("})",
+       {},
+       [&](EditorProcess&, const json::Value&) { EXPECT_TRUE(fs::exists(render)); }},
+      {"window pictures",
+       "ui.screenshot",
+       R"({"path":")" + shot.string() + R"("})",
+       {},
+       [&](EditorProcess&, const json::Value&) { EXPECT_TRUE(fs::exists(shot)); }},
       {"typed text", "ui.type", R"({"text":"Hi"})",
        [](EditorProcess& e) {
          const json::Value text = e.result("engine.execute", R"({"command":"node.create","params":{"type":"text"}})");
@@ -114,48 +167,123 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
          EXPECT_EQ(json::to_string(r), R"({"ok":true})");
          e.result("engine.execute", R"({"command":"text.edit.end"})");
        }},
-      {"toolkit input", "ui.input", R"({"events":[{"move":[700,450]}]})",
-       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"queued":1})"); }},
+      {"toolkit input",
+       "ui.input",
+       R"({"events":[{"move":[700,450]}]})",
+       {},
+       [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"queued":1})"); }},
       // Not in this build: the canvas tools' pointer entry, the engine's
       // guide keys, comment stepping and a prototype player for the
       // controller buttons.
-      {"canvas tools", "ui.pointer", R"({"x":60,"y":60})", {}, {},
+      {"canvas tools",
+       "ui.pointer",
+       R"({"x":60,"y":60})",
+       {},
+       {},
        "ui.pointer isn't available yet: the canvas tools aren't in this build"},
-      {"guide keys", "ui.key", R"({"key":"ArrowDown"})",
+      {"guide keys",
+       "ui.key",
+       R"({"key":"ArrowDown"})",
        [](EditorProcess& e) {
          e.result("engine.execute", R"({"command":"select.none"})");
          e.result("engine.execute", R"({"command":"guide.add","params":{"vertical":false,"offset":100}})");
          e.result("engine.execute", R"({"command":"guide.select","params":{"index":0}})");
        },
-       {}, "keys for a selected guide aren't available yet"},
-      {"comment stepping", "ui.key", R"({"key":"ArrowDown"})",
+       {},
+       "keys for a selected guide aren't available yet"},
+      {"comment stepping",
+       "ui.key",
+       R"({"key":"ArrowDown"})",
        [](EditorProcess& e) {
          e.result("engine.execute", R"({"command":"guide.select"})");
          e.result("engine.execute", R"({"command":"tool.set","params":{"tool":"comment"}})");
        },
-       {}, "comment navigation isn't available yet"},
-      {"controller buttons", "ui.input", R"({"events":[{"gamepad":"A"}]})", {}, {},
+       {},
+       "comment navigation isn't available yet"},
+      {"controller buttons",
+       "ui.input",
+       R"({"events":[{"gamepad":"A"}]})",
+       {},
+       {},
        "controller buttons go to a prototype that is playing: run proto.present or proto.preview"},
+      // Controls of the right panel whose bodies are not in this build:
+      // drawn disabled, described as "Not available yet".
+      {"right panel controls not in this build", "ui.inspect", "{}",
+       [rect](EditorProcess& e) {
+         // The comment tool of an earlier row shows the comments instead.
+         e.result("engine.execute", R"({"command":"tool.set","params":{"tool":"move"}})");
+         const json::Value text =
+             e.result("engine.execute", R"({"command":"node.create","params":{"type":"text","text":"Hi"}})");
+         const json::Value section =
+             e.result("engine.execute", R"({"command":"node.create","params":{"type":"section","x":400}})");
+         e.result("engine.execute", R"({"command":"select.set","params":{"ids":[)" + rect + "," +
+                                        id_text(member(text, "id")) + "," + id_text(member(section, "id")) +
+                                        "]}}");
+       },
+       [](EditorProcess&, const json::Value& r) {
+         expect_unavailable(member(r, "a11y"),
+                            {"Share", "Present", "Present or preview", "Status", "Typography", "Export"});
+       }},
+      {"component section not in this build", "ui.inspect", "{}",
+       [](EditorProcess& e) {
+         e.result("engine.execute", R"({"command":"node.create","params":{"type":"component","x":700}})");
+       },
+       [](EditorProcess&, const json::Value& r) {
+         expect_unavailable(member(r, "a11y"), {"Component properties"});
+       }},
       // Dialogs and panels the window does not draw: refused, never
       // reported open.
-      {"About dialog", "engine.execute", R"({"command":"help.about"})", {}, {},
+      {"About dialog",
+       "engine.execute",
+       R"({"command":"help.about"})",
+       {},
+       {},
        "command `help.about` is not available right now: the About dialog isn't in this build yet"},
-      {"Preferences dialog", "engine.execute", R"({"command":"app.preferences"})", {}, {},
-       "command `app.preferences` is not available right now: the Preferences dialog isn't in this build yet"},
-      {"libraries list", "engine.execute", R"({"command":"libraries.open"})", {}, {},
-       "command `libraries.open` is not available right now: the libraries list of the Assets panel isn't in this "
+      {"Preferences dialog",
+       "engine.execute",
+       R"({"command":"app.preferences"})",
+       {},
+       {},
+       "command `app.preferences` is not available right now: the Preferences dialog isn't in this build "
+       "yet"},
+      {"libraries list",
+       "engine.execute",
+       R"({"command":"libraries.open"})",
+       {},
+       {},
+       "command `libraries.open` is not available right now: the libraries list of the Assets panel isn't in "
+       "this "
        "build yet"},
-      {"colour profile dialog", "ui.set", R"({"colorProfileDialog":"displayP3"})", {}, {},
+      {"colour profile dialog",
+       "ui.set",
+       R"({"colorProfileDialog":"displayP3"})",
+       {},
+       {},
        "ui.set `colorProfileDialog` isn't available yet: this build has no color profile dialog"},
-      {"plugins window", "ui.set", R"({"pluginsWindow":true})", {}, {},
+      {"plugins window",
+       "ui.set",
+       R"({"pluginsWindow":true})",
+       {},
+       {},
        "ui.set `pluginsWindow` isn't available yet: this build has no plugins window"},
       // Last, as a new window holds a new file of its own.
-      {"windows", "window.new", "{}",
-       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"window":1})"); }},
-      {"window list", "window.list", "{}",
-       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(r.as_array().size(), 2u) << json::to_string(r); }},
-      {"window focus", "window.focus", R"({"id":0})",
-       {}, [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"focused":0})"); }},
+      {"windows",
+       "window.new",
+       "{}",
+       {},
+       [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"window":1})"); }},
+      {"window list",
+       "window.list",
+       "{}",
+       {},
+       [](EditorProcess&, const json::Value& r) {
+         EXPECT_EQ(r.as_array().size(), 2u) << json::to_string(r);
+       }},
+      {"window focus",
+       "window.focus",
+       R"({"id":0})",
+       {},
+       [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"focused":0})"); }},
   };
 
   std::set<std::string> covered;

@@ -13,7 +13,6 @@
 #include "engine/canvas/tool_overlay.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/server_requests.hpp"
-#include "ui/control/control_frame.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/canvas/canvas_editor_hooks.hpp"
 #include "ui/canvas/canvas_panel.hpp"
@@ -28,6 +27,8 @@
 #include "ui/overlays/canvas_handles.hpp"
 #include "ui/overlays/edit_handles.hpp"
 #include "ui/panel_edges.hpp"
+#include "ui/right/field_edit.hpp"
+#include "ui/right/top_bar.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/theme.hpp"
@@ -522,12 +523,16 @@ void EditorApp::editor_frame(FrameContext& frame) {
     left_rail(*this, Rect{left, body_top, left + kRailWidth, bottom});
     canvas_area(frame, Rect{region_left + lw, body_top, right - rw, bottom}, t);
     tools_toolbar(*this, ui.open_flyout);
+    right_panel_top_bar(*this, Rect{right - rw + 1.0f, body_top, right, bottom});
     std::vector<PanelEdge> edges;
     if (lw > 0) edges.push_back({"left", region_left + lw, lw, 1});
     edges.push_back({"right", right - rw, rw, -1});
     panel_edges(Rect{region_left, body_top, right, bottom}, edges, panel_widths, !current_window,
                 engine.prefs.panel_widths, panel_widths_dirty);
   }
+
+  // A field's drag ends with the frame in which the field stopped reporting.
+  end_field_edits(*this);
 
   // ---- unsaved-changes dialog
   if (unsaved_dialog_open) {

@@ -102,6 +102,8 @@ std::string_view a11y_role_name(A11yRole role) {
     case A11yRole::CheckMenuItem: return "checkMenuItem";
     case A11yRole::ListItem: return "listItem";
     case A11yRole::Canvas: return "canvas";
+    case A11yRole::Heading:
+      return "heading";
   }
   return "button";
 }
@@ -125,9 +127,12 @@ std::vector<A11yNode> a11y_nodes(const WidgetMemory& memory) {
 
 json::Value a11y_tree_json(const WidgetMemory& memory) {
   auto tree = memory.get<A11yTree>(tree_id());
+  return a11y_nodes_json(tree ? tree->finished : std::vector<A11yNode>{});
+}
+
+json::Value a11y_nodes_json(const std::vector<A11yNode>& list) {
   json::Array nodes;
-  if (!tree) return json::Value(std::move(nodes));
-  for (const A11yNode& n : tree->finished) {
+  for (const A11yNode& n : list) {
     json::Object o;
     o.insert("id", json::Value(n.id));
     o.insert("role", json::Value(a11y_role_name(n.role)));

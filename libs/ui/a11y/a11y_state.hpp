@@ -65,7 +65,7 @@ bool keyboard_is_free(const WidgetMemory& memory, WidgetId focused_widget);
 
 // ---- accessibility nodes
 
-enum class A11yRole : std::uint8_t { Button, ComboBox, MenuItem, CheckMenuItem, ListItem, Canvas };
+enum class A11yRole : std::uint8_t { Button, ComboBox, MenuItem, CheckMenuItem, ListItem, Canvas, Heading };
 std::string_view a11y_role_name(A11yRole role);
 
 struct A11yNode {
@@ -91,5 +91,7 @@ std::vector<A11yNode> a11y_nodes(const WidgetMemory& memory);
 // objects with "id", "role", "bounds" ([min x, min y, max x, max y]),
 // "label" (when not empty) and the optional members when set.
 base::json::Value a11y_tree_json(const WidgetMemory& memory);
+// The same form for the given nodes.
+base::json::Value a11y_nodes_json(const std::vector<A11yNode>& nodes);
 
 }  // namespace sketvane::ui

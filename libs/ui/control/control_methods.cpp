@@ -1,5 +1,10 @@
 #include "ui/control/control_methods.hpp"
 
+#include <imgui.h>
+
+#include "ui/a11y/a11y_state.hpp"
+#include "ui/widget_memory.hpp"
+
 #include "doc/tree/node_id.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/command_catalog.hpp"
@@ -112,6 +117,12 @@ Outcome ui_render(EditorApp& app, const json::Value& params) {
 Outcome ui_inspect(EditorApp& app, ControlContext& ctx) {
   json::Value state = ui_state_json(app);
   if (!state.is_object()) return state;
+  // The widgets of the last frame as assistive technology sees them, so
+  // that clients find fields and buttons by role and label. Requests are
+  // answered before the frame starts its own tree, so the tree being built
+  // is the one the last frame finished drawing.
+  state.mut_object().insert(json::Key("a11y"),
+                            a11y_nodes_json(a11y_nodes(widget_memory(ImGui::GetCurrentContext()))));
   json::Value* focus = state.mut_object().find("focus");
   if (focus && focus->is_object()) {
     std::string label = ctx.services.focused_label ? ctx.services.focused_label(app) : std::string();

@@ -62,7 +62,7 @@ std::string_view shortcut_text(std::string_view label, std::optional<std::string
   return g_memo.back().display;
 }
 
-std::string_view command_shortcut(std::string_view label, std::string_view command) {
+std::string_view label_with_shortcut(std::string_view label, std::string_view command) {
   return shortcut_text(label, shortcut_for_command(command));
 }
 

@@ -62,7 +62,7 @@ std::optional<std::string_view> shortcut_for_command(std::string_view command);
 std::string_view shortcut_text(std::string_view label, std::optional<std::string_view> shortcut);
 
 // A command's label with its shortcut for tooltips and menus.
-std::string_view command_shortcut(std::string_view label, std::string_view command);
+std::string_view label_with_shortcut(std::string_view label, std::string_view command);
 
 // The word and line flags of a text-editing key on platforms other than the
 // Mac: Home and End move by line with Ctrl; every other key by word.

@@ -31,11 +31,11 @@ TEST_F(ShortcutText, FormatsPerPlatformAndKeepsOneEntryEach) {
 
 TEST_F(ShortcutText, CommandShortcutFollowsThePlatformRows) {
   set_platform_flag(2);
-  EXPECT_EQ(command_shortcut("Full screen", "view.fullscreen"), "Full screen  F11");
-  EXPECT_EQ(command_shortcut("Zoom in", "view.zoomIn"), "Zoom in  Ctrl++");
-  EXPECT_EQ(command_shortcut("Polygon", "tool.polygon"), "Polygon");
+  EXPECT_EQ(label_with_shortcut("Full screen", "view.fullscreen"), "Full screen  F11");
+  EXPECT_EQ(label_with_shortcut("Zoom in", "view.zoomIn"), "Zoom in  Ctrl++");
+  EXPECT_EQ(label_with_shortcut("Polygon", "tool.polygon"), "Polygon");
   set_platform_flag(1);
-  EXPECT_EQ(command_shortcut("Full screen", "view.fullscreen"), "Full screen  ⌃⌘F");
+  EXPECT_EQ(label_with_shortcut("Full screen", "view.fullscreen"), "Full screen  ⌃⌘F");
 }
 
 using KeyMatching = PlatformFlag;

@@ -76,6 +76,10 @@ ItemResponse button(std::string_view text, bool primary, bool enabled) {
   return response;
 }
 
+ItemResponse sense_area(const Rect& rect, WidgetId id, bool enabled) {
+  return sense(rect, im_id(id), enabled);
+}
+
 bool icon_button_at(const Rect& rect, WidgetId id, Icon icon, std::string_view tooltip_text) {
   const UiTokens tokens = ui_tokens(memory());
   const ItemResponse response = sense(rect, im_id(id));

@@ -22,6 +22,11 @@ namespace sketvane::ui {
 // senses only hovering and shows at 40 % strength.
 ItemResponse button(std::string_view text, bool primary, bool enabled = true);
 
+// The toolkit's button behaviour on a rectangle the caller chose and draws
+// itself: hover, click and keyboard focus (a disabled area senses only
+// hovering). Nothing is drawn or described.
+ItemResponse sense_area(const Rect& rect, WidgetId id, bool enabled = true);
+
 // An icon button in a rectangle the caller chose; true when clicked.
 bool icon_button_at(const Rect& rect, WidgetId id, Icon icon, std::string_view tooltip);
 

@@ -167,9 +167,9 @@ std::optional<FieldInput> parse_field_input(std::string_view text, bool percent_
   }
   s = trim(s);
   const bool negative_text = s.starts_with('-');
-  std::optional<FieldOp> op;
+  std::optional<ArithOp> op;
   if (!s.empty() && (s.front() == '+' || s.front() == '*' || s.front() == '/')) {
-    op = s.front() == '+' ? FieldOp::Add : s.front() == '*' ? FieldOp::Multiply : FieldOp::Divide;
+    op = s.front() == '+' ? ArithOp::Add : s.front() == '*' ? ArithOp::Multiply : ArithOp::Divide;
     s.remove_prefix(1);
   }
   std::string_view cursor = s;
@@ -182,29 +182,29 @@ std::optional<FieldInput> parse_field_input(std::string_view text, bool percent_
     return FieldRelative{*op, v};
   }
   const double p = v / 100.0;
-  if (!op) return FieldRelative{FieldOp::Multiply, negative_text ? 1.0 + p : p};
+  if (!op) return FieldRelative{ArithOp::Multiply, negative_text ? 1.0 + p : p};
   switch (*op) {
-    case FieldOp::Add:
-      return FieldRelative{FieldOp::Multiply, 1.0 + p};
-    case FieldOp::Multiply:
-      return FieldRelative{FieldOp::Multiply, p};
-    case FieldOp::Divide:
-      return FieldRelative{FieldOp::Divide, p};
+    case ArithOp::Add:
+      return FieldRelative{ArithOp::Multiply, 1.0 + p};
+    case ArithOp::Multiply:
+      return FieldRelative{ArithOp::Multiply, p};
+    case ArithOp::Divide:
+      return FieldRelative{ArithOp::Divide, p};
   }
   return std::nullopt;
 }
 
-std::optional<double> apply_field_op(double value, FieldOp op, double operand) {
+std::optional<double> apply_field_op(double value, ArithOp op, double operand) {
   if (!std::isfinite(operand)) return std::nullopt;
   double result = 0;
   switch (op) {
-    case FieldOp::Add:
+    case ArithOp::Add:
       result = value + operand;
       break;
-    case FieldOp::Multiply:
+    case ArithOp::Multiply:
       result = value * operand;
       break;
-    case FieldOp::Divide:
+    case ArithOp::Divide:
       if (operand == 0.0) return std::nullopt;
       result = value / operand;
       break;
@@ -245,23 +245,24 @@ double stepped_value(double value, double delta) {
   return round_to_micro(v);
 }
 
-ValueChange commit_field_text(std::string_view buffer, std::string_view kept, std::optional<double> value,
-                              std::string_view unit) {
-  if (buffer == kept) return NoChange{};
+FieldResponse commit_field_text(std::string_view buffer, std::string_view kept, std::optional<double> value,
+                                std::string_view unit) {
+  if (buffer == kept) return FieldUnchanged{};
   const auto input = parse_field_input(buffer, unit == "%");
-  if (!input) return NoChange{};
+  if (!input) return FieldUnchanged{};
   if (const auto* abs = std::get_if<FieldAbsolute>(&*input)) {
-    if (!std::isfinite(abs->value)) return NoChange{};
-    return SetValue{abs->value, false, false};
+    if (!std::isfinite(abs->value)) return FieldUnchanged{};
+    return FieldEdit{abs->value, false, false};
   }
   const auto& rel = std::get<FieldRelative>(*input);
   if (value) {
     const auto v = relative_to(value, rel);
-    if (!v) return NoChange{};
-    return SetValue{*v, false, false};
+    if (!v) return FieldUnchanged{};
+    return FieldEdit{*v, false, false};
   }
-  if (!std::isfinite(rel.operand) || (rel.op == FieldOp::Divide && rel.operand == 0.0)) return NoChange{};
-  return ApplyOp{rel.op, rel.operand};
+  if (!std::isfinite(rel.operand) || (rel.op == ArithOp::Divide && rel.operand == 0.0))
+    return FieldUnchanged{};
+  return FieldArithmetic{rel.op, rel.operand};
 }
 
 FieldTextStep step_field_text(std::string_view buffer, std::optional<double> value, std::string_view unit,
@@ -276,11 +277,11 @@ FieldTextStep step_field_text(std::string_view buffer, std::optional<double> val
     }
   }
   if (!base || !std::isfinite(*base)) {
-    if (!value) return {ApplyOp{FieldOp::Add, delta}, std::nullopt};
+    if (!value) return {FieldArithmetic{ArithOp::Add, delta}, std::nullopt};
     return {};
   }
   const double v = stepped_value(*base, delta);
-  return {SetValue{v, false, false}, format_field_number(v)};
+  return {FieldEdit{v, false, false}, format_field_number(v)};
 }
 
 void begin_field_edit(WidgetMemory& memory, WidgetId edit_id, std::optional<std::string> initial,

@@ -21,14 +21,14 @@ namespace sketvane::ui {
 // the shortest plain decimal that reads back exactly. Not finite: empty.
 std::string format_field_number(double value);
 
-enum class FieldOp : std::uint8_t { Add = 0, Multiply = 1, Divide = 2 };
+enum class ArithOp : std::uint8_t { Add = 0, Multiply = 1, Divide = 2 };
 
 struct FieldAbsolute {
   double value = 0;
   friend bool operator==(const FieldAbsolute&, const FieldAbsolute&) = default;
 };
 struct FieldRelative {
-  FieldOp op = FieldOp::Add;
+  ArithOp op = ArithOp::Add;
   double operand = 0;
   friend bool operator==(const FieldRelative&, const FieldRelative&) = default;
 };
@@ -50,34 +50,42 @@ std::optional<FieldInput> parse_field_input(std::string_view text, bool percent_
 // by zero is no error: it gives an infinite or NaN result.
 std::optional<double> eval_field_expression(std::string_view& cursor, int depth, bool percent_unit);
 
-struct SetValue {
+// What a numeric field reports for one frame (these were `SetValue`,
+// `ApplyOp`, `NoChange` and `ValueChange`):
+// - `FieldEdit`: a value in the field's display unit, committed at once
+//   (kind Set: `scrubbing` false) or the value while the field is dragged
+//   (kind Scrub: `scrubbing` true, `released` on the frame the drag ends);
+// - `FieldArithmetic`: a typed operation for layers whose values differ
+//   (the field shows "Mixed"): each layer's own value `op` `value`;
+// - `FieldUnchanged`: nothing to do.
+// A response carrying a `FieldEdit` is the `Direct` response.
+struct FieldEdit {
   double value = 0;
   bool scrubbing = false;  // from a drag on the lead
   bool released = false;   // the drag ended this frame
-  friend bool operator==(const SetValue&, const SetValue&) = default;
+  friend bool operator==(const FieldEdit&, const FieldEdit&) = default;
 };
-// A relative change for differing values: each layer's value op operand.
-struct ApplyOp {
-  FieldOp op = FieldOp::Add;
+struct FieldArithmetic {
+  ArithOp op = ArithOp::Add;
   double value = 0;
-  friend bool operator==(const ApplyOp&, const ApplyOp&) = default;
+  friend bool operator==(const FieldArithmetic&, const FieldArithmetic&) = default;
 };
-struct NoChange {
-  friend bool operator==(const NoChange&, const NoChange&) = default;
+struct FieldUnchanged {
+  friend bool operator==(const FieldUnchanged&, const FieldUnchanged&) = default;
 };
-using ValueChange = std::variant<SetValue, ApplyOp, NoChange>;
+using FieldResponse = std::variant<FieldEdit, FieldArithmetic, FieldUnchanged>;
 
 // What committing the typed `buffer` reports: nothing when it equals
 // `kept` or cannot be read; an absolute number or an operator applied to
-// the value as `SetValue`; an operator without a value as `ApplyOp`.
-ValueChange commit_field_text(std::string_view buffer, std::string_view kept, std::optional<double> value,
-                              std::string_view unit);
+// the value as `FieldEdit`; an operator without a value as `FieldArithmetic`.
+FieldResponse commit_field_text(std::string_view buffer, std::string_view kept, std::optional<double> value,
+                                std::string_view unit);
 
 // An arrow key while typing: the typed text (or the value changed by a
 // typed operator) moved by `delta`. `text` is the new buffer when the
 // buffer changes.
 struct FieldTextStep {
-  ValueChange change = NoChange{};
+  FieldResponse change = FieldUnchanged{};
   std::optional<std::string> text;
 };
 FieldTextStep step_field_text(std::string_view buffer, std::optional<double> value, std::string_view unit,
@@ -85,7 +93,7 @@ FieldTextStep step_field_text(std::string_view buffer, std::optional<double> val
 
 // value op operand; none when dividing by 0, when the operand is not finite
 // or when the result is not finite.
-std::optional<double> apply_field_op(double value, FieldOp op, double operand);
+std::optional<double> apply_field_op(double value, ArithOp op, double operand);
 
 // round(v × 10⁶) / 10⁶ when that is finite, else v.
 double round_to_micro(double v);

@@ -44,9 +44,9 @@ TEST(ParseFieldInput, ReadsNumbersExpressionsOperatorsAndPercentages) {
   } cases[] = {
       {"7", false, A{7}},
       {"  -5 ", false, A{-5}},  // a leading minus is a number, not an operator
-      {"+5", false, R{FieldOp::Add, 5}},
-      {"*2", false, R{FieldOp::Multiply, 2}},
-      {"/4", false, R{FieldOp::Divide, 4}},
+      {"+5", false, R{ArithOp::Add, 5}},
+      {"*2", false, R{ArithOp::Multiply, 2}},
+      {"/4", false, R{ArithOp::Divide, 4}},
       {"(1+2)*3", false, A{9}},
       {"2+3*4", false, A{14}},
       {"10-4-3", false, A{3}},  // left to right
@@ -55,13 +55,13 @@ TEST(ParseFieldInput, ReadsNumbersExpressionsOperatorsAndPercentages) {
       {"120px", false, A{120}},
       {"45\xC2\xB0", false, A{45}},
       {"- (2)", false, A{-2}},
-      {"50%", false, R{FieldOp::Multiply, 0.5}},
-      {"-10%", false, R{FieldOp::Multiply, 0.9}},
-      {"+10%", false, R{FieldOp::Multiply, 1.1}},
-      {"*50%", false, R{FieldOp::Multiply, 0.5}},
-      {"/50%", false, R{FieldOp::Divide, 0.5}},
+      {"50%", false, R{ArithOp::Multiply, 0.5}},
+      {"-10%", false, R{ArithOp::Multiply, 0.9}},
+      {"+10%", false, R{ArithOp::Multiply, 1.1}},
+      {"*50%", false, R{ArithOp::Multiply, 0.5}},
+      {"/50%", false, R{ArithOp::Divide, 0.5}},
       {"50%", true, A{50}},  // the unit of the field itself
-      {"+5%", true, R{FieldOp::Add, 5}},
+      {"+5%", true, R{ArithOp::Add, 5}},
       {"", false, std::nullopt},
       {"   ", false, std::nullopt},
       {"abc", false, std::nullopt},
@@ -110,12 +110,12 @@ TEST(ParseFieldInput, BoundsLengthAndNestingAndLetsDivisionByZeroThrough) {
 }
 
 TEST(ApplyFieldOp, RefusesDivisionByZeroAndResultsThatAreNotFinite) {
-  EXPECT_EQ(apply_field_op(10, FieldOp::Add, 5), 15.0);
-  EXPECT_EQ(apply_field_op(10, FieldOp::Multiply, 0.5), 5.0);
-  EXPECT_EQ(apply_field_op(10, FieldOp::Divide, 4), 2.5);
-  EXPECT_FALSE(apply_field_op(10, FieldOp::Divide, 0));
-  EXPECT_FALSE(apply_field_op(10, FieldOp::Add, std::numeric_limits<double>::infinity()));
-  EXPECT_FALSE(apply_field_op(1e308, FieldOp::Multiply, 10));
+  EXPECT_EQ(apply_field_op(10, ArithOp::Add, 5), 15.0);
+  EXPECT_EQ(apply_field_op(10, ArithOp::Multiply, 0.5), 5.0);
+  EXPECT_EQ(apply_field_op(10, ArithOp::Divide, 4), 2.5);
+  EXPECT_FALSE(apply_field_op(10, ArithOp::Divide, 0));
+  EXPECT_FALSE(apply_field_op(10, ArithOp::Add, std::numeric_limits<double>::infinity()));
+  EXPECT_FALSE(apply_field_op(1e308, ArithOp::Multiply, 10));
 }
 
 TEST(ScrubValue, SnapsToTheQuantumAndFallsBackToTheStart) {

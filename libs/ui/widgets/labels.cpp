@@ -82,6 +82,9 @@ std::optional<std::size_t> section_header(std::string_view title, bool dimmed,
   ImDrawList* dl = ImGui::GetWindowDrawList();
   draw_text(dl, r.min_x + 16.0f, centre_y(r), Anchor::LeftCentre,
             dimmed ? tokens.text_secondary : tokens.text, title, kTextSize, semibold_font());
+  // Headers name the sections for assistive technology, in panel order.
+  a11y_publish(memory(), kit_node(region_part_id("hdr", title, ~std::uint64_t{0}), A11yRole::Heading, r,
+                                  std::string(title)));
   std::optional<std::size_t> clicked;
   for (std::size_t i = actions.size(); i-- > 0;) {
     const Rect square = section_action_rect(r, i, actions.size());

@@ -62,9 +62,9 @@ void bind_variable(EditorApp& app, WidgetMemory& memory, const std::vector<doc::
   app.run_command("variable.bind", json::Value(std::move(args)));
 }
 
-ValueChange property_field(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string_view property,
-                           WidgetId id, const FieldLead& lead, std::optional<double> value,
-                           std::string_view unit, float width, std::string_view mixed_text) {
+FieldResponse property_field(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string_view property,
+                             WidgetId id, const FieldLead& lead, std::optional<double> value,
+                             std::string_view unit, float width, std::string_view mixed_text) {
   std::optional<std::string> bound;
   if (const engine::OpenDoc* tab = app.engine.active_tab())
     bound = property_binding(*tab->document, ids, property);

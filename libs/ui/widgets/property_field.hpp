@@ -56,8 +56,8 @@ void bind_variable(EditorApp& app, WidgetMemory& memory, const std::vector<doc::
                    std::string_view property, PickerType resolved_type, const BindAction& action);
 
 // The field for a numeric property of the listed layers (step 1).
-ValueChange property_field(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string_view property,
-                           WidgetId id, const FieldLead& lead, std::optional<double> value,
-                           std::string_view unit, float width, std::string_view mixed_text);
+FieldResponse property_field(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string_view property,
+                             WidgetId id, const FieldLead& lead, std::optional<double> value,
+                             std::string_view unit, float width, std::string_view mixed_text);
 
 }  // namespace sketvane::ui

@@ -80,7 +80,7 @@ TEST(PropertyField, ChipOnlyWithAnOpenTabAndDetachRunsTheBindCommand) {
     EditorApp app(with_tab ? engine::Engine::from_document(f.d) : engine::Engine(), HostHooks{});
     testing::KitFrames ui;
     const WidgetId id = widget_id(with_tab ? "pf_tab" : "pf_none");
-    std::vector<ValueChange> changes;
+    std::vector<FieldResponse> changes;
     const auto draw = [&] {
       changes.push_back(property_field(app, ids, "rowGap", id, LeadText{"W"}, 10.0, "", 120.0f, "Mixed"));
     };
@@ -89,7 +89,7 @@ TEST(PropertyField, ChipOnlyWithAnOpenTabAndDetachRunsTheBindCommand) {
     if (!with_tab) continue;
     // The detach button at the chip's right end.
     ui.click(118, 22, draw);
-    for (const ValueChange& c : changes) EXPECT_EQ(c, (ValueChange{NoChange{}}));
+    for (const FieldResponse& c : changes) EXPECT_EQ(c, (FieldResponse{FieldUnchanged{}}));
     // One "variable.bind" for both layers: it either ran and the binding is
     // gone, or it failed and said which command.
     const doc::Document& after = *app.engine.active_tab()->document;

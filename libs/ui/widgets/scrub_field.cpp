@@ -20,10 +20,13 @@ struct ScrubDrag {
   double accumulated = 0;
 };
 
-// Whether the lead was being dragged on the last frame, so that the frame
-// a drag starts and the frame it ends can be told.
+// Whether the lead was being dragged on the frame the field was last drawn,
+// and which frame that was, so that the frame a drag starts and the frame it
+// ends can be told. A field that was not drawn on the frame before starts
+// afresh: its drag ended while it was away.
 struct ScrubActive {
   bool dragging = false;
+  int frame = -1;
 };
 
 struct RawPointerMotion {
@@ -58,9 +61,9 @@ double arrow_delta(const ArrowPress& press, const FieldSteps& steps) {
   return press.up ? step : -step;
 }
 
-ValueChange arrow_change(std::optional<double> value, double delta) {
-  if (value) return SetValue{stepped_value(*value, delta), false, false};
-  return ApplyOp{FieldOp::Add, delta};
+FieldResponse arrow_change(std::optional<double> value, double delta) {
+  if (value) return FieldEdit{stepped_value(*value, delta), false, false};
+  return FieldArithmetic{ArithOp::Add, delta};
 }
 
 float pointer_motion(const WidgetMemory& mem, bool drag_started) {
@@ -240,10 +243,17 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
   if (lead_hovered || lead_active) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
 
   // Scrubbing.
-  const bool was_dragging = mem.get<ScrubActive>(ids.scrub).value_or(ScrubActive{}).dragging;
-  const bool dragging = lead_active && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
-  const bool drag_ended = was_dragging && !dragging;
-  if (dragging != was_dragging) mem.store<ScrubActive>(ids.scrub, ScrubActive{dragging});
+  const int this_frame = ImGui::GetFrameCount();
+  const ScrubActive last = mem.get<ScrubActive>(ids.scrub).value_or(ScrubActive{});
+  const bool was_dragging = last.dragging && last.frame == this_frame - 1;
+  // Escape ends a drag where it stands.
+  if (lead_active && was_dragging && escape_pressed()) ImGui::ClearActiveID();
+  const bool dragging = g.ActiveId == lead_id && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+  // Only a released button ends a drag with its value; a drag taken away
+  // otherwise (Escape, the panel ending it, focus lost) reports nothing, and
+  // the panel ends the edit it began.
+  const bool drag_ended = was_dragging && !dragging && !io.MouseDown[0];
+  if (dragging || last.dragging) mem.store<ScrubActive>(ids.scrub, ScrubActive{dragging, this_frame});
   if (value && (dragging || drag_ended)) {
     const bool started = dragging && !was_dragging;
     ScrubDrag drag{*value, 0.0};
@@ -253,7 +263,7 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
       drag.accumulated += d * step * scrub_rate(io.KeyShift, io.KeyAlt);
       mem.store<ScrubDrag>(ids.scrub, drag);
     }
-    result.change = SetValue{scrub_value(drag.start, drag.accumulated, step, io.KeyAlt), true, drag_ended};
+    result.change = FieldEdit{scrub_value(drag.start, drag.accumulated, step, io.KeyAlt), true, drag_ended};
   }
 
   // Arrow keys on the focused field.
@@ -317,15 +327,15 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
           buffer = *stepped.text;
           store_field_edit_text(mem, ids.kept, buffer, id);
         }
-        if (!std::holds_alternative<NoChange>(stepped.change)) result.change = stepped.change;
+        if (!std::holds_alternative<FieldUnchanged>(stepped.change)) result.change = stepped.change;
       }
     }
     if (escape) {
       finished = true;
     } else if (enter || lost_focus) {
       const std::string kept = mem.get<std::string>(ids.kept).value_or(std::string());
-      const ValueChange committed = commit_field_text(buffer, kept, value, unit);
-      if (!std::holds_alternative<NoChange>(committed)) result.change = committed;
+      const FieldResponse committed = commit_field_text(buffer, kept, value, unit);
+      if (!std::holds_alternative<FieldUnchanged>(committed)) result.change = committed;
       finished = true;
     }
     if (finished) {

@@ -57,7 +57,7 @@ struct NoBindAction {
 using BindAction = std::variant<OpenPicker, DetachVariable, NoBindAction>;
 
 struct ScrubResult {
-  ValueChange change = NoChange{};
+  FieldResponse change = FieldUnchanged{};
   BindAction bind = NoBindAction{};
 };
 

@@ -32,49 +32,49 @@ TEST(CommitFieldText, WhatATypedTextReports) {
     const char* kept;
     std::optional<double> value;
     const char* unit;
-    ValueChange expected;
+    FieldResponse expected;
   } cases[] = {
-      {"10", "10", 10.0, "", NoChange{}},  // unchanged text: nothing
-      {"7", "", std::nullopt, "", SetValue{7}},
-      {"+5", "10", 10.0, "", SetValue{15}},
-      {"/0", "10", 10.0, "", NoChange{}},
-      {"1/0", "10", 10.0, "", NoChange{}},
-      {"(1+2)*3", "10", 10.0, "", SetValue{9}},
-      {"1,5", "10", 10.0, "", SetValue{1.5}},
-      {"50%", "100", 100.0, "%", SetValue{50}},
-      {"50%", "100", 100.0, "", SetValue{50}},  // half of the value
-      {"*2", "", std::nullopt, "", ApplyOp{FieldOp::Multiply, 2}},
-      {"/0", "", std::nullopt, "", NoChange{}},
-      {"-10%", "", std::nullopt, "", ApplyOp{FieldOp::Multiply, 0.9}},
-      {"abc", "10", 10.0, "", NoChange{}},
-      {"", "10", 10.0, "", NoChange{}},
-      {"*1e308", "", std::nullopt, "", NoChange{}},  // not a number: the "e" ends it
+      {"10", "10", 10.0, "", FieldUnchanged{}},  // unchanged text: nothing
+      {"7", "", std::nullopt, "", FieldEdit{7}},
+      {"+5", "10", 10.0, "", FieldEdit{15}},
+      {"/0", "10", 10.0, "", FieldUnchanged{}},
+      {"1/0", "10", 10.0, "", FieldUnchanged{}},
+      {"(1+2)*3", "10", 10.0, "", FieldEdit{9}},
+      {"1,5", "10", 10.0, "", FieldEdit{1.5}},
+      {"50%", "100", 100.0, "%", FieldEdit{50}},
+      {"50%", "100", 100.0, "", FieldEdit{50}},  // half of the value
+      {"*2", "", std::nullopt, "", FieldArithmetic{ArithOp::Multiply, 2}},
+      {"/0", "", std::nullopt, "", FieldUnchanged{}},
+      {"-10%", "", std::nullopt, "", FieldArithmetic{ArithOp::Multiply, 0.9}},
+      {"abc", "10", 10.0, "", FieldUnchanged{}},
+      {"", "10", 10.0, "", FieldUnchanged{}},
+      {"*1e308", "", std::nullopt, "", FieldUnchanged{}},  // not a number: the "e" ends it
   };
   for (const auto& c : cases) {
-    const ValueChange got = commit_field_text(c.buffer, c.kept, c.value, c.unit);
+    const FieldResponse got = commit_field_text(c.buffer, c.kept, c.value, c.unit);
     ASSERT_EQ(got.index(), c.expected.index()) << c.buffer;
-    if (const auto* set = std::get_if<SetValue>(&got)) {
-      EXPECT_DOUBLE_EQ(set->value, std::get<SetValue>(c.expected).value) << c.buffer;
-    } else if (const auto* op = std::get_if<ApplyOp>(&got)) {
-      EXPECT_EQ(op->op, std::get<ApplyOp>(c.expected).op) << c.buffer;
-      EXPECT_DOUBLE_EQ(op->value, std::get<ApplyOp>(c.expected).value) << c.buffer;
+    if (const auto* set = std::get_if<FieldEdit>(&got)) {
+      EXPECT_DOUBLE_EQ(set->value, std::get<FieldEdit>(c.expected).value) << c.buffer;
+    } else if (const auto* op = std::get_if<FieldArithmetic>(&got)) {
+      EXPECT_EQ(op->op, std::get<FieldArithmetic>(c.expected).op) << c.buffer;
+      EXPECT_DOUBLE_EQ(op->value, std::get<FieldArithmetic>(c.expected).value) << c.buffer;
     }
   }
 }
 
 TEST(StepFieldText, ArrowsWhileTypingStepTheTypedNumber) {
   const auto down = step_field_text("12", 30.0, "", -1);
-  EXPECT_EQ(down.change, (ValueChange{SetValue{11}}));
+  EXPECT_EQ(down.change, (FieldResponse{FieldEdit{11}}));
   EXPECT_EQ(down.text, "11");
   const auto op = step_field_text("*2", 5.0, "", 1);
-  EXPECT_EQ(op.change, (ValueChange{SetValue{11}}));
+  EXPECT_EQ(op.change, (FieldResponse{FieldEdit{11}}));
   const auto mixed = step_field_text("*2", std::nullopt, "", 10);
-  EXPECT_EQ(mixed.change, (ValueChange{ApplyOp{FieldOp::Add, 10}}));
+  EXPECT_EQ(mixed.change, (FieldResponse{FieldArithmetic{ArithOp::Add, 10}}));
   EXPECT_FALSE(mixed.text);
   const auto unreadable = step_field_text("abc", 5.0, "", 1);
-  EXPECT_EQ(unreadable.change, (ValueChange{NoChange{}}));
+  EXPECT_EQ(unreadable.change, (FieldResponse{FieldUnchanged{}}));
   EXPECT_FALSE(unreadable.text);
-  EXPECT_EQ(step_field_text("/0", 5.0, "", 1).change, (ValueChange{NoChange{}}));
+  EXPECT_EQ(step_field_text("/0", 5.0, "", 1).change, (FieldResponse{FieldUnchanged{}}));
 }
 
 // A field at (10, 10), 120 wide: lead "W" over x 10..34, value area to 130.
@@ -86,13 +86,13 @@ struct Field {
   FieldBinding binding = NotBindable{};
   FieldLead lead = LeadText{"W"};
   ScrubResult last;
-  std::vector<ValueChange> changes;
+  std::vector<FieldResponse> changes;
 
   explicit Field(std::string_view name) : id(widget_id(name)) {}
   std::function<void()> draw() {
     return [this] {
       last = scrub_field(id, lead, value, unit, 120.0f, step, binding, "Mixed");
-      if (!std::holds_alternative<NoChange>(last.change)) changes.push_back(last.change);
+      if (!std::holds_alternative<FieldUnchanged>(last.change)) changes.push_back(last.change);
     };
   }
   std::function<void()> draw_focused() {
@@ -137,12 +137,12 @@ TEST(ScrubField, DraggingTheLeadWithModifiers) {
     f.step = c.step;
     drag_lead(ui, f, c.distance, c.shift, c.alt);
     ASSERT_FALSE(f.changes.empty());
-    const auto& released = std::get<SetValue>(f.changes.back());
+    const auto& released = std::get<FieldEdit>(f.changes.back());
     EXPECT_TRUE(released.scrubbing);
     EXPECT_TRUE(released.released);
     EXPECT_DOUBLE_EQ(released.value, c.expected) << c.shift << c.alt << c.step;
     // Every earlier report came from the drag and was not a release.
-    const auto& before = std::get<SetValue>(f.changes[f.changes.size() - 2]);
+    const auto& before = std::get<FieldEdit>(f.changes[f.changes.size() - 2]);
     EXPECT_TRUE(before.scrubbing);
     EXPECT_FALSE(before.released);
     EXPECT_DOUBLE_EQ(before.value, released.value);
@@ -183,7 +183,7 @@ TEST(ScrubField, TypingEnterEscapeAndClickingAway) {
     ui.frame(f.draw());
     if (c.expected) {
       ASSERT_EQ(f.changes.size(), 1u) << c.name;
-      EXPECT_EQ(f.changes[0], (ValueChange{SetValue{*c.expected}})) << c.name;
+      EXPECT_EQ(f.changes[0], (FieldResponse{FieldEdit{*c.expected}})) << c.name;
     } else {
       EXPECT_TRUE(f.changes.empty()) << c.name;
     }
@@ -201,7 +201,7 @@ TEST(ScrubField, TypingIntoAFocusedFieldReplacesTheNumber) {
   ui.type("6", f.draw());
   ui.press_key(ImGuiKey_Enter, f.draw());
   ASSERT_EQ(f.changes.size(), 1u);
-  EXPECT_EQ(f.changes[0], (ValueChange{SetValue{56}}));
+  EXPECT_EQ(f.changes[0], (FieldResponse{FieldEdit{56}}));
 }
 
 TEST(ScrubField, ArrowKeysStepByNudgeOrByTheStep) {
@@ -222,7 +222,7 @@ TEST(ScrubField, ArrowKeysStepByNudgeOrByTheStep) {
     ui.frame(f.draw_focused());
     ui.press_key(c.up ? ImGuiKey_UpArrow : ImGuiKey_DownArrow, f.draw_focused(), c.shift);
     ASSERT_EQ(f.changes.size(), 1u) << c.unit << c.shift;
-    EXPECT_EQ(f.changes[0], (ValueChange{SetValue{c.expected}})) << c.unit << c.shift;
+    EXPECT_EQ(f.changes[0], (FieldResponse{FieldEdit{c.expected}})) << c.unit << c.shift;
   }
   KitFrames ui;
   Field mixed("arrow_mixed");
@@ -231,7 +231,7 @@ TEST(ScrubField, ArrowKeysStepByNudgeOrByTheStep) {
   ui.frame(mixed.draw_focused());
   ui.press_key(ImGuiKey_UpArrow, mixed.draw_focused());
   ASSERT_EQ(mixed.changes.size(), 1u);
-  EXPECT_EQ(mixed.changes[0], (ValueChange{ApplyOp{FieldOp::Add, 0.5}}));
+  EXPECT_EQ(mixed.changes[0], (FieldResponse{FieldArithmetic{ArithOp::Add, 0.5}}));
 }
 
 TEST(ScrubField, ArrowDownWhileTypingShowsTheSteppedNumberSelected) {
@@ -241,7 +241,7 @@ TEST(ScrubField, ArrowDownWhileTypingShowsTheSteppedNumberSelected) {
   ui.start_typing(80, 20, f.draw());
   ui.press_key(ImGuiKey_DownArrow, f.draw());
   ASSERT_EQ(f.changes.size(), 1u);
-  EXPECT_EQ(f.changes[0], (ValueChange{SetValue{11}}));
+  EXPECT_EQ(f.changes[0], (FieldResponse{FieldEdit{11}}));
   EXPECT_EQ(ui.memory().get<std::string>(child_id(f.id, "editing")), "11");
   EXPECT_EQ(ui.memory().get<std::string>(child_id(f.id, "kept")), "11");
   ui.frame(f.draw());

@@ -20,8 +20,8 @@ constexpr float kColumn = 260.0f;
 
 void gap(float h = 6.0f) { ImGui::Dummy(ImVec2(1.0f, h)); }
 
-void take_value(const ValueChange& change, double& value) {
-  if (const auto* set = std::get_if<SetValue>(&change)) value = set->value;
+void take_value(const FieldResponse& change, double& value) {
+  if (const auto* set = std::get_if<FieldEdit>(&change)) value = set->value;
 }
 
 void buttons_section(GalleryState& s) {

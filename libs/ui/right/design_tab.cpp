@@ -1,0 +1,136 @@
+#include "ui/right/design_tab.hpp"
+
+#include <imgui.h>
+
+#include "engine/components/instance_scope.hpp"
+#include "ui/control/ui_settings.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/right/panel_rows_p.hpp"
+#include "ui/widget_memory.hpp"
+#include "ui/widgets/labels.hpp"
+
+namespace sketvane::ui {
+
+namespace {
+
+bool is_container(const doc::Node& node) {
+  return node.is(doc::NodeType::Frame) || node.is(doc::NodeType::Component) ||
+         node.is(doc::NodeType::ComponentSet) || node.is(doc::NodeType::Instance);
+}
+
+// The last summary of this window, with the snapshot and selection it was
+// made from.
+struct SummaryCache {
+  engine::DocHandle document;
+  std::vector<doc::NodeId> ids;
+  std::shared_ptr<const SelectionSummary> summary;
+};
+
+constexpr std::string_view kSeparator = "|";
+constexpr std::string_view kHeader = "Selection";
+
+}  // namespace
+
+SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  SelectionSummary out;
+  out.kinds = selection_kinds(document, ids);
+  out.locked = position_locked(document, ids);
+  out.all_containers = !ids.empty();
+  for (const doc::NodeId id : ids) {
+    const doc::Node* node = document.node(id);
+    if (!node || !is_container(*node)) out.all_containers = false;
+    if (!node) continue;
+    out.any_text = out.any_text || node->is(doc::NodeType::Text);
+    out.any_section = out.any_section || node->is(doc::NodeType::Section);
+  }
+  out.arc = arc_fields(document, ids);
+  if (!out.arc) out.points = point_fields(document, ids);
+  return out;
+}
+
+std::shared_ptr<const SelectionSummary> cached_selection_summary(const engine::DocHandle& document,
+                                                                 const std::vector<doc::NodeId>& ids) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  const WidgetId key = widget_id("design_tab_summary");
+  if (auto cache = memory.get<std::shared_ptr<const SummaryCache>>(key)) {
+    if (*cache && (*cache)->document.same_record(document) && (*cache)->ids == ids) return (*cache)->summary;
+  }
+  auto summary = std::make_shared<const SelectionSummary>(summarize_selection(*document, ids));
+  memory.store<std::shared_ptr<const SummaryCache>>(
+      key, std::make_shared<const SummaryCache>(SummaryCache{document, ids, summary}));
+  return summary;
+}
+
+std::vector<std::string_view> design_tab_plan(const SelectionSummary& summary, const DesignTabInput& input) {
+  std::vector<std::string_view> plan;
+  auto add = [&](std::string_view entry) {
+    // Sections not in this build are left out in place: a separator never
+    // follows another.
+    if (entry == kSeparator && (plan.empty() || plan.back() == kSeparator)) return;
+    plan.push_back(entry);
+  };
+  add(kHeader);
+  add(kSeparator);
+  if (!input.vector_edit) {
+    if (summary.any_section) add("Status");
+    add("Position");
+  }
+  add(kSeparator);
+  if (!input.vector_edit) {
+    if (summary.arc) {
+      add("Arc");
+      add(kSeparator);
+    } else if (summary.points) {
+      add(summary.points->stars ? "Star" : "Polygon");
+      add(kSeparator);
+    }
+  }
+  if (summary.any_text) {
+    add("Typography");
+    add(kSeparator);
+  }
+  add("Export");
+  return plan;
+}
+
+void design_tab(EditorApp& app) {
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  if (!tab) return;
+  // One snapshot and one copy of the selection for the whole frame.
+  const engine::DocHandle document = tab->preview.text_preview_base.value_or(tab->document);
+  const std::vector<doc::NodeId> ids = tab->selection;
+  if (ids.empty()) return;  // the page settings are drawn by their own section
+  const DesignTabInput input{
+      .vector_edit = tab->edit.vector_edit.has_value(),
+      .vector_parts_selected = tab->edit.vector_edit && !tab->edit.vector_edit->selection.empty(),
+      .scale_tool = app.engine.tool == engine::Tool::Scale};
+  const std::shared_ptr<const SelectionSummary> summary = cached_selection_summary(document, ids);
+  for (const std::string_view entry : design_tab_plan(*summary, input)) {
+    if (entry == kSeparator) {
+      separator();
+    } else if (entry == kHeader) {
+      selection_header(app, *document, ids);
+    } else if (entry == "Position") {
+      position_section(app, *document, ids);
+    } else if (entry == "Arc") {
+      arc_section(app, *summary->arc, ids);
+    } else if (entry == "Star" || entry == "Polygon") {
+      point_section(app, *summary->points, ids);
+    } else {
+      right::unavailable_section(entry);
+    }
+  }
+}
+
+void right_panel_body(EditorApp& app) {
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8.0f, 0.0f});
+  const bool comment_tool = app.engine.tool == engine::Tool::Comment;
+  const bool frame_tool = app.engine.tool == engine::Tool::Frame;
+  // The comments, prototype flows, inspect and frame preset panels draw
+  // here as they come; until then their tabs stay empty.
+  if (!comment_tool && app.ui.right_tab == control::kRightTabDesign && !frame_tool) design_tab(app);
+  right::vertical_space(80.0f);
+  ImGui::PopStyleVar();
+}
+
+}  // namespace sketvane::ui

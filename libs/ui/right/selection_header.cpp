@@ -1,0 +1,331 @@
+#include "ui/right/selection_header.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/cmd/frame_presets.hpp"
+#include "ui/a11y/describe.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/icons.hpp"
+#include "ui/right/field_edit.hpp"
+#include "ui/right/panel_rows_p.hpp"
+#include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/theme.hpp"
+#include "ui/translate.hpp"
+#include "ui/ui_fonts.hpp"
+#include "ui/widgets/buttons.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/menu_item.hpp"
+#include "ui/widgets/popup.hpp"
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kOpNames = {"Union", "Subtract", "Intersect", "Exclude"};
+constexpr std::array<std::string_view, 4> kOpCommands = {"bool.union", "bool.subtract", "bool.intersect",
+                                                         "bool.exclude"};
+
+json::Value ids_args(std::span<const doc::NodeId> ids) {
+  json::Array list;
+  list.reserve(ids.size());
+  for (const doc::NodeId id : ids) list.emplace_back(id);
+  return json::Value(json::Object{{"ids", json::Value(std::move(list))}});
+}
+
+json::Value no_args() { return json::Value(json::Object{}); }
+
+std::optional<doc::BoolOp> boolean_of(const doc::Node* node) {
+  if (!node) return std::nullopt;
+  if (const auto* op = node->as<doc::NodeKind::BooleanOp>()) return op->op;
+  return std::nullopt;
+}
+
+ImFont* label_font() {
+  ImFont* font = semibold_font();
+  return font ? font : ImGui::GetFont();
+}
+
+float text_width(ImFont* font, float size, std::string_view text) {
+  return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+void draw_label(ImDrawList* dl, ImFont* font, float size, float x, float cy, Rgba colour,
+                std::string_view text) {
+  const float h = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).y;
+  dl->AddText(font, size, {IM_FLOOR(x + 0.5f), IM_FLOOR(cy - h / 2 + 0.5f)}, colour, text.data(),
+              text.data() + text.size());
+}
+
+std::string_view shortcut_of(std::string_view command) { return shortcut_for_command(command).value_or(""); }
+
+// A category title of the frame menu: semibold 11 points in the secondary
+// text colour, 22 points high.
+void menu_title(std::string_view text, const UiTokens& tokens) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  ImGui::Dummy({width, 22.0f});
+  draw_label(ImGui::GetWindowDrawList(), label_font(), 11.0f, at.x + 8.0f, at.y + 11.0f,
+             tokens.text_secondary, text);
+}
+
+void group_menu(EditorApp& app, std::span<const doc::NodeId> ids) {
+  convert_frame_group_items(ids, app, false);
+}
+
+void frame_menu(EditorApp& app, std::span<const doc::NodeId> ids, const UiTokens& tokens) {
+  ImGui::BeginChild("##frame_menu", {260.0f - 8.0f, 420.0f}, false, ImGuiWindowFlags_NoBackground);
+  convert_frame_group_items(ids, app, true);
+  separator();
+  std::string_view category;
+  for (const engine::FramePreset& preset : engine::frame_presets()) {
+    if (preset.category != category) {
+      category = preset.category;
+      menu_title(tr(category), tokens);
+    }
+    const std::string size = preset_size_text(preset.width, preset.height);
+    if (menu_item(preset.name, size)) {
+      set_node_props(app, ids,
+                     json::Value(json::Object{{"width", json::Value::f64_or_null(preset.width)},
+                                              {"height", json::Value::f64_or_null(preset.height)}}));
+      ImGui::CloseCurrentPopup();
+    }
+  }
+  ImGui::EndChild();
+}
+
+void boolean_menu(EditorApp& app, std::optional<doc::BoolOp> shared) {
+  auto entry = [&](std::string_view label, std::string_view command, bool ticked) {
+    const std::string_view shown = tr(label);
+    const bool clicked = shared ? check_menu_item(ticked, shown, shortcut_of(command))
+                                : menu_item(shown, shortcut_of(command));
+    if (!clicked) return;
+    (void)app.run_command(command, no_args());
+    ImGui::CloseCurrentPopup();
+  };
+  for (std::size_t i = 0; i < kOpNames.size(); ++i) {
+    entry(kOpNames[i], kOpCommands[i], shared && static_cast<std::size_t>(*shared) == i);
+  }
+  entry("Flatten", "vector.flatten", false);
+}
+
+// The components section under the header: its body is not in this build.
+void components_below(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  if (ids.size() != 1) return;
+  const doc::Node* node = document.node(ids.front());
+  if (!node) return;
+  if (node->is(doc::NodeType::Component) || node->is(doc::NodeType::ComponentSet) ||
+      node->is(doc::NodeType::Instance)) {
+    right::unavailable_section("Component properties");
+  }
+}
+
+}  // namespace
+
+std::string_view kind_name(const doc::Node& node) {
+  switch (node.type()) {
+    case doc::NodeType::Page:
+      return "Page";
+    case doc::NodeType::Frame:
+      return "Frame";
+    case doc::NodeType::Group:
+      return "Group";
+    case doc::NodeType::Section:
+      return "Section";
+    case doc::NodeType::Rectangle:
+      return "Rectangle";
+    case doc::NodeType::Ellipse:
+      return "Ellipse";
+    case doc::NodeType::Polygon:
+      return "Polygon";
+    case doc::NodeType::Star:
+      return "Star";
+    case doc::NodeType::Line:
+      return "Line";
+    case doc::NodeType::Vector:
+      return "Vector";
+    case doc::NodeType::Text:
+      return "Text";
+    case doc::NodeType::BooleanOp:
+      return kOpNames[static_cast<std::size_t>(node.as<doc::NodeKind::BooleanOp>()->op)];
+    case doc::NodeType::Component:
+      return "Component";
+    case doc::NodeType::ComponentSet:
+      return "Component set";
+    case doc::NodeType::Instance:
+      return "Instance";
+    case doc::NodeType::Slice:
+      return "Slice";
+  }
+  return "Mixed";
+}
+
+std::optional<doc::BoolOp> selection_bool_op(const doc::Document& document,
+                                             std::span<const doc::NodeId> ids) {
+  if (ids.empty()) return std::nullopt;
+  if (ids.size() == 1) {
+    if (auto op = boolean_of(document.node(ids.front()))) return op;
+  }
+  std::optional<doc::BoolOp> shared;
+  for (const doc::NodeId id : ids) {
+    const doc::Node* node = document.node(id);
+    if (!node || !node->parent) return std::nullopt;
+    const auto parent_op = boolean_of(document.node(*node->parent));
+    if (!parent_op) return std::nullopt;
+    const doc::BoolOp counted = node->bool_op.value_or(*parent_op);
+    if (shared && *shared != counted) return std::nullopt;
+    shared = counted;
+  }
+  return shared;
+}
+
+SelectionKinds selection_kinds(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  SelectionKinds out;
+  std::optional<std::string_view> reference;
+  bool mixed = false;
+  out.all_groups = !ids.empty();
+  for (const doc::NodeId id : ids) {
+    const doc::Node* node = document.node(id);
+    if (!node) {
+      out.all_groups = false;
+      continue;
+    }
+    if (!node->is(doc::NodeType::Group)) out.all_groups = false;
+    const std::string_view name = kind_name(*node);
+    if (!reference) {
+      reference = name;
+    } else if (*reference != name) {
+      mixed = true;
+    }
+  }
+  if (!reference || mixed) {
+    out.label = "Mixed";
+  } else if (ids.size() == 1) {
+    out.label = std::string(*reference);
+  } else {
+    out.label = std::string(*reference) + "s";
+  }
+  if (ids.size() == 1) {
+    const doc::Node* node = document.node(ids.front());
+    out.single_frame = node && node->is(doc::NodeType::Frame);
+  }
+  out.shared_op = selection_bool_op(document, ids);
+  return out;
+}
+
+float chevron_centre_x(float label_x, float label_width) { return label_x + label_width + 6.0f + 5.0f; }
+
+std::string preset_size_text(double width, double height) {
+  return fmt::format("{}\xC3\x97{}", width, height);
+}
+
+void convert_frame_group_items(std::span<const doc::NodeId> ids, EditorApp& app, bool is_frame) {
+  if (check_menu_item(is_frame, tr("Frame"))) {
+    if (!is_frame) (void)app.run_command("object.convertToFrame", ids_args(ids));
+    ImGui::CloseCurrentPopup();
+  }
+  if (check_menu_item(!is_frame, tr("Group"))) {
+    if (is_frame) (void)app.run_command("object.convertToGroup", ids_args(ids));
+    ImGui::CloseCurrentPopup();
+  }
+}
+
+void selection_header(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  const UiTokens tokens = ui_tokens(memory);
+  const SelectionKinds kinds = selection_kinds(document, ids);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const float ppp =
+      ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
+
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  ImGui::Dummy({width, 40.0f});
+  const float L = at.x, R = at.x + width, cy = at.y + 20.0f;
+
+  // The kind area.
+  const Rect kind_rect{L + 8.0f, cy - 12.0f, L + 128.0f, cy + 12.0f};
+  const ItemResponse kind = sense_area(kind_rect, ImGui::GetID("typedd"));
+  if (kind.hovered)
+    dl->AddRectFilled({kind_rect.min_x, kind_rect.min_y}, {kind_rect.max_x, kind_rect.max_y}, tokens.bg_hover,
+                      5.0f);
+  const std::string_view label = tr(kinds.label);
+  ImFont* font = label_font();
+  draw_label(dl, font, 13.0f, L + 16.0f, cy, tokens.text, label);
+  const bool has_menu = kinds.all_groups || kinds.single_frame;
+  if (has_menu) {
+    const float x = chevron_centre_x(L + 16.0f, text_width(font, 13.0f, label));
+    paint_icon(dl, {x - 5.0f, cy - 5.0f, x + 5.0f, cy + 5.0f}, Icon::Chevron, tokens.icon_secondary, ppp);
+  }
+  describe_combo(memory, kind, label, label, has_menu && is_popup_open(kind));
+  if (has_menu) {
+    PopupSettings settings = popup_below(kind);
+    settings.min_width = kinds.single_frame ? 260.0f : 180.0f;
+    show_popup(settings, [&] {
+      if (kinds.single_frame) {
+        frame_menu(app, ids, tokens);
+      } else {
+        group_menu(app, ids);
+      }
+    });
+  }
+
+  // The swap button.
+  if (kinds.single_frame) {
+    const Rect swap{L + 132.0f, cy - 12.0f, L + 156.0f, cy + 12.0f};
+    const ItemResponse r = sense_area(swap, ImGui::GetID("swap_orient"));
+    hover_text_with_shortcut(memory, r, tr("Swap orientation"));
+    if (r.hovered)
+      dl->AddRectFilled({swap.min_x, swap.min_y}, {swap.max_x, swap.max_y}, tokens.bg_hover, 5.0f);
+    paint_icon(dl, {swap.min_x + 5, swap.min_y + 5, swap.max_x - 5, swap.max_y - 5}, Icon::Rotate,
+               tokens.icon, ppp);
+    if (r.clicked) (void)app.run_command("frame.swapOrientation", ids_args(ids));
+  }
+
+  // The quick actions, the last one rightmost.
+  struct QuickAction {
+    std::string_view label;
+    Icon icon;
+    std::string_view command;
+  };
+  const Icon bool_icon =
+      kinds.shared_op ? static_cast<Icon>(static_cast<int>(Icon::Union) + static_cast<int>(*kinds.shared_op))
+                      : Icon::Union;
+  const std::array<QuickAction, 3> actions = {
+      QuickAction{"Create component", Icon::Component, "component.create"},
+      QuickAction{"Use as mask", Icon::Mask, "object.mask"},
+      QuickAction{"Boolean groups", bool_icon, "bool.union"}};
+  for (std::size_t i = actions.size(); i-- > 0;) {
+    const QuickAction& a = actions[i];
+    const float right = R - 8.0f - 26.0f * static_cast<float>(actions.size() - 1 - i);
+    const Rect square{right - 24.0f, cy - 12.0f, right, cy + 12.0f};
+    ImGui::PushID("qa");
+    const ItemResponse r =
+        sense_area(square, ImGui::GetID(a.command.data(), a.command.data() + a.command.size()));
+    ImGui::PopID();
+    const std::string_view tip = i == 2 ? tr(a.label) : label_with_shortcut(tr(a.label), a.command);
+    hover_text_with_shortcut(memory, r, tip);
+    if (r.hovered)
+      dl->AddRectFilled({square.min_x, square.min_y}, {square.max_x, square.max_y}, tokens.bg_hover, 5.0f);
+    paint_icon(dl, {square.min_x + 5, square.min_y + 5, square.max_x - 5, square.max_y - 5}, a.icon,
+               tokens.icon, ppp);
+    if (i == 2) {
+      PopupSettings settings = popup_below(r);
+      settings.min_width = 180.0f;
+      show_popup(settings, [&] { boolean_menu(app, kinds.shared_op); });
+    } else if (r.clicked) {
+      (void)app.run_command(a.command, no_args());
+    }
+  }
+
+  components_below(document, ids);
+}
+
+}  // namespace sketvane::ui
