@@ -89,17 +89,21 @@ TEST(EditorServicesTest, InspectSourcesWriteFocusAndTool) {
 }
 
 TEST(EditorServicesTest, FurtherVectorLayersGetASessionEach) {
-  using engine::VectorPart;
-  const engine::VectorEditState session{
-      .node = 4,
-      .selection = {VectorPart{.layer = 4, .index = 0}, VectorPart{.layer = 9, .index = 1},
-                    VectorPart{.layer = 6, .segment = true, .index = 0}, VectorPart{.layer = 9, .index = 2}}};
+  const engine::VectorEditSession session{
+      .vertices = {0},
+      .handles = {{0, true}},
+      .others = {engine::EditedLayer{.vertices = {1, 2}, .id = 9}, engine::EditedLayer{.segments = {0}, .id = 6}},
+      .id = 4,
+      .tool = engine::VectorTool::Pen};
   const auto extra = extra_vector_sessions(session);
   ASSERT_EQ(extra.size(), 2u);
-  EXPECT_EQ(extra[0].node, 9u);
-  EXPECT_EQ(extra[1].node, 6u);
-  EXPECT_EQ(extra[0].selection.size(), session.selection.size());
-  EXPECT_TRUE(extra_vector_sessions({.node = 4, .selection = {VectorPart{.layer = 4}}}).empty());
+  EXPECT_EQ(extra[0].id, 9u);
+  EXPECT_EQ(extra[0].vertices, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_TRUE(extra[0].handles.empty()) << "only the active layer keeps handles";
+  EXPECT_EQ(extra[0].tool, engine::VectorTool::Pen);
+  EXPECT_EQ(extra[1].id, 6u);
+  EXPECT_EQ(extra[1].segments, (std::vector<std::uint64_t>{0}));
+  EXPECT_TRUE(extra_vector_sessions({.id = 4}).empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "doc/vector/vector_network.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "base/hash.hpp"
@@ -232,6 +233,41 @@ std::uint64_t VectorNetwork::topology_hash() const {
   }
   h.write_u64(regions.size());
   for (const auto& region : regions) {
+    h.write_u64(region.loops.size());
+    for (const auto& loop : region.loops) {
+      h.write_u64(loop.size());
+      for (const auto i : loop) h.write_u64(i);
+    }
+  }
+  return h.finish();
+}
+
+std::uint64_t VectorNetwork::hash() const {
+  base::SipHasher13 h(0, 0);
+  const auto f64 = [&](double v) { h.write_u64(std::bit_cast<std::uint64_t>(v)); };
+  // An absent setting and each value of it hash differently.
+  const auto opt = [&](const auto& o) { h.write_u64(o ? static_cast<std::uint64_t>(*o) + 1 : 0); };
+  h.write_u64(vertices.size());
+  for (const auto& v : vertices) {
+    f64(v.x);
+    f64(v.y);
+    f64(v.radius);
+    opt(v.mirror);
+    opt(v.cap);
+    opt(v.join);
+  }
+  h.write_u64(segments.size());
+  for (const auto& seg : segments) {
+    h.write_u64(seg.a);
+    h.write_u64(seg.b);
+    f64(seg.ta.x);
+    f64(seg.ta.y);
+    f64(seg.tb.x);
+    f64(seg.tb.y);
+  }
+  h.write_u64(regions.size());
+  for (const auto& region : regions) {
+    h.write_u64(static_cast<std::uint64_t>(region.winding));
     h.write_u64(region.loops.size());
     for (const auto& loop : region.loops) {
       h.write_u64(loop.size());

@@ -87,6 +87,12 @@ struct VectorNetwork {
   // handles and changing windings leave it unchanged.
   std::uint64_t topology_hash() const;
 
+  // SipHash-1-3 of the whole content: every vertex (position, radius and
+  // its own settings), segment (ends and handles) and region (loops and
+  // winding). Equal networks give equal hashes; numbers are hashed by their
+  // bits, so 0 and -0 differ.
+  std::uint64_t hash() const;
+
   // The number of segment ends at the vertex; a segment from the vertex to
   // itself counts twice.
   std::size_t degree(std::uint64_t vertex) const;

@@ -295,7 +295,13 @@ TEST(VectorNetwork, TopologyHash) {
     VectorNetwork edited = net;
     c.edit(edited);
     EXPECT_EQ(edited.topology_hash() == net.topology_hash(), c.same);
+    // Every one of these edits changes the content.
+    EXPECT_NE(edited.hash(), net.hash());
   }
+  // Equal networks hash equally; the hash is not the topology's.
+  VectorNetwork copy = net;
+  EXPECT_EQ(copy.hash(), net.hash());
+  EXPECT_NE(net.hash(), net.topology_hash());
 }
 
 }  // namespace

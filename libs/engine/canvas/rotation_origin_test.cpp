@@ -94,7 +94,7 @@ TEST_F(RotationOriginTest, MarkerOnlyWhenShownOutsideEditModes) {
   tab().edit.text_edit = TextEditSession{a};
   EXPECT_FALSE(rotation_origin_marker(tab()).has_value());
   tab().edit.text_edit.reset();
-  tab().edit.vector_edit = VectorEditState{a, {}};
+  tab().edit.vector_edit = VectorEditSession{.id = a};
   EXPECT_FALSE(rotation_origin_marker(tab()).has_value());
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/json/point_json.hpp"
+#include "engine/vectoredit/arc_handles.hpp"
 
 namespace sketvane::engine {
 
@@ -28,11 +29,27 @@ ToolOverlay empty_tool_overlay(Tool tool, bool builder_remove) {
 
 void reset_tool_overlay(Engine& engine) { engine.overlay = empty_tool_overlay(engine.tool, false); }
 
-std::vector<CornerHandle> tool_shape_handles(const Engine& engine) {
+namespace {
+
+// The tab whose selection shows arc and corner handles: the Move tool,
+// outside text and vector edit sessions.
+const OpenDoc* handles_tab(const Engine& engine) {
   const OpenDoc* tab = engine.active_tab();
-  if (!tab || engine.tool != Tool::Move) return {};
-  if (tab->edit.text_edit || tab->edit.vector_edit) return {};
-  return corner_handles(*tab->document, tab->selection, tab->view.zoom);
+  if (!tab || engine.tool != Tool::Move) return nullptr;
+  if (tab->edit.text_edit || tab->edit.vector_edit) return nullptr;
+  return tab;
+}
+
+}  // namespace
+
+std::vector<CornerHandle> tool_shape_handles(const Engine& engine) {
+  const OpenDoc* tab = handles_tab(engine);
+  return tab ? corner_handles(*tab->document, tab->selection, tab->view.zoom) : std::vector<CornerHandle>{};
+}
+
+std::optional<ArcHandles> tool_arc_handles(const Engine& engine) {
+  const OpenDoc* tab = handles_tab(engine);
+  return tab ? vectoredit::arc_handles(*tab->document, tab->selection, tab->view.zoom) : std::nullopt;
 }
 
 json::Value tool_overlay_json(const Engine& engine) {
@@ -40,7 +57,8 @@ json::Value tool_overlay_json(const Engine& engine) {
   for (const CornerHandle& h : tool_shape_handles(engine)) {
     shapes.emplace_back(json::Object{{"at", point_to_value(h.position)}, {"handle", shape_handle_to_value(h.target)}});
   }
-  return json::Value(json::Object{{"arcHandles", json::Value()},
+  const std::optional<ArcHandles> arcs = tool_arc_handles(engine);
+  return json::Value(json::Object{{"arcHandles", arcs ? arc_handles_to_value(*arcs) : json::Value()},
                                   {"busy", json::Value(false)},
                                   {"overlay", tool_overlay_to_value(engine.overlay)},
                                   {"shapeHandles", json::Value(std::move(shapes))},

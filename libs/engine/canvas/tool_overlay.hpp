@@ -4,6 +4,7 @@
 // the current tool and which cursor it shows, one record per engine, and
 // the "tool" report that control clients read from the editor's UI state.
 
+#include <optional>
 #include <vector>
 
 #include "base/json/value.hpp"
@@ -29,9 +30,12 @@ void reset_tool_overlay(Engine& engine);
 // text or vector edit session, for the active tab's selection at its zoom.
 std::vector<CornerHandle> tool_shape_handles(const Engine& engine);
 
+// The arc handles the canvas shows: under the same conditions, for the
+// active tab's one selected ellipse at its zoom.
+std::optional<ArcHandles> tool_arc_handles(const Engine& engine);
+
 // {"tool", "busy", "overlay", "arcHandles", "shapeHandles"}. Nothing drags
-// yet and ellipses show no arc handles yet: "busy" is false and
-// "arcHandles" null.
+// yet: "busy" is false.
 base::json::Value tool_overlay_json(const Engine& engine);
 
 }  // namespace sketvane::engine

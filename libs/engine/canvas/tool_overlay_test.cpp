@@ -76,5 +76,23 @@ TEST(ToolOverlay, ShapeHandlesOnlyForTheMoveTool) {
   EXPECT_EQ(report_key(engine, "shapeHandles"), "[]");
 }
 
+TEST(ToolOverlay, ArcHandlesOfTheOneSelectedEllipse) {
+  doc::Document d("Doc");
+  auto ellipse = doc::insert_new_node(d, d.pages.front(), doc::NodeKind::of_type(doc::NodeType::Ellipse), "E", 0, 0,
+                                      100, 60);
+  ASSERT_TRUE(ellipse);
+  Engine engine = Engine::from_document(std::move(d));
+  set_selection(engine, {*ellipse});
+  const std::string arcs = report_key(engine, "arcHandles");
+  EXPECT_TRUE(arcs.starts_with(R"({"id":2,"ratio":null,"start":null,"sweep":[90.0,)")) << arcs;
+  ASSERT_TRUE(tool_arc_handles(engine).has_value());
+  engine.tool = Tool::Scale;
+  EXPECT_EQ(report_key(engine, "arcHandles"), "null");
+  engine.tool = Tool::Move;
+  engine.active_tab()->edit.vector_edit = VectorEditSession{.id = *ellipse};
+  EXPECT_EQ(report_key(engine, "arcHandles"), "null");
+  EXPECT_FALSE(tool_arc_handles(engine).has_value());
+}
+
 }  // namespace
 }  // namespace sketvane::engine

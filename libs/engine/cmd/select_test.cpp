@@ -57,7 +57,7 @@ TEST(SelectCommands, NoneEndsEditSessions) {
   OpenDoc& tab = *e.active_tab();
   tab.selection = {3};
   tab.edit.text_edit = TextEditSession{.node = 3, .preedit = Preedit{.text = "ka"}};
-  tab.edit.vector_edit = VectorEditState{.node = 3, .selection = {}};
+  tab.edit.vector_edit = VectorEditSession{.id = 3};
   auto r = run(e, "select.none");
   ASSERT_TRUE(r.has_value());
   EXPECT_TRUE(tab.selection.empty());

@@ -100,7 +100,7 @@ TEST(ToolCommands, VectorEditStaysOnlyForMoveScaleAndHand) {
   auto vector = doc::insert_new_node(tab.document.make_mut(), 1, doc::NodeKind::of_type(doc::NodeType::Vector), "V",
                                      0, 0, 10, 10);
   ASSERT_TRUE(vector.has_value());
-  tab.edit.vector_edit = VectorEditState{.node = *vector};
+  tab.edit.vector_edit = VectorEditSession{.id = *vector};
   const auto counter = tab.change_counter;
   ASSERT_EQ(answer(engine, "tool.scale", "{}"), R"({"tool":"scale"})");
   EXPECT_TRUE(tab.edit.vector_edit.has_value());

@@ -30,7 +30,7 @@ using base::json::Value;
 // is not a vector at all).
 TEST(TransformCommands, PointEditsFallBackToLayers) {
   Engine e = testing::structure_engine();
-  e.active_tab()->edit.vector_edit = VectorEditState{.node = 7, .selection = {VectorPart{.layer = 7}}};
+  e.active_tab()->edit.vector_edit = VectorEditSession{.vertices = {0}, .id = 7};
   e.active_tab()->selection = {7};
   auto flipped = execute_command(e, "object.flipH", Value(Object{}));
   ASSERT_TRUE(flipped.has_value()) << flipped.error().to_string();

@@ -13,6 +13,7 @@
 #include "engine/core/instance_install.hpp"
 #include "engine/core/resolution_install.hpp"
 #include "engine/core/text_measurer.hpp"
+#include "engine/core/vector_session.hpp"
 
 namespace sketvane::engine {
 
@@ -158,21 +159,7 @@ void prune_selection(OpenDoc& tab) {
 
   if (tab.edit.text_edit && !d.node(tab.edit.text_edit->node)) tab.edit.text_edit.reset();
 
-  if (tab.edit.vector_edit) {
-    const doc::Node* n = d.node(tab.edit.vector_edit->node);
-    if (n && n->is(doc::NodeType::Vector) && doc::page_of(d, tab.edit.vector_edit->node) == tab.page) {
-      auto& parts = tab.edit.vector_edit->selection;
-      std::erase_if(parts, [&](const VectorPart& p) {
-        const doc::Node* layer = d.node(p.layer);
-        const auto* v = layer ? layer->as<doc::NodeKind::Vector>() : nullptr;
-        if (!v) return true;
-        std::size_t limit = p.segment ? v->network.segments.size() : v->network.vertices.size();
-        return p.index >= limit;
-      });
-    } else {
-      tab.edit.vector_edit.reset();
-    }
-  }
+  if (tab.edit.vector_edit && !prune_vector_session(*tab.edit.vector_edit, d, tab.page)) tab.edit.vector_edit.reset();
 
   if (tab.edit.rotation_origin && tab.edit.rotation_origin->ids != tab.selection)
     tab.edit.rotation_origin.reset();

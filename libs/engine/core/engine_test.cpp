@@ -126,14 +126,23 @@ TEST_F(EngineTest, VectorEditKeepsOnlyPartsThatStillExist) {
   NodeId vec = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Vector), "V", 0, 0, 10, 10).value();
   const geom::Point pts[] = {{0, 0}, {10, 0}, {10, 10}};
   d.get_node_mut(vec)->as<doc::NodeKind::Vector>()->network = doc::VectorNetwork::from_points(pts, false);
-  tab().edit.vector_edit = VectorEditState{vec, {{vec, false, 2}, {vec, false, 3}, {vec, true, 1}, {vec, true, 2}, {a, false, 0}}};
+  tab().edit.vector_edit = VectorEditSession{.anchor = 3,
+                                             .pen_handle = std::pair{1.0, 2.0},
+                                             .vertices = {2, 3},
+                                             .segments = {1, 2},
+                                             .handles = {{1, true}, {2, false}},
+                                             .others = {EditedLayer{.vertices = {0}, .id = a}},
+                                             .id = vec};
   prune_selection(tab());
   ASSERT_TRUE(tab().edit.vector_edit.has_value());
-  const auto& parts = tab().edit.vector_edit->selection;
-  ASSERT_EQ(parts.size(), 2u);
-  EXPECT_EQ(parts[0].index, 2u);
-  EXPECT_TRUE(parts[1].segment);
-  EXPECT_EQ(parts[1].index, 1u);
+  const VectorEditSession& s = *tab().edit.vector_edit;
+  EXPECT_EQ(s.vertices, (std::vector<std::uint64_t>{2}));
+  EXPECT_EQ(s.segments, (std::vector<std::uint64_t>{1}));
+  EXPECT_EQ(s.handles, (std::vector<HandleRef>{{1, true}}));
+  EXPECT_FALSE(s.anchor.has_value());
+  EXPECT_FALSE(s.pen_handle.has_value());
+  // A layer that is not a vector leaves the other edited layers.
+  EXPECT_TRUE(s.others.empty());
 
   ASSERT_TRUE(doc::remove_node(tab().document.make_mut(), vec).has_value());
   prune_selection(tab());

@@ -159,17 +159,60 @@ struct TextEditSession {
   friend bool operator==(const TextEditSession&, const TextEditSession&) = default;
 };
 
-// One selected vector part: a vertex or a segment of a vector layer.
-struct VectorPart {
-  NodeId layer = 0;
-  bool segment = false;
-  std::uint32_t index = 0;
+// The tool of a vector edit session, in the order of its stored names:
+// "move", "pen", "bend", "paint", "lasso", "cut", "eraser", "width".
+enum class VectorTool : std::uint8_t { Move, Pen, Bend, Paint, Lasso, Cut, Eraser, Width };
+std::string_view vector_tool_name(VectorTool tool);
+// The tool named so, ignoring ASCII letter case.
+std::optional<VectorTool> parse_vector_tool(std::string_view name);
+
+// A tangent handle of a segment: its index and true for `ta` at the
+// segment's start vertex `a`, false for `tb` at its end vertex `b`.
+using HandleRef = std::pair<std::uint64_t, bool>;
+
+// An edited layer as the session keeps the ones that are not active, and as
+// `edited_layers` lists every one: its selected vertices and segments.
+struct EditedLayer {
+  std::vector<std::uint64_t> vertices = {};
+  std::vector<std::uint64_t> segments = {};
+  NodeId id = 0;
+  friend bool operator==(const EditedLayer&, const EditedLayer&) = default;
 };
 
-// Vector edit of one vector layer and its selected parts.
-struct VectorEditState {
-  NodeId node = 0;
-  std::vector<VectorPart> selection;
+// Vector edit mode on a tab: the active layer `id` with its full selection,
+// and the other edited layers with their remembered points and segments.
+// Indices are positions in the layers' networks. The JSON keys under which
+// "vector.edit.state" shows a field are given beside it.
+struct VectorEditSession {
+  // The open end of the path the pen is drawing ("anchor" of the overlay).
+  std::optional<std::uint64_t> anchor = {};
+  // The tangent the next pen segment leaves `anchor` with, in the layer's
+  // own units (the pointer side's `pen_tangent`); cleared with `anchor`.
+  std::optional<std::pair<double, double>> pen_handle = {};
+  // The selected width point of the stroke's width profile ("widthPoint").
+  std::optional<std::uint64_t> width_point = {};
+  // The region under the pointer ("regionHover"; the pointer side's
+  // `hover_region`).
+  std::optional<std::uint64_t> region_hover = {};
+  // The selected points (the pointer side's `selected_vertices`).
+  std::vector<std::uint64_t> vertices = {};
+  // The selected segments.
+  std::vector<std::uint64_t> segments = {};
+  // The selected tangent handles ("handles").
+  std::vector<HandleRef> handles = {};
+  // The other edited layers, in the order they were entered ("others").
+  std::vector<EditedLayer> others = {};
+  // The selected filled regions ("regions").
+  std::vector<std::uint64_t> regions = {};
+  // The points selected only because a selected region holds them
+  // ("regionVertices").
+  std::vector<std::uint64_t> region_vertices = {};
+  // The active layer ("id").
+  NodeId id = 0;
+  // The network's content hash when regions were last selected; 0 at first.
+  std::uint64_t region_hash = 0;
+  VectorTool tool = VectorTool::Move;
+  friend bool operator==(const VectorEditSession&, const VectorEditSession&) = default;
 };
 
 // A custom rotation origin, valid only for the exact selection it was set for.
@@ -188,7 +231,7 @@ struct RotationOrigin {
 // The canvas edit states of a tab; `prune_selection` drops the stale ones.
 struct TabEditState {
   std::optional<TextEditSession> text_edit;
-  std::optional<VectorEditState> vector_edit;
+  std::optional<VectorEditSession> vector_edit;
   std::optional<RotationOrigin> rotation_origin;
   std::optional<std::pair<NodeId, std::uint32_t>> selected_guide;
   std::optional<NodeId> dev_focus;

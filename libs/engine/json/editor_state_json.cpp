@@ -1,6 +1,7 @@
 #include "engine/json/editor_state_json.hpp"
 
 #include "base/json/typed.hpp"
+#include "doc/vector/vector_network_json.hpp"
 #include "engine/json/shown_p.hpp"
 
 namespace sketvane::engine {
@@ -76,5 +77,7 @@ j::Value vector_handle_view_to_value(const VectorHandleView& handle) {
   return shown_record(j::to_value(handle));
 }
 j::Value width_point_view_to_value(const WidthPointView& point) { return shown_record(j::to_value(point)); }
+j::Value vector_network_to_value(const doc::VectorNetwork& network) { return shown_record(j::to_value(network)); }
+j::Value handle_mirror_to_value(doc::HandleMirror mirror) { return shown_record(j::to_value(mirror)); }
 
 }  // namespace sketvane::engine

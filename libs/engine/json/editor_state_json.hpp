@@ -2,8 +2,8 @@
 
 // The editor state of a tab as callers see it: the canvas view (the whole
 // answer of view.get and view.set), the text being edited ("textEdit" of
-// document.inspect) and the vector edit overlay ("overlay" and each of
-// "widthPoints" of vector.edit.state). Written only. Every object keeps its
+// document.inspect) and the vector edit state ("overlay", "network",
+// "mirroring" and each of "widthPoints" of vector.edit.state). Written only. Every object keeps its
 // keys in byte order; ids, indices and counts are integers; floats that are
 // not finite are null; a point is [x, y].
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "doc/vector/vector_network.hpp"
 #include "engine/core/tab_state.hpp"
 #include "geom/point.hpp"
 
@@ -69,5 +70,10 @@ base::json::Value vector_edit_overlay_to_value(const VectorEditOverlay& overlay)
 base::json::Value vector_handle_view_to_value(const VectorHandleView& handle);
 // {"index", "at", "sides", "width", "oneSided"}.
 base::json::Value width_point_view_to_value(const WidthPointView& point);
+// {"vertices", "segments", "regions"} in the forms of the document file
+// ("network" of vector.edit.state).
+base::json::Value vector_network_to_value(const doc::VectorNetwork& network);
+// "none", "angle" or "angleAndLength".
+base::json::Value handle_mirror_to_value(doc::HandleMirror mirror);
 
 }  // namespace sketvane::engine

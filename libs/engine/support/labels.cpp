@@ -74,18 +74,6 @@ const ShortcutRow kToolRows[] = {
     {"tool.shapeBuilder", kShapeBuilder, {}},
 };
 
-constexpr std::array<std::string_view, 8> kVectorTools{"move", "pen", "bend", "paint",
-                                                       "lasso", "cut", "eraser", "width"};
-
-bool equal_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string_view tool_label(Tool tool) {
@@ -112,12 +100,6 @@ std::string tool_shortcut(Tool tool, std::span<const ShortcutRow> table) {
 }
 
 std::string tool_shortcut(Tool tool) { return tool_shortcut(tool, tool_shortcut_rows()); }
-
-std::optional<VectorEditTool> vector_edit_tool_by_name(std::string_view text) {
-  for (std::size_t i = 0; i < kVectorTools.size(); ++i)
-    if (equal_ascii_nocase(text, kVectorTools[i])) return static_cast<VectorEditTool>(i);
-  return std::nullopt;
-}
 
 std::string arc_handle_label(const doc::NodeKind::Ellipse& arc, ArcHandle handle) {
   double value = 0;

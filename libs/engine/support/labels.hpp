@@ -38,11 +38,6 @@ std::span<const ShortcutRow> tool_shortcut_rows();
 std::string tool_shortcut(Tool tool, std::span<const ShortcutRow> table);
 std::string tool_shortcut(Tool tool);
 
-// The vector-edit tools, in the order of their values.
-enum class VectorEditTool : std::uint8_t { Move, Pen, Bend, Paint, Lasso, Cut, Eraser, Width };
-// "move", "pen", … "width" in any ASCII letter case; none for any other text.
-std::optional<VectorEditTool> vector_edit_tool_by_name(std::string_view text);
-
 // "Sweep 50%", "Start 270°", "Ratio 33.3%": one decimal when not whole.
 std::string arc_handle_label(const doc::NodeKind::Ellipse& arc, ArcHandle handle);
 

@@ -43,15 +43,6 @@ TEST(ToolLabels, ShortcutTakesTheFirstMatchingRow) {
   EXPECT_EQ(tool_shortcut(Tool::Pen, later), "X");
 }
 
-TEST(VectorEditTools, NamesIgnoreAsciiCaseOnly) {
-  const std::pair<std::string_view, std::optional<VectorEditTool>> cases[] = {
-      {"LASSO", VectorEditTool::Lasso}, {"Lasso", VectorEditTool::Lasso}, {"move", VectorEditTool::Move},
-      {"width", VectorEditTool::Width}, {"erase", std::nullopt},          {"erasers", std::nullopt},
-      {" pen", std::nullopt},           {"", std::nullopt},
-  };
-  for (const auto& [text, want] : cases) EXPECT_EQ(vector_edit_tool_by_name(text), want) << text;
-}
-
 TEST(ArcHandleLabels, RoundingWrappingAndSigns) {
   constexpr double kDeg = std::numbers::pi / 180;
   struct Case {

@@ -8,6 +8,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/vector_session.hpp"
 #include "engine/vectoredit/network_ops_p.hpp"
 #include "engine/vectoredit/refit.hpp"
 
@@ -17,19 +18,6 @@ using base::json::Object;
 using base::json::Value;
 
 namespace {
-
-std::vector<std::uint64_t> parts_of(const VectorEditState& session, bool segment) {
-  std::vector<std::uint64_t> out;
-  for (const VectorPart& part : session.selection)
-    if (part.layer == session.node && part.segment == segment) out.push_back(part.index);
-  return out;
-}
-
-const doc::VectorNetwork* network_of(const doc::Document& document, NodeId id) {
-  const doc::Node* n = document.node(id);
-  const auto* v = n ? n->as<doc::NodeKind::Vector>() : nullptr;
-  return v ? &v->network : nullptr;
-}
 
 bool names_layers(const Value& args) {
   const Value* ids = arg_value(args, "ids");
@@ -41,7 +29,7 @@ bool names_layers(const Value& args) {
 // exist and some point is touched.
 struct PointGroup {
   OpenDoc* tab = nullptr;
-  VectorEditState session;
+  VectorEditSession session;
   TouchedVertices box;
 };
 
@@ -56,7 +44,7 @@ std::optional<PointGroup> point_group(Engine& engine, const Value& args) {
 
 CommandResult move_group(PointGroup& group, const geom::Transform& page_matrix) {
   doc::Document& d = group.tab->document.make_mut();
-  if (auto r = transform_touched_vertices(d, group.session.node, group.box.vertices, page_matrix); !r)
+  if (auto r = transform_touched_vertices(d, group.session.id, group.box.vertices, page_matrix); !r)
     return std::unexpected(r.error());
   return ok_result();
 }
@@ -77,14 +65,11 @@ std::vector<std::uint64_t> collect_touched_vertices(const doc::VectorNetwork& ne
   return out;
 }
 
-std::vector<std::uint64_t> selected_vertices(const VectorEditState& session) { return parts_of(session, false); }
-std::vector<std::uint64_t> selected_segments(const VectorEditState& session) { return parts_of(session, true); }
-
-std::optional<TouchedVertices> touched_vertices(const doc::Document& document, const VectorEditState& session) {
-  const doc::VectorNetwork* network = network_of(document, session.node);
+std::optional<TouchedVertices> touched_vertices(const doc::Document& document, const VectorEditSession& session) {
+  const doc::VectorNetwork* network = vector_network_of(document, session.id);
   if (!network) return std::nullopt;
   TouchedVertices out;
-  out.vertices = collect_touched_vertices(*network, selected_vertices(session), selected_segments(session));
+  out.vertices = collect_touched_vertices(*network, session.vertices, session.segments);
   constexpr double kInf = std::numeric_limits<double>::infinity();
   double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
   for (std::uint64_t v : out.vertices) {
@@ -98,7 +83,7 @@ std::optional<TouchedVertices> touched_vertices(const doc::Document& document, c
   out.height = y1 - y0;
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(out.width) || !std::isfinite(out.height))
     return std::nullopt;
-  const geom::Transform w = doc::world_transform(document, session.node);
+  const geom::Transform w = doc::world_transform(document, session.id);
   const geom::Point corner = w.apply({x0, y0});
   out.frame = {w.a, w.b, w.c, w.d, corner.x, corner.y};
   return out;
@@ -140,20 +125,19 @@ std::optional<CommandResult> join_vertices(Engine& engine, bool smooth) {
   constexpr std::string_view kJoin = "vector.join";
   OpenDoc* tab = engine.active_tab();
   if (!tab || !tab->edit.vector_edit) return std::nullopt;
-  const VectorEditState session = *tab->edit.vector_edit;
-  const doc::VectorNetwork* network = network_of(*tab->document, session.node);
+  const VectorEditSession session = *tab->edit.vector_edit;
+  const doc::VectorNetwork* network = vector_network_of(*tab->document, session.id);
   if (!network)
     return CommandResult(std::unexpected(CommandError::invalid_params_with(kJoin, "not a vector")));
   const std::vector<std::uint64_t> points =
-      collect_touched_vertices(*network, selected_vertices(session), selected_segments(session));
+      collect_touched_vertices(*network, session.vertices, session.segments);
   doc::Document& d = tab->document.make_mut();
-  doc::Node* n = d.get_node_mut(session.node);
+  doc::Node* n = d.get_node_mut(session.id);
   auto* vector = n ? n->as<doc::NodeKind::Vector>() : nullptr;
   if (!vector) return CommandResult(std::unexpected(CommandError::failed("not a vector")));
   const std::uint64_t joins = join_end_points(vector->network, points, smooth);
-  if (auto r = refit_vector_layer(d, session.node); !r) return CommandResult(std::unexpected(r.error()));
-  std::erase_if(tab->edit.vector_edit->selection,
-                [&](const VectorPart& p) { return p.layer == session.node && p.segment; });
+  if (auto r = refit_vector_layer(d, session.id); !r) return CommandResult(std::unexpected(r.error()));
+  tab->edit.vector_edit->segments.clear();
   ++tab->change_counter;
   return CommandResult(Value(Object{{"joins", joins}}));
 }

@@ -30,10 +30,6 @@ std::vector<std::uint64_t> collect_touched_vertices(const doc::VectorNetwork& ne
                                                     std::span<const std::uint64_t> vertices,
                                                     std::span<const std::uint64_t> segments);
 
-// The selected vertices and segments of the edited layer itself.
-std::vector<std::uint64_t> selected_vertices(const VectorEditState& session);
-std::vector<std::uint64_t> selected_segments(const VectorEditState& session);
-
 // The touched points' box: `frame` maps box coordinates (0..width,
 // 0..height) onto the page, its axes those of the layer.
 struct TouchedVertices {
@@ -45,7 +41,7 @@ struct TouchedVertices {
 
 // None when the edited layer is missing or not a vector, or no touched
 // point has a usable position.
-std::optional<TouchedVertices> touched_vertices(const doc::Document& document, const VectorEditState& session);
+std::optional<TouchedVertices> touched_vertices(const doc::Document& document, const VectorEditSession& session);
 
 // Moves the listed vertices of the layer by the page-space matrix (their
 // handles turn with them) and refits the layer. A matrix that would give

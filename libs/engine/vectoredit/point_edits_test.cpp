@@ -124,8 +124,7 @@ EditedVector edited_vector(std::vector<std::uint64_t> selected) {
   const NodeId id = doc::insert_new_node(d, 1, doc::NodeKind{vector}, "V", 100, 100, 20, 10).value();
   d.changed.clear();
   EditedVector out{testing::engine_with(std::move(d)), id};
-  VectorEditState session{.node = id, .selection = {}};
-  for (std::uint64_t v : selected) session.selection.push_back({.layer = id, .segment = false, .index = static_cast<std::uint32_t>(v)});
+  VectorEditSession session{.vertices = std::move(selected), .id = id};
   out.engine.active_tab()->edit.vector_edit = session;
   out.engine.active_tab()->selection = {id};
   return out;
@@ -183,7 +182,7 @@ TEST(PointEdits, FlipsAndTurnsActOnTheSelectedPoints) {
 
 TEST(PointEdits, JoinInVectorEditMode) {
   EditedVector ev = edited_vector({0, 2});
-  ev.engine.active_tab()->edit.vector_edit->selection.push_back({.layer = ev.id, .segment = true, .index = 0});
+  ev.engine.active_tab()->edit.vector_edit->segments.push_back(0);
   auto r = execute_command(ev.engine, "vector.join", Value(Object{}));
   ASSERT_TRUE(r.has_value()) << r.error().to_string();
   EXPECT_EQ(base::json::to_string(*r), R"({"joins":1})");
@@ -191,8 +190,8 @@ TEST(PointEdits, JoinInVectorEditMode) {
   EXPECT_EQ(network.segments.size(), 3u);
   EXPECT_EQ(network.regions.size(), 1u);
   // The selected segments are dropped; the selected points stay.
-  for (const VectorPart& p : ev.engine.active_tab()->edit.vector_edit->selection) EXPECT_FALSE(p.segment);
-  EXPECT_EQ(ev.engine.active_tab()->edit.vector_edit->selection.size(), 2u);
+  EXPECT_TRUE(ev.engine.active_tab()->edit.vector_edit->segments.empty());
+  EXPECT_EQ(ev.engine.active_tab()->edit.vector_edit->vertices, (std::vector<std::uint64_t>{0, 2}));
 
   // Nothing to join is still an answer, not an error.
   EditedVector none = edited_vector({});
@@ -202,7 +201,7 @@ TEST(PointEdits, JoinInVectorEditMode) {
 
   // The smooth join names "vector.join" when the edited layer is not a vector.
   EditedVector wrong = edited_vector({});
-  wrong.engine.active_tab()->edit.vector_edit->node = 7;
+  wrong.engine.active_tab()->edit.vector_edit->id = 7;
   auto err = execute_command(wrong.engine, "vector.smoothJoin", Value(Object{}));
   ASSERT_FALSE(err.has_value());
   EXPECT_EQ(err.error().to_string(), "invalid parameters for `vector.join`: not a vector");

@@ -308,7 +308,7 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
 
   // 5. The other operands of a selected boolean operation.
   std::vector<NodeId> operand_sources = selection;
-  if (tab->edit.vector_edit) operand_sources.push_back(tab->edit.vector_edit->node);
+  if (tab->edit.vector_edit) operand_sources.push_back(tab->edit.vector_edit->id);
   for (NodeId id : boolean_operand_ids(document, operand_sources)) {
     if (selected(id)) continue;
     paint_layer_outline(ctx, out, document, id, {1, operand_colour(is_component_related(document, id) ? kComponentPurple : kAccent)});

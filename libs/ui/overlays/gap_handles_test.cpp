@@ -49,7 +49,7 @@ TEST(GapHandles, NoneWithoutOneUnturnedLayoutFrame) {
   f.engine->active_tab()->selection = {f.frame, 1};
   EXPECT_FALSE(gap_handles(f.ctx));
   f.engine->active_tab()->selection = {f.frame};
-  f.engine->active_tab()->edit.vector_edit = engine::VectorEditState{f.frame, {}};
+  f.engine->active_tab()->edit.vector_edit = engine::VectorEditSession{.id = f.frame};
   EXPECT_FALSE(gap_handles(f.ctx));
   f.t.edit(f.frame).layout = std::nullopt;
   EXPECT_FALSE(f.handles());

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "doc/tree/geometry.hpp"
-#include "engine/vectoredit/point_edits.hpp"
+#include "engine/vectoredit/vector_hits.hpp"
+#include "engine/vectoredit/session.hpp"
 #include "ui/overlays/selection_box.hpp"
 
 namespace sketvane::ui {
@@ -36,45 +36,11 @@ std::vector<Vec2> cubic_points(const std::array<Vec2, 4>& p) {
 
 }  // namespace
 
-std::optional<VectorEditView> vector_edit_view(const doc::Document& document, const engine::VectorEditState& session) {
-  const doc::Node* n = document.node(session.node);
-  if (!n) return std::nullopt;
-  const auto* vector = n->as<doc::kinds::Vector>();
-  if (!vector) return std::nullopt;
-  const doc::VectorNetwork& net = vector->network;
-  const geom::Transform t = doc::world_transform(document, session.node);
-  VectorEditView view;
-  view.node = session.node;
-  for (const doc::Vertex& v : net.vertices) view.vertices.push_back(t.apply({v.x, v.y}));
-  view.selected_vertices = engine::vectoredit::selected_vertices(session);
-  view.selected_segments = engine::vectoredit::selected_segments(session);
-  const std::set<std::uint64_t> shown_at(view.selected_vertices.begin(), view.selected_vertices.end());
-  for (std::uint64_t i = 0; i < net.segments.size(); ++i) {
-    const doc::Segment& s = net.segments[i];
-    if (s.a >= net.vertices.size() || s.b >= net.vertices.size()) continue;
-    const geom::Point a{net.vertices[s.a].x, net.vertices[s.a].y}, b{net.vertices[s.b].x, net.vertices[s.b].y};
-    const geom::Point ca{a.x + s.ta.x, a.y + s.ta.y}, cb{b.x + s.tb.x, b.y + s.tb.y};
-    view.segments.push_back({t.apply(a), t.apply(ca), t.apply(cb), t.apply(b)});
-    const bool segment_selected = has(view.selected_segments, i);
-    if ((shown_at.count(s.a) || segment_selected) && !(s.ta.x == 0 && s.ta.y == 0)) {
-      view.handles.push_back({i, true, t.apply(a), t.apply(ca)});
-    }
-    if ((shown_at.count(s.b) || segment_selected) && !(s.tb.x == 0 && s.tb.y == 0)) {
-      view.handles.push_back({i, false, t.apply(b), t.apply(cb)});
-    }
-  }
-  return view;
-}
-
-std::vector<engine::VectorEditState> extra_vector_sessions(const engine::VectorEditState& session) {
-  std::vector<engine::VectorEditState> out;
-  for (const engine::VectorPart& part : session.selection) {
-    if (part.layer == session.node) continue;
-    if (std::any_of(out.begin(), out.end(), [&](const engine::VectorEditState& s) { return s.node == part.layer; })) {
-      continue;
-    }
-    out.push_back({part.layer, session.selection});
-  }
+std::vector<engine::VectorEditSession> extra_vector_sessions(const engine::VectorEditSession& session) {
+  std::vector<engine::VectorEditSession> out;
+  out.reserve(session.others.size());
+  for (const engine::EditedLayer& other : session.others)
+    out.push_back(engine::vectoredit::layer_session(session, other));
   return out;
 }
 
@@ -118,7 +84,7 @@ void paint_region_hatch(ShapeList& out, const std::vector<std::vector<Vec2>>& po
   }
 }
 
-void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const VectorEditView& view, bool show_handles,
+void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const engine::VectorEditOverlay& view, bool show_handles,
                        const std::optional<engine::VectorHover>& hover, bool primary) {
   auto hovered_segment = [&](std::uint64_t i) {
     if (!hover) return false;
@@ -146,15 +112,15 @@ void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const VectorEdi
                       false, 0, {width, kAccent}});
   }
   if (show_handles) {
-    for (const VectorEditView::Handle& h : view.handles) {
+    for (const engine::VectorHandleView& h : view.handles) {
       const Vec2 v = ctx.to_screen(h.vertex), p = ctx.to_screen(h.handle);
       out.add(LineShape{v, p, {1, kAccent}});
       bool is_hovered = false;
       if (hover) {
         const auto* hh = std::get_if<engine::VectorHover::Handle>(&hover->value);
-        is_hovered = hh && hh->seg == h.segment && hh->start == h.at_start;
+        is_hovered = hh && hh->seg == h.seg && hh->start == h.start;
       }
-      const bool selected = has(view.selected_handles, std::pair<std::uint64_t, bool>{h.segment, h.at_start});
+      const bool selected = has(view.selected_handles, engine::HandleRef{h.seg, h.start});
       out.add(CircleShape{p, is_hovered ? 4.5f : 3.5f, selected ? kAccent : kWhite, {1, kAccent}});
     }
   }
@@ -179,28 +145,26 @@ void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const VectorEdi
 std::optional<Rect> paint_vector_edit_step(const CanvasContext& ctx, ShapeList& out) {
   const engine::OpenDoc* tab = ctx.tab();
   if (!tab || !tab->edit.vector_edit) return std::nullopt;
-  const engine::VectorEditState& session = *tab->edit.vector_edit;
-  const auto view = vector_edit_view(*tab->document, session);
+  const engine::VectorEditSession& session = *tab->edit.vector_edit;
+  const doc::Document& document = *tab->document;
+  const auto view = engine::vectoredit::vector_edit_overlay(document, session);
   if (!view) return std::nullopt;
-  // The further layers edited with the main one, under it.
-  for (const engine::VectorEditState& other : extra_vector_sessions(session)) {
-    const auto extra = vector_edit_view(*tab->document, other);
+  // The further layers edited with the active one, under it.
+  for (const engine::VectorEditSession& other : extra_vector_sessions(session)) {
+    const auto extra = engine::vectoredit::vector_edit_overlay(document, other);
     if (!extra) continue;
     std::optional<engine::VectorHover> hover;
-    if (ctx.overlay.vector_hover_on == other.node) hover = ctx.overlay.vector_hover;
+    if (ctx.overlay.vector_hover_on == other.id) hover = ctx.overlay.vector_hover;
     paint_vector_edit(ctx, out, *extra, true, hover, false);
   }
   std::optional<engine::VectorHover> hover;
-  if (!ctx.overlay.vector_hover_on || *ctx.overlay.vector_hover_on == session.node) hover = ctx.overlay.vector_hover;
+  if (!ctx.overlay.vector_hover_on || *ctx.overlay.vector_hover_on == session.id) hover = ctx.overlay.vector_hover;
   paint_vector_edit(ctx, out, *view, true, hover, true);
-  const auto box = engine::vectoredit::touched_vertices(*tab->document, session);
-  if (!box || box->vertices.size() < 2 || !(box->width > 0 || box->height > 0)) return std::nullopt;
-  const geom::Transform& f = box->frame;
-  const std::array<geom::Point, 4> page{f.apply({0, 0}), f.apply({box->width, 0}), f.apply({box->width, box->height}),
-                                        f.apply({0, box->height})};
+  const auto page = engine::vectoredit::vertex_selection_corners(*ctx.engine);
+  if (!page) return std::nullopt;
   const auto len = [](geom::Point a, geom::Point b) { return std::hypot(b.x - a.x, b.y - a.y); };
-  const std::string label = measure_text(len(page[0], page[1])) + " × " + measure_text(len(page[0], page[3]));
-  return paint_selection_box(ctx, out, quad_to_screen(ctx, page), kAccent, true, 4, label);
+  const std::string label = measure_text(len((*page)[0], (*page)[1])) + " × " + measure_text(len((*page)[0], (*page)[3]));
+  return paint_selection_box(ctx, out, quad_to_screen(ctx, *page), kAccent, true, 4, label);
 }
 
 void paint_shape_builder(const CanvasContext& ctx, ShapeList& out) {

@@ -7,38 +7,17 @@
 #include <optional>
 #include <vector>
 
+#include "engine/json/editor_state_json.hpp"
 #include "ui/overlays/canvas_context.hpp"
 
 namespace sketvane::ui {
 
-// One vector layer as vector edit mode shows it, in page coordinates.
-struct VectorEditView {
-  std::optional<std::uint64_t> anchor;
-  NodeId node = 0;
-  std::vector<std::array<geom::Point, 4>> segments;
-  std::vector<geom::Point> vertices;
-  struct Handle {
-    std::uint64_t segment = 0;
-    bool at_start = true;
-    geom::Point vertex, handle;
-  };
-  std::vector<Handle> handles;
-  std::vector<std::uint64_t> selected_vertices;
-  std::vector<std::uint64_t> selected_segments;
-  std::vector<std::pair<std::uint64_t, bool>> selected_handles;
-};
+// A session for each further edited layer, in session order: that layer
+// alone with its own remembered selection, whose overlay the canvas draws
+// under the active layer's.
+std::vector<engine::VectorEditSession> extra_vector_sessions(const engine::VectorEditSession& session);
 
-// The edited layer's view; none when it is missing or not a vector. The
-// handles shown are those of the segments at selected points and of
-// selected segments.
-std::optional<VectorEditView> vector_edit_view(const doc::Document& document, const engine::VectorEditState& session);
-
-// A session for each further layer that the session's selection has parts
-// of, in the order they first appear: the layer with the same selection,
-// whose parts of that layer its view shows.
-std::vector<engine::VectorEditState> extra_vector_sessions(const engine::VectorEditState& session);
-
-void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const VectorEditView& view, bool show_handles,
+void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const engine::VectorEditOverlay& view, bool show_handles,
                        const std::optional<engine::VectorHover>& hover, bool primary);
 
 // Fills a region (polygons of screen points) with a diagonal hatch and

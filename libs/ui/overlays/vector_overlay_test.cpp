@@ -5,6 +5,7 @@
 #include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/canvas_painter.hpp"
 #include "ui/overlays/vector_overlay.hpp"
+#include "engine/vectoredit/vector_hits.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -22,12 +23,12 @@ struct VectorScene : OverlayScene {
     const std::vector<geom::Point> points{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
     t.edit(vector).as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, true);
   }
-  void open(std::vector<engine::VectorPart> selected) {
+  void open(std::vector<std::uint64_t> vertices, std::vector<std::uint64_t> segments = {},
+            std::vector<engine::EditedLayer> others = {}) {
     OverlayScene::open();
-    tab().edit.vector_edit = engine::VectorEditState{vector, std::move(selected)};
+    tab().edit.vector_edit = engine::VectorEditSession{
+        .vertices = std::move(vertices), .segments = std::move(segments), .others = std::move(others), .id = vector};
   }
-  engine::VectorPart vertex(std::uint32_t i) { return {vector, false, i}; }
-  engine::VectorPart segment(std::uint32_t i) { return {vector, true, i}; }
 };
 
 // Vertex dots: rounded squares 7 or 9 wide with an inside outline.
@@ -41,7 +42,7 @@ std::vector<RectShape> dots(const ShapeList& out) {
 
 TEST(VectorOverlay, SelectedPointsAndTheirBox) {
   VectorScene s;
-  s.open({s.vertex(1)});
+  s.open({1});
   ShapeList one;
   EXPECT_FALSE(paint_vector_edit_step(s.ctx, one));  // one point spans no box
   const auto d = dots(one);
@@ -49,7 +50,7 @@ TEST(VectorOverlay, SelectedPointsAndTheirBox) {
   EXPECT_EQ(d[1].fill, kAccent);
   EXPECT_EQ(d[0].fill, kWhite);
 
-  s.open({s.vertex(0), s.vertex(1), s.vertex(2)});
+  s.open({0, 1, 2});
   ShapeList three;
   EXPECT_TRUE(paint_vector_edit_step(s.ctx, three));
   std::vector<std::string> texts;
@@ -63,7 +64,7 @@ TEST(VectorOverlay, SelectedPointsAndTheirBox) {
 
 TEST(VectorOverlay, HoverAndSelectionWidths) {
   VectorScene s;
-  s.open({s.segment(0)});
+  s.open({}, {0});
   s.ctx.overlay.vector_hover = engine::VectorHover{engine::VectorHover::Segment{1, 0.5}};
   ShapeList out;
   paint_vector_edit_step(s.ctx, out);
@@ -92,7 +93,7 @@ TEST(VectorOverlay, FurtherLayersUnderTheMainOne) {
   const NodeId second = s.t.add(NodeType::Vector, 1, 300, 100, 50, 50);
   const std::vector<geom::Point> points{{0, 0}, {50, 0}, {50, 50}};
   s.t.edit(second).as<doc::kinds::Vector>()->network = doc::VectorNetwork::from_points(points, false);
-  s.open({s.vertex(0), {second, false, 2}});
+  s.open({0}, {}, {engine::EditedLayer{.vertices = {2}, .id = second}});
   s.ctx.overlay.vector_hover = engine::VectorHover{engine::VectorHover::Segment{0, 0.5}};
   s.ctx.overlay.vector_hover_on = second;
   ShapeList out;
@@ -111,7 +112,8 @@ TEST(VectorOverlay, FurtherLayersUnderTheMainOne) {
 TEST(VectorOverlay, AnchorRing) {
   VectorScene s;
   s.open({});
-  auto view = vector_edit_view(*s.engine->active_tab()->document, *s.engine->active_tab()->edit.vector_edit);
+  auto view = engine::vectoredit::vector_edit_overlay(*s.engine->active_tab()->document,
+                                                   *s.engine->active_tab()->edit.vector_edit);
   ASSERT_TRUE(view);
   view->anchor = 3;
   ShapeList out;

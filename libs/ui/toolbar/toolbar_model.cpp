@@ -218,9 +218,9 @@ std::string tool_tooltip(Tool tool, KeyLabel key_label) {
   return label_and_keys(engine::tool_label(tool), engine::tool_shortcut(tool), key_label);
 }
 
-std::string vector_tool_tooltip(VectorEditTool tool, KeyLabel key_label) {
+std::string vector_tool_tooltip(VectorTool tool, KeyLabel key_label) {
   const VectorToolEntry& e = kVectorTools[static_cast<std::size_t>(tool)];
-  if (tool == VectorEditTool::Bend)
+  if (tool == VectorTool::Bend)
     return tr_fill("{tool}  hold {key}",
                    {{"tool", std::string(tr(e.label))}, {"key", keys(e.shortcut, key_label)}});
   return label_and_keys(e.label, e.shortcut, key_label);
@@ -238,9 +238,9 @@ std::string shape_builder_hint(const ToolbarInputs& in, KeyLabel key_label) {
   return tr_fill("Click or drag to merge · {alt} removes", {{"alt", alt}});
 }
 
-bool vector_tool_selected(VectorEditTool button, VectorEditTool current, bool command_held) {
-  const bool temporary_bend = current == VectorEditTool::Move && command_held;
-  if (button == VectorEditTool::Bend) return current == VectorEditTool::Bend || temporary_bend;
+bool vector_tool_selected(VectorTool button, VectorTool current, bool command_held) {
+  const bool temporary_bend = current == VectorTool::Move && command_held;
+  if (button == VectorTool::Bend) return current == VectorTool::Bend || temporary_bend;
   return button == current && !temporary_bend;
 }
 

@@ -22,7 +22,7 @@
 namespace sketvane::ui {
 
 using engine::Tool;
-using engine::VectorEditTool;
+using engine::VectorTool;
 
 inline constexpr std::size_t kToolCount = 18;
 
@@ -85,7 +85,7 @@ struct ToolbarInputs {
   // Why the active document can't be edited; none when it can.
   std::optional<std::string> block_reason;
   // The active tab's vector tool; present only in vector edit mode.
-  std::optional<VectorEditTool> vector_tool;
+  std::optional<VectorTool> vector_tool;
   ShapeBuilderMode shape_builder_mode = ShapeBuilderMode::Merge;
   // Regions of the shape-builder preview for the current document and
   // selection; none when there is no such preview.
@@ -182,13 +182,13 @@ std::string plain_key_label(std::string_view shortcut);
 // Translated label, two spaces, the shortcut's display form (empty for
 // Polygon and Star, which then end in the two spaces).
 std::string tool_tooltip(Tool tool, KeyLabel key_label);
-std::string vector_tool_tooltip(VectorEditTool tool, KeyLabel key_label);
+std::string vector_tool_tooltip(VectorTool tool, KeyLabel key_label);
 // "Publishing…" for the publishing reason, else "View only" (translated).
 std::string view_only_label(std::string_view reason);
 std::string shape_builder_hint(const ToolbarInputs& in, KeyLabel key_label);
 // Bend is shown selected during a temporary bend (vector Move with the
 // command modifier held); the others only when no temporary bend is on.
-bool vector_tool_selected(VectorEditTool button, VectorEditTool current, bool command_held);
+bool vector_tool_selected(VectorTool button, VectorTool current, bool command_held);
 
 inline constexpr std::string_view kPublishingReason =
     "The file is being published: you can edit it again once it is on the server";

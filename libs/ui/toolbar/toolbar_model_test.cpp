@@ -33,7 +33,7 @@ TEST(ToolbarModel, FaceFollowsBlockThenVectorEditThenShapeBuilder) {
     in.tool = c.tool;
     if (c.blocked)
       in.block_reason = "View only: the link you joined with lets you see this file, not change it";
-    if (c.vector_edit) in.vector_tool = VectorEditTool::Pen;
+    if (c.vector_edit) in.vector_tool = VectorTool::Pen;
     EXPECT_EQ(choose_face(in), c.face) << c.blocked << c.vector_edit << static_cast<int>(c.tool);
   }
 }
@@ -165,8 +165,8 @@ TEST(ToolbarModel, TooltipsJoinLabelAndShortcutWithTwoSpaces) {
     return s == "Cmd" ? std::string("Ctrl") : "<" + std::string(s) + ">";
   };
   EXPECT_EQ(tool_tooltip(Tool::Frame, words), "Frame  <F>");
-  EXPECT_EQ(vector_tool_tooltip(VectorEditTool::Bend, words), "Bend  hold Ctrl");
-  EXPECT_EQ(vector_tool_tooltip(VectorEditTool::Width, words), "Variable width  <Shift+W>");
+  EXPECT_EQ(vector_tool_tooltip(VectorTool::Bend, words), "Bend  hold Ctrl");
+  EXPECT_EQ(vector_tool_tooltip(VectorTool::Width, words), "Variable width  <Shift+W>");
 }
 
 TEST(ToolbarModel, ViewOnlyLabelAndShapeBuilderHint) {
@@ -186,17 +186,17 @@ TEST(ToolbarModel, ViewOnlyLabelAndShapeBuilderHint) {
 }
 
 TEST(ToolbarModel, CommandModifierBendsOnlyTheMoveTool) {
-  auto selected = [](VectorEditTool current, bool held) {
+  auto selected = [](VectorTool current, bool held) {
     std::string marks;
     for (int i = 0; i < 8; ++i)
-      marks += vector_tool_selected(static_cast<VectorEditTool>(i), current, held) ? 'x' : '.';
+      marks += vector_tool_selected(static_cast<VectorTool>(i), current, held) ? 'x' : '.';
     return marks;
   };
-  EXPECT_EQ(selected(VectorEditTool::Move, false), "x.......");
-  EXPECT_EQ(selected(VectorEditTool::Move, true), "..x.....");
-  EXPECT_EQ(selected(VectorEditTool::Pen, true), ".x......");
-  EXPECT_EQ(selected(VectorEditTool::Bend, false), "..x.....");
-  EXPECT_EQ(selected(VectorEditTool::Width, true), ".......x");
+  EXPECT_EQ(selected(VectorTool::Move, false), "x.......");
+  EXPECT_EQ(selected(VectorTool::Move, true), "..x.....");
+  EXPECT_EQ(selected(VectorTool::Pen, true), ".x......");
+  EXPECT_EQ(selected(VectorTool::Bend, false), "..x.....");
+  EXPECT_EQ(selected(VectorTool::Width, true), ".......x");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(ToolbarScene, NormalBarWithTheShapeFlyoutOpen) {
 
 TEST(ToolbarScene, VectorEditBarDarkWithATemporaryBend) {
   ToolbarScene s;
-  s.in.vector_tool = VectorEditTool::Move;
+  s.in.vector_tool = VectorTool::Move;
   s.in.command_held = true;
   s.in.canvas_rect = {0, 0, 480, 90};
   expect_scene(480, 90, true, "toolbar_vector_edit_dark", [&](int) { s.draw(dark_tokens()); });

@@ -164,10 +164,10 @@ void view_only_bar(Frame& f, const Rect& r) {
 void vector_edit_bar(Frame& f, const Rect& r) {
   const float cy = centre_y(r);
   float x = r.min_x + 8;
-  const VectorEditTool current = *f.in.vector_tool;
+  const VectorTool current = *f.in.vector_tool;
   for (std::size_t i = 0; i < vector_tool_entries().size(); ++i) {
     const VectorToolEntry& e = vector_tool_entries()[i];
-    const auto tool = static_cast<VectorEditTool>(i);
+    const auto tool = static_cast<VectorTool>(i);
     const bool selected = vector_tool_selected(tool, current, f.in.command_held);
     Sensed b = tool_button(f, x, cy, "vtool", e.value, e.icon, selected,
                            vector_tool_tooltip(tool, f.hooks.key_label));
@@ -434,8 +434,7 @@ ToolbarInputs toolbar_inputs(const engine::Engine& engine, const Rect& canvas_re
   if (!tab) return in;
   if (const engine::LiveSession* s = engine::first_editing_session(engine.live, tab->id))
     if (auto reason = engine::live_edit_block_reason(*s)) in.block_reason = std::string(*reason);
-  // The vector-edit session does not carry its tool yet: Move until it does.
-  if (tab->edit.vector_edit) in.vector_tool = VectorEditTool::Move;
+  if (tab->edit.vector_edit) in.vector_tool = tab->edit.vector_edit->tool;
   return in;
 }
 

@@ -107,7 +107,7 @@ TEST(ToolsToolbar, HandlesReplaceAndCloseFlyoutsEscapeClosesCanvasClicksDoNot) {
 TEST(ToolsToolbar, FlyoutIsKeptButHiddenWhileAnotherFaceShows) {
   Harness h;
   h.click(kShapeHandle, kCy);
-  h.in.vector_tool = VectorEditTool::Move;
+  h.in.vector_tool = VectorTool::Move;
   h.headless.frame(h.draw());
   EXPECT_EQ(h.focus.flyout_area, 0u);
   EXPECT_EQ(h.open_flyout, "shape");
@@ -195,7 +195,7 @@ TEST(ToolsToolbar, HelpButtonOpensTheHelpMenuWhichRunsItsCommands) {
 
 TEST(ToolsToolbar, DoneEndsVectorEditOrLeavesTheShapeBuilder) {
   Harness h;
-  h.in.vector_tool = VectorEditTool::Move;
+  h.in.vector_tool = VectorTool::Move;
   // Vector bar: 372 wide from x 414; eight tools of 36, then Done at +12.
   const float done_x = 414 + 8 + 8 * 36 + 12 + 28;
   h.click(done_x, kCy);

@@ -1,0 +1,303 @@
+// The vector edit commands: opening and closing vector edit mode, choosing
+// the vector tool, the state report, and selecting points, segments,
+// handles and regions. None of them edits the document through the
+// dispatcher's undo step: entering records its own ("Edit vector") and the
+// rest change only the tab's session.
+
+#include "engine/vectoredit/commands.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "doc/vector/vector_path.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/json/editor_state_json.hpp"
+#include "engine/vectoredit/vector_hits.hpp"
+#include "engine/vectoredit/session.hpp"
+
+namespace sketvane::engine::vectoredit {
+
+namespace {
+
+namespace json = base::json;
+using json::Array;
+using json::Object;
+using json::Value;
+
+constexpr std::string_view kSelect = "vector.edit.select";
+constexpr std::string_view kTool = "vector.edit.tool";
+
+Value index_array(const std::vector<std::uint64_t>& list) {
+  Array out;
+  out.reserve(list.size());
+  for (std::uint64_t i : list) out.emplace_back(i);
+  return Value(std::move(out));
+}
+
+Value handle_array(const std::vector<HandleRef>& list) {
+  Array out;
+  out.reserve(list.size());
+  for (const auto& [segment, start] : list) out.emplace_back(Array{Value(segment), Value(start)});
+  return Value(std::move(out));
+}
+
+Value optional_index(const std::optional<std::uint64_t>& i) { return i ? Value(*i) : Value(); }
+
+void push_unique(std::vector<std::uint64_t>& list, std::uint64_t v) {
+  if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
+}
+
+void sort_unique(std::vector<std::uint64_t>& list) {
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+// The whole point selection of every edited layer.
+void clear_selection(VectorEditSession& session) {
+  session.vertices.clear();
+  session.segments.clear();
+  session.handles.clear();
+  session.regions.clear();
+  session.region_vertices.clear();
+  for (EditedLayer& other : session.others) {
+    other.vertices.clear();
+    other.segments.clear();
+  }
+}
+
+// The tab's own session; the mode error or no open document otherwise.
+std::expected<std::pair<OpenDoc*, VectorEditSession*>, CommandError> own_session(Engine& engine) {
+  if (auto s = vector_edit_session(engine); !s) return std::unexpected(s.error());
+  OpenDoc* tab = engine.active_tab();
+  return std::pair{tab, &*tab->edit.vector_edit};
+}
+
+CommandResult begin_command(Engine& engine, const Value& args) {
+  const std::vector<NodeId> ids = arg_ids(engine, args);
+  if (auto r = enter_vector_edit(engine, ids); !r) return std::unexpected(r.error());
+  auto session = vector_edit_session(engine);
+  if (!session) return std::unexpected(session.error());
+  Array layers;
+  for (const EditedLayer& layer : edited_layers(*session)) layers.emplace_back(layer.id);
+  return Value(Object{{"id", Value(session->id)}, {"layers", Value(std::move(layers))}});
+}
+
+CommandResult end_command(Engine& engine, const Value&) {
+  if (auto r = exit_vector_edit(engine); !r) return std::unexpected(r.error());
+  return Value(Object{{"ok", Value(true)}});
+}
+
+CommandResult tool_command(Engine& engine, const Value& args) {
+  if (auto s = vector_edit_session(engine); !s) return std::unexpected(s.error());
+  const std::optional<std::string> name = arg_str(args, "tool");
+  const std::optional<VectorTool> tool = name ? parse_vector_tool(*name) : std::nullopt;
+  if (!tool) return std::unexpected(CommandError::invalid_params(kTool, "unknown tool"));
+  if (auto r = set_vector_tool(engine, *tool); !r) return std::unexpected(r.error());
+  return Value(Object{{"tool", Value(vector_tool_name(*tool))}});
+}
+
+Value mirroring_of(const doc::VectorNetwork* network) {
+  Array out;
+  if (!network) return Value(std::move(out));
+  out.reserve(network->vertices.size());
+  for (std::uint64_t v = 0; v < network->vertices.size(); ++v) out.push_back(handle_mirror_to_value(network->vertex_mirror(v)));
+  return Value(std::move(out));
+}
+
+CommandResult state_command(Engine& engine, const Value&) {
+  auto session = vector_edit_session(engine);
+  if (!session) return std::unexpected(session.error());
+  const doc::Document& d = *engine.active_tab()->document;
+  const doc::VectorNetwork* network = vector_network_of(d, session->id);
+  const std::optional<VectorEditOverlay> overlay = vector_edit_overlay(d, *session);
+  Array layers;
+  Array others;
+  for (const EditedLayer& layer : edited_layers(*session)) layers.emplace_back(layer.id);
+  for (const EditedLayer& other : session->others) {
+    others.emplace_back(Object{{"id", Value(other.id)},
+                               {"segments", index_array(other.segments)},
+                               {"vertices", index_array(other.vertices)}});
+  }
+  // Width points are drawn by the width tool, which has not landed: the
+  // list stays empty until it does.
+  return Value(Object{{"handles", handle_array(session->handles)},
+                      {"id", Value(session->id)},
+                      {"layers", Value(std::move(layers))},
+                      {"mirroring", mirroring_of(network)},
+                      {"network", network ? vector_network_to_value(*network) : Value()},
+                      {"others", Value(std::move(others))},
+                      {"overlay", overlay ? vector_edit_overlay_to_value(*overlay) : Value()},
+                      {"regionHover", optional_index(session->region_hover)},
+                      {"regionVertices", index_array(session->region_vertices)},
+                      {"regions", index_array(session->regions)},
+                      {"tool", Value(vector_tool_name(session->tool))},
+                      {"widthPoint", optional_index(session->width_point)},
+                      {"widthPoints", Value(Array{})}});
+}
+
+// Makes the edited layer `target` the active one: the two exchange places,
+// each keeping its own points and segments.
+void make_active(VectorEditSession& session, NodeId target) {
+  auto it = std::find_if(session.others.begin(), session.others.end(),
+                         [&](const EditedLayer& l) { return l.id == target; });
+  if (it == session.others.end()) return;
+  EditedLayer previous{.vertices = std::move(session.vertices), .segments = std::move(session.segments),
+                       .id = session.id};
+  session.id = it->id;
+  session.vertices = std::move(it->vertices);
+  session.segments = std::move(it->segments);
+  *it = std::move(previous);
+  session.handles.clear();
+  session.anchor.reset();
+  session.pen_handle.reset();
+  session.width_point.reset();
+  session.regions.clear();
+  session.region_vertices.clear();
+  session.region_hover.reset();
+}
+
+CommandResult select_command(Engine& engine, const Value& args) {
+  auto own = own_session(engine);
+  if (!own) return std::unexpected(own.error());
+  auto [tab, session] = *own;
+  NodeId target = session->id;
+  if (const Value* id = arg_value(args, "id")) {
+    if (std::optional<NodeId> given = value_as_node_id(*id)) target = *given;
+  }
+  const bool known = target == session->id ||
+                     std::any_of(session->others.begin(), session->others.end(),
+                                 [&](const EditedLayer& l) { return l.id == target; });
+  if (!known) return std::unexpected(CommandError::invalid_params(kSelect, "that layer isn't being edited"));
+  static const doc::VectorNetwork kEmpty;
+  const doc::VectorNetwork* found = vector_network_of(*tab->document, target);
+  const doc::VectorNetwork& network = found ? *found : kEmpty;
+
+  const std::vector<std::uint64_t> vertices = index_list(arg_value(args, "vertices"));
+  const std::vector<std::uint64_t> segments = index_list(arg_value(args, "segments"));
+  const std::vector<HandleRef> handles = handle_list(arg_value(args, "handles"));
+  const std::vector<std::uint64_t> regions = index_list(arg_value(args, "regions"));
+  const Value* add_value = arg_value(args, "add");
+  const bool add = add_value && value_as_bool(*add_value).value_or(false);
+
+  if (!add) clear_selection(*session);
+  if (target != session->id) make_active(*session, target);
+  std::erase_if(session->region_vertices, [&](std::uint64_t v) {
+    return std::find(vertices.begin(), vertices.end(), v) != vertices.end();
+  });
+  session->vertices.insert(session->vertices.end(), vertices.begin(), vertices.end());
+  session->segments.insert(session->segments.end(), segments.begin(), segments.end());
+  for (const HandleRef& h : handles)
+    if (std::find(session->handles.begin(), session->handles.end(), h) == session->handles.end())
+      session->handles.push_back(h);
+  std::size_t considered = 0;
+  for (std::uint64_t r : regions) {
+    if (r >= network.regions.size()) continue;
+    if (++considered > kListCap) break;
+    if (std::find(session->regions.begin(), session->regions.end(), r) != session->regions.end()) continue;
+    session->regions.push_back(r);
+    for (std::uint64_t v : doc::region_vertices(network, r)) {
+      if (std::find(session->vertices.begin(), session->vertices.end(), v) != session->vertices.end()) continue;
+      session->vertices.push_back(v);
+      session->region_vertices.push_back(v);
+    }
+  }
+  session->region_hash = network.hash();
+  ++tab->change_counter;
+  if (found) {
+    sort_unique(session->vertices);
+    sort_unique(session->segments);
+    prune_vector_selection(*session, network);
+  }
+  return Value(Object{{"ok", Value(true)}});
+}
+
+CommandResult select_all_command(Engine& engine, const Value&) {
+  auto own = own_session(engine);
+  if (!own) return std::unexpected(own.error());
+  auto [tab, session] = *own;
+  const auto count_of = [&](NodeId id) -> std::uint64_t {
+    const doc::VectorNetwork* network = vector_network_of(*tab->document, id);
+    return network ? network->vertices.size() : 0;
+  };
+  const auto all = [](std::uint64_t n) {
+    std::vector<std::uint64_t> out(n);
+    for (std::uint64_t i = 0; i < n; ++i) out[i] = i;
+    return out;
+  };
+  clear_selection(*session);
+  std::uint64_t total = count_of(session->id);
+  session->vertices = all(total);
+  for (EditedLayer& other : session->others) {
+    const std::uint64_t n = count_of(other.id);
+    other.vertices = all(n);
+    total += n;
+  }
+  ++tab->change_counter;
+  return Value(Object{{"count", Value(total)}});
+}
+
+CommandResult lasso_command(Engine& engine, const Value& args) {
+  auto own = own_session(engine);
+  if (!own) return std::unexpected(own.error());
+  auto [tab, session] = *own;
+  const std::vector<geom::Point> polygon = point_list(arg_value(args, "points"));
+  const Value* add_value = arg_value(args, "add");
+  const bool add = add_value && value_as_bool(*add_value).value_or(false);
+  const doc::Document& d = *tab->document;
+  const std::vector<std::uint64_t> active_hits = lasso_hits(d, session->id, polygon);
+  std::vector<std::vector<std::uint64_t>> other_hits;
+  other_hits.reserve(session->others.size());
+  for (const EditedLayer& other : session->others) other_hits.push_back(lasso_hits(d, other.id, polygon));
+
+  if (!add) clear_selection(*session);
+  for (std::uint64_t v : active_hits) push_unique(session->vertices, v);
+  for (std::size_t i = 0; i < session->others.size(); ++i)
+    for (std::uint64_t v : other_hits[i]) push_unique(session->others[i].vertices, v);
+  ++tab->change_counter;
+
+  Array layers;
+  layers.emplace_back(Object{{"id", Value(session->id)}, {"vertices", index_array(active_hits)}});
+  for (std::size_t i = 0; i < session->others.size(); ++i)
+    layers.emplace_back(Object{{"id", Value(session->others[i].id)}, {"vertices", index_array(other_hits[i])}});
+  return Value(Object{{"layers", Value(std::move(layers))}, {"vertices", index_array(active_hits)}});
+}
+
+}  // namespace
+}  // namespace sketvane::engine::vectoredit
+
+namespace sketvane::engine {
+
+void register_vector_edit_commands(CommandRegistry& r) {
+  using namespace vectoredit;
+  r.add({.id = "vector.edit.begin",
+         .label = "Edit vector",
+         .params_help = "{id? | ids?} (default the selection; several layers are edited at once, the first active; "
+                        "converts shapes to vectors)",
+         .handler = begin_command});
+  r.add({.id = "vector.edit.end", .label = "Done editing", .params_help = "{}", .handler = end_command});
+  r.add({.id = "vector.edit.state",
+         .label = "Vector edit state",
+         .params_help = "{} → page-space overlay plus the local network",
+         .handler = state_command});
+  r.add({.id = "vector.edit.tool",
+         .label = "Vector edit tool",
+         .params_help = "{tool: move|pen|bend|paint|lasso|cut|eraser|width}",
+         .handler = tool_command});
+  r.add({.id = "vector.edit.select",
+         .label = "Select points",
+         .params_help = "{vertices?: [i, ...], segments?: [i, ...], handles?: [[segment, start], ...], regions?: "
+                        "[i, ...] (filled regions, with their points), id? (an edited layer, made active), add?}",
+         .handler = select_command});
+  r.add({.id = "vector.edit.selectAll",
+         .label = "Select all points",
+         .params_help = "{} (in every edited layer)",
+         .handler = select_all_command});
+  r.add({.id = "vector.edit.lasso",
+         .label = "Lasso select",
+         .params_help = "{points: [[x, y], ...] (page), add?}",
+         .handler = lasso_command});
+}
+
+}  // namespace sketvane::engine
