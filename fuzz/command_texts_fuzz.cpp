@@ -11,6 +11,7 @@
 #include "base/json/reader.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/cmd_args.hpp"
+#include "engine/core/vector_session.hpp"
 #include "engine/export/export_names.hpp"
 #include "engine/support/command_helpers.hpp"
 #include "engine/support/labels.hpp"
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string base = engine::export_base_name(text);
   SKETVANE_FUZZ_CHECK(!base.empty() && base.front() != '/' && base.back() != '/');
   SKETVANE_FUZZ_CHECK(base.find("//") == std::string::npos);
-  (void)engine::vector_edit_tool_by_name(text);
+  (void)engine::parse_vector_tool(text);
   (void)engine::parse_dev_status(text);
   (void)engine::is_auto_keyword(text);
   auto v = sketvane::base::json::parse(text);

@@ -1,0 +1,121 @@
+// The vector edit commands driven by scripts from agents and plugins: a
+// JSON array of [command, arguments] steps, run through the dispatcher on a
+// small document with shapes, a boolean group, a text and a vector inside a
+// turned frame, with undo, redo, deletions and page switches among them.
+// After every step the tree must still hold together, every transform and
+// size must be finite, and an open vector edit session must name a vector
+// layer on the current page with every index in range.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/json/reader.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "fuzz_check.hpp"
+
+namespace json = sketvane::base::json;
+namespace doc = sketvane::doc;
+namespace engine = sketvane::engine;
+
+namespace {
+
+// Scripts longer than this are cut: every step may convert layers.
+constexpr std::size_t kMaxSteps = 48;
+
+doc::Document script_document() {
+  using doc::NodeKind;
+  using doc::NodeType;
+  doc::Document d("Fuzz");
+  auto add = [&](doc::NodeId parent, NodeKind kind, double x, double y, double w, double h) {
+    return doc::insert_new_node(d, parent, std::move(kind), "L", x, y, w, h).value_or(0);
+  };
+  add(1, NodeKind::of_type(NodeType::Rectangle), 0, 0, 40, 30);         // 2
+  add(1, NodeKind{NodeKind::Star{5, 0.4}}, 100, 0, 50, 50);             // 3
+  add(1, NodeKind{NodeKind::Ellipse{0, 3, 0.5}}, 200, 0, 40, 40);       // 4
+  add(1, NodeKind::of_type(NodeType::Line), 300, 0, 40, 0);              // 5
+  const doc::NodeId u = add(1, NodeKind::of_type(NodeType::BooleanOp), 400, 0, 30, 30);  // 6
+  add(u, NodeKind::of_type(NodeType::Rectangle), 0, 0, 20, 20);          // 7
+  add(u, NodeKind::of_type(NodeType::Ellipse), 10, 10, 20, 20);          // 8
+  add(1, NodeKind::of_type(NodeType::Text), 0, 100, 40, 20);             // 9
+  const doc::NodeId frame = add(1, NodeKind::of_type(NodeType::Frame), 0, 200, 100, 100);  // 10
+  d.get_node_mut(frame)->transform = sketvane::geom::Transform{0, 1, -1, 0, 100, 200};
+  const std::vector<sketvane::geom::Point> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  add(frame, NodeKind{NodeKind::Vector{doc::VectorNetwork::from_points(square, true)}}, 0, 0, 10, 10);  // 11
+  const doc::NodeId page = doc::add_page(d, "Two").value_or(0);  // 12
+  add(page, NodeKind::of_type(NodeType::Rectangle), 0, 0, 10, 10);
+  d.changed.clear();
+  return d;
+}
+
+void check_indices(const std::vector<std::uint64_t>& list, std::size_t n) {
+  for (std::uint64_t i : list) SKETVANE_FUZZ_CHECK(i < n);
+}
+
+void check_state(const engine::Engine& e) {
+  const engine::OpenDoc* tab = e.active_tab();
+  if (!tab) return;
+  const doc::Document& d = *tab->document;
+  for (const auto& [id, ref] : d.nodes()) {
+    const doc::Node& n = *ref;
+    SKETVANE_FUZZ_CHECK(n.transform.is_finite());
+    SKETVANE_FUZZ_CHECK(std::isfinite(n.width) && std::isfinite(n.height));
+    if (n.parent) {
+      const doc::Node* p = d.node(*n.parent);
+      SKETVANE_FUZZ_CHECK(p != nullptr);
+      SKETVANE_FUZZ_CHECK(std::count(p->children.begin(), p->children.end(), id) == 1);
+    }
+    for (doc::NodeId child : n.children) {
+      const doc::Node* c = d.node(child);
+      SKETVANE_FUZZ_CHECK(c != nullptr && c->parent == id);
+    }
+  }
+  if (!tab->edit.vector_edit) return;
+  const engine::VectorEditSession& s = *tab->edit.vector_edit;
+  const doc::Node* active = d.node(s.id);
+  SKETVANE_FUZZ_CHECK(active && active->is(doc::NodeType::Vector));
+  SKETVANE_FUZZ_CHECK(doc::page_of(d, s.id) == tab->page);
+  const doc::VectorNetwork& net = active->as<doc::NodeKind::Vector>()->network;
+  check_indices(s.vertices, net.vertices.size());
+  check_indices(s.segments, net.segments.size());
+  for (const auto& [segment, start] : s.handles) SKETVANE_FUZZ_CHECK(segment < net.segments.size());
+  if (s.anchor) SKETVANE_FUZZ_CHECK(*s.anchor < net.vertices.size());
+  if (!s.anchor) SKETVANE_FUZZ_CHECK(!s.pen_handle);
+  if (s.regions.empty()) SKETVANE_FUZZ_CHECK(s.region_vertices.empty());
+  for (std::uint64_t v : s.region_vertices)
+    SKETVANE_FUZZ_CHECK(std::find(s.vertices.begin(), s.vertices.end(), v) != s.vertices.end());
+  for (const engine::EditedLayer& other : s.others) {
+    const doc::Node* n = d.node(other.id);
+    SKETVANE_FUZZ_CHECK(n && n->is(doc::NodeType::Vector));
+    const doc::VectorNetwork& o = n->as<doc::NodeKind::Vector>()->network;
+    check_indices(other.vertices, o.vertices.size());
+    check_indices(other.segments, o.segments.size());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto script = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!script || !script->is_array()) return 0;
+  engine::Engine e;
+  engine::add_tab(e, engine::open_document(script_document()));
+  std::size_t steps = 0;
+  for (const json::Value& step : script->as_array()) {
+    if (++steps > kMaxSteps) break;
+    if (!step.is_array() || step.as_array().size() != 2 || !step.as_array()[0].is_string()) continue;
+    const std::string id(step.as_array()[0].as_string());
+    // The vector edit commands and the edits that change what they work on.
+    if (!id.starts_with("vector.") && id != "edit.undo" && id != "edit.redo" && id != "edit.delete" &&
+        id != "page.select" && id != "select.set" && !id.starts_with("tool."))
+      continue;
+    (void)engine::execute_command(e, id, step.as_array()[1]);
+    check_state(e);
+  }
+  return 0;
+}
