@@ -18,6 +18,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
+#include "tree_check.hpp"
 
 namespace json = sketvane::base::json;
 namespace doc = sketvane::doc;
@@ -61,19 +62,10 @@ void check_state(const engine::Engine& e) {
   const engine::OpenDoc* tab = e.active_tab();
   if (!tab) return;
   const doc::Document& d = *tab->document;
+  check_tree_links(d);
   for (const auto& [id, ref] : d.nodes()) {
-    const doc::Node& n = *ref;
-    SKETVANE_FUZZ_CHECK(n.transform.is_finite());
-    SKETVANE_FUZZ_CHECK(std::isfinite(n.width) && std::isfinite(n.height));
-    if (n.parent) {
-      const doc::Node* p = d.node(*n.parent);
-      SKETVANE_FUZZ_CHECK(p != nullptr);
-      SKETVANE_FUZZ_CHECK(std::count(p->children.begin(), p->children.end(), id) == 1);
-    }
-    for (doc::NodeId child : n.children) {
-      const doc::Node* c = d.node(child);
-      SKETVANE_FUZZ_CHECK(c != nullptr && c->parent == id);
-    }
+    SKETVANE_FUZZ_CHECK(ref->transform.is_finite());
+    SKETVANE_FUZZ_CHECK(std::isfinite(ref->width) && std::isfinite(ref->height));
   }
   if (!tab->edit.vector_edit) return;
   const engine::VectorEditSession& s = *tab->edit.vector_edit;
