@@ -346,7 +346,7 @@ TEST_F(McpAgentTest, ExportsAndScreenshotsAreValidFiles) {
 }
 
 // Keys and typing reach the engine's shortcuts and text editing; the
-// pointer says plainly that the canvas input is not in this build.
+// pointer draws with the tool the call names.
 TEST_F(McpAgentTest, InputToolsReachTheEngine) {
   const auto r = tools({
       {"create_node", R"({"type":"text","name":"Title","text":"Hello"})"},
@@ -370,14 +370,16 @@ TEST_F(McpAgentTest, InputToolsReachTheEngine) {
   EXPECT_EQ(json::to_string(value(r[3])), R"({"ok":true})");
   EXPECT_FALSE(is_error(r[4])) << text(r[4]);
   EXPECT_FALSE(is_error(r[5])) << text(r[5]);
-  EXPECT_TRUE(is_error(r[7]));
-  EXPECT_NE(text(r[7]).find("pointer input"), std::string::npos) << text(r[7]);
-  // The tool named in the call is chosen although the gesture was refused.
-  EXPECT_NE(text(r[8]).find("\"rectangle\""), std::string::npos);
+  // A rectangle from (10, 10) to (50, 50), selected, and the tool back to
+  // Move.
+  ASSERT_FALSE(is_error(r[7])) << text(r[7]);
+  EXPECT_EQ(json::to_string(value(r[7])), R"({"selection":[3],"textEdit":null,"tool":"move"})");
+  EXPECT_NE(text(r[8]).find("\"move\""), std::string::npos) << text(r[8]);
   EXPECT_TRUE(is_error(r[9]));
   ASSERT_FALSE(is_error(r[10])) << text(r[10]);
   const ProgramRun dump = testing::run_program(dir_, {"info", "typed.sketvane", "--json"});
   EXPECT_EQ(dump.status, 0);
+  EXPECT_NE(dump.out.find(R"("topLevel": 2)"), std::string::npos) << "the text and the rectangle were saved: " << dump.out;
 }
 
 }  // namespace

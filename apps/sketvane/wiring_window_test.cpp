@@ -172,15 +172,15 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        R"({"events":[{"move":[700,450]}]})",
        {},
        [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"queued":1})"); }},
-      // Not in this build: the canvas tools' pointer entry, the engine's
-      // guide keys, comment stepping and a prototype player for the
-      // controller buttons.
       {"canvas tools",
        "ui.pointer",
        R"({"x":60,"y":60})",
-       {},
-       {},
-       "ui.pointer isn't available yet: the canvas tools aren't in this build"},
+       [](EditorProcess& e) { e.result("engine.execute", R"({"command":"select.none"})"); },
+       [&](EditorProcess&, const json::Value& r) {
+         EXPECT_EQ(json::to_string(member(r, "selection")), "[" + rect + "]") << json::to_string(r);
+       }},
+      // Not in this build: the engine's guide keys, comment stepping and a
+      // prototype player for the controller buttons.
       {"guide keys",
        "ui.key",
        R"({"key":"ArrowDown"})",

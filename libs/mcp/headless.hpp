@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/canvas/pointer_event.hpp"
+#include "engine/core/pointer_event.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
 #include "mcp/backend.hpp"

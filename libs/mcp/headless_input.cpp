@@ -5,11 +5,13 @@
 // drags, the text session, the selection and the tool live in the engine.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
 
-#include "engine/canvas/pointer_event.hpp"
+#include "engine/cmd/pointer_tools.hpp"
+#include "engine/core/pointer_event.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/tool_kinds.hpp"
 #include "engine/core/args.hpp"
@@ -24,14 +26,11 @@ namespace sketvane::mcp {
 namespace {
 
 using engine::PointerEvent;
-using engine::PointerKind;
 using json::Object;
 using json::Value;
 
 constexpr double kMinZoom = 0.000001;
 constexpr double kMinViewZoom = 0.000000001;
-constexpr std::uint64_t kDefaultSteps = 8;
-constexpr std::uint64_t kMaxSteps = 200;
 // The shortcut texts of platforms other than the Mac.
 constexpr bool kNotMac = true;
 
@@ -41,20 +40,9 @@ const Value* member(const Value& params, std::string_view key) {
   return params.is_object() ? params.find(key) : nullptr;
 }
 
-std::optional<double> number_of(const Value& params, std::string_view key) {
-  const Value* v = member(params, key);
-  return v ? engine::value_as_number(*v) : std::nullopt;
-}
-
 bool flag_of(const Value& params, std::string_view key) {
   const Value* v = member(params, key);
   return v && engine::value_as_bool(*v).value_or(false);
-}
-
-std::optional<float> pressure_of(const Value& params, std::string_view key) {
-  const std::optional<double> p = number_of(params, key);
-  if (!p || !std::isfinite(*p)) return std::nullopt;
-  return static_cast<float>(std::clamp(*p, 0.0, 1.0));
 }
 
 engine::KeyMods modifiers_of(const Value& params) {
@@ -65,15 +53,6 @@ engine::KeyMods modifiers_of(const Value& params) {
 }
 
 std::string to_string(const doc::CommandError& error) { return error.to_string(); }
-
-std::optional<PointerKind> single_kind(std::string_view name) {
-  if (name == "down") return PointerKind::Down;
-  if (name == "move") return PointerKind::Move;
-  if (name == "up") return PointerKind::Up;
-  if (name == "hover") return PointerKind::Hover;
-  if (name == "double" || name == "dblclick" || name == "doubleclick") return PointerKind::Double;
-  return std::nullopt;
-}
 
 Value selection_json(const engine::Engine& engine) {
   json::Array ids;
@@ -144,8 +123,8 @@ std::expected<void, std::string> run_quietly(engine::Engine& engine, std::string
 std::expected<void, std::string> select_children_key(engine::Engine& engine) {
   if (engine::is_placing_tool(engine.tool)) return run_quietly(engine, "tool.place", Value(Object{}));
   if (auto text = selected_text_node(engine)) return run_quietly(engine, "text.edit.begin", Value(Object{{"id", Value(*text)}}));
-  // No pointer drag can be open: the canvas tools' pointer input refuses
-  // every event, so there is none to end here.
+  // A pointer drag left open (a "down" without its "up") stays open: Enter
+  // here selects children, as it does in the editor outside a drag.
   if (auto shapes = selected_shape_ids(engine)) {
     return run_quietly(engine, "vector.edit.begin", Value(Object{{"ids", tools::ids_json(*shapes)}}));
   }
@@ -181,8 +160,8 @@ CallResult canvas_key(engine::Engine& engine, const std::string& key, const engi
     if (command == "select.children") {
       ran = select_children_key(engine);
     } else {
-      // Escape deselects through the command itself: no drag or vector edit
-      // can be open for it to end first.
+      // Escape deselects through the command itself; a pointer drag left
+      // open (a "down" without its "up") stays open.
       ran = run_quietly(engine, command, Value(Object{}));
     }
     if (!ran) return fail(std::move(ran.error()));
@@ -210,56 +189,16 @@ std::expected<std::vector<PointerEvent>, std::string> headless_pointer_events(co
                                                                              const Value& params) {
   const engine::OpenDoc* tab = engine.active_tab();
   const double zoom = tab ? std::max(tab->view.zoom, kMinZoom) : 1.0;
-  double x = 0, y = 0;
-  if (auto px = number_of(params, "x"), py = number_of(params, "y"); px && py) {
-    x = *px, y = *py;
-  } else if (auto sx = number_of(params, "sx"), sy = number_of(params, "sy"); sx && sy && tab) {
+  // A screen point goes through the active view; without a document there
+  // is none, and only a page point will do.
+  const engine::ScreenToPage to_page = [tab](double sx, double sy) -> std::optional<std::array<double, 2>> {
+    if (!tab) return std::nullopt;
     const engine::ViewState& view = tab->view;
     const double view_zoom = std::max(view.zoom, kMinViewZoom);
-    x = view.center_x + (*sx - view.view_width / 2) / view_zoom;
-    y = view.center_y + (*sy - view.view_height / 2) / view_zoom;
-  } else {
-    return fail("pass x, y (page coordinates) or sx, sy (screen)");
-  }
-  const std::optional<float> p0 = pressure_of(params, "pressure");
-  const std::optional<float> given_p1 = pressure_of(params, "pressureTo");
-  const std::optional<float> p1 = given_p1 ? given_p1 : p0;
-  const Value* kind_value = member(params, "kind");
-  const std::string kind(kind_value && kind_value->is_string() ? kind_value->as_string() : "click");
-  const engine::KeyMods mods = modifiers_of(params);
-  const auto event = [&](PointerKind k, double ex, double ey, std::optional<float> pressure) {
-    return PointerEvent{.pressure = pressure, .x = ex, .y = ey, .sx = ex * zoom, .sy = ey * zoom, .zoom = zoom,
-                        .shift = mods.shift, .alt = mods.alt, .cmd = mods.cmd, .ctrl = mods.ctrl, .kind = k};
+    return std::array<double, 2>{view.center_x + (sx - view.view_width / 2) / view_zoom,
+                                 view.center_y + (sy - view.view_height / 2) / view_zoom};
   };
-  if (auto single = single_kind(kind)) return std::vector{event(*single, x, y, p0)};
-  if (kind == "click") return std::vector{event(PointerKind::Down, x, y, p0), event(PointerKind::Up, x, y, p0)};
-  if (kind != "drag") return fail("unknown pointer kind `" + kind + "` (down|move|up|click|double|hover|drag)");
-  const Value* to = member(params, "to");
-  if (!to || !to->is_array()) return fail("drag needs `to: [x, y]`");
-  const json::ArrayView pair = to->as_array();
-  const std::optional<double> tx = pair.size() >= 2 ? engine::value_as_number(pair[0]) : std::nullopt;
-  const std::optional<double> ty = pair.size() >= 2 ? engine::value_as_number(pair[1]) : std::nullopt;
-  if (!tx || !ty) return fail("bad `to`: expected [x, y]");
-  std::uint64_t steps = kDefaultSteps;
-  if (const Value* s = member(params, "steps"); s && s->kind() == json::Kind::U64) {
-    steps = std::clamp<std::uint64_t>(s->as_u64(), 1, kMaxSteps);
-  }
-  std::vector<PointerEvent> events;
-  events.reserve(steps + 2);
-  events.push_back(event(PointerKind::Down, x, y, p0));
-  for (std::uint64_t i = 1; i <= steps; ++i) {
-    const double t = static_cast<double>(i) / static_cast<double>(steps);
-    std::optional<float> pressure;
-    if (p0) {
-      const float tf = static_cast<float>(t);
-      pressure = *p0 + tf * (*p1 - *p0);
-    }
-    const double mx = i == steps ? *tx : x + t * (*tx - x);
-    const double my = i == steps ? *ty : y + t * (*ty - y);
-    events.push_back(event(PointerKind::Move, mx, my, pressure));
-  }
-  events.push_back(event(PointerKind::Up, *tx, *ty, p1));
-  return events;
+  return engine::pointer_events_for(params, zoom, to_page, engine::PointerJsonForm::Agent);
 }
 
 CallResult headless_pointer(engine::Engine& engine, const Value& params) {

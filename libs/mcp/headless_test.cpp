@@ -199,12 +199,11 @@ TEST(McpHeadlessInput, PointerEvents) {
   EXPECT_EQ(count(R"({"x":0,"y":0,"kind":"drag","to":[1,1],"steps":2.5})"), 10u);
   EXPECT_EQ(count(R"({"x":0,"y":0,"kind":"drag","to":[1,1],"steps":"3"})"), 10u);
 
-  // The canvas tools' pointer input is not in this build: the first event
-  // is refused, and the next gesture gets the same clear answer.
+  // The events reach the canvas tools: a drag over empty canvas with the
+  // Move tool is a marquee, and the next gesture works as well.
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(outcome(backend.call("ui.pointer", params(R"({"x":0,"y":0,"kind":"drag","to":[9,9]})"))),
-              "error: command `ui.pointer` is not available right now: the canvas tools' pointer input (drawing, "
-              "selecting and moving with the pointer) is not in this build yet");
+    const std::string said = outcome(backend.call("ui.pointer", params(R"({"x":0,"y":0,"kind":"drag","to":[9,9]})")));
+    EXPECT_NE(said.rfind("error", 0), 0u) << said;
   }
   HeadlessBackend closed(engine::Engine::from_document(doc::Document("x"), collab_net::program_engine_services()));
   (void)closed.call("engine.execute", params(R"({"command":"file.close"})"));
@@ -243,11 +242,15 @@ TEST(McpHeadlessInput, KeysAndTyping) {
   EXPECT_TRUE(backend.call("ui.key", params(R"({"key":"5"})")).has_value());
   EXPECT_EQ(backend.call("node.get", Value(Object{{"id", Value(box)}}))->find("opacity")->number_as_f64(), 0.5);
 
-  // Enter: the rectangle tool places (which needs the canvas's pointer
-  // input), a text layer opens for editing.
+  // Enter: the rectangle tool places its default rectangle in the middle
+  // of the view and goes back to Move; a text layer opens for editing.
   ASSERT_EQ(run("tool.set", R"({"tool":"rectangle"})"), R"({"tool":"rectangle"})");
-  EXPECT_TRUE(key(R"({"key":"Enter"})").starts_with("error: command `tool.place` is not available right now"));
-  ASSERT_EQ(run("tool.set", R"({"tool":"move"})"), R"({"tool":"move"})");
+  EXPECT_EQ(key(R"({"key":"Enter"})"), R"({"command":"select.children","tool":"move"})");
+  ASSERT_EQ(backend.engine().active_tab()->selection.size(), 1u);
+  const doc::Node* placed = backend.engine().active_tab()->document->node(backend.engine().active_tab()->selection[0]);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->type(), doc::NodeType::Rectangle);
+  EXPECT_EQ(placed->width, 100);
   EXPECT_EQ(key(R"({"key":"Enter"})"), "error: unknown command `vector.edit.begin`");
   auto text = backend.call("engine.execute", params(R"({"command":"node.create","params":{"type":"text","text":"Hi"}})"));
   ASSERT_TRUE(text.has_value()) << text.error();
@@ -258,8 +261,10 @@ TEST(McpHeadlessInput, KeysAndTyping) {
   EXPECT_EQ(key(R"({"key":"ArrowLeft","ctrl":true})"), R"({"ok":true,"textEdit":true})");
   EXPECT_EQ(key(R"({"key":"End","ctrl":true,"shift":true})"), R"({"ok":true,"textEdit":true})");
   EXPECT_EQ(key(R"({"key":"ArrowLeft","alt":true})"), R"({"ok":true,"textEdit":true})");
+  // Hovering leaves the text being edited as it is.
   auto pointer = backend.call("ui.pointer", params(R"({"x":0,"y":0,"kind":"hover"})"));
-  EXPECT_FALSE(pointer.has_value());
+  EXPECT_TRUE(pointer.has_value()) << pointer.error();
+  ASSERT_TRUE(backend.engine().active_tab()->edit.text_edit.has_value());
   EXPECT_EQ(run("text.edit.end", "{}"), R"({"ok":true})");
   EXPECT_EQ(backend.call("node.get", Value(Object{{"id", Value(text_id)}}))->find("characters")->as_string(), "a\nb");
 }

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "engine/cmd/pointer_tools.hpp"
 #include "engine/canvas/tool_overlay.hpp"
 #include "engine/core/menu_table.hpp"
 #include "ui/a11y/focus_imgui.hpp"
@@ -64,6 +65,11 @@ control::ControlServices editor_control_services() {
   };
   // The toolkit knows the platform it was built for.
   s.not_mac = [] { return !ImGui::GetCurrentContext() || !ImGui::GetIO().ConfigMacOSXBehaviors; };
+  // "ui.pointer" drives the same tools as the canvas.
+  s.handle_pointer = [](EditorApp& app, const PointerEvent& event) -> std::expected<void, std::string> {
+    if (auto done = engine::handle_pointer(app.engine, event); !done) return std::unexpected(done.error().to_string());
+    return {};
+  };
   return s;
 }
 

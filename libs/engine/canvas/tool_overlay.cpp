@@ -1,5 +1,6 @@
 #include "engine/canvas/tool_overlay.hpp"
 
+#include "engine/core/pointer_state.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/json/point_json.hpp"
 #include "engine/vectoredit/arc_handles.hpp"
@@ -44,12 +45,16 @@ const OpenDoc* handles_tab(const Engine& engine) {
 
 std::vector<CornerHandle> tool_shape_handles(const Engine& engine) {
   const OpenDoc* tab = handles_tab(engine);
-  return tab ? corner_handles(*tab->document, tab->selection, tab->view.zoom) : std::vector<CornerHandle>{};
+  if (!tab) return {};
+  // A drag hides them, except the drag of one of them.
+  if (pointer_drag_active(engine) && !std::holds_alternative<CornerRadiusDrag>(engine.pointer->drag)) return {};
+  return corner_handles(*tab->document, tab->selection, tab->view.zoom);
 }
 
 std::optional<ArcHandles> tool_arc_handles(const Engine& engine) {
   const OpenDoc* tab = handles_tab(engine);
-  return tab ? vectoredit::arc_handles(*tab->document, tab->selection, tab->view.zoom) : std::nullopt;
+  if (!tab || pointer_drag_active(engine)) return std::nullopt;
+  return vectoredit::arc_handles(*tab->document, tab->selection, tab->view.zoom);
 }
 
 json::Value tool_overlay_json(const Engine& engine) {
@@ -59,7 +64,7 @@ json::Value tool_overlay_json(const Engine& engine) {
   }
   const std::optional<ArcHandles> arcs = tool_arc_handles(engine);
   return json::Value(json::Object{{"arcHandles", arcs ? arc_handles_to_value(*arcs) : json::Value()},
-                                  {"busy", json::Value(false)},
+                                  {"busy", json::Value(pointer_drag_active(engine))},
                                   {"overlay", tool_overlay_to_value(engine.overlay)},
                                   {"shapeHandles", json::Value(std::move(shapes))},
                                   {"tool", json::Value(tool_name(engine.tool))}});

@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "base/utf8.hpp"
-#include "engine/canvas/tool_overlay.hpp"
+#include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/view_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/tool_kinds.hpp"
 #include "engine/json/arg_writers.hpp"
 #include "engine/props/value_readers.hpp"
 
@@ -20,6 +19,7 @@ namespace sketvane::engine::view_cmd {
 
 namespace {
 
+using base::json::Array;
 using base::json::Object;
 
 constexpr std::size_t kToolCount = 18;
@@ -29,8 +29,6 @@ constexpr std::string_view kBrushDetail =
     "spacing? (× weight), sizeJitter? (0-1), rotationJitter? (0-1), scatter? (0-4 × weight), seed?}, or null (a "
     "plain stroke)";
 constexpr std::string_view kNoToolSettings = "the engine keeps no pencil brush or scale anchor yet";
-constexpr std::string_view kNoPointerInput = "placing a layer with a tool needs the canvas's pointer input, which "
-                                             "is not available yet";
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -71,13 +69,7 @@ CommandResult choose_tool(Engine& engine, Tool tool) {
             CommandError::not_available("tool." + std::string(tool_name(tool)), std::string(*reason)));
     }
   }
-  engine.tool = tool;
-  reset_tool_overlay(engine);
-  if (tab) {
-    // Vector edit mode stays only for the tools that work inside it.
-    if (tool != Tool::Move && tool != Tool::Scale && tool != Tool::Hand) tab->edit.vector_edit.reset();
-    ++tab->change_counter;
-  }
+  reset_tool_state(engine, tool);
   return Value(Object{{"tool", Value(tool_name(tool))}});
 }
 
@@ -97,13 +89,12 @@ CommandResult tool_place(Engine& engine, const Value& args) {
     if (!tool) return std::unexpected(tool.error());
     if (auto chosen = choose_tool(engine, *tool); !chosen) return chosen;
   }
-  if (!is_placing_tool(engine.tool))
-    return std::unexpected(CommandError::not_available(std::string(kCmd), "choose a shape or frame tool first"));
-  const OpenDoc* tab = engine.active_tab();
-  if (tab && tab->gesture)
-    return std::unexpected(CommandError::not_available(std::string(kCmd), "finish the drag first"));
-  if (!tab) return std::unexpected(CommandError::no_open_document());
-  return std::unexpected(CommandError::not_available(std::string(kCmd), std::string(kNoPointerInput)));
+  std::optional<geom::Point> centre;
+  if (auto x = arg_number_opt(args, "x"), y = arg_number_opt(args, "y"); x && y) centre = geom::Point{*x, *y};
+  if (auto placed = place_tool_shape(engine, centre); !placed) return std::unexpected(std::move(placed.error()));
+  Array selection;
+  for (NodeId id : current_selection(engine)) selection.emplace_back(id);
+  return Value(Object{{"selection", Value(std::move(selection))}, {"tool", Value(tool_name(engine.tool))}});
 }
 
 CommandResult pencil_brush_on(ToolSettings& settings, const Value& args) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/json/writer.hpp"
+#include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/view_cmd_test_support.hpp"
 #include "engine/cmd/view_p.hpp"
 #include "engine/core/engine.hpp"
@@ -54,16 +55,11 @@ TEST(ToolCommands, Table) {
       {"tool.set", R"({"tool": 7})", "invalid parameters for `tool.set`: unknown tool `7`", Tool::Pen},
       {"tool.set", "{}", "invalid parameters for `tool.set`: `tool` must be a string", Tool::Pen},
       {"tool.set", R"({"tool": ["move"]})", "invalid parameters for `tool.set`: `tool` must be a string", Tool::Pen},
-      {"tool.place", "{}", "command `tool.place` is not available right now: choose a shape or frame tool first",
-       Tool::Pen},
-      {"tool.place", R"({"tool": "text"})",
-       "command `tool.place` is not available right now: choose a shape or frame tool first", Tool::Text},
-      {"tool.place", R"({"tool": "bogus"})", "invalid parameters for `tool.place`: unknown tool `bogus`", Tool::Pen},
+      {"tool.place", "{}", "invalid parameters for `tool.place`: choose a shape or frame tool first", Tool::Pen},
       // The tool stays chosen although nothing could be placed.
-      {"tool.place", R"({"tool": "ellipse", "x": 5})",
-       "command `tool.place` is not available right now: placing a layer with a tool needs the canvas's pointer "
-       "input, which is not available yet",
-       Tool::Ellipse},
+      {"tool.place", R"({"tool": "text"})", "invalid parameters for `tool.place`: choose a shape or frame tool first",
+       Tool::Text},
+      {"tool.place", R"({"tool": "bogus"})", "invalid parameters for `tool.place`: unknown tool `bogus`", Tool::Pen},
   };
   for (const Case& c : cases) {
     Engine engine = testing::frames_engine();
@@ -112,13 +108,34 @@ TEST(ToolCommands, VectorEditStaysOnlyForMoveScaleAndHand) {
 TEST(ToolPlace, RefusesWhileADragIsPendingAndWithoutATab) {
   Engine engine = testing::frames_engine();
   engine.tool = Tool::Rectangle;
-  engine.active_tab()->gesture = Gesture{.title = "Move"};
-  EXPECT_EQ(answer(engine, "tool.place", "{}"), "command `tool.place` is not available right now: finish the drag first");
+  pointer_state(engine).drag = MarqueeDrag{};
+  EXPECT_EQ(answer(engine, "tool.place", "{}"), "invalid parameters for `tool.place`: finish the drag first");
   Engine empty;
   empty.tool = Tool::Frame;
   EXPECT_EQ(answer(empty, "tool.place", R"({"x": 1, "y": 2})"), "no open document");
   // Choosing works without a tab.
   EXPECT_EQ(answer(empty, "tool.set", R"({"tool": "star"})"), R"({"tool":"star"})");
+}
+
+// Without both coordinates the shape goes to the middle of the view; the
+// click of the tool made it, so it is one undo step under the tool's name
+// and the tool goes back to Move.
+TEST(ToolPlace, PlacesTheDefaultShapeAtTheViewCentre) {
+  Engine engine = testing::frames_engine();
+  OpenDoc& tab = *engine.active_tab();
+  tab.view.center_x = 500;
+  tab.view.center_y = 300;
+  const std::string placed = answer(engine, "tool.place", R"({"tool": "ellipse", "x": 5})");
+  ASSERT_EQ(tab.selection.size(), 1u) << placed;
+  const NodeId id = tab.selection.front();
+  EXPECT_EQ(placed, R"({"selection":[)" + std::to_string(id) + R"(],"tool":"move"})");
+  const doc::Node& n = *tab.document->node(id);
+  EXPECT_EQ(n.type(), doc::NodeType::Ellipse);
+  EXPECT_EQ(n.transform.e, 450);
+  EXPECT_EQ(n.transform.f, 250);
+  ASSERT_EQ(tab.undo.size(), 1u);
+  EXPECT_EQ(tab.undo.back().title, "Ellipse");
+  EXPECT_EQ(engine.tool, Tool::Move);
 }
 
 std::string run(ToolSettings& settings, OpenDoc* tab, bool brush, std::string_view args) {

@@ -1,34 +1,17 @@
 #pragma once
 
-// The one way commands move, scale and turn a layer, and the handlers of the
-// align, distribute and arrange commands that the arrange list registers.
+// The handlers of the align, distribute and arrange commands that the
+// arrange list registers, and the one way they move, scale and turn a layer.
 
 #include <expected>
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
+#include "engine/canvas/layer_transform.hpp"
 #include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
-
-// Moves the layer by (dx, dy) in page coordinates: its transform T becomes
-// M⁻¹ · Translate(dx, dy) · M · T, M being its parent's page transform.
-// Neither auto layout nor constraints are applied.
-[[nodiscard]] std::expected<void, CommandError> move_by_page_offset(doc::Document& document, NodeId id, double dx,
-                                                                    double dy);
-
-// Scales the layer and everything under it by the factor, as the scale tool
-// does: sizes, positions inside it, strokes, corners, effects, grids, guides,
-// auto-layout spacing, text sizes and vector points. The layer keeps its own
-// position; rotation and skew never change. A factor that is not a finite
-// number above 0 changes nothing.
-[[nodiscard]] std::expected<void, CommandError> scale_layer(doc::Document& document, NodeId id, double factor);
-
-// Turns the layer about the page point (px, py); positive degrees turn
-// counter-clockwise on the page.
-[[nodiscard]] std::expected<void, CommandError> rotate_layer_about(doc::Document& document, NodeId id, double px,
-                                                                   double py, double degrees);
 
 // Align, distribute, pack, tidy, round to pixels and stacking (align.cpp).
 namespace arrange_cmd {

@@ -30,6 +30,7 @@ class UrlProtocolRegistrar;
 namespace sketvane::engine {
 
 class CommandRegistry;
+struct PointerState;
 
 // One open document.
 struct OpenDoc {
@@ -95,6 +96,9 @@ class Engine {
   // What the canvas draws for the current tool and its cursor; emptied
   // whenever the tool changes.
   ToolOverlay overlay;
+  // The pointer drag in progress and the last pointer move, kept by the
+  // canvas tools (`pointer_state`); none until the pointer is first used.
+  std::shared_ptr<PointerState> pointer;
   Clipboard clipboard;
   // The table commands are looked up in; null means the process-wide one.
   const CommandRegistry* commands = nullptr;

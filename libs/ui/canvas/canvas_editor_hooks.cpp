@@ -1,6 +1,6 @@
 #include "ui/canvas/canvas_editor_hooks.hpp"
 
-#include "engine/support/labels.hpp"
+#include "engine/cmd/pointer_tools.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/translate.hpp"
@@ -24,17 +24,9 @@ CanvasHooks editor_canvas_hooks(EditorApp& app, ImGuiContext* context) {
   };
   h.a11y = editor_canvas_a11y_services(widget_memory(context), app.engine);
   h.engine_cursor = [&app] { return app.engine.overlay.cursor; };
-  // The tools' canvas input is not built yet: a drag on the canvas says so
-  // once, as it starts, instead of doing nothing.
-  h.handle_pointer = [&app, context](const PointerEvent& e) -> std::optional<std::string> {
-    WidgetMemory& memory = widget_memory(context);
-    const WidgetId pressed = widget_id("sketvane_tool_press");
-    if (e.kind == PointerKind::Down) memory.store(pressed, true);
-    if (e.kind == PointerKind::Up || e.kind == PointerKind::Double) memory.remove<bool>(pressed);
-    if (e.kind != PointerKind::Move || !memory.get<bool>(pressed).value_or(false)) return std::nullopt;
-    memory.remove<bool>(pressed);
-    return tr_fill("Canvas input for {tool} isn't available yet",
-                   {{"tool", std::string(tr(engine::tool_label(app.engine.tool)))}});
+  h.handle_pointer = [&app](const PointerEvent& e) -> std::optional<std::string> {
+    if (auto done = engine::handle_pointer(app.engine, e); !done) return done.error().to_string();
+    return std::nullopt;
   };
   return h;
 }

@@ -31,23 +31,26 @@ TEST(CanvasEditorHooks, CommandsGoThroughTheRunnerAndFailuresReachTheNotice) {
   ImGui::DestroyContext(context);
 }
 
-// Until the tools take canvas input, a drag says so once as it starts; a
-// click or hovering says nothing.
-TEST(CanvasEditorHooks, ADragWithAToolWithoutCanvasInputSaysSo) {
+// The canvas's pointer events reach the engine's tools: a click with the
+// Rectangle tool draws one, and a tool whose canvas input is not built says
+// so through the notice text.
+TEST(CanvasEditorHooks, PointerEventsReachTheTools) {
   ImGuiContext* context = ImGui::CreateContext();
   EditorApp app(engine::Engine::from_document(doc::Document("Plan")), {});
   app.engine.tool = engine::Tool::Rectangle;
   CanvasHooks hooks = editor_canvas_hooks(app, context);
   ASSERT_TRUE(hooks.handle_pointer);
-  auto at = [&](PointerKind kind) { return hooks.handle_pointer(PointerEvent{.kind = kind}); };
+  auto at = [&](PointerKind kind) { return hooks.handle_pointer(PointerEvent{.x = 10, .y = 20, .kind = kind}); };
   EXPECT_EQ(at(PointerKind::Hover), std::nullopt);
   EXPECT_EQ(at(PointerKind::Down), std::nullopt);
   EXPECT_EQ(at(PointerKind::Up), std::nullopt);
-  EXPECT_EQ(at(PointerKind::Move), std::nullopt) << "a click is not a drag";
-  EXPECT_EQ(at(PointerKind::Down), std::nullopt);
-  EXPECT_EQ(at(PointerKind::Move), "Canvas input for Rectangle isn't available yet");
-  EXPECT_EQ(at(PointerKind::Move), std::nullopt) << "said once per drag";
-  EXPECT_EQ(at(PointerKind::Up), std::nullopt);
+  const engine::OpenDoc& tab = *app.engine.active_tab();
+  ASSERT_EQ(tab.selection.size(), 1u);
+  EXPECT_EQ(tab.document->node(tab.selection.front())->name, "Rectangle");
+  app.engine.tool = engine::Tool::Pen;
+  EXPECT_EQ(at(PointerKind::Down),
+            "command `tool.pen` is not available right now: drawing on the canvas with the Pen tool isn't in this "
+            "build yet");
   forget_widget_memory(context);
   ImGui::DestroyContext(context);
 }

@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/canvas/pointer_event.hpp"
+#include "engine/core/pointer_event.hpp"
 #include "engine/core/engine.hpp"
 #include "ui/canvas/canvas_state.hpp"
 
 namespace sketvane::ui {
 
-using PointerKind = engine::PointerKind;
-using PointerEvent = engine::PointerEvent;
+// The engine's pointer event, which the canvas builds.
+using engine::PointerEvent;
+using engine::PointerKind;
 
 // The keyboard modifiers of the frame; `cmd` is the command modifier (Ctrl
 // on this platform).

@@ -87,12 +87,6 @@ InputModifiers modifiers_of(const json::Value& object) {
   return m;
 }
 
-std::optional<float> pressure_param(const json::Value& params, std::string_view name) {
-  auto p = number_param(params, name);
-  if (!p || !std::isfinite(*p)) return std::nullopt;
-  return static_cast<float>(std::clamp(*p, 0.0, 1.0));
-}
-
 std::string tool_id(const engine::Engine& engine) { return std::string(engine::tool_name(engine.tool)); }
 
 json::Value selection_json(const engine::Engine& engine) {
@@ -144,77 +138,6 @@ std::optional<std::string_view> parse_gamepad_button(const json::Value& value) {
 }
 
 // ---- ui.pointer
-
-std::expected<std::vector<PointerEvent>, std::string> pointer_events_for(const json::Value& params, double zoom,
-                                                                         const ScreenToPage& to_page) {
-  std::array<double, 2> at{};
-  if (auto x = number_param(params, "x"), y = number_param(params, "y"); x && y) {
-    at = {*x, *y};
-  } else if (auto sx = number_param(params, "sx"), sy = number_param(params, "sy"); sx && sy) {
-    auto page = to_page ? to_page(*sx, *sy) : std::nullopt;
-    if (!page) return std::unexpected(std::string("sx, sy need the canvas to convert them to the page, and it isn't available yet"));
-    at = *page;
-  } else {
-    return std::unexpected(std::string("pass x, y (page) or sx, sy (screen)"));
-  }
-  const std::optional<float> pressure = pressure_param(params, "pressure");
-  const std::optional<float> pressure_to = pressure_param(params, "pressureTo");
-  const std::string kind(text_param(params, "kind").value_or("click"));
-  PointerEvent base;
-  base.zoom = zoom;
-  base.shift = bool_param(params, "shift").value_or(false);
-  base.alt = bool_param(params, "alt").value_or(false);
-  base.cmd = bool_param(params, "cmd").value_or(false);
-  base.ctrl = bool_param(params, "ctrl").value_or(false);
-  auto make = [&](PointerKind k, std::array<double, 2> p, std::optional<float> pr) {
-    PointerEvent e = base;
-    e.kind = k;
-    e.x = p[0];
-    e.y = p[1];
-    e.sx = p[0] * zoom;
-    e.sy = p[1] * zoom;
-    e.pressure = pr;
-    return e;
-  };
-  using K = PointerKind;
-  std::vector<PointerEvent> events;
-  if (kind == "down") {
-    events.push_back(make(K::Down, at, pressure));
-  } else if (kind == "up") {
-    events.push_back(make(K::Up, at, pressure));
-  } else if (kind == "move") {
-    events.push_back(make(K::Move, at, pressure));
-  } else if (kind == "hover") {
-    events.push_back(make(K::Hover, at, pressure));
-  } else if (kind == "click") {
-    events.push_back(make(K::Down, at, pressure));
-    events.push_back(make(K::Up, at, pressure));
-  } else if (kind == "double") {
-    events.push_back(make(K::Double, at, pressure));
-  } else if (kind == "drag") {
-    const json::Value* to_value = params.find("to");
-    if (!to_value || !to_value->is_array()) return std::unexpected(std::string("drag needs `to: [x, y]`"));
-    auto to = number_pair(to_value);
-    if (!to) return std::unexpected(std::string("bad `to`"));
-    std::uint64_t steps = 8;
-    if (auto s = index_param(params, "steps")) steps = std::clamp<std::uint64_t>(*s, 1, 200);
-    const std::optional<float> p0 = pressure;
-    const std::optional<float> p1 = pressure_to ? pressure_to : pressure;
-    events.push_back(make(K::Down, at, p0));
-    for (std::uint64_t i = 1; i <= steps; ++i) {
-      const double t = static_cast<double>(i) / static_cast<double>(steps);
-      std::array<double, 2> p{at[0] + (((*to)[0] - at[0]) * static_cast<double>(i)) / static_cast<double>(steps),
-                              at[1] + (((*to)[1] - at[1]) * static_cast<double>(i)) / static_cast<double>(steps)};
-      std::optional<float> pr;
-      if (p0 && p1) pr = static_cast<float>(static_cast<double>(*p0) + (static_cast<double>(*p1) - *p0) * t);
-      events.push_back(make(K::Move, p, pr));
-    }
-    events.push_back(make(K::Up, *to, p1));
-  } else {
-    return std::unexpected("unknown pointer kind `" + kind + "`");
-  }
-  return events;
-}
 
 Outcome run_pointer_method(EditorApp& app, ControlContext& ctx, const json::Value& params) {
   const engine::OpenDoc* tab = app.engine.active_tab();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "engine/core/pointer_event.hpp"
 #include "ui/control/control_methods.hpp"
 #include "ui/control/control_state.hpp"
 
@@ -22,13 +23,10 @@ struct ImGuiIO;
 
 namespace sketvane::ui::control {
 
-// The pointer events that a "ui.pointer" request stands for, in order.
-// `zoom` is the active view's; `to_page` converts a window point when the
-// request gives only "sx" and "sy" (none: there is no canvas to convert on).
-using ScreenToPage = std::function<std::optional<std::array<double, 2>>(double sx, double sy)>;
-[[nodiscard]] std::expected<std::vector<PointerEvent>, std::string> pointer_events_for(const json::Value& params,
-                                                                                       double zoom,
-                                                                                       const ScreenToPage& to_page);
+// The pointer events that a "ui.pointer" request stands for are read by
+// the engine's reader, which every sender of pointer JSON shares.
+using engine::pointer_events_for;
+using engine::ScreenToPage;
 
 // "ui.pointer": the events through the canvas tools, then the selection
 // and the current tool.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "doc/tree/geometry.hpp"
+#include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/tool_kinds.hpp"
 #include "ui/command_runner.hpp"
@@ -330,6 +332,19 @@ ShortcutHost shortcut_host(EditorApp& app, const MenuActionHost& menus) {
   };
   if (menus.clipboard)
     host.set_clipboard_text = [clipboard = menus.clipboard](std::string text) { clipboard->set_text(text); };
+  host.pointer_drag_active = [&app] { return engine::pointer_drag_active(app.engine); };
+  host.end_pointer_drag = [&app] {
+    if (auto done = engine::end_pointer_drag(app.engine); !done) app.set_notice(done.error().to_string());
+  };
+  host.text_index_at_point = [&app](double x, double y) -> std::optional<std::uint64_t> {
+    const engine::OpenDoc* tab = app.engine.active_tab();
+    if (!tab || !tab->edit.text_edit) return std::nullopt;
+    const doc::NodeId node = tab->edit.text_edit->node;
+    const std::optional<geom::Bounds> b = doc::world_bounds(*tab->document, node);
+    if (!b || x < b->x0 || x > b->x1 || y < b->y0 || y > b->y1) return std::nullopt;
+    auto index = engine::text_index_at_point(app.engine, node, {x, y});
+    return index ? std::optional<std::uint64_t>(*index) : std::nullopt;
+  };
   return host;
 }
 

@@ -1,0 +1,189 @@
+// The canvas tools in the real editor, driven as a user drives them: draw a
+// rectangle with the Rectangle tool, select it with a click, move it by
+// dragging (snapping to a neighbour), resize it by a corner handle with
+// Shift, select two layers with a marquee and undo a drag in one step. The
+// pointer comes through "ui.pointer" and, for one drag, as toolkit input
+// that passes the canvas panel; the document is read back with "node.get".
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sketvane/window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
+
+class PointerToolsWindowTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    if (!editor_ || editor_->pid() <= 0) return;
+    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
+  }
+
+  json::Value run(const std::string& command, const std::string& params = "{}") {
+    return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
+  }
+  json::Value pointer(const std::string& params) { return editor_->result("ui.pointer", params); }
+  json::Value node(const std::string& id) { return editor_->result("node.get", R"({"id":)" + id + "}"); }
+  std::string selection() { return json::to_string(member(member(editor_->result("ui.inspect"), "status"), "selection")); }
+  // x, y, width, height of a layer.
+  std::array<double, 4> box(const std::string& id) {
+    const json::Value n = node(id);
+    return {number(member(n, "x")), number(member(n, "y")), number(member(n, "width")), number(member(n, "height"))};
+  }
+  // The window once two screenshots running agree, against its reference
+  // picture (SKETVANE_UPDATE_UI_REFERENCES writes the reference instead).
+  void expect_reference(const std::string& name) {
+    std::optional<Image> last;
+    // Each screenshot is a frame drawn on request; the overlay is already
+    // in the first one, and fonts and notices settle within a few.
+    for (int i = 0; i < 60; ++i) {
+      Image now = window_picture(*editor_, scratch_.path / (name + ".png"));
+      if (last && now.rgb == last->rgb) break;
+      last = std::move(now);
+    }
+    ASSERT_TRUE(last);
+    const std::optional<std::string> differs = ui::testing::compare_with_reference(*last, name);
+    EXPECT_FALSE(differs) << *differs;
+  }
+  static std::string at(std::array<float, 2> p) {
+    return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
+  }
+};
+
+TEST_F(PointerToolsWindowTest, DrawSelectMoveAndResizeARectangle) {
+  EditorProcess& c = *editor_;
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+
+  // Draw: the Rectangle tool, a drag from (100, 100) to (300, 250).
+  run("tool.set", R"({"tool":"rectangle"})");
+  const json::Value drawn = pointer(R"({"x":100,"y":100,"kind":"drag","to":[300,250]})");
+  EXPECT_EQ(json::to_string(member(drawn, "tool")), R"("move")") << "the tool goes back to Move";
+  const json::Value ids = member(drawn, "selection");
+  ASSERT_TRUE(ids.is_array() && ids.as_array().size() == 1) << json::to_string(drawn);
+  const std::string rect = std::to_string(ids.as_array()[0].as_u64());
+  EXPECT_EQ(json::to_string(member(node(rect), "type")), R"("RECTANGLE")");
+  EXPECT_EQ(box(rect), (std::array<double, 4>{100, 100, 200, 150}));
+
+  // A neighbour to snap to, placed by the same tool through "tool.place".
+  const json::Value placed = run("tool.place", R"({"tool":"rectangle","x":650,"y":500})");
+  const json::Value placed_ids = member(placed, "selection");
+  ASSERT_TRUE(placed_ids.is_array() && placed_ids.as_array().size() == 1) << json::to_string(placed);
+  const std::string other = std::to_string(placed_ids.as_array()[0].as_u64());
+  EXPECT_EQ(box(other), (std::array<double, 4>{600, 450, 100, 100}));
+
+  // Select by click, on empty canvas to clear.
+  pointer(R"({"x":50,"y":50})");
+  EXPECT_EQ(selection(), "[]");
+  pointer(R"({"x":200,"y":175})");
+  EXPECT_EQ(selection(), "[" + rect + "]");
+
+  // Move by dragging: 297 → 300 puts the right edge on the neighbour's
+  // left edge (600), within the 5-point snap distance.
+  pointer(R"({"x":200,"y":175,"kind":"drag","to":[497,205]})");
+  EXPECT_EQ(box(rect), (std::array<double, 4>{400, 130, 200, 150}));
+  // The same drag with Cmd does not snap.
+  run("edit.undo");
+  EXPECT_EQ(box(rect), (std::array<double, 4>{100, 100, 200, 150})) << "one undo undoes the whole drag";
+  pointer(R"({"x":200,"y":175,"kind":"drag","to":[497,205],"cmd":true})");
+  EXPECT_EQ(box(rect), (std::array<double, 4>{397, 130, 200, 150}));
+
+  // Resize by the bottom-right corner with Shift: proportions kept.
+  pointer(R"({"x":597,"y":280,"kind":"drag","to":[797,290],"shift":true,"cmd":true})");
+  EXPECT_EQ(box(rect), (std::array<double, 4>{397, 130, 400, 300}));
+
+  // A marquee over both layers selects both.
+  pointer(R"({"x":300,"y":50,"kind":"drag","to":[900,600]})");
+  const std::string both = selection();
+  EXPECT_NE(both.find(rect), std::string::npos) << both;
+  EXPECT_NE(both.find(other), std::string::npos) << both;
+  EXPECT_EQ(json::to_string(member(member(c.result("ui.inspect"), "tool"), "busy")), "false");
+}
+
+// Pointer input from the toolkit goes through the canvas panel to the same
+// tools: a press, moves and a release on the window move the layer.
+TEST_F(PointerToolsWindowTest, ToolkitPointerInputMovesALayer) {
+  EditorProcess& c = *editor_;
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  run("view.snapPixel", R"({"on":false})");
+  const json::Value made = run("node.create", R"({"type":"rectangle","x":100,"y":100,"width":200,"height":150})");
+  const std::string rect = std::to_string(member(made, "id").as_u64());
+  run("select.set", R"({"ids":[]})");
+  const auto from = page_on_screen(c, 200, 175);
+  const auto mid = page_on_screen(c, 230, 185);
+  const auto to = page_on_screen(c, 260, 195);
+  // One toolkit event per request, with frames between them as a hand
+  // gives them: each request is answered after a frame ran.
+  auto send = [&](const std::string& event) {
+    c.result("ui.input", R"({"events":[)" + event + "]}");
+    for (int i = 0; i < 3; ++i) c.result("window.list");
+  };
+  send(R"({"move":)" + at(from) + "}");
+  send(R"({"down":)" + at(from) + "}");
+  send(R"({"move":)" + at(mid) + "}");
+  send(R"({"move":)" + at(to) + "}");
+  send(R"({"up":)" + at(to) + "}");
+  EXPECT_EQ(box(rect)[0], 160);
+  EXPECT_EQ(box(rect)[1], 120);
+  EXPECT_EQ(selection(), "[" + rect + "]");
+}
+
+// What the canvas shows in the middle of two drags: a marquee (a press and
+// a move without the release), and a child of an auto-layout row dragged
+// to its end with the insertion line.
+TEST_F(PointerToolsWindowTest, MarqueeAndInsertionLineMidDrag) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  run("node.create", R"({"type":"rectangle","x":100,"y":80,"width":120,"height":80,"select":false})");
+  run("node.create", R"({"type":"ellipse","x":300,"y":120,"width":120,"height":80,"select":false})");
+  pointer(R"({"x":60,"y":40,"kind":"down"})");
+  const json::Value moved = pointer(R"({"x":360,"y":180,"kind":"move"})");
+  EXPECT_EQ(member(moved, "selection").as_array().size(), 2u) << json::to_string(moved);
+  expect_reference("pointer_marquee");
+  pointer(R"({"x":360,"y":180,"kind":"up"})");
+
+  const json::Value row =
+      run("node.create", R"({"type":"frame","x":100,"y":300,"width":400,"height":120,"select":false})");
+  const std::string frame = std::to_string(member(row, "id").as_u64());
+  std::vector<std::string> kids;
+  for (int i = 0; i < 3; ++i) {
+    const json::Value kid = run("node.create", R"({"type":"rectangle","width":80,"height":80,"select":false,"parent":)" +
+                                                   frame + "}");
+    kids.push_back(std::to_string(member(kid, "id").as_u64()));
+  }
+  run("layout.add", R"({"ids":[)" + frame + "]}");
+  run("select.set", R"({"ids":[)" + kids[0] + "]}");
+  // Children report their place in the frame; the pointer goes in page
+  // units.
+  const std::array<double, 4> origin = box(frame);
+  std::array<double, 4> first = box(kids[0]);
+  std::array<double, 4> last = box(kids[2]);
+  for (auto* b : {&first, &last}) {
+    (*b)[0] += origin[0];
+    (*b)[1] += origin[1];
+  }
+  const double y = first[1] + first[3] / 2;
+  pointer(R"({"x":)" + std::to_string(first[0] + 10) + R"(,"y":)" + std::to_string(y) + R"(,"kind":"down"})");
+  pointer(R"({"x":)" + std::to_string(last[0] + last[2] - 5) + R"(,"y":)" + std::to_string(y) + R"(,"kind":"move"})");
+  const json::Value overlay = member(member(editor_->result("ui.inspect"), "tool"), "overlay");
+  EXPECT_FALSE(member(overlay, "insert_line").is_null()) << json::to_string(overlay);
+  const json::Value children = member(node(frame), "children");
+  ASSERT_TRUE(children.is_array()) << json::to_string(node(frame));
+  EXPECT_EQ(json::to_string(member(children.as_array().back(), "id")), kids[0]) << json::to_string(children) << ": reordered live";
+  expect_reference("pointer_insert_line");
+  pointer(R"({"x":)" + std::to_string(last[0] + last[2] - 5) + R"(,"y":)" + std::to_string(y) + R"(,"kind":"up"})");
+}
+
+}  // namespace
+}  // namespace sketvane::app

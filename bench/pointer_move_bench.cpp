@@ -1,0 +1,73 @@
+// One step of a Move drag in a large document: the copy of the gesture's
+// start document, the move, the commit and the comparison with what the
+// tab shows, for a pointer that moved and for one that stayed on the same
+// page point; and a step repeating the previous event exactly, which the
+// pointer entry drops before any of that.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "doc/tree/document.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/cmd/pointer_tools.hpp"
+#include "engine/core/engine.hpp"
+
+namespace {
+
+using namespace sketvane;
+
+// `layers` rectangles of 20 × 20 on a 30-unit grid, 100 to a row; the
+// first is pressed, so the drag moves it.
+engine::Engine engine_with(std::int64_t layers) {
+  doc::Document d("Bench");
+  for (std::int64_t i = 0; i < layers; ++i) {
+    const double x = static_cast<double>(i % 100) * 30, y = static_cast<double>(i / 100) * 30;
+    (void)doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rect", x, y, 20, 20);
+  }
+  d.take_changed();
+  engine::Engine e = engine::Engine::from_document(std::move(d));
+  e.active_tab()->view.zoom = 1;
+  (void)engine::handle_pointer(e, {.x = 10, .y = 10, .sx = 10, .sy = 10, .kind = engine::PointerKind::Down});
+  return e;
+}
+
+engine::PointerEvent move_to(double x) {
+  return {.x = x, .y = 10, .sx = x, .sy = 10, .kind = engine::PointerKind::Move};
+}
+
+void BM_MoveStep(benchmark::State& state) {
+  engine::Engine e = engine_with(state.range(0));
+  double x = 100;
+  for (auto _ : state) {
+    x = x == 100 ? 157 : 100;
+    auto done = engine::handle_pointer(e, move_to(x));
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_MoveStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+void BM_RepeatedStep(benchmark::State& state) {
+  engine::Engine e = engine_with(state.range(0));
+  (void)engine::handle_pointer(e, move_to(157));
+  for (auto _ : state) {
+    auto done = engine::handle_pointer(e, move_to(157));
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_RepeatedStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+// The same page point with another screen point: not a repeat, so the
+// step runs in full, and finds the document unchanged.
+void BM_StillStep(benchmark::State& state) {
+  engine::Engine e = engine_with(state.range(0));
+  double sx = 157;
+  for (auto _ : state) {
+    engine::PointerEvent m = move_to(157);
+    m.sx = sx = sx == 157 ? 158 : 157;
+    auto done = engine::handle_pointer(e, m);
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_StillStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

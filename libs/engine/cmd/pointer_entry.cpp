@@ -1,0 +1,380 @@
+// The pointer entry: the repeat filter, the dispatch by event kind and
+// tool, the releases of every drag, the double click, the end of a drag,
+// the reset of the tool state and "tool.place"'s press and release.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/hit_testing.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/canvas/drawn_layers.hpp"
+#include "engine/cmd/pointer_tools.hpp"
+#include "engine/cmd/pointer_tools_p.hpp"
+#include "engine/canvas/tool_overlay.hpp"
+#include "engine/cmd/text_session.hpp"
+#include "engine/components/instance_rules.hpp"
+#include "engine/core/compare.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/tool_kinds.hpp"
+#include "engine/core/undo.hpp"
+#include "engine/support/labels.hpp"
+#include "pathops/commit.hpp"
+#include "text/caret.hpp"
+#include "text/layout_text.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+namespace json = base::json;
+
+// The tools whose canvas input comes with later work; a press with one of
+// them says so instead of doing nothing.
+std::expected<void, CommandError> tool_not_built(Tool tool) {
+  return std::unexpected(CommandError::not_available(
+      "tool." + std::string(tool_name(tool)),
+      "drawing on the canvas with the " + std::string(tool_label(tool)) + " tool isn't in this build yet"));
+}
+
+void clear_release_overlay(ToolOverlay& o) {
+  o.marquee.reset();
+  o.guides.clear();
+  o.scale.reset();
+  o.arc.reset();
+  o.shape.reset();
+  o.measure_box.reset();
+  o.insert_line.reset();
+  o.drop_cell.reset();
+  o.drop_target.reset();
+}
+
+bool has_auto_layout_parent(const doc::Document& d, NodeId id) {
+  const doc::Node* n = d.node(id);
+  const doc::Node* p = n && n->parent ? d.node(*n->parent) : nullptr;
+  return p && p->layout.has_value();
+}
+
+// The plugin widget a layer belongs to: none while plugins can't draw
+// widgets, so a click on the canvas runs no widget's click yet.
+std::optional<NodeId> find_widget_node(const doc::Document&, NodeId) { return std::nullopt; }
+
+// A click on a plugin widget's click target runs its click. The path is
+// kept so that widget clicks work once the plugin host draws widgets.
+std::expected<void, CommandError> widget_click(Engine& engine, geom::Point at, double tolerance) {
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  const std::optional<NodeId> hit = layer_at_point(engine, at, tolerance);
+  if (!hit || !find_widget_node(*tab->document, *hit)) return {};
+  return {};
+}
+
+std::expected<void, CommandError> release_move(Engine& engine, const MoveDrag& drag,
+                                               std::optional<NodeId> drop_target, const PointerEvent& event) {
+  if (!drag.moved) {
+    if (auto r = cancel_gesture(engine); !r) return r;
+    if (event.shift || event.cmd || drag.duplicate) return {};
+    return widget_click(engine, drag.start, 2 * page_per_screen(event.zoom));
+  }
+  auto tab = active_tab_mut(engine);
+  if (!tab) return std::unexpected(tab.error());
+  OpenDoc& t = **tab;
+  const std::vector<NodeId> layers = drag.duplicate ? t.selection : drag.ids;
+  const NodeId target = drop_target.value_or(t.page.value_or(0));
+  const doc::Document& now = *t.document;
+  bool reparent = !layers.empty() && target != 0;
+  for (NodeId id : layers)
+    if (has_auto_layout_parent(now, id)) reparent = false;
+  if (reparent) {
+    const doc::Node* first = now.node(layers.front());
+    if (first && first->parent == target) reparent = false;
+  }
+  if (reparent && !is_instance_locked(now, target)) {
+    const DocHandle before = t.document;
+    doc::Document& d = t.document.make_mut();
+    bool changed = false;
+    for (NodeId id : layers) {
+      const doc::Node* n = d.node(id);
+      if (!n || !n->parent || refuses_dropped_layers(d, *n->parent)) continue;
+      // A refused single move leaves that layer where it was.
+      if (doc::move_node(d, id, target)) changed = true;
+    }
+    if (changed) (void)pathops::commit_document(d, *before, engine.services().commit);
+  }
+  if (instance_rules_broken(engine)) return cancel_gesture(engine);
+  return finish_gesture(engine);
+}
+
+std::expected<void, CommandError> release_draw(Engine& engine, DrawShapeDrag drag, const PointerEvent& event) {
+  const Tool tool = engine.tool;
+  const double distance = std::hypot(event.x - drag.start.x, event.y - drag.start.y);
+  if (!drag.layer || !(distance * event.zoom >= 3)) {
+    if (auto r = cancel_gesture(engine); !r) return r;
+    if (auto r = begin_gesture(engine, std::string(tool_label(tool))); !r) return r;
+    const geom::Point size = default_shape_size(tool);
+    PointerEvent end = event;
+    end.x = drag.start.x + size.x;
+    end.y = drag.start.y + size.y;
+    end.shift = false;
+    end.alt = false;
+    DrawShapeDrag fresh{.snap = nullptr, .layer = std::nullopt, .start = drag.start, .parent = drag.parent};
+    if (auto r = draw_shape_to(engine, end, fresh); !r) return r;
+  }
+  if (tool == Tool::Frame || tool == Tool::Section) {
+    auto tab = active_tab_mut(engine);
+    if (!tab) return std::unexpected(tab.error());
+    OpenDoc& t = **tab;
+    if (!t.selection.empty()) {
+      const DocHandle before = t.document;
+      doc::Document& d = t.document.make_mut();
+      if (auto r = adopt_enclosed_siblings(d, t.selection.front()); !r) return r;
+      (void)pathops::commit_document(d, *before, engine.services().commit);
+    }
+  }
+  if (auto r = finish_gesture(engine); !r) return r;
+  if (!engine.prefs.keep_tool) reset_tool_state(engine, Tool::Move);
+  return {};
+}
+
+std::expected<void, CommandError> release(Engine& engine, const PointerEvent& event) {
+  PointerState& ps = pointer_state(engine);
+  DragState drag = std::exchange(ps.drag, std::monostate{});
+  const std::optional<NodeId> drop_target = engine.overlay.drop_target;
+  clear_release_overlay(engine.overlay);
+  std::expected<void, CommandError> result;
+  if (auto* move = std::get_if<MoveDrag>(&drag)) {
+    result = release_move(engine, *move, drop_target, event);
+  } else if (auto* draw = std::get_if<DrawShapeDrag>(&drag)) {
+    result = release_draw(engine, std::move(*draw), event);
+  } else if (std::holds_alternative<ResizeDrag>(drag) || std::holds_alternative<RotateDrag>(drag) ||
+             std::holds_alternative<CornerRadiusDrag>(drag)) {
+    result = instance_rules_broken(engine) ? cancel_gesture(engine) : finish_gesture(engine);
+  } else if (std::holds_alternative<PanDrag>(drag)) {
+    engine.overlay.cursor = Cursor{Cursor::Grab{}};
+  }
+  if (!result) {
+    // A release that failed keeps no half-made edit open.
+    if (const OpenDoc* tab = engine.active_tab(); tab && tab->gesture) (void)cancel_gesture(engine);
+    return result;
+  }
+  if (OpenDoc* tab = engine.active_tab()) ++tab->change_counter;
+  return {};
+}
+
+std::expected<void, CommandError> double_click(Engine& engine, const PointerEvent& event) {
+  PointerState& ps = pointer_state(engine);
+  // The second press of a double click started a drag of its own.
+  if (std::holds_alternative<MoveDrag>(ps.drag) || std::holds_alternative<ResizeDrag>(ps.drag)) {
+    ps.drag = std::monostate{};
+    if (auto r = cancel_gesture(engine); !r) return r;
+  }
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab) return {};
+  const std::optional<NodeId> hit = layer_at_point(engine, {event.x, event.y}, 2 * page_per_screen(event.zoom));
+  if (!hit) return {};
+  const doc::Document& d = *tab->document;
+  const NodeId target = doc::selectable_ancestor(d, *hit, tab->selection, true);
+  const doc::Node* n = d.node(target);
+  const bool selected = std::find(tab->selection.begin(), tab->selection.end(), target) != tab->selection.end();
+  if (n && n->is(doc::NodeType::Text) &&
+      (selected || doc::selectable_ancestor(d, *hit, tab->selection, false) == target)) {
+    const bool editing = tab->edit.text_edit && tab->edit.text_edit->node == target;
+    auto index = text_index_at_point(engine, target, {event.x, event.y});
+    if (!index) return std::unexpected(index.error());
+    if (auto r = begin_text_edit(engine, target, *index, false); !r) return r;
+    if (editing) return select_text_word(engine, *index);
+    return text_edit_key(engine, "SelectAll", false, false, false);
+  }
+  if (n && selected &&
+      (n->is(doc::NodeType::Rectangle) || n->is(doc::NodeType::Ellipse) || n->is(doc::NodeType::Polygon) ||
+       n->is(doc::NodeType::Star) || n->is(doc::NodeType::Line) || n->is(doc::NodeType::Vector)))
+    return std::unexpected(
+        CommandError::not_available("vector.edit", "editing paths from the canvas isn't in this build yet"));
+  // One level further in than the selection.
+  const NodeId step = doc::click_step_into(d, *hit, tab->selection);
+  if (step == target && selected) return {};
+  set_selection(engine, {step});
+  return {};
+}
+
+std::expected<void, CommandError> press(Engine& engine, const PointerEvent& event) {
+  switch (engine.tool) {
+    case Tool::Move:
+    case Tool::Scale: {
+      auto tab = active_tab_mut(engine);
+      if (!tab) return std::unexpected(tab.error());
+      (*tab)->edit.selected_guide.reset();
+      return select_tool_press(engine, event);
+    }
+    case Tool::Hand: {
+      auto tab = active_tab_mut(engine);
+      if (!tab) return std::unexpected(tab.error());
+      pointer_state(engine).drag =
+          PanDrag{{event.sx, event.sy}, {(*tab)->view.center_x, (*tab)->view.center_y}};
+      engine.overlay.cursor = Cursor{Cursor::Grabbing{}};
+      return {};
+    }
+    case Tool::Comment: {
+      request_ui(engine, "comment.new",
+                 json::Value(json::Object{{"x", json::Value::f64_or_null(event.x)},
+                                          {"y", json::Value::f64_or_null(event.y)}}));
+      return {};
+    }
+    default:
+      if (is_placing_tool(engine.tool)) return shape_tool_press(engine, event);
+      return tool_not_built(engine.tool);
+  }
+}
+
+}  // namespace
+
+geom::Point default_shape_size(Tool tool) {
+  switch (tool) {
+    case Tool::Section: return {400, 300};
+    case Tool::Line:
+    case Tool::Arrow: return {100, 0};
+    default: return {100, 100};
+  }
+}
+
+std::expected<void, CommandError> handle_pointer(Engine& engine, const PointerEvent& event) {
+  PointerState& ps = pointer_state(engine);
+  if (event.kind != PointerKind::Move) {
+    ps.last_pointer.reset();
+  } else if (!std::holds_alternative<std::monostate>(ps.drag)) {
+    if (ps.last_pointer && *ps.last_pointer == event) return {};
+    ps.last_pointer = event;
+  }
+  if (engine.tool == Tool::ShapeBuilder) {
+    if (event.kind == PointerKind::Hover) return {};
+    return tool_not_built(engine.tool);
+  }
+  if (engine.tool == Tool::Move || engine.tool == Tool::Scale) {
+    const OpenDoc* tab = engine.active_tab();
+    if (!tab) return std::unexpected(CommandError::no_open_document());
+    if (tab->edit.vector_edit && event.kind != PointerKind::Hover)
+      return std::unexpected(CommandError::not_available(
+          "tool." + std::string(tool_name(engine.tool)),
+          "dragging points in vector edit mode isn't in this build yet"));
+  }
+  switch (event.kind) {
+    case PointerKind::Down: return press(engine, event);
+    case PointerKind::Move: return drag_node_edit(engine, event);
+    case PointerKind::Up: return release(engine, event);
+    case PointerKind::Hover: return pointer_hover(engine, event);
+    case PointerKind::Double: return double_click(engine, event);
+  }
+  return {};
+}
+
+std::expected<void, CommandError> end_pointer_drag(Engine& engine) {
+  PointerState& ps = pointer_state(engine);
+  const bool had = !std::holds_alternative<std::monostate>(ps.drag);
+  ps.drag = std::monostate{};
+  ps.last_pointer.reset();
+  engine.overlay.pen.clear();
+  engine.overlay.rubber.reset();
+  const OpenDoc* tab = engine.active_tab();
+  if (had && tab && tab->gesture) return finish_gesture(engine);
+  return {};
+}
+
+void reset_tool_state(Engine& engine, Tool tool) {
+  OpenDoc* tab = engine.active_tab();
+  if (tab && tool != Tool::Move && tool != Tool::Scale && tool != Tool::Hand) tab->edit.vector_edit.reset();
+  engine.tool = tool;
+  PointerState& ps = pointer_state(engine);
+  // A drag cut short by the switch leaves the document as its press found it.
+  if (!std::holds_alternative<std::monostate>(ps.drag) && tab && tab->gesture) (void)cancel_gesture(engine);
+  ps.drag = std::monostate{};
+  ps.last_pointer.reset();
+  reset_tool_overlay(engine);
+  if (tab) {
+    if (tool != Tool::Move && tool != Tool::Text) tab->edit.text_edit.reset();
+    ++tab->change_counter;
+  }
+}
+
+std::expected<void, CommandError> place_tool_shape(Engine& engine, std::optional<geom::Point> centre) {
+  constexpr std::string_view kPlace = "tool.place";
+  if (!is_placing_tool(engine.tool))
+    return std::unexpected(CommandError::invalid_params(kPlace, "choose a shape or frame tool first"));
+  if (pointer_drag_active(engine))
+    return std::unexpected(CommandError::invalid_params(kPlace, "finish the drag first"));
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  const geom::Point c = centre.value_or(geom::Point{tab->view.center_x, tab->view.center_y});
+  const double zoom = tab->view.zoom;
+  const geom::Point half = default_shape_size(engine.tool) * 0.5;
+  PointerEvent e;
+  e.x = c.x - half.x;
+  e.y = c.y - half.y;
+  e.sx = e.x * zoom;
+  e.sy = e.y * zoom;
+  e.zoom = zoom;
+  for (PointerKind kind : {PointerKind::Down, PointerKind::Up}) {
+    e.kind = kind;
+    if (auto r = handle_pointer(engine, e); !r) {
+      pointer_state(engine).drag = std::monostate{};
+      (void)cancel_gesture(engine);
+      return r;
+    }
+  }
+  return {};
+}
+
+std::optional<NodeId> layer_at_point(const Engine& engine, geom::Point point, double tolerance) {
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab || !tab->page) return std::nullopt;
+  return doc::hit_pick(*tab->document, *tab->page, point, tolerance);
+}
+
+std::expected<std::uint64_t, CommandError> text_index_at_point(const Engine& engine, NodeId layer,
+                                                               geom::Point point) {
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  const doc::Document& d = *tab->document;
+  const doc::Node* n = d.node(layer);
+  if (!n) return std::unexpected(CommandError::no_such_node(layer));
+  auto laid = text::layout_text_node(*n);
+  if (!laid || !laid->first) return 0;
+  const geom::Transform to_layer = geom::affine_inverse(doc::world_transform(d, layer));
+  const geom::Point local = to_layer.apply(point);
+  if (!std::isfinite(local.x) || !std::isfinite(local.y)) return 0;
+  // The layout's top sits `second` below the box's top (middle or bottom
+  // aligned text in a fixed box).
+  return text::char_index_at(*laid->first, local.x, local.y - laid->second);
+}
+
+bool instance_rules_broken(const Engine& engine) {
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab || !tab->gesture) return false;
+  if (tab->document.same_record(tab->gesture->document)) return false;
+  const DispatchSteps& steps = engine.services().dispatch;
+  for (const EditRule* rule : {&steps.instance_structure_rule, &steps.instance_property_rule}) {
+    if (*rule && (*rule)(*tab->gesture->document, *tab->document, {})) return true;
+  }
+  return false;
+}
+
+std::expected<void, CommandError> live_edit(Engine& engine, const DocumentEdit& edit,
+                                            const std::vector<NodeId>* shown) {
+  OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  if (!tab->gesture) return std::unexpected(CommandError::failed("no gesture in progress"));
+  const DocHandle start = tab->gesture->document;
+  doc::Document work = *start;
+  if (auto r = edit(work); !r) return r;
+  (void)pathops::commit_document(work, *start, engine.services().commit);
+  std::vector<NodeId> selection = shown ? *shown : tab->gesture->selection;
+  if (document_meta_eq(work, *tab->document) && selection == tab->selection) return {};
+  tab->document = DocHandle(std::move(work));
+  tab->selection = std::move(selection);
+  prune_selection(*tab);
+  ++tab->change_counter;
+  return {};
+}
+
+}  // namespace sketvane::engine

@@ -1,0 +1,228 @@
+// The presses of the Move and Scale tools and of the shape tools: what a
+// press is aimed at, the selection it leaves, and the drag and gesture it
+// starts.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/hit_testing.hpp"
+#include "engine/canvas/corner_handles.hpp"
+#include "engine/canvas/hit_testing.hpp"
+#include "engine/cmd/pointer_tools.hpp"
+#include "engine/cmd/pointer_tools_p.hpp"
+#include "engine/canvas/rotation_origin.hpp"
+#include "engine/canvas/selection.hpp"
+#include "engine/canvas/snapping.hpp"
+#include "engine/canvas/transform_box.hpp"
+#include "engine/cmd/text_session.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/undo.hpp"
+#include "engine/support/labels.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+bool contains(std::span<const NodeId> ids, NodeId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+std::vector<NodeId> sorted_unique(std::vector<NodeId> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+geom::Transform box_frame(const TransformBox& box) {
+  return {box.x_axis.x, box.x_axis.y, box.y_axis.x, box.y_axis.y, box.origin.x, box.origin.y};
+}
+
+// The layer or one of its ancestors (at most 10,000 levels up) is `ancestor`.
+bool is_or_below(const doc::Document& d, NodeId id, NodeId ancestor) {
+  std::optional<NodeId> at = id;
+  for (int i = 0; at && i <= 10'000; ++i) {
+    if (*at == ancestor) return true;
+    const doc::Node* n = d.node(*at);
+    at = n ? n->parent : std::nullopt;
+  }
+  return false;
+}
+
+bool inside(const std::optional<geom::Bounds>& b, geom::Point p) {
+  return b && b->x0 <= p.x && p.x <= b->x1 && b->y0 <= p.y && p.y <= b->y1;
+}
+
+void start_marquee(Engine& engine, OpenDoc& tab, const PointerEvent& event) {
+  const geom::Point start{event.x, event.y};
+  std::optional<NodeId> scope = marquee_scope(engine, start).value_or(std::nullopt);
+  std::vector<NodeId> previous;
+  if (event.shift) {
+    previous = tab.selection;
+  } else if (!tab.selection.empty()) {
+    set_selection(engine, {});
+  }
+  pointer_state(engine).drag = MarqueeDrag{scope, std::move(previous), start, event.shift};
+}
+
+// A press on a transform handle: rotate by the rotation zone, else resize
+// (Move tool) or scale (Scale tool).
+std::expected<void, CommandError> press_handle(Engine& engine, OpenDoc& tab, const PointerEvent& event,
+                                               std::span<const NodeId> ids, TransformHandle handle) {
+  const doc::Document& d = *tab.document;
+  const std::optional<TransformBox> box = oriented_selection_box(d, ids);
+  if (!box) return {};
+  if (handle.kind == TransformHandle::kRotation) {
+    geom::Point centre{0, 0};
+    for (const geom::Point& c : box->corners()) centre = centre + c * 0.25;
+    if (auto custom = rotation_origin(tab)) centre = *custom;
+    if (auto r = begin_gesture(engine, "Rotate"); !r) return r;
+    pointer_state(engine).drag =
+        RotateDrag{{ids.begin(), ids.end()}, centre, std::atan2(event.y - centre.y, event.x - centre.x)};
+    return {};
+  }
+  SelectionBox record;
+  record.frame = box_frame(*box);
+  record.width = box->width;
+  record.height = box->height;
+  record.handle_kind = handle.kind;
+  record.handle_index = handle.index;
+  record.single = ids.size() == 1;
+  for (NodeId id : ids) {
+    const doc::Node* n = d.node(id);
+    if (!n) continue;
+    record.items.push_back({id, doc::world_transform(d, id), n->width, n->height});
+  }
+  const bool scale = engine.tool == Tool::Scale;
+  if (auto r = begin_gesture(engine, scale ? "Scale" : "Resize"); !r) return r;
+  pointer_state(engine).drag = ResizeDrag{{event.x, event.y}, std::move(record), scale, false};
+  return {};
+}
+
+// The layer a press on `hit` aims at; none when the press goes to the
+// marquee (the background of an unselected top-level frame with content).
+std::optional<NodeId> pressed_layer(const doc::Document& d, const OpenDoc& tab, NodeId hit, bool cmd) {
+  if (cmd) return doc::selectable_ancestor(d, hit, tab.selection, true);
+  if (!contains(tab.selection, hit)) {
+    const doc::Node* n = d.node(hit);
+    const bool top_level = n && n->parent && tab.page && *n->parent == *tab.page;
+    if (n && top_level && is_frame_like(*n) && !n->is(doc::NodeType::Section) && !n->children.empty() &&
+        !(n->is(doc::NodeType::Frame) && n->rare().plugin_data.contains("sketvane.widget")))
+      return std::nullopt;
+  }
+  return doc::selectable_ancestor(d, hit, tab.selection, false);
+}
+
+}  // namespace
+
+std::expected<void, CommandError> select_tool_press(Engine& engine, const PointerEvent& event) {
+  auto got = active_tab_mut(engine);
+  if (!got) return std::unexpected(got.error());
+  OpenDoc& tab = **got;
+  const double unit = page_per_screen(event.zoom);
+  const geom::Point at{event.x, event.y};
+
+  // 1. The text being edited: a press on it (or within 4 screen points)
+  // places the caret and starts selecting; a press elsewhere ends the edit.
+  if (tab.edit.text_edit) {
+    std::optional<geom::Bounds> b = doc::world_bounds(*tab.document, tab.edit.text_edit->node);
+    const double e = 4 * unit;
+    if (b && b->x0 - e <= at.x && at.x < b->x1 + e && b->y0 - e <= at.y && at.y < b->y1 + e) {
+      const NodeId node = tab.edit.text_edit->node;
+      auto index = text_index_at_point(engine, node, at);
+      if (!index) return std::unexpected(index.error());
+      if (auto r = set_text_caret(engine, *index, event.shift); !r) return r;
+      pointer_state(engine).drag = TextSelectDrag{node};
+      return {};
+    }
+    if (auto r = end_text_edit(engine); !r) return r;
+  }
+  const doc::Document& d = *tab.document;
+  const std::vector<NodeId> selection = tab.selection;
+
+  // 3. The corner-radius handles (arc handles come with the vector tools).
+  if (engine.tool == Tool::Move && !tab.edit.vector_edit) {
+    if (auto corner = corner_handle_at(d, selection, at.x, at.y, event.zoom)) {
+      if (auto r = begin_gesture(engine, "Corner radius"); !r) return r;
+      const std::uint8_t kind = std::holds_alternative<ShapeHandle::Ratio>(corner->second.value) ? 1 : 0;
+      const std::uint64_t index =
+          kind == 1 ? 0 : std::get<ShapeHandle::Radius>(corner->second.value).corner;
+      engine.overlay.shape = find_handle(*tab.document, corner->first, kind, index, event.zoom);
+      pointer_state(engine).drag = CornerRadiusDrag{corner->second, corner->first};
+      return {};
+    }
+  }
+
+  // 4. The transform handles.
+  const std::vector<NodeId> boxed = sorted_unique(selection);
+  if (TransformHandle h = transform_handle_at(d, boxed, at.x, at.y, event.zoom); h.kind != TransformHandle::kNone)
+    return press_handle(engine, tab, event, boxed, h);
+
+  // 6. The layer under the pointer.
+  const std::optional<NodeId> hit = layer_at_point(engine, at, 2 * unit);
+  std::optional<NodeId> pressed = hit ? pressed_layer(d, tab, *hit, event.cmd) : std::nullopt;
+  if (!pressed) {
+    start_marquee(engine, tab, event);
+    return {};
+  }
+
+  // 7. The new selection.
+  std::vector<NodeId> next = selection;
+  bool keep_whole = false;
+  if (selection.size() > 1 && !event.shift && inside(doc::nodes_bounds(d, selection), at)) {
+    for (NodeId s : selection)
+      if (is_or_below(d, *pressed, s)) keep_whole = true;
+  }
+  if (!keep_whole) {
+    const auto found = std::find(next.begin(), next.end(), *pressed);
+    if (event.shift) {
+      if (found != next.end()) {
+        next.erase(found);
+      } else {
+        next.push_back(*pressed);
+      }
+    } else if (found == next.end()) {
+      next = {*pressed};
+    }
+  }
+  set_selection(engine, next);
+
+  // 8. Move or duplicate what is left unlocked.
+  if (next.empty() || node_is_locked(d, *pressed)) return {};
+  std::vector<NodeId> ids = sorted_unique(next);
+  std::erase_if(ids, [&](NodeId id) { return node_is_locked(d, id); });
+  if (ids.empty()) return {};
+  auto snap = std::make_shared<const SnapTargets>(layer_snap_targets(d, tab.page.value_or(0), ids));
+  if (auto r = begin_gesture(engine, event.alt ? "Duplicate" : "Move"); !r) return r;
+  engine.overlay.cursor = event.alt ? Cursor{Cursor::Copy{}} : Cursor{Cursor::Default{}};
+  pointer_state(engine).drag = MoveDrag{std::move(snap), std::move(ids), at, event.alt, false};
+  return {};
+}
+
+std::expected<void, CommandError> shape_tool_press(Engine& engine, const PointerEvent& event) {
+  if (!engine.active_tab()) return std::unexpected(CommandError::no_open_document());
+  if (engine.active_tab()->edit.text_edit) {
+    if (auto r = end_text_edit(engine); !r) return r;
+  }
+  OpenDoc& tab = *engine.active_tab();
+  const doc::Document& d = *tab.document;
+  const NodeId page = tab.page.value_or(0);
+  const geom::Point at{event.x, event.y};
+  NodeId parent = page;
+  if (const doc::Node* p = d.node(page)) {
+    for (std::size_t i = p->children.size(); i-- > 0;) {
+      const std::optional<NodeId> hit = node_at_point(d, p->children[i], at, {}, 0, false);
+      if (!hit) continue;
+      const doc::Node* h = d.node(*hit);
+      // A section goes only into a section.
+      if (engine.tool != Tool::Section || (h && h->is(doc::NodeType::Section))) parent = *hit;
+      break;
+    }
+  }
+  auto snap = std::make_shared<const SnapTargets>(build_snap_targets(d, page, {}, geom::Transform::identity()));
+  if (auto r = begin_gesture(engine, std::string(tool_label(engine.tool))); !r) return r;
+  pointer_state(engine).drag = DrawShapeDrag{std::move(snap), std::nullopt, at, parent};
+  return {};
+}
+
+}  // namespace sketvane::engine

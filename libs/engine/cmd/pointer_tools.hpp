@@ -1,0 +1,59 @@
+#pragma once
+
+// The engine's pointer entry: every press, drag step, release, hover and
+// double click on the canvas goes through `handle_pointer`, which hands it
+// to the current tool and the drag in progress. With the Move and Scale
+// tools a press selects, starts a marquee, moves or Alt-duplicates layers,
+// resizes, scales or rotates them by the selection's handles or drags a
+// corner-radius handle; the Hand tool pans; the shape tools draw layers (a
+// click draws a default-size one). Every drag that edits is one gesture:
+// each step rebuilds the edit from the gesture's start document and the
+// release keeps it as one undo step or throws it away.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "engine/core/pointer_event.hpp"
+#include "engine/core/core_types.hpp"
+#include "engine/core/tab_state.hpp"
+#include "engine/core/pointer_state.hpp"
+#include "geom/point.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::engine {
+
+class Engine;
+
+// Acts on one event by the current tool and the drag in progress (the
+// file's opening comment says what each tool does).
+[[nodiscard]] std::expected<void, CommandError> handle_pointer(Engine& engine, const PointerEvent& event);
+
+// Ends the drag in progress: a gesture still open is kept as one undo step.
+[[nodiscard]] std::expected<void, CommandError> end_pointer_drag(Engine& engine);
+
+// Makes `tool` current and brings the tool state back to rest: no drag, an
+// empty overlay with the tool's cursor, no vector edit mode for tools that
+// don't work in it, no text editing for tools other than Move and Text.
+void reset_tool_state(Engine& engine, Tool tool);
+
+// "tool.place": a press and release of the current shape tool that draws
+// its default-size layer centred on the point (the view centre by default).
+[[nodiscard]] std::expected<void, CommandError> place_tool_shape(Engine& engine, std::optional<geom::Point> centre);
+
+// The layer a click at the page point picks on the tab's current page
+// (within `tolerance` page units), if any.
+std::optional<NodeId> layer_at_point(const Engine& engine, geom::Point point, double tolerance);
+
+// The character index under a page point in a text layer (0 for another
+// kind of layer). (Also called the text index at a point.)
+[[nodiscard]] std::expected<std::uint64_t, CommandError> text_index_at_point(const Engine& engine, NodeId layer,
+                                                                            geom::Point point);
+
+// The default size of a shape tool's click.
+geom::Point default_shape_size(Tool tool);
+
+}  // namespace sketvane::engine

@@ -1,0 +1,467 @@
+#include "engine/cmd/pointer_tools.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/json/reader.hpp"
+#include "doc/tree/document_test_fixture.hpp"
+#include "doc/tree/geometry.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/undo.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using doc::NodeType;
+
+// An engine on a test document at zoom 1, fed pointer requests written as
+// the control protocol writes them.
+struct Canvas {
+  doc::testing::TestDoc t;
+  Engine engine;
+
+  void open() {
+    engine = Engine::from_document(t.doc);
+    OpenDoc& tab = *engine.active_tab();
+    tab.view.zoom = 1;
+    tab.view.center_x = 0;
+    tab.view.center_y = 0;
+  }
+  OpenDoc& tab() { return *engine.active_tab(); }
+  const doc::Document& doc() { return *tab().document; }
+  const doc::Node& node(NodeId id) { return *doc().node(id); }
+
+  // "" when every event was taken, else the first error's text.
+  std::string send(std::string_view request) {
+    auto params = base::json::parse(request);
+    EXPECT_TRUE(params.has_value()) << request;
+    if (!params) return "bad json";
+    const double zoom = engine.active_tab() ? engine.active_tab()->view.zoom : 1;
+    auto events = pointer_events_for(*params, zoom, {});
+    if (!events) return events.error();
+    for (const PointerEvent& e : *events) {
+      if (auto done = handle_pointer(engine, e); !done) return done.error().to_string();
+    }
+    return "";
+  }
+  std::string run(std::string_view command, std::string_view args) {
+    auto params = base::json::parse(args);
+    auto r = execute_command(engine, command, *params);
+    return r ? "" : r.error().to_string();
+  }
+  std::size_t undo_count() { return tab().undo.size(); }
+  std::string last_undo_title() { return tab().undo.empty() ? "" : tab().undo.back().title; }
+  geom::Point origin(NodeId id) {
+    const geom::Transform w = doc::world_transform(doc(), id);
+    return {w.e, w.f};
+  }
+};
+
+TEST(PointerTools, ClicksSelectAndLeaveNoUndoStep) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  const NodeId b = c.t.add(NodeType::Rectangle, c.t.page, 300, 100, 50, 50);
+  c.open();
+  struct Step {
+    const char* request;
+    std::vector<NodeId> selection;
+  };
+  const Step steps[] = {
+      {R"({"x":120,"y":120})", {a}},
+      {R"({"x":320,"y":120,"shift":true})", {a, b}},
+      {R"({"x":120,"y":120,"shift":true})", {b}},
+      {R"({"x":20,"y":20})", {}},
+      // A drag shorter than 3 screen points is a click.
+      {R"({"x":120,"y":120,"kind":"drag","to":[122,121]})", {a}},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(c.send(s.request), "") << s.request;
+    EXPECT_EQ(c.tab().selection, s.selection) << s.request;
+    EXPECT_FALSE(pointer_drag_active(c.engine)) << s.request;
+  }
+  EXPECT_EQ(c.undo_count(), 0u);
+  EXPECT_EQ(c.origin(a).x, 100);
+}
+
+TEST(PointerTools, DraggingALayerMovesItAsOneUndoStep) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  c.open();
+  c.tab().view.snap_pixel = false;
+  ASSERT_EQ(c.send(R"({"x":120,"y":120,"kind":"down"})"), "");
+  EXPECT_EQ(c.engine.overlay.cursor, Cursor{Cursor::Default{}});
+  ASSERT_EQ(c.send(R"({"x":150.5,"y":140,"kind":"move"})"), "");
+  EXPECT_EQ(c.origin(a).x, 130.5);
+  EXPECT_EQ(c.origin(a).y, 120);
+  // The same move again, and a move back to where it is: no change, no
+  // repaint.
+  const std::uint64_t counter = c.tab().change_counter;
+  ASSERT_EQ(c.send(R"({"x":150.5,"y":140,"kind":"move"})"), "");
+  EXPECT_EQ(c.tab().change_counter, counter);
+  ASSERT_EQ(c.send(R"({"x":150.5,"y":140,"kind":"up"})"), "");
+  EXPECT_EQ(c.undo_count(), 1u);
+  EXPECT_EQ(c.last_undo_title(), "Move");
+  EXPECT_EQ(c.tab().selection, std::vector<NodeId>{a});
+  ASSERT_TRUE(undo(c.engine).value_or(false));
+  EXPECT_EQ(c.origin(a).x, 100);
+}
+
+TEST(PointerTools, MovesLockToAnAxisAndSnap) {
+  struct Case {
+    const char* what;
+    const char* drag;
+    bool snap_pixel;
+    geom::Point origin;
+  };
+  // The neighbour's left edge is at x = 300; the moved box is 50 wide.
+  const Case cases[] = {
+      {"free", R"({"x":120,"y":120,"kind":"drag","to":[160,133]})", false, {140, 113}},
+      {"shift keeps the longer axis", R"({"x":120,"y":120,"kind":"drag","to":[160,133],"shift":true})", false,
+       {140, 100}},
+      {"shift on a tie moves vertically", R"({"x":120,"y":120,"kind":"drag","to":[140,140],"shift":true})", false,
+       {100, 120}},
+      {"snaps its right edge to the neighbour", R"({"x":120,"y":120,"kind":"drag","to":[268,163]})", false,
+       {250, 143}},
+      {"cmd turns snapping off", R"({"x":120,"y":120,"kind":"drag","to":[268,163],"cmd":true})", false, {248, 143}},
+      {"pixel snapping rounds the origin", R"({"x":120,"y":120,"kind":"drag","to":[160.4,133.6],"cmd":true})",
+       true, {140, 114}},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+    c.t.add(NodeType::Rectangle, c.t.page, 300, 400, 50, 50);
+    c.open();
+    c.tab().view.snap_pixel = k.snap_pixel;
+    ASSERT_EQ(c.send(k.drag), "") << k.what;
+    EXPECT_NEAR(c.origin(a).x, k.origin.x, 1e-9) << k.what;
+    EXPECT_NEAR(c.origin(a).y, k.origin.y, 1e-9) << k.what;
+    EXPECT_TRUE(c.engine.overlay.guides.empty()) << k.what << ": the release clears the guides";
+  }
+}
+
+TEST(PointerTools, AltDragDuplicatesWithTheSameIdsEveryStep) {
+  Canvas c;
+  const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 0, 0, 400, 400);
+  const NodeId a = c.t.add(NodeType::Rectangle, frame, 100, 100, 50, 50);
+  c.t.add(NodeType::Rectangle, frame, 300, 300, 20, 20);
+  c.open();
+  c.tab().view.snap_pixel = false;
+  ASSERT_EQ(c.send(R"({"x":120,"y":120,"kind":"click","cmd":true})"), "");
+  ASSERT_EQ(c.tab().selection, std::vector<NodeId>{a});
+  ASSERT_EQ(c.send(R"({"x":120,"y":120,"kind":"down","alt":true})"), "");
+  EXPECT_EQ(c.engine.overlay.cursor, Cursor{Cursor::Copy{}});
+  ASSERT_EQ(c.send(R"({"x":140,"y":125,"kind":"move","alt":true,"cmd":true})"), "");
+  ASSERT_EQ(c.tab().selection.size(), 1u);
+  const NodeId copy = c.tab().selection.front();
+  EXPECT_NE(copy, a);
+  ASSERT_EQ(c.send(R"({"x":160,"y":130,"kind":"move","alt":true,"cmd":true})"), "");
+  EXPECT_EQ(c.tab().selection, std::vector<NodeId>{copy});
+  ASSERT_EQ(c.send(R"({"x":160,"y":130,"kind":"up","alt":true})"), "");
+  EXPECT_EQ(c.last_undo_title(), "Duplicate");
+  EXPECT_EQ(c.origin(a).x, 100) << "the original stays";
+  EXPECT_EQ(c.origin(copy).x, 140);
+  // The copy sits right after the original in the same frame.
+  const std::vector<NodeId>& children = c.node(frame).children;
+  ASSERT_EQ(children.size(), 3u);
+  EXPECT_EQ(children[0], a);
+  EXPECT_EQ(children[1], copy);
+}
+
+TEST(PointerTools, DroppingIntoAFrameAndOutOfIt) {
+  Canvas c;
+  const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 400, 0, 300, 300);
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  c.open();
+  c.tab().view.snap_pixel = false;
+  ASSERT_EQ(c.send(R"({"x":120,"y":120,"kind":"drag","to":[520,120],"cmd":true})"), "");
+  EXPECT_EQ(c.node(a).parent, frame);
+  EXPECT_NEAR(c.origin(a).x, 500, 1e-9) << "the drop keeps the page position";
+  EXPECT_EQ(c.undo_count(), 1u);
+  ASSERT_EQ(c.send(R"({"x":520,"y":120,"kind":"drag","to":[120,520],"cmd":true})"), "");
+  EXPECT_EQ(c.node(a).parent, c.t.page);
+  EXPECT_NEAR(c.origin(a).y, 500, 1e-9);
+}
+
+TEST(PointerTools, AutoLayoutChildrenReorderLive) {
+  Canvas c;
+  const NodeId row = c.t.add(NodeType::Frame, c.t.page, 0, 0, 400, 100);
+  std::vector<NodeId> kids;
+  for (int i = 0; i < 3; ++i) kids.push_back(c.t.add(NodeType::Rectangle, row, 10 + 110.0 * i, 10, 100, 80));
+  c.t.edit(row).layout = doc::AutoLayout{};
+  c.open();
+  ASSERT_EQ(c.send(R"({"x":50,"y":50,"kind":"click","cmd":true})"), "");
+  ASSERT_EQ(c.tab().selection, std::vector<NodeId>{kids[0]});
+  ASSERT_EQ(c.send(R"({"x":50,"y":50,"kind":"down"})"), "");
+  ASSERT_EQ(c.send(R"({"x":390,"y":50,"kind":"move"})"), "");
+  EXPECT_EQ(c.node(row).children, (std::vector<NodeId>{kids[1], kids[2], kids[0]}));
+  EXPECT_TRUE(c.engine.overlay.insert_line.has_value());
+  ASSERT_EQ(c.send(R"({"x":390,"y":50,"kind":"up"})"), "");
+  EXPECT_EQ(c.node(kids[0]).parent, row);
+  EXPECT_EQ(c.last_undo_title(), "Move");
+  EXPECT_FALSE(c.engine.overlay.insert_line.has_value());
+}
+
+TEST(PointerTools, ResizingByTheHandles) {
+  struct Case {
+    const char* what;
+    const char* drag;
+    double x, y, w, h;
+  };
+  // A 100 × 50 rectangle at (100, 100); its bottom-right corner is (200, 150).
+  const Case cases[] = {
+      {"corner", R"({"x":200,"y":150,"kind":"drag","to":[260,170]})", 100, 100, 160, 70},
+      {"corner with shift keeps proportions", R"({"x":200,"y":150,"kind":"drag","to":[300,160],"shift":true})",
+       100, 100, 200, 100},
+      {"corner with alt grows about the centre", R"({"x":200,"y":150,"kind":"drag","to":[210,160],"alt":true})",
+       90, 90, 120, 70},
+      {"right edge past the left edge mirrors", R"({"x":200,"y":125,"kind":"drag","to":[40,125]})", 40, 100, 60,
+       50},
+      {"never below 0.01", R"({"x":200,"y":125,"kind":"drag","to":[100,125]})", 100, 100, 0.01, 50},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 100, 50);
+    c.open();
+    c.tab().view.snap_objects = false;
+    c.tab().selection = {a};
+    ASSERT_EQ(c.send(k.drag), "") << k.what;
+    const std::optional<geom::Bounds> b = doc::world_bounds(c.doc(), a);
+    ASSERT_TRUE(b) << k.what;
+    EXPECT_NEAR(b->x0, k.x, 1e-9) << k.what;
+    EXPECT_NEAR(b->y0, k.y, 1e-9) << k.what;
+    EXPECT_NEAR(c.node(a).width, k.w, 1e-9) << k.what;
+    EXPECT_NEAR(c.node(a).height, k.h, 1e-9) << k.what;
+    EXPECT_EQ(c.last_undo_title(), "Resize") << k.what;
+    EXPECT_EQ(c.undo_count(), 1u) << k.what;
+  }
+}
+
+TEST(PointerTools, ResizingSeveralLayersScalesTheirPlaces) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 0, 0, 50, 50);
+  const NodeId b = c.t.add(NodeType::Rectangle, c.t.page, 150, 50, 50, 50);
+  c.open();
+  c.tab().view.snap_objects = false;
+  c.tab().selection = {a, b};
+  // The box is (0, 0)–(200, 100); its right edge doubles it in width.
+  ASSERT_EQ(c.send(R"({"x":200,"y":50,"kind":"drag","to":[400,50]})"), "");
+  EXPECT_NEAR(c.node(a).width, 100, 1e-9);
+  EXPECT_NEAR(c.node(b).width, 100, 1e-9);
+  EXPECT_NEAR(c.origin(b).x, 300, 1e-9);
+  EXPECT_NEAR(c.node(b).height, 50, 1e-9);
+}
+
+TEST(PointerTools, TheScaleToolScalesAboutItsAnchor) {
+  struct Case {
+    const char* what;
+    const char* anchor;
+    const char* drag;
+    double x, y, w, h;
+  };
+  // A 100 × 50 rectangle at (0, 0); its right edge handle is (100, 25).
+  const Case cases[] = {
+      {"about the top-left anchor", "tl", R"({"x":100,"y":25,"kind":"drag","to":[200,25]})", 0, 0, 200, 100},
+      {"an anchor on the dragged edge pivots on the opposite edge", "r",
+       R"({"x":100,"y":25,"kind":"drag","to":[150,25]})", 0, -12.5, 150, 75},
+      {"past a middle anchor the factor turns negative", "c", R"({"x":100,"y":25,"kind":"drag","to":[25,25]})", 25,
+       12.5, 50, 25},
+      {"a factor of 5000 is held at 1000", "l", R"({"x":100,"y":25,"kind":"drag","to":[500000,25]})", 0, -24975,
+       100000, 50000},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 0, 0, 100, 50);
+    c.open();
+    c.tab().view.snap_objects = false;
+    c.tab().selection = {a};
+    ASSERT_EQ(c.run("tool.set", R"({"tool":"scale"})"), "") << k.what;
+    ASSERT_EQ(c.run("tool.scaleAnchor", std::string(R"({"anchor":")") + k.anchor + "\"}"), "") << k.what;
+    ASSERT_EQ(c.send(k.drag), "") << k.what;
+    const std::optional<geom::Bounds> b = doc::world_bounds(c.doc(), a);
+    ASSERT_TRUE(b) << k.what;
+    EXPECT_NEAR(b->x0, k.x, 1e-6) << k.what;
+    EXPECT_NEAR(b->y0, k.y, 1e-6) << k.what;
+    EXPECT_NEAR(c.node(a).width, k.w, 1e-6) << k.what;
+    EXPECT_NEAR(c.node(a).height, k.h, 1e-6) << k.what;
+    EXPECT_EQ(c.last_undo_title(), "Scale") << k.what;
+  }
+}
+
+TEST(PointerTools, RotatingWithShiftTakesStepsOf15Degrees) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 0, 0, 100, 100);
+  c.open();
+  c.tab().selection = {a};
+  // Just outside the bottom-right corner is the rotation zone; the centre
+  // is (50, 50), so the press lies at 45 degrees.
+  ASSERT_EQ(c.send(R"({"x":108,"y":108,"kind":"down"})"), "");
+  ASSERT_EQ(c.send(R"({"x":50,"y":150,"kind":"move","shift":true})"), "");  // 90°: turned by 45
+  const geom::Transform w = doc::world_transform(c.doc(), a);
+  EXPECT_NEAR(std::atan2(w.b, w.a) * 180 / std::numbers::pi, 45, 1e-9);
+  ASSERT_EQ(c.send(R"({"x":50,"y":150,"kind":"up"})"), "");
+  EXPECT_EQ(c.last_undo_title(), "Rotate");
+}
+
+TEST(PointerTools, MarqueeSelectsWhatItTouches) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  const NodeId b = c.t.add(NodeType::Rectangle, c.t.page, 200, 100, 50, 50);
+  c.t.add(NodeType::Rectangle, c.t.page, 500, 500, 50, 50);
+  c.open();
+  ASSERT_EQ(c.send(R"({"x":50,"y":50,"kind":"down"})"), "");
+  ASSERT_EQ(c.send(R"({"x":220,"y":120,"kind":"move"})"), "");
+  EXPECT_EQ(c.tab().selection, (std::vector<NodeId>{a, b}));
+  ASSERT_TRUE(c.engine.overlay.marquee.has_value());
+  EXPECT_EQ(*c.engine.overlay.marquee, (Quad{50, 50, 220, 120}));
+  ASSERT_EQ(c.send(R"({"x":220,"y":120,"kind":"up"})"), "");
+  EXPECT_FALSE(c.engine.overlay.marquee.has_value());
+  EXPECT_EQ(c.undo_count(), 0u);
+}
+
+TEST(PointerTools, ShapeToolsDrawAndClick) {
+  struct Case {
+    const char* tool;
+    const char* request;
+    NodeType type;
+    std::string name;
+    double x, y, w, h;
+  };
+  const Case cases[] = {
+      {"rectangle", R"({"x":100,"y":100,"kind":"drag","to":[40,160]})", NodeType::Rectangle, "Rectangle", 40, 100,
+       60, 60},
+      {"rectangle", R"({"x":0,"y":0,"kind":"drag","to":[30,-50],"shift":true})", NodeType::Rectangle, "Rectangle",
+       0, -50, 50, 50},
+      {"ellipse", R"({"x":100,"y":100,"kind":"drag","to":[130,120],"alt":true})", NodeType::Ellipse, "Ellipse", 70,
+       80, 60, 40},
+      {"ellipse", R"({"x":100,"y":100,"kind":"drag","to":[101,101]})", NodeType::Ellipse, "Ellipse", 100, 100, 100,
+       100},
+      {"rectangle", R"({"x":10,"y":20})", NodeType::Rectangle, "Rectangle", 10, 20, 100, 100},
+      {"line", R"({"x":10,"y":20})", NodeType::Line, "Line", 10, 20, 100, 0},
+      {"section", R"({"x":10,"y":20})", NodeType::Section, "Section 1", 10, 20, 400, 300},
+      {"frame", R"({"x":10,"y":20,"kind":"drag","to":[60,70]})", NodeType::Frame, "Frame 8", 10, 20, 50, 50},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    c.t.add(NodeType::Frame, c.t.page, 2000, 0, 10, 10, "Frame 1");
+    c.t.add(NodeType::Frame, c.t.page, 3000, 0, 10, 10, "Frame 7");
+    c.t.add(NodeType::Frame, c.t.page, 4000, 0, 10, 10, "Frame x");
+    c.open();
+    c.tab().view.snap_objects = false;
+    c.tab().view.snap_pixel = false;
+    ASSERT_EQ(c.run("tool.set", std::string(R"({"tool":")") + k.tool + "\"}"), "") << k.tool;
+    ASSERT_EQ(c.send(k.request), "") << k.tool << " " << k.request;
+    ASSERT_EQ(c.tab().selection.size(), 1u) << k.request;
+    const NodeId made = c.tab().selection.front();
+    const doc::Node& n = c.node(made);
+    EXPECT_EQ(n.type(), k.type) << k.request;
+    EXPECT_EQ(n.name, k.name) << k.request;
+    EXPECT_NEAR(c.origin(made).x, k.x, 1e-9) << k.request;
+    EXPECT_NEAR(c.origin(made).y, k.y, 1e-9) << k.request;
+    EXPECT_NEAR(n.width, k.w, 1e-9) << k.request;
+    EXPECT_NEAR(n.height, k.h, 1e-9) << k.request;
+    EXPECT_EQ(c.undo_count(), 1u) << k.request;
+    EXPECT_EQ(c.engine.tool, Tool::Move) << k.request;
+  }
+}
+
+TEST(PointerTools, AFrameDrawnAroundLayersTakesThemIn) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  const NodeId outside = c.t.add(NodeType::Rectangle, c.t.page, 500, 100, 50, 50);
+  c.open();
+  c.engine.prefs.keep_tool = true;
+  ASSERT_EQ(c.run("tool.set", R"({"tool":"frame"})"), "");
+  ASSERT_EQ(c.send(R"({"x":50,"y":50,"kind":"drag","to":[300,300],"cmd":true})"), "");
+  const NodeId frame = c.tab().selection.front();
+  EXPECT_EQ(c.node(a).parent, frame);
+  EXPECT_EQ(c.node(outside).parent, c.t.page);
+  EXPECT_EQ(c.engine.tool, Tool::Frame) << "keep_tool keeps the tool";
+  EXPECT_EQ(c.undo_count(), 1u);
+}
+
+TEST(PointerTools, ToolPlaceCentresTheDefaultShape) {
+  Canvas c;
+  c.open();
+  EXPECT_EQ(c.run("tool.place", R"({"tool":"move"})"),
+            "invalid parameters for `tool.place`: choose a shape or frame tool first");
+  ASSERT_EQ(c.run("tool.place", R"({"tool":"section","x":500,"y":400})"), "");
+  const NodeId section = c.tab().selection.front();
+  EXPECT_EQ(c.node(section).type(), NodeType::Section);
+  EXPECT_EQ(c.origin(section).x, 300);
+  EXPECT_EQ(c.origin(section).y, 250);
+  EXPECT_EQ(c.node(section).width, 400);
+  EXPECT_EQ(c.undo_count(), 1u);
+  EXPECT_EQ(c.last_undo_title(), "Section");
+  ASSERT_EQ(c.run("tool.set", R"({"tool":"star"})"), "");
+  ASSERT_EQ(c.send(R"({"x":1000,"y":1000,"kind":"down"})"), "");
+  EXPECT_EQ(c.run("tool.place", "{}"), "invalid parameters for `tool.place`: finish the drag first");
+}
+
+TEST(PointerTools, HandPansAndUnbuiltToolsSaySo) {
+  Canvas c;
+  c.open();
+  ASSERT_EQ(c.run("tool.set", R"({"tool":"hand"})"), "");
+  ASSERT_EQ(c.send(R"({"x":100,"y":100,"kind":"drag","to":[130,90]})"), "");
+  EXPECT_EQ(c.tab().view.center_x, -30);
+  EXPECT_EQ(c.tab().view.center_y, 10);
+  EXPECT_EQ(c.engine.overlay.cursor, Cursor{Cursor::Grab{}});
+  for (const char* tool : {"pen", "pencil", "text", "eyedropper", "shapeBuilder"}) {
+    ASSERT_EQ(c.run("tool.set", std::string(R"({"tool":")") + tool + "\"}"), "");
+    const std::string said = c.send(R"({"x":100,"y":100,"kind":"down"})");
+    EXPECT_NE(said.find("isn't in this build yet"), std::string::npos) << tool << ": " << said;
+    EXPECT_NE(said.find(std::string("tool.") + tool), std::string::npos) << said;
+  }
+  Engine none;
+  EXPECT_EQ(handle_pointer(none, PointerEvent{.kind = PointerKind::Down}).error().to_string(), "no open document");
+}
+
+TEST(PointerTools, DoubleClicksEditTextAndPressesPlaceTheCaret) {
+  Canvas c;
+  const NodeId text = c.t.add(NodeType::Text, c.t.page, 100, 100, 300, 40);
+  c.t.edit(text).as<doc::NodeKind::Text>()->characters = "Hello world";
+  c.open();
+  ASSERT_EQ(c.send(R"({"x":105,"y":110,"kind":"double"})"), "");
+  ASSERT_TRUE(c.tab().edit.text_edit.has_value());
+  EXPECT_EQ(c.tab().edit.text_edit->node, text);
+  EXPECT_EQ(c.tab().edit.text_edit->anchor, 0u) << "a first double click selects everything";
+  EXPECT_EQ(c.tab().edit.text_edit->caret, 11u);
+  ASSERT_EQ(c.send(R"({"x":105,"y":110,"kind":"double"})"), "");
+  EXPECT_EQ(std::min(c.tab().edit.text_edit->anchor, c.tab().edit.text_edit->caret), 0u) << "then the word";
+  EXPECT_EQ(std::max(c.tab().edit.text_edit->anchor, c.tab().edit.text_edit->caret), 5u);
+  // A press in the edited text puts the caret there; a drag extends it.
+  ASSERT_EQ(c.send(R"({"x":100,"y":110,"kind":"down"})"), "");
+  EXPECT_EQ(c.tab().edit.text_edit->caret, 0u);
+  EXPECT_EQ(c.tab().edit.text_edit->anchor, 0u);
+  ASSERT_EQ(c.send(R"({"x":399,"y":110,"kind":"move"})"), "");
+  ASSERT_EQ(c.send(R"({"x":399,"y":110,"kind":"up"})"), "");
+  EXPECT_EQ(c.tab().edit.text_edit->anchor, 0u);
+  EXPECT_EQ(c.tab().edit.text_edit->caret, 11u);
+  // A press well outside ends the edit.
+  ASSERT_EQ(c.send(R"({"x":900,"y":900})"), "");
+  EXPECT_FALSE(c.tab().edit.text_edit.has_value());
+}
+
+TEST(PointerTools, RepeatsAreDroppedOnlyWhenEveryFieldMatches) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  c.open();
+  ASSERT_EQ(c.send(R"({"x":120,"y":120,"kind":"down"})"), "");
+  PointerEvent move{.x = 150, .y = 150, .sx = 150, .sy = 150, .kind = PointerKind::Move};
+  ASSERT_TRUE(handle_pointer(c.engine, move));
+  ASSERT_TRUE(pointer_state(c.engine).last_pointer.has_value());
+  move.pressure = 0.5f;
+  ASSERT_TRUE(handle_pointer(c.engine, move));
+  EXPECT_EQ(pointer_state(c.engine).last_pointer->pressure, 0.5f) << "a newly present pressure is no repeat";
+  move.x = NAN;
+  ASSERT_TRUE(handle_pointer(c.engine, move));
+  ASSERT_TRUE(handle_pointer(c.engine, move));
+  EXPECT_TRUE(std::isnan(pointer_state(c.engine).last_pointer->x)) << "a NaN never repeats";
+  (void)a;
+}
+
+}  // namespace
+}  // namespace sketvane::engine

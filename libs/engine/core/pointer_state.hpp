@@ -1,0 +1,125 @@
+#pragma once
+
+// What the engine keeps of the pointer between events: the drag in
+// progress and the last move. The canvas tools (cmd/pointer_tools.hpp)
+// write it; the tool overlay and the editor read it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "engine/core/core_types.hpp"
+#include "engine/core/overlay_json.hpp"
+#include "engine/core/pointer_event.hpp"
+#include "geom/point.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::engine {
+
+class Engine;
+struct SnapTargets;
+
+// A marquee from `start`; `scope` is the top-level layer the press lay in
+// (none: the page), `previous` the selection a Shift marquee toggles.
+struct MarqueeDrag {
+  std::optional<NodeId> scope;
+  std::vector<NodeId> previous;
+  geom::Point start;
+  bool additive = false;
+};
+
+// Moving (or, with `duplicate`, copying) the layers `ids` pressed at
+// `start`; `moved` once the pointer passed the click distance.
+struct MoveDrag {
+  // Built at the press; shared so that a step copies the drag cheaply.
+  std::shared_ptr<const SnapTargets> snap;
+  std::vector<NodeId> ids;
+  geom::Point start;
+  bool duplicate = false;
+  bool moved = false;
+};
+
+// One layer of the box a resize started with, with its page transform.
+struct BoxItem {
+  NodeId id = 0;
+  geom::Transform transform;
+  double width = 0;
+  double height = 0;
+};
+
+// The selection box at the press: its page frame (the box spans 0..width
+// by 0..height in it), the handle pressed (0 corner, 1 edge; index 0..3)
+// and whether one layer was selected.
+struct SelectionBox {
+  std::vector<BoxItem> items;
+  geom::Transform frame;
+  double width = 0;
+  double height = 0;
+  std::uint8_t handle_kind = 0;
+  std::uint8_t handle_index = 0;
+  bool single = false;
+};
+
+struct ResizeDrag {
+  geom::Point start;
+  SelectionBox box;
+  bool scale_tool = false;
+  bool started = false;
+};
+
+// Turning `ids` about `centre`; `start_angle` (radians) is the pointer's
+// angle about it at the press.
+struct RotateDrag {
+  std::vector<NodeId> ids;
+  geom::Point centre;
+  double start_angle = 0;
+};
+
+// A shape tool drawing into `parent` from `start`; `layer` is the layer
+// drawn so far (none before the first step).
+struct DrawShapeDrag {
+  // Built at the press; shared so that a step copies the drag cheaply.
+  std::shared_ptr<const SnapTargets> snap;
+  std::optional<NodeId> layer;
+  geom::Point start;
+  NodeId parent = 0;
+};
+
+// The Hand tool: the press's screen point and the view centre then.
+struct PanDrag {
+  geom::Point screen_start;
+  geom::Point centre_start;
+};
+
+// Selecting text of the layer being edited by dragging over it.
+struct TextSelectDrag {
+  NodeId node = 0;
+};
+
+// A corner-radius handle or a star's ratio handle of `node`.
+struct CornerRadiusDrag {
+  ShapeHandle handle;
+  NodeId node = 0;
+};
+
+// The pointer drag in progress; the first alternative is none. (Also
+// called the pointer drag, `PointerDrag`.)
+using DragState =
+    std::variant<std::monostate, MarqueeDrag, MoveDrag, ResizeDrag, RotateDrag, DrawShapeDrag, PanDrag,
+                 TextSelectDrag, CornerRadiusDrag>;
+
+// What the engine keeps of the pointer between events.
+struct PointerState {
+  DragState drag;
+  // The last move of the drag in progress, to drop exact repeats.
+  std::optional<PointerEvent> last_pointer;
+};
+
+// The engine's pointer state, made on first use.
+PointerState& pointer_state(Engine& engine);
+// A drag is in progress.
+bool pointer_drag_active(const Engine& engine);
+
+}  // namespace sketvane::engine
