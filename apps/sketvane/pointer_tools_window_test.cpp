@@ -34,6 +34,10 @@ class PointerToolsWindowTest : public EditorTest {
   }
   json::Value pointer(const std::string& params) { return editor_->result("ui.pointer", params); }
   json::Value node(const std::string& id) { return editor_->result("node.get", R"({"id":)" + id + "}"); }
+  // The id of a layer made by "node.create" with these parameters.
+  std::string create(const std::string& params) {
+    return std::to_string(member(run("node.create", params), "id").as_u64());
+  }
   std::string selection() { return json::to_string(member(member(editor_->result("ui.inspect"), "status"), "selection")); }
   // x, y, width, height of a layer.
   std::array<double, 4> box(const std::string& id) {
@@ -108,6 +112,71 @@ TEST_F(PointerToolsWindowTest, DrawSelectMoveAndResizeARectangle) {
   EXPECT_NE(both.find(rect), std::string::npos) << both;
   EXPECT_NE(both.find(other), std::string::npos) << both;
   EXPECT_EQ(json::to_string(member(member(c.result("ui.inspect"), "tool"), "busy")), "false");
+}
+
+// Alt-drag a copy into a frame, drag the copy's rotation origin onto a
+// corner of its box, turn the original with Shift in 15-degree steps, and
+// drop a layer into the cell of a grid frame under the pointer.
+TEST_F(PointerToolsWindowTest, CopyIntoAFrameRotationOriginRotateAndGridCell) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  run("view.snapPixel", R"({"on":false})");
+  const std::string frame = create(R"({"type":"frame","x":500,"y":100,"width":250,"height":250,"select":false})");
+  const std::string rect = create(R"({"type":"rectangle","x":100,"y":100,"width":100,"height":100,"select":false})");
+  pointer(R"({"x":150,"y":150})");
+  ASSERT_EQ(selection(), "[" + rect + "]");
+
+  // Alt-drag: a copy goes into the frame, the original stays.
+  pointer(R"({"x":150,"y":150,"kind":"drag","to":[600,200],"alt":true,"cmd":true})");
+  EXPECT_EQ(box(rect), (std::array<double, 4>{100, 100, 100, 100}));
+  const json::Value kids = member(node(frame), "children");
+  ASSERT_TRUE(kids.is_array() && kids.as_array().size() == 1) << json::to_string(node(frame));
+  const std::string copy = json::to_string(member(kids.as_array()[0], "id"));
+  EXPECT_NE(copy, rect);
+  EXPECT_EQ(selection(), "[" + copy + "]");
+  run("edit.undo");
+  EXPECT_TRUE(member(node(frame), "children").is_null()) << "one undo step takes the copy away";
+  run("edit.redo");
+  EXPECT_TRUE(member(node(frame), "children").is_array());
+
+  // The copy's rotation origin, dragged from its centre near its top-right
+  // corner, lands on the corner.
+  const json::Value shown = run("transform.rotationOrigin", R"({"on":true})");
+  EXPECT_EQ(json::to_string(member(shown, "x")) + "," + json::to_string(member(shown, "y")), "600.0,200.0")
+      << json::to_string(shown);
+  pointer(R"({"x":600,"y":200,"kind":"drag","to":[647,153]})");
+  const json::Value placed = run("transform.rotationOrigin", R"({"on":true})");
+  EXPECT_EQ(json::to_string(member(placed, "moved")), "true") << json::to_string(placed);
+  EXPECT_EQ(json::to_string(member(placed, "x")) + "," + json::to_string(member(placed, "y")), "650.0,150.0");
+  run("transform.rotationOrigin", R"({"on":false})");
+
+  // Rotate the original with Shift from outside its bottom-right corner,
+  // 37 degrees about its centre: 30 with Shift.
+  pointer(R"({"x":150,"y":150})");
+  ASSERT_EQ(selection(), "[" + rect + "]");
+  const double r = std::hypot(60.0, 60.0);
+  const double angle = (45.0 + 37.0) * 3.14159265358979323846 / 180;
+  pointer(R"({"x":210,"y":210,"kind":"drag","to":[)" + std::to_string(150 + r * std::cos(angle)) + "," +
+          std::to_string(150 + r * std::sin(angle)) + R"(],"shift":true})");
+  const double turned = number(member(node(rect), "rotation"));
+  EXPECT_NEAR(std::abs(turned), 30, 1e-6) << json::to_string(node(rect));
+
+  // A grid frame takes a layer dropped on it into the cell under the
+  // pointer; mid-drag the cell is shown.
+  const std::string grid = create(R"({"type":"frame","x":100,"y":400,"width":300,"height":200,"select":false})");
+  run("node.set", R"({"ids":[)" + grid + R"(],"props":{"layoutMode":"grid"}})");
+  const std::string small = create(R"({"type":"rectangle","x":500,"y":450,"width":40,"height":40,"select":false})");
+  pointer(R"({"x":520,"y":470})");
+  ASSERT_EQ(selection(), "[" + small + "]");
+  pointer(R"({"x":520,"y":470,"kind":"down"})");
+  pointer(R"({"x":350,"y":550,"kind":"move"})");
+  const json::Value overlay = member(member(editor_->result("ui.inspect"), "tool"), "overlay");
+  EXPECT_FALSE(member(overlay, "drop_cell").is_null()) << json::to_string(overlay);
+  EXPECT_EQ(json::to_string(member(overlay, "drop_target")), grid) << json::to_string(overlay);
+  pointer(R"({"x":350,"y":550,"kind":"up"})");
+  const json::Value cells = member(node(grid), "children");
+  ASSERT_TRUE(cells.is_array() && cells.as_array().size() == 1) << json::to_string(node(grid));
+  EXPECT_EQ(json::to_string(member(cells.as_array()[0], "id")), small);
 }
 
 // Pointer input from the toolkit goes through the canvas panel to the same

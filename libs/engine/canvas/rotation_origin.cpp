@@ -54,6 +54,13 @@ void set_rotation_origin_point(RotationOrigin& record, const doc::Document& docu
   record.y = local.y;
 }
 
+std::expected<void, CommandError> place_rotation_origin(OpenDoc& tab, std::optional<geom::Point> page_point) {
+  auto record = selection_rotation_origin(tab, "transform.setRotationOrigin");
+  if (!record) return std::unexpected(record.error());
+  set_rotation_origin_point(**record, *tab.document, page_point);
+  return {};
+}
+
 std::optional<geom::Point> rotation_origin(const OpenDoc& tab) {
   const auto& record = tab.edit.rotation_origin;
   if (!record || record->kind != RotationOriginKind::Custom || !belongs(*record, tab.selection))

@@ -26,6 +26,13 @@ namespace sketvane::engine {
 void set_rotation_origin_point(RotationOrigin& record, const doc::Document& document,
                                std::optional<geom::Point> page_point);
 
+// Places the custom origin of the selection on a page point, or with none
+// brings it back to the centre, as dragging the marker does; raises the
+// tab's change counter. Fails with NotAvailable "nothing is selected" for
+// an empty selection.
+[[nodiscard]] std::expected<void, CommandError> place_rotation_origin(OpenDoc& tab,
+                                                                      std::optional<geom::Point> page_point);
+
 // The custom origin in page coordinates, while it belongs to the selection
 // and maps to finite numbers; otherwise none.
 std::optional<geom::Point> rotation_origin(const OpenDoc& tab);

@@ -78,6 +78,19 @@ std::array<geom::Point, 4> TransformBox::corners() const {
           geom::Point{origin.x + height * y_axis.x, origin.y + height * y_axis.y}};
 }
 
+std::optional<std::array<geom::Point, 9>> selection_box_points(const doc::Document& d, std::span<const NodeId> ids) {
+  const std::optional<TransformBox> box = oriented_selection_box(d, ids);
+  if (!box) return std::nullopt;
+  const std::array<geom::Point, 4> c = box->corners();
+  std::array<geom::Point, 9> points{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    points[i] = c[i];
+    points[4 + i] = (c[i] + c[(i + 1) % 4]) * 0.5;
+  }
+  points[8] = (c[0] + c[2]) * 0.5;
+  return points;
+}
+
 std::optional<TransformBox> oriented_selection_box(const doc::Document& d, std::span<const NodeId> ids) {
   const std::vector<NodeId> top = topmost_ids(d, ids);
   if (top.empty()) return std::nullopt;

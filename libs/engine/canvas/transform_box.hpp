@@ -55,6 +55,11 @@ struct ResizedBox {
 };
 
 std::optional<TransformBox> oriented_selection_box(const doc::Document& document, std::span<const NodeId> ids);
+// The nine points of the selection's oriented box, in page coordinates: its
+// four corners (top left first, clockwise), the midpoints of its top, right,
+// bottom and left edges and, last, its centre. None without a box.
+std::optional<std::array<geom::Point, 9>> selection_box_points(const doc::Document& document,
+                                                               std::span<const NodeId> ids);
 // The layer or one of its ancestors carries the lock.
 bool node_is_locked(const doc::Document& document, NodeId id);
 // The handle of the selection's box under a page point; none when a listed

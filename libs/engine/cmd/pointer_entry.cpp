@@ -11,6 +11,8 @@
 #include "doc/tree/hit_testing.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/drawn_layers.hpp"
+#include "engine/canvas/rotation_origin.hpp"
+#include "engine/canvas/transform_box.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/pointer_tools_p.hpp"
 #include "engine/canvas/tool_overlay.hpp"
@@ -199,6 +201,60 @@ std::expected<void, CommandError> double_click(Engine& engine, const PointerEven
   return {};
 }
 
+// The custom rotation origin under the Move and Scale tools: a press on its
+// marker (within 8 screen points) drags it, snapping within 5 screen points
+// to the selection box's corners and edge midpoints (its centre brings the
+// origin back there), and a double click puts it back. None: the event goes
+// on to the tools.
+std::optional<std::expected<void, CommandError>> rotation_origin_event(Engine& engine, const PointerEvent& event) {
+  PointerState& ps = pointer_state(engine);
+  const bool dragging = std::holds_alternative<RotationOriginDrag>(ps.drag);
+  const Cursor move{Cursor::Move{}};
+  switch (event.kind) {
+    case PointerKind::Down:
+      if (dragging) return std::nullopt;
+      ps.drag = RotationOriginDrag{};
+      engine.overlay.cursor = move;
+      return std::expected<void, CommandError>{};
+    case PointerKind::Move: {
+      if (!dragging) return std::nullopt;
+      auto tab = active_tab_mut(engine);
+      if (!tab) return std::unexpected(tab.error());
+      OpenDoc& t = **tab;
+      const double reach = 5 * page_per_screen(event.zoom);
+      std::optional<geom::Point> at = geom::Point{event.x, event.y};
+      if (auto points = selection_box_points(*t.document, t.selection)) {
+        std::optional<std::size_t> best;
+        double best_distance = 0;
+        for (std::size_t i = 0; i < points->size(); ++i) {
+          const double d = std::hypot((*points)[i].x - event.x, (*points)[i].y - event.y);
+          if (d <= reach && (!best || d < best_distance)) best = i, best_distance = d;
+        }
+        if (best) at = *best == 8 ? std::nullopt : std::optional((*points)[*best]);
+      }
+      if (auto r = place_rotation_origin(t, at); !r) return r;
+      engine.overlay.cursor = move;
+      return std::expected<void, CommandError>{};
+    }
+    case PointerKind::Up:
+      if (!dragging) return std::nullopt;
+      ps.drag = std::monostate{};
+      engine.overlay.cursor = move;
+      return std::expected<void, CommandError>{};
+    case PointerKind::Hover:
+      engine.overlay.cursor = move;
+      return std::expected<void, CommandError>{};
+    case PointerKind::Double: {
+      auto tab = active_tab_mut(engine);
+      if (!tab) return std::unexpected(tab.error());
+      if (auto r = place_rotation_origin(**tab, std::nullopt); !r) return r;
+      engine.overlay.cursor = move;
+      return std::expected<void, CommandError>{};
+    }
+  }
+  return std::nullopt;
+}
+
 std::expected<void, CommandError> press(Engine& engine, const PointerEvent& event) {
   switch (engine.tool) {
     case Tool::Move:
@@ -253,6 +309,13 @@ std::expected<void, CommandError> handle_pointer(Engine& engine, const PointerEv
   }
   if (engine.tool == Tool::Move || engine.tool == Tool::Scale) {
     const OpenDoc* tab = engine.active_tab();
+    const bool on_origin_drag = std::holds_alternative<RotationOriginDrag>(ps.drag);
+    if (!on_origin_drag && !tab) return std::unexpected(CommandError::no_open_document());
+    const std::optional<geom::Point> marker = tab ? rotation_origin_marker(*tab) : std::nullopt;
+    if (on_origin_drag ||
+        (marker && std::hypot(marker->x - event.x, marker->y - event.y) / page_per_screen(event.zoom) <= 8)) {
+      if (auto handled = rotation_origin_event(engine, event)) return *handled;
+    }
     if (!tab) return std::unexpected(CommandError::no_open_document());
     if (tab->edit.vector_edit && event.kind != PointerKind::Hover)
       return std::unexpected(CommandError::not_available(

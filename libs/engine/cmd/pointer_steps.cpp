@@ -16,6 +16,7 @@
 #include "engine/canvas/corner_handles.hpp"
 #include "engine/canvas/drawn_layers.hpp"
 #include "engine/canvas/layout_queries.hpp"
+#include "engine/canvas/measure_lines.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/pointer_tools_p.hpp"
 #include "engine/canvas/selection.hpp"
@@ -149,6 +150,7 @@ std::expected<void, CommandError> move_step(Engine& engine, MoveDrag m, const Po
   bool into_layout = false;
   bool may_change = true;
   std::optional<Insertion> insertion;
+  std::optional<GridCell> cell;
   std::optional<NodeId> first_parent_at_start;
   if (const doc::Node* first = tab->gesture ? tab->gesture->document->node(m.ids.front()) : nullptr)
     first_parent_at_start = first->parent;
@@ -179,15 +181,32 @@ std::expected<void, CommandError> move_step(Engine& engine, MoveDrag m, const Po
     const doc::Node* first = d.node(moved.front());
     if (may_change && first && first->parent && refuses_dropped_layers(d, *first->parent)) may_change = false;
     if (may_change) {
-      target = node_at_point(d, page, at, moved, 0, false).value_or(page);
+      target = drop_target_at(d, page, at.x, at.y, moved).value_or(page);
     } else {
       target = first && first->parent ? *first->parent : page;
     }
     into_layout = may_change && target != page && has_layout(d, target);
+    if (into_layout && d.node(target)->layout->mode == doc::LayoutMode::Grid) {
+      // A grid takes the layers in as they come; the first one goes to the
+      // cell under the pointer.
+      cell = grid_cell_at(d, target, at.x, at.y);
+      for (NodeId id : moved) {
+        const doc::Node* n = d.node(id);
+        if (n && n->parent != target) {
+          if (auto r = from_doc(doc::move_node(d, id, target)); !r) return r;
+        }
+      }
+      if (cell) {
+        doc::Node* lead = d.get_node_mut(moved.front());
+        if (!lead) return std::unexpected(CommandError::no_such_node(moved.front()));
+        doc::ChildLayout& place = lead->child_layout.mut();
+        place.grid_column = cell->column;
+        place.grid_row = cell->row;
+      }
+      return {};
+    }
     if (into_layout) {
       insertion = auto_layout_insert_index(d, target, at.x, at.y, moved);
-      // A grid takes the layers in its flow order; a cell of its own comes
-      // with the grid's drop feedback.
       return reorder_into(d, target, moved, insertion ? insertion->index : 0);
     }
     for (NodeId id : moved) {
@@ -203,13 +222,23 @@ std::expected<void, CommandError> move_step(Engine& engine, MoveDrag m, const Po
   if (auto r = live_edit(engine, edit, &moved); !r) return r;
 
   ToolOverlay& o = engine.overlay;
-  o.guides = into_layout ? std::vector<GuideLine>{} : std::move(guides);
+  if (into_layout) {
+    o.guides.clear();
+  } else if (e.alt) {
+    // Alt shows the spacing to the neighbours instead of the snap guides.
+    const doc::Document& now = *engine.active_tab()->document;
+    const std::optional<geom::Bounds> box = doc::nodes_bounds(now, moved);
+    o.guides = box ? drag_spacing_lines(now, page, moved, *box) : std::vector<GuideLine>{};
+  } else {
+    o.guides = std::move(guides);
+  }
   o.drop_target.reset();
   if (into_layout ? target != first_parent_at_start.value_or(0) : (may_change && target != page))
     o.drop_target = target;
   o.insert_line.reset();
   if (into_layout && insertion && insertion->line) o.insert_line = *insertion->line;
   o.drop_cell.reset();
+  if (into_layout && cell) o.drop_cell = Quad{cell->bounds.x0, cell->bounds.y0, cell->bounds.x1, cell->bounds.y1};
   if (instance_rules_broken(engine)) {
     o.cursor = Cursor{Cursor::NotAllowed{}};
   } else {
@@ -648,8 +677,12 @@ std::expected<void, CommandError> drag_node_edit(Engine& engine, const PointerEv
           if (auto r = set_text_caret(engine, *index, true); !r) return r;
           ps.drag = state;
           return {};
-        } else {
+        } else if constexpr (std::is_same_v<T, CornerRadiusDrag>) {
           return corner_radius_step(engine, std::move(state), e);
+        } else {
+          // The pointer entry moves the rotation origin itself.
+          ps.drag = state;
+          return {};
         }
       },
       drag);

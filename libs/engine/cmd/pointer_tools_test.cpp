@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/json/reader.hpp"
@@ -12,6 +13,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/undo.hpp"
+#include "engine/canvas/rotation_origin.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -203,6 +205,96 @@ TEST(PointerTools, AutoLayoutChildrenReorderLive) {
   EXPECT_EQ(c.node(kids[0]).parent, row);
   EXPECT_EQ(c.last_undo_title(), "Move");
   EXPECT_FALSE(c.engine.overlay.insert_line.has_value());
+}
+
+// A layer dragged onto a grid frame goes in and takes the cell under the
+// pointer, which the overlay shows; a grid shows no insertion line.
+TEST(PointerTools, AGridFrameTakesTheCellUnderThePointer) {
+  Canvas c;
+  const NodeId grid = c.t.add(NodeType::Frame, c.t.page, 500, 0, 400, 400);
+  doc::AutoLayout layout;
+  layout.mode = doc::LayoutMode::Grid;
+  c.t.edit(grid).layout = layout;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  c.open();
+  ASSERT_EQ(c.send(R"({"x":120,"y":120,"kind":"down"})"), "");
+  ASSERT_EQ(c.send(R"({"x":850,"y":350,"kind":"move"})"), "");
+  EXPECT_EQ(c.node(a).parent, grid);
+  EXPECT_EQ(c.node(a).child_layout->grid_column, 1u);
+  EXPECT_EQ(c.node(a).child_layout->grid_row, 1u);
+  ASSERT_TRUE(c.engine.overlay.drop_cell.has_value());
+  const Quad cell = *c.engine.overlay.drop_cell;
+  EXPECT_TRUE(cell[0] < 850 && 850 < cell[2] && cell[1] < 350 && 350 < cell[3]);
+  EXPECT_FALSE(c.engine.overlay.insert_line.has_value());
+  EXPECT_EQ(c.engine.overlay.drop_target, grid);
+  ASSERT_EQ(c.send(R"({"x":560,"y":50,"kind":"move"})"), "");
+  EXPECT_EQ(c.node(a).child_layout->grid_column, 0u);
+  EXPECT_EQ(c.node(a).child_layout->grid_row, 0u);
+  ASSERT_EQ(c.send(R"({"x":560,"y":50,"kind":"up"})"), "");
+  EXPECT_EQ(c.node(a).parent, grid);
+  EXPECT_FALSE(c.engine.overlay.drop_cell.has_value());
+  EXPECT_EQ(c.undo_count(), 1u);
+  ASSERT_TRUE(undo(c.engine).value_or(false));
+  EXPECT_EQ(c.node(a).parent, c.t.page);
+  EXPECT_FALSE(c.node(a).child_layout->grid_column.has_value());
+}
+
+// With Alt held while moving, the guides are the distances to the
+// neighbours on each side (and to the container's edges where none is).
+TEST(PointerTools, AltShowsTheSpacingToTheNeighbours) {
+  Canvas c;
+  const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 0, 0, 500, 300);
+  const NodeId a = c.t.add(NodeType::Rectangle, frame, 100, 100, 50, 50);
+  c.t.add(NodeType::Rectangle, frame, 300, 80, 40, 100);
+  c.open();
+  c.tab().view.snap_pixel = false;
+  ASSERT_EQ(c.send(R"({"x":120,"y":120,"kind":"click","cmd":true})"), "");
+  ASSERT_EQ(c.tab().selection, std::vector<NodeId>{a});
+  ASSERT_EQ(c.send(R"({"x":120,"y":120,"kind":"down"})"), "");
+  ASSERT_EQ(c.send(R"({"x":130,"y":120,"kind":"move","alt":true,"cmd":true})"), "");
+  ASSERT_EQ(c.origin(a).x, 110) << "Alt after the press moves, it doesn't copy";
+  std::vector<std::string> shown;
+  for (const MeasureLine& l : c.engine.overlay.guides)
+    shown.push_back(fmt::format("{},{} {},{} {}", l.x0, l.y0, l.x1, l.y1, l.label.value_or("-")));
+  EXPECT_EQ(shown, (std::vector<std::string>{"0,125 110,125 110", "300,125 160,125 140", "135,0 135,100 100",
+                                             "135,300 135,150 150"}));
+  ASSERT_EQ(c.send(R"({"x":130,"y":120,"kind":"move","cmd":true})"), "");
+  EXPECT_TRUE(c.engine.overlay.guides.empty()) << "without Alt (and snapping off) no guides";
+  ASSERT_EQ(c.send(R"({"x":130,"y":120,"kind":"up"})"), "");
+}
+
+TEST(PointerTools, TheRotationOriginDragsAndSnapsToTheBox) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 100, 50);
+  c.open();
+  ASSERT_EQ(c.send(R"({"x":120,"y":120})"), "");
+  ASSERT_EQ(c.run("transform.rotationOrigin", R"({"on":true})"), "");
+  auto origin = [&] { return rotation_origin_point(c.tab()).value_or(geom::Point{-1, -1}); };
+  ASSERT_EQ(origin(), (geom::Point{150, 125}));
+  // Hovering within 8 screen points of the marker shows the Move cursor.
+  ASSERT_EQ(c.send(R"({"x":156,"y":125,"kind":"hover"})"), "");
+  EXPECT_EQ(c.engine.overlay.cursor, Cursor{Cursor::Move{}});
+  ASSERT_EQ(c.send(R"({"x":157,"y":125,"kind":"down"})"), "");
+  EXPECT_TRUE(pointer_drag_active(c.engine));
+  ASSERT_EQ(c.send(R"({"x":170,"y":140,"kind":"move"})"), "");
+  EXPECT_EQ(origin(), (geom::Point{170, 140})) << "free";
+  ASSERT_EQ(c.send(R"({"x":197,"y":103,"kind":"move"})"), "");
+  EXPECT_EQ(origin(), (geom::Point{200, 100})) << "snapped to the top right corner";
+  ASSERT_EQ(c.send(R"({"x":146,"y":150,"kind":"move"})"), "");
+  EXPECT_EQ(origin(), (geom::Point{150, 150})) << "snapped to the bottom edge's middle";
+  ASSERT_EQ(c.send(R"({"x":146,"y":150,"kind":"up"})"), "");
+  EXPECT_FALSE(pointer_drag_active(c.engine));
+  EXPECT_EQ(c.undo_count(), 0u) << "the origin is no document edit";
+  EXPECT_EQ(c.node(a).transform.e, 100);
+  // Onto the box's centre: the custom origin goes.
+  ASSERT_EQ(c.send(R"({"x":150,"y":150,"kind":"drag","to":[151,126]})"), "");
+  EXPECT_FALSE(rotation_origin(c.tab()).has_value());
+  // A double click on the marker puts it back too.
+  ASSERT_EQ(c.send(R"({"x":150,"y":125,"kind":"drag","to":[180,140]})"), "");
+  ASSERT_TRUE(rotation_origin(c.tab()).has_value());
+  ASSERT_EQ(c.send(R"({"x":180,"y":140,"kind":"double"})"), "");
+  EXPECT_FALSE(rotation_origin(c.tab()).has_value());
+  EXPECT_EQ(c.tab().selection, std::vector<NodeId>{a});
 }
 
 TEST(PointerTools, ResizingByTheHandles) {

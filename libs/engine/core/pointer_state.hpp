@@ -104,11 +104,14 @@ struct CornerRadiusDrag {
   NodeId node = 0;
 };
 
+// Dragging the selection's custom rotation origin.
+struct RotationOriginDrag {};
+
 // The pointer drag in progress; the first alternative is none. (Also
 // called the pointer drag, `PointerDrag`.)
 using DragState =
     std::variant<std::monostate, MarqueeDrag, MoveDrag, ResizeDrag, RotateDrag, DrawShapeDrag, PanDrag,
-                 TextSelectDrag, CornerRadiusDrag>;
+                 TextSelectDrag, CornerRadiusDrag, RotationOriginDrag>;
 
 // What the engine keeps of the pointer between events.
 struct PointerState {
