@@ -20,6 +20,8 @@
 #include "ui/editor_services.hpp"
 #include "ui/icon_gallery.hpp"
 #include "ui/icons.hpp"
+#include "ui/layers/layer_search.hpp"
+#include "ui/layers/left_panel.hpp"
 #include "ui/menus/context_menu.hpp"
 #include "ui/menus/main_menu.hpp"
 #include "ui/menus/menu_actions.hpp"
@@ -87,6 +89,14 @@ EditorApp::EditorApp(engine::Engine e, HostHooks h) : engine(std::move(e)), host
   written_prefs = engine.prefs;
   panel_widths = {static_cast<float>(engine.prefs.panel_widths[0]), static_cast<float>(engine.prefs.panel_widths[1])};
   if (!host.dialogs.open_file && !host.dialogs.save_file) host.dialogs = desktop_file_dialogs();
+  request_hooks.layer_rows = [](const EditorApp& app) {
+    std::vector<doc::NodeId> ids;
+    if (const engine::OpenDoc* tab = app.engine.active_tab()) {
+      for (const LayerRowEntry& row : panel_layer_rows(app.ui, *tab)) ids.push_back(row.id);
+    }
+    return ids;
+  };
+  request_hooks.start_layer_rename = [](EditorApp& app, doc::NodeId id) { begin_layer_rename(app, id); };
 }
 
 void EditorApp::set_notice(std::string text) { notice = Notice{.text = std::move(text)}; }
@@ -281,6 +291,16 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.main_menu_open = ui.main_menu_open;
   focus_app.flyout_open = ui.open_flyout.has_value();
   focus_app.context_menu_open = ui.context_menu.has_value();
+  focus_app.renaming_layer = ui.renaming_layer.active();
+  focus_app.select_adjacent_layer = [this](NavKey key, bool extend) {
+    switch (key) {
+      case NavKey::Up: return select_adjacent_layer(*this, LayerKey::ArrowUp, extend);
+      case NavKey::Down: return select_adjacent_layer(*this, LayerKey::ArrowDown, extend);
+      case NavKey::Left: return select_adjacent_layer(*this, LayerKey::ArrowLeft, extend);
+      case NavKey::Right: return select_adjacent_layer(*this, LayerKey::ArrowRight, extend);
+      default: return false;
+    }
+  };
   if (std::isfinite(canvas_rect.min_x)) focus_app.canvas_rect = canvas_rect;
   focus_app.close_menus = [this] {
     ui.main_menu_open = false;
@@ -319,7 +339,12 @@ void EditorApp::editor_frame(FrameContext& frame) {
     const engine::OpenDoc* active = engine.active_tab();
     const bool typing = active && active->edit.text_edit;
     const std::vector<InputEvent> events = collect_input_events(ImGui::GetIO(), typing);
-    handle_shortcuts(engine, ui.shortcuts, shortcut_host(*this, menus), events, keys);
+    keys.layers_have_focus = ui.layers_have_focus;
+    ShortcutHost host = shortcut_host(*this, menus);
+    host.select_adjacent_layer = [this](std::string_view key, bool shift) {
+      return select_adjacent_layer(*this, key, shift);
+    };
+    handle_shortcuts(engine, ui.shortcuts, host, events, keys);
   }
 
   ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -521,6 +546,12 @@ void EditorApp::editor_frame(FrameContext& frame) {
     dl->AddLine(v(right - rw + 0.5f, body_top), v(right - rw + 0.5f, bottom), token_colour(t, 3));
     dl->AddRectFilled(v(region_left + lw, body_top), v(right - rw, bottom), token_colour(t, 2));
     left_rail(*this, Rect{left, body_top, left + kRailWidth, bottom});
+    if (lw > 0) {
+      left_panel_header(*this, Rect{region_left, body_top, region_left + lw - 1, bottom},
+                        {frame.time, [&frame](double s) {
+                           if (frame.request_repaint) frame.request_repaint(s);
+                         }});
+    }
     canvas_area(frame, Rect{region_left + lw, body_top, right - rw, bottom}, t);
     tools_toolbar(*this, ui.open_flyout);
     right_panel_top_bar(*this, Rect{right - rw + 1.0f, body_top, right, bottom});
@@ -629,6 +660,7 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     ctx.measure = toolkit_text_measure();
     ctx.time = frame.time;
     ctx.request_repaint = [&frame](double s) { frame.request_repaint(s); };
+    ctx.hovered_layer = ui.hovered_layer;
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     if (ImGui::IsMousePosValid(&mouse)) ctx.pointer = Vec2{mouse.x, mouse.y};
     if (const SelectionBox& box = ui.shortcuts.selection_box; box.active) {

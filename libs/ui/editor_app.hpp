@@ -29,6 +29,7 @@
 #include "ui/control/control_methods.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/font_discovery.hpp"
+#include "ui/layers/layers_state.hpp"
 #include "ui/menus/clipboard.hpp"
 #include "ui/menus/menu_host.hpp"
 #include "ui/notices.hpp"
@@ -195,9 +196,10 @@ struct UiState {
   // 0 the system's title bar, 1 the window draws its own buttons and
   // resize edges, 2 the system's buttons over the bar's left end.
   int title_bar_mode = 0;
+  // The left panel's view: 0 pages and layers, 1 assets (`left_shows_assets`).
   int left_tab = 0;
   int right_tab = 0;
-  bool left_collapsed = false;
+  bool left_collapsed = false;  // `left_panel_collapsed`
   bool dark = false;
   bool icon_gallery_open = false;
   bool main_menu_open = false;
@@ -205,7 +207,7 @@ struct UiState {
   bool home_forced = false;
   std::uint8_t home_section = 0;  // 0 recents, 1 online, 2 templates
   bool assets_libraries_open = false;
-  bool version_history_open = false;
+  bool version_history_open = false;  // `left_shows_versions`
   bool about_open = false;
   bool about_credits_view = false;
   bool plugins_open = false;
@@ -229,7 +231,21 @@ struct UiState {
   AnnotationFilter annotation_filter;
   CommentsState comments;
   std::optional<PendingFocus> focus_request;
-  std::set<doc::NodeId> expanded_layers;
+  ExpandedLayers expanded_layers;
+  // The layers panel and the pages list of the left panel.
+  bool layer_search_open = false;
+  std::string layer_search;
+  // The active document's selection as the layers panel last saw it.
+  std::vector<doc::NodeId> selection_seen;
+  // The anchor of range selection with Shift, by pointer or keyboard.
+  std::optional<doc::NodeId> layer_anchor;
+  LayerRename renaming_layer;
+  // A layer row was clicked: arrow keys go to the layer list.
+  bool layers_have_focus = false;
+  std::optional<PageRename> renaming_page;
+  bool pages_expanded = true;
+  // The layer the canvas draws as hovered; the layers list writes it.
+  std::optional<doc::NodeId> hovered_layer;
   std::optional<PageBox> select_box;
   // The tool group whose flyout is open.
   std::optional<std::string> open_flyout;

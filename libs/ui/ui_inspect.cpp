@@ -1,12 +1,16 @@
 #include "ui/ui_inspect.hpp"
 
+#include <imgui.h>
+
 #include <array>
 #include <cmath>
 
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/state_summary.hpp"
 #include "engine/json/arg_writers.hpp"
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
 
@@ -133,6 +137,8 @@ json::Value ui_state_json(const EditorApp& app) {
   out.insert("palette", json::Value(ui.palette.has_value()));
   out.insert("variables", json::Value(ui.variables_open));
   out.insert("versionHistory", json::Value(ui.version_history_open));
+  // The accessibility nodes of the window's last finished frame.
+  out.insert("a11y", a11y_tree_json(widget_memory(ImGui::GetCurrentContext())));
   out.insert("stylePicker", style_picker_json(ui));
   out.insert("stylePickerView", json::Value(ui.style_picker_grid ? "grid" : "list"));
   out.insert("colorProfileDialog", color_profile_json(ui));

@@ -104,6 +104,8 @@ std::string_view a11y_role_name(A11yRole role) {
     case A11yRole::Canvas: return "canvas";
     case A11yRole::Heading:
       return "heading";
+    case A11yRole::TreeItem: return "treeItem";
+    case A11yRole::ToggleButton: return "toggleButton";
   }
   return "button";
 }
@@ -143,6 +145,8 @@ json::Value a11y_nodes_json(const std::vector<A11yNode>& list) {
     if (n.description) o.insert("description", json::Value(*n.description));
     if (n.toggled) o.insert("toggled", json::Value(*n.toggled));
     if (n.expanded) o.insert("expanded", json::Value(*n.expanded));
+    if (n.level) o.insert("level", json::Value(std::uint64_t{*n.level}));
+    if (n.selected) o.insert("selected", json::Value(*n.selected));
     if (n.disabled) o.insert("disabled", json::Value(true));
     nodes.push_back(json::Value(std::move(o)));
   }

@@ -65,7 +65,9 @@ bool keyboard_is_free(const WidgetMemory& memory, WidgetId focused_widget);
 
 // ---- accessibility nodes
 
-enum class A11yRole : std::uint8_t { Button, ComboBox, MenuItem, CheckMenuItem, ListItem, Canvas, Heading };
+enum class A11yRole : std::uint8_t {
+  Button, ComboBox, MenuItem, CheckMenuItem, ListItem, Canvas, Heading, TreeItem, ToggleButton
+};
 std::string_view a11y_role_name(A11yRole role);
 
 struct A11yNode {
@@ -78,6 +80,9 @@ struct A11yNode {
   std::optional<std::string> description;
   std::optional<bool> toggled;
   std::optional<bool> expanded;
+  // Tree items: the level (1 for the top) and whether the item is selected.
+  std::optional<std::uint32_t> level;
+  std::optional<bool> selected;
   bool disabled = false;
   friend bool operator==(const A11yNode&, const A11yNode&) = default;
 };

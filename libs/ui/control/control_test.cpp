@@ -437,6 +437,8 @@ TEST_F(ControlTest, InstalledServicesServeMenusShortcutsAndDigits) {
 // ---- ui.set
 
 TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
+  const std::string long_filter = R"({"layerFilter":")" + std::string(150, 'a') + std::string(60, 'x') + R"("})";
+  const std::string accented_filter = R"({"layerFilter":")" + std::string(199, 'a') + "\u00e9\u00e9" + R"("})";
   struct Case {
     std::string_view params;
     std::string_view outcome;  // "ok" or the error
@@ -468,7 +470,16 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
       {R"({"leftTab":"assets","commentSort":"size"})", "commentSort: date|page",
        [](const EditorApp& a) { EXPECT_EQ(a.ui.left_tab, kLeftTabAssets); }},
       {R"({"commentSort":" PAGE "})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.comments.sort_by_page); }},
-      {R"({"layerFilter":5})", "ok", {}},
+      {R"({"layerFilter":"Rect"})", "ok", [](const EditorApp& a) {
+         EXPECT_EQ(a.ui.layer_search, "Rect");
+         EXPECT_TRUE(a.ui.layer_search_open);
+       }},
+      // The first 200 characters, counted as characters, not bytes.
+      {long_filter, "ok",
+       [](const EditorApp& a) { EXPECT_EQ(a.ui.layer_search, std::string(150, 'a') + std::string(50, 'x')); }},
+      {accented_filter, "ok",
+       [](const EditorApp& a) { EXPECT_EQ(a.ui.layer_search, std::string(199, 'a') + "\u00e9"); }},
+      {R"({"layerFilter":5})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.layer_search.empty()); }},
       {R"({"focusRegion":"Canvas"})", "ok", [](const EditorApp& a) {
          ASSERT_TRUE(a.ui.focus_request);
          EXPECT_EQ(a.ui.focus_request->region, 2);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/utf8.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
@@ -295,9 +296,19 @@ Step variables(EditorApp& app, ControlContext&, const json::Value& v) {
   return not_here("variables", "way to open the local variables on a library or collection");
 }
 
-Step layer_filter(EditorApp&, ControlContext&, const json::Value& v) {
-  if (!v.is_string()) return done();  // clears the filter: there is none
-  return not_here("layerFilter", "layer filter");
+// Its first 200 characters become the layers panel's search text, and the
+// search row opens; anything but a text clears the search.
+Step layer_filter(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (!v.is_string()) {
+    app.ui.layer_search.clear();
+    return done();
+  }
+  std::string scratch;
+  const std::string_view text = base::utf8::lossy(v.as_string(), scratch);
+  const std::size_t end = base::utf8::char_to_byte(text, 200).value_or(text.size());
+  app.ui.layer_search = std::string(text.substr(0, end));
+  app.ui.layer_search_open = true;
+  return done();
 }
 
 Step collapse_layers(EditorApp& app, ControlContext&, const json::Value& v) {

@@ -43,7 +43,41 @@ void collect(const doc::Document& document, doc::NodeId parent_id, std::uint64_t
   path.pop_back();
 }
 
+// A 64-bit mix (the finaliser of SplitMix64), so that sums of nearby ids
+// spread over the whole range.
+std::uint64_t mix(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
 }  // namespace
+
+ExpandedLayers::ExpandedLayers(std::initializer_list<doc::NodeId> ids) { *this = ids; }
+
+ExpandedLayers& ExpandedLayers::operator=(std::initializer_list<doc::NodeId> ids) {
+  clear();
+  for (doc::NodeId id : ids) insert(id);
+  return *this;
+}
+
+bool ExpandedLayers::insert(doc::NodeId id) {
+  if (!ids_.insert(id).second) return false;
+  sum_ += mix(id);
+  return true;
+}
+
+bool ExpandedLayers::erase(doc::NodeId id) {
+  if (ids_.erase(id) == 0) return false;
+  sum_ -= mix(id);
+  return true;
+}
+
+void ExpandedLayers::clear() {
+  ids_.clear();
+  sum_ = 0;
+}
 
 void collect_layer_rows(const doc::Document& document, doc::NodeId parent, std::uint64_t depth, bool hidden,
                         bool locked, const std::set<doc::NodeId>* expanded,

@@ -60,9 +60,10 @@ std::optional<ReorderTarget> reorder_target(const ReorderList& list, Point point
   if (list.active != 1 || list.rows.empty()) return std::nullopt;
   const Rect& first = list.rows.front().rect;
   const Rect& last = list.rows.back().rect;
+  // Half a row of slack above and below the list; none beside it.
   const float slack = std::min(first.max_y - first.min_y, last.max_y - last.min_y) / 2;
-  const float min_x = std::min(first.min_x, last.min_x) - slack;
-  const float max_x = std::max(first.max_x, last.max_x) + slack;
+  const float min_x = std::min(first.min_x, last.min_x);
+  const float max_x = std::max(first.max_x, last.max_x);
   if (pointer.x < min_x || pointer.x > max_x || pointer.y < first.min_y - slack || pointer.y > last.max_y + slack)
     return std::nullopt;
   const auto dragged = std::find_if(list.rows.begin(), list.rows.end(),

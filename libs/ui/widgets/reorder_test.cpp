@@ -42,8 +42,8 @@ TEST(ReorderTargetTest, GapUnderThePointer) {
       {50, 175, false, 4, 3},
       {50, 189, false, 4, 3},   // past the end, within the slack
       {50, 191, false, std::nullopt},  // off the list
-      {-11, 155, false, std::nullopt},
-      {-9, 155, false, 3, 2},   // the slack widens both ways
+      {-1, 155, false, std::nullopt},  // beside the list: no slack on x
+      {0, 155, false, 3, 2},
       {50, 105, true, 0, 3},    // shown last item first: positions count from the end
       {50, 175, true, 4, 0},
   };

@@ -234,4 +234,64 @@ std::optional<std::string> editable_label(WidgetId id, std::string_view text, co
   return std::nullopt;
 }
 
+RenameFieldResult inline_rename_field(WidgetId id, std::string_view text, const Rect& rect, const LabelFont& font,
+                                      bool starting) {
+  WidgetMemory& mem = memory();
+  const UiTokens tokens = ui_tokens(mem);
+  const WidgetId buf_id = child_id(id, "buf");
+  const WidgetId te_id = child_id(id, "te");
+  std::optional<std::string> buf = starting ? std::nullopt : mem.get<std::string>(buf_id);
+  if (!buf) buf = std::string(text);
+  ImGui::PushID(static_cast<int>(im_id(id)));
+  const ImGuiID box_id = ImGui::GetID("te");
+  ImGui::PopID();
+  if (starting) mem.remove<std::string>(buf_id);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  fill(dl, grown(rect, 2.0f), tokens.bg_panel, 4.0f);
+  outline(dl, grown(rect, 2.0f), tokens.accent, 4.0f);
+  std::string buffer = *buf;
+  InlineBoxResult box;
+  {
+    const LayoutMark mark;
+    ImGui::PushClipRect(min_of(rect), max_of(rect), true);
+    const float height = font.size + 4.0f;
+    ImGui::SetCursorScreenPos(v2(rect.min_x, centre_y(rect) - height * 0.5f));
+    ScopedFontSize size(font.size);
+    const BoxFocus focus = [&] {
+      const FramelessBoxStyle style(tokens.text, 2.0f);
+      const BoxFocus f = begin_box_focus(te_id, starting, starting);
+      ImGui::PushID(static_cast<int>(im_id(id)));
+      bidi_text_edit("te", buffer, font, rect.max_x - rect.min_x);
+      ImGui::PopID();
+      return f;
+    }();
+    box = end_box_focus(te_id, focus, box_id, starting);
+    ImGui::PopClipRect();
+    mark.restore();
+  }
+  publish_text_input(ClickArea{.focused = box.focused, .id = box_id}, rect, tr("Name"), buffer);
+  RenameFieldResult result;
+  result.has_focus = box.focused;
+  switch (end_of_edit(box, starting, te_id, buf_id)) {
+    case EditEnd::Cancelled:
+      result.ended = true;
+      return result;
+    case EditEnd::Committed:
+      result.ended = true;
+      if (accepts_new_name(buffer, text)) result.committed = std::move(buffer);
+      return result;
+    case EditEnd::Going:
+      break;
+  }
+  mem.store<std::string>(buf_id, std::move(buffer));
+  return result;
+}
+
+void release_rename_field(WidgetId id) {
+  ImGui::PushID(static_cast<int>(im_id(id)));
+  const ImGuiID box_id = ImGui::GetID("te");
+  ImGui::PopID();
+  release_inline_box(box_id);
+}
+
 }  // namespace sketvane::ui

@@ -35,6 +35,21 @@ std::optional<std::string> text_area(WidgetId id, std::string_view text, std::st
 std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
                                           const LabelFont& font = {});
 
+// A name field in `rect` that is open from the frame it is started in:
+// `starting` drops any earlier edit text of the field, fills it with `text`
+// and asks for the keyboard. Enter or the loss of the keyboard commit the
+// typed text (when `accepts_new_name` takes it), Escape ends the edit
+// without one.
+struct RenameFieldResult {
+  std::optional<std::string> committed;
+  bool has_focus = false;
+  bool ended = false;  // the field gave the keyboard up this frame
+};
+RenameFieldResult inline_rename_field(WidgetId id, std::string_view text, const Rect& rect, const LabelFont& font,
+                                      bool starting);
+// Takes the keyboard from a field `inline_rename_field` drew with `id`.
+void release_rename_field(WidgetId id);
+
 // Whether a typed name may replace `old_name`: not empty after trimming
 // white space and not equal to the old name.
 bool accepts_new_name(std::string_view typed, std::string_view old_name);

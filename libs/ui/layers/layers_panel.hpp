@@ -1,0 +1,53 @@
+#pragma once
+
+// The "Layers" part of the left panel: its header with the search button,
+// the search field while searching, and the scrolling list of the current
+// page's layers. The rows report what the user did; the panel turns that
+// into commands once the list is drawn, shows the drag ghost and keeps the
+// tree open down to a layer selected elsewhere.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/tree/node_id.hpp"
+#include "ui/layers/layer_row.hpp"
+#include "ui/window_model.hpp"
+
+namespace sketvane::ui {
+
+class EditorApp;
+
+struct LayersPanelFrame {
+  double time = 0;
+  std::function<void(double)> repaint;
+};
+
+// Draws the panel in `area` (screen points) of the current toolkit window.
+void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& frame);
+
+// The floating label of dragged items next to the pointer at (x, y).
+void drag_ghost(float x, float y, std::string_view label);
+
+// What a click on a row with the modifiers selects, given the rows' ids in
+// list order, the selection and the anchor; and the anchor after it.
+struct RowClickSelection {
+  std::vector<doc::NodeId> ids;
+  std::optional<doc::NodeId> anchor;
+  friend bool operator==(const RowClickSelection&, const RowClickSelection&) = default;
+};
+RowClickSelection row_click_selection(const std::vector<LayerRowEntry>& rows, const std::vector<doc::NodeId>& selection,
+                                      std::optional<doc::NodeId> anchor, doc::NodeId clicked, RowModifiers modifiers);
+
+// The "node.reparent" arguments of a drop, none when the target's parent
+// cannot be found.
+std::optional<base::json::Value> layer_drop_args(const doc::Document& document, const std::vector<doc::NodeId>& dragged,
+                                                 const LayerDrop& drop);
+
+// The layers a drag moves: the whole selection when the dragged layer is
+// part of it, else that layer alone.
+std::vector<doc::NodeId> dragged_layers(doc::NodeId dragged, const std::vector<doc::NodeId>& selection);
+
+}  // namespace sketvane::ui
