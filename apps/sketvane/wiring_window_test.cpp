@@ -29,6 +29,17 @@ bool says_missing(const std::string& text) {
          text.find("needs the desktop app") != std::string::npos;
 }
 
+// Whether the last frame published an accessibility node with the label
+// and the value (any value when none is given).
+bool a11y_has(EditorProcess& e, std::string_view label, std::optional<std::string_view> value = std::nullopt) {
+  const json::Value tree = member(e.result("ui.inspect"), "a11y");
+  if (!tree.is_array()) return false;
+  return std::any_of(tree.as_array().begin(), tree.as_array().end(), [&](const json::Value& n) {
+    return member(n, "label").if_string() == std::optional<std::string_view>(label) &&
+           (!value || member(n, "value").if_string() == value);
+  });
+}
+
 std::string id_text(const json::Value& v) { return v.kind() == json::Kind::U64 ? std::to_string(v.as_u64()) : "0"; }
 
 // Every label names a node of the accessibility tree that is disabled and
@@ -166,6 +177,22 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        [](EditorProcess& e, const json::Value& r) {
          EXPECT_EQ(json::to_string(r), R"({"ok":true})");
          e.result("engine.execute", R"({"command":"text.edit.end"})");
+       }},
+      // The layers panel's services: the search the control protocol sets
+      // and the inline rename that "object.rename" without a name asks for.
+      {"layer search", "ui.set", R"({"layerFilter":"Rect"})",
+       {}, [](EditorProcess& e, const json::Value&) {
+         e.result("window.list");
+         EXPECT_TRUE(a11y_has(e, "Find layers", "Rect")) << "the search field shows the text";
+         e.result("ui.set", R"({"layerFilter":null})");
+       }},
+      {"inline layer rename", "engine.execute", R"({"command":"object.rename","params":{"ids":[)" + rect + "]}}",
+       {}, [](EditorProcess& e, const json::Value&) {
+         e.result("window.list");
+         e.result("window.list");
+         EXPECT_TRUE(a11y_has(e, "Name")) << "the row shows its name field";
+         e.result("ui.input", R"({"events":[{"key":"Escape"}]})");
+         e.result("window.list");
        }},
       {"toolkit input",
        "ui.input",

@@ -26,10 +26,11 @@ TEST_F(UiInspectTest, AFreshWindow) {
   const Value state = ui_state_json(*app);
   const auto members = state.as_object();
   ASSERT_GT(members.size(), 30u);
-  EXPECT_EQ(members[0].key, "annotationFilter");
+  EXPECT_EQ(members[0].key, "a11y");
   EXPECT_EQ(members[members.size() - 1].key, "windows");
   for (std::size_t i = 1; i < members.size(); ++i) EXPECT_LT(members[i - 1].key, members[i].key);
   const std::vector<std::pair<std::string_view, std::string>> expected = {
+      {"a11y", "[]"},  // no frame was drawn
       {"annotationFilter", R"("all")"},
       {"branchReview", "null"},
       {"canvas", R"({"rect":[null,null,null,null],"renderWork":null})"},

@@ -315,9 +315,9 @@ void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& fram
       if (auto args = layer_drop_args(*document, in.dragged, *out.drop)) (void)app.run_command("node.reparent", *args);
     }
   }
-  if (out.hovered != ui.hovered_layer && (out.hovered || ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows))) {
-    ui.hovered_layer = out.hovered;
-  }
+  // The canvas outlines the row under the pointer, and nothing once the
+  // pointer has left the rows.
+  ui.hovered_layer = out.hovered;
   if (out.toggle_expanded && !ui.expanded_layers.erase(*out.toggle_expanded)) {
     ui.expanded_layers.insert(*out.toggle_expanded);
   }
