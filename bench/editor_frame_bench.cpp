@@ -16,6 +16,7 @@
 #include "engine/core/engine.hpp"
 #include "headless_toolkit.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/layers/layer_row.hpp"
 #include "ui/right/field_edit.hpp"
 
 namespace {
@@ -102,5 +103,77 @@ BENCHMARK(BM_EditorFramePanning)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benc
 BENCHMARK(BM_EditorFrameDesignTabOne)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameDesignTabAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrubStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+// ---- the layers panel
+
+// How the layers list is used while the frames are measured.
+enum class LayersUse { Collapsed, ExpandedMiddle, Scrub, Search };
+
+void run_layers_frames(benchmark::State& state, LayersUse use) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  doc::Document d("Big");
+  const std::vector<doc::NodeId> rects = bench::add_frames_of_rectangles(d, layers);
+  std::vector<doc::NodeId> frames;
+  for (doc::NodeId id : d.node(1)->children) frames.push_back(id);
+  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
+  ui::EditorApp& app = *owned;
+  app.ui.title_bar_mode = 1;
+  ui::FrameContext frame;
+  frame.window_rect = {0, 0, 1440, 900};
+  double t = 0;
+  auto one_frame = [&] {
+    frame.time = t += 1.0 / 60.0;
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    app.update(frame);
+    ImGui::Render();
+  };
+  if (use == LayersUse::ExpandedMiddle || use == LayersUse::Scrub) {
+    for (doc::NodeId id : frames) app.ui.expanded_layers.insert(id);
+    // Selecting the middle layer scrolls the list to it.
+    app.engine.tabs[0].selection = {rects[rects.size() / 2]};
+  }
+  for (int i = 0; i < 3; ++i) one_frame();
+  // The canvas at zoom 1 over the first frames, as in the frames above, so
+  // that the canvas's share stays the same for every document size.
+  engine::ViewState& view = app.engine.tabs[0].view;
+  view.zoom = 1;
+  view.center_x = view.view_width / 2;
+  view.center_y = 50;
+  const doc::NodeId scrubbed = rects[rects.size() / 2];
+  double width = 10;
+  std::size_t typed = 0;
+  for (auto _ : state) {
+    if (use == LayersUse::Scrub) {
+      // One edit per frame, as a scrubbed field makes: a new document each time.
+      width += 1;
+      (void)app.run_command("node.set",
+                            base::json::Value(base::json::Object{
+                                {"ids", base::json::Value(base::json::Array{base::json::Value(scrubbed)})},
+                                {"props", base::json::Value(base::json::Object{
+                                              {"width", *base::json::Value::from_f64(width)}})}}));
+    }
+    if (use == LayersUse::Search) {
+      // A character typed into the search field each frame.
+      app.ui.layer_search_open = true;
+      app.ui.layer_search = (++typed % 2) ? "rec" : "rect";
+    }
+    one_frame();
+    benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+  }
+  state.counters["rows_built"] =
+      static_cast<double>(ui::layer_rows_built(ui::widget_memory(ImGui::GetCurrentContext())));
+}
+
+void BM_LayersPanelCollapsed(benchmark::State& state) { run_layers_frames(state, LayersUse::Collapsed); }
+void BM_LayersPanelExpandedMiddle(benchmark::State& state) { run_layers_frames(state, LayersUse::ExpandedMiddle); }
+void BM_LayersPanelWhileScrubbing(benchmark::State& state) { run_layers_frames(state, LayersUse::Scrub); }
+void BM_LayersPanelWhileSearching(benchmark::State& state) { run_layers_frames(state, LayersUse::Search); }
+
+BENCHMARK(BM_LayersPanelCollapsed)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayersPanelExpandedMiddle)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayersPanelWhileScrubbing)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayersPanelWhileSearching)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
