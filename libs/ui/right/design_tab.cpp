@@ -102,7 +102,8 @@ void design_tab(EditorApp& app) {
   if (ids.empty()) return;  // the page settings are drawn by their own section
   const DesignTabInput input{
       .vector_edit = tab->edit.vector_edit.has_value(),
-      .vector_parts_selected = tab->edit.vector_edit && !tab->edit.vector_edit->selection.empty(),
+      .vector_parts_selected = tab->edit.vector_edit && (!tab->edit.vector_edit->vertices.empty() ||
+                                                         !tab->edit.vector_edit->segments.empty()),
       .scale_tool = app.engine.tool == engine::Tool::Scale};
   const std::shared_ptr<const SelectionSummary> summary = cached_selection_summary(document, ids);
   for (const std::string_view entry : design_tab_plan(*summary, input)) {
