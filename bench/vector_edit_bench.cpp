@@ -43,12 +43,12 @@ doc::VectorNetwork ring(std::int64_t n) {
 
 struct Scene {
   engine::Engine engine;
-  NodeId id = 0;
+  doc::NodeId id = 0;
 };
 
 Scene editing_scene() {
   doc::Document d("Bench");
-  const NodeId id =
+  const doc::NodeId id =
       doc::insert_new_node(d, 1, doc::NodeKind{doc::NodeKind::Vector{ring(kSegments)}}, "Ring", 0, 0, 2000, 2000)
           .value();
   Scene s{engine::Engine::from_document(std::move(d)), id};
