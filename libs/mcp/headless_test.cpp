@@ -251,7 +251,9 @@ TEST(McpHeadlessInput, KeysAndTyping) {
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->type(), doc::NodeType::Rectangle);
   EXPECT_EQ(placed->width, 100);
-  EXPECT_EQ(key(R"({"key":"Enter"})"), "error: unknown command `vector.edit.begin`");
+  // A second Enter on the placed shape opens it for vector editing.
+  EXPECT_EQ(key(R"({"key":"Enter"})"), R"({"command":"select.children","tool":"move"})");
+  EXPECT_TRUE(backend.engine().active_tab()->edit.vector_edit.has_value());
   auto text = backend.call("engine.execute", params(R"({"command":"node.create","params":{"type":"text","text":"Hi"}})"));
   ASSERT_TRUE(text.has_value()) << text.error();
   const doc::NodeId text_id = text->find("id")->as_u64();
