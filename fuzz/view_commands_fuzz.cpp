@@ -48,7 +48,9 @@ doc::Document script_document() {
   return d;
 }
 
+// "tool.place" draws a layer as a pointer gesture would, so it is not one.
 bool is_view_command(std::string_view id) {
+  if (id == "tool.place") return false;
   return id.starts_with("view.") || id.starts_with("tool.") || id.starts_with("window.") ||
          id.starts_with("app.") || id.starts_with("help.") || id == "libraries.open" || id == "edit.pickColor";
 }
