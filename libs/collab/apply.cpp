@@ -114,7 +114,7 @@ OpResult apply_create(Call& call, const RecordOp::Create& op) {
   } else {
     const Node* parent = d.node(*op.parent);
     if (!parent) return std::unexpected(no_such_node(*op.parent));
-    const std::size_t index = sibling_index(call.target.position_keys, parent->children, op.id, op.position);
+    const std::size_t index = sibling_index(call.target.position_keys, parent->children.to_vector(), op.id, op.position);
     if (auto ok = doc::insert_node(d, std::move(node), *op.parent, index); !ok) {
       return std::unexpected(from_doc_error(ok.error()));
     }
@@ -137,7 +137,7 @@ OpResult set_parent(Call& call, const RecordOp::Set& op) {
   const Node* p = d.node(**parent);
   if (!p) return std::unexpected(no_such_node(**parent));
   const std::string key(key_of(call.target.position_keys, op.id));
-  const std::size_t index = sibling_index(call.target.position_keys, p->children, op.id, key);
+  const std::size_t index = sibling_index(call.target.position_keys, p->children.to_vector(), op.id, key);
   // The tree's cycle check walks at most the depth limit up from the new
   // parent and refuses the move when the chain goes on past it, so a peer
   // cannot close a cycle through a chain too long to check.
@@ -162,7 +162,7 @@ OpResult set_position(Call& call, const RecordOp::Set& op) {
   const NodeId parent_id = *n->parent;
   const Node* p = d.node(parent_id);
   if (!p) return std::unexpected(no_such_node(parent_id));
-  const std::size_t index = sibling_index(call.target.position_keys, p->children, op.id, *key);
+  const std::size_t index = sibling_index(call.target.position_keys, p->children.to_vector(), op.id, *key);
   if (auto ok = doc::reorder_node(d, op.id, index); !ok) return std::unexpected(from_doc_error(ok.error()));
   return {};
 }

@@ -61,6 +61,8 @@ std::size_t create_depth(const doc::Document& after, NodeId id) {
 }
 
 bool same_children(std::span<const NodeId> a, std::span<const NodeId> b) { return std::ranges::equal(a, b); }
+// Skips what the two lists share.
+bool same_children(const doc::ChildList& a, const doc::ChildList& b) { return a == b; }
 
 }  // namespace
 
@@ -149,11 +151,11 @@ std::expected<DocumentDiff, CollabError> diff_documents(const KeyedDocument& bef
   if (!same_children(after.pages, old.pages)) parents_to_order.insert(std::nullopt);
 
   for (const std::optional<NodeId>& parent : parents_to_order) {
-    std::span<const NodeId> children = after.pages;
+    std::vector<NodeId> children = after.pages;
     if (parent) {
       const doc::Node* node = after.node(*parent);
       if (!node) continue;
-      children = node->children;
+      children = node->children.to_vector();
     }
     auto keys = rekey_children(parent, children, before);
     if (!keys) return std::unexpected(std::move(keys.error()));

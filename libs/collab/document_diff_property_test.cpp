@@ -38,7 +38,7 @@ void expect_keys_follow_lists(const KeyedDocument& k, std::uint64_t seed) {
     }
   };
   check(k.document.pages);
-  k.document.nodes().for_each([&](const NodeId&, const doc::NodeRef& n) { check(n->children); });
+  k.document.nodes().for_each([&](const NodeId&, const doc::NodeRef& n) { check(n->children.to_vector()); });
 }
 
 // Field sets, then creations, then moves, then deletions, then the

@@ -60,7 +60,9 @@ TEST(DiffDocuments, ReversingNChildrenKeepsOne) {
     Fixture f(n);
     const KeyedDocument before = keyed_document(f.doc);
     doc::Document after = before.document;
-    std::ranges::reverse(edit(after, f.frame).children);
+    std::vector<NodeId> reversed = edit(after, f.frame).children.to_vector();
+    std::ranges::reverse(reversed);
+    edit(after, f.frame).children = reversed;
     auto d = diff_documents(before, after);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->ops.size(), static_cast<std::size_t>(n - 1));

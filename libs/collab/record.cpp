@@ -85,7 +85,7 @@ KeyedDocument keyed_document(doc::Document document) {
   PositionKeys keys;
   key_children(keys, document.pages);
   document.nodes().for_each(
-      [&](const NodeId&, const doc::NodeRef& node) { key_children(keys, node->children); });
+      [&](const NodeId&, const doc::NodeRef& node) { key_children(keys, node->children.to_vector()); });
   document.nodes().for_each([&](const NodeId& id, const doc::NodeRef& node) {
     if (!node->parent && !keys.contains(id)) keys.set(id, std::string("a0"));
   });

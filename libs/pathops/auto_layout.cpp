@@ -404,10 +404,13 @@ FlowRead read_flow_children(const doc::Document& doc, const doc::Node& n, const 
   out.kids.reserve(n.children.size());
   if (make_items) out.items.reserve(n.children.size());
   bool stepping = false;
+  auto next_id = n.children.begin();
+  NodeId prev = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
     prefetch_live(found, i);
-    const NodeId c = n.children[i];
-    out.distinct = out.distinct && c != ff.id && (i == 0 || n.children[i - 1] < c);
+    const NodeId c = *next_id++;
+    out.distinct = out.distinct && c != ff.id && (i == 0 || prev < c);
+    prev = c;
     const doc::Node* child = found[i];
     if (!child) continue;
     if (child->child_layout->absolute) {
@@ -1059,15 +1062,16 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
   StackMemo m = empty_memo(ff, *f);
   std::optional<StackMemo> out;
   bool fits = true;
-  d.find_nodes(f->children, [&](std::size_t i, const doc::Node* k) {
+  d.find_nodes(f->children, [&](std::size_t, const doc::Node* k) {
     if (!fits || !k) return;
-    // A frame listed among its own children is left to the full pass.
-    if (k->child_layout->absolute || f->children[i] == frame) {
+    // A frame listed among its own children is left to the full pass. A
+    // record found by an id holds that id.
+    if (k->child_layout->absolute || k->id == frame) {
       fits = false;
       return;
     }
     if (!k->visible) return;
-    const LayoutItem it = make_item(ff, f->children[i], *k);
+    const LayoutItem it = make_item(ff, k->id, *k);
     if (!keeps_own_size(*k, it)) {
       fits = false;
       return;
@@ -1167,7 +1171,7 @@ bool normalize_node_sizing(doc::Document& doc, NodeId id) {
 bool normalize_sizing(doc::Document& doc, NodeId id) {
   const doc::Node* n = doc.node(id);
   if (!n) return false;
-  const std::vector<NodeId> children = n->children;
+  const doc::ChildList children = n->children;
   bool changed = normalize_node_sizing(doc, id);
   for (NodeId c : children) changed = normalize_node_sizing(doc, c) || changed;
   return changed;

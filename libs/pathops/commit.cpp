@@ -101,7 +101,9 @@ void refit_groups(Document& d, const std::vector<NodeId>& live, const std::vecto
 // reported as changed.
 class KeptRecords {
  public:
-  KeptRecords(const Document& d, std::optional<NodeId> f, std::span<const NodeId> children) {
+  // `children`: a list of ids, or a layer's child list.
+  template <class Ids>
+  KeptRecords(const Document& d, std::optional<NodeId> f, const Ids& children) {
     if (f) take(d, *f);
     for (NodeId c : children) take(d, c);
   }
@@ -166,7 +168,7 @@ void normalize_changed_sizing(Document& d, const Document& old, const std::vecto
     (void)normalize_node_sizing(d, id);
     const Node* n = d.node(id);
     if (!n || !child_sizing_inputs_changed(old.node(id), *n)) continue;
-    const std::vector<NodeId> children = n->children;
+    const doc::ChildList children = n->children;
     for (NodeId c : children) (void)normalize_node_sizing(d, c);
   }
 }
@@ -544,12 +546,12 @@ bool append_from_memo(LayoutMemos& memos, Document& d, NodeId f) {
   const doc::NodeRef* then = memos.snapshot ? memos.snapshot->find(f) : nullptr;
   const std::size_t count = it->second.child_count;
   const bool prefix_kept = now && then && (*then)->children.size() == count && now->children.size() > count &&
-                           std::equal((*then)->children.begin(), (*then)->children.end(), now->children.begin());
+                           (*then)->children.equal_prefix(now->children, count);
   if (!prefix_kept) {
     memos.stacks.erase(it);
     return false;
   }
-  const std::span<const NodeId> added(now->children.begin() + static_cast<std::ptrdiff_t>(count), now->children.end());
+  const std::vector<NodeId> added(now->children.begin() + static_cast<std::ptrdiff_t>(count), now->children.end());
   // The frame is not kept: holding its record would make the size written
   // below copy it, child list and all, and a size that is written differs.
   const KeptRecords kept(d, std::nullopt, added);

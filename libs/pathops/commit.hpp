@@ -74,7 +74,7 @@ CommitReport commit_document(doc::Document& document, const doc::Document& old, 
 // when one of these changed in it or in a layer inside it. The number of
 // strokes counts, not their paints.
 using LayoutInputs = std::tuple<const double&, const double&, const geom::Transform&, const bool&,
-                                const std::optional<doc::NodeId>&, const std::vector<doc::NodeId>&,
+                                const std::optional<doc::NodeId>&, const doc::ChildList&,
                                 const std::optional<doc::AutoLayout>&, const doc::ChildLayout&,
                                 const doc::StrokeProps&, std::size_t, const doc::NodeKind&>;
 LayoutInputs layout_inputs(const doc::Node& node);

@@ -289,10 +289,13 @@ GridChildren grid_children(const doc::Document& doc, NodeId frame, const doc::No
   // for ahead of its turn.
   std::vector<const doc::Node*> found(f.children.size());
   doc.find_nodes(f.children, [&](std::size_t i, const doc::Node* k) { found[i] = k; });
+  auto next_id = f.children.begin();
+  NodeId prev = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
     detail::prefetch_live(found, i);
-    const NodeId c = f.children[i];
-    out.distinct = out.distinct && c != frame && (i == 0 || f.children[i - 1] < c);
+    const NodeId c = *next_id++;
+    out.distinct = out.distinct && c != frame && (i == 0 || prev < c);
+    prev = c;
     const doc::Node* child = found[i];
     if (!child || !child->visible || child->child_layout->absolute) continue;
     out.kids.push_back(c);

@@ -102,7 +102,7 @@ class TreeWalk {
       }
       if (level.children.empty()) return;
     } else {
-      level.children = n->children;
+      level.children = n->children.to_vector();
     }
     on_path_.insert(id);
     stack_.push_back(std::move(level));

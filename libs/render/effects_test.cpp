@@ -345,7 +345,9 @@ TEST(EffectDrawing, DropShadowUnderTheNodeWithItsOpacity) {
   s.set_shadow(node, shadow);
   // The node was added first, so it lies below the green strip: move it up.
   auto& children = s.t.edit(s.t.page).children;
-  std::swap(children.front(), children.back());
+  const doc::NodeId first = children.front();
+  children.set(0, children.back());
+  children.set(children.size() - 1, first);
   const PixelBuffer multiplied = s.draw();
   EXPECT_EQ(px(multiplied, 20, 22), (Px{0, 0, 0, 255}));  // red × green
 }

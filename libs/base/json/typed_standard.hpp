@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "base/json/typed_context.hpp"
+#include "base/persistent_vector.hpp"
 
 namespace sketvane::base::json {
 
@@ -215,6 +217,29 @@ struct Codec<std::vector<T>> {
   static void write_text(const std::vector<T>& v, TextWriter& w) {
     w.begin_array();
     for (const T& e : v) Codec<T>::write_text(e, w);
+    w.end_array();
+  }
+};
+
+// A shared sequence reads and writes as the plain list of its values.
+template <class T>
+struct Codec<PersistentVector<T>> {
+  static std::string expecting() { return Codec<std::vector<T>>::expecting(); }
+  template <class N>
+  static bool read(const N& n, PersistentVector<T>& out, ReadContext& ctx) {
+    std::vector<T> items;
+    if (!Codec<std::vector<T>>::read(n, items, ctx)) return false;
+    out = items;
+    return true;
+  }
+  [[nodiscard]] static std::expected<Value, Error> to_value(const PersistentVector<T>& v) {
+    return Codec<std::vector<T>>::to_value(v.to_vector());
+  }
+  static void write_text(const PersistentVector<T>& v, TextWriter& w) {
+    w.begin_array();
+    v.for_each_run([&](std::span<const T> run) {
+      for (const T& e : run) Codec<T>::write_text(e, w);
+    });
     w.end_array();
   }
 };

@@ -113,6 +113,15 @@ class Document {
   void find_nodes(std::span<const NodeId> ids, F&& f) const {
     nodes_.find_each(ids, [&](std::size_t i, const NodeRef* r) { f(i, r ? &r->get() : nullptr); });
   }
+  // As above over a child list, run by run.
+  template <class F>
+  void find_nodes(const ChildList& ids, F&& f) const {
+    std::size_t base = 0;
+    ids.for_each_run([&](std::span<const NodeId> run) {
+      find_nodes(run, [&](std::size_t i, const Node* n) { f(base + i, n); });
+      base += run.size();
+    });
+  }
   // The record for writing (copied first when shared); records the id as
   // changed even when the caller then writes nothing.
   [[nodiscard]] std::expected<Node*, DocError> node_mut(NodeId id);

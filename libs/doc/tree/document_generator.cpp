@@ -1087,7 +1087,7 @@ struct DocumentGenerator::State {
       c.y = coord();
       if (r.chance(0.5)) {
         const Node* page = doc.node(c.page);
-        if (page && !page->children.empty()) c.anchor = r.of(page->children);
+        if (page && !page->children.empty()) c.anchor = r.of(page->children.to_vector());
       }
       c.message = message();
       c.resolved = r.chance(0.2);

@@ -139,7 +139,9 @@ std::optional<geom::Bounds> world_bounds(const Document& doc, NodeId id) {
 std::optional<geom::Bounds> children_bounds(const Document& doc, NodeId id) {
   const Node* n = doc.node(id);
   if (!n) return std::nullopt;
-  return nodes_bounds(doc, n->children);
+  std::optional<Bounds> out;
+  for (NodeId c : n->children) out = unite(out, world_bounds(doc, c));
+  return out;
 }
 
 std::optional<geom::Bounds> nodes_bounds(const Document& doc, std::span<const NodeId> ids) {
@@ -245,7 +247,7 @@ double paint_outset(const Node& n) {
 
 std::vector<PaintRun> mask_groups(const Document& doc, const Node& node) {
   std::vector<PaintRun> runs;
-  const std::vector<NodeId>& kids = node.children;
+  const ChildList& kids = node.children;
   const std::size_t n = kids.size();
   std::size_t i = 0;
   while (i < n) {
@@ -370,7 +372,7 @@ std::expected<void, DocError> fit_to_children(Document& doc, NodeId id) {
     return {};
   }
 
-  const std::vector<NodeId> kids = n->children;
+  const ChildList kids = n->children;
   std::vector<std::pair<NodeId, Transform>> old_worlds;
   for (NodeId child : kids) {
     if (doc.node(child)) old_worlds.emplace_back(child, world_transform(doc, child));

@@ -287,14 +287,14 @@ std::vector<NodeId> marquee_children(const Document& doc, NodeId page, std::opti
                                      const geom::Bounds& rect) {
   const Node* n = doc.node(container.value_or(page));
   if (!n) return {};
-  return nodes_in_rect(doc, n->children, rect);
+  return nodes_in_rect(doc, n->children.to_vector(), rect);
 }
 
 void marquee_deep(const Document& doc, NodeId root, const geom::Bounds& rect, std::size_t depth,
                   std::vector<NodeId>& out) {
   const Node* r = doc.node(root);
   if (!r) return;
-  for (NodeId candidate : nodes_in_rect(doc, r->children, rect)) {
+  for (NodeId candidate : nodes_in_rect(doc, r->children.to_vector(), rect)) {
     const Node* c = doc.node(candidate);
     const std::size_t before = out.size();
     if (!c->children.empty() && !c->is(NodeType::BooleanOp) && depth < kMaxMarqueeDepth) {

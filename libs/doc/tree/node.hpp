@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "base/persistent_vector.hpp"
 #include "doc/paint/blend.hpp"
 #include "doc/paint/color.hpp"
 #include "doc/values/component_records.hpp"
@@ -185,6 +186,13 @@ struct NodeKind {
 
   friend bool operator==(const NodeKind&, const NodeKind&) = default;
 };
+
+// A layer's children in paint order. Copying a list shares it, and
+// inserting or erasing one child costs about the same at ten children as at
+// a hundred thousand; it reads like a vector (iteration, size, index) and
+// `index_of` finds a child without reading the whole list when the ids
+// mostly rise with position.
+using ChildList = base::PersistentVector<NodeId>;
 
 // A field of a layer record kept out of line and shared by the copies of the
 // record until one of them writes to it. An absent record reads as the
@@ -364,7 +372,7 @@ struct Node {
   NodeKindField kind;
   std::optional<NodeId> parent;
   // Paint order: the first child is painted first, lowest.
-  std::vector<NodeId> children;
+  ChildList children;
   bool visible = true;
   bool locked = false;
   BlendMode blend = BlendMode::PassThrough;

@@ -18,6 +18,7 @@ std::size_t clamp_index(std::optional<std::size_t> position, std::size_t size) {
 }
 
 void erase_all(std::vector<NodeId>& list, NodeId id) { std::erase(list, id); }
+void erase_all(ChildList& list, NodeId id) { list.erase_value(id); }
 
 DocError already_exists(NodeId id) { return DocError::other(fmt::format("node {} already exists", id)); }
 
@@ -172,9 +173,9 @@ std::optional<std::size_t> child_index(const Document& doc, NodeId id) {
   if (!n || !n->parent) return std::nullopt;
   const Node* p = doc.node(*n->parent);
   if (!p) return std::nullopt;
-  auto it = std::find(p->children.begin(), p->children.end(), id);
-  if (it == p->children.end()) return std::nullopt;
-  return static_cast<std::size_t>(it - p->children.begin());
+  const std::size_t i = p->children.index_of(id);
+  if (i == ChildList::npos) return std::nullopt;
+  return i;
 }
 
 bool is_ancestor_or_self(const Document& doc, NodeId ancestor, NodeId node) {
@@ -361,8 +362,7 @@ std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_par
   std::optional<std::size_t> old_index;
   if (old_parent) {
     if (const Node* op = doc.node(*old_parent)) {
-      auto it = std::find(op->children.begin(), op->children.end(), id);
-      if (it != op->children.end()) old_index = static_cast<std::size_t>(it - op->children.begin());
+      if (const std::size_t i = op->children.index_of(id); i != ChildList::npos) old_index = i;
     }
     if (Node* op = doc.get_node_mut(*old_parent)) erase_all(op->children, id);
   }

@@ -542,7 +542,7 @@ TEST(TreeEdits, CopyIntoNeedsTheRootRecord) {
   // must not end up listing a child that has no record.
   const std::vector<Node> records{t.get(rect)};
   const auto before = t.doc.nodes();
-  const Ids pages_children = t.get(1).children;
+  const Ids pages_children = t.get(1).children.to_vector();
   auto r = copy_subtree_into(t.doc, records, {{frame, 100}, {rect, 101}}, frame, 1, std::nullopt);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), DocError::no_such_node(frame));

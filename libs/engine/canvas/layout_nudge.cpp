@@ -226,8 +226,8 @@ std::expected<void, CommandError> reorder_children_in_place(doc::Document& docum
   if (!p) return std::unexpected(CommandError::no_such_node(parent));
   const std::set<NodeId> listed(order.begin(), order.end());
   std::size_t next = 0;
-  for (NodeId& c : p->children) {
-    if (next < order.size() && listed.contains(c)) c = order[next++];
+  for (std::size_t i = 0; i < p->children.size() && next < order.size(); ++i) {
+    if (listed.contains(p->children[i])) p->children.set(i, order[next++]);
   }
   return {};
 }

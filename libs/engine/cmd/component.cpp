@@ -209,7 +209,7 @@ std::vector<NodeId> without_repeats(std::span<const NodeId> ids) {
   if (!t) return std::unexpected(CommandError::no_such_node(templ));
   VariantValues values = parse_variant_values(t->name);
   const doc::Node* s = d.node(set);
-  const std::set<VariantValues> existing = existing_variant_values(d, s->children);
+  const std::set<VariantValues> existing = existing_variant_values(d, s->children.to_vector());
 
   const std::optional<std::string> property = arg_str(args, "property");
   if (!property) {

@@ -87,7 +87,7 @@ std::expected<std::pair<double, double>, CommandError> free_place(const Engine& 
   const doc::Document& d = *tab->document;
   std::optional<geom::Bounds> right_most;
   const doc::Node* page = tab->page ? d.node(*tab->page) : nullptr;
-  for (NodeId child : page ? page->children : std::vector<NodeId>{}) {
+  for (NodeId child : page ? page->children : doc::ChildList{}) {
     const auto b = doc::world_bounds(d, child);
     if (!b || !std::isfinite(b->y0) || !std::isfinite(b->x1)) continue;
     if (!right_most || b->x1 >= right_most->x1) right_most = b;

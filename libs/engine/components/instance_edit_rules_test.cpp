@@ -56,7 +56,14 @@ TEST(InstanceEditRules, EditsInsideAnInstance) {
       {"adding a layer to a frame inside an instance", "card", nullptr,
        [](Document& d) { add_rectangle(d, 100); }, kCardChildren},
       {"reordering the instance's own children", "card", nullptr,
-       [](Document& d) { std::swap(edit(d, 30).children[0], edit(d, 30).children[1]); }, kCardChildren},
+       [](Document& d) {
+         doc::ChildList& kids = edit(d, 30).children;
+         const NodeId first = kids[0];
+         const NodeId second = kids[1];
+         kids.set(0, second);
+         kids.set(1, first);
+       },
+       kCardChildren},
       {"removing a layer of the nested instance names the nearest instance", "card", nullptr,
        [](Document& d) { (void)doc::remove_node(d, 105); },
        "layers can't be added, removed or reordered inside the instance \"Badge\": edit its main component, or "

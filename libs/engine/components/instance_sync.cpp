@@ -388,7 +388,11 @@ void drop_missing_children(Document& document, NodeId id) {
   Node* n = document.get_node_mut_if(id, [&](const Node& r) {
     return std::any_of(r.children.begin(), r.children.end(), [&](NodeId c) { return !document.node(c); });
   });
-  if (n) std::erase_if(n->children, [&](NodeId c) { return !document.node(c); });
+  if (!n) return;
+  std::vector<NodeId> kept;
+  for (NodeId c : n->children)
+    if (document.node(c)) kept.push_back(c);
+  n->children = kept;
 }
 
 void restore_slot_content(Document& document, const SavedSlot& saved) {

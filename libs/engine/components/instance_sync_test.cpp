@@ -256,7 +256,9 @@ void expect_same_records(const Document& a, const Document& b, const Document& b
     Node renamed = *ref;
     renamed.id = map(renamed.id);
     if (renamed.parent) renamed.parent = map(*renamed.parent);
-    for (NodeId& c : renamed.children) c = map(c);
+    std::vector<NodeId> children;
+    for (NodeId c : renamed.children) children.push_back(map(c));
+    renamed.children = children;
     if (renamed.source) renamed.source = map(*renamed.source);
     const Node* other = b.node(renamed.id);
     ASSERT_TRUE(other) << what << ": no pair for " << id;

@@ -38,7 +38,9 @@ TEST(DocumentMetaEq, Table) {
       {"child order",
        [](Document& d) {
          auto& c = d.get_node_mut(1)->children;
-         std::swap(c[0], c[1]);
+         const doc::NodeId first = c[0];
+         c.set(0, c[1]);
+         c.set(1, first);
        },
        false},
       {"NaN opacity", [](Document& d) { d.get_node_mut(3)->opacity = std::numeric_limits<float>::quiet_NaN(); }, false},

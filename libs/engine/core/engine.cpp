@@ -209,7 +209,7 @@ void fit_page_in_view(OpenDoc& tab) {
   std::optional<geom::Bounds> bounds;
   if (tab.page) {
     if (const doc::Node* page = tab.document->node(*tab.page); page && !page->children.empty())
-      bounds = doc::nodes_bounds(*tab.document, page->children);
+      bounds = doc::children_bounds(*tab.document, *tab.page);
   }
   if (!bounds) {
     v.zoom = 1;

@@ -34,7 +34,7 @@ std::optional<ThumbnailPlan> thumbnail_plan(const doc::Document& document) {
   const NodeId page_id = document.pages.front();
   const doc::Node* page = document.node(page_id);
   if (!page || page->children.empty()) return std::nullopt;
-  const auto bounds = doc::nodes_bounds(document, page->children);
+  const auto bounds = doc::children_bounds(document, page_id);
   if (!bounds) return std::nullopt;
   const double w = bounds->width();
   const double h = bounds->height();

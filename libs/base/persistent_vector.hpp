@@ -1,0 +1,771 @@
+#pragma once
+
+// PersistentVector: a sequence with structural sharing, for small values
+// that copy as bytes and compare in order (ids, above all).
+//
+// Structure: a counted B+tree. Values live in leaves of up to 512 bytes; an
+// inner node holds, per child, the number of values below it and the least
+// and greatest of them. Indexing, inserting and erasing anywhere walk one
+// root-to-leaf path (three steps at a hundred thousand values), and copying a
+// vector copies one pointer. Nodes are immutable once shared: a change clones
+// the shared nodes on its path and edits in place those only this vector
+// owns, so a vector built by appending pays for no copies. A short list is
+// one leaf sized to what it holds; an empty one holds no node at all.
+//
+// `find` steps over every subtree whose least and greatest values leave the
+// value out. A list whose values mostly rise with their position (as the
+// ids of layers added one after another do) is searched along about one
+// path; a list in no order is scanned, leaf by leaf.
+//
+// Iterators are random access; they and the references they give stay valid
+// until this vector object is changed or destroyed. Reference counts are
+// atomic: snapshots may be read from any thread while another thread changes
+// its own copy; one vector object is not itself safe for a write racing
+// another access, like any standard container.
+
+#include <algorithm>
+#include <atomic>
+#include <compare>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <new>
+#include <span>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+namespace sketvane::base {
+
+template <class T>
+  requires std::is_trivially_copyable_v<T> && std::totally_ordered<T>
+class PersistentVector {
+  static constexpr int kLeafCap = std::max<int>(8, static_cast<int>(512 / sizeof(T)));
+  static constexpr int kInnerCap = 32;
+  // Below these a node on an erase's path is merged with a neighbour when
+  // the two fit in one.
+  static constexpr int kLeafMin = kLeafCap / 4;
+  static constexpr int kInnerMin = kInnerCap / 4;
+
+  struct alignas(std::max(alignof(T), alignof(std::size_t))) Node {
+    std::atomic<std::uint32_t> refs{1};
+    // Values in a leaf, children in an inner node.
+    std::uint16_t count = 0;
+    // A leaf's room for values.
+    std::uint16_t cap = 0;
+    // 0 for a leaf; all leaves are at the same depth.
+    std::uint8_t height = 0;
+  };
+
+  struct Inner : Node {
+    std::size_t sizes[kInnerCap];
+    T lo[kInnerCap];
+    T hi[kInnerCap];
+    Node* kids[kInnerCap];
+  };
+
+ public:
+  using value_type = T;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = const T&;
+  using const_reference = const T&;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using iterator_concept = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    const_iterator() = default;
+
+    const T& operator*() const {
+      if (pos_ - first_ >= count_) v_->locate(pos_, data_, first_, count_);
+      return data_[pos_ - first_];
+    }
+    const T* operator->() const { return &**this; }
+    const T& operator[](difference_type k) const { return *(*this + k); }
+
+    const_iterator& operator++() {
+      ++pos_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator t = *this;
+      ++pos_;
+      return t;
+    }
+    const_iterator& operator--() {
+      --pos_;
+      return *this;
+    }
+    const_iterator operator--(int) {
+      const_iterator t = *this;
+      --pos_;
+      return t;
+    }
+    const_iterator& operator+=(difference_type k) {
+      pos_ = static_cast<std::size_t>(static_cast<difference_type>(pos_) + k);
+      return *this;
+    }
+    const_iterator& operator-=(difference_type k) { return *this += -k; }
+    friend const_iterator operator+(const_iterator it, difference_type k) { return it += k; }
+    friend const_iterator operator+(difference_type k, const_iterator it) { return it += k; }
+    friend const_iterator operator-(const_iterator it, difference_type k) { return it -= k; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return static_cast<difference_type>(a.pos_) - static_cast<difference_type>(b.pos_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.pos_ == b.pos_; }
+    friend std::strong_ordering operator<=>(const const_iterator& a, const const_iterator& b) {
+      return a.pos_ <=> b.pos_;
+    }
+
+    // The index in the vector.
+    std::size_t index() const { return pos_; }
+
+   private:
+    friend class PersistentVector;
+    const_iterator(const PersistentVector* v, std::size_t pos) : v_(v), pos_(pos) {}
+
+    const PersistentVector* v_ = nullptr;
+    std::size_t pos_ = 0;
+    // The leaf that holds [first_, first_ + count_), found on first use.
+    mutable const T* data_ = nullptr;
+    mutable std::size_t first_ = 0;
+    mutable std::size_t count_ = 0;
+  };
+  using iterator = const_iterator;
+
+  // Walks backwards keeping the leaf it found, which std::reverse_iterator,
+  // dereferencing a fresh copy each time, would look up again per value.
+  class const_reverse_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using iterator_concept = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    const_reverse_iterator() = default;
+    explicit const_reverse_iterator(const_iterator base) : at_(base) { --at_; }
+
+    // The iterator one past the value, as std::reverse_iterator::base().
+    const_iterator base() const { return std::next(at_); }
+    const T& operator*() const { return *at_; }
+    const T* operator->() const { return &*at_; }
+    const T& operator[](difference_type k) const { return at_[-k]; }
+    const_reverse_iterator& operator++() {
+      --at_;
+      return *this;
+    }
+    const_reverse_iterator operator++(int) {
+      const_reverse_iterator t = *this;
+      --at_;
+      return t;
+    }
+    const_reverse_iterator& operator--() {
+      ++at_;
+      return *this;
+    }
+    const_reverse_iterator operator--(int) {
+      const_reverse_iterator t = *this;
+      ++at_;
+      return t;
+    }
+    const_reverse_iterator& operator+=(difference_type k) {
+      at_ -= k;
+      return *this;
+    }
+    const_reverse_iterator& operator-=(difference_type k) {
+      at_ += k;
+      return *this;
+    }
+    friend const_reverse_iterator operator+(const_reverse_iterator it, difference_type k) { return it += k; }
+    friend const_reverse_iterator operator+(difference_type k, const_reverse_iterator it) { return it += k; }
+    friend const_reverse_iterator operator-(const_reverse_iterator it, difference_type k) { return it -= k; }
+    friend difference_type operator-(const const_reverse_iterator& a, const const_reverse_iterator& b) {
+      return b.at_ - a.at_;
+    }
+    friend bool operator==(const const_reverse_iterator& a, const const_reverse_iterator& b) { return a.at_ == b.at_; }
+    friend std::strong_ordering operator<=>(const const_reverse_iterator& a, const const_reverse_iterator& b) {
+      // rend() sits at index -1, so compare signed distances.
+      return (a - b) <=> 0;
+    }
+
+   private:
+    const_iterator at_;
+  };
+  using reverse_iterator = const_reverse_iterator;
+
+  PersistentVector() = default;
+  PersistentVector(std::initializer_list<T> items) { assign(std::span<const T>(items.begin(), items.size())); }
+  explicit PersistentVector(const std::vector<T>& items) { assign(std::span<const T>(items)); }
+  explicit PersistentVector(std::span<const T> items) { assign(items); }
+  template <std::input_iterator It>
+  PersistentVector(It first, It last) {
+    for (; first != last; ++first) push_back(*first);
+  }
+  PersistentVector(const PersistentVector& o) : root_(o.root_), size_(o.size_) {
+    if (root_) root_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  PersistentVector(PersistentVector&& o) noexcept : root_(o.root_), size_(o.size_) {
+    o.root_ = nullptr;
+    o.size_ = 0;
+  }
+  PersistentVector& operator=(const PersistentVector& o) {
+    if (this != &o) {
+      PersistentVector t(o);
+      swap(t);
+    }
+    return *this;
+  }
+  PersistentVector& operator=(PersistentVector&& o) noexcept {
+    if (this != &o) {
+      PersistentVector t(std::move(o));
+      swap(t);
+    }
+    return *this;
+  }
+  PersistentVector& operator=(std::initializer_list<T> items) {
+    assign(std::span<const T>(items.begin(), items.size()));
+    return *this;
+  }
+  PersistentVector& operator=(const std::vector<T>& items) {
+    assign(std::span<const T>(items));
+    return *this;
+  }
+  ~PersistentVector() { release(root_); }
+
+  void swap(PersistentVector& o) noexcept {
+    std::swap(root_, o.root_);
+    std::swap(size_, o.size_);
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size_); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+  // The value at the index; the index must be below size().
+  const T& operator[](std::size_t i) const {
+    const T* data = nullptr;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    locate(i, data, first, count);
+    return data[i - first];
+  }
+  const T& at(std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("PersistentVector::at");
+    return (*this)[i];
+  }
+  const T& front() const { return (*this)[0]; }
+  const T& back() const { return (*this)[size_ - 1]; }
+
+  // The index of the first value equal to `v`, or npos.
+  std::size_t index_of(const T& v) const { return root_ ? find_in(root_, v, 0) : npos; }
+  const_iterator find(const T& v) const {
+    const std::size_t i = index_of(v);
+    return const_iterator(this, i == npos ? size_ : i);
+  }
+  bool contains(const T& v) const { return index_of(v) != npos; }
+
+  // f(std::span<const T>) for each leaf in order: the values as runs of
+  // adjacent memory, for a caller that reads them in bulk.
+  template <class F>
+  void for_each_run(F&& f) const {
+    if (root_) each_run(root_, f);
+  }
+
+  // A plain copy, for code written against vectors: the copy costs the
+  // length of the list, as a vector's copy does.
+  operator std::vector<T>() const { return to_vector(); }
+
+  std::vector<T> to_vector() const {
+    std::vector<T> out;
+    out.reserve(size_);
+    for_each_run([&](std::span<const T> run) { out.insert(out.end(), run.begin(), run.end()); });
+    return out;
+  }
+
+  // ---- changes ----
+
+  void clear() {
+    release(root_);
+    root_ = nullptr;
+    size_ = 0;
+  }
+  void assign(std::span<const T> items) { *this = build(items); }
+
+  void push_back(const T& v) { insert_at(size_, v); }
+  void pop_back() { erase_at(size_ - 1); }
+  // Puts the value before the index; the index must be at most size().
+  void insert_at(std::size_t pos, const T& v) {
+    if (!root_) {
+      root_ = new_leaf(4);
+      items(root_)[0] = v;
+      root_->count = 1;
+      size_ = 1;
+      return;
+    }
+    if (Node* right = insert_in(root_, pos, v)) {
+      Inner* top = new_inner(static_cast<std::uint8_t>(root_->height + 1));
+      top->count = 2;
+      set_kid(top, 0, root_);
+      set_kid(top, 1, right);
+      root_ = top;
+    }
+    ++size_;
+  }
+  const_iterator insert(const_iterator at, const T& v) {
+    const std::size_t pos = at.pos_;
+    insert_at(pos, v);
+    return const_iterator(this, pos);
+  }
+  template <std::input_iterator It>
+  const_iterator insert(const_iterator at, It first, It last) {
+    const std::size_t pos = at.pos_;
+    std::size_t i = pos;
+    for (; first != last; ++first) insert_at(i++, *first);
+    return const_iterator(this, pos);
+  }
+  // Removes the value at the index; the index must be below size().
+  void erase_at(std::size_t pos) {
+    erase_in(root_, pos);
+    --size_;
+    if (size_ == 0) {
+      clear();
+      return;
+    }
+    while (root_->height > 0 && root_->count == 1) {
+      Node* only = as_inner(root_)->kids[0];
+      only->refs.fetch_add(1, std::memory_order_relaxed);
+      release(root_);
+      root_ = only;
+    }
+  }
+  const_iterator erase(const_iterator at) {
+    const std::size_t pos = at.pos_;
+    erase_at(pos);
+    return const_iterator(this, pos);
+  }
+  const_iterator erase(const_iterator first, const_iterator last) {
+    const std::size_t pos = first.pos_;
+    for (std::size_t k = last.pos_ - first.pos_; k > 0; --k) erase_at(pos);
+    return const_iterator(this, pos);
+  }
+  // Replaces the value at the index; the index must be below size().
+  void set(std::size_t pos, const T& v) { set_in(root_, pos, v); }
+  // Removes every value equal to `v`; the number removed.
+  std::size_t erase_value(const T& v) {
+    std::size_t n = 0;
+    for (std::size_t i = index_of(v); i != npos; i = index_of(v)) {
+      erase_at(i);
+      ++n;
+    }
+    return n;
+  }
+
+  // True when both hold the very same nodes: equal without looking.
+  bool same_nodes(const PersistentVector& o) const { return root_ == o.root_; }
+
+  // Whether the first `count` values of both are equal (false when either
+  // is shorter). Subtrees the two share at the same index are not read, so
+  // comparing a list with a copy that gained or lost a few values costs
+  // about the length of a few paths.
+  bool equal_prefix(const PersistentVector& o, std::size_t count) const {
+    if (count > size_ || count > o.size_) return false;
+    if (count == 0 || root_ == o.root_) return true;
+    const_iterator j = o.begin();
+    return equal_from(root_, 0, size_, o, count, j);
+  }
+
+  friend bool operator==(const PersistentVector& a, const PersistentVector& b) {
+    return a.size_ == b.size_ && a.equal_prefix(b, a.size_);
+  }
+  friend bool operator==(const PersistentVector& a, const std::vector<T>& b) {
+    return a.size_ == b.size() && std::equal(b.begin(), b.end(), a.begin());
+  }
+
+ private:
+  static T* items(Node* n) { return reinterpret_cast<T*>(n + 1); }
+  static const T* items(const Node* n) { return reinterpret_cast<const T*>(n + 1); }
+  static Inner* as_inner(Node* n) { return static_cast<Inner*>(n); }
+  static const Inner* as_inner(const Node* n) { return static_cast<const Inner*>(n); }
+
+  static Node* new_leaf(int cap) {
+    void* mem = ::operator new(sizeof(Node) + static_cast<std::size_t>(cap) * sizeof(T));
+    Node* n = new (mem) Node;
+    n->cap = static_cast<std::uint16_t>(cap);
+    return n;
+  }
+  static Inner* new_inner(std::uint8_t height) {
+    Inner* n = new Inner;
+    n->height = height;
+    return n;
+  }
+  static void free_node(Node* n) {
+    if (n->height == 0) {
+      n->~Node();
+      ::operator delete(n);
+    } else {
+      delete as_inner(n);
+    }
+  }
+  static void release(Node* n) {
+    if (!n || n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (n->height > 0) {
+      Inner* in = as_inner(n);
+      for (int i = 0; i < in->count; ++i) release(in->kids[i]);
+    }
+    free_node(n);
+  }
+
+  // A copy of a shared node with one reference; a leaf gets at least `cap`.
+  static Node* clone(const Node* n, int cap = 0) {
+    if (n->height == 0) {
+      Node* c = new_leaf(std::max<int>(cap, n->cap));
+      c->count = n->count;
+      std::memcpy(items(c), items(n), n->count * sizeof(T));
+      return c;
+    }
+    const Inner* in = as_inner(n);
+    Inner* c = new_inner(in->height);
+    c->count = in->count;
+    for (int i = 0; i < in->count; ++i) {
+      c->sizes[i] = in->sizes[i];
+      c->lo[i] = in->lo[i];
+      c->hi[i] = in->hi[i];
+      c->kids[i] = in->kids[i];
+      c->kids[i]->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    return c;
+  }
+  // The node in the slot, made this vector's own first.
+  static Node* own(Node*& slot) {
+    if (slot->refs.load(std::memory_order_acquire) != 1) {
+      Node* c = clone(slot);
+      release(slot);
+      slot = c;
+    }
+    return slot;
+  }
+  // A leaf in the slot with room for `cap` values, owned.
+  static Node* own_leaf_with_room(Node*& slot, int cap) {
+    Node* n = own(slot);
+    if (n->cap >= cap) return n;
+    Node* c = clone(n, cap);
+    free_node(n);
+    slot = c;
+    return c;
+  }
+
+  static std::size_t total(const Node* n) {
+    if (n->height == 0) return n->count;
+    const Inner* in = as_inner(n);
+    std::size_t s = 0;
+    for (int i = 0; i < in->count; ++i) s += in->sizes[i];
+    return s;
+  }
+  // Records the child's count and range in the slot of `in`.
+  static void set_kid(Inner* in, int i, Node* kid) {
+    in->kids[i] = kid;
+    refresh(in, i);
+  }
+  static void refresh(Inner* in, int i) {
+    const Node* kid = in->kids[i];
+    in->sizes[i] = total(kid);
+    if (kid->height == 0) {
+      const T* v = items(kid);
+      auto [lo, hi] = std::minmax_element(v, v + kid->count);
+      in->lo[i] = *lo;
+      in->hi[i] = *hi;
+      return;
+    }
+    const Inner* k = as_inner(kid);
+    in->lo[i] = *std::min_element(k->lo, k->lo + k->count);
+    in->hi[i] = *std::max_element(k->hi, k->hi + k->count);
+  }
+  static void move_slot(Inner* dst, int d, const Inner* src, int s) {
+    dst->sizes[d] = src->sizes[s];
+    dst->lo[d] = src->lo[s];
+    dst->hi[d] = src->hi[s];
+    dst->kids[d] = src->kids[s];
+  }
+  // Opens slot i of `in` (which has room), moving the later slots up.
+  static void open_slot(Inner* in, int i) {
+    for (int j = in->count; j > i; --j) move_slot(in, j, in, j - 1);
+    ++in->count;
+  }
+  static void close_slot(Inner* in, int i) {
+    for (int j = i; j + 1 < in->count; ++j) move_slot(in, j, in, j + 1);
+    --in->count;
+  }
+
+  static void leaf_insert(Node* n, int pos, const T& v) {
+    T* it = items(n);
+    std::memmove(it + pos + 1, it + pos, static_cast<std::size_t>(n->count - pos) * sizeof(T));
+    it[pos] = v;
+    ++n->count;
+  }
+
+  // Inserts into the subtree in the slot; a new right sibling when the node
+  // had to split.
+  static Node* insert_in(Node*& slot, std::size_t pos, const T& v) {
+    if (slot->height == 0) {
+      Node* n = own(slot);
+      const int p = static_cast<int>(pos);
+      if (n->count < n->cap) {
+        leaf_insert(n, p, v);
+        return nullptr;
+      }
+      if (n->cap < kLeafCap) {
+        n = own_leaf_with_room(slot, std::min<int>(kLeafCap, n->cap * 2));
+        leaf_insert(n, p, v);
+        return nullptr;
+      }
+      // A full leaf splits in half, or keeps its values when the new one
+      // goes at its end, so that a list built by appending fills its leaves.
+      const int keep = p == n->count ? n->count : n->count / 2;
+      Node* r = new_leaf(kLeafCap);
+      r->count = static_cast<std::uint16_t>(n->count - keep);
+      std::memcpy(items(r), items(n) + keep, static_cast<std::size_t>(r->count) * sizeof(T));
+      n->count = static_cast<std::uint16_t>(keep);
+      if (p <= keep && n->count < n->cap) {
+        leaf_insert(n, p, v);
+      } else {
+        leaf_insert(r, p - keep, v);
+      }
+      return r;
+    }
+    Inner* in = as_inner(own(slot));
+    int i = 0;
+    while (i + 1 < in->count && pos > in->sizes[i]) {
+      pos -= in->sizes[i];
+      ++i;
+    }
+    Node* r = insert_in(in->kids[i], pos, v);
+    if (!r) {
+      ++in->sizes[i];
+      in->lo[i] = std::min(in->lo[i], v);
+      in->hi[i] = std::max(in->hi[i], v);
+      return nullptr;
+    }
+    refresh(in, i);
+    if (in->count < kInnerCap) {
+      open_slot(in, i + 1);
+      set_kid(in, i + 1, r);
+      return nullptr;
+    }
+    const int keep = i + 1 == in->count ? in->count : in->count / 2;
+    Inner* rr = new_inner(in->height);
+    for (int j = keep; j < in->count; ++j) move_slot(rr, j - keep, in, j);
+    rr->count = static_cast<std::uint16_t>(in->count - keep);
+    in->count = static_cast<std::uint16_t>(keep);
+    if (i + 1 <= keep && in->count < kInnerCap) {
+      open_slot(in, i + 1);
+      set_kid(in, i + 1, r);
+    } else {
+      open_slot(rr, i + 1 - keep);
+      set_kid(rr, i + 1 - keep, r);
+    }
+    return rr;
+  }
+
+  static void erase_in(Node*& slot, std::size_t pos) {
+    if (slot->height == 0) {
+      Node* n = own(slot);
+      T* it = items(n);
+      std::memmove(it + pos, it + pos + 1, (n->count - pos - 1) * sizeof(T));
+      --n->count;
+      return;
+    }
+    Inner* in = as_inner(own(slot));
+    int i = 0;
+    while (pos >= in->sizes[i]) {
+      pos -= in->sizes[i];
+      ++i;
+    }
+    erase_in(in->kids[i], pos);
+    if (--in->sizes[i] == 0) {
+      release(in->kids[i]);
+      close_slot(in, i);
+      return;
+    }
+    refresh(in, i);
+    const Node* kid = in->kids[i];
+    const bool small = kid->height == 0 ? kid->count < kLeafMin : kid->count < kInnerMin;
+    if (small && in->count > 1) merge(in, i + 1 < in->count ? i : i - 1);
+  }
+  // Joins slots a and a + 1 of `in` when their values or children fit in one
+  // node.
+  static void merge(Inner* in, int a) {
+    Node* left = in->kids[a];
+    const Node* right = in->kids[a + 1];
+    const int cap = left->height == 0 ? kLeafCap : kInnerCap;
+    const int sum = left->count + right->count;
+    if (sum > cap) return;
+    if (left->height == 0) {
+      Node* n = own_leaf_with_room(in->kids[a], sum);
+      std::memcpy(items(n) + n->count, items(right), right->count * sizeof(T));
+      n->count = static_cast<std::uint16_t>(sum);
+    } else {
+      Inner* n = as_inner(own(in->kids[a]));
+      const Inner* r = as_inner(right);
+      for (int j = 0; j < r->count; ++j) {
+        move_slot(n, n->count + j, r, j);
+        n->kids[n->count + j]->refs.fetch_add(1, std::memory_order_relaxed);
+      }
+      n->count = static_cast<std::uint16_t>(sum);
+    }
+    release(in->kids[a + 1]);
+    close_slot(in, a + 1);
+    refresh(in, a);
+  }
+
+  static void set_in(Node*& slot, std::size_t pos, const T& v) {
+    if (slot->height == 0) {
+      items(own(slot))[pos] = v;
+      return;
+    }
+    Inner* in = as_inner(own(slot));
+    int i = 0;
+    while (pos >= in->sizes[i]) {
+      pos -= in->sizes[i];
+      ++i;
+    }
+    set_in(in->kids[i], pos, v);
+    refresh(in, i);
+  }
+
+  // The leaf that holds index i: its values and the range of indexes they
+  // hold.
+  void locate(std::size_t i, const T*& data, std::size_t& first, std::size_t& count) const {
+    const Node* n = root_;
+    first = 0;
+    while (n->height > 0) {
+      const Inner* in = as_inner(n);
+      int k = 0;
+      while (k + 1 < in->count && i - first >= in->sizes[k]) {
+        first += in->sizes[k];
+        ++k;
+      }
+      n = in->kids[k];
+    }
+    data = items(n);
+    count = n->count;
+  }
+
+  static std::size_t find_in(const Node* n, const T& v, std::size_t base) {
+    if (n->height == 0) {
+      const T* it = items(n);
+      for (int i = 0; i < n->count; ++i) {
+        if (it[i] == v) return base + static_cast<std::size_t>(i);
+      }
+      return npos;
+    }
+    const Inner* in = as_inner(n);
+    for (int i = 0; i < in->count; ++i) {
+      if (!(v < in->lo[i]) && !(in->hi[i] < v)) {
+        const std::size_t r = find_in(in->kids[i], v, base);
+        if (r != npos) return r;
+      }
+      base += in->sizes[i];
+    }
+    return npos;
+  }
+
+  // Whether node n of this vector, holding the `len` values from index
+  // `start`, is also the node of `o` that holds the values from `start`.
+  bool shared_at(const Node* n, std::size_t start, const PersistentVector& o) const {
+    const Node* m = o.root_;
+    std::size_t first = 0;
+    while (m && m->height >= n->height) {
+      if (m == n) return first == start;
+      if (m->height == 0) return false;
+      const Inner* in = as_inner(m);
+      int k = 0;
+      while (k + 1 < in->count && start - first >= in->sizes[k]) {
+        first += in->sizes[k];
+        ++k;
+      }
+      m = in->kids[k];
+    }
+    return false;
+  }
+  bool equal_from(const Node* n, std::size_t start, std::size_t len, const PersistentVector& o, std::size_t count,
+                  const_iterator& j) const {
+    if (start >= count) return true;
+    if (start + len <= count && shared_at(n, start, o)) return true;
+    if (n->height == 0) {
+      const T* v = items(n);
+      const std::size_t stop = std::min(len, count - start);
+      j = const_iterator(&o, start);
+      for (std::size_t i = 0; i < stop; ++i, ++j) {
+        if (!(v[i] == *j)) return false;
+      }
+      return true;
+    }
+    const Inner* in = as_inner(n);
+    for (int k = 0; k < in->count && start < count; ++k) {
+      if (!equal_from(in->kids[k], start, in->sizes[k], o, count, j)) return false;
+      start += in->sizes[k];
+    }
+    return true;
+  }
+
+  template <class F>
+  static void each_run(const Node* n, F& f) {
+    if (n->height == 0) {
+      f(std::span<const T>(items(n), n->count));
+      return;
+    }
+    const Inner* in = as_inner(n);
+    for (int i = 0; i < in->count; ++i) each_run(in->kids[i], f);
+  }
+
+  // A vector of the values with full leaves, built bottom up.
+  static PersistentVector build(std::span<const T> values) {
+    PersistentVector out;
+    if (values.empty()) return out;
+    std::vector<Node*> level;
+    for (std::size_t at = 0; at < values.size(); at += kLeafCap) {
+      const std::size_t k = std::min<std::size_t>(kLeafCap, values.size() - at);
+      Node* leaf = new_leaf(values.size() <= kLeafCap ? static_cast<int>(k) : kLeafCap);
+      std::memcpy(items(leaf), values.data() + at, k * sizeof(T));
+      leaf->count = static_cast<std::uint16_t>(k);
+      level.push_back(leaf);
+    }
+    for (std::uint8_t h = 1; level.size() > 1; ++h) {
+      std::vector<Node*> up;
+      for (std::size_t at = 0; at < level.size(); at += kInnerCap) {
+        Inner* in = new_inner(h);
+        const std::size_t k = std::min<std::size_t>(kInnerCap, level.size() - at);
+        for (std::size_t j = 0; j < k; ++j) set_kid(in, static_cast<int>(j), level[at + j]);
+        in->count = static_cast<std::uint16_t>(k);
+        up.push_back(in);
+      }
+      level = std::move(up);
+    }
+    out.root_ = level.front();
+    out.size_ = values.size();
+    return out;
+  }
+
+  Node* root_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace sketvane::base
