@@ -86,8 +86,10 @@ const doc::Document& needed_document() {
 
 // One picture of the view per iteration; the counters tell how many layers
 // the document holds, how many the view needs ("touching", and "kept" with
-// their ancestors, masks and pattern sources) and how many passed culling
-// ("drawn"). Effects run on the thread pool, so the time is wall time.
+// their ancestors, masks and pattern sources), how many passed culling
+// ("drawn"), and how many offscreen layers were made ("offscreens") with how
+// many pixels in all ("offscreen_px"). Effects run on the thread pool, so
+// the time is wall time.
 void render_view(benchmark::State& state, const doc::Document& document) {
   const doc::NodeId page = document.pages.front();
   const doc::NodeId ids[] = {page};
@@ -104,6 +106,8 @@ void render_view(benchmark::State& state, const doc::Document& document) {
   state.counters["touching"] = static_cast<double>(needed.touching.size());
   state.counters["kept"] = static_cast<double>(needed.kept.size());
   state.counters["drawn"] = static_cast<double>(stats.drawn);
+  state.counters["offscreens"] = static_cast<double>(stats.layers);
+  state.counters["offscreen_px"] = static_cast<double>(stats.layer_pixels);
 }
 
 // The generated document's page through the 1440 × 900 view at its top-left

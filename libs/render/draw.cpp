@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "doc/tree/geometry.hpp"
@@ -56,16 +57,97 @@ bool reversed_z(const Node& node) { return node.layout.has_value() && node.layou
 
 float layer_opacity(float opacity) { return std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f); }
 
+// Margins beyond this many pixels leave every layer as its buffer allows.
+constexpr double kUncut = 1e9;
+
+// A margin in whole pixels: rounded up, at least 0, at most kUncut (also
+// when it is not a number).
+std::int64_t whole_margin(double m) {
+  if (!(m > 0)) return std::isnan(m) ? static_cast<std::int64_t>(kUncut) : 0;
+  return static_cast<std::int64_t>(std::ceil(std::min(m, kUncut)));
+}
+
+PixelRect grown(const PixelRect& r, double margin) {
+  const std::int64_t m = whole_margin(margin);
+  return {r.x0 - m, r.y0 - m, r.x1 + m, r.y1 + m};
+}
+
+PixelRect shifted(const PixelRect& r, std::int64_t dx, std::int64_t dy) {
+  return {r.x0 - dx, r.y0 - dy, r.x1 - dx, r.y1 - dy};
+}
+
+// Whether a device box meets the rectangle; a side that is not a number
+// reaches as far as it can.
+bool meets(const geom::Bounds& box, const PixelRect& r) {
+  return !(box.x1 <= static_cast<double>(r.x0)) && !(box.x0 >= static_cast<double>(r.x1)) &&
+         !(box.y1 <= static_cast<double>(r.y0)) && !(box.y0 >= static_cast<double>(r.y1));
+}
+
+// The context for drawing into the same buffer with another needed
+// rectangle.
+RenderContext needing(const RenderContext& context, const std::optional<PixelRect>& needed) {
+  RenderContext inner = context;
+  inner.needed = needed;
+  return inner;
+}
+
+// How far a blur of sigma moves a value: the three box passes' radii, and
+// for the levels of a progressive blur the margin of about three sigmas
+// each level is blurred with.
+double blur_support(double sigma) {
+  if (!std::isfinite(sigma) || sigma <= 0.3) return 0;
+  sigma = std::min(sigma, kMaxBlurSigma);
+  const auto radii = blur_box_radii(sigma);
+  const double passes = double{radii[0]} + radii[1] + radii[2];
+  return std::max(passes, std::ceil(3 * sigma) + 4);
+}
+
+// How far one shadow made from a layer's pixels carries them: its offset,
+// its spread and its blur.
+double shadow_carry(const doc::Shadow& shadow, double zoom) {
+  const double ex = shadow.offset.x * zoom;
+  const double ey = shadow.offset.y * zoom;
+  if (!std::isfinite(ex) || !std::isfinite(ey)) return 0;  // such a shadow draws nothing
+  const double spread = std::isfinite(shadow.spread * zoom) ? std::abs(shadow.spread * zoom) : 0.0;
+  const double moved_by = std::ceil(std::max(std::abs(ex), std::abs(ey))) + 1;
+  return moved_by + std::min(std::ceil(spread) + 1, double{kMaxSpread} + 1) +
+         blur_support(shadow.radius / 2 * zoom);
+}
+
+// How far beyond a pixel a glass effect's distance field must see for that
+// pixel's result to be the one a larger layer gives: as far as the rim
+// light shows and the edge displaces, plus the smoothing of the normals.
+double glass_margin(const doc::Glass& settings, double zoom) {
+  const doc::Glass glass = settings.sanitized();
+  double g = glass.depth * zoom;
+  g = std::isnan(g) ? 1 : std::clamp(g, 1.0, 1024.0);
+  const double t = std::floor(std::clamp(g * 0.1, 1.0, 8.0));
+  const double rim_width = std::max(g * (glass.splay * 0.35 + 0.15), 1.0);
+  // Past 28 rim widths the rim light is below 1e-12 and left out.
+  return std::ceil(std::max(28 * rim_width, g)) + 8 * t + 8;
+}
+
+double children_need(const RenderContext& context, const Node& node, std::uint32_t depth);
+
 // Children of a clipping container: drawn into a copy of the pixels under
-// its box, then written back through its shape.
+// its box, then written back through its shape. Only the part of the box
+// that the needed pixels and what the children read behind themselves
+// cover is copied.
 void draw_clipped_children(const RenderContext& context, PixelBuffer& buffer, const Node& node,
                            const geom::Transform& transform, std::uint32_t depth,
                            const std::optional<RenderPath>& shape) {
   const geom::Bounds box = geom::transformed_rect_bounds(transform, {0, 0, node.width, node.height});
-  const double left = std::max(snap_low(box.x0), 0.0);
-  const double top = std::max(snap_low(box.y0), 0.0);
-  const double right = std::min(snap_high(box.x1), static_cast<double>(buffer.width));
-  const double bottom = std::min(snap_high(box.y1), static_cast<double>(buffer.height));
+  double left = std::max(snap_low(box.x0), 0.0);
+  double top = std::max(snap_low(box.y0), 0.0);
+  double right = std::min(snap_high(box.x1), static_cast<double>(buffer.width));
+  double bottom = std::min(snap_high(box.y1), static_cast<double>(buffer.height));
+  if (context.needed) {
+    const PixelRect reach = grown(*context.needed, children_need(context, node, depth));
+    left = std::max(left, static_cast<double>(reach.x0));
+    top = std::max(top, static_cast<double>(reach.y0));
+    right = std::min(right, static_cast<double>(reach.x1));
+    bottom = std::min(bottom, static_cast<double>(reach.y1));
+  }
   if (!(right > left) || !(bottom > top)) return;
   const auto ix = static_cast<std::int32_t>(left);
   const auto iy = static_cast<std::int32_t>(top);
@@ -87,6 +169,7 @@ void draw_clipped_children(const RenderContext& context, PixelBuffer& buffer, co
                        &buffer, 1,  doc::BlendMode::Normal,  true};
   RenderContext inner = context;
   inner.layer_link = &link;
+  if (context.needed) inner.needed = shifted(*context.needed, ix, iy);
   draw_children(inner, *region, node, child_transform, depth);
   copy_pixels_masked(buffer, ix, iy, *region, mask ? &*mask : nullptr);
 }
@@ -136,8 +219,33 @@ void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const No
     drawn = geom::transformed_rect_bounds(device,
                                           local_drawn_bounds(document, copy, 0, std::nullopt, context.text));
   }
-  const auto area = pixels_within(drawn, buffer);
+  auto area = pixels_within(drawn, buffer);
   if (!area) return;
+  // The masked siblings' needs, summed from the last one back: each one's
+  // pixels must be right as far as the ones after it read.
+  std::vector<double> after(run.end - run.start, 0.0);
+  const bool cut = context.needed && backdrop_need(context, copy, depth + 1) == 0;
+  if (cut) {
+    for (std::size_t k = run.end - 1; k > run.start; --k) {
+      const Node* sibling = document.node(node.children[k]);
+      after[k - 1 - run.start] = after[k - run.start] + (sibling ? backdrop_need(context, *sibling, depth + 1) : 0);
+    }
+    // Outside the needed pixels and what the masked siblings read, neither
+    // the mask nor the content is looked at.
+    const PixelRect reach = grown(*context.needed, after[0]);
+    const std::int64_t x0 = std::max<std::int64_t>(area->x, reach.x0);
+    const std::int64_t y0 = std::max<std::int64_t>(area->y, reach.y0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{area->x} + area->width, reach.x1);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{area->y} + area->height, reach.y1);
+    if (x1 <= x0 || y1 <= y0) return;
+    area = PixelBox{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                    static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+  }
+  // A mask whose own content reads behind itself is drawn as large as the
+  // buffer allows: it reads its picture as if it were the buffer.
+  const RenderContext mask_context =
+      needing(context, cut ? std::optional(shifted(grown(*context.needed, after[0]), area->x, area->y))
+                           : std::nullopt);
   const geom::Transform shift{1, 0, 0, 1, -static_cast<double>(area->x), -static_cast<double>(area->y)};
   const geom::Transform mask_device = affine_mul(shift, device);
   auto picture = PixelBuffer::make(area->width, area->height);
@@ -148,9 +256,9 @@ void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const No
                 outline->even_odd ? FillRule::EvenOdd : FillRule::NonZero, mask_device);
     }
   } else if (!needs_layer(copy)) {
-    draw_node_content(context, *picture, copy, mask_device, depth + 1);
+    draw_node_content(mask_context, *picture, copy, mask_device, depth + 1);
   } else if (auto content = PixelBuffer::make(area->width, area->height)) {
-    draw_node_content(context, *content, copy, mask_device, depth + 1);
+    draw_node_content(mask_context, *content, copy, mask_device, depth + 1);
     draw_pixmap(*picture, 0, 0, *content, layer_opacity(copy.opacity), RasterOp::SourceOver);
   }
   const CoverageMask mask =
@@ -161,8 +269,10 @@ void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const No
                        false};
   RenderContext inner = context;
   inner.layer_link = &link;
+  if (!cut) inner.needed = std::nullopt;
   const geom::Transform content_transform = affine_mul(shift, transform);
   for (std::size_t k = run.start + 1; k < run.end; ++k) {
+    if (cut) inner.needed = shifted(grown(*context.needed, after[k - run.start]), area->x, area->y);
     draw_node(inner, *content, node.children[k], content_transform, depth + 1);
   }
   draw_pixmap(buffer, area->x, area->y, *content, 1, RasterOp::SourceOver, &mask);
@@ -218,7 +328,133 @@ bool needs_layer(const Node& node) {
   return doc::is_container(node.type()) && !node.is(NodeType::BooleanOp);
 }
 
+double layer_spread(const Node& node, double zoom) {
+  double inner = 0;
+  double in_turn = 0;
+  double drop = 0;
+  for (const doc::Effect& effect : node.effects) {
+    if (!effect.visible) continue;
+    if (const auto* shadow = std::get_if<doc::DropShadow>(&effect.kind)) {
+      drop = std::max(drop, shadow_carry(*shadow, zoom));
+    } else if (const auto* inner_shadow = std::get_if<doc::InnerShadow>(&effect.kind)) {
+      if (node.is(NodeType::Group)) inner = std::max(inner, shadow_carry(*inner_shadow, zoom));
+    } else if (const auto* blur = std::get_if<doc::LayerBlur>(&effect.kind)) {
+      in_turn += blur_support(blur_sigma(blur_reach(*blur), zoom));
+    } else if (const auto* texture = std::get_if<doc::Texture>(&effect.kind)) {
+      const double radius = texture->radius * zoom;
+      if (std::isfinite(radius) && radius >= 0.5) in_turn += std::ceil(std::min(radius, kMaxEffectReach)) + 1;
+    }
+  }
+  return inner + in_turn + drop;
+}
+
+double backdrop_need(const RenderContext& context, const Node& node, std::uint32_t depth) {
+  if (!context.needs) return 0;
+  if (depth > kMaxDrawDepth || !node.visible || node.opacity <= 0) return 0;
+  auto own_need = [&] {
+    double own = 0;
+    if (has_backdrop_effects(node)) {
+      own = backdrop_pad(node, context.zoom);
+      each_visible<doc::Glass>(node, [&](const doc::Glass& glass) { own += glass_margin(glass, context.zoom); });
+    }
+    return own;
+  };
+  auto total = [&](double children, double own) {
+    if (!(children > 0) && !(own > 0)) return 0.0;
+    const double need = (needs_layer(node) ? layer_spread(node, context.zoom) : 0) + children + own;
+    return need < kUncut ? need : kUncut;
+  };
+  // Most layers have no children: nothing to keep for them.
+  if (node.children.empty()) return total(0, own_need());
+  auto& known = context.needs->by_id;
+  if (const auto it = known.find(node.id); it != known.end()) return it->second;
+  const double need = total(children_need(context, node, depth), own_need());
+  known.emplace(node.id, need);
+  return need;
+}
+
 namespace {
+
+// The sum of the children's backdrop needs, for the children that are
+// drawn as layers of their own.
+double children_need(const RenderContext& context, const Node& node, std::uint32_t depth) {
+  if (!context.needs || node.children.empty() || node.is(NodeType::BooleanOp)) return 0;
+  const auto* section = node.as<doc::NodeKind::Section>();
+  if (section && section->contents_hidden) return 0;
+  double sum = 0;
+  for (doc::NodeId id : node.children) {
+    if (const Node* child = context.document->node(id)) sum += backdrop_need(context, *child, depth + 1);
+  }
+  return std::min(sum, kUncut);
+}
+
+// The extra width a node's own glass effects need of its layer beyond the
+// pixels it must get right.
+double own_glass_margin(const RenderContext& context, const Node& node) {
+  double margin = 0;
+  each_visible<doc::Glass>(node, [&](const doc::Glass& glass) { margin += glass_margin(glass, context.zoom); });
+  return margin;
+}
+
+// Whether drawing the node leaves every pixel of `rect` the same whatever
+// lay under it: a plain box (no effects, full opacity, a normal blend,
+// square corners) with an opaque solid fill whose box holds the whole
+// rectangle. What it draws above its fill (children, strokes) does not
+// depend on what lies below it as long as nothing of it reads behind
+// itself, which the caller checks.
+bool covers(const RenderContext& context, const Node& node, const geom::Transform& parent_transform,
+            const PixelRect& rect) {
+  if (!node.visible || node.is_mask || !(node.opacity >= 1) || !node.effects.empty()) return false;
+  if (node.blend != doc::BlendMode::Normal && node.blend != doc::BlendMode::PassThrough) return false;
+  if (!node.is(NodeType::Rectangle) && !doc::is_frame_like(node.type()) && !node.is(NodeType::Section))
+    return false;
+  if (!has_square_corners(node) || context.outline_all || listed(context.outline_ids, node.id) ||
+      listed(context.skip_ids, node.id))
+    return false;
+  auto unit = [](float c) { return c >= 0 && c <= 1; };
+  const bool opaque = std::any_of(node.fills->begin(), node.fills->end(), [&](const doc::Paint& p) {
+    const auto* solid = std::get_if<doc::SolidPaint>(&p.kind);
+    return solid && p.visible && p.opacity >= 1 && solid->color.a >= 1 &&
+           (p.blend == doc::BlendMode::Normal || p.blend == doc::BlendMode::PassThrough) &&
+           unit(solid->color.r) && unit(solid->color.g) && unit(solid->color.b);
+  });
+  if (!opaque || !(node.width > 0) || !(node.height > 0)) return false;
+  const geom::Transform device = affine_mul(parent_transform, node.transform);
+  const double k = std::sqrt(std::abs(device.a * device.d - device.b * device.c));
+  if (!(k > 0) || !std::isfinite(k) || !geom::is_invertible(device)) return false;
+  const geom::Transform back = geom::affine_inverse(device);
+  // Every corner of the rectangle lies inside the box by a hundredth of a
+  // pixel, so every pixel of it is wholly covered.
+  const double inset = 0.01 / k;
+  const auto x0 = static_cast<double>(rect.x0);
+  const auto y0 = static_cast<double>(rect.y0);
+  const auto x1 = static_cast<double>(rect.x1);
+  const auto y1 = static_cast<double>(rect.y1);
+  for (const geom::Point corner : {geom::Point{x0, y0}, geom::Point{x1, y0}, geom::Point{x0, y1}, geom::Point{x1, y1}}) {
+    const geom::Point local = back.apply(corner);
+    if (!(local.x >= inset && local.x <= node.width - inset && local.y >= inset && local.y <= node.height - inset))
+      return false;
+  }
+  return true;
+}
+
+// The first child (in paint order) worth drawing: the last one that covers
+// what must come out right over it and reads nothing behind itself, or the
+// first. `at` maps a place in paint order to the child's index.
+std::size_t first_shown(const RenderContext& context, std::span<const Node* const> kids,
+                        const std::vector<double>& later, const geom::Transform& transform, std::uint32_t depth,
+                        const std::function<std::size_t(std::size_t)>& at) {
+  if (!context.needed) return 0;
+  for (std::size_t k = kids.size(); k-- > 0;) {
+    const Node* kid = kids[at(k)];
+    const double grow = later.empty() ? 0.0 : later[k];
+    if (kid && covers(context, *kid, transform, grown(*context.needed, grow)) &&
+        backdrop_need(context, *kid, depth) == 0)
+      return k;
+  }
+  return 0;
+}
+
 void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id, const Node* node,
                  const geom::Transform& parent_transform, std::uint32_t depth);
 }  // namespace
@@ -259,6 +495,8 @@ void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId 
                              std::isnan(box.y1) ? max_y : std::clamp(box.y1, -reach, max_y)};
   const bool empty_box = box.width() == 0 || box.height() == 0;
   if (!empty_box && !(clipped.width() > 0 && clipped.height() > 0)) return;
+  // Everything a layer puts into its buffer lies in its drawn box.
+  if (context.needed && !empty_box && !meets(box, *context.needed)) return;
   if (context.stats) ++context.stats->drawn;
 
   if (outlined) {
@@ -277,17 +515,33 @@ void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId 
     return;
   }
 
-  // The node's own layer, only as large as its visible part.
-  const double x0 = std::floor(clipped.x0);
-  const double y0 = std::floor(clipped.y0);
-  const double x1 = std::ceil(clipped.x1);
-  const double y1 = std::ceil(clipped.y1);
+  // The node's own layer, only as large as its visible part. With needed
+  // pixels, only as large as the part of them that its effects carry into
+  // them, and what its content reads around that.
+  double x0 = std::floor(clipped.x0);
+  double y0 = std::floor(clipped.y0);
+  double x1 = std::ceil(clipped.x1);
+  double y1 = std::ceil(clipped.y1);
+  std::optional<PixelRect> carried;
+  if (context.needed) {
+    carried = grown(*context.needed, layer_spread(*node, context.zoom));
+    const PixelRect cut =
+        grown(*carried, children_need(context, *node, depth) + own_glass_margin(context, *node));
+    x0 = std::max(x0, static_cast<double>(cut.x0));
+    y0 = std::max(y0, static_cast<double>(cut.y0));
+    x1 = std::min(x1, static_cast<double>(cut.x1));
+    y1 = std::min(y1, static_cast<double>(cut.y1));
+  }
   if (!std::isfinite(x0) || !std::isfinite(y0) || !(x1 - x0 >= 1) || !(y1 - y0 >= 1)) return;
   const std::int32_t ix = saturate_i32(x0);
   const std::int32_t iy = saturate_i32(y0);
   auto layer = PixelBuffer::make(static_cast<std::uint64_t>(std::min(x1 - x0, double{kMaxSide})),
                                  static_cast<std::uint64_t>(std::min(y1 - y0, double{kMaxSide})));
   if (!layer) return;
+  if (context.stats) {
+    ++context.stats->layers;
+    context.stats->layer_pixels += std::uint64_t{layer->width} * layer->height;
+  }
   const geom::Transform layer_transform =
       translated(-static_cast<double>(ix), -static_cast<double>(iy), device);
   const doc::Document& document = *context.document;
@@ -304,6 +558,7 @@ void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId 
   const LayerLink link{ix, iy, nullptr, context.layer_link, &buffer, opacity, node->blend, false};
   RenderContext inner = context;
   inner.layer_link = &link;
+  if (carried) inner.needed = shifted(*carried, ix, iy);
   draw_node_content(inner, *layer, *node, layer_transform, depth, hook ? &*hook : nullptr);
 
   if (node->is(NodeType::Group) && has_visible<doc::InnerShadow>(*node)) {
@@ -404,6 +659,25 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
                    document, context.text);
 }
 
+void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const Node& parent,
+                     const geom::Transform& transform, std::uint32_t depth) {
+  const doc::Document& document = *context.document;
+  const bool reads = context.needed && context.needs;
+  std::vector<const Node*> kids;
+  kids.reserve(parent.children.size());
+  for (doc::NodeId id : parent.children) kids.push_back(document.node(id));
+  std::vector<double> later(reads ? kids.size() : 0, 0.0);
+  for (std::size_t k = later.size(); k-- > 1;) {
+    later[k - 1] = std::min(later[k] + (kids[k] ? backdrop_need(context, *kids[k], depth) : 0), kUncut);
+  }
+  const auto same = [](std::size_t k) { return k; };
+  for (std::size_t k = first_shown(context, kids, later, transform, depth, same); k < kids.size(); ++k) {
+    const bool grow = reads && later[k] > 0;
+    draw_record(grow ? needing(context, grown(*context.needed, later[k])) : context, buffer, parent.children[k],
+                kids[k], transform, depth);
+  }
+}
+
 void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node& node,
                    const geom::Transform& transform, std::uint32_t depth) {
   const doc::Document& document = *context.document;
@@ -416,24 +690,52 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
     kids.push_back(document.node(id));
     any_mask = any_mask || (kids.back() && kids.back()->is_mask);
   }
+  // With needed pixels, each child must get right as far around them as
+  // the children after it read behind themselves: `later` is what the ones
+  // after the k-th (in paint order) read.
+  const bool reads = context.needed && context.needs;
+  std::vector<double> later;
+  auto context_at = [&](std::size_t k) {
+    return reads && later[k] > 0 ? needing(context, grown(*context.needed, later[k])) : context;
+  };
   if (!any_mask) {
     const bool reversed = reversed_z(node);
-    for (std::size_t k = 0; k < kids.size(); ++k) {
-      const std::size_t i = reversed ? kids.size() - 1 - k : k;
-      draw_record(context, buffer, node.children[i], kids[i], transform, depth + 1);
+    auto at = [&](std::size_t k) { return reversed ? kids.size() - 1 - k : k; };
+    if (reads) {
+      later.assign(kids.size(), 0.0);
+      for (std::size_t k = kids.size(); k-- > 1;) {
+        const Node* kid = kids[at(k)];
+        later[k - 1] = std::min(later[k] + (kid ? backdrop_need(context, *kid, depth + 1) : 0), kUncut);
+      }
+    }
+    // What lies under a child that covers the needed pixels is not seen.
+    for (std::size_t k = first_shown(context, kids, later, transform, depth + 1, at); k < kids.size(); ++k) {
+      const std::size_t i = at(k);
+      draw_record(context_at(k), buffer, node.children[i], kids[i], transform, depth + 1);
     }
     return;
   }
   // The runs come in paint order, already reversed for reverse_z.
   const std::vector<doc::PaintRun> runs = doc::mask_groups(document, node);
-  for (const doc::PaintRun& run : runs) {
+  if (reads) {
+    later.assign(runs.size(), 0.0);
+    for (std::size_t k = runs.size(); k-- > 1;) {
+      double need = 0;
+      for (std::size_t i = runs[k].start; i < std::min(runs[k].end, kids.size()); ++i) {
+        if (kids[i]) need += backdrop_need(context, *kids[i], depth + 1);
+      }
+      later[k - 1] = std::min(later[k] + need, kUncut);
+    }
+  }
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const doc::PaintRun& run = runs[k];
     if (run.start >= node.children.size()) continue;
     const Node* first = kids[run.start];
     if (!first || !first->is_mask || !first->visible) {
-      draw_record(context, buffer, node.children[run.start], first, transform, depth + 1);
+      draw_record(context_at(k), buffer, node.children[run.start], first, transform, depth + 1);
       continue;
     }
-    draw_mask_group(context, buffer, node, run, *first, transform, depth);
+    draw_mask_group(context_at(k), buffer, node, run, *first, transform, depth);
   }
 }
 

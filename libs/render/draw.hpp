@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 #include "doc/paint/paint.hpp"
 #include "doc/tree/document.hpp"
@@ -36,9 +37,27 @@ struct LayerLink {
 };
 
 // What a request drew: the layers that passed culling (pattern tiles not
-// counted).
+// counted), and the offscreen layers made for them with their pixels.
 struct DrawStats {
   std::uint64_t drawn = 0;
+  std::uint64_t layers = 0;
+  std::uint64_t layer_pixels = 0;
+};
+
+// A rectangle of whole device pixels of one buffer, [x0, x1) × [y0, y1); it
+// may reach past the buffer's edges.
+struct PixelRect {
+  std::int64_t x0 = 0;
+  std::int64_t y0 = 0;
+  std::int64_t x1 = 0;
+  std::int64_t y1 = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// What the layers with children met by one request need of the pixels
+// behind them (backdrop_need), found once per layer.
+struct BackdropNeeds {
+  std::unordered_map<doc::NodeId, double> by_id;
 };
 
 // What the drawing of every node of one request needs. Copied, never
@@ -59,7 +78,33 @@ struct RenderContext {
   const TextServices* text = nullptr;
   // Counts what is drawn when given.
   DrawStats* stats = nullptr;
+  // The pixels of the buffer being drawn that must come out right: those
+  // the request shows, and around them what later layers read behind
+  // themselves. A layer's offscreen is cut to this rectangle grown by how
+  // far its effects carry pixels (and by what its content reads), and a
+  // layer whose drawn box misses it is skipped: the needed pixels are the
+  // same as without it. None makes every layer as large as its buffer
+  // allows.
+  std::optional<PixelRect> needed;
+  // Where the backdrop needs of this request's layers are kept; given with
+  // `needed`.
+  BackdropNeeds* needs = nullptr;
 };
+
+// How far (device pixels, beyond a rectangle) the pixels under a node, in
+// the buffer it is drawn into and in those that buffer is composed into,
+// must already be right for its drawing to leave that rectangle right: 0
+// unless the node or something below it reads what lies behind it (a
+// background blur or glass), else its backdrop pad and what its content
+// and its own effects add to it.
+double backdrop_need(const RenderContext& context, const doc::Node& node, std::uint32_t depth);
+
+// How far (device pixels) a node's own layer effects carry the pixels of
+// its layer: a destination pixel depends on the layer only that far
+// around it. Group inner shadows, layer blurs and textures in turn, then
+// the farthest drop shadow; not a finite number when an effect's values
+// are not.
+double layer_spread(const doc::Node& node, double zoom);
 
 void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id,
                const geom::Transform& parent_transform, std::uint32_t depth);
@@ -81,6 +126,11 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
 void draw_children(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
                    const geom::Transform& device_transform, std::uint32_t depth);
 
+// draw_node for each child of `parent` in list order (no mask runs, as a
+// page's children are drawn), each with the needed pixels grown by what the
+// children after it read behind themselves.
+void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const doc::Node& parent,
+                     const geom::Transform& transform, std::uint32_t depth);
 // Whether the node is drawn through an offscreen layer: opacity below
 // 0.999, a blend mode other than passThrough and normal, a visible effect,
 // or blend mode normal on a container with children.

@@ -114,6 +114,10 @@ PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const 
   context.light_outlines = light_outlines;
   context.approximate = viewport.zoom <= 0.5 && options.allow_approximate && !options.outline_all;
   context.text = text;
+  BackdropNeeds needs;
+  context.needs = &needs;
+  // The whole picture must come out right; layers are cut to it.
+  context.needed = PixelRect{0, 0, buffer.width, buffer.height};
   const geom::Transform view = viewport.view_transform();
 
   if (options.only_node && *options.only_node != page && document.node(*options.only_node)) {
@@ -126,7 +130,7 @@ PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const 
       return buffer;
     }
   }
-  for (doc::NodeId child : page_node->children) draw_node(context, buffer, child, view, 0);
+  draw_each_child(context, buffer, *page_node, view, 0);
   return buffer;
 }
 

@@ -46,6 +46,9 @@ void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
   context.zoom = viewport.zoom;
   context.time = time;
   context.text = text;
+  BackdropNeeds needs;
+  context.needs = &needs;
+  context.needed = PixelRect{0, 0, buffer.width, buffer.height};
   const geom::Transform view = viewport.view_transform();
   for (doc::NodeId id : ids) {
     const doc::Node* node = document.node(id);

@@ -5,48 +5,23 @@
 
 #include <string>
 
-#include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
+#include "render/layer_test_support.hpp"
 #include "render/render.hpp"
 
 namespace sketvane::render {
 namespace {
 
-// A generated page: layers nested deep, most of them at their parent's
-// corner, with effects of every kind (blurs, glass, shadows, grain) and
-// pattern paints.
-doc::Document generated(std::uint64_t seed, std::size_t layers) {
-  doc::GeneratorOptions options;
-  options.seed = seed;
-  options.layers = layers;
-  options.pages = 1;
-  options.richness = 0.1;
-  options.text = false;
-  options.images = false;
-  return doc::DocumentGenerator(options).document();
-}
+using testing::differences;
+using testing::generated_page;
 
-// The first differing bytes, for the failure message.
-std::string differences(const PixelBuffer& a, const PixelBuffer& b) {
-  if (a.width != b.width || a.height != b.height) return "sizes differ";
-  std::size_t count = 0;
-  std::string where;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-    if (a.pixels[i] == b.pixels[i]) continue;
-    if (++count <= 6) {
-      where += " (" + std::to_string(i / 4 % a.width) + "," + std::to_string(i / 4 / a.width) + ")c" +
-               std::to_string(i % 4) + ":" + std::to_string(a.pixels[i]) + "/" + std::to_string(b.pixels[i]);
-    }
-  }
-  return count == 0 ? std::string() : std::to_string(count) + " bytes differ:" + where;
-}
 
 TEST(ViewLayers, ThePageWithOnlyTheLayersTheViewNeedsDrawsTheSameView) {
   const geom::Bounds view{0, 0, 360, 240};
   tbb::task_arena threads(8);
   tbb::task_arena one(1);
   for (std::uint64_t seed : {7u, 11u}) {
-    const doc::Document document = generated(seed, 1200);
+    const doc::Document document = generated_page(seed, 1200);
     const doc::NodeId page = document.pages.front();
     const doc::NodeId ids[] = {page};
     const ViewLayers needed = view_layers(document, page, view);

@@ -1,0 +1,285 @@
+// Layers cut to the pixels a request needs draw those pixels exactly as
+// layers as large as their buffers allow.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doc/tree/tree.hpp"
+#include "render/backdrop.hpp"
+#include "render/draw.hpp"
+#include "render/effects.hpp"
+#include "render/layer_test_support.hpp"
+#include "render/page_render.hpp"
+#include "render/render.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using testing::differences;
+using testing::generated_page;
+
+using doc::NodeId;
+using doc::NodeType;
+
+// The page's children drawn into a view without needed pixels: every layer
+// as large as its buffer allows.
+PixelBuffer uncut(const doc::Document& document, const CanvasViewport& view, DrawStats* stats = nullptr) {
+  PixelBuffer buffer = *PixelBuffer::make(view.width, view.height);
+  RenderContext context;
+  context.document = &document;
+  context.zoom = view.zoom;
+  context.stats = stats;
+  const doc::Node& page = *document.node(document.pages.front());
+  for (NodeId child : page.children) draw_node(context, buffer, child, view.view_transform(), 0);
+  return buffer;
+}
+
+// The same through the page render, which cuts layers to the view.
+PixelBuffer cut(const doc::Document& document, const CanvasViewport& view) {
+  RenderOptions options;
+  options.background = doc::Color{0, 0, 0, 0};
+  return render_scene(document, document.pages.front(), view, options);
+}
+
+PixelBuffer part(const PixelBuffer& picture, std::int64_t left, std::int64_t top, std::uint32_t width,
+                 std::uint32_t height) {
+  return *crop_pixels(picture, left, top, width, height);
+}
+
+NodeId add(doc::Document& d, NodeId parent, NodeType type, double x, double y, double w, double h,
+           doc::Color fill) {
+  const NodeId id = *doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "n", x, y, w, h);
+  (**d.node_mut(id)).fills = {doc::solid_paint(fill)};
+  return id;
+}
+
+void effects(doc::Document& d, NodeId id, std::vector<doc::Effect> list) {
+  (**d.node_mut(id)).effects = std::move(list);
+}
+
+doc::DropShadow drop(double dx, double dy, double radius, double spread, bool behind = false) {
+  doc::DropShadow s;
+  s.color = {0.1f, 0.2f, 0.6f, 0.8f};
+  s.offset = {dx, dy};
+  s.radius = radius;
+  s.spread = spread;
+  s.show_behind = behind;
+  return s;
+}
+
+doc::LayerBlur layer_blur(double radius) {
+  doc::LayerBlur b;
+  b.radius = radius;
+  return b;
+}
+
+// Blurs and shadows on layers that cross the edges of a 200 × 150 view at
+// (100, 80), nested in a half-transparent frame (whose layer then carries
+// its children's), under a clipping frame and a mask, with texture and
+// noise.
+doc::Document blurs_and_shadows() {
+  doc::Document d("Cut");
+  const NodeId page = d.pages.front();
+  const NodeId big = add(d, page, NodeType::Rectangle, 40, 60, 400, 60, {0.9f, 0.3f, 0.2f, 1});
+  effects(d, big, {doc::Effect{layer_blur(18)}});
+  const NodeId shadowed = add(d, page, NodeType::Ellipse, 250, 170, 120, 100, {0.2f, 0.7f, 0.3f, 1});
+  effects(d, shadowed, {doc::Effect{drop(-30, 12, 24, 6)}, doc::Effect{drop(8, -40, 10, 0, true)}});
+  doc::LayerBlur progressive = layer_blur(30);
+  progressive.blur_type = doc::BlurType::Progressive;
+  progressive.start_radius = 2;
+  progressive.start = {0, 0.5};
+  progressive.end = {1, 0.5};
+  const NodeId ramp = add(d, page, NodeType::Rectangle, 60, 190, 90, 80, {0.3f, 0.3f, 0.9f, 1});
+  effects(d, ramp, {doc::Effect{progressive}});
+
+  const NodeId frame = add(d, page, NodeType::Frame, 160, 20, 180, 120, {0.95f, 0.9f, 0.6f, 1});
+  (**d.node_mut(frame)).opacity = 0.8f;
+  effects(d, frame, {doc::Effect{drop(0, 20, 16, 4)}});
+  const NodeId child = add(d, frame, NodeType::Rectangle, -20, 40, 100, 50, {0.6f, 0.1f, 0.5f, 1});
+  effects(d, child, {doc::Effect{layer_blur(12)}, doc::Effect{drop(14, 6, 8, 2)}});
+
+  // A group with an inner shadow (made from its drawn pixels) and a texture.
+  const NodeId group = *doc::insert_new_node(d, page, doc::NodeKind::of_type(NodeType::Group), "g", 0, 0, 1, 1);
+  add(d, group, NodeType::Rectangle, 270, 60, 70, 70, {0.4f, 0.8f, 0.9f, 1});
+  add(d, group, NodeType::Ellipse, 300, 100, 60, 60, {0.9f, 0.8f, 0.1f, 1});
+  doc::InnerShadow inner;
+  static_cast<doc::Shadow&>(inner) = drop(-6, 10, 12, 3);
+  doc::Texture texture;
+  texture.radius = 6;
+  texture.size = 3;
+  effects(d, group, {doc::Effect{inner}, doc::Effect{texture}});
+
+  const NodeId clip = add(d, page, NodeType::Frame, 70, 100, 80, 60, {1, 1, 1, 1});
+  (**d.node_mut(clip)).clip = true;
+  const NodeId star = add(d, clip, NodeType::Star, 10, 10, 60, 60, {0.8f, 0.2f, 0.2f, 1});
+  effects(d, star, {doc::Effect{drop(-20, 0, 14, 5)}});
+  const NodeId holder = add(d, page, NodeType::Frame, 80, 200, 100, 60, {0, 0, 0, 0});
+  const NodeId mask = add(d, holder, NodeType::Ellipse, 0, 0, 100, 60, {1, 1, 1, 1});
+  (**d.node_mut(mask)).is_mask = true;
+  const NodeId masked = add(d, holder, NodeType::Rectangle, -30, 10, 90, 40, {0.1f, 0.5f, 0.1f, 1});
+  effects(d, masked, {doc::Effect{layer_blur(10)}});
+  doc::Noise noise;
+  noise.size = 2;
+  const NodeId grain = add(d, page, NodeType::Rectangle, 280, 200, 50, 50, {0.5f, 0.5f, 0.5f, 1});
+  effects(d, grain, {doc::Effect{noise}, doc::Effect{drop(5, 5, 6, 0)}});
+  return d;
+}
+
+// The same page with layers that read what lies behind them: glass and
+// background blurs over the blurs and shadows, one of them inside a
+// half-transparent frame, so that what lies behind must be right beyond
+// the view as far as they read.
+doc::Document with_backdrops() {
+  doc::Document d = blurs_and_shadows();
+  const NodeId page = d.pages.front();
+  doc::Glass glass;
+  glass.depth = 16;
+  glass.frost = 6;
+  glass.splay = 0.4;
+  const NodeId lens = add(d, page, NodeType::Ellipse, 70, 40, 120, 90, {1, 1, 1, 0.05f});
+  effects(d, lens, {doc::Effect{glass}});
+  doc::BackgroundBlur behind;
+  behind.radius = 14;
+  const NodeId frame = add(d, page, NodeType::Frame, 240, 120, 120, 80, {0, 0, 0, 0});
+  (**d.node_mut(frame)).opacity = 0.7f;
+  const NodeId pane = add(d, frame, NodeType::Rectangle, 20, 10, 100, 50, {1, 1, 1, 0.2f});
+  effects(d, pane, {doc::Effect{behind}, doc::Effect{drop(0, 6, 8, 0)}});
+  doc::BackgroundBlur ramp = behind;
+  ramp.blur_type = doc::BlurType::Progressive;
+  ramp.start_radius = 1;
+  const NodeId strip = add(d, page, NodeType::Rectangle, 90, 150, 240, 24, {1, 1, 1, 0.1f});
+  effects(d, strip, {doc::Effect{ramp}});
+  return d;
+}
+
+TEST(NeededPixels, LayersCutToTheViewDrawItsPixelsAsUncutLayers) {
+  const CanvasViewport view{100, 80, 1, 200, 150};
+  const std::pair<const char*, doc::Document> pages[] = {{"blurs and shadows", blurs_and_shadows()},
+                                                         {"backdrops", with_backdrops()}};
+  for (const auto& [what, document] : pages) {
+    DrawStats full;
+    const PixelBuffer reference = uncut(document, view, &full);
+    EXPECT_EQ(differences(cut(document, view), reference), "") << what;
+
+    // Cut to a part of the view, the same part comes out, from smaller
+    // offscreens.
+    PixelBuffer buffer = *PixelBuffer::make(view.width, view.height);
+    RenderContext context;
+    context.document = &document;
+    context.zoom = view.zoom;
+    BackdropNeeds needs;
+    context.needs = &needs;
+    context.needed = PixelRect{60, 40, 120, 90};
+    DrawStats some;
+    context.stats = &some;
+    draw_each_child(context, buffer, *document.node(document.pages.front()), view.view_transform(), 0);
+    EXPECT_EQ(differences(part(buffer, 60, 40, 60, 50), part(reference, 60, 40, 60, 50)), "") << what;
+    EXPECT_LT(some.layer_pixels, full.layer_pixels) << what;
+  }
+}
+
+TEST(NeededPixels, AViewOfTheWholePageShowsWhatTheCutViewShows) {
+  // The whole page in one picture: no layer is cut by the picture's edges.
+  const doc::Document document = blurs_and_shadows();
+  const PixelBuffer whole = uncut(document, {-400, -400, 1, 1400, 1200});
+  for (const CanvasViewport view : {CanvasViewport{100, 80, 1, 200, 150}, CanvasViewport{250, 150, 1, 90, 70},
+                                    CanvasViewport{0, 0, 1, 160, 110}}) {
+    const PixelBuffer picture = cut(document, view);
+    EXPECT_EQ(differences(picture, part(whole, static_cast<std::int64_t>(view.x + 400),
+                                        static_cast<std::int64_t>(view.y + 400), view.width, view.height)),
+              "")
+        << "view at " << view.x << "," << view.y;
+  }
+}
+
+TEST(NeededPixels, WhatLiesUnderAnOpaqueBoxOverTheViewIsNotDrawn) {
+  doc::Document document = blurs_and_shadows();
+  const NodeId page = document.pages.front();
+  // A turned frame with an opaque fill over the whole view, holding a
+  // blurred child; above it a shadowed star reaching into the view.
+  const NodeId cover = add(document, page, NodeType::Frame, 0, 0, 600, 500, {0.2f, 0.25f, 0.3f, 1});
+  (**document.node_mut(cover)).transform = {0.98, 0.2, -0.2, 0.98, 80, 10};
+  const NodeId inside = add(document, cover, NodeType::Ellipse, 90, 120, 80, 60, {0.9f, 0.9f, 0.2f, 1});
+  effects(document, inside, {doc::Effect{layer_blur(9)}});
+  const NodeId star = add(document, page, NodeType::Star, 270, 180, 60, 60, {1, 0.5f, 0, 1});
+  effects(document, star, {doc::Effect{drop(-12, 4, 10, 2)}});
+  const CanvasViewport view{100, 80, 1, 200, 150};
+  const NodeId ids[] = {page};
+  auto drawn = [&](DrawStats& stats) {
+    PixelBuffer buffer = *PixelBuffer::make(view.width, view.height);
+    draw_nodes(document, ids, view, buffer, 0, nullptr, &stats);
+    return buffer;
+  };
+  DrawStats stats;
+  EXPECT_EQ(differences(drawn(stats), uncut(document, view)), "");
+  EXPECT_EQ(differences(cut(document, view), uncut(document, view)), "");
+  // The page, the cover, its child and the star.
+  EXPECT_EQ(stats.drawn, 4u);
+
+  // A cover that leaves a corner of the view open hides nothing.
+  (**document.node_mut(cover)).transform = {0.98, 0.2, -0.2, 0.98, 160, 10};
+  stats = {};
+  EXPECT_EQ(differences(drawn(stats), uncut(document, view)), "");
+  EXPECT_GT(stats.drawn, 4u);
+}
+
+TEST(NeededPixels, BandsWithCutLayersDrawTheWholePicture) {
+  const doc::Document pages[] = {blurs_and_shadows(), with_backdrops()};
+  for (const doc::Document& document : pages) {
+    const CanvasViewport view{40, 20, 1, 700, 480};
+    RenderOptions options;
+    options.background = doc::Color{0, 0, 0, 0};
+    const PixelBuffer one = render_scene(document, document.pages.front(), view, options);
+    const double reach = document_backdrop_reach(document);
+    const auto plan = plan_bands(view, reach, 4);
+    ASSERT_TRUE(plan);
+    PixelBuffer joined = *PixelBuffer::make(view.width, view.height);
+    for (std::uint32_t i = 0; i < plan->count; ++i) {
+      const BandResult band = render_band(i, *plan, view, 1, document, document.pages.front(), options);
+      ASSERT_TRUE(band.pixels);
+      copy_into(joined, 0, band.first_row, *band.pixels);
+    }
+    EXPECT_EQ(differences(joined, one), "") << "backdrop reach " << reach;
+  }
+}
+
+
+TEST(NeededPixels, GeneratedPagesDrawTheSameViewWithCutLayers) {
+  for (std::uint64_t seed : {7u, 11u, 23u}) {
+    const doc::Document document = generated_page(seed, 1500);
+    const CanvasViewport view{0, 0, 1, 360, 240};
+    EXPECT_EQ(differences(cut(document, view), uncut(document, view)), "") << "seed " << seed;
+  }
+}
+
+TEST(NeededPixels, AReadBehindNeedsWhatItsContentAndEffectsAdd) {
+  doc::Document d("Needs");
+  const NodeId page = d.pages.front();
+  const NodeId plain = add(d, page, NodeType::Rectangle, 0, 0, 10, 10, {1, 0, 0, 1});
+  effects(d, plain, {doc::Effect{layer_blur(8)}});
+  doc::BackgroundBlur behind;
+  behind.radius = 10;
+  const NodeId frame = add(d, page, NodeType::Frame, 0, 0, 50, 50, {0, 0, 0, 0});
+  const NodeId pane = add(d, frame, NodeType::Rectangle, 0, 0, 10, 10, {1, 1, 1, 0.5f});
+  effects(d, pane, {doc::Effect{behind}});
+  effects(d, frame, {doc::Effect{layer_blur(4)}});
+
+  RenderContext context;
+  context.document = &d;
+  context.zoom = 2;
+  BackdropNeeds needs;
+  context.needs = &needs;
+  // Nothing below the blurred rectangle reads behind it.
+  EXPECT_EQ(backdrop_need(context, *d.node(plain), 0), 0);
+  // The pane reads its pad (10 × 1.5 × 2 + 3 = 33 pixels); the frame adds
+  // how far its blur carries its layer (sigma 4: three sigmas and 4 more,
+  // beyond the 10 pixels of its three boxes).
+  EXPECT_EQ(backdrop_need(context, *d.node(pane), 1), 33);
+  EXPECT_EQ(layer_spread(*d.node(frame), 2), 16);
+  EXPECT_EQ(backdrop_need(context, *d.node(frame), 0), 33 + 16);
+}
+
+}  // namespace
+}  // namespace sketvane::render
