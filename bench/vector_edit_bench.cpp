@@ -1,6 +1,7 @@
 // Vector edit mode on a large network: the hover hit test that runs on every
-// pointer move, and the state report that a control client reads, on a
-// closed ring of 10^4 curved segments with every point selected.
+// pointer move, the state report that a control client reads, and the
+// handle mirroring of every point that the report lists, on a closed ring of
+// 10^4 curved segments with every point selected.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
+#include "doc/vector/handle_mirror.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/vectoredit/vector_hits.hpp"
@@ -86,5 +88,23 @@ void BM_StateReport(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StateReport)->Unit(benchmark::kMillisecond);
+
+// The mirroring in force at every point: asking each point on its own,
+// which scans every segment per point (argument 0, the plain reference),
+// against one pass over the segments for all of them (argument 1).
+void BM_MirroringOfEveryPoint(benchmark::State& state) {
+  const doc::VectorNetwork network = ring(kSegments);
+  for (auto _ : state) {
+    std::vector<doc::HandleMirror> out;
+    if (state.range(0) == 0) {
+      out.reserve(network.vertices.size());
+      for (std::uint64_t v = 0; v < network.vertices.size(); ++v) out.push_back(network.vertex_mirror(v));
+    } else {
+      out = doc::vertex_mirrors(network);
+    }
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_MirroringOfEveryPoint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

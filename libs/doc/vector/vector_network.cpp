@@ -1,10 +1,12 @@
 #include "doc/vector/vector_network.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
 #include "base/hash.hpp"
+#include "doc/vector/handle_mirror.hpp"
 
 namespace sketvane::doc {
 namespace {
@@ -212,8 +214,10 @@ HandleMirror VectorNetwork::vertex_mirror(std::uint64_t vertex) const {
     handles[count++] = seg.a == vertex ? seg.ta : seg.tb;
   }
   if (count != 2) return HandleMirror::None;
-  const geom::Point t1 = handles[0];
-  const geom::Point t2 = handles[1];
+  return mirror_of_handles(handles[0], handles[1]);
+}
+
+HandleMirror mirror_of_handles(geom::Point t1, geom::Point t2) {
   const double l1 = geom::length(t1);
   const double l2 = geom::length(t2);
   if (l1 < 1e-9 || l2 < 1e-9) return HandleMirror::None;
@@ -222,6 +226,32 @@ HandleMirror VectorNetwork::vertex_mirror(std::uint64_t vertex) const {
   if (std::abs(geom::cross(t1, t2)) / (l1 * l2) > 0.001) return HandleMirror::None;
   if (std::abs(l1 - l2) <= std::max({l1, l2, 1.0}) * 1e-6) return HandleMirror::AngleAndLength;
   return HandleMirror::Angle;
+}
+
+std::vector<HandleMirror> vertex_mirrors(const VectorNetwork& network) {
+  const std::size_t count = network.vertices.size();
+  // The first two handles met at each vertex, and how many ends meet it
+  // (counting stops at three: more than two all infer "none").
+  std::vector<std::array<geom::Point, 2>> handles(count);
+  std::vector<std::uint8_t> ends(count, 0);
+  const auto meet = [&](std::uint64_t v, geom::Point handle) {
+    if (v >= count || ends[v] > 2) return;
+    if (ends[v] < 2) handles[v][ends[v]] = handle;
+    ++ends[v];
+  };
+  for (const Segment& s : network.segments) {
+    meet(s.a, s.ta);
+    if (s.b != s.a) meet(s.b, s.tb);
+  }
+  std::vector<HandleMirror> out(count, HandleMirror::None);
+  for (std::size_t v = 0; v < count; ++v) {
+    if (network.vertices[v].mirror) {
+      out[v] = *network.vertices[v].mirror;
+    } else if (ends[v] == 2) {
+      out[v] = mirror_of_handles(handles[v][0], handles[v][1]);
+    }
+  }
+  return out;
 }
 
 std::uint64_t VectorNetwork::topology_hash() const {

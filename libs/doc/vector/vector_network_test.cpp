@@ -1,12 +1,14 @@
 #include "doc/vector/vector_network.hpp"
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/hash.hpp"
+#include "doc/vector/handle_mirror.hpp"
 
 namespace sketvane::doc {
 namespace {
@@ -302,6 +304,39 @@ TEST(VectorNetwork, TopologyHash) {
   VectorNetwork copy = net;
   EXPECT_EQ(copy.hash(), net.hash());
   EXPECT_NE(net.hash(), net.topology_hash());
+}
+
+// A straight segment between two vertices.
+Segment seg(std::uint64_t a, std::uint64_t b) {
+  Segment s;
+  s.a = a;
+  s.b = b;
+  return s;
+}
+
+TEST(VectorNetwork, MirroringOfEveryVertexAtOnceMatchesEachAlone) {
+  std::mt19937 random(85);
+  std::uniform_int_distribution<int> pick(0, 5);
+  std::uniform_int_distribution<int> coordinate(-2, 2);
+  for (int round = 0; round < 200; ++round) {
+    VectorNetwork n;
+    for (int i = 0; i < 6; ++i) {
+      Vertex v;
+      v.x = double(i);
+      if (pick(random) == 0) v.mirror = static_cast<HandleMirror>(pick(random) % 3);
+      n.vertices.push_back(v);
+    }
+    const int segments = pick(random) + 3;
+    for (int i = 0; i < segments; ++i) {
+      Segment s = seg(std::uint64_t(pick(random)), std::uint64_t(pick(random) + (i % 4 == 0 ? 3 : 0)));
+      s.ta = {double(coordinate(random)), double(coordinate(random))};
+      s.tb = i % 2 == 0 ? -s.ta : Point{double(coordinate(random)), double(coordinate(random))};
+      n.segments.push_back(s);
+    }
+    const std::vector<HandleMirror> all = vertex_mirrors(n);
+    ASSERT_EQ(all.size(), n.vertices.size());
+    for (std::uint64_t v = 0; v < n.vertices.size(); ++v) EXPECT_EQ(all[v], n.vertex_mirror(v)) << round << " " << v;
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "engine/props/sizing.hpp"
 #include "engine/props/value_readers.hpp"
 #include "engine/support/command_helpers.hpp"
-#include "engine/vectoredit/refit.hpp"
+#include "engine/core/vector_refit.hpp"
 
 namespace sketvane::engine::props {
 

@@ -9,13 +9,15 @@
 #include <algorithm>
 #include <string>
 
+#include "doc/vector/handle_mirror.hpp"
 #include "doc/vector/vector_path.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/json/editor_state_json.hpp"
-#include "engine/vectoredit/vector_hits.hpp"
+#include "engine/vectoredit/edit_commands_p.hpp"
 #include "engine/vectoredit/session.hpp"
+#include "engine/vectoredit/vector_hits.hpp"
 
 namespace sketvane::engine::vectoredit {
 
@@ -54,19 +56,6 @@ void sort_unique(std::vector<std::uint64_t>& list) {
   list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
-// The whole point selection of every edited layer.
-void clear_selection(VectorEditSession& session) {
-  session.vertices.clear();
-  session.segments.clear();
-  session.handles.clear();
-  session.regions.clear();
-  session.region_vertices.clear();
-  for (EditedLayer& other : session.others) {
-    other.vertices.clear();
-    other.segments.clear();
-  }
-}
-
 // The tab's own session; the mode error or no open document otherwise.
 std::expected<std::pair<OpenDoc*, VectorEditSession*>, CommandError> own_session(Engine& engine) {
   if (auto s = vector_edit_session(engine); !s) return std::unexpected(s.error());
@@ -102,7 +91,7 @@ Value mirroring_of(const doc::VectorNetwork* network) {
   Array out;
   if (!network) return Value(std::move(out));
   out.reserve(network->vertices.size());
-  for (std::uint64_t v = 0; v < network->vertices.size(); ++v) out.push_back(handle_mirror_to_value(network->vertex_mirror(v)));
+  for (doc::HandleMirror mirror : doc::vertex_mirrors(*network)) out.push_back(handle_mirror_to_value(mirror));
   return Value(std::move(out));
 }
 
@@ -181,7 +170,7 @@ CommandResult select_command(Engine& engine, const Value& args) {
   const Value* add_value = arg_value(args, "add");
   const bool add = add_value && value_as_bool(*add_value).value_or(false);
 
-  if (!add) clear_selection(*session);
+  if (!add) clear_vector_selection(*session, false);
   if (target != session->id) make_active(*session, target);
   std::erase_if(session->region_vertices, [&](std::uint64_t v) {
     return std::find(vertices.begin(), vertices.end(), v) != vertices.end();
@@ -226,7 +215,7 @@ CommandResult select_all_command(Engine& engine, const Value&) {
     for (std::uint64_t i = 0; i < n; ++i) out[i] = i;
     return out;
   };
-  clear_selection(*session);
+  clear_vector_selection(*session, false);
   std::uint64_t total = count_of(session->id);
   session->vertices = all(total);
   for (EditedLayer& other : session->others) {
@@ -251,7 +240,7 @@ CommandResult lasso_command(Engine& engine, const Value& args) {
   other_hits.reserve(session->others.size());
   for (const EditedLayer& other : session->others) other_hits.push_back(lasso_hits(d, other.id, polygon));
 
-  if (!add) clear_selection(*session);
+  if (!add) clear_vector_selection(*session, false);
   for (std::uint64_t v : active_hits) push_unique(session->vertices, v);
   for (std::size_t i = 0; i < session->others.size(); ++i)
     for (std::uint64_t v : other_hits[i]) push_unique(session->others[i].vertices, v);
@@ -294,6 +283,83 @@ void register_vector_edit_commands(CommandRegistry& r) {
          .label = "Select all points",
          .params_help = "{} (in every edited layer)",
          .handler = select_all_command});
+  r.add({.id = "vector.edit.moveVertices",
+         .label = "Move points",
+         .params_help = "{vertices?, dx, dy} (local units; default the selected points of every edited layer)",
+         .handler = move_vertices_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.nudge",
+         .label = "Nudge points",
+         .params_help = "{dx, dy} (page units; the selected points of every edited layer)",
+         .handler = nudge_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.position",
+         .label = "Point position",
+         .params_help = "{x?, y?} (the selected points' top-left, in the parent's coordinates)",
+         .handler = position_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.setHandle",
+         .label = "Set handle",
+         .params_help = "{segment, start (bool), x, y (local), independent?}",
+         .handler = set_handle_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.moveHandles",
+         .label = "Move handles",
+         .params_help = "{dx, dy (page units), handles?: [[segment, start], ...] (default the selected handles), "
+                        "independent?}",
+         .handler = move_handles_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.mirroring",
+         .label = "Handle mirroring",
+         .params_help = "{mode: none|angle|angleAndLength, vertices?}",
+         .handler = mirroring_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.smooth",
+         .label = "Smooth or sharpen points",
+         .params_help = "{vertices?, smooth? (default true)}",
+         .handler = smooth_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.bend",
+         .label = "Bend segment",
+         .params_help = "{segment, t (0..1), x, y (page point the curve passes through)}",
+         .handler = bend_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.addVertex",
+         .label = "Add point",
+         .params_help = "{segment, t (0..1)}",
+         .handler = add_vertex_command,
+         .edits_document = true});
+  r.add({.id = "vector.deleteHeal",
+         .label = "Delete and heal selection",
+         .params_help = "{vertices?} (default the selected points of every edited layer)",
+         .handler = delete_heal_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.delete",
+         .label = "Delete points",
+         .params_help = "{vertices?, segments?} (default the selection in every edited layer)",
+         .handler = delete_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.cornerRadius",
+         .label = "Point corner radius",
+         .params_help = "{radius, vertices?}",
+         .handler = corner_radius_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.strokeCap",
+         .label = "Point stroke cap",
+         .params_help = "{cap: none|round|square|lineArrow|triangleArrow|reversedTriangle|circleFilled|diamondFilled|"
+                        "null (the layer's), vertices?} — where the stroke ends at these points",
+         .handler = stroke_cap_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.strokeJoin",
+         .label = "Point stroke join",
+         .params_help = "{join: miter|bevel|round|null (the layer's), vertices?} — how the stroke turns at these points",
+         .handler = stroke_join_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.connect",
+         .label = "Connect points",
+         .params_help = "{a, b} (adds a straight segment)",
+         .handler = connect_command,
+         .edits_document = true});
   r.add({.id = "vector.edit.lasso",
          .label = "Lasso select",
          .params_help = "{points: [[x, y], ...] (page), add?}",

@@ -4,10 +4,10 @@ namespace sketvane::engine {
 
 class CommandRegistry;
 
-// The vector edit commands whose handlers exist, in their table order:
-// "vector.edit.begin", "vector.edit.end", "vector.edit.state",
-// "vector.edit.tool", "vector.edit.select", "vector.edit.selectAll" and
-// "vector.edit.lasso".
+// The vector edit commands whose handlers exist, in their table order: the
+// mode, tool and state, selecting points, moving points, handles and
+// curves, deleting, per-point corner radius, caps and joins, connecting two
+// points, and the lasso.
 void register_vector_edit_commands(CommandRegistry& r);
 
 }  // namespace sketvane::engine

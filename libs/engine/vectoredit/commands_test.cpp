@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,17 +27,32 @@ Engine editing(std::string_view ids) {
 }
 
 TEST(VectorEditCommands, RegisteredInTableOrderWithoutEditingTheDocument) {
+  // The mode, selection and report commands change only the session; the
+  // rest are undoable edits.
+  const std::vector<std::string_view> session_only{"vector.edit.begin",  "vector.edit.end",
+                                                   "vector.edit.state",  "vector.edit.tool",
+                                                   "vector.edit.select", "vector.edit.selectAll",
+                                                   "vector.edit.lasso"};
   std::vector<std::string_view> ids;
   for (const CommandEntry& entry : command_registry().entries()) {
     if (entry.id.starts_with("vector.edit.") || entry.id == "vector.deleteHeal") {
       ids.push_back(entry.id);
-      EXPECT_FALSE(entry.edits_document) << entry.id;
+      const bool edits = std::find(session_only.begin(), session_only.end(), entry.id) == session_only.end();
+      EXPECT_EQ(entry.edits_document, edits) << entry.id;
       EXPECT_FALSE(entry.label.empty());
     }
   }
-  EXPECT_EQ(ids, (std::vector<std::string_view>{"vector.edit.begin", "vector.edit.end", "vector.edit.state",
-                                                "vector.edit.tool", "vector.edit.select", "vector.edit.selectAll",
-                                                "vector.edit.lasso"}));
+  EXPECT_EQ(ids, (std::vector<std::string_view>{
+                     "vector.edit.begin",        "vector.edit.end",         "vector.edit.state",
+                     "vector.edit.tool",         "vector.edit.select",      "vector.edit.selectAll",
+                     "vector.edit.moveVertices", "vector.edit.nudge",       "vector.edit.position",
+                     "vector.edit.setHandle",    "vector.edit.moveHandles", "vector.edit.mirroring",
+                     "vector.edit.smooth",       "vector.edit.bend",        "vector.edit.addVertex",
+                     "vector.deleteHeal",        "vector.edit.delete",      "vector.edit.cornerRadius",
+                     "vector.edit.strokeCap",    "vector.edit.strokeJoin",  "vector.edit.connect",
+                     "vector.edit.lasso"}));
+  // The delete-and-heal command has no "edit" part in its id.
+  EXPECT_FALSE(find_command("vector.edit.deleteHeal"));
   EXPECT_EQ(find_command("vector.edit.state")->params_help, "{} → page-space overlay plus the local network");
   // The selection commands and the report leave no undo step.
   Engine e = editing("[19]");

@@ -1,9 +1,12 @@
 #pragma once
 
-// Edits of one vector network in the layer's own coordinates: moving points
-// through an affine map, connecting and merging points, removing segments,
-// and joining open end points in pairs. Indices are positions in the
-// network's lists, so removing a vertex or segment renumbers those behind it.
+// Edits of one vector network in the layer's own coordinates: splitting and
+// bending segments, setting, mirroring and smoothing tangent handles, moving
+// points through an affine map, connecting and merging points, removing
+// segments and points, and joining open end points in pairs. Indices are
+// positions in the network's lists, so removing a vertex or segment
+// renumbers those behind it. None of them fails: an index out of range is
+// skipped, and a number that is not finite is never written.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "doc/vector/vector_network.hpp"
+#include "geom/flatten.hpp"
 #include "geom/point.hpp"
 #include "geom/transform.hpp"
 
@@ -31,6 +35,46 @@ std::vector<SegmentEnd> segment_ends_at(const doc::VectorNetwork& network, std::
 // Rotates every loop so that it starts at its first break (a segment that
 // shares no vertex with the one before it, or an index out of range).
 void realign_loops(doc::VectorNetwork& network);
+
+// Splits the segment at t (clamped to 0.01..0.99, the middle when not
+// finite) by subdividing its curve: a new vertex at the point on the curve,
+// the old segment ending there and a new one from there to the old end,
+// inserted after the old one's first occurrence in every loop. A straight
+// segment gives straight halves; a curved one gives the new point "angle"
+// mirroring. The new vertex's index, or none for an index out of range.
+std::optional<std::uint64_t> split_segment(doc::VectorNetwork& network, std::uint64_t segment, double t);
+
+// Sets the handle at one end of a segment. With `break_mirror` the point's
+// mirroring becomes "none"; otherwise, where exactly two segment ends meet,
+// the other handle follows the mirroring in force there before the change.
+void set_handle(doc::VectorNetwork& network, std::uint64_t segment, bool at_start, geom::Point handle,
+                bool break_mirror);
+
+// Moves each listed handle from the value it had before the call by the
+// offset, through `set_handle`.
+void move_handles(doc::VectorNetwork& network, std::span<const SegmentEnd> handles, geom::Point offset,
+                  bool break_mirror);
+
+// Sets the listed points' mirroring; "angle" and "angleAndLength" also line
+// up the two handles of a point where exactly two segment ends meet.
+void set_vertex_mirroring(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices,
+                          doc::HandleMirror mode);
+
+// Lays the two handles of a point with two segment ends along the line
+// between its neighbours, a third of the way to each; mirroring "angle".
+void smooth_vertex(doc::VectorNetwork& network, std::uint64_t vertex);
+
+// The handles dragged out of a point: the drag along the segment it points
+// most towards, its opposite along the one it points most away from.
+void pull_handles(doc::VectorNetwork& network, std::uint64_t vertex, geom::Point drag);
+
+// Replaces both handles so that the curve passes through `through` at t
+// (clamped to 0.05..0.95).
+void bend_segment(doc::VectorNetwork& network, std::uint64_t segment, double t, geom::Point through);
+
+// Whether the point lies on the left of the nearest of the paths at the
+// fraction of its length (on the path counts as left); none without a path.
+std::optional<bool> side_of_paths(std::span<const geom::Polyline> paths, double fraction, geom::Point point);
 
 // The listed vertices (a set; indices past the end skipped) through the map,
 // and the handles of their segment ends through its linear part. Nothing
@@ -53,6 +97,15 @@ void merge_vertices(doc::VectorNetwork& network, std::uint64_t kept, std::uint64
 // the loops, and drops loops left with fewer than two entries and regions
 // left without loops. Vertices stay.
 void remove_segments(doc::VectorNetwork& network, std::span<const std::uint64_t> segments);
+
+// Removes the listed segments, then each of their end points left without
+// a segment.
+void delete_segments(doc::VectorNetwork& network, std::span<const std::uint64_t> segments);
+
+// Removes the listed points with their segments. With `heal`, a point where
+// exactly two segments from two different neighbours met is bridged by one
+// segment between them, fitted to pass through where the point was.
+void delete_vertices(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices, bool heal);
 
 // The handle of length `length` at an end point for a smooth join: outward
 // along its one segment, else `fallback` scaled.

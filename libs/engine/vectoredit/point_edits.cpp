@@ -10,7 +10,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/vector_session.hpp"
 #include "engine/vectoredit/network_ops_p.hpp"
-#include "engine/vectoredit/refit.hpp"
+#include "engine/core/vector_refit.hpp"
 
 namespace sketvane::engine::vectoredit {
 

@@ -11,7 +11,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/vectoredit/point_edits.hpp"
-#include "engine/vectoredit/refit.hpp"
+#include "engine/core/vector_refit.hpp"
 #include "pathops/fill_path.hpp"
 
 namespace sketvane::engine::vectoredit {
@@ -241,6 +241,21 @@ std::expected<std::vector<std::pair<NodeId, std::vector<std::uint64_t>>>, Comman
     if (!points.empty()) out.emplace_back(layer.id, std::move(points));
   }
   return out;
+}
+
+void clear_vector_selection(VectorEditSession& session, bool pen_path) {
+  session.vertices.clear();
+  session.segments.clear();
+  session.handles.clear();
+  session.regions.clear();
+  session.region_vertices.clear();
+  for (EditedLayer& other : session.others) {
+    other.vertices.clear();
+    other.segments.clear();
+  }
+  if (!pen_path) return;
+  session.anchor.reset();
+  session.pen_handle.reset();
 }
 
 std::expected<std::uint64_t, CommandError> arg_index_required(std::string_view command, const json::Value& params,

@@ -98,6 +98,11 @@ std::vector<std::uint64_t> lasso_hits(const doc::Document& document, NodeId id, 
     Engine& engine, std::optional<std::uint64_t> vertex, bool finished,
     std::optional<std::pair<double, double>> pen_handle);
 
+// Clears the point selection of every edited layer: the active layer's
+// points, segments, handles, regions and region points, and the others'
+// points and segments; with `pen_path`, the open pen path as well.
+void clear_vector_selection(VectorEditSession& session, bool pen_path);
+
 // Clears the hovered region when one is set.
 void clear_region_hover(Engine& engine);
 

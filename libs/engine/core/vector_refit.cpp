@@ -1,4 +1,4 @@
-#include "engine/vectoredit/refit.hpp"
+#include "engine/core/vector_refit.hpp"
 
 #include <cmath>
 

@@ -1,0 +1,455 @@
+// The vector edit commands that change the edited networks. Each handler
+// checks vector edit mode, reads its arguments, edits the networks of its
+// target layers on the dispatcher's copy of the document and refits every
+// layer it touched; the dispatcher commits and records one undo step under
+// the command's label.
+
+#include "engine/vectoredit/edit_commands_p.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/values/value_text.hpp"
+#include "engine/core/args.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/vector_refit.hpp"
+#include "engine/core/vector_session.hpp"
+#include "engine/props/value_readers.hpp"
+#include "engine/vectoredit/network_ops_p.hpp"
+#include "engine/vectoredit/point_edits.hpp"
+#include "engine/vectoredit/session.hpp"
+
+namespace sketvane::engine::vectoredit {
+
+namespace json = base::json;
+using geom::Point;
+using json::Object;
+using json::Value;
+
+namespace {
+
+using Targets = std::vector<std::pair<NodeId, std::vector<std::uint64_t>>>;
+
+constexpr std::string_view kSetHandle = "vector.edit.setHandle";
+constexpr std::string_view kMoveHandles = "vector.edit.moveHandles";
+constexpr std::string_view kMirroring = "vector.edit.mirroring";
+constexpr std::string_view kBend = "vector.edit.bend";
+constexpr std::string_view kAddVertex = "vector.edit.addVertex";
+constexpr std::string_view kPosition = "vector.edit.position";
+constexpr std::string_view kCornerRadius = "vector.edit.cornerRadius";
+constexpr std::string_view kStrokeCap = "vector.edit.strokeCap";
+constexpr std::string_view kStrokeJoin = "vector.edit.strokeJoin";
+constexpr std::string_view kConnect = "vector.edit.connect";
+
+constexpr double kMaxRadius = 1'000'000;
+
+// The layer's network for writing (the layer is recorded as changed), or
+// "not a vector".
+std::expected<doc::VectorNetwork*, CommandError> network_for_edit(doc::Document& d, NodeId id) {
+  doc::Node* n = d.get_node_mut(id);
+  auto* vector = n ? n->as<doc::NodeKind::Vector>() : nullptr;
+  if (!vector) return std::unexpected(CommandError::failed("not a vector"));
+  return &vector->network;
+}
+
+// Runs `edit` on the network of each target in order and refits the layer;
+// the first failing layer ends the run with its error.
+template <class Edit>
+std::expected<void, CommandError> edit_targets(doc::Document& d, const Targets& targets, Edit&& edit) {
+  for (const auto& [id, vertices] : targets) {
+    auto network = network_for_edit(d, id);
+    if (!network) return std::unexpected(network.error());
+    edit(**network, vertices, id);
+    if (auto r = refit_vector_layer(d, id); !r) return std::unexpected(r.error());
+  }
+  return {};
+}
+
+// An offset through the inverse of the transform's linear part; none when
+// the transform cannot be inverted (|det| <= 1e-12) or the result is not
+// finite, in which case nothing moves.
+std::optional<Point> local_offset(const geom::Transform& t, Point offset) {
+  const double det = t.a * t.d - t.b * t.c;
+  if (!(std::abs(det) > 1e-12)) return std::nullopt;
+  const Point out{(t.d * offset.x - t.c * offset.y) / det, (-t.b * offset.x + t.a * offset.y) / det};
+  if (!geom::is_finite(out)) return std::nullopt;
+  return out;
+}
+
+// A page point in the layer's own coordinates, under the same rule.
+std::optional<Point> local_point(const geom::Transform& t, Point page) {
+  return local_offset(t, {page.x - t.e, page.y - t.f});
+}
+
+double number_or(const Value& args, std::string_view name, double fallback) {
+  const Value* v = arg_value(args, name);
+  if (!v) return fallback;
+  return value_as_number(*v).value_or(fallback);
+}
+
+// The required numbers `x` and `y`, in that order.
+std::expected<Point, CommandError> required_point(std::string_view command, const Value& args) {
+  auto x = arg_number_required(command, args, "x");
+  if (!x) return std::unexpected(x.error());
+  auto y = arg_number_required(command, args, "y");
+  if (!y) return std::unexpected(y.error());
+  return Point{*x, *y};
+}
+
+bool bool_or(const Value& args, std::string_view name, bool fallback) {
+  const Value* v = arg_value(args, name);
+  if (!v) return fallback;
+  return value_as_bool(*v).value_or(fallback);
+}
+
+// Adds the offset to each listed vertex once, skipping indices past the end;
+// when a moved point would not be finite, no point moves.
+void move_points(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices, Point offset) {
+  std::vector<std::uint64_t> once;
+  for (std::uint64_t v : vertices)
+    if (v < network.vertices.size()) once.push_back(v);
+  std::sort(once.begin(), once.end());
+  once.erase(std::unique(once.begin(), once.end()), once.end());
+  for (std::uint64_t v : once)
+    if (!geom::is_finite(Point{network.vertices[v].x + offset.x, network.vertices[v].y + offset.y})) return;
+  for (std::uint64_t v : once) {
+    network.vertices[v].x += offset.x;
+    network.vertices[v].y += offset.y;
+  }
+}
+
+OpenDoc& active(Engine& engine) { return *engine.active_tab(); }
+
+doc::Document& document_for_edit(Engine& engine) { return active(engine).document.make_mut(); }
+
+// Reads a per-point setting that must be given: absent is the required
+// detail, null clears the points' own setting, and any other value must
+// name one of the enumeration's values.
+template <class E>
+std::expected<std::optional<E>, CommandError> required_setting(std::string_view command, const Value& args,
+                                                                std::string_view name) {
+  // Unlike the other arguments, null is a value here.
+  const Value* v = args.find(name);
+  if (!v)
+    return std::unexpected(
+        CommandError::invalid_params_with(command, "`" + std::string(name) + "` required (null for the layer's)"));
+  if (v->is_null()) return std::optional<E>{};
+  const std::optional<E> parsed = props::parse_prop_enum<E>(*v);
+  if (!parsed) return std::unexpected(CommandError::invalid_params_with(command, "unknown " + std::string(name)));
+  return parsed;
+}
+
+}  // namespace
+
+// ---- moving points
+
+CommandResult move_vertices_command(Engine& engine, const Value& args) {
+  auto targets = point_targets(engine, args, true);
+  if (!targets) return std::unexpected(targets.error());
+  const Point offset{number_or(args, "dx", 0), number_or(args, "dy", 0)};
+  doc::Document& d = document_for_edit(engine);
+  auto r = edit_targets(d, *targets, [&](doc::VectorNetwork& n, const auto& vertices, NodeId) {
+    move_points(n, vertices, offset);
+  });
+  if (!r) return std::unexpected(r.error());
+  return ok_result();
+}
+
+CommandResult nudge_command(Engine& engine, const Value& args) {
+  auto targets = point_targets(engine, Value(Object{}), true);
+  if (!targets) return std::unexpected(targets.error());
+  const Point offset{number_or(args, "dx", 0), number_or(args, "dy", 0)};
+  doc::Document& d = document_for_edit(engine);
+  auto r = edit_targets(d, *targets, [&](doc::VectorNetwork& n, const auto& vertices, NodeId id) {
+    if (auto local = local_offset(doc::world_transform(d, id), offset)) move_points(n, vertices, *local);
+  });
+  if (!r) return std::unexpected(r.error());
+  return ok_result();
+}
+
+CommandResult position_command(Engine& engine, const Value& args) {
+  auto session = vector_edit_session(engine);
+  if (!session) return std::unexpected(session.error());
+  doc::Document& d = document_for_edit(engine);
+  const std::optional<Point> top_left = points_top_left(d, *session);
+  const doc::VectorNetwork* network = vector_network_of(d, session->id);
+  if (!top_left || !network) return std::unexpected(CommandError::invalid_params(kPosition, "select points"));
+  const Point to{number_or(args, "x", top_left->x), number_or(args, "y", top_left->y)};
+  const std::vector<std::uint64_t> touched =
+      collect_touched_vertices(*network, session->vertices, session->segments);
+  const geom::Transform own = d.node(session->id)->transform;
+  auto r = edit_targets(d, Targets{{session->id, touched}}, [&](doc::VectorNetwork& n, const auto& vertices, NodeId) {
+    if (auto local = local_offset(own, to - *top_left)) move_points(n, vertices, *local);
+  });
+  if (!r) return std::unexpected(r.error());
+  return ok_result();
+}
+
+// ---- handles and curves
+
+CommandResult set_handle_command(Engine& engine, const Value& args) {
+  auto session = vector_edit_session(engine);
+  if (!session) return std::unexpected(session.error());
+  auto segment = arg_index_required(kSetHandle, args, "segment");
+  if (!segment) return std::unexpected(segment.error());
+  const bool start = bool_or(args, "start", true);
+  auto at = required_point(kSetHandle, args);
+  if (!at) return std::unexpected(at.error());
+  const bool independent = bool_or(args, "independent", false);
+  doc::Document& d = document_for_edit(engine);
+  auto r = edit_targets(d, Targets{{session->id, {}}}, [&](doc::VectorNetwork& n, const auto&, NodeId) {
+    if (*segment >= n.segments.size()) return;
+    const doc::Segment& s = n.segments[*segment];
+    const std::uint64_t v = start ? s.a : s.b;
+    if (v >= n.vertices.size()) return;
+    set_handle(n, *segment, start, *at - Point{n.vertices[v].x, n.vertices[v].y}, independent);
+  });
+  if (!r) return std::unexpected(r.error());
+  return ok_result();
+}
+
+CommandResult move_handles_command(Engine& engine, const Value& args) {
+  auto session = vector_edit_session(engine);
+  if (!session) return std::unexpected(session.error());
+  const Value* given = arg_value(args, "handles");
+  const std::vector<HandleRef> handles = given && given->is_array() ? handle_list(given) : session->handles;
+  if (handles.empty()) return std::unexpected(CommandError::invalid_params(kMoveHandles, "select handles"));
+  const Point offset{number_or(args, "dx", 0), number_or(args, "dy", 0)};
+  const bool independent = bool_or(args, "independent", false);
+  std::vector<SegmentEnd> ends;
+  ends.reserve(handles.size());
+  for (const auto& [segment, start] : handles) ends.push_back({segment, start});
+  doc::Document& d = document_for_edit(engine);
+  auto r = edit_targets(d, Targets{{session->id, {}}}, [&](doc::VectorNetwork& n, const auto&, NodeId id) {
+    if (auto local = local_offset(doc::world_transform(d, id), offset)) move_handles(n, ends, *local, independent);
+  });
+  if (!r) return std::unexpected(r.error());
+  return ok_result();
+}
+
+CommandResult mirroring_command(Engine& engine, const Value& args) {
+  auto session = vector_edit_session(engine);
+  if (!session) return std::unexpected(session.error());
+  const std::optional<std::string> name = arg_str(args, "mode");
+  const std::optional<doc::HandleMirror> mode = name ? doc::parse_handle_mirror(*name) : std::nullopt;
+  if (!mode) return std::unexpected(CommandError::invalid_params(kMirroring, "mode: none, angle or angleAndLength"));
+  auto targets = point_targets(engine, args, true);
+  if (!targets) return std::unexpected(targets.error());
+  doc::Document& d = document_for_edit(engine);
+  auto r = edit_targets(d, *targets, [&](doc::VectorNetwork& n, const auto& vertices, NodeId) {
+    set_vertex_mirroring(n, vertices, *mode);
+  });
+  if (!r) return std::unexpected(r.error());
+  return ok_result();
+}
+
+CommandResult smooth_command(Engine& engine, const Value& args) {
+  const bool smooth = bool_or(args, "smooth", true);
+  auto targets = point_targets(engine, args, false);
+  if (!targets) return std::unexpected(targets.error());
+  doc::Document& d = document_for_edit(engine);
+  auto r = edit_targets(d, *targets, [&](doc::VectorNetwork& n, const auto& vertices, NodeId) {
+    for (std::uint64_t v : vertices) {
+      if (smooth) {
+        smooth_vertex(n, v);
+        continue;
+      }
+      for (const SegmentEnd& end : segment_ends_at(n, v)) {
+        doc::Segment& s = n.segments[end.segment];
+        (end.start ? s.ta : s.tb) = Point{};
+      }
+      if (v < n.vertices.size()) n.vertices[v].mirror.reset();
+    }
+  });
+  if (!r) return std::unexpected(r.error());
+  return ok_result();
+}
+
+CommandResult bend_command(Engine& engine, const Value& args) {
+  auto session = vector_edit_session(engine);
+  if (!session) return std::unexpected(session.error());
+  auto segment = arg_index_required(kBend, args, "segment");
+  if (!segment) return std::unexpected(segment.error());
+  const double t = number_or(args, "t", 0.5);
+  auto through = required_point(kBend, args);
+  if (!through) return std::unexpected(through.error());
+  doc::Document& d = document_for_edit(engine);
+  auto r = edit_targets(d, Targets{{session->id, {}}}, [&](doc::VectorNetwork& n, const auto&, NodeId id) {
+    if (auto local = local_point(doc::world_transform(d, id), *through)) bend_segment(n, *segment, t, *local);
+  });
+  if (!r) return std::unexpected(r.error());
+  return ok_result();
+}
+
+CommandResult add_vertex_command(Engine& engine, const Value& args) {
+  auto session = vector_edit_session(engine);
+  if (!session) return std::unexpected(session.error());
+  auto segment = arg_index_required(kAddVertex, args, "segment");
+  if (!segment) return std::unexpected(segment.error());
+  const double t = number_or(args, "t", 0.5);
+  doc::Document& d = document_for_edit(engine);
+  std::optional<std::uint64_t> added;
+  auto r = edit_targets(d, Targets{{session->id, {}}}, [&](doc::VectorNetwork& n, const auto&, NodeId) {
+    added = split_segment(n, *segment, t);
+  });
+  if (!r) return std::unexpected(r.error());
+  if (!added) return std::unexpected(CommandError::invalid_params(kAddVertex, "no such segment"));
+  OpenDoc& tab = active(engine);
+  if (tab.edit.vector_edit) {
+    tab.edit.vector_edit->vertices = {*added};
+    tab.edit.vector_edit->segments.clear();
+  }
+  ++tab.change_counter;
+  return Value(Object{{"vertex", Value(*added)}});
+}
+
+// ---- deleting points
+
+namespace {
+
+struct DeleteTarget {
+  NodeId id = 0;
+  std::vector<std::uint64_t> vertices;
+  std::vector<std::uint64_t> segments;
+};
+
+CommandResult delete_vector_points(Engine& engine, const std::vector<DeleteTarget>& targets, bool heal) {
+  OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  doc::Document& d = tab->document.make_mut();
+  for (const DeleteTarget& target : targets) {
+    auto network = network_for_edit(d, target.id);
+    if (!network) return std::unexpected(network.error());
+    doc::VectorNetwork& n = **network;
+    const auto listed = [&](std::uint64_t v) {
+      return std::find(target.vertices.begin(), target.vertices.end(), v) != target.vertices.end();
+    };
+    // A segment that touches a listed point goes with the point, so that
+    // healing can bridge it.
+    std::vector<std::uint64_t> segments;
+    for (std::uint64_t s : target.segments)
+      if (s < n.segments.size() && !listed(n.segments[s].a) && !listed(n.segments[s].b)) segments.push_back(s);
+    std::vector<Point> positions;
+    for (std::uint64_t v : target.vertices)
+      if (v < n.vertices.size()) positions.push_back({n.vertices[v].x, n.vertices[v].y});
+    delete_segments(n, segments);
+    // Deleting segments renumbers points: find each listed point again by
+    // its exact position.
+    std::vector<std::uint64_t> vertices;
+    for (Point p : positions) {
+      for (std::uint64_t v = 0; v < n.vertices.size(); ++v) {
+        if (n.vertices[v].x == p.x && n.vertices[v].y == p.y) {
+          vertices.push_back(v);
+          break;
+        }
+      }
+    }
+    delete_vertices(n, vertices, heal);
+    if (auto r = refit_vector_layer(d, target.id); !r) return std::unexpected(r.error());
+  }
+  if (tab->edit.vector_edit) clear_vector_selection(*tab->edit.vector_edit, true);
+  ++tab->change_counter;
+  return ok_result();
+}
+
+}  // namespace
+
+CommandResult delete_heal_command(Engine& engine, const Value& args) {
+  auto targets = point_targets(engine, args, false);
+  if (!targets) return std::unexpected(targets.error());
+  std::vector<DeleteTarget> list;
+  for (auto& [id, vertices] : *targets) list.push_back({id, std::move(vertices), {}});
+  return delete_vector_points(engine, list, true);
+}
+
+CommandResult delete_command(Engine& engine, const Value& args) {
+  auto session = vector_edit_session(engine);
+  if (!session) return std::unexpected(session.error());
+  const Value* vertices = arg_value(args, "vertices");
+  const Value* segments = arg_value(args, "segments");
+  const bool given_vertices = vertices && vertices->is_array();
+  const bool given_segments = segments && segments->is_array();
+  std::vector<DeleteTarget> list;
+  if (given_vertices || given_segments) {
+    list.push_back({session->id, given_vertices ? index_list(vertices) : std::vector<std::uint64_t>{},
+                    given_segments ? index_list(segments) : std::vector<std::uint64_t>{}});
+  } else {
+    for (EditedLayer& layer : edited_layers(*session))
+      list.push_back({layer.id, std::move(layer.vertices), std::move(layer.segments)});
+  }
+  return delete_vector_points(engine, list, false);
+}
+
+// ---- corner radius, caps and joins of points
+
+CommandResult corner_radius_command(Engine& engine, const Value& args) {
+  auto radius = arg_number_required(kCornerRadius, args, "radius");
+  if (!radius) return std::unexpected(radius.error());
+  const double stored = std::clamp(*radius, 0.0, kMaxRadius);
+  auto targets = point_targets(engine, args, true);
+  if (!targets) return std::unexpected(targets.error());
+  doc::Document& d = document_for_edit(engine);
+  auto r = edit_targets(d, *targets, [&](doc::VectorNetwork& n, const auto& vertices, NodeId) {
+    if (!std::isfinite(stored)) return;
+    for (std::uint64_t v : vertices)
+      if (v < n.vertices.size()) n.vertices[v].radius = stored;
+  });
+  if (!r) return std::unexpected(r.error());
+  return ok_result();
+}
+
+template <class E, std::optional<E> doc::Vertex::*field>
+CommandResult point_setting_command(Engine& engine, const Value& args, std::string_view command,
+                                    std::string_view name) {
+  auto setting = required_setting<E>(command, args, name);
+  if (!setting) return std::unexpected(setting.error());
+  auto targets = point_targets(engine, args, true);
+  if (!targets) return std::unexpected(targets.error());
+  doc::Document& d = document_for_edit(engine);
+  auto r = edit_targets(d, *targets, [&](doc::VectorNetwork& n, const auto& vertices, NodeId) {
+    for (std::uint64_t v : vertices)
+      if (v < n.vertices.size()) n.vertices[v].*field = *setting;
+  });
+  if (!r) return std::unexpected(r.error());
+  return ok_result();
+}
+
+CommandResult stroke_cap_command(Engine& engine, const Value& args) {
+  return point_setting_command<doc::StrokeCap, &doc::Vertex::cap>(engine, args, kStrokeCap, "cap");
+}
+
+CommandResult stroke_join_command(Engine& engine, const Value& args) {
+  return point_setting_command<doc::StrokeJoin, &doc::Vertex::join>(engine, args, kStrokeJoin, "join");
+}
+
+// ---- connecting points
+
+CommandResult connect_command(Engine& engine, const Value& args) {
+  auto session = vector_edit_session(engine);
+  if (!session) return std::unexpected(session.error());
+  auto a = arg_index_required(kConnect, args, "a");
+  if (!a) return std::unexpected(a.error());
+  auto b = arg_index_required(kConnect, args, "b");
+  if (!b) return std::unexpected(b.error());
+  if (!engine.active_tab()) return std::unexpected(CommandError::no_open_document());
+  doc::Document& d = document_for_edit(engine);
+  std::optional<std::uint64_t> added;
+  auto r = edit_targets(d, Targets{{session->id, {}}}, [&](doc::VectorNetwork& n, const auto&, NodeId) {
+    added = connect_vertices(n, *a, *b, Point{}, Point{});
+  });
+  if (!r) return std::unexpected(r.error());
+  if (!added) return std::unexpected(CommandError::invalid_params(kConnect, "can't connect those points"));
+  return Value(Object{{"segment", Value(*added)}});
+}
+
+}  // namespace sketvane::engine::vectoredit
