@@ -110,20 +110,24 @@ CommandResult state_command(Engine& engine, const Value&) {
                                {"vertices", index_array(other.vertices)}});
   }
   // Width points are drawn by the width tool, which has not landed: the
-  // list stays empty until it does.
-  return Value(Object{{"handles", handle_array(session->handles)},
-                      {"id", Value(session->id)},
-                      {"layers", Value(std::move(layers))},
-                      {"mirroring", mirroring_of(network)},
-                      {"network", network ? vector_network_to_value(*network) : Value()},
-                      {"others", Value(std::move(others))},
-                      {"overlay", overlay ? vector_edit_overlay_to_value(*overlay) : Value()},
-                      {"regionHover", optional_index(session->region_hover)},
-                      {"regionVertices", index_array(session->region_vertices)},
-                      {"regions", index_array(session->regions)},
-                      {"tool", Value(vector_tool_name(session->tool))},
-                      {"widthPoint", optional_index(session->width_point)},
-                      {"widthPoints", Value(Array{})}});
+  // list stays empty until it does. The members are moved in: an array
+  // built in memory is copied whole with its value, and the network and
+  // overlay of a large layer hold tens of thousands of entries.
+  Object out;
+  out.insert("handles", handle_array(session->handles));
+  out.insert("id", Value(session->id));
+  out.insert("layers", Value(std::move(layers)));
+  out.insert("mirroring", mirroring_of(network));
+  out.insert("network", network ? vector_network_to_value(*network) : Value());
+  out.insert("others", Value(std::move(others)));
+  out.insert("overlay", overlay ? vector_edit_overlay_to_value(*overlay) : Value());
+  out.insert("regionHover", optional_index(session->region_hover));
+  out.insert("regionVertices", index_array(session->region_vertices));
+  out.insert("regions", index_array(session->regions));
+  out.insert("tool", Value(vector_tool_name(session->tool)));
+  out.insert("widthPoint", optional_index(session->width_point));
+  out.insert("widthPoints", Value(Array{}));
+  return Value(std::move(out));
 }
 
 // Makes the edited layer `target` the active one: the two exchange places,

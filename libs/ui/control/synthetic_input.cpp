@@ -14,6 +14,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/shortcut_table.hpp"
+#include "engine/vectoredit/keys.hpp"
 #include "ui/canvas/view_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
@@ -213,6 +214,11 @@ Outcome run_key_method(EditorApp& app, ControlContext& ctx, const json::Value& p
                        .ctrl = bool_param(params, "ctrl").value_or(false)};
   if (engine::text_edit_session(app.engine)) return key_while_editing_text(app, ctx, key, mods);
 
+  // 0. Vector edit mode takes the keys it knows first.
+  auto vector = engine::vectoredit::vector_edit_keys(app.engine, key, mods.shift, mods.alt,
+                                                     mods.cmd || (not_mac(ctx) && mods.ctrl));
+  if (!vector) return std::unexpected(vector.error().to_string());
+  if (*vector) return json::Value(json::Object{{"ok", json::Value(true)}});
   // 1. A selected guide takes the keys first.
   if (ctx.services.guide_keys) {
     auto handled = ctx.services.guide_keys(app, key, mods.shift, mods.alt, mods.cmd);

@@ -7,6 +7,7 @@
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/tool_kinds.hpp"
+#include "engine/vectoredit/keys.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/menus/menu_actions.hpp"
@@ -118,6 +119,13 @@ void canvas_key(engine::Engine& engine, ShortcutState& state, const ShortcutHost
                 const ShortcutFrame& frame, const KeyPress& press) {
   const KeyModifiers& m = press.modifiers;
   if (selection_box_key(engine, state, host, press)) return;
+  // Vector edit mode takes the keys it knows before every shortcut.
+  if (auto vector = engine::vectoredit::vector_edit_keys(engine, press.key, m.shift, m.alt, m.cmd()); !vector) {
+    notice(host, vector.error().to_string());
+    return;
+  } else if (*vector) {
+    return;
+  }
   if (is_delete_key(press.key) && !any_modifier(m) && host.remove_selected_gradient_stop &&
       host.remove_selected_gradient_stop())
     return;

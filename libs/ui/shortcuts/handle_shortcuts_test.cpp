@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/text_session.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -198,6 +202,37 @@ TEST_F(ShortcutsTest, DeleteEndsADragOrRemovesAGradientStopFirst) {
   };
   EXPECT_EQ(press({key("Delete")}), Calls{"stop removed"});
   EXPECT_EQ(press({key("Delete", kShift)}), Calls{"menu vector.deleteHeal"});
+}
+
+// In vector edit mode the canvas keys edit points: the editor's own
+// shortcuts never see the keys the mode takes, and the mode's errors are
+// notices.
+TEST_F(ShortcutsTest, VectorEditModeTakesItsKeysFirst) {
+  ASSERT_TRUE(engine::execute_command(engine, "vector.edit.begin",
+                                      base::json::Value(base::json::Object{{"id", rect}})));
+  ASSERT_TRUE(engine::execute_command(
+      engine, "vector.edit.select", base::json::Value(base::json::Object{{"vertices", base::json::Array{2}}})));
+  const auto point = [&] {
+    const doc::Node* n = engine.active_tab()->document->node(rect);
+    const doc::Vertex& v = n->as<doc::NodeKind::Vector>()->network.vertices.at(2);
+    return std::array{v.x, v.y};
+  };
+  EXPECT_EQ(press({key("ArrowRight", kShift), key("ArrowUp")}), Calls{});
+  EXPECT_EQ(point(), (std::array{330.0, 199.0}));
+  // Ctrl+arrows stay the editor's.
+  EXPECT_EQ(press({key("ArrowRight", kCtrl)}), Calls{R"(run transform.nudgeSize {"big":false,"dh":0,"dw":1})"});
+  EXPECT_EQ(press({key("Backspace")}), Calls{});
+  EXPECT_EQ(engine.active_tab()->document->node(rect)->as<doc::NodeKind::Vector>()->network.vertices.size(), 3u);
+  // The width tool's Backspace with a width point runs its removal, whose
+  // error is shown.
+  engine.active_tab()->edit.vector_edit->tool = engine::VectorTool::Width;
+  engine.active_tab()->edit.vector_edit->width_point = 0;
+  EXPECT_EQ(press({key("Delete")}), Calls{"notice unknown command `vector.edit.widthPoint`"});
+  // Enter leaves the mode; the next Enter is the editor's, which opens the
+  // selected vector again.
+  EXPECT_EQ(press({key("Enter")}), Calls{});
+  EXPECT_FALSE(engine.active_tab()->edit.vector_edit);
+  EXPECT_EQ(press({key("Enter")}), Calls{"run vector.edit.begin {\"id\":" + std::to_string(rect) + "}"});
 }
 
 TEST_F(ShortcutsTest, SelectionBoxMovesResizesAndSelects) {
