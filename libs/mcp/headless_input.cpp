@@ -18,6 +18,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/shortcut_table.hpp"
 #include "engine/json/editor_state_json.hpp"
+#include "engine/vectoredit/keys.hpp"
 #include "mcp/headless.hpp"
 #include "mcp/tools.hpp"
 
@@ -151,6 +152,10 @@ std::optional<std::pair<int, int>> arrow_step(std::string_view key) {
 }
 
 CallResult canvas_key(engine::Engine& engine, const std::string& key, const engine::KeyMods& mods) {
+  // Vector edit mode takes the keys it knows first.
+  auto vector = engine::vectoredit::vector_edit_keys(engine, key, mods.shift, mods.alt, mods.cmd || mods.ctrl);
+  if (!vector) return fail(to_string(vector.error()));
+  if (*vector) return Value(Object{{"ok", Value(true)}});
   auto guide = guide_keys(engine, mods);
   if (!guide) return fail(std::move(guide.error()));
   if (*guide) return Value(Object{{"ok", Value(true)}});

@@ -251,9 +251,19 @@ TEST(McpHeadlessInput, KeysAndTyping) {
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->type(), doc::NodeType::Rectangle);
   EXPECT_EQ(placed->width, 100);
+  const doc::NodeId placed_id = placed->id;
+  const auto placed_width = [&] { return backend.engine().active_tab()->document->node(placed_id)->width; };
   // A second Enter on the placed shape opens it for vector editing.
   EXPECT_EQ(key(R"({"key":"Enter"})"), R"({"command":"select.children","tool":"move"})");
-  EXPECT_TRUE(backend.engine().active_tab()->edit.vector_edit.has_value());
+  ASSERT_TRUE(backend.engine().active_tab()->edit.vector_edit.has_value());
+  // In vector edit mode the keys edit points: Shift+Right nudges the
+  // selected ones, Backspace deletes them, and Enter leaves the mode.
+  EXPECT_EQ(run("vector.edit.select", R"({"vertices":[1]})"), R"({"ok":true})");
+  EXPECT_EQ(key(R"({"key":"ArrowRight","shift":true})"), R"({"ok":true})");
+  EXPECT_EQ(placed_width(), 110);
+  EXPECT_EQ(key(R"({"key":"Backspace"})"), R"({"ok":true})");
+  EXPECT_EQ(key(R"({"key":"Enter"})"), R"({"ok":true})");
+  EXPECT_FALSE(backend.engine().active_tab()->edit.vector_edit.has_value());
   auto text = backend.call("engine.execute", params(R"({"command":"node.create","params":{"type":"text","text":"Hi"}})"));
   ASSERT_TRUE(text.has_value()) << text.error();
   const doc::NodeId text_id = text->find("id")->as_u64();
