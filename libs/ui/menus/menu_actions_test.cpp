@@ -235,8 +235,7 @@ TEST(MenuActions, MenuRowsWithoutACommandRefuseAndRunNothing) {
   }
   std::sort(missing.begin(), missing.end());
   EXPECT_EQ(missing, (std::vector<std::string>{"collab.join", "collab.publish", "file.newFromTemplate",
-                                               "libraries.publish", "plugins.manage", "plugins.runLast",
-                                               "vector.deleteHeal"}));
+                                               "libraries.publish", "plugins.manage", "plugins.runLast"}));
 }
 
 // ---- the paste plan
