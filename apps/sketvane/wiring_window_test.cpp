@@ -194,6 +194,15 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
          e.result("ui.input", R"({"events":[{"key":"Escape"}]})");
          e.result("window.list");
        }},
+      // The Assets panel's libraries view, which "libraries.open" shows.
+      {"libraries list", "engine.execute", R"({"command":"libraries.open"})",
+       {}, [](EditorProcess& e, const json::Value&) {
+         e.result("window.list");
+         e.result("window.list");
+         EXPECT_TRUE(a11y_has(e, "Back to assets")) << "the libraries view is open";
+         e.result("ui.set", R"({"leftTab":"layers"})");
+         e.result("window.list");
+       }},
       {"toolkit input",
        "ui.input",
        R"({"events":[{"move":[700,450]}]})",
@@ -273,14 +282,6 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        {},
        "command `app.preferences` is not available right now: the Preferences dialog isn't in this build "
        "yet"},
-      {"libraries list",
-       "engine.execute",
-       R"({"command":"libraries.open"})",
-       {},
-       {},
-       "command `libraries.open` is not available right now: the libraries list of the Assets panel isn't in "
-       "this "
-       "build yet"},
       {"colour profile dialog",
        "ui.set",
        R"({"colorProfileDialog":"displayP3"})",

@@ -249,6 +249,12 @@ const std::unordered_map<std::string_view, Action>& actions() {
        [](EditorApp& a, const json::Value&) { a.ui.right_tab = a.ui.right_tab == 1 ? 0 : 1; }},
       {"panel.layers", [](EditorApp& a, const json::Value&) { a.ui.left_tab = 0; }},
       {"panel.assets", [](EditorApp& a, const json::Value&) { a.ui.left_tab = 1; }},
+      {"panel.libraries",
+       [](EditorApp& a, const json::Value&) {
+         a.ui.left_tab = 1;
+         a.ui.left_collapsed = false;
+         a.ui.assets_libraries_open = true;
+       }},
       {"panel.leftSidebar", [](EditorApp& a, const json::Value&) { a.ui.left_collapsed = !a.ui.left_collapsed; }},
       {"panel.versionHistory",
        [](EditorApp& a, const json::Value&) {

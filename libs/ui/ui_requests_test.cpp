@@ -49,8 +49,9 @@ TEST_F(UiRequestsTest, RequestsThatSetOneState) {
       {"dialog.preferences", {}, {}, [](const EditorApp& a) { EXPECT_FALSE(a.ui.preferences_open); }},
       {"dialog.plugins", {}, {}, [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
       {"panel.libraries", {}, [](EditorApp& a) { a.ui.left_collapsed = true; }, [](const EditorApp& a) {
-         EXPECT_TRUE(a.ui.left_collapsed);
-         EXPECT_FALSE(a.ui.assets_libraries_open);
+         EXPECT_FALSE(a.ui.left_collapsed);
+         EXPECT_EQ(a.ui.left_tab, 1);
+         EXPECT_TRUE(a.ui.assets_libraries_open);
        }},
       {"panel.versionHistory", {}, [](EditorApp& a) {
          a.ui.left_collapsed = true;

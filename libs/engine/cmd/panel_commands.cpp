@@ -59,9 +59,7 @@ CommandResult open_actions(Engine& engine, const Value&) { return ask(engine, "p
 CommandResult open_shortcuts(Engine& engine, const Value&) { return ask(engine, "panel.shortcuts"); }
 CommandResult open_about(Engine&, const Value&) { return not_drawn("help.about", "the About dialog"); }
 CommandResult open_help_page(Engine& engine, const Value&) { return ask(engine, "open.help"); }
-CommandResult open_libraries(Engine&, const Value&) {
-  return not_drawn("libraries.open", "the libraries list of the Assets panel");
-}
+CommandResult open_libraries(Engine& engine, const Value&) { return ask(engine, "panel.libraries"); }
 CommandResult next_region(Engine& engine, const Value&) { return step_region(engine, 1); }
 CommandResult previous_region(Engine& engine, const Value&) { return step_region(engine, -1); }
 

@@ -36,10 +36,7 @@ TEST(PanelCommands, QueueTheirRequest) {
       {"help.about", "{}", "command `help.about` is not available right now: the About dialog isn't in this build yet",
        ""},
       {"help.page", "{}", R"({"ok":true})", "open.help {}"},
-      {"libraries.open", "{}",
-       "command `libraries.open` is not available right now: the libraries list of the Assets panel isn't in this "
-       "build yet",
-       ""},
+      {"libraries.open", "{}", R"({"ok":true})", "panel.libraries {}"},
       {"view.nextRegion", "{}", R"({"ok":true})", R"(focus.region {"step":1})"},
       {"view.previousRegion", "{}", R"({"ok":true})", R"(focus.region {"step":-1})"},
       {"view.panelWidths", "{}", R"({"ok":true})", R"(panel.widths {"left":null,"right":null})"},

@@ -87,7 +87,7 @@ std::expected<ServerAnswer, CommandError> start_server_request(Engine& engine, S
 
 std::optional<CommandResult> start_waiting_command(Engine& engine, std::string_view command,
                                                    base::json::Value params) {
-  std::erase_if(engine.waiting_commands, [&](const WaitingCommand& w) { return w.command == command; });
+  clear_background_results(engine.waiting_commands, command);
   engine.job_counter += 1;
   const OpenDoc* tab = engine.active_tab();
   WaitingCommand job{.tab = tab ? std::optional<TabId>(tab->id) : std::nullopt,
@@ -126,6 +126,10 @@ std::optional<CommandResult> run_waiting_command(Engine& engine, WaitingCommand 
 
 bool is_command_waiting(const Engine& engine, std::string_view command) {
   return std::ranges::any_of(engine.waiting_commands, [&](const WaitingCommand& w) { return w.command == command; });
+}
+
+void clear_background_results(std::vector<WaitingCommand>& list, std::string_view command) {
+  std::erase_if(list, [&](const WaitingCommand& w) { return w.command == command; });
 }
 
 std::optional<CommandResult> resume_waiting_command(Engine& engine, std::uint64_t job_id, ServerReply reply) {

@@ -40,6 +40,11 @@ std::optional<CommandResult> run_waiting_command(Engine& engine, WaitingCommand 
 
 bool is_command_waiting(const Engine& engine, std::string_view command);
 
+// Forgets every request in flight for exactly this command id (compared
+// byte for byte), keeping the order of the others; a late answer for one of
+// them then finds no command to resume and changes nothing.
+void clear_background_results(std::vector<WaitingCommand>& list, std::string_view command);
+
 // Hands a finished request to the command waiting for it and runs it again;
 // none when no command waits for the job or it waits again.
 std::optional<CommandResult> resume_waiting_command(Engine& engine, std::uint64_t job_id, ServerReply reply);

@@ -184,6 +184,51 @@ TEST_F(ServerRequestsTest, StartingAgainReplacesTheWaitingRunAndDropsItsAnswer) 
   EXPECT_TRUE(engine.waiting_commands[0].answers.empty());
 }
 
+TEST(ClearBackgroundResults, RemovesExactlyTheRecordsOfTheId) {
+  const auto record = [](std::string command, std::uint64_t job) {
+    WaitingCommand w;
+    w.command = std::move(command);
+    w.job_id = job;
+    return w;
+  };
+  const auto ids = [](const std::vector<WaitingCommand>& list) {
+    std::vector<std::uint64_t> out;
+    for (const WaitingCommand& w : list) out.push_back(w.job_id);
+    return out;
+  };
+  struct Case {
+    std::vector<std::string> commands;
+    std::string cleared;
+    std::vector<std::uint64_t> kept;
+  };
+  const Case cases[] = {
+      {{"library.usage", "plugin.directory.list"}, "library.usage", {2}},
+      {{"library.usage", "plugin.directory.list"}, "collab.serverInfo", {1, 2}},
+      {{}, "library.usage", {}},
+      // Records added outside the engine's start path may repeat an id.
+      {{"a", "library.add", "b", "library.add", "c"}, "library.add", {1, 3, 5}},
+      // Exact bytes: no prefix, no longer id, no other letter case.
+      {{"library.usage", "library.add.x", "Library.Add", "library.ad"}, "library.add", {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<WaitingCommand> list;
+    for (std::size_t i = 0; i < c.commands.size(); ++i) list.push_back(record(c.commands[i], i + 1));
+    clear_background_results(list, c.cleared);
+    EXPECT_EQ(ids(list), c.kept) << c.cleared;
+  }
+}
+
+TEST_F(ServerRequestsTest, ALateAnswerOfAClearedRequestChangesNothing) {
+  EXPECT_FALSE(start_waiting_command(engine, "test.two", Value(Object{})).has_value());
+  ASSERT_TRUE(is_command_waiting(engine, "test.two"));
+  clear_background_results(engine.waiting_commands, "test.two");
+  EXPECT_FALSE(is_command_waiting(engine, "test.two"));
+  net->finish(0);
+  EXPECT_TRUE(deliver().empty());
+  EXPECT_EQ(net->spawned.size(), 1u);  // nothing asked again
+  EXPECT_TRUE(engine.waiting_commands.empty());
+}
+
 TEST_F(ServerRequestsTest, AResumedCommandRunsAgainstItsOwnTab) {
   add_tab(engine, open_document(doc::Document("B")));
   engine.active = 0;

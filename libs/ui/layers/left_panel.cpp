@@ -8,6 +8,7 @@
 #include "base/json/value.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/a11y/focus_imgui.hpp"
+#include "ui/assets_panel/assets_panel.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
 #include "ui/layers/layers_draw_p.hpp"
@@ -256,6 +257,7 @@ void left_panel_header(EditorApp& app, const Rect& area, const LayersPanelFrame&
   }
   float top = file_header(app, area, tokens, seed);
   if (app.ui.left_tab == 1) {
+    assets_panel(app, {area.min_x, top, area.max_x, area.max_y}, frame);
     ImGui::EndChild();
     return;
   }

@@ -1,0 +1,276 @@
+// The Assets view of the real editor, used with the pointer: tiles and style
+// rows found in the accessibility tree, then clicked and dragged through
+// synthetic input, and the result read back from the document.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sketvane/window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+std::string point(float x, float y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; }
+
+double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
+
+struct Box {
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  float cx() const { return (min_x + max_x) / 2; }
+  float cy() const { return (min_y + max_y) / 2; }
+};
+
+class AssetsWindowTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    if (!editor_ || editor_->pid() <= 0) return;
+    const auto status = editor_->quit();
+    ASSERT_TRUE(status) << "the editor did not end after app.quit";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor_->log();
+  }
+
+  EditorProcess& c() { return *editor_; }
+  // Each request is answered in a frame of its own.
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) c().result("window.list");
+  }
+  json::Value execute(std::string_view command, std::string_view params = "{}") {
+    return c().result("engine.execute",
+                      R"({"command":")" + std::string(command) + R"(","params":)" + std::string(params) + "}");
+  }
+  std::uint64_t create(std::string_view type, std::string_view name, double x, double y, double size,
+                       std::optional<std::uint64_t> parent = {}) {
+    std::string params = R"({"type":")" + std::string(type) + R"(","name":")" + std::string(name) +
+                         R"(","x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) +
+                         R"(,"width":)" + std::to_string(size) + R"(,"height":)" + std::to_string(size);
+    if (parent) params += R"(,"parent":)" + std::to_string(*parent);
+    const json::Value id = member(execute("node.create", params + "}"), "id");
+    EXPECT_EQ(id.kind(), json::Kind::U64) << params;
+    return id.kind() == json::Kind::U64 ? id.as_u64() : 0;
+  }
+  json::Value status() { return member(c().result("ui.inspect"), "status"); }
+  std::uint64_t undo_depth() { return member(status(), "undo").as_u64(); }
+  json::Value node(std::uint64_t id) { return c().result("node.get", R"({"id":)" + std::to_string(id) + "}"); }
+  std::vector<std::uint64_t> children(std::uint64_t id) {
+    std::vector<std::uint64_t> out;
+    const json::Value list = member(node(id), "children");
+    if (list.is_array())
+      for (const json::Value& child : list.as_array()) out.push_back(member(child, "id").as_u64());
+    return out;
+  }
+
+  std::optional<Box> find(std::string_view role, std::string_view label) {
+    const json::Value tree = member(c().result("ui.inspect"), "a11y");
+    if (!tree.is_array()) return std::nullopt;
+    for (const json::Value& n : tree.as_array()) {
+      if (member(n, "role").if_string() != std::optional<std::string_view>(role)) continue;
+      if (member(n, "label").if_string() != std::optional<std::string_view>(label)) continue;
+      const json::Value b = member(n, "bounds");
+      return Box{static_cast<float>(number(b.as_array()[0])), static_cast<float>(number(b.as_array()[1])),
+                 static_cast<float>(number(b.as_array()[2])), static_cast<float>(number(b.as_array()[3]))};
+    }
+    return std::nullopt;
+  }
+  Box widget(std::string_view role, std::string_view label) {
+    auto box = find(role, label);
+    EXPECT_TRUE(box) << "no " << role << " " << label;
+    return box.value_or(Box{});
+  }
+  void input(const std::string& events) { c().result("ui.input", R"({"events":[)" + events + "]}"); }
+  void click(const Box& b) {
+    input(R"({"move":)" + point(b.cx(), b.cy()) + "}");
+    frames(3);
+    input(R"({"down":)" + point(b.cx(), b.cy()) + R"(},{"up":)" + point(b.cx(), b.cy()) + "}");
+    frames(4);
+  }
+  // Press, move there one step a frame, release; `mods` held on the way.
+  void drag(const Box& from, float x1, float y1, const std::string& mods = "") {
+    const float x0 = from.cx(), y0 = from.cy();
+    input(R"({"move":)" + point(x0, y0) + "}");
+    frames(2);
+    input(R"({"down":)" + point(x0, y0) + "}");
+    frames(2);
+    for (int i = 1; i <= 10; ++i) {
+      const float t = static_cast<float>(i) / 10;
+      input(R"({"move":)" + point(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t) + mods + "}");
+      frames(1);
+    }
+    frames(3);
+    input(R"({"up":)" + point(x1, y1) + mods + "}");
+    frames(4);
+  }
+  // Whether the component's tile shows its picture rather than the icon.
+  bool shows_picture(std::string_view name) {
+    const json::Value tree = member(c().result("ui.inspect"), "a11y");
+    if (!tree.is_array()) return false;
+    for (const json::Value& n : tree.as_array()) {
+      if (member(n, "role").if_string() == std::optional<std::string_view>("button") &&
+          member(n, "label").if_string() == std::optional<std::string_view>(name))
+        return member(n, "value").if_string() == std::optional<std::string_view>("picture");
+    }
+    return false;
+  }
+  void open_assets() {
+    c().result("ui.set", R"({"leftTab":"assets"})");
+    input(R"({"move":[900,600]})");
+    frames(4);
+  }
+  // The page's layers that are instances.
+  std::vector<std::uint64_t> instances_on(std::uint64_t parent) {
+    std::vector<std::uint64_t> out;
+    for (std::uint64_t id : children(parent))
+      if (member(node(id), "type").if_string() == std::optional<std::string_view>("INSTANCE")) out.push_back(id);
+    return out;
+  }
+};
+
+TEST_F(AssetsWindowTest, ClickingATileAfterASearchPlacesOneInstanceAtTheViewCentre) {
+  execute("file.new");
+  create("component", "Chip", 0, 0, 40);
+  create("component", "Badge", 100, 0, 40);
+  execute("select.none");
+  // The view scrolled away from the page's origin.
+  execute("view.set", R"({"cx":1234,"cy":-321,"zoom":1})");
+  open_assets();
+
+  const Box search = widget("button", "Search assets");
+  click(search);
+  input(R"({"text":"chi"})");
+  frames(4);
+  EXPECT_FALSE(find("button", "Badge")) << "the search keeps only Chip";
+  const std::uint64_t before = undo_depth();
+  const std::uint64_t page_id = 1;  // a new file's one page
+  click(widget("button", "Chip"));
+
+  const std::vector<std::uint64_t> placed = instances_on(page_id);
+  ASSERT_EQ(placed.size(), 1u) << json::to_string(node(page_id));
+  const json::Value instance = node(placed[0]);
+  const json::Value view = execute("view.get");
+  EXPECT_DOUBLE_EQ(number(member(instance, "x")) + number(member(instance, "width")) / 2, number(member(view, "cx")));
+  EXPECT_DOUBLE_EQ(number(member(instance, "y")) + number(member(instance, "height")) / 2, number(member(view, "cy")));
+  EXPECT_EQ(undo_depth(), before + 1);
+}
+
+TEST_F(AssetsWindowTest, DraggingTilesDropsIntoAFrameAndAltSwaps) {
+  execute("file.new");
+  const std::uint64_t card = create("frame", "Card", 0, 0, 200);
+  create("component", "Star", 300, 0, 40);
+  create("component", "Heart", 400, 0, 40);
+  execute("select.none");
+  execute("view.set", R"({"cx":150,"cy":100,"zoom":1})");
+  open_assets();
+
+  const std::uint64_t before = undo_depth();
+  const auto [fx, fy] = page_on_screen(c(), 100, 100);
+  drag(widget("button", "Star"), fx, fy);
+  const std::vector<std::uint64_t> inside = instances_on(card);
+  ASSERT_EQ(inside.size(), 1u) << json::to_string(node(card));
+  EXPECT_EQ(undo_depth(), before + 1);
+  const json::Value star = node(inside[0]);
+  EXPECT_EQ(json::to_string(member(star, "mainComponentName")), R"("Star")");
+  // Centred on the drop point.
+  EXPECT_DOUBLE_EQ(number(member(star, "x")) + number(member(star, "width")) / 2, 100);
+
+  // With Alt held over the instance, Heart takes its place.
+  drag(widget("button", "Heart"), fx, fy, R"(,"alt":true)");
+  const std::vector<std::uint64_t> after = instances_on(card);
+  ASSERT_EQ(after.size(), 1u) << json::to_string(node(card));
+  EXPECT_EQ(json::to_string(member(node(after[0]), "mainComponentName")), R"("Heart")");
+  EXPECT_EQ(undo_depth(), before + 2);
+
+  // Released over the panel: nothing is made.
+  const Box heart = widget("button", "Heart");
+  drag(heart, heart.cx(), heart.cy() + 120);
+  EXPECT_EQ(undo_depth(), before + 2);
+}
+
+TEST_F(AssetsWindowTest, ClickingAStyleRowAppliesItToTheSelection) {
+  execute("file.new");
+  const std::uint64_t swatch = create("rectangle", "Swatch", 0, 0, 40);
+  execute("select.set", R"({"ids":[)" + std::to_string(swatch) + "]}");
+  const json::Value style = execute("style.create", R"({"type":"paint","name":"Brand","from":)" +
+                                                        std::to_string(swatch) + "}");
+  const std::string style_id(member(style, "id").if_string().value_or(""));
+  ASSERT_FALSE(style_id.empty()) << json::to_string(style);
+  const std::uint64_t target = create("rectangle", "Target", 100, 0, 40);
+  open_assets();
+
+  // Nothing selected: nothing changes.
+  execute("select.none");
+  frames(2);
+  const std::uint64_t before = undo_depth();
+  click(widget("listItem", "Brand"));
+  EXPECT_EQ(undo_depth(), before);
+  EXPECT_EQ(json::to_string(node(target)).find(style_id), std::string::npos);
+
+  execute("select.set", R"({"ids":[)" + std::to_string(target) + "]}");
+  frames(2);
+  click(widget("listItem", "Brand"));
+  EXPECT_EQ(undo_depth(), before + 1);
+  EXPECT_NE(json::to_string(node(target)).find(style_id), std::string::npos) << json::to_string(node(target));
+}
+
+// The Assets view as people see it, light and dark: two folders of
+// component tiles with their pictures, a set, and style rows. The strip of
+// the window with the rail and the left panel is compared with a reference.
+class AssetsScreenshotTest : public AssetsWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AssetsScreenshotTest, TheAssetsViewWithPictures) {
+  c().result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
+  execute("file.new");
+  const std::uint64_t chip = create("component", "Buttons/Chip", 0, 0, 60);
+  execute("fill.set", R"({"ids":[)" + std::to_string(chip) + R"(],"color":"#0D99FF"})");
+  const std::uint64_t badge = create("component", "Buttons/Badge", 100, 0, 40);
+  execute("fill.set", R"({"ids":[)" + std::to_string(badge) + R"(],"color":"#F24822"})");
+  create("component", "_Base", 200, 0, 40);
+  const std::uint64_t swatch = create("rectangle", "Swatch", 300, 0, 40);
+  execute("style.create", R"({"type":"paint","name":"Brand","from":)" + std::to_string(swatch) + "}");
+  execute("select.none");
+  open_assets();
+  // The tiles' pictures are made on a thread of their own: each try is a
+  // frame the editor draws on request, not a pause.
+  for (int i = 0; i < 600 && !(shows_picture("Buttons/Chip") && shows_picture("Buttons/Badge") &&
+                               shows_picture("_Base"));
+       ++i) {
+    frames(1);
+  }
+  ASSERT_TRUE(shows_picture("Buttons/Chip") && shows_picture("Buttons/Badge") && shows_picture("_Base"));
+  // A picture is taken once the window shows the same picture twice running;
+  // each try is a frame the editor draws on request, not a pause.
+  constexpr int kSettleTries = 120;
+  constexpr int kStripWidth = 420;
+  const std::string name = std::string("assets_view_") + GetParam();
+  const fs::path shot = scratch_.path / (name + ".png");
+  std::optional<Image> last;
+  for (int i = 0; i < kSettleTries; ++i) {
+    c().result("ui.screenshot", R"({"path":")" + shot.string() + R"("})");
+    std::optional<Image> now = ui::testing::read_png(shot);
+    ASSERT_TRUE(now) << shot;
+    Image strip;
+    strip.width = std::min(kStripWidth, now->width);
+    strip.height = now->height;
+    strip.rgb.resize(std::size_t(strip.width) * std::size_t(strip.height) * 3);
+    for (int y = 0; y < strip.height; ++y)
+      std::copy_n(&now->rgb[std::size_t(y) * std::size_t(now->width) * 3], std::size_t(strip.width) * 3,
+                  &strip.rgb[std::size_t(y) * std::size_t(strip.width) * 3]);
+    if (last && strip.rgb == last->rgb) break;
+    last = std::move(strip);
+  }
+  ASSERT_TRUE(last);
+  const auto differs = ui::testing::compare_with_reference(*last, name);
+  EXPECT_FALSE(differs) << *differs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, AssetsScreenshotTest, ::testing::Values("light", "dark"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace sketvane::app
