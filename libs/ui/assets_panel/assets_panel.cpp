@@ -17,6 +17,7 @@
 #include "ui/assets_panel/asset_listing.hpp"
 #include "ui/assets_panel/asset_thumbnails.hpp"
 #include "ui/assets_panel/asset_tiles.hpp"
+#include "ui/assets_panel/library_loader.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/icons.hpp"
@@ -87,19 +88,29 @@ bool icon_button(ImGuiID id, const Rect& r, Icon icon, float icon_inset, std::st
   return response.clicked;
 }
 
-// Every 2 seconds the library files are looked at again (read only when
-// they changed); team libraries are asked for every 30 seconds, and at once
-// when one was never fetched.
+// Every 2 seconds the library files are looked at again on the loader's
+// thread (read only when they changed); team libraries are asked for every
+// 30 seconds, and at once when one was never fetched.
 void refresh_libraries(EditorApp& app, WidgetMemory& memory, double now) {
   const engine::OpenDoc* tab = app.engine.active_tab();
   if (!tab || tab->document->libraries->enabled.empty()) return;
   const engine::DocHandle document = tab->document;
+  const WidgetId loader_id = widget_id("asset_library_loader");
+  std::shared_ptr<LibraryLoader> loader = memory.get<std::shared_ptr<LibraryLoader>>(loader_id).value_or(nullptr);
+  if (!loader) {
+    loader = std::make_shared<LibraryLoader>(app.engine.services().library, app.host.wake);
+    memory.store(loader_id, loader);
+  }
+  (void)loader->deliver(app.engine.library_cache);
   const WidgetId files_checked = widget_id("asset_libraries_checked");
   const std::optional<double> files = memory.get<double>(files_checked);
   if (!files || now - *files >= 2.0) {
     for (const doc::LibraryLink& link : document->libraries->enabled) {
-      (void)engine::load_library(app.engine.library_cache, app.engine.services().library, link.path,
-                                 engine::kLibrarySizeLimit);
+      if (engine::is_server_link(link.path)) continue;
+      const auto it = app.engine.library_cache.find(link.path);
+      loader->check(link.path, it == app.engine.library_cache.end()
+                                   ? std::nullopt
+                                   : std::optional<engine::LibraryCacheEntry>(it->second));
     }
     memory.store(files_checked, now);
   }
