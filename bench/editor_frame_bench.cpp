@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "headless_toolkit.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/layers/layer_row.hpp"
+#include "ui/widget_memory.hpp"
 #include "ui/right/field_edit.hpp"
 
 namespace {
@@ -175,5 +177,81 @@ BENCHMARK(BM_LayersPanelCollapsed)->Arg(10'000)->Arg(100'000)->Unit(benchmark::k
 BENCHMARK(BM_LayersPanelExpandedMiddle)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayersPanelWhileScrubbing)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayersPanelWhileSearching)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// ---- the Assets view
+
+// A frame, then 99 layers in it, and again; every tenth layer a component
+// named into one of ten folders; 10^3 paint styles.
+std::unique_ptr<ui::EditorApp> assets_app(std::size_t layers) {
+  doc::Document d("Assets");
+  doc::NodeId frame = 0;
+  for (std::size_t i = 0; i < layers; ++i) {
+    if (i % 100 == 0) {
+      frame = *doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "Frame",
+                                    static_cast<double>(i), 0, 100, 100);
+      continue;
+    }
+    const bool component = i % 10 == 0;
+    const std::string name = component ? "Folder " + std::to_string(i % 97 % 10) + "/Part " + std::to_string(i) : "Rect";
+    (void)*doc::insert_new_node(d, frame,
+                                doc::NodeKind::of_type(component ? doc::NodeType::Component : doc::NodeType::Rectangle),
+                                name, static_cast<double>(i % 100), 0, 10, 10);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    doc::Style style;
+    style.id = "S:" + std::to_string(i);
+    style.name = "Colour " + std::to_string(i);
+    d.styles.push_back(std::move(style));
+  }
+  d.take_changed();
+  auto app = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
+  app->ui.title_bar_mode = 1;
+  app->ui.left_tab = 1;
+  return app;
+}
+
+enum class AssetsUse { AtRest, Scrolling, Typing };
+
+// No frame waits for a thumbnail: they are rendered on their own thread,
+// and the frames measured here go on whether they have arrived or not.
+void run_assets_frames(benchmark::State& state, AssetsUse use) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  std::unique_ptr<ui::EditorApp> owned = assets_app(static_cast<std::size_t>(state.range(0)));
+  ui::EditorApp& app = *owned;
+  ui::FrameContext frame;
+  frame.window_rect = {0, 0, 1440, 900};
+  double t = 0;
+  std::size_t typed = 0;
+  auto one_frame = [&] {
+    frame.time = t += 1.0 / 60.0;
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = 1.0f / 60.0f;
+    if (use == AssetsUse::Scrolling) {
+      // The pointer over the panel's list, the wheel turned each frame.
+      io.MousePos = ImVec2(150, 500);
+      io.MouseWheel = (typed++ / 100) % 2 ? 1.0f : -1.0f;
+    }
+    if (use == AssetsUse::Typing) {
+      ui::widget_memory(ImGui::GetCurrentContext())
+          .store(ui::widget_id("asset_filter"), std::string((++typed % 2) ? "part 1" : "part 12"));
+    }
+    ImGui::NewFrame();
+    app.update(frame);
+    ImGui::Render();
+  };
+  for (int i = 0; i < 3; ++i) one_frame();
+  for (auto _ : state) {
+    one_frame();
+    benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+  }
+}
+
+void BM_AssetsViewAtRest(benchmark::State& state) { run_assets_frames(state, AssetsUse::AtRest); }
+void BM_AssetsViewScrolling(benchmark::State& state) { run_assets_frames(state, AssetsUse::Scrolling); }
+void BM_AssetsViewWhileTyping(benchmark::State& state) { run_assets_frames(state, AssetsUse::Typing); }
+
+BENCHMARK(BM_AssetsViewAtRest)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssetsViewScrolling)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssetsViewWhileTyping)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/thread.hpp"
 #include "engine/components/variants.hpp"
@@ -122,9 +123,17 @@ void update_thumbnails(ThumbnailCache& cache, const AssetListing& listing,
   for (const auto& [source, document] : sources)
     if (!refresh_source(cache, source, document, frame)) waiting.insert(source);
 
-  // Finished renders: kept only when made from the document now recorded.
-  if (cache.worker) {
-    for (ThumbnailDone& done : cache.worker->take()) {
+  // Finished renders, at most 8 uploads a frame: kept only when made from
+  // the document now recorded.
+  if (cache.worker)
+    for (ThumbnailDone& done : cache.worker->take()) cache.arrived.push_back(std::move(done));
+  const std::size_t uploads = std::min(cache.arrived.size(), kThumbnailsPerFrame);
+  std::vector<ThumbnailDone> now_done(std::make_move_iterator(cache.arrived.begin()),
+                                      std::make_move_iterator(cache.arrived.begin() + static_cast<std::ptrdiff_t>(uploads)));
+  cache.arrived.erase(cache.arrived.begin(), cache.arrived.begin() + static_cast<std::ptrdiff_t>(uploads));
+  if (!cache.arrived.empty() && frame.repaint) frame.repaint(0.0);
+  {
+    for (ThumbnailDone& done : now_done) {
       cache.pending.erase(done.key);
       const auto recorded = cache.documents.find(done.key.source);
       if (recorded == cache.documents.end() || recorded->second != done.document) continue;

@@ -83,8 +83,10 @@ class ThumbnailWorker {
 
 struct ThumbnailCache {
   std::map<ThumbnailKey, Thumbnail, ThumbnailKeyLess> entries;
-  // Asked for and not back yet.
+  // Asked for and not uploaded yet; what came back waits in `arrived`
+  // for its frame's share of uploads.
   std::set<ThumbnailKey, ThumbnailKeyLess> pending;
+  std::vector<ThumbnailDone> arrived;
   // The document each source's thumbnails were made from.
   std::map<std::optional<std::string>, std::shared_ptr<const doc::Document>> documents;
   std::optional<double> last_local_check;
