@@ -110,6 +110,32 @@ TEST_F(EditorWindowTest, QuitSavesPreferencesAndCleansUp) {
   EXPECT_TRUE(fs::is_empty(folder / "Recovery"));
 }
 
+// A star in vector edit mode with two of its points selected through the
+// control protocol: the canvas draws the engine's overlay (its ten points,
+// the two selected filled) and the box around the selected points, and the
+// vector edit toolbar replaces the tools.
+TEST_F(EditorWindowTest, StarInVectorEditModeWithTwoPointsSelected) {
+  start_editor({});
+  const auto run = [&](std::string_view command, std::string_view params) {
+    return editor_->result("engine.execute", std::string(R"({"command":")") + std::string(command) +
+                                                 R"(","params":)" + std::string(params) + "}");
+  };
+  run("file.new", "{}");
+  const json::Value star =
+      run("node.create", R"({"type":"star","x":300,"y":150,"width":300,"height":300,"select":false})");
+  ASSERT_EQ(member(star, "id").kind(), json::Kind::U64) << json::to_string(star);
+  const std::string id = std::to_string(member(star, "id").as_u64());
+  run("view.set", R"({"zoom":1,"cx":450,"cy":300})");
+  EXPECT_EQ(json::to_string(run("vector.edit.begin", R"({"ids":[)" + id + "]}")),
+            R"({"id":)" + id + R"(,"layers":[)" + id + "]}");
+  EXPECT_EQ(json::to_string(run("vector.edit.select", R"({"vertices":[0,2]})")), R"({"ok":true})");
+  const json::Value state = run("vector.edit.state", "{}");
+  EXPECT_EQ(json::to_string(member(member(state, "overlay"), "selectedVertices")), "[0,2]");
+  EXPECT_EQ(member(member(state, "overlay"), "vertices").as_array().size(), 10u);
+  EXPECT_EQ(json::to_string(member(state, "tool")), R"("move")");
+  expect_scene("vector_edit_star", kHeight, 1);
+}
+
 TEST(EditorProgramTest, VersionAnywhereOpensNothing) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-V"}, {"missing.sketvane", "--version"}}) {
     std::string command = std::string(SKETVANE_EDITOR_PATH);
