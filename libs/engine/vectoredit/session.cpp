@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "doc/tree/geometry.hpp"
@@ -349,6 +350,43 @@ std::vector<geom::Point> point_list(const json::Value* value) {
     if (x && y) out.push_back({*x, *y});
   }
   return out;
+}
+
+std::optional<PenTarget> pen_target_node(Engine& engine, const VectorEditSession& session,
+                                         const std::optional<VectorHover>& hit, double x, double y, bool snap) {
+  OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::nullopt;
+  const doc::VectorNetwork* network = vector_network_of(*tab->document, session.id);
+  if (!network) return std::nullopt;
+  if (const auto* vertex = hit ? std::get_if<VectorHover::Vertex>(&hit->value) : nullptr) {
+    if (session.anchor && *session.anchor != vertex->index)
+      return PenExistingPoint{*session.anchor, vertex->index};
+    if (session.anchor) {
+      (void)escape_vector_edit(engine);
+      return std::nullopt;
+    }
+    // The next click continues the path from the point.
+    if (tab->edit.vector_edit) {
+      VectorEditSession& open = *tab->edit.vector_edit;
+      open.anchor = vertex->index;
+      open.pen_handle.reset();
+      open.vertices = {vertex->index};
+      open.segments.clear();
+    }
+    ++tab->change_counter;
+    return std::nullopt;
+  }
+  if (const auto* segment = hit ? std::get_if<VectorHover::Segment>(&hit->value) : nullptr)
+    return PenOnSegment{segment->seg, segment->t, session.anchor};
+  if (snap && session.anchor && *session.anchor < network->vertices.size()) {
+    const doc::Vertex& a = network->vertices[*session.anchor];
+    const double quarter = std::numbers::pi / 4;
+    const double angle = std::round(std::atan2(y - a.y, x - a.x) / quarter) * quarter;
+    const double r = std::hypot(x - a.x, y - a.y);
+    x = a.x + r * std::cos(angle);
+    y = a.y + r * std::sin(angle);
+  }
+  return PenNewPoint{x, y, session.anchor};
 }
 
 }  // namespace sketvane::engine::vectoredit

@@ -10,11 +10,13 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
+#include "engine/core/overlay_json.hpp"
 #include "engine/core/tab_state.hpp"
 #include "engine/core/vector_session.hpp"
 #include "geom/point.hpp"
@@ -24,6 +26,30 @@ namespace sketvane::engine {
 class Engine;
 
 namespace vectoredit {
+
+// What one pen click does, in the active layer's local units: a new point
+// (the pointer side's `NewPoint`) at (x, y), joined from the open end `from`
+// when there is one; a segment from the open end to an existing point (the
+// pointer side's `Connect`); or a new point splitting a segment at t (the
+// pointer side's `Split`), joined from `from` when given.
+struct PenNewPoint {
+  double x = 0;
+  double y = 0;
+  std::optional<std::uint64_t> from;
+  friend bool operator==(const PenNewPoint&, const PenNewPoint&) = default;
+};
+struct PenExistingPoint {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  friend bool operator==(const PenExistingPoint&, const PenExistingPoint&) = default;
+};
+struct PenOnSegment {
+  std::uint64_t segment = 0;
+  double t = 0;
+  std::optional<std::uint64_t> from;
+  friend bool operator==(const PenOnSegment&, const PenOnSegment&) = default;
+};
+using PenTarget = std::variant<PenNewPoint, PenExistingPoint, PenOnSegment>;
 
 // The reason of the mode error, given for the name "vector".
 inline constexpr std::string_view kNotInVectorEditMode = "not in vector edit mode";
@@ -91,6 +117,17 @@ point_targets(const Engine& engine, const base::json::Value& params, bool with_s
 // the even-odd rule, ascending; none for fewer than three points or a layer
 // that is missing or not a vector.
 std::vector<std::uint64_t> lasso_hits(const doc::Document& document, NodeId id, std::span<const geom::Point> polygon);
+
+// The target of a pen click at the local point (x, y) with `hit` there
+// (`session` is the tab's session as the click found it). A hit point joins
+// the open end to it; with no open end it becomes the open end and the only
+// selected point, and a click on the open end itself ends the path: both
+// change only the tab's session and give nothing to edit. A hit segment is
+// split; anything else adds a point, which `snap` turns about the open end
+// onto the nearest 45° direction at the same distance. Nothing without a
+// tab or when the active layer is missing or not a vector.
+std::optional<PenTarget> pen_target_node(Engine& engine, const VectorEditSession& session,
+                                         const std::optional<VectorHover>& hit, double x, double y, bool snap);
 
 // The pen's selection: the one vertex (or none), no segments; the open end
 // moves there with the pen handle unless the path is finished.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <variant>
 #include <vector>
 
 #include "engine/core/command_table_test_support.hpp"
@@ -222,6 +224,75 @@ TEST(VectorEditSession, PenSelectionSetter) {
   EXPECT_EQ(tab_of(e).change_counter, counter + 1);
   clear_region_hover(e);
   EXPECT_EQ(tab_of(e).change_counter, counter + 1) << "nothing to clear, nothing to redraw";
+}
+
+// What a pen click aims at, on the square "Path" (vertices 0..3, segment i
+// from i to i + 1): the hit decides, and a click that makes nothing new
+// changes only the tab's session.
+TEST(VectorEditSession, PenTargets) {
+  using Hover = std::optional<VectorHover>;
+  const Hover none;
+  const Hover vertex2{VectorHover{VectorHover::Vertex{2}}};
+  const Hover vertex0{VectorHover{VectorHover::Vertex{0}}};
+  const Hover segment1{VectorHover{VectorHover::Segment{1, 0.25}}};
+  const Hover handle0{VectorHover{VectorHover::Handle{0, true}}};
+  struct Case {
+    const char* what;
+    std::optional<std::uint64_t> anchor;
+    Hover hit;
+    geom::Point at;
+    bool snap;
+    std::optional<PenTarget> want;
+    // The session afterwards: its anchor and selected points, and whether
+    // the change counter moved.
+    std::optional<std::uint64_t> anchor_after;
+    Indices vertices_after;
+    bool counted;
+  };
+  const double r = std::sqrt(101.0);
+  const Case cases[] = {
+      {"a point joins the open end to it", 0, vertex2, {5, 5}, false, PenExistingPoint{0, 2}, 0, {}, false},
+      {"the open end itself ends the path", 0, vertex0, {0, 0}, false, std::nullopt, std::nullopt, {}, true},
+      {"without an open end a point becomes it", std::nullopt, vertex2, {100, 100}, false, std::nullopt, 2, {2},
+       true},
+      {"a segment is split", 0, segment1, {100, 25}, false, PenOnSegment{1, 0.25, 0}, 0, {}, false},
+      {"a segment without an open end", std::nullopt, segment1, {100, 25}, false,
+       PenOnSegment{1, 0.25, std::nullopt}, std::nullopt, {}, false},
+      {"nothing hit adds a point", 0, none, {10, 1}, false, PenNewPoint{10, 1, 0}, 0, {}, false},
+      {"snapping keeps the distance and turns to 0°", 0, none, {10, 1}, true, PenNewPoint{r, 0, 0}, 0, {}, false},
+      {"snapping to 45°", 0, none, {10, 11}, true,
+       PenNewPoint{std::sqrt(221.0) / std::sqrt(2.0), std::sqrt(221.0) / std::sqrt(2.0), 0}, 0, {}, false},
+      {"a handle counts as nothing hit", std::nullopt, handle0, {40, 3}, true, PenNewPoint{40, 3, std::nullopt},
+       std::nullopt, {}, false},
+      {"an open end past the network does not snap", 9, none, {10, 1}, true, PenNewPoint{10, 1, 9}, 9, {}, false},
+  };
+  for (const Case& c : cases) {
+    Engine e = testing::vector_edit_engine();
+    ASSERT_TRUE(enter_vector_edit(e, std::vector<NodeId>{19}).has_value());
+    tab_of(e).edit.vector_edit->anchor = c.anchor;
+    const VectorEditSession session = session_of(e);
+    const auto counter = tab_of(e).change_counter;
+    const std::optional<PenTarget> got = pen_target_node(e, session, c.hit, c.at.x, c.at.y, c.snap);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
+    if (got && std::holds_alternative<PenNewPoint>(*got)) {
+      const PenNewPoint& p = std::get<PenNewPoint>(*got);
+      const PenNewPoint& w = std::get<PenNewPoint>(*c.want);
+      EXPECT_NEAR(p.x, w.x, 1e-9) << c.what;
+      EXPECT_NEAR(p.y, w.y, 1e-9) << c.what;
+      EXPECT_EQ(p.from, w.from) << c.what;
+    } else if (got) {
+      EXPECT_EQ(*got, *c.want) << c.what;
+    }
+    ASSERT_TRUE(tab_of(e).edit.vector_edit.has_value()) << c.what << ": the mode stays";
+    EXPECT_EQ(session_of(e).anchor, c.anchor_after) << c.what;
+    EXPECT_EQ(session_of(e).vertices, c.vertices_after) << c.what;
+    EXPECT_EQ(tab_of(e).change_counter != counter, c.counted) << c.what;
+  }
+  // No tab, or an active layer that is no vector: nothing to edit.
+  Engine e = testing::vector_edit_engine();
+  EXPECT_FALSE(pen_target_node(e, VectorEditSession{.id = 14}, std::nullopt, 1, 1, false).has_value());
+  Engine empty;
+  EXPECT_FALSE(pen_target_node(empty, VectorEditSession{.id = 19}, std::nullopt, 1, 1, false).has_value());
 }
 
 // The session follows the document through the dispatcher: deleting points,
