@@ -254,5 +254,60 @@ TEST_F(PointerToolsWindowTest, MarqueeAndInsertionLineMidDrag) {
   pointer(R"({"x":)" + std::to_string(last[0] + last[2] - 5) + R"(,"y":)" + std::to_string(y) + R"(,"kind":"up"})");
 }
 
+// The sweep handle of a half ellipse dragged a quarter turn back: the
+// document's arc follows, and one undo takes the whole drag back.
+TEST_F(PointerToolsWindowTest, DraggingAnEllipsesArcHandle) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  const std::string ellipse = create(R"({"type":"ellipse","x":100,"y":100,"width":200,"height":200})");
+  run("node.set", R"({"ids":[)" + ellipse + R"(],"props":{"arcSweep":180}})");
+  run("select.set", R"({"ids":[)" + ellipse + "]}");
+  // From 0° through 180°: the sweep handle lies 10 points inside the
+  // outline's left end.
+  const json::Value handles = member(member(editor_->result("ui.inspect"), "tool"), "arcHandles");
+  ASSERT_TRUE(handles.is_object()) << json::to_string(handles);
+  const json::Value sweep = member(handles, "sweep");
+  ASSERT_TRUE(sweep.is_array()) << json::to_string(handles);
+  EXPECT_NEAR(number(sweep.as_array()[0]), 110, 1e-6) << json::to_string(handles);
+  EXPECT_NEAR(number(sweep.as_array()[1]), 200, 1e-6) << json::to_string(handles);
+  const auto swept = [&] { return number(member(member(node(ellipse), "arc"), "sweep")); };
+  ASSERT_NEAR(swept(), 180, 1e-9) << json::to_string(node(ellipse));
+
+  // To the bottom of the outline: a quarter turn.
+  pointer(R"({"x":110,"y":200,"kind":"drag","to":[200,300]})");
+  EXPECT_NEAR(swept(), 90, 1e-9) << json::to_string(node(ellipse));
+  EXPECT_EQ(json::to_string(member(member(editor_->result("ui.inspect"), "tool"), "busy")), "false");
+  run("edit.undo");
+  EXPECT_NEAR(swept(), 180, 1e-9) << "one undo step takes the whole drag back";
+  run("edit.redo");
+  EXPECT_NEAR(swept(), 90, 1e-9);
+}
+
+// A double click on a selected rectangle opens vector edit mode on it; Enter
+// with two shapes selected opens it on both.
+TEST_F(PointerToolsWindowTest, DoubleClickAndEnterOpenVectorEditMode) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  const std::string rect = create(R"({"type":"rectangle","x":100,"y":100,"width":200,"height":150})");
+  pointer(R"({"x":200,"y":175})");
+  ASSERT_EQ(selection(), "[" + rect + "]");
+  pointer(R"({"x":200,"y":175,"kind":"double"})");
+  const json::Value state = run("vector.edit.state");
+  EXPECT_EQ(json::to_string(member(state, "id")), rect) << json::to_string(state);
+  EXPECT_EQ(json::to_string(member(state, "others")), "[]") << json::to_string(state);
+  EXPECT_EQ(json::to_string(member(node(rect), "type")), R"("VECTOR")");
+  run("vector.edit.end");
+
+  const std::string star = create(R"({"type":"star","x":400,"y":100,"width":150,"height":150,"select":false})");
+  const std::string ellipse = create(R"({"type":"ellipse","x":400,"y":300,"width":150,"height":100,"select":false})");
+  run("select.set", R"({"ids":[)" + star + "," + ellipse + "]}");
+  editor_->result("ui.key", R"({"key":"Enter"})");
+  const json::Value both = run("vector.edit.state");
+  EXPECT_EQ(json::to_string(member(both, "id")), star) << json::to_string(both);
+  const json::Value others = member(both, "others");
+  ASSERT_TRUE(others.is_array() && others.as_array().size() == 1) << json::to_string(both);
+  EXPECT_EQ(json::to_string(member(others.as_array()[0], "id")), ellipse);
+}
+
 }  // namespace
 }  // namespace sketvane::app

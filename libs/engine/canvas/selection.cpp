@@ -30,15 +30,14 @@ bool point_inside(const doc::Document& d, const doc::Node& n, geom::Point p) {
   return half_open(0, local.x, n.width) && half_open(0, local.y, n.height);
 }
 
-// The dev-mode focus of the tab when it lies on the current page.
+}  // namespace
+
 std::optional<NodeId> focus_on_page(const OpenDoc& tab) {
   const std::optional<NodeId> focus = tab.edit.dev_focus;
   if (!focus || !tab.page) return std::nullopt;
   if (doc::page_of(*tab.document, *focus) != tab.page) return std::nullopt;
   return focus;
 }
-
-}  // namespace
 
 base::json::Value selection_result(std::span<const NodeId> ids) {
   base::json::Array out;

@@ -20,6 +20,7 @@
 namespace sketvane::engine {
 
 class Engine;
+struct OpenDoc;
 
 // Selects the layers, in the given order, after switching the tab to the
 // page of the first one. Fails, changing nothing, without a tab, when a
@@ -56,6 +57,9 @@ std::optional<NodeId> node_at_point(const doc::Document& document, NodeId id, ge
 [[nodiscard]] std::expected<std::vector<NodeId>, CommandError> marquee_select(
     const Engine& engine, const geom::Bounds& box, std::optional<NodeId> scope, bool deep,
     std::span<const NodeId> previous);
+
+// The tab's dev-mode focus when it lies on the tab's current page.
+std::optional<NodeId> focus_on_page(const OpenDoc& tab);
 
 // {"selection": [ids]}.
 base::json::Value selection_result(std::span<const NodeId> ids);

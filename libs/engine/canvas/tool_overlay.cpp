@@ -41,19 +41,25 @@ const OpenDoc* handles_tab(const Engine& engine) {
   return tab;
 }
 
+// A drag hides the arc and corner handles, except the drag of one of them.
+bool handles_stay(const Engine& engine) {
+  if (!pointer_drag_active(engine)) return true;
+  const DragState& drag = engine.pointer->drag;
+  return std::holds_alternative<ArcHandleDrag>(drag) || std::holds_alternative<CornerRadiusDrag>(drag);
+}
+
 }  // namespace
 
 std::vector<CornerHandle> tool_shape_handles(const Engine& engine) {
   const OpenDoc* tab = handles_tab(engine);
   if (!tab) return {};
-  // A drag hides them, except the drag of one of them.
-  if (pointer_drag_active(engine) && !std::holds_alternative<CornerRadiusDrag>(engine.pointer->drag)) return {};
+  if (!handles_stay(engine)) return {};
   return corner_handles(*tab->document, tab->selection, tab->view.zoom);
 }
 
 std::optional<ArcHandles> tool_arc_handles(const Engine& engine) {
   const OpenDoc* tab = handles_tab(engine);
-  if (!tab || pointer_drag_active(engine)) return std::nullopt;
+  if (!tab || !handles_stay(engine)) return std::nullopt;
   return vectoredit::arc_handles(*tab->document, tab->selection, tab->view.zoom);
 }
 

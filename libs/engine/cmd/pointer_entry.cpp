@@ -12,6 +12,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/drawn_layers.hpp"
 #include "engine/canvas/rotation_origin.hpp"
+#include "engine/canvas/selection.hpp"
 #include "engine/canvas/transform_box.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/pointer_tools_p.hpp"
@@ -23,6 +24,7 @@
 #include "engine/core/tool_kinds.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/support/labels.hpp"
+#include "engine/vectoredit/session.hpp"
 #include "pathops/commit.hpp"
 #include "text/caret.hpp"
 #include "text/layout_text.hpp"
@@ -151,8 +153,10 @@ std::expected<void, CommandError> release(Engine& engine, const PointerEvent& ev
   } else if (auto* draw = std::get_if<DrawShapeDrag>(&drag)) {
     result = release_draw(engine, std::move(*draw), event);
   } else if (std::holds_alternative<ResizeDrag>(drag) || std::holds_alternative<RotateDrag>(drag) ||
-             std::holds_alternative<CornerRadiusDrag>(drag)) {
+             std::holds_alternative<ArcHandleDrag>(drag) || std::holds_alternative<CornerRadiusDrag>(drag)) {
     result = instance_rules_broken(engine) ? cancel_gesture(engine) : finish_gesture(engine);
+  } else if (std::holds_alternative<VectorEditDrag>(drag)) {
+    result = finish_gesture(engine);
   } else if (std::holds_alternative<PanDrag>(drag)) {
     engine.overlay.cursor = Cursor{Cursor::Grab{}};
   }
@@ -191,9 +195,14 @@ std::expected<void, CommandError> double_click(Engine& engine, const PointerEven
   }
   if (n && selected &&
       (n->is(doc::NodeType::Rectangle) || n->is(doc::NodeType::Ellipse) || n->is(doc::NodeType::Polygon) ||
-       n->is(doc::NodeType::Star) || n->is(doc::NodeType::Line) || n->is(doc::NodeType::Vector)))
-    return std::unexpected(
-        CommandError::not_available("vector.edit", "editing paths from the canvas isn't in this build yet"));
+       n->is(doc::NodeType::Star) || n->is(doc::NodeType::Line) || n->is(doc::NodeType::Vector))) {
+    // The double-clicked shape is edited first, with the rest of the
+    // selection when all of it can be edited as vectors.
+    std::vector<NodeId> ids{target};
+    for (NodeId id : vectoredit::vector_editable_ids(d, tab->selection).value_or(std::vector<NodeId>{}))
+      if (id != target) ids.push_back(id);
+    return vectoredit::enter_vector_edit(engine, ids);
+  }
   // One level further in than the selection.
   const NodeId step = doc::click_step_into(d, *hit, tab->selection);
   if (step == target && selected) return {};
@@ -391,7 +400,25 @@ std::expected<void, CommandError> place_tool_shape(Engine& engine, std::optional
 std::optional<NodeId> layer_at_point(const Engine& engine, geom::Point point, double tolerance) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab || !tab->page) return std::nullopt;
-  return doc::hit_pick(*tab->document, *tab->page, point, tolerance);
+  const doc::Document& d = *tab->document;
+  // Picking starts from the dev-mode focus when it lies on the page.
+  const std::optional<NodeId> focus = focus_on_page(*tab);
+  const NodeId start = focus.value_or(*tab->page);
+  if (tab->view.outlines) {
+    // Outlines: only strokes, lines and boxes count, hidden layers only
+    // when they are drawn, and box borders when the view draws them.
+    const doc::HitMode mode = tab->view.outline_hidden ? doc::HitMode::OutlineHidden : doc::HitMode::Outline;
+    const bool border = tab->view.outline_bounds;
+    const doc::Node* n = d.node(start);
+    if (n && n->is(doc::NodeType::Page)) {
+      for (std::size_t i = n->children.size(); i-- > 0;)
+        if (auto hit = doc::hit_node(d, n->children[i], point, tolerance, 0, {}, mode, border)) return hit;
+      return std::nullopt;
+    }
+    return doc::hit_node(d, start, point, tolerance, 0, {}, mode, border);
+  }
+  if (focus) return doc::hit_node(d, *focus, point, tolerance, 0, {}, doc::HitMode::Normal, false);
+  return doc::hit_pick(d, *tab->page, point, tolerance);
 }
 
 std::expected<std::uint64_t, CommandError> text_index_at_point(const Engine& engine, NodeId layer,

@@ -21,6 +21,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/support/labels.hpp"
+#include "engine/vectoredit/arc_handles.hpp"
 
 namespace sketvane::engine {
 
@@ -113,6 +114,30 @@ std::optional<NodeId> pressed_layer(const doc::Document& d, const OpenDoc& tab, 
   return doc::selectable_ancestor(d, hit, tab.selection, false);
 }
 
+// The arc handle of the selected ellipse nearest the pointer within 7 screen
+// points (sweep, start, ratio; a later one only when strictly nearer), as
+// the drag it starts with the arc at the press.
+std::optional<ArcHandleDrag> arc_handle_at(const doc::Document& d, std::span<const NodeId> selection,
+                                           geom::Point at, double zoom) {
+  const std::optional<ArcHandles> handles = vectoredit::arc_handles(d, selection, zoom);
+  if (!handles) return std::nullopt;
+  const double reach = 7 * page_per_screen(zoom);
+  std::optional<ArcHandle> best;
+  double best_distance = 0;
+  const auto consider = [&](ArcHandle handle, const std::optional<geom::Point>& p) {
+    if (!p) return;
+    const double distance = std::hypot(p->x - at.x, p->y - at.y);
+    if (distance <= reach && (!best || distance < best_distance)) best = handle, best_distance = distance;
+  };
+  consider(ArcHandle::Sweep, handles->sweep);
+  consider(ArcHandle::Start, handles->start);
+  consider(ArcHandle::Ratio, handles->ratio);
+  if (!best) return std::nullopt;
+  const std::optional<vectoredit::EllipseArcFrame> frame = vectoredit::ellipse_arc_frame(d, handles->id);
+  if (!frame) return std::nullopt;
+  return ArcHandleDrag{handles->id, frame->start, frame->sweep, frame->ratio, *best};
+}
+
 }  // namespace
 
 std::expected<void, CommandError> select_tool_press(Engine& engine, const PointerEvent& event) {
@@ -140,8 +165,15 @@ std::expected<void, CommandError> select_tool_press(Engine& engine, const Pointe
   const doc::Document& d = *tab.document;
   const std::vector<NodeId> selection = tab.selection;
 
-  // 3. The corner-radius handles (arc handles come with the vector tools).
+  // 2. The arc handles of a selected ellipse, then 3. its corner-radius
+  // handles (the Move tool only).
   if (engine.tool == Tool::Move && !tab.edit.vector_edit) {
+    if (std::optional<ArcHandleDrag> arc = arc_handle_at(d, selection, at, event.zoom)) {
+      if (auto r = begin_gesture(engine, "Arc"); !r) return r;
+      engine.overlay.arc = arc_drag_hint(*tab.document, *arc, event.zoom);
+      pointer_state(engine).drag = *arc;
+      return {};
+    }
     if (auto corner = corner_handle_at(d, selection, at.x, at.y, event.zoom)) {
       if (auto r = begin_gesture(engine, "Corner radius"); !r) return r;
       const std::uint8_t kind = std::holds_alternative<ShapeHandle::Ratio>(corner->second.value) ? 1 : 0;

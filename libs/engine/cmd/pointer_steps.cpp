@@ -28,6 +28,8 @@
 #include "engine/core/engine.hpp"
 #include "engine/props/node_props.hpp"
 #include "engine/props/sizing.hpp"
+#include "engine/support/labels.hpp"
+#include "engine/vectoredit/arc_handles.hpp"
 
 namespace sketvane::engine {
 
@@ -507,6 +509,26 @@ std::expected<void, CommandError> corner_radius_step(Engine& engine, CornerRadiu
   return {};
 }
 
+// The drag goes on whatever the step answers: each step continues from the
+// arc the last one left.
+std::expected<void, CommandError> arc_step(Engine& engine, const PointerEvent& e) {
+  ArcHandleDrag& arc = std::get<ArcHandleDrag>(pointer_state(engine).drag);
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  const std::optional<vectoredit::ArcValues> next = vectoredit::arc_handle_drag(
+      *tab->document, arc.node, arc.handle, {arc.start, arc.sweep, arc.ratio}, e.x, e.y, e.shift, e.zoom);
+  if (!next) return {};
+  const base::json::Value props = vectoredit::arc_node_set_args(*next);
+  auto edit = [&](doc::Document& d) { return props::apply_node_props("node.set", d, arc.node, props); };
+  if (auto s = live_edit(engine, edit); !s) return s;
+  arc.start = next->start;
+  arc.sweep = next->sweep;
+  arc.ratio = next->ratio;
+  engine.overlay.arc = arc_drag_hint(*engine.active_tab()->document, arc, e.zoom);
+  engine.overlay.arc_hover = arc.handle;
+  return {};
+}
+
 // ---- drawing shapes
 
 doc::NodeKind drawn_kind(Tool tool) {
@@ -548,6 +570,17 @@ std::string drawn_name(const doc::Document& d, Tool tool) {
 }
 
 }  // namespace
+
+std::optional<ArcDragHint> arc_drag_hint(const doc::Document& d, const ArcHandleDrag& arc, double zoom) {
+  const vectoredit::ArcValues values{arc.start, arc.sweep, arc.ratio};
+  const std::optional<geom::Point> at = vectoredit::arc_handle_position(d, arc.node, arc.handle, values, zoom);
+  if (!at) return std::nullopt;
+  doc::NodeKind::Ellipse shown;
+  shown.start = arc.start;
+  shown.sweep = arc.sweep;
+  shown.inner = arc.ratio;
+  return ArcDragHint{arc.handle, arc_handle_label(shown, arc.handle), *at};
+}
 
 std::expected<void, CommandError> draw_shape_to(Engine& engine, const PointerEvent& e, DrawShapeDrag& drag) {
   OpenDoc* tab = engine.active_tab();
@@ -677,6 +710,9 @@ std::expected<void, CommandError> drag_node_edit(Engine& engine, const PointerEv
           if (auto r = set_text_caret(engine, *index, true); !r) return r;
           ps.drag = state;
           return {};
+        } else if constexpr (std::is_same_v<T, ArcHandleDrag>) {
+          ps.drag = state;
+          return arc_step(engine, e);
         } else if constexpr (std::is_same_v<T, CornerRadiusDrag>) {
           return corner_radius_step(engine, std::move(state), e);
         } else {

@@ -26,6 +26,10 @@ inline double page_per_screen(double zoom) { return 1.0 / std::max(zoom, 0.00000
 [[nodiscard]] std::expected<void, CommandError> draw_shape_to(Engine& engine, const PointerEvent& event,
                                                               DrawShapeDrag& drag);
 
+// The label of an arc handle being dragged, placed at the handle for the
+// drag's arc; none when the ellipse's arc frame is gone.
+std::optional<ArcDragHint> arc_drag_hint(const doc::Document& document, const ArcHandleDrag& arc, double zoom);
+
 using DocumentEdit = std::function<std::expected<void, CommandError>(doc::Document&)>;
 // Applies the edit to a copy of the gesture's start document, commits it
 // and installs it only when it or the shown selection differs from what

@@ -1,7 +1,10 @@
 #include "engine/cmd/pointer_tools.hpp"
 
 #include <cmath>
+#include <numbers>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -14,6 +17,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/canvas/rotation_origin.hpp"
+#include "engine/canvas/tool_overlay.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -553,6 +557,190 @@ TEST(PointerTools, RepeatsAreDroppedOnlyWhenEveryFieldMatches) {
   ASSERT_TRUE(handle_pointer(c.engine, move));
   EXPECT_TRUE(std::isnan(pointer_state(c.engine).last_pointer->x)) << "a NaN never repeats";
   (void)a;
+}
+
+// A half ellipse, 200 × 200 at the origin, from 0° through 180° (the lower
+// half on screen): its sweep handle lies 10 screen points inside the outline
+// at (10, 100), its start handle at (190, 100) and its ratio handle at the
+// centre.
+struct HalfEllipse : Canvas {
+  NodeId id = 0;
+  HalfEllipse() {
+    id = t.add(NodeType::Ellipse, t.page, 0, 0, 200, 200);
+    t.edit(id).as<doc::NodeKind::Ellipse>()->sweep = std::numbers::pi;
+    open();
+    tab().selection = {id};
+  }
+  const doc::NodeKind::Ellipse& arc() { return *node(id).as<doc::NodeKind::Ellipse>(); }
+  // The page point at `degrees` on the outline.
+  static std::string on_outline(double degrees, const char* more = "") {
+    const double a = degrees * std::numbers::pi / 180;
+    return fmt::format(R"({{"x":{},"y":{},"kind":"move"{}}})", 100 + 100 * std::cos(a), 100 + 100 * std::sin(a),
+                       more);
+  }
+};
+
+TEST(PointerTools, DraggingAnArcHandleIsOneArcStep) {
+  HalfEllipse c;
+  ASSERT_TRUE(tool_arc_handles(c.engine).has_value());
+  ASSERT_EQ(c.send(R"({"x":10,"y":106,"kind":"down"})"), "");
+  ASSERT_TRUE(std::holds_alternative<ArcHandleDrag>(pointer_state(c.engine).drag)) << "6 screen points away";
+  EXPECT_EQ(std::get<ArcHandleDrag>(pointer_state(c.engine).drag).handle, ArcHandle::Sweep);
+  ASSERT_TRUE(c.engine.overlay.arc.has_value());
+  EXPECT_EQ(c.engine.overlay.arc->label, "Sweep 50%");
+  EXPECT_NEAR(c.engine.overlay.arc->at.x, 10, 1e-9);
+  EXPECT_NEAR(c.engine.overlay.arc->at.y, 100, 1e-9);
+
+  ASSERT_EQ(c.send(c.on_outline(90)), "");
+  EXPECT_NEAR(c.arc().sweep, std::numbers::pi / 2, 1e-12);
+  EXPECT_EQ(c.engine.overlay.arc->label, "Sweep 25%");
+  EXPECT_EQ(c.engine.overlay.arc_hover, ArcHandle::Sweep);
+  EXPECT_TRUE(tool_arc_handles(c.engine).has_value()) << "the handles stay while one of them is dragged";
+  // Shift snaps to 15°: 50° and 48° both give 45°, and the second step,
+  // changing nothing, costs no redraw.
+  ASSERT_EQ(c.send(c.on_outline(50, R"(,"shift":true)")), "");
+  EXPECT_NEAR(c.arc().sweep, std::numbers::pi / 4, 1e-12);
+  const std::uint64_t counter = c.tab().change_counter;
+  ASSERT_EQ(c.send(c.on_outline(48, R"(,"shift":true)")), "");
+  EXPECT_EQ(c.tab().change_counter, counter);
+  ASSERT_EQ(c.send(R"({"x":0,"y":0,"kind":"up"})"), "");
+  EXPECT_FALSE(pointer_drag_active(c.engine));
+  EXPECT_FALSE(c.engine.overlay.arc.has_value());
+  EXPECT_EQ(c.undo_count(), 1u);
+  EXPECT_EQ(c.last_undo_title(), "Arc");
+  EXPECT_NEAR(c.arc().sweep, std::numbers::pi / 4, 1e-12);
+  ASSERT_TRUE(undo(c.engine).value_or(false));
+  EXPECT_EQ(c.arc().sweep, std::numbers::pi);
+
+  // Dragged back onto its start, the sweep closes the ellipse.
+  ASSERT_EQ(c.send(R"({"x":10,"y":100,"kind":"down"})"), "");
+  ASSERT_EQ(c.send(c.on_outline(-2)), "");
+  EXPECT_EQ(c.arc().sweep, 2 * std::numbers::pi);
+  ASSERT_EQ(c.send(R"({"x":0,"y":0,"kind":"up"})"), "");
+  EXPECT_EQ(c.last_undo_title(), "Arc");
+}
+
+TEST(PointerTools, ArcHandlePressesTakeTheNearestWithinReach) {
+  struct Case {
+    const char* what;
+    const char* tool;
+    const char* press;
+    std::optional<ArcHandle> handle;
+  };
+  const Case cases[] = {
+      {"the start handle", "move", R"({"x":190,"y":95,"kind":"down"})", ArcHandle::Start},
+      {"the ratio handle", "move", R"({"x":103,"y":100,"kind":"down"})", ArcHandle::Ratio},
+      {"8 screen points is too far", "move", R"({"x":10,"y":108,"kind":"down"})", std::nullopt},
+      {"the Scale tool takes none", "scale", R"({"x":10,"y":100,"kind":"down"})", std::nullopt},
+  };
+  for (const Case& k : cases) {
+    HalfEllipse c;
+    ASSERT_EQ(c.run("tool.set", fmt::format(R"({{"tool":"{}"}})", k.tool)), "") << k.what;
+    c.tab().selection = {c.id};
+    ASSERT_EQ(c.send(k.press), "") << k.what;
+    const auto* arc = std::get_if<ArcHandleDrag>(&pointer_state(c.engine).drag);
+    EXPECT_EQ(arc ? std::optional(arc->handle) : std::nullopt, k.handle) << k.what;
+  }
+  // At zoom 0.5 the sweep handle lies 20 page units inside the outline (10
+  // screen points) and reaches 14 page units.
+  HalfEllipse far;
+  far.tab().view.zoom = 0.5;
+  ASSERT_EQ(far.send(R"({"x":20,"y":104,"kind":"down"})"), "");
+  EXPECT_TRUE(std::holds_alternative<ArcHandleDrag>(pointer_state(far.engine).drag))
+      << "2 screen points from the handle at (20, 100)";
+}
+
+// A double click on a selected shape opens vector edit mode on it, first,
+// with the rest of the selection when all of it can be edited as vectors.
+TEST(PointerTools, DoubleClickingASelectedShapeEditsItAsAVector) {
+  struct Case {
+    const char* what;
+    bool with_ellipse;
+    bool with_frame;
+    std::vector<NodeId> others;
+  };
+  // The rectangle is 2, the ellipse 3 and the frame 4.
+  const Case cases[] = {
+      {"the shape alone", false, false, {}},
+      {"the rest of an editable selection", true, false, {3}},
+      {"not a selection that holds a frame", true, true, {}},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    const NodeId rect = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+    const NodeId ellipse = c.t.add(NodeType::Ellipse, c.t.page, 300, 100, 50, 50);
+    const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 500, 100, 50, 50);
+    ASSERT_EQ(ellipse, 3u);
+    c.open();
+    std::vector<NodeId> selection{rect};
+    if (k.with_ellipse) selection.push_back(ellipse);
+    if (k.with_frame) selection.push_back(frame);
+    c.tab().selection = selection;
+    const std::uint64_t undo_before = c.undo_count();
+    ASSERT_EQ(c.send(R"({"x":125,"y":125,"kind":"double"})"), "") << k.what;
+    ASSERT_TRUE(c.tab().edit.vector_edit.has_value()) << k.what;
+    const VectorEditSession& s = *c.tab().edit.vector_edit;
+    EXPECT_EQ(s.id, rect) << k.what;
+    std::vector<NodeId> others;
+    for (const EditedLayer& l : s.others) others.push_back(l.id);
+    EXPECT_EQ(others, k.others) << k.what;
+    EXPECT_TRUE(c.node(rect).is(NodeType::Vector)) << k.what;
+    EXPECT_EQ(c.undo_count(), undo_before + 1) << k.what;
+    EXPECT_EQ(c.last_undo_title(), "Edit vector") << k.what;
+  }
+  // On a shape that is not selected the double click selects it.
+  Canvas c;
+  const NodeId rect = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  c.open();
+  ASSERT_EQ(c.send(R"({"x":125,"y":125,"kind":"double"})"), "");
+  EXPECT_FALSE(c.tab().edit.vector_edit.has_value());
+  EXPECT_EQ(c.tab().selection, std::vector<NodeId>{rect});
+}
+
+// What a click picks: outline mode counts only outlines (hidden layers when
+// they are drawn, box borders when those are), and a dev-mode focus on the
+// page keeps the pick inside it.
+TEST(PointerTools, LayerAtPointFollowsOutlinesAndTheFocus) {
+  Canvas c;
+  const NodeId rect = c.t.add(NodeType::Rectangle, c.t.page, 0, 0, 100, 100);
+  const NodeId hidden = c.t.add(NodeType::Rectangle, c.t.page, 200, 0, 100, 100);
+  c.t.edit(hidden).visible = false;
+  const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 400, 0, 200, 200);
+  const NodeId child = c.t.add(NodeType::Rectangle, frame, 50, 50, 50, 50);
+  const NodeId ellipse = c.t.add(NodeType::Ellipse, c.t.page, 800, 0, 100, 100);
+  c.open();
+  struct Case {
+    const char* what;
+    bool outlines;
+    bool outline_hidden;
+    bool outline_bounds;
+    std::optional<NodeId> focus;
+    geom::Point at;
+    std::optional<NodeId> want;
+  };
+  const Case cases[] = {
+      {"a fill", false, false, false, std::nullopt, {50, 50}, rect},
+      {"a hidden layer", false, false, false, std::nullopt, {201, 50}, std::nullopt},
+      {"outlines: not the fill", true, false, false, std::nullopt, {50, 50}, std::nullopt},
+      {"outlines: the outline", true, false, false, std::nullopt, {1, 50}, rect},
+      {"outlines: a hidden outline", true, false, false, std::nullopt, {201, 50}, std::nullopt},
+      {"outlines of hidden layers", true, true, false, std::nullopt, {201, 50}, hidden},
+      {"outlines: a box corner off the ellipse", true, false, false, std::nullopt, {801, 1}, std::nullopt},
+      {"outlines with box borders", true, false, true, std::nullopt, {801, 1}, ellipse},
+      {"focus: outside it", false, false, false, frame, {50, 50}, std::nullopt},
+      {"focus: inside it", false, false, false, frame, {475, 75}, child},
+      {"focus: its own box", false, false, false, frame, {420, 20}, frame},
+      {"focus and outlines: the child's fill is not hit", true, false, false, frame, {475, 75}, frame},
+      {"focus and outlines: the child's outline", true, false, false, frame, {451, 75}, child},
+      {"a focus that is gone is ignored", false, false, false, 9999, {50, 50}, rect},
+  };
+  for (const Case& k : cases) {
+    c.tab().view.outlines = k.outlines;
+    c.tab().view.outline_hidden = k.outline_hidden;
+    c.tab().view.outline_bounds = k.outline_bounds;
+    c.tab().edit.dev_focus = k.focus;
+    EXPECT_EQ(layer_at_point(c.engine, k.at, 2), k.want) << k.what;
+  }
 }
 
 }  // namespace

@@ -98,6 +98,38 @@ struct TextSelectDrag {
   NodeId node = 0;
 };
 
+// Turning the selected points of vector edit mode about the centre of
+// their box: the points and their box at the press (page frame, spanning
+// 0..width by 0..height in it), the pointer's angle about the centre at the
+// press (radians) and the angle the last step turned them by (degrees).
+struct RotatePointsDrag {
+  std::vector<std::uint64_t> vertices;
+  geom::Transform frame;
+  double width = 0;
+  double height = 0;
+  double start_angle = 0;
+  double angle = 0;
+};
+
+// The drags of vector edit mode; the rest of them come with its pointer
+// tools.
+using VectorDrag = std::variant<RotatePointsDrag>;
+
+// A drag in vector edit mode.
+struct VectorEditDrag {
+  VectorDrag drag;
+};
+
+// An arc handle of the ellipse `node`: the arc (radians, and the hole's
+// ratio) as the last step left it, which the next step continues from.
+struct ArcHandleDrag {
+  NodeId node = 0;
+  double start = 0;
+  double sweep = 0;
+  double ratio = 0;
+  ArcHandle handle = ArcHandle::Sweep;
+};
+
 // A corner-radius handle or a star's ratio handle of `node`.
 struct CornerRadiusDrag {
   ShapeHandle handle;
@@ -111,7 +143,7 @@ struct RotationOriginDrag {};
 // called the pointer drag, `PointerDrag`.)
 using DragState =
     std::variant<std::monostate, MarqueeDrag, MoveDrag, ResizeDrag, RotateDrag, DrawShapeDrag, PanDrag,
-                 TextSelectDrag, CornerRadiusDrag, RotationOriginDrag>;
+                 TextSelectDrag, VectorEditDrag, ArcHandleDrag, CornerRadiusDrag, RotationOriginDrag>;
 
 // What the engine keeps of the pointer between events.
 struct PointerState {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <variant>
 
 #include "doc/tree/geometry.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/pointer_state.hpp"
 #include "engine/core/vector_session.hpp"
 #include "engine/vectoredit/session.hpp"
 #include "geom/segment.hpp"
@@ -169,8 +172,27 @@ std::optional<TouchedVertices> vertex_selection_box(const Engine& engine) {
 }
 
 std::optional<std::array<geom::Point, 4>> vertex_selection_corners(const Engine& engine) {
-  // While a drag turns the selected points the pointer side shows the box
-  // turning with it; without such a drag the box stands as it is.
+  if (!engine.active_tab()) return std::nullopt;
+  // While a drag turns the selected points the box turns with them about
+  // its centre; otherwise it stands as it is.
+  if (pointer_drag_active(engine)) {
+    const auto* vector = std::get_if<VectorEditDrag>(&engine.pointer->drag);
+    const auto* turning = vector ? std::get_if<RotatePointsDrag>(&vector->drag) : nullptr;
+    if (turning) {
+      const geom::Transform& f = turning->frame;
+      const geom::Point c = f.apply({turning->width / 2, turning->height / 2});
+      const double a = turning->angle * std::numbers::pi / 180;
+      const double cos_a = std::cos(a);
+      const double sin_a = std::sin(a);
+      std::array<geom::Point, 4> out{f.apply({0, 0}), f.apply({turning->width, 0}),
+                                     f.apply({turning->width, turning->height}), f.apply({0, turning->height})};
+      for (geom::Point& p : out) {
+        const geom::Point d{p.x - c.x, p.y - c.y};
+        p = {c.x + cos_a * d.x - sin_a * d.y, c.y + sin_a * d.x + cos_a * d.y};
+      }
+      return out;
+    }
+  }
   const std::optional<TouchedVertices> box = vertex_selection_box(engine);
   if (!box) return std::nullopt;
   return box_corners(*box);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "doc/tree/tree.hpp"
+#include "engine/core/pointer_state.hpp"
 #include "engine/vectoredit/session.hpp"
 #include "engine/vectoredit/vector_test_fixture.hpp"
 
@@ -160,6 +163,43 @@ TEST(VectorHits, BoxAroundTheSelectedPoints) {
   const geom::Transform m = box_resize_transform(flat, {5, 10}, {5, 60});
   EXPECT_EQ(m.apply({100, 200}), (geom::Point{100, 210}));
   EXPECT_EQ(m.apply({100, 300}), (geom::Point{100, 260}));
+}
+
+// While the selected points are being turned the canvas shows their box
+// turned by the drag's angle about its centre; the box of the press, not of
+// the points as they are now.
+TEST(VectorHits, TheBoxTurnsWithARotateDrag) {
+  Engine e = testing::vector_edit_engine();
+  ASSERT_TRUE(enter_vector_edit(e, std::vector<NodeId>{19}).has_value());
+  e.active_tab()->edit.vector_edit->vertices = {0, 2};
+  const auto standing = vertex_selection_corners(e);
+  ASSERT_TRUE(standing);
+  EXPECT_EQ(*standing, (std::array<geom::Point, 4>{{{0, 200}, {100, 200}, {100, 300}, {0, 300}}}));
+  struct Case {
+    double angle;
+    std::array<geom::Point, 4> corners;
+  };
+  // A 40 × 20 box at (10, 20): its centre is (30, 30).
+  const Case cases[] = {
+      {0, {{{10, 20}, {50, 20}, {50, 40}, {10, 40}}}},
+      {90, {{{40, 10}, {40, 50}, {20, 50}, {20, 10}}}},
+      {-90, {{{20, 50}, {20, 10}, {40, 10}, {40, 50}}}},
+      {180, {{{50, 40}, {10, 40}, {10, 20}, {50, 20}}}},
+  };
+  for (const Case& c : cases) {
+    pointer_state(e).drag = VectorEditDrag{RotatePointsDrag{
+        .vertices = {0, 2}, .frame = {1, 0, 0, 1, 10, 20}, .width = 40, .height = 20, .angle = c.angle}};
+    const auto turned = vertex_selection_corners(e);
+    ASSERT_TRUE(turned) << c.angle;
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR((*turned)[i].x, c.corners[i].x, 1e-9) << c.angle << " corner " << i;
+      EXPECT_NEAR((*turned)[i].y, c.corners[i].y, 1e-9) << c.angle << " corner " << i;
+    }
+  }
+  pointer_state(e).drag = std::monostate{};
+  EXPECT_EQ(vertex_selection_corners(e), standing) << "the drag over, the box stands again";
+  Engine none;
+  EXPECT_FALSE(vertex_selection_corners(none).has_value());
 }
 
 TEST(VectorHits, OverlayInPageCoordinates) {

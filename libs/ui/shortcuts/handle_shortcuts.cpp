@@ -8,6 +8,7 @@
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/tool_kinds.hpp"
 #include "engine/vectoredit/keys.hpp"
+#include "engine/vectoredit/session.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/menus/menu_actions.hpp"
@@ -343,6 +344,11 @@ ShortcutHost shortcut_host(EditorApp& app, const MenuActionHost& menus) {
   host.pointer_drag_active = [&app] { return engine::pointer_drag_active(app.engine); };
   host.end_pointer_drag = [&app] {
     if (auto done = engine::end_pointer_drag(app.engine); !done) app.set_notice(done.error().to_string());
+  };
+  host.vector_editable_ids = [&app](std::span<const doc::NodeId> ids) -> std::vector<doc::NodeId> {
+    const engine::OpenDoc* tab = app.engine.active_tab();
+    if (!tab) return {};
+    return engine::vectoredit::vector_editable_ids(*tab->document, ids).value_or(std::vector<doc::NodeId>{});
   };
   host.text_index_at_point = [&app](double x, double y) -> std::optional<std::uint64_t> {
     const engine::OpenDoc* tab = app.engine.active_tab();
