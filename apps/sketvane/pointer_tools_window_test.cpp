@@ -59,6 +59,22 @@ class PointerToolsWindowTest : public EditorTest {
     const std::optional<std::string> differs = ui::testing::compare_with_reference(*last, name);
     EXPECT_FALSE(differs) << *differs;
   }
+  std::string node_text(const std::string& id) { return json::to_string(node(id)); }
+  std::string tool() { return json::to_string(member(member(editor_->result("ui.inspect"), "tool"), "tool")); }
+  // The one selected layer's id.
+  std::string selected() {
+    const std::string s = selection();
+    EXPECT_TRUE(s.size() > 2 && s.find(',') == std::string::npos) << s;
+    return s.size() > 2 ? s.substr(1, s.size() - 2) : "0";
+  }
+  // One undo takes the layer away and one redo brings it back.
+  void expect_one_undo_step(const std::string& id) {
+    run("edit.undo");
+    EXPECT_NE(editor_->error("node.get", R"({"id":)" + id + "}").rfind("no error", 0), 0u)
+        << "one undo step takes the layer away: " << node_text(id);
+    run("edit.redo");
+    EXPECT_NE(node_text(id).find(R"("id":)" + id), std::string::npos) << node_text(id);
+  }
   static std::string at(std::array<float, 2> p) {
     return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
   }
@@ -307,6 +323,98 @@ TEST_F(PointerToolsWindowTest, DoubleClickAndEnterOpenVectorEditMode) {
   const json::Value others = member(both, "others");
   ASSERT_TRUE(others.is_array() && others.as_array().size() == 1) << json::to_string(both);
   EXPECT_EQ(json::to_string(member(others.as_array()[0], "id")), ellipse);
+}
+
+// Holding Alt over another layer measures the distances from the
+// selection to it: the gap lines with their labels and the measured box.
+TEST_F(PointerToolsWindowTest, AltHoverMeasuresTheDistanceToAnotherLayer) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  const std::string a = create(R"({"type":"rectangle","x":100,"y":100,"width":120,"height":80,"select":false})");
+  create(R"({"type":"rectangle","x":360,"y":220,"width":100,"height":60,"select":false})");
+  run("select.set", R"({"ids":[)" + a + "]}");
+  pointer(R"({"x":410,"y":250,"kind":"hover","alt":true})");
+  const json::Value overlay = member(member(editor_->result("ui.inspect"), "tool"), "overlay");
+  EXPECT_EQ(json::to_string(member(overlay, "measure_box")), "[360.0,220.0,460.0,280.0]") << json::to_string(overlay);
+  const json::Value lines = member(overlay, "guides");
+  ASSERT_TRUE(lines.is_array() && lines.as_array().size() == 4) << json::to_string(overlay);
+  EXPECT_EQ(json::to_string(member(lines.as_array()[0], "label")), R"("140")") << json::to_string(lines);
+  EXPECT_EQ(json::to_string(member(lines.as_array()[2], "label")), R"("40")") << json::to_string(lines);
+  expect_reference("pointer_alt_distances");
+}
+
+// The drawing tools as a user uses them: a pen path drawn by clicks and
+// ended by a double click, a pencil stroke drawn by a drag with pen
+// pressure, a text layer placed with the Text tool and typed into (keys
+// and text through "ui.key" and "ui.type"), a colour picked from the
+// canvas, and Escape stepping back; each drawing is one undo step.
+TEST_F(PointerToolsWindowTest, PenPencilTextAndPickColour) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  run("view.snapPixel", R"({"on":false})");
+  run("view.snapObjects", R"({"on":false})");
+
+  // The Pen: three clicks and a double click on the last point.
+  run("tool.set", R"({"tool":"pen"})");
+  pointer(R"({"x":100,"y":100})");
+  pointer(R"({"x":200,"y":100})");
+  pointer(R"({"x":200,"y":180})");
+  pointer(R"({"x":200,"y":180,"kind":"double"})");
+  const std::string path = selected();
+  const std::string drawn = node_text(path);
+  EXPECT_NE(drawn.find(R"("type":"VECTOR")"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find(R"("name":"Vector")"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find(R"("width":100.0)"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find(R"("height":80.0)"), std::string::npos) << drawn;
+  expect_one_undo_step(path);
+
+  // The Pencil: a drag with the pen's pressure rising from 0.2 to 1.
+  run("tool.set", R"({"tool":"pencil"})");
+  pointer(R"({"x":100,"y":300,"kind":"drag","to":[300,340],"steps":20,"pressure":0.2,"pressureTo":1})");
+  const std::string stroke = selected();
+  ASSERT_NE(stroke, path);
+  const std::string stroked = node_text(stroke);
+  EXPECT_NE(stroked.find(R"("type":"VECTOR")"), std::string::npos) << stroked;
+  EXPECT_NE(stroked.find(R"("widthProfile":{)"), std::string::npos) << stroked;
+  EXPECT_NE(stroked.find("[0.0,0.4]"), std::string::npos) << "the first entry is twice the first pressure: "
+                                                            << stroked;
+  expect_one_undo_step(stroke);
+
+  // The Text tool: a click places a text layer, typing fills it, Escape
+  // ends the edit.
+  run("tool.set", R"({"tool":"text"})");
+  pointer(R"({"x":500,"y":100})");
+  EXPECT_EQ(tool(), R"("move")");
+  const std::string text = selected();
+  EXPECT_EQ(json::to_string(editor_->result("ui.type", R"({"text":"Hello"})")), R"({"ok":true})");
+  editor_->result("ui.key", R"({"key":"Escape"})");
+  const std::string typed = node_text(text);
+  EXPECT_NE(typed.find(R"("type":"TEXT")"), std::string::npos) << typed;
+  EXPECT_NE(typed.find(R"("characters":"Hello")"), std::string::npos) << typed;
+  EXPECT_NE(typed.find(R"("x":500.0)"), std::string::npos) << typed;
+  expect_one_undo_step(text);
+
+  // Pick color: the colour of a rectangle on the canvas becomes the fill
+  // of the selected layer.
+  create(R"({"type":"rectangle","x":500,"y":300,"width":100,"height":100,"props":{"fill":"#1A2B3C"}})");
+  const std::string target = create(R"({"type":"rectangle","x":700,"y":300,"width":50,"height":50})");
+  ASSERT_EQ(selected(), target);
+  run("tool.set", R"({"tool":"eyedropper"})");
+  pointer(R"({"x":550,"y":350})");
+  EXPECT_EQ(tool(), R"("move")");
+  EXPECT_NE(node_text(target).find("1A2B3C"), std::string::npos) << node_text(target);
+  run("edit.undo");
+  EXPECT_EQ(node_text(target).find("1A2B3C"), std::string::npos) << "one undo step: " << node_text(target);
+
+  // Escape steps back one level per press: the Rectangle tool goes back
+  // to Move and keeps the selection, then the selection's parents (none
+  // for a top-level layer) are selected.
+  run("tool.set", R"({"tool":"rectangle"})");
+  editor_->result("ui.key", R"({"key":"Escape"})");
+  EXPECT_EQ(tool(), R"("move")");
+  EXPECT_EQ(selection(), "[" + target + "]");
+  editor_->result("ui.key", R"({"key":"Escape"})");
+  EXPECT_EQ(selection(), "[]");
 }
 
 }  // namespace

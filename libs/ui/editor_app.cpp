@@ -12,6 +12,7 @@
 #include "base/log.hpp"
 #include "engine/canvas/tool_overlay.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/pointer_state.hpp"
 #include "engine/core/server_requests.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/canvas/canvas_editor_hooks.hpp"
@@ -660,7 +661,9 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     ctx.measure = toolkit_text_measure();
     ctx.time = frame.time;
     ctx.request_repaint = [&frame](double s) { frame.request_repaint(s); };
+    // The layers panel's hovered row, else the layer under the canvas pointer.
     ctx.hovered_layer = ui.hovered_layer;
+    if (!ctx.hovered_layer) ctx.hovered_layer = engine::hovered_layer(engine);
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     if (ImGui::IsMousePosValid(&mouse)) ctx.pointer = Vec2{mouse.x, mouse.y};
     if (const SelectionBox& box = ui.shortcuts.selection_box; box.active) {

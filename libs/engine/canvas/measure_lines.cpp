@@ -107,3 +107,265 @@ std::vector<MeasureLine> drag_spacing_lines(const doc::Document& document, NodeI
 }
 
 }  // namespace sketvane::engine
+
+namespace sketvane::engine {
+
+namespace {
+
+constexpr std::size_t kMaxMeasuredChildren = 512;
+constexpr double kAxisZero = 1e-7;
+
+std::optional<geom::Bounds> union_bounds(const doc::Document& d, std::span<const NodeId> ids) {
+  std::optional<geom::Bounds> out;
+  for (NodeId id : ids) {
+    const std::optional<geom::Bounds> b = doc::world_bounds(d, id);
+    if (!b) continue;
+    out = out ? geom::Bounds{std::min(out->x0, b->x0), std::min(out->y0, b->y0), std::max(out->x1, b->x1),
+                             std::max(out->y1, b->y1)}
+              : *b;
+  }
+  return out;
+}
+
+bool holds(const geom::Bounds& outer, const geom::Bounds& inner) {
+  return outer.x0 <= inner.x0 + kEps && outer.y0 <= inner.y0 + kEps && outer.x1 >= inner.x1 - kEps &&
+         outer.y1 >= inner.y1 - kEps;
+}
+
+// The box of a layer's size under its own transform, in its parent's frame.
+geom::Bounds box_in_parent(const doc::Node& n) {
+  const geom::Point corners[] = {n.transform.apply({0, 0}), n.transform.apply({n.width, 0}),
+                                 n.transform.apply({n.width, n.height}), n.transform.apply({0, n.height})};
+  geom::Bounds b{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const geom::Point& c : corners) b = {std::min(b.x0, c.x), std::min(b.y0, c.y), std::max(b.x1, c.x), std::max(b.y1, c.y)};
+  return b;
+}
+
+// The layer or its outermost ancestor below the page, looking through
+// sections; only frames, components, component sets and instances count.
+std::optional<NodeId> top_level_frame(const doc::Document& d, NodeId id) {
+  std::optional<NodeId> top;
+  std::optional<NodeId> at = id;
+  for (int i = 0; at && i <= 10'000; ++i) {
+    const doc::Node* n = d.node(*at);
+    if (!n || n->is(doc::NodeType::Page)) break;
+    if (!n->is(doc::NodeType::Section)) top = *at;
+    at = n->parent;
+  }
+  if (!top) return std::nullopt;
+  const doc::Node* n = d.node(*top);
+  using doc::NodeType;
+  if (n->is(NodeType::Frame) || n->is(NodeType::Component) || n->is(NodeType::ComponentSet) ||
+      n->is(NodeType::Instance))
+    return top;
+  return std::nullopt;
+}
+
+std::optional<PageGuide> frame_guide_in_page(const doc::Guide& g, const geom::Transform& t) {
+  auto zero = [](double v) { return std::abs(v) < kAxisZero; };
+  std::optional<PageGuide> out;
+  if (g.vertical) {
+    if (zero(t.c)) out = PageGuide{true, t.a * g.offset + t.e};
+    else if (zero(t.d)) out = PageGuide{false, t.b * g.offset + t.f};
+  } else {
+    if (zero(t.b)) out = PageGuide{false, t.d * g.offset + t.f};
+    else if (zero(t.a)) out = PageGuide{true, t.c * g.offset + t.e};
+  }
+  if (out && !std::isfinite(out->position)) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+void dashed_line(std::vector<MeasureLine>& lines, double x0, double y0, double x1, double y1) {
+  if (!(std::hypot(x1 - x0, y1 - y0) > kEps)) return;
+  lines.push_back({.x0 = x0, .y0 = y0, .x1 = x1, .y1 = y1, .label = std::nullopt, .dashed = true});
+}
+
+std::vector<MeasureLine> inset_lines(const geom::Bounds& inner, const geom::Bounds& outer) {
+  std::vector<MeasureLine> lines;
+  const double cx = (inner.x0 + inner.x1) / 2;
+  const double cy = (inner.y0 + inner.y1) / 2;
+  measure_line(lines, outer.x0, cy, inner.x0, cy);
+  measure_line(lines, inner.x1, cy, outer.x1, cy);
+  measure_line(lines, cx, outer.y0, cx, inner.y0);
+  measure_line(lines, cx, inner.y1, cx, outer.y1);
+  return lines;
+}
+
+std::vector<MeasureLine> box_distance_lines(const geom::Bounds& a, const geom::Bounds& b) {
+  if (!finite(a) || !finite(b)) return {};
+  if (holds(b, a)) return inset_lines(a, b);
+  if (holds(a, b)) return inset_lines(b, a);
+  std::vector<MeasureLine> lines;
+  const std::optional<double> t = overlap_centre(a.x0, a.x1, b.x0, b.x1);
+  const std::optional<double> u = overlap_centre(a.y0, a.y1, b.y0, b.y1);
+  if (t && u && a.y1 > b.y0 && a.x1 > b.x0 && b.x1 > a.x0 && b.y1 > a.y0) {
+    measure_line(lines, a.x0, *u, b.x0, *u);
+    measure_line(lines, a.x1, *u, b.x1, *u);
+    measure_line(lines, *t, a.y0, *t, b.y0);
+    measure_line(lines, *t, a.y1, *t, b.y1);
+    return lines;
+  }
+  const double acx = (a.x0 + a.x1) / 2;
+  const double acy = (a.y0 + a.y1) / 2;
+  std::optional<std::pair<double, double>> across;
+  if (b.x0 >= a.x1) across = {{a.x1, b.x0}};
+  else if (a.x0 >= b.x1) across = {{a.x0, b.x1}};
+  if (across) {
+    const double y = u.value_or(acy);
+    measure_line(lines, across->first, y, across->second, y);
+    const double edge = b.x0 >= a.x1 ? b.x0 : b.x1;
+    if (!u) dashed_line(lines, edge, acy, edge, acy < b.y0 ? b.y0 : b.y1);
+  }
+  std::optional<std::pair<double, double>> down;
+  if (b.y0 >= a.y1) down = {{a.y1, b.y0}};
+  else if (a.y0 >= b.y1) down = {{a.y0, b.y1}};
+  if (down) {
+    const double x = t.value_or(acx);
+    measure_line(lines, x, down->first, x, down->second);
+    const double edge = b.y0 >= a.y1 ? b.y0 : b.y1;
+    if (!t) dashed_line(lines, acx, edge, acx < b.x0 ? b.x0 : b.x1, edge);
+  }
+  return lines;
+}
+
+std::vector<MeasureLine> guide_lines(const geom::Bounds& box, bool vertical, double position) {
+  std::vector<MeasureLine> lines;
+  if (!finite(box) || !std::isfinite(position)) return lines;
+  const double lo = vertical ? box.x0 : box.y0;
+  const double hi = vertical ? box.x1 : box.y1;
+  const double mid = vertical ? (box.y0 + box.y1) / 2 : (box.x0 + box.x1) / 2;
+  auto line = [&](double from, double to) {
+    if (vertical) measure_line(lines, from, mid, to, mid);
+    else measure_line(lines, mid, from, mid, to);
+  };
+  if (position >= hi) {
+    line(hi, position);
+  } else if (position <= lo) {
+    line(position, lo);
+  } else {
+    line(lo, position);
+    line(position, hi);
+  }
+  return lines;
+}
+
+std::vector<MeasureLine> padding_lines(const doc::Document& document, NodeId frame) {
+  std::vector<MeasureLine> lines;
+  const doc::Node* f = document.node(frame);
+  if (!f || !f->layout) return lines;
+  const geom::Transform page = doc::world_transform(document, frame);
+  std::vector<geom::Bounds> boxes;
+  for (NodeId id : f->children) {
+    if (boxes.size() >= kMaxMeasuredChildren) break;
+    const doc::Node* c = document.node(id);
+    if (!c || !c->visible || c->child_layout->absolute || c->is(doc::NodeType::Slice)) continue;
+    const geom::Bounds b = box_in_parent(*c);
+    if (finite(b)) boxes.push_back(b);
+  }
+  double cx = f->width / 2;
+  double cy = f->height / 2;
+  if (!boxes.empty()) {
+    geom::Bounds all = boxes[0];
+    for (const geom::Bounds& b : boxes)
+      all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+    cx = (all.x0 + all.x1) / 2;
+    cy = (all.y0 + all.y1) / 2;
+  }
+  auto pad = [&](std::size_t i) {
+    const double v = f->layout->padding[i];
+    return std::isfinite(v) ? std::max(v, 0.0) : 0.0;
+  };
+  std::vector<MeasureLine> local;
+  const double top = pad(0), right = pad(1), bottom = pad(2), left = pad(3);
+  measure_line(local, 0, cy, left, cy);
+  measure_line(local, f->width - right, cy, f->width, cy);
+  measure_line(local, cx, 0, cx, top);
+  measure_line(local, cx, f->height - bottom, cx, f->height);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const geom::Bounds& r = boxes[i];
+    std::optional<std::size_t> right_of, below;
+    for (std::size_t j = 0; j < boxes.size(); ++j) {
+      if (j == i) continue;
+      const geom::Bounds& o = boxes[j];
+      if (o.x0 >= r.x1 - kEps && overlap_centre(r.y0, r.y1, o.y0, o.y1) &&
+          (!right_of || o.x0 < boxes[*right_of].x0))
+        right_of = j;
+      if (o.y0 >= r.y1 - kEps && overlap_centre(r.x0, r.x1, o.x0, o.x1) && (!below || o.y0 < boxes[*below].y0))
+        below = j;
+    }
+    if (right_of) {
+      const geom::Bounds& o = boxes[*right_of];
+      const double m = *overlap_centre(r.y0, r.y1, o.y0, o.y1);
+      measure_line(local, r.x1, m, o.x0, m);
+    }
+    if (below) {
+      const geom::Bounds& o = boxes[*below];
+      const double m = *overlap_centre(r.x0, r.x1, o.x0, o.x1);
+      measure_line(local, m, r.y1, m, o.y0);
+    }
+  }
+  for (MeasureLine l : local) {
+    const geom::Point a = page.apply({l.x0, l.y0});
+    const geom::Point b = page.apply({l.x1, l.y1});
+    l.x0 = a.x, l.y0 = a.y, l.x1 = b.x, l.y1 = b.y;
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+std::optional<NodeId> auto_layout_frame_of(const doc::Document& document, NodeId layer) {
+  const doc::Node* n = document.node(layer);
+  if (!n) return std::nullopt;
+  if (n->layout) return layer;
+  const doc::Node* p = n->parent ? document.node(*n->parent) : nullptr;
+  if (p && p->layout) return *n->parent;
+  return std::nullopt;
+}
+
+std::optional<PageGuide> nearest_guide(const doc::Document& document, NodeId page, std::span<const NodeId> ids,
+                                       double x, double y, double tolerance) {
+  std::vector<PageGuide> candidates;
+  if (const doc::Node* p = document.node(page)) {
+    if (const auto* k = std::get_if<doc::NodeKind::Page>(&p->kind.get().value))
+      for (const doc::Guide& g : k->guides) candidates.push_back({g.vertical, g.offset});
+  }
+  std::vector<NodeId> frames;
+  for (NodeId id : ids) {
+    const std::optional<NodeId> top = top_level_frame(document, id);
+    if (!top || std::find(frames.begin(), frames.end(), *top) != frames.end()) continue;
+    frames.push_back(*top);
+    const geom::Transform t = doc::world_transform(document, *top);
+    for (const doc::Guide& g : document.node(*top)->rare().guides)
+      if (auto pg = frame_guide_in_page(g, t)) candidates.push_back(*pg);
+  }
+  std::optional<PageGuide> best;
+  double best_distance = 0;
+  for (const PageGuide& g : candidates) {
+    if (!std::isfinite(g.position)) continue;
+    const double d = std::abs((g.vertical ? x : y) - g.position);
+    if (d <= tolerance && (!best || d < best_distance)) best = g, best_distance = d;
+  }
+  return best;
+}
+
+MeasureResult distance_lines(const doc::Document& document, NodeId page, std::span<const NodeId> ids,
+                             const MeasureTarget& target) {
+  if (const auto* pad = std::get_if<MeasurePadding>(&target))
+    return {padding_lines(document, pad->frame), doc::world_bounds(document, pad->frame)};
+  const std::optional<geom::Bounds> box = union_bounds(document, ids);
+  if (!box) return {};
+  if (const auto* guide = std::get_if<PageGuide>(&target)) return {guide_lines(*box, guide->vertical, guide->position), {}};
+  NodeId layer = std::get<MeasureLayer>(target).id;
+  const auto listed = [&](NodeId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  if (listed(layer) && !ids.empty()) {
+    const doc::Node* first = document.node(ids.front());
+    if (first && first->parent && *first->parent != page) layer = *first->parent;
+  }
+  const std::optional<geom::Bounds> to = doc::world_bounds(document, layer);
+  if (listed(layer) || !to) return {};
+  return {box_distance_lines(*box, *to), to};
+}
+
+}  // namespace sketvane::engine

@@ -1,9 +1,13 @@
 #pragma once
 
 // Dimension lines of the canvas in page coordinates, labelled with their
-// length: the spacing from a dragged selection to its neighbours.
+// length: the spacing from a dragged selection to its neighbours, and the
+// distances that hovering with Alt measures from the selection to a layer,
+// a ruler guide or the padding and gaps of an auto-layout frame.
 
+#include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "doc/tree/document.hpp"
@@ -26,5 +30,50 @@ void measure_line(std::vector<MeasureLine>& lines, double x0, double y0, double 
 // container (not the page) holds the box. At most 512 neighbours count.
 std::vector<MeasureLine> drag_spacing_lines(const doc::Document& document, NodeId page, std::span<const NodeId> ids,
                                             const geom::Bounds& box);
+
+// Appends an unlabelled dashed line when it is longer than 1e-6.
+void dashed_line(std::vector<MeasureLine>& lines, double x0, double y0, double x1, double y1);
+
+// The four lines from the inner box's sides to the outer box's, at the
+// inner box's centre: left, right, top, bottom.
+std::vector<MeasureLine> inset_lines(const geom::Bounds& inner, const geom::Bounds& outer);
+// From the selection box to the target box: inset lines when one holds the
+// other, like edges when they overlap, else the gaps across each axis with
+// a dashed line along the target's edge where the boxes don't face.
+std::vector<MeasureLine> box_distance_lines(const geom::Bounds& selection, const geom::Bounds& target);
+// From the box to a guide (the line x = position when vertical).
+std::vector<MeasureLine> guide_lines(const geom::Bounds& box, bool vertical, double position);
+// The padding of an auto-layout frame and the gaps between its children,
+// on the page; none for a frame without auto layout.
+std::vector<MeasureLine> padding_lines(const doc::Document& document, NodeId frame);
+// The layer when it has auto layout, else its parent when that has.
+std::optional<NodeId> auto_layout_frame_of(const doc::Document& document, NodeId layer);
+
+// A ruler guide on the page: the line x = position when vertical.
+struct PageGuide {
+  bool vertical = false;
+  double position = 0;
+};
+// The nearest guide within the tolerance among the page's guides and those
+// of the layers' top-level frames (on the page), the first on a tie.
+std::optional<PageGuide> nearest_guide(const doc::Document& document, NodeId page, std::span<const NodeId> ids,
+                                       double x, double y, double tolerance);
+
+// What a measurement measures against: a layer, a guide or the padding of
+// an auto-layout frame.
+struct MeasureLayer {
+  NodeId id = 0;
+};
+struct MeasurePadding {
+  NodeId frame = 0;
+};
+using MeasureTarget = std::variant<MeasureLayer, PageGuide, MeasurePadding>;
+struct MeasureResult {
+  std::vector<MeasureLine> lines;
+  std::optional<geom::Bounds> box;
+};
+// The lines from the selection to the target and the target's box.
+MeasureResult distance_lines(const doc::Document& document, NodeId page, std::span<const NodeId> ids,
+                             const MeasureTarget& target);
 
 }  // namespace sketvane::engine

@@ -23,6 +23,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/props/node_props.hpp"
+#include "engine/support/text_args.hpp"
 #include "engine/support/structure_helpers.hpp"
 #include "geom/segment.hpp"
 #include "geom/svg_path.hpp"
@@ -100,10 +101,7 @@ std::optional<NodeId> parent_arg(const Value& args) {
 }
 
 // "text", else "characters".
-std::optional<std::string> text_argument(const Value& args) {
-  if (auto t = arg_str(args, "text")) return t;
-  return arg_str(args, "characters");
-}
+std::optional<std::string> text_argument(const Value& args) { return characters_arg(arg_str(args, "text"), args); }
 
 // The first line of the text, cut to 64 characters; "Text" when it holds
 // only white space.

@@ -148,7 +148,12 @@ std::expected<void, CommandError> release(Engine& engine, const PointerEvent& ev
   const std::optional<NodeId> drop_target = engine.overlay.drop_target;
   clear_release_overlay(engine.overlay);
   std::expected<void, CommandError> result;
-  if (auto* move = std::get_if<MoveDrag>(&drag)) {
+  if (auto* pencil = std::get_if<PencilDrag>(&drag)) {
+    auto made = release_pencil(engine, *pencil);
+    if (!made) return std::unexpected(std::move(made.error()));
+    // The new layer's command already told the canvas to redraw.
+    if (*made) return {};
+  } else if (auto* move = std::get_if<MoveDrag>(&drag)) {
     result = release_move(engine, *move, drop_target, event);
   } else if (auto* draw = std::get_if<DrawShapeDrag>(&drag)) {
     result = release_draw(engine, std::move(*draw), event);
@@ -170,6 +175,7 @@ std::expected<void, CommandError> release(Engine& engine, const PointerEvent& ev
 }
 
 std::expected<void, CommandError> double_click(Engine& engine, const PointerEvent& event) {
+  if (engine.tool == Tool::Pen) return end_pointer_drag(engine);
   PointerState& ps = pointer_state(engine);
   // The second press of a double click started a drag of its own.
   if (std::holds_alternative<MoveDrag>(ps.drag) || std::holds_alternative<ResizeDrag>(ps.drag)) {
@@ -287,6 +293,17 @@ std::expected<void, CommandError> press(Engine& engine, const PointerEvent& even
                                           {"y", json::Value::f64_or_null(event.y)}}));
       return {};
     }
+    case Tool::Pen: return pen_tool_press(engine, event);
+    case Tool::Pencil: {
+      PointerState& ps = pointer_state(engine);
+      ps.drag = std::monostate{};
+      if (!std::isfinite(event.x) || !std::isfinite(event.y)) return {};
+      ps.drag = PencilDrag{{{event.x, event.y}}, {event.pressure}};
+      engine.overlay.pen = {{event.x, event.y}};
+      return {};
+    }
+    case Tool::Text: return text_tool_press(engine, event);
+    case Tool::Eyedropper: return pick_color(engine, event);
     default:
       if (is_placing_tool(engine.tool)) return shape_tool_press(engine, event);
       return tool_not_built(engine.tool);
@@ -343,7 +360,8 @@ std::expected<void, CommandError> handle_pointer(Engine& engine, const PointerEv
 
 std::expected<void, CommandError> end_pointer_drag(Engine& engine) {
   PointerState& ps = pointer_state(engine);
-  const bool had = !std::holds_alternative<std::monostate>(ps.drag);
+  const std::optional<PenPath> pen = std::exchange(ps.pen, std::nullopt);
+  const bool had = !std::holds_alternative<std::monostate>(ps.drag) || (pen && pen->layer);
   ps.drag = std::monostate{};
   ps.last_pointer.reset();
   engine.overlay.pen.clear();
@@ -354,6 +372,8 @@ std::expected<void, CommandError> end_pointer_drag(Engine& engine) {
 }
 
 void reset_tool_state(Engine& engine, Tool tool) {
+  // A pen path is kept as drawn when the tool changes.
+  if (pointer_state(engine).pen) (void)end_pointer_drag(engine);
   OpenDoc* tab = engine.active_tab();
   if (tab && tool != Tool::Move && tool != Tool::Scale && tool != Tool::Hand) tab->edit.vector_edit.reset();
   engine.tool = tool;

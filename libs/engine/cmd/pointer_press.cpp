@@ -149,19 +149,7 @@ std::expected<void, CommandError> select_tool_press(Engine& engine, const Pointe
 
   // 1. The text being edited: a press on it (or within 4 screen points)
   // places the caret and starts selecting; a press elsewhere ends the edit.
-  if (tab.edit.text_edit) {
-    std::optional<geom::Bounds> b = doc::world_bounds(*tab.document, tab.edit.text_edit->node);
-    const double e = 4 * unit;
-    if (b && b->x0 - e <= at.x && at.x < b->x1 + e && b->y0 - e <= at.y && at.y < b->y1 + e) {
-      const NodeId node = tab.edit.text_edit->node;
-      auto index = text_index_at_point(engine, node, at);
-      if (!index) return std::unexpected(index.error());
-      if (auto r = set_text_caret(engine, *index, event.shift); !r) return r;
-      pointer_state(engine).drag = TextSelectDrag{node};
-      return {};
-    }
-    if (auto r = end_text_edit(engine); !r) return r;
-  }
+  if (auto handled = press_in_edited_text(engine, event, 4)) return *handled;
   const doc::Document& d = *tab.document;
   const std::vector<NodeId> selection = tab.selection;
 

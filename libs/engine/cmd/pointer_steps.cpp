@@ -659,29 +659,6 @@ std::expected<void, CommandError> draw_shape_to(Engine& engine, const PointerEve
   return {};
 }
 
-std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEvent& e) {
-  const OpenDoc* tab = engine.active_tab();
-  if (!tab) return std::unexpected(CommandError::no_open_document());
-  Cursor cursor = default_cursor(engine.tool);
-  if (engine.tool == Tool::Move || engine.tool == Tool::Scale) {
-    const doc::Document& d = *tab->document;
-    std::vector<NodeId> ids = tab->selection;
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    const TransformHandle h = transform_handle_at(d, ids, e.x, e.y, e.zoom);
-    if (h.kind != TransformHandle::kNone) {
-      if (auto box = oriented_selection_box(d, ids)) cursor = handle_angle(box->corners(), h.kind, h.index);
-    } else if (e.alt && engine.tool == Tool::Move) {
-      const std::optional<NodeId> hit = layer_at_point(engine, {e.x, e.y}, 2 * page_per_screen(e.zoom));
-      const NodeId hovered = hit ? doc::selectable_ancestor(d, *hit, tab->selection, e.cmd) : 0;
-      if (hit && std::find(ids.begin(), ids.end(), hovered) != ids.end() && !node_is_locked(d, hovered))
-        cursor = Cursor{Cursor::Copy{}};
-    }
-  }
-  engine.overlay.cursor = cursor;
-  return {};
-}
-
 std::expected<void, CommandError> drag_node_edit(Engine& engine, const PointerEvent& e) {
   PointerState& ps = pointer_state(engine);
   DragState drag = std::exchange(ps.drag, std::monostate{});
@@ -715,6 +692,11 @@ std::expected<void, CommandError> drag_node_edit(Engine& engine, const PointerEv
           return arc_step(engine, e);
         } else if constexpr (std::is_same_v<T, CornerRadiusDrag>) {
           return corner_radius_step(engine, std::move(state), e);
+        } else if constexpr (std::is_same_v<T, PencilDrag>) {
+          pencil_step(engine, std::move(state), e);
+          return {};
+        } else if constexpr (std::is_same_v<T, PenHandleDrag>) {
+          return pen_handle_step(engine, state, e);
         } else {
           // The pointer entry moves the rotation origin itself.
           ps.drag = state;

@@ -32,8 +32,16 @@ class Engine;
 // file's opening comment says what each tool does).
 [[nodiscard]] std::expected<void, CommandError> handle_pointer(Engine& engine, const PointerEvent& event);
 
-// Ends the drag in progress: a gesture still open is kept as one undo step.
+// Ends the Pen tool's path and the drag in progress: a gesture still open
+// is kept as one undo step.
 [[nodiscard]] std::expected<void, CommandError> end_pointer_drag(Engine& engine);
+
+// Escape on the canvas: steps out of one level per press: ends the pen
+// path, cancels a drag (no undo step), hides a shown rotation origin,
+// ends text editing, the vector pen path and then vector edit mode,
+// switches another tool back to Move, clears a dev-mode focus, and
+// finally selects the parents of the selected layers.
+[[nodiscard]] std::expected<void, CommandError> select_none_key(Engine& engine);
 
 // Makes `tool` current and brings the tool state back to rest: no drag, an
 // empty overlay with the tool's cursor, no vector edit mode for tools that

@@ -7,8 +7,10 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "engine/canvas/gesture_snap.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/components/instance_edit_rules.hpp"
 
@@ -29,6 +31,42 @@ inline double page_per_screen(double zoom) { return 1.0 / std::max(zoom, 0.00000
 // The label of an arc handle being dragged, placed at the handle for the
 // drag's arc; none when the ellipse's arc frame is gone.
 std::optional<ArcDragHint> arc_drag_hint(const doc::Document& document, const ArcHandleDrag& arc, double zoom);
+
+// The innermost container under the page point, tried over the page's
+// top-level layers from the topmost down; the page when none holds it.
+NodeId container_under(const doc::Document& document, NodeId page, geom::Point at);
+
+// A press within `margin` screen points of the text being edited places
+// the caret there (Shift extends the selection) and starts selecting; a
+// press elsewhere ends the edit and goes on (none).
+std::optional<std::expected<void, CommandError>> press_in_edited_text(Engine& engine, const PointerEvent& event,
+                                                                      double margin);
+
+// The Text, Pen and Pick color presses.
+[[nodiscard]] std::expected<void, CommandError> text_tool_press(Engine& engine, const PointerEvent& event);
+[[nodiscard]] std::expected<void, CommandError> pen_tool_press(Engine& engine, const PointerEvent& event);
+[[nodiscard]] std::expected<void, CommandError> pick_color(Engine& engine, const PointerEvent& event);
+
+// The Pen tool's path: the vector layer rebuilt from the pen points (the
+// first call with two points makes it and opens the "Pen" gesture), the
+// snapped pointer while the pen is in use, the handle drag of the point
+// just placed, and the switch to vector edit mode's pen on an open end.
+[[nodiscard]] std::expected<void, CommandError> apply_pen_path(Engine& engine);
+[[nodiscard]] std::expected<GestureSnap, CommandError> snap_pen_point(Engine& engine, const PointerEvent& event);
+[[nodiscard]] std::expected<void, CommandError> pen_handle_step(Engine& engine, PenHandleDrag drag,
+                                                                const PointerEvent& event);
+[[nodiscard]] std::expected<void, CommandError> continue_pen_from(Engine& engine, NodeId layer,
+                                                                  std::uint64_t vertex);
+
+// The Pencil: a drag step adds the point once it lies more than half a
+// screen point from the last; the release makes the stroke's layer (true)
+// or nothing from fewer than two points (false).
+void pencil_step(Engine& engine, PencilDrag drag, const PointerEvent& event);
+[[nodiscard]] std::expected<bool, CommandError> release_pencil(Engine& engine, const PencilDrag& drag);
+// The [t, w] pairs of a stroke's width from its pen pressures (at most 32);
+// none without any pressure or for a stroke without length.
+std::optional<base::json::Value> pencil_width_profile(std::span<const geom::Point> points,
+                                                      std::span<const std::optional<float>> pressures);
 
 using DocumentEdit = std::function<std::expected<void, CommandError>(doc::Document&)>;
 // Applies the edit to a copy of the gesture's start document, commits it

@@ -18,54 +18,13 @@
 #include "engine/core/undo.hpp"
 #include "engine/canvas/rotation_origin.hpp"
 #include "engine/canvas/tool_overlay.hpp"
+#include "engine/cmd/pointer_test_fixture.hpp"
 
 namespace sketvane::engine {
 namespace {
 
 using doc::NodeType;
-
-// An engine on a test document at zoom 1, fed pointer requests written as
-// the control protocol writes them.
-struct Canvas {
-  doc::testing::TestDoc t;
-  Engine engine;
-
-  void open() {
-    engine = Engine::from_document(t.doc);
-    OpenDoc& tab = *engine.active_tab();
-    tab.view.zoom = 1;
-    tab.view.center_x = 0;
-    tab.view.center_y = 0;
-  }
-  OpenDoc& tab() { return *engine.active_tab(); }
-  const doc::Document& doc() { return *tab().document; }
-  const doc::Node& node(NodeId id) { return *doc().node(id); }
-
-  // "" when every event was taken, else the first error's text.
-  std::string send(std::string_view request) {
-    auto params = base::json::parse(request);
-    EXPECT_TRUE(params.has_value()) << request;
-    if (!params) return "bad json";
-    const double zoom = engine.active_tab() ? engine.active_tab()->view.zoom : 1;
-    auto events = pointer_events_for(*params, zoom, {});
-    if (!events) return events.error();
-    for (const PointerEvent& e : *events) {
-      if (auto done = handle_pointer(engine, e); !done) return done.error().to_string();
-    }
-    return "";
-  }
-  std::string run(std::string_view command, std::string_view args) {
-    auto params = base::json::parse(args);
-    auto r = execute_command(engine, command, *params);
-    return r ? "" : r.error().to_string();
-  }
-  std::size_t undo_count() { return tab().undo.size(); }
-  std::string last_undo_title() { return tab().undo.empty() ? "" : tab().undo.back().title; }
-  geom::Point origin(NodeId id) {
-    const geom::Transform w = doc::world_transform(doc(), id);
-    return {w.e, w.f};
-  }
-};
+using testing::Canvas;
 
 TEST(PointerTools, ClicksSelectAndLeaveNoUndoStep) {
   Canvas c;
@@ -505,7 +464,7 @@ TEST(PointerTools, HandPansAndUnbuiltToolsSaySo) {
   EXPECT_EQ(c.tab().view.center_x, -30);
   EXPECT_EQ(c.tab().view.center_y, 10);
   EXPECT_EQ(c.engine.overlay.cursor, Cursor{Cursor::Grab{}});
-  for (const char* tool : {"pen", "pencil", "text", "eyedropper", "shapeBuilder"}) {
+  for (const char* tool : {"shapeBuilder"}) {
     ASSERT_EQ(c.run("tool.set", std::string(R"({"tool":")") + tool + "\"}"), "");
     const std::string said = c.send(R"({"x":100,"y":100,"kind":"down"})");
     EXPECT_NE(said.find("isn't in this build yet"), std::string::npos) << tool << ": " << said;

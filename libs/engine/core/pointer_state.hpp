@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "doc/paint/color.hpp"
 #include "engine/core/core_types.hpp"
 #include "engine/core/overlay_json.hpp"
 #include "engine/core/pointer_event.hpp"
@@ -139,22 +141,85 @@ struct CornerRadiusDrag {
 // Dragging the selection's custom rotation origin.
 struct RotationOriginDrag {};
 
+// A Pencil stroke: its page points and, one per point, the pen pressure
+// (none from a mouse).
+struct PencilDrag {
+  std::vector<geom::Point> points;
+  std::vector<std::optional<float>> pressures;
+};
+
+// Pulling out the handles of the pen point just placed; `anchor` is the
+// press's page point.
+struct PenHandleDrag {
+  geom::Point anchor;
+};
+
 // The pointer drag in progress; the first alternative is none. (Also
 // called the pointer drag, `PointerDrag`.)
 using DragState =
     std::variant<std::monostate, MarqueeDrag, MoveDrag, ResizeDrag, RotateDrag, DrawShapeDrag, PanDrag,
-                 TextSelectDrag, VectorEditDrag, ArcHandleDrag, CornerRadiusDrag, RotationOriginDrag>;
+                 TextSelectDrag, VectorEditDrag, ArcHandleDrag, CornerRadiusDrag, RotationOriginDrag, PencilDrag,
+                 PenHandleDrag>;
+
+// One point of the Pen tool's path: the anchor on the page and its two
+// handles relative to it.
+struct PenPoint {
+  geom::Point anchor;
+  geom::Point in;
+  geom::Point out;
+};
+
+// The Pen tool's path in progress (outside vector edit mode). `layer` is
+// the vector layer drawn so far (none before the second point); without
+// `has_parent` the layer goes onto the tab's current page. `join_to`: the
+// last point joins that earlier point; `closed`: the path closes back to
+// its first point.
+struct PenPath {
+  std::optional<NodeId> layer;
+  bool has_parent = false;
+  NodeId parent = 0;
+  std::optional<std::uint64_t> join_to;
+  std::vector<PenPoint> points;
+  bool closed = false;
+};
+
+// The snap targets of the last snapped pointer gesture and what they were
+// built from: the document instance (not its content), the page, the layer
+// left out and the extra point targets, compared bit for bit.
+struct GestureSnapCache {
+  DocHandle document;
+  NodeId page = 0;
+  std::optional<NodeId> layer;
+  std::vector<geom::Point> extra_points;
+  std::shared_ptr<const SnapTargets> targets;
+};
 
 // What the engine keeps of the pointer between events.
 struct PointerState {
   DragState drag;
   // The last move of the drag in progress, to drop exact repeats.
   std::optional<PointerEvent> last_pointer;
+  // The Pen tool's path, from its first press to its end.
+  std::optional<PenPath> pen;
+  // Empty until a gesture first snaps.
+  std::optional<GestureSnapCache> snap_cache;
+  // How often the snap cache was filled, for tests of its reuse.
+  std::uint64_t snap_cache_fills = 0;
+  // The layer a click at the hovering pointer would pick, and its tab;
+  // the canvas outlines it.
+  std::optional<std::pair<TabId, NodeId>> hovered;
+  // The colours picked from the canvas, newest first, at most 16, no two
+  // equal; the colour picker offers them.
+  std::vector<doc::Color> recent_colors;
 };
 
 // The engine's pointer state, made on first use.
 PointerState& pointer_state(Engine& engine);
 // A drag is in progress.
 bool pointer_drag_active(const Engine& engine);
+// The hovered layer of the active tab, if any.
+std::optional<NodeId> hovered_layer(const Engine& engine);
+// The Pen tool is drawing a path (between its presses no drag is active).
+bool pen_path_active(const Engine& engine);
 
 }  // namespace sketvane::engine

@@ -47,10 +47,10 @@ TEST(CanvasEditorHooks, PointerEventsReachTheTools) {
   const engine::OpenDoc& tab = *app.engine.active_tab();
   ASSERT_EQ(tab.selection.size(), 1u);
   EXPECT_EQ(tab.document->node(tab.selection.front())->name, "Rectangle");
-  app.engine.tool = engine::Tool::Pen;
+  app.engine.tool = engine::Tool::ShapeBuilder;
   EXPECT_EQ(at(PointerKind::Down),
-            "command `tool.pen` is not available right now: drawing on the canvas with the Pen tool isn't in this "
-            "build yet");
+            "command `tool.shapeBuilder` is not available right now: drawing on the canvas with the Shape builder "
+            "tool isn't in this build yet");
   forget_widget_memory(context);
   ImGui::DestroyContext(context);
 }

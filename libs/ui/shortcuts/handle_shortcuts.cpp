@@ -341,7 +341,13 @@ ShortcutHost shortcut_host(EditorApp& app, const MenuActionHost& menus) {
   };
   if (menus.clipboard)
     host.set_clipboard_text = [clipboard = menus.clipboard](std::string text) { clipboard->set_text(text); };
-  host.pointer_drag_active = [&app] { return engine::pointer_drag_active(app.engine); };
+  host.pointer_drag_active = [&app] {
+    return engine::pointer_drag_active(app.engine) || engine::pen_path_active(app.engine);
+  };
+  host.select_none_key = [&app]() -> std::expected<void, std::string> {
+    if (auto done = engine::select_none_key(app.engine); !done) return std::unexpected(done.error().to_string());
+    return {};
+  };
   host.end_pointer_drag = [&app] {
     if (auto done = engine::end_pointer_drag(app.engine); !done) app.set_notice(done.error().to_string());
   };

@@ -1,0 +1,241 @@
+// What the canvas shows between presses and how it steps back: the hover
+// feedback (cursors, the hovered layer, Alt distances), Escape one level
+// at a time, and the snapping of gestures with its cached targets.
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/canvas/gesture_snap.hpp"
+#include "engine/cmd/pointer_test_fixture.hpp"
+#include "engine/cmd/pointer_tools.hpp"
+#include "engine/cmd/text_session.hpp"
+#include "engine/core/undo.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using doc::NodeType;
+using testing::Canvas;
+
+double resize_angle(const Cursor& c) {
+  const auto* r = std::get_if<Cursor::Resize>(&c.value);
+  return r ? r->angle : NAN;
+}
+
+// ---- hover
+
+TEST(PointerHover, CursorsOverHandlesFollowTheRotation) {
+  double angles[2] = {};
+  for (int turned = 0; turned < 2; ++turned) {
+    Canvas c;
+    const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 100, 100);
+    if (turned) {
+      // 30 degrees about the top-left corner.
+      const double r = 30 * std::numbers::pi / 180;
+      c.t.edit(a).transform = geom::Transform{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 100, 100};
+    }
+    c.open();
+    c.tab().selection = {a};
+    ASSERT_EQ(c.send(R"({"x":100,"y":100,"kind":"hover"})"), "");
+    angles[turned] = resize_angle(c.engine.overlay.cursor);
+    ASSERT_FALSE(std::isnan(angles[turned])) << "a corner handle resizes";
+    // Just outside the corner lies the rotate zone.
+    ASSERT_EQ(c.send(R"({"x":90,"y":90,"kind":"hover"})"), "");
+    EXPECT_TRUE(std::holds_alternative<Cursor::Rotate>(c.engine.overlay.cursor.value) || turned);
+  }
+  EXPECT_NEAR(std::abs(std::remainder(angles[1] - angles[0], 180)), 30, 1e-6);
+}
+
+TEST(PointerHover, AltShowsCopyAndMeasures) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  const NodeId b = c.t.add(NodeType::Rectangle, c.t.page, 300, 100, 50, 50);
+  const NodeId locked = c.t.add(NodeType::Rectangle, c.t.page, 500, 100, 50, 50);
+  c.t.edit(locked).locked = true;
+  const NodeId row = c.t.add(NodeType::Frame, c.t.page, 100, 400, 300, 100);
+  c.t.edit(row).layout = doc::AutoLayout{};
+  const NodeId child = c.t.add(NodeType::Rectangle, row, 20, 20, 40, 40);
+  c.open();
+  c.tab().selection = {a, locked};
+  ASSERT_EQ(c.send(R"({"x":120,"y":120,"kind":"hover","alt":true})"), "");
+  EXPECT_EQ(c.engine.overlay.cursor, Cursor{Cursor::Copy{}});
+  ASSERT_EQ(c.send(R"({"x":520,"y":120,"kind":"hover","alt":true})"), "");
+  EXPECT_EQ(c.engine.overlay.cursor, Cursor{Cursor::Default{}}) << "a locked layer is not copied";
+
+  // Alt over another layer: the gap between the selection and it.
+  c.tab().selection = {a};
+  ASSERT_EQ(c.send(R"({"x":320,"y":120,"kind":"hover","alt":true})"), "");
+  EXPECT_EQ(hovered_layer(c.engine), std::optional<NodeId>(b));
+  ASSERT_EQ(c.engine.overlay.guides.size(), 1u);
+  EXPECT_EQ(c.engine.overlay.guides[0], (MeasureLine{150, 125, 300, 125, "150", false}));
+  EXPECT_EQ(c.engine.overlay.measure_box, (Quad{300, 100, 350, 150}));
+  // Without Alt nothing is measured.
+  ASSERT_EQ(c.send(R"({"x":321,"y":120,"kind":"hover"})"), "");
+  EXPECT_TRUE(c.engine.overlay.guides.empty());
+  EXPECT_FALSE(c.engine.overlay.measure_box.has_value());
+
+  // Alt and Shift over an auto-layout child measure its frame's padding.
+  ASSERT_EQ(c.send(R"({"x":130,"y":430,"kind":"hover","alt":true,"shift":true})"), "");
+  EXPECT_EQ(c.engine.overlay.measure_box, (Quad{100, 400, 400, 500}));
+  EXPECT_EQ(c.engine.overlay.guides.size(), 4u) << "one child: the four paddings";
+  (void)child;
+}
+
+TEST(PointerHover, TheHoveredLayerRepaintsOnlyWhenItChanges) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  c.open();
+  ASSERT_EQ(c.send(R"({"x":110,"y":110,"kind":"hover"})"), "");
+  EXPECT_EQ(hovered_layer(c.engine), std::optional<NodeId>(a));
+  const std::uint64_t counter = c.tab().change_counter;
+  ASSERT_EQ(c.send(R"({"x":120,"y":130,"kind":"hover"})"), "");
+  EXPECT_EQ(c.tab().change_counter, counter);
+  ASSERT_EQ(c.send(R"({"x":20,"y":20,"kind":"hover"})"), "");
+  EXPECT_FALSE(hovered_layer(c.engine).has_value());
+  EXPECT_EQ(c.tab().change_counter, counter + 1);
+}
+
+TEST(PointerHover, ToolCursors) {
+  Canvas c;
+  c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  const NodeId text = c.t.add(NodeType::Text, c.t.page, 300, 100, 100, 20);
+  c.open();
+  struct Case {
+    const char* tool;
+    const char* hover;
+    Cursor cursor;
+  };
+  const Case cases[] = {
+      {"text", R"({"x":120,"y":120,"kind":"hover"})", Cursor{Cursor::Crosshair{}}},
+      {"text", R"({"x":320,"y":110,"kind":"hover"})", Cursor{Cursor::Text{}}},
+      {"eyedropper", R"({"x":120,"y":120,"kind":"hover"})", Cursor{Cursor::Eyedropper{}}},
+      {"pencil", R"({"x":120,"y":120,"kind":"hover"})", Cursor{Cursor::Crosshair{}}},
+      {"hand", R"({"x":120,"y":120,"kind":"hover"})", Cursor{Cursor::Grab{}}},
+  };
+  for (const Case& k : cases) {
+    ASSERT_EQ(c.run("tool.set", std::string(R"({"tool":")") + k.tool + "\"}"), "");
+    ASSERT_EQ(c.send(k.hover), "") << k.tool;
+    EXPECT_EQ(c.engine.overlay.cursor, k.cursor) << k.tool << " " << k.hover;
+  }
+  (void)text;
+}
+
+// ---- Escape
+
+TEST(CanvasEscape, StepsOutOneLevelPerPress) {
+  Canvas c;
+  const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 0, 0, 400, 400);
+  const NodeId a = c.t.add(NodeType::Rectangle, frame, 10, 10, 50, 50);
+  const NodeId b = c.t.add(NodeType::Rectangle, frame, 100, 10, 50, 50);
+  const NodeId top = c.t.add(NodeType::Rectangle, c.t.page, 500, 10, 50, 50);
+  c.open();
+  c.tab().selection = {a, b};
+  ASSERT_TRUE(select_none_key(c.engine).has_value());
+  EXPECT_EQ(c.tab().selection, std::vector<NodeId>{frame}) << "two children select their frame once";
+  c.tab().selection = {top};
+  ASSERT_TRUE(select_none_key(c.engine).has_value());
+  EXPECT_TRUE(c.tab().selection.empty()) << "a top-level layer has no parent to select";
+
+  // Another tool goes back to Move and keeps the selection.
+  c.tab().selection = {top};
+  ASSERT_EQ(c.run("tool.set", R"({"tool":"rectangle"})"), "");
+  ASSERT_TRUE(select_none_key(c.engine).has_value());
+  EXPECT_EQ(c.engine.tool, Tool::Move);
+  EXPECT_EQ(c.tab().selection, std::vector<NodeId>{top});
+
+  // A shown rotation origin is hidden first; the origin itself stays.
+  ASSERT_EQ(c.run("transform.rotationOrigin", R"({"on":true})"), "");
+  ASSERT_TRUE(select_none_key(c.engine).has_value());
+  ASSERT_TRUE(c.tab().edit.rotation_origin.has_value());
+  EXPECT_FALSE(c.tab().edit.rotation_origin->shown);
+  EXPECT_EQ(c.tab().selection, std::vector<NodeId>{top});
+
+  // A resize drag is cancelled: the layer as before the press, no step.
+  c.tab().selection = {top};
+  ASSERT_EQ(c.send(R"({"x":550,"y":60,"kind":"down"})"), "");
+  ASSERT_EQ(c.send(R"({"x":600,"y":90,"kind":"move"})"), "");
+  ASSERT_NE(c.node(top).width, 50);
+  ASSERT_TRUE(select_none_key(c.engine).has_value());
+  EXPECT_EQ(c.node(top).width, 50);
+  EXPECT_FALSE(pointer_drag_active(c.engine));
+  EXPECT_EQ(c.undo_count(), 0u);
+
+  // Text editing ends.
+  ASSERT_EQ(c.run("tool.set", R"({"tool":"text"})"), "");
+  ASSERT_EQ(c.send(R"({"x":700,"y":300})"), "");
+  ASSERT_TRUE(c.tab().edit.text_edit.has_value());
+  ASSERT_TRUE(text_edit_insert(c.engine, "A").has_value());
+  ASSERT_TRUE(select_none_key(c.engine).has_value());
+  EXPECT_FALSE(c.tab().edit.text_edit.has_value());
+  EXPECT_EQ(c.undo_count(), 1u);
+
+  // The pen path ends as one undo step instead of being thrown away.
+  c.tab().view.snap_objects = false;
+  ASSERT_EQ(c.run("tool.set", R"({"tool":"pen"})"), "");
+  ASSERT_EQ(c.send(R"({"x":700,"y":500})"), "");
+  ASSERT_EQ(c.send(R"({"x":800,"y":500})"), "");
+  ASSERT_TRUE(select_none_key(c.engine).has_value());
+  EXPECT_FALSE(pen_path_active(c.engine));
+  EXPECT_EQ(c.undo_count(), 2u);
+  EXPECT_EQ(c.last_undo_title(), "Pen");
+  EXPECT_EQ(c.engine.tool, Tool::Pen) << "one level per press";
+  ASSERT_TRUE(select_none_key(c.engine).has_value());
+  EXPECT_EQ(c.engine.tool, Tool::Move);
+}
+
+// ---- gesture snapping
+
+TEST(GestureSnap, TargetsAreKeptForTheSameDocumentPageLayerAndPoints) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  c.open();
+  OpenDoc& tab = c.tab();
+  const std::uint64_t& fills = pointer_state(c.engine).snap_cache_fills;
+  PointerEvent e{.pressure = std::nullopt, .x = 102.6, .y = 40.4, .zoom = 1};
+  const std::vector<geom::Point> none;
+
+  // Objects on, pixels off, Cmd held: nothing snaps and nothing is built.
+  tab.view.snap_pixel = false;
+  PointerEvent cmd = e;
+  cmd.cmd = true;
+  auto plain = snap_gesture(c.engine, cmd, std::nullopt, none);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->point, (geom::Point{102.6, 40.4}));
+  EXPECT_TRUE(plain->lines.empty());
+  EXPECT_EQ(fills, 0u);
+  // Pixel rounding still applies with Cmd.
+  tab.view.snap_pixel = true;
+  EXPECT_EQ(snap_gesture(c.engine, cmd, std::nullopt, none)->point, (geom::Point{103, 40}));
+
+  // The left edge at x = 100 is within 5 screen points.
+  auto snapped = snap_gesture(c.engine, e, std::nullopt, none);
+  EXPECT_EQ(snapped->point.x, 100);
+  EXPECT_FALSE(snapped->lines.empty());
+  const std::uint64_t built = fills;
+  (void)snap_gesture(c.engine, e, std::nullopt, none);
+  EXPECT_EQ(fills, built) << "the same key reuses the targets";
+
+  const std::vector<geom::Point> extra{{7, 7}};
+  (void)snap_gesture(c.engine, e, std::nullopt, extra);
+  EXPECT_EQ(fills, built + 1);
+  const std::vector<geom::Point> nudged{{7, std::nextafter(7.0, 8.0)}};
+  (void)snap_gesture(c.engine, e, std::nullopt, nudged);
+  EXPECT_EQ(fills, built + 2) << "a point one bit off recomputes";
+  (void)snap_gesture(c.engine, e, a, none);
+  (void)snap_gesture(c.engine, e, std::nullopt, none);
+  EXPECT_EQ(fills, built + 4) << "with and then without a layer recomputes";
+  // An edit makes a new document instance, even one that looks the same.
+  ASSERT_EQ(c.run("node.set", R"({"ids":[)" + std::to_string(a) + R"(],"props":{"opacity":0.5}})"), "");
+  (void)snap_gesture(c.engine, e, std::nullopt, none);
+  EXPECT_EQ(fills, built + 5);
+
+  Engine no_tab;
+  EXPECT_EQ(snap_gesture(no_tab, e, std::nullopt, none).error().to_string(), "no open document");
+}
+
+}  // namespace
+}  // namespace sketvane::engine

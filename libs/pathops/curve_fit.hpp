@@ -1,0 +1,26 @@
+#pragma once
+
+// Smooth curves through a drawn polyline: cubic Béziers fitted by least
+// squares to the points, each piece subdivided where it strays too far, so
+// that every point of the polyline lies within the accuracy of the result.
+// Unlike `simplify_path`, which only drops points from straight runs, this
+// bends the path through curved runs with few pieces.
+
+#include <span>
+
+#include "geom/bezier_path.hpp"
+#include "geom/point.hpp"
+
+namespace sketvane::pathops {
+
+// An open path: a move to the first point, then cubic curves. Consecutive
+// repeats of a point count once. The polyline is split where it turns back
+// on itself, at a vertex whose inner angle is below `angle_threshold`
+// (radians); the pieces meet there with a corner and smoothly everywhere
+// else. Every point lies within `accuracy` page units of the curve at its
+// chord-length parameter (so within it of the curve). A point that is not
+// finite gives an empty path; one point gives a move alone. An accuracy
+// that is not a positive finite number counts as 0.75.
+geom::BezierPath fit_polyline(std::span<const geom::Point> points, double accuracy, double angle_threshold);
+
+}  // namespace sketvane::pathops
