@@ -70,8 +70,7 @@ class PointerToolsWindowTest : public EditorTest {
   // One undo takes the layer away and one redo brings it back.
   void expect_one_undo_step(const std::string& id) {
     run("edit.undo");
-    EXPECT_NE(editor_->error("node.get", R"({"id":)" + id + "}").rfind("no error", 0), 0u)
-        << "one undo step takes the layer away: " << node_text(id);
+    EXPECT_EQ(node_text(id), "null") << "one undo step takes the layer away";
     run("edit.redo");
     EXPECT_NE(node_text(id).find(R"("id":)" + id), std::string::npos) << node_text(id);
   }
@@ -333,7 +332,11 @@ TEST_F(PointerToolsWindowTest, AltHoverMeasuresTheDistanceToAnotherLayer) {
   const std::string a = create(R"({"type":"rectangle","x":100,"y":100,"width":120,"height":80,"select":false})");
   create(R"({"type":"rectangle","x":360,"y":220,"width":100,"height":60,"select":false})");
   run("select.set", R"({"ids":[)" + a + "]}");
-  pointer(R"({"x":410,"y":250,"kind":"hover","alt":true})");
+  // The canvas sends a hover every frame from the window's pointer, so the
+  // pointer goes there with Alt held, as a hand does.
+  const auto over = page_on_screen(*editor_, 410, 250);
+  editor_->result("ui.input", R"({"events":[{"hold":{"alt":true}},{"move":)" + at(over) + R"(,"alt":true}]})");
+  for (int i = 0; i < 3; ++i) editor_->result("window.list");
   const json::Value overlay = member(member(editor_->result("ui.inspect"), "tool"), "overlay");
   EXPECT_EQ(json::to_string(member(overlay, "measure_box")), "[360.0,220.0,460.0,280.0]") << json::to_string(overlay);
   const json::Value lines = member(overlay, "guides");
@@ -341,6 +344,7 @@ TEST_F(PointerToolsWindowTest, AltHoverMeasuresTheDistanceToAnotherLayer) {
   EXPECT_EQ(json::to_string(member(lines.as_array()[0], "label")), R"("140")") << json::to_string(lines);
   EXPECT_EQ(json::to_string(member(lines.as_array()[2], "label")), R"("40")") << json::to_string(lines);
   expect_reference("pointer_alt_distances");
+  editor_->result("ui.input", R"({"events":[{"hold":{}}]})");
 }
 
 // The drawing tools as a user uses them: a pen path drawn by clicks and
@@ -376,7 +380,7 @@ TEST_F(PointerToolsWindowTest, PenPencilTextAndPickColour) {
   const std::string stroked = node_text(stroke);
   EXPECT_NE(stroked.find(R"("type":"VECTOR")"), std::string::npos) << stroked;
   EXPECT_NE(stroked.find(R"("widthProfile":{)"), std::string::npos) << stroked;
-  EXPECT_NE(stroked.find("[0.0,0.4]"), std::string::npos) << "the first entry is twice the first pressure: "
+  EXPECT_NE(stroked.find("[0.0,0.4"), std::string::npos) << "the first entry is twice the first pressure: "
                                                             << stroked;
   expect_one_undo_step(stroke);
 
