@@ -100,6 +100,7 @@ std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEve
   const DragState& drag = pointer_state(engine).drag;
   const bool handles_live = engine.tool == Tool::Move && !tab->edit.vector_edit && !tab->edit.text_edit &&
                             (std::holds_alternative<std::monostate>(drag) ||
+                             std::holds_alternative<ArcHandleDrag>(drag) ||
                              std::holds_alternative<CornerRadiusDrag>(drag));
   overlay.arc_hover.reset();
   overlay.shape_hover.reset();
