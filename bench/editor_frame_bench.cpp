@@ -14,6 +14,7 @@
 #include <imgui.h>
 
 #include "bench_documents.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/core/engine.hpp"
 #include "headless_toolkit.hpp"
 #include "ui/editor_app.hpp"
@@ -37,15 +38,8 @@ std::unique_ptr<ui::EditorApp> big_app(std::size_t layers, std::vector<doc::Node
   return app;
 }
 
-// `selected` rectangles are selected (all of them past the document's
-// size): the Design tab shows them.
-void run_frames(benchmark::State& state, bool pan, std::size_t selected = 0) {
-  bench::HeadlessToolkit headless(1440, 900, true);
-  std::vector<doc::NodeId> rects;
-  std::unique_ptr<ui::EditorApp> owned = big_app(static_cast<std::size_t>(state.range(0)), &rects);
-  ui::EditorApp& app = *owned;
-  rects.resize(std::min(rects.size(), selected));
-  app.engine.tabs[0].selection = rects;
+// The benchmark's frames of the application, the view panning or not.
+void time_frames(benchmark::State& state, ui::EditorApp& app, bool pan) {
   ui::FrameContext frame;
   frame.window_rect = {0, 0, 1440, 900};
   double t = 0;
@@ -75,6 +69,17 @@ void run_frames(benchmark::State& state, bool pan, std::size_t selected = 0) {
   }
 }
 
+// `selected` rectangles are selected (all of them past the document's
+// size): the Design tab shows them.
+void run_frames(benchmark::State& state, bool pan, std::size_t selected = 0) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  std::vector<doc::NodeId> rects;
+  std::unique_ptr<ui::EditorApp> owned = big_app(static_cast<std::size_t>(state.range(0)), &rects);
+  rects.resize(std::min(rects.size(), selected));
+  owned->engine.tabs[0].selection = rects;
+  time_frames(state, *owned, pan);
+}
+
 void BM_EditorFrameAtRest(benchmark::State& state) { run_frames(state, false); }
 // The Design tab with one rectangle of the document selected, and with
 // every rectangle selected.
@@ -99,12 +104,39 @@ void BM_ScrubStep(benchmark::State& state) {
 }
 void BM_EditorFramePanning(benchmark::State& state) { run_frames(state, true); }
 
+// The Design tab's Layout section with every one of `layers` auto-layout
+// frames selected (all sharing one auto layout, each holding a rectangle):
+// the shared layout and the section's other values come from the
+// selection's facts, worked out once for the snapshot and selection.
+void BM_EditorFrameLayoutSection(benchmark::State& state) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  doc::Document d("Stacks");
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<doc::NodeId> frames;
+  frames.reserve(count);
+  doc::AutoLayout layout;
+  layout.gap = 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    const doc::NodeId frame = *doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "Stack",
+                                                    static_cast<double>(i % 1000) * 120, static_cast<double>(i / 1000) * 120, 100, 100);
+    d.get_node_mut(frame)->layout = layout;
+    (void)doc::insert_new_node(d, frame, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rect", 0, 0, 10, 10);
+    frames.push_back(frame);
+  }
+  d.take_changed();
+  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
+  owned->ui.title_bar_mode = 1;
+  owned->engine.tabs[0].selection = frames;
+  time_frames(state, *owned, false);
+}
+
 // The frame must not grow with the document: 10^2, 10^4 and 10^5 layers.
 BENCHMARK(BM_EditorFrameAtRest)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFramePanning)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameDesignTabOne)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameDesignTabAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrubStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFrameLayoutSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // ---- the layers panel
 

@@ -142,6 +142,46 @@ class DesignPanelWindowTest : public EditorTest {
     frames(3);
   }
   std::array<float, 2> lead_{};
+
+  // Clicks the field, types the text and presses Enter.
+  void type_into(const Found& field, const std::string& text) {
+    click(field.centre());
+    frames(3);
+    input(R"({"text":")" + text + R"("})");
+    frames(3);
+    input(R"({"key":"Enter"})");
+    frames(2);
+  }
+
+  // Waits, a frame per question, until the layer's value under `key` (a
+  // member path such as {"layout", "gap"}) reads `want`.
+  json::Value wait_value(const std::string& id, std::vector<std::string_view> path, const std::string& want) {
+    json::Value v;
+    for (int i = 0; i < kFrames; ++i) {
+      v = editor_->result("node.get", R"({"id":)" + id + "}");
+      for (std::string_view key : path) v = member(v, key);
+      if (json::to_string(v) == want) return v;
+    }
+    ADD_FAILURE() << "waited for " << want << ", have " << json::to_string(v);
+    return v;
+  }
+
+  std::string first_child(const std::string& id) {
+    const json::Value children = prop(id, "children");
+    EXPECT_TRUE(children.is_array() && !children.as_array().empty()) << json::to_string(children);
+    if (!children.is_array() || children.as_array().empty()) return "0";
+    const json::Value& c = children.as_array()[0];
+    return c.is_object() ? std::to_string(member(c, "id").as_u64()) : std::to_string(c.as_u64());
+  }
+
+  // A frame at (100, 100) holding two rectangles.
+  std::string frame_with_two() {
+    const std::string frame = make("frame", 100, 100, 300, 200);
+    for (int i = 0; i < 2; ++i) {
+      exec("node.create", R"({"type":"rectangle","parent":)" + frame + R"(,"width":40,"height":30})");
+    }
+    return frame;
+  }
 };
 
 // A star's Count field: a click starts typing, 7.5 and Enter set 8 points
@@ -288,6 +328,96 @@ TEST_F(DesignPanelWindowTest, TabsAndThePlayControl) {
   }
 }
 
+// The Dimensions block: a typed W is one "node.set" step, a scrubbed H one
+// "Edit" step, and with the proportions locked a typed W scales H too.
+TEST_F(DesignPanelWindowTest, DimensionsTypedScrubbedAndLocked) {
+  exec("file.new");
+  const std::string rect = make("rectangle", 100, 100, 100, 80);
+  select({rect});
+  const std::size_t steps = undo_titles().size();
+  type_into(wait_for("button", "Width"), "120");
+  wait_value(rect, {"width"}, "120.0");
+  std::vector<std::string> titles = undo_titles();
+  ASSERT_EQ(titles.size(), steps + 1);
+  EXPECT_EQ(titles.front(), "Set properties");
+
+  press_lead(wait_for("button", "Height"));
+  drag_by(10);
+  drag_by(10);
+  release();
+  EXPECT_NEAR(number(prop(rect, "height")), 100, 1e-6) << "20 points right of 80";
+  titles = undo_titles();
+  ASSERT_EQ(titles.size(), steps + 2);
+  EXPECT_EQ(titles.front(), "Edit");
+
+  click(wait_for("button", "Constrain proportions").centre());
+  int waited = 0;
+  while (json::to_string(member(wait_for("button", "Constrain proportions").node, "toggled")) != "true")
+    ASSERT_LT(++waited, kFrames) << "the lock shows on";
+  type_into(wait_for("button", "Width"), "240");
+  wait_value(rect, {"width"}, "240.0");
+  EXPECT_NEAR(number(prop(rect, "height")), 200, 1e-6) << "the ratio of 120 × 100 kept";
+  EXPECT_EQ(undo_titles().size(), steps + 4);
+}
+
+// Auto layout from the panel: the header's Plus adds it, a click on the
+// selected direction again leaves no step, a cell of the alignment grid
+// and a typed padding and gap are one step each.
+TEST_F(DesignPanelWindowTest, AutoLayoutFromThePanel) {
+  exec("file.new");
+  const std::string frame = frame_with_two();
+  select({frame});
+  std::size_t steps = undo_titles().size();
+  click(wait_for("button", "Add auto layout").centre());
+  (void)wait_for("heading", "Auto layout");
+  EXPECT_TRUE(member(prop(frame, "layout"), "mode").is_string()) << json::to_string(prop(frame, "layout"));
+  ASSERT_EQ(undo_titles().size(), steps + 1);
+
+  click(wait_for("button", "Horizontal").centre());
+  wait_value(frame, {"layout", "mode"}, R"("horizontal")");
+  exec("node.set", R"({"ids":[)" + frame + R"(],"props":{"paddingHorizontal":0,"paddingVertical":0}})");
+  steps = undo_titles().size();
+  click(wait_for("button", "Horizontal").centre());
+  frames(3);
+  EXPECT_EQ(undo_titles().size(), steps) << "the selected segment again changes nothing";
+
+  click(wait_for("button", "Align middle center").centre());
+  wait_value(frame, {"layout", "mainAlign"}, R"("center")");
+  EXPECT_EQ(json::to_string(member(prop(frame, "layout"), "crossAlign")), R"("center")");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+
+  type_into(wait_for("button", "Horizontal padding"), "12");
+  const json::Value padding = wait_value(frame, {"layout", "padding"}, "[0.0,12.0,0.0,12.0]");
+  type_into(wait_for("button", "Gap between items"), "-8");
+  wait_value(frame, {"layout", "gap"}, "-8.0");
+  EXPECT_EQ(undo_titles().size(), steps + 3);
+  exec("edit.undo");
+  EXPECT_EQ(json::to_string(member(prop(frame, "layout"), "padding")), json::to_string(padding))
+      << "one undo takes back the gap alone";
+}
+
+// A grid frame: typed Columns 3; a child's typed Column 3 pins it to
+// column index 2 and its shown row.
+TEST_F(DesignPanelWindowTest, GridCountsAndACellFromThePanel) {
+  exec("file.new");
+  const std::string frame = frame_with_two();
+  exec("layout.add", R"({"ids":[)" + frame + "]}");
+  exec("node.set", R"({"ids":[)" + frame + R"(],"props":{"layout":"grid"}})");
+  select({frame});
+  type_into(wait_for("button", "Columns"), "3");
+  wait_value(frame, {"layout", "gridColumns"}, "3");
+  (void)wait_for("comboBox", "Column sizes");
+
+  const std::string child = first_child(frame);
+  select({child});
+  const std::size_t steps = undo_titles().size();
+  type_into(wait_for("button", "Column"), "3");
+  wait_value(child, {"gridCell", "column"}, "2");
+  EXPECT_EQ(json::to_string(member(prop(child, "gridCell"), "anchored")), "true");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+  (void)wait_for("button", "Place automatically");
+}
+
 // The panel as it looks, light and dark: a star selected, and a frame's
 // menu of sizes open.
 TEST_F(DesignPanelWindowTest, PanelScreenshots) {
@@ -298,15 +428,62 @@ TEST_F(DesignPanelWindowTest, PanelScreenshots) {
     select({star});
     (void)wait_for("button", "Count");
     const std::string lower = theme == "Light" ? "light" : "dark";
-    expect_window_scene(*editor_, scratch_.path, "design_panel_star_" + lower, kScreenHeight, 1);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "design_panel_star_" + lower, kScreenHeight, 1));
 
     const std::string frame = make("frame", 400, 100, 200, 200);
     select({frame});
     click(wait_for("comboBox", "Frame").centre());
     (void)wait_for("menuItem", "iPhone 16");
-    expect_window_scene(*editor_, scratch_.path, "design_panel_frame_menu_" + lower, kScreenHeight, 1);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "design_panel_frame_menu_" + lower, kScreenHeight, 1));
     input(R"({"key":"Escape"})");
     frames(2);
+    exec("file.close", R"({"force":true})");
+  }
+}
+
+// The Layout section as it looks, light and dark: a stack, a wrapped
+// stack, a grid with its track editor, and a selected instance with its
+// disabled blocks.
+TEST_F(DesignPanelWindowTest, LayoutSectionScreenshots) {
+  for (const std::string theme : {"Light", "Dark"}) {
+    exec("file.new");
+    exec("view.theme" + theme);
+    const std::string lower = theme == "Light" ? "light" : "dark";
+    // The pointer rests on the empty canvas, away from the panel.
+    input(R"({"move":[700,700]})");
+    const std::string frame = frame_with_two();
+    exec("layout.add", R"({"ids":[)" + frame + "]}");
+    exec("node.set", R"({"ids":[)" + frame +
+                         R"(],"props":{"layout":"horizontal","gap":12,"paddingHorizontal":16,"paddingVertical":8}})");
+    select({frame});
+    (void)wait_for("button", "Gap between items");
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "layout_section_stack_" + lower, kScreenHeight, 1));
+
+    exec("node.set", R"({"ids":[)" + frame + R"(],"props":{"wrap":true,"contentAlign":"spaceBetween"}})");
+    (void)wait_for("button", "Gap between rows");
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "layout_section_wrapped_" + lower, kScreenHeight, 1));
+
+    exec("node.set", R"({"ids":[)" + frame + R"(],"props":{"layout":"grid","gridColumns":3}})");
+    (void)wait_for("comboBox", "Row sizes");
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "layout_section_grid_" + lower, kScreenHeight, 1));
+
+    exec("node.set", R"({"ids":[)" + frame + R"(],"props":{"layout":"horizontal"}})");
+    exec("component.create", R"({"ids":[)" + frame + "]}");
+    const json::Value made = exec("instance.create", R"({"component":)" + frame + R"(,"x":500,"y":100})");
+    ASSERT_EQ(member(made, "id").kind(), json::Kind::U64) << json::to_string(made);
+    select({std::to_string(member(made, "id").as_u64())});
+    const Found vertical = wait_for("button", "Vertical");
+    EXPECT_EQ(json::to_string(member(vertical.node, "disabled")), "true") << json::to_string(vertical.node);
+    // The pointer rests on the disabled direction row: its hover text shows.
+    input(R"({"move":)" + at(vertical.centre()) + "}");
+    frames(3);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "layout_section_instance_" + lower, kScreenHeight, 1));
     exec("file.close", R"({"force":true})");
   }
 }

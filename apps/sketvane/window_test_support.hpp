@@ -415,6 +415,10 @@ inline constexpr double kDifferingShare = 0.005;
 // A scene gets this many rendered frames to settle (fonts, a fading
 // notice); each is a frame the editor draws on request, not a pause.
 inline constexpr int kSceneFrames = 600;
+// A picture that this many screenshots in a row repeat exactly has settled:
+// if it still differs from the reference, waiting longer shows nothing new,
+// and the scene fails at once instead of after all its frames.
+inline constexpr int kSettledFrames = 20;
 
 // Waits, one frame per question, until the editor shows `files` open
 // files; then takes screenshots (into `scratch`) until one matches the
@@ -436,22 +440,29 @@ inline void expect_window_scene(EditorProcess& editor, const fs::path& scratch, 
       R"({"window":)" + std::to_string(window) + R"(,"path":")" + shot.string() + R"("})";
   std::optional<Image> last, previous;
   double share = 1.0;
+  int unchanged = 0;
   for (; frames < kSceneFrames; ++frames) {
     if (editor.result("ui.screenshot", params).is_null()) break;
     previous = std::move(last);
     last = ui::testing::read_png(shot);
     ASSERT_TRUE(last) << shot;
-    if (update && previous && top_rows(*last, rows).rgb == top_rows(*previous, rows).rgb) {
+    const bool same = previous && top_rows(*last, rows).rgb == top_rows(*previous, rows).rgb;
+    unchanged = same ? unchanged + 1 : 0;
+    if (update && same) {
       ASSERT_TRUE(ui::testing::write_png(reference, *last));
       return;
     }
     if (!expected) continue;
     share = ui::testing::differing_share(top_rows(*last, rows), top_rows(*expected, rows), kChannelTolerance);
     if (share <= kDifferingShare) return;
+    if (unchanged >= kSettledFrames) break;
   }
   // The last screen beside the test, for a look at what went wrong.
-  if (last) ui::testing::write_png(fs::current_path() / (name + "-actual.png"), *last);
-  FAIL() << name << ": " << share * 100 << " % of pixels differ";
+  const fs::path actual = fs::current_path() / (name + "-actual.png");
+  if (last) ui::testing::write_png(actual, *last);
+  FAIL() << name << ": " << share * 100 << " % of pixels differ from " << reference
+         << (unchanged >= kSettledFrames ? " in a settled picture" : " after every frame")
+         << " (actual picture: " << actual << ")";
 }
 
 // A test with the editor started on a display of its own, with a scratch

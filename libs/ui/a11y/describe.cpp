@@ -39,7 +39,9 @@ A11yNode a11y_node_for(const ItemResponse& response, A11yRole role, std::string_
   node.role = role;
   node.bounds = response.rect;
   node.label = std::string(label);
-  node.disabled = !response.enabled;
+  // Inside a disabled area (`ImGui::BeginDisabled`) every widget is inert.
+  node.disabled = !response.enabled ||
+                  (ImGui::GetCurrentContext() && (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0);
   return node;
 }
 

@@ -5,7 +5,8 @@
 #include "engine/components/instance_scope.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
-#include "ui/right/panel_rows_p.hpp"
+#include "ui/layout_panel/layout_section.hpp"
+#include "ui/right/panel_rows.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/labels.hpp"
 
@@ -45,6 +46,7 @@ SelectionSummary summarize_selection(const doc::Document& document, std::span<co
   }
   out.arc = arc_fields(document, ids);
   if (!out.arc) out.points = point_fields(document, ids);
+  out.layout = layout_facts(document, ids);
   return out;
 }
 
@@ -76,6 +78,10 @@ std::vector<std::string_view> design_tab_plan(const SelectionSummary& summary, c
     add("Position");
   }
   add(kSeparator);
+  if (!input.vector_parts_selected) {
+    add("Layout");
+    add(kSeparator);
+  }
   if (!input.vector_edit) {
     if (summary.arc) {
       add("Arc");
@@ -113,6 +119,8 @@ void design_tab(EditorApp& app) {
       selection_header(app, *document, ids);
     } else if (entry == "Position") {
       position_section(app, *document, ids);
+    } else if (entry == "Layout") {
+      auto_layout_section(app, ids, summary->layout);
     } else if (entry == "Arc") {
       arc_section(app, *summary->arc, ids);
     } else if (entry == "Star" || entry == "Polygon") {

@@ -15,6 +15,7 @@
 
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
+#include "ui/layout_panel/layout_facts.hpp"
 #include "ui/right/selection_header.hpp"
 #include "ui/right/shape_geometry.hpp"
 
@@ -33,6 +34,7 @@ struct SelectionSummary {
   bool all_containers = false;  // every id a frame, component, component set or instance
   std::optional<ArcFields> arc;
   std::optional<PointFields> points;
+  LayoutFacts layout;
 };
 SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids);
 

@@ -192,19 +192,22 @@ TEST(DesignTab, SectionsInOrder) {
   };
   using T = doc::NodeType;
   const Case cases[] = {
-      {"rectangle", {T::Rectangle}, {}, "Selection | Position | Export"},
-      {"frame", {T::Frame}, {}, "Selection | Position | Export"},
-      {"two ellipses", {T::Ellipse, T::Ellipse}, {}, "Selection | Position | Arc | Export"},
-      {"ellipse and rectangle", {T::Ellipse, T::Rectangle}, {}, "Selection | Position | Export"},
-      {"polygon and star", {T::Polygon, T::Star}, {}, "Selection | Position | Polygon | Export"},
-      {"text and rectangle", {T::Text, T::Rectangle}, {}, "Selection | Position | Typography | Export"},
-      {"section", {T::Section}, {}, "Selection | Status Position | Export"},
-      {"vector edit", {T::Vector}, {.vector_edit = true}, "Selection | Export"},
+      {"rectangle", {T::Rectangle}, {}, "Selection | Position | Layout | Export"},
+      {"frame", {T::Frame}, {}, "Selection | Position | Layout | Export"},
+      {"two ellipses", {T::Ellipse, T::Ellipse}, {}, "Selection | Position | Layout | Arc | Export"},
+      {"ellipse and rectangle", {T::Ellipse, T::Rectangle}, {}, "Selection | Position | Layout | Export"},
+      {"polygon and star", {T::Polygon, T::Star}, {}, "Selection | Position | Layout | Polygon | Export"},
+      {"text and rectangle",
+       {T::Text, T::Rectangle},
+       {},
+       "Selection | Position | Layout | Typography | Export"},
+      {"section", {T::Section}, {}, "Selection | Status Position | Layout | Export"},
+      {"vector edit", {T::Vector}, {.vector_edit = true}, "Selection | Layout | Export"},
       {"vector edit with a point",
        {T::Vector},
        {.vector_edit = true, .vector_parts_selected = true},
        "Selection | Export"},
-      {"ellipses in vector edit", {T::Ellipse, T::Ellipse}, {.vector_edit = true}, "Selection | Export"},
+      {"ellipses in vector edit", {T::Ellipse, T::Ellipse}, {.vector_edit = true}, "Selection | Layout | Export"},
   };
   for (const Case& c : cases) {
     Fixture f;

@@ -27,6 +27,14 @@ json::Value args_of(std::span<const doc::NodeId> ids, std::string_view key, doub
   return engine::node_set_args(ids, key, json::Value::f64_or_null(value));
 }
 
+// {"ids": [...], "props": props}.
+json::Value props_args(std::span<const doc::NodeId> ids, json::Value props) {
+  json::Array list;
+  list.reserve(ids.size());
+  for (const doc::NodeId id : ids) list.emplace_back(id);
+  return json::Value(json::Object{{"ids", json::Value(std::move(list))}, {"props", std::move(props)}});
+}
+
 json::Value dash_args(std::span<const doc::NodeId> ids, std::string_view key, double dash, double gap) {
   json::Array pair;
   pair.push_back(json::Value::f64_or_null(dash));
@@ -110,11 +118,7 @@ void scrub(EditorApp& app, const FieldEdit& edit, std::string_view command, cons
 
 void set_node_props(EditorApp& app, std::span<const doc::NodeId> ids, json::Value props) {
   if (ids.empty()) return;
-  json::Array list;
-  list.reserve(ids.size());
-  for (const doc::NodeId id : ids) list.emplace_back(id);
-  (void)app.run_command("node.set", json::Value(json::Object{{"ids", json::Value(std::move(list))},
-                                                             {"props", std::move(props)}}));
+  (void)app.run_command("node.set", props_args(ids, std::move(props)));
 }
 
 json::Value node_set_args_non_negative(std::span<const doc::NodeId> ids, std::string_view key, double x) {
@@ -172,6 +176,57 @@ json::Value node_set_args_brush_rotation_jitter(std::span<const doc::NodeId> ids
   b.rotation_jitter = x / 100;
   return brush_value_args(ids, key, std::move(b));
 }
+
+json::Value grid_cell_args(doc::NodeId id, double column, double row) {
+  const doc::NodeId one[] = {id};
+  json::Object props;
+  props.insert("gridColumn", json::Value::f64_or_null(at_least(column - 1, 0)));
+  props.insert("gridRow", json::Value::f64_or_null(at_least(row - 1, 0)));
+  return props_args(one, json::Value(std::move(props)));
+}
+
+json::Value cross_gap_args(std::span<const doc::NodeId> ids, double value) {
+  json::Object props;
+  props.insert("crossGap", json::Value::f64_or_null(at_least(value, 0)));
+  props.insert("contentAlign", json::Value("auto"));
+  return props_args(ids, json::Value(std::move(props)));
+}
+
+json::Value track_sizing_args(const json::Value& base, bool fill, double value) {
+  json::Object out;
+  if (base.is_object()) {
+    for (const auto& m : base.as_object()) {
+      if (m.key != "sizing" && m.key != "value") out.insert(m.key, m.value);
+    }
+  }
+  out.insert("sizing", json::Value(fill ? "fill" : "fixed"));
+  out.insert("value", json::Value::f64_or_null(std::isnan(value) ? 0.0 : at_least(value, 0)));
+  return json::Value(std::move(out));
+}
+
+json::Value layout_grids_args(std::span<const doc::NodeId> ids, std::span<const doc::LayoutGrid> grids,
+                              std::size_t index, const GridApplier& applier, double value) {
+  std::vector<doc::LayoutGrid> list(grids.begin(), grids.end());
+  if (index < list.size() && applier) applier(value, list[index]);
+  // The grids were read from the document, so they write; null is never
+  // sent in practice.
+  auto args = engine::grids_args(ids, list);
+  return args ? std::move(*args) : engine::node_set_args(ids, "grids", json::Value());
+}
+
+void apply_grid_count(double value, doc::LayoutGrid& grid) {
+  double count = std::round(value);
+  if (std::isnan(count)) count = 0;
+  count = at_most(at_least(count, grid.align == doc::GridAlign::Stretch ? 1.0 : 0.0), 1000.0);
+  grid.count = static_cast<std::uint32_t>(count);
+}
+
+void apply_grid_opacity(double value, doc::LayoutGrid& grid) {
+  const double alpha = std::isnan(value) ? 0.0 : at_most(at_least(value / 100, 0), 1);
+  grid.color.a = static_cast<float>(alpha);
+}
+
+GridApplier apply_grid_field(std::function<void(double, doc::LayoutGrid&)> setter) { return setter; }
 
 std::optional<FieldEdit> direct_edit(const FieldResponse& response) {
   if (const auto* edit = std::get_if<FieldEdit>(&response)) return *edit;

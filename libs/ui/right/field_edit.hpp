@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
+#include "doc/layout/layout.hpp"
 #include "doc/paint/stroke.hpp"
 #include "doc/tree/node_id.hpp"
 #include "ui/widgets/field_number.hpp"
@@ -64,6 +65,33 @@ base::json::Value node_set_args_brush_size_jitter(std::span<const doc::NodeId> i
                                                   double x, const doc::Brush& brush);
 base::json::Value node_set_args_brush_rotation_jitter(std::span<const doc::NodeId> ids, std::string_view key,
                                                       double x, const doc::Brush& brush);
+
+// ---- builders of the layout fields; clamping comes first and the finite
+// check second, so −∞ is brought into range while +∞ is sent as null.
+
+// {"ids": [id], "props": {"gridColumn": max(column − 1, 0), "gridRow":
+// max(row − 1, 0)}} from the 1-based cell the fields show; both keys always.
+base::json::Value grid_cell_args(doc::NodeId id, double column, double row);
+// {"ids", "props": {"crossGap": max(value, 0), "contentAlign": "auto"}}: a
+// typed line gap turns the automatic line gap off.
+base::json::Value cross_gap_args(std::span<const doc::NodeId> ids, double value);
+// A copy of `base` with "sizing" ("fill" or "fixed") and "value"
+// (max(value, 0); NaN gives 0) set, replacing keys of those names.
+base::json::Value track_sizing_args(const base::json::Value& base, bool fill, double value);
+
+// Changes one layout grid by an edited value.
+using GridApplier = std::function<void(double value, doc::LayoutGrid& grid)>;
+// {"ids", "props": {"grids": [...]}}: the whole list, the grid at `index`
+// changed by `applier` when there is one (else the list unchanged).
+base::json::Value layout_grids_args(std::span<const doc::NodeId> ids, std::span<const doc::LayoutGrid> grids,
+                                    std::size_t index, const GridApplier& applier, double value);
+// The count rounded (halves away from zero), at least 1 for a stretched
+// grid (else at least 0), at most 1000.
+void apply_grid_count(double value, doc::LayoutGrid& grid);
+// The colour's alpha from a percentage, within 0..1; NaN gives 0.
+void apply_grid_opacity(double value, doc::LayoutGrid& grid);
+// Hands the value and the grid to the caller's setter.
+GridApplier apply_grid_field(std::function<void(double, doc::LayoutGrid&)> setter);
 
 // ---- field edits
 

@@ -85,6 +85,74 @@ TEST(NodeSetBuilders, IdsAreWholeUnsignedNumbersInOrder) {
   EXPECT_EQ(text(*node_set_args_plain(ids, "x", 1).find("ids")), "[3,7," + std::to_string(live) + "]");
 }
 
+// The layout fields' builders: clamping first, then the finite check, so
+// −∞ comes into range and +∞ is null.
+TEST(LayoutBuilders, CellsGapsAndTracks) {
+  struct Case {
+    const char* name;
+    json::Value args;
+    const char* expected;
+  };
+  const std::vector<doc::NodeId> ids{4, 9};
+  const json::Value base(json::Object{{"axis", json::Value("columns")}, {"ids", json::Value(json::Array{json::Value(std::uint64_t{7})})},
+                                      {"index", json::Value(std::uint64_t{2})}, {"sizing", json::Value("hug")}});
+  const Case cases[] = {
+      {"cell 1, 1", grid_cell_args(7, 1, 1), R"({"ids":[7],"props":{"gridColumn":0.0,"gridRow":0.0}})"},
+      {"cell 0.4", grid_cell_args(7, 0.4, 3), R"({"ids":[7],"props":{"gridColumn":0.0,"gridRow":2.0}})"},
+      {"cell -inf, +inf", grid_cell_args(7, -kInf, kInf), R"({"ids":[7],"props":{"gridColumn":0.0,"gridRow":null}})"},
+      {"line gap -5", cross_gap_args(ids, -5), R"({"ids":[4,9],"props":{"contentAlign":"auto","crossGap":0.0}})"},
+      {"line gap 12", cross_gap_args(ids, 12), R"({"ids":[4,9],"props":{"contentAlign":"auto","crossGap":12.0}})"},
+      {"fill track 2", track_sizing_args(base, true, 2),
+       R"({"axis":"columns","ids":[7],"index":2,"sizing":"fill","value":2.0})"},
+      {"hug track typed 120", track_sizing_args(base, false, 120),
+       R"({"axis":"columns","ids":[7],"index":2,"sizing":"fixed","value":120.0})"},
+      {"track -5", track_sizing_args(base, false, -5),
+       R"({"axis":"columns","ids":[7],"index":2,"sizing":"fixed","value":0.0})"},
+      {"track NaN", track_sizing_args(base, true, std::nan("")),
+       R"({"axis":"columns","ids":[7],"index":2,"sizing":"fill","value":0.0})"},
+      {"track +inf", track_sizing_args(base, false, kInf),
+       R"({"axis":"columns","ids":[7],"index":2,"sizing":"fixed","value":null})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(c.args), c.expected) << c.name;
+}
+
+TEST(LayoutBuilders, LayoutGridAppliers) {
+  struct Case {
+    double value;
+    doc::GridAlign align;
+    std::uint32_t count;
+  };
+  for (const Case c : {Case{0.5, doc::GridAlign::Stretch, 1}, Case{0.5, doc::GridAlign::Min, 1},
+                       Case{0.4, doc::GridAlign::Stretch, 1}, Case{0.4, doc::GridAlign::Center, 0},
+                       Case{5000, doc::GridAlign::Max, 1000}, Case{-3, doc::GridAlign::Min, 0},
+                       Case{std::nan(""), doc::GridAlign::Stretch, 1}}) {
+    doc::LayoutGrid g;
+    g.align = c.align;
+    apply_grid_count(c.value, g);
+    EXPECT_EQ(g.count, c.count) << c.value << " align " << static_cast<int>(c.align);
+  }
+  for (const auto [percent, alpha] : {std::pair{150.0, 1.0f}, std::pair{-20.0, 0.0f}, std::pair{std::nan(""), 0.0f},
+                                      std::pair{50.0, 0.5f}}) {
+    doc::LayoutGrid g;
+    apply_grid_opacity(percent, g);
+    EXPECT_FLOAT_EQ(g.color.a, alpha) << percent;
+  }
+
+  const std::vector<doc::NodeId> ids{3};
+  std::vector<doc::LayoutGrid> grids(2);
+  grids[1].kind = doc::GridKind::Columns;
+  const GridApplier gutter = apply_grid_field([](double v, doc::LayoutGrid& g) { g.gutter = v < 0 ? 0 : v; });
+  const json::Value changed = layout_grids_args(ids, grids, 1, gutter, -5);
+  const json::Value& list = *changed.find("props")->find("grids");
+  ASSERT_EQ(list.as_array().size(), 2u);
+  EXPECT_EQ(text(*list.as_array()[1].find("gutter")), "0.0");
+  EXPECT_EQ(text(*list.as_array()[0].find("gutter")), "20.0") << "the other grid as it was";
+  EXPECT_EQ(text(layout_grids_args(ids, grids, 2, gutter, 7)), text(layout_grids_args(ids, grids, 9, nullptr, 0)))
+      << "an index past the end sends the list unchanged";
+  EXPECT_EQ(text(*layout_grids_args(ids, grids, 2, gutter, 7).find("props")->find("grids")->as_array()[1].find("gutter")),
+            "20.0");
+}
+
 TEST(DirectEdit, OnlyAnAddBecomesASet) {
   EXPECT_EQ(direct_edit(FieldEdit{4, true, false}), (FieldEdit{4, true, false}));
   EXPECT_EQ(direct_edit(FieldArithmetic{ArithOp::Add, 5}), (FieldEdit{5, false, false}));
@@ -189,12 +257,12 @@ TEST_F(FieldEditTest, ADragOfOtherLayersEndsTheOpenOne) {
 }
 
 TEST_F(FieldEditTest, MixedValuesTakeAnAddAsTheirValue) {
-  frame(stars, FieldArithmetic{ArithOp::Add, 5});
-  EXPECT_EQ(count(stars[0]), 5u);
-  EXPECT_EQ(count(stars[1]), 5u);
+  frame(stars, FieldArithmetic{ArithOp::Add, 7});
+  EXPECT_EQ(count(stars[0]), 7u);
+  EXPECT_EQ(count(stars[1]), 7u);
   frame(stars, FieldArithmetic{ArithOp::Multiply, 2});
   frame(stars, FieldArithmetic{ArithOp::Divide, 2});
-  EXPECT_EQ(count(stars[0]), 5u);
+  EXPECT_EQ(count(stars[0]), 7u);
   EXPECT_EQ(undo_count(), steps + 1);
 }
 

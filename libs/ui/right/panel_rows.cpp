@@ -1,4 +1,4 @@
-#include "ui/right/panel_rows_p.hpp"
+#include "ui/right/panel_rows.hpp"
 
 #include <imgui_internal.h>
 
@@ -13,16 +13,20 @@
 
 namespace sketvane::ui::right {
 
-PropertyRow::PropertyRow()
-    : start_(ImGui::GetCursorScreenPos()), width_(ImGui::GetContentRegionAvail().x), x_(start_.x + 16.0f) {}
+PropertyRow::PropertyRow(float height, float inset_top)
+    : start_(ImGui::GetCursorScreenPos()),
+      width_(ImGui::GetContentRegionAvail().x),
+      x_(start_.x + 16.0f),
+      height_(height),
+      inset_top_(inset_top) {}
 
 PropertyRow::~PropertyRow() {
   ImGui::SetCursorScreenPos(start_);
-  ImGui::Dummy({width_, kPropertyRowHeight});
+  ImGui::Dummy({width_, height_});
 }
 
 void PropertyRow::next(float width) {
-  ImGui::SetCursorScreenPos({x_, start_.y + 4.0f});
+  ImGui::SetCursorScreenPos({x_, start_.y + inset_top_});
   x_ += width + 8.0f;
 }
 
@@ -30,7 +34,18 @@ void vertical_space(float points) { ImGui::Dummy({ImGui::GetContentRegionAvail()
 
 DisabledArea::DisabledArea(bool disabled, std::string_view tip)
     : disabled_(disabled), tip_(tip), top_(ImGui::GetCursorScreenPos()) {
-  if (disabled_) ImGui::BeginDisabled();
+  if (!disabled_) return;
+  ImGui::BeginDisabled();
+  draw_list_ = ImGui::GetWindowDrawList();
+  first_vertex_ = draw_list_->VtxBuffer.Size;
+}
+
+void fade_vertices(ImDrawList& list, int first, float factor) {
+  for (int i = std::max(first, 0); i < list.VtxBuffer.Size; ++i) {
+    ImU32& c = list.VtxBuffer[i].col;
+    const auto alpha = static_cast<ImU32>(static_cast<float>((c >> IM_COL32_A_SHIFT) & 0xFF) * factor + 0.5f);
+    c = (c & ~IM_COL32_A_MASK) | (alpha << IM_COL32_A_SHIFT);
+  }
 }
 
 Rect DisabledArea::rect() const {
@@ -41,6 +56,8 @@ Rect DisabledArea::rect() const {
 DisabledArea::~DisabledArea() {
   if (!disabled_) return;
   ImGui::EndDisabled();
+  // The same 40 % strength as a disabled button.
+  if (draw_list_ == ImGui::GetWindowDrawList()) fade_vertices(*draw_list_, first_vertex_, 0.4f);
   const Rect r = rect();
   if (r.max_y > r.min_y && ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
       ImGui::IsMouseHoveringRect({r.min_x, r.min_y}, {r.max_x, r.max_y})) {

@@ -13,7 +13,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
 #include "ui/right/field_edit.hpp"
-#include "ui/right/panel_rows_p.hpp"
+#include "ui/right/panel_rows.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"

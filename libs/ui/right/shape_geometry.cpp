@@ -9,7 +9,7 @@
 
 #include "engine/components/instance_scope.hpp"
 #include "ui/right/field_edit.hpp"
-#include "ui/right/panel_rows_p.hpp"
+#include "ui/right/panel_rows.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/property_field.hpp"

@@ -14,6 +14,7 @@ namespace {
 // A click-sensing, focusable rectangle at a given id; a focused one also
 // answers Enter and Space (the toolkit's keyboard activation).
 ItemResponse sense(const Rect& r, ImGuiID id, bool enabled = true) {
+  enabled = enabled && !in_disabled_area();
   const ImRect bb = im_rect(r);
   ItemResponse out{.id = id, .rect = r, .senses_click = enabled, .enabled = enabled};
   if (!ImGui::ItemAdd(bb, id, nullptr, enabled ? 0 : ImGuiItemFlags_Disabled)) return out;

@@ -67,12 +67,19 @@ inline bool behave(const ImRect& bb, ImGuiID id, bool* hovered, bool* held, ImGu
 
 // An accessibility node with the fields every kit widget sets; callers add
 // the value or state they have.
+// Inside a disabled area (`ImGui::BeginDisabled`) the widget is inert and
+// described as disabled.
+inline bool in_disabled_area() {
+  return ImGui::GetCurrentContext() && (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
+}
+
 inline A11yNode kit_node(WidgetId id, A11yRole role, const Rect& bounds, std::string label) {
   A11yNode node;
   node.id = id;
   node.role = role;
   node.bounds = bounds;
   node.label = std::move(label);
+  node.disabled = in_disabled_area();
   return node;
 }
 

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "base/utf8.hpp"
+#include "ui/a11y/describe.hpp"
 #include "ui/widgets/kit_draw_p.hpp"
 #include "ui/widgets/screen_color.hpp"
 
@@ -95,6 +96,10 @@ std::optional<std::size_t> section_header(std::string_view title, bool dimmed,
     bool hovered = false, held = false;
     if (behave(bb, id, &hovered, &held)) clicked = i;
     if (ImGui::IsItemFocused() && enter_pressed()) clicked = i;
+    // The action is named by its tooltip (label and shortcut).
+    describe_button(memory(), ItemResponse{.id = id, .rect = square, .hovered = hovered, .clicked = clicked == i,
+                                           .has_focus = ImGui::IsItemFocused()},
+                    actions[i].tooltip);
     if (hovered) {
       fill(dl, square, tokens.bg_hover);
       tooltip(actions[i].tooltip);

@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "ui/window_model.hpp"
@@ -22,9 +23,10 @@ inline float standard_field_width() { return standard_field_width(ImGui::GetCont
 // A property row: the full available width, 32 points high; `next` places
 // the layout cursor for the next widget, left to right 8 points apart
 // inside the row inset by 16 points left and right and 4 top and bottom.
+// Taller or shorter rows give their height and top inset.
 class PropertyRow {
  public:
-  PropertyRow();
+  explicit PropertyRow(float height = kPropertyRowHeight, float inset_top = 4.0f);
   ~PropertyRow();
   PropertyRow(const PropertyRow&) = delete;
   PropertyRow& operator=(const PropertyRow&) = delete;
@@ -35,13 +37,16 @@ class PropertyRow {
   ImVec2 start_;
   float width_ = 0;
   float x_ = 0;
+  float height_ = kPropertyRowHeight;
+  float inset_top_ = 4.0f;
 };
 
 void vertical_space(float points);
 
 // A nested area drawn disabled (faded, inert) while `disabled` holds, with
 // `tip` shown while the pointer rests on it. The area's top is where the
-// layout stood when it was made.
+// layout stood when it was made. The widgets paint in the theme's colours
+// of their own, so the area fades what they drew when it ends.
 class DisabledArea {
  public:
   DisabledArea(bool disabled, std::string_view tip);
@@ -55,7 +60,12 @@ class DisabledArea {
   bool disabled_;
   std::string_view tip_;
   ImVec2 top_;
+  ImDrawList* draw_list_ = nullptr;
+  int first_vertex_ = 0;
 };
+
+// Multiplies the alpha of the list's vertices from `first` on by `factor`.
+void fade_vertices(ImDrawList& list, int first, float factor);
 
 inline constexpr std::string_view kNotAvailableYet = "Not available yet";
 
