@@ -250,7 +250,8 @@ void register_edit_commands(CommandRegistry& r) {
          .label = "Set properties",
          .params_help = props::kNodeSetHelp,
          .handler = node_set,
-         .edits_document = true});
+         .edits_document = true,
+         .unchanged_is_no_step = true});
   r.add({.id = "node.get", .label = "Get layer", .params_help = "{id}", .handler = layer_tree_cmd::node_get});
   r.add({.id = "node.reparent",
          .label = "Move layer into",

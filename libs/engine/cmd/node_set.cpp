@@ -15,7 +15,6 @@
 #include "engine/cmd/edit_p.hpp"
 #include "engine/cmd/transform_p.hpp"
 #include "engine/core/args.hpp"
-#include "engine/core/compare.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/props/node_props.hpp"
@@ -82,9 +81,6 @@ CommandResult node_set(Engine& engine, const Value& args) {
   // Taken before anything changes: the origin is kept in the first selected
   // layer's coordinates, which the rotation is about to turn.
   const Anchors anchors = rotation_anchors(*tab, *targets, props);
-  // Setting the values the layers already have changes nothing: the old
-  // document is put back, so that no empty undo step is kept.
-  const DocHandle before = tab->document;
   auto d = active_doc_mut(engine);
   if (!d) return std::unexpected(d.error());
   doc::Document& document = **d;
@@ -97,7 +93,6 @@ CommandResult node_set(Engine& engine, const Value& args) {
     if (!std::isfinite(std::hypot(dx, dy))) continue;
     if (auto r = move_by_page_offset(document, a.id, dx, dy); !r) return std::unexpected(r.error());
   }
-  if (document_meta_eq(document, *before)) engine.active_tab()->document = before;
   return ok_result();
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/log.hpp"
 #include "engine/core/args.hpp"
+#include "engine/core/compare.hpp"
 #include "engine/core/undo.hpp"
 #include "pathops/commit.hpp"
 
@@ -251,6 +252,12 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
       doc::Document& now = tab->document.make_mut();
       (void)pathops::commit_document(now, *before->document, engine.services().commit);
       prune_selection(*tab);
+      if (entry->unchanged_is_no_step && document_meta_eq(now, *before->document)) {
+        tab->document = before->document;
+        ++tab->change_counter;
+        remember(engine, id, *entry, args);
+        return result;
+      }
       ++tab->change_counter;
       // A handler that ends the pending gesture has recorded its step (or
       // dropped it) itself; a second step would undo only half of it.

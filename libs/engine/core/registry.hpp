@@ -47,6 +47,9 @@ struct CommandEntry {
   // Refused with this reason while the tab's live session is attached for
   // editing; empty when the command may run in a live session.
   std::string_view refused_while_live = {};
+  // A run that leaves the document equal to what it was (values set to what
+  // they held) keeps the document it found and records no undo step.
+  bool unchanged_is_no_step = false;
 };
 
 // Every command in registration order, with an index by exact id.

@@ -132,13 +132,13 @@ void limits_row(EditorApp& app, const std::vector<doc::NodeId>& ids, const Axis&
   if (limits.any_min) {
     limit_field(app, ids, axis.min_key, tr(axis.min_label), limits.min, fw);
   } else {
-    empty_slot(app, ids, axis.min_key, tr(axis.min_label), tr(axis.add_min), limits.first_size, fw);
+    empty_slot(app, ids, axis.min_key, tr(axis.min_label), tr(axis.add_min), limits.slot_size, fw);
   }
   row.next(fw);
   if (limits.any_max) {
     limit_field(app, ids, axis.max_key, tr(axis.max_label), limits.max, fw);
   } else {
-    empty_slot(app, ids, axis.max_key, tr(axis.max_label), tr(axis.add_max), limits.first_size, fw);
+    empty_slot(app, ids, axis.max_key, tr(axis.max_label), tr(axis.add_max), limits.slot_size, fw);
   }
   row.next(24.0f);
   const ImVec2 at = ImGui::GetCursorScreenPos();

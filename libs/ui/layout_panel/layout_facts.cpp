@@ -153,8 +153,8 @@ LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::Nod
     const std::optional<doc::AutoLayout>& layout = node->layout.get();
     if (first) {
       candidate = layout;
-      out.limits_h.first_size = node->width;
-      out.limits_v.first_size = node->height;
+      out.limits_h.slot_size = node->width;
+      out.limits_v.slot_size = node->height;
     } else if (layouts_agree && !(layout == candidate)) {
       layouts_agree = false;
     }

@@ -34,6 +34,7 @@ struct AxisLimits {
   bool first_has_min = false;  // judged on the first id's layer
   bool first_has_max = false;
   double first_size = 0;  // the first id's layer's size on the axis (0 without one)
+  double slot_size = 0;   // the first existing layer's size, for an empty slot
   bool any() const { return any_min || any_max; }
 };
 

@@ -140,6 +140,9 @@ TEST(LayoutFacts, CommonValuesOfTheSelection) {
   EXPECT_EQ(f.limits_h.min, std::nullopt) << "the first layer lacks it";
   EXPECT_FALSE(f.limits_h.first_has_min);
   EXPECT_DOUBLE_EQ(f.limits_h.first_size, 100.004);
+  const LayoutFacts missing_first = p.facts({999, b});
+  EXPECT_EQ(missing_first.limits_h.first_size, 0) << "the menu judges the first id alone";
+  EXPECT_DOUBLE_EQ(missing_first.limits_h.slot_size, 100.001) << "an empty slot takes the first existing layer";
   EXPECT_FALSE(f.limits_v.any());
 
   p.child(a).min_w = 20.004;
