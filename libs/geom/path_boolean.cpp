@@ -8,19 +8,12 @@
 #include <variant>
 #include <vector>
 
+#include "geom/clipper_grid_p.hpp"
 #include "geom/flatten.hpp"
 
 namespace sketvane::geom {
-namespace {
+namespace detail {
 
-using Polygon = std::vector<Point>;
-
-constexpr const char* kUnusable = "path has coordinates that are not finite or too large";
-constexpr const char* kTooComplex = "path is too complex for a boolean operation";
-constexpr const char* kFailed = "boolean operation failed";
-
-// Flattens every subpath into a closed polygon; false when the point budget
-// runs out.
 bool flatten_polygons(const BezierPath& path, double tol, std::size_t& budget, std::vector<Polygon>& out) {
   Polygon cur;
   Point pen{0, 0};
@@ -74,6 +67,22 @@ ClipperLib::Paths to_clipper(const std::vector<Polygon>& polys, double scale) {
   return out;
 }
 
+double grid_scale(double max_coordinate) {
+  // The integer grid keeps coordinates inside the fast 30-bit range of the
+  // clipper: about a millionth of a unit for everyday documents, coarser
+  // only for coordinates beyond a thousand units' reach of a billion.
+  return max_coordinate > 0 ? std::min(1e6, 1.0e9 / max_coordinate) : 1e6;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Polygon;
+using detail::kUnusable;
+using detail::kTooComplex;
+using detail::kFailed;
+
 struct Prepared {
   std::vector<Polygon> a;
   std::vector<Polygon> b;
@@ -85,18 +94,11 @@ std::expected<Prepared, BooleanError> prepare(const BezierPath& a, const BezierP
   if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = kBooleanTolerance;
   Prepared p;
   std::size_t budget = kBooleanPointBudget;
-  if (!flatten_polygons(a, tolerance, budget, p.a)) return std::unexpected(BooleanError{kTooComplex});
-  if (b && !flatten_polygons(*b, tolerance, budget, p.b)) return std::unexpected(BooleanError{kTooComplex});
-  // The integer grid keeps coordinates inside the fast 30-bit range of the
-  // clipper: about a millionth of a unit for everyday documents, coarser
-  // only for coordinates beyond a thousand units' reach of a billion.
-  const double m = max_abs(p.b, max_abs(p.a, 0.0));
-  p.scale = m > 0 ? std::min(1e6, 1.0e9 / m) : 1e6;
+  if (!detail::flatten_polygons(a, tolerance, budget, p.a)) return std::unexpected(BooleanError{kTooComplex});
+  if (b && !detail::flatten_polygons(*b, tolerance, budget, p.b))
+    return std::unexpected(BooleanError{kTooComplex});
+  p.scale = detail::grid_scale(detail::max_abs(p.b, detail::max_abs(p.a, 0.0)));
   return p;
-}
-
-ClipperLib::PolyFillType fill_type(FillRule rule) {
-  return rule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
 }
 
 ClipperLib::ClipType clip_type(BooleanOp op) {
@@ -120,7 +122,7 @@ std::expected<ClipperLib::Paths, BooleanError> run(const ClipperLib::Paths& a, c
     const bool any_b = clipper.AddPaths(b, ClipperLib::ptClip, true);
     if (!any_a && !any_b) return ClipperLib::Paths{};
     ClipperLib::Paths solution;
-    if (!clipper.Execute(clip_type(op), solution, fill_type(rule), fill_type(rule))) {
+    if (!clipper.Execute(clip_type(op), solution, detail::fill_type(rule), detail::fill_type(rule))) {
       return std::unexpected(BooleanError{kFailed});
     }
     return solution;
@@ -135,7 +137,8 @@ std::expected<BezierPath, BooleanError> path_boolean(const BezierPath& a, const 
                                                      FillRule rule, double tolerance) {
   auto prepared = prepare(a, &b, tolerance);
   if (!prepared) return std::unexpected(prepared.error());
-  auto solution = run(to_clipper(prepared->a, prepared->scale), to_clipper(prepared->b, prepared->scale), op, rule);
+  auto solution = run(detail::to_clipper(prepared->a, prepared->scale), detail::to_clipper(prepared->b, prepared->scale),
+                      op, rule);
   if (!solution) return std::unexpected(solution.error());
 
   BezierPath out;
@@ -154,7 +157,7 @@ std::expected<BezierPath, BooleanError> path_boolean(const BezierPath& a, const 
 std::expected<double, BooleanError> filled_area(const BezierPath& path, FillRule rule, double tolerance) {
   auto prepared = prepare(path, nullptr, tolerance);
   if (!prepared) return std::unexpected(prepared.error());
-  auto solution = run(to_clipper(prepared->a, prepared->scale), {}, BooleanOp::Union, rule);
+  auto solution = run(detail::to_clipper(prepared->a, prepared->scale), {}, BooleanOp::Union, rule);
   if (!solution) return std::unexpected(solution.error());
   double area = 0;
   for (const ClipperLib::Path& poly : *solution) area += ClipperLib::Area(poly);
