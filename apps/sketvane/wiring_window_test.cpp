@@ -215,8 +215,6 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        [&](EditorProcess&, const json::Value& r) {
          EXPECT_EQ(json::to_string(member(r, "selection")), "[" + rect + "]") << json::to_string(r);
        }},
-      // Not in this build: the engine's guide keys, comment stepping and a
-      // prototype player for the controller buttons.
       {"guide keys",
        "ui.key",
        R"({"key":"ArrowDown"})",
@@ -225,8 +223,9 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
          e.result("engine.execute", R"({"command":"guide.add","params":{"vertical":false,"offset":100}})");
          e.result("engine.execute", R"({"command":"guide.select","params":{"index":0}})");
        },
-       {},
-       "keys for a selected guide aren't available yet"},
+       [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"ok":true})"); }},
+      // Not in this build: comment stepping and a prototype player for the
+      // controller buttons.
       {"comment stepping",
        "ui.key",
        R"({"key":"ArrowDown"})",

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/cmd/canvas_keys.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/pointer_event.hpp"
 #include "engine/cmd/text_session.hpp"
@@ -132,15 +133,14 @@ std::expected<void, std::string> select_children_key(engine::Engine& engine) {
   return run_quietly(engine, "select.children", Value(Object{}));
 }
 
-// Keys for a selected guide; whether the key was handled.
-std::expected<bool, std::string> guide_keys(const engine::Engine& engine, const engine::KeyMods& mods) {
-  const engine::OpenDoc* tab = engine.active_tab();
-  if (!tab) {
-    if (!mods.alt && !mods.cmd) return fail(to_string(doc::CommandError::no_open_document()));
-    return false;
-  }
-  if (engine::selected_guide(*tab)) return fail(std::string("keys for a selected guide aren't available yet"));
-  return false;
+// The engine's canvas keys (a selected guide, vector edit mode, leaving the
+// shape builder) come first; whether the key was handled.
+std::expected<bool, std::string> guide_keys(engine::Engine& engine, const std::string& key,
+                                            const engine::KeyMods& mods) {
+  if (!engine.active_tab() && !mods.alt && !mods.cmd) return fail(to_string(doc::CommandError::no_open_document()));
+  auto handled = engine::guide_keys(engine, key, mods.shift, mods.alt, mods.cmd);
+  if (!handled) return fail(to_string(handled.error()));
+  return *handled;
 }
 
 std::optional<std::pair<int, int>> arrow_step(std::string_view key) {
@@ -156,7 +156,7 @@ CallResult canvas_key(engine::Engine& engine, const std::string& key, const engi
   auto vector = engine::vectoredit::vector_edit_keys(engine, key, mods.shift, mods.alt, mods.cmd || mods.ctrl);
   if (!vector) return fail(to_string(vector.error()));
   if (*vector) return Value(Object{{"ok", Value(true)}});
-  auto guide = guide_keys(engine, mods);
+  auto guide = guide_keys(engine, key, mods);
   if (!guide) return fail(std::move(guide.error()));
   if (*guide) return Value(Object{{"ok", Value(true)}});
   if (const engine::ShortcutEntry* entry = engine::find_shortcut(kNotMac, engine::ShortcutScope::Canvas, key, mods)) {

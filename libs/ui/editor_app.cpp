@@ -14,6 +14,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/pointer_state.hpp"
 #include "engine/core/server_requests.hpp"
+#include "engine/shapebuilder/shape_builder.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/canvas/canvas_editor_hooks.hpp"
 #include "ui/canvas/canvas_panel.hpp"
@@ -668,6 +669,15 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     if (ImGui::IsMousePosValid(&mouse)) ctx.pointer = Vec2{mouse.x, mouse.y};
     if (const SelectionBox& box = ui.shortcuts.selection_box; box.active) {
       ctx.a11y_selection_box = engine::Quad{box.x0, box.y0, box.x1, box.y1};
+    }
+    // The regions the shape builder's pointer last worked with, while they
+    // still belong to this document and selection.
+    std::vector<std::vector<std::vector<geom::Point>>> builder_loops;
+    if (const engine::OpenDoc* tab = engine.active_tab(); tab && engine.tool == engine::Tool::ShapeBuilder) {
+      if (const engine::SharedBuilderState state = engine::cached_builder_state(engine, tab->selection)) {
+        for (const engine::BuilderRegion& region : state->regions) builder_loops.push_back(region.loops);
+        ctx.builder_regions = &builder_loops;
+      }
     }
     ShapeList shapes;
     frame_titles = canvas_view(ctx, shapes);

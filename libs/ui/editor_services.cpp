@@ -70,6 +70,9 @@ control::ControlServices editor_control_services() {
     if (auto done = engine::handle_pointer(app.engine, event); !done) return std::unexpected(done.error().to_string());
     return {};
   };
+  s.guide_keys = [](EditorApp& app, std::string_view key, bool shift, bool alt, bool cmd) {
+    return shortcut_host(app, menus_of(app)).guide_keys(key, shift, alt, cmd);
+  };
   return s;
 }
 

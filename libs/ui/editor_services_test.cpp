@@ -85,7 +85,7 @@ TEST(EditorServicesTest, InspectSourcesWriteFocusAndTool) {
   EXPECT_EQ(json::to_string(*tool.find("overlay")), json::to_string(engine::tool_overlay_to_value({})));
   ASSERT_TRUE(app.control_services.run_menu_command);
   ASSERT_TRUE(app.control_services.not_mac);
-  EXPECT_FALSE(app.control_services.guide_keys) << "the engine's guide keys are not built";
+  EXPECT_TRUE(app.control_services.guide_keys) << "canvas keys go to the engine first";
 }
 
 TEST(EditorServicesTest, FurtherVectorLayersGetASessionEach) {

@@ -28,7 +28,9 @@ ToolOverlay empty_tool_overlay(Tool tool, bool builder_remove) {
   return out;
 }
 
-void reset_tool_overlay(Engine& engine) { engine.overlay = empty_tool_overlay(engine.tool, false); }
+void reset_tool_overlay(Engine& engine) { 
+  engine.overlay = empty_tool_overlay(engine.tool, engine.shape_builder_remove);
+}
 
 namespace {
 

@@ -21,9 +21,8 @@ Cursor default_cursor(Tool tool);
 // The empty overlay of a tool: nothing to draw, the tool's cursor, and the
 // shape builder's mode when the tool is the shape builder.
 ToolOverlay empty_tool_overlay(Tool tool, bool builder_remove);
-// Empties the engine's overlay for its current tool. The shape builder's
-// remove mode is kept by its commands, which are not in this build: until
-// they are, the shape builder's overlay merges.
+// Empties the engine's overlay for its current tool, showing the shape
+// builder's chosen mode when that is the tool.
 void reset_tool_overlay(Engine& engine);
 
 // The corner handles the canvas shows: only with the Move tool, outside a

@@ -15,6 +15,7 @@
 #include "engine/cmd/structure_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/support/boolean_ops.hpp"
 #include "engine/support/structure_helpers.hpp"
 #include "geom/segment.hpp"
 #include "geom/transform.hpp"
@@ -42,16 +43,6 @@ std::string_view op_text(doc::BoolOp op) {
   return "union";
 }
 
-std::string_view op_name(doc::BoolOp op) {
-  switch (op) {
-    case doc::BoolOp::Union: return "Union";
-    case doc::BoolOp::Subtract: return "Subtract";
-    case doc::BoolOp::Intersect: return "Intersect";
-    case doc::BoolOp::Exclude: return "Exclude";
-  }
-  return "Union";
-}
-
 WrapKind wrap_of(doc::BoolOp op) {
   switch (op) {
     case doc::BoolOp::Union: return WrapKind::Union;
@@ -60,10 +51,6 @@ WrapKind wrap_of(doc::BoolOp op) {
     case doc::BoolOp::Exclude: return WrapKind::Exclude;
   }
   return WrapKind::Union;
-}
-
-bool is_default_name(std::string_view name) {
-  return name == "Union" || name == "Subtract" || name == "Intersect" || name == "Exclude";
 }
 
 std::expected<void, CommandError> clear_child_ops(doc::Document& d, NodeId group) {
@@ -102,7 +89,7 @@ CommandResult boolean_command(Engine& engine, std::string_view command, const Va
     if (only && only->is(NodeType::BooleanOp)) {
       doc::Node* g = d.get_node_mut(only->id);
       g->as<doc::NodeKind::BooleanOp>()->op = op;
-      if (is_default_name(g->name)) g->name = std::string(op_name(op));
+      g->name = boolean_group_name(g->name, op);
       if (auto cleared = clear_child_ops(d, g->id); !cleared) return std::unexpected(cleared.error());
       return Value(Object{{"id", Value(targets->front())}, {"operation", Value(std::string(op_text(op)))}});
     }

@@ -2,6 +2,7 @@
 
 #include "engine/cmd/list_items_p.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/shapebuilder/shape_builder.hpp"
 #include "engine/vectoredit/commands.hpp"
 
 namespace sketvane::engine {
@@ -54,6 +55,7 @@ CommandRegistry build_command_registry() {
   register_branch_commands(r);
   register_collab_commands(r);
   register_vector_edit_commands(r);
+  register_shape_builder_commands(r);
   return r;
 }
 

@@ -23,6 +23,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/tool_kinds.hpp"
 #include "engine/core/undo.hpp"
+#include "engine/shapebuilder/shape_builder.hpp"
 #include "engine/support/labels.hpp"
 #include "engine/vectoredit/session.hpp"
 #include "pathops/commit.hpp"
@@ -329,10 +330,7 @@ std::expected<void, CommandError> handle_pointer(Engine& engine, const PointerEv
     if (ps.last_pointer && *ps.last_pointer == event) return {};
     ps.last_pointer = event;
   }
-  if (engine.tool == Tool::ShapeBuilder) {
-    if (event.kind == PointerKind::Hover) return {};
-    return tool_not_built(engine.tool);
-  }
+  if (engine.tool == Tool::ShapeBuilder) return shape_builder_pointer(engine, event);
   if (engine.tool == Tool::Move || engine.tool == Tool::Scale) {
     const OpenDoc* tab = engine.active_tab();
     const bool on_origin_drag = std::holds_alternative<RotationOriginDrag>(ps.drag);
@@ -383,6 +381,10 @@ void reset_tool_state(Engine& engine, Tool tool) {
   ps.drag = std::monostate{};
   ps.last_pointer.reset();
   reset_tool_overlay(engine);
+  // The regions are worked out for the selection now, so the first hover
+  // finds them ready; a failure only leaves the cache empty.
+  engine.shape_builder_cache.reset();
+  if (tool == Tool::ShapeBuilder && tab) (void)shape_builder_state(engine, tab->selection);
   if (tab) {
     if (tool != Tool::Move && tool != Tool::Text) tab->edit.text_edit.reset();
     ++tab->change_counter;

@@ -23,6 +23,9 @@ inline double page_per_screen(double zoom) { return 1.0 / std::max(zoom, 0.00000
 [[nodiscard]] std::expected<void, CommandError> shape_tool_press(Engine& engine, const PointerEvent& event);
 [[nodiscard]] std::expected<void, CommandError> drag_node_edit(Engine& engine, const PointerEvent& event);
 [[nodiscard]] std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEvent& event);
+// Every event of the Shape builder tool: a stroke collects the regions it
+// crosses and its release merges or removes them; a click selects.
+[[nodiscard]] std::expected<void, CommandError> shape_builder_pointer(Engine& engine, const PointerEvent& event);
 // One drawing step of a shape tool from the drag's press point to the
 // event's point (also the click's default-size step).
 [[nodiscard]] std::expected<void, CommandError> draw_shape_to(Engine& engine, const PointerEvent& event,

@@ -456,7 +456,7 @@ TEST(PointerTools, ToolPlaceCentresTheDefaultShape) {
   EXPECT_EQ(c.run("tool.place", "{}"), "invalid parameters for `tool.place`: finish the drag first");
 }
 
-TEST(PointerTools, HandPansAndUnbuiltToolsSaySo) {
+TEST(PointerTools, HandPansAndPointerEventsNeedADocument) {
   Canvas c;
   c.open();
   ASSERT_EQ(c.run("tool.set", R"({"tool":"hand"})"), "");
@@ -464,12 +464,6 @@ TEST(PointerTools, HandPansAndUnbuiltToolsSaySo) {
   EXPECT_EQ(c.tab().view.center_x, -30);
   EXPECT_EQ(c.tab().view.center_y, 10);
   EXPECT_EQ(c.engine.overlay.cursor, Cursor{Cursor::Grab{}});
-  for (const char* tool : {"shapeBuilder"}) {
-    ASSERT_EQ(c.run("tool.set", std::string(R"({"tool":")") + tool + "\"}"), "");
-    const std::string said = c.send(R"({"x":100,"y":100,"kind":"down"})");
-    EXPECT_NE(said.find("isn't in this build yet"), std::string::npos) << tool << ": " << said;
-    EXPECT_NE(said.find(std::string("tool.") + tool), std::string::npos) << said;
-  }
   Engine none;
   EXPECT_EQ(handle_pointer(none, PointerEvent{.kind = PointerKind::Down}).error().to_string(), "no open document");
 }

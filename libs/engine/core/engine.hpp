@@ -31,6 +31,7 @@ namespace sketvane::engine {
 
 class CommandRegistry;
 struct PointerState;
+struct ShapeBuilderState;
 
 // One open document.
 struct OpenDoc {
@@ -100,6 +101,11 @@ class Engine {
   // canvas tools (`pointer_state`); none until the pointer is first used.
   std::shared_ptr<PointerState> pointer;
   Clipboard clipboard;
+  // The shape builder's last computed regions, reused while the tab, its
+  // document value and the requested ids stay the same; none at start.
+  std::shared_ptr<const ShapeBuilderState> shape_builder_cache;
+  // What a shape builder click does: true removes regions, false merges them.
+  bool shape_builder_remove = false;
   // The table commands are looked up in; null means the process-wide one.
   const CommandRegistry* commands = nullptr;
   // Commands whose team-server request is in flight, in the order queued.

@@ -154,12 +154,22 @@ struct PenHandleDrag {
   geom::Point anchor;
 };
 
+// A shape builder stroke: the regions crossed, in crossing order and each
+// once, from the press at `start`; `last` is the previous step's point and
+// `remove` the mode fixed at the press.
+struct ShapeBuilderDrag {
+  std::vector<std::uint64_t> regions;
+  geom::Point start;
+  geom::Point last;
+  bool remove = false;
+};
+
 // The pointer drag in progress; the first alternative is none. (Also
 // called the pointer drag, `PointerDrag`.)
 using DragState =
     std::variant<std::monostate, MarqueeDrag, MoveDrag, ResizeDrag, RotateDrag, DrawShapeDrag, PanDrag,
                  TextSelectDrag, VectorEditDrag, ArcHandleDrag, CornerRadiusDrag, RotationOriginDrag, PencilDrag,
-                 PenHandleDrag>;
+                 PenHandleDrag, ShapeBuilderDrag>;
 
 // One point of the Pen tool's path: the anchor on the page and its two
 // handles relative to it.

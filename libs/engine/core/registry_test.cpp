@@ -10,6 +10,7 @@
 
 #include "engine/cmd/modules.hpp"
 #include "engine/core/engine_test_fixture.hpp"
+#include "engine/shapebuilder/shape_builder.hpp"
 #include "engine/vectoredit/commands.hpp"
 
 namespace sketvane::engine {
@@ -43,7 +44,7 @@ TEST(Registry, IsBuiltOnceAndEveryEntryIsFound) {
 // The listing order is the fixed order of the command groups: layer
 // creation first, the edit commands and their paint-list moves, arranging,
 // structure, file before page, view, text, ... live collaboration, then
-// vector editing.
+// vector editing and the shape builder.
 // Each group's own list is taken from its registration function, so the
 // built registry must be exactly their concatenation in this order.
 TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
@@ -66,6 +67,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"branch", register_branch_commands},
       {"live collaboration", register_collab_commands},
       {"vector edit", register_vector_edit_commands},
+      {"shape builder", register_shape_builder_commands},
   };
   std::vector<std::pair<std::string, std::string>> expected;  // (id, group)
   for (const auto& [group, add] : groups) {

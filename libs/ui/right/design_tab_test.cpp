@@ -10,6 +10,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/frame_presets.hpp"
+#include "engine/support/boolean_ops.hpp"
 #include "ui/right/selection_header.hpp"
 #include "ui/right/shape_geometry.hpp"
 #include "ui/right/top_bar.hpp"
@@ -155,7 +156,7 @@ TEST(SelectionHeader, BooleanOperations) {
   EXPECT_EQ(k.shared_op, doc::BoolOp::Subtract);
   const doc::NodeId a = f.of(doc::NodeType::Rectangle, subtract);
   const doc::NodeId b = f.of(doc::NodeType::Ellipse, subtract);
-  EXPECT_EQ(selection_bool_op(f.document, std::vector<doc::NodeId>{a, b}), doc::BoolOp::Subtract);
+  EXPECT_EQ(engine::active_boolean_op(f.document, std::vector<doc::NodeId>{a, b}), doc::BoolOp::Subtract);
 
   Fixture two;
   const doc::NodeId u = two.boolean(doc::BoolOp::Union);

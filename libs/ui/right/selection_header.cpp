@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cmd/frame_presets.hpp"
+#include "engine/support/boolean_ops.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
@@ -41,12 +42,6 @@ json::Value ids_args(std::span<const doc::NodeId> ids) {
 }
 
 json::Value no_args() { return json::Value(json::Object{}); }
-
-std::optional<doc::BoolOp> boolean_of(const doc::Node* node) {
-  if (!node) return std::nullopt;
-  if (const auto* op = node->as<doc::NodeKind::BooleanOp>()) return op->op;
-  return std::nullopt;
-}
 
 ImFont* label_font() {
   ImFont* font = semibold_font();
@@ -167,25 +162,6 @@ std::string_view kind_name(const doc::Node& node) {
   return "Mixed";
 }
 
-std::optional<doc::BoolOp> selection_bool_op(const doc::Document& document,
-                                             std::span<const doc::NodeId> ids) {
-  if (ids.empty()) return std::nullopt;
-  if (ids.size() == 1) {
-    if (auto op = boolean_of(document.node(ids.front()))) return op;
-  }
-  std::optional<doc::BoolOp> shared;
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
-    if (!node || !node->parent) return std::nullopt;
-    const auto parent_op = boolean_of(document.node(*node->parent));
-    if (!parent_op) return std::nullopt;
-    const doc::BoolOp counted = node->bool_op.value_or(*parent_op);
-    if (shared && *shared != counted) return std::nullopt;
-    shared = counted;
-  }
-  return shared;
-}
-
 SelectionKinds selection_kinds(const doc::Document& document, std::span<const doc::NodeId> ids) {
   SelectionKinds out;
   std::optional<std::string_view> reference;
@@ -216,7 +192,7 @@ SelectionKinds selection_kinds(const doc::Document& document, std::span<const do
     const doc::Node* node = document.node(ids.front());
     out.single_frame = node && node->is(doc::NodeType::Frame);
   }
-  out.shared_op = selection_bool_op(document, ids);
+  out.shared_op = engine::active_boolean_op(document, ids);
   return out;
 }
 

@@ -31,10 +31,6 @@ struct SelectionKinds {
 };
 SelectionKinds selection_kinds(const doc::Document& document, std::span<const doc::NodeId> ids);
 
-// The one boolean operation the selection shares: that of a single
-// boolean layer, or the one every selected child of a boolean layer counts
-// with (its own, else its parent's).
-std::optional<doc::BoolOp> selection_bool_op(const doc::Document& document, std::span<const doc::NodeId> ids);
 
 // Where the chevron's 10-point box is centred after a label `label_width`
 // wide that starts at `label_x`: 6 points after the label's end.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
+#include "engine/cmd/canvas_keys.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/tool_kinds.hpp"
@@ -347,6 +348,11 @@ ShortcutHost shortcut_host(EditorApp& app, const MenuActionHost& menus) {
   host.select_none_key = [&app]() -> std::expected<void, std::string> {
     if (auto done = engine::select_none_key(app.engine); !done) return std::unexpected(done.error().to_string());
     return {};
+  };
+  host.guide_keys = [&app](std::string_view key, bool shift, bool alt, bool cmd) -> std::expected<bool, std::string> {
+    auto handled = engine::guide_keys(app.engine, key, shift, alt, cmd);
+    if (!handled) return std::unexpected(handled.error().to_string());
+    return *handled;
   };
   host.end_pointer_drag = [&app] {
     if (auto done = engine::end_pointer_drag(app.engine); !done) app.set_notice(done.error().to_string());

@@ -1,0 +1,145 @@
+// The Shape builder tool in the real editor, used as a user uses it: two
+// overlapping rectangles are selected, the Shape builder is chosen, and a
+// stroke across the regions they form merges them into one shape (one undo
+// step takes it back); a stroke pressed with Alt cuts the overlap out of
+// both. The canvas hatches the crossed regions mid-stroke. Return leaves
+// the tool, and the arrow and Delete keys move and remove a selected guide.
+// The pointer comes through "ui.pointer", keys through "ui.key"; the
+// document is read back with "node.get" and "shapeBuilder.regions".
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "sketvane/window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
+
+class ShapeBuilderWindowTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    if (!editor_ || editor_->pid() <= 0) return;
+    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
+  }
+
+  json::Value run(const std::string& command, const std::string& params = "{}") {
+    return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
+  }
+  json::Value pointer(const std::string& params) { return editor_->result("ui.pointer", params); }
+  json::Value node(const std::string& id) { return editor_->result("node.get", R"({"id":)" + id + "}"); }
+  std::string type_of(const std::string& id) { return json::to_string(member(node(id), "type")); }
+  std::string create(const std::string& params) {
+    return std::to_string(member(run("node.create", params), "id").as_u64());
+  }
+  std::string selection() { return json::to_string(member(member(editor_->result("ui.inspect"), "status"), "selection")); }
+  std::string tool() { return json::to_string(member(member(editor_->result("ui.inspect"), "tool"), "tool")); }
+  std::array<double, 4> box(const std::string& id) {
+    const json::Value n = node(id);
+    return {number(member(n, "x")), number(member(n, "y")), number(member(n, "width")), number(member(n, "height"))};
+  }
+  std::size_t region_count(const std::string& ids) {
+    return member(run("shapeBuilder.regions", R"({"ids":)" + ids + "}"), "regions").as_array().size();
+  }
+  void expect_reference(const std::string& name) {
+    std::optional<Image> last;
+    // Each screenshot is a frame drawn on request; the overlay is already
+    // in the first one, and fonts and notices settle within a few.
+    for (int i = 0; i < 60; ++i) {
+      Image now = window_picture(*editor_, scratch_.path / (name + ".png"));
+      if (last && now.rgb == last->rgb) break;
+      last = std::move(now);
+    }
+    ASSERT_TRUE(last);
+    const std::optional<std::string> differs = ui::testing::compare_with_reference(*last, name);
+    EXPECT_FALSE(differs) << *differs;
+  }
+
+  // Two overlapping squares A (100, 100) and B (200, 200), both 200 wide,
+  // selected, with the Shape builder chosen.
+  void two_squares_with_the_builder() {
+    run("file.new");
+    run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+    a_ = create(R"({"type":"rectangle","name":"A","x":100,"y":100,"width":200,"height":200,"select":false})");
+    b_ = create(R"({"type":"rectangle","name":"B","x":200,"y":200,"width":200,"height":200,"select":false,)"
+                R"("props":{"fill":"#3366FF"}})");
+    run("select.set", R"({"ids":[)" + a_ + "," + b_ + "]}");
+    run("tool.set", R"({"tool":"shapeBuilder"})");
+    ASSERT_EQ(tool(), R"("shapeBuilder")");
+  }
+
+  std::string a_, b_;
+};
+
+TEST_F(ShapeBuilderWindowTest, AStrokeAcrossThreeRegionsMergesThemInOneUndoStep) {
+  two_squares_with_the_builder();
+  const std::string both = "[" + a_ + "," + b_ + "]";
+  ASSERT_EQ(region_count(both), 3u);
+
+  // Mid-stroke the crossed regions are hatched: A alone and the overlap.
+  pointer(R"({"x":150,"y":150,"kind":"down"})");
+  pointer(R"({"x":250,"y":250,"kind":"move"})");
+  expect_reference("shape_builder_stroke");
+  pointer(R"({"x":350,"y":350,"kind":"move"})");
+  const json::Value released = pointer(R"({"x":350,"y":350,"kind":"up"})");
+
+  // One new shape over both squares, styled like A (the first region's
+  // top-most part); both squares are gone.
+  const json::Value ids = member(released, "selection");
+  ASSERT_TRUE(ids.is_array() && ids.as_array().size() == 1) << json::to_string(released);
+  const std::string merged = std::to_string(ids.as_array()[0].as_u64());
+  EXPECT_EQ(type_of(merged), R"("VECTOR")");
+  EXPECT_EQ(box(merged), (std::array<double, 4>{100, 100, 300, 300}));
+  EXPECT_EQ(editor_->error("node.get", R"({"id":)" + a_ + "}").find("no such"), 0u);
+  EXPECT_EQ(editor_->error("node.get", R"({"id":)" + b_ + "}").find("no such"), 0u);
+
+  run("edit.undo");
+  EXPECT_EQ(type_of(a_), R"("RECTANGLE")") << "one undo step brings both squares back";
+  EXPECT_EQ(type_of(b_), R"("RECTANGLE")");
+  EXPECT_EQ(editor_->error("node.get", R"({"id":)" + merged + "}").find("no such"), 0u);
+}
+
+TEST_F(ShapeBuilderWindowTest, AltAtThePressCutsTheOverlapAway) {
+  two_squares_with_the_builder();
+  const std::string both = "[" + a_ + "," + b_ + "]";
+  // Alt only at the press: the whole stroke removes.
+  pointer(R"({"x":240,"y":240,"kind":"down","alt":true})");
+  pointer(R"({"x":260,"y":260,"kind":"move"})");
+  pointer(R"({"x":260,"y":260,"kind":"up"})");
+  EXPECT_EQ(type_of(a_), R"("VECTOR")");
+  EXPECT_EQ(type_of(b_), R"("VECTOR")");
+  EXPECT_EQ(box(a_), (std::array<double, 4>{100, 100, 200, 200})) << "A keeps its L-shaped rest";
+  EXPECT_EQ(region_count(both), 2u) << "the overlap is no region any more";
+  const json::Value at_overlap = run("shapeBuilder.remove", R"({"ids":)" + both + R"(,"points":[[250,250]]})");
+  (void)at_overlap;
+}
+
+TEST_F(ShapeBuilderWindowTest, ReturnLeavesTheBuilderAndGuideKeysNudgeAndRemove) {
+  two_squares_with_the_builder();
+  EXPECT_EQ(json::to_string(editor_->result("ui.key", R"({"key":"Return"})")), R"({"ok":true})");
+  EXPECT_EQ(tool(), R"("move")");
+
+  run("select.none");
+  run("guide.add", R"({"vertical":false,"offset":100})");
+  run("guide.select", R"({"index":0})");
+  auto offset = [&] {
+    const json::Value guides = member(run("guide.list"), "guides");
+    return guides.as_array().empty() ? NAN : number(member(guides.as_array()[0], "offset"));
+  };
+  editor_->result("ui.key", R"({"key":"ArrowDown"})");
+  EXPECT_EQ(offset(), 101);
+  editor_->result("ui.key", R"({"key":"ArrowDown","shift":true})");
+  EXPECT_EQ(offset(), 111);
+  editor_->result("ui.key", R"({"key":"Delete"})");
+  EXPECT_TRUE(member(run("guide.list"), "guides").as_array().empty());
+}
+
+}  // namespace
+}  // namespace sketvane::app
