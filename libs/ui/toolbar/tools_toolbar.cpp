@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/live_state.hpp"
+#include "engine/shapebuilder/shape_builder.hpp"
 #include "ui/toolbar/toolbar_draw_p.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
@@ -430,8 +431,11 @@ ToolbarInputs toolbar_inputs(const engine::Engine& engine, const Rect& canvas_re
   in.tool = engine.tool;
   in.canvas_rect = canvas_rect;
   in.command_held = command_held;
+  in.shape_builder_mode = engine.shape_builder_remove ? ShapeBuilderMode::Remove : ShapeBuilderMode::Merge;
   const engine::OpenDoc* tab = engine.active_tab();
   if (!tab) return in;
+  if (const engine::SharedBuilderState state = engine::cached_builder_state(engine, tab->selection))
+    in.preview_regions = state->regions.size();
   if (const engine::LiveSession* s = engine::first_editing_session(engine.live, tab->id))
     if (auto reason = engine::live_edit_block_reason(*s)) in.block_reason = std::string(*reason);
   if (tab->edit.vector_edit) in.vector_tool = tab->edit.vector_edit->tool;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "doc/tree/tree.hpp"
+#include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/engine.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
 #include "ui/toolbar/tools_toolbar.hpp"
@@ -238,6 +240,22 @@ TEST(ToolsToolbar, InputsFromTheEngine) {
   EXPECT_EQ(in.block_reason, "View only: the link you joined with lets you see this file, not change it");
   // No tab: the normal bar.
   EXPECT_EQ(choose_face(toolbar_inputs(engine::Engine{}, {}, false)), ToolbarFace::Normal);
+}
+
+TEST(ToolsToolbar, ShapeBuilderInputsFollowTheModeAndTheCachedRegions) {
+  doc::Document d("Plan");
+  const doc::NodeId a =
+      doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "A", 0, 0, 10, 10).value();
+  engine::Engine engine = engine::Engine::from_document(std::move(d));
+  ToolbarInputs in = toolbar_inputs(engine, {}, false);
+  EXPECT_EQ(in.shape_builder_mode, ShapeBuilderMode::Merge);
+  EXPECT_FALSE(in.preview_regions) << "no regions worked out yet";
+  engine::set_selection(engine, {a});
+  engine.shape_builder_remove = true;
+  engine::reset_tool_state(engine, Tool::ShapeBuilder);
+  in = toolbar_inputs(engine, {}, false);
+  EXPECT_EQ(in.shape_builder_mode, ShapeBuilderMode::Remove);
+  EXPECT_EQ(in.preview_regions, 1u);
 }
 
 }  // namespace
