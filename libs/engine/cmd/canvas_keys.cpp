@@ -7,6 +7,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/shortcut_table.hpp"
+#include "engine/vectoredit/keys.hpp"
 
 namespace sketvane::engine {
 
@@ -51,8 +52,8 @@ std::optional<std::pair<std::string_view, json::Object>> guide_command(const Eng
 std::expected<bool, CommandError> guide_keys(Engine& engine, std::string_view key, bool shift, bool alt,
                                              bool command) {
   const OpenDoc* tab = engine.active_tab();
-  // Vector edit mode takes its keys itself, before the editor's shortcuts.
-  if (tab && tab->edit.vector_edit) return false;
+  // Vector edit mode takes every key, guides or not.
+  if (tab && tab->edit.vector_edit) return vectoredit::vector_edit_keys(engine, key, shift, alt, command);
   const std::optional<CanonicalKey> canonical = parse_key_name(key);
   const std::string name = canonical ? canonical->key : std::string(key);
   if (tab && !alt && !command) {

@@ -202,5 +202,20 @@ TEST(CanvasKeys, ReturnLeavesTheShapeBuilderOnly) {
   EXPECT_EQ(k.engine.tool, Tool::Move);
 }
 
+TEST(CanvasKeys, VectorEditModeTakesEveryKey) {
+  doc::testing::TestDoc t;
+  const NodeId path = t.add(NodeType::Vector, t.page, 0, 0, 10, 10);
+  t.edit(path).kind = doc::NodeKind{doc::NodeKind::Vector{
+      doc::VectorNetwork::from_points(std::vector<geom::Point>{{0, 0}, {10, 0}, {10, 10}}, true)}};
+  Engine engine = Engine::from_document(t.doc);
+  ASSERT_TRUE(execute_command(engine, "vector.edit.begin", *base::json::parse(R"({"ids":[2]})")));
+  ASSERT_TRUE(execute_command(engine, "vector.edit.select", *base::json::parse(R"({"vertices":[1]})")));
+  auto handled = guide_keys(engine, "ArrowDown", false, false, false);
+  ASSERT_TRUE(handled.has_value());
+  EXPECT_TRUE(*handled);
+  const auto* net = engine.active_tab()->document->node(path)->as<doc::NodeKind::Vector>();
+  EXPECT_EQ(net->network.vertices[1].y, 1) << "the point is nudged, not the layer";
+}
+
 }  // namespace
 }  // namespace sketvane::engine

@@ -21,7 +21,7 @@
 #include "engine/shapebuilder/shape_builder.hpp"
 #include "engine/shapebuilder/shape_builder_apply_p.hpp"
 #include "engine/support/structure_helpers.hpp"
-#include "engine/vectoredit/refit.hpp"
+#include "engine/core/vector_refit.hpp"
 #include "geom/path_boolean.hpp"
 #include "geom/segment.hpp"
 
