@@ -1133,18 +1133,21 @@ std::optional<StackMemo> append_to_stack(doc::Document& d, NodeId frame, const S
 bool normalize_node_sizing(doc::Document& doc, NodeId id) {
   const doc::Node* n = doc.node(id);
   if (!n) return false;
-  const doc::Node* parent = n->parent ? doc.node(*n->parent) : nullptr;
+  return normalize_node_sizing(doc, id, *n, n->parent ? doc.node(*n->parent) : nullptr);
+}
+
+bool normalize_node_sizing(doc::Document& doc, NodeId id, const doc::Node& n, const doc::Node* parent) {
   const bool flow_parent =
-      parent && !n->child_layout->absolute && is_frame_kind(parent->type()) && parent->layout.has_value();
-  const bool can_hug = n->is(NodeType::Text) || (is_frame_kind(n->type()) && n->layout.has_value());
+      parent && !n.child_layout->absolute && is_frame_kind(parent->type()) && parent->layout.has_value();
+  const bool can_hug = n.is(NodeType::Text) || (is_frame_kind(n.type()) && n.layout.has_value());
   auto axis = [&](Sizing s, Sizing parent_s) {
     if (s == Sizing::Hug) return can_hug ? Sizing::Hug : Sizing::Fixed;
     if (s == Sizing::Fill) return flow_parent && parent_s != Sizing::Hug ? Sizing::Fill : Sizing::Fixed;
     return Sizing::Fixed;
   };
-  Sizing h = axis(n->child_layout->sizing_h, parent ? parent->child_layout->sizing_h : Sizing::Fixed);
-  Sizing v = axis(n->child_layout->sizing_v, parent ? parent->child_layout->sizing_v : Sizing::Fixed);
-  if (const auto* t = n->as<doc::NodeKind::Text>()) {
+  Sizing h = axis(n.child_layout->sizing_h, parent ? parent->child_layout->sizing_h : Sizing::Fixed);
+  Sizing v = axis(n.child_layout->sizing_v, parent ? parent->child_layout->sizing_v : Sizing::Fixed);
+  if (const auto* t = n.as<doc::NodeKind::Text>()) {
     switch (t->auto_resize) {
       case doc::TextAutoResize::WidthAndHeight:
         if (h != Sizing::Fill) h = Sizing::Hug;
@@ -1160,7 +1163,7 @@ bool normalize_node_sizing(doc::Document& doc, NodeId id) {
         break;
     }
   }
-  if (h == n->child_layout->sizing_h && v == n->child_layout->sizing_v) return false;
+  if (h == n.child_layout->sizing_h && v == n.child_layout->sizing_v) return false;
   doc::Node* m = doc.get_node_mut(id);
   if (!m) return false;
   m->child_layout.mut().sizing_h = h;

@@ -42,6 +42,9 @@ std::optional<double> baseline_of(const doc::Document& doc, doc::NodeId node, co
 bool normalize_sizing(doc::Document& doc, doc::NodeId node);
 // The same for the node alone.
 bool normalize_node_sizing(doc::Document& doc, doc::NodeId node);
+// The same with the node's record and its parent's (null when it has none)
+// already found in `doc`.
+bool normalize_node_sizing(doc::Document& doc, doc::NodeId node, const doc::Node& record, const doc::Node* parent);
 
 // ---- small rules shared by the flow and grid modes ----
 

@@ -33,18 +33,19 @@ using IdSet = std::set<NodeId>;
 // width with the height at that width in the height mode, nothing for a
 // fixed or truncating box or text on a path (the measurer's automatic size
 // of those is their natural size, which auto layout asks for), else the
-// measured size (nothing for other layers).
-std::optional<TextSize> own_text_size(const TextMeasure& measure, const doc::Document& d, doc::NodeId id) {
-  const doc::Node* n = d.node(id);
-  const doc::TextData* t = n ? n->as<doc::NodeKind::Text>() : nullptr;
+// measured size (what the measurer says of other layers). `n` is the
+// layer's record in `d`.
+std::optional<TextSize> own_text_size(const TextMeasure& measure, const doc::Document& d, doc::NodeId id,
+                                      const doc::Node& n) {
+  const doc::TextData* t = n.as<doc::NodeKind::Text>();
   if (t && (t->path || t->auto_resize == doc::TextAutoResize::None ||
             t->auto_resize == doc::TextAutoResize::Truncate)) {
     return std::nullopt;
   }
   if (!t || t->auto_resize == doc::TextAutoResize::WidthAndHeight) return measure_auto_size(measure, d, id);
-  const auto height = measure_height_for_width(measure, d, id, n->width);
+  const auto height = measure_height_for_width(measure, d, id, n.width);
   if (!height) return std::nullopt;
-  return TextSize{n->width, *height};
+  return TextSize{n.width, *height};
 }
 
 // Collects what the commit could not do and logs each item once.
@@ -62,17 +63,60 @@ struct Problems {
   }
 };
 
-void drain(Document& d, IdSet& c) {
-  IdSet taken = d.take_changed();
-  c.merge(taken);
-}
+// The ids one commit has seen changed, and those of them that still have a
+// record. The live ids are found again only when ids were added or a
+// record was written, stored or removed since they were last found: most
+// steps of a commit change nothing.
+class ChangedIds {
+ public:
+  explicit ChangedIds(IdSet ids) : ids_(std::move(ids)) {}
 
-std::vector<NodeId> live_ids(const Document& d, const IdSet& c) {
-  std::vector<NodeId> out;
-  for (NodeId id : c)
-    if (d.node(id)) out.push_back(id);
-  return out;
-}
+  const IdSet& ids() const { return ids_; }
+  bool empty() const { return ids_.empty(); }
+
+  // Adds what the document recorded as changed since the last time.
+  void drain(Document& d) {
+    IdSet taken = d.take_changed();
+    merge(taken);
+  }
+  void merge(IdSet& more) {
+    if (more.empty()) return;
+    ids_.merge(more);
+    found_ = false;
+  }
+
+  // The ids with a record in the edited document, ascending.
+  const std::vector<NodeId>& live(detail::Records& r) {
+    const std::uint64_t writes = r.now_doc().record_writes();
+    if (found_ && writes == writes_) return live_;
+    live_.clear();
+    for (NodeId id : ids_)
+      if (r.now(id)) live_.push_back(id);
+    writes_ = writes;
+    found_ = true;
+    return live_;
+  }
+
+  // The parents in the edited document of the ids that the document before
+  // has and the edited one no longer has.
+  std::vector<NodeId> removed_parents(detail::Records& r) {
+    const std::vector<NodeId>& now = live(r);
+    std::vector<NodeId> out;
+    if (now.size() == ids_.size()) return out;
+    for (NodeId id : ids_) {
+      if (std::binary_search(now.begin(), now.end(), id)) continue;
+      const Node* o = r.before(id);
+      if (o && o->parent && r.now(*o->parent)) out.push_back(*o->parent);
+    }
+    return out;
+  }
+
+ private:
+  IdSet ids_;
+  std::vector<NodeId> live_;
+  std::uint64_t writes_ = 0;
+  bool found_ = false;
+};
 
 bool style_list_contains(const std::vector<doc::Style>& list, const doc::Style& style) {
   return std::find(list.begin(), list.end(), style) != list.end();
@@ -82,9 +126,10 @@ bool is_group_or_bool(const Node* n) {
   return n && (n->is(doc::NodeType::Group) || n->is(doc::NodeType::BooleanOp));
 }
 
-void refit_groups(Document& d, const std::vector<NodeId>& live, const std::vector<NodeId>& p,
+void refit_groups(Document& d, detail::Records& r, const std::vector<NodeId>& live, const std::vector<NodeId>& p,
                   Problems& problems) {
-  const IdSet groups = detail::groups_to_refit(d, live, p);
+  const IdSet groups = detail::groups_to_refit(r, live, p);
+  if (groups.empty()) return;
   for (NodeId id : detail::deepest_first(d, groups)) {
     const Node* n = d.node(id);
     // A group that an earlier removal in this pass took away has nothing
@@ -140,11 +185,11 @@ void KeptRecords::put_back_equal(Document& d) const {
   }
 }
 
-void run_auto_layout(Document& d, const Document& old, const std::vector<NodeId>& live,
+void run_auto_layout(Document& d, detail::Records& r, const std::vector<NodeId>& live,
                      const std::vector<NodeId>& p, const TextMeasure& measure, LayoutMemos* memos,
                      Problems& problems) {
   std::vector<std::string> found;
-  (void)detail::lay_out_frames(d, old, live, p, measure, found, memos);
+  (void)detail::lay_out_frames(d, r, live, p, measure, found, memos);
   for (std::string& text : found) problems.add(std::move(text));
 }
 
@@ -163,20 +208,29 @@ bool child_sizing_inputs_changed(const Node* before, const Node& now) {
 // children keep what they had: a committed layer is already in normal form
 // under its parent, so adding one layer to a frame costs the same whatever
 // the number of its siblings.
-void normalize_changed_sizing(Document& d, const Document& old, const std::vector<NodeId>& live) {
+void normalize_changed_sizing(Document& d, detail::Records& r, const std::vector<NodeId>& live) {
   for (NodeId id : live) {
-    (void)normalize_node_sizing(d, id);
-    const Node* n = d.node(id);
-    if (!n || !child_sizing_inputs_changed(old.node(id), *n)) continue;
+    const Node* n = r.now(id);
+    if (!n) continue;
+    (void)normalize_node_sizing(d, id, *n, n->parent ? r.now(*n->parent) : nullptr);
+    n = r.now(id);
+    // Most changed layers have no children to bring in line.
+    if (!n || n->children.empty() || !child_sizing_inputs_changed(r.before(id), *n)) continue;
     const doc::ChildList children = n->children;
-    for (NodeId c : children) (void)normalize_node_sizing(d, c);
+    // The children are looked up in the document: kept among the records,
+    // a large frame's would push out the edit's own.
+    for (NodeId c : children) {
+      const Node* k = d.node(c);
+      if (k) (void)normalize_node_sizing(d, c, *k, r.now(id));
+    }
   }
 }
 
 bool ready_for_dev(const Node* n) { return n && n->rare().dev_status == doc::DevStatus::ReadyForDev; }
 
-void track_dev_changes(Document& d, const Document& old, const IdSet& c) {
-  const IdSet marked = detail::dev_layers_to_mark(d, old, c);
+void track_dev_changes(Document& d, detail::Records& records, const IdSet& c) {
+  const Document& old = records.before_doc();
+  const IdSet marked = detail::dev_layers_to_mark(records, c);
   for (NodeId r : marked) {
     const Node* n = d.node(r);
     if (!n || n->rare().dev_changed) continue;
@@ -265,6 +319,8 @@ class Depths {
 };
 
 std::vector<NodeId> deepest_first(const Document& d, const std::set<NodeId>& ids) {
+  // One layer has no order to find.
+  if (ids.size() < 2) return {ids.begin(), ids.end()};
   Depths depths(d, ids.size() > kFewIds);
   std::vector<std::pair<std::size_t, NodeId>> keyed;
   keyed.reserve(ids.size());
@@ -278,17 +334,22 @@ std::vector<NodeId> deepest_first(const Document& d, const std::set<NodeId>& ids
 }
 
 std::set<NodeId> groups_to_refit(const Document& d, const std::vector<NodeId>& live, const std::vector<NodeId>& p) {
+  Records r(d, d);
+  return groups_to_refit(r, live, p);
+}
+
+std::set<NodeId> groups_to_refit(Records& r, const std::vector<NodeId>& live, const std::vector<NodeId>& p) {
   IdSet groups;
   // The enclosing groups follow any changed layer, not only a changed group:
   // moving or resizing a layer inside a group changes the group's extent.
   auto add_chain = [&](NodeId id) {
-    const Node* n = d.node(id);
+    const Node* n = r.now(id);
     if (is_group_or_bool(n)) groups.insert(id);
     // Nearest first, as far as the ancestors are groups; the walk stops at
     // the first other layer instead of listing every ancestor first.
     for (std::size_t i = 0; n && n->parent && i <= doc::kMaxAncestors; ++i) {
       const NodeId up = *n->parent;
-      n = d.node(up);
+      n = r.now(up);
       if (!is_group_or_bool(n)) break;
       groups.insert(up);
     }
@@ -300,6 +361,11 @@ std::set<NodeId> groups_to_refit(const Document& d, const std::vector<NodeId>& l
 
 std::set<NodeId> frames_to_lay_out(const Document& d, const Document& old, const std::vector<NodeId>& live,
                                    const std::vector<NodeId>& p) {
+  Records r(d, old);
+  return frames_to_lay_out(r, live, p);
+}
+
+std::set<NodeId> frames_to_lay_out(Records& r, const std::vector<NodeId>& live, const std::vector<NodeId>& p) {
   IdSet frames;
   // For each layer a walk has passed: how many more ancestors that walk
   // would still visit. A later walk that reaches the layer with no more
@@ -315,28 +381,37 @@ std::set<NodeId> frames_to_lay_out(const Document& d, const Document& old, const
     it->second = steps_left;
     return true;
   };
-  // The layer and its ancestors, each looked up once.
-  auto add = [&](NodeId id) {
-    const Node* n = d.node(id);
+  // The layer (its record in `d` given) and its ancestors, each looked up
+  // once.
+  auto add = [&](NodeId id, const Node* n) {
     if (!n) return;
     if (!passes(id, doc::kMaxAncestors + 1)) return;
     if (n->layout) frames.insert(id);
     for (std::size_t i = 0; n->parent && i <= doc::kMaxAncestors; ++i) {
       const NodeId up = *n->parent;
-      n = d.node(up);
+      n = r.now(up);
       if (!n) break;
       if (!passes(up, doc::kMaxAncestors - i)) break;
       if (n->layout) frames.insert(up);
     }
   };
-  for (NodeId id : live)
-    if (layout_inputs_changed(old.node(id), d.node(id))) add(id);
-  for (NodeId id : p) add(id);
+  for (NodeId id : live) {
+    const Node* now = r.now(id);
+    if (layout_inputs_changed(r.before(id), now)) add(id, now);
+  }
+  for (NodeId id : p) add(id, r.now(id));
 
   return frames;
 }
 
 std::set<NodeId> dev_layers_to_mark(const Document& d, const Document& old, const std::set<NodeId>& c) {
+  Records r(d, old);
+  return dev_layers_to_mark(r, c);
+}
+
+std::set<NodeId> dev_layers_to_mark(Records& r, const std::set<NodeId>& c) {
+  const Document& d = r.now_doc();
+  const Document& old = r.before_doc();
   IdSet marked;
   // Layers of the edited document from which a walk up found nothing ready
   // for dev, with how many more layers that walk would still have visited
@@ -346,8 +421,8 @@ std::set<NodeId> dev_layers_to_mark(const Document& d, const Document& old, cons
   std::unordered_map<NodeId, std::size_t> clean;
   std::vector<std::pair<NodeId, std::size_t>> path;
   for (NodeId x : c) {
-    const Node* now = d.node(x);
-    const Node* before = old.node(x);
+    const Node* now = r.now(x);
+    const Node* before = r.before(x);
     const Document& from = now ? d : old;
     const bool in_edited = &from == &d;
     const bool remember = in_edited && c.size() > kFewIds;
@@ -363,11 +438,11 @@ std::set<NodeId> dev_layers_to_mark(const Document& d, const Document& old, cons
         if (auto it = clean.find(id); it != clean.end() && it->second >= rest) break;
         path.emplace_back(id, rest);
       }
-      const Node* in_d = in_edited ? cur : d.node(id);
-      if (ready_for_dev(in_d) && ready_for_dev(id == x ? before : old.node(id))) v.push_back(id);
+      const Node* in_d = in_edited ? cur : r.now(id);
+      if (ready_for_dev(in_d) && ready_for_dev(id == x ? before : r.before(id))) v.push_back(id);
       if (!cur->parent) break;
       id = *cur->parent;
-      cur = from.node(id);
+      cur = r.in(from, id);
     }
     if (v.empty()) {
       for (const auto& [on_path, rest] : path) {
@@ -571,12 +646,19 @@ bool append_from_memo(LayoutMemos& memos, Document& d, NodeId f) {
 std::size_t lay_out_frames(Document& d, const Document& old, const std::vector<NodeId>& live,
                            const std::vector<NodeId>& removed_parents, const TextMeasure& measure,
                            std::vector<std::string>& problems, LayoutMemos* memos) {
+  Records r(d, old);
+  return lay_out_frames(d, r, live, removed_parents, measure, problems, memos);
+}
+
+std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& live,
+                           const std::vector<NodeId>& removed_parents, const TextMeasure& measure,
+                           std::vector<std::string>& problems, LayoutMemos* memos) {
   std::unique_lock<std::mutex> hold;
   if (memos) {
     hold = std::unique_lock(memos->mutex);
     drop_stale_memos(*memos, d, 2 * (live.size() + removed_parents.size()) + 64);
   }
-  const IdSet frames = frames_to_lay_out(d, old, live, removed_parents);
+  const IdSet frames = frames_to_lay_out(r, live, removed_parents);
   // A frame whose parent comes later in the order and lays it out again in
   // full, from the size it gives alone, need not be laid out on its own:
   // the parent's pass would undo every trace of it. Deciding this reads
@@ -659,18 +741,21 @@ std::shared_ptr<LayoutMemos> make_layout_memos() { return std::make_shared<Layou
 
 CommitReport commit_document(Document& d, const Document& old, const CommitSteps& steps) {
   Problems problems;
-  IdSet c = d.take_changed();
+  ChangedIds c(d.take_changed());
   const bool vars_same = d.variables == old.variables;
   if (c.empty() && vars_same) return {};
+  detail::Records r(d, old);
 
   // The edit's layers, with the whole subtree of each one whose modes or
   // place (so the modes it inherits) may have changed.
   auto edit_scope = [&](IdSet& s) {
-    for (NodeId id : c) {
-      const Node* n = d.node(id);
+    for (NodeId id : c.ids()) {
+      const Node* n = r.now(id);
       if (!n) continue;
-      const Node* o = old.node(id);
-      if (!o || n->rare().var_modes != o->rare().var_modes || n->parent != o->parent) {
+      const Node* o = r.before(id);
+      if (n->children.empty()) {
+        s.insert(id);
+      } else if (!o || n->rare().var_modes != o->rare().var_modes || n->parent != o->parent) {
         for (NodeId sub : doc::subtree_ids(d, id)) s.insert(sub);
       } else {
         s.insert(id);
@@ -697,28 +782,29 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
     for (const auto& id : changed_styles) steps.resolve_styles(d, id);
   }
 
-  drain(d, c);
+  c.drain(d);
   if (steps.detach_edited_styles || steps.apply_text_styles) {
-    auto live = live_ids(d, c);
+    const std::vector<NodeId>& live = c.live(r);
     if (steps.detach_edited_styles) steps.detach_edited_styles(d, old, live);
     if (steps.apply_text_styles) steps.apply_text_styles(d, live);
   }
 
-  drain(d, c);
-  normalize_changed_sizing(d, old, live_ids(d, c));
+  c.drain(d);
+  normalize_changed_sizing(d, r, c.live(r));
 
-  drain(d, c);
+  c.drain(d);
   if (steps.measure.auto_size) {
-    for (NodeId id : live_ids(d, c)) {
-      const Node* n = d.node(id);
-      auto size = own_text_size(steps.measure, d, id);
-      if (n && size && (std::abs(size->width - n->width) > 1e-6 || std::abs(size->height - n->height) > 1e-6))
+    for (NodeId id : c.live(r)) {
+      const Node* n = r.now(id);
+      if (!n) continue;
+      auto size = own_text_size(steps.measure, d, id, *n);
+      if (size && (std::abs(size->width - n->width) > 1e-6 || std::abs(size->height - n->height) > 1e-6))
         set_node_size(d, id, size->width, size->height);
     }
   }
 
-  drain(d, c);
-  if (steps.sync_instances) steps.sync_instances(d, old, live_ids(d, c), c);
+  c.drain(d);
+  if (steps.sync_instances) steps.sync_instances(d, old, c.live(r), c.ids());
   {
     IdSet changed_by_sync = d.take_changed();
     if (!changed_by_sync.empty()) {
@@ -728,23 +814,16 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
       c.merge(changed_by_sync);
     }
   }
-  drain(d, c);
+  c.drain(d);
 
-  std::vector<NodeId> removed_parents;
-  for (NodeId id : c) {
-    if (d.node(id)) continue;
-    const Node* o = old.node(id);
-    if (o && o->parent && d.node(*o->parent)) removed_parents.push_back(*o->parent);
-  }
+  const std::vector<NodeId> removed_parents = c.removed_parents(r);
+  refit_groups(d, r, c.live(r), removed_parents, problems);
 
-  const std::vector<NodeId> live = live_ids(d, c);
-  refit_groups(d, live, removed_parents, problems);
+  c.drain(d);
+  run_auto_layout(d, r, c.live(r), removed_parents, steps.measure, steps.layout_memos.get(), problems);
+  c.drain(d);
 
-  drain(d, c);
-  run_auto_layout(d, old, live_ids(d, c), removed_parents, steps.measure, steps.layout_memos.get(), problems);
-  drain(d, c);
-
-  track_dev_changes(d, old, c);
+  track_dev_changes(d, r, c.ids());
   d.changed.clear();
   if (steps.reanchor_comments) steps.reanchor_comments(d, old);
   return std::move(problems.report);

@@ -3,7 +3,9 @@
 // The commit's choice of groups and frames and their order, private to the
 // commit and its tests.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,59 @@
 
 namespace sketvane::pathops::detail {
 
+// The records one commit reads, each looked up once while it stays where it
+// is: a record of the document before never moves during the commit, and
+// one of the edited document stays until a record of it is taken for
+// writing, stored or removed. An edit names few layers, so the records
+// found are kept in a short list; once it is full, further lookups go to
+// the documents.
+class Records {
+ public:
+  Records(const doc::Document& now, const doc::Document& before) : now_(now), before_(before) {}
+
+  const doc::Document& now_doc() const { return now_; }
+  const doc::Document& before_doc() const { return before_; }
+
+  // The record in the edited document; null when absent.
+  const doc::Node* now(doc::NodeId id) {
+    if (now_.record_writes() != writes_) {
+      writes_ = now_.record_writes();
+      now_found_.count = 0;
+    }
+    return now_found_.find(now_, id);
+  }
+  // The record in the document before; null when absent.
+  const doc::Node* before(doc::NodeId id) { return before_found_.find(before_, id); }
+  // The record in `d`, which is one of the two documents.
+  const doc::Node* in(const doc::Document& d, doc::NodeId id) { return &d == &now_ ? now(id) : before(id); }
+
+ private:
+  struct Found {
+    static constexpr std::size_t kRoom = 16;
+    std::array<doc::NodeId, kRoom> ids{};
+    std::array<const doc::Node*, kRoom> records{};
+    std::size_t count = 0;
+
+    const doc::Node* find(const doc::Document& d, doc::NodeId id) {
+      for (std::size_t i = 0; i < count; ++i)
+        if (ids[i] == id) return records[i];
+      const doc::Node* n = d.node(id);
+      if (count < kRoom) {
+        ids[count] = id;
+        records[count] = n;
+        ++count;
+      }
+      return n;
+    }
+  };
+
+  const doc::Document& now_;
+  const doc::Document& before_;
+  Found now_found_;
+  Found before_found_;
+  std::uint64_t writes_ = 0;
+};
+
 // The ids sorted by the number of ids `ancestor_ids` gives for each, largest
 // first; equal depths keep their ascending order.
 std::vector<doc::NodeId> deepest_first(const doc::Document& d, const std::set<doc::NodeId>& ids);
@@ -23,11 +78,15 @@ std::vector<doc::NodeId> deepest_first(const doc::Document& d, const std::set<do
 // boolean operation, with its ancestors nearest first as long as they are.
 std::set<doc::NodeId> groups_to_refit(const doc::Document& d, const std::vector<doc::NodeId>& live,
                                       const std::vector<doc::NodeId>& removed_parents);
+std::set<doc::NodeId> groups_to_refit(Records& r, const std::vector<doc::NodeId>& live,
+                                      const std::vector<doc::NodeId>& removed_parents);
 
 // The frames with auto layout that are, or contain, a live layer whose
 // layout inputs changed or a parent of a removed layer.
 std::set<doc::NodeId> frames_to_lay_out(const doc::Document& d, const doc::Document& old,
                                         const std::vector<doc::NodeId>& live,
+                                        const std::vector<doc::NodeId>& removed_parents);
+std::set<doc::NodeId> frames_to_lay_out(Records& r, const std::vector<doc::NodeId>& live,
                                         const std::vector<doc::NodeId>& removed_parents);
 
 // Lays out the frames that `frames_to_lay_out` gives, deepest first, and
@@ -38,6 +97,10 @@ std::set<doc::NodeId> frames_to_lay_out(const doc::Document& d, const doc::Docum
 std::size_t lay_out_frames(doc::Document& d, const doc::Document& old, const std::vector<doc::NodeId>& live,
                            const std::vector<doc::NodeId>& removed_parents, const TextMeasure& measure,
                            std::vector<std::string>& problems, LayoutMemos* memos = nullptr);
+// The same with the commit's records of `d` and the document before it.
+std::size_t lay_out_frames(doc::Document& d, Records& r, const std::vector<doc::NodeId>& live,
+                           const std::vector<doc::NodeId>& removed_parents, const TextMeasure& measure,
+                           std::vector<std::string>& problems, LayoutMemos* memos);
 // The same, every frame laid out on its own: the plain reference for the
 // one above.
 void lay_out_frames_plain(doc::Document& d, const doc::Document& old, const std::vector<doc::NodeId>& live,
@@ -49,5 +112,6 @@ void lay_out_frames_plain(doc::Document& d, const doc::Document& old, const std:
 // documents.
 std::set<doc::NodeId> dev_layers_to_mark(const doc::Document& d, const doc::Document& old,
                                          const std::set<doc::NodeId>& c);
+std::set<doc::NodeId> dev_layers_to_mark(Records& r, const std::set<doc::NodeId>& c);
 
 }  // namespace sketvane::pathops::detail
