@@ -98,7 +98,7 @@ double blur_support(double sigma) {
   if (!std::isfinite(sigma) || sigma <= 0.3) return 0;
   sigma = std::min(sigma, kMaxBlurSigma);
   const auto radii = blur_box_radii(sigma);
-  const double passes = double{radii[0]} + radii[1] + radii[2];
+  const double passes = static_cast<double>(radii[0]) + radii[1] + radii[2];
   return std::max(passes, std::ceil(3 * sigma) + 4);
 }
 
