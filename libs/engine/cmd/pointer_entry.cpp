@@ -36,8 +36,8 @@ namespace {
 
 namespace json = base::json;
 
-// The tools whose canvas input comes with later work; a press with one of
-// them says so instead of doing nothing.
+// A tool with no canvas press of its own (every tool has one today) says so
+// instead of doing nothing.
 std::expected<void, CommandError> tool_not_built(Tool tool) {
   return std::unexpected(CommandError::not_available(
       "tool." + std::string(tool_name(tool)),

@@ -32,8 +32,8 @@ TEST(CanvasEditorHooks, CommandsGoThroughTheRunnerAndFailuresReachTheNotice) {
 }
 
 // The canvas's pointer events reach the engine's tools: a click with the
-// Rectangle tool draws one, and a tool whose canvas input is not built says
-// so through the notice text.
+// Rectangle tool draws one, and a tool's refusal comes back as the notice
+// text.
 TEST(CanvasEditorHooks, PointerEventsReachTheTools) {
   ImGuiContext* context = ImGui::CreateContext();
   EditorApp app(engine::Engine::from_document(doc::Document("Plan")), {});
@@ -48,9 +48,11 @@ TEST(CanvasEditorHooks, PointerEventsReachTheTools) {
   ASSERT_EQ(tab.selection.size(), 1u);
   EXPECT_EQ(tab.document->node(tab.selection.front())->name, "Rectangle");
   app.engine.tool = engine::Tool::ShapeBuilder;
-  EXPECT_EQ(at(PointerKind::Down),
-            "command `tool.shapeBuilder` is not available right now: drawing on the canvas with the Shape builder "
-            "tool isn't in this build yet");
+  EXPECT_EQ(at(PointerKind::Down), std::nullopt) << "a shape builder press over no region does nothing";
+  EXPECT_EQ(at(PointerKind::Up), std::nullopt);
+  app.engine.tool = engine::Tool::Rectangle;
+  app.engine.tabs.clear();
+  EXPECT_EQ(at(PointerKind::Down), "no open document");
   forget_widget_memory(context);
   ImGui::DestroyContext(context);
 }
