@@ -60,10 +60,6 @@ const std::vector<Row>& wiring() {
        .params = "{}",
        .refusal = "command `app.preferences` is not available right now: the Preferences dialog isn't in this build "
                   "yet"},
-      {.command = "libraries.open",
-       .params = "{}",
-       .refusal = "command `libraries.open` is not available right now: the libraries list of the Assets panel isn't "
-                  "in this build yet"},
       {.command = "file.versionHistory",
        .params = "{}",
        .refusal = "command `file.versionHistory` is not available right now: the version history panel isn't in this "
