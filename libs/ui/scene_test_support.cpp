@@ -96,6 +96,13 @@ class DisplayServer {
     // its own thread count first.
     ::setenv("LP_NUM_THREADS", "0", 0);
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    // The JIT-compiling rasteriser's compiler keeps its thread-locals in
+    // dynamically allocated TLS, and now and then the leak checker reads a
+    // broken record of that at exit and faults while scanning it. The plain
+    // software rasteriser runs no compiled code, so no such TLS is ever made;
+    // it draws the same pixels for what these scenes draw.
+    ::setenv("GALLIUM_DRIVER", "softpipe", 0);
+    ::setenv("DRAW_USE_LLVM", "0", 0);
     // Kept loaded to the end, so that what the driver leaves behind is still
     // known by its library's name when the leak checker looks.
     for (const char* lib : {"libGLX_mesa.so.0", "libGL.so.1", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
