@@ -14,6 +14,7 @@
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
 #include "engine/core/overlay_json.hpp"
+#include "engine/core/transform_handle.hpp"
 #include "geom/point.hpp"
 
 namespace sketvane::engine {
@@ -31,18 +32,6 @@ struct TransformBox {
   friend bool operator==(const TransformBox&, const TransformBox&) = default;
 };
 
-// A corner (index = corner), an edge (edge i runs from corner i to corner
-// i + 1: top, right, bottom, left), the rotation zone outside a corner, or
-// no handle.
-struct TransformHandle {
-  static constexpr std::uint8_t kCorner = 0;
-  static constexpr std::uint8_t kEdge = 1;
-  static constexpr std::uint8_t kRotation = 2;
-  static constexpr std::uint8_t kNone = 255;
-  std::uint8_t kind = kNone;
-  std::uint8_t index = 0;
-  friend bool operator==(const TransformHandle&, const TransformHandle&) = default;
-};
 
 // The box after a handle drag, in its local coordinates before the drag;
 // x1 < x0 or y1 < y0 once the pointer crossed the opposite side.
@@ -66,10 +55,6 @@ bool node_is_locked(const doc::Document& document, NodeId id);
 // layer is locked.
 TransformHandle transform_handle_at(const doc::Document& document, std::span<const NodeId> ids, double x, double y,
                                     double zoom);
-// The handle of the box with these corners under a page point. In line
-// mode only corners 0 and 1 and the rotation zones count.
-TransformHandle transform_handle_hit(const std::array<geom::Point, 4>& corners, double x, double y, double zoom,
-                                     bool line);
 // Resize with the direction in degrees for corners and edges, Rotate with
 // the angle from the centre for anything else.
 Cursor handle_angle(const std::array<geom::Point, 4>& corners, std::uint8_t kind, std::uint8_t index);

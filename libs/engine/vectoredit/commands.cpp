@@ -16,7 +16,9 @@
 #include "engine/core/registry.hpp"
 #include "engine/json/editor_state_json.hpp"
 #include "engine/vectoredit/edit_commands_p.hpp"
+#include "engine/vectoredit/pen_paths.hpp"
 #include "engine/vectoredit/session.hpp"
+#include "engine/vectoredit/transform.hpp"
 #include "engine/vectoredit/vector_hits.hpp"
 
 namespace sketvane::engine::vectoredit {
@@ -368,6 +370,14 @@ void register_vector_edit_commands(CommandRegistry& r) {
          .label = "Lasso select",
          .params_help = "{points: [[x, y], ...] (page), add?}",
          .handler = lasso_command});
+  r.add({.id = "vector.edit.pen",
+         .label = "Pen point",
+         .params_help = "{x, y (page), dx?, dy? (handle drag)} — continues from the pen's open end; clicking a point "
+                        "connects to it",
+         .handler = pen_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.penEnd", .label = "End pen path", .params_help = "{}", .handler = pen_end_command});
+  register_point_transform_commands(r);
 }
 
 }  // namespace sketvane::engine

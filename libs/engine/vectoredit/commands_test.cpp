@@ -27,30 +27,53 @@ Engine editing(std::string_view ids) {
 }
 
 TEST(VectorEditCommands, RegisteredInTableOrderWithoutEditingTheDocument) {
-  // The mode, selection and report commands change only the session; the
-  // rest are undoable edits.
-  const std::vector<std::string_view> session_only{"vector.edit.begin",  "vector.edit.end",
-                                                   "vector.edit.state",  "vector.edit.tool",
-                                                   "vector.edit.select", "vector.edit.selectAll",
-                                                   "vector.edit.lasso"};
-  std::vector<std::string_view> ids;
-  for (const CommandEntry& entry : command_registry().entries()) {
-    if (entry.id.starts_with("vector.edit.") || entry.id == "vector.deleteHeal") {
-      ids.push_back(entry.id);
-      const bool edits = std::find(session_only.begin(), session_only.end(), entry.id) == session_only.end();
-      EXPECT_EQ(entry.edits_document, edits) << entry.id;
-      EXPECT_FALSE(entry.label.empty());
-    }
+  // Every vector edit command in its table order with its label; the mode,
+  // selection and report commands change only the session, the rest are
+  // undoable edits.
+  struct Row {
+    std::string_view id;
+    std::string_view label;
+    bool edits;
+  };
+  const std::vector<Row> table{
+      {"vector.edit.begin", "Edit vector", false},
+      {"vector.edit.end", "Done editing", false},
+      {"vector.edit.state", "Vector edit state", false},
+      {"vector.edit.tool", "Vector edit tool", false},
+      {"vector.edit.select", "Select points", false},
+      {"vector.edit.selectAll", "Select all points", false},
+      {"vector.edit.moveVertices", "Move points", true},
+      {"vector.edit.nudge", "Nudge points", true},
+      {"vector.edit.position", "Point position", true},
+      {"vector.edit.setHandle", "Set handle", true},
+      {"vector.edit.moveHandles", "Move handles", true},
+      {"vector.edit.mirroring", "Handle mirroring", true},
+      {"vector.edit.smooth", "Smooth or sharpen points", true},
+      {"vector.edit.bend", "Bend segment", true},
+      {"vector.edit.addVertex", "Add point", true},
+      {"vector.deleteHeal", "Delete and heal selection", true},
+      {"vector.edit.delete", "Delete points", true},
+      {"vector.edit.cornerRadius", "Point corner radius", true},
+      {"vector.edit.strokeCap", "Point stroke cap", true},
+      {"vector.edit.strokeJoin", "Point stroke join", true},
+      {"vector.edit.connect", "Connect points", true},
+      {"vector.edit.lasso", "Lasso select", false},
+      {"vector.edit.pen", "Pen point", true},
+      {"vector.edit.penEnd", "End pen path", false},
+      {"vector.edit.bounds", "Selected points' bounds", false},
+      {"vector.edit.resize", "Resize points", true},
+      {"vector.edit.rotate", "Rotate points", true},
+      {"vector.edit.transform", "Transform points", true},
+  };
+  std::vector<const CommandEntry*> registered;
+  for (const CommandEntry& entry : command_registry().entries())
+    if (entry.id.starts_with("vector.edit.") || entry.id == "vector.deleteHeal") registered.push_back(&entry);
+  ASSERT_EQ(registered.size(), table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(registered[i]->id, table[i].id) << "row " << i + 1;
+    EXPECT_EQ(registered[i]->label, table[i].label) << table[i].id;
+    EXPECT_EQ(registered[i]->edits_document, table[i].edits) << table[i].id;
   }
-  EXPECT_EQ(ids, (std::vector<std::string_view>{
-                     "vector.edit.begin",        "vector.edit.end",         "vector.edit.state",
-                     "vector.edit.tool",         "vector.edit.select",      "vector.edit.selectAll",
-                     "vector.edit.moveVertices", "vector.edit.nudge",       "vector.edit.position",
-                     "vector.edit.setHandle",    "vector.edit.moveHandles", "vector.edit.mirroring",
-                     "vector.edit.smooth",       "vector.edit.bend",        "vector.edit.addVertex",
-                     "vector.deleteHeal",        "vector.edit.delete",      "vector.edit.cornerRadius",
-                     "vector.edit.strokeCap",    "vector.edit.strokeJoin",  "vector.edit.connect",
-                     "vector.edit.lasso"}));
   // The delete-and-heal command has no "edit" part in its id.
   EXPECT_FALSE(find_command("vector.edit.deleteHeal"));
   EXPECT_EQ(find_command("vector.edit.state")->params_help, "{} → page-space overlay plus the local network");
@@ -61,6 +84,8 @@ TEST(VectorEditCommands, RegisteredInTableOrderWithoutEditingTheDocument) {
            {"vector.edit.lasso", R"({"points": [[0, 0], [1, 0], [1, 1]]})"},
            {"vector.edit.selectAll", "{}"},
            {"vector.edit.state", "{}"},
+           {"vector.edit.bounds", "{}"},
+           {"vector.edit.penEnd", "{}"},
            {"vector.edit.tool", R"({"tool": "cut"})"}}) {
     ASSERT_NE(vector_answer(e, id, args).substr(0, 1), "c") << id;
     EXPECT_EQ(tab_of(e).undo.size(), 1u) << id;
