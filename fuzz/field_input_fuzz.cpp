@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "fuzz_check.hpp"
+#include "ui/typography/numeric_entry.hpp"
 #include "ui/widgets/field_number.hpp"
 
 namespace ui = sketvane::ui;
@@ -31,8 +32,9 @@ bool finite_change(const ui::FieldResponse& change) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (const bool percent : {false, true}) {
-    const auto input = ui::parse_field_input(text, percent);
-    if (input) SKETVANE_FUZZ_CHECK(text.size() > 0);
+    const ui::NumericEntry input = ui::parse_numeric_entry(text, percent);
+    // Whatever the parser accepts is a finite number.
+    if (!input.rejected()) SKETVANE_FUZZ_CHECK(text.size() > 0 && std::isfinite(input.operand));
     const std::string_view unit = percent ? "%" : "";
     for (const std::optional<double> value : {std::optional<double>(12.5), std::optional<double>()}) {
       SKETVANE_FUZZ_CHECK(finite_change(ui::commit_field_text(text, "12.5", value, unit)));
@@ -40,19 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       SKETVANE_FUZZ_CHECK(finite_change(step.change));
       if (step.text) {
         // The new text is the stepped value's own text.
-        const auto again = ui::parse_field_input(*step.text, percent);
-        SKETVANE_FUZZ_CHECK(again && std::holds_alternative<ui::FieldAbsolute>(*again));
+        SKETVANE_FUZZ_CHECK(ui::parse_numeric_entry(*step.text, percent).is_set());
       }
     }
-    if (!input) continue;
-    if (const auto* abs = std::get_if<ui::FieldAbsolute>(&*input);
-        abs && std::isfinite(abs->value) && std::fabs(abs->value) < 1e15) {
-      const std::string shown = ui::format_field_number(abs->value);
-      const auto back = ui::parse_field_input(shown, percent);
-      SKETVANE_FUZZ_CHECK(back && std::holds_alternative<ui::FieldAbsolute>(*back));
-      const double rounded = std::round(abs->value * 100.0) / 100.0;
-      SKETVANE_FUZZ_CHECK(std::fabs(std::get<ui::FieldAbsolute>(*back).value - rounded) <=
-                          1e-9 * (1 + std::fabs(rounded)));
+    if (input.is_set() && std::fabs(input.operand) < 1e15) {
+      const std::string shown = ui::format_field_number(input.operand);
+      const ui::NumericEntry back = ui::parse_numeric_entry(shown, percent);
+      SKETVANE_FUZZ_CHECK(back.is_set());
+      const double rounded = std::round(input.operand * 100.0) / 100.0;
+      SKETVANE_FUZZ_CHECK(std::fabs(back.operand - rounded) <= 1e-9 * (1 + std::fabs(rounded)));
     }
   }
   return 0;

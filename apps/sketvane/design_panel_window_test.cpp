@@ -360,6 +360,29 @@ TEST_F(DesignPanelWindowTest, DimensionsTypedScrubbedAndLocked) {
   EXPECT_EQ(undo_titles().size(), steps + 4);
 }
 
+// A typed expression sets the width in one step; a division by zero (even
+// one whose infinite result would vanish in the rest of the sum) and an
+// exponent the fields do not read are refused and change nothing.
+TEST_F(DesignPanelWindowTest, TypedArithmeticAndRefusedEntries) {
+  exec("file.new");
+  const std::string rect = make("rectangle", 100, 100, 100, 80);
+  select({rect});
+  const std::size_t steps = undo_titles().size();
+  type_into(wait_for("button", "Width"), "100/4+5");
+  wait_value(rect, {"width"}, "30.0");
+  ASSERT_EQ(undo_titles().size(), steps + 1);
+  for (const char* refused : {"1/(2-2)", "1/0", "5+1/(1/0)", "1e3"}) {
+    type_into(wait_for("button", "Width"), refused);
+    frames(3);
+    EXPECT_EQ(json::to_string(prop(rect, "width")), "30.0") << refused;
+    EXPECT_EQ(undo_titles().size(), steps + 1) << refused;
+  }
+  // The field still takes a good entry afterwards.
+  type_into(wait_for("button", "Width"), "*2");
+  wait_value(rect, {"width"}, "60.0");
+  EXPECT_EQ(undo_titles().size(), steps + 2);
+}
+
 // Auto layout from the panel: the header's Plus adds it, a click on the
 // selected direction again leaves no step, a cell of the alignment grid
 // and a typed padding and gap are one step each.

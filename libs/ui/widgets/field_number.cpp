@@ -9,119 +9,10 @@ namespace sketvane::ui {
 
 namespace {
 
-constexpr std::string_view kSpace = " \t\r\n\f\v";
-
-std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(kSpace);
-  return s.substr(first, last - first + 1);
-}
-
-void skip_space(std::string_view& s) {
-  const auto first = s.find_first_not_of(kSpace);
-  s.remove_prefix(first == std::string_view::npos ? s.size() : first);
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-constexpr std::string_view kDegree = "\xC2\xB0";
-
-// A unit word after a number ("px", "deg", "°", "%" in percent fields),
-// which says nothing the field does not know already.
-void skip_unit_word(std::string_view& s, bool percent_unit) {
-  while (!s.empty()) {
-    if (is_letter(s.front())) {
-      s.remove_prefix(1);
-    } else if (s.starts_with(kDegree)) {
-      s.remove_prefix(kDegree.size());
-    } else if (percent_unit && s.front() == '%') {
-      s.remove_prefix(1);
-    } else {
-      return;
-    }
-  }
-}
-
-std::optional<double> read_number(std::string_view& s, bool percent_unit) {
-  std::size_t n = 0;
-  while (n < s.size() && (is_digit(s[n]) || s[n] == '.' || s[n] == ',')) ++n;
-  if (n == 0) return std::nullopt;
-  std::string run(s.substr(0, n));
-  for (char& c : run) {
-    if (c == ',') c = '.';
-  }
-  double value = 0;
-  const auto [end, ec] =
-      std::from_chars(run.data(), run.data() + run.size(), value, std::chars_format::fixed);
-  if (ec != std::errc() || end != run.data() + run.size()) return std::nullopt;
-  s.remove_prefix(n);
-  skip_unit_word(s, percent_unit);
-  return value;
-}
-
-std::optional<double> factor(std::string_view& s, int depth, bool percent_unit);
-
-// Operands read by `next` joined by either of two operators, left to
-// right.
-template <class Next>
-std::optional<double> left_to_right(std::string_view& s, char op_a, char op_b, const Next& next) {
-  auto value = next(s);
+// What a relative entry makes of the value; none without a value.
+std::optional<double> relative_to(std::optional<double> value, ArithOp op, double operand) {
   if (!value) return std::nullopt;
-  for (;;) {
-    skip_space(s);
-    if (s.empty() || (s.front() != op_a && s.front() != op_b)) return value;
-    const char op = s.front();
-    s.remove_prefix(1);
-    const auto rhs = next(s);
-    if (!rhs) return std::nullopt;
-    switch (op) {
-      case '+':
-        *value += *rhs;
-        break;
-      case '-':
-        *value -= *rhs;
-        break;
-      case '*':
-        *value *= *rhs;
-        break;
-      default:
-        *value /= *rhs;
-        break;
-    }
-  }
-}
-
-std::optional<double> term(std::string_view& s, int depth, bool percent_unit) {
-  return left_to_right(s, '*', '/', [&](std::string_view& c) { return factor(c, depth, percent_unit); });
-}
-
-std::optional<double> factor(std::string_view& s, int depth, bool percent_unit) {
-  if (depth > kMaxFieldExpressionDepth) return std::nullopt;
-  skip_space(s);
-  if (s.empty()) return std::nullopt;
-  if (s.front() == '-') {
-    s.remove_prefix(1);
-    const auto inner = factor(s, depth + 1, percent_unit);
-    if (!inner) return std::nullopt;
-    return -*inner;
-  }
-  if (s.front() == '(') {
-    s.remove_prefix(1);
-    const auto inner = eval_field_expression(s, depth + 1, percent_unit);
-    if (!inner) return std::nullopt;
-    skip_space(s);
-    if (s.empty() || s.front() != ')') return std::nullopt;
-    s.remove_prefix(1);
-    return inner;
-  }
-  return read_number(s, percent_unit);
-}
-
-std::optional<double> relative_to(std::optional<double> value, const FieldRelative& rel) {
-  if (!value) return std::nullopt;
-  return apply_field_op(*value, rel.op, rel.operand);
+  return apply_field_op(*value, op, operand);
 }
 
 }  // namespace
@@ -150,48 +41,6 @@ std::string format_field_number(double value) {
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed);
   if (ec != std::errc()) return "";
   return std::string(buffer, end);
-}
-
-std::optional<double> eval_field_expression(std::string_view& cursor, int depth, bool percent_unit) {
-  if (depth > kMaxFieldExpressionDepth) return std::nullopt;
-  return left_to_right(cursor, '+', '-', [&](std::string_view& c) { return term(c, depth, percent_unit); });
-}
-
-std::optional<FieldInput> parse_field_input(std::string_view text, bool percent_unit) {
-  std::string_view s = trim(text);
-  if (s.empty() || s.size() > kMaxFieldInputBytes) return std::nullopt;
-  bool percentage = false;
-  if (!percent_unit && s.ends_with('%')) {
-    percentage = true;
-    s.remove_suffix(1);
-  }
-  s = trim(s);
-  const bool negative_text = s.starts_with('-');
-  std::optional<ArithOp> op;
-  if (!s.empty() && (s.front() == '+' || s.front() == '*' || s.front() == '/')) {
-    op = s.front() == '+' ? ArithOp::Add : s.front() == '*' ? ArithOp::Multiply : ArithOp::Divide;
-    s.remove_prefix(1);
-  }
-  std::string_view cursor = s;
-  const auto value = eval_field_expression(cursor, 0, percent_unit);
-  skip_space(cursor);
-  if (!value || !cursor.empty()) return std::nullopt;
-  const double v = *value;
-  if (!percentage) {
-    if (!op) return FieldAbsolute{v};
-    return FieldRelative{*op, v};
-  }
-  const double p = v / 100.0;
-  if (!op) return FieldRelative{ArithOp::Multiply, negative_text ? 1.0 + p : p};
-  switch (*op) {
-    case ArithOp::Add:
-      return FieldRelative{ArithOp::Multiply, 1.0 + p};
-    case ArithOp::Multiply:
-      return FieldRelative{ArithOp::Multiply, p};
-    case ArithOp::Divide:
-      return FieldRelative{ArithOp::Divide, p};
-  }
-  return std::nullopt;
 }
 
 std::optional<double> apply_field_op(double value, ArithOp op, double operand) {
@@ -248,35 +97,29 @@ double stepped_value(double value, double delta) {
 FieldResponse commit_field_text(std::string_view buffer, std::string_view kept, std::optional<double> value,
                                 std::string_view unit) {
   if (buffer == kept) return FieldUnchanged{};
-  const auto input = parse_field_input(buffer, unit == "%");
-  if (!input) return FieldUnchanged{};
-  if (const auto* abs = std::get_if<FieldAbsolute>(&*input)) {
-    if (!std::isfinite(abs->value)) return FieldUnchanged{};
-    return FieldEdit{abs->value, false, false};
-  }
-  const auto& rel = std::get<FieldRelative>(*input);
+  const NumericEntry entry = parse_numeric_entry(buffer, unit == "%");
+  if (entry.rejected()) return FieldUnchanged{};
+  if (entry.is_set()) return FieldEdit{entry.operand, false, false};
+  const ArithOp op = *entry.arith();
   if (value) {
-    const auto v = relative_to(value, rel);
+    const auto v = relative_to(value, op, entry.operand);
     if (!v) return FieldUnchanged{};
     return FieldEdit{*v, false, false};
   }
-  if (!std::isfinite(rel.operand) || (rel.op == ArithOp::Divide && rel.operand == 0.0))
-    return FieldUnchanged{};
-  return FieldArithmetic{rel.op, rel.operand};
+  if (op == ArithOp::Divide && entry.operand == 0.0) return FieldUnchanged{};
+  return FieldArithmetic{op, entry.operand};
 }
 
 FieldTextStep step_field_text(std::string_view buffer, std::optional<double> value, std::string_view unit,
                               double delta) {
-  const auto input = parse_field_input(buffer, unit == "%");
+  const NumericEntry entry = parse_numeric_entry(buffer, unit == "%");
   std::optional<double> base;
-  if (input) {
-    if (const auto* abs = std::get_if<FieldAbsolute>(&*input)) {
-      base = abs->value;
-    } else {
-      base = relative_to(value, std::get<FieldRelative>(*input));
-    }
+  if (entry.is_set()) {
+    base = entry.operand;
+  } else if (const auto op = entry.arith()) {
+    base = relative_to(value, *op, entry.operand);
   }
-  if (!base || !std::isfinite(*base)) {
+  if (!base) {
     if (!value) return {FieldArithmetic{ArithOp::Add, delta}, std::nullopt};
     return {};
   }

@@ -1,9 +1,9 @@
 #pragma once
 
-// Numbers in the property panels' fields: how a value is written, how typed
-// text is read (plain numbers, units, small arithmetic, relative operators
-// and percentages), and the arithmetic of scrubbing and stepping. Nothing
-// here draws; the numeric field and its tests share these rules.
+// Numbers in the property panels' fields: how a value is written, what a
+// typed entry (read by `parse_numeric_entry`) does to the field's value, and
+// the arithmetic of scrubbing and stepping. Nothing here draws; the numeric
+// field and its tests share these rules.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <utility>
 #include <variant>
 
+#include "ui/typography/numeric_entry.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
@@ -20,35 +21,6 @@ namespace sketvane::ui {
 // decimals; a whole result as a 64-bit integer (saturating), any other in
 // the shortest plain decimal that reads back exactly. Not finite: empty.
 std::string format_field_number(double value);
-
-enum class ArithOp : std::uint8_t { Add = 0, Multiply = 1, Divide = 2 };
-
-struct FieldAbsolute {
-  double value = 0;
-  friend bool operator==(const FieldAbsolute&, const FieldAbsolute&) = default;
-};
-struct FieldRelative {
-  ArithOp op = ArithOp::Add;
-  double operand = 0;
-  friend bool operator==(const FieldRelative&, const FieldRelative&) = default;
-};
-using FieldInput = std::variant<FieldAbsolute, FieldRelative>;
-
-inline constexpr std::size_t kMaxFieldInputBytes = 256;
-inline constexpr int kMaxFieldExpressionDepth = 32;
-
-// Typed text: 1 to 256 bytes after trimming; an optional leading "+", "*"
-// or "/" makes it relative; the rest is an expression. In a field whose
-// unit is not "%" (`percent_unit` false) a trailing "%" makes a percentage.
-// None when the text cannot be read.
-std::optional<FieldInput> parse_field_input(std::string_view text, bool percent_unit);
-
-// Reads one expression (terms joined by + and -, factors by * and /, left
-// to right; unary minus; parentheses; numbers with "." or "," and an
-// optional unit word) from the front of `cursor`, advancing it past what it
-// read. None on a syntax error or when nesting passes 32 levels. Division
-// by zero is no error: it gives an infinite or NaN result.
-std::optional<double> eval_field_expression(std::string_view& cursor, int depth, bool percent_unit);
 
 // What a numeric field reports for one frame (these were `SetValue`,
 // `ApplyOp`, `NoChange` and `ValueChange`):

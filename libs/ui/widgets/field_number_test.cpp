@@ -1,5 +1,5 @@
-// Numbers in fields: how they are written, how typed text is read, and the
-// arithmetic of dragging and stepping.
+// Numbers in fields: how they are written, what a typed entry does to the
+// value, and the arithmetic of dragging and stepping.
 
 #include "ui/widgets/field_number.hpp"
 
@@ -32,81 +32,6 @@ TEST(FormatFieldNumber, RoundsToTwoDecimalsAndDropsWholeFractions) {
       {std::nan(""), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(format_field_number(c.value), c.text) << c.value;
-}
-
-TEST(ParseFieldInput, ReadsNumbersExpressionsOperatorsAndPercentages) {
-  using A = FieldAbsolute;
-  using R = FieldRelative;
-  const struct {
-    const char* text;
-    bool percent_unit;
-    std::optional<FieldInput> expected;
-  } cases[] = {
-      {"7", false, A{7}},
-      {"  -5 ", false, A{-5}},  // a leading minus is a number, not an operator
-      {"+5", false, R{ArithOp::Add, 5}},
-      {"*2", false, R{ArithOp::Multiply, 2}},
-      {"/4", false, R{ArithOp::Divide, 4}},
-      {"(1+2)*3", false, A{9}},
-      {"2+3*4", false, A{14}},
-      {"10-4-3", false, A{3}},  // left to right
-      {"1,5", false, A{1.5}},
-      {".5", false, A{0.5}},
-      {"120px", false, A{120}},
-      {"45\xC2\xB0", false, A{45}},
-      {"- (2)", false, A{-2}},
-      {"50%", false, R{ArithOp::Multiply, 0.5}},
-      {"-10%", false, R{ArithOp::Multiply, 0.9}},
-      {"+10%", false, R{ArithOp::Multiply, 1.1}},
-      {"*50%", false, R{ArithOp::Multiply, 0.5}},
-      {"/50%", false, R{ArithOp::Divide, 0.5}},
-      {"50%", true, A{50}},  // the unit of the field itself
-      {"+5%", true, R{ArithOp::Add, 5}},
-      {"", false, std::nullopt},
-      {"   ", false, std::nullopt},
-      {"abc", false, std::nullopt},
-      {"1.2.3", false, std::nullopt},
-      {"(1+2", false, std::nullopt},
-      {"1+2)", false, std::nullopt},
-      {"++5", false, std::nullopt},
-      {"5 5", false, std::nullopt},
-      {"1e5", false, std::nullopt},
-      {"50%%", false, std::nullopt},
-      {"%", false, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const auto got = parse_field_input(c.text, c.percent_unit);
-    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.text;
-    if (!got) continue;
-    ASSERT_EQ(got->index(), c.expected->index()) << c.text;
-    if (const auto* a = std::get_if<FieldAbsolute>(&*got)) {
-      EXPECT_DOUBLE_EQ(a->value, std::get<FieldAbsolute>(*c.expected).value) << c.text;
-    } else {
-      const auto& r = std::get<FieldRelative>(*got);
-      const auto& e = std::get<FieldRelative>(*c.expected);
-      EXPECT_EQ(r.op, e.op) << c.text;
-      EXPECT_DOUBLE_EQ(r.operand, e.operand) << c.text;
-    }
-  }
-}
-
-TEST(ParseFieldInput, BoundsLengthAndNestingAndLetsDivisionByZeroThrough) {
-  EXPECT_TRUE(parse_field_input(std::string(256, '1').substr(0, 255) + " ", false));
-  EXPECT_FALSE(parse_field_input(std::string(257, '1'), false));
-  // Spaces around the text do not count toward the limit.
-  EXPECT_TRUE(parse_field_input("  " + std::string(256, '1') + "  ", false));
-
-  const auto nested = [](int depth) { return std::string(depth, '(') + "1" + std::string(depth, ')'); };
-  EXPECT_TRUE(parse_field_input(nested(32), false));
-  EXPECT_FALSE(parse_field_input(nested(33), false));
-  EXPECT_TRUE(parse_field_input(std::string(32, '-') + "1", false));
-  EXPECT_FALSE(parse_field_input(std::string(33, '-') + "1", false));
-  // Deep input far beyond the limit fails without exhausting the stack.
-  EXPECT_FALSE(parse_field_input(std::string(200, '(') + "1", false));
-
-  const auto zero = parse_field_input("1/0", false);
-  ASSERT_TRUE(zero);
-  EXPECT_TRUE(std::isinf(std::get<FieldAbsolute>(*zero).value));
 }
 
 TEST(ApplyFieldOp, RefusesDivisionByZeroAndResultsThatAreNotFinite) {
