@@ -16,6 +16,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/json/editor_state_json.hpp"
 #include "engine/vectoredit/edit_commands_p.hpp"
+#include "engine/vectoredit/network_commands.hpp"
 #include "engine/vectoredit/pen_paths.hpp"
 #include "engine/vectoredit/session.hpp"
 #include "engine/vectoredit/transform.hpp"
@@ -361,6 +362,26 @@ void register_vector_edit_commands(CommandRegistry& r) {
          .params_help = "{join: miter|bevel|round|null (the layer's), vertices?} — how the stroke turns at these points",
          .handler = stroke_join_command,
          .edits_document = true});
+  r.add({.id = "vector.edit.paint",
+         .label = "Paint bucket",
+         .params_help = "{x, y} | {points: [[x, y], ...]} (page points: fills or unfills the closed area under the "
+                        "first, and does the same to the areas under the rest, like a drag)",
+         .handler = paint_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.cut",
+         .label = "Cut path",
+         .params_help = "{segment, t?} | {vertex} | {from: [x, y], to: [x, y]} (page: cuts every path the line "
+                        "crosses; parts that come apart move to layers of their own)",
+         .handler = cut_command,
+         .edits_document = true});
+  r.add({.id = "vector.edit.erase",
+         .label = "Erase",
+         .params_help = "{points: [[x, y], ...] (page), radius? (page units, default 8)} — removes the parts of "
+                        "paths the brush passes over",
+         .handler = erase_vector_command,
+         .edits_document = true,
+         // A brush that touches no path leaves no empty step to undo.
+         .unchanged_is_no_step = true});
   r.add({.id = "vector.edit.connect",
          .label = "Connect points",
          .params_help = "{a, b} (adds a straight segment)",

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "doc/vector/vector_network.hpp"
+#include "geom/cut_line.hpp"
 #include "geom/flatten.hpp"
 #include "geom/point.hpp"
 #include "geom/transform.hpp"
@@ -115,5 +116,49 @@ geom::Point join_handle(const doc::VectorNetwork& network, double length, std::u
 // the open ends and lone points among them (or exactly the two given) are
 // connected in pairs, nearest first. Returns the number of joins made.
 std::uint64_t join_end_points(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices, bool smooth);
+
+// ---- cutting, separating and erasing
+
+// Splits the segment at t (as `split_segment`) and moves the second half
+// onto a copy of the new point, so the two halves no longer meet: the point
+// that ends the first half and the copy that starts the second, or none for
+// a segment that does not exist. Neither point keeps a mirroring of its own.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> cut_segment_at(doc::VectorNetwork& network,
+                                                                      std::uint64_t segment, double t);
+
+// Gives every segment end at the point after the first a copy of the point
+// of its own: the point followed by its copies, or nothing for an index that
+// is not a point.
+std::vector<std::uint64_t> detach_vertex(doc::VectorNetwork& network, std::uint64_t vertex);
+
+// The curve parameters, ascending, at which the segment crosses the line
+// from `line.from` to `line.to` within both, leaving out crossings within
+// 0.01 of the segment's ends and repeats within 1e-6.
+std::vector<double> line_crossings(const doc::VectorNetwork& network, std::uint64_t segment,
+                                   const geom::CutLine& line);
+
+// Cuts every segment that existed before the first cut wherever the line
+// crosses it, the later crossings of a segment first: the point pairs of
+// the cuts in the order made. Nothing for a line that is not finite or is
+// shorter than 1e-9.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> cut_along_line(doc::VectorNetwork& network, double x0,
+                                                                    double y0, double x1, double y1);
+
+// The groups of points connected through segments, in the order of their
+// lowest point, each ascending; a point without segments is a group alone.
+std::vector<std::vector<std::uint64_t>> vertex_components(const doc::VectorNetwork& network);
+
+// A network of the listed points (in list order), the segments between
+// them and the region loops over those segments, loops realigned; a loop of
+// one segment is kept.
+doc::VectorNetwork sub_network(const doc::VectorNetwork& network, std::span<const std::uint64_t> vertices);
+
+// Removes the parts of the segments inside the circle (local units),
+// cutting them at its edge and dropping points left without segments;
+// whether anything changed. A centre that is not finite or a radius that is
+// not a finite number above 0 erases nothing.
+bool erase_segments(doc::VectorNetwork& network, double cx, double cy, double radius);
+// The same for each centre in order, as a brush stroke.
+bool erase_segments(doc::VectorNetwork& network, std::span<const geom::Point> centres, double radius);
 
 }  // namespace sketvane::engine::vectoredit

@@ -338,11 +338,11 @@ std::vector<HandleRef> handle_list(const json::Value* value) {
   return out;
 }
 
-std::vector<geom::Point> point_list(const json::Value* value) {
+std::vector<geom::Point> point_list(const json::Value* value, std::size_t cap) {
   std::vector<geom::Point> out;
   if (!value || !value->is_array()) return out;
   for (const json::Value& entry : value->as_array()) {
-    if (out.size() >= kListCap) break;
+    if (out.size() >= cap) break;
     if (!entry.is_array() || entry.as_array().size() < 2) continue;
     const auto pair = entry.as_array();
     const std::optional<double> x = value_as_number(pair[0]);

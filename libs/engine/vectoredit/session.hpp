@@ -150,7 +150,9 @@ void clear_region_hover(Engine& engine);
 inline constexpr std::size_t kListCap = 100'000;
 std::vector<std::uint64_t> index_list(const base::json::Value* value);
 std::vector<HandleRef> handle_list(const base::json::Value* value);
-std::vector<geom::Point> point_list(const base::json::Value* value);
+std::vector<geom::Point> point_list(const base::json::Value* value, std::size_t cap = kListCap);
+// The paint bucket's points stop earlier.
+inline constexpr std::size_t kPaintPointCap = 10'000;
 
 }  // namespace vectoredit
 }  // namespace sketvane::engine

@@ -1,0 +1,234 @@
+// Opening vector networks: cutting a segment or a point apart, cutting along
+// a line, finding the pieces that come apart, taking one piece out as a
+// network of its own, and erasing under a circular brush.
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "engine/vectoredit/network_ops_p.hpp"
+
+namespace sketvane::engine::vectoredit {
+
+using doc::Segment;
+using doc::VectorNetwork;
+using geom::Point;
+
+namespace {
+
+// A copy of a point made by a cut: its place and settings, no mirroring.
+doc::Vertex cut_copy(const doc::Vertex& v) {
+  doc::Vertex out = v;
+  out.mirror.reset();
+  return out;
+}
+
+std::array<Point, 4> cubic_of(const VectorNetwork& n, const Segment& s) {
+  const Point a{n.vertices[s.a].x, n.vertices[s.a].y};
+  const Point b{n.vertices[s.b].x, n.vertices[s.b].y};
+  return {a, a + s.ta, b + s.tb, b};
+}
+
+Point cubic_at(const std::array<Point, 4>& p, double t) {
+  const double u = 1 - t;
+  const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+  return {a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x, a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y};
+}
+
+constexpr int kEraseSamples = 64;
+constexpr int kBisections = 30;
+constexpr int kMaxErasePasses = 10'000;
+constexpr double kEraseEndZone = 0.01;
+
+// The first parameter range of the curve inside the circle, found by
+// sampling and refined at both crossings; an excursion between two samples
+// is not seen.
+std::optional<std::pair<double, double>> first_erased_interval(const std::array<Point, 4>& cubic, Point centre,
+                                                               double reach) {
+  const auto inside = [&](double t) { return geom::distance(cubic_at(cubic, t), centre) < reach; };
+  // Narrows [lo, hi] around the change of state, lo keeping its state.
+  const auto refine = [&](double lo, double hi) {
+    const bool lo_state = inside(lo);
+    for (int i = 0; i < kBisections; ++i) {
+      const double mid = (lo + hi) / 2;
+      (inside(mid) == lo_state ? lo : hi) = mid;
+    }
+    return std::pair{lo, hi};
+  };
+  bool previous = inside(0);
+  double start = 0;
+  for (int k = 1; k <= kEraseSamples; ++k) {
+    const double t0 = static_cast<double>(k - 1) / kEraseSamples;
+    const double t = static_cast<double>(k) / kEraseSamples;
+    const bool now = inside(t);
+    if (now && !previous) start = refine(t0, t).first;
+    if (!now && previous) return std::pair{start, refine(t0, t).second};
+    previous = now;
+  }
+  if (previous) return std::pair{start, 1.0};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> cut_segment_at(VectorNetwork& network, std::uint64_t segment,
+                                                                      double t) {
+  const std::optional<std::uint64_t> m = split_segment(network, segment, t);
+  if (!m) return std::nullopt;
+  const std::uint64_t c = network.vertices.size();
+  network.vertices.push_back(cut_copy(network.vertices[*m]));
+  network.segments.back().a = c;
+  network.vertices[*m].mirror.reset();
+  realign_loops(network);
+  return std::pair{*m, c};
+}
+
+std::vector<std::uint64_t> detach_vertex(VectorNetwork& network, std::uint64_t vertex) {
+  if (vertex >= network.vertices.size()) return {};
+  std::vector<std::uint64_t> out{vertex};
+  const std::vector<SegmentEnd> ends = segment_ends_at(network, vertex);
+  for (std::size_t i = 1; i < ends.size(); ++i) {
+    const std::uint64_t copy = network.vertices.size();
+    network.vertices.push_back(cut_copy(network.vertices[vertex]));
+    Segment& s = network.segments[ends[i].segment];
+    (ends[i].start ? s.a : s.b) = copy;
+    out.push_back(copy);
+  }
+  network.vertices[vertex].mirror.reset();
+  realign_loops(network);
+  return out;
+}
+
+std::vector<double> line_crossings(const VectorNetwork& network, std::uint64_t segment, const geom::CutLine& line) {
+  std::optional<geom::CutCrossings> found = geom::cut_crossings(network, line, segment);
+  return found ? std::move(found->params) : std::vector<double>{};
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> cut_along_line(VectorNetwork& network, double x0, double y0,
+                                                                    double x1, double y1) {
+  const geom::CutLine line{{x0, y0}, {x1, y1}};
+  if (!geom::is_finite(line.from) || !geom::is_finite(line.to) || !(geom::distance(line.from, line.to) >= 1e-9))
+    return {};
+  std::vector<std::pair<std::uint64_t, std::vector<double>>> crossings;
+  for (std::uint64_t s = 0; s < network.segments.size(); ++s) {
+    std::vector<double> params = line_crossings(network, s, line);
+    if (!params.empty()) crossings.emplace_back(s, std::move(params));
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+  for (const auto& [segment, params] : crossings) {
+    // After a cut the segment keeps the part before it, whose own parameter
+    // runs over 0..h of the old one.
+    double h = 1;
+    for (auto t = params.rbegin(); t != params.rend(); ++t) {
+      if (auto cut = cut_segment_at(network, segment, *t / h)) out.push_back(*cut);
+      h = *t;
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<std::uint64_t>> vertex_components(const VectorNetwork& network) {
+  const std::size_t n = network.vertices.size();
+  std::vector<std::uint64_t> parent(n);
+  std::iota(parent.begin(), parent.end(), 0);
+  const auto root = [&](std::uint64_t v) {
+    while (v < n && parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  for (const Segment& s : network.segments) {
+    const std::uint64_t ra = root(s.a);
+    const std::uint64_t rb = root(s.b);
+    if (ra < n && rb < n && ra != rb) parent[rb] = ra;
+  }
+  std::vector<std::vector<std::uint64_t>> groups;
+  std::vector<std::size_t> group_of(n, SIZE_MAX);
+  for (std::uint64_t v = 0; v < n; ++v) {
+    const std::uint64_t r = root(v);
+    if (group_of[r] == SIZE_MAX) {
+      group_of[r] = groups.size();
+      groups.emplace_back();
+    }
+    groups[group_of[r]].push_back(v);
+  }
+  return groups;
+}
+
+VectorNetwork sub_network(const VectorNetwork& network, std::span<const std::uint64_t> vertices) {
+  constexpr std::uint64_t kNone = UINT64_MAX;
+  VectorNetwork out;
+  std::vector<std::uint64_t> vertex_map(network.vertices.size(), kNone);
+  for (std::uint64_t v : vertices) {
+    if (v >= network.vertices.size()) continue;
+    vertex_map[v] = out.vertices.size();
+    out.vertices.push_back(network.vertices[v]);
+  }
+  const auto mapped = [&](std::uint64_t v) { return v < vertex_map.size() ? vertex_map[v] : kNone; };
+  std::vector<std::uint64_t> segment_map(network.segments.size(), kNone);
+  for (std::uint64_t i = 0; i < network.segments.size(); ++i) {
+    Segment s = network.segments[i];
+    if (mapped(s.a) == kNone || mapped(s.b) == kNone) continue;
+    s.a = mapped(s.a);
+    s.b = mapped(s.b);
+    segment_map[i] = out.segments.size();
+    out.segments.push_back(s);
+  }
+  for (const doc::Region& region : network.regions) {
+    doc::Region kept{.loops = {}, .winding = region.winding};
+    for (const auto& loop : region.loops) {
+      std::vector<std::uint64_t> entries;
+      for (std::uint64_t s : loop)
+        if (s < segment_map.size() && segment_map[s] != kNone) entries.push_back(segment_map[s]);
+      if (!entries.empty()) kept.loops.push_back(std::move(entries));
+    }
+    if (!kept.loops.empty()) out.regions.push_back(std::move(kept));
+  }
+  realign_loops(out);
+  return out;
+}
+
+bool erase_segments(VectorNetwork& network, double cx, double cy, double radius) {
+  const Point centre{cx, cy};
+  if (!geom::is_finite(centre) || !std::isfinite(radius) || !(radius > 0)) return false;
+  // Slightly inside the circle, so that a point on its edge stays.
+  const double reach = radius * 0.999999999 - 1e-9;
+  bool changed = false;
+  for (int pass = 0; pass < kMaxErasePasses && !network.segments.empty(); ++pass) {
+    std::optional<std::pair<std::uint64_t, std::pair<double, double>>> found;
+    for (std::uint64_t i = 0; i < network.segments.size() && !found; ++i) {
+      const Segment& s = network.segments[i];
+      if (s.a >= network.vertices.size() || s.b >= network.vertices.size()) continue;
+      if (auto interval = first_erased_interval(cubic_of(network, s), centre, reach)) found = std::pair{i, *interval};
+    }
+    if (!found) break;
+    const auto [segment, interval] = *found;
+    const auto [s, e] = interval;
+    changed = true;
+    const bool from_start = s <= kEraseEndZone;
+    const bool to_end = e >= 1 - kEraseEndZone;
+    if (from_start && to_end) {
+      const std::uint64_t whole[] = {segment};
+      delete_segments(network, whole);
+      continue;
+    }
+    // The covered part is cut off; a part in the middle is cut at its start
+    // here and loses the rest at the start of the new segment in a later
+    // pass.
+    if (!split_segment(network, segment, from_start ? e : s)) return true;
+    if (from_start) {
+      const std::uint64_t first[] = {segment};
+      delete_segments(network, first);
+    } else if (to_end) {
+      const std::uint64_t last[] = {network.segments.size() - 1};
+      delete_segments(network, last);
+    }
+  }
+  return changed;
+}
+
+bool erase_segments(VectorNetwork& network, std::span<const Point> centres, double radius) {
+  bool changed = false;
+  for (Point c : centres) changed = erase_segments(network, c.x, c.y, radius) || changed;
+  return changed;
+}
+
+}  // namespace sketvane::engine::vectoredit
