@@ -11,109 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-// A request runs one frame; the editor gets this many to show a widget or
-// act on input. Each is a frame drawn on request, not a pause.
-constexpr int kFrames = 300;
+constexpr int kFrames = kPanelFrames;
 
-double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
+using Found = Widget;
 
-struct Found {
-  std::array<float, 4> bounds{};
-  json::Value node;
-  std::array<float, 2> centre() const { return {(bounds[0] + bounds[2]) / 2, (bounds[1] + bounds[3]) / 2}; }
-};
-
-std::string at(std::array<float, 2> p) {
-  return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
-}
-
-class DesignPanelWindowTest : public EditorTest {
+class DesignPanelWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
-  }
-
-  json::Value exec(const std::string& command, const std::string& params = "{}") {
-    return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
-  }
-
-  std::string make(const std::string& type, double x, double y, double w, double h) {
-    const json::Value made =
-        exec("node.create", R"({"type":")" + type + R"(","x":)" + std::to_string(x) + R"(,"y":)" +
-                                std::to_string(y) + R"(,"width":)" + std::to_string(w) + R"(,"height":)" +
-                                std::to_string(h) + "}");
-    EXPECT_EQ(member(made, "id").kind(), json::Kind::U64) << json::to_string(made);
-    return std::to_string(member(made, "id").as_u64());
-  }
-
-  void select(const std::vector<std::string>& ids) {
-    std::string list;
-    for (const std::string& id : ids) list += (list.empty() ? "" : ",") + id;
-    exec("select.set", R"({"ids":[)" + list + "]}");
-  }
-
-  // The nodes of the last frame.
-  json::Value a11y() { return member(editor_->result("ui.inspect"), "a11y"); }
-
-  static std::optional<Found> find_in(const json::Value& nodes, std::string_view role,
-                                      std::string_view label) {
-    if (!nodes.is_array()) return std::nullopt;
-    for (const json::Value& n : nodes.as_array()) {
-      const json::Value r = member(n, "role"), l = member(n, "label");
-      if (!r.is_string() || r.as_string() != role || !l.is_string() || l.as_string() != label) continue;
-      const json::Value b = member(n, "bounds");
-      Found f;
-      for (std::size_t i = 0; i < 4; ++i) f.bounds[i] = static_cast<float>(number(b.as_array()[i]));
-      f.node = n;
-      return f;
-    }
-    return std::nullopt;
-  }
-
-  // Waits, a frame per question, until the widget shows.
-  Found wait_for(std::string_view role, std::string_view label) {
-    for (int i = 0; i < kFrames; ++i) {
-      if (auto f = find_in(a11y(), role, label)) return *f;
-    }
-    ADD_FAILURE() << "no " << role << " \"" << label << "\" in " << json::to_string(a11y());
-    return {};
-  }
-
-  void input(const std::string& events) { editor_->result("ui.input", R"({"events":[)" + events + "]}"); }
-
-  // As a user clicks: the pointer rests on the widget for a few frames
-  // first (fields that let a later widget overlap them take a press only
-  // after a frame of hovering).
-  void click(std::array<float, 2> p) {
-    input(R"({"move":)" + at(p) + "}");
-    frames(2);
-    input(R"({"down":)" + at(p) + R"(},{"up":)" + at(p) + "}");
-  }
-
-  // Lets the editor draw a few frames.
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) (void)editor_->result("ui.inspect");
-  }
-
   json::Value prop(const std::string& id, std::string_view key) {
     return member(editor_->result("node.get", R"({"id":)" + id + "}"), key);
-  }
-
-  // Newest first.
-  std::vector<std::string> undo_titles() {
-    const json::Value undo = member(member(editor_->result("document.inspect"), "history"), "undo");
-    std::vector<std::string> out;
-    if (!undo.is_array()) return out;
-    for (const json::Value& t : undo.as_array()) out.emplace_back(t.is_string() ? t.as_string() : "");
-    return out;
   }
 
   // A sweep in degrees as node.get reports it (a full ellipse reports none).
@@ -142,16 +54,6 @@ class DesignPanelWindowTest : public EditorTest {
     frames(3);
   }
   std::array<float, 2> lead_{};
-
-  // Clicks the field, types the text and presses Enter.
-  void type_into(const Found& field, const std::string& text) {
-    click(field.centre());
-    frames(3);
-    input(R"({"text":")" + text + R"("})");
-    frames(3);
-    input(R"({"key":"Enter"})");
-    frames(2);
-  }
 
   // Waits, a frame per question, until the layer's value under `key` (a
   // member path such as {"layout", "gap"}) reads `want`.

@@ -6,7 +6,10 @@
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/layout_panel/layout_section.hpp"
+#include "ui/right/effects_section.hpp"
+#include "ui/right/page_settings.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/right/variable_modes.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/labels.hpp"
 
@@ -91,10 +94,14 @@ std::vector<std::string_view> design_tab_plan(const SelectionSummary& summary, c
       add(kSeparator);
     }
   }
+  // Ends with its own separator when it has rows.
+  if (summary.all_containers) add("Variable modes");
   if (summary.any_text) {
     add("Typography");
     add(kSeparator);
   }
+  add("Effects");
+  add(kSeparator);
   add("Export");
   return plan;
 }
@@ -105,7 +112,10 @@ void design_tab(EditorApp& app) {
   // One snapshot and one copy of the selection for the whole frame.
   const engine::DocHandle document = tab->preview.text_preview_base.value_or(tab->document);
   const std::vector<doc::NodeId> ids = tab->selection;
-  if (ids.empty()) return;  // the page settings are drawn by their own section
+  if (ids.empty()) {
+    page_settings(app, *document);
+    return;
+  }
   const DesignTabInput input{
       .vector_edit = tab->edit.vector_edit.has_value(),
       .vector_parts_selected = tab->edit.vector_edit && (!tab->edit.vector_edit->vertices.empty() ||
@@ -125,6 +135,10 @@ void design_tab(EditorApp& app) {
       arc_section(app, *summary->arc, ids);
     } else if (entry == "Star" || entry == "Polygon") {
       point_section(app, *summary->points, ids);
+    } else if (entry == "Variable modes") {
+      variable_modes_section(app, *document, ids);
+    } else if (entry == "Effects") {
+      effects_section(app, document, ids);
     } else {
       right::unavailable_section(entry);
     }

@@ -88,7 +88,8 @@ std::vector<doc::NodeId> ids_of(const json::Value& args) {
   return out;
 }
 
-void scrub(EditorApp& app, const FieldEdit& edit, std::string_view command, const json::Value& args) {
+void scrub(EditorApp& app, const FieldEdit& edit, std::string_view command, const json::Value& args,
+           std::string_view gesture) {
   WidgetMemory& memory = window_memory();
   const engine::OpenDoc* tab = app.engine.active_tab();
   const engine::TabId tab_id = tab ? tab->id : 0;
@@ -103,7 +104,7 @@ void scrub(EditorApp& app, const FieldEdit& edit, std::string_view command, cons
       return;
     }
   }
-  (void)engine::begin_gesture(app.engine, "Edit");
+  (void)engine::begin_gesture(app.engine, std::string(gesture));
   (void)engine::execute_command(app.engine, command, args);
   if (edit.released) {
     (void)engine::finish_gesture(app.engine);
@@ -237,7 +238,7 @@ std::optional<FieldEdit> direct_edit(const FieldResponse& response) {
 }
 
 void commit_field_command(EditorApp& app, const FieldResponse& response, std::string_view command,
-                          const std::function<json::Value(double)>& build) {
+                          const std::function<json::Value(double)>& build, std::string_view gesture) {
   const std::optional<FieldEdit> edit = direct_edit(response);
   if (!edit) return;
   json::Value args = build(edit->value);
@@ -245,7 +246,7 @@ void commit_field_command(EditorApp& app, const FieldResponse& response, std::st
     (void)app.run_command(command, args);
     return;
   }
-  scrub(app, *edit, command, args);
+  scrub(app, *edit, command, args, gesture);
 }
 
 void commit_field_edit(EditorApp& app, std::span<const doc::NodeId> ids, std::string_view key,

@@ -102,12 +102,14 @@ std::optional<FieldEdit> direct_edit(const FieldResponse& response);
 
 // The edit protocol for one field's report of this frame. A set runs the
 // command once through the command runner (one undo step); a scrub begins
-// the gesture "Edit" (kept when open), runs the command straight through
-// the dispatcher (no notice, no undo step of its own) and finishes the
-// gesture on the frame of the release. A scrub of other layers than the
-// open drag's (the selection changed) ends that drag instead.
+// the gesture (titled "Edit" unless given; kept when open), runs the
+// command straight through the dispatcher (no notice, no undo step of its
+// own) and finishes the gesture on the frame of the release. A scrub of
+// other layers than the open drag's (the selection changed) ends that drag
+// instead.
 void commit_field_command(EditorApp& app, const FieldResponse& response, std::string_view command,
-                          const std::function<base::json::Value(double)>& build);
+                          const std::function<base::json::Value(double)>& build,
+                          std::string_view gesture = "Edit");
 // "node.set" of one property of the layers, the value written by `rule`;
 // nothing for an empty id list.
 void commit_field_edit(EditorApp& app, std::span<const doc::NodeId> ids, std::string_view key,

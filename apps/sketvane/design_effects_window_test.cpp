@@ -1,0 +1,152 @@
+// The Design tab's effects list, page settings and variable modes in the
+// real editor, driven as a user drives them: every widget is found in the
+// accessibility tree and used through synthetic input, and every change
+// is read back from the document.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sketvane/panel_window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class DesignEffectsWindowTest : public PanelWindowTest {
+ protected:
+  json::Value effects(const std::string& id) { return member(node(id), "effects"); }
+  json::Value effect(const std::string& id, std::size_t index) {
+    const json::Value list = effects(id);
+    return list.is_array() && index < list.as_array().size() ? list.as_array()[index] : json::Value();
+  }
+  // The kinds of the layer's effects, in list order.
+  std::string kinds(const std::string& id) {
+    std::string out;
+    const json::Value list = effects(id);
+    if (!list.is_array()) return out;
+    for (const json::Value& e : list.as_array()) out += (out.empty() ? "" : " ") + std::string(member(e, "type").as_string());
+    return out;
+  }
+  std::string effect_key(const std::string& id, std::size_t index, std::string_view key) {
+    return json::to_string(member(effect(id, index), key));
+  }
+};
+
+// A drop shadow added, hidden, turned into a layer blur, its blur typed
+// and scrubbed, a second effect dragged below it, and one removed: each a
+// single undo step.
+TEST_F(DesignEffectsWindowTest, EffectsListAndSettings) {
+  exec("file.new");
+  const std::string rect = make("rectangle", 100, 100, 200, 150);
+  select({rect});
+  std::size_t steps = undo_titles().size();
+  click(wait_for("button", "Add effect").centre());
+  wait_text([&] { return kinds(rect); }, "dropShadow");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+
+  const json::Value shown = effect(rect, 0);
+  click(wait_for("button", "Toggle").centre());
+  wait_text([&] { return effect_key(rect, 0, "visible"); }, "false");
+  // Everything but the flag is as it was.
+  json::Object expected;
+  for (const auto& m : shown.as_object()) expected.insert(m.key, m.key == "visible" ? json::Value(false) : m.value);
+  EXPECT_EQ(json::to_string(effect(rect, 0)), json::to_string(json::Value(std::move(expected))));
+  EXPECT_EQ(undo_titles().size(), ++steps);
+
+  click(wait_for("comboBox", "Drop shadow").centre());
+  click(wait_for("menuItem", "Layer blur").centre());
+  wait_text([&] { return kinds(rect); }, "layerBlur");
+  EXPECT_EQ(effect_key(rect, 0, "visible"), "true") << "a new kind is visible";
+  EXPECT_EQ(undo_titles().size(), ++steps);
+
+  click(wait_for("button", "Effect settings").centre());
+  const Widget blur = wait_for("button", "Blur");
+  type_into(blur, "20000");
+  wait_text([&] { return effect_key(rect, 0, "radius"); }, "10000.0");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+
+  // A scrub over several frames is one step titled "Effect".
+  const Widget field = wait_for("button", "Blur");
+  const std::array<float, 2> lead{field.bounds[0] - 12, field.centre()[1]};
+  drag(lead, {lead[0] - 40, lead[1]}, 4);
+  wait_text([&] { return effect_key(rect, 0, "radius") == "10000.0" ? "unchanged" : "changed"; }, "changed");
+  std::vector<std::string> titles = undo_titles();
+  ASSERT_EQ(titles.size(), ++steps);
+  EXPECT_EQ(titles.front(), "Effect");
+
+  // A second effect comes on top; its grip dragged below the blur's row
+  // puts it under the blur.
+  click(wait_for("button", "Add effect").centre());
+  wait_text([&] { return kinds(rect); }, "layerBlur dropShadow");
+  ++steps;
+  const Widget top = wait_for("button", "Effect settings", 0);
+  const Widget below = wait_for("button", "Effect settings", 1);
+  drag({top.bounds[0] - 8, top.centre()[1]}, {below.bounds[0] - 8, below.centre()[1] + 12}, 6);
+  wait_text([&] { return kinds(rect); }, "dropShadow layerBlur");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+
+  // The top row is the blur again; removing it leaves the shadow.
+  EXPECT_TRUE(find_in(a11y(), "comboBox", "Layer blur").has_value());
+  click(wait_for("button", "Remove", 0).centre());
+  wait_text([&] { return kinds(rect); }, "dropShadow");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+}
+
+// With nothing selected the page settings show; a typed background is
+// one step on the current page.
+TEST_F(DesignEffectsWindowTest, PageBackgroundWithNothingSelected) {
+  exec("file.new");
+  exec("select.set", R"({"ids":[]})");
+  const Widget field = wait_for("button", "Page background");
+  EXPECT_EQ(json::to_string(member(field.node, "value")), R"("F5F5F5")") << json::to_string(field.node);
+  const Widget profile = wait_for("comboBox", "Color profile");
+  EXPECT_EQ(json::to_string(member(profile.node, "disabled")), "true") << "the dialog is not in this build";
+  const std::size_t steps = undo_titles().size();
+  type_into(field, "abc");
+  auto background = [&] {
+    const json::Value pages = member(editor_->result("document.inspect"), "pages");
+    return pages.is_array() && !pages.as_array().empty()
+               ? json::to_string(member(pages.as_array()[0], "background"))
+               : std::string("no page");
+  };
+  wait_text(background, R"("#AABBCC")");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+  // Text that is no colour changes nothing.
+  type_into(wait_for("button", "Page background"), "zz");
+  frames(5);
+  EXPECT_EQ(background(), R"("#AABBCC")");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+}
+
+// A frame in a file with a two-mode collection: "Dark" chosen in its
+// Variable modes row resolves the bound fill inside it in one step.
+TEST_F(DesignEffectsWindowTest, VariableModeOnAFrame) {
+  exec("file.new");
+  exec("variable.createCollection", R"({"name":"Theme","modes":["Light","Dark"]})");
+  exec("variable.create",
+       R"({"collection":"Theme","name":"brand","type":"color","values":{"Light":"#FF0000","Dark":"#0000FF"}})");
+  const std::string frame = make("frame", 100, 100, 200, 200);
+  const std::string rect = make("rectangle", 10, 10, 50, 50, R"(,"parent":)" + frame + R"(,"select":false)");
+  exec("variable.bind", R"({"ids":[)" + rect + R"(],"field":"fill","variable":"brand"})");
+  auto fill = [&] {
+    const json::Value fills = member(node(rect), "fills");
+    return fills.is_array() && !fills.as_array().empty() ? json::to_string(member(fills.as_array()[0], "color"))
+                                                         : std::string("none");
+  };
+  EXPECT_EQ(fill(), R"("#FF0000")");
+  select({frame});
+  const Widget row = wait_for("comboBox", "Theme");
+  EXPECT_EQ(json::to_string(member(row.node, "value")), R"x("Auto (Light)")x") << json::to_string(row.node);
+  const std::size_t steps = undo_titles().size();
+  click(row.centre());
+  click(wait_for("checkMenuItem", "Dark").centre());
+  wait_text(fill, R"("#0000FF")");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+  EXPECT_EQ(json::to_string(member(wait_for("comboBox", "Theme").node, "value")), R"("Dark")");
+}
+
+}  // namespace
+}  // namespace sketvane::app
