@@ -287,6 +287,18 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        {},
        {},
        "ui.set `colorProfileDialog` isn't available yet: this build has no color profile dialog"},
+      // The export preview's fold: set through the control protocol and
+      // reported back by the next inspection.
+      {"export preview flag",
+       "ui.set",
+       R"({"exportPreview":true})",
+       {},
+       [](EditorProcess& e, const json::Value& r) {
+         EXPECT_EQ(json::to_string(member(r, "exportPreview")), "true");
+         EXPECT_EQ(json::to_string(member(e.result("ui.inspect", "{}"), "exportPreview")), "true");
+         (void)e.result("ui.set", R"({"exportPreview":false})");
+         EXPECT_EQ(json::to_string(member(e.result("ui.inspect", "{}"), "exportPreview")), "false");
+       }},
       {"plugins window",
        "ui.set",
        R"({"pluginsWindow":true})",

@@ -228,6 +228,9 @@ struct UiState {
   std::optional<BranchReview> branch_review;
   std::optional<StylePickerKind> style_picker;
   bool style_picker_grid = false;
+  // The Export section shows its preview images; the same for every
+  // selection, false when the window starts.
+  bool export_preview = false;
   AnnotationFilter annotation_filter;
   CommentsState comments;
   std::optional<PendingFocus> focus_request;

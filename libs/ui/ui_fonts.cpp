@@ -82,9 +82,9 @@ void install_ui_fonts(std::span<const FallbackFont> fallbacks) {
   }
 }
 
-ImFont* semibold_font() {
+KitFont semibold_font(float size) {
   ImGuiIO& io = ImGui::GetIO();
-  return io.Fonts->Fonts.Size > 1 ? io.Fonts->Fonts[1] : ImGui::GetFont();
+  return {io.Fonts->Fonts.Size > 1 ? io.Fonts->Fonts[1] : ImGui::GetFont(), size};
 }
 
 }  // namespace sketvane::ui

@@ -29,9 +29,18 @@ struct FallbackFont {
 // between frames; the renderer's font texture is made again afterwards.
 void install_ui_fonts(std::span<const FallbackFont> fallbacks = {});
 
-// The "semibold" family of pills, badges and button labels: the atlas's
-// second font when the built-in semibold face is present, else the current
-// font.
-ImFont* semibold_font();
+// A face and a size in points; the current face when `font` is null. It
+// stands in for its face where only a face is asked for, so that callers
+// that give the size to the drawing call can pass it as it is.
+struct KitFont {
+  ImFont* font = nullptr;
+  float size = 11.0f;
+  operator ImFont*() const { return font; }
+};
+
+// The "semibold" family of pills, badges, captions and button labels at
+// `size` points: the atlas's second font when the built-in semibold face is
+// present, else the current font.
+KitFont semibold_font(float size = 11.0f);
 
 }  // namespace sketvane::ui

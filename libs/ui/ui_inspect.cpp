@@ -142,6 +142,7 @@ json::Value ui_state_json(const EditorApp& app) {
   out.insert("stylePicker", style_picker_json(ui));
   out.insert("stylePickerView", json::Value(ui.style_picker_grid ? "grid" : "list"));
   out.insert("colorProfileDialog", color_profile_json(ui));
+  out.insert("exportPreview", json::Value(ui.export_preview));
   out.insert("home", json::Value(ui.home_forced));
   out.insert("homeSection", json::Value(home_section_name(ui.home_section)));
   out.insert("tabs", engine::tab_list_json(app.engine));

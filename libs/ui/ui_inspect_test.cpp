@@ -40,6 +40,7 @@ TEST_F(UiInspectTest, AFreshWindow) {
       {"cursor", "null"},
       {"devCompare", "null"},
       {"devFocus", "null"},
+      {"exportPreview", "false"},
       {"home", "false"},
       {"homeSection", R"("recents")"},
       {"lastError", "null"},

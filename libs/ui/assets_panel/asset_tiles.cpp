@@ -100,7 +100,7 @@ bool asset_group_header(float width, std::string_view label, bool open, bool fol
   const float cy = (r.min_y + r.max_y) / 2;
   paint_icon(dl, square(r.min_x + 21.0f, cy, 12.0f), open ? Icon::Chevron : Icon::ChevronRight, t.icon_secondary,
              pixels_per_point());
-  ImFont* font = folder ? nullptr : semibold_font();
+  ImFont* font = folder ? nullptr : semibold_font(11.0f).font;
   const std::string shown = fit_label(label, std::max(1.0f, width - 49.0f), KitFont{font, 11.0f});
   text_at(dl, r.min_x + 33.0f, cy, shown, 11.0f, folder ? t.text_secondary : t.text, font);
   A11yNode node = a11y_node_for(s.response, A11yRole::Heading, label);

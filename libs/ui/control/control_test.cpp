@@ -506,6 +506,10 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
        [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
       {R"({"pluginsWindow":false})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
       {R"({"colorProfileDialog":1})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.color_profile_dialog); }},
+      // The export preview's flag: booleans set it, anything else leaves it.
+      {R"({"exportPreview":true})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.export_preview); }},
+      {R"({"exportPreview":"no"})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.export_preview); }},
+      {R"({"exportPreview":false})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.export_preview); }},
       {R"({"annotationFilter":" NONE "})", "ok",
        [](const EditorApp& a) { EXPECT_EQ(a.ui.annotation_filter.kind, AnnotationFilter::Kind::None); }},
       {R"({"annotationFilter":"zzz"})", "annotationFilter: all|none|a category id or name", {}},

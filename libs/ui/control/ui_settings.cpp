@@ -383,9 +383,9 @@ Step color_profile_dialog(EditorApp&, ControlContext&, const json::Value& v) {
   return not_here("colorProfileDialog", "color profile dialog");
 }
 
-Step export_preview(EditorApp&, ControlContext&, const json::Value& v) {
-  if (!v.is_bool() || !v.as_bool()) return done();  // hides it: it is hidden
-  return not_here("exportPreview", "export preview");
+Step export_preview(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_bool()) app.ui.export_preview = v.as_bool();
+  return done();
 }
 
 // ---- dev mode and branches

@@ -156,7 +156,7 @@ float page_list(EditorApp& app, const engine::OpenDoc& tab, float top, const Rec
       dl->AddRect(ImVec2(c.min_x + 1, c.min_y + 1), ImVec2(c.max_x - 1, c.max_y - 1), kAccentBlue, 5.0f, 0, 2.0f);
       if (released) dropped_on = row.id;
     }
-    ImFont* font = row.id == current ? semibold_font() : nullptr;
+    ImFont* font = row.id == current ? semibold_font(11.0f).font : nullptr;
     if (renaming) {
       const WidgetId field = widget_id("pagename", row.id);
       const WidgetId start_id = child_id(field, "start");

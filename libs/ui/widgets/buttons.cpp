@@ -93,7 +93,7 @@ bool icon_button_at(const Rect& rect, WidgetId id, Icon icon, std::string_view t
 
 namespace {
 
-ItemResponse choice_row(float max_width, std::string_view salt, std::string_view label) {
+ItemResponse labelled_row_area(float max_width, std::string_view salt, std::string_view label) {
   const float width = std::min(ImGui::GetContentRegionAvail().x, max_width);
   const Rect r = allocate(width, kRowHeight);
   return sense(r, layout_id(salt, label));
@@ -107,7 +107,7 @@ void row_label(ImDrawList* dl, const Rect& r, const UiTokens& tokens, std::strin
 
 bool check_row(bool checked, std::string_view label) {
   const UiTokens tokens = ui_tokens(memory());
-  const ItemResponse response = choice_row(200.0f, "check", label);
+  const ItemResponse response = labelled_row_area(200.0f, "check", label);
   publish(response, a11y_role(KitRole::CheckBox), label, checked);
   const Rect& r = response.rect;
   const float cy = centre_y(r);
@@ -125,7 +125,7 @@ bool check_row(bool checked, std::string_view label) {
 
 bool radio_row(bool selected, std::string_view label) {
   const UiTokens tokens = ui_tokens(memory());
-  const ItemResponse response = choice_row(240.0f, "radio", label);
+  const ItemResponse response = labelled_row_area(240.0f, "radio", label);
   publish(response, a11y_role(KitRole::RadioButton), label, selected);
   const Rect& r = response.rect;
   const ImVec2 centre(r.min_x + 7.0f, centre_y(r));

@@ -14,6 +14,7 @@
 #include "doc/paint/paint.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
+#include "ui/ui_fonts.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/window_model.hpp"
 
@@ -21,12 +22,6 @@ struct ImDrawList;
 struct ImFont;
 
 namespace sketvane::ui {
-
-// A face and a size in points; the current face when `font` is null.
-struct KitFont {
-  ImFont* font = nullptr;
-  float size = 11.0f;
-};
 
 using WidthOf = std::function<float(std::string_view)>;
 

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the panels show for a selection of several layers: the style one
+// slot of theirs shares, the export list they share, and what picking a font
+// family does to the text style being edited. Reads only; the callers run
+// the commands.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/text/text.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/values/component_records.hpp"
+
+namespace sketvane::ui {
+
+// Which style link of a layer is meant.
+enum class StyleSlot : std::uint8_t { Fill, Stroke, Effect, Grid, Text };
+
+// A copy of the layer's style link in that slot, or none.
+std::optional<std::string> style_ref_in_slot(StyleSlot slot, const doc::Node& node);
+
+// The style that the layers share in one slot: mixed, none or a style id.
+struct CommonStyleRef {
+  bool mixed = false;
+  std::optional<std::string> id;  // none: no style in that slot
+  friend bool operator==(const CommonStyleRef&, const CommonStyleRef&) = default;
+};
+
+// Ids without a layer are skipped; when none is left the value is mixed.
+CommonStyleRef common_style_ref(const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot);
+
+// The export list that every existing layer of `ids` holds, entry for entry
+// in the same order; nothing when two differ or no layer exists.
+std::optional<std::vector<doc::ExportSetting>> common_exports(const doc::Document& document,
+                                                              std::span<const doc::NodeId> ids);
+
+// Sets the family. When the family has faces and the current style is not
+// one of them, the style becomes its face named "regular" in any letter
+// case (else its first face) and the weight, italic and slant axes are
+// dropped; other axes stay.
+void apply_font_family(std::string_view family, std::span<const std::string> faces, doc::TextStyle& text_style);
+// The same with the family's faces from the font database.
+void apply_font_family(std::string_view family, doc::TextStyle& text_style);
+
+}  // namespace sketvane::ui
