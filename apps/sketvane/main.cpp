@@ -126,7 +126,7 @@ int run(int argc, char** argv) {
     };
   }
   // 11. Plugins folder.
-  if (data_folder) engine.plugins_folder = *data_folder / "Plugins";
+  if (data_folder) engine.plugins_folder = (*data_folder / "Plugins").string();
   // 12. Invite-link scheme.
   engine.url_protocol = platform::new_url_protocol_registrar(env);
   engine::sync_url_protocol(engine);

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <expected>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +40,9 @@ struct OpenDoc {
   std::vector<NodeId> selection;
   std::optional<NodeId> page;
   std::uint64_t change_counter = 1;
-  // Newest last; a deque so that trimming the oldest step is cheap.
-  std::deque<UndoEntry> undo;
-  std::deque<UndoEntry> redo;
+  // Newest last.
+  UndoList undo;
+  UndoList redo;
   std::size_t undo_limit = 1000;
   std::optional<Gesture> gesture;
   TabFileRecords file;
@@ -117,8 +115,8 @@ class Engine {
   LibraryCache library_cache;
   // Where plugins installed from a team server's directory are kept: the
   // editor's "Plugins" folder beside its preferences; none in programs
-  // that keep no such folder.
-  std::optional<std::filesystem::path> plugins_folder;
+  // that keep no such folder. A path in the file system's own encoding.
+  std::optional<std::string> plugins_folder;
   // Registers the invite-link scheme with the desktop; none until the
   // application shell hands one over.
   std::shared_ptr<platform::UrlProtocolRegistrar> url_protocol;

@@ -1,5 +1,6 @@
 #include "engine/core/library_cache.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <utility>
@@ -112,7 +113,7 @@ LibraryResult load_library(LibraryCache& cache, const LibraryServices& services,
     return std::unexpected(fmt::format("{} is too large to use as a library (the limit is {} MB)", key,
                                        limit / 1'048'576));
 
-  const FileStamp stamp{.size = size, .modified = modified};
+  const FileStamp stamp{.size = size, .modified = static_cast<std::int64_t>(modified.time_since_epoch().count())};
   if (auto it = cache.find(key); it != cache.end() && it->second.stamp == stamp) return it->second.result;
 
   LibraryResult result = read_library_file(services, path, reference);

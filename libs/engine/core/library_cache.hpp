@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,10 +18,11 @@ namespace sketvane::engine {
 
 struct LibraryServices;
 
-// A library file's size and modification time when it was read.
+// A library file's size and modification time when it was read, the time
+// in the file clock's own ticks.
 struct FileStamp {
   std::uint64_t size = 0;
-  std::filesystem::file_time_type modified;
+  std::int64_t modified = 0;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 

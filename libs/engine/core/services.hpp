@@ -6,7 +6,7 @@
 
 #include <expected>
 #include <functional>
-#include <istream>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>

@@ -3,6 +3,7 @@
 // The per-feature state of one open tab. Each feature keeps its state in
 // one group of `OpenDoc`, so a new feature adds a group, not a run of fields.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -79,6 +80,43 @@ struct UndoEntry {
   std::vector<NodeId> selection;
   DocHandle document;
   std::optional<NodeId> page;
+};
+
+// One direction of a tab's history, oldest step first. A plain vector that
+// drops spent steps from its front only once they make up half of it, so
+// trimming the oldest step stays cheap without a deque in every command's
+// includes.
+class UndoList {
+ public:
+  using value_type = UndoEntry;
+  using iterator = std::vector<UndoEntry>::iterator;
+  using const_iterator = std::vector<UndoEntry>::const_iterator;
+  using const_reverse_iterator = std::vector<UndoEntry>::const_reverse_iterator;
+
+  bool empty() const { return steps_.size() == head_; }
+  std::size_t size() const { return steps_.size() - head_; }
+  UndoEntry& operator[](std::size_t i) { return steps_[head_ + i]; }
+  const UndoEntry& operator[](std::size_t i) const { return steps_[head_ + i]; }
+  UndoEntry& front() { return steps_[head_]; }
+  const UndoEntry& front() const { return steps_[head_]; }
+  UndoEntry& back() { return steps_.back(); }
+  const UndoEntry& back() const { return steps_.back(); }
+  iterator begin() { return steps_.begin() + static_cast<std::ptrdiff_t>(head_); }
+  iterator end() { return steps_.end(); }
+  const_iterator begin() const { return steps_.begin() + static_cast<std::ptrdiff_t>(head_); }
+  const_iterator end() const { return steps_.end(); }
+  const_reverse_iterator rbegin() const { return steps_.rbegin(); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+  void push_back(UndoEntry step) { steps_.push_back(std::move(step)); }
+  void pop_back();
+  void pop_front();
+  void clear();
+
+ private:
+  std::vector<UndoEntry> steps_;
+  // Steps before this index are spent: emptied, and no longer in the list.
+  std::size_t head_ = 0;
 };
 
 // The interactive edit in progress on a tab (a drag, a scrubbed field).

@@ -67,6 +67,24 @@ void record_undo_step(Engine& engine, TabId tab_id, std::optional<std::string> t
   tab->redo.clear();
 }
 
+void UndoList::pop_back() {
+  steps_.pop_back();
+  if (steps_.size() == head_) clear();
+}
+
+void UndoList::pop_front() {
+  // The spent step lets go of its document now, not when it is compacted.
+  steps_[head_++] = UndoEntry{};
+  if (head_ * 2 < steps_.size()) return;
+  steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(head_));
+  head_ = 0;
+}
+
+void UndoList::clear() {
+  steps_.clear();
+  head_ = 0;
+}
+
 std::expected<bool, CommandError> undo(Engine& engine) { return step(engine, true); }
 std::expected<bool, CommandError> redo(Engine& engine) { return step(engine, false); }
 

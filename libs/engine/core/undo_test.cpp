@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "engine/core/engine_test_fixture.hpp"
 
 namespace sketvane::engine {
@@ -50,6 +54,36 @@ TEST_F(UndoTest, LimitKeepsTheNewestStepsAndRecordingClearsRedo) {
   record_undo_step(engine, id, "y", tab().document, {}, tab().page);
   ASSERT_EQ(tab().undo.size(), 1u);
   EXPECT_EQ(tab().undo.front().title, "y");
+}
+
+// The list drops spent steps from its front in batches; what it reads as
+// must not depend on where a batch boundary falls.
+TEST(UndoListTest, ReadsAsTheStepsLeftWhateverWasTrimmed) {
+  auto titles = [](const UndoList& list) {
+    std::vector<std::string> out;
+    for (const UndoEntry& step : list) out.push_back(step.title);
+    return out;
+  };
+  UndoList list;
+  for (int i = 0; i < 9; ++i) list.push_back(UndoEntry{.title = std::to_string(i)});
+  for (int dropped = 1; dropped <= 6; ++dropped) {
+    list.pop_front();
+    std::vector<std::string> want;
+    for (int i = dropped; i < 9; ++i) want.push_back(std::to_string(i));
+    ASSERT_EQ(titles(list), want) << "after dropping " << dropped;
+    ASSERT_EQ(list.size(), want.size());
+    EXPECT_EQ(list.front().title, want.front());
+    EXPECT_EQ(list[list.size() - 1].title, "8");
+    EXPECT_EQ(list.rbegin()->title, "8");
+    EXPECT_EQ(std::distance(list.rbegin(), list.rend()), static_cast<std::ptrdiff_t>(want.size()));
+  }
+  list.push_back(UndoEntry{.title = "9"});
+  EXPECT_EQ(titles(list), (std::vector<std::string>{"6", "7", "8", "9"}));
+  while (!list.empty()) list.pop_back();
+  EXPECT_EQ(list.size(), 0u);
+  EXPECT_EQ(list.begin(), list.end());
+  list.push_back(UndoEntry{.title = "again"});
+  EXPECT_EQ(titles(list), std::vector<std::string>{"again"});
 }
 
 TEST_F(UndoTest, UndoWithoutStepsStillEndsPreviewGestureAndTextEdit) {
