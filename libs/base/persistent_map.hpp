@@ -30,7 +30,6 @@
 // `ReferencePersistentMap` (persistent_map_reference.hpp) is the plain
 // binary-tree version with the same interface; tests compare the two.
 
-#include <algorithm>
 #include <atomic>
 #include <concepts>
 #include <cstddef>
@@ -51,7 +50,8 @@ class PersistentMap {
   using Entry = std::pair<K, V>;
 
   // Leaves aim at about 512 bytes of entries; inner nodes at 32 children.
-  static constexpr int kLeafCap = std::clamp<int>(static_cast<int>(512 / sizeof(Entry)), 8, 32);
+  static constexpr int kLeafFit = static_cast<int>(512 / sizeof(Entry));
+  static constexpr int kLeafCap = kLeafFit < 8 ? 8 : kLeafFit > 32 ? 32 : kLeafFit;
   static constexpr int kInnerCap = 32;
   // Below these a node on an erase's path is merged with or refilled from a
   // neighbour. Every split leaves both halves at least two children (or one
@@ -458,7 +458,7 @@ class PersistentMap {
     int runs = 0;
     for (int j = 3; j < n; j += 4) runs += before(j);
     int i = 4 * runs;
-    const int end = std::min(i + 4, n);
+    const int end = i + 4 < n ? i + 4 : n;
     for (int j = i; j < end; ++j) i += before(j);
     return i;
   }
@@ -691,7 +691,7 @@ class PersistentMap {
       for (int j = nk - 1; j > i; --j) in->key(j) = std::move(in->key(j - 1));
       in->key(i) = std::move(key);
     }
-    std::move_backward(in->children + i + 1, in->children + in->count, in->children + in->count + 1);
+    for (int j = in->count; j > i + 1; --j) in->children[j] = in->children[j - 1];
     in->children[i + 1] = child;
     ++in->count;
   }
@@ -854,7 +854,7 @@ class PersistentMap {
     for (int j = 0; j + 1 < k; ++j) put(j, std::move(a->key(ak - k + 1 + j)));
     in->key(l) = std::move(a->key(ak - k));
     for (int j = ak - k; j < ak; ++j) std::destroy_at(&a->keys[j].k);
-    std::move_backward(b->children, b->children + b->count, b->children + b->count + k);
+    for (int j = b->count - 1; j >= 0; --j) b->children[j + k] = b->children[j];
     for (int j = 0; j < k; ++j) b->children[j] = a->children[a->count - k + j];
     b->count = static_cast<std::uint16_t>(b->count + k);
     a->count = static_cast<std::uint16_t>(a->count - k);

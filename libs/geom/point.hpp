@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cmath>
+#include "base/finite.hpp"
 
 namespace sketvane::geom {
 
@@ -22,9 +22,9 @@ struct Point {
 
 constexpr double dot(Point p, Point q) { return p.x * q.x + p.y * q.y; }
 constexpr double cross(Point p, Point q) { return p.x * q.y - p.y * q.x; }
-inline double length(Point p) { return std::hypot(p.x, p.y); }
+double length(Point p);
 inline double distance(Point p, Point q) { return length(p - q); }
 constexpr Point lerp(Point p, Point q, double t) { return p + (q - p) * t; }
-inline bool is_finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+constexpr bool is_finite(Point p) { return base::is_finite(p.x) && base::is_finite(p.y); }
 
 }  // namespace sketvane::geom

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/json/writer.hpp"
 #include "engine/core/engine.hpp"
 

@@ -21,6 +21,7 @@
 #include "base/json/decimal_to_binary.hpp"
 #include "base/json/reader_reference.hpp"
 #include "base/json/scan.hpp"
+#include "base/json/sort_keys_p.hpp"
 
 namespace sketvane::base::json {
 namespace {

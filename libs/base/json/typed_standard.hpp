@@ -6,7 +6,6 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -22,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/finite.hpp"
 #include "base/json/typed_context.hpp"
 #include "base/persistent_vector.hpp"
 
@@ -120,7 +120,7 @@ struct Codec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
       default: return fail_type(ctx, n, expecting());
     }
     // A finite number beyond the float's range would become an infinity.
-    if (!std::isfinite(v)) {
+    if (!base::is_finite(v)) {
       return fail(ctx, n, msg::invalid_value(describe_found(n), expecting()));
     }
     out = v;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json/arena.hpp"
+#include "base/json/sort_keys_p.hpp"
 #include "base/json/work_stack.hpp"
 
 namespace sketvane::base::json {

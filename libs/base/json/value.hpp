@@ -1,9 +1,7 @@
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cmath>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/finite.hpp"
 #include "base/json/error.hpp"
 
 namespace sketvane::base::json {
@@ -208,29 +207,6 @@ inline bool key_before(std::string_view a, std::string_view b) noexcept {
     return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
   }
   return a < b;
-}
-
-// Puts the entries of an object in ascending key order, keeping the last of
-// each repeated key; returns the new end. Entries already in order, as a
-// writer leaves them, are only checked.
-template <class It, class KeyOf>
-It sort_keys_keep_last(It first, It last, KeyOf key_of) {
-  bool sorted = true;
-  for (It e = first; e != last && e + 1 != last; ++e) {
-    if (!key_before(key_of(e[0]), key_of(e[1]))) {
-      sorted = false;
-      break;
-    }
-  }
-  if (sorted) return last;
-  std::stable_sort(first, last, [&](const auto& a, const auto& b) { return key_of(a) < key_of(b); });
-  It out = first;
-  for (It e = first; e != last; ++e) {
-    if (e + 1 != last && key_of(e[1]) == key_of(*e)) continue;
-    if (out != e) *out = std::move(*e);
-    ++out;
-  }
-  return out;
 }
 
 }  // namespace detail
@@ -490,7 +466,7 @@ inline std::optional<ObjectView> Value::if_object() const noexcept {
 
 inline Value Value::f64_or_null(double d) noexcept {
   Value v;
-  if (std::isfinite(d)) v.set_inline(Kind::F64, std::bit_cast<std::uint64_t>(d));
+  if (base::is_finite(d)) v.set_inline(Kind::F64, std::bit_cast<std::uint64_t>(d));
   return v;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "base/span_equal.hpp"
 #include "doc/paint/color.hpp"
 
 namespace sketvane::doc {
@@ -129,7 +129,7 @@ inline bool corners_eq(const Corners& a, const Corners& b) { return a == b; }
 inline bool child_layout_eq(const ChildLayout& a, const ChildLayout& b) { return a == b; }
 inline bool auto_layout_eq(const AutoLayout& a, const AutoLayout& b) { return a == b; }
 inline bool grid_list_eq(std::span<const LayoutGrid> a, std::span<const LayoutGrid> b) {
-  return std::ranges::equal(a, b);
+  return base::spans_equal(a, b);
 }
 
 }  // namespace sketvane::doc

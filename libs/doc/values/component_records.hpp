@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/span_equal.hpp"
 #include "doc/tree/node_id.hpp"
 
 namespace sketvane::doc {
@@ -131,14 +131,14 @@ struct DevResource {
 // Equalities that the node record's comparison calls by name. Lists compare
 // their lengths first, then element by element.
 inline bool exports_eq(std::span<const ExportSetting> a, std::span<const ExportSetting> b) {
-  return std::ranges::equal(a, b);
+  return base::spans_equal(a, b);
 }
 inline bool style_refs_eq(const StyleRefs& a, const StyleRefs& b) { return a == b; }
 inline bool code_links_eq(std::span<const CodeLink> a, std::span<const CodeLink> b) {
-  return std::ranges::equal(a, b);
+  return base::spans_equal(a, b);
 }
 inline bool text_pairs_eq(std::span<const DevResource> a, std::span<const DevResource> b) {
-  return std::ranges::equal(a, b);
+  return base::spans_equal(a, b);
 }
 
 }  // namespace sketvane::doc

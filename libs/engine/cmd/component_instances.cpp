@@ -7,6 +7,7 @@
 // failure; the dispatcher then puts back the document and the selection,
 // so a command that fails part-way leaves nothing behind.
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>

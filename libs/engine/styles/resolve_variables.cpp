@@ -2,6 +2,7 @@
 // written into the layer by the kind of its key, and a layer that ends up
 // as it was is given its old shared record back.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>

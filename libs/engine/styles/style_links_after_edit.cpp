@@ -3,6 +3,7 @@
 // drops the link, and the style ids on a text's characters follow what the
 // characters look like.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>

@@ -2,6 +2,8 @@
 // elements; noise grain and backdrop images.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "svg/export/svg_export_test_support.hpp"
 #include "text/layout_text.hpp"
 #include "svg/export/svg_writer_p.hpp"
