@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/prototype/prototype.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 

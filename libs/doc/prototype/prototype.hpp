@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "doc/paint/color.hpp"
 #include "doc/prototype/easing.hpp"
+#include "doc/prototype/prototype_settings.hpp"
 #include "doc/variables/expr.hpp"
 #include "doc/tree/node_id.hpp"
 #include "doc/variables/variable.hpp"
@@ -165,7 +167,6 @@ struct ConditionalBlock {
   friend bool operator==(const ConditionalBlock&, const ConditionalBlock&) = default;
 };
 
-inline bool operator==(const Action::Conditional& a, const Action::Conditional& b) { return a.blocks == b.blocks; }
 
 // A trigger on a layer, the actions it runs and how the change is animated.
 struct Interaction {
@@ -179,34 +180,6 @@ struct Interaction {
   std::uint32_t delay_ms = 0;
 
   friend bool operator==(const Interaction&, const Interaction&) = default;
-};
-
-// A named starting point of a page's prototype.
-struct Flow {
-  std::string name;
-  // The top-level frame where the flow starts.
-  NodeId start = 0;
-  std::string description;
-
-  friend bool operator==(const Flow&, const Flow&) = default;
-};
-
-enum class DeviceRotation : std::uint8_t { Portrait, Landscape };
-
-// The device a page's prototype is shown in.
-struct PrototypeSettings {
-  // A device frame by name, "Custom size" or "None".
-  std::string device = "None";
-  Color background{30.0f / 255.0f, 30.0f / 255.0f, 30.0f / 255.0f, 1.0f};
-  DeviceRotation rotation = DeviceRotation::Portrait;
-  // One of the device's colours by name.
-  std::string color;
-  // Width (x) and height (y) of the custom-size screen.
-  geom::Point custom_size{1280, 720};
-  // Frames resize to the screen.
-  bool responsive = false;
-
-  friend bool operator==(const PrototypeSettings&, const PrototypeSettings&) = default;
 };
 
 // Conditional blocks are entered down to this many levels below a top-level list.
@@ -242,24 +215,7 @@ void visit_entries(const std::vector<Action>& actions, Callback&& callback, std:
 // which `keep(action)` is false. A conditional action is kept only when,
 // after its blocks were pruned the same way, some block still has an action;
 // one met at a depth above 15 is removed, and so is one with no blocks.
-template <class Keep>
-void prune_actions(std::vector<Action>& actions, Keep&& keep, std::size_t depth = 0) {
-  std::vector<Action> kept;
-  kept.reserve(actions.size());
-  for (auto& action : actions) {
-    if (!keep(std::as_const(action))) continue;
-    if (auto* c = std::get_if<Action::Conditional>(&action.value)) {
-      if (depth > kMaxConditionalDepth) continue;
-      bool any = false;
-      for (auto& block : c->blocks) {
-        prune_actions(block.actions, keep, depth + 1);
-        any = any || !block.actions.empty();
-      }
-      if (!any) continue;
-    }
-    kept.push_back(std::move(action));
-  }
-  actions = std::move(kept);
-}
+void prune_actions(std::vector<Action>& actions, const std::function<bool(const Action&)>& keep,
+                   std::size_t depth = 0);
 
 }  // namespace sketvane::doc

@@ -12,6 +12,7 @@
 
 #include "base/json/value.hpp"
 #include "base/utf8.hpp"
+#include "doc/prototype/prototype.hpp"
 #include "doc/tree/document_library.hpp"
 #include "doc/values/comment.hpp"
 #include "doc/values/image_key.hpp"

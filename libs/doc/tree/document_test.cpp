@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "doc/prototype/prototype.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/tree.hpp"
 

@@ -1,4 +1,5 @@
 #include "doc/tree/node.hpp"
+#include "doc/prototype/prototype.hpp"
 #include "doc/tree/node_defaults_p.hpp"
 
 #include <array>
@@ -119,6 +120,24 @@ void share_made_defaults(Node& n) {
   share(n.strokes, shared.black);
   if (!n.stroke.same_record(shared.centered) && n.stroke == shared.centered) n.stroke = shared.centered;
 }
+
+NodeKind::NodeKind() = default;
+NodeKind::NodeKind(const NodeKind&) = default;
+NodeKind::NodeKind(NodeKind&&) noexcept = default;
+NodeKind& NodeKind::operator=(const NodeKind&) = default;
+NodeKind& NodeKind::operator=(NodeKind&&) noexcept = default;
+NodeKind::~NodeKind() = default;
+bool operator==(const NodeKind&, const NodeKind&) = default;
+
+NodeRare::NodeRare() = default;
+NodeRare::NodeRare(const NodeRare&) = default;
+NodeRare::NodeRare(NodeRare&&) noexcept = default;
+NodeRare& NodeRare::operator=(const NodeRare&) = default;
+NodeRare& NodeRare::operator=(NodeRare&&) noexcept = default;
+NodeRare::~NodeRare() = default;
+bool operator==(const NodeRare&, const NodeRare&) = default;
+
+NodeRare& Node::rare_mut() { return rare_fields.mut(); }
 
 Node Node::make(NodeId id, NodeKind kind, std::string_view name, double width, double height) {
   const MadeDefaults& shared = made_defaults();

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,13 +23,17 @@
 #include "doc/layout/layout.hpp"
 #include "doc/tree/node_id.hpp"
 #include "doc/paint/paint.hpp"
-#include "doc/prototype/prototype.hpp"
+#include "doc/prototype/prototype_settings.hpp"
 #include "doc/paint/stroke.hpp"
 #include "doc/text/text.hpp"
 #include "doc/vector/vector_network.hpp"
 #include "geom/transform.hpp"
 
 namespace sketvane::doc {
+
+// A layer's interactions are read through prototype.hpp; a layer record only
+// holds them.
+struct Interaction;
 
 // How an operand of a boolean group combines with the operands below it.
 enum class BoolOp : std::uint8_t { Union, Subtract, Intersect, Exclude };
@@ -176,15 +182,30 @@ struct NodeKind {
   using Instance = kinds::Instance;
   using Slice = kinds::Slice;
 
-  std::variant<Page, Frame, Group, Section, Rectangle, Ellipse, Polygon, Star, Line, Vector, Text, BooleanOp,
-               Component, ComponentSet, Instance, Slice>
-      value;
+  using Value = std::variant<Page, Frame, Group, Section, Rectangle, Ellipse, Polygon, Star, Line, Vector, Text,
+                             BooleanOp, Component, ComponentSet, Instance, Slice>;
+  Value value;
+
+  // A page with its default data.
+  NodeKind();
+  // The kind of the data given: `NodeKind{NodeKind::Frame{}}`.
+  template <class K>
+    requires std::is_constructible_v<Value, K&&>
+  NodeKind(K&& kind) : value(std::forward<K>(kind)) {}
+  // Out of line: copying, comparing or destroying the kind data visits all
+  // sixteen kinds, which is costly to compile into each file that reads a
+  // layer.
+  NodeKind(const NodeKind&);
+  NodeKind(NodeKind&&) noexcept;
+  NodeKind& operator=(const NodeKind&);
+  NodeKind& operator=(NodeKind&&) noexcept;
+  ~NodeKind();
 
   NodeType type() const { return static_cast<NodeType>(value.index()); }
   // The kind with its default data (a polygon or star with count 0).
   static NodeKind of_type(NodeType type);
 
-  friend bool operator==(const NodeKind&, const NodeKind&) = default;
+  friend bool operator==(const NodeKind&, const NodeKind&);
 };
 
 // A layer's children in paint order. Copying a list shares it, and
@@ -348,7 +369,16 @@ struct NodeRare {
   std::vector<CodeLink> code_links;
   std::vector<DevResource> dev_resources;
 
-  friend bool operator==(const NodeRare&, const NodeRare&) = default;
+  // Out of line: copying, comparing or destroying the record walks every
+  // prototype, hand-off and variable type it holds, which is costly to
+  // compile into each file that reads a layer.
+  NodeRare();
+  NodeRare(const NodeRare&);
+  NodeRare(NodeRare&&) noexcept;
+  NodeRare& operator=(const NodeRare&);
+  NodeRare& operator=(NodeRare&&) noexcept;
+  ~NodeRare();
+  friend bool operator==(const NodeRare&, const NodeRare&);
 };
 
 // A layer's kind data, shared out of line: the default data of each kind is
@@ -402,8 +432,9 @@ struct Node {
 
   // The rare fields for reading: a shared empty record when none is set.
   const NodeRare& rare() const { return rare_fields.get(); }
-  // The rare fields for writing, made or unshared first.
-  NodeRare& rare_mut() { return rare_fields.mut(); }
+  // The rare fields for writing, made or unshared first. Out of line, as
+  // copying the record is.
+  NodeRare& rare_mut();
 
   // A new layer with the values every new layer of its kind gets. Width and
   // height below 0, or NaN, become 0.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "doc/prototype/prototype.hpp"
 #include "doc/tree/geometry.hpp"
 
 namespace sketvane::doc {

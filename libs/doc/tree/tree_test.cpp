@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "doc/prototype/prototype.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/hit_testing.hpp"

@@ -13,6 +13,56 @@ constexpr std::size_t kScannedVariables = 16;
 
 }  // namespace
 
+VariableList::VariableList(std::vector<Variable> items) : items_(std::move(items)) {}
+VariableList::VariableList(std::initializer_list<Variable> items) : items_(items) {}
+VariableList::VariableList(const VariableList& o) : items_(o.items_), index_(o.index_.load()) {}
+VariableList::VariableList(VariableList&& o) noexcept
+    : items_(std::move(o.items_)), index_(o.index_.exchange(nullptr)) {}
+
+VariableList& VariableList::operator=(const VariableList& o) {
+  if (this != &o) {
+    items_ = o.items_;
+    index_.store(o.index_.load());
+  }
+  return *this;
+}
+
+VariableList& VariableList::operator=(VariableList&& o) noexcept {
+  if (this != &o) {
+    items_ = std::move(o.items_);
+    index_.store(o.index_.exchange(nullptr));
+  }
+  return *this;
+}
+
+VariableList& VariableList::operator=(std::vector<Variable> items) {
+  return edit() = std::move(items), *this;
+}
+VariableList& VariableList::operator=(std::initializer_list<Variable> items) { return edit() = items, *this; }
+VariableList::~VariableList() = default;
+
+void VariableList::push_back(const Variable& v) { edit().push_back(v); }
+void VariableList::push_back(Variable&& v) { edit().push_back(std::move(v)); }
+
+VariableList::iterator VariableList::erase(const_iterator at) {
+  const auto offset = at - items_.cbegin();
+  return edit().erase(items_.cbegin() + offset);
+}
+
+VariableList::iterator VariableList::erase(const_iterator first, const_iterator last) {
+  const auto from = first - items_.cbegin();
+  const auto to = last - items_.cbegin();
+  return edit().erase(items_.cbegin() + from, items_.cbegin() + to);
+}
+
+void VariableList::pop_back() { edit().pop_back(); }
+void VariableList::clear() { edit().clear(); }
+void VariableList::resize(size_type n) { edit().resize(n); }
+void VariableList::reserve(size_type n) { items_.reserve(n); }
+
+bool operator==(const VariableList& a, const VariableList& b) { return a.items_ == b.items_; }
+bool operator==(const VariableList& a, const std::vector<Variable>& b) { return a.items_ == b; }
+
 std::string VariableValue::display(const VariableValue& value) {
   return std::visit(base::Overloaded{
                         [](const Color& c) { return c.value.to_hex_rgb(); },

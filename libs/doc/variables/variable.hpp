@@ -135,27 +135,18 @@ class VariableList {
   using const_iterator = std::vector<Variable>::const_iterator;
 
   VariableList() = default;
-  VariableList(std::vector<Variable> items) : items_(std::move(items)) {}  // NOLINT: a list converts freely
-  VariableList(std::initializer_list<Variable> items) : items_(items) {}
-  VariableList(const VariableList& o) : items_(o.items_), index_(o.index_.load()) {}
-  VariableList(VariableList&& o) noexcept : items_(std::move(o.items_)), index_(o.index_.exchange(nullptr)) {}
-  VariableList& operator=(const VariableList& o) {
-    if (this != &o) {
-      items_ = o.items_;
-      index_.store(o.index_.load());
-    }
-    return *this;
-  }
-  VariableList& operator=(VariableList&& o) noexcept {
-    if (this != &o) {
-      items_ = std::move(o.items_);
-      index_.store(o.index_.exchange(nullptr));
-    }
-    return *this;
-  }
-  VariableList& operator=(std::vector<Variable> items) { return edit() = std::move(items), *this; }
-  VariableList& operator=(std::initializer_list<Variable> items) { return edit() = items, *this; }
-  ~VariableList() = default;
+  // What copies, moves, compares or destroys the variables is out of line:
+  // it walks every value type a variable holds, which is costly to compile
+  // into each file that sees a document.
+  VariableList(std::vector<Variable> items);  // NOLINT: a list converts freely
+  VariableList(std::initializer_list<Variable> items);
+  VariableList(const VariableList& o);
+  VariableList(VariableList&& o) noexcept;
+  VariableList& operator=(const VariableList& o);
+  VariableList& operator=(VariableList&& o) noexcept;
+  VariableList& operator=(std::vector<Variable> items);
+  VariableList& operator=(std::initializer_list<Variable> items);
+  ~VariableList();
 
   // Reading.
   const std::vector<Variable>& items() const { return items_; }
@@ -184,8 +175,8 @@ class VariableList {
   Variable& front() { return edit().front(); }
   Variable& back() { return edit().back(); }
   Variable* data() { return edit().data(); }
-  void push_back(const Variable& v) { edit().push_back(v); }
-  void push_back(Variable&& v) { edit().push_back(std::move(v)); }
+  void push_back(const Variable& v);
+  void push_back(Variable&& v);
   template <class... A>
   Variable& emplace_back(A&&... args) {
     return edit().emplace_back(std::forward<A>(args)...);
@@ -195,25 +186,18 @@ class VariableList {
     const auto offset = at - items_.cbegin();
     return edit().insert(items_.cbegin() + offset, std::forward<A>(args)...);
   }
-  iterator erase(const_iterator at) {
-    const auto offset = at - items_.cbegin();
-    return edit().erase(items_.cbegin() + offset);
-  }
-  iterator erase(const_iterator first, const_iterator last) {
-    const auto from = first - items_.cbegin();
-    const auto to = last - items_.cbegin();
-    return edit().erase(items_.cbegin() + from, items_.cbegin() + to);
-  }
-  void pop_back() { edit().pop_back(); }
-  void clear() { edit().clear(); }
-  void resize(size_type n) { edit().resize(n); }
-  void reserve(size_type n) { items_.reserve(n); }  // moves items, changes no name
+  iterator erase(const_iterator at);
+  iterator erase(const_iterator first, const_iterator last);
+  void pop_back();
+  void clear();
+  void resize(size_type n);
+  void reserve(size_type n);  // moves items, changes no name
 
   // The index of the names and ids (see expr_names.hpp), built on first use.
   std::shared_ptr<const ExprNameIndex> expr_name_index() const;
 
-  friend bool operator==(const VariableList& a, const VariableList& b) { return a.items_ == b.items_; }
-  friend bool operator==(const VariableList& a, const std::vector<Variable>& b) { return a.items_ == b; }
+  friend bool operator==(const VariableList& a, const VariableList& b);
+  friend bool operator==(const VariableList& a, const std::vector<Variable>& b);
 
  private:
   std::vector<Variable> items_;

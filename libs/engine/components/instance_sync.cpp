@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/prototype/prototype.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/components/component_rules.hpp"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/json/typed.hpp"
+#include "doc/prototype/prototype.hpp"
 #include "engine/support/prop_paths.hpp"
 
 namespace sketvane::base::json {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "base/json/typed.hpp"
+#include "doc/prototype/prototype.hpp"
 
 namespace sketvane::engine {
 namespace {
