@@ -148,5 +148,50 @@ TEST_F(DesignEffectsWindowTest, VariableModeOnAFrame) {
   EXPECT_EQ(json::to_string(member(wait_for("comboBox", "Theme").node, "value")), R"("Dark")");
 }
 
+// How the sections look, light and dark: an open drop shadow, open glass
+// settings, the page settings and the rows of two variable collections.
+TEST_F(DesignEffectsWindowTest, Screenshots) {
+  for (const std::string theme : {"Light", "Dark"}) {
+    exec("file.new");
+    exec("view.theme" + theme);
+    const std::string lower = theme == "Light" ? "light" : "dark";
+    // The pointer rests on the empty canvas, away from the panel.
+    input(R"({"move":[700,700]})");
+    const std::string rect = make("rectangle", 100, 100, 200, 150);
+    exec("effect.add", R"({"ids":[)" + rect + R"(],"type":"dropShadow"})");
+    select({rect});
+    // Open rows are kept by position in the window, so the second pass
+    // finds the row open already.
+    (void)wait_for("button", "Effect settings");
+    if (!find_in(a11y(), "button", "Spread")) click(wait_for("button", "Effect settings").centre());
+    (void)wait_for("button", "Spread");
+    input(R"({"move":[700,700]})");
+    ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_effects_shadow_" + lower,
+                                                kScreenHeight, 1));
+
+    click(wait_for("comboBox", "Drop shadow").centre());
+    click(wait_for("menuItem", "Glass").centre());
+    (void)wait_for("button", "Refraction");
+    input(R"({"move":[700,700]})");
+    ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_effects_glass_" + lower,
+                                                kScreenHeight, 1));
+
+    exec("select.set", R"({"ids":[]})");
+    (void)wait_for("button", "Page background");
+    ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_page_settings_" + lower,
+                                                kScreenHeight, 1));
+
+    exec("variable.createCollection", R"({"name":"Theme","modes":["Light","Dark"]})");
+    exec("variable.createCollection", R"({"name":"A collection with a long name","modes":["Compact","Wide"]})");
+    const std::string frame = make("frame", 400, 100, 200, 200);
+    select({frame});
+    (void)wait_for("comboBox", "Theme");
+    input(R"({"move":[700,700]})");
+    ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_variable_modes_" + lower,
+                                                kScreenHeight, 1));
+    exec("file.close", R"({"force":true})");
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::app

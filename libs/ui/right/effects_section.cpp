@@ -171,7 +171,7 @@ void noise_settings(EditorApp& app, std::span<const doc::NodeId> ids, std::size_
   {
     right::PropertyRow row;
     row.next(w.full);
-    menu_dropdown("fx_noise_mode", tr("Noise"), tr(kModes[static_cast<std::size_t>(noise.mode)]), w.full, [&] {
+    menu_dropdown("fx_noise_mode", tr("Noise mode"), tr(kModes[static_cast<std::size_t>(noise.mode)]), w.full, [&] {
       for (std::size_t m = 0; m < kModes.size(); ++m) {
         if (!menu_item(tr(kModes[m]))) continue;
         doc::Effect next = effect;

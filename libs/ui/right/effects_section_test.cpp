@@ -217,6 +217,39 @@ TEST_F(EffectsFrames, DragStepsAreOneUndoStep) {
   EXPECT_EQ(undo_count(), steps + 2);
 }
 
+// A duo noise shows a row per colour, each with fields of its own; an
+// alpha stored out of range shows as it is.
+TEST_F(EffectsFrames, ColourRows) {
+  doc::Effect noise = of_kind("noise");
+  std::get<doc::Noise>(noise.kind).mode = doc::NoiseMode::Duo;
+  std::get<doc::Noise>(noise.kind).secondary = {1, 0, 0, 0.5f};
+  doc::Effect shadow = of_kind("dropShadow");
+  std::get<doc::DropShadow>(shadow.kind).color = {0, 1, 0, 1};
+  const doc::NodeId a = rectangle({shadow, noise});
+  ids = {a};
+  // The commands keep alphas in range; a file may not.
+  std::get<doc::DropShadow>(
+      app->engine.tabs[0].document.make_mut().node_mut(a).value()->effects[0].kind).color.a = 1.5f;
+  click("Effect settings", std::nullopt, 0);
+  click("Effect settings", std::nullopt, 1);
+  std::vector<std::string> colours, alphas;
+  std::vector<WidgetId> field_ids;
+  for (const A11yNode& n : nodes()) {
+    if (n.label == "Color") {
+      colours.push_back(n.value.value_or("?"));
+      field_ids.push_back(n.id);
+    }
+    if (n.label == "Opacity") alphas.push_back(n.value.value_or("?"));
+  }
+  EXPECT_EQ(colours, (std::vector<std::string>{"000000", "FF0000", "00FF00"}));
+  EXPECT_EQ(alphas, (std::vector<std::string>{"25%", "50%", "150%"}));
+  ASSERT_EQ(field_ids.size(), 3u);
+  EXPECT_NE(field_ids[0], field_ids[1]) << "the two colours of one noise keep separate state";
+  const std::optional<A11yNode> mode = find("Noise mode", A11yRole::ComboBox);
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(mode->value, "Duo");
+}
+
 TEST(EffectOpenStates, MoveAndDrop) {
   WidgetMemory memory;
   auto states = [&](std::size_t n) {
