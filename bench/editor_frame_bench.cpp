@@ -20,6 +20,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/layers/layer_row.hpp"
 #include "ui/widget_memory.hpp"
+#include "ui/right/effects_section.hpp"
 #include "ui/right/field_edit.hpp"
 
 namespace {
@@ -130,6 +131,26 @@ void BM_EditorFrameLayoutSection(benchmark::State& state) {
   time_frames(state, *owned, false);
 }
 
+// The Design tab's Effects section with every one of `layers` rectangles
+// selected, all sharing four effects, the first of them open: the shared
+// list is compared once for the snapshot and selection, not every frame.
+void BM_EditorFrameEffectsSection(benchmark::State& state) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  doc::Document d("Effects");
+  std::vector<doc::NodeId> rects = bench::add_frames_of_rectangles(d, static_cast<std::size_t>(state.range(0)));
+  std::vector<doc::Effect> effects;
+  for (const char* kind : {"dropShadow", "innerShadow", "layerBlur", "noise"}) {
+    effects.push_back(*doc::default_effect_named(kind));
+  }
+  for (const doc::NodeId id : rects) d.get_node_mut(id)->effects = effects;
+  d.take_changed();
+  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
+  owned->ui.title_bar_mode = 1;
+  owned->engine.tabs[0].selection = rects;
+  ui::set_effect_open(ui::widget_memory(ImGui::GetCurrentContext()), 0, true);
+  time_frames(state, *owned, false);
+}
+
 // The frame must not grow with the document: 10^2, 10^4 and 10^5 layers.
 BENCHMARK(BM_EditorFrameAtRest)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFramePanning)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
@@ -137,6 +158,7 @@ BENCHMARK(BM_EditorFrameDesignTabOne)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit
 BENCHMARK(BM_EditorFrameDesignTabAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrubStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameLayoutSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFrameEffectsSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // ---- the layers panel
 

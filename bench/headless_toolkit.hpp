@@ -18,6 +18,10 @@ struct HeadlessToolkit {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(width, height);
+    // As the editor's OpenGL renderer does: a draw list may pass 65536
+    // vertices (outlines of many selected layers do), its commands then
+    // starting at a vertex offset.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     if (ui_fonts) ui::install_ui_fonts();
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
