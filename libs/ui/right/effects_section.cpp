@@ -10,6 +10,7 @@
 #include "doc/tree/document.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/icons.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/theme.hpp"
@@ -121,7 +122,19 @@ void shadow_settings(EditorApp& app, std::span<const doc::NodeId> ids, std::size
       ImGui::Dummy({w.full, 24.0f});
       bind_variable(app, memory(), list, path, PickerType::Color, action);
     } else {
+      const ImVec2 origin = ImGui::GetCursorScreenPos();
       effect_color_row(app, ids, index, effect, EffectColour::Primary);
+      // Binding the colour waits for the variable picker: the button at the
+      // row's end shows, inert.
+      const Rect button{origin.x + w.full - kRowButton, origin.y, origin.x + w.full, origin.y + kRowButton};
+      const ItemResponse r = sense_area(button, widget_id("bind_button", path), false);
+      right::describe_unavailable(memory(), r, tr("Apply variable"));
+      const UiTokens tokens = ui_tokens(memory());
+      ImDrawList* dl = ImGui::GetWindowDrawList();
+      const int first = dl->VtxBuffer.Size;
+      paint_icon(dl, {button.min_x + 5, button.min_y + 5, button.max_x - 5, button.max_y - 5}, Icon::Variable,
+                 tokens.icon, ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f);
+      right::fade_vertices(*dl, first, 0.4f);
     }
   }
   if (std::holds_alternative<doc::DropShadow>(effect.kind)) {

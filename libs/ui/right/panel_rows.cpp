@@ -65,6 +65,14 @@ DisabledArea::~DisabledArea() {
   }
 }
 
+void describe_unavailable(WidgetMemory& memory, const ItemResponse& response, std::string_view label) {
+  A11yNode node = a11y_node_for(response, A11yRole::Button, label);
+  node.disabled = true;
+  node.description = std::string(tr(kNotAvailableYet));
+  a11y_publish(memory, std::move(node));
+  if (response.hovered) show_tooltip(tr(kNotAvailableYet));
+}
+
 void unavailable_section(std::string_view title) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   const UiTokens tokens = ui_tokens(memory);

@@ -12,6 +12,11 @@
 
 #include "ui/window_model.hpp"
 
+namespace sketvane::ui {
+class WidgetMemory;
+struct ItemResponse;
+}  // namespace sketvane::ui
+
 namespace sketvane::ui::right {
 
 inline constexpr float kPropertyRowHeight = 32.0f;
@@ -68,6 +73,10 @@ class DisabledArea {
 void fade_vertices(ImDrawList& list, int first, float factor);
 
 inline constexpr std::string_view kNotAvailableYet = "Not available yet";
+
+// A control whose body is not in this build: described as a disabled
+// button with the hover text "Not available yet".
+void describe_unavailable(WidgetMemory& memory, const ItemResponse& response, std::string_view label);
 
 // A section whose body is not in this build: its header dimmed and
 // disabled, described as such, with the hover text "Not available yet".

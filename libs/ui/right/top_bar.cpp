@@ -68,22 +68,12 @@ float pixels_per_point() {
 
 std::string_view shortcut_of(std::string_view command) { return shortcut_for_command(command).value_or(""); }
 
-// A control whose body is not in this build: described as disabled, with
-// the hover text "Not available yet".
-void describe_unavailable(WidgetMemory& memory, const ItemResponse& r, std::string_view label) {
-  A11yNode node = a11y_node_for(r, A11yRole::Button, label);
-  node.disabled = true;
-  node.description = std::string(tr(right::kNotAvailableYet));
-  a11y_publish(memory, std::move(node));
-  if (r.hovered) show_tooltip(tr(right::kNotAvailableYet));
-}
-
 void share_button(EditorApp& app, WidgetMemory& memory, const UiTokens& tokens, const Rect& button) {
   (void)app;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   // The sharing panel is not in this build: the button shows, inert.
   const ItemResponse r = sense_area(button, ImGui::GetID("share"), false);
-  describe_unavailable(memory, r, tr("Share"));
+  right::describe_unavailable(memory, r, tr("Share"));
   (void)tokens;
   fill(dl, button, faded(kShareBlue), 6.0f);
   const std::string_view label = tr("Share");
@@ -107,8 +97,8 @@ void play_control(EditorApp& app, WidgetMemory& memory, const UiTokens& tokens, 
     hover_text_with_shortcut(memory, play_r, present_tooltip());
     hover_text_with_shortcut(memory, menu_r, tr("Present or preview"));
   } else {
-    describe_unavailable(memory, play_r, tr("Present"));
-    describe_unavailable(memory, menu_r, tr("Present or preview"));
+    right::describe_unavailable(memory, play_r, tr("Present"));
+    right::describe_unavailable(memory, menu_r, tr("Present or preview"));
   }
   if (available && (play_r.hovered || menu_r.hovered)) fill(dl, control, tokens.bg_hover, 5.0f);
   const Rgba icon = available ? tokens.icon : faded(tokens.icon);
