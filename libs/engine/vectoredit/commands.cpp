@@ -21,6 +21,7 @@
 #include "engine/vectoredit/session.hpp"
 #include "engine/vectoredit/transform.hpp"
 #include "engine/vectoredit/vector_hits.hpp"
+#include "engine/vectoredit/width_points.hpp"
 
 namespace sketvane::engine::vectoredit {
 
@@ -112,10 +113,12 @@ CommandResult state_command(Engine& engine, const Value&) {
                                {"segments", index_array(other.segments)},
                                {"vertices", index_array(other.vertices)}});
   }
-  // Width points are drawn by the width tool, which has not landed: the
-  // list stays empty until it does. The members are moved in: an array
-  // built in memory is copied whole with its value, and the network and
-  // overlay of a large layer hold tens of thousands of entries.
+  // The width points as the width tool draws them at a zoom of 1. The
+  // members are moved in: an array built in memory is copied whole with its
+  // value, and the network and overlay of a large layer hold tens of
+  // thousands of entries.
+  Array width_points;
+  for (const WidthMark& mark : width_point_marks(d, *session, 1)) width_points.push_back(width_point_to_value(mark));
   Object out;
   out.insert("handles", handle_array(session->handles));
   out.insert("id", Value(session->id));
@@ -129,7 +132,7 @@ CommandResult state_command(Engine& engine, const Value&) {
   out.insert("regions", index_array(session->regions));
   out.insert("tool", Value(vector_tool_name(session->tool)));
   out.insert("widthPoint", optional_index(session->width_point));
-  out.insert("widthPoints", Value(Array{}));
+  out.insert("widthPoints", Value(std::move(width_points)));
   return Value(std::move(out));
 }
 
@@ -399,6 +402,15 @@ void register_vector_edit_commands(CommandRegistry& r) {
          .edits_document = true});
   r.add({.id = "vector.edit.penEnd", .label = "End pen path", .params_help = "{}", .handler = pen_end_command});
   register_point_transform_commands(r);
+  r.add({.id = "vector.edit.widthPoint",
+         .label = "Width point",
+         .params_help = "{action?: add|set|remove, index?, t? (0-1 along the path), width? (px) | scale? (× stroke "
+                        "weight)} — add needs t (width defaults to the current one); set moves or resizes point "
+                        "`index`; with `side` only that side of the path changes (looking along it): `width` is then "
+                        "the distance from the centre line to that edge and `scale` that side's scale (× stroke "
+                        "weight, as if both sides were that wide)",
+         .handler = width_point_command,
+         .edits_document = true});
 }
 
 }  // namespace sketvane::engine

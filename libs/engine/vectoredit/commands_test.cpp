@@ -67,10 +67,12 @@ TEST(VectorEditCommands, RegisteredInTableOrderWithoutEditingTheDocument) {
       {"vector.edit.resize", "Resize points", true},
       {"vector.edit.rotate", "Rotate points", true},
       {"vector.edit.transform", "Transform points", true},
+      {"vector.edit.widthPoint", "Width point", true},
   };
   std::vector<const CommandEntry*> registered;
   for (const CommandEntry& entry : command_registry().entries())
     if (entry.id.starts_with("vector.edit.") || entry.id == "vector.deleteHeal") registered.push_back(&entry);
+  EXPECT_EQ(table.size(), 32u);
   ASSERT_EQ(registered.size(), table.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(registered[i]->id, table[i].id) << "row " << i + 1;

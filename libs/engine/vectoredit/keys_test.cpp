@@ -122,7 +122,14 @@ TEST(VectorEditKeys, DeleteKeysDeleteOrHeal) {
   tab_of(width).edit.vector_edit->width_point = 0;
   auto failed = press(width, {"Delete"});
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().to_string(), "unknown command `vector.edit.widthPoint`");
+  EXPECT_EQ(failed.error().to_string(),
+            "invalid parameters for `vector.edit.widthPoint`: the stroke has no width points (add one first)");
+  // On a stroke with width points the selected one goes, as one step.
+  ASSERT_EQ(vector_answer(width, "vector.edit.widthPoint", R"({"t": 0.5})"), R"({"index":1,"points":3})");
+  ASSERT_EQ(press(width, {"Delete"}), true);
+  EXPECT_EQ(tab_of(width).document->node(19)->stroke->width_profile->points.size(), 2u);
+  EXPECT_EQ(tab_of(width).undo.back().title, "Width point");
+  EXPECT_EQ(tab_of(width).edit.vector_edit->width_point, std::nullopt);
 }
 
 TEST(VectorEditKeys, CtrlKeysJoinAndSelectAll) {

@@ -227,7 +227,9 @@ TEST_F(ShortcutsTest, VectorEditModeTakesItsKeysFirst) {
   // error is shown.
   engine.active_tab()->edit.vector_edit->tool = engine::VectorTool::Width;
   engine.active_tab()->edit.vector_edit->width_point = 0;
-  EXPECT_EQ(press({key("Delete")}), Calls{"notice unknown command `vector.edit.widthPoint`"});
+  EXPECT_EQ(press({key("Delete")}),
+            Calls{"notice invalid parameters for `vector.edit.widthPoint`: the stroke has no width points (add one "
+                  "first)"});
   // Enter leaves the mode; the next Enter is the editor's, which opens the
   // selected vector again.
   EXPECT_EQ(press({key("Enter")}), Calls{});
