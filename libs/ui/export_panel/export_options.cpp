@@ -74,7 +74,9 @@ std::optional<doc::PrintSettings> print_options(WidgetId id, const doc::PrintSet
   const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
   doc::PrintSettings copy = print;
   bool changed = false;
+  // One line: the label, then the field in the room left beside it.
   small_label(tr("Bleed"), tokens.text_secondary);
+  ImGui::SameLine();
   const float width = std::max(ImGui::GetContentRegionAvail().x - 4.0f, 48.0f);
   if (auto typed = text_field(child_id(id, "bleed"), bleed_field_text(print.bleed), width, tr("0 mm"))) {
     if (auto bleed = read_bleed(*typed); bleed && !(*bleed == print.bleed)) {
