@@ -149,7 +149,8 @@ TEST_F(DesignEffectsWindowTest, VariableModeOnAFrame) {
 }
 
 // How the sections look, light and dark: an open drop shadow, open glass
-// settings, the page settings and the rows of two variable collections.
+// settings, the page settings and variable mode rows with a library's
+// caption.
 TEST_F(DesignEffectsWindowTest, Screenshots) {
   for (const std::string theme : {"Light", "Dark"}) {
     exec("file.new");
@@ -181,11 +182,12 @@ TEST_F(DesignEffectsWindowTest, Screenshots) {
     ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_page_settings_" + lower,
                                                 kScreenHeight, 1));
 
-    exec("variable.createCollection", R"({"name":"Theme","modes":["Light","Dark"]})");
-    exec("variable.createCollection", R"({"name":"A collection with a long name","modes":["Compact","Wide"]})");
-    const std::string frame = make("frame", 400, 100, 200, 200);
-    select({frame});
-    (void)wait_for("comboBox", "Theme");
+    exec("file.close", R"({"force":true})");
+    // A document's own collection, then two copies from a library that is
+    // linked but not loaded, under one caption; the long name is cut.
+    exec("file.open", R"({"path":")" + std::string(SKETVANE_TEST_DATA_DIR) + R"(/ui/library_modes.json"})");
+    select({"2"});
+    (void)wait_for("comboBox", "Palette");
     input(R"({"move":[700,700]})");
     ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_variable_modes_" + lower,
                                                 kScreenHeight, 1));
