@@ -7,9 +7,11 @@
 #include "ui/editor_app.hpp"
 #include "ui/layout_panel/layout_section.hpp"
 #include "ui/right/effects_section.hpp"
+#include "ui/right/layout_grid_section.hpp"
 #include "ui/right/page_settings.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/right/variable_modes.hpp"
+#include "ui/scale_panel/scale_section.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/labels.hpp"
 
@@ -76,6 +78,10 @@ std::vector<std::string_view> design_tab_plan(const SelectionSummary& summary, c
   };
   add(kHeader);
   add(kSeparator);
+  if (input.scale_tool && !input.vector_edit) {
+    add("Scale");
+    add(kSeparator);
+  }
   if (!input.vector_edit) {
     if (summary.any_section) add("Status");
     add("Position");
@@ -102,6 +108,10 @@ std::vector<std::string_view> design_tab_plan(const SelectionSummary& summary, c
   }
   add("Effects");
   add(kSeparator);
+  if (summary.all_containers) {
+    add("Layout grid");
+    add(kSeparator);
+  }
   add("Export");
   return plan;
 }
@@ -139,6 +149,10 @@ void design_tab(EditorApp& app) {
       variable_modes_section(app, *document, ids);
     } else if (entry == "Effects") {
       effects_section(app, document, ids);
+    } else if (entry == "Layout grid") {
+      layout_grid_section(app, *document, ids);
+    } else if (entry == "Scale") {
+      scale_section(app, *document, ids);
     } else {
       right::unavailable_section(entry);
     }

@@ -11,6 +11,7 @@
 #include "engine/core/undo.hpp"
 #include "engine/json/arg_writers.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/right/arithmetic_edit.hpp"
 
 namespace sketvane::ui {
 
@@ -252,6 +253,10 @@ void commit_field_command(EditorApp& app, const FieldResponse& response, std::st
 void commit_field_edit(EditorApp& app, std::span<const doc::NodeId> ids, std::string_view key,
                        NodeSetBuilder rule, const FieldResponse& response) {
   if (ids.empty()) return;
+  if (const auto* op = std::get_if<FieldArithmetic>(&response); op && takes_arithmetic(key)) {
+    apply_arithmetic_edit(app, ids, key, rule, *op);
+    return;
+  }
   commit_field_command(app, response, "node.set", [&](double x) { return rule(ids, key, x); });
 }
 

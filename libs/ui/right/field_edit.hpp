@@ -111,7 +111,8 @@ void commit_field_command(EditorApp& app, const FieldResponse& response, std::st
                           const std::function<base::json::Value(double)>& build,
                           std::string_view gesture = "Edit");
 // "node.set" of one property of the layers, the value written by `rule`;
-// nothing for an empty id list.
+// nothing for an empty id list. An operation typed over "Mixed" on a
+// property that takes arithmetic is applied to each layer's own value.
 void commit_field_edit(EditorApp& app, std::span<const doc::NodeId> ids, std::string_view key,
                        NodeSetBuilder rule, const FieldResponse& response);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/components/instance_scope.hpp"
+#include "ui/right/alignment_section.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/translate.hpp"
@@ -93,12 +94,11 @@ bool position_locked(const doc::Document& document, std::span<const doc::NodeId>
 }
 
 void position_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids) {
-  (void)app;
   const bool locked = position_locked(document, ids);
-  // The header is part of the area that names the lock: the alignment and
-  // position block it frames is drawn by the layout sections.
+  // The header is part of the area that names the lock.
   right::DisabledArea area(locked, kPositionLockedTip);
   section_header(tr("Position"), false, {});
+  alignment_section(app, document, ids);
   right::vertical_space(8.0f);
 }
 

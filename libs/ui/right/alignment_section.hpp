@@ -1,0 +1,42 @@
+#pragma once
+
+// The body of the Design tab's "Position" section: align, distribute and
+// tidy the selected layers, their X and Y (measured from the nearest
+// ancestor that is not a group), leaving or rejoining an auto layout flow,
+// rotation with quick rotate and flip buttons, and resizing constraints.
+// Nothing is kept between frames: every value is read from the document
+// each frame and every change is one command.
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "doc/layout/layout.hpp"
+#include "doc/tree/document.hpp"
+#include "ui/right/arithmetic_edit.hpp"
+
+namespace sketvane::ui {
+
+class EditorApp;
+
+// What the body shows for a selection; none stands for "Mixed".
+struct PositionFacts {
+  std::optional<double> x, y, rotation;
+  bool in_auto_layout = false;
+  enum class Absolute { All, None, Mixed } absolute = Absolute::Mixed;
+  bool constraints_shown = false;
+  // Each axis has its own common value, so layers that agree horizontally
+  // show it although they differ vertically.
+  std::optional<doc::HConstraint> horizontal;
+  std::optional<doc::VConstraint> vertical;
+};
+PositionFacts position_facts(const doc::Document& document, std::span<const doc::NodeId> ids);
+
+// "LeftRight" and "TopBottom" read "Left & right" and "Top & bottom";
+// every other name as it is.
+std::string_view constraint_label(std::string_view name);
+
+// The body, drawn at the layout cursor.
+void alignment_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids);
+
+}  // namespace sketvane::ui
