@@ -413,5 +413,106 @@ TEST_F(DesignPanelWindowTest, LayoutSectionScreenshots) {
   }
 }
 
+// "*2" typed into W over three layers of different widths doubles each
+// one's own width in one "Edit" step that one undo takes back.
+TEST_F(DesignPanelWindowTest, ArithmeticOverMixedWidths) {
+  exec("file.new");
+  const std::vector<std::string> ids{make("rectangle", 100, 100, 100, 40), make("rectangle", 100, 200, 200, 40),
+                                     make("rectangle", 100, 300, 50.5, 40)};
+  select(ids);
+  const Found width = wait_for("button", "Width");
+  EXPECT_EQ(json::to_string(member(width.node, "value")), R"("Mixed")") << json::to_string(width.node);
+  const std::size_t steps = undo_titles().size();
+  type_into(width, "*2");
+  wait_value(ids[2], {"width"}, "101.0");
+  EXPECT_EQ(json::to_string(prop(ids[0], "width")), "200.0");
+  EXPECT_EQ(json::to_string(prop(ids[1], "width")), "400.0");
+  const std::vector<std::string> titles = undo_titles();
+  ASSERT_EQ(titles.size(), steps + 1);
+  EXPECT_EQ(titles.front(), "Edit");
+  exec("edit.undo");
+  EXPECT_EQ(json::to_string(prop(ids[0], "width")), "100.0");
+  EXPECT_EQ(json::to_string(prop(ids[1], "width")), "200.0");
+  EXPECT_EQ(json::to_string(prop(ids[2], "width")), "50.5");
+}
+
+// The Position section: "Align left" on two layers in a frame, a typed X,
+// and "Left & right" from the horizontal constraint menu.
+TEST_F(DesignPanelWindowTest, AlignPositionAndConstraints) {
+  exec("file.new");
+  const std::string frame = make("frame", 100, 100, 400, 300);
+  std::vector<std::string> kids;
+  for (const char* x : {"30", "90"}) {
+    const json::Value made = exec("node.create", R"({"type":"rectangle","parent":)" + frame + R"(,"x":)" + x +
+                                                     R"(,"y":20,"width":40,"height":30})");
+    kids.push_back(std::to_string(member(made, "id").as_u64()));
+  }
+  select(kids);
+  click(wait_for("button", "Align left").centre());
+  wait_value(kids[1], {"x"}, "30.0");
+
+  type_into(wait_for("button", "X"), "120");
+  wait_value(kids[0], {"x"}, "120.0");
+  EXPECT_EQ(json::to_string(prop(kids[1], "x")), "120.0");
+
+  exec("node.set", R"({"ids":[)" + kids[1] + R"(],"props":{"constraints":{"vertical":"bottom"}}})");
+  const Found horizontal = wait_for("comboBox", "Horizontal constraint");
+  EXPECT_EQ(json::to_string(member(horizontal.node, "value")), R"("Left")") << "the axis the layers agree on";
+  EXPECT_EQ(json::to_string(member(wait_for("comboBox", "Vertical constraint").node, "value")), R"("Mixed")");
+  input(R"({"move":[700,700]})");
+  ASSERT_NO_FATAL_FAILURE(
+      expect_window_scene(*editor_, scratch_.path, "position_section_constraints", kScreenHeight, 1));
+  click(horizontal.centre());
+  click(wait_for("menuItem", "Left & right").centre());
+  wait_value(kids[0], {"constraints", "horizontal"}, R"("leftRight")");
+  EXPECT_EQ(json::to_string(member(prop(kids[1], "constraints"), "horizontal")), R"("leftRight")");
+  EXPECT_EQ(json::to_string(member(prop(kids[1], "constraints"), "vertical")), R"("bottom")");
+}
+
+// A frame gets a layout grid from the section header, turned into columns
+// from its type menu; its settings open under the row and take a count.
+TEST_F(DesignPanelWindowTest, LayoutGridFromThePanel) {
+  // Waits until the first grid's `key` reads `want`.
+  auto wait_grid = [this](const std::string& frame, std::string_view key, const std::string& want) {
+    std::string have;
+    for (int i = 0; i < kFrames; ++i) {
+      const json::Value grids = prop(frame, "grids");
+      have = grids.is_array() && !grids.as_array().empty() ? json::to_string(member(grids.as_array()[0], key)) : "";
+      if (have == want) return;
+    }
+    ADD_FAILURE() << "waited for " << key << " " << want << ", have " << have;
+  };
+  exec("file.new");
+  const std::string frame = make("frame", 100, 100, 400, 300);
+  select({frame});
+  click(wait_for("button", "Add layout grid").centre());
+  wait_grid(frame, "kind", R"("grid")");
+  click(wait_for("comboBox", "Layout grid type").centre());
+  click(wait_for("menuItem", "Columns").centre());
+  wait_grid(frame, "kind", R"("columns")");
+  click(wait_for("button", "Layout grid settings").centre());
+  const Found count = wait_for("button", "Count");
+  input(R"({"move":[700,700]})");
+  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "layout_grid_settings", kScreenHeight, 1));
+  const std::size_t steps = undo_titles().size();
+  type_into(count, "12");
+  wait_grid(frame, "count", "12");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+}
+
+// With the Scale tool the Scale section shows; a typed factor of 2 scales
+// the layer about the anchor.
+TEST_F(DesignPanelWindowTest, ScaleSectionWithTheScaleTool) {
+  exec("file.new");
+  const std::string rect = make("rectangle", 100, 100, 100, 80);
+  select({rect});
+  exec("tool.scale");
+  exec("tool.scaleAnchor", R"({"anchor":"tl"})");
+  type_into(wait_for("button", "Scale factor"), "2");
+  wait_value(rect, {"width"}, "200.0");
+  EXPECT_EQ(json::to_string(prop(rect, "height")), "160.0");
+  EXPECT_EQ(json::to_string(prop(rect, "x")), "100.0") << "the top-left corner stays";
+}
+
 }  // namespace
 }  // namespace sketvane::app
