@@ -77,6 +77,18 @@ TEST_F(ArithmeticEditTest, EachLayerTakesItsOwnValueInOneStep) {
   EXPECT_EQ(node(ids[2]).width, 50.5);
 }
 
+// What typing over "Mixed" reports: "-5" is a plain number, "+10%" in a
+// field without a percent unit a multiplication by 1.1.
+TEST(ArithmeticEntry, TypedOperations) {
+  EXPECT_EQ(commit_field_text("-5", "", std::nullopt, ""), FieldResponse(FieldEdit{-5, false, false}));
+  EXPECT_EQ(commit_field_text("*2", "", std::nullopt, ""), FieldResponse(FieldArithmetic{ArithOp::Multiply, 2}));
+  const FieldResponse percent = commit_field_text("+10%", "", std::nullopt, "");
+  const auto* op = std::get_if<FieldArithmetic>(&percent);
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op->op, ArithOp::Multiply);
+  EXPECT_NEAR(op->value, 1.1, 1e-12);
+}
+
 TEST_F(ArithmeticEditTest, DivisionByZeroDoesNothing) {
   const std::vector<doc::NodeId> ids{make("rectangle", 100), make("rectangle", 200)};
   const std::size_t steps = undo_count();
