@@ -143,7 +143,7 @@ std::optional<std::string> export_preset_menu(WidgetId id, std::string_view text
                       4.0f);
   }
   const float cx = (button.min_x + button.max_x) / 2, cy = (button.min_y + button.max_y) / 2;
-  paint_icon(dl, {cx - 6, cy - 6, cx + 6, cy + 6}, Icon::Chevron, tokens.icon, pixels_per_point());
+  paint_icon(dl, {cx - 6, cy - 6, cx + 6, cy + 6}, Icon::Chevron, tokens.icon_secondary, pixels_per_point());
   PopupSettings settings = popup_below(pressed);
   settings.position = {field.min_x, field.max_y};
   settings.min_width = std::max(kMinPopupWidth, width);
