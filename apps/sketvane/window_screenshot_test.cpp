@@ -136,6 +136,57 @@ TEST_F(EditorWindowTest, StarInVectorEditModeWithTwoPointsSelected) {
   expect_scene("vector_edit_star", kHeight, 1);
 }
 
+// A rectangle in vector edit mode with its filled area selected: the canvas
+// hatches the region with the engine's stripes under the path and points.
+TEST_F(EditorWindowTest, SelectedRegionIsHatched) {
+  start_editor({});
+  const auto run = [&](std::string_view command, std::string_view params) {
+    return editor_->result("engine.execute", std::string(R"({"command":")") + std::string(command) +
+                                                 R"(","params":)" + std::string(params) + "}");
+  };
+  run("file.new", "{}");
+  const json::Value box =
+      run("node.create", R"({"type":"rectangle","x":300,"y":150,"width":300,"height":200,"select":false})");
+  ASSERT_EQ(member(box, "id").kind(), json::Kind::U64) << json::to_string(box);
+  const std::string id = std::to_string(member(box, "id").as_u64());
+  run("view.set", R"({"zoom":1,"cx":450,"cy":250})");
+  ASSERT_EQ(member(run("vector.edit.begin", R"({"ids":[)" + id + "]}"), "id").kind(), json::Kind::U64);
+  EXPECT_EQ(json::to_string(run("vector.edit.select", R"({"regions":[0]})")), R"({"ok":true})");
+  const json::Value state = run("vector.edit.state", "{}");
+  EXPECT_EQ(json::to_string(member(state, "regions")), "[0]");
+  EXPECT_EQ(json::to_string(member(state, "regionVertices")), "[0,1,2,3]");
+  expect_scene("vector_edit_region_hatched", kHeight, 1);
+}
+
+// A line with a variable-width stroke in the width tool: the canvas draws
+// each width point across the stroke with its knobs, the selected one's
+// centre filled, and no tangent handles.
+TEST_F(EditorWindowTest, VariableWidthStrokeInTheWidthTool) {
+  start_editor({});
+  const auto run = [&](std::string_view command, std::string_view params) {
+    return editor_->result("engine.execute", std::string(R"({"command":")") + std::string(command) +
+                                                 R"(","params":)" + std::string(params) + "}");
+  };
+  run("file.new", "{}");
+  const json::Value line =
+      run("node.create", R"({"type":"line","x":250,"y":250,"width":400,"height":0,"select":false})");
+  ASSERT_EQ(member(line, "id").kind(), json::Kind::U64) << json::to_string(line);
+  const std::string id = std::to_string(member(line, "id").as_u64());
+  run("node.set", R"({"id":)" + id + R"(,"strokeWeight":16})");
+  run("view.set", R"({"zoom":1,"cx":450,"cy":250})");
+  ASSERT_EQ(member(run("vector.edit.begin", R"({"ids":[)" + id + "]}"), "id").kind(), json::Kind::U64);
+  EXPECT_EQ(json::to_string(run("vector.edit.tool", R"({"tool":"width"})")), R"({"tool":"width"})");
+  EXPECT_EQ(json::to_string(run("vector.edit.widthPoint", R"({"t":0.3,"scale":4})")), R"({"index":1,"points":3})");
+  EXPECT_EQ(json::to_string(run("vector.edit.widthPoint", R"({"t":0.75,"width":20,"side":"right"})")),
+            R"({"index":2,"points":4})");
+  EXPECT_EQ(json::to_string(run("vector.edit.widthPoint", R"({"index":0,"scale":0})")), R"({"index":0,"points":4})");
+  const json::Value state = run("vector.edit.state", "{}");
+  EXPECT_EQ(json::to_string(member(state, "widthPoint")), "0");
+  ASSERT_EQ(member(state, "widthPoints").as_array().size(), 4u);
+  EXPECT_EQ(json::to_string(member(member(state, "widthPoints").as_array()[2], "oneSided")), "true");
+  expect_scene("vector_edit_width_points", kHeight, 1);
+}
+
 TEST(EditorProgramTest, VersionAnywhereOpensNothing) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-V"}, {"missing.sketvane", "--version"}}) {
     std::string command = std::string(SKETVANE_EDITOR_PATH);

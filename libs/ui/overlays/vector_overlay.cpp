@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
-#include "engine/vectoredit/vector_hits.hpp"
+#include "engine/vectoredit/region_hatching.hpp"
 #include "engine/vectoredit/session.hpp"
+#include "engine/vectoredit/vector_hits.hpp"
+#include "engine/vectoredit/width_points.hpp"
+#include "ui/canvas/view_state.hpp"
 #include "ui/overlays/selection_box.hpp"
 
 namespace sketvane::ui {
@@ -34,7 +37,50 @@ std::vector<Vec2> cubic_points(const std::array<Vec2, 4>& p) {
   return out;
 }
 
+// The tab's page-to-screen mapping: a uniform zoom and a translation.
+geom::Transform page_to_screen_transform(const CanvasContext& ctx, const engine::OpenDoc& tab) {
+  const ScreenPoint origin{ctx.canvas.min_x, ctx.canvas.min_y};
+  const ScreenPoint o = page_to_screen(tab.view, origin, {0, 0});
+  const ScreenPoint x = page_to_screen(tab.view, origin, {1, 0});
+  const ScreenPoint y = page_to_screen(tab.view, origin, {0, 1});
+  return {x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y};
+}
+
+// The engine's hatching of the selected and hovered regions, over the
+// visible canvas.
+void paint_region_hatching(const CanvasContext& ctx, ShapeList& out, const engine::OpenDoc& tab) {
+  const geom::Bounds clip{ctx.canvas.min_x, ctx.canvas.min_y, ctx.canvas.max_x, ctx.canvas.max_y};
+  for (const engine::vectoredit::HatchSegment& s :
+       engine::vectoredit::vector_region_hatching(*ctx.engine, page_to_screen_transform(ctx, tab), clip)) {
+    const Vec2 a{static_cast<float>(s.x0), static_cast<float>(s.y0)};
+    const Vec2 b{static_cast<float>(s.x1), static_cast<float>(s.y1)};
+    out.add(LineShape{a, b, {1.25f, kAccent}});
+  }
+}
+
 }  // namespace
+
+void paint_width_item(const CanvasContext& ctx, ShapeList& out, const engine::vectoredit::WidthMark& item, bool preview,
+                      std::optional<std::uint64_t> selected) {
+  const Vec2 p = ctx.to_screen(item.centre);
+  const Vec2 a = ctx.to_screen(item.right);
+  const Vec2 b = ctx.to_screen(item.left);
+  const Rgba colour = preview ? rgba(7, 77, 128, 128) : kAccent;
+  out.add(LineShape{a, b, {3, rgba(160, 160, 160, 160)}});
+  out.add(LineShape{a, b, {1, colour}});
+  float ra = 3.5f, rb = 3.5f, rp = 4;
+  if (!preview && ctx.overlay.width_hover) {
+    const auto& hover = ctx.overlay.width_hover->value;
+    if (const auto* handle = std::get_if<engine::WidthHover::Handle>(&hover); handle && handle->index == item.index)
+      (handle->side == engine::HandleSide::Right ? ra : rb) = 4.5f;
+    if (const auto* point = std::get_if<engine::WidthHover::Point>(&hover); point && point->index == item.index)
+      rp = 5;
+  }
+  out.add(CircleShape{a, ra, kWhite, {1, colour}});
+  out.add(CircleShape{b, rb, kWhite, {1, colour}});
+  const bool is_selected = !preview && selected == item.index;
+  out.add(CircleShape{p, rp, is_selected ? kAccent : kWhite, {1, colour}});
+}
 
 std::vector<engine::VectorEditSession> extra_vector_sessions(const engine::VectorEditSession& session) {
   std::vector<engine::VectorEditSession> out;
@@ -155,11 +201,26 @@ std::optional<Rect> paint_vector_edit_step(const CanvasContext& ctx, ShapeList& 
     if (!extra) continue;
     std::optional<engine::VectorHover> hover;
     if (ctx.overlay.vector_hover_on == other.id) hover = ctx.overlay.vector_hover;
-    paint_vector_edit(ctx, out, *extra, true, hover, false);
+    paint_vector_edit(ctx, out, *extra, session.tool != engine::VectorTool::Width, hover, false);
   }
+  const bool width_tool = session.tool == engine::VectorTool::Width;
+  // The selected and hovered regions first, under the paths and points.
+  paint_region_hatching(ctx, out, *tab);
   std::optional<engine::VectorHover> hover;
   if (!ctx.overlay.vector_hover_on || *ctx.overlay.vector_hover_on == session.id) hover = ctx.overlay.vector_hover;
-  paint_vector_edit(ctx, out, *view, true, hover, true);
+  paint_vector_edit(ctx, out, *view, !width_tool, hover, true);
+  if (width_tool) {
+    for (const auto& item : engine::vectoredit::width_points_overlay(document, session, ctx.zoom()))
+      paint_width_item(ctx, out, item, false, session.width_point);
+    const auto* on_path = ctx.overlay.width_hover
+                              ? std::get_if<engine::WidthHover::Path>(&ctx.overlay.width_hover->value)
+                              : nullptr;
+    if (on_path) {
+      for (const auto& item : engine::vectoredit::width_hover_overlay(document, session, on_path->t, ctx.zoom()))
+        paint_width_item(ctx, out, item, true, std::nullopt);
+    }
+    return std::nullopt;
+  }
   const auto page = engine::vectoredit::vertex_selection_corners(*ctx.engine);
   if (!page) return std::nullopt;
   const auto len = [](geom::Point a, geom::Point b) { return std::hypot(b.x - a.x, b.y - a.y); };

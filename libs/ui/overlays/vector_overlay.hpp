@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/json/editor_state_json.hpp"
+#include "engine/vectoredit/width_points.hpp"
 #include "ui/overlays/canvas_context.hpp"
 
 namespace sketvane::ui {
@@ -23,6 +24,13 @@ void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const engine::V
 // Fills a region (polygons of screen points) with a diagonal hatch and
 // outlines it.
 void paint_region_hatch(ShapeList& out, const std::vector<std::vector<Vec2>>& polygons, Rgba colour);
+
+// One width point of the width tool: the line across the stroke and its
+// knobs, grown under the pointer; the selected point's centre is filled. A
+// preview (where a new point would go) is drawn half transparent and never
+// grows.
+void paint_width_item(const CanvasContext& ctx, ShapeList& out, const engine::vectoredit::WidthMark& item, bool preview,
+                      std::optional<std::uint64_t> selected);
 
 // The vector edit step of the canvas painter; returns the label rectangle
 // of the selected points' box when one was drawn.
