@@ -3,7 +3,7 @@
 #include "engine/core/pointer_state.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/json/point_json.hpp"
-#include "engine/vectoredit/arc_handles.hpp"
+#include "engine/canvas/arc_handles.hpp"
 
 namespace sketvane::engine {
 
@@ -62,7 +62,7 @@ std::vector<CornerHandle> tool_shape_handles(const Engine& engine) {
 std::optional<ArcHandles> tool_arc_handles(const Engine& engine) {
   const OpenDoc* tab = handles_tab(engine);
   if (!tab || !handles_stay(engine)) return std::nullopt;
-  return vectoredit::arc_handles(*tab->document, tab->selection, tab->view.zoom);
+  return arc_handles(*tab->document, tab->selection, tab->view.zoom);
 }
 
 json::Value tool_overlay_json(const Engine& engine) {

@@ -25,6 +25,7 @@
 #include "engine/core/undo.hpp"
 #include "engine/shapebuilder/shape_builder.hpp"
 #include "engine/support/labels.hpp"
+#include "engine/vectoredit/pointer/pointer.hpp"
 #include "engine/vectoredit/session.hpp"
 #include "pathops/commit.hpp"
 #include "text/caret.hpp"
@@ -341,10 +342,11 @@ std::expected<void, CommandError> handle_pointer(Engine& engine, const PointerEv
       if (auto handled = rotation_origin_event(engine, event)) return *handled;
     }
     if (!tab) return std::unexpected(CommandError::no_open_document());
-    if (tab->edit.vector_edit && event.kind != PointerKind::Hover)
-      return std::unexpected(CommandError::not_available(
-          "tool." + std::string(tool_name(engine.tool)),
-          "dragging points in vector edit mode isn't in this build yet"));
+    if (tab->edit.vector_edit) {
+      auto consumed = vectoredit::pointer_drag(engine, event);
+      if (!consumed) return std::unexpected(std::move(consumed.error()));
+      if (*consumed) return {};
+    }
   }
   switch (event.kind) {
     case PointerKind::Down: return press(engine, event);
@@ -469,24 +471,6 @@ bool instance_rules_broken(const Engine& engine) {
     if (*rule && (*rule)(*tab->gesture->document, *tab->document, {})) return true;
   }
   return false;
-}
-
-std::expected<void, CommandError> live_edit(Engine& engine, const DocumentEdit& edit,
-                                            const std::vector<NodeId>* shown) {
-  OpenDoc* tab = engine.active_tab();
-  if (!tab) return std::unexpected(CommandError::no_open_document());
-  if (!tab->gesture) return std::unexpected(CommandError::failed("no gesture in progress"));
-  const DocHandle start = tab->gesture->document;
-  doc::Document work = *start;
-  if (auto r = edit(work); !r) return r;
-  (void)pathops::commit_document(work, *start, engine.services().commit);
-  std::vector<NodeId> selection = shown ? *shown : tab->gesture->selection;
-  if (document_meta_eq(work, *tab->document) && selection == tab->selection) return {};
-  tab->document = DocHandle(std::move(work));
-  tab->selection = std::move(selection);
-  prune_selection(*tab);
-  ++tab->change_counter;
-  return {};
 }
 
 }  // namespace sketvane::engine

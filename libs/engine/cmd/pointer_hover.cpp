@@ -19,7 +19,7 @@
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/pointer_tools_p.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/vectoredit/arc_handles.hpp"
+#include "engine/canvas/arc_handles.hpp"
 
 namespace sketvane::engine {
 
@@ -38,7 +38,7 @@ bool is_selection_tool(Tool t) { return t == Tool::Move || t == Tool::Scale; }
 
 std::optional<ArcHandle> arc_handle_under(const doc::Document& d, std::span<const NodeId> selection,
                                           const PointerEvent& e) {
-  const std::optional<ArcHandles> handles = vectoredit::arc_handles(d, selection, e.zoom);
+  const std::optional<ArcHandles> handles = arc_handles(d, selection, e.zoom);
   if (!handles) return std::nullopt;
   const std::pair<ArcHandle, std::optional<Point>> points[] = {
       {ArcHandle::Sweep, handles->sweep}, {ArcHandle::Start, handles->start}, {ArcHandle::Ratio, handles->ratio}};

@@ -21,7 +21,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/support/labels.hpp"
-#include "engine/vectoredit/arc_handles.hpp"
+#include "engine/canvas/arc_handles.hpp"
 
 namespace sketvane::engine {
 
@@ -119,7 +119,7 @@ std::optional<NodeId> pressed_layer(const doc::Document& d, const OpenDoc& tab, 
 // the drag it starts with the arc at the press.
 std::optional<ArcHandleDrag> arc_handle_at(const doc::Document& d, std::span<const NodeId> selection,
                                            geom::Point at, double zoom) {
-  const std::optional<ArcHandles> handles = vectoredit::arc_handles(d, selection, zoom);
+  const std::optional<ArcHandles> handles = arc_handles(d, selection, zoom);
   if (!handles) return std::nullopt;
   const double reach = 7 * page_per_screen(zoom);
   std::optional<ArcHandle> best;
@@ -133,7 +133,7 @@ std::optional<ArcHandleDrag> arc_handle_at(const doc::Document& d, std::span<con
   consider(ArcHandle::Start, handles->start);
   consider(ArcHandle::Ratio, handles->ratio);
   if (!best) return std::nullopt;
-  const std::optional<vectoredit::EllipseArcFrame> frame = vectoredit::ellipse_arc_frame(d, handles->id);
+  const std::optional<EllipseArcFrame> frame = ellipse_arc_frame(d, handles->id);
   if (!frame) return std::nullopt;
   return ArcHandleDrag{handles->id, frame->start, frame->sweep, frame->ratio, *best};
 }

@@ -29,7 +29,7 @@
 #include "engine/props/node_props.hpp"
 #include "engine/props/sizing.hpp"
 #include "engine/support/labels.hpp"
-#include "engine/vectoredit/arc_handles.hpp"
+#include "engine/canvas/arc_handles.hpp"
 
 namespace sketvane::engine {
 
@@ -515,10 +515,10 @@ std::expected<void, CommandError> arc_step(Engine& engine, const PointerEvent& e
   ArcHandleDrag& arc = std::get<ArcHandleDrag>(pointer_state(engine).drag);
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  const std::optional<vectoredit::ArcValues> next = vectoredit::arc_handle_drag(
+  const std::optional<ArcValues> next = arc_handle_drag(
       *tab->document, arc.node, arc.handle, {arc.start, arc.sweep, arc.ratio}, e.x, e.y, e.shift, e.zoom);
   if (!next) return {};
-  const base::json::Value props = vectoredit::arc_node_set_args(*next);
+  const base::json::Value props = arc_node_set_args(*next);
   auto edit = [&](doc::Document& d) { return props::apply_node_props("node.set", d, arc.node, props); };
   if (auto s = live_edit(engine, edit); !s) return s;
   arc.start = next->start;
@@ -572,8 +572,8 @@ std::string drawn_name(const doc::Document& d, Tool tool) {
 }  // namespace
 
 std::optional<ArcDragHint> arc_drag_hint(const doc::Document& d, const ArcHandleDrag& arc, double zoom) {
-  const vectoredit::ArcValues values{arc.start, arc.sweep, arc.ratio};
-  const std::optional<geom::Point> at = vectoredit::arc_handle_position(d, arc.node, arc.handle, values, zoom);
+  const ArcValues values{arc.start, arc.sweep, arc.ratio};
+  const std::optional<geom::Point> at = arc_handle_position(d, arc.node, arc.handle, values, zoom);
   if (!at) return std::nullopt;
   doc::NodeKind::Ellipse shown;
   shown.start = arc.start;

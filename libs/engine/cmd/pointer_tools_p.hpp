@@ -13,6 +13,7 @@
 #include "engine/canvas/gesture_snap.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/components/instance_edit_rules.hpp"
+#include "engine/core/live_edit.hpp"
 
 namespace sketvane::engine {
 
@@ -70,14 +71,6 @@ void pencil_step(Engine& engine, PencilDrag drag, const PointerEvent& event);
 // none without any pressure or for a stroke without length.
 std::optional<base::json::Value> pencil_width_profile(std::span<const geom::Point> points,
                                                       std::span<const std::optional<float>> pressures);
-
-using DocumentEdit = std::function<std::expected<void, CommandError>(doc::Document&)>;
-// Applies the edit to a copy of the gesture's start document, commits it
-// and installs it only when it or the shown selection differs from what
-// the tab shows: the gesture's start selection, or `shown` as the edit
-// left it.
-[[nodiscard]] std::expected<void, CommandError> live_edit(Engine& engine, const DocumentEdit& edit,
-                                                          const std::vector<NodeId>* shown = nullptr);
 
 // With a gesture open, whether the document now breaks an instance rule
 // (structure or locked property) against the gesture's start.

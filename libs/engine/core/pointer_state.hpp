@@ -15,6 +15,7 @@
 #include "engine/core/core_types.hpp"
 #include "engine/core/overlay_json.hpp"
 #include "engine/core/pointer_event.hpp"
+#include "engine/core/tab_state.hpp"
 #include "geom/point.hpp"
 #include "geom/transform.hpp"
 
@@ -100,6 +101,101 @@ struct TextSelectDrag {
   NodeId node = 0;
 };
 
+// What one pen click does in vector edit mode, in the active layer's local
+// units: a new point (`NewPoint`) at (x, y), joined from the open end `from`
+// when there is one; a segment from the open end to an existing point
+// (`Connect`); or a new point splitting a segment at t (`Split`), joined
+// from `from` when given.
+struct PenNewPoint {
+  double x = 0;
+  double y = 0;
+  std::optional<std::uint64_t> from;
+  friend bool operator==(const PenNewPoint&, const PenNewPoint&) = default;
+};
+struct PenExistingPoint {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  friend bool operator==(const PenExistingPoint&, const PenExistingPoint&) = default;
+};
+struct PenOnSegment {
+  std::uint64_t segment = 0;
+  double t = 0;
+  std::optional<std::uint64_t> from;
+  friend bool operator==(const PenOnSegment&, const PenOnSegment&) = default;
+};
+using PenTarget = std::variant<PenNewPoint, PenExistingPoint, PenOnSegment>;
+
+// The points of one edited layer that a drag moves along with the active
+// layer's.
+struct LayerPoints {
+  NodeId layer = 0;
+  std::vector<std::uint64_t> points;
+  friend bool operator==(const LayerPoints&, const LayerPoints&) = default;
+};
+
+// What a point drag snaps, worked out once at the press: the page positions
+// of every moving point then, the moving point nearest to the press (the
+// one that pixel snapping rounds), and the targets without the moving
+// points.
+struct PointSnapData {
+  std::vector<geom::Point> positions;
+  std::optional<geom::Point> reference;
+  std::shared_ptr<const SnapTargets> targets;
+};
+
+// Moving points of the edited layers by the pointer's offset from `start`.
+// `split` inserts a point into a segment at t first (the Alt-click that
+// adds a point), `others` are the other layers' moving points, `moved` is
+// set by the first step that applied, and `from_box` tells a press inside
+// the box of the selected points. The shared parts are built at the press
+// and only read afterwards, so the drag stays cheap to copy.
+struct MovePointsDrag {
+  std::optional<std::pair<std::uint64_t, double>> split;
+  std::vector<std::uint64_t> points;
+  std::shared_ptr<const std::vector<LayerPoints>> others;
+  std::shared_ptr<const PointSnapData> snap;
+  geom::Point start;
+  bool moved = false;
+  bool from_box = false;
+};
+
+// Another selected tangent handle that follows the dragged one: its
+// segment, its end and its offset from its point at the press.
+struct HandleAtPress {
+  std::uint64_t segment = 0;
+  bool at_start = false;
+  geom::Point offset;
+  friend bool operator==(const HandleAtPress&, const HandleAtPress&) = default;
+};
+
+// Dragging a tangent handle (the segment's start tangent with `at_start`);
+// `grab_offset` is its offset from its point at the press, `independent`
+// breaks the mirroring with the handle across the point.
+struct EditHandleDrag {
+  geom::Point grab_offset;
+  std::uint64_t segment = 0;
+  std::shared_ptr<const std::vector<HandleAtPress>> others;
+  std::shared_ptr<const SnapTargets> snap;
+  bool at_start = false;
+  bool independent = false;
+};
+
+// Scaling the selected points by a handle of their box: the points and
+// their box at the press (page frame, spanning 0..width by 0..height in
+// it), the handle (0 corner, 1 edge; its index), and the point pressed,
+// which a Shift click without movement toggles instead.
+struct ScalePointsDrag {
+  bool toggle_on_click = false;
+  std::uint64_t vertex = 0;
+  std::vector<std::uint64_t> vertices;
+  geom::Transform frame;
+  double width = 0;
+  double height = 0;
+  std::shared_ptr<const SnapTargets> snap;
+  std::uint8_t handle_kind = 0;
+  std::uint8_t handle_index = 0;
+};
+
 // Turning the selected points of vector edit mode about the centre of
 // their box: the points and their box at the press (page frame, spanning
 // 0..width by 0..height in it), the pointer's angle about the centre at the
@@ -113,9 +209,76 @@ struct RotatePointsDrag {
   double angle = 0;
 };
 
-// The drags of vector edit mode; the rest of them come with its pointer
-// tools.
-using VectorDrag = std::variant<RotatePointsDrag>;
+// Bending a segment so that it passes through the pointer at t.
+struct BendSegmentDrag {
+  std::uint64_t segment = 0;
+  double t = 0;
+};
+
+// Pulling smooth handles out of a point from its local position at the
+// press; a click on a point that had handles takes them away instead.
+struct BendVertexDrag {
+  geom::Point start;
+  std::uint64_t vertex = 0;
+  bool moved = false;
+  bool sharpen_on_click = false;
+};
+
+// A marquee over points from `start`: each edited layer's points inside
+// it are added to that layer's base points.
+struct PointMarqueeDrag {
+  std::vector<EditedLayer> bases;
+  geom::Point start;
+};
+
+// A lasso over points: its page path so far and the base points.
+struct PointLassoDrag {
+  std::vector<geom::Point> path;
+  std::vector<EditedLayer> bases;
+};
+
+// A pen click being dragged into the new point's handle: the pen handle
+// at the press, the click's target and the press's page point.
+struct VectorPenDrag {
+  std::optional<std::pair<double, double>> pen_tangent;
+  PenTarget target;
+  geom::Point start;
+};
+
+// A cut from `start`: a click splits at what was pressed, a drag cuts
+// along the line at the release.
+struct CutDrag {
+  std::optional<VectorHover> hit;
+  geom::Point start;
+};
+
+// The paint bucket's local points along the drag.
+struct PaintBucketDrag {
+  std::vector<geom::Point> samples;
+};
+
+// The eraser's local points along the drag and its reach in local units.
+struct EraserDrag {
+  std::vector<geom::Point> samples;
+  double tolerance = 0;
+};
+
+// Shaping a stroke's width: mode 0 sets the width of the width point
+// `index`, mode 1 that of a new point placed at `t`, mode 2 slides the
+// point along the stroke. `side` (0 or 1; 2 none yet) is the side of the
+// stroke that an Alt drag widens.
+struct WidthDrag {
+  std::uint8_t mode = 0;
+  double t = 0;
+  std::uint64_t index = 0;
+  bool moved = false;
+  std::uint8_t side = 2;
+};
+
+// The drags of vector edit mode.
+using VectorDrag = std::variant<MovePointsDrag, EditHandleDrag, ScalePointsDrag, RotatePointsDrag, BendSegmentDrag,
+                                BendVertexDrag, PointMarqueeDrag, PointLassoDrag, VectorPenDrag, CutDrag,
+                                PaintBucketDrag, EraserDrag, WidthDrag>;
 
 // A drag in vector edit mode.
 struct VectorEditDrag {

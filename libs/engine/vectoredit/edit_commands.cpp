@@ -25,8 +25,11 @@
 #include "engine/core/vector_refit.hpp"
 #include "engine/core/vector_session.hpp"
 #include "engine/props/value_readers.hpp"
+#include "engine/vectoredit/network_commands.hpp"
 #include "engine/vectoredit/network_ops_p.hpp"
 #include "engine/vectoredit/point_edits.hpp"
+#include "engine/vectoredit/pointer/drag_edits.hpp"
+#include "engine/vectoredit/pointer/session_updates.hpp"
 #include "engine/vectoredit/session.hpp"
 
 namespace sketvane::engine::vectoredit {
@@ -53,42 +56,17 @@ constexpr std::string_view kConnect = "vector.edit.connect";
 
 constexpr double kMaxRadius = 1'000'000;
 
-// The layer's network for writing (the layer is recorded as changed), or
-// "not a vector".
-std::expected<doc::VectorNetwork*, CommandError> network_for_edit(doc::Document& d, NodeId id) {
-  doc::Node* n = d.get_node_mut(id);
-  auto* vector = n ? n->as<doc::NodeKind::Vector>() : nullptr;
-  if (!vector) return std::unexpected(CommandError::failed("not a vector"));
-  return &vector->network;
-}
-
 // Runs `edit` on the network of each target in order and refits the layer;
 // the first failing layer ends the run with its error.
 template <class Edit>
 std::expected<void, CommandError> edit_targets(doc::Document& d, const Targets& targets, Edit&& edit) {
   for (const auto& [id, vertices] : targets) {
-    auto network = network_for_edit(d, id);
+    auto network = vector_network_mut(d, id);
     if (!network) return std::unexpected(network.error());
     edit(**network, vertices, id);
     if (auto r = refit_vector_layer(d, id); !r) return std::unexpected(r.error());
   }
   return {};
-}
-
-// An offset through the inverse of the transform's linear part; none when
-// the transform cannot be inverted (|det| <= 1e-12) or the result is not
-// finite, in which case nothing moves.
-std::optional<Point> local_offset(const geom::Transform& t, Point offset) {
-  const double det = t.a * t.d - t.b * t.c;
-  if (!(std::abs(det) > 1e-12)) return std::nullopt;
-  const Point out{(t.d * offset.x - t.c * offset.y) / det, (-t.b * offset.x + t.a * offset.y) / det};
-  if (!geom::is_finite(out)) return std::nullopt;
-  return out;
-}
-
-// A page point in the layer's own coordinates, under the same rule.
-std::optional<Point> local_point(const geom::Transform& t, Point page) {
-  return local_offset(t, {page.x - t.e, page.y - t.f});
 }
 
 double number_or(const Value& args, std::string_view name, double fallback) {
@@ -110,22 +88,6 @@ bool bool_or(const Value& args, std::string_view name, bool fallback) {
   const Value* v = arg_value(args, name);
   if (!v) return fallback;
   return value_as_bool(*v).value_or(fallback);
-}
-
-// Adds the offset to each listed vertex once, skipping indices past the end;
-// when a moved point would not be finite, no point moves.
-void move_points(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices, Point offset) {
-  std::vector<std::uint64_t> once;
-  for (std::uint64_t v : vertices)
-    if (v < network.vertices.size()) once.push_back(v);
-  std::sort(once.begin(), once.end());
-  once.erase(std::unique(once.begin(), once.end()), once.end());
-  for (std::uint64_t v : once)
-    if (!geom::is_finite(Point{network.vertices[v].x + offset.x, network.vertices[v].y + offset.y})) return;
-  for (std::uint64_t v : once) {
-    network.vertices[v].x += offset.x;
-    network.vertices[v].y += offset.y;
-  }
 }
 
 OpenDoc& active(Engine& engine) { return *engine.active_tab(); }
@@ -150,6 +112,32 @@ std::expected<std::optional<E>, CommandError> required_setting(std::string_view 
 }
 
 }  // namespace
+
+std::optional<Point> local_offset(const geom::Transform& t, Point offset) {
+  const double det = t.a * t.d - t.b * t.c;
+  if (!(std::abs(det) > 1e-12)) return std::nullopt;
+  const Point out{(t.d * offset.x - t.c * offset.y) / det, (-t.b * offset.x + t.a * offset.y) / det};
+  if (!geom::is_finite(out)) return std::nullopt;
+  return out;
+}
+
+std::optional<Point> local_point(const geom::Transform& t, Point page) {
+  return local_offset(t, {page.x - t.e, page.y - t.f});
+}
+
+void move_points(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices, Point offset) {
+  std::vector<std::uint64_t> once;
+  for (std::uint64_t v : vertices)
+    if (v < network.vertices.size()) once.push_back(v);
+  std::sort(once.begin(), once.end());
+  once.erase(std::unique(once.begin(), once.end()), once.end());
+  for (std::uint64_t v : once)
+    if (!geom::is_finite(Point{network.vertices[v].x + offset.x, network.vertices[v].y + offset.y})) return;
+  for (std::uint64_t v : once) {
+    network.vertices[v].x += offset.x;
+    network.vertices[v].y += offset.y;
+  }
+}
 
 // ---- moving points
 
@@ -206,14 +194,7 @@ CommandResult set_handle_command(Engine& engine, const Value& args) {
   auto at = required_point(kSetHandle, args);
   if (!at) return std::unexpected(at.error());
   const bool independent = bool_or(args, "independent", false);
-  doc::Document& d = document_for_edit(engine);
-  auto r = edit_targets(d, Targets{{session->id, {}}}, [&](doc::VectorNetwork& n, const auto&, NodeId) {
-    if (*segment >= n.segments.size()) return;
-    const doc::Segment& s = n.segments[*segment];
-    const std::uint64_t v = start ? s.a : s.b;
-    if (v >= n.vertices.size()) return;
-    set_handle(n, *segment, start, *at - Point{n.vertices[v].x, n.vertices[v].y}, independent);
-  });
+  auto r = apply_set_handle(document_for_edit(engine), session->id, *segment, start, at->x, at->y, independent);
   if (!r) return std::unexpected(r.error());
   return ok_result();
 }
@@ -264,11 +245,7 @@ CommandResult smooth_command(Engine& engine, const Value& args) {
         smooth_vertex(n, v);
         continue;
       }
-      for (const SegmentEnd& end : segment_ends_at(n, v)) {
-        doc::Segment& s = n.segments[end.segment];
-        (end.start ? s.ta : s.tb) = Point{};
-      }
-      if (v < n.vertices.size()) n.vertices[v].mirror.reset();
+      sharpen_vertex(n, v);
     }
   });
   if (!r) return std::unexpected(r.error());
@@ -304,12 +281,7 @@ CommandResult add_vertex_command(Engine& engine, const Value& args) {
   });
   if (!r) return std::unexpected(r.error());
   if (!added) return std::unexpected(CommandError::invalid_params(kAddVertex, "no such segment"));
-  OpenDoc& tab = active(engine);
-  if (tab.edit.vector_edit) {
-    tab.edit.vector_edit->vertices = {*added};
-    tab.edit.vector_edit->segments.clear();
-  }
-  ++tab.change_counter;
+  if (auto selected = select_added_vertex(engine, *added); !selected) return std::unexpected(selected.error());
   return Value(Object{{"vertex", Value(*added)}});
 }
 
@@ -328,7 +300,7 @@ CommandResult delete_vector_points(Engine& engine, const std::vector<DeleteTarge
   if (!tab) return std::unexpected(CommandError::no_open_document());
   doc::Document& d = tab->document.make_mut();
   for (const DeleteTarget& target : targets) {
-    auto network = network_for_edit(d, target.id);
+    auto network = vector_network_mut(d, target.id);
     if (!network) return std::unexpected(network.error());
     doc::VectorNetwork& n = **network;
     const auto listed = [&](std::uint64_t v) {

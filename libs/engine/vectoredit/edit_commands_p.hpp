@@ -5,7 +5,14 @@
 // radius, caps and joins, and connecting two points. Each runs on the
 // dispatcher's copy of the document as one undo step under its label.
 
+#include <cstdint>
+#include <optional>
+#include <span>
+
 #include "base/json/value.hpp"
+#include "doc/vector/vector_network.hpp"
+#include "geom/point.hpp"
+#include "geom/transform.hpp"
 #include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
@@ -13,6 +20,17 @@ class Engine;
 }
 
 namespace sketvane::engine::vectoredit {
+
+// An offset through the inverse of the transform's linear part; none when
+// the transform cannot be inverted (|det| <= 1e-12) or the result is not
+// finite, in which case nothing moves.
+std::optional<geom::Point> local_offset(const geom::Transform& t, geom::Point offset);
+// A page point in the layer's own coordinates, under the same rule.
+std::optional<geom::Point> local_point(const geom::Transform& t, geom::Point page);
+// Adds the offset to each listed vertex once, skipping indices past the end;
+// when a moved point would not be finite, no point moves.
+void move_points(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices, geom::Point offset);
+
 
 CommandResult move_vertices_command(Engine& engine, const base::json::Value& args);
 CommandResult nudge_command(Engine& engine, const base::json::Value& args);

@@ -17,6 +17,7 @@
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
 #include "engine/core/overlay_json.hpp"
+#include "engine/core/pointer_state.hpp"
 #include "engine/core/tab_state.hpp"
 #include "engine/core/vector_session.hpp"
 #include "geom/point.hpp"
@@ -27,29 +28,8 @@ class Engine;
 
 namespace vectoredit {
 
-// What one pen click does, in the active layer's local units: a new point
-// (the pointer side's `NewPoint`) at (x, y), joined from the open end `from`
-// when there is one; a segment from the open end to an existing point (the
-// pointer side's `Connect`); or a new point splitting a segment at t (the
-// pointer side's `Split`), joined from `from` when given.
-struct PenNewPoint {
-  double x = 0;
-  double y = 0;
-  std::optional<std::uint64_t> from;
-  friend bool operator==(const PenNewPoint&, const PenNewPoint&) = default;
-};
-struct PenExistingPoint {
-  std::uint64_t from = 0;
-  std::uint64_t to = 0;
-  friend bool operator==(const PenExistingPoint&, const PenExistingPoint&) = default;
-};
-struct PenOnSegment {
-  std::uint64_t segment = 0;
-  double t = 0;
-  std::optional<std::uint64_t> from;
-  friend bool operator==(const PenOnSegment&, const PenOnSegment&) = default;
-};
-using PenTarget = std::variant<PenNewPoint, PenExistingPoint, PenOnSegment>;
+// The pen click targets (`PenTarget`) are declared with the drags that
+// hold them (engine/core/pointer_state.hpp).
 
 // The reason of the mode error, given for the name "vector".
 inline constexpr std::string_view kNotInVectorEditMode = "not in vector edit mode";

@@ -171,7 +171,7 @@ std::optional<TouchedVertices> vertex_selection_box(const Engine& engine) {
   return box;
 }
 
-std::optional<std::array<geom::Point, 4>> vertex_selection_corners(const Engine& engine) {
+std::optional<std::array<geom::Point, 4>> vector_points_box(const Engine& engine) {
   if (!engine.active_tab()) return std::nullopt;
   // While a drag turns the selected points the box turns with them about
   // its centre; otherwise it stands as it is.

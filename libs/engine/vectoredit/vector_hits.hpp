@@ -66,8 +66,10 @@ std::optional<VectorEditOverlay> vector_edit_overlay(const doc::Document& docume
 // on the other layers, and at least two touched points spanning more than
 // 1e-9 on some axis.
 std::optional<TouchedVertices> vertex_selection_box(const Engine& engine);
-// The corners of that box on the page, top-left first, clockwise.
-std::optional<std::array<geom::Point, 4>> vertex_selection_corners(const Engine& engine);
+// The corners of that box on the page, top-left first, clockwise, which the
+// canvas draws; while a drag turns the points, the box at the press turned
+// by the drag's angle.
+std::optional<std::array<geom::Point, 4>> vector_points_box(const Engine& engine);
 
 // F(0, 0), F(w, 0), F(w, h), F(0, h) of the box with frame F.
 std::array<geom::Point, 4> box_corners(const TouchedVertices& box);

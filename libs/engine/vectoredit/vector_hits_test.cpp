@@ -149,7 +149,7 @@ TEST(VectorHits, BoxAroundTheSelectedPoints) {
   ASSERT_TRUE(box);
   EXPECT_EQ(box->vertices, (Indices{1, 2}));
   EXPECT_EQ(box_corners(*box), (std::array<geom::Point, 4>{{{100, 200}, {100, 200}, {100, 300}, {100, 300}}}));
-  EXPECT_EQ(vertex_selection_corners(e), box_corners(*box));
+  EXPECT_EQ(vector_points_box(e), box_corners(*box));
   s.tool = VectorTool::Pen;
   EXPECT_FALSE(vertex_selection_box(e).has_value()) << "the pen";
   s.tool = VectorTool::Move;
@@ -173,7 +173,7 @@ TEST(VectorHits, TheBoxTurnsWithARotateDrag) {
   Engine e = testing::vector_edit_engine();
   ASSERT_TRUE(enter_vector_edit(e, std::vector<NodeId>{19}).has_value());
   e.active_tab()->edit.vector_edit->vertices = {0, 2};
-  const auto standing = vertex_selection_corners(e);
+  const auto standing = vector_points_box(e);
   ASSERT_TRUE(standing);
   EXPECT_EQ(*standing, (std::array<geom::Point, 4>{{{0, 200}, {100, 200}, {100, 300}, {0, 300}}}));
   struct Case {
@@ -190,7 +190,7 @@ TEST(VectorHits, TheBoxTurnsWithARotateDrag) {
   for (const Case& c : cases) {
     pointer_state(e).drag = VectorEditDrag{RotatePointsDrag{
         .vertices = {0, 2}, .frame = {1, 0, 0, 1, 10, 20}, .width = 40, .height = 20, .angle = c.angle}};
-    const auto turned = vertex_selection_corners(e);
+    const auto turned = vector_points_box(e);
     ASSERT_TRUE(turned) << c.angle;
     for (std::size_t i = 0; i < 4; ++i) {
       EXPECT_NEAR((*turned)[i].x, c.corners[i].x, 1e-9) << c.angle << " corner " << i;
@@ -198,9 +198,9 @@ TEST(VectorHits, TheBoxTurnsWithARotateDrag) {
     }
   }
   pointer_state(e).drag = std::monostate{};
-  EXPECT_EQ(vertex_selection_corners(e), standing) << "the drag over, the box stands again";
+  EXPECT_EQ(vector_points_box(e), standing) << "the drag over, the box stands again";
   Engine none;
-  EXPECT_FALSE(vertex_selection_corners(none).has_value());
+  EXPECT_FALSE(vector_points_box(none).has_value());
 }
 
 TEST(VectorHits, OverlayInPageCoordinates) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
+#include "engine/vectoredit/pointer/pointer.hpp"
 #include "engine/vectoredit/region_hatching.hpp"
 #include "engine/vectoredit/session.hpp"
 #include "engine/vectoredit/vector_hits.hpp"
@@ -146,9 +147,17 @@ void paint_vector_edit(const CanvasContext& ctx, ShapeList& out, const engine::V
     }
     paint_region_hatch(out, polygons, kAccent);
   }
-  if (primary) {
-    for (const engine::MeasureLine& g : ctx.overlay.guides) {
-      out.add(LineShape{ctx.to_screen(g.x0, g.y0), ctx.to_screen(g.x1, g.y1), {1.4f, kAccent}});
+  if (primary && ctx.engine && ctx.tab()) {
+    // The page through the view: its zoom and where the page origin lies
+    // on the screen.
+    const engine::ViewState& v = ctx.tab()->view;
+    const ScreenPoint origin = page_to_screen(v, {ctx.canvas.min_x, ctx.canvas.min_y}, {0, 0});
+    const geom::Transform view{v.zoom, 0, 0, v.zoom, origin.x, origin.y};
+    const std::array<double, 4> visible{ctx.canvas.min_x, ctx.canvas.min_y, ctx.canvas.max_x, ctx.canvas.max_y};
+    for (const engine::MeasureLine& g : engine::vectoredit::vector_edit_guides(*ctx.engine, view, visible)) {
+      out.add(LineShape{{static_cast<float>(g.x0), static_cast<float>(g.y0)},
+                        {static_cast<float>(g.x1), static_cast<float>(g.y1)},
+                        {1.4f, kAccent}});
     }
   }
   for (std::uint64_t i = 0; i < view.segments.size(); ++i) {
@@ -221,7 +230,7 @@ std::optional<Rect> paint_vector_edit_step(const CanvasContext& ctx, ShapeList& 
     }
     return std::nullopt;
   }
-  const auto page = engine::vectoredit::vertex_selection_corners(*ctx.engine);
+  const auto page = engine::vectoredit::vector_points_box(*ctx.engine);
   if (!page) return std::nullopt;
   const auto len = [](geom::Point a, geom::Point b) { return std::hypot(b.x - a.x, b.y - a.y); };
   const std::string label = measure_text(len((*page)[0], (*page)[1])) + " × " + measure_text(len((*page)[0], (*page)[3]));

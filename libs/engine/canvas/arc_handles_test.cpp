@@ -1,4 +1,4 @@
-#include "engine/vectoredit/arc_handles.hpp"
+#include "engine/canvas/arc_handles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 
-namespace sketvane::engine::vectoredit {
+namespace sketvane::engine {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -150,4 +150,4 @@ TEST(ArcHandles, FrameAndNodeSetArguments) {
 }
 
 }  // namespace
-}  // namespace sketvane::engine::vectoredit
+}  // namespace sketvane::engine

@@ -14,7 +14,7 @@
 #include "geom/point.hpp"
 #include "geom/transform.hpp"
 
-namespace sketvane::engine::vectoredit {
+namespace sketvane::engine {
 
 // The arc geometry of one ellipse: its world transform W, the radii (half
 // its size) and the arc (radians; the ratio is the hole's radius as a
@@ -63,4 +63,4 @@ std::optional<ArcValues> arc_handle_drag(const doc::Document& document, NodeId i
 // {"arcStart", "arcSweep" (degrees), "arcInner"}; non-finite values null.
 base::json::Value arc_node_set_args(ArcValues arc);
 
-}  // namespace sketvane::engine::vectoredit
+}  // namespace sketvane::engine

@@ -1,4 +1,4 @@
-#include "engine/vectoredit/arc_handles.hpp"
+#include "engine/canvas/arc_handles.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "doc/tree/geometry.hpp"
 
-namespace sketvane::engine::vectoredit {
+namespace sketvane::engine {
 
 namespace {
 
@@ -167,4 +167,4 @@ json::Value arc_node_set_args(ArcValues arc) {
                                   {"arcSweep", number(arc.sweep * kDegrees)}});
 }
 
-}  // namespace sketvane::engine::vectoredit
+}  // namespace sketvane::engine

@@ -1,0 +1,114 @@
+// Vector edit mode in the real editor, driven with the pointer as a user
+// drives it through "ui.pointer": a rectangle double-clicked into vector
+// edit mode, a corner point dragged (one undo step), a click on a point
+// that moves nothing (no undo step), an Alt-click on a segment that adds a
+// point, and a marquee over points. The document and the selection of
+// points are read back with "vector.edit.state" and "node.get".
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sketvane/window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
+
+class VectorPointerWindowTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    if (!editor_ || editor_->pid() <= 0) return;
+    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
+  }
+
+  json::Value run(const std::string& command, const std::string& params = "{}") {
+    return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
+  }
+  json::Value pointer(const std::string& params) { return editor_->result("ui.pointer", params); }
+  std::uint64_t undo_depth() { return member(member(editor_->result("ui.inspect"), "status"), "undo").as_u64(); }
+  json::Value overlay() { return member(run("vector.edit.state"), "overlay"); }
+  // The page positions of the edited layer's points.
+  std::vector<std::pair<double, double>> points() {
+    std::vector<std::pair<double, double>> out;
+    const json::Value v = member(overlay(), "vertices");
+    if (!v.is_array()) return out;
+    for (const json::Value& p : v.as_array()) out.emplace_back(number(p.as_array()[0]), number(p.as_array()[1]));
+    return out;
+  }
+  // The index of the point at the page position, if any.
+  std::optional<std::size_t> point_at(double x, double y) {
+    const auto all = points();
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (std::abs(all[i].first - x) < 1e-6 && std::abs(all[i].second - y) < 1e-6) return i;
+    return std::nullopt;
+  }
+  std::string selected_points() { return json::to_string(member(overlay(), "selectedVertices")); }
+};
+
+TEST_F(VectorPointerWindowTest, DragClickAltClickAndMarqueePoints) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":300,"cy":200})");
+  run("view.snapObjects", R"({"on":false})");
+  run("view.snapPixel", R"({"on":false})");
+  const std::string id = std::to_string(
+      member(run("node.create", R"({"type":"rectangle","x":100,"y":100,"width":200,"height":100})"), "id").as_u64());
+
+  // A click selects the rectangle, a double click opens it for vector editing.
+  pointer(R"({"x":200,"y":150})");
+  pointer(R"({"x":200,"y":150,"kind":"double"})");
+  ASSERT_EQ(json::to_string(member(run("vector.edit.state"), "id")), id);
+  ASSERT_EQ(points().size(), 4u);
+  const std::optional<std::size_t> corner = point_at(300, 200);
+  ASSERT_TRUE(corner.has_value());
+
+  // Dragging the bottom-right point moves it alone, as one undo step.
+  const std::uint64_t before_drag = undo_depth();
+  pointer(R"({"x":300,"y":200,"kind":"drag","to":[340,230],"steps":6})");
+  EXPECT_TRUE(point_at(340, 230).has_value()) << json::to_string(overlay());
+  EXPECT_TRUE(point_at(100, 100).has_value());
+  const json::Value layer = editor_->result("node.get", R"({"id":)" + id + "}");
+  EXPECT_EQ(number(member(layer, "width")), 240);
+  EXPECT_EQ(number(member(layer, "height")), 130);
+  EXPECT_EQ(undo_depth(), before_drag + 1);
+  EXPECT_EQ(selected_points(), "[" + std::to_string(*corner) + "]");
+
+  // A click on a point selects it and records nothing.
+  const std::size_t top_left = point_at(100, 100).value_or(99);
+  pointer(R"({"x":100,"y":100})");
+  EXPECT_EQ(undo_depth(), before_drag + 1);
+  EXPECT_EQ(selected_points(), "[" + std::to_string(top_left) + "]");
+  EXPECT_TRUE(point_at(100, 100).has_value());
+
+  // Alt-click on the top segment adds a point there, one undo step.
+  pointer(R"({"x":200,"y":100,"alt":true})");
+  EXPECT_EQ(points().size(), 5u);
+  const std::optional<std::size_t> added = point_at(200, 100);
+  ASSERT_TRUE(added.has_value()) << json::to_string(overlay());
+  EXPECT_EQ(undo_depth(), before_drag + 2);
+  EXPECT_EQ(selected_points(), "[" + std::to_string(*added) + "]");
+
+  // A marquee from empty canvas just outside the layer selects the points
+  // inside it, and no undo step.
+  pointer(R"({"x":90,"y":90,"kind":"drag","to":[250,150]})");
+  const std::string picked = selected_points();
+  EXPECT_EQ(picked, "[" + std::to_string(std::min(top_left, *added)) + "," +
+                        std::to_string(std::max(top_left, *added)) + "]");
+  EXPECT_EQ(undo_depth(), before_drag + 2);
+
+  // One undo takes the added point away again, and one more the drag.
+  run("edit.undo");
+  EXPECT_EQ(points().size(), 4u);
+  run("edit.undo");
+  EXPECT_TRUE(point_at(300, 200).has_value()) << json::to_string(overlay());
+}
+
+}  // namespace
+}  // namespace sketvane::app
