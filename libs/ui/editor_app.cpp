@@ -31,6 +31,7 @@
 #include "ui/overlays/canvas_handles.hpp"
 #include "ui/overlays/edit_handles.hpp"
 #include "ui/panel_edges.hpp"
+#include "ui/variable_ui/variable_picker.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/top_bar.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
@@ -566,6 +567,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
 
   // A field's drag ends with the frame in which the field stopped reporting.
   end_field_edits(*this);
+
+  // ---- popups over the panels and the canvas
+  variable_picker_popup(*this);
 
   // ---- unsaved-changes dialog
   if (unsaved_dialog_open) {

@@ -10,6 +10,7 @@
 #include "engine/json/arg_writers.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/variable_ui/picker_state.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
@@ -140,6 +141,7 @@ json::Value ui_state_json(const EditorApp& app) {
   // The accessibility nodes of the window's last finished frame.
   out.insert("a11y", a11y_tree_json(widget_memory(ImGui::GetCurrentContext())));
   out.insert("stylePicker", style_picker_json(ui));
+  out.insert("variablePicker", variable_picker_json(widget_memory(ImGui::GetCurrentContext())));
   out.insert("stylePickerView", json::Value(ui.style_picker_grid ? "grid" : "list"));
   out.insert("colorProfileDialog", color_profile_json(ui));
   out.insert("exportPreview", json::Value(ui.export_preview));

@@ -141,17 +141,29 @@ void separator() {
   ImGui::GetWindowDrawList()->AddLine(v2(r.min_x, y), v2(r.max_x, y), tokens.border, 1.0f);
 }
 
-void paint_checkerboard(ImDrawList* dl, const Rect& rect, float cell) {
-  if (!(cell > 0.0f) || !std::isfinite(cell)) return;
-  const Rgba dark = rgba(204, 204, 204);
-  int row = 0;
-  for (float y = rect.min_y; y < rect.max_y; y += cell, ++row) {
-    int col = 0;
-    for (float x = rect.min_x; x < rect.max_x; x += cell, ++col) {
-      if ((row + col) % 2 == 0) continue;
-      dl->AddRectFilled(v2(x, y), v2(std::min(x + cell, rect.max_x), std::min(y + cell, rect.max_y)), dark);
+std::vector<Rect> checkerboard_cells(const Rect& rect, float cell) {
+  std::vector<Rect> cells;
+  if (!(cell > 0.0f) || !std::isfinite(cell)) return cells;
+  const double columns = std::ceil((rect.max_x - rect.min_x) / cell);
+  const double rows = std::ceil((rect.max_y - rect.min_y) / cell);
+  // A rectangle this many cells across is no swatch: nothing is painted
+  // rather than millions of squares.
+  constexpr double kMostCells = 1 << 16;
+  if (!(columns > 0) || !(rows > 0) || columns * rows > kMostCells) return cells;
+  const int nc = static_cast<int>(columns), nr = static_cast<int>(rows);
+  for (int r = 0; r < nr; ++r) {
+    for (int c = (r + 1) % 2; c < nc; c += 2) {
+      const float x = rect.min_x + static_cast<float>(c) * cell, y = rect.min_y + static_cast<float>(r) * cell;
+      cells.push_back({x, y, std::min(x + cell, rect.max_x), std::min(y + cell, rect.max_y)});
     }
   }
+  return cells;
+}
+
+void paint_checkerboard(ImDrawList* dl, const Rect& rect, float cell) {
+  dl->AddRectFilled(v2(rect.min_x, rect.min_y), v2(rect.max_x, rect.max_y), kWhite);
+  const Rgba grey = rgba(230, 230, 230);
+  for (const Rect& r : checkerboard_cells(rect, cell)) dl->AddRectFilled(v2(r.min_x, r.min_y), v2(r.max_x, r.max_y), grey);
 }
 
 SwatchPicture swatch_picture(const WidgetMemory& memory, const Rect& rect, const doc::Paint& paint) {

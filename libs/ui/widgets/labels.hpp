@@ -70,9 +70,12 @@ void separator();
 
 // ---- paint swatches
 
-// Cells of `cell` points over the rectangle, every other one filled: the
-// backdrop of transparent colours.
+// The backdrop of transparent colours: the rectangle in white, and over it
+// the cells of `cell` points whose row and column add up to an odd number
+// in grey 230, the last row and column cut at the rectangle's edge.
 void paint_checkerboard(ImDrawList* dl, const Rect& rect, float cell);
+// The grey cells, row by row.
+std::vector<Rect> checkerboard_cells(const Rect& rect, float cell);
 
 struct SwatchFill {
   Rect rect;

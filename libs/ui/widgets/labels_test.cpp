@@ -106,5 +106,37 @@ TEST(SwatchPicture, GradientsAsSixteenStripesAndImagesAsAnIcon) {
             Icon::ViewGrid);
 }
 
+TEST(Checkerboard, GreyCellsWhereRowAndColumnAddUpOddCutAtTheEdge) {
+  const struct {
+    const char* name;
+    Rect rect;
+    float cell;
+    std::vector<Rect> cells;
+  } cases[] = {
+      // Three columns and two rows, the last ones cut.
+      {"10 by 5 in cells of 4", {0, 0, 10, 5}, 4, {{4, 0, 8, 4}, {0, 4, 4, 5}, {8, 4, 10, 5}}},
+      {"offset", {20, 30, 28, 34}, 4, {{24, 30, 28, 34}}},
+      {"one cell", {0, 0, 3, 3}, 4, {}},
+      {"no cell size", {0, 0, 10, 10}, 0, {}},
+      {"empty", {0, 0, 0, 10}, 4, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(checkerboard_cells(c.rect, c.cell), c.cells) << c.name;
+}
+
+TEST(Checkerboard, PaintsAWhiteBaseAndGrey230) {
+  testing::KitFrames ui;
+  std::vector<ImU32> colours;
+  ui.frame([&] {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int first = dl->VtxBuffer.Size;
+    paint_checkerboard(dl, {0, 0, 8, 8}, 4);
+    for (int i = first; i < dl->VtxBuffer.Size; ++i) colours.push_back(dl->VtxBuffer[i].col);
+  });
+  // A base and two cells of four corners each.
+  ASSERT_EQ(colours.size(), 12u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(colours[i], rgba(255, 255, 255)) << i;
+  for (std::size_t i = 4; i < 12; ++i) EXPECT_EQ(colours[i], rgba(230, 230, 230)) << i;
+}
+
 }  // namespace
 }  // namespace sketvane::ui

@@ -8,14 +8,6 @@ namespace sketvane::ui {
 
 namespace json = base::json;
 
-void open_variable_picker(WidgetMemory& memory, VariablePickerRequest request) {
-  memory.store<VariablePickerRequest>(widget_id(kVariablePickerId), std::move(request));
-}
-
-std::optional<VariablePickerRequest> variable_picker_request(const WidgetMemory& memory) {
-  return memory.get<VariablePickerRequest>(widget_id(kVariablePickerId));
-}
-
 std::optional<std::string> property_binding(const doc::Document& document,
                                             const std::vector<doc::NodeId>& ids, std::string_view property) {
   if (ids.empty()) return std::nullopt;
@@ -35,15 +27,6 @@ std::optional<std::string> property_binding(const doc::Document& document,
   const doc::Variable* variable = doc::variable_by_id(document.variables, *candidate);
   if (!variable) return std::nullopt;
   return variable->name;
-}
-
-void open_binding_picker(WidgetMemory& memory, const std::vector<doc::NodeId>& ids, std::string_view property,
-                         PickerType resolved_type, Point anchor) {
-  open_variable_picker(memory, {.target_kind = kPickerTargetNodeProperty,
-                                .ids = ids,
-                                .property = std::string(property),
-                                .resolved_type = resolved_type,
-                                .anchor = anchor});
 }
 
 void bind_variable(EditorApp& app, WidgetMemory& memory, const std::vector<doc::NodeId>& ids,

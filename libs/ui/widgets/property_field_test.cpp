@@ -52,15 +52,13 @@ TEST(PropertyBinding, OnlyWhenEveryLayerBindsTheSameExistingVariable) {
   EXPECT_FALSE(property_binding(f.d, {f.a, 999}, "rowGap"));
 }
 
-TEST(OpenBindingPicker, StoresANodePropertyRequestAtTheAnchor) {
+TEST(OpenBindingPicker, StoresALayersTargetAtTheAnchor) {
   WidgetMemory memory;
-  EXPECT_FALSE(variable_picker_request(memory));
+  EXPECT_FALSE(variable_picker_state(memory));
   open_binding_picker(memory, {4, 5}, "rowGap", PickerType::Float, {10, 34});
-  EXPECT_EQ(variable_picker_request(memory), (VariablePickerRequest{.target_kind = 3,
-                                                                    .ids = {4, 5},
-                                                                    .property = "rowGap",
-                                                                    .resolved_type = PickerType::Float,
-                                                                    .anchor = {10, 34}}));
+  EXPECT_EQ(variable_picker_state(memory), (VariablePickerState{.target = {PickerTarget::Layers{{4, 5}, "rowGap"}},
+                                                                .anchor = {10, 34},
+                                                                .expected_type = PickerType::Float}));
 }
 
 // Whether the field drew the chip of the variable this frame.

@@ -103,63 +103,11 @@ void store_raw_pointer_motion(WidgetMemory& memory, float dx_points) {
   memory.store<RawPointerMotion>(widget_id("raw_pointer_motion"), RawPointerMotion{dx_points});
 }
 
-BindAction bound_variable_chip(WidgetId id, const FieldLead& lead, const Rect& rect, std::string_view name) {
-  WidgetMemory& mem = memory();
-  const UiTokens tokens = ui_tokens(mem);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  const float cy = centre_y(rect);
-  const Rect detach_rect = square_at(rect.max_x - 12.0f, cy, 20.0f);
-  const Rect chip{rect.min_x, rect.min_y, detach_rect.min_x - 2.0f, rect.max_y};
-  const ImGuiID chip_id = im_id(child_id(id, "bound"));
-  const ImGuiID detach_id = im_id(child_id(id, "detach"));
-  BindAction action = NoBindAction{};
-
-  bool hovered = false, held = false;
-  const bool chip_added = ImGui::ItemAdd(im_rect(chip), chip_id);
-  if (chip_added) note_focusable_item();
-  if (chip_added && behave(im_rect(chip), chip_id, &hovered, &held)) {
-    action = OpenPicker{{rect.min_x, rect.max_y}};
-  }
-  const bool chip_focused = chip_added && ImGui::IsItemFocused();
-  const std::string lead_name = lead_accessible_name(lead);
-  const std::string label = lead_name.empty() ? std::string(name) : lead_name + ": " + std::string(name);
-  if (chip_focused) a11y_set_label(mem, label);
-  a11y_publish(mem, kit_node(chip_id, A11yRole::Button, chip, label));
-
-  fill(dl, rect, tokens.bg_field);
-  const Rect pill = shrink(chip, 3.0f);
-  fill(dl, pill, hovered ? tokens.bg_pressed : tokens.bg_hover, 4.0f);
-  outline(dl, pill, tokens.border, 4.0f);
-  paint_icon(dl, square_at(pill.min_x + 10.0f, cy, 12.0f), Icon::Variable, tokens.icon_secondary,
-             ImGui::GetIO().DisplayFramebufferScale.x);
-  const float text_x = pill.min_x + 20.0f;
-  const std::string shown = [&] {
-    const float room = pill.max_x - 4.0f - text_x;
-    if (text_size(name).x <= room) return std::string(name);
-    // Shortened like every kit label.
-    std::string cut(name);
-    while (!cut.empty() && text_size(cut + "\xE2\x80\xA6").x > room) {
-      cut.resize(base::utf8::floor_char_boundary(cut, cut.size() - 1));
-    }
-    return cut + "\xE2\x80\xA6";
-  }();
-  draw_text(dl, text_x, cy, Anchor::LeftCentre, tokens.text, shown);
-
-  bool detach_hovered = false, detach_held = false;
-  if (ImGui::ItemAdd(im_rect(detach_rect), detach_id)) {
-    note_focusable_item();
-    if (behave(im_rect(detach_rect), detach_id, &detach_hovered, &detach_held)) action = DetachVariable{};
-  }
-  const std::string_view detach_text = tr("Detach variable");
-  if (ImGui::IsItemFocused()) a11y_set_label(mem, detach_text);
-  a11y_publish(mem, kit_node(detach_id, A11yRole::Button, detach_rect, std::string(detach_text)));
-  if (detach_hovered) {
-    fill(dl, detach_rect, tokens.bg_hover, 4.0f);
-    tooltip(detach_text);
-  }
-  paint_icon(dl, shrink(detach_rect, 4.0f), Icon::Detach, tokens.icon_secondary,
-             ImGui::GetIO().DisplayFramebufferScale.x);
-  return action;
+ChipLabel chip_label_of(const FieldLead& lead) {
+  if (const auto* text = std::get_if<LeadText>(&lead)) return {ChipLabel::Caption{text->text}};
+  if (const auto* icon = std::get_if<LeadIcon>(&lead)) return {ChipLabel::IconLabel{icon->icon, icon->name}};
+  if (const auto* hidden = std::get_if<LeadHidden>(&lead)) return {ChipLabel::Named{hidden->name}};
+  return {ChipLabel::None{}};
 }
 
 ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double> value,
@@ -172,7 +120,7 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
   ScrubResult result;
 
   if (const auto* bound = std::get_if<BoundVariable>(&binding)) {
-    result.bind = bound_variable_chip(id, lead, r, bound->name);
+    result.bind = bound_variable_chip(id, chip_label_of(lead), r, bound->name);
     return result;
   }
 
@@ -351,28 +299,7 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
   // The bind button, shown while the pointer is over the field or it has
   // the keyboard.
   if (std::holds_alternative<Unbound>(binding) && !editing) {
-    const Rect square = square_at(r.max_x - 11.0f, cy, 18.0f);
-    const ImGuiID bind_id = im_id(ids.bind);
-    if (ImGui::ItemAdd(im_rect(square), bind_id)) {
-      note_focusable_item();
-      bool hovered = false, held = false;
-      if (behave(im_rect(square), bind_id, &hovered, &held)) {
-        result.bind = OpenPicker{{r.min_x, r.max_y}};
-      }
-      const bool focused = ImGui::IsItemFocused();
-      const std::string_view tip = tr("Apply variable");
-      a11y_publish(mem, kit_node(bind_id, A11yRole::Button, square, std::string(tip)));
-      if (focused) a11y_set_label(mem, tip);
-      const bool pointer_inside = ImGui::IsMouseHoveringRect(min_of(r), max_of(r), false);
-      if (focused || pointer_inside) {
-        if (hovered) {
-          fill(dl, square, tokens.bg_hover, 4.0f);
-          tooltip(tip);
-        }
-        paint_icon(dl, shrink(square, 3.0f), Icon::Variable, tokens.icon_secondary,
-                   io.DisplayFramebufferScale.x);
-      }
-    }
+    if (apply_variable_button(r, ids.bind, true)) result.bind = OpenPicker{{r.min_x, r.max_y}};
   }
 
   return result;

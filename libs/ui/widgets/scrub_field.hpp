@@ -14,6 +14,7 @@
 #include "ui/icons.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/field_number.hpp"
+#include "ui/widgets/variable_chip.hpp"
 #include "ui/window_model.hpp"
 
 namespace sketvane::ui {
@@ -44,18 +45,6 @@ struct BoundVariable {
 };
 using FieldBinding = std::variant<NotBindable, Unbound, BoundVariable>;
 
-struct OpenPicker {
-  Point at;  // the field's left and bottom edges
-  friend bool operator==(const OpenPicker&, const OpenPicker&) = default;
-};
-struct DetachVariable {
-  friend bool operator==(const DetachVariable&, const DetachVariable&) = default;
-};
-struct NoBindAction {
-  friend bool operator==(const NoBindAction&, const NoBindAction&) = default;
-};
-using BindAction = std::variant<OpenPicker, DetachVariable, NoBindAction>;
-
 struct ScrubResult {
   FieldResponse change = FieldUnchanged{};
   BindAction bind = NoBindAction{};
@@ -73,8 +62,7 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
 // the pointer is pinned at a window edge.
 void store_raw_pointer_motion(WidgetMemory& memory, float dx_points);
 
-// The chip that stands for a bound value in place of the number: the
-// variable's name, a click opens the picker, its detach button detaches.
-BindAction bound_variable_chip(WidgetId id, const FieldLead& lead, const Rect& rect, std::string_view name);
+// What the chip of a bound field shows for the field's lead.
+ChipLabel chip_label_of(const FieldLead& lead);
 
 }  // namespace sketvane::ui

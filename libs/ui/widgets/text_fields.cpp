@@ -171,29 +171,40 @@ std::optional<std::string> text_area(WidgetId id, std::string_view text, std::st
   return std::nullopt;
 }
 
-std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
-                                          const LabelFont& font) {
+namespace {
+
+// The editable label of one frame; `start` opens it on the item's current
+// text, dropping a buffer an earlier edit left.
+RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rect& rect, const LabelFont& font,
+                                   bool start) {
   WidgetMemory& mem = memory();
   const UiTokens tokens = ui_tokens(mem);
   const WidgetId buf_id = child_id(id, "buf");
   const WidgetId te_id = child_id(id, "te");
-  std::optional<std::string> buf = mem.get<std::string>(buf_id);
   ImGui::PushID(static_cast<int>(im_id(id)));
   const ImGuiID box_id = ImGui::GetID("te");
   ImGui::PopID();
+  if (start) {
+    // The text box of an abandoned edit may still hold its own copy of the
+    // old text: it lets go, and starts again from the item's name.
+    mem.remove<std::string>(buf_id);
+    release_inline_box(box_id);
+    forget_inline_box(te_id);
+  }
+  std::optional<std::string> buf = mem.get<std::string>(buf_id);
   const bool box_focused = ImGui::GetCurrentContext()->ActiveId == box_id;
-  const ClickArea area = click_area(child_id(id, "click"), rect, !buf && !box_focused);
+  const ClickArea area = click_area(child_id(id, "click"), rect, !buf && !box_focused && !start);
   const std::string_view name = tr("Name");
   publish_text_input(area, rect, name, text);
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
   bool starting = false;
   if (!buf) {
-    if (!box_focused && !area.clicked) {
+    if (!start && !box_focused && !area.clicked) {
       if (area.hovered) fill(dl, grown(rect, 2.0f), tokens.bg_hover, 4.0f);
       const Galley label = elided_label(text, font, rect.max_x - rect.min_x, tokens.text);
       paint_galley(dl, rect.min_x, centre_y(rect) - label.height * 0.5f, label);
-      return std::nullopt;
+      return {};
     }
     buf = std::string(text);
     starting = true;
@@ -223,15 +234,29 @@ std::optional<std::string> editable_label(WidgetId id, std::string_view text, co
   }
   switch (end_of_edit(box, starting, te_id, buf_id)) {
     case EditEnd::Cancelled:
-      return std::nullopt;
+      return {};
     case EditEnd::Committed:
-      if (!accepts_new_name(buffer, text)) return std::nullopt;
-      return buffer;
+      if (!accepts_new_name(buffer, text)) return {};
+      return {.committed = std::move(buffer)};
     case EditEnd::Going:
       break;
   }
   mem.store<std::string>(buf_id, std::move(buffer));
-  return std::nullopt;
+  // The box asks for the keyboard on the frame the edit starts and has it
+  // from the next one.
+  return {.focused = true};
+}
+
+}  // namespace
+
+std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
+                                          const LabelFont& font) {
+  return editable_label_frame(id, text, rect, font, false).committed;
+}
+
+RenameOutcome rename_field(WidgetId id, std::string_view text, const Rect& rect, bool start_editing,
+                           const LabelFont& font) {
+  return editable_label_frame(id, text, rect, font, start_editing);
 }
 
 RenameFieldResult inline_rename_field(WidgetId id, std::string_view text, const Rect& rect, const LabelFont& font,

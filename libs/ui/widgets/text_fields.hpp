@@ -35,6 +35,19 @@ std::optional<std::string> text_area(WidgetId id, std::string_view text, std::st
 std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
                                           const LabelFont& font = {});
 
+// The in-place rename of list items (collections, layers, style folders):
+// the editable label above, started by the caller. `start_editing` drops
+// the text an abandoned earlier rename left and opens the field on `text`
+// with the keyboard. Gives the committed name, if one was committed this
+// frame, else whether the field is still open with the keyboard; the
+// caller ends its rename when it has neither.
+struct RenameOutcome {
+  std::optional<std::string> committed;
+  bool focused = false;
+};
+RenameOutcome rename_field(WidgetId id, std::string_view text, const Rect& rect, bool start_editing,
+                           const LabelFont& font = {});
+
 // A name field in `rect` that is open from the frame it is started in:
 // `starting` drops any earlier edit text of the field, fills it with `text`
 // and asks for the keyboard. Enter or the loss of the keyboard commit the

@@ -83,6 +83,37 @@ TEST(EditableLabel, SelectsTheNameRefusesBlankNamesKeepsSpaces) {
   }
 }
 
+TEST(RenameField, ARestartBeginsFromTheCurrentNameNotAnAbandonedBuffer) {
+  KitFrames ui;
+  const WidgetId id = widget_id("rename_restart");
+  std::string name = "Colors";
+  bool start = true;
+  std::vector<RenameOutcome> outcomes;
+  const auto draw = [&] {
+    outcomes.push_back(rename_field(id, name, {10, 10, 210, 30}, start));
+    start = false;
+  };
+  ui.frames(3, draw);
+  EXPECT_TRUE(outcomes.back().focused);
+  ui.type("Old draft", draw);
+  EXPECT_EQ(ui.memory().get<std::string>(child_id(id, "buf")), "Old draft");
+  // Abandoned: the caller stops drawing the field, its buffer stays behind,
+  // and the item is renamed elsewhere meanwhile.
+  name = "Palette";
+  start = true;
+  outcomes.clear();
+  ui.frames(3, draw);
+  EXPECT_EQ(ui.memory().get<std::string>(child_id(id, "buf")), "Palette");
+  ui.type("Brand", draw);
+  ui.press_key(ImGuiKey_Enter, draw);
+  ASSERT_FALSE(outcomes.empty());
+  EXPECT_EQ(outcomes.back().committed, "Brand");
+  // Once committed it has neither a name to give nor the keyboard.
+  ui.frame(draw);
+  EXPECT_FALSE(outcomes.back().committed);
+  EXPECT_FALSE(outcomes.back().focused);
+}
+
 TEST(TextArea, ReturnsOnceWhenItLosesFocusAndOnlyWhenChanged) {
   for (bool change : {false, true}) {
     KitFrames ui;

@@ -1,0 +1,175 @@
+// How a variable picked for a prototype action or condition is written,
+// and the small editors of those actions.
+
+#include "ui/variable_ui/prototype_variables.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ui/editor_app.hpp"
+#include "ui/variable_ui/variable_ui_test_support.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+using namespace testing;
+using Type = doc::VariableType;
+using doc::Action;
+using doc::Expr;
+using doc::ExprOp;
+
+Expr compare(ExprOp op, std::string variable, doc::VariableValue right) {
+  return Expr::op(op, {Expr::alias(std::move(variable)), Expr{Expr::Value{std::move(right)}}});
+}
+doc::VariableValue text(std::string s) { return {doc::VariableValue::String{std::move(s)}}; }
+doc::VariableValue flag(bool b) { return {doc::VariableValue::Boolean{b}}; }
+
+// One layer whose first interaction runs: 0 "set count to 5", 1 a
+// conditional of three blocks (no condition; count == 3 with a nested
+// "set count"; not flag).
+struct ProtoFixture {
+  doc::Document d;
+  doc::NodeId layer = 0;
+  ProtoFixture() {
+    layer = add_rectangle(d);
+    d.variables.collections = {collection("C:1", "State")};
+    d.variables.variables = {variable("V:count", "count", "C:1", Type::Number, number(10)),
+                             variable("V:total", "total", "C:1", Type::Number, alias("V:count")),
+                             variable("V:label", "label", "C:1", Type::String, text("hi")),
+                             variable("V:flag", "flag", "C:1", Type::Boolean, flag(true))};
+    Action::Conditional conditional;
+    conditional.blocks.resize(3);
+    conditional.blocks[1].condition = compare(ExprOp::Equals, "V:count", number(3));
+    conditional.blocks[1].actions = {Action{Action::SetVariable{"V:count", number(1), std::nullopt}}};
+    conditional.blocks[2].condition = Expr::op(ExprOp::Not, {Expr::alias("V:flag")});
+    doc::Interaction interaction;
+    interaction.actions = {Action{Action::SetVariable{"V:count", number(5), std::nullopt}}, Action{conditional}};
+    d.node_mut(layer).value()->rare_mut().interactions = {interaction};
+  }
+  PickerTarget::Prototype target(PrototypeSlot slot, std::vector<std::size_t> path, std::size_t block = 0) const {
+    return {.kind = slot, .block = block, .path = std::move(path), .layer = layer, .interaction = 0};
+  }
+};
+
+ProtoEdit set_variable(std::string variable, doc::VariableValue value) {
+  return ProtoActionEdit{Action{Action::SetVariable{std::move(variable), std::move(value), std::nullopt}}};
+}
+ProtoEdit condition(std::size_t block, Expr e) { return ProtoConditionEdit{block, std::move(e)}; }
+
+TEST(PrototypePick, WritesTheSlotItNames) {
+  const ProtoFixture f;
+  using S = PrototypeSlot;
+  const struct {
+    const char* name;
+    PickerTarget::Prototype target;
+    const char* picked;
+    std::optional<ProtoEdit> edit;
+  } cases[] = {
+      {"same type keeps the value", f.target(S::ActionVariable, {0}), "V:total", set_variable("V:total", number(5))},
+      {"by name", f.target(S::ActionVariable, {0}), "total", set_variable("V:total", number(5))},
+      {"another type takes its current value", f.target(S::ActionVariable, {0}), "V:label",
+       set_variable("V:label", text("hi"))},
+      {"inside a block", f.target(S::ActionVariable, {1, 1, 0}), "V:flag", set_variable("V:flag", flag(true))},
+      {"not a set-variable action", f.target(S::ActionVariable, {1}), "V:count", std::nullopt},
+      {"deleted variable", f.target(S::ActionVariable, {0}), "V:gone", std::nullopt},
+      {"no such action", f.target(S::ActionVariable, {5}), "V:count", std::nullopt},
+      {"a pair through an action that is not conditional", f.target(S::ActionVariable, {0, 0, 0}), "V:count",
+       std::nullopt},
+      {"left of no condition compares with its value", f.target(S::ConditionLeft, {1}, 0), "V:total",
+       condition(0, compare(ExprOp::Equals, "V:total", number(10)))},
+      {"left of a row keeps operator and right side", f.target(S::ConditionLeft, {1}, 1), "V:total",
+       condition(1, compare(ExprOp::Equals, "V:total", number(3)))},
+      {"left of another type starts afresh", f.target(S::ConditionLeft, {1}, 1), "V:label",
+       condition(1, compare(ExprOp::Equals, "V:label", text("hi")))},
+      {"left of a condition that is no row", f.target(S::ConditionLeft, {1}, 2), "V:flag",
+       condition(2, compare(ExprOp::Equals, "V:flag", flag(true)))},
+      {"right side becomes the variable", f.target(S::ConditionRight, {1}, 1), "V:total",
+       condition(1, compare(ExprOp::Equals, "V:count", alias("V:total")))},
+      {"right of a condition that is no row", f.target(S::ConditionRight, {1}, 2), "V:flag", std::nullopt},
+      {"right of a block past the end", f.target(S::ConditionRight, {1}, 9), "V:flag", std::nullopt},
+      {"right of no condition", f.target(S::ConditionRight, {1}, 0), "V:flag", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(prototype_pick_edit(f.d, c.target, c.picked), c.edit) << c.name;
+  // A layer or interaction that is gone.
+  PickerTarget::Prototype gone = f.target(S::ActionVariable, {0});
+  gone.interaction = 3;
+  EXPECT_FALSE(prototype_pick_edit(f.d, gone, "V:count"));
+  gone.layer = 4242;
+  EXPECT_FALSE(prototype_pick_edit(f.d, gone, "V:count"));
+}
+
+TEST(PrototypePick, AnExpressionIsDroppedOnlyWithTheType) {
+  ProtoFixture f;
+  auto& actions = f.d.node_mut(f.layer).value()->rare_mut().interactions[0].actions;
+  std::get<Action::SetVariable>(actions[0].value).expr = Expr::op(ExprOp::Add, {Expr::alias("V:count"), Expr::number(1)});
+  const auto same = prototype_pick_edit(f.d, f.target(PrototypeSlot::ActionVariable, {0}), "V:total");
+  ASSERT_TRUE(same);
+  EXPECT_TRUE(std::get<Action::SetVariable>(std::get<ProtoActionEdit>(*same).action.value).expr);
+  const auto other = prototype_pick_edit(f.d, f.target(PrototypeSlot::ActionVariable, {0}), "V:flag");
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(std::get<Action::SetVariable>(std::get<ProtoActionEdit>(*other).action.value).expr);
+}
+
+TEST(PrototypePick, RunsTheActionCommandForTheInteraction) {
+  ProtoFixture f;
+  EditorApp app(engine::Engine::from_document(f.d), HostHooks{});
+  apply_picked_to_prototype(app, f.target(PrototypeSlot::ActionVariable, {0}), "V:total");
+  // The command ran, or its refusal names it; never silence.
+  const std::vector<doc::Interaction>& now =
+      app.engine.active_tab()->document->node(f.layer)->rare().interactions;
+  const bool changed = std::get<Action::SetVariable>(now[0].actions[0].value).variable == "V:total";
+  const bool refused = app.last_error && app.last_error->find("proto.action.set") != std::string::npos;
+  EXPECT_TRUE(changed || refused) << app.last_error.value_or("");
+  // A deleted variable runs nothing.
+  app.last_error.reset();
+  apply_picked_to_prototype(app, f.target(PrototypeSlot::ActionVariable, {0}), "V:gone");
+  EXPECT_FALSE(app.last_error);
+}
+
+TEST(VariableValueOrDefault, FollowsAliasesElseTheTypesDefault) {
+  doc::Variables vars;
+  vars.collections = {collection("C:1", "State")};
+  vars.variables = {variable("V:1", "a", "C:1", Type::Number, number(3)),
+                    variable("V:2", "b", "C:1", Type::Number, alias("V:1")),
+                    variable("V:3", "loop", "C:1", Type::Color, alias("V:3")),
+                    variable("V:4", "odd", "C:1", Type::Boolean, number(1))};
+  EXPECT_EQ(variable_value_or_default(vars, vars.variables[1]), number(3));
+  EXPECT_EQ(variable_value_or_default(vars, vars.variables[2]),
+            (doc::VariableValue{doc::VariableValue::Color{{0, 0, 0, 1}}}));
+  EXPECT_EQ(variable_value_or_default(vars, vars.variables[3]), flag(false));
+}
+
+TEST(CollectionChoice, ACollectionWithoutModesCannotBeChosen) {
+  doc::Collection none{.id = "C:0", .name = "Empty"};
+  EXPECT_FALSE(collection_choice_action(none));
+  doc::Collection themes{.id = "C:1", .name = "Theme", .modes = {{"m:light", "Light"}, {"m:dark", "Dark"}}};
+  EXPECT_EQ(collection_choice_action(themes), (Action{Action::SetVariableMode{"C:1", "m:light"}}));
+}
+
+TEST(OverlayBackground, HexAndOpacityEdits) {
+  Action::OpenOverlay overlay{.dest = 3, .background = doc::Color{0, 0, 0, 0.5f}};
+  EXPECT_FALSE(overlay_with_hex(overlay, "not a colour"));
+  const auto red = overlay_with_hex(overlay, "FF0000");
+  ASSERT_TRUE(red && red->background);
+  EXPECT_EQ(red->background->r, 1.0f);
+  EXPECT_EQ(red->dest, 3u);
+  const struct {
+    double percent;
+    float alpha;
+  } cases[] = {{150, 1.0f}, {-5, 0.0f}, {25, 0.25f}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(overlay_with_alpha(overlay, c.percent).background->a, c.alpha) << c.percent;
+  // No background yet: black at the opacity.
+  EXPECT_EQ(overlay_with_alpha(Action::OpenOverlay{}, 50).background, (doc::Color{0, 0, 0, 0.5f}));
+}
+
+TEST(ActionProblem, TheHintForEachKind) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Set variable mode", "Create a variable collection first"},
+      {"Set variable", "Create a variable first"},
+      {"Change to", "Change to needs a layer inside a variant"},
+      {"Navigate to", "There's no destination for that action"},
+  };
+  for (const auto& [label, hint] : cases) EXPECT_EQ(action_problem(label), hint);
+}
+
+}  // namespace
+}  // namespace sketvane::ui
