@@ -146,6 +146,13 @@ TEST_F(DesignEffectsWindowTest, VariableModeOnAFrame) {
   wait_text(fill, R"("#0000FF")");
   EXPECT_EQ(undo_titles().size(), steps + 1);
   EXPECT_EQ(json::to_string(member(wait_for("comboBox", "Theme").node, "value")), R"("Dark")");
+
+  // Auto again: the frame follows the page's mode once more, one more step.
+  click(wait_for("comboBox", "Theme").centre());
+  click(wait_for("checkMenuItem", "Auto (Light)").centre());
+  wait_text(fill, R"("#FF0000")");
+  EXPECT_EQ(undo_titles().size(), steps + 2);
+  EXPECT_EQ(json::to_string(member(wait_for("comboBox", "Theme").node, "value")), R"x("Auto (Light)")x");
 }
 
 // How the sections look, light and dark: an open drop shadow, open glass

@@ -118,7 +118,7 @@ void shadow_settings(EditorApp& app, std::span<const doc::NodeId> ids, std::size
     row.next(w.full);
     if (bound) {
       const BindAction action =
-          bound_variable_chip(widget_id("bind_button", path), LeadNone{}, here(w.full, 24.0f), *bound);
+          bound_variable_chip(widget_id("bind_button", path), {ChipLabel::None{}}, here(w.full, 24.0f), *bound);
       ImGui::Dummy({w.full, 24.0f});
       bind_variable(app, memory(), list, path, PickerType::Color, action);
     } else {

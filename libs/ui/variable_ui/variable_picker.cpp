@@ -148,6 +148,7 @@ void picker_group_header(const VariableGroup& group) {
   const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(kPickerRowWidth, kHeaderHeight));
+  if (!ImGui::IsItemVisible()) return;
   const std::string title = picker_group_title(group);
   const ImVec4 clip(at.x, at.y, at.x + kPickerRowWidth, at.y + kHeaderHeight);
   text_at(ImGui::GetWindowDrawList(), at.x + 6.0f, at.y + kHeaderHeight * 0.5f + 2.0f, tokens.menu_text_secondary,
@@ -163,6 +164,8 @@ bool picker_variable_row(const doc::Variables& variables, const doc::Variable& v
   const bool hovered = ImGui::IsItemHovered();
   const ImGuiID item = ImGui::GetItemID();
   ImGui::PopID();
+  // Rows scrolled out of the list take their place and nothing more.
+  if (!ImGui::IsItemVisible()) return clicked;
   const Rect r{at.x, at.y, at.x + width, at.y + kRowHeight};
   A11yNode node;
   node.id = item;
