@@ -12,6 +12,7 @@
 #include "ui/right/panel_rows.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
+#include "ui/variable_ui/variable_candidates.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -166,14 +167,10 @@ std::vector<VariableModeRow> variable_mode_rows(const doc::Document& document, s
 }
 
 std::vector<LoadedLibrary> loaded_libraries(const EditorApp& app, const doc::Document& document) {
+  // The cache keeps the libraries alive while the frame borrows them.
   std::vector<LoadedLibrary> out;
-  for (const doc::LibraryLink& link : document.libraries->enabled) {
-    const auto it = app.engine.library_cache.find(link.path);
-    if (it == app.engine.library_cache.end() || !it->second.result) continue;
-    const std::shared_ptr<const doc::PublishedLibrary>& library = *it->second.result;
-    if (!library || !library->document || library->manifest.id != link.id) continue;
-    out.push_back({&library->manifest, library->document.get()});
-  }
+  for (const UsableLibrary& usable : usable_libraries(document, app.engine.library_cache))
+    out.push_back({&usable.library->manifest, usable.library->document.get()});
   return out;
 }
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/variable_ui/variable_ui_test_support.hpp"
+#include "ui/widgets/kit_test_support.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -169,6 +171,62 @@ TEST(ActionProblem, TheHintForEachKind) {
       {"Navigate to", "There's no destination for that action"},
   };
   for (const auto& [label, hint] : cases) EXPECT_EQ(action_problem(label), hint);
+}
+
+std::optional<Rect> a11y_rect(const WidgetMemory& memory, A11yRole role, std::string_view label) {
+  for (const A11yNode& n : a11y_nodes(memory))
+    if (n.role == role && n.label == label) return n.bounds;
+  return std::nullopt;
+}
+
+TEST(ChooseVariableDropdown, OpensThePickerForTheActionAnyType) {
+  KitFrames ui;
+  const ProtoAddress address{.layer = 7, .interaction = 1, .path = {1, 0, 2}};
+  const auto draw = [&] {
+    a11y_begin_frame(ui.memory(), false);
+    choose_variable_dropdown(nullptr, address);
+  };
+  ui.frame(draw);
+  ui.click(60, 22, draw);
+  const std::optional<VariablePickerState> state = variable_picker_state(ui.memory());
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->expected_type, PickerType::Any);
+  EXPECT_EQ(state->target, (PickerTarget{PickerTarget::Prototype{.kind = PrototypeSlot::ActionVariable,
+                                                                 .path = {1, 0, 2},
+                                                                 .layer = 7,
+                                                                 .interaction = 1}}));
+  EXPECT_EQ(state->anchor.x, 10.0f);
+}
+
+TEST(CollectionChoice, ListsEveryCollectionAndChoosesOnlyOneWithModes) {
+  ProtoFixture f;
+  f.d.variables.collections.push_back({.id = "C:empty", .name = "Empty"});
+  EditorApp app(engine::Engine::from_document(f.d), HostHooks{});
+  KitFrames ui;
+  const ProtoAddress address{.layer = f.layer, .interaction = 0, .path = {0}};
+  const std::vector<doc::Collection> collections = f.d.variables.collections;
+  const auto draw = [&] {
+    a11y_begin_frame(ui.memory(), false);
+    collection_choice(app, address, {}, collections);
+  };
+  ui.frame(draw);
+  ui.click(60, 22, draw);
+  ui.frame(draw);
+  const std::optional<Rect> empty = a11y_rect(ui.memory(), A11yRole::MenuItem, "Empty");
+  ASSERT_TRUE(empty) << "a collection without modes is listed";
+  ASSERT_TRUE(a11y_rect(ui.memory(), A11yRole::MenuItem, "State"));
+  ui.click((empty->min_x + empty->max_x) / 2, (empty->min_y + empty->max_y) / 2, draw);
+  EXPECT_FALSE(app.last_error) << "choosing it runs nothing";
+  const std::optional<Rect> state = a11y_rect(ui.memory(), A11yRole::MenuItem, "State");
+  ASSERT_TRUE(state) << "and the list stays open";
+  ui.click((state->min_x + state->max_x) / 2, (state->min_y + state->max_y) / 2, draw);
+  // The action was written, or the runner named the command it refused.
+  const auto& now = app.engine.active_tab()->document->node(f.layer)->rare().interactions[0].actions[0];
+  const bool written = now == Action{Action::SetVariableMode{"C:1", "m1"}};
+  const bool refused = app.last_error && app.last_error->find("proto.action.set") != std::string::npos;
+  EXPECT_TRUE(written || refused) << app.last_error.value_or("");
+  ui.frame(draw);
+  EXPECT_FALSE(a11y_rect(ui.memory(), A11yRole::MenuItem, "State")) << "the list closed";
 }
 
 }  // namespace
