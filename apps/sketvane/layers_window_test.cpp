@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -90,8 +91,8 @@ class LayersWindowTest : public EditorTest {
     frames(4);
   }
   void click(const Box& b, const std::string& mods = "") { click(b.cx(), b.cy(), mods); }
-  // Press, move there in steps, release.
-  void drag(float x0, float y0, float x1, float y1) {
+  // Press, then move there in steps with the button held.
+  void press_and_move(float x0, float y0, float x1, float y1) {
     input(R"({"move":)" + point(x0, y0) + "}");
     frames(2);
     input(R"({"down":)" + point(x0, y0) + "}");
@@ -104,8 +105,41 @@ class LayersWindowTest : public EditorTest {
       frames(1);
     }
     frames(3);
-    input(R"({"up":)" + point(x1, y1) + "}");
+  }
+  void release(float x, float y) {
+    input(R"({"up":)" + point(x, y) + "}");
     frames(4);
+  }
+  // Press, move there in steps, release.
+  void drag(float x0, float y0, float x1, float y1) {
+    press_and_move(x0, y0, x1, y1);
+    release(x1, y1);
+  }
+  // The text of the window's notice. It is published while it shows, for
+  // three seconds of real time from the frame that set it: a few frames
+  // after the action that set it are well within that.
+  std::optional<std::string> notice() {
+    for (int i = 0; i < 4; ++i) {
+      const json::Value tree = member(c().result("ui.inspect"), "a11y");
+      for (const json::Value& n : tree.as_array()) {
+        if (member(n, "role").if_string() == std::optional<std::string_view>("status")) {
+          return std::string(member(n, "label").as_string());
+        }
+      }
+    }
+    return std::nullopt;
+  }
+  // The expand or collapse button of the row with the label.
+  std::optional<Box> triangle(std::string_view label) {
+    const Box r = row(label);
+    for (std::string_view name : {"Expand", "Collapse"}) {
+      for (std::size_t i = 0;; ++i) {
+        const std::optional<Box> b = find("button", name, i);
+        if (!b) break;
+        if (b->cy() >= r.min_y && b->cy() <= r.max_y) return b;
+      }
+    }
+    return std::nullopt;
   }
   void key(std::string_view name, const std::string& mods = "") {
     input(R"({"key":")" + std::string(name) + "\"" + mods + "}");
@@ -226,6 +260,7 @@ TEST_F(LayersWindowTest, PagesMoveRenameAndTakeDroppedLayers) {
   ASSERT_TRUE(find("listItem", "Four"));
   const Box traveller = row("Traveller"), four = *find("listItem", "Four");
   drag(traveller.cx(), traveller.cy(), four.cx(), four.cy());
+  EXPECT_EQ(notice(), "Moved to Four");
   execute("page.select", R"({"index":3})");
   frames(3);
   EXPECT_TRUE(find("treeItem", "Traveller")) << "on page Four";
@@ -247,6 +282,86 @@ TEST_F(LayersWindowTest, PagesMoveRenameAndTakeDroppedLayers) {
   frames(3);
   key("Enter");
   EXPECT_EQ(names().substr(0, 9), "One cover");
+}
+
+TEST_F(LayersWindowTest, DeletingTheOnlyPageIsRefusedWithANotice) {
+  execute("file.new");
+  execute("page.rename", R"({"name":"Only"})");
+  const std::uint64_t rect = create("rectangle", "Keeper");
+  frames(3);
+  ASSERT_TRUE(find("listItem", "Only"));
+  const Box only = *find("listItem", "Only");
+  input(R"({"move":)" + point(only.cx(), only.cy()) + "}");
+  frames(3);
+  input(R"({"down":)" + point(only.cx(), only.cy()) + R"(,"button":"secondary"},{"up":)" +
+        point(only.cx(), only.cy()) + R"(,"button":"secondary"})");
+  frames(4);
+  const auto remove = find("menuItem", "Delete page");
+  ASSERT_TRUE(remove) << "the page menu opened";
+  click(*remove);
+  EXPECT_EQ(notice(), "a file needs at least one page");
+  EXPECT_EQ(execute("page.list").as_array().size(), 1u);
+  EXPECT_TRUE(member(node(rect), "id").kind() == json::Kind::U64) << "the page's layer is still there";
+  EXPECT_FALSE(find("menuItem", "Delete page")) << "the menu closed all the same";
+}
+
+TEST_F(LayersWindowTest, HoldingADraggedRowOverAClosedFrameOpensIt) {
+  execute("file.new");
+  const std::uint64_t frame = create("frame", "Card");
+  create("rectangle", "Inner", frame);
+  const std::uint64_t chip = create("rectangle", "Chip", {}, 300);
+  execute("select.none");
+  c().result("ui.set", R"({"collapseLayers":true})");
+  frames(3);
+  ASSERT_FALSE(find("treeItem", "Inner"));
+  const Box from = row("Chip"), to = row("Card");
+  press_and_move(from.cx(), from.cy(), to.cx(), to.cy());
+  // The hold is measured on the input clock, which runs in real time: the
+  // pointer rests over the middle of the row until the frame opens. The
+  // bound only keeps a broken build from hanging; it is far above the hold
+  // time so that a loaded machine cannot make it fail.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!find("treeItem", "Inner") && std::chrono::steady_clock::now() < give_up) frames(1);
+  EXPECT_TRUE(find("treeItem", "Inner")) << "the frame opened under the held row";
+  const json::Value tree = member(c().result("ui.inspect"), "a11y");
+  for (const json::Value& n : tree.as_array()) {
+    if (member(n, "label").if_string() == std::optional<std::string_view>("Card")) {
+      EXPECT_EQ(json::to_string(member(n, "expanded")), "true");
+    }
+  }
+  // The drop still goes where the pointer is: into the frame, now open.
+  const Box card = row("Card");
+  input(R"({"move":)" + point(card.cx(), card.cy()) + "}");
+  frames(2);
+  release(card.cx(), card.cy());
+  const json::Value children = member(node(frame), "children");
+  ASSERT_TRUE(children.is_array()) << json::to_string(node(frame));
+  EXPECT_TRUE(std::any_of(children.as_array().begin(), children.as_array().end(),
+                          [&](const json::Value& k) { return member(k, "id").as_u64() == chip; }))
+      << json::to_string(node(frame));
+}
+
+TEST_F(LayersWindowTest, AltClickingATriangleOpensAndClosesTheWholeSubtree) {
+  execute("file.new");
+  const std::uint64_t outer = create("frame", "Outer");
+  const std::uint64_t middle = create("frame", "Middle", outer);
+  create("rectangle", "Leaf", middle);
+  execute("select.none");
+  c().result("ui.set", R"({"collapseLayers":true})");
+  frames(3);
+  ASSERT_TRUE(triangle("Outer"));
+  click(*triangle("Outer"), R"(,"alt":true)");
+  EXPECT_TRUE(find("treeItem", "Middle"));
+  EXPECT_TRUE(find("treeItem", "Leaf")) << "every depth opens";
+  ASSERT_TRUE(triangle("Outer"));
+  click(*triangle("Outer"), R"(,"alt":true)");
+  EXPECT_FALSE(find("treeItem", "Middle"));
+  // Closed at every depth: a plain click opens one level again.
+  ASSERT_TRUE(triangle("Outer"));
+  click(*triangle("Outer"));
+  EXPECT_TRUE(find("treeItem", "Middle"));
+  EXPECT_FALSE(find("treeItem", "Leaf")) << "the inner frame was closed too";
+  EXPECT_EQ(selection(), "[]") << "a triangle click selects nothing";
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/theme.hpp"
+#include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
 
@@ -55,6 +57,15 @@ void notice_area(std::optional<Notice>& notice, double now, float screen_x, floa
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::min(wrap, natural + 1.0f));
     ImGui::TextUnformatted(notice->text.c_str());
     ImGui::PopTextWrapPos();
+    // Published so that assistive technology, and control clients through
+    // the accessibility tree, read the message while it shows.
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    a11y_publish(widget_memory(ctx),
+                 A11yNode{.id = widget_id("toast"),
+                          .role = A11yRole::Status,
+                          .bounds = {window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x,
+                                     window->Pos.y + window->Size.y},
+                          .label = notice->text});
   }
   ImGui::End();
   ImGui::PopStyleColor(2);

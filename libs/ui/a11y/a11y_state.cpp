@@ -106,6 +106,7 @@ std::string_view a11y_role_name(A11yRole role) {
       return "heading";
     case A11yRole::TreeItem: return "treeItem";
     case A11yRole::ToggleButton: return "toggleButton";
+    case A11yRole::Status: return "status";
   }
   return "button";
 }
