@@ -151,12 +151,40 @@ void BM_EditorFrameEffectsSection(benchmark::State& state) {
   time_frames(state, *owned, false);
 }
 
+// The pointer rests on the canvas of a page whose frames all carry two
+// guides (and the page two of its own), rulers on: the guides panel looks
+// for a guide under the pointer every frame from the list kept for the
+// snapshot, so the frame does not walk the page.
+void BM_EditorFrameHoverGuides(benchmark::State& state) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  doc::Document d("Guides");
+  (void)bench::add_frames_of_rectangles(d, static_cast<std::size_t>(state.range(0)));
+  const std::vector<doc::NodeId> frames(d.node(1)->children.begin(), d.node(1)->children.end());
+  for (const doc::NodeId frame : frames) {
+    d.get_node_mut(frame)->rare_mut().guides = {doc::Guide{.vertical = true, .offset = 50},
+                                                doc::Guide{.vertical = false, .offset = 50}};
+  }
+  if (auto* page = d.get_node_mut(1)->as<doc::NodeKind::Page>()) {
+    page->guides = {doc::Guide{.vertical = true, .offset = 333}, doc::Guide{.vertical = false, .offset = 333}};
+  }
+  d.take_changed();
+  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
+  owned->ui.title_bar_mode = 1;
+  owned->engine.tabs[0].view.rulers = true;
+  // Over the canvas, beside (not on) a guide.
+  ImGui::GetIO().MousePos = ImVec2(700, 460);
+  time_frames(state, *owned, false);
+}
+
 // The frame must not grow with the document: 10^2, 10^4 and 10^5 layers.
 BENCHMARK(BM_EditorFrameAtRest)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFramePanning)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameDesignTabOne)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameDesignTabAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrubStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+// The Position section (with the rest of the Design tab) over 10^4
+// selected layers is BM_EditorFrameDesignTabAll/10000.
+BENCHMARK(BM_EditorFrameHoverGuides)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameLayoutSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameEffectsSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 

@@ -514,5 +514,64 @@ TEST_F(DesignPanelWindowTest, ScaleSectionWithTheScaleTool) {
   EXPECT_EQ(json::to_string(prop(rect, "x")), "100.0") << "the top-left corner stays";
 }
 
+// Ruler guides as a user drags them: out of the top ruler into a frame
+// (a guide of the frame, in its coordinates), duplicated by an Alt drag,
+// and the duplicate dragged back onto the ruler, which removes it.
+TEST_F(DesignPanelWindowTest, GuidesDraggedFromTheRuler) {
+  exec("file.new");
+  exec("view.rulers", R"({"on":true})");
+  const std::string frame = make("frame", 300, 200, 400, 300);
+  exec("select.none");
+  frames(3);
+  exec("view.set", R"({"zoom":1,"cx":500,"cy":350})");
+  frames(3);
+  // Page to screen from the view the editor reports and the canvas rectangle.
+  const json::Value view = exec("view.get");
+  const json::Value canvas = member(member(editor_->result("ui.inspect"), "canvas"), "rect");
+  ASSERT_TRUE(canvas.is_array() && canvas.as_array().size() == 4) << json::to_string(canvas);
+  const double left = number(canvas.as_array()[0]), top = number(canvas.as_array()[1]);
+  const double zoom = number(member(view, "zoom"));
+  const double x0 = number(member(view, "cx")) - number(member(view, "vw")) / (2 * zoom);
+  const double y0 = number(member(view, "cy")) - number(member(view, "vh")) / (2 * zoom);
+  auto screen = [&](double px, double py) {
+    return std::array<float, 2>{static_cast<float>((px - x0) * zoom + left), static_cast<float>((py - y0) * zoom + top)};
+  };
+  auto guides = [&] { return json::to_string(prop(frame, "guides")); };
+  auto wait_guides = [&](const std::string& want) {
+    for (int i = 0; i < kFrames && guides() != want; ++i) {
+    }
+    EXPECT_EQ(guides(), want);
+  };
+  // Press, move in steps (a few frames each), release; with Alt held on
+  // every event when asked.
+  auto drag = [&](std::array<float, 2> from, std::array<float, 2> to, bool shot = false, bool alt = false) {
+    const std::string mods = alt ? R"(,"alt":true)" : "";
+    input(R"({"move":)" + at(from) + mods + "}");
+    frames(2);
+    input(R"({"down":)" + at(from) + mods + "}");
+    frames(2);
+    for (int step = 1; step <= 4; ++step) {
+      const float t = static_cast<float>(step) / 4;
+      input(R"({"move":)" + at({from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t}) + mods + "}");
+      frames(2);
+    }
+    if (shot) {
+      ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "guide_drag_preview", kScreenHeight, 1));
+    }
+    input(R"({"up":)" + at(to) + mods + "}");
+    frames(3);
+  };
+
+  const std::array<float, 2> ruler{screen(500, 0)[0], static_cast<float>(top + 10)};
+  drag(ruler, screen(500, 350), true);
+  wait_guides(R"([{"offset":150.0,"vertical":false}])");
+
+  drag(screen(450, 350), screen(450, 400), false, true);
+  wait_guides(R"([{"offset":150.0,"vertical":false},{"offset":200.0,"vertical":false}])");
+
+  drag(screen(450, 400), ruler);
+  wait_guides(R"([{"offset":150.0,"vertical":false}])");
+}
+
 }  // namespace
 }  // namespace sketvane::app

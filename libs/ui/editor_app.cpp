@@ -20,6 +20,8 @@
 #include "ui/canvas/canvas_panel.hpp"
 #include "ui/control/control_frame.hpp"
 #include "ui/editor_services.hpp"
+#include "doc/tree/geometry.hpp"
+#include "ui/guides/guides_panel.hpp"
 #include "ui/icon_gallery.hpp"
 #include "ui/icons.hpp"
 #include "ui/layers/layer_search.hpp"
@@ -655,6 +657,22 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
     return ui::canvas_handles(engine, memory, rect, in, canvas_handle_targets(*this, memory)).taken;
   };
+  std::optional<GuideCursor> guide_cursor;
+  hooks.guides_panel = [this, rect, &frame, &guide_cursor](float x, float y) {
+    const ImGuiIO& io = ImGui::GetIO();
+    WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+    GuidePointer in{x, y, io.MouseClicked[0], io.MouseReleased[0], io.MouseDown[0], io.KeyAlt,
+                    io.MouseClicked[1], false};
+    // Escape belongs to the drag while there is one.
+    if (guide_drag(memory)) {
+      in.escape = take_escape_press() || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    }
+    const GuidePanelResult r = ui::guides_panel(*this, memory, rect, in);
+    guide_cursor = r.cursor;
+    if (r.context_menu) ui.context_menu = ContextMenuAt{{x, y}, {}};
+    if (r.repaint && frame.request_repaint) frame.request_repaint(0);
+    return r.taken;
+  };
   hooks.paint_overlays = [this, &frame, rect](ImDrawList* painter, const UiTokens& t) {
     CanvasContext ctx;
     ctx.engine = &engine;
@@ -683,6 +701,24 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
         ctx.builder_regions = &builder_loops;
       }
     }
+    // The guide being dragged, drawn where it would land.
+    {
+      WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+      const std::optional<GuideDrag> drag = guide_drag(memory);
+      ctx.guide_drag_active = drag.has_value();
+      const std::optional<GuideRef> preview = drag ? guide_preview(memory) : std::nullopt;
+      if (preview && engine.active_tab()) {
+        const bool replaces = !drag->is_new && !drag->duplicate && preview->index >= 0;
+        DraggedGuide dragged;
+        dragged.id = {preview->owner, replaces ? static_cast<std::uint32_t>(preview->index) : UINT32_MAX};
+        dragged.vertical = preview->vertical;
+        dragged.position = preview->offset;
+        if (preview->kind == GuideKind::Frame) {
+          dragged.frame = doc::world_transform(*engine.active_tab()->document, preview->owner);
+        }
+        ctx.dragged_guide = dragged;
+      }
+    }
     ShapeList shapes;
     frame_titles = canvas_view(ctx, shapes);
     annotation_cards(ctx, shapes, ui.annotation_cards, ui.right_tab == 2, ui.presenting.has_value());
@@ -695,6 +731,11 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
   if (const SelectionBox& b = ui.shortcuts.selection_box; b.active) box = SelectionQuad{b.x0, b.y0, b.x1, b.y1};
   CanvasPanelContext cx{engine, canvas, *render_worker, *canvas_textures, canvas_a11y, hooks, box, {}};
   canvas_panel(cx, rect);
+  if (guide_cursor) {
+    constexpr ImGuiMouseCursor kCursors[] = {ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW,
+                                             ImGuiMouseCursor_ResizeEW, ImGuiMouseCursor_ResizeNWSE};
+    ImGui::SetMouseCursor(kCursors[static_cast<int>(*guide_cursor)]);
+  }
   (void)tokens;
   canvas_rect = canvas.canvas_rect;
   render_ms = canvas.picture.render_ms;

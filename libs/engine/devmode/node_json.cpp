@@ -10,6 +10,7 @@
 #include "base/json/typed_codec.hpp"
 #include "base/json/value_helpers.hpp"
 #include "doc/layout/grid_json.hpp"
+#include "doc/layout/guide_json.hpp"
 #include "doc/layout/layout_json.hpp"
 #include "doc/paint/blend_json.hpp"
 #include "doc/paint/effect_json.hpp"
@@ -98,6 +99,7 @@ class Writer {
     if (const auto* page = node_.as<doc::NodeKind::Page>()) {
       add("background", Value(page->background.to_hex()));
       if (!page->flows.empty()) add("flows", written_list(page->flows));
+      if (!page->guides.empty()) add("guides", written_list(page->guides));
       return;
     }
     geometry();
@@ -229,6 +231,7 @@ class Writer {
   void lists() {
     const doc::NodeRare& rare = node_.rare();
     if (!rare.grids.empty()) add("grids", camel_case_keys(written_list(rare.grids)));
+    if (!rare.guides.empty()) add("guides", written_list(rare.guides));
     if (!rare.exports.empty()) add("exports", written_list(rare.exports));
     if (!rare.annotations.empty()) {
       Array out;

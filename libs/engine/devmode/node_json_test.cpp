@@ -40,6 +40,17 @@ TEST(NodeJson, MissingLayerIsNullAndPagesCarryOnlyTheirKeys) {
             R"({"background":"#F5F5F5","childCount":1,"id":11,"name":"Page 2","type":"PAGE"})");
 }
 
+// Ruler guides of a page and of a frame are listed; none, no key.
+TEST(NodeJson, GuidesOfPagesAndFrames) {
+  doc::Document d = testing::structure_document();
+  EXPECT_EQ(key_of(d, 11, "guides"), "absent");
+  EXPECT_EQ(key_of(d, 2, "guides"), "absent");
+  mut(d, 11).as<doc::NodeKind::Page>()->guides = {doc::Guide{.vertical = true, .offset = 12.5}};
+  mut(d, 2).rare_mut().guides = {doc::Guide{.vertical = false, .offset = 40}};
+  EXPECT_EQ(key_of(d, 11, "guides"), R"([{"offset":12.5,"vertical":true}])");
+  EXPECT_EQ(key_of(d, 2, "guides"), R"([{"offset":40.0,"vertical":false}])");
+}
+
 TEST(NodeJson, ChildrenToTheRequestedDepth) {
   doc::Document d = testing::structure_document();
   // Depth 0: only the count.

@@ -1,0 +1,237 @@
+#include "ui/guides/guides_panel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
+#include "doc/tree/geometry.hpp"
+#include "ui/runner_test_support.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+namespace json = base::json;
+
+// A canvas of 1200 × 800 at the window's origin whose view shows the page
+// at zoom 1 with page point = screen point, rulers on.
+struct GuidesTest : testing::AppFixture {
+  WidgetMemory memory;
+  const Rect canvas{0, 0, 1200, 800};
+
+  void SetUp() override {
+    AppFixture::SetUp();
+    engine::ViewState& v = app->engine.active_tab()->view;
+    v.center_x = 600;
+    v.center_y = 400;
+    v.zoom = 1;
+    v.view_width = 1200;
+    v.view_height = 800;
+    v.rulers = true;
+    v.snap_pixel = true;
+  }
+  engine::OpenDoc& tab() { return *app->engine.active_tab(); }
+  doc::NodeId page() { return *tab().page; }
+  const doc::Document& document() { return *tab().document; }
+
+  json::Value run(std::string_view command, std::string_view args) {
+    auto parsed = json::parse(args);
+    EXPECT_TRUE(parsed) << args;
+    auto done = app->run_command(command, *parsed);
+    EXPECT_TRUE(done) << command << ": " << notice_text();
+    return done.value_or(json::Value());
+  }
+  doc::NodeId make(std::string_view type, double x, double y, double w, double h) {
+    const json::Value made = run("node.create", R"({"type":")" + std::string(type) + R"(","x":)" + std::to_string(x) +
+                                                    R"(,"y":)" + std::to_string(y) + R"(,"width":)" +
+                                                    std::to_string(w) + R"(,"height":)" + std::to_string(h) + "}");
+    return made.find("id") ? made.find("id")->as_u64() : 0;
+  }
+
+  GuidePanelResult at(float x, float y, bool pressed = false, bool released = false, bool down = false,
+                      bool alt = false) {
+    return guides_panel(*app, memory, canvas, GuidePointer{x, y, pressed, released, down, alt, false, false});
+  }
+  // Press at `from`, move to `to` over a frame, release there.
+  void drag(std::array<float, 2> from, std::array<float, 2> to, bool alt = false) {
+    EXPECT_TRUE(at(from[0], from[1], true, false, true, alt).taken);
+    EXPECT_TRUE(at((from[0] + to[0]) / 2, (from[1] + to[1]) / 2, false, false, true, alt).taken);
+    EXPECT_TRUE(at(to[0], to[1], false, false, true, alt).taken);
+    EXPECT_TRUE(at(to[0], to[1], false, true, false, alt).taken);
+    EXPECT_FALSE(guide_drag(memory)) << "the release ends the drag";
+  }
+  const std::vector<doc::Guide>& page_guides() {
+    return document().node(page())->as<doc::NodeKind::Page>()->guides;
+  }
+  const std::vector<doc::Guide>& frame_guides(doc::NodeId id) { return document().node(id)->rare().guides; }
+  std::vector<std::string> commands_since(std::size_t from) const {
+    std::vector<std::string> out;
+    const auto& log = app->engine.command_log;
+    for (std::size_t i = from; i < log.size(); ++i) out.push_back(log[i].first + " " + json::to_string(log[i].second));
+    return out;
+  }
+};
+
+TEST_F(GuidesTest, RulersOffCornerAndBands) {
+  tab().view.rulers = false;
+  EXPECT_FALSE(at(300, 10, true).taken);
+  tab().view.rulers = true;
+  EXPECT_TRUE(at(10, 10, true).taken) << "the corner takes the pointer";
+  EXPECT_FALSE(guide_drag(memory)) << "and does nothing";
+  const GuidePanelResult top = at(300, 10);
+  EXPECT_TRUE(top.taken);
+  EXPECT_EQ(top.cursor, GuideCursor::ResizeVertical);
+  EXPECT_EQ(at(10, 300).cursor, GuideCursor::ResizeHorizontal);
+  const GuidePanelResult edge = at(300, 20, true);
+  EXPECT_TRUE(edge.taken);
+  EXPECT_EQ(edge.cursor, std::nullopt) << "the band's inner edge is like the corner";
+  EXPECT_FALSE(guide_drag(memory));
+  EXPECT_FALSE(at(300, 300).taken) << "no guide there";
+}
+
+// Out of the top ruler onto the page: a horizontal page guide, at a whole
+// number with pixel snapping and to two decimals without; released inside
+// the ruler it is not made.
+TEST_F(GuidesTest, NewPageGuides) {
+  drag({300, 10}, {300, 15});
+  EXPECT_TRUE(page_guides().empty());
+  const std::size_t from = app->engine.command_log.size();
+  drag({300, 10}, {300, 250.6f});
+  ASSERT_EQ(page_guides().size(), 1u);
+  EXPECT_FALSE(page_guides()[0].vertical);
+  EXPECT_EQ(page_guides()[0].offset, 251);
+  EXPECT_EQ(commands_since(from), std::vector<std::string>{R"(guide.add {"offset":251.0,"vertical":false})"});
+  tab().view.snap_pixel = false;
+  drag({10, 300}, {410.6f, 300});
+  ASSERT_EQ(page_guides().size(), 2u);
+  EXPECT_TRUE(page_guides()[1].vertical);
+  EXPECT_NEAR(page_guides()[1].offset, 410.6, 1e-4);
+}
+
+// Over a top-level frame the guide is the frame's, in its own axes; over
+// a section it goes to the page; a frame turned a quarter gets the other
+// axis.
+TEST_F(GuidesTest, NewGuidesOnFramesAndSections) {
+  const doc::NodeId frame = make("frame", 100, 100, 400, 300);
+  drag({10, 300}, {150, 300});
+  ASSERT_EQ(frame_guides(frame).size(), 1u);
+  EXPECT_TRUE(frame_guides(frame)[0].vertical);
+  EXPECT_EQ(frame_guides(frame)[0].offset, 50);
+  EXPECT_TRUE(page_guides().empty());
+
+  const doc::NodeId section = make("section", 700, 100, 300, 300);
+  drag({10, 300}, {750, 300});
+  EXPECT_TRUE(frame_guides(section).empty());
+  ASSERT_EQ(page_guides().size(), 1u);
+  EXPECT_EQ(page_guides()[0].offset, 750);
+
+  const doc::NodeId turned = make("frame", 100, 500, 200, 100);
+  run("node.set", R"({"ids":[)" + std::to_string(turned) + R"(],"props":{"rotation":90}})");
+  const std::optional<geom::Bounds> box = doc::world_bounds(document(), turned);
+  ASSERT_TRUE(box);
+  const float cx = static_cast<float>(std::round((box->x0 + box->x1) / 2));
+  const float cy = static_cast<float>((box->y0 + box->y1) / 2);
+  drag({10, 300}, {cx, cy});
+  ASSERT_EQ(frame_guides(turned).size(), 1u) << "a vertical line on screen";
+  EXPECT_FALSE(frame_guides(turned)[0].vertical) << "horizontal in the frame's own axes";
+  const auto line = frame_guide_line(document(), turned, false, frame_guides(turned)[0].offset);
+  ASSERT_TRUE(line);
+  EXPECT_NEAR((*line)[0], (*line)[2], 1e-6) << "shows vertical on the page";
+  EXPECT_NEAR((*line)[0], cx, 1e-6);
+}
+
+// With the move tool a guide is picked: moved, duplicated with Alt, and
+// removed when dropped onto its ruler.
+TEST_F(GuidesTest, MoveDuplicateAndRemove) {
+  run("guide.add", R"({"vertical":true,"offset":300})");
+  EXPECT_EQ(at(302, 400).cursor, GuideCursor::ResizeHorizontal) << "within 3 points";
+  EXPECT_FALSE(at(304, 400).taken);
+  drag({301, 400}, {350, 400});
+  ASSERT_EQ(page_guides().size(), 1u);
+  EXPECT_EQ(page_guides()[0].offset, 350);
+  EXPECT_EQ(tab().edit.selected_guide, (std::pair<doc::NodeId, std::uint32_t>{page(), 0}));
+
+  drag({350, 400}, {420, 400}, true);
+  ASSERT_EQ(page_guides().size(), 2u);
+  EXPECT_EQ(page_guides()[0].offset, 350) << "the original stays";
+  EXPECT_EQ(page_guides()[1].offset, 420);
+  const std::size_t from = app->engine.command_log.size();
+  drag({420, 400}, {10, 400}, true);
+  EXPECT_EQ(page_guides().size(), 2u) << "a duplicate dropped on the ruler is not made";
+  drag({420, 400}, {420, 500});
+  EXPECT_EQ(page_guides().size(), 2u);
+  EXPECT_EQ(commands_since(from).size(), 2u) << "two selections; the drop in place moves nothing";
+  drag({420, 400}, {10, 400});
+  ASSERT_EQ(page_guides().size(), 1u);
+  EXPECT_EQ(page_guides()[0].offset, 350);
+}
+
+TEST_F(GuidesTest, OnlyTheMoveToolPicksGuides) {
+  run("guide.add", R"({"vertical":true,"offset":300})");
+  app->engine.tool = engine::Tool::Text;
+  EXPECT_FALSE(at(300, 400, true).taken);
+  drag({300, 10}, {300, 200});
+  EXPECT_EQ(page_guides().size(), 2u) << "the rulers still make guides";
+}
+
+// A right click selects the guide and asks for the context menu.
+TEST_F(GuidesTest, RightClickSelectsAndOpensTheMenu) {
+  const doc::NodeId frame = make("frame", 100, 100, 400, 300);
+  run("guide.add", R"({"vertical":false,"offset":40,"frame":)" + std::to_string(frame) + "}");
+  GuidePointer in{200, 140};
+  in.secondary_click = true;
+  const GuidePanelResult r = guides_panel(*app, memory, canvas, in);
+  EXPECT_TRUE(r.taken);
+  EXPECT_TRUE(r.context_menu);
+  EXPECT_EQ(tab().edit.selected_guide, (std::pair<doc::NodeId, std::uint32_t>{frame, 0}));
+  EXPECT_FALSE(guide_drag(memory));
+}
+
+// Escape, or a button found up without a release, ends the drag with no
+// command.
+TEST_F(GuidesTest, CancelledDrags) {
+  const std::size_t from = app->engine.command_log.size();
+  at(300, 10, true, false, true);
+  at(300, 200, false, false, true);
+  ASSERT_TRUE(guide_preview(memory));
+  EXPECT_EQ(guide_preview(memory)->offset, 200);
+  GuidePointer escape{300, 220, false, false, true, false, false, true};
+  EXPECT_TRUE(guides_panel(*app, memory, canvas, escape).taken);
+  EXPECT_FALSE(guide_drag(memory));
+  EXPECT_FALSE(guide_preview(memory));
+  at(300, 230, false, true, false);
+
+  at(300, 10, true, false, true);
+  at(300, 200, false, false, false);
+  EXPECT_FALSE(guide_drag(memory)) << "the release went elsewhere";
+  EXPECT_TRUE(commands_since(from).empty());
+  EXPECT_TRUE(page_guides().empty());
+}
+
+TEST_F(GuidesTest, TheListIsKeptPerSnapshot) {
+  const doc::NodeId frame = make("frame", 100, 100, 400, 300);
+  run("guide.add", R"({"vertical":true,"offset":10})");
+  run("guide.add", R"({"vertical":true,"offset":20,"frame":)" + std::to_string(frame) + "}");
+  const auto first = collect_guides(app->engine, memory);
+  ASSERT_EQ(first->size(), 2u);
+  EXPECT_EQ((*first)[0].kind, GuideKind::Page);
+  EXPECT_EQ((*first)[1].kind, GuideKind::Frame);
+  EXPECT_EQ((*first)[1].line, (std::array<double, 4>{120, 100, 120, 400}));
+  EXPECT_EQ(collect_guides(app->engine, memory).get(), first.get()) << "the same snapshot, the same list";
+  run("guide.add", R"({"vertical":false,"offset":5})");
+  EXPECT_EQ(collect_guides(app->engine, memory)->size(), 3u);
+  run("node.set", R"({"ids":[)" + std::to_string(frame) + R"(],"props":{"visible":false}})");
+  EXPECT_EQ(collect_guides(app->engine, memory)->size(), 2u) << "a hidden frame's guides are not picked";
+}
+
+TEST(GuideGeometry, CursorsByAngle) {
+  EXPECT_EQ(guide_hover_cursor({0, 0, 10, 0}), GuideCursor::ResizeVertical);
+  EXPECT_EQ(guide_hover_cursor({0, 0, 0, 10}), GuideCursor::ResizeHorizontal);
+  EXPECT_EQ(guide_hover_cursor({0, 10, 0, 0}), GuideCursor::ResizeHorizontal);
+  EXPECT_EQ(guide_hover_cursor({0, 0, 10, 10}), GuideCursor::ResizeNeSw);
+  EXPECT_EQ(guide_hover_cursor({0, 10, 10, 0}), GuideCursor::ResizeNwSe);
+}
+
+}  // namespace
+}  // namespace sketvane::ui
