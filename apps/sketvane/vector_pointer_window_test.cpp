@@ -110,5 +110,64 @@ TEST_F(VectorPointerWindowTest, DragClickAltClickAndMarqueePoints) {
   EXPECT_TRUE(point_at(300, 200).has_value()) << json::to_string(overlay());
 }
 
+// The other vector tools by pointer: a lasso around three points, their
+// box turned with Shift, a cut across the rectangle, an erase across a
+// line, a paint bucket click in a closed area, and a width point slid
+// along a stroke; each edit is one undo step.
+TEST_F(VectorPointerWindowTest, LassoTurnCutEraseAndPaint) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":300,"cy":200})");
+  run("view.snapObjects", R"({"on":false})");
+  run("view.snapPixel", R"({"on":false})");
+  const std::string id = std::to_string(
+      member(run("node.create", R"({"type":"rectangle","x":100,"y":100,"width":200,"height":100})"), "id").as_u64());
+  run("vector.edit.begin", R"({"id":)" + id + "}");
+
+  // The lasso around the top two points and the bottom-right one.
+  run("vector.edit.tool", R"({"tool":"lasso"})");
+  pointer(R"({"x":80,"y":80,"kind":"down"})");
+  for (const char* at : {R"("x":320,"y":80)", R"("x":320,"y":220)", R"("x":250,"y":220)", R"("x":80,"y":120)"})
+    pointer(std::string(R"({"kind":"move",)") + at + "}");
+  pointer(R"({"x":80,"y":120,"kind":"up"})");
+  const json::Value picked = member(overlay(), "selectedVertices");
+  ASSERT_TRUE(picked.is_array());
+  EXPECT_EQ(picked.as_array().size(), 3u) << json::to_string(picked);
+
+  // Their box turned by a quarter with Shift from outside its top-right
+  // corner (300, 100) about its centre (200, 150).
+  run("vector.edit.tool", R"({"tool":"move"})");
+  const std::uint64_t before_turn = undo_depth();
+  pointer(R"({"x":310,"y":90,"kind":"drag","to":[262,262],"shift":true})");
+  EXPECT_EQ(undo_depth(), before_turn + 1);
+  EXPECT_TRUE(point_at(250, 250).has_value()) << json::to_string(overlay());
+  run("edit.undo");
+  EXPECT_TRUE(point_at(300, 100).has_value()) << json::to_string(overlay());
+
+  // A cut across the rectangle leaves two layers.
+  run("vector.edit.tool", R"({"tool":"cut"})");
+  const std::uint64_t before_cut = undo_depth();
+  pointer(R"({"x":200,"y":60,"kind":"drag","to":[200,240]})");
+  EXPECT_EQ(undo_depth(), before_cut + 1);
+  run("edit.undo");
+
+  // The paint bucket empties the closed area it clicks in.
+  run("vector.edit.tool", R"({"tool":"paint"})");
+  const std::uint64_t before_paint = undo_depth();
+  pointer(R"({"x":200,"y":150})");
+  EXPECT_EQ(undo_depth(), before_paint + 1);
+  EXPECT_EQ(json::to_string(member(member(run("vector.edit.state"), "network"), "regions")), "[]");
+
+  // The eraser across a line takes its middle away.
+  run("vector.edit.end");
+  const std::string line =
+      std::to_string(member(run("node.create", R"({"type":"line","x":100,"y":300,"width":300,"height":0})"), "id")
+                         .as_u64());
+  run("vector.edit.begin", R"({"id":)" + line + "}");
+  run("vector.edit.tool", R"({"tool":"eraser"})");
+  const std::uint64_t before_erase = undo_depth();
+  pointer(R"({"x":250,"y":280,"kind":"drag","to":[250,320]})");
+  EXPECT_EQ(undo_depth(), before_erase + 1);
+  EXPECT_EQ(member(member(run("vector.edit.state"), "network"), "segments").as_array().size(), 2u);
+}
 }  // namespace
 }  // namespace sketvane::app

@@ -189,7 +189,8 @@ std::expected<void, CommandError> step(Engine& engine, const StepContext& c, Vec
       return apply_eraser(engine, c.layer, eraser->samples, eraser->tolerance);
     return {};
   }
-  return std::unexpected(vector_tool_not_built("this vector edit drag"));
+  if (auto* width = std::get_if<WidthDrag>(&drag)) return width_drag_step(engine, c.layer, *width, e);
+  return {};
 }
 
 // A cut released 3 screen points or more from the press cuts along the
@@ -253,6 +254,11 @@ std::expected<void, CommandError> release(Engine& engine, VectorDrag& drag, cons
     return {};
   }
   if (const auto* cut = std::get_if<CutDrag>(&drag)) return release_cut(engine, *cut, e);
+  if (const auto* width = std::get_if<WidthDrag>(&drag)) {
+    // A new width point stays even without movement.
+    if (width->moved || width->mode == 1) return finish_gesture(engine);
+    return cancel_gesture(engine);
+  }
   return finish_gesture(engine);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/vectoredit/pointer/pointer_p.hpp"
 #include "engine/vectoredit/session.hpp"
 #include "engine/vectoredit/vector_hits.hpp"
+#include "engine/vectoredit/width_points.hpp"
 #include "geom/flatten.hpp"
 
 namespace sketvane::engine::vectoredit {
@@ -134,6 +135,7 @@ std::expected<void, CommandError> vector_edit_hover(Engine& engine, const Pointe
       break;
     }
     case VectorTool::Paint: o.face = face_outline(d, session.id, at, zoom); break;
+    case VectorTool::Width: o.width_hover = width_point_hit(d, session, at.x, at.y, event.zoom); break;
     case VectorTool::Pen: {
       const doc::VectorNetwork* network = vector_network_of(d, session.id);
       if (!session.anchor || !network || *session.anchor >= network->vertices.size()) break;

@@ -86,10 +86,6 @@ void start_vector_drag(Engine& engine, VectorDrag drag) {
   ps.drag = VectorEditDrag{std::move(drag)};
 }
 
-CommandError vector_tool_not_built(std::string_view what) {
-  return CommandError::not_available("vector.edit.tool", std::string(what) + " isn't in this build yet");
-}
-
 std::expected<bool, CommandError> pointer_drag(Engine& engine, const PointerEvent& event) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());

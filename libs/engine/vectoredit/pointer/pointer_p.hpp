@@ -84,6 +84,12 @@ struct PressContext {
 [[nodiscard]] std::expected<bool, CommandError> move_tool_press(Engine& engine, PressContext& press,
                                                                 const PointerEvent& event);
 
+// The width tool's press and the step of its drag.
+[[nodiscard]] std::expected<bool, CommandError> width_tool_press(Engine& engine, const PressContext& press,
+                                                                 const PointerEvent& event);
+[[nodiscard]] std::expected<void, CommandError> width_drag_step(Engine& engine, NodeId layer, WidthDrag& drag,
+                                                                const PointerEvent& event);
+
 // Every edited layer's selection with no segments, and no points unless
 // `keep_vertices`.
 std::vector<EditedLayer> marquee_base_selections(const VectorEditSession& session, bool keep_vertices);
@@ -113,9 +119,6 @@ void switch_active_layer(VectorEditSession& session, NodeId layer);
 
 // Drops the previous drag and records this one.
 void start_vector_drag(Engine& engine, VectorDrag drag);
-
-// A refusal for a tool whose canvas drag is not built yet.
-CommandError vector_tool_not_built(std::string_view what);
 
 // The steps by event kind, on a tab in vector edit mode.
 [[nodiscard]] std::expected<bool, CommandError> vector_pointer(Engine& engine, VectorEditSession session,

@@ -557,3 +557,42 @@ TEST(VectorPointer, APressInsideAFilledRegionSelectsAndMovesIt) {
 
 }  // namespace
 }  // namespace sketvane::engine::vectoredit
+
+namespace sketvane::engine::vectoredit {
+namespace {
+
+TEST(VectorPointer, WidthToolSlidesAndWidensWidthPoints) {
+  // The line (900, 0)..(1000, 0) as a vector with a stroke 4 wide and the
+  // points t 0, 0.5 and 1.
+  testing::VectorCanvas c("[15]");
+  {
+    doc::Node& line = *c.tab().document.make_mut().get_node_mut(15);
+    line.stroke.mut().weight = 4;
+    line.stroke.mut().width_profile = doc::WidthProfile{{{0, 1, 0}, {0.5, 1, 0}, {1, 1, 0}}};
+  }
+  c.run("vector.edit.tool", R"({"tool":"width"})");
+  auto profile = [&] { return c.doc().node(15)->stroke->width_profile->points; };
+  // The middle point slides toward the end and stops at its neighbour.
+  const std::size_t before = c.undo_count();
+  EXPECT_EQ(c.send(R"({"kind":"drag","x":950,"y":0,"to":[1200,0]})"), "");
+  EXPECT_DOUBLE_EQ(profile()[1].t, 1);
+  EXPECT_EQ(c.undo_count(), before + 1);
+  EXPECT_EQ(c.last_undo_title(), "Variable width");
+  EXPECT_EQ(c.run("edit.undo"), R"({"undone":true})");
+  EXPECT_DOUBLE_EQ(profile()[1].t, 0.5);
+
+  // A drag from the stroke at t 0.25 makes a point there; 10 units from
+  // the centre line on a stroke 4 wide is a scale of 5, symmetric.
+  EXPECT_EQ(c.send(R"({"kind":"drag","x":925,"y":1,"to":[925,10]})"), "");
+  ASSERT_EQ(profile().size(), 4u);
+  EXPECT_NEAR(profile()[1].t, 0.25, 1e-9);
+  EXPECT_NEAR(profile()[1].scale, 5, 1e-9);
+  EXPECT_EQ(profile()[1].bias, 0);
+  EXPECT_EQ(c.session().width_point, std::optional<std::uint64_t>{1});
+  // Far out the scale stops at 1,000.
+  EXPECT_EQ(c.send(R"({"kind":"drag","x":925,"y":10,"to":[925,3000]})"), "");
+  EXPECT_NEAR(profile()[1].scale, 1000, 1e-9);
+}
+
+}  // namespace
+}  // namespace sketvane::engine::vectoredit

@@ -207,7 +207,7 @@ std::expected<bool, CommandError> vector_pointer(Engine& engine, VectorEditSessi
       start_vector_drag(engine, CutDrag{press.hit, at});
       return true;
     case VectorTool::Eraser: return eraser_press(engine, press, event);
-    case VectorTool::Width: return std::unexpected(vector_tool_not_built("shaping stroke widths on the canvas"));
+    case VectorTool::Width: return width_tool_press(engine, press, event);
   }
   return true;
 }
