@@ -90,7 +90,12 @@ TEST_F(DesignEffectsWindowTest, EffectsListAndSettings) {
 
   // The top row is the blur again; removing it leaves the shadow.
   EXPECT_TRUE(find_in(a11y(), "comboBox", "Layer blur").has_value());
-  click(wait_for("button", "Remove", 0).centre());
+  // The fill's row above has a Remove of its own: the blur's is the first
+  // below the Effects header.
+  const float effects_top = wait_for("heading", "Effects").bounds[1];
+  int first_effect = 0;
+  while (wait_for("button", "Remove", first_effect).bounds[1] < effects_top) ++first_effect;
+  click(wait_for("button", "Remove", first_effect).centre());
   wait_text([&] { return kinds(rect); }, "dropShadow");
   EXPECT_EQ(undo_titles().size(), ++steps);
 }

@@ -52,6 +52,9 @@ SelectionSummary summarize_selection(const doc::Document& document, std::span<co
   out.arc = arc_fields(document, ids);
   if (!out.arc) out.points = point_fields(document, ids);
   out.layout = layout_facts(document, ids);
+  out.appearance = appearance_values(document, ids);
+  out.fills = common_paints(document, ids, true);
+  out.strokes = common_paints(document, ids, false);
   return out;
 }
 
@@ -100,12 +103,18 @@ std::vector<std::string_view> design_tab_plan(const SelectionSummary& summary, c
       add(kSeparator);
     }
   }
+  add("Appearance");
+  add(kSeparator);
   // Ends with its own separator when it has rows.
   if (summary.all_containers) add("Variable modes");
   if (summary.any_text) {
     add("Typography");
     add(kSeparator);
   }
+  add("Fill");
+  add(kSeparator);
+  add("Stroke");
+  add(kSeparator);
   add("Effects");
   add(kSeparator);
   if (summary.all_containers) {
@@ -153,6 +162,12 @@ void design_tab(EditorApp& app) {
       layout_grid_section(app, *document, ids);
     } else if (entry == "Scale") {
       scale_section(app, *document, ids);
+    } else if (entry == "Appearance") {
+      appearance_section(app, *document, ids, summary->appearance);
+    } else if (entry == "Fill") {
+      fill_stroke_section(app, *document, ids, true, summary->fills);
+    } else if (entry == "Stroke") {
+      fill_stroke_section(app, *document, ids, false, summary->strokes);
     } else {
       right::unavailable_section(entry);
     }

@@ -16,6 +16,8 @@
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
 #include "ui/layout_panel/layout_facts.hpp"
+#include "ui/right/appearance_section.hpp"
+#include "ui/right/paint_lists.hpp"
 #include "ui/right/selection_header.hpp"
 #include "ui/right/shape_geometry.hpp"
 
@@ -35,6 +37,9 @@ struct SelectionSummary {
   std::optional<ArcFields> arc;
   std::optional<PointFields> points;
   LayoutFacts layout;
+  AppearanceValues appearance;
+  CommonPaints fills;
+  CommonPaints strokes;
 };
 SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids);
 

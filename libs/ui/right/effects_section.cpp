@@ -418,10 +418,11 @@ void effect_settings(EditorApp& app, std::span<const doc::NodeId> ids, std::size
 void effects_section(EditorApp& app, const engine::DocHandle& document, const std::vector<doc::NodeId>& ids) {
   const std::shared_ptr<const SharedEffects> shared = cached_shared_effects(document, ids);
   const std::vector<doc::Effect>& effects = shared->effects;
-  const std::vector<SectionAction> actions = {{Icon::Styles, std::string(tr("Styles"))},
-                                              {Icon::Plus, std::string(tr("Add effect"))}};
+  // The style picker is not in this build: its button is drawn inert.
+  const std::vector<SectionAction> actions = {
+      {Icon::Styles, std::string(tr("Styles")), std::string(tr(right::kNotAvailableYet))},
+      {Icon::Plus, std::string(tr("Add effect"))}};
   const std::optional<std::size_t> clicked = section_header(tr("Effects"), shared->mixed || effects.empty(), actions);
-  if (clicked == 0u) app.set_notice(std::string(tr(right::kNotAvailableYet)));
   if (clicked == 1u) (void)app.run_command("effect.add", effect_add_args(ids));
   if (shared->mixed) return;
   ReorderList list = drag_source(widget_id("list_drag", "effects"), true);

@@ -1,6 +1,7 @@
 #include "ui/widgets/buttons.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/widgets/kit_draw_p.hpp"
 #include "ui/widgets/labels.hpp"
@@ -89,6 +90,33 @@ bool icon_button_at(const Rect& rect, WidgetId id, Icon icon, std::string_view t
   if (response.hovered) fill(dl, rect, tokens.bg_hover);
   paint_icon(dl, shrink(rect, 5.0f), icon, tokens.icon, pixels_per_point());
   return response.clicked;
+}
+
+ItemResponse icon_button(WidgetId id, Icon icon, float size, std::optional<bool> selected,
+                         std::string_view tooltip_text) {
+  const UiTokens tokens = ui_tokens(memory());
+  const Rect rect = allocate(size, size);
+  ItemResponse response = sense(rect, im_id(id));
+  if (selected) {
+    describe_toggle(memory(), response, tooltip_text, *selected);
+  } else {
+    describe_button(memory(), response, tooltip_text);
+  }
+  if (response.hovered && !tooltip_text.empty()) tooltip(tooltip_text);
+  const bool held = response.enabled && ImGui::IsItemActive();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (selected.value_or(false)) {
+    fill(dl, rect, tokens.bg_selected);
+  } else if (held) {
+    fill(dl, rect, tokens.bg_pressed);
+  } else if (response.hovered) {
+    fill(dl, rect, tokens.bg_hover);
+  }
+  const float glyph = size >= 22.0f ? 16.0f : 12.0f;
+  const float cx = std::round((rect.min_x + rect.max_x) / 2), cy = std::round((rect.min_y + rect.max_y) / 2);
+  paint_icon(dl, {cx - glyph / 2, cy - glyph / 2, cx + glyph / 2, cy + glyph / 2}, icon,
+             selected.value_or(false) ? tokens.accent_text : tokens.icon, pixels_per_point());
+  return response;
 }
 
 namespace {

@@ -30,6 +30,13 @@ ItemResponse sense_area(const Rect& rect, WidgetId id, bool enabled = true);
 // An icon button in a rectangle the caller chose; true when clicked.
 bool icon_button_at(const Rect& rect, WidgetId id, Icon icon, std::string_view tooltip);
 
+// A `size`-point square icon button at the layout cursor: filled in the
+// selected colour while `selected`, else pressed or hovered colours; the
+// icon 16 points for buttons of 22 or more, else 12. Described as a toggle
+// when `selected` is given, else as a button.
+ItemResponse icon_button(WidgetId id, Icon icon, float size, std::optional<bool> selected,
+                         std::string_view tooltip);
+
 // A check box with its label, min(available width, 200) wide. True when
 // clicked: the caller toggles its value.
 bool check_row(bool checked, std::string_view label);

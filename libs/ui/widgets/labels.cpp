@@ -91,6 +91,18 @@ std::optional<std::size_t> section_header(std::string_view title, bool dimmed,
     const Rect square = section_action_rect(r, i, actions.size());
     const ImGuiID id = region_part_id("hdr", title, i);
     const ImRect bb = im_rect(square);
+    if (!actions[i].unavailable.empty()) {
+      if (!ImGui::ItemAdd(bb, id, nullptr, ImGuiItemFlags_Disabled)) continue;
+      A11yNode node = kit_node(id, A11yRole::Button, square, actions[i].tooltip);
+      node.disabled = true;
+      node.description = actions[i].unavailable;
+      a11y_publish(memory(), std::move(node));
+      if (ImGui::ItemHoverable(bb, id)) tooltip(actions[i].tooltip + "\n" + actions[i].unavailable);
+      // The same 40 % strength as a disabled button.
+      paint_icon(dl, shrink(square, 5.0f), actions[i].icon, kit::dimmed(tokens.icon),
+                 ImGui::GetIO().DisplayFramebufferScale.x);
+      continue;
+    }
     if (!ImGui::ItemAdd(bb, id)) continue;
     note_focusable_item();
     bool hovered = false, held = false;

@@ -42,6 +42,9 @@ LabelResponse small_label(std::string_view text, Rgba colour);
 struct SectionAction {
   Icon icon = Icon::Plus;
   std::string tooltip;
+  // When not empty the action is drawn faded and inert, and this text
+  // describes it and shows on hover.
+  std::string unavailable;
 };
 
 // The square of action `index` of `count` in a header's rectangle: the

@@ -176,7 +176,7 @@ namespace {
 // The editable label of one frame; `start` opens it on the item's current
 // text, dropping a buffer an earlier edit left.
 RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rect& rect, const LabelFont& font,
-                                   bool start) {
+                                   bool start, std::string_view accessible_name = {}) {
   WidgetMemory& mem = memory();
   const UiTokens tokens = ui_tokens(mem);
   const WidgetId buf_id = child_id(id, "buf");
@@ -194,7 +194,7 @@ RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rec
   std::optional<std::string> buf = mem.get<std::string>(buf_id);
   const bool box_focused = ImGui::GetCurrentContext()->ActiveId == box_id;
   const ClickArea area = click_area(child_id(id, "click"), rect, !buf && !box_focused && !start);
-  const std::string_view name = tr("Name");
+  const std::string_view name = accessible_name.empty() ? tr("Name") : accessible_name;
   publish_text_input(area, rect, name, text);
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
@@ -250,8 +250,8 @@ RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rec
 }  // namespace
 
 std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
-                                          const LabelFont& font) {
-  return editable_label_frame(id, text, rect, font, false).committed;
+                                          const LabelFont& font, std::string_view name) {
+  return editable_label_frame(id, text, rect, font, false, name).committed;
 }
 
 RenameOutcome rename_field(WidgetId id, std::string_view text, const Rect& rect, bool start_editing,

@@ -32,8 +32,9 @@ std::optional<std::string> text_area(WidgetId id, std::string_view text, std::st
 // place; right-to-left names are shown and edited in drawing order.
 // Refuses a name that is empty or white space only; a new name is returned
 // as typed.
+// `name` is its accessible name ("Name" when empty).
 std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
-                                          const LabelFont& font = {});
+                                          const LabelFont& font = {}, std::string_view name = {});
 
 // The in-place rename of list items (collections, layers, style folders):
 // the editable label above, started by the caller. `start_editing` drops

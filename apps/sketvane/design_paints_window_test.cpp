@@ -1,0 +1,165 @@
+// The Design tab's Appearance section and its Fill and Stroke lists in the
+// real editor, driven as a user drives them: every widget is found in the
+// accessibility tree and used through synthetic input, and every change
+// is read back from the document, one undo step each.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sketvane/panel_window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class DesignPaintsWindowTest : public PanelWindowTest {
+ protected:
+  json::Value prop(const std::string& id, std::string_view key) { return member(node(id), key); }
+  std::string prop_text(const std::string& id, std::string_view key) { return json::to_string(prop(id, key)); }
+
+  // Every enabled widget with the role and label, top to bottom (the
+  // inert colour swatches share their label with the hex texts).
+  std::vector<Widget> enabled(std::string_view role, std::string_view label) {
+    std::vector<Widget> out;
+    const json::Value nodes = a11y();
+    for (int n = 0;; ++n) {
+      const std::optional<Widget> w = find_in(nodes, role, label, n);
+      if (!w) return out;
+      if (json::to_string(member(w->node, "disabled")) != "true") out.push_back(*w);
+    }
+  }
+  // Waits until at least `count` of them show.
+  std::vector<Widget> wait_for_enabled(std::string_view role, std::string_view label, std::size_t count) {
+    for (int i = 0; i < kPanelFrames; ++i) {
+      std::vector<Widget> all = enabled(role, label);
+      if (all.size() >= count) return all;
+    }
+    ADD_FAILURE() << count << " of " << role << " \"" << label << "\" in " << json::to_string(a11y());
+    return std::vector<Widget>(count);
+  }
+  // The colours of a paint list as node.get writes them, bottom first.
+  std::string colours(const std::string& id, std::string_view list) {
+    const json::Value paints = prop(id, list);
+    std::string out;
+    if (!paints.is_array()) return out;
+    for (const json::Value& p : paints.as_array()) {
+      const json::Value c = member(p, "color");
+      out += (out.empty() ? "" : " ") + std::string(c.is_string() ? c.as_string() : "?");
+    }
+    return out;
+  }
+};
+
+// A typed opacity, an individual corner and a blend mode from the menu.
+TEST_F(DesignPaintsWindowTest, AppearanceFieldsAndBlendMenu) {
+  exec("file.new");
+  const std::string rect = make("rectangle", 100, 100, 120, 80);
+  select({rect});
+  const std::size_t steps = undo_titles().size();
+  type_into(wait_for("button", "Opacity"), "50");
+  wait_text([&] { return prop_text(rect, "opacity"); }, "0.5");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+
+  click(wait_for("button", "Individual corners").centre());
+  type_into(wait_for("button", "Top left radius"), "12");
+  wait_text([&] { return prop_text(rect, "cornerRadius"); }, "[12.0,0.0,0.0,0.0]");
+  EXPECT_EQ(undo_titles().size(), steps + 2);
+
+  click(wait_for("button", "Blend mode").centre());
+  click(wait_for("comboBox", "Blend mode").centre());
+  click(wait_for("menuItem", "Multiply").centre());
+  wait_text([&] { return prop_text(rect, "blend"); }, R"("multiply")");
+  EXPECT_EQ(undo_titles().size(), steps + 3);
+}
+
+// Add fill puts a paint on top, whose hex takes "abc"; a paint's opacity
+// scrubbed from 40 to 70 is one "Opacity" step; the bottom row dragged
+// above the top one moves that paint to the top.
+TEST_F(DesignPaintsWindowTest, FillListAddTypeScrubAndReorder) {
+  exec("file.new");
+  const std::string rect = make("rectangle", 100, 100, 120, 80);
+  exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"fills":["#112233"]}})");
+  select({rect});
+  std::size_t steps = undo_titles().size();
+  click(wait_for("button", "Add fill").centre());
+  wait_text([&] { return colours(rect, "fills"); }, "#112233 #D9D9D9");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+  // The rows run topmost first: the new paint's hex is the first.
+  std::vector<Widget> hexes = wait_for_enabled("button", "Color", 2);
+  type_into(hexes[0], "abc");
+  wait_text([&] { return colours(rect, "fills"); }, "#112233 #AABBCC");
+  EXPECT_EQ(undo_titles().size(), steps + 2);
+
+  exec("fill.set", R"({"ids":[)" + rect + R"(],"index":1,"opacity":0.4})");
+  steps = undo_titles().size();
+  // The layer's own Opacity field comes first, then one per row.
+  wait_text([&] { return json::to_string(member(wait_for("button", "Opacity", 1).node, "value")); }, R"("40%")");
+  const Widget paint_opacity = wait_for("button", "Opacity", 1);
+  const std::array<float, 2> lead{paint_opacity.bounds[0] - 3, paint_opacity.centre()[1]};
+  drag(lead, {lead[0] + 30, lead[1]}, 4);
+  wait_text([&] { return json::to_string(member(wait_for("button", "Opacity", 1).node, "value")); }, R"("70%")");
+  std::vector<std::string> titles = undo_titles();
+  ASSERT_EQ(titles.size(), steps + 1);
+  EXPECT_EQ(titles.front(), "Opacity");
+
+  // The grip is the row's left inset, 36 points left of the hex text.
+  hexes = wait_for_enabled("button", "Color", 2);
+  steps = undo_titles().size();
+  const float grip = hexes[1].bounds[0] - 36;
+  drag({grip, hexes[1].centre()[1]}, {grip, hexes[0].bounds[1] - 4}, 4);
+  wait_text([&] { return colours(rect, "fills"); }, "#AABBCC #112233");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+}
+
+// A stroke hidden with its eye, then removed.
+TEST_F(DesignPaintsWindowTest, StrokeHideAndRemove) {
+  exec("file.new");
+  const std::string rect = make("rectangle", 100, 100, 120, 80);
+  select({rect});
+  const std::size_t steps = undo_titles().size();
+  click(wait_for("button", "Add stroke").centre());
+  wait_text([&] { return colours(rect, "strokes"); }, "#000000");
+  // One eye for the fill, then one for the stroke.
+  click(wait_for_enabled("button", "Toggle visibility", 2)[1].centre());
+  wait_text([&] { return prop_text(rect, "strokes"); }, R"([{"color":"#000000","type":"solid","visible":false}])");
+  EXPECT_EQ(undo_titles().size(), steps + 2);
+  click(wait_for_enabled("button", "Remove", 2)[1].centre());
+  wait_text([&] { return prop_text(rect, "strokes"); }, "null");
+  EXPECT_EQ(colours(rect, "fills"), "#D9D9D9") << "the fill stays";
+  EXPECT_EQ(undo_titles().size(), steps + 3);
+}
+
+// Two characters of an edited text selected by keys: a colour typed in the
+// Fill row goes to those characters only.
+TEST_F(DesignPaintsWindowTest, FillOfSelectedCharacters) {
+  exec("file.new");
+  const json::Value made = exec("node.create", R"({"type":"text","text":"Hello","x":100,"y":100})");
+  const std::string text = std::to_string(member(made, "id").as_u64());
+  select({text});
+  exec("text.edit.begin", R"({"id":)" + text + R"(,"caret":0})");
+  frames(2);
+  for (int i = 0; i < 2; ++i) {
+    input(R"({"key":"ArrowRight","shift":true})");
+    frames(2);
+  }
+  (void)wait_for("button", "Use the layer's fill");
+  type_into(wait_for_enabled("button", "Color", 1)[0], "ff0000");
+  json::Value runs;
+  for (int i = 0; i < kPanelFrames; ++i) {
+    runs = prop(text, "styledRuns");
+    if (runs.is_array() && !runs.as_array().empty()) break;
+  }
+  ASSERT_TRUE(runs.is_array() && !runs.as_array().empty()) << json::to_string(node(text));
+  const json::Value& run = runs.as_array()[0];
+  EXPECT_EQ(json::to_string(member(run, "start")), "0") << json::to_string(run);
+  EXPECT_EQ(json::to_string(member(run, "end")), "2") << json::to_string(run);
+  const json::Value fills = member(member(run, "style"), "fills");
+  ASSERT_TRUE(fills.is_array() && fills.as_array().size() == 1) << json::to_string(run);
+  EXPECT_EQ(json::to_string(member(fills.as_array()[0], "color")), R"({"a":1.0,"b":0.0,"g":0.0,"r":1.0})");
+}
+
+}  // namespace
+}  // namespace sketvane::app
