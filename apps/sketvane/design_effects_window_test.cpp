@@ -182,8 +182,12 @@ TEST_F(DesignEffectsWindowTest, Screenshots) {
     ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_effects_shadow_" + lower,
                                                 kScreenHeight, 1));
 
-    click(wait_for("comboBox", "Drop shadow").centre());
-    click(wait_for("menuItem", "Glass").centre());
+    // The kind menu would open past the bottom of the screen below the
+    // sections above; the menu itself is driven by the effects list test.
+    exec("effect.remove", R"({"ids":[)" + rect + R"(],"index":0})");
+    exec("effect.add", R"({"ids":[)" + rect + R"(],"type":"glass"})");
+    (void)wait_for("button", "Effect settings");
+    if (!find_in(a11y(), "button", "Refraction")) click(wait_for("button", "Effect settings").centre());
     (void)wait_for("button", "Refraction");
     input(R"({"move":[700,700]})");
     ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_effects_glass_" + lower,
