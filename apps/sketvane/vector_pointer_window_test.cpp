@@ -169,5 +169,21 @@ TEST_F(VectorPointerWindowTest, LassoTurnCutEraseAndPaint) {
   EXPECT_EQ(undo_depth(), before_erase + 1);
   EXPECT_EQ(member(member(run("vector.edit.state"), "network"), "segments").as_array().size(), 2u);
 }
+// The box of two selected points halfway through a turn with Shift: the
+// points and the box drawn turned by the same 45 degrees, against its
+// reference picture.
+TEST_F(VectorPointerWindowTest, TheBoxOfPointsTurnsWithTheDrag) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":300,"cy":200})");
+  const std::string id = std::to_string(
+      member(run("node.create", R"({"type":"rectangle","x":200,"y":150,"width":200,"height":100})"), "id").as_u64());
+  run("vector.edit.begin", R"({"id":)" + id + "}");
+  run("vector.edit.select", R"({"vertices":[0,2]})");
+  pointer(R"({"x":410,"y":260,"kind":"down","shift":true})");
+  pointer(R"({"x":300,"y":330,"kind":"move","shift":true})");
+  expect_window_scene(*editor_, scratch_.path, "vector_edit_points_turning", kScreenHeight, 1);
+  pointer(R"({"x":300,"y":330,"kind":"up","shift":true})");
+}
+
 }  // namespace
 }  // namespace sketvane::app
