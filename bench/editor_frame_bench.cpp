@@ -176,6 +176,33 @@ void BM_EditorFrameHoverGuides(benchmark::State& state) {
   time_frames(state, *owned, false);
 }
 
+// The Design tab with every one of `layers` rectangles selected, each with
+// its own copy of the same three fills: the Appearance, Fill and Stroke
+// sections show one shared list, whose comparison across the selection is
+// made once for the snapshot and selection, not on every frame.
+void BM_EditorFramePaintSections(benchmark::State& state) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  doc::Document d("Paints");
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<doc::NodeId> rects;
+  rects.reserve(count);
+  const std::vector<doc::Paint> fills = {doc::solid_paint(doc::Color{1, 0, 0, 1}),
+                                         doc::solid_paint(doc::Color{0, 1, 0, 0.5f}),
+                                         doc::solid_paint(doc::Color{0, 0, 1, 1})};
+  for (std::size_t i = 0; i < count; ++i) {
+    const doc::NodeId rect = *doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rect",
+                                                   static_cast<double>(i % 1000) * 20,
+                                                   static_cast<double>(i / 1000) * 20, 10, 10);
+    d.get_node_mut(rect)->fills = doc::SharedList<doc::Paint>(std::vector<doc::Paint>(fills));
+    rects.push_back(rect);
+  }
+  d.take_changed();
+  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
+  owned->ui.title_bar_mode = 1;
+  owned->engine.tabs[0].selection = rects;
+  time_frames(state, *owned, false);
+}
+
 // The frame must not grow with the document: 10^2, 10^4 and 10^5 layers.
 BENCHMARK(BM_EditorFrameAtRest)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFramePanning)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
@@ -186,6 +213,7 @@ BENCHMARK(BM_ScrubStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 // selected layers is BM_EditorFrameDesignTabAll/10000.
 BENCHMARK(BM_EditorFrameHoverGuides)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameLayoutSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFramePaintSections)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameEffectsSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // ---- the layers panel
