@@ -207,6 +207,51 @@ TEST_F(DesignPanelWindowTest, KindMenusConvertAndSize) {
   EXPECT_EQ(number(prop(group, "height")), 393);
 }
 
+// Menus stay inside the window: the frame menu, wider than the panel it
+// opens from, is moved in from the right edge; a layout grid's type menu
+// opened near the bottom edge shows above its field.
+TEST_F(DesignPanelWindowTest, MenusStayInsideTheWindow) {
+  const auto inside = [](const Found& w) {
+    return w.bounds[0] >= 0 && w.bounds[1] >= 0 && w.bounds[2] <= kScreenWidth && w.bounds[3] <= kScreenHeight;
+  };
+  exec("file.new");
+  const std::string frame = make("frame", 100, 100, 400, 300);
+  select({frame});
+  const Found kind = wait_for("comboBox", "Frame");
+  click(kind.centre());
+  const Found phone = wait_for("menuItem", "iPhone 16");
+  const Found ticked = wait_for("checkMenuItem", "Frame");
+  EXPECT_GT(kind.bounds[0] + 260, kScreenWidth) << "the menu would cross the right edge where it is anchored";
+  for (const Found& w : {phone, ticked}) EXPECT_TRUE(inside(w)) << json::to_string(w.node);
+  EXPECT_GE(ticked.bounds[1], kind.bounds[3]) << "still below its field";
+  click(kind.centre());
+  frames(2);
+
+  // Grids are added until the last type field sits near the bottom edge,
+  // with no room below it for its three entries.
+  std::optional<Found> lowest;
+  for (int added = 0; added < 40; ++added) {
+    const std::optional<Found> add = find_in(a11y(), "button", "Add layout grid");
+    ASSERT_TRUE(add) << "the Layout grid section shows";
+    click(add->centre());
+    frames(3);
+    const json::Value nodes = a11y();
+    lowest.reset();
+    for (int n = 0; auto w = find_in(nodes, "comboBox", "Layout grid type", n); ++n) {
+      if (w->bounds[3] <= kScreenHeight && (!lowest || w->bounds[1] > lowest->bounds[1])) lowest = w;
+    }
+    if (lowest && lowest->bounds[3] > kScreenHeight - 60) break;
+  }
+  ASSERT_TRUE(lowest && lowest->bounds[3] > kScreenHeight - 60) << json::to_string(a11y());
+  click(lowest->centre());
+  (void)wait_for("menuItem", "Rows");
+  for (const char* entry : {"Grid", "Columns", "Rows"}) {
+    const Found w = wait_for("menuItem", entry);
+    EXPECT_TRUE(inside(w)) << entry << " " << json::to_string(w.node);
+    EXPECT_LE(w.bounds[3], lowest->bounds[1]) << entry << " shows above its field";
+  }
+}
+
 // The tab row switches the body; the play control stays inert while
 // presenting is not in this build, and says so.
 TEST_F(DesignPanelWindowTest, TabsAndThePlayControl) {

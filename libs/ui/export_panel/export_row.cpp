@@ -189,7 +189,8 @@ void export_settings_row(const ExportRowContext& row) {
   show_popup({.popup_id = popup_id_of(more_id),
               .position = {more.min_x, more.max_y},
               .min_width = kOptionsPopupWidth,
-              .toggle = more_clicked},
+              .toggle = more_clicked,
+              .anchor_height = kButtonSide},
              [&] { export_options_popup(setting, row.ids, row.index, row.app); });
 
   place(kButtonSide);

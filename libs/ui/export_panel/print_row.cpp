@@ -71,7 +71,7 @@ void pdf_print_settings_row(float height, const PrintRowContext& row) {
   const float icon_x = r.max_x - 12.0f;
   paint_icon(dl, {icon_x - 7, cy - 7, icon_x + 7, cy + 7}, Icon::Dots, row.icon, pixels_per_point());
   show_popup({.popup_id = popup_id_of(id), .position = {r.min_x, r.max_y}, .min_width = kPopupWidth,
-              .toggle = response.clicked},
+              .toggle = response.clicked, .anchor_height = r.max_y - r.min_y},
              [&] { pdf_print_fields_popup(row.index, row.print, row.ids, row.app); });
 }
 

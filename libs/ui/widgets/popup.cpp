@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <optional>
 
 #include "ui/widget_memory.hpp"
 
@@ -14,7 +15,20 @@ PopupSettings popup_below(const ItemResponse& button) {
   return {.popup_id = popup_id_of(button.id),
           .position = {button.rect.min_x, button.rect.max_y},
           .min_width = std::max(kMinPopupWidth, button.rect.max_x - button.rect.min_x),
-          .toggle = button.clicked};
+          .toggle = button.clicked,
+          .anchor_height = button.rect.max_y - button.rect.min_y};
+}
+
+Point place_popup(const PopupSettings& settings, Point size, const Rect& window) {
+  const float left = window.min_x + kPopupEdgeMargin, top = window.min_y + kPopupEdgeMargin;
+  const float right = window.max_x - kPopupEdgeMargin, bottom = window.max_y - kPopupEdgeMargin;
+  Point at = settings.position;
+  if (at.x + size.x > right) at.x = right - size.x;
+  if (at.y + size.y > bottom) {
+    const float above = settings.position.y - settings.anchor_height - size.y;
+    at.y = above >= top ? above : bottom - size.y;
+  }
+  return {std::max(at.x, left), std::max(at.y, top)};
 }
 
 void menu_popup_style(ImGuiStyle& style) {
@@ -31,7 +45,19 @@ namespace {
 struct PopupTrack {
   bool open_last_frame = false;
   bool open_at_press = false;
+  // The size the popup takes next frame, from what it drew in this one;
+  // none before it has drawn.
+  std::optional<Point> size;
 };
+
+// The size the toolkit gives an auto-sized popup next frame: what the
+// current one drew, with its padding, at least `min_width` wide.
+Point next_popup_size(float min_width) {
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const float content_x = IM_FLOOR(std::max(w->DC.CursorMaxPos.x, w->DC.IdealMaxPos.x) - w->DC.CursorStartPos.x);
+  const float content_y = IM_FLOOR(std::max(w->DC.CursorMaxPos.y, w->DC.IdealMaxPos.y) - w->DC.CursorStartPos.y);
+  return {std::max(content_x + w->WindowPadding.x * 2.0f, min_width), content_y + w->WindowPadding.y * 2.0f};
+}
 
 }  // namespace
 
@@ -50,19 +76,27 @@ bool show_popup(const PopupSettings& settings, const std::function<void()>& body
     track.open_at_press = false;
   }
   const bool shown = ImGui::IsPopupOpen(id, ImGuiPopupFlags_None);
+  // A popup opening measures itself in a hidden first frame.
+  if (!shown || !track.open_last_frame) track.size.reset();
   track.open_last_frame = shown;
   memory.store(track_id, track);
   if (!shown) return false;
   ImGuiStyle& style = ImGui::GetStyle();
   const ImGuiStyle saved = style;
   menu_popup_style(style);
-  ImGui::SetNextWindowPos({settings.position.x, settings.position.y});
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const Rect window{viewport->Pos.x, viewport->Pos.y, viewport->Pos.x + viewport->Size.x,
+                    viewport->Pos.y + viewport->Size.y};
+  const Point at = track.size ? place_popup(settings, *track.size, window) : settings.position;
+  ImGui::SetNextWindowPos({at.x, at.y});
   ImGui::SetNextWindowSizeConstraints({settings.min_width, 0.0f}, {FLT_MAX, FLT_MAX});
   const bool open = ImGui::BeginPopupEx(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
   if (open) {
     body();
+    const Point size = next_popup_size(settings.min_width);
     ImGui::EndPopup();
+    memory.update<PopupTrack>(track_id, [&](PopupTrack& t) { t.size = size; });
   }
   style = saved;
   return open;
