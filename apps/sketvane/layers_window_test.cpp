@@ -141,6 +141,7 @@ class LayersWindowTest : public EditorTest {
     }
     return std::nullopt;
   }
+  void rename_then_arrows(std::uint64_t lower, std::uint64_t upper);
   void key(std::string_view name, const std::string& mods = "") {
     input(R"({"key":")" + std::string(name) + "\"" + mods + "}");
     frames(3);
@@ -215,6 +216,46 @@ TEST_F(LayersWindowTest, RenamingARowInPlace) {
   frames(3);
   key("Enter");
   EXPECT_EQ(json::to_string(member(node(rect), "name")), R"("Hero")");
+}
+
+TEST_F(LayersWindowTest, ArrowKeysMoveInTheListAgainAfterARename) {
+  execute("file.new");
+  const std::uint64_t a = create("rectangle", "Alpha");
+  const std::uint64_t b = create("rectangle", "Beta", {}, 100);
+  execute("select.none");
+  frames(3);
+  // Rows are topmost first: Beta, Alpha.
+  click(row("Beta"));
+  rename_then_arrows(a, b);
+}
+
+// Renames the selected row `upper` (the row above `lower`) to "Hero" with
+// the keyboard, then moves down and back up with the arrows.
+void LayersWindowTest::rename_then_arrows(std::uint64_t lower, std::uint64_t upper) {
+  key("F2");
+  input(R"({"text":"Hero"})");
+  frames(3);
+  key("Enter");
+  ASSERT_EQ(json::to_string(member(node(upper), "name")), R"("Hero")");
+  key("ArrowDown");
+  EXPECT_EQ(selection(), "[" + std::to_string(lower) + "]") << "the arrow went to the list, not to the canvas";
+  key("ArrowUp");
+  EXPECT_EQ(selection(), "[" + std::to_string(upper) + "]");
+  EXPECT_EQ(number(member(node(lower), "y")), 0.0) << "nothing was nudged";
+}
+
+// The same with the keyboard alone: the list reached as a focus region, the
+// rename started and committed with keys, and the arrows still the list's.
+TEST_F(LayersWindowTest, ArrowKeysStayInTheFocusedListAfterARename) {
+  execute("file.new");
+  const std::uint64_t a = create("rectangle", "Alpha");
+  const std::uint64_t b = create("rectangle", "Beta", {}, 100);
+  execute("select.set", R"({"ids":[)" + std::to_string(b) + "]}");
+  frames(3);
+  c().result("ui.set", R"({"focusRegion":"layers"})");
+  frames(4);
+  ASSERT_EQ(json::to_string(member(member(c().result("ui.inspect"), "focus"), "region")), R"("layers")");
+  rename_then_arrows(a, b);
 }
 
 TEST_F(LayersWindowTest, TheSearchListsHitsToClick) {

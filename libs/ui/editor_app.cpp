@@ -344,7 +344,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
     const engine::OpenDoc* active = engine.active_tab();
     const bool typing = active && active->edit.text_edit;
     const std::vector<InputEvent> events = collect_input_events(ImGui::GetIO(), typing);
-    keys.layers_have_focus = ui.layers_have_focus;
+    // Clicked last, or one of its rows holds the keyboard focus.
+    keys.layers_have_focus = ui.layers_have_focus || ui.focus.last_regions.layer_row_focused;
     ShortcutHost host = shortcut_host(*this, menus);
     host.select_adjacent_layer = [this](std::string_view key, bool shift) {
       return select_adjacent_layer(*this, key, shift);

@@ -44,6 +44,7 @@ struct FocusRegions {
   WidgetId popup_anchor = 0;  // a widget whose own popup is open
   LayerId popup_layer = 0;    // that popup's area
   bool layer_rows_shown = false;
+  bool layer_row_focused = false;  // a row of the layers list holds the keyboard focus
 };
 
 struct FocusMove {

@@ -289,6 +289,7 @@ void layer_rows_body(EditorApp& app, const LayerRowsInput& in, LayerRowReports& 
       a.description = std::move(description);
       a11y_publish(memory, std::move(a));
       if (row_focused) {
+        app.ui.focus.regions.layer_row_focused = true;
         a11y_set_label(memory, shown);
         a11y_set_focus_rect(memory, row_id, row, {clip.Min.x, clip.Min.y, clip.Max.x, clip.Max.y});
       }

@@ -247,6 +247,7 @@ void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& fram
   if (selection_changed && !selection.empty()) {
     if (std::ptrdiff_t at = row_of(*rows, selection.front()); at >= 0) in.bring_into_view = static_cast<std::size_t>(at);
   }
+  const bool renaming_at_start = ui.renaming_layer.active();
   if (ui.renaming_layer.active()) {
     const std::ptrdiff_t at = row_of(*rows, ui.renaming_layer.id);
     if (at < 0) {
@@ -343,6 +344,13 @@ void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& fram
     if (at >= 0 && next >= 0 && next < static_cast<std::ptrdiff_t>(rows->size())) {
       begin_layer_rename(app, (*rows)[static_cast<std::size_t>(next)].id);
     }
+  }
+  // The rename field had the keyboard; once it is gone, keyboard navigation
+  // goes back to the list's selected row, so the arrows move in the list
+  // again instead of nudging the canvas.
+  if (renaming_at_start && !ui.renaming_layer.active() && ui.focus.keyboard_mode) {
+    ui.focus.focus_region = FocusRegion::Layers;
+    ui.focus.refocus_frames = 3;
   }
   if (out.row_click) {
     ui.layers_have_focus = true;
