@@ -252,6 +252,31 @@ TEST_F(DesignPanelWindowTest, MenusStayInsideTheWindow) {
   }
 }
 
+// The right panel is the properties region: a jump there gives the
+// keyboard focus to one of its controls, and the focus reports the region.
+TEST_F(DesignPanelWindowTest, TheRightPanelIsThePropertiesRegion) {
+  exec("file.new");
+  const std::string rect = make("rectangle", 100, 100, 100, 80);
+  select({rect});
+  (void)wait_for("button", "Width");
+  editor_->result("ui.set", R"({"focusRegion":"properties"})");
+  json::Value focus;
+  std::optional<Found> focused;
+  for (int i = 0; i < kFrames && !focused; ++i) {
+    focus = member(editor_->result("ui.inspect"), "focus");
+    const json::Value control = member(focus, "control");
+    if (control.is_string() && !control.as_string().empty()) {
+      for (const char* role : {"button", "comboBox", "toggleButton", "heading"}) {
+        if (!focused) focused = find_in(a11y(), role, control.as_string());
+      }
+    }
+  }
+  EXPECT_EQ(json::to_string(member(focus, "region")), R"("properties")") << json::to_string(focus);
+  ASSERT_TRUE(focused) << json::to_string(focus);
+  const double panel = number(member(member(editor_->result("ui.inspect"), "panels"), "right"));
+  EXPECT_GE(focused->bounds[0], kScreenWidth - panel - 1) << json::to_string(focused->node);
+}
+
 // The tab row switches the body; the play control stays inert while
 // presenting is not in this build, and says so.
 TEST_F(DesignPanelWindowTest, TabsAndThePlayControl) {

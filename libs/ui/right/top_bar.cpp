@@ -240,6 +240,8 @@ void right_panel_top_bar(EditorApp& app, const Rect& rect) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   const UiTokens tokens = ui_tokens(memory);
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  // The properties side is a focus region of its own, as the layers side is.
+  app.ui.focus.regions.properties = rect;
   ImGui::PushID("right_panel");
 
   // The top bar.
