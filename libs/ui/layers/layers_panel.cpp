@@ -129,6 +129,14 @@ std::string ghost_label(const doc::Document& document, const std::vector<doc::No
 
 }  // namespace
 
+std::string ghost_text(std::string_view label, const std::function<float(std::string_view)>& measure) {
+  // A Hebrew or Arabic name shortened by bytes would lose its reading
+  // start and draw backwards: the bidirectional elision keeps both right.
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  return elide_text(label, LabelFont{.size = 11.0f}, 240.0f, measure,
+                    ctx ? elision_cache(widget_memory(ctx)).get() : nullptr);
+}
+
 std::vector<doc::NodeId> dragged_layers(doc::NodeId dragged, const std::vector<doc::NodeId>& selection) {
   if (contains(selection, dragged)) return selection;
   return {dragged};
@@ -292,7 +300,8 @@ void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& fram
   const bool any_down = std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool b) { return b; });
   if (drag && pointer_known) {
     const std::string label = ghost_label(*document, in.dragged);
-    drag_ghost(io.MousePos.x, io.MousePos.y, fit_label(label, 240.0f, KitFont{nullptr, 11.0f}));
+    drag_ghost(io.MousePos.x, io.MousePos.y,
+               ghost_text(label, [](std::string_view t) { return layers_draw::text_width(t, 11.0f, nullptr); }));
     if (out.drop_not_allowed) ImGui::SetMouseCursor(ImGuiMouseCursor_NotAllowed);
   }
   if (std::optional<ToggleSweep> sweep = memory.get<ToggleSweep>(layer_toggle_sweep_id())) {

@@ -30,6 +30,10 @@ void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& fram
 
 // The floating label of dragged items next to the pointer at (x, y).
 void drag_ghost(float x, float y, std::string_view label);
+// The ghost's drawn text for a label: cut with "…" to 240 points of
+// `measure`, keeping the label's logical start, in drawing order when it
+// holds right-to-left text.
+std::string ghost_text(std::string_view label, const std::function<float(std::string_view)>& measure);
 
 // What a click on a row with the modifiers selects, given the rows' ids in
 // list order, the selection and the anchor; and the anchor after it.

@@ -305,6 +305,23 @@ TEST(LayerRowCacheTest, ReusedUntilWhatRowsAreMadeOfChanges) {
   EXPECT_NE(ExpandedLayers{}.hash(), expanded.hash());
 }
 
+// Ten points a character: 240 points hold 23 characters and the "…".
+TEST(DragGhostTextTest, LongNamesKeepTheirLogicalStartInEitherDirection) {
+  const auto ten_per_char = [](std::string_view t) {
+    return 10.0f * static_cast<float>(std::count_if(t.begin(), t.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  const std::string hebrew = "אבגדהוזחטיכלמנסעפצקרשת";  // 22 letters
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Short", "Short"},
+      {"Navigation bar background", "Navigation bar backgrou…"},
+      // Drawn right to left: the logical start sits at the right end, the
+      // ellipsis at the left.
+      {"אבג", "גבא"},
+      {hebrew + "אבגדה", "…אתשרקצפעסנמלכיטחזוהדגבא"},
+  };
+  for (const auto& [label, drawn] : cases) EXPECT_EQ(ghost_text(label, ten_per_char), drawn) << label;
+}
+
 TEST(PageRowsTest, DividersAreEmptyPagesNamedWithAHyphen) {
   Tree t;
   auto page = [&](std::string_view name) {
