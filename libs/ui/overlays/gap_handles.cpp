@@ -7,6 +7,7 @@
 #include "doc/tree/geometry.hpp"
 #include "pathops/auto_layout.hpp"
 #include "pathops/grid_layout.hpp"
+#include "ui/overlays/gap_geometry.hpp"
 
 namespace sketvane::ui {
 
@@ -35,8 +36,7 @@ std::optional<LayoutHandles> gap_handles(const CanvasContext& ctx) {
 
   auto to_screen = [&](double x, double y) { return ctx.to_screen(T.apply({x, y})); };
   auto local_rect = [&](double x0, double y0, double x1, double y1) {
-    const Vec2 a = to_screen(x0, y0), b = to_screen(x1, y1);
-    return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    return local_rect_to_screen(T, ctx, x0, y0, x1, y1);
   };
   const double w = frame->width, h = frame->height;
   const double t = layout.padding[0], rr = layout.padding[1], b = layout.padding[2], l = layout.padding[3];
@@ -130,7 +130,7 @@ std::optional<LayoutHandles> gap_handles(const CanvasContext& ctx) {
                           measured_cross ? start - end : layout.cross_gap, horizontal});
     }
   }
-  std::erase_if(out.gaps, [](const GapHandle& g) { return !(g.rect.max_x - g.rect.min_x > 0.5f && g.rect.max_y - g.rect.min_y > 0.5f); });
+  prune_gap_handles(out.gaps);
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/gap_handles.hpp"
+#include "ui/overlays/gap_geometry.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -136,6 +137,26 @@ TEST(GapHandles, GridTracksAndGaps) {
   h = f.handles();
   EXPECT_TRUE(h->gaps.empty());
   EXPECT_EQ(h->track_lines.size(), 10u);
+}
+
+}  // namespace
+}  // namespace sketvane::ui
+
+namespace sketvane::ui {
+namespace {
+
+// Handles half a point thin or less, or with a NaN extent, are dropped;
+// the others keep their order.
+TEST(GapHandles, PruneDropsThinHandlesInOrder) {
+  const float nan = std::nanf("");
+  std::vector<GapHandle> handles = {
+      {"a", {0, 0, 0.6f, 0.6f}}, {"thin", {0, 0, 0.5f, 10}},  {"b", {5, 5, 15, 6}},
+      {"flat", {0, 0, 10, 0.5f}}, {"nan", {0, 0, nan, 10}},   {"c", {0, 0, 3, 3}},
+  };
+  prune_gap_handles(handles);
+  std::vector<std::string> kept;
+  for (const GapHandle& g : handles) kept.push_back(g.key);
+  EXPECT_EQ(kept, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 }  // namespace
