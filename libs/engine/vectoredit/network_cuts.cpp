@@ -186,6 +186,29 @@ VectorNetwork sub_network(const VectorNetwork& network, std::span<const std::uin
   return out;
 }
 
+namespace {
+// Whether any point of the cubic can lie within `reach` of the centre: a
+// curve stays inside the box of its four points, so a box out of reach
+// rules out every sample without evaluating one. A brush stroke tests each
+// of its circles against the whole network, which makes this test the
+// common case. Points that are not finite are left to the sampling.
+bool box_within_reach(const std::array<Point, 4>& cubic, Point centre, double reach) {
+  double x0 = cubic[0].x, x1 = cubic[0].x, y0 = cubic[0].y, y1 = cubic[0].y;
+  for (const Point& p : cubic) {
+    if (!geom::is_finite(p)) return true;
+    x0 = p.x < x0 ? p.x : x0;
+    x1 = p.x > x1 ? p.x : x1;
+    y0 = p.y < y0 ? p.y : y0;
+    y1 = p.y > y1 ? p.y : y1;
+  }
+  const double dx = centre.x < x0 ? x0 - centre.x : (centre.x > x1 ? centre.x - x1 : 0);
+  const double dy = centre.y < y0 ? y0 - centre.y : (centre.y > y1 ? centre.y - y1 : 0);
+  // The margin covers rounding in evaluating the curve near the box's edge.
+  const double margin = 1e-9 * (1 + std::abs(x0) + std::abs(x1) + std::abs(y0) + std::abs(y1));
+  return dx * dx + dy * dy <= (reach + margin) * (reach + margin);
+}
+}  // namespace
+
 bool erase_segments(VectorNetwork& network, double cx, double cy, double radius) {
   const Point centre{cx, cy};
   if (!geom::is_finite(centre) || !std::isfinite(radius) || !(radius > 0)) return false;
@@ -197,7 +220,9 @@ bool erase_segments(VectorNetwork& network, double cx, double cy, double radius)
     for (std::uint64_t i = 0; i < network.segments.size() && !found; ++i) {
       const Segment& s = network.segments[i];
       if (s.a >= network.vertices.size() || s.b >= network.vertices.size()) continue;
-      if (auto interval = first_erased_interval(cubic_of(network, s), centre, reach)) found = std::pair{i, *interval};
+      const std::array<Point, 4> cubic = cubic_of(network, s);
+      if (!box_within_reach(cubic, centre, reach)) continue;
+      if (auto interval = first_erased_interval(cubic, centre, reach)) found = std::pair{i, *interval};
     }
     if (!found) break;
     const auto [segment, interval] = *found;
