@@ -282,6 +282,11 @@ class EditorProcess {
                                      "XDG_DATA_HOME=" + (home / "data").string(),
                                      "XDG_RUNTIME_DIR=" + (home / "run").string(), "SKETVANE_NO_SYSTEM_FONTS=1",
                                      "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0"};
+    // The caller's entries win over the defaults above.
+    for (const std::string& e : env) {
+      const std::string name = e.substr(0, e.find('=') + 1);
+      std::erase_if(vars, [&](const std::string& v) { return v.starts_with(name); });
+    }
     vars.insert(vars.end(), env.begin(), env.end());
     pid_ = spawn(argv, environment_with(vars), &actions);
     posix_spawn_file_actions_destroy(&actions);

@@ -70,7 +70,7 @@ PagePoint anchor_on_page(const engine::OpenDoc& tab, const Rect& canvas, std::ar
 }
 
 // The "Select layer" row and its submenu; the layer picked there, if any.
-std::optional<doc::NodeId> select_layer_row(const engine::OpenDoc& tab, std::span<const LayerRow> layers,
+std::optional<doc::NodeId> select_layer_row(const engine::OpenDoc& tab, std::span<const LayerMenuEntry> layers,
                                             const UiTokens& tokens) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   const ItemResponse row = submenu_row(tr("Select layer"), tokens.menu_text, tokens.menu_hover);
@@ -131,29 +131,26 @@ std::vector<ContextRow> context_menu_rows(bool has_ids, const std::optional<Cont
   return rows;
 }
 
-std::vector<LayerRow> layers_at_point(const doc::Document& document, doc::NodeId page, double x, double y,
+std::vector<LayerMenuEntry> layers_at_point(const doc::Document& document, doc::NodeId page, double x, double y,
                                       double tolerance) {
-  std::vector<LayerRow> rows;
+  std::vector<LayerMenuEntry> rows;
   for (const auto& [id, depth] : doc::nodes_at_point(document, page, {x, y}, tolerance)) {
-    const doc::Node* node = document.node(id);
-    if (!node) continue;
-    std::string name = node->name.empty() ? std::string(engine::node_type_upper_name(node->type())) : node->name;
-    rows.push_back({id, depth, std::move(name)});
+    if (auto entry = layer_menu_entry(document, LayerHit{id, depth})) rows.push_back(std::move(*entry));
   }
   return rows;
 }
 
 float layer_row_indent(std::size_t depth) { return 12.0f * static_cast<float>(std::min<std::size_t>(depth, 8)); }
 
-std::optional<doc::NodeId> select_layer_menu(std::span<const LayerRow> layers,
+std::optional<doc::NodeId> select_layer_menu(std::span<const LayerMenuEntry> layers,
                                              std::span<const doc::NodeId> selection, const UiTokens& tokens) {
   menu_width_setup();
   std::optional<doc::NodeId> picked;
-  for (const LayerRow& layer : layers) {
+  for (const LayerMenuEntry& layer : layers) {
     ImGui::PushID(static_cast<int>(layer.id));
     ImGui::PushID(static_cast<int>(layer.id >> 32));
     const bool checked = std::find(selection.begin(), selection.end(), layer.id) != selection.end();
-    if (menu_row(layer.name, "", true, checked, layer_row_indent(layer.depth), tokens)) picked = layer.id;
+    if (menu_row(layer.text, "", true, checked, layer_row_indent(layer.depth), tokens)) picked = layer.id;
     ImGui::PopID();
     ImGui::PopID();
   }
@@ -168,7 +165,7 @@ void canvas_context_menu(const MenuBodyHost& host, const UiTokens& tokens, std::
   if (tab && tab->page && inside(host.canvas_rect, anchor)) {
     const PagePoint p = anchor_on_page(*tab, host.canvas_rect, anchor);
     const double tolerance = 2.0 / std::max(tab->view.zoom, 0.000001);
-    const std::vector<LayerRow> layers = layers_at_point(*tab->document, *tab->page, p.x, p.y, tolerance);
+    const std::vector<LayerMenuEntry> layers = layers_at_point(*tab->document, *tab->page, p.x, p.y, tolerance);
     if (!layers.empty()) {
       if (const std::optional<doc::NodeId> picked = select_layer_row(*tab, layers, tokens)) {
         if (host.run_command) {

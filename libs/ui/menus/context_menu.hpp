@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doc/tree/document.hpp"
+#include "ui/menu_entries.hpp"
 #include "ui/menus/menu_bar.hpp"
 
 namespace sketvane::ui {
@@ -39,18 +40,9 @@ std::optional<ContextRow> section_row(const doc::Document& document, std::span<c
 // guide" and a separator first.
 std::vector<ContextRow> context_menu_rows(bool has_ids, const std::optional<ContextRow>& section, bool guide_selected);
 
-// One layer under the point: its id, depth below the page (0 for the
-// page's children) and the name shown, which is the kind's upper-case
-// name when the layer has none.
-struct LayerRow {
-  doc::NodeId id = 0;
-  std::size_t depth = 0;
-  std::string name;
-  friend bool operator==(const LayerRow&, const LayerRow&) = default;
-};
-
-// The layers under the page point, topmost first.
-std::vector<LayerRow> layers_at_point(const doc::Document& document, doc::NodeId page, double x, double y,
+// The layers under the page point, topmost first, as the "Select layer"
+// submenu shows them.
+std::vector<LayerMenuEntry> layers_at_point(const doc::Document& document, doc::NodeId page, double x, double y,
                                       double tolerance);
 
 // 12 points per level, the depth taken as at most 8.
@@ -58,7 +50,7 @@ float layer_row_indent(std::size_t depth);
 
 // The body of the "Select layer" submenu: one row per layer, checked when
 // selected; the layer clicked (the last one when several were), if any.
-std::optional<doc::NodeId> select_layer_menu(std::span<const LayerRow> layers,
+std::optional<doc::NodeId> select_layer_menu(std::span<const LayerMenuEntry> layers,
                                              std::span<const doc::NodeId> selection, const UiTokens& tokens);
 
 // The body of the canvas context menu opened at `anchor` (screen points)

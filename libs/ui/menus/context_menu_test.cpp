@@ -95,12 +95,12 @@ TEST(CanvasContextMenu, LayersUnderThePointAreNamedAndIndentedByDepth) {
   c.run("node.set", {{"ids", json::Value(json::Array{json::Value(rect)})}, {"name", json::Value("")}});
   for (int i = 0; i < 12; ++i) c.run("object.group", {});
   const engine::OpenDoc& tab = *c.engine.active_tab();
-  const std::vector<LayerRow> rows = layers_at_point(c.document(), *tab.page, 120, 120, 1);
+  const std::vector<LayerMenuEntry> rows = layers_at_point(c.document(), *tab.page, 120, 120, 1);
   ASSERT_EQ(rows.size(), 13u);
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].depth, i);
   EXPECT_EQ(rows.back().id, rect);
-  EXPECT_EQ(rows.back().name, "RECTANGLE");
-  EXPECT_NE(rows.front().name, "GROUP");  // groups carry their own names
+  EXPECT_EQ(rows.back().text, "rectangle");
+  EXPECT_NE(rows.front().text, "group");  // groups carry their own names
   EXPECT_TRUE(layers_at_point(c.document(), *tab.page, 5000, 5000, 1).empty());
   EXPECT_TRUE(layers_at_point(c.document(), 424242, 120, 120, 1).empty());
 

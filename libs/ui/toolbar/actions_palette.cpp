@@ -9,17 +9,13 @@
 
 #include "base/utf8.hpp"
 #include "engine/core/registry.hpp"
+#include "ui/menu_entries.hpp"
 #include "ui/toolbar/toolbar_draw_p.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
 
 namespace {
-
-constexpr std::array<std::string_view, 13> kHostActions{
-    "file.open",      "file.save",       "file.import",    "file.saveAs",    "file.export",
-    "plugin.import",  "edit.copyLink",   "file.exportSvg", "edit.copyAsCss", "edit.copyAsSvg",
-    "edit.copyAsPng", "file.placeImage", "edit.copyAsText"};
 
 PaletteEntry entry(std::string_view id, std::string_view english, const CommandLabelFn& label) {
   std::optional<std::string> translated;
@@ -29,17 +25,13 @@ PaletteEntry entry(std::string_view id, std::string_view english, const CommandL
 
 }  // namespace
 
-bool is_host_action(std::string_view id) {
-  return std::find(kHostActions.begin(), kHostActions.end(), id) != kHostActions.end();
-}
-
 std::vector<PaletteEntry> palette_entries(std::span<const engine::CommandEntry> registry,
                                           std::span<const MenuEntryRow> menu, const CommandLabelFn& label) {
   std::vector<PaletteEntry> out;
   out.reserve(registry.size() + menu.size());
   for (const engine::CommandEntry& c : registry) out.push_back(entry(c.id, c.label, label));
   for (const MenuEntryRow& row : menu)
-    if (is_host_action(row.command)) out.push_back(entry(row.command, row.label, label));
+    if (is_palette_menu_command(row)) out.push_back(entry(row.command, row.label, label));
   return out;
 }
 

@@ -24,10 +24,6 @@ namespace sketvane::ui {
 // A row of the main-menu table: its path, English label and action.
 using MenuEntryRow = engine::MenuEntry;
 
-// The host actions that are not engine commands: opening, saving,
-// importing, exporting and copying through the desktop.
-bool is_host_action(std::string_view id);
-
 struct PaletteEntry {
   std::string label;    // in the current language
   std::string english;  // as registered or in the menu table

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/registry.hpp"
+#include "ui/menu_entries.hpp"
 #include "ui/toolbar/actions_palette.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
 #include "ui/toolbar/palette_fixture_test_support.hpp"
@@ -32,9 +33,9 @@ TEST(ActionsPalette, EntriesAreTheRegistryThenTheMenusHostActions) {
   EXPECT_EQ(e.back().id, "file.export");
   for (std::string_view id :
        {"file.open", "file.saveAs", "edit.copyAsPng", "edit.copyAsText", "plugin.import"})
-    EXPECT_TRUE(is_host_action(id)) << id;
+    EXPECT_TRUE(is_palette_menu_command({"File", "", id})) << id;
   for (std::string_view id : {"edit.undo", "file.new", "file.exportFramesPdf", ""})
-    EXPECT_FALSE(is_host_action(id)) << id;
+    EXPECT_FALSE(is_palette_menu_command({"File", "", id})) << id;
 }
 
 TEST(ActionsPalette, RanksLabelsStartingWithTheQueryFirstThenShorter) {
@@ -214,7 +215,7 @@ TEST(ActionsPalette, HostActionsComeFromTheMainMenuTable) {
   ASSERT_FALSE(entries.empty());
   std::set<std::string> ids;
   for (const PaletteEntry& e : entries) {
-    EXPECT_TRUE(is_host_action(e.id)) << e.id;
+    EXPECT_TRUE(is_palette_menu_command({"", "", e.id})) << e.id;
     EXPECT_TRUE(ids.insert(e.id).second) << e.id << " twice";
   }
   const auto open = std::find_if(entries.begin(), entries.end(), [](const PaletteEntry& e) { return e.id == "file.open"; });
