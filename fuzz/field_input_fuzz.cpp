@@ -1,4 +1,5 @@
-// Text typed into a numeric field: plain numbers, units, small arithmetic,
+// Text typed into a numeric field (and into line height and letter spacing
+// fields): plain numbers, units, small arithmetic,
 // relative operators and percentages. Whatever the text, reading it ends
 // (bounded length and nesting), and what a commit or an arrow step reports
 // is a finite number; a value's own text reads back as that value.
@@ -12,6 +13,7 @@
 #include <variant>
 
 #include "fuzz_check.hpp"
+#include "ui/typography/entry_values.hpp"
 #include "ui/typography/numeric_entry.hpp"
 #include "ui/widgets/field_number.hpp"
 
@@ -27,10 +29,25 @@ bool finite_change(const ui::FieldResponse& change) {
   return true;
 }
 
+// A typed line height or letter spacing is a finite number or a text.
+bool finite_or_text(const std::optional<sketvane::base::json::Value>& v) {
+  if (!v) return true;
+  if (v->is_string()) return true;
+  const auto n = v->number_as_f64();
+  return n && std::isfinite(*n);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (const auto unit : {ui::LineHeightUnit::Mixed, ui::LineHeightUnit::Auto, ui::LineHeightUnit::Pixels,
+                          ui::LineHeightUnit::Percent}) {
+    SKETVANE_FUZZ_CHECK(finite_or_text(ui::parse_line_height_entry(text, unit, 24)));
+  }
+  for (const auto unit : {ui::LetterSpacingUnit::Pixels, ui::LetterSpacingUnit::Percent, ui::LetterSpacingUnit::Mixed}) {
+    SKETVANE_FUZZ_CHECK(finite_or_text(ui::parse_letter_spacing_entry(text, unit, -1.5)));
+  }
   for (const bool percent : {false, true}) {
     const ui::NumericEntry input = ui::parse_numeric_entry(text, percent);
     // Whatever the parser accepts is a finite number.

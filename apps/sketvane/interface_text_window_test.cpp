@@ -61,6 +61,21 @@ class InterfaceTextWindowTest : public EditorTest {
     }
     return std::nullopt;
   }
+
+  // Right-clicks the page point and rests the pointer on "Select layer" so
+  // that its submenu opens; false when the row does not show.
+  bool open_select_layer(double x, double y) {
+    const std::array<float, 2> p = page_on_screen(*editor_, x, y);
+    input(R"({"move":)" + at(p) + "}");
+    frames(2);
+    input(R"({"down":)" + at(p) + R"(,"button":"secondary"},{"up":)" + at(p) + R"(,"button":"secondary"})");
+    if (!wait_label("Select layer")) return false;
+    frames(5);  // the menu first fits itself into the window
+    const auto row = find_label("Select layer");
+    if (!row) return false;
+    input(R"({"move":)" + at(*row) + "}");
+    return true;
+  }
 };
 
 // A right click on an unnamed rectangle: "Select layer" lists it by its
@@ -76,15 +91,7 @@ TEST_F(InterfaceTextWindowTest, SelectLayerNamesAnUnnamedLayerByItsKind) {
   exec("select.set", R"({"ids":[]})");
   frames(3);
 
-  const std::array<float, 2> p = page_on_screen(*editor_, 60, 60);
-  input(R"({"move":)" + at(p) + "}");
-  frames(2);
-  input(R"({"down":)" + at(p) + R"(,"button":"secondary"},{"up":)" + at(p) + R"(,"button":"secondary"})");
-  ASSERT_TRUE(wait_label("Select layer")) << "no \"Select layer\" row";
-  frames(5);  // the menu first fits itself into the window
-  const auto row = find_label("Select layer");
-  ASSERT_TRUE(row);
-  input(R"({"move":)" + at(*row) + "}");
+  ASSERT_TRUE(open_select_layer(60, 60));
   EXPECT_TRUE(wait_label("rectangle")) << "the unnamed rectangle is listed in lower case: "
                                        << json::to_string(member(editor_->result("ui.inspect"), "a11y"));
   EXPECT_TRUE(find_label("Badge  ")) << "a name shows exactly as stored";
@@ -98,6 +105,61 @@ TEST_F(InterfaceTextWindowTest, SelectLayerNamesAnUnnamedLayerByItsKind) {
   input(R"({"down":)" + at(*entry) + R"(},{"up":)" + at(*entry) + "}");
   int waited = 0;
   while (selection() != "[" + rect + "]") ASSERT_LT(++waited, kFrames) << selection();
+}
+
+// A file and its layers named in Hebrew, Arabic, Japanese and Korean, with
+// a system font folder made for the test (DejaVu Sans for Hebrew,
+// NanumGothic for Hangul): the tab bar, the layers panel and the "Select
+// layer" submenu show real glyphs; Arabic and Japanese come from the
+// built-in fonts.
+TEST_F(InterfaceTextWindowTest, NamesInOtherScriptsShowRealGlyphs) {
+  ASSERT_TRUE(editor_->quit().has_value());
+  // A home of its own: nothing of the first editor's is restored.
+  const fs::path home = scratch_.path / "scripts";
+  const fs::path local = home / "local";
+  fs::create_directories(local);
+  auto started = EditorProcess::start(
+      xvfb_.display(), home, {},
+      {"SKETVANE_NO_SYSTEM_FONTS=0", "WINDIR=" SKETVANE_TEST_DATA_DIR "/script_fonts", "LOCALAPPDATA=" + local.string()});
+  ASSERT_TRUE(started) << started.error();
+  editor_ = std::move(*started);
+
+  exec("file.new");
+  exec("file.rename", R"({"name":"שלום مرحبا こんにちは 안녕하세요"})");
+  const char* names[] = {"שלום", "مرحبا", "こんにちは", "안녕하세요"};
+  for (int i = 0; i < 4; ++i) {
+    const json::Value made = exec("node.create", R"({"type":"rectangle","x":)" + std::to_string(i * 20) +
+                                                     R"(,"y":0,"width":200,"height":150})");
+    exec("node.set", R"({"ids":[)" + std::to_string(member(made, "id").as_u64()) + R"(],"props":{"name":")" +
+                         names[i] + R"("}})");
+  }
+  exec("select.set", R"({"ids":[]})");
+  frames(3);
+  ASSERT_TRUE(open_select_layer(100, 100));
+  for (const char* name : names) EXPECT_TRUE(wait_label(name)) << name;
+  ASSERT_EQ(open_file_count(*editor_), 1u) << json::to_string(editor_->result("window.list"));
+  // Until the installed fonts are indexed, Hebrew and Hangul show as boxes;
+  // the scene waits for the picture with every glyph.
+  expect_window_scene(*editor_, home, "interface_script_names", kScreenHeight, 1);
+
+  // The layer rows alone, closely: a missing glyph (a box) in a row is too
+  // small a share of the whole window to fail the scene.
+  const auto reference = ui::testing::read_png(fs::path(SKETVANE_TEST_DATA_DIR) / "ui" / "interface_script_names.png");
+  ASSERT_TRUE(reference);
+  const Image now = window_picture(*editor_, home / "rows.png");
+  const auto rows = [](const Image& picture) {
+    Image out;
+    out.width = 240;
+    out.height = 150;
+    for (int y = 215; y < 365; ++y) {
+      const auto* row = picture.rgb.data() + (std::size_t(y) * std::size_t(picture.width) + 60) * 3;
+      out.rgb.insert(out.rgb.end(), row, row + std::size_t(out.width) * 3);
+    }
+    return out;
+  };
+  ASSERT_EQ(now.width, reference->width);
+  EXPECT_LE(ui::testing::differing_share(rows(now), rows(*reference), kChannelTolerance), kDifferingShare)
+      << "the layer rows differ from the reference";
 }
 
 }  // namespace

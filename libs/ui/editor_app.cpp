@@ -262,8 +262,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
   const UiTokens& tokens = tokens_for_theme(engine.prefs.theme, frame.system_dark);
   ui.dark = tokens.dark;
   (void)engine::set_dark_appearance(engine, tokens.dark);
-  store_tokens(memory, tokens);
-  apply_tokens_to_style(tokens, ImGui::GetStyle());
+  const bool reduce_motion =
+      engine.prefs.reduce_motion || (host.system_reduce_motion && host.system_reduce_motion());
+  apply_theme(memory, ImGui::GetStyle(), tokens, reduce_motion);
   const UiTokens t = ui_tokens(memory);
   // Control clients are answered first, from the state the last frame left.
   control::process_control_requests(*this, control_state, frame, control_services);

@@ -4,21 +4,24 @@
 #include <imgui.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "doc/tree/document_test_fixture.hpp"
 #include "platform/platform_test_support.hpp"
 #include "text/font_face.hpp"
 #include "ui/font_discovery_test_support.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::ui {
 namespace {
 
-using testing::font_for;
-using testing::installed_candidates;
+using testing::no_fonts;
+using testing::test_fonts;
 using testing::ToolkitFrames;
 
-FontFrameInput frame_in(std::string_view language, bool preferences_open = false, ScriptFlags typed = 0) {
+FontFrameInput frame_in(std::string_view language, bool preferences_open = false, ScriptMask typed = 0) {
   FontFrameInput input;
   input.language = language;
   input.preferences_open = preferences_open;
@@ -31,7 +34,7 @@ TEST(NextFontGroups, FollowsLanguagePreferencesTypingAndGrowsOnly) {
     const char* what;
     std::optional<FontKey> installed;
     FontFrameInput input;
-    ScriptFlags scripts;
+    ScriptMask scripts;
     bool reinstall;
   };
   const FontKey english{0, "en"};
@@ -103,14 +106,16 @@ TEST(PrepareWindowFonts, FirstFrameWithoutFallbacksThenOnceTheIndexIsBuilt) {
   EXPECT_FALSE(fonts.font_key);
   EXPECT_FALSE(fonts.checked_document);
 
+  // Before the font index is built the built-in fallbacks are asked for
+  // the scripts in use; once it is, the system fallbacks too.
   prepare_window_fonts(fonts, true, japanese, scan);
-  EXPECT_FALSE(fonts.font_key) << "no fallbacks before the font index is built";
+  EXPECT_EQ(fonts.font_key, (FontKey{kAllScripts, "ja", false}));
+  EXPECT_EQ(fonts.checked_document, (DocumentStamp{1, 1}));
 
   FontFrameInput built = japanese;
   built.database_built = true;
   prepare_window_fonts(fonts, true, built, scan);
-  EXPECT_EQ(fonts.font_key, (FontKey{kAllScripts, "ja"}));
-  EXPECT_EQ(fonts.checked_document, (DocumentStamp{1, 1}));
+  EXPECT_EQ(fonts.font_key, (FontKey{kAllScripts, "ja", true}));
 }
 
 TEST(DocumentScripts, NamesAndTextCharacters) {
@@ -134,118 +139,170 @@ TEST(TypedScripts, TheCharactersQueuedThisFrame) {
   EXPECT_EQ(typed_scripts(io), kScriptHangul | kScriptHan);
 }
 
-TEST(FindFallbackFonts, InstalledFacesCoverTheirGroups) {
-  const auto& candidates = installed_candidates();
-  for (const auto& candidate : candidates)
-    EXPECT_NE(candidate.family, "Inter") << "a built-in family is no fallback";
-  EXPECT_TRUE(find_fallback_fonts(0, "ja", candidates).empty());
+std::vector<std::string> ids_of(const std::vector<UiFontEntry>& entries) {
+  std::vector<std::string> out;
+  for (const UiFontEntry& e : entries) out.push_back(e.id);
+  return out;
+}
 
-  const auto fonts = find_fallback_fonts(kAllScripts, "ja", candidates);
-  if (!font_for(fonts, kScriptKana)) GTEST_SKIP() << "no installed face has kana";
-  const FallbackFont* kana = font_for(fonts, kScriptKana);
-  EXPECT_EQ(kana, &fonts.front()) << "the language's own groups come first";
-  EXPECT_TRUE(kana->face->charmap.contains(U'\u3042'));
-  for (std::size_t i = 0; i < fonts.size(); ++i) {
-    for (std::size_t j = i + 1; j < fonts.size(); ++j)
-      EXPECT_NE(fonts[i].face, fonts[j].face) << "listed once";
-    if (fonts[i].groups & kScriptHangul) {
-      EXPECT_TRUE(fonts[i].face->charmap.contains(U'\uD55C'));
-    }
-    if (fonts[i].groups & kScriptHan) {
-      EXPECT_TRUE(fonts[i].face->charmap.contains(U'\u6F22'));
-    }
-    EXPECT_FALSE(fonts[i].face->italic);
+const std::string kBiz = "sketvane-BIZ UDPGothic";
+const std::string kArabic = "sketvane-Noto Sans Arabic";
+const std::string kDejaVu = "system-DejaVu Sans-Book";
+const std::string kNanum = "system-NanumGothic-Regular";
+
+TEST(BuiltinFallbacks, BizGothicMovesToTheSecondPassForChinese) {
+  for (const Language& language : language_table()) {
+    const std::string code(language.code);
+    const bool chinese = code == "zh-Hans";
+    const std::vector<std::string> first = chinese ? std::vector<std::string>{kArabic}
+                                                   : std::vector<std::string>{kBiz, kArabic};
+    const std::vector<std::string> second = chinese ? std::vector<std::string>{kBiz} : std::vector<std::string>{};
+    EXPECT_EQ(ids_of(builtin_fallback_entries(code, false)), first) << code;
+    EXPECT_EQ(ids_of(builtin_fallback_entries(code, true)), second) << code;
   }
+  for (const text::BuiltinFont& row : text::builtin_fonts()) {
+    const bool fallback = is_builtin_fallback(row, "en", false) || is_builtin_fallback(row, "en", true);
+    EXPECT_EQ(fallback, row.style == "Regular" && (row.family == "BIZ UDPGothic" || row.family == "Noto Sans Arabic"))
+        << row.family << " " << row.style;
+  }
+  // The entries hold the program's own bytes.
+  const auto entries = builtin_fallback_entries("en", false);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].index, 0u);
+  bool shared = false;
+  for (const text::BuiltinFont& row : text::builtin_fonts()) shared = shared || row.data.data() == entries[0].bytes.data();
+  EXPECT_TRUE(shared);
 }
 
-TEST(FindFallbackFonts, UnreadableFilesAndUncoveredGroupsAreLeftOut) {
-  platform::testing::ScratchDir dir;
-  const auto broken = dir.path / "broken.ttf";
-  std::ofstream(broken) << "not a font";
-  FontCandidate candidate{
-      "Noto Sans CJK JP",
-      {},
-      {text::PendingFace{broken, "Regular", 0}, text::PendingFace{dir.path / "missing.otf", "Bold", 0}}};
-  EXPECT_TRUE(find_fallback_fonts(kAllScripts, "ja", {candidate}).empty());
-  // A face without the group's characters is passed over.
-  text::FontDatabase builtin = text::FontDatabase::new_builtin();
-  FontCandidate inter{"Source Han Sans", {builtin.default_face()}, {}};
-  EXPECT_TRUE(find_fallback_fonts(kAllScripts, "ja", {inter}).empty());
-}
-
-TEST(FindFallbackFonts, HanComesFromTheLanguagesOwnFamiliesFirst) {
-  // Two built-in faces with ideographs, filed under a Chinese and a
-  // Japanese family name.
-  text::FontDatabase builtin = text::FontDatabase::new_builtin();
-  const text::FontFacePtr mincho = builtin.match_face("BIZ UDMincho", "Regular");
-  const text::FontFacePtr gothic = builtin.match_face("BIZ UDPGothic", "Regular");
-  ASSERT_TRUE(mincho && gothic);
-  const std::vector<FontCandidate> candidates = {{"WenQuanYi Zen Hei", {mincho}, {}},
-                                                 {"BIZ UDPGothic", {gothic}, {}}};
-  struct Case {
+TEST(BuiltinFallbacks, CoverageSkipsTheJapaneseFaceForChinese) {
+  const struct {
     const char* language;
-    text::FontFacePtr han;
+    char32_t ch;
+    bool covered;
+  } cases[] = {
+      {"en", U'A', true},       {"en", U'\u3042', true},     {"ja", U'\u6F22', true},
+      {"zh-Hans", U'\u3042', false},  // only BIZ UDPGothic has kana
+      {"en", U'\u0628', true},  {"zh-Hans", U'\u0628', true},  {"en", U'\u05D0', false},
+      {"ko", U'\uD55C', false},
   };
-  for (const Case& c :
-       {Case{"zh-Hans", mincho}, Case{"ja", gothic}, Case{"ko", gothic}, Case{"en", gothic}}) {
-    const auto fonts = find_fallback_fonts(kScriptHan, c.language, candidates);
-    ASSERT_EQ(fonts.size(), 1u) << c.language;
-    EXPECT_EQ(fonts[0].face, c.han) << c.language;
-  }
-  // A candidate whose best face does not load gives way to its next one.
-  platform::testing::ScratchDir dir;
-  std::ofstream(dir.path / "broken.ttf") << "not a font";
-  {
-    const auto bytes = gothic->data.bytes();
-    std::ofstream(dir.path / "good.ttf", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  const FontCandidate indexed{"Noto Sans CJK JP",
-                              {},
-                              {text::PendingFace{dir.path / "broken.ttf", "Regular", 0},
-                               text::PendingFace{dir.path / "good.ttf", "Bold", 0}}};
-  const auto fonts = find_fallback_fonts(kScriptKana, "ja", {indexed});
-  ASSERT_EQ(fonts.size(), 1u);
-  EXPECT_TRUE(fonts[0].face->charmap.contains(U'\u3042'));
+  for (const auto& c : cases)
+    EXPECT_EQ(builtin_fallback_covers(c.language, c.ch), c.covered) << c.language << " U+" << std::hex << int(c.ch);
 }
 
-TEST(InstallUiFonts, FallbacksAddGlyphsAndLeaveTheInterfaceFontAlone) {
+// The proportional family for each interface language with only its own
+// scripts in the mask and the test folder installed.
+TEST(BuildFontSet, TheFallbacksOfEveryInterfaceLanguage) {
+  for (const Language& language : language_table()) {
+    const std::string code(language.code);
+    const UiFontSet set = build_font_set(true, language_scripts(code), code, test_fonts());
+    std::vector<std::string> want = {"inter", kBiz, kArabic, kDejaVu};  // Hebrew from the system
+    if (code == "ko") want.push_back(kNanum);                           // then Hangul
+    if (code == "zh-Hans") want = {"inter", kArabic, kDejaVu, kBiz};    // no system face has U+4EEC
+    EXPECT_EQ(set.proportional, want) << code;
+    std::vector<std::string> semibold = {"inter-semibold"};
+    semibold.insert(semibold.end(), want.begin(), want.end());
+    EXPECT_EQ(set.semibold, semibold) << code;
+    for (const std::string& id : set.proportional) EXPECT_TRUE(set.font(id)) << id;
+  }
+  // Without system fallbacks nothing of the system's, whatever the mask.
+  const UiFontSet plain = build_font_set(false, kAllScripts, "ko", test_fonts());
+  EXPECT_EQ(plain.proportional, (std::vector<std::string>{"inter", kBiz, kArabic}));
+}
+
+// A search for a fallback face: the character and the first family tried.
+struct Asked {
+  char32_t ch;
+  std::string first_family;
+  friend bool operator==(const Asked&, const Asked&) = default;
+};
+
+// Which character is tested against which family list first, per mask and
+// language.
+TEST(CjkFallbackFaces, SearchOrderFollowsTheLanguageAndTheMask) {
+  std::vector<Asked> asked;
+  const FaceWithGlyph inner = test_fonts();
+  const FaceWithGlyph record = [&](char32_t ch, std::span<const std::string> families) {
+    asked.push_back({ch, families.empty() ? "" : families.front()});
+    return inner(ch, families);
+  };
+  const CoversChar nothing = [](char32_t) { return false; };
+  const struct {
+    ScriptMask scripts;
+    const char* language;
+    std::vector<Asked> asked;
+  } cases[] = {
+      {kScriptHan, "en", {{U'\u4EEC', "Noto Sans CJK SC"}}},
+      {kScriptHan | kScriptKana, "en", {{U'\u3042', "BIZ UDPGothic"}}},  // the kana face has 漢 too
+      {kScriptHan, "zh-Hans", {{U'\u4EEC', "Noto Sans CJK SC"}}},
+      {kScriptHan, "ko", {{U'\u6F22', "Malgun Gothic"}}},
+      {kScriptHan, "ja", {{U'\u6F22', "BIZ UDPGothic"}}},
+      {kAllScripts, "ko", {{U'\uD55C', "Malgun Gothic"}}},  // NanumGothic then has 漢 and あ
+      {kScriptKana | kScriptHangul, "zh-Hans", {{U'\u3042', "BIZ UDPGothic"}, {U'\uD55C', "Malgun Gothic"}}},
+      {0, "ja", {}},
+  };
+  for (const auto& c : cases) {
+    asked.clear();
+    (void)cjk_fallback_faces(c.scripts, c.language, nothing, record);
+    EXPECT_EQ(asked, c.asked) << int(c.scripts) << " " << c.language;
+  }
+  // A face that covers two scripts is picked once.
+  const auto faces = cjk_fallback_faces(kScriptKana | kScriptHangul, "ko", nothing, test_fonts());
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0]->family, "NanumGothic");
+  // Characters the built-in fonts cover are not searched for.
+  const CoversChar builtin = [](char32_t ch) { return builtin_fallback_covers("en", ch); };
+  EXPECT_TRUE(cjk_fallback_faces(kScriptKana | kScriptHan, "en", builtin, test_fonts()).empty());
+  EXPECT_TRUE(cjk_fallback_faces(kAllScripts, "ko", nothing, no_fonts()).empty());
+}
+
+TEST(RtlFallbackEntries, HebrewFromTheSystemArabicFromTheBuiltInFont) {
+  const CoversChar builtin = [](char32_t ch) { return builtin_fallback_covers("en", ch); };
+  const auto entries = rtl_fallback_entries(builtin, test_fonts());
+  ASSERT_EQ(ids_of(entries), (std::vector<std::string>{kDejaVu}));
+  EXPECT_EQ(entries[0].owner->data.bytes().data(), entries[0].bytes.data()) << "the database's bytes, not a copy";
+  // Covering nothing, the Hebrew face also has beh and its initial form.
+  EXPECT_EQ(ids_of(rtl_fallback_entries([](char32_t) { return false; }, test_fonts())),
+            (std::vector<std::string>{kDejaVu}));
+  EXPECT_TRUE(rtl_fallback_entries(builtin, no_fonts()).empty());
+}
+
+TEST(InstallUiFonts, FallbacksAddTheScriptsAskedForAndLeaveTheInterfaceFontAlone) {
   ToolkitFrames frames;
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   install_ui_fonts();
   ASSERT_TRUE(atlas.Build());
   ASSERT_EQ(atlas.Fonts.Size, 2);
   const float advance_a = atlas.Fonts[0]->FindGlyphNoFallback('A')->AdvanceX;
-  EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback(0x3042), nullptr);
+  EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback(0x3042), nullptr) << "no kana asked for";
+  EXPECT_NE(atlas.Fonts[0]->FindGlyphNoFallback(0x0628), nullptr) << "Arabic is always there";
 
-  const auto fonts = find_fallback_fonts(kScriptKana | kScriptHan, "ja", installed_candidates());
-  if (fonts.empty()) GTEST_SKIP() << "no installed face has kana";
-  install_ui_fonts(fonts);
+  install_ui_fonts(build_font_set(true, kScriptHangul, "ko", test_fonts()), kScriptHangul);
   ASSERT_TRUE(atlas.Build());
   ASSERT_EQ(atlas.Fonts.Size, 2) << "merged, not added";
   for (ImFont* font : atlas.Fonts) {
-    EXPECT_NE(font->FindGlyphNoFallback(0x3042), nullptr);
-    EXPECT_NE(font->FindGlyphNoFallback(0x65E5), nullptr);  // a common ideograph
-    EXPECT_EQ(font->FindGlyphNoFallback(0xD55C), nullptr) << "Hangul was not asked for";
+    for (ImWchar ch : {0x05D0, 0x0628, 0xFE91, 0xD55C}) EXPECT_NE(font->FindGlyphNoFallback(ch), nullptr) << ch;
+    EXPECT_EQ(font->FindGlyphNoFallback(0x6F22), nullptr) << "Han was not asked for";
   }
   EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback('A')->AdvanceX, advance_a);
 }
 
-TEST(ApplyRequestedFonts, ChangesTheAtlasOnlyWhenTheFacesDiffer) {
+TEST(ApplyRequestedFonts, ChangesTheAtlasOnlyWhenTheFontsOrScriptsDiffer) {
   ToolkitFrames frames;
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   install_ui_fonts();
   EXPECT_FALSE(apply_requested_fonts()) << "nothing asked for";
-  discover_fonts(false, kAllScripts);
-  EXPECT_FALSE(apply_requested_fonts()) << "the built-in faces alone are installed already";
-  // This process never indexes the installed fonts; the built-in faces
-  // include a Japanese one, which serves kana and Han.
-  discover_fonts(true, kScriptKana);
-  ASSERT_TRUE(apply_requested_fonts());
+  discover_fonts(false, 0);
+  EXPECT_FALSE(apply_requested_fonts()) << "the first-frame set is installed already";
+  discover_fonts(false, kScriptKana);
+  ASSERT_TRUE(apply_requested_fonts()) << "the built-in Japanese face serves kana once asked";
   EXPECT_TRUE(atlas.IsBuilt());
   EXPECT_NE(atlas.Fonts[0]->FindGlyphNoFallback(0x3042), nullptr);
+  discover_fonts(false, kScriptKana);
+  EXPECT_FALSE(apply_requested_fonts()) << "the same again";
+  // This process never indexes the installed fonts: asking for system
+  // fallbacks finds none and changes nothing.
   discover_fonts(true, kScriptKana);
-  EXPECT_FALSE(apply_requested_fonts()) << "the same face again";
+  EXPECT_FALSE(apply_requested_fonts());
   discover_fonts(false, 0);
   EXPECT_TRUE(apply_requested_fonts());
   EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback(0x3042), nullptr);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "ui/widget_memory.hpp"
 
@@ -94,36 +95,126 @@ void with_dark_tokens(WidgetMemory& memory, const std::function<void()>& body) {
   body();
 }
 
-void apply_tokens_to_style(const UiTokens& t, ImGuiStyle& style) {
-  style = ImGuiStyle();
-  if (t.dark) {
+namespace {
+
+Rgba colour_of(const ImVec4& c) { return ImGui::ColorConvertFloat4ToU32(c); }
+
+ImGuiStyle default_style(bool dark) {
+  ImGuiStyle style;
+  if (dark) {
     ImGui::StyleColorsDark(&style);
   } else {
     ImGui::StyleColorsLight(&style);
   }
+  return style;
+}
+
+}  // namespace
+
+UiVisuals default_visuals(bool dark) {
+  const ImGuiStyle style = default_style(dark);
+  const ImVec4* c = style.Colors;
+  const Rgba text = colour_of(c[ImGuiCol_Text]);
+  UiVisuals v;
+  v.dark = dark;
+  v.text_override = text;
+  v.window_fill = colour_of(c[ImGuiCol_WindowBg]);
+  v.panel_fill = colour_of(c[ImGuiCol_ChildBg]);
+  v.window_stroke = {style.WindowBorderSize, colour_of(c[ImGuiCol_Border])};
+  v.window_radius = style.WindowRounding;
+  v.menu_radius = style.PopupRounding;
+  v.faint_bg = colour_of(c[ImGuiCol_TableRowBgAlt]);
+  v.extreme_bg = colour_of(c[ImGuiCol_FrameBg]);
+  v.hyperlink = colour_of(c[ImGuiCol_NavHighlight]);
+  v.selection_fill = colour_of(c[ImGuiCol_TextSelectedBg]);
+  v.selection_stroke = {1, text};
+  v.text_cursor = {1, text};
+  const UiStroke fg{1, text};
+  const UiStroke border{style.FrameBorderSize, colour_of(c[ImGuiCol_Border])};
+  v.noninteractive = {colour_of(c[ImGuiCol_WindowBg]), colour_of(c[ImGuiCol_ChildBg]), {1, colour_of(c[ImGuiCol_Border])},
+                      fg, style.FrameRounding};
+  v.inactive = {colour_of(c[ImGuiCol_FrameBg]), colour_of(c[ImGuiCol_Button]), border, fg, style.FrameRounding};
+  v.hovered = {colour_of(c[ImGuiCol_FrameBgHovered]), colour_of(c[ImGuiCol_ButtonHovered]), border, fg,
+               style.FrameRounding};
+  v.active = {colour_of(c[ImGuiCol_FrameBgActive]), colour_of(c[ImGuiCol_ButtonActive]), border, fg,
+              style.FrameRounding};
+  v.open = {colour_of(c[ImGuiCol_Header]), colour_of(c[ImGuiCol_HeaderActive]), border, fg, style.FrameRounding};
+  v.warn = colour_of(c[ImGuiCol_PlotHistogram]);
+  v.error = colour_of(c[ImGuiCol_PlotLinesHovered]);
+  return v;
+}
+
+UiVisuals visuals_from_tokens(const UiTokens& t) {
+  UiVisuals v = default_visuals(t.is_dark());
+  v.text_override = t.text_color();
+  v.window_fill = t.panel_fill();
+  v.panel_fill = t.panel_fill();
+  v.window_stroke = {1, t.border_color()};
+  v.window_radius = 13;
+  v.menu_radius = 13;
+  v.faint_bg = t.hover_fill();
+  v.extreme_bg = t.field_fill();
+  v.hyperlink = t.link_color();
+  v.selection_fill = scaled(t.accent_color(), 0.3);
+  v.selection_stroke = {1, t.accent_color()};
+  v.text_cursor = {1, t.accent_color()};
+  v.window_shadow = {0, 8, 24, 0, t.shadow_color()};
+  v.popup_shadow = {0, 4, 16, 0, t.shadow_color()};
+  const UiStroke fg{1, t.text_color()};
+  v.noninteractive = {t.panel_fill(), v.noninteractive.weak_fill, {1, t.border_color()}, fg, 5};
+  v.inactive = {t.field_fill(), 0, {0, 0}, fg, 5};
+  v.hovered = {t.hover_fill(), t.hover_fill(), {1, t.hover_border()}, fg, 5};
+  v.active = {t.pressed_fill(), t.pressed_fill(), {1, t.accent_color()}, fg, 5};
+  return v;
+}
+
+UiStyle ui_style_for(bool reduce_motion) {
+  UiStyle style;
+  if (reduce_motion) {
+    style.animation_time = 0;
+    style.scroll_min = 0;
+    style.scroll_max = 0;
+    style.scroll_points_per_second = std::numeric_limits<float>::infinity();
+  }
+  return style;
+}
+
+UiStyle ui_style(const WidgetMemory& memory) {
+  return memory.get<UiStyle>(widget_id("sketvane_style")).value_or(UiStyle{});
+}
+
+void apply_theme(WidgetMemory& memory, ImGuiStyle& style, const UiTokens& tokens, bool reduce_motion) {
+  store_tokens(memory, tokens);
+  apply_tokens_to_style(tokens, style);
+  memory.store(widget_id("sketvane_style"), ui_style_for(reduce_motion));
+}
+
+void apply_tokens_to_style(const UiTokens& t, ImGuiStyle& style) {
+  const UiVisuals v = visuals_from_tokens(t);
+  style = default_style(t.is_dark());
   ImVec4* c = style.Colors;
-  c[ImGuiCol_Text] = vec(t.text);
+  c[ImGuiCol_Text] = vec(v.text_override);
   c[ImGuiCol_TextDisabled] = vec(t.text_tertiary);
-  c[ImGuiCol_WindowBg] = vec(t.bg_panel);
-  c[ImGuiCol_ChildBg] = vec(t.bg_panel);
+  c[ImGuiCol_WindowBg] = vec(v.window_fill);
+  c[ImGuiCol_ChildBg] = vec(v.panel_fill);
   c[ImGuiCol_PopupBg] = vec(t.bg_popup);
-  c[ImGuiCol_Border] = vec(t.border);
-  c[ImGuiCol_FrameBg] = vec(t.bg_field);
-  c[ImGuiCol_FrameBgHovered] = vec(t.bg_hover);
-  c[ImGuiCol_FrameBgActive] = vec(t.bg_pressed);
-  c[ImGuiCol_Button] = ImVec4(0, 0, 0, 0);
-  c[ImGuiCol_ButtonHovered] = vec(t.bg_hover);
-  c[ImGuiCol_ButtonActive] = vec(t.bg_pressed);
+  c[ImGuiCol_Border] = vec(v.window_stroke.colour);
+  c[ImGuiCol_FrameBg] = vec(v.inactive.fill);
+  c[ImGuiCol_FrameBgHovered] = vec(v.hovered.fill);
+  c[ImGuiCol_FrameBgActive] = vec(v.active.fill);
+  c[ImGuiCol_Button] = vec(v.inactive.weak_fill);
+  c[ImGuiCol_ButtonHovered] = vec(v.hovered.weak_fill);
+  c[ImGuiCol_ButtonActive] = vec(v.active.weak_fill);
   c[ImGuiCol_Header] = vec(t.bg_selected);
-  c[ImGuiCol_HeaderHovered] = vec(t.bg_hover);
-  c[ImGuiCol_HeaderActive] = vec(t.bg_pressed);
-  c[ImGuiCol_TextSelectedBg] = vec(scaled(t.accent, 0.3));
+  c[ImGuiCol_HeaderHovered] = vec(v.hovered.fill);
+  c[ImGuiCol_HeaderActive] = vec(v.active.fill);
+  c[ImGuiCol_TextSelectedBg] = vec(v.selection_fill);
   c[ImGuiCol_NavHighlight] = vec(t.focus);
-  style.WindowBorderSize = 1.0f;
-  style.WindowRounding = 13.0f;
-  style.PopupRounding = 13.0f;
-  style.FrameRounding = 5.0f;
-  style.FrameBorderSize = 0.0f;
+  style.WindowBorderSize = v.window_stroke.width;
+  style.WindowRounding = v.window_radius;
+  style.PopupRounding = v.menu_radius;
+  style.FrameRounding = v.inactive.radius;
+  style.FrameBorderSize = v.inactive.border.width;
 }
 
 }  // namespace sketvane::ui

@@ -1,8 +1,16 @@
 #pragma once
 
+// The interface font set: the fonts by id and the families that list them
+// in fallback order, and its installation into the toolkit's font atlas.
+
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/i18n/bidi_text.hpp"
 
 struct ImFont;
 
@@ -12,22 +20,40 @@ class FontFace;
 
 namespace sketvane::ui {
 
-// A face of an installed font that supplies the glyphs of some East Asian
-// script groups (`ScriptFlags` bits of ui/i18n/bidi_text.hpp) that the
-// built-in faces lack.
-struct FallbackFont {
-  std::uint8_t groups = 0;
-  std::shared_ptr<const text::FontFace> face;
+// One interface font: its id ("inter", "inter-semibold", "sketvane-" and a
+// built-in family, "system-" and a face's family and style) and its bytes,
+// which are the program's own or those the font database holds for a face
+// (`owner` keeps them alive); never a copy.
+struct UiFontEntry {
+  std::string id;
+  std::span<const std::uint8_t> bytes;
+  std::uint32_t index = 0;  // the face within its file
+  std::shared_ptr<const text::FontFace> owner;
 };
 
-// Puts the interface font (the built-in Inter Regular at 13 points, with
-// Latin, general punctuation and arrows) into the current toolkit context's
-// font atlas, so that interface texts look the same on every machine, and
-// its semibold face after it. Each fallback face is merged into both for
-// the glyphs of its groups that they lack, in list order (the first face
-// that has a glyph gives it); the faces must outlive the atlas. Must run
-// between frames; the renderer's font texture is made again afterwards.
-void install_ui_fonts(std::span<const FallbackFont> fallbacks = {});
+// A character is drawn with the first font of its family that has it.
+struct UiFontSet {
+  std::vector<UiFontEntry> fonts;
+  std::vector<std::string> proportional;
+  std::vector<std::string> semibold;
+
+  const UiFontEntry* font(std::string_view id) const;
+  // Adds the font, replacing the data of one with the same id.
+  void add_font(UiFontEntry entry);
+};
+
+// Puts the set into the current toolkit context's font atlas at 13 points:
+// the proportional family as the atlas's first font and "semibold" as its
+// second, each the family's first font with the others merged in for the
+// glyphs it lacks. Besides Latin, general punctuation and arrows every font
+// is asked for Hebrew and Arabic (with the presentation forms the bidi
+// layer draws) and for the East Asian scripts in `scripts`: the atlas holds
+// only what it is asked for. Must run between frames; the renderer's font
+// texture is made again afterwards.
+void install_ui_fonts(const UiFontSet& set, ScriptMask scripts);
+// The first-frame set: Inter, its semibold face and the built-in fallbacks,
+// for an English interface.
+void install_ui_fonts();
 
 // A face and a size in points; the current face when `font` is null. It
 // stands in for its face where only a face is asked for, so that callers
@@ -38,9 +64,9 @@ struct KitFont {
   operator ImFont*() const { return font; }
 };
 
-// The "semibold" family of pills, badges, captions and button labels at
-// `size` points: the atlas's second font when the built-in semibold face is
-// present, else the current font.
+// The "semibold" family of headings, pills, badges, captions and button
+// labels at `size` points: the atlas's second font when there is one, else
+// the current font.
 KitFont semibold_font(float size = 11.0f);
 
 }  // namespace sketvane::ui

@@ -115,8 +115,8 @@ MeasureText toolkit_measure(ImFont* font, float size) {
 
 }  // namespace
 
-ScriptFlags text_scripts(std::string_view text) {
-  ScriptFlags flags = 0;
+ScriptMask text_scripts(std::string_view text) {
+  ScriptMask flags = 0;
   for (char32_t c : chars_of(text)) {
     if (in_ranges(c, kKana)) {
       flags |= kScriptKana;
@@ -129,7 +129,7 @@ ScriptFlags text_scripts(std::string_view text) {
   return flags;
 }
 
-ScriptFlags language_base(std::string_view tag) { return language_scripts(tag); }
+ScriptMask language_base(std::string_view tag) { return language_scripts(tag); }
 
 bool is_rtl_char(char32_t c) { return in_ranges(c, kRtl); }
 

@@ -32,15 +32,15 @@ namespace sketvane::ui {
 
 // ---- scripts
 
-using ScriptFlags = std::uint8_t;
-inline constexpr ScriptFlags kScriptKana = 1;
-inline constexpr ScriptFlags kScriptHangul = 2;
-inline constexpr ScriptFlags kScriptHan = 4;
+using ScriptMask = std::uint8_t;
+inline constexpr ScriptMask kScriptKana = 1;
+inline constexpr ScriptMask kScriptHangul = 2;
+inline constexpr ScriptMask kScriptHan = 4;
 
 // The union of the script bits of the text's characters.
-ScriptFlags text_scripts(std::string_view text);
+ScriptMask text_scripts(std::string_view text);
 // From the tag's primary subtag, compared exactly: "ja" 5, "ko" 2, "zh" 4.
-ScriptFlags language_base(std::string_view tag);
+ScriptMask language_base(std::string_view tag);
 
 // ---- character classes
 

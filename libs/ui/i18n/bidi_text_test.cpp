@@ -210,7 +210,7 @@ TEST(BidiField, ScrollKeepsTheCaretVisible) {
 TEST(Scripts, TextsAndLanguages) {
   struct Case {
     std::string_view text;
-    ScriptFlags expected;
+    ScriptMask expected;
   };
   const Case cases[] = {
       {"\xE3\x82\xAB\xE3\x82\xBF\xE3\x82\xAB\xE3\x83\x8A\xE6\xBC\xA2\xE5\xAD\x97", 5},  // katakana and kanji
