@@ -33,6 +33,7 @@
 #include "ui/overlays/canvas_handles.hpp"
 #include "ui/overlays/edit_handles.hpp"
 #include "ui/panel_edges.hpp"
+#include "ui/variable_ui/picker_state.hpp"
 #include "ui/variable_ui/variable_picker.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/top_bar.hpp"
@@ -298,6 +299,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.flyout_open = ui.open_flyout.has_value();
   focus_app.context_menu_open = ui.context_menu.has_value();
   focus_app.renaming_layer = ui.renaming_layer.active();
+  focus_app.variable_picker_open = variable_picker_state(memory).has_value();
   focus_app.select_adjacent_layer = [this](NavKey key, bool extend) {
     switch (key) {
       case NavKey::Up: return select_adjacent_layer(*this, LayerKey::ArrowUp, extend);

@@ -200,7 +200,8 @@ void key_handling(FocusNavState& state, FocusHost& host, FocusApp& app) {
 
 bool gate_open(const FocusApp& app) {
   return !app.palette_open && !app.about_open && !app.preferences_open && !app.variables_open && !app.export_open &&
-         !app.color_profile_open && !app.presenting && !app.home_shown && !app.find_replace_open && app.window_has_tab;
+         !app.color_profile_open && !app.presenting && !app.home_shown && !app.find_replace_open && !app.variable_picker_open &&
+         app.window_has_tab;
 }
 
 }  // namespace

@@ -134,6 +134,9 @@ struct FocusApp {
   bool presenting = false;
   bool home_shown = false;
   bool find_replace_open = false;
+  // The variable picker owns the keyboard while open: its search field
+  // takes the typing and Escape closes it.
+  bool variable_picker_open = false;
   bool window_has_tab = true;
 
   bool main_menu_open = false;

@@ -378,6 +378,21 @@ TEST_F(FocusFixture, EscapeReturnsToTheCanvasUnlessAPopupIsOpen) {
   EXPECT_EQ(host.focus, kRow1);
 }
 
+// The variable picker draws over the panels and closes on Escape itself: the
+// regions leave the key to it and keep the region where it was.
+TEST_F(FocusFixture, AnOpenVariablePickerKeepsEscape) {
+  frame();
+  state.focus_region = FocusRegion::Properties;
+  state.keyboard_mode = true;
+  host.focus = kField1;
+  app.variable_picker_open = true;
+  host.keys.insert({NavKey::Escape, false});
+  frame();
+  EXPECT_EQ(state.focus_region, FocusRegion::Properties);
+  EXPECT_FALSE(host.keys.empty());
+  EXPECT_EQ(host.focus, kField1);
+}
+
 TEST_F(FocusFixture, APressEndsKeyboardModeAndPicksTheRegionUnderIt) {
   frame();
   state.keyboard_mode = true;
