@@ -319,8 +319,11 @@ TEST_F(EditorUseTest, TheSystemFileDialogStartsWithTheFilterAndACancelChangesNot
       pid_t parent = 0;
       stat >> pid >> comm >> state >> parent;
       if (parent != c().pid() || comm != "(zenity)") continue;
-      dialog = static_cast<pid_t>(std::stol(name));
+      // The new name shows a moment before the program's arguments during
+      // its start: an empty command line is read again on the next round.
       std::string cmdline = read_file(entry.path() / "cmdline");
+      if (cmdline.empty()) break;
+      dialog = static_cast<pid_t>(std::stol(name));
       for (std::size_t at = 0; at < cmdline.size();) {
         const std::size_t end = cmdline.find('\0', at);
         args.push_back(cmdline.substr(at, end - at));
