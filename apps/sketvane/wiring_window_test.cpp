@@ -258,7 +258,7 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        [](EditorProcess&, const json::Value& r) {
          expect_unavailable(member(r, "a11y"),
                             {"Share", "Present", "Present or preview", "Status", "Typography", "Export",
-                             "Apply variable to visibility", "Styles"});
+                             "Apply variable to visibility"});
        }},
       {"component section not in this build", "ui.inspect", "{}",
        [](EditorProcess& e) {

@@ -35,6 +35,7 @@
 #include "ui/panel_edges.hpp"
 #include "ui/variable_ui/picker_state.hpp"
 #include "ui/variable_ui/variable_picker.hpp"
+#include "ui/style_picker/style_picker.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/top_bar.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
@@ -299,7 +300,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.flyout_open = ui.open_flyout.has_value();
   focus_app.context_menu_open = ui.context_menu.has_value();
   focus_app.renaming_layer = ui.renaming_layer.active();
-  focus_app.variable_picker_open = variable_picker_state(memory).has_value();
+  focus_app.variable_picker_open = variable_picker_state(memory).has_value() || ui.style_picker.has_value();
   focus_app.select_adjacent_layer = [this](NavKey key, bool extend) {
     switch (key) {
       case NavKey::Up: return select_adjacent_layer(*this, LayerKey::ArrowUp, extend);
@@ -576,6 +577,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
 
   // ---- popups over the panels and the canvas
   variable_picker_popup(*this);
+  style_picker_popup(*this);
 
   // ---- unsaved-changes dialog
   if (unsaved_dialog_open) {

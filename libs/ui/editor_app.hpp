@@ -38,6 +38,7 @@
 #include "ui/render_worker.hpp"
 #include "ui/shortcuts/handle_shortcuts.hpp"
 #include "ui/shortcuts/shortcuts_window.hpp"
+#include "ui/style_picker/style_picker_state.hpp"
 #include "ui/ui_inspect.hpp"
 #include "ui/ui_requests.hpp"
 #include "ui/widgets/layer_rows.hpp"
@@ -226,8 +227,11 @@ struct UiState {
   std::optional<PreviewPane> preview;
   std::optional<DevCompare> dev_compare;
   std::optional<BranchReview> branch_review;
-  std::optional<StylePickerKind> style_picker;
+  // The open style picker; at most one per window.
+  std::optional<StylePickerState> style_picker;
   bool style_picker_grid = false;
+  // The folder keys of the style picker's collapsed folders.
+  std::set<std::string, std::less<>> collapsed_style_folders;
   // The Export section shows its preview images; the same for every
   // selection, false when the window starts.
   bool export_preview = false;

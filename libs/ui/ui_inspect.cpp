@@ -10,6 +10,7 @@
 #include "engine/json/arg_writers.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/style_picker/style_lists.hpp"
 #include "ui/variable_ui/picker_state.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -52,8 +53,7 @@ std::string_view right_tab_name(int tab) {
 
 json::Value style_picker_json(const UiState& ui) {
   if (!ui.style_picker) return json::Value();
-  static constexpr std::array<std::string_view, 5> kKinds = {"fill", "stroke", "effect", "grid", "text"};
-  return json::Value(kKinds[static_cast<std::size_t>(*ui.style_picker)]);
+  return json::Value(style_slot_field(ui.style_picker->slot));
 }
 
 json::Value color_profile_json(const UiState& ui) {

@@ -76,7 +76,7 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
                      {"view.devCompare", Value(Object{{"id", Value(8)}})},
                      {"dialog.colorProfile", Value(Object{})}}));
   app->ui.annotation_filter = AnnotationFilter{.kind = AnnotationFilter::Kind::Category, .category = "Spacing"};
-  app->ui.style_picker = StylePickerKind::Effect;
+  app->ui.style_picker = StylePickerState{.slot = StyleSlot::Effect};
   app->ui.style_picker_grid = true;
   app->ui.comments.editing = std::pair<std::uint64_t, std::uint64_t>{4, 2};
   app->canvas_rect = Rect{56, 40, 900, 700};

@@ -464,6 +464,27 @@ void register_style_commands(CommandRegistry& r) {
              "it resolved in the default modes",
          .handler = style_bind,
          .edits_document = true});
+  r.add({.id = "style.duplicate",
+         .label = "Duplicate style",
+         .params_help = "{style} → {id} (right below it, named \"<name> copy\")",
+         .handler = style_duplicate,
+         .edits_document = true});
+  r.add({.id = "style.move",
+         .label = "Move styles",
+         .params_help = "{styles [ids], before? (style id; default: the end), folder? (\"Brand/Blog\"; \"\" = no "
+                        "folder: the styles are renamed into it)}",
+         .handler = style_move,
+         .edits_document = true});
+  r.add({.id = "style.renameFolder",
+         .label = "Rename style folder",
+         .params_help = "{folder (\"Brand/Blog\"), name (\"Brand/News\")} (renames the styles in it)",
+         .handler = style_rename_folder,
+         .edits_document = true});
+  r.add({.id = "style.delete",
+         .label = "Delete style",
+         .params_help = "{style}",
+         .handler = style_delete,
+         .edits_document = true});
   r.add({.id = "variable.createCollection",
          .label = "Create variable collection",
          .params_help = "{name, modes? [names]}",

@@ -38,6 +38,12 @@ const doc::Mode* mode_by_id_or_name(const doc::Collection& collection, std::stri
 [[nodiscard]] CommandResult style_update(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult style_bind(Engine& engine, const Value& args);
 
+// Organising styles (style_organise.cpp).
+[[nodiscard]] CommandResult style_duplicate(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult style_move(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult style_rename_folder(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult style_delete(Engine& engine, const Value& args);
+
 // Collections, modes and listing (variables.cpp).
 [[nodiscard]] CommandResult variable_create_collection(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult variable_add_mode(Engine& engine, const Value& args);

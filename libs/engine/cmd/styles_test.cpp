@@ -27,6 +27,7 @@ TEST(StyleCommands, RegistersItsRowsInOrder) {
   CommandRegistry r;
   register_style_commands(r);
   const char* ids[] = {"style.create", "style.apply", "style.detach", "style.update", "style.bind",
+                       "style.duplicate", "style.move", "style.renameFolder", "style.delete",
                        "variable.createCollection", "variable.addMode", "variable.create", "variable.set",
                        "variable.delete", "variable.bind", "variable.setMode", "variable.list"};
   ASSERT_EQ(r.entries().size(), std::size(ids));
@@ -111,6 +112,24 @@ TEST(StyleCommands, RangesRunFromStartOrToEnd) {
     b.style_id.reset();
     EXPECT_EQ(a, b) << "character " << i;
   }
+}
+
+// Deleting a text style used by some characters only unlinks them: every
+// character keeps its font, size and spacing.
+TEST(StyleCommands, DeletingATextStyleKeepsTheCharactersLook) {
+  Engine e = testing::styles_engine();
+  run(e, "style.apply", Value(Object{{"ids", Array{Value(4)}}, {"style", "Body"}, {"start", 6}}));
+  const std::vector<doc::TextStyle> was = doc::per_char_styles(text_of(e, 4));
+  run(e, "style.delete", Value(Object{{"style", "S:2"}}));
+  for (const auto& [start, end, id] : spans(e, 4)) EXPECT_EQ(id, "") << start << ".." << end;
+  const std::vector<doc::TextStyle> now = doc::per_char_styles(text_of(e, 4));
+  ASSERT_EQ(was.size(), now.size());
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    doc::TextStyle a = was[i];
+    a.style_id.reset();
+    EXPECT_EQ(a, now[i]) << "character " << i;
+  }
+  EXPECT_EQ(doc::style_by_name(e.active_tab()->document->styles, "Body"), nullptr);
 }
 
 // An edited fill style reaches every layer linked to it in the next commit,

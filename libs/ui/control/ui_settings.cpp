@@ -12,6 +12,7 @@
 #include "engine/core/engine.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/style_picker/style_lists.hpp"
 #include "ui/ui_inspect.hpp"
 #include "ui/ui_requests.hpp"
 #include "ui/widget_memory.hpp"
@@ -354,20 +355,16 @@ Step present_scroll(EditorApp& app, ControlContext&, const json::Value& v) {
 // ---- styles, colour profile, export
 
 Step style_picker(EditorApp& app, ControlContext& ctx, const json::Value& v) {
-  static constexpr std::pair<std::string_view, StylePickerKind> kKinds[] = {{"fill", StylePickerKind::Fill},
-                                                                           {"stroke", StylePickerKind::Stroke},
-                                                                           {"effect", StylePickerKind::Effect},
-                                                                           {"grid", StylePickerKind::Grid},
-                                                                           {"text", StylePickerKind::Text}};
-  auto text = v.if_string();
-  for (const auto& [name, kind] : kKinds) {
-    if (!text || *text != name) continue;
-    const json::Value* edit = ctx.params ? ctx.params->find("stylePickerEdit") : nullptr;
-    if (edit && edit->is_string()) return not_here("stylePickerEdit", "way to edit a style in the picker");
-    app.ui.style_picker = kind;
+  const std::optional<StyleSlot> slot = v.if_string() ? parse_style_slot(*v.if_string()) : std::nullopt;
+  if (!slot) {
+    app.ui.style_picker.reset();
     return done();
   }
-  app.ui.style_picker.reset();
+  const json::Value* edit = ctx.params ? ctx.params->find("stylePickerEdit") : nullptr;
+  const std::optional<std::string_view> style = edit ? edit->if_string() : std::nullopt;
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  app.ui.style_picker = style_picker_for_request(tab ? &*tab->document : nullptr,
+                                                 engine::current_selection(app.engine), *slot, style);
   return done();
 }
 

@@ -221,6 +221,18 @@ std::array<float, 2> submenu_flip(const Rect& row, float gap) {
   return {row.max_x - row.min_x + 2 * gap, -(row.max_y - row.min_y + 16)};
 }
 
+PopupFieldColours::PopupFieldColours(const UiTokens& tokens) {
+  const Rgba field = rgba(255, 255, 255, 24);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, field);
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, field);
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, field);
+  ImGui::PushStyleColor(ImGuiCol_Text, tokens.menu_text);
+  ImGui::PushStyleColor(ImGuiCol_TextDisabled, tokens.menu_text_secondary);
+}
+
+PopupFieldColours::~PopupFieldColours() { ImGui::PopStyleColor(6); }
+
 MenuFrameResponse framed_popup(const char* id, float x, float y, float min_width, const PopupLook& look,
                                const std::function<void()>& content, std::array<float, 2> flip) {
   // The size is the one the popup had last frame; a popup that appears is

@@ -80,6 +80,16 @@ std::array<float, 2> fit_popup(std::array<float, 2> at, std::array<float, 2> siz
 // the row, and upward so that its bottom meets the row's.
 std::array<float, 2> submenu_flip(const Rect& row, float gap);
 
+// The menu's own colours for the fields and lists inside a picker popup:
+// fields a shade lighter than the menu (its hover colour is the row
+// highlight), the menu's text colours. Pops them again when it ends.
+struct PopupFieldColours {
+  explicit PopupFieldColours(const UiTokens& tokens);
+  ~PopupFieldColours();
+  PopupFieldColours(const PopupFieldColours&) = delete;
+  PopupFieldColours& operator=(const PopupFieldColours&) = delete;
+};
+
 // A foreground popup area with the toolkit id `id`, its top-left corner at
 // (x, y), at least `min_width` wide inside its margin, kept inside the
 // window by `fit_popup` with the given flip.

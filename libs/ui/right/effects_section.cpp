@@ -13,6 +13,7 @@
 #include "ui/icons.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/style_picker/style_picker.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
@@ -418,12 +419,12 @@ void effect_settings(EditorApp& app, std::span<const doc::NodeId> ids, std::size
 void effects_section(EditorApp& app, const engine::DocHandle& document, const std::vector<doc::NodeId>& ids) {
   const std::shared_ptr<const SharedEffects> shared = cached_shared_effects(document, ids);
   const std::vector<doc::Effect>& effects = shared->effects;
-  // The style picker is not in this build: its button is drawn inert.
-  const std::vector<SectionAction> actions = {
-      {Icon::Styles, std::string(tr("Styles")), std::string(tr(right::kNotAvailableYet))},
-      {Icon::Plus, std::string(tr("Add effect"))}};
+  const std::vector<SectionAction> actions = {{Icon::Styles, std::string(tr("Styles"))},
+                                              {Icon::Plus, std::string(tr("Add effect"))}};
   const std::optional<std::size_t> clicked = section_header(tr("Effects"), shared->mixed || effects.empty(), actions);
   if (clicked == 1u) (void)app.run_command("effect.add", effect_add_args(ids));
+  if (clicked == 0u) open_style_picker(app, ids, StyleSlot::Effect);
+  style_label(app, *document, ids, StyleSlot::Effect);
   if (shared->mixed) return;
   ReorderList list = drag_source(widget_id("list_drag", "effects"), true);
   std::optional<std::size_t> removed;

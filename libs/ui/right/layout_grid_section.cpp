@@ -13,6 +13,7 @@
 #include "ui/right/field_edit.hpp"
 #include "ui/right/layout_grid_settings.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/style_picker/style_picker.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -173,8 +174,9 @@ void layout_grid_section(EditorApp& app, const doc::Document& document, std::spa
   if (action == 1u) {
     (void)app.run_command("grid.add", json::Value(json::Object{{"ids", ids_value(ids)}}));
   } else if (action == 0u) {
-    open_style_picker_for_request(app.ui.dialogs, app.engine, StylePickerKind::Grid, std::nullopt);
+    open_style_picker(app, ids, StyleSlot::Grid);
   }
+  style_label(app, document, ids, StyleSlot::Grid);
   if (!common) return;
   const std::vector<doc::LayoutGrid>& grids = *common;
 

@@ -9,6 +9,7 @@
 #include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/style_picker/style_picker.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
@@ -138,12 +139,12 @@ void page_settings(EditorApp& app, const doc::Document& document) {
   local_variables_row(document);
   right::vertical_space(8.0f);
   separator();
+  section_header(tr("Local styles"), local_style_count(document) == 0, {});
+  local_styles_list(app, document);
+  separator();
   {
-    // The list of the document's own styles and the page's export button
-    // come with their panels.
+    // The page's export button comes with its panel.
     right::DisabledArea area(true, right::kNotAvailableYet);
-    section_header(tr("Local styles"), local_style_count(document) == 0, {});
-    separator();
     section_header(tr("Export"), true, {});
   }
 }

@@ -1,5 +1,7 @@
 #include "ui/right/paint_lists.hpp"
 
+#include "ui/style_picker/style_picker.hpp"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -185,11 +187,15 @@ void fill_stroke_section(EditorApp& app, const doc::Document& document, const st
   const UiTokens tokens = ui_tokens(memory());
   const std::string_view title = tr(fills ? "Fill" : "Stroke");
   const std::vector<SectionAction> actions = {
-      {Icon::Styles, std::string(tr("Styles")), std::string(tr(right::kNotAvailableYet))},
-      {Icon::Plus, std::string(tr(fills ? "Add fill" : "Add stroke"))}};
-  if (section_header(title, list.mixed || list.paints.empty(), actions) == std::size_t{1}) {
+      {Icon::Styles, std::string(tr("Styles"))}, {Icon::Plus, std::string(tr(fills ? "Add fill" : "Add stroke"))}};
+  const StyleSlot slot = fills ? StyleSlot::Fill : StyleSlot::Stroke;
+  const std::optional<std::size_t> action = section_header(title, list.mixed || list.paints.empty(), actions);
+  if (action == std::size_t{1}) {
     (void)app.run_command(fills ? "fill.add" : "stroke.add", json::Value(json::Object{{"ids", ids_value(ids)}}));
+  } else if (action == std::size_t{0}) {
+    open_style_picker(app, ids, slot);
   }
+  style_label(app, document, ids, slot);
   if (list.mixed) {
     const std::string_view hint = tr("Click + to replace mixed content");
     const ImVec2 at = ImGui::GetCursorScreenPos();

@@ -224,15 +224,7 @@ void variable_picker_popup(EditorApp& app) {
   const PopupLook look{.margin = 8, .radius = 10, .fill = tokens.menu_bg};
 
   std::optional<PickedVariable> picked;
-  // The menu's own colours for the search field and the list: the field a
-  // shade lighter than the menu (its hover colour is the row highlight).
-  const Rgba field = rgba(255, 255, 255, 24);
-  ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, field);
-  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, field);
-  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, field);
-  ImGui::PushStyleColor(ImGuiCol_Text, tokens.menu_text);
-  ImGui::PushStyleColor(ImGuiCol_TextDisabled, tokens.menu_text_secondary);
+  std::optional<PopupFieldColours> colours(std::in_place, tokens);
   const MenuFrameResponse frame = framed_popup("variable_picker_area", origin.x, origin.y, kPickerWidth, look, [&] {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     {
@@ -282,7 +274,7 @@ void variable_picker_popup(EditorApp& app) {
     dl->AddRect(w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), IM_COL32(0, 0, 0, 40), 10.0f, 0, 1.0f);
     dl->PopClipRect();
   });
-  ImGui::PopStyleColor(6);
+  colours.reset();
 
   if (picked) {
     // The popup closes whether the command succeeds or the runner reports

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "doc/variables/style.hpp"
 #include "engine/support/structure_helpers.hpp"
 
 namespace sketvane::ui {
@@ -39,20 +38,6 @@ bool dismiss_dialog_on_escape(DialogState& d, const std::function<bool()>& take_
   return close(d.color_profile_dialog) || close(d.find_replace_form) || close(d.batch_rename_form) ||
          close(d.unsaved_dialog_open) || close(d.export_dialog_open) || close(d.shortcuts_open) ||
          close(d.preferences_open) || close(d.about_open);
-}
-
-void open_style_picker_for_request(DialogState& dialogs, const engine::Engine& engine, StylePickerKind kind,
-                                   std::optional<std::string_view> style) {
-  StylePickerState picker;
-  picker.ids = engine::current_selection(engine);
-  picker.y = kRequestedStylePickerY;
-  picker.kind = kind;
-  const engine::OpenDoc* tab = engine.active_tab();
-  if (style && tab) {
-    if (const doc::Style* found = doc::style_by_name(tab->document->styles, *style))
-      picker.editing = EditedStyle{found->id, found->name, found->description};
-  }
-  dialogs.style_picker = std::move(picker);
 }
 
 }  // namespace sketvane::ui

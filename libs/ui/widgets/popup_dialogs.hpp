@@ -1,8 +1,8 @@
 #pragma once
 
 // The editor's dialog state and the small operations on it that menus and
-// requests use: opening the batch rename form and the style picker, and
-// closing the topmost dialog with Escape.
+// requests use: opening the batch rename form and closing the topmost
+// dialog with Escape.
 
 #include <cstdint>
 #include <functional>
@@ -29,26 +29,6 @@ struct BatchRenameForm {
   bool regex = false;
 };
 
-struct EditedStyle {
-  std::string id;
-  std::string name;
-  std::string description;
-  friend bool operator==(const EditedStyle&, const EditedStyle&) = default;
-};
-
-enum class StylePickerKind : std::uint8_t { Fill = 0, Stroke = 1, Effect = 2, Grid = 3, Text = 4 };
-
-struct StylePickerState {
-  std::vector<engine::NodeId> ids;
-  std::string search;
-  std::optional<EditedStyle> editing;
-  bool editor = false;
-  float y = 0;
-  StylePickerKind kind = StylePickerKind::Fill;
-};
-
-inline constexpr float kRequestedStylePickerY = 140.0f;
-
 struct DialogState {
   std::optional<std::string> color_profile_dialog;  // preset to that profile
   std::optional<FindReplaceForm> find_replace_form;
@@ -58,7 +38,6 @@ struct DialogState {
   bool shortcuts_open = false;
   bool preferences_open = false;
   bool about_open = false;
-  std::optional<StylePickerState> style_picker;
 };
 
 // Does nothing without an active tab.
@@ -69,10 +48,5 @@ void open_batch_rename(DialogState& dialogs, const engine::Engine& engine, std::
 // profile, find and replace, batch rename, unsaved changes, export,
 // shortcuts, preferences, about. With none open the key is left alone.
 bool dismiss_dialog_on_escape(DialogState& dialogs, const std::function<bool()>& take_escape);
-
-// Opens the style picker for the selection, editing the style whose id or
-// name is `style` when the active document has one.
-void open_style_picker_for_request(DialogState& dialogs, const engine::Engine& engine, StylePickerKind kind,
-                                   std::optional<std::string_view> style);
 
 }  // namespace sketvane::ui

@@ -65,29 +65,6 @@ TEST(OpenBatchRenameTest, ListsLayersInTreeOrderAndResetsTheForm) {
   EXPECT_FALSE(none.batch_rename_form);
 }
 
-TEST(OpenStylePickerTest, EditsANamedStyleOrNone) {
-  doc::Document document("Styles");
-  doc::Style style;
-  style.id = "S:1";
-  style.name = "Brand/Primary";
-  style.description = "Main colour";
-  document.styles.push_back(style);
-  engine::Engine engine = engine::Engine::from_document(document);
-  DialogState d;
-  open_style_picker_for_request(d, engine, StylePickerKind::Stroke, "Brand/Primary");
-  ASSERT_TRUE(d.style_picker);
-  EXPECT_EQ(d.style_picker->editing, (EditedStyle{"S:1", "Brand/Primary", "Main colour"}));
-  EXPECT_EQ(d.style_picker->kind, StylePickerKind::Stroke);
-  EXPECT_EQ(d.style_picker->y, 140.0f);
-  EXPECT_EQ(d.style_picker->search, "");
-  d.style_picker->search = "typed";
-  open_style_picker_for_request(d, engine, StylePickerKind::Fill, "S:1");
-  EXPECT_TRUE(d.style_picker->editing);
-  EXPECT_EQ(d.style_picker->search, "");  // the old picker is dropped
-  open_style_picker_for_request(d, engine, StylePickerKind::Fill, "Nothing");
-  ASSERT_TRUE(d.style_picker);
-  EXPECT_FALSE(d.style_picker->editing);
-}
 
 }  // namespace
 }  // namespace sketvane::ui

@@ -1,0 +1,187 @@
+// The style picker and the local styles list of the real editor, used as
+// people use them: a paint style is made from a rectangle's fill in the
+// Fill section's picker, renamed in its editor, found by a search and
+// applied to a second rectangle, detached from the section's style row and
+// deleted from the editor; with nothing selected two styles of the local
+// styles list are reordered by a drag and a folder renamed in place. Every
+// step is read back from the document, one undo step each.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sketvane/panel_window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class StylePickerWindowTest : public PanelWindowTest {
+ protected:
+  json::Value inspect() { return editor_->result("ui.inspect"); }
+  void hover(std::array<float, 2> p) {
+    input(R"({"move":)" + at(p) + "}");
+    frames(2);
+  }
+  void secondary_click(std::array<float, 2> p) {
+    hover(p);
+    input(R"({"down":)" + at(p) + R"(,"button":"secondary"},{"up":)" + at(p) + R"(,"button":"secondary"})");
+    frames(2);
+  }
+  bool gone(std::string_view role, std::string_view label) {
+    for (int i = 0; i < kPanelFrames; ++i)
+      if (!find_in(a11y(), role, label)) return true;
+    return false;
+  }
+  json::Value picker() { return member(inspect(), "stylePicker"); }
+  bool wait_picker(bool open) {
+    for (int i = 0; i < kPanelFrames; ++i)
+      if (picker().is_null() != open) return true;
+    return false;
+  }
+  json::Value fill_style(const std::string& id) { return member(member(node(id), "styles"), "fill"); }
+  json::Value document() { return editor_->result("document.inspect", R"({"depth":0})"); }
+  std::size_t undo_steps() { return undo_titles().size(); }
+  // The document's styles as "id name" in their order.
+  std::vector<std::string> styles() {
+    std::vector<std::string> out;
+    const json::Value list = member(document(), "styles");
+    if (!list.is_array()) return out;
+    for (const json::Value& s : list.as_array())
+      out.push_back(std::string(member(s, "id").if_string().value_or("")) + " " +
+                    std::string(member(s, "name").if_string().value_or("")));
+    return out;
+  }
+  // Waits until the condition holds, one frame per question.
+  template <class F>
+  bool until(F&& f) {
+    for (int i = 0; i < kPanelFrames; ++i) {
+      if (f()) return true;
+      frames(1);
+    }
+    return false;
+  }
+
+  std::string rectangle(int x, const std::string& fill) {
+    const std::string id = make("rectangle", x, 100, 80, 60);
+    exec("node.set", R"({"ids":[)" + id + R"(],"props":{"fills":")" + fill + R"("}})");
+    return id;
+  }
+  void select_only(const std::vector<std::string>& ids) {
+    select(ids);
+    hover({640, 700});
+  }
+  // The Fill section's "Styles" button: the first of the sections' buttons.
+  void open_fill_picker() {
+    click(wait_for("button", "Styles").centre());
+    ASSERT_TRUE(wait_picker(true)) << "the picker did not open";
+    EXPECT_EQ(picker().if_string(), std::optional<std::string_view>("fill"));
+  }
+};
+
+TEST_F(StylePickerWindowTest, CreateRenameSearchApplyDetachAndDelete) {
+  exec("file.new");
+  const std::string a = rectangle(100, "#2255EE");
+  const std::string b = rectangle(300, "#00AA00");
+  exec("style.create", R"({"type":"paint","name":"Red","value":"#FF0000"})");
+  select_only({a});
+
+  // "+" makes "Color 1" from the rectangle's fill and links it.
+  ASSERT_NO_FATAL_FAILURE(open_fill_picker());
+  std::size_t steps = undo_steps();
+  click(wait_for("button", "Create style").centre());
+  ASSERT_TRUE(until([&] { return styles().size() == 2; })) << "no style was made";
+  EXPECT_EQ(styles().back().substr(styles().back().find(' ') + 1), "Color 1");
+  const std::string id = styles().back().substr(0, styles().back().find(' '));
+  EXPECT_EQ(fill_style(a).if_string(), std::optional<std::string_view>(id));
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  // The editor opens with the name selected: typing replaces it, and the
+  // back button writes it in one step.
+  (void)wait_for("heading", "Edit style");
+  input(R"({"text":"Brand/Blue"})");
+  frames(3);
+  steps = undo_steps();
+  click(wait_for("button", "Back to styles").centre());
+  ASSERT_TRUE(until([&] { return styles().back() == id + " Brand/Blue"; })) << styles().back();
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  // The grid toggle is the window's view setting.
+  click(wait_for("button", "Show as grid").centre());
+  EXPECT_TRUE(until([&] { return member(inspect(), "stylePickerView").if_string() == std::optional<std::string_view>("grid"); }));
+  click(wait_for("button", "Show as list").centre());
+  EXPECT_TRUE(until([&] { return member(inspect(), "stylePickerView").if_string() == std::optional<std::string_view>("list"); }));
+  input(R"({"key":"Escape"})");
+  ASSERT_TRUE(wait_picker(false)) << "Escape closes the picker";
+
+  // A search finds it from the second rectangle; a click applies it.
+  select_only({b});
+  ASSERT_NO_FATAL_FAILURE(open_fill_picker());
+  input(R"({"text":" BLUE"})");
+  EXPECT_TRUE(gone("menuItem", "Red")) << "the search leaves Red out";
+  steps = undo_steps();
+  click(wait_for("menuItem", "Blue").centre());
+  ASSERT_TRUE(wait_picker(false)) << "applying closes the picker";
+  ASSERT_TRUE(until([&] { return fill_style(b).if_string() == std::optional<std::string_view>(id); }));
+  EXPECT_EQ(json::to_string(member(node(b), "fills")), json::to_string(member(node(a), "fills")));
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  // The Fill section's style row names it; its button detaches it.
+  (void)wait_for("button", "Brand/Blue");
+  steps = undo_steps();
+  click(wait_for("button", "Detach style").centre());
+  ASSERT_TRUE(until([&] { return fill_style(b).is_null(); }));
+  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_TRUE(gone("button", "Brand/Blue")) << "the row goes with the link";
+
+  // Deleted from its editor: the first rectangle keeps its fill.
+  select_only({a});
+  const std::string fills = json::to_string(member(node(a), "fills"));
+  click(wait_for("button", "Brand/Blue").centre());
+  ASSERT_TRUE(wait_picker(true)) << "the style row opens the picker";
+  hover(wait_for("menuItem", "Blue").centre());
+  click(wait_for("button", "Edit style").centre());
+  steps = undo_steps();
+  click(wait_for("button", "Delete").centre());
+  ASSERT_TRUE(until([&] { return styles().size() == 1; }));
+  EXPECT_TRUE(fill_style(a).is_null());
+  EXPECT_EQ(json::to_string(member(node(a), "fills")), fills);
+  EXPECT_EQ(undo_steps(), steps + 1);
+}
+
+TEST_F(StylePickerWindowTest, LocalStylesReorderByDragAndRenameAFolder) {
+  exec("file.new");
+  exec("style.create", R"({"type":"paint","name":"One","value":"#FF0000"})");
+  exec("style.create", R"({"type":"paint","name":"Two","value":"#00FF00"})");
+  exec("style.create", R"({"type":"paint","name":"Brand/Blog/Title","value":"#0000FF"})");
+  select_only({});
+  const std::vector<std::string> before = styles();
+  ASSERT_EQ(before.size(), 3u);
+
+  // "Two" dragged by its grip above "One".
+  const Widget one = wait_for("listItem", "One");
+  const Widget two = wait_for("listItem", "Two");
+  std::size_t steps = undo_steps();
+  drag({two.bounds[0] + 8, two.centre()[1]}, {one.bounds[0] + 8, one.bounds[1] + 3}, 4);
+  ASSERT_TRUE(until([&] { return styles() != before; })) << "the drop moved nothing";
+  const std::vector<std::string> after = styles();
+  EXPECT_EQ(after, (std::vector<std::string>{before[1], before[0], before[2]}));
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  // "Rename folder", typing and Enter rename the folder's styles.
+  secondary_click(wait_for("listItem", "Brand/Blog").centre());
+  click(wait_for("menuItem", "Rename folder").centre());
+  frames(3);
+  steps = undo_steps();
+  input(R"({"text":"Brand/News"},{"key":"Enter"})");
+  ASSERT_TRUE(until([&] { return styles().back().ends_with(" Brand/News/Title"); })) << styles().back();
+  EXPECT_EQ(undo_steps(), steps + 1);
+}
+
+}  // namespace
+}  // namespace sketvane::app

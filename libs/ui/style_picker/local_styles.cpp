@@ -1,0 +1,209 @@
+// The Design tab's list of the file's own styles with nothing selected:
+// sections by kind, folders by "/" path, rows that open the style editor,
+// drags that reorder and move styles between folders, and the in-place
+// rename of a folder. Library copies are not listed. At most one command
+// per frame, run after the whole list is drawn.
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "doc/values/value_text.hpp"
+#include "ui/a11y/a11y_state.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/style_picker/style_args.hpp"
+#include "ui/style_picker/style_draw_p.hpp"
+#include "ui/style_picker/style_picker.hpp"
+#include "ui/translate.hpp"
+#include "ui/widget_memory.hpp"
+#include "ui/widgets/buttons.hpp"
+#include "ui/widgets/labels.hpp"
+#include "ui/widgets/menu_item.hpp"
+#include "ui/widgets/reorder.hpp"
+#include "ui/widgets/text_fields.hpp"
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+using namespace style_draw;
+
+namespace {
+
+WidgetMemory& memory() { return widget_memory(ImGui::GetCurrentContext()); }
+
+constexpr std::string_view kRenameSalt = "local_style_folder_rename";
+
+WidgetId rename_state_id() { return widget_id(kRenameSalt); }
+WidgetId rename_start_id() { return widget_id(kRenameSalt, "start"); }
+
+struct PendingCommand {
+  std::string id;
+  json::Value args;
+};
+
+struct ClickedStyle {
+  StyleSlot slot = StyleSlot::Fill;
+  std::string id;
+};
+
+// The body of a folder row's context menu: marks the folder for renaming
+// and asks for the keyboard for its field, drawn from the next frame.
+void style_folder_menu(const std::string& path) {
+  if (!menu_item(tr("Rename folder"))) return;
+  memory().store<std::string>(rename_state_id(), path);
+  memory().store<bool>(rename_start_id(), true);
+  ImGui::CloseCurrentPopup();
+}
+
+// The items of a style row's context menu.
+void style_row_menu(std::optional<ClickedStyle>& clicked, StyleSlot slot, const doc::Style& style,
+                    std::optional<PendingCommand>& pending) {
+  if (menu_item(tr("Edit style"))) {
+    clicked = ClickedStyle{slot, style.id};
+    ImGui::CloseCurrentPopup();
+  }
+  if (menu_item(tr("Duplicate"))) {
+    pending = PendingCommand{"style.duplicate", json::Value(json::Object{{"style", json::Value(style.id)}})};
+    ImGui::CloseCurrentPopup();
+  }
+  if (menu_item(tr("Delete"))) {
+    pending = PendingCommand{"style.delete", json::Value(json::Object{{"style", json::Value(style.id)}})};
+    ImGui::CloseCurrentPopup();
+  }
+}
+
+Rect allocate(float height) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float w = ImGui::GetContentRegionAvail().x;
+  ImGui::Dummy({w, height});
+  return {at.x, at.y, at.x + w, at.y + height};
+}
+
+void folder_row(const std::string& folder, const std::optional<std::string>& renaming,
+                std::optional<PendingCommand>& pending) {
+  const UiTokens tokens = ui_tokens(memory());
+  const Rect row = allocate(24);
+  const Rect content{row.min_x + 16, row.min_y + 2, row.max_x - 16, row.max_y - 2};
+  if (renaming == folder) {
+    const bool start = memory().get<bool>(rename_start_id()).value_or(false);
+    if (start) memory().remove<bool>(rename_start_id());
+    const RenameOutcome outcome =
+        rename_field(widget_id(kRenameSalt, folder), folder, content, start, LabelFont{11.0f, true});
+    if (outcome.committed && accepts_new_name(*outcome.committed, folder)) {
+      pending = PendingCommand{"style.renameFolder",
+                               json::Value(json::Object{{"folder", json::Value(folder)},
+                                                        {"name", json::Value(*outcome.committed)}})};
+    }
+    if (outcome.committed || (!outcome.focused && !start)) memory().remove<std::string>(rename_state_id());
+    return;
+  }
+  const ItemResponse r = sense_area(content, widget_id("local_style_folder", folder));
+  const bool right_clicked = ImGui::IsItemClicked(ImGuiMouseButton_Right);
+  const KitFont bold = semibold_font(11.0f);
+  text_at(ImGui::GetWindowDrawList(), content.min_x, (content.min_y + content.max_y) / 2, tokens.text,
+          elide(folder, content.max_x - content.min_x, 11.0f, bold.font), 11.0f, nullptr, bold.font);
+  a11y_publish(memory(), a11y_node_for(r, A11yRole::ListItem, folder));
+  if (r.hovered) show_tooltip(folder);
+  const std::string menu_id = "local_style_folder_menu##" + folder;
+  if (right_clicked) ImGui::OpenPopup(menu_id.c_str());
+  if (ImGui::BeginPopup(menu_id.c_str())) {
+    style_folder_menu(folder);
+    ImGui::EndPopup();
+  }
+}
+
+void style_preview(ImDrawList* dl, const Rect& square, const doc::Style& style, const UiTokens& tokens) {
+  if (const auto* paint = std::get_if<doc::StyleKind::Paint>(&style.kind.value)) {
+    paint_swatch(dl, square,
+                 paint->paints.empty() ? doc::Paint{.kind = doc::SolidPaint{doc::Color{0, 0, 0, 0}}} : paint->paints.back());
+    return;
+  }
+  const Icon icon = std::holds_alternative<doc::StyleKind::Text>(style.kind.value)   ? Icon::Text
+                    : std::holds_alternative<doc::StyleKind::Effect>(style.kind.value) ? Icon::Effects
+                                                                                       : Icon::Grid;
+  icon_in(dl, square, icon, tokens.icon);
+}
+
+void style_row(ReorderList& list, std::size_t index, const doc::Style& style, bool in_folder, StyleSlot slot,
+               std::optional<ClickedStyle>& clicked, std::optional<PendingCommand>& pending) {
+  const UiTokens tokens = ui_tokens(memory());
+  const Rect row = allocate(28);
+  const float indent = in_folder ? 12.0f : 0.0f;
+  ImGui::PushID(style.id.c_str());
+  // The grip first: the row's own click area starts after it.
+  const std::string name = style_display_name(style.name);
+  reorder_grip(list, index, row, row, [name] { return name; });
+  const ItemResponse r =
+      sense_area({row.min_x + kGripWidth, row.min_y, row.max_x, row.max_y}, widget_id("local_style_row", style.id));
+  const bool right_clicked = ImGui::IsItemClicked(ImGuiMouseButton_Right);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (r.hovered || pointer_in(row)) dl->AddRectFilled({row.min_x, row.min_y}, {row.max_x, row.max_y}, tokens.hover_fill());
+  const float cy = (row.min_y + row.max_y) / 2;
+  style_preview(dl, {row.min_x + 16 + indent, cy - 8, row.min_x + 32 + indent, cy + 8}, style, tokens);
+  float name_right = row.max_x - 16;
+  if (const auto* text = std::get_if<doc::StyleKind::Text>(&style.kind.value)) {
+    const std::string detail = text_style_size_label(text->style);
+    const float w = text_width(detail, 10.0f);
+    text_at(dl, row.max_x - 16 - w, cy, tokens.text_secondary, detail, 10.0f);
+    name_right -= w + 8;
+  }
+  const float name_left = row.min_x + 40 + indent;
+  text_at(dl, name_left, cy, tokens.text, elide(name, std::max(name_right - name_left, 0.0f), 11.0f), 11.0f);
+  a11y_publish(memory(), a11y_node_for(ItemResponse{.id = r.id, .rect = row}, A11yRole::ListItem, name));
+  if (r.hovered) show_tooltip(style.description.empty() ? style.name : style.name + "\n" + style.description);
+  if (right_clicked) ImGui::OpenPopup("local_style_menu");
+  if (ImGui::BeginPopup("local_style_menu")) {
+    style_row_menu(clicked, slot, style, pending);
+    ImGui::EndPopup();
+  }
+  ImGui::PopID();
+  if (r.clicked) clicked = ClickedStyle{slot, style.id};
+}
+
+}  // namespace
+
+void local_styles_list(EditorApp& app, const doc::Document& document) {
+  const UiTokens tokens = ui_tokens(memory());
+  const std::optional<std::string> renaming = memory().get<std::string>(rename_state_id());
+  std::optional<PendingCommand> pending;
+  std::optional<ClickedStyle> clicked;
+  ImGui::PushID("local_styles");
+  for (const StyleSlot slot : {StyleSlot::Text, StyleSlot::Fill, StyleSlot::Effect, StyleSlot::Grid}) {
+    std::vector<const doc::Style*> styles;
+    for (const doc::Style& s : document.styles)
+      if (style_fits(s, slot) && !is_library_copy(document, s.id)) styles.push_back(&s);
+    if (styles.empty()) continue;
+    style_group_header(24, slot, tokens.text_secondary);
+    ImGui::PushID(static_cast<int>(slot));
+    ReorderList list = drag_source(widget_id("local_styles", style_slot_field(slot)), false);
+    std::vector<LocalStyleRow> rows;
+    for (const StyleGroup& group : group_styles(styles)) {
+      if (!group.folder.empty()) folder_row(group.folder, renaming, pending);
+      for (const doc::Style* style : group.styles) {
+        style_row(list, rows.size(), *style, !group.folder.empty(), slot, clicked, pending);
+        rows.push_back({style->id, group.folder});
+      }
+    }
+    if (const std::optional<ReorderMove> move = reorder_drop(list)) {
+      const std::size_t from = static_cast<std::size_t>(move->key);
+      const std::size_t gap = move->index < from ? move->index : move->index + 1;
+      pending = PendingCommand{"style.move", local_style_move_args(rows, from, gap)};
+    }
+    ImGui::PopID();
+  }
+  ImGui::PopID();
+  if (pending) (void)app.run_command(pending->id, pending->args);
+  if (clicked) {
+    const engine::OpenDoc* tab = app.engine.active_tab();
+    const doc::Document& now = tab ? *tab->document : document;
+    const std::vector<doc::NodeId> selection = tab ? tab->selection : std::vector<doc::NodeId>{};
+    if (std::optional<StyleEditorState> editor = editor_state_of_style(now.styles, clicked->id)) {
+      open_style_picker_on(app, selection, clicked->slot, std::move(*editor));
+    } else {
+      open_style_picker(app, selection, clicked->slot);
+    }
+  }
+}
+
+}  // namespace sketvane::ui
