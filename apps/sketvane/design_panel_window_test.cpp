@@ -68,6 +68,45 @@ class DesignPanelWindowTest : public PanelWindowTest {
     return v;
   }
 
+  // Shows page point (500, 350) at the canvas centre at zoom 1 and reads
+  // back the view and the canvas rectangle for `to_screen`.
+  void show_page_at_zoom_1() {
+    exec("view.set", R"({"zoom":1,"cx":500,"cy":350})");
+    frames(3);
+    const json::Value view = exec("view.get");
+    const json::Value canvas = member(member(editor_->result("ui.inspect"), "canvas"), "rect");
+    ASSERT_TRUE(canvas.is_array() && canvas.as_array().size() == 4) << json::to_string(canvas);
+    canvas_left_ = number(canvas.as_array()[0]);
+    canvas_top_ = number(canvas.as_array()[1]);
+    zoom_ = number(member(view, "zoom"));
+    page_x0_ = number(member(view, "cx")) - number(member(view, "vw")) / (2 * zoom_);
+    page_y0_ = number(member(view, "cy")) - number(member(view, "vh")) / (2 * zoom_);
+  }
+  std::array<float, 2> to_screen(double px, double py) const {
+    return {static_cast<float>((px - page_x0_) * zoom_ + canvas_left_),
+            static_cast<float>((py - page_y0_) * zoom_ + canvas_top_)};
+  }
+  double canvas_left_ = 0, canvas_top_ = 0, zoom_ = 1, page_x0_ = 0, page_y0_ = 0;
+
+  // Press at `from` and move to `to` in steps, a few frames each, leaving
+  // the button down; Alt held on every event when asked.
+  void press_and_move(std::array<float, 2> from, std::array<float, 2> to, bool alt) {
+    const std::string mods = alt ? R"(,"alt":true)" : "";
+    input(R"({"move":)" + at(from) + mods + "}");
+    frames(2);
+    input(R"({"down":)" + at(from) + mods + "}");
+    frames(2);
+    for (int step = 1; step <= 4; ++step) {
+      const float t = static_cast<float>(step) / 4;
+      input(R"({"move":)" + at({from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t}) + mods + "}");
+      frames(2);
+    }
+  }
+  void release_at(std::array<float, 2> to, bool alt) {
+    input(R"({"up":)" + at(to) + (alt ? R"(,"alt":true)" : "") + "}");
+    frames(3);
+  }
+
   std::string first_child(const std::string& id) {
     const json::Value children = prop(id, "children");
     EXPECT_TRUE(children.is_array() && !children.as_array().empty()) << json::to_string(children);
@@ -593,43 +632,21 @@ TEST_F(DesignPanelWindowTest, GuidesDraggedFromTheRuler) {
   const std::string frame = make("frame", 300, 200, 400, 300);
   exec("select.none");
   frames(3);
-  exec("view.set", R"({"zoom":1,"cx":500,"cy":350})");
-  frames(3);
-  // Page to screen from the view the editor reports and the canvas rectangle.
-  const json::Value view = exec("view.get");
-  const json::Value canvas = member(member(editor_->result("ui.inspect"), "canvas"), "rect");
-  ASSERT_TRUE(canvas.is_array() && canvas.as_array().size() == 4) << json::to_string(canvas);
-  const double left = number(canvas.as_array()[0]), top = number(canvas.as_array()[1]);
-  const double zoom = number(member(view, "zoom"));
-  const double x0 = number(member(view, "cx")) - number(member(view, "vw")) / (2 * zoom);
-  const double y0 = number(member(view, "cy")) - number(member(view, "vh")) / (2 * zoom);
-  auto screen = [&](double px, double py) {
-    return std::array<float, 2>{static_cast<float>((px - x0) * zoom + left), static_cast<float>((py - y0) * zoom + top)};
-  };
+  ASSERT_NO_FATAL_FAILURE(show_page_at_zoom_1());
+  auto screen = [&](double px, double py) { return to_screen(px, py); };
+  const double top = canvas_top_;
   auto guides = [&] { return json::to_string(prop(frame, "guides")); };
   auto wait_guides = [&](const std::string& want) {
     for (int i = 0; i < kFrames && guides() != want; ++i) {
     }
     EXPECT_EQ(guides(), want);
   };
-  // Press, move in steps (a few frames each), release; with Alt held on
-  // every event when asked.
   auto drag = [&](std::array<float, 2> from, std::array<float, 2> to, bool shot = false, bool alt = false) {
-    const std::string mods = alt ? R"(,"alt":true)" : "";
-    input(R"({"move":)" + at(from) + mods + "}");
-    frames(2);
-    input(R"({"down":)" + at(from) + mods + "}");
-    frames(2);
-    for (int step = 1; step <= 4; ++step) {
-      const float t = static_cast<float>(step) / 4;
-      input(R"({"move":)" + at({from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t}) + mods + "}");
-      frames(2);
-    }
+    press_and_move(from, to, alt);
     if (shot) {
       ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "guide_drag_preview", kScreenHeight, 1));
     }
-    input(R"({"up":)" + at(to) + mods + "}");
-    frames(3);
+    release_at(to, alt);
   };
 
   const std::array<float, 2> ruler{screen(500, 0)[0], static_cast<float>(top + 10)};
@@ -641,6 +658,41 @@ TEST_F(DesignPanelWindowTest, GuidesDraggedFromTheRuler) {
 
   drag(screen(450, 400), ruler);
   wait_guides(R"([{"offset":150.0,"vertical":false}])");
+}
+
+// With Alt held while a guide is dragged out of the left ruler into a
+// frame, the canvas shows (and reports) the distances from the guide to
+// the child's edge on its left and the frame's edge on its right; the
+// release makes the guide and clears them.
+TEST_F(DesignPanelWindowTest, AltShowsTheDistancesOfADraggedGuide) {
+  exec("file.new");
+  exec("view.rulers", R"({"on":true})");
+  const std::string frame = make("frame", 300, 200, 400, 300);
+  exec("node.create", R"({"type":"rectangle","parent":)" + frame + R"(,"x":40,"y":60,"width":100,"height":80})");
+  exec("select.none");
+  frames(3);
+  ASSERT_NO_FATAL_FAILURE(show_page_at_zoom_1());
+  auto distances = [&] {
+    return json::to_string(member(member(editor_->result("ui.inspect"), "canvas"), "guideDistances"));
+  };
+  auto wait_distances = [&](const std::string& want) {
+    for (int i = 0; i < kFrames && distances() != want; ++i) {
+    }
+    EXPECT_EQ(distances(), want);
+  };
+  const std::array<float, 2> ruler{static_cast<float>(canvas_left_ + 10), to_screen(0, 350)[1]};
+  const std::array<float, 2> inside = to_screen(500, 350);
+
+  press_and_move(ruler, inside, false);
+  wait_distances("[]");
+  input(R"({"hold":{"alt":true}})");
+  wait_distances(R"([{"dashed":false,"label":"60","x0":440.0,"x1":500.0,"y0":300.0,"y1":300.0},)"
+                 R"({"dashed":false,"label":"200","x0":500.0,"x1":700.0,"y0":350.0,"y1":350.0}])");
+  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "guide_drag_distances", kScreenHeight, 1));
+  release_at(inside, true);
+  input(R"({"hold":{}})");
+  wait_distances("[]");
+  EXPECT_EQ(json::to_string(prop(frame, "guides")), R"([{"offset":200.0,"vertical":true}])");
 }
 
 }  // namespace

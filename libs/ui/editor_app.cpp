@@ -712,6 +712,8 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
       WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
       const std::optional<GuideDrag> drag = guide_drag(memory);
       ctx.guide_drag_active = drag.has_value();
+      // With Alt held, its distances join the measure overlay's lines.
+      if (drag) ctx.overlay.guides.insert(ctx.overlay.guides.end(), guide_distances.begin(), guide_distances.end());
       const std::optional<GuideRef> preview = drag ? guide_preview(memory) : std::nullopt;
       if (preview && engine.active_tab()) {
         const bool replaces = !drag->is_new && !drag->duplicate && preview->index >= 0;

@@ -285,6 +285,9 @@ struct WindowState {
   std::optional<double> render_ms;
   base::json::Value render_work;
   std::optional<std::string> canvas_cursor;
+  // The distances from a ruler guide dragged with Alt held to the edges
+  // beside it, on the page; replaced on every frame of the drag.
+  std::vector<engine::MeasureLine> guide_distances;
   // The window's canvas, its picture's thread and texture (of this
   // window's graphics context), and where the last frame drew frame names.
   CanvasState canvas;

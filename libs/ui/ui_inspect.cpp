@@ -91,9 +91,13 @@ json::Value comments_json(const CommentsState& c) {
 
 json::Value canvas_json(const EditorApp& app) {
   const Rect& r = app.canvas_rect;
+  json::Array distances;
+  distances.reserve(app.guide_distances.size());
+  for (const engine::MeasureLine& line : app.guide_distances) distances.push_back(engine::measure_line_to_value(line));
   return json::Value(json::Object{
       {"rect", json::Value(json::Array{num(r.min_x), num(r.min_y), num(r.max_x), num(r.max_y)})},
       {"renderWork", app.render_work},
+      {"guideDistances", json::Value(std::move(distances))},
   });
 }
 

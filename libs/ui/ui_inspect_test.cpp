@@ -33,7 +33,7 @@ TEST_F(UiInspectTest, AFreshWindow) {
       {"a11y", "[]"},  // no frame was drawn
       {"annotationFilter", R"("all")"},
       {"branchReview", "null"},
-      {"canvas", R"({"rect":[null,null,null,null],"renderWork":null})"},
+      {"canvas", R"({"guideDistances":[],"rect":[null,null,null,null],"renderWork":null})"},
       {"colorProfileDialog", "null"},
       {"comments",
        R"({"draft":null,"editing":null,"filter":"all","mentions":[],"open":null,"search":"","sort":"date"})"},
@@ -102,7 +102,8 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   EXPECT_EQ(key(state, "stylePickerView"), R"("grid")");
   EXPECT_EQ(key(state, "comments"),
             R"({"draft":[3.0,4.0],"editing":[4,2],"filter":"all","mentions":[],"open":null,"search":"","sort":"date"})");
-  EXPECT_EQ(key(state, "canvas"), R"({"rect":[56.0,40.0,900.0,700.0],"renderWork":{"kind":"partial","pixels":1200}})");
+  EXPECT_EQ(key(state, "canvas"),
+            R"({"guideDistances":[],"rect":[56.0,40.0,900.0,700.0],"renderWork":{"kind":"partial","pixels":1200}})");
   EXPECT_EQ(key(state, "renderMs"), "3.5");
   EXPECT_EQ(key(state, "cursor"), R"("rotate 45")");
   EXPECT_EQ(key(state, "lastError"), R"("unknown command `no.such`")");

@@ -161,20 +161,6 @@ std::optional<NodeId> top_level_frame(const doc::Document& d, NodeId id) {
   return std::nullopt;
 }
 
-std::optional<PageGuide> frame_guide_in_page(const doc::Guide& g, const geom::Transform& t) {
-  auto zero = [](double v) { return std::abs(v) < kAxisZero; };
-  std::optional<PageGuide> out;
-  if (g.vertical) {
-    if (zero(t.c)) out = PageGuide{true, t.a * g.offset + t.e};
-    else if (zero(t.d)) out = PageGuide{false, t.b * g.offset + t.f};
-  } else {
-    if (zero(t.b)) out = PageGuide{false, t.d * g.offset + t.f};
-    else if (zero(t.a)) out = PageGuide{true, t.c * g.offset + t.e};
-  }
-  if (out && !std::isfinite(out->position)) return std::nullopt;
-  return out;
-}
-
 }  // namespace
 
 void dashed_line(std::vector<MeasureLine>& lines, double x0, double y0, double x1, double y1) {
@@ -322,6 +308,61 @@ std::optional<NodeId> auto_layout_frame_of(const doc::Document& document, NodeId
   const doc::Node* p = n->parent ? document.node(*n->parent) : nullptr;
   if (p && p->layout) return *n->parent;
   return std::nullopt;
+}
+
+std::optional<PageGuide> frame_guide_in_page(const doc::Guide& g, const geom::Transform& t) {
+  auto zero = [](double v) { return std::abs(v) < kAxisZero; };
+  std::optional<PageGuide> out;
+  if (g.vertical) {
+    if (zero(t.c)) out = PageGuide{true, t.a * g.offset + t.e};
+    else if (zero(t.d)) out = PageGuide{false, t.b * g.offset + t.f};
+  } else {
+    if (zero(t.b)) out = PageGuide{false, t.d * g.offset + t.f};
+    else if (zero(t.a)) out = PageGuide{true, t.c * g.offset + t.e};
+  }
+  if (out && !std::isfinite(out->position)) return std::nullopt;
+  return out;
+}
+
+std::vector<MeasureLine> guide_distance_lines(const doc::Document& document, NodeId frame, bool vertical,
+                                              double position) {
+  std::vector<MeasureLine> lines;
+  const doc::Node* f = document.node(frame);
+  const std::optional<geom::Bounds> box = f ? doc::world_bounds(document, frame) : std::nullopt;
+  if (!box || !finite(*box) || !std::isfinite(position)) return lines;
+  const double lo = vertical ? box->x0 : box->y0;
+  const double hi = vertical ? box->x1 : box->y1;
+  if (!(lo < position && position < hi)) return lines;
+  // Each edge carries the centre, across the guide, of the box it belongs to.
+  struct Edge {
+    double at;
+    double mid;
+  };
+  auto mid_of = [&](const geom::Bounds& b) { return vertical ? (b.y0 + b.y1) / 2 : (b.x0 + b.x1) / 2; };
+  Edge near{lo, mid_of(*box)};
+  Edge far{hi, mid_of(*box)};
+  std::size_t counted = 0;
+  for (NodeId id : f->children) {
+    if (counted >= kMaxMeasuredChildren) break;
+    const doc::Node* c = document.node(id);
+    if (!c || !c->visible) continue;
+    const std::optional<geom::Bounds> b = doc::world_bounds(document, id);
+    if (!b || !finite(*b)) continue;
+    ++counted;
+    const double mid = mid_of(*b);
+    for (double edge : {vertical ? b->x0 : b->y0, vertical ? b->x1 : b->y1}) {
+      if (edge <= position && edge > near.at) near = {edge, mid};
+      if (edge >= position && edge < far.at) far = {edge, mid};
+    }
+  }
+  if (vertical) {
+    measure_line(lines, near.at, near.mid, position, near.mid);
+    measure_line(lines, position, far.mid, far.at, far.mid);
+  } else {
+    measure_line(lines, near.mid, near.at, near.mid, position);
+    measure_line(lines, far.mid, position, far.mid, far.at);
+  }
+  return lines;
 }
 
 std::optional<PageGuide> nearest_guide(const doc::Document& document, NodeId page, std::span<const NodeId> ids,

@@ -54,6 +54,18 @@ struct PageGuide {
   bool vertical = false;
   double position = 0;
 };
+// A frame's guide on the page under the frame's page transform, while the
+// transform keeps it parallel to a page axis (a term below 1e-7 counts as
+// zero); none when it turns askew or its position is not finite.
+std::optional<PageGuide> frame_guide_in_page(const doc::Guide& guide, const geom::Transform& transform);
+
+// From a guide being dragged through a frame (the line x = position when
+// vertical, on the page) to the nearest edges on either side: those of the
+// frame's visible children or, failing them, the frame's own. None unless
+// the guide lies strictly inside the frame across its axis.
+std::vector<MeasureLine> guide_distance_lines(const doc::Document& document, NodeId frame, bool vertical,
+                                              double position);
+
 // The nearest guide within the tolerance among the page's guides and those
 // of the layers' top-level frames (on the page), the first on a tie.
 std::optional<PageGuide> nearest_guide(const doc::Document& document, NodeId page, std::span<const NodeId> ids,

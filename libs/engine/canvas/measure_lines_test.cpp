@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "doc/tree/document_test_fixture.hpp"
+#include "doc/tree/geometry.hpp"
+#include "engine/canvas/spacing_snap.hpp"
+#include "geom/transform.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -49,6 +52,86 @@ TEST(DragSpacingLines, NearestNeighbourOnEachSide) {
   // line of length 0 is no line.
   EXPECT_TRUE(drag_spacing_lines(t.doc, t.page, ids, {60, 100, 110, 150}).empty());
   EXPECT_TRUE(drag_spacing_lines(t.doc, t.page, ids, {NAN, 0, 1, 1}).empty());
+}
+
+// A frame at (100, 100), 300 × 200, holding A at (120, 120)–(160, 150),
+// B at (300, 150)–(350, 250) and a hidden layer at (180, 120)–(190, 130).
+struct GuideFrame : doc::testing::TestDoc {
+  NodeId frame = add(NodeType::Frame, page, 100, 100, 300, 200);
+  NodeId a = add(NodeType::Rectangle, frame, 20, 20, 40, 30);
+  NodeId b = add(NodeType::Rectangle, frame, 200, 50, 50, 100);
+  NodeId hidden = add(NodeType::Rectangle, frame, 80, 20, 10, 10);
+  GuideFrame() { edit(hidden).visible = false; }
+};
+
+TEST(GuideDistanceLines, NearestEdgesOnEitherSide) {
+  const GuideFrame t;
+  struct Case {
+    bool vertical;
+    double position;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // Between A and B: A's right edge at A's centre height, B's left at B's
+      // (the hidden layer's edges at 180 and 190 do not count).
+      {true, 200, {"160,135 200,135 40", "200,200 300,200 100"}},
+      // Inside A: both of A's edges.
+      {true, 130, {"120,135 130,135 10", "130,135 160,135 30"}},
+      // Past every child: B's right edge, then the frame's own at its centre.
+      {true, 375, {"350,200 375,200 25", "375,200 400,200 25"}},
+      // Across: A's bottom and B's top both lie at 150; the first one met
+      // stays the near edge.
+      {false, 170, {"140,150 140,170 20", "325,170 325,250 80"}},
+      // On an edge both lines are empty.
+      {true, 160, {}},
+      // On the frame's edge, outside it, or not finite: nothing.
+      {true, 100, {}},
+      {false, 300, {}},
+      {true, 401, {}},
+      {true, NAN, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown(guide_distance_lines(t.doc, t.frame, c.vertical, c.position)), c.lines)
+        << (c.vertical ? "x = " : "y = ") << c.position;
+  }
+  EXPECT_TRUE(guide_distance_lines(t.doc, 999, true, 200).empty()) << "a layer that does not exist";
+}
+
+TEST(GuideDistanceLines, RotatedChildrenCountByTheirWorldBounds) {
+  GuideFrame t;
+  // A turned a quarter about its top-left corner: its page box, not its
+  // own size, gives the near edge and the height of the line.
+  t.edit(t.a).transform = geom::rotate_about(t.get(t.a).transform, 20, 20, 90);
+  const auto a = doc::world_bounds(t.doc, t.a);
+  ASSERT_TRUE(a);
+  const std::string near = fmt::format("{},{} 200,{} {}", a->x1, (a->y0 + a->y1) / 2, (a->y0 + a->y1) / 2,
+                                       gap_label(200 - a->x1));
+  EXPECT_EQ(shown(guide_distance_lines(t.doc, t.frame, true, 200)),
+            (std::vector<std::string>{near, "200,200 300,200 100"}));
+}
+
+TEST(FrameGuideInPage, FollowsTheFrameWhileItStaysSquareToThePage) {
+  const geom::Transform moved{1, 0, 0, 1, 100, 50};
+  const geom::Transform turned{0, 1, -1, 0, 100, 50};  // a quarter turn
+  const geom::Transform askew = geom::rotate_about(geom::Transform{}, 0, 0, 30);
+  struct Case {
+    doc::Guide guide;
+    geom::Transform transform;
+    std::optional<std::pair<bool, double>> want;
+  };
+  const Case cases[] = {
+      {{true, 10}, moved, {{true, 110}}},
+      {{false, 10}, moved, {{false, 60}}},
+      {{true, 10}, turned, {{false, 60}}},
+      {{false, 10}, turned, {{true, 90}}},
+      {{true, 10}, askew, std::nullopt},
+      {{true, 1e308}, geom::Transform{10, 0, 0, 1, 0, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<PageGuide> got = frame_guide_in_page(c.guide, c.transform);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.guide.offset;
+    if (got) EXPECT_EQ(std::make_pair(got->vertical, got->position), *c.want) << c.guide.offset;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "doc/tree/geometry.hpp"
+#include "engine/canvas/measure_lines.hpp"
 #include "geom/transform.hpp"
 #include "ui/editor_app.hpp"
 
@@ -163,6 +164,25 @@ void finish_drag(EditorApp& app, const engine::OpenDoc& tab, const Rect& canvas,
                                                 {"offset", json::Value::f64_or_null(preview->offset)}}),
                        drag.owner, &tab));
 }
+
+}  // namespace
+
+std::vector<engine::MeasureLine> drag_distance_lines(const doc::Document& document, const GuideDrag& drag,
+                                                     const std::optional<GuideRef>& preview) {
+  if (!preview) return {};
+  std::optional<doc::NodeId> frame = drag.measuring_frame;
+  if (!frame && preview->kind == GuideKind::Frame) frame = preview->owner;
+  if (!frame) return {};
+  std::optional<engine::PageGuide> on_page = engine::PageGuide{preview->vertical, preview->offset};
+  if (preview->kind == GuideKind::Frame) {
+    on_page = engine::frame_guide_in_page(doc::Guide{preview->vertical, preview->offset},
+                                          doc::world_transform(document, preview->owner));
+  }
+  if (!on_page || !finite(on_page->position)) return {};
+  return engine::guide_distance_lines(document, *frame, on_page->vertical, on_page->position);
+}
+
+namespace {
 
 void end_drag(WidgetMemory& memory) {
   memory.remove<GuideDrag>(drag_key());
@@ -330,6 +350,7 @@ GuidePanelResult guides_panel(EditorApp& app, WidgetMemory& memory, const Rect& 
   const engine::OpenDoc* tab = app.engine.active_tab();
   if (!tab || !tab->view.rulers) {
     end_drag(memory);
+    app.guide_distances.clear();
     return out;
   }
   const engine::ViewState& view = tab->view;
@@ -339,6 +360,7 @@ GuidePanelResult guides_panel(EditorApp& app, WidgetMemory& memory, const Rect& 
     // means the release went elsewhere: the drag ends with no command.
     if (in.escape || (!in.down && !in.released)) {
       end_drag(memory);
+      app.guide_distances.clear();
       out.taken = true;
       out.repaint = true;
       return out;
@@ -352,6 +374,8 @@ GuidePanelResult guides_panel(EditorApp& app, WidgetMemory& memory, const Rect& 
       memory.remove<GuideRef>(preview_key());
       out.cursor = drag->vertical ? GuideCursor::ResizeHorizontal : GuideCursor::ResizeVertical;
     }
+    app.guide_distances =
+        in.alt && !in.released ? drag_distance_lines(*tab->document, *drag, preview) : std::vector<engine::MeasureLine>{};
     out.taken = true;
     out.repaint = true;
     if (in.released) {

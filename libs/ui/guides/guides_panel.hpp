@@ -119,6 +119,13 @@ struct GuidePanelResult {
 // "guide.move" and "guide.remove" through the command runner.
 GuidePanelResult guides_panel(EditorApp& app, WidgetMemory& memory, const Rect& canvas, const GuidePointer& pointer);
 
+// The distances that a drag shows with Alt held: from the preview guide,
+// taken onto the page while it stays parallel to a page axis, to the edges
+// around it in the drag's measuring frame (else the frame the preview
+// belongs to); none without a preview or such a frame.
+std::vector<engine::MeasureLine> drag_distance_lines(const doc::Document& document, const GuideDrag& drag,
+                                                     const std::optional<GuideRef>& preview);
+
 // The drag and its preview for the canvas drawing, while one is under way.
 std::optional<GuideDrag> guide_drag(const WidgetMemory& memory);
 std::optional<GuideRef> guide_preview(const WidgetMemory& memory);

@@ -7,6 +7,7 @@
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
 #include "doc/tree/geometry.hpp"
+#include "engine/core/overlay_json.hpp"
 #include "ui/runner_test_support.hpp"
 
 namespace sketvane::ui {
@@ -223,6 +224,72 @@ TEST_F(GuidesTest, TheListIsKeptPerSnapshot) {
   EXPECT_EQ(collect_guides(app->engine, memory)->size(), 3u);
   run("node.set", R"({"ids":[)" + std::to_string(frame) + R"(],"props":{"visible":false}})");
   EXPECT_EQ(collect_guides(app->engine, memory)->size(), 2u) << "a hidden frame's guides are not picked";
+}
+
+// With Alt held during a drag the panel leaves the distances from the
+// preview to the edges beside it, in the selection's top frame or else the
+// frame the guide lands in; the release, Escape and Alt let go clear them.
+TEST_F(GuidesTest, DistanceLinesWhileAltIsHeld) {
+  const doc::NodeId frame = make("frame", 100, 100, 300, 200);
+  const doc::NodeId child =
+      doc::NodeId(run("node.create", R"({"type":"rectangle","parent":)" + std::to_string(frame) +
+                                         R"(,"x":20,"y":20,"width":40,"height":30})")
+                      .find("id")
+                      ->as_u64());
+  run("select.none", "{}");
+  auto lines = [&] {
+    std::vector<std::string> out;
+    for (const engine::MeasureLine& l : app->guide_distances)
+      out.push_back(json::to_string(engine::measure_line_to_value(l)));
+    return out;
+  };
+  const std::vector<std::string> in_frame{R"({"dashed":false,"label":"40","x0":160.0,"x1":200.0,"y0":135.0,"y1":135.0})",
+                                          R"({"dashed":false,"label":"200","x0":200.0,"x1":400.0,"y0":200.0,"y1":200.0})"};
+  // Out of the left ruler into the frame: without Alt nothing, with it the
+  // child's right edge and the frame's.
+  at(10, 250, true, false, true);
+  at(200, 250, false, false, true);
+  EXPECT_TRUE(lines().empty());
+  at(200, 250, false, false, true, true);
+  EXPECT_EQ(lines(), in_frame);
+  at(200, 250, false, false, true, false);
+  EXPECT_TRUE(lines().empty()) << "Alt let go";
+  at(200, 250, false, false, true, true);
+  at(200, 250, false, true, false, true);
+  EXPECT_TRUE(lines().empty()) << "the release frame";
+  ASSERT_EQ(frame_guides(frame).size(), 1u);
+
+  // Over the page beside the frame, nothing selected: a page guide with no
+  // frame to measure in.
+  at(10, 250, true, false, true, true);
+  at(600, 250, false, false, true, true);
+  EXPECT_TRUE(lines().empty());
+  GuidePointer escape{600, 250, false, false, true, true, false, true};
+  guides_panel(*app, memory, canvas, escape);
+  at(600, 250, false, true, false, true);
+
+  // With the child selected its top frame measures a page guide above it.
+  run("select.set", R"({"ids":[)" + std::to_string(child) + "]}");
+  at(10, 50, true, false, true, true);
+  at(200, 50, false, false, true, true);
+  ASSERT_TRUE(guide_preview(memory));
+  EXPECT_EQ(guide_preview(memory)->kind, GuideKind::Page);
+  EXPECT_EQ(lines(), in_frame);
+  guides_panel(*app, memory, canvas, escape);
+  EXPECT_TRUE(lines().empty()) << "Escape";
+
+  // A frame guide moved inside a frame turned 30° is askew on the page.
+  run("select.none", "{}");
+  run("node.set", R"({"ids":[)" + std::to_string(frame) + R"(],"props":{"rotation":30}})");
+  const auto line = frame_guide_line(document(), frame, true, frame_guides(frame)[0].offset);
+  ASSERT_TRUE(line);
+  const float gx = static_cast<float>(((*line)[0] + (*line)[2]) / 2);
+  const float gy = static_cast<float>(((*line)[1] + (*line)[3]) / 2);
+  at(gx, gy, true, false, true, true);
+  ASSERT_TRUE(guide_drag(memory));
+  at(gx + 5, gy, false, false, true, true);
+  ASSERT_TRUE(guide_preview(memory));
+  EXPECT_TRUE(lines().empty());
 }
 
 TEST(GuideGeometry, CursorsByAngle) {
