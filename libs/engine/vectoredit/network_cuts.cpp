@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <optional>
 
 #include "engine/vectoredit/network_ops_p.hpp"
 
@@ -209,11 +211,284 @@ bool box_within_reach(const std::array<Point, 4>& cubic, Point centre, double re
 }
 }  // namespace
 
+namespace {
+
+// Slightly inside the circle, so that a point on its edge stays.
+double erase_reach(double radius) { return radius * 0.999999999 - 1e-9; }
+
+// Whether every index of the network points inside it and no loop lists a
+// segment twice: then `CircleErase` can keep segments, points and loop
+// entries under their first numbers until the circle is done.
+bool indices_hold(const VectorNetwork& network) {
+  const std::size_t segments = network.segments.size();
+  for (const Segment& s : network.segments)
+    if (s.a >= network.vertices.size() || s.b >= network.vertices.size()) return false;
+  std::vector<std::size_t> seen(segments, 0);
+  std::size_t stamp = 0;
+  for (const doc::Region& region : network.regions) {
+    for (const auto& loop : region.loops) {
+      ++stamp;
+      for (std::uint64_t entry : loop) {
+        if (entry >= segments || seen[entry] == stamp) return false;
+        seen[entry] = stamp;
+      }
+    }
+  }
+  return true;
+}
+
+// The cuts of one circle, made as `erase_segments_by_passes` makes them but
+// without renumbering after each: a removed segment or point is only
+// marked, a split appends its piece and point as the passes would, and the
+// loops are linked lists over their entries, so that removing or inserting
+// an entry touches only the loops that hold it. The network is compacted
+// once at the end. Because a cut changes no other segment's curve, the
+// segments before the one just cut still lie outside the circle, and the
+// scan goes on from there instead of starting again at segment 0.
+class CircleErase {
+ public:
+  explicit CircleErase(VectorNetwork& network) : n_(network) {
+    alive_.assign(n_.segments.size(), 1);
+    first_node_.assign(n_.segments.size(), kNone);
+    degree_.assign(n_.vertices.size(), 0);
+    vertex_gone_.assign(n_.vertices.size(), 0);
+    for (const Segment& s : n_.segments) ++degree_[s.a], ++degree_[s.b];
+    region_loops_.assign(n_.regions.size(), 0);
+    region_gone_.assign(n_.regions.size(), 0);
+    for (std::size_t r = 0; r < n_.regions.size(); ++r) {
+      for (const auto& loop : n_.regions[r].loops) {
+        const std::size_t id = loops_.size();
+        loops_.push_back({.start = kNone, .size = loop.size(), .region = r});
+        ++region_loops_[r];
+        std::size_t first = kNone;
+        for (std::uint64_t entry : loop) {
+          const std::size_t node = nodes_.size();
+          nodes_.push_back({.prev = node - 1, .next = node + 1, .segment = entry, .loop = id, .same = first_node_[entry]});
+          first_node_[entry] = node;
+          if (first == kNone) first = node;
+        }
+        if (first != kNone) {
+          nodes_[first].prev = nodes_.size() - 1;
+          nodes_.back().next = first;
+        }
+        loops_.back().start = first;
+      }
+    }
+  }
+
+  bool alive(std::uint64_t segment) const { return alive_[segment] != 0; }
+
+  // As `split_segment`: the new piece's index, or none when it fails.
+  std::optional<std::uint64_t> split(std::uint64_t segment, double t) {
+    std::optional<SplitPieces> pieces = split_pieces(n_, segment, t);
+    if (!pieces) return std::nullopt;
+    n_.vertices.push_back(pieces->added);
+    degree_.push_back(2);
+    vertex_gone_.push_back(0);
+    n_.segments[segment] = pieces->first;
+    const std::uint64_t piece = n_.segments.size();
+    n_.segments.push_back(pieces->second);
+    alive_.push_back(1);
+    first_node_.push_back(kNone);
+    for (std::size_t at = first_node_[segment]; at != kNone; at = nodes_[at].same) {
+      const std::size_t loop = nodes_[at].loop;
+      if (loops_[loop].gone) continue;
+      const std::size_t node = nodes_.size();
+      const std::size_t after = nodes_[at].next;
+      nodes_.push_back({.prev = at, .next = after, .segment = piece, .loop = loop, .same = first_node_[piece]});
+      first_node_[piece] = node;
+      nodes_[at].next = node;
+      nodes_[after].prev = node;
+      ++loops_[loop].size;
+      touch(loop);
+    }
+    return piece;
+  }
+
+  // As `delete_segments` of the one segment: its loop entries go, loops left
+  // with fewer than two entries and regions left without loops go, its ends
+  // go when no segment meets them any more, and the loops are realigned.
+  void remove(std::uint64_t segment) {
+    alive_[segment] = 0;
+    const Segment& s = n_.segments[segment];
+    --degree_[s.a];
+    --degree_[s.b];
+    for (std::size_t at = first_node_[segment]; at != kNone; at = nodes_[at].same) {
+      Loop& loop = loops_[nodes_[at].loop];
+      if (loop.gone) continue;
+      const Node& node = nodes_[at];
+      nodes_[node.prev].next = node.next;
+      nodes_[node.next].prev = node.prev;
+      if (loop.start == at) loop.start = loop.size > 1 ? node.next : kNone;
+      --loop.size;
+      touch(node.loop);
+    }
+    if (!removed_any_) {
+      // The first removal also drops the loops and regions that were too
+      // small from the start, and realigns every loop.
+      removed_any_ = true;
+      for (std::size_t id = 0; id < loops_.size(); ++id) touch(id);
+      for (std::size_t r = 0; r < region_loops_.size(); ++r)
+        if (region_loops_[r] == 0) region_gone_[r] = 1;
+    }
+    for (std::size_t id : touched_) {
+      Loop& loop = loops_[id];
+      if (loop.gone || loop.size >= 2) continue;
+      loop.gone = true;
+      if (--region_loops_[loop.region] == 0) region_gone_[loop.region] = 1;
+    }
+    for (std::uint64_t v : {s.a, s.b})
+      if (degree_[v] == 0) vertex_gone_[v] = 1;
+    for (std::size_t id : touched_) {
+      loops_[id].touched = false;
+      if (!loops_[id].gone) realign(loops_[id]);
+    }
+    touched_.clear();
+  }
+
+  // Writes the network with the removed parts gone and everything renumbered.
+  void finish() {
+    std::vector<std::uint64_t> vertex_at(n_.vertices.size(), kNone);
+    std::vector<doc::Vertex> vertices;
+    for (std::size_t v = 0; v < n_.vertices.size(); ++v) {
+      if (vertex_gone_[v]) continue;
+      vertex_at[v] = vertices.size();
+      vertices.push_back(n_.vertices[v]);
+    }
+    std::vector<std::uint64_t> segment_at(n_.segments.size(), kNone);
+    std::vector<Segment> segments;
+    for (std::size_t i = 0; i < n_.segments.size(); ++i) {
+      if (!alive_[i]) continue;
+      segment_at[i] = segments.size();
+      Segment s = n_.segments[i];
+      s.a = vertex_at[s.a];
+      s.b = vertex_at[s.b];
+      segments.push_back(s);
+    }
+    std::vector<doc::Region> regions;
+    std::size_t id = 0;
+    for (std::size_t r = 0; r < n_.regions.size(); ++r) {
+      doc::Region region{.loops = {}, .winding = n_.regions[r].winding};
+      for (std::size_t k = 0; k < n_.regions[r].loops.size(); ++k, ++id) {
+        const Loop& loop = loops_[id];
+        if (loop.gone) continue;
+        std::vector<std::uint64_t> entries;
+        entries.reserve(loop.size);
+        std::size_t at = loop.start;
+        for (std::size_t i = 0; i < loop.size; ++i, at = nodes_[at].next) entries.push_back(segment_at[nodes_[at].segment]);
+        region.loops.push_back(std::move(entries));
+      }
+      if (!region_gone_[r]) regions.push_back(std::move(region));
+    }
+    n_.vertices = std::move(vertices);
+    n_.segments = std::move(segments);
+    n_.regions = std::move(regions);
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  struct Node {
+    std::size_t prev, next;
+    std::uint64_t segment;
+    std::size_t loop;
+    std::size_t same;  // the next node of the same segment
+  };
+  struct Loop {
+    std::size_t start = kNone;
+    std::size_t size = 0;
+    std::size_t region = 0;
+    bool gone = false;
+    bool touched = false;
+  };
+
+  void touch(std::size_t id) {
+    if (loops_[id].touched) return;
+    loops_[id].touched = true;
+    touched_.push_back(id);
+  }
+
+  // As `realign_loops` for one loop: it starts at its first break.
+  void realign(Loop& loop) {
+    if (loop.size < 2) return;
+    std::size_t at = loop.start;
+    for (std::size_t i = 0; i < loop.size; ++i, at = nodes_[at].next) {
+      const Segment& cur = n_.segments[nodes_[at].segment];
+      const Segment& prev = n_.segments[nodes_[nodes_[at].prev].segment];
+      if (!(cur.a == prev.a || cur.a == prev.b || cur.b == prev.a || cur.b == prev.b)) {
+        loop.start = at;
+        return;
+      }
+    }
+  }
+
+  VectorNetwork& n_;
+  std::vector<char> alive_;
+  std::vector<std::size_t> first_node_;
+  std::vector<std::size_t> degree_;
+  std::vector<char> vertex_gone_;
+  std::vector<Node> nodes_;
+  std::vector<Loop> loops_;
+  std::vector<std::size_t> region_loops_;
+  std::vector<char> region_gone_;
+  std::vector<std::size_t> touched_;
+  bool removed_any_ = false;
+};
+
+}  // namespace
+
 bool erase_segments(VectorNetwork& network, double cx, double cy, double radius) {
   const Point centre{cx, cy};
   if (!geom::is_finite(centre) || !std::isfinite(radius) || !(radius > 0)) return false;
-  // Slightly inside the circle, so that a point on its edge stays.
-  const double reach = radius * 0.999999999 - 1e-9;
+  const double reach = erase_reach(radius);
+  // Most circles of a stroke miss most segments: the cuts are set up only
+  // once one is inside.
+  std::optional<CircleErase> cuts;
+  int passes = 0;
+  for (std::uint64_t i = 0; passes < kMaxErasePasses && i < network.segments.size();) {
+    if (cuts && !cuts->alive(i)) {
+      ++i;
+      continue;
+    }
+    const Segment& seg = network.segments[i];
+    if (seg.a >= network.vertices.size() || seg.b >= network.vertices.size()) {
+      ++i;
+      continue;
+    }
+    const std::array<Point, 4> cubic = cubic_of(network, seg);
+    const std::optional<std::pair<double, double>> interval =
+        box_within_reach(cubic, centre, reach) ? first_erased_interval(cubic, centre, reach) : std::nullopt;
+    if (!interval) {
+      ++i;
+      continue;
+    }
+    if (!cuts) {
+      if (!indices_hold(network)) return erase_segments_by_passes(network, cx, cy, radius);
+      cuts.emplace(network);
+    }
+    ++passes;
+    const auto [s, e] = *interval;
+    const bool from_start = s <= kEraseEndZone;
+    const bool to_end = e >= 1 - kEraseEndZone;
+    if (from_start && to_end) {
+      cuts->remove(i);
+      continue;
+    }
+    const std::optional<std::uint64_t> piece = cuts->split(i, from_start ? e : s);
+    if (!piece) break;
+    if (from_start) cuts->remove(i);
+    else if (to_end) cuts->remove(*piece);
+    // The segment is looked at again: what is left of it may still reach
+    // into the circle.
+  }
+  if (!cuts) return false;
+  cuts->finish();
+  return true;
+}
+
+bool erase_segments_by_passes(VectorNetwork& network, double cx, double cy, double radius) {
+  const Point centre{cx, cy};
+  if (!geom::is_finite(centre) || !std::isfinite(radius) || !(radius > 0)) return false;
+  const double reach = erase_reach(radius);
   bool changed = false;
   for (int pass = 0; pass < kMaxErasePasses && !network.segments.empty(); ++pass) {
     std::optional<std::pair<std::uint64_t, std::pair<double, double>>> found;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/vectoredit/network_ops_p.hpp"
@@ -206,6 +207,98 @@ TEST(NetworkCuts, ErasingUnderACircle) {
   VectorNetwork stroke = line;
   EXPECT_TRUE(erase_segments(stroke, std::vector<Point>{{20, 0}, {80, 0}, {500, 500}}, 5));
   EXPECT_EQ(stroke.segments.size(), 3u);
+}
+
+// A tangle for the eraser: closed rings (straight and curved, each a
+// region, some loops starting mid-ring, one region of two rings), open
+// chains, branches between random points, a segment from a point to
+// itself, and the odd loops and regions a document can hold (a loop of one
+// segment, an empty loop, a region without loops).
+VectorNetwork tangle(std::mt19937& random) {
+  std::uniform_real_distribution<double> coord(0, 100);
+  std::uniform_real_distribution<double> handle(-15, 15);
+  VectorNetwork n;
+  auto point = [&] {
+    n.vertices.push_back({.x = coord(random), .y = coord(random)});
+    return n.vertices.size() - 1;
+  };
+  auto segment = [&](std::uint64_t a, std::uint64_t b, bool curved) {
+    doc::Segment s{.a = a, .b = b};
+    if (curved) s.ta = {handle(random), handle(random)}, s.tb = {handle(random), handle(random)};
+    n.segments.push_back(s);
+    return n.segments.size() - 1;
+  };
+  auto ring = [&](int size, bool curved) {
+    std::vector<std::uint64_t> loop;
+    const std::uint64_t first = point();
+    std::uint64_t at = first;
+    for (int i = 1; i < size; ++i) {
+      const std::uint64_t next = point();
+      loop.push_back(segment(at, next, curved));
+      at = next;
+    }
+    loop.push_back(segment(at, first, curved));
+    std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(random() % loop.size()), loop.end());
+    return loop;
+  };
+  for (int r = 0; r < 4; ++r) n.regions.push_back({.loops = {ring(3 + static_cast<int>(random() % 6), r % 2 == 1)}});
+  n.regions.push_back({.loops = {ring(4, false), ring(5, true)}, .winding = doc::Winding::EvenOdd});
+  for (int c = 0; c < 3; ++c) {
+    std::uint64_t at = point();
+    for (int i = 0; i < 4; ++i) {
+      const std::uint64_t next = point();
+      segment(at, next, i % 2 == 0);
+      at = next;
+    }
+  }
+  for (int b = 0; b < 6; ++b)
+    segment(random() % n.vertices.size(), random() % n.vertices.size(), b % 3 == 0);
+  const std::uint64_t self = point();
+  segment(self, self, true);
+  n.regions.push_back({.loops = {{n.segments.size() - 1}, {}}});
+  n.regions.push_back({});
+  return n;
+}
+
+// The eraser that cuts a whole circle before renumbering anything gives the
+// network that erasing one cut per pass gives, circle after circle of a
+// stroke, on many tangles.
+TEST(NetworkCuts, ErasingACircleAtOnceMatchesOneCutPerPass) {
+  std::mt19937 random(20261220);
+  std::uniform_real_distribution<double> coord(-10, 110);
+  std::uniform_real_distribution<double> radius(2, 25);
+  int changed = 0;
+  for (int round = 0; round < 300; ++round) {
+    VectorNetwork fast = tangle(random);
+    VectorNetwork passes = fast;
+    for (int circle = 0; circle < 6; ++circle) {
+      const double x = coord(random), y = coord(random), r = radius(random);
+      const bool a = erase_segments(fast, x, y, r);
+      const bool b = erase_segments_by_passes(passes, x, y, r);
+      ASSERT_EQ(a, b) << "round " << round << ", circle " << circle;
+      ASSERT_EQ(fast, passes) << "round " << round << ", circle " << circle << " at " << x << ", " << y << " r " << r;
+      changed += a;
+    }
+  }
+  EXPECT_GT(changed, 600) << "most circles cut something";
+}
+
+// Networks whose numbers point outside them, or whose loops list a segment
+// twice, are erased one cut per pass, as before.
+TEST(NetworkCuts, ErasingOddNumbersFallsBackToPasses) {
+  VectorNetwork line = polyline({{0, 0}, {100, 0}, {100, 100}}, true);
+  VectorNetwork twice = line;
+  twice.regions[0].loops[0].push_back(1);
+  VectorNetwork outside = line;
+  outside.regions[0].loops[0].push_back(9);
+  VectorNetwork no_point = line;
+  no_point.segments.push_back({.a = 7, .b = 0});
+  for (const VectorNetwork& odd : {twice, outside, no_point}) {
+    VectorNetwork fast = odd, passes = odd;
+    EXPECT_TRUE(erase_segments(fast, 50, 0, 10));
+    EXPECT_TRUE(erase_segments_by_passes(passes, 50, 0, 10));
+    EXPECT_EQ(fast, passes);
+  }
 }
 
 }  // namespace

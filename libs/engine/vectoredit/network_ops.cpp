@@ -214,7 +214,7 @@ void realign_loops(VectorNetwork& network) {
   }
 }
 
-std::optional<std::uint64_t> split_segment(VectorNetwork& network, std::uint64_t segment, double t) {
+std::optional<SplitPieces> split_pieces(const VectorNetwork& network, std::uint64_t segment, double t) {
   if (segment >= network.segments.size()) return std::nullopt;
   const Segment old = network.segments[segment];
   if (old.a >= network.vertices.size() || old.b >= network.vertices.size()) return std::nullopt;
@@ -229,27 +229,31 @@ std::optional<std::uint64_t> split_segment(VectorNetwork& network, std::uint64_t
   const Point q2 = geom::lerp(q1, mid, t);
   const Point r1 = geom::lerp(mid, r2, t);
   const Point q3 = geom::lerp(q2, r1, t);
-  const bool straight = old.is_straight();
-  Segment first = old;
-  Segment second{.a = 0, .b = old.b};
-  doc::Vertex added{.x = q3.x, .y = q3.y};
-  if (!straight) {
-    first.ta = q1 - p0;
-    first.tb = q2 - q3;
-    second.ta = r1 - q3;
-    second.tb = r2 - p3;
-    added.mirror = doc::HandleMirror::Angle;
+  SplitPieces out{.first = old, .second = Segment{.a = 0, .b = old.b}, .added = doc::Vertex{.x = q3.x, .y = q3.y}};
+  if (!old.is_straight()) {
+    out.first.ta = q1 - p0;
+    out.first.tb = q2 - q3;
+    out.second.ta = r1 - q3;
+    out.second.tb = r2 - p3;
+    out.added.mirror = doc::HandleMirror::Angle;
   }
-  if (!geom::is_finite(q3) || !geom::is_finite(first.ta) || !geom::is_finite(first.tb) ||
-      !geom::is_finite(second.ta) || !geom::is_finite(second.tb))
+  if (!geom::is_finite(q3) || !geom::is_finite(out.first.ta) || !geom::is_finite(out.first.tb) ||
+      !geom::is_finite(out.second.ta) || !geom::is_finite(out.second.tb))
     return std::nullopt;
   const std::uint64_t m = network.vertices.size();
-  network.vertices.push_back(added);
-  first.b = m;
-  second.a = m;
-  network.segments[segment] = first;
+  out.first.b = m;
+  out.second.a = m;
+  return out;
+}
+
+std::optional<std::uint64_t> split_segment(VectorNetwork& network, std::uint64_t segment, double t) {
+  std::optional<SplitPieces> pieces = split_pieces(network, segment, t);
+  if (!pieces) return std::nullopt;
+  const std::uint64_t m = network.vertices.size();
+  network.vertices.push_back(pieces->added);
+  network.segments[segment] = pieces->first;
   const std::uint64_t index = network.segments.size();
-  network.segments.push_back(second);
+  network.segments.push_back(pieces->second);
   for (doc::Region& region : network.regions) {
     for (auto& loop : region.loops) {
       auto at = std::find(loop.begin(), loop.end(), segment);

@@ -44,6 +44,14 @@ void realign_loops(doc::VectorNetwork& network);
 // segment gives straight halves; a curved one gives the new point "angle"
 // mirroring. The new vertex's index, or none for an index out of range.
 std::optional<std::uint64_t> split_segment(doc::VectorNetwork& network, std::uint64_t segment, double t);
+// What `split_segment` would make, without making it: the segment's two
+// pieces, joined at the point that would be the next vertex.
+struct SplitPieces {
+  doc::Segment first;
+  doc::Segment second;
+  doc::Vertex added;
+};
+std::optional<SplitPieces> split_pieces(const doc::VectorNetwork& network, std::uint64_t segment, double t);
 
 // Sets the handle at one end of a segment. With `break_mirror` the point's
 // mirroring becomes "none"; otherwise, where exactly two segment ends meet,
@@ -73,8 +81,10 @@ void pull_handles(doc::VectorNetwork& network, std::uint64_t vertex, geom::Point
 // (clamped to 0.05..0.95).
 void bend_segment(doc::VectorNetwork& network, std::uint64_t segment, double t, geom::Point through);
 
-// Whether the point lies on the left of the nearest of the paths at the
-// fraction of its length (on the path counts as left); none without a path.
+// Whether the point lies on the side that the normal (-dy, dx) of the
+// nearest of the paths points to at the fraction of its length: the
+// right-hand side looking along the path, y down (on the path counts);
+// none without a path.
 std::optional<bool> side_of_paths(std::span<const geom::Polyline> paths, double fraction, geom::Point point);
 
 // The listed vertices (a set; indices past the end skipped) through the map,
@@ -158,6 +168,12 @@ doc::VectorNetwork sub_network(const doc::VectorNetwork& network, std::span<cons
 // whether anything changed. A centre that is not finite or a radius that is
 // not a finite number above 0 erases nothing.
 bool erase_segments(doc::VectorNetwork& network, double cx, double cy, double radius);
+// The same, one pass at a time over the whole network: each pass takes the
+// first segment inside the circle, cuts it with `split_segment` and
+// `delete_segments`, and starts again at segment 0. `erase_segments` gives
+// the same network without the repeated scans and renumbering; this is its
+// reference, and it serves networks whose indices point outside them.
+bool erase_segments_by_passes(doc::VectorNetwork& network, double cx, double cy, double radius);
 // The same for each centre in order, as a brush stroke.
 bool erase_segments(doc::VectorNetwork& network, std::span<const geom::Point> centres, double radius);
 
