@@ -169,6 +169,37 @@ TEST_F(VectorPointerWindowTest, LassoTurnCutEraseAndPaint) {
   EXPECT_EQ(undo_depth(), before_erase + 1);
   EXPECT_EQ(member(member(run("vector.edit.state"), "network"), "segments").as_array().size(), 2u);
 }
+// A width point slid along a stroke with the width tool: it follows the
+// pointer along the line, one undo step per drag, and stops at its
+// neighbour instead of passing it.
+TEST_F(VectorPointerWindowTest, AWidthPointSlidesBetweenItsNeighbours) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":300,"cy":200})");
+  run("view.snapObjects", R"({"on":false})");
+  run("view.snapPixel", R"({"on":false})");
+  const std::string line =
+      std::to_string(member(run("node.create", R"({"type":"line","x":100,"y":300,"width":300,"height":0})"), "id")
+                         .as_u64());
+  run("node.set", R"({"ids":[)" + line + R"(],"props":{"strokeWeight":4,"widthProfile":[[0,1],[0.5,2],[1,1]]}})");
+  run("vector.edit.begin", R"({"id":)" + line + "}");
+  run("vector.edit.tool", R"({"tool":"width"})");
+  auto profile = [&] {
+    return json::to_string(member(member(editor_->result("node.get", R"({"id":)" + line + "}"), "widthProfile"),
+                                  "points"));
+  };
+  ASSERT_EQ(profile(), "[[0.0,1.0],[0.5,2.0],[1.0,1.0]]");
+
+  const std::uint64_t before = undo_depth();
+  pointer(R"({"x":250,"y":300,"kind":"drag","to":[340,300],"steps":6})");
+  EXPECT_EQ(profile(), "[[0.0,1.0],[0.8,2.0],[1.0,1.0]]") << "the point follows the pointer to x 340";
+  EXPECT_EQ(undo_depth(), before + 1);
+  pointer(R"({"x":340,"y":300,"kind":"drag","to":[520,300],"steps":6})");
+  EXPECT_EQ(profile(), "[[0.0,1.0],[1.0,2.0],[1.0,1.0]]") << "it stops at its neighbour";
+  EXPECT_EQ(undo_depth(), before + 2);
+  run("edit.undo");
+  EXPECT_EQ(profile(), "[[0.0,1.0],[0.8,2.0],[1.0,1.0]]");
+}
+
 // The box of two selected points halfway through a turn with Shift: the
 // points and the box drawn turned by the same 45 degrees, against its
 // reference picture.

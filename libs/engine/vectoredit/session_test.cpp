@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -250,6 +251,15 @@ TEST(VectorEditSession, PenTargets) {
     bool counted;
   };
   const double r = std::sqrt(101.0);
+  // A pointer exactly halfway between the rays at 0° and 45° from the
+  // anchor at (0, 0): the angle in eighths of a turn is 0.5, which rounds
+  // away from zero.
+  const double eighth = std::numbers::pi / 4;
+  double tie = 10 * std::tan(eighth / 2);
+  for (int i = 0; i < 8 && std::atan2(tie, 10) / eighth < 0.5; ++i) tie = std::nextafter(tie, 20.0);
+  for (int i = 0; i < 8 && std::atan2(tie, 10) / eighth > 0.5; ++i) tie = std::nextafter(tie, 0.0);
+  ASSERT_EQ(std::atan2(tie, 10) / eighth, 0.5);
+  const double diagonal = std::hypot(10, tie) / std::sqrt(2.0);
   const Case cases[] = {
       {"a point joins the open end to it", 0, vertex2, {5, 5}, false, PenExistingPoint{0, 2}, 0, {}, false},
       {"the open end itself ends the path", 0, vertex0, {0, 0}, false, std::nullopt, std::nullopt, {}, true},
@@ -262,6 +272,8 @@ TEST(VectorEditSession, PenTargets) {
       {"snapping keeps the distance and turns to 0°", 0, none, {10, 1}, true, PenNewPoint{r, 0, 0}, 0, {}, false},
       {"snapping to 45°", 0, none, {10, 11}, true,
        PenNewPoint{std::sqrt(221.0) / std::sqrt(2.0), std::sqrt(221.0) / std::sqrt(2.0), 0}, 0, {}, false},
+      {"halfway to 45° goes to 45°", 0, none, {10, tie}, true, PenNewPoint{diagonal, diagonal, 0}, 0, {}, false},
+      {"halfway to −45° goes to −45°", 0, none, {10, -tie}, true, PenNewPoint{diagonal, -diagonal, 0}, 0, {}, false},
       {"a handle counts as nothing hit", std::nullopt, handle0, {40, 3}, true, PenNewPoint{40, 3, std::nullopt},
        std::nullopt, {}, false},
       {"an open end past the network does not snap", 9, none, {10, 1}, true, PenNewPoint{10, 1, 9}, 9, {}, false},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -592,6 +593,72 @@ TEST(VectorPointer, WidthToolSlidesAndWidensWidthPoints) {
   // Far out the scale stops at 1,000.
   EXPECT_EQ(c.send(R"({"kind":"drag","x":925,"y":10,"to":[925,3000]})"), "");
   EXPECT_NEAR(profile()[1].scale, 1000, 1e-9);
+}
+
+// With Alt only one side of a width point changes: the side of the handle
+// pressed (or of the stroke, for a new point) follows the pointer out, and
+// the pointer on the other side leaves that side no width. Down the line
+// (900, 0)..(1000, 0) the right-hand side is +y; at zoom 1 the handles of
+// the point at t 0.5 stand 8 units off the line.
+TEST(VectorPointer, AltWidensOneSideOfAWidthPoint) {
+  struct Case {
+    const char* what;
+    const char* drag;
+    double t;
+    double left, right;
+  };
+  const Case cases[] = {
+      {"a new point on the right, out to the right", R"({"kind":"drag","x":925,"y":1,"to":[925,10],"alt":true})",
+       0.25, 1, 5},
+      {"a new point on the left, out to the left", R"({"kind":"drag","x":925,"y":-1,"to":[925,-6],"alt":true})",
+       0.25, 3, 1},
+      {"the right handle, out to the right", R"({"kind":"drag","x":950,"y":8,"to":[950,12],"alt":true})", 0.5, 1, 6},
+      {"the right handle, across to the left", R"({"kind":"drag","x":950,"y":8,"to":[950,-10],"alt":true})", 0.5, 1,
+       0},
+      {"the left handle, out to the left", R"({"kind":"drag","x":950,"y":-8,"to":[950,-14],"alt":true})", 0.5, 7, 1},
+  };
+  for (const Case& k : cases) {
+    testing::VectorCanvas c("[15]");
+    {
+      doc::Node& line = *c.tab().document.make_mut().get_node_mut(15);
+      line.stroke.mut().weight = 4;
+      line.stroke.mut().width_profile = doc::WidthProfile{{{0, 1, 0}, {0.5, 1, 0}, {1, 1, 0}}};
+    }
+    c.run("vector.edit.tool", R"({"tool":"width"})");
+    EXPECT_EQ(c.send(k.drag), "") << k.what;
+    const std::vector<doc::WidthPoint> points = c.doc().node(15)->stroke->width_profile->points;
+    const auto point = std::find_if(points.begin(), points.end(),
+                                    [&](const doc::WidthPoint& p) { return std::abs(p.t - k.t) < 1e-6; });
+    ASSERT_NE(point, points.end()) << k.what;
+    EXPECT_NEAR(point->scale * (1 - point->bias), k.left, 1e-9) << k.what;
+    EXPECT_NEAR(point->scale * (1 + point->bias), k.right, 1e-9) << k.what;
+  }
+}
+
+// A stroke of weight 0 has no widths to set: the step still writes the
+// profile, with the point that a drag on the stroke inserts, and marks the
+// drag moved.
+TEST(VectorPointer, AZeroWeightWidthStepWritesOnlyTheProfile) {
+  testing::VectorCanvas c("[15]");
+  {
+    doc::Node& line = *c.tab().document.make_mut().get_node_mut(15);
+    line.stroke.mut().weight = 0;
+    line.stroke.mut().width_profile = doc::WidthProfile{{{0, 1, 0}, {1, 2, 0}}};
+  }
+  doc::WidthProfile inserted{{{0, 1, 0}, {1, 2, 0}}};
+  (void)inserted.split_at(0.25);
+  ASSERT_TRUE(begin_gesture(c.engine, "Variable width"));
+  const PointerEvent to{.x = 925, .y = 10, .sx = 925, .sy = 10, .kind = PointerKind::Move};
+  for (const bool alt : {false, true}) {
+    WidthDrag drag{.mode = 1, .t = 0.25, .index = 0, .moved = false, .side = 1};
+    PointerEvent event = to;
+    event.alt = alt;
+    ASSERT_TRUE(width_drag_step(c.engine, 15, drag, event)) << alt;
+    EXPECT_TRUE(drag.moved);
+    EXPECT_EQ(drag.index, 1u);
+    ASSERT_EQ(inserted.points.size(), 3u);
+    EXPECT_EQ(c.doc().node(15)->stroke->width_profile->points, inserted.points) << (alt ? "with Alt" : "without");
+  }
 }
 
 }  // namespace

@@ -32,11 +32,12 @@ constexpr std::uint8_t kNoSide = 2;
 std::uint8_t side_byte(HandleSide side) { return side == HandleSide::Right ? kRight : kLeft; }
 
 // The side of the stroke the local point lies on at the fraction; none when
-// it cannot tell.
+// it cannot tell. The paths' normal points to the right-hand side, where
+// the width handles put the right one.
 std::optional<std::uint8_t> side_at(const StrokeGeometry& stroke, double t, Point local) {
-  const std::optional<bool> left = side_of_paths(stroke.polylines, t, local);
-  if (!left) return std::nullopt;
-  return *left ? kLeft : kRight;
+  const std::optional<bool> along_normal = side_of_paths(stroke.polylines, t, local);
+  if (!along_normal) return std::nullopt;
+  return *along_normal ? kRight : kLeft;
 }
 
 // The smallest distance from the local point to the stroke's centre at the
