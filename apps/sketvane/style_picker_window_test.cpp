@@ -183,5 +183,103 @@ TEST_F(StylePickerWindowTest, LocalStylesReorderByDragAndRenameAFolder) {
   EXPECT_EQ(undo_steps(), steps + 1);
 }
 
+// Typed names are never lost: a change of selection closes the picker
+// after writing the editor's name; the request opens an editor on a style
+// by name; the row menu duplicates; a folder header folds its styles.
+TEST_F(StylePickerWindowTest, EditsSurviveASelectionChangeAndTheRowMenuDuplicates) {
+  exec("file.new");
+  const std::string a = rectangle(100, "#2255EE");
+  const std::string b = rectangle(300, "#00AA00");
+  exec("style.create", R"({"type":"paint","name":"Brand/Red","value":"#FF0000"})");
+  exec("style.create", R"({"type":"paint","name":"Brand/Green","value":"#00FF00"})");
+  select_only({a});
+  editor_->result("ui.set", R"({"stylePicker":"fill","stylePickerEdit":"Brand/Red"})");
+  (void)wait_for("heading", "Edit style");
+  click(wait_for("comboBox", "Name").centre());
+  input(R"({"key":"End"},{"text":" 2"})");
+  frames(3);
+  std::size_t steps = undo_steps();
+  select_only({b});
+  ASSERT_TRUE(wait_picker(false)) << "a new selection closes the picker";
+  ASSERT_TRUE(until([&] { return styles().front().ends_with(" Brand/Red 2"); })) << styles().front();
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  // Folding the folder hides its rows, and the fold outlives the picker.
+  ASSERT_NO_FATAL_FAILURE(open_fill_picker());
+  (void)wait_for("menuItem", "Green");
+  click(wait_for("button", "Brand").centre());
+  EXPECT_TRUE(gone("menuItem", "Green"));
+  input(R"({"key":"Escape"})");
+  ASSERT_TRUE(wait_picker(false));
+  ASSERT_NO_FATAL_FAILURE(open_fill_picker());
+  EXPECT_TRUE(gone("menuItem", "Green")) << "the folder stays folded";
+  input(R"({"text":"green"})");
+  (void)wait_for("menuItem", "Green");  // a search opens every folder
+  input(R"({"key":"Escape"})");
+  ASSERT_TRUE(wait_picker(false));
+
+  // The local styles list's row menu: "Duplicate" copies right below.
+  select_only({});
+  steps = undo_steps();
+  secondary_click(wait_for("listItem", "Green").centre());
+  click(wait_for("menuItem", "Duplicate").centre());
+  ASSERT_TRUE(until([&] { return styles().size() == 3; }));
+  EXPECT_TRUE(styles()[2].ends_with(" Brand/Green copy")) << styles()[2];
+  EXPECT_EQ(undo_steps(), steps + 1);
+  // A click on a row opens the picker on its editor.
+  click(wait_for("listItem", "Red 2").centre());
+  ASSERT_TRUE(wait_picker(true));
+  (void)wait_for("heading", "Edit style");
+  EXPECT_TRUE(find_in(a11y(), "comboBox", "Name").has_value());
+}
+
+// Hovering a text style over a selected text previews it on the canvas
+// without an undo step; Escape ends the preview with the picker.
+TEST_F(StylePickerWindowTest, HoveringATextStylePreviewsIt) {
+  exec("file.new");
+  const json::Value made = exec("node.create", R"({"type":"text","text":"Hello","x":100,"y":100})");
+  const std::string text = std::to_string(member(made, "id").as_u64());
+  exec("style.create", R"({"type":"text","name":"Big","value":{"fontSize":40}})");
+  select_only({text});
+  const std::size_t steps = undo_steps();
+  editor_->result("ui.set", R"({"stylePicker":"text"})");
+  ASSERT_TRUE(wait_picker(true));
+  hover(wait_for("menuItem", "Big").centre());
+  EXPECT_TRUE(until([&] { return json::to_string(member(inspect(), "textPreview")) == "true"; }));
+  EXPECT_EQ(undo_steps(), steps);
+  input(R"({"key":"Escape"})");
+  ASSERT_TRUE(wait_picker(false));
+  EXPECT_TRUE(until([&] { return json::to_string(member(inspect(), "textPreview")) == "false"; }));
+  EXPECT_EQ(undo_steps(), steps);
+  EXPECT_TRUE(member(member(node(text), "styles"), "text").is_null());
+}
+
+// Reference pictures: the list, the grid, the editor and the local styles.
+TEST_F(StylePickerWindowTest, Screenshots) {
+  exec("file.new");
+  const std::string a = rectangle(100, "#2255EE");
+  exec("style.create", R"({"type":"paint","name":"Neutral","value":"#888888"})");
+  exec("style.create", R"({"type":"paint","name":"Brand/Primary","value":"#2255EE"})");
+  exec("style.create", R"({"type":"paint","name":"Brand/Secondary","value":"#EE5522"})");
+  exec("style.apply", R"({"ids":[)" + a + R"(],"style":"Brand/Primary","target":"fill"})");
+  select_only({a});
+  ASSERT_NO_FATAL_FAILURE(open_fill_picker());
+  hover({640, 700});
+  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "style_picker_list", kScreenHeight, 1));
+  click(wait_for("button", "Show as grid").centre());
+  hover({640, 700});
+  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "style_picker_grid", kScreenHeight, 1));
+  click(wait_for("button", "Show as list").centre());
+  editor_->result("ui.set", R"({"stylePicker":"fill","stylePickerEdit":"Brand/Primary"})");
+  (void)wait_for("heading", "Edit style");
+  hover({640, 700});
+  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "style_picker_editor", kScreenHeight, 1));
+  input(R"({"key":"Escape"})");
+  ASSERT_TRUE(wait_picker(false));
+  select_only({});
+  (void)wait_for("listItem", "Primary");
+  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "local_styles", kScreenHeight, 1));
+}
+
 }  // namespace
 }  // namespace sketvane::app
