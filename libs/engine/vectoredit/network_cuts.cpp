@@ -436,13 +436,16 @@ class CircleErase {
 
 }  // namespace
 
-bool erase_segments(VectorNetwork& network, double cx, double cy, double radius) {
-  const Point centre{cx, cy};
+namespace {
+
+// One circle of a stroke on the cuts under way, set up at the stroke's
+// first cut; whether it changed the network, or none when the network's
+// numbers do not hold and the circle needs the passes instead.
+std::optional<bool> erase_circle(VectorNetwork& network, std::optional<CircleErase>& cuts, Point centre,
+                                 double radius) {
   if (!geom::is_finite(centre) || !std::isfinite(radius) || !(radius > 0)) return false;
   const double reach = erase_reach(radius);
-  // Most circles of a stroke miss most segments: the cuts are set up only
-  // once one is inside.
-  std::optional<CircleErase> cuts;
+  bool changed = false;
   int passes = 0;
   for (std::uint64_t i = 0; passes < kMaxErasePasses && i < network.segments.size();) {
     if (cuts && !cuts->alive(i)) {
@@ -462,10 +465,11 @@ bool erase_segments(VectorNetwork& network, double cx, double cy, double radius)
       continue;
     }
     if (!cuts) {
-      if (!indices_hold(network)) return erase_segments_by_passes(network, cx, cy, radius);
+      if (!indices_hold(network)) return std::nullopt;
       cuts.emplace(network);
     }
     ++passes;
+    changed = true;
     const auto [s, e] = *interval;
     const bool from_start = s <= kEraseEndZone;
     const bool to_end = e >= 1 - kEraseEndZone;
@@ -480,9 +484,28 @@ bool erase_segments(VectorNetwork& network, double cx, double cy, double radius)
     // The segment is looked at again: what is left of it may still reach
     // into the circle.
   }
-  if (!cuts) return false;
-  cuts->finish();
-  return true;
+  return changed;
+}
+
+}  // namespace
+
+bool erase_segments(VectorNetwork& network, double cx, double cy, double radius) {
+  const Point centre[] = {{cx, cy}};
+  return erase_segments(network, centre, radius);
+}
+
+// The circles of a stroke share one set of cuts: the segments and points
+// keep their first numbers until the last circle, as renumbering after each
+// circle would keep their order.
+bool erase_segments(VectorNetwork& network, std::span<const Point> centres, double radius) {
+  std::optional<CircleErase> cuts;
+  bool changed = false;
+  for (Point c : centres) {
+    const std::optional<bool> erased = erase_circle(network, cuts, c, radius);
+    changed = (erased ? *erased : erase_segments_by_passes(network, c.x, c.y, radius)) || changed;
+  }
+  if (cuts) cuts->finish();
+  return changed;
 }
 
 bool erase_segments_by_passes(VectorNetwork& network, double cx, double cy, double radius) {
@@ -522,12 +545,6 @@ bool erase_segments_by_passes(VectorNetwork& network, double cx, double cy, doub
       delete_segments(network, last);
     }
   }
-  return changed;
-}
-
-bool erase_segments(VectorNetwork& network, std::span<const Point> centres, double radius) {
-  bool changed = false;
-  for (Point c : centres) changed = erase_segments(network, c.x, c.y, radius) || changed;
   return changed;
 }
 

@@ -260,25 +260,35 @@ VectorNetwork tangle(std::mt19937& random) {
   return n;
 }
 
-// The eraser that cuts a whole circle before renumbering anything gives the
-// network that erasing one cut per pass gives, circle after circle of a
-// stroke, on many tangles.
-TEST(NetworkCuts, ErasingACircleAtOnceMatchesOneCutPerPass) {
+// The eraser that makes all its cuts before renumbering anything gives the
+// network that erasing one cut per pass gives: circle after circle, and a
+// whole stroke of circles at once, on many tangles.
+TEST(NetworkCuts, ErasingAtOnceMatchesOneCutPerPass) {
   std::mt19937 random(20261220);
   std::uniform_real_distribution<double> coord(-10, 110);
   std::uniform_real_distribution<double> radius(2, 25);
   int changed = 0;
   for (int round = 0; round < 300; ++round) {
-    VectorNetwork fast = tangle(random);
-    VectorNetwork passes = fast;
+    const VectorNetwork start = tangle(random);
+    VectorNetwork circles = start;
+    VectorNetwork passes = start;
+    const double r = radius(random);
+    std::vector<Point> stroke;
+    bool any = false;
     for (int circle = 0; circle < 6; ++circle) {
-      const double x = coord(random), y = coord(random), r = radius(random);
-      const bool a = erase_segments(fast, x, y, r);
-      const bool b = erase_segments_by_passes(passes, x, y, r);
+      const Point c{coord(random), coord(random)};
+      stroke.push_back(c);
+      const bool a = erase_segments(circles, c.x, c.y, r);
+      const bool b = erase_segments_by_passes(passes, c.x, c.y, r);
       ASSERT_EQ(a, b) << "round " << round << ", circle " << circle;
-      ASSERT_EQ(fast, passes) << "round " << round << ", circle " << circle << " at " << x << ", " << y << " r " << r;
+      ASSERT_EQ(circles, passes) << "round " << round << ", circle " << circle << " at " << c.x << ", " << c.y
+                                 << " r " << r;
       changed += a;
+      any = any || a;
     }
+    VectorNetwork at_once = start;
+    EXPECT_EQ(erase_segments(at_once, stroke, r), any) << "round " << round;
+    ASSERT_EQ(at_once, passes) << "round " << round << ": the stroke";
   }
   EXPECT_GT(changed, 600) << "most circles cut something";
 }
