@@ -281,5 +281,24 @@ TEST_F(StylePickerWindowTest, Screenshots) {
   ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "local_styles", kScreenHeight, 1));
 }
 
+// The text style editor's size field: a typed size is clamped and sent as
+// the whole text style, which reaches the text linked to it; one step.
+TEST_F(StylePickerWindowTest, TheTextStyleEditorSetsTheSize) {
+  exec("file.new");
+  const json::Value made = exec("node.create", R"({"type":"text","text":"Hello","x":100,"y":100})");
+  const std::string text = std::to_string(member(made, "id").as_u64());
+  exec("style.create", R"({"type":"text","name":"Big","value":{"fontSize":40}})");
+  exec("style.apply", R"({"ids":[)" + text + R"(],"style":"Big"})");
+  select_only({text});
+  editor_->result("ui.set", R"({"stylePicker":"text","stylePickerEdit":"Big"})");
+  (void)wait_for("heading", "Edit style");
+  const std::size_t steps = undo_steps();
+  type_into(wait_for("button", "Size"), "9000");
+  ASSERT_TRUE(until([&] { return number(member(node(text), "fontSize")) == 5000; }))
+      << json::to_string(node(text));
+  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_EQ(member(member(node(text), "styles"), "text").if_string(), std::optional<std::string_view>("S:1"));
+}
+
 }  // namespace
 }  // namespace sketvane::app

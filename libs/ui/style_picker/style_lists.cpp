@@ -230,6 +230,13 @@ StylePickerState style_picker_for_request(const doc::Document* document, std::sp
   return state;
 }
 
+Point style_picker_origin(const Rect& screen, float right_panel_width, bool color_picker_open, float requested_top) {
+  float x = screen.max_x - right_panel_width - 240.0f - 32.0f;
+  if (color_picker_open) x -= 260.0f;
+  const float low = screen.min_y + 48.0f;
+  return {x, std::clamp(requested_top, low, std::max(screen.max_y - 460.0f, low))};
+}
+
 std::string text_style_size_label(const doc::TextStyle& style) {
   return doc::display_number(style.font_size) + "/" + doc::format_line_height(style.line_height);
 }

@@ -14,6 +14,7 @@
 
 #include "doc/tree/document.hpp"
 #include "doc/variables/style.hpp"
+#include "ui/icons.hpp"
 #include "ui/style_picker/style_picker_state.hpp"
 #include "ui/typography/text_targets.hpp"
 #include "ui/variable_ui/variable_candidates.hpp"
@@ -96,6 +97,11 @@ StylePickerState new_style_picker(std::span<const doc::NodeId> ids, StyleSlot sl
 // with the editor on the style `style` names when the document has it.
 StylePickerState style_picker_for_request(const doc::Document* document, std::span<const doc::NodeId> selection,
                                           StyleSlot slot, std::optional<std::string_view> style);
+
+// The popup's top-left corner on a screen (left, top, right, bottom): 272
+// points left of the right panel (260 more while the colour picker is
+// open), the top clamped to [top + 48, max(bottom - 460, top + 48)].
+Point style_picker_origin(const Rect& screen, float right_panel_width, bool color_picker_open, float requested_top);
 
 // The font size rounded to 2 decimals (whole numbers without decimals),
 // "/" and the line height.

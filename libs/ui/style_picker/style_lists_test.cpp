@@ -187,6 +187,28 @@ TEST(StyleLists, ColourVariableGroups) {
 
 std::string text(const json::Value& v) { return json::to_string(v); }
 
+TEST(StyleLists, ThePopupStandsLeftOfTheRightPanelAndInsideTheScreen) {
+  struct Case {
+    Rect screen;
+    bool color_picker;
+    float top;
+    Point want;
+  };
+  const Case cases[] = {
+      {{0, 0, 1440, 1000}, false, 488, {1440 - 240 - 272, 488}},
+      {{0, 0, 1440, 1000}, true, 488, {1440 - 240 - 272 - 260, 488}},
+      {{0, 0, 1440, 1000}, false, 10, {928, 48}},
+      {{0, 0, 1440, 1000}, false, 900, {928, 540}},
+      {{0, 0, 1440, 300}, false, 200, {928, 48}},  // a short screen keeps the top at 48
+      {{100, 20, 1540, 1020}, false, 0, {1028, 68}},
+  };
+  for (const Case& c : cases) {
+    const Point p = style_picker_origin(c.screen, 240, c.color_picker, c.top);
+    EXPECT_EQ(p.x, c.want.x) << c.top;
+    EXPECT_EQ(p.y, c.want.y) << c.top;
+  }
+}
+
 TEST(StyleArgs, ApplyingAStyle) {
   const std::vector<doc::NodeId> ids{4, 5};
   const StyleCommand library = apply_style_args({"L:1", std::string("lib1")}, ids, StyleSlot::Fill);

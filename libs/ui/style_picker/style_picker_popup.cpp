@@ -20,6 +20,7 @@
 #include "ui/style_picker/style_draw_p.hpp"
 #include "ui/style_picker/style_picker.hpp"
 #include "ui/translate.hpp"
+#include "ui/typography/text_style_fields.hpp"
 #include "ui/variable_ui/variable_picker.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -476,10 +477,14 @@ void style_properties_editor(const doc::Document& document, const doc::Style& st
       ImGui::PopID();
     }
   } else if (const auto* text = std::get_if<doc::StyleKind::Text>(&style.kind.value)) {
-    property_block(document, style, text->style.font_family + " " + text->style.font_style, nullptr, Icon::Text,
-                   "", PickerType::Float, out);
-    property_block(document, style, text_style_size_label(text->style), nullptr, Icon::Text, "fontSize",
-                   PickerType::Float, out);
+    property_block(document, style, text->style.font_family, nullptr, Icon::Text, "fontSize", PickerType::Float, out);
+    std::optional<PendingStyleEdit> pending;
+    const TextStyleRows rows{.style = &text->style, .id = style.id, .width = (kWidth - 8) / 2, .pending = &pending};
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 4});
+    (void)text_style_size_row(rows);
+    text_style_spacing_row(rows);
+    ImGui::PopStyleVar();
+    if (pending) out.request({StylePickerAction::SetText{std::move(pending->style), std::move(pending->id)}});
   }
 }
 
@@ -637,11 +642,10 @@ void style_picker_popup(EditorApp& app) {
   const std::vector<UsableLibrary> libraries = usable_libraries(*document, app.engine.library_cache);
   const UiTokens tokens = ui_tokens(memory());
   const ImGuiViewport* screen = ImGui::GetMainViewport();
-  const float left = screen->Pos.x, top = screen->Pos.y;
-  const float right = left + screen->Size.x, bottom = top + screen->Size.y;
-  float x = right - app.panel_widths[1] - kWidth - 32;
-  if (app.ui.color_picker_target) x -= 260;
-  const float y = std::clamp(state.top, top + 48, std::max(bottom - 460, top + 48));
+  const Point origin = style_picker_origin(
+      {screen->Pos.x, screen->Pos.y, screen->Pos.x + screen->Size.x, screen->Pos.y + screen->Size.y},
+      app.panel_widths[1], app.ui.color_picker_target.has_value(), state.top);
+  const float x = origin.x, y = origin.y;
 
   // Held open while one of the toolkit's popups or the variable picker is up.
   const auto held_open = [&] {
