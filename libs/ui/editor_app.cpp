@@ -36,6 +36,7 @@
 #include "ui/variable_ui/picker_state.hpp"
 #include "ui/variable_ui/variable_picker.hpp"
 #include "ui/style_picker/style_picker.hpp"
+#include "ui/variables_panel/variables_window.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/top_bar.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
@@ -292,7 +293,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.palette_open = ui.palette.has_value();
   focus_app.about_open = ui.about_open;
   focus_app.preferences_open = ui.preferences_open;
-  focus_app.variables_open = ui.variables_open;
+  focus_app.variables_open = ui.variables_window.has_value();
   focus_app.presenting = ui.presenting.has_value();
   focus_app.home_shown = ui.home_forced;
   focus_app.window_has_tab = window_has_doc;
@@ -576,6 +577,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
   end_field_edits(*this);
 
   // ---- popups over the panels and the canvas
+  // The variables window before the picker, which its cells open.
+  variables_window(*this);
   variable_picker_popup(*this);
   style_picker_popup(*this);
 

@@ -41,6 +41,7 @@
 #include "ui/style_picker/style_picker_state.hpp"
 #include "ui/ui_inspect.hpp"
 #include "ui/ui_requests.hpp"
+#include "ui/variables_panel/variables_window_state.hpp"
 #include "ui/widgets/layer_rows.hpp"
 #include "ui/widgets/popup_dialogs.hpp"
 #include "ui/window_model.hpp"
@@ -213,7 +214,8 @@ struct UiState {
   bool about_credits_view = false;
   bool plugins_open = false;
   bool shortcuts_open = false;
-  bool variables_open = false;
+  // The "Local variables" window; absent while it is closed.
+  std::optional<VariablesWindowState> variables_window;
   std::optional<doc::ColorProfile> color_profile_dialog;
   // What the colour picker edits; none while it is closed. The canvas shows
   // the handles of a gradient or cropped image it names.

@@ -140,7 +140,7 @@ json::Value ui_state_json(const EditorApp& app) {
                                                 {"leftCollapsed", json::Value(ui.left_collapsed)}}));
   out.insert("mainMenu", json::Value(ui.main_menu_open));
   out.insert("palette", json::Value(ui.palette.has_value()));
-  out.insert("variables", json::Value(ui.variables_open));
+  out.insert("variables", json::Value(ui.variables_window.has_value()));
   out.insert("versionHistory", json::Value(ui.version_history_open));
   // The accessibility nodes of the window's last finished frame.
   out.insert("a11y", a11y_tree_json(widget_memory(ImGui::GetCurrentContext())));

@@ -288,13 +288,11 @@ Step color_picker(EditorApp& app, ControlContext&, const json::Value& v) {
   return done();
 }
 
+// true opens the window fresh, false closes it, a text opens it on that
+// collection, an object on its "library" and "collection".
 Step variables(EditorApp& app, ControlContext&, const json::Value& v) {
-  if (v.is_bool()) {
-    app.ui.variables_open = v.as_bool();
-    return done();
-  }
-  if (!v.is_string() && !v.is_object()) return done();
-  return not_here("variables", "way to open the local variables on a library or collection");
+  if (auto state = variables_request_state(v)) app.ui.variables_window = std::move(*state);
+  return done();
 }
 
 // Its first 200 characters become the layers panel's search text, and the

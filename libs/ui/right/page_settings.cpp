@@ -86,14 +86,14 @@ void profile_row(const doc::Document& document) {
   ImGui::PopID();
 }
 
-void local_variables_row(const doc::Document& document) {
+void local_variables_row(EditorApp& app, const doc::Document& document) {
   right::PropertyRow row;
   row.next(200.0f);
-  right::DisabledArea area(true, right::kNotAvailableYet);
   const std::string text =
       tr_fill("Open variables ({count})", {{"count", std::to_string(local_variable_count(document))}});
   const ItemResponse response = dropdown(text, 200.0f, DropdownIcon{Icon::Styles});
   describe_button(memory(), response, text);
+  if (response.clicked) open_variables_window(app.ui.variables_window);
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ void page_settings(EditorApp& app, const doc::Document& document) {
   right::vertical_space(8.0f);
   separator();
   section_header(tr("Local variables"), local_variable_count(document) == 0, {});
-  local_variables_row(document);
+  local_variables_row(app, document);
   right::vertical_space(8.0f);
   separator();
   section_header(tr("Local styles"), local_style_count(document) == 0, {});

@@ -41,10 +41,14 @@ ToolbarFocus tools_toolbar(EditorApp& app, std::optional<std::string>& open_flyo
 }
 
 LeftRailFocus left_rail(EditorApp& app, const Rect& rail, const LeftRailHooks& hooks) {
+  bool variables_open = app.ui.variables_window.has_value();
+  LeftRailHooks with_window = hooks;
+  if (!with_window.open_variables_window)
+    with_window.open_variables_window = [&app] { open_variables_window(app.ui.variables_window); };
   return left_rail(rail,
-                   {app.ui.main_menu_open, app.ui.left_tab, app.ui.left_collapsed,
-                    app.ui.version_history_open, app.ui.variables_open},
-                   current_tokens(), hooks);
+                   {app.ui.main_menu_open, app.ui.left_tab, app.ui.left_collapsed, app.ui.version_history_open,
+                    variables_open},
+                   current_tokens(), with_window);
 }
 
 PaletteSources app_palette_sources(std::span<const MenuEntryRow> menu) {

@@ -36,7 +36,7 @@ TEST(ToolbarApp, ButtonsWriteTheWindowsUiState) {
   frames.click(28, 64, rail);
   EXPECT_TRUE(app.ui.main_menu_open);
   frames.click(28, 40 + 64 + 120 + 20, rail);
-  EXPECT_TRUE(app.ui.variables_open);
+  EXPECT_TRUE(app.ui.variables_window.has_value());
 }
 
 }  // namespace
