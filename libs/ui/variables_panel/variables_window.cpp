@@ -129,7 +129,7 @@ const std::vector<std::string>& one_extension(std::string_view format) {
 
 void import_variables(EditorApp& app) {
   if (!app.host.dialogs.open_file) return;
-  const DialogAnswer answer = app.host.dialogs.open_file("Import variables", one_extension("json"));
+  const DialogAnswer answer = app.host.dialogs.open_file(tr("Import variables"), one_extension("json"));
   if (!answer) {
     if (!answer.error().empty()) app.set_notice(answer.error());
     return;
@@ -145,7 +145,7 @@ void variables_export_action(EditorApp& app, std::string_view format) {
   const engine::OpenDoc* tab = app.engine.active_tab();
   const std::optional<std::string> name = tab ? std::optional<std::string>(tab->document->name) : std::nullopt;
   const DialogAnswer answer =
-      app.host.dialogs.save_file("Export variables", export_file_name(name, format), one_extension(format));
+      app.host.dialogs.save_file(tr("Export variables"), export_file_name(name, format), one_extension(format));
   if (!answer) {
     if (!answer.error().empty()) app.set_notice(answer.error());
     return;

@@ -8,6 +8,7 @@
 #include "ui/widgets/kit_draw_p.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/scrub_field.hpp"
+#include "ui/widgets/sortable_header.hpp"
 #include "ui/widgets/text_fields.hpp"
 
 namespace sketvane::ui {
@@ -143,6 +144,18 @@ void labels_section() {
   ImGui::Dummy(ImVec2(200.0f, 32.0f));
 }
 
+// A header row of a sortable table: sorted by "Name", "Size" sortable
+// and right-aligned, "Licence" not sortable.
+void sortable_headers(float width) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float w = width / 3.0f;
+  (void)sortable_column_header({at.x, at.y, at.x + w, at.y + 28.0f}, "Name", false, 0);
+  (void)sortable_column_header({at.x + w, at.y, at.x + 2 * w, at.y + 28.0f}, "Size", true, 2);
+  (void)sortable_column_header({at.x + 2 * w, at.y, at.x + width, at.y + 28.0f}, "Licence", false, -1);
+  ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + 28.0f));
+  ImGui::Dummy(ImVec2(width, 0.0f));
+}
+
 }  // namespace
 
 void draw_widget_gallery(GalleryState& state) {
@@ -165,6 +178,8 @@ void draw_widget_gallery(GalleryState& state) {
   gap(12.0f);
   ImGui::Indent(16.0f);
   draw_gallery_section_b(kGalleryWidth - kColumn - 64.0f);
+  gap(12.0f);
+  sortable_headers(kGalleryWidth - kColumn - 64.0f);
   ImGui::Unindent(16.0f);
   ImGui::EndChild();
   ImGui::PopID();
