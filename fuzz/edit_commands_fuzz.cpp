@@ -10,19 +10,15 @@
 // name an existing main component, and the selection must lie on the current
 // page.
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "base/json/reader.hpp"
+#include "command_script.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
-#include "tree_check.hpp"
 
 namespace json = sketvane::base::json;
 namespace doc = sketvane::doc;
@@ -43,34 +39,25 @@ constexpr std::size_t kMaxSteps = 48;
 doc::Document script_document() {
   using doc::NodeKind;
   using doc::NodeType;
-  doc::Document d("Fuzz");
-  auto add = [&](doc::NodeId parent, NodeKind kind, double x, double y, double w, double h) {
-    return doc::insert_new_node(d, parent, std::move(kind), "L", x, y, w, h).value_or(0);
-  };
-  const doc::NodeId frame = add(1, NodeKind::of_type(NodeType::Frame), 0, 0, 100, 100);
-  add(frame, NodeKind::of_type(NodeType::Rectangle), 10, 10, 20, 20);
-  const doc::NodeId group = add(frame, NodeKind::of_type(NodeType::Group), 40, 40, 30, 30);
-  add(group, NodeKind::of_type(NodeType::Ellipse), 0, 0, 10, 10);
-  const doc::NodeId main = add(1, NodeKind::of_type(NodeType::Component), 200, 0, 50, 50);
-  add(main, NodeKind::of_type(NodeType::Text), 0, 0, 20, 10);
-  add(1, instance_of(main), 300, 0, 50, 50);
-  add(1, NodeKind::of_type(NodeType::Section), 0, 300, 80, 80);
-  const doc::NodeId page = doc::add_page(d, "Two").value_or(0);
-  add(page, NodeKind::of_type(NodeType::Line), 0, 0, 40, 0);
-  d.changed.clear();
-  return d;
+  fuzz_script::ScriptDocument d;
+  const doc::NodeId frame = d.add(1, NodeKind::of_type(NodeType::Frame), 0, 0, 100, 100);
+  d.add(frame, NodeKind::of_type(NodeType::Rectangle), 10, 10, 20, 20);
+  const doc::NodeId group = d.add(frame, NodeKind::of_type(NodeType::Group), 40, 40, 30, 30);
+  d.add(group, NodeKind::of_type(NodeType::Ellipse), 0, 0, 10, 10);
+  const doc::NodeId main = d.add(1, NodeKind::of_type(NodeType::Component), 200, 0, 50, 50);
+  d.add(main, NodeKind::of_type(NodeType::Text), 0, 0, 20, 10);
+  d.add(1, instance_of(main), 300, 0, 50, 50);
+  d.add(1, NodeKind::of_type(NodeType::Section), 0, 300, 80, 80);
+  const doc::NodeId page = doc::add_page(d.document, "Two").value_or(0);
+  d.add(page, NodeKind::of_type(NodeType::Line), 0, 0, 40, 0);
+  return d.finish();
 }
 
 void check_document(const engine::Engine& e) {
   const engine::OpenDoc* tab = e.active_tab();
   if (!tab) return;
   const doc::Document& d = *tab->document;
-  check_tree_links(d);
-  for (const auto& [id, ref] : d.nodes()) {
-    const doc::Node& n = *ref;
-    SKETVANE_FUZZ_CHECK(n.transform.is_finite());
-    SKETVANE_FUZZ_CHECK(std::isfinite(n.width) && std::isfinite(n.height));
-  }
+  fuzz_script::check_layers(d);
   for (doc::NodeId id : tab->selection) SKETVANE_FUZZ_CHECK(doc::page_of(d, id) == tab->page);
 }
 
@@ -94,22 +81,17 @@ void check_pasted(const engine::Engine& e, const json::Value& result) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto script = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!script || !script->is_array()) return 0;
-  engine::Engine e;
-  engine::add_tab(e, engine::open_document(script_document()));
-  std::size_t steps = 0;
-  for (const json::Value& step : script->as_array()) {
-    if (++steps > kMaxSteps) break;
-    if (!step.is_array() || step.as_array().size() != 2 || !step.as_array()[0].is_string()) continue;
-    const std::string id(step.as_array()[0].as_string());
+  const auto script = fuzz_script::parse_script(data, size);
+  if (!script) return 0;
+  engine::Engine e = fuzz_script::engine_with(script_document());
+  fuzz_script::for_each_step(*script, kMaxSteps, [&](const std::string& id, const json::Value& args) {
     // Only the commands this target is about.
     if (!id.starts_with("edit.") && !id.starts_with("select.") && !id.starts_with("object.") &&
         !id.starts_with("layout.") && !id.starts_with("transform.nudge") && !id.starts_with("component."))
-      continue;
-    auto r = engine::execute_command(e, id, step.as_array()[1]);
+      return;
+    auto r = engine::execute_command(e, id, args);
     check_document(e);
     if (r && id.starts_with("edit.paste")) check_pasted(e, *r);
-  }
+  });
   return 0;
 }

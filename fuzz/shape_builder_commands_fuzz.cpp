@@ -10,16 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "base/json/reader.hpp"
+#include "command_script.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/shapebuilder/shape_builder.hpp"
 #include "fuzz_check.hpp"
-#include "tree_check.hpp"
 
 namespace json = sketvane::base::json;
 namespace doc = sketvane::doc;
@@ -33,35 +31,26 @@ constexpr std::size_t kMaxSteps = 32;
 doc::Document script_document() {
   using doc::NodeKind;
   using doc::NodeType;
-  doc::Document d("Fuzz");
-  auto add = [&](doc::NodeId parent, NodeKind kind, double x, double y, double w, double h) {
-    return doc::insert_new_node(d, parent, std::move(kind), "L", x, y, w, h).value_or(0);
-  };
-  add(1, NodeKind::of_type(NodeType::Rectangle), 0, 0, 40, 30);    // 2
-  const doc::NodeId stroked = add(1, NodeKind::of_type(NodeType::Rectangle), 20, 10, 40, 40);  // 3
-  d.get_node_mut(stroked)->strokes = doc::SharedList<doc::Paint>{doc::solid_paint({1, 0, 0, 1})};
-  add(1, NodeKind{NodeKind::Ellipse{0, 6.283185307179586, 0.5}}, 10, 0, 50, 50);  // 4
-  add(1, NodeKind::of_type(NodeType::Line), -10, 20, 90, 0);                      // 5
-  const doc::NodeId u = add(1, NodeKind::of_type(NodeType::BooleanOp), 30, 20, 30, 30);  // 6
-  add(u, NodeKind::of_type(NodeType::Rectangle), 0, 0, 20, 20);                   // 7
-  add(u, NodeKind::of_type(NodeType::Ellipse), 10, 10, 20, 20);                   // 8
-  add(1, NodeKind::of_type(NodeType::Text), 0, 20, 40, 20);                       // 9
-  const doc::NodeId frame = add(1, NodeKind::of_type(NodeType::Frame), 0, 0, 100, 100);  // 10
-  d.get_node_mut(frame)->transform = sketvane::geom::Transform{0, 1, -1, 0, 60, 0};
-  add(frame, NodeKind::of_type(NodeType::Rectangle), 0, 0, 30, 30);              // 11
-  d.changed.clear();
-  return d;
+  fuzz_script::ScriptDocument d;
+  d.add(1, NodeKind::of_type(NodeType::Rectangle), 0, 0, 40, 30);    // 2
+  const doc::NodeId stroked = d.add(1, NodeKind::of_type(NodeType::Rectangle), 20, 10, 40, 40);  // 3
+  d.document.get_node_mut(stroked)->strokes = doc::SharedList<doc::Paint>{doc::solid_paint({1, 0, 0, 1})};
+  d.add(1, NodeKind{NodeKind::Ellipse{0, 6.283185307179586, 0.5}}, 10, 0, 50, 50);  // 4
+  d.add(1, NodeKind::of_type(NodeType::Line), -10, 20, 90, 0);                      // 5
+  const doc::NodeId u = d.add(1, NodeKind::of_type(NodeType::BooleanOp), 30, 20, 30, 30);  // 6
+  d.add(u, NodeKind::of_type(NodeType::Rectangle), 0, 0, 20, 20);                   // 7
+  d.add(u, NodeKind::of_type(NodeType::Ellipse), 10, 10, 20, 20);                   // 8
+  d.add(1, NodeKind::of_type(NodeType::Text), 0, 20, 40, 20);                       // 9
+  const doc::NodeId frame = d.add(1, NodeKind::of_type(NodeType::Frame), 0, 0, 100, 100);  // 10
+  d.document.get_node_mut(frame)->transform = sketvane::geom::Transform{0, 1, -1, 0, 60, 0};
+  d.add(frame, NodeKind::of_type(NodeType::Rectangle), 0, 0, 30, 30);              // 11
+  return d.finish();
 }
 
 void check_state(engine::Engine& e) {
   const engine::OpenDoc* tab = e.active_tab();
   if (!tab) return;
-  const doc::Document& d = *tab->document;
-  check_tree_links(d);
-  for (const auto& [id, ref] : d.nodes()) {
-    SKETVANE_FUZZ_CHECK(ref->transform.is_finite());
-    SKETVANE_FUZZ_CHECK(std::isfinite(ref->width) && std::isfinite(ref->height));
-  }
+  fuzz_script::check_layers(*tab->document);
   const std::vector<doc::NodeId> all{2, 3, 4, 5, 6, 9, 11};
   auto state = engine::shape_builder_state(e, all);
   if (!state) return;
@@ -74,21 +63,16 @@ void check_state(engine::Engine& e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto script = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!script || !script->is_array()) return 0;
-  engine::Engine e;
-  engine::add_tab(e, engine::open_document(script_document()));
-  std::size_t steps = 0;
-  for (const json::Value& step : script->as_array()) {
-    if (++steps > kMaxSteps) break;
-    if (!step.is_array() || step.as_array().size() != 2 || !step.as_array()[0].is_string()) continue;
-    const std::string id(step.as_array()[0].as_string());
+  const auto script = fuzz_script::parse_script(data, size);
+  if (!script) return 0;
+  engine::Engine e = fuzz_script::engine_with(script_document());
+  fuzz_script::for_each_step(*script, kMaxSteps, [&](const std::string& id, const json::Value& args) {
     // The shape builder commands and the edits that change what they work on.
     if (!id.starts_with("shapeBuilder.") && id != "edit.undo" && id != "edit.redo" && id != "edit.delete" &&
         id != "select.set" && id != "tool.shapeBuilder" && id != "tool.move")
-      continue;
-    (void)engine::execute_command(e, id, step.as_array()[1]);
+      return;
+    (void)engine::execute_command(e, id, args);
     check_state(e);
-  }
+  });
   return 0;
 }

@@ -7,18 +7,16 @@
 // layer on the current page with every index in range.
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "base/json/reader.hpp"
+#include "command_script.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
-#include "tree_check.hpp"
 
 namespace json = sketvane::base::json;
 namespace doc = sketvane::doc;
@@ -32,26 +30,22 @@ constexpr std::size_t kMaxSteps = 48;
 doc::Document script_document() {
   using doc::NodeKind;
   using doc::NodeType;
-  doc::Document d("Fuzz");
-  auto add = [&](doc::NodeId parent, NodeKind kind, double x, double y, double w, double h) {
-    return doc::insert_new_node(d, parent, std::move(kind), "L", x, y, w, h).value_or(0);
-  };
-  add(1, NodeKind::of_type(NodeType::Rectangle), 0, 0, 40, 30);         // 2
-  add(1, NodeKind{NodeKind::Star{5, 0.4}}, 100, 0, 50, 50);             // 3
-  add(1, NodeKind{NodeKind::Ellipse{0, 3, 0.5}}, 200, 0, 40, 40);       // 4
-  add(1, NodeKind::of_type(NodeType::Line), 300, 0, 40, 0);              // 5
-  const doc::NodeId u = add(1, NodeKind::of_type(NodeType::BooleanOp), 400, 0, 30, 30);  // 6
-  add(u, NodeKind::of_type(NodeType::Rectangle), 0, 0, 20, 20);          // 7
-  add(u, NodeKind::of_type(NodeType::Ellipse), 10, 10, 20, 20);          // 8
-  add(1, NodeKind::of_type(NodeType::Text), 0, 100, 40, 20);             // 9
-  const doc::NodeId frame = add(1, NodeKind::of_type(NodeType::Frame), 0, 200, 100, 100);  // 10
-  d.get_node_mut(frame)->transform = sketvane::geom::Transform{0, 1, -1, 0, 100, 200};
+  fuzz_script::ScriptDocument d;
+  d.add(1, NodeKind::of_type(NodeType::Rectangle), 0, 0, 40, 30);         // 2
+  d.add(1, NodeKind{NodeKind::Star{5, 0.4}}, 100, 0, 50, 50);             // 3
+  d.add(1, NodeKind{NodeKind::Ellipse{0, 3, 0.5}}, 200, 0, 40, 40);       // 4
+  d.add(1, NodeKind::of_type(NodeType::Line), 300, 0, 40, 0);              // 5
+  const doc::NodeId u = d.add(1, NodeKind::of_type(NodeType::BooleanOp), 400, 0, 30, 30);  // 6
+  d.add(u, NodeKind::of_type(NodeType::Rectangle), 0, 0, 20, 20);          // 7
+  d.add(u, NodeKind::of_type(NodeType::Ellipse), 10, 10, 20, 20);          // 8
+  d.add(1, NodeKind::of_type(NodeType::Text), 0, 100, 40, 20);             // 9
+  const doc::NodeId frame = d.add(1, NodeKind::of_type(NodeType::Frame), 0, 200, 100, 100);  // 10
+  d.document.get_node_mut(frame)->transform = sketvane::geom::Transform{0, 1, -1, 0, 100, 200};
   const std::vector<sketvane::geom::Point> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
-  add(frame, NodeKind{NodeKind::Vector{doc::VectorNetwork::from_points(square, true)}}, 0, 0, 10, 10);  // 11
-  const doc::NodeId page = doc::add_page(d, "Two").value_or(0);  // 12
-  add(page, NodeKind::of_type(NodeType::Rectangle), 0, 0, 10, 10);
-  d.changed.clear();
-  return d;
+  d.add(frame, NodeKind{NodeKind::Vector{doc::VectorNetwork::from_points(square, true)}}, 0, 0, 10, 10);  // 11
+  const doc::NodeId page = doc::add_page(d.document, "Two").value_or(0);  // 12
+  d.add(page, NodeKind::of_type(NodeType::Rectangle), 0, 0, 10, 10);
+  return d.finish();
 }
 
 void check_indices(const std::vector<std::uint64_t>& list, std::size_t n) {
@@ -62,11 +56,7 @@ void check_state(const engine::Engine& e) {
   const engine::OpenDoc* tab = e.active_tab();
   if (!tab) return;
   const doc::Document& d = *tab->document;
-  check_tree_links(d);
-  for (const auto& [id, ref] : d.nodes()) {
-    SKETVANE_FUZZ_CHECK(ref->transform.is_finite());
-    SKETVANE_FUZZ_CHECK(std::isfinite(ref->width) && std::isfinite(ref->height));
-  }
+  fuzz_script::check_layers(d);
   if (!tab->edit.vector_edit) return;
   const engine::VectorEditSession& s = *tab->edit.vector_edit;
   const doc::Node* active = d.node(s.id);
@@ -93,21 +83,16 @@ void check_state(const engine::Engine& e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto script = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!script || !script->is_array()) return 0;
-  engine::Engine e;
-  engine::add_tab(e, engine::open_document(script_document()));
-  std::size_t steps = 0;
-  for (const json::Value& step : script->as_array()) {
-    if (++steps > kMaxSteps) break;
-    if (!step.is_array() || step.as_array().size() != 2 || !step.as_array()[0].is_string()) continue;
-    const std::string id(step.as_array()[0].as_string());
+  const auto script = fuzz_script::parse_script(data, size);
+  if (!script) return 0;
+  engine::Engine e = fuzz_script::engine_with(script_document());
+  fuzz_script::for_each_step(*script, kMaxSteps, [&](const std::string& id, const json::Value& args) {
     // The vector edit commands and the edits that change what they work on.
     if (!id.starts_with("vector.") && id != "edit.undo" && id != "edit.redo" && id != "edit.delete" &&
         id != "page.select" && id != "select.set" && !id.starts_with("tool."))
-      continue;
-    (void)engine::execute_command(e, id, step.as_array()[1]);
+      return;
+    (void)engine::execute_command(e, id, args);
     check_state(e);
-  }
+  });
   return 0;
 }

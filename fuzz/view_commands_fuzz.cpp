@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/json/reader.hpp"
+#include "command_script.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
@@ -29,23 +29,18 @@ namespace {
 constexpr std::size_t kMaxSteps = 64;
 
 doc::Document script_document() {
-  using doc::NodeKind;
   using doc::NodeType;
-  doc::Document d("Fuzz");
-  auto add = [&](doc::NodeId parent, NodeType type, double x, double y, double w, double h) {
-    return doc::insert_new_node(d, parent, NodeKind::of_type(type), "L", x, y, w, h).value_or(0);
-  };
-  const doc::NodeId frame = add(1, NodeType::Frame, 0, 0, 100, 100);
-  add(frame, NodeType::Rectangle, 10, 10, 20, 20);
-  const doc::NodeId section = add(1, NodeType::Section, 0, 300, 400, 300);
-  add(section, NodeType::Frame, 20, 20, 50, 50);
-  add(1, NodeType::Component, 500, 0, 50, 0);
-  add(1, NodeType::Ellipse, -900, -900, 10, 10);
-  const doc::NodeId page = doc::add_page(d, "Two").value_or(0);
-  add(page, NodeType::Line, 0, 0, 40, 0);
-  doc::add_page(d, "Empty").value_or(0);
-  d.changed.clear();
-  return d;
+  fuzz_script::ScriptDocument d;
+  const doc::NodeId frame = d.add(1, NodeType::Frame, 0, 0, 100, 100);
+  d.add(frame, NodeType::Rectangle, 10, 10, 20, 20);
+  const doc::NodeId section = d.add(1, NodeType::Section, 0, 300, 400, 300);
+  d.add(section, NodeType::Frame, 20, 20, 50, 50);
+  d.add(1, NodeType::Component, 500, 0, 50, 0);
+  d.add(1, NodeType::Ellipse, -900, -900, 10, 10);
+  const doc::NodeId page = doc::add_page(d.document, "Two").value_or(0);
+  d.add(page, NodeType::Line, 0, 0, 40, 0);
+  doc::add_page(d.document, "Empty").value_or(0);
+  return d.finish();
 }
 
 // "tool.place" draws a layer as a pointer gesture would, so it is not one.
@@ -74,21 +69,16 @@ void check_tab(const engine::Engine& e, const engine::DocHandle& initial) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto script = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!script || !script->is_array()) return 0;
-  engine::Engine e;
-  engine::add_tab(e, engine::open_document(script_document()));
+  const auto script = fuzz_script::parse_script(data, size);
+  if (!script) return 0;
+  engine::Engine e = fuzz_script::engine_with(script_document());
   const engine::DocHandle initial = e.active_tab()->document;
-  std::size_t steps = 0;
-  for (const json::Value& step : script->as_array()) {
-    if (++steps > kMaxSteps) break;
-    if (!step.is_array() || step.as_array().size() != 2 || !step.as_array()[0].is_string()) continue;
-    const std::string id(step.as_array()[0].as_string());
-    if (!is_view_command(id)) continue;
+  fuzz_script::for_each_step(*script, kMaxSteps, [&](const std::string& id, const json::Value& args) {
+    if (!is_view_command(id)) return;
     const std::size_t queued = e.ui_requests.size();
-    auto r = engine::execute_command(e, id, step.as_array()[1]);
+    auto r = engine::execute_command(e, id, args);
     if (!r) SKETVANE_FUZZ_CHECK(e.ui_requests.size() == queued);
     check_tab(e, initial);
-  }
+  });
   return 0;
 }
