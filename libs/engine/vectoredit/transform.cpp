@@ -171,11 +171,8 @@ std::pair<BoxHit, std::uint8_t> vertex_selection_box_hit(const doc::Document& do
                                                          const std::optional<VectorHover>& hit, double x, double y,
                                                          double zoom) {
   constexpr std::pair<BoxHit, std::uint8_t> kNothing{BoxHit::Nothing, 0};
-  if (session.tool != VectorTool::Move || session.anchor) return kNothing;
-  for (const EditedLayer& other : session.others)
-    if (!other.vertices.empty() || !other.segments.empty()) return kNothing;
-  const std::optional<TouchedVertices> box = touched_vertices(document, session);
-  if (!box || box->vertices.size() < 2 || !(box->width > kFlat || box->height > kFlat)) return kNothing;
+  const std::optional<TouchedVertices> box = vertex_selection_box(document, session);
+  if (!box) return kNothing;
 
   const TransformHandle handle = transform_handle_hit(box_corners(*box), x, y, zoom, false);
   if (handle.kind == TransformHandle::kNone) {

@@ -159,16 +159,20 @@ std::optional<VectorEditOverlay> vector_edit_overlay(const doc::Document& docume
   return out;
 }
 
-std::optional<TouchedVertices> vertex_selection_box(const Engine& engine) {
-  const OpenDoc* tab = engine.active_tab();
-  if (!tab || !tab->edit.vector_edit) return std::nullopt;
-  const VectorEditSession& session = *tab->edit.vector_edit;
+std::optional<TouchedVertices> vertex_selection_box(const doc::Document& document,
+                                                    const VectorEditSession& session) {
   if (session.anchor || session.tool != VectorTool::Move) return std::nullopt;
   for (const EditedLayer& other : session.others)
     if (!other.vertices.empty() || !other.segments.empty()) return std::nullopt;
-  std::optional<TouchedVertices> box = touched_vertices(*tab->document, session);
+  std::optional<TouchedVertices> box = touched_vertices(document, session);
   if (!box || box->vertices.size() < 2 || !(box->width > 1e-9 || box->height > 1e-9)) return std::nullopt;
   return box;
+}
+
+std::optional<TouchedVertices> vertex_selection_box(const Engine& engine) {
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab || !tab->edit.vector_edit) return std::nullopt;
+  return vertex_selection_box(*tab->document, *tab->edit.vector_edit);
 }
 
 std::optional<std::array<geom::Point, 4>> vector_points_box(const Engine& engine) {

@@ -66,6 +66,7 @@ std::optional<VectorEditOverlay> vector_edit_overlay(const doc::Document& docume
 // on the other layers, and at least two touched points spanning more than
 // 1e-9 on some axis.
 std::optional<TouchedVertices> vertex_selection_box(const Engine& engine);
+std::optional<TouchedVertices> vertex_selection_box(const doc::Document& document, const VectorEditSession& session);
 // The corners of that box on the page, top-left first, clockwise, which the
 // canvas draws; while a drag turns the points, the box at the press turned
 // by the drag's angle.
