@@ -257,7 +257,7 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        },
        [](EditorProcess&, const json::Value& r) {
          expect_unavailable(member(r, "a11y"),
-                            {"Share", "Present", "Present or preview", "Status", "Typography", "Export",
+                            {"Share", "Present", "Present or preview", "Status", "Type settings", "Export",
                              "Apply variable to visibility"});
        }},
       {"component section not in this build", "ui.inspect", "{}",

@@ -1,5 +1,6 @@
 #include "ui/widget_memory.hpp"
 
+#include "ui/typography/ascii_case.hpp"
 #include "ui/widgets/field_number.hpp"
 
 #include <imgui.h>
@@ -68,7 +69,8 @@ std::optional<std::string> ui_state_get(WidgetMemory& memory, WidgetId id) { ret
 
 void add_recent_font(WidgetMemory& memory, std::string_view family) {
   memory.update<std::vector<std::string>>(widget_id("sketvane_recent_fonts"), [&](std::vector<std::string>& list) {
-    std::erase(list, family);
+    // Names that differ only in ASCII letter case are one family.
+    std::erase_if(list, [&](const std::string& name) { return ascii_iequals(name, family); });
     list.insert(list.begin(), std::string(family));
     if (list.size() > kMaxRecentFonts) list.resize(kMaxRecentFonts);
     return 0;

@@ -87,7 +87,7 @@ std::optional<std::string> ui_state_get(WidgetMemory& memory, WidgetId id);
 
 inline constexpr std::size_t kMaxRecentFonts = 8;
 // Moves the family to the front of "sketvane_recent_fonts", keeping at most
-// eight names and no two equal.
+// eight names and no two equal ignoring ASCII letter case.
 void add_recent_font(WidgetMemory& memory, std::string_view family);
 std::vector<std::string> recent_fonts(const WidgetMemory& memory);
 

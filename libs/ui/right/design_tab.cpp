@@ -12,6 +12,8 @@
 #include "ui/right/panel_rows.hpp"
 #include "ui/right/variable_modes.hpp"
 #include "ui/scale_panel/scale_section.hpp"
+#include "ui/font_preview/font_preview.hpp"
+#include "ui/typography/typography_section.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/labels.hpp"
 
@@ -166,6 +168,8 @@ void design_tab(EditorApp& app) {
       appearance_section(app, *document, ids, summary->appearance);
     } else if (entry == "Fill") {
       fill_stroke_section(app, *document, ids, true, summary->fills);
+    } else if (entry == "Typography") {
+      typography_section(app, *document, ids, family_preview_painter(app));
     } else if (entry == "Stroke") {
       fill_stroke_section(app, *document, ids, false, summary->strokes);
     } else {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/utf8.hpp"
+#include "ui/typography/ascii_case.hpp"
 #include "ui/typography/numeric_entry.hpp"
 
 namespace sketvane::ui {
@@ -12,15 +13,6 @@ namespace sketvane::ui {
 namespace json = base::json;
 
 namespace {
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // The entry without its last `n` bytes, read as a number; the caller has
 // dealt with the unit.

@@ -123,6 +123,47 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
   return std::nullopt;
 }
 
+TypedEntry typed_entry(WidgetId id, const Rect& rect, const Rect& box, std::string_view label, std::string_view shown,
+                       std::string_view initial, float font_size) {
+  WidgetMemory& mem = memory();
+  const WidgetId editing_id = child_id(id, "editing");
+  const WidgetId te_id = child_id(id, "te");
+  std::optional<std::string> editing = mem.get<std::string>(editing_id);
+  const ClickArea area = click_area(child_id(id, "click"), rect, !editing);
+  publish_text_input(area, rect, label, shown);
+  TypedEntry out;
+  out.hovered = area.hovered;
+  out.focused = area.focused;
+  bool starting = false;
+  if (!editing) {
+    if (!area.clicked) return out;
+    editing = std::string(initial);
+    starting = true;
+  }
+  out.typing = true;
+  std::string buffer = *editing;
+  const InlineBoxResult result = inline_text_box(te_id, buffer,
+                                                 {.rect = box,
+                                                  .width = box.max_x - box.min_x,
+                                                  .font_size = font_size,
+                                                  .text_colour = ui_tokens(mem).text,
+                                                  .hint = {},
+                                                  .starting = starting});
+  switch (end_of_edit(result, starting, te_id, editing_id)) {
+    case EditEnd::Cancelled:
+      return out;
+    case EditEnd::Committed:
+      out.committed = std::move(buffer);
+      return out;
+    case EditEnd::Going:
+      break;
+  }
+  mem.store<std::string>(editing_id, std::move(buffer));
+  return out;
+}
+
+bool typed_entry_open(WidgetId id) { return memory().get<std::string>(child_id(id, "editing")).has_value(); }
+
 std::optional<std::string> text_field(WidgetId id, std::string_view text, float width,
                                       std::string_view hint) {
   const Rect r = allocate(width, kRowHeight);

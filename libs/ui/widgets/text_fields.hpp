@@ -24,6 +24,25 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
 // `text_edit` in a new row `width` × 24, the hint also its accessible name.
 std::optional<std::string> text_field(WidgetId id, std::string_view text, float width, std::string_view hint);
 
+// The click-to-type part of a compact field that its caller paints: the
+// whole `rect` senses clicks and is described as a text input named
+// `label` showing `shown`; a click starts typing `initial` in a frameless
+// box in `box` (text at `font_size`). Enter (not on the frame typing
+// starts) or the loss of the keyboard commit, Escape cancels. The buffer
+// lives under id + "editing", the box under id + "te", the click area under
+// id + "click". Paint the field's fill before calling, its border and value
+// after.
+struct TypedEntry {
+  std::optional<std::string> committed;
+  bool typing = false;  // a box is shown this frame
+  bool hovered = false;
+  bool focused = false;
+};
+TypedEntry typed_entry(WidgetId id, const Rect& rect, const Rect& box, std::string_view label, std::string_view shown,
+                       std::string_view initial, float font_size);
+// Whether a `typed_entry` under `id` is being typed into.
+bool typed_entry_open(WidgetId id);
+
 // A framed box of `rows` text rows across the available width; returns the
 // text once, when the box loses focus and only when it changed.
 std::optional<std::string> text_area(WidgetId id, std::string_view text, std::string_view hint, int rows);
