@@ -155,5 +155,29 @@ TEST_F(TypographyWindowTest, PutTextOnPath) {
   EXPECT_EQ(undo_count(), steps + 1);
 }
 
+
+// Reference pictures of the section for one text, for two texts whose
+// sizes and spacings differ ("Mixed"), and of the family popup with the
+// built-in fonts, each name drawn in its own face.
+TEST_F(TypographyWindowTest, ReferencePictures) {
+  const std::string a = text_layer(100);
+  select({a});
+  (void)wait_for("button", "Paragraph spacing");
+  expect_window_scene(*editor_, scratch_.path, "typography_section", kScreenHeight, 1);
+
+  const std::string b = text_layer(400);
+  exec("node.set", R"({"ids":[)" + b + R"(],"props":{"fontSize":16,"paragraphSpacing":8,"fontStyle":"Bold"}})");
+  select({a, b});
+  (void)wait_for("button", "Paragraph spacing");
+  expect_window_scene(*editor_, scratch_.path, "typography_mixed", kScreenHeight, 1);
+
+  select({a});
+  click(wait_for("comboBox", "Font family").centre());
+  (void)wait_for("button", "Search fonts");
+  // Away from the rows, so that none is highlighted.
+  input(R"({"move":[5,400]})");
+  expect_window_scene(*editor_, scratch_.path, "typography_family_popup", kScreenHeight, 1);
+}
+
 }  // namespace
 }  // namespace sketvane::app

@@ -71,11 +71,11 @@ void menu_title(std::string_view text, const UiTokens& tokens) {
              tokens.text_secondary, text);
 }
 
-void group_menu(EditorApp& app, std::span<const doc::NodeId> ids) {
+void frame_group_items(EditorApp& app, std::span<const doc::NodeId> ids) {
   convert_frame_group_items(ids, app, false);
 }
 
-void frame_menu(EditorApp& app, std::span<const doc::NodeId> ids, const UiTokens& tokens) {
+void frame_type_menu(EditorApp& app, std::span<const doc::NodeId> ids, const UiTokens& tokens) {
   ImGui::BeginChild("##frame_menu", {260.0f - 8.0f, 420.0f}, false, ImGuiWindowFlags_NoBackground);
   convert_frame_group_items(ids, app, true);
   separator();
@@ -246,9 +246,9 @@ void selection_header(EditorApp& app, const doc::Document& document, std::span<c
     settings.min_width = kinds.single_frame ? 260.0f : 180.0f;
     show_popup(settings, [&] {
       if (kinds.single_frame) {
-        frame_menu(app, ids, tokens);
+        frame_type_menu(app, ids, tokens);
       } else {
-        group_menu(app, ids);
+        frame_group_items(app, ids);
       }
     });
   }
