@@ -232,7 +232,6 @@ TEXTS = [
     # Typography section, font menus and the font picker
     ("Typography", "Typografie", "Tipografía", "Typographie", "タイポグラフィ", "타이포그래피", "Tipografia", "排版"),
     ("Apply variable to text", "Variable auf Text anwenden", "Aplicar variable al texto", "Appliquer une variable au texte", "テキストに変数を適用", "텍스트에 변수 적용", "Aplicar variável ao texto", "将变量应用于文本"),
-    ("Paragraph spacing", "Absatzabstand", "Espaciado de párrafo", "Espacement des paragraphes", "段落の間隔", "단락 간격", "Espaçamento de parágrafo", "段落间距"),
     ("Auto width", "Automatische Breite", "Ancho automático", "Largeur automatique", "幅の自動調整", "자동 너비", "Largura automática", "自动宽度"),
     ("Auto height", "Automatische Höhe", "Alto automático", "Hauteur automatique", "高さの自動調整", "자동 높이", "Altura automática", "自动高度"),
     ("Fixed size", "Feste Größe", "Tamaño fijo", "Taille fixe", "固定サイズ", "고정 크기", "Tamanho fixo", "固定大小"),
@@ -248,8 +247,6 @@ TEXTS = [
     ("Flip text to the other side", "Text auf die andere Seite spiegeln", "Voltear el texto al otro lado", "Retourner le texte de l'autre côté", "テキストを反対側に反転", "텍스트를 반대쪽으로 뒤집기", "Virar o texto para o outro lado", "将文本翻转到另一侧"),
     ("Remove text from path", "Text vom Pfad lösen", "Quitar el texto del trazado", "Retirer le texte du tracé", "テキストをパスから外す", "경로에서 텍스트 제거", "Remover texto do caminho", "从路径移除文本"),
     ("Put text on path", "Text auf Pfad setzen", "Poner texto en el trazado", "Placer le texte sur le tracé", "テキストをパスに沿わせる", "텍스트를 경로에 배치", "Colocar texto no caminho", "将文本放到路径上"),
-    ("Font family", "Schriftfamilie", "Familia tipográfica", "Famille de police", "フォントファミリー", "글꼴 패밀리", "Família da fonte", "字体系列"),
-    ("Font size", "Schriftgröße", "Tamaño de fuente", "Taille de police", "フォントサイズ", "글꼴 크기", "Tamanho da fonte", "字号"),
     ("Pick one font family first", "Wähle zuerst eine Schriftfamilie", "Elige primero una familia tipográfica", "Choisissez d'abord une famille de police", "先にフォントファミリーを1つ選んでください", "먼저 글꼴 패밀리를 하나 선택하세요", "Escolha primeiro uma família de fonte", "请先选择一个字体系列"),
     ("Font not installed", "Schrift nicht installiert", "Fuente no instalada", "Police non installée", "フォントがインストールされていません", "글꼴이 설치되지 않음", "Fonte não instalada", "字体未安装"),
     ("Search fonts", "Schriften suchen", "Buscar fuentes", "Rechercher des polices", "フォントを検索", "글꼴 검색", "Pesquisar fontes", "搜索字体"),
