@@ -263,7 +263,8 @@ class CircleErase {
         std::size_t first = kNone;
         for (std::uint64_t entry : loop) {
           const std::size_t node = nodes_.size();
-          nodes_.push_back({.prev = node - 1, .next = node + 1, .segment = entry, .loop = id, .same = first_node_[entry]});
+          nodes_.push_back(
+              {.prev = node - 1, .next = node + 1, .segment = entry, .loop = id, .same = first_node_[entry]});
           first_node_[entry] = node;
           if (first == kNone) first = node;
         }
@@ -274,9 +275,31 @@ class CircleErase {
         loops_.back().start = first;
       }
     }
+    build_index();
   }
 
   bool alive(std::uint64_t segment) const { return alive_[segment] != 0; }
+
+  // Whether the segments are filed in cells: not for a network without a
+  // finite box.
+  bool indexed() const { return !cells_.empty(); }
+
+  // Ascending and once each, the segments whose control boxes may come
+  // within `reach` of the centre: those filed in the cells under the square
+  // around it, and those too large or not finite to file. A cut only
+  // shrinks a segment inside its box, so its cells stay its cells.
+  std::vector<std::uint64_t> near(Point centre, double reach) const {
+    const double half = std::abs(reach) + margin_;
+    std::vector<std::uint64_t> out = wide_;
+    const auto [cx0, cy0] = cell_of({centre.x - half, centre.y - half});
+    const auto [cx1, cy1] = cell_of({centre.x + half, centre.y + half});
+    for (std::size_t y = cy0; y <= cy1; ++y)
+      for (std::size_t x = cx0; x <= cx1; ++x)
+        out.insert(out.end(), cells_[y * side_ + x].begin(), cells_[y * side_ + x].end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
 
   // As `split_segment`: the new piece's index, or none when it fails.
   std::optional<std::uint64_t> split(std::uint64_t segment, double t) {
@@ -290,6 +313,7 @@ class CircleErase {
     n_.segments.push_back(pieces->second);
     alive_.push_back(1);
     first_node_.push_back(kNone);
+    if (indexed()) file(piece);
     for (std::size_t at = first_node_[segment]; at != kNone; at = nodes_[at].same) {
       const std::size_t loop = nodes_[at].loop;
       if (loops_[loop].gone) continue;
@@ -375,7 +399,8 @@ class CircleErase {
         std::vector<std::uint64_t> entries;
         entries.reserve(loop.size);
         std::size_t at = loop.start;
-        for (std::size_t i = 0; i < loop.size; ++i, at = nodes_[at].next) entries.push_back(segment_at[nodes_[at].segment]);
+        for (std::size_t i = 0; i < loop.size; ++i, at = nodes_[at].next)
+          entries.push_back(segment_at[nodes_[at].segment]);
         region.loops.push_back(std::move(entries));
       }
       if (!region_gone_[r]) regions.push_back(std::move(region));
@@ -407,6 +432,58 @@ class CircleErase {
     touched_.push_back(id);
   }
 
+  // Files every segment in a grid of about one cell per segment over the
+  // box of all their control points.
+  void build_index() {
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const Segment& seg : n_.segments) {
+      for (const Point& p : cubic_of(n_, seg)) {
+        if (!geom::is_finite(p)) continue;
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      }
+    }
+    if (!(x0 <= x1) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return;
+    side_ = static_cast<std::size_t>(std::clamp(std::ceil(std::sqrt(double(n_.segments.size()))), 1.0, 1024.0));
+    origin_ = {x0, y0};
+    cell_ = std::max(x1 - x0, y1 - y0) / static_cast<double>(side_);
+    if (!(cell_ > 0) || !std::isfinite(cell_)) cell_ = 1;
+    // `box_within_reach` widens the reach by at most this much for a box
+    // inside these bounds.
+    margin_ = 1e-9 * (1 + 4 * std::max({std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1)})) + 1e-300;
+    cells_.assign(side_ * side_, {});
+    for (std::uint64_t i = 0; i < n_.segments.size(); ++i) file(i);
+  }
+
+  std::pair<std::size_t, std::size_t> cell_of(Point p) const {
+    const auto index = [&](double v, double o) {
+      const double k = std::floor((v - o) / cell_);
+      return static_cast<std::size_t>(std::clamp(std::isnan(k) ? 0.0 : k, 0.0, static_cast<double>(side_ - 1)));
+    };
+    return {index(p.x, origin_.x), index(p.y, origin_.y)};
+  }
+
+  void file(std::uint64_t segment) {
+    constexpr std::size_t kMostCells = 64;
+    const std::array<Point, 4> cubic = cubic_of(n_, n_.segments[segment]);
+    Point lo = cubic[0], hi = cubic[0];
+    for (const Point& p : cubic) {
+      if (!geom::is_finite(p)) {
+        wide_.push_back(segment);
+        return;
+      }
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    const auto [cx0, cy0] = cell_of(lo);
+    const auto [cx1, cy1] = cell_of(hi);
+    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kMostCells) {
+      wide_.push_back(segment);
+      return;
+    }
+    for (std::size_t y = cy0; y <= cy1; ++y)
+      for (std::size_t x = cx0; x <= cx1; ++x) cells_[y * side_ + x].push_back(segment);
+  }
+
   // As `realign_loops` for one loop: it starts at its first break.
   void realign(Loop& loop) {
     if (loop.size < 2) return;
@@ -432,6 +509,14 @@ class CircleErase {
   std::vector<char> region_gone_;
   std::vector<std::size_t> touched_;
   bool removed_any_ = false;
+  // The grid of segments: `side_` by `side_` cells of `cell_` units from
+  // `origin_`, and the segments filed in none.
+  std::vector<std::vector<std::uint64_t>> cells_;
+  std::vector<std::uint64_t> wide_;
+  std::size_t side_ = 0;
+  Point origin_;
+  double cell_ = 1;
+  double margin_ = 0;
 };
 
 }  // namespace
@@ -447,21 +532,33 @@ std::optional<bool> erase_circle(VectorNetwork& network, std::optional<CircleEra
   const double reach = erase_reach(radius);
   bool changed = false;
   int passes = 0;
-  for (std::uint64_t i = 0; passes < kMaxErasePasses && i < network.segments.size();) {
+  // Once the stroke's cuts are set up, only the segments filed near the
+  // centre and the pieces this circle cuts off are looked at, in the order
+  // of a scan over all of them.
+  const bool filed = cuts && cuts->indexed();
+  const std::vector<std::uint64_t> listed = filed ? cuts->near(centre, reach) : std::vector<std::uint64_t>{};
+  const std::uint64_t first_piece = network.segments.size();
+  const auto segment_at = [&](std::size_t k) -> std::uint64_t {
+    if (!filed) return k;
+    return k < listed.size() ? listed[k] : first_piece + (k - listed.size());
+  };
+  for (std::size_t k = 0; passes < kMaxErasePasses;) {
+    const std::uint64_t i = segment_at(k);
+    if (i >= network.segments.size()) break;
     if (cuts && !cuts->alive(i)) {
-      ++i;
+      ++k;
       continue;
     }
     const Segment& seg = network.segments[i];
     if (seg.a >= network.vertices.size() || seg.b >= network.vertices.size()) {
-      ++i;
+      ++k;
       continue;
     }
     const std::array<Point, 4> cubic = cubic_of(network, seg);
     const std::optional<std::pair<double, double>> interval =
         box_within_reach(cubic, centre, reach) ? first_erased_interval(cubic, centre, reach) : std::nullopt;
     if (!interval) {
-      ++i;
+      ++k;
       continue;
     }
     if (!cuts) {

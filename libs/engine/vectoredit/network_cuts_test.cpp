@@ -293,6 +293,35 @@ TEST(NetworkCuts, ErasingAtOnceMatchesOneCutPerPass) {
   EXPECT_GT(changed, 600) << "most circles cut something";
 }
 
+// A stroke over a network with short segments all over it, a curve across
+// all of it and one whose handle is not finite: the stroke looks only at
+// the segments near each circle, and still cuts what one cut per pass cuts.
+TEST(NetworkCuts, AStrokeOverAWideNetworkMatchesOneCutPerPass) {
+  VectorNetwork n;
+  for (int row = 0; row < 12; ++row) {
+    for (int column = 0; column < 12; ++column) {
+      const double x = column * 10.0, y = row * 10.0 + (column % 3);
+      n.vertices.push_back({.x = x, .y = y});
+      n.vertices.push_back({.x = x + 6, .y = y + 3});
+      n.segments.push_back({.a = n.vertices.size() - 2, .b = n.vertices.size() - 1});
+    }
+  }
+  n.segments.push_back({.a = 0, .b = n.vertices.size() - 1, .ta = {60, -20}, .tb = {-20, 60}});
+  n.vertices.push_back({.x = 55, .y = 55});
+  n.vertices.push_back({.x = 65, .y = 56});
+  n.segments.push_back({.a = n.vertices.size() - 2, .b = n.vertices.size() - 1, .ta = {kInf, 0}});
+  n.regions.push_back({.loops = {{0, 1, 2}, {n.segments.size() - 2, 5}}});
+  std::vector<Point> stroke;
+  for (int i = 0; i <= 40; ++i) stroke.push_back({i * 3.0, i * 2.5 + 4});
+  VectorNetwork passes = n;
+  bool any = false;
+  for (Point c : stroke) any = erase_segments_by_passes(passes, c.x, c.y, 6) || any;
+  VectorNetwork at_once = n;
+  EXPECT_EQ(erase_segments(at_once, stroke, 6), any);
+  EXPECT_EQ(at_once, passes);
+  EXPECT_LT(passes.segments.size(), n.segments.size()) << "the stroke cut something";
+}
+
 // Networks whose numbers point outside them, or whose loops list a segment
 // twice, are erased one cut per pass, as before.
 TEST(NetworkCuts, ErasingOddNumbersFallsBackToPasses) {
