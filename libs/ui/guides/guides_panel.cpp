@@ -374,8 +374,8 @@ GuidePanelResult guides_panel(EditorApp& app, WidgetMemory& memory, const Rect& 
       memory.remove<GuideRef>(preview_key());
       out.cursor = drag->vertical ? GuideCursor::ResizeHorizontal : GuideCursor::ResizeVertical;
     }
-    app.guide_distances =
-        in.alt && !in.released ? drag_distance_lines(*tab->document, *drag, preview) : std::vector<engine::MeasureLine>{};
+    app.guide_distances = in.alt && !in.released ? drag_distance_lines(*tab->document, *drag, preview)
+                                                 : std::vector<engine::MeasureLine>{};
     out.taken = true;
     out.repaint = true;
     if (in.released) {

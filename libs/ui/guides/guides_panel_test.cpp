@@ -243,8 +243,9 @@ TEST_F(GuidesTest, DistanceLinesWhileAltIsHeld) {
       out.push_back(json::to_string(engine::measure_line_to_value(l)));
     return out;
   };
-  const std::vector<std::string> in_frame{R"({"dashed":false,"label":"40","x0":160.0,"x1":200.0,"y0":135.0,"y1":135.0})",
-                                          R"({"dashed":false,"label":"200","x0":200.0,"x1":400.0,"y0":200.0,"y1":200.0})"};
+  const std::vector<std::string> in_frame{
+      R"({"dashed":false,"label":"40","x0":160.0,"x1":200.0,"y0":135.0,"y1":135.0})",
+      R"({"dashed":false,"label":"200","x0":200.0,"x1":400.0,"y0":200.0,"y1":200.0})"};
   // Out of the left ruler into the frame: without Alt nothing, with it the
   // child's right edge and the frame's.
   at(10, 250, true, false, true);
