@@ -181,6 +181,35 @@ TEST_F(StylePickerWindowTest, LocalStylesReorderByDragAndRenameAFolder) {
   input(R"({"text":"Brand/News"},{"key":"Enter"})");
   ASSERT_TRUE(until([&] { return styles().back().ends_with(" Brand/News/Title"); })) << styles().back();
   EXPECT_EQ(undo_steps(), steps + 1);
+
+  // Escape, and Enter on a blank text, end the rename without a command.
+  for (const std::string keys : {R"({"text":"Other"},{"key":"Escape"})", R"({"key":"Backspace"},{"key":"Enter"})"}) {
+    secondary_click(wait_for("listItem", "Brand/News").centre());
+    click(wait_for("menuItem", "Rename folder").centre());
+    frames(3);
+    steps = undo_steps();
+    if (keys.find("Backspace") != std::string::npos) input(R"({"key":"Delete"})");
+    input(keys);
+    (void)wait_for("listItem", "Brand/News");
+    EXPECT_EQ(undo_steps(), steps) << keys;
+    EXPECT_TRUE(styles().back().ends_with(" Brand/News/Title")) << styles().back();
+  }
+}
+
+// The colour variables of the fill picker bind the layers' fill.
+TEST_F(StylePickerWindowTest, AColourVariableRowBindsTheFill) {
+  exec("file.new");
+  const std::string a = rectangle(100, "#2255EE");
+  exec("variable.createCollection", R"({"name":"Theme"})");
+  exec("variable.create", R"({"collection":"Theme","name":"brand/accent","type":"color","value":"#FF8800"})");
+  select_only({a});
+  ASSERT_NO_FATAL_FAILURE(open_fill_picker());
+  const std::size_t steps = undo_steps();
+  click(wait_for("menuItem", "brand/accent").centre());
+  ASSERT_TRUE(wait_picker(false)) << "binding closes the picker";
+  ASSERT_TRUE(until([&] { return member(member(node(a), "boundVariables"), "fill").is_string(); }))
+      << json::to_string(node(a));
+  EXPECT_EQ(undo_steps(), steps + 1);
 }
 
 // Typed names are never lost: a change of selection closes the picker

@@ -300,7 +300,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.main_menu_open = ui.main_menu_open;
   focus_app.flyout_open = ui.open_flyout.has_value();
   focus_app.context_menu_open = ui.context_menu.has_value();
-  focus_app.renaming_layer = ui.renaming_layer.active();
+  focus_app.renaming_layer = ui.renaming_layer.active() || style_folder_renaming(memory);
   focus_app.variable_picker_open = variable_picker_state(memory).has_value() || ui.style_picker.has_value();
   focus_app.select_adjacent_layer = [this](NavKey key, bool extend) {
     switch (key) {

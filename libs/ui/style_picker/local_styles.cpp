@@ -163,6 +163,10 @@ void style_row(ReorderList& list, std::size_t index, const doc::Style& style, bo
 
 }  // namespace
 
+bool style_folder_renaming(const WidgetMemory& memory) {
+  return memory.get<std::string>(rename_state_id()).has_value();
+}
+
 void local_styles_list(EditorApp& app, const doc::Document& document) {
   const UiTokens tokens = ui_tokens(memory());
   const std::optional<std::string> renaming = memory().get<std::string>(rename_state_id());

@@ -15,6 +15,7 @@
 #include "ui/style_picker/style_lists.hpp"
 #include "ui/style_picker/style_picker_state.hpp"
 #include "ui/theme.hpp"
+#include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
 
@@ -49,5 +50,8 @@ void style_picker_popup(EditorApp& app);
 
 // The file's own styles by kind and folder, with nothing selected.
 void local_styles_list(EditorApp& app, const doc::Document& document);
+// A folder of the list is being renamed: the keyboard stays with its
+// field, so Escape ends the rename instead of moving the focus.
+bool style_folder_renaming(const WidgetMemory& memory);
 
 }  // namespace sketvane::ui
