@@ -10,6 +10,7 @@
 #include "engine/cmd/text_session.hpp"
 #include "ui/right/section_frames_test_support.hpp"
 #include "ui/typography/applied_style.hpp"
+#include "ui/variable_ui/picker_state.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
@@ -235,6 +236,56 @@ TEST_F(TypographySectionTest, OneTextStyleHidesTheFontFields) {
   EXPECT_FALSE(has("Font family"));
   EXPECT_TRUE(has("Paragraph spacing"));
   EXPECT_TRUE(has("Align left"));
+}
+
+
+// A line height bound to a number variable shows the variable's chip in
+// place of the field (nothing to type); unbound, the field's "Apply
+// variable" opens the picker for number variables of "lineHeight". The
+// text bound to a string variable gets its own row, whose detach unbinds.
+TEST_F(TypographySectionTest, BoundMetricsAndTextContent) {
+  run("variable.createCollection", R"({"name":"Theme"})");
+  run("variable.create", R"({"collection":"Theme","name":"leading","type":"number","value":20})");
+  run("variable.create", R"({"collection":"Theme","name":"greeting","type":"string","value":"Hi"})");
+  const doc::NodeId a = text();
+  ids = {a};
+  EXPECT_FALSE(has("greeting"));
+  const std::size_t before = labels(A11yRole::Button).size();
+  // The line height field's own "Apply variable", on its row.
+  const auto field = find("Line height");
+  ASSERT_TRUE(field);
+  std::optional<A11yNode> bind;
+  for (const A11yNode& n : nodes()) {
+    if (n.label == "Apply variable" && n.bounds.min_x >= field->bounds.min_x - 30 &&
+        n.bounds.max_x <= field->bounds.max_x + 2 && n.bounds.min_y >= field->bounds.min_y - 2 &&
+        n.bounds.max_y <= field->bounds.max_y + 2) {
+      bind = n;
+    }
+  }
+  ASSERT_TRUE(bind);
+  toolkit->click((bind->bounds.min_x + bind->bounds.max_x) / 2, (bind->bounds.min_y + bind->bounds.max_y) / 2,
+                 draw());
+  const auto picker = variable_picker_state(widget_memory(ImGui::GetCurrentContext()));
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->expected_type, PickerType::Float);
+  const auto* layers = std::get_if<PickerTarget::Layers>(&picker->target.value);
+  ASSERT_TRUE(layers);
+  EXPECT_EQ(layers->field, "lineHeight");
+  close_variable_picker(widget_memory(ImGui::GetCurrentContext()));
+
+  run("variable.bind", R"({"ids":[)" + std::to_string(a) + R"(],"field":"lineHeight","variable":"leading"})");
+  EXPECT_TRUE(has("leading")) << "the chip takes the field's place";
+  EXPECT_FALSE(has("Line height"));
+  EXPECT_LE(labels(A11yRole::Button).size(), before + 1);
+
+  run("variable.bind", R"({"ids":[)" + std::to_string(a) + R"(],"field":"characters","variable":"greeting"})");
+  ASSERT_TRUE(has("Text")) << "the bound text's row";
+  const std::size_t from = logged();
+  click("Detach variable");
+  const std::vector<std::string> ran = commands_since(from);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_TRUE(ran.front().starts_with("variable.bind ")) << ran.front();
+  EXPECT_FALSE(has("greeting"));
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ struct ClickArea {
 
 // The widget over the whole rectangle: senses clicks and takes focus; a
 // focused one is also activated by Enter.
-ClickArea click_area(WidgetId click_id, const Rect& rect, bool active) {
+// With `overlap` a button drawn over the area later takes the pointer.
+ClickArea click_area(WidgetId click_id, const Rect& rect, bool active, bool overlap = false) {
   ClickArea area;
   area.id = im_id(click_id);
   const ImRect bb = im_rect(rect);
@@ -32,7 +33,8 @@ ClickArea click_area(WidgetId click_id, const Rect& rect, bool active) {
   area.focused = ImGui::IsItemFocused();
   if (active) {
     bool held = false;
-    area.clicked = behave(bb, area.id, &area.hovered, &held);
+    area.clicked = behave(bb, area.id, &area.hovered, &held, overlap ? ImGuiButtonFlags_AllowItemOverlap : 0);
+    if (overlap) ImGui::SetItemAllowOverlap();
     if (area.focused && enter_pressed()) area.clicked = true;
   } else {
     area.hovered = ImGui::IsMouseHoveringRect(bb.Min, bb.Max);
@@ -129,7 +131,7 @@ TypedEntry typed_entry(WidgetId id, const Rect& rect, const Rect& box, std::stri
   const WidgetId editing_id = child_id(id, "editing");
   const WidgetId te_id = child_id(id, "te");
   std::optional<std::string> editing = mem.get<std::string>(editing_id);
-  const ClickArea area = click_area(child_id(id, "click"), rect, !editing);
+  const ClickArea area = click_area(child_id(id, "click"), rect, !editing, true);
   publish_text_input(area, rect, label, shown);
   TypedEntry out;
   out.hovered = area.hovered;

@@ -30,8 +30,8 @@ std::optional<std::string> text_field(WidgetId id, std::string_view text, float 
 // box in `box` (text at `font_size`). Enter (not on the frame typing
 // starts) or the loss of the keyboard commit, Escape cancels. The buffer
 // lives under id + "editing", the box under id + "te", the click area under
-// id + "click". Paint the field's fill before calling, its border and value
-// after.
+// id + "click"; a button drawn over the area afterwards takes the pointer
+// first. Paint the field's fill before calling, its border and value after.
 struct TypedEntry {
   std::optional<std::string> committed;
   bool typing = false;  // a box is shown this frame
