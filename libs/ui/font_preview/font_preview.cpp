@@ -259,36 +259,57 @@ FontPreviewCache& font_preview_cache(EditorApp& app) {
   return *cache;
 }
 
+namespace {
+
+std::optional<PreviewTexture> cached_preview(EditorApp& app, FontPreviewCache::Job job, std::size_t& budget) {
+  const float ppp = ImGui::GetIO().DisplayFramebufferScale.x;
+  job.key = font_preview_key(job.style, job.text, ppp);
+  job.scale = preview_scale(ppp);
+  const FontPreviewCache::Found found = font_preview_cache(app).find_or_request(std::move(job), budget);
+  // Out of budget: another frame tries again.
+  if (found.state == FontPreviewCache::Lookup::OutOfBudget && app.host.wake) app.host.wake();
+  return found.texture;
+}
+
+}  // namespace
+
+std::optional<PreviewTexture> font_preview(EditorApp& app, const doc::TextStyle& style, std::string_view text,
+                                           std::size_t& budget) {
+  FontPreviewCache::Job job;
+  job.style = style;
+  job.text = std::string(text);
+  return cached_preview(app, std::move(job), budget);
+}
+
+std::optional<PreviewTexture> font_preview_for_family(EditorApp& app, std::string_view family, double size,
+                                                      std::size_t& budget) {
+  // Style names come from the font index: no face file is opened here; the
+  // face itself is checked on the worker.
+  const std::vector<std::string> faces = text::family_faces(family);
+  const std::optional<std::string> face = family_preview_face(faces);
+  if (!face) return std::nullopt;
+  FontPreviewCache::Job job;
+  job.style.font_family = std::string(family);
+  job.style.font_style = *face;
+  job.style.font_size = size;
+  job.text = std::string(family);
+  job.family_check = true;
+  return cached_preview(app, std::move(job), budget);
+}
+
 FamilyPreview family_preview_painter(EditorApp& app) {
   auto budget = std::make_shared<std::size_t>(kFontPreviewBudget);
   auto uploaded = std::make_shared<bool>(false);
   return [&app, budget, uploaded](std::string_view family, float x, float centre_y, float max_width,
                                   float max_height, Rgba tint) -> std::optional<float> {
-    FontPreviewCache& cache = font_preview_cache(app);
     if (!*uploaded) {
       *uploaded = true;
-      cache.upload_finished(kFontPreviewBudget);
+      font_preview_cache(app).upload_finished(kFontPreviewBudget);
     }
-    // Style names come from the font index: no face file is opened here.
-    const std::vector<std::string> faces = text::family_faces(family);
-    const std::optional<std::string> face = family_preview_face(faces);
-    if (!face) return std::nullopt;
-    const float ppp = ImGui::GetIO().DisplayFramebufferScale.x;
-    FontPreviewCache::Job job;
-    job.style.font_family = std::string(family);
-    job.style.font_style = *face;
-    job.style.font_size = 13;
-    job.text = std::string(family);
-    job.key = font_preview_key(job.style, job.text, ppp);
-    job.scale = preview_scale(ppp);
-    job.family_check = true;
-    const FontPreviewCache::Found found = cache.find_or_request(std::move(job), *budget);
-    if (found.state == FontPreviewCache::Lookup::OutOfBudget || found.state == FontPreviewCache::Lookup::Waiting) {
-      if (app.host.wake && found.state == FontPreviewCache::Lookup::OutOfBudget) app.host.wake();
-    }
-    if (!found.texture) return std::nullopt;
-    return image_at_native_size(ImGui::GetWindowDrawList(), *found.texture, x, centre_y, max_width, max_height, tint,
-                                ppp);
+    const std::optional<PreviewTexture> texture = font_preview_for_family(app, family, 13.0, *budget);
+    if (!texture) return std::nullopt;
+    return image_at_native_size(ImGui::GetWindowDrawList(), *texture, x, centre_y, max_width, max_height, tint,
+                                ImGui::GetIO().DisplayFramebufferScale.x);
   };
 }
 

@@ -140,6 +140,17 @@ class FontPreviewCache {
 // The window's cache, made with its worker on first use.
 FontPreviewCache& font_preview_cache(EditorApp& app);
 
+// The sample of `text` in `style` at the screen's pixel density, from the
+// cache; a miss sends a render while `budget` lasts (taking one) and else
+// asks for another frame. None until it is ready, or when it failed.
+std::optional<PreviewTexture> font_preview(EditorApp& app, const doc::TextStyle& style, std::string_view text,
+                                           std::size_t& budget);
+// The family's name in its own face (its regular face, else its first) at
+// `size` points; none for a family without faces, or whose face lacks a
+// character of the name or is another family's.
+std::optional<PreviewTexture> font_preview_for_family(EditorApp& app, std::string_view family, double size,
+                                                      std::size_t& budget);
+
 // The font picker's painter for this frame: a family's name in its own
 // face, with this frame's budget of four renders; uploads what the worker
 // finished first.
