@@ -329,5 +329,35 @@ TEST_F(StylePickerWindowTest, TheTextStyleEditorSetsTheSize) {
   EXPECT_EQ(member(member(node(text), "styles"), "text").if_string(), std::optional<std::string_view>("S:1"));
 }
 
+// The text style editor's font menus: a face from the font style menu and
+// a family from the font picker change the style, one step each, and the
+// text linked to it follows.
+TEST_F(StylePickerWindowTest, TheTextStyleEditorsFontMenus) {
+  exec("file.new");
+  const json::Value made = exec("node.create", R"({"type":"text","text":"Hello","x":100,"y":100})");
+  const std::string text = std::to_string(member(made, "id").as_u64());
+  exec("style.create", R"({"type":"text","name":"Big","value":{"fontSize":40}})");
+  exec("style.apply", R"({"ids":[)" + text + R"(],"style":"Big"})");
+  select_only({});
+  editor_->result("ui.set", R"({"stylePicker":"text","stylePickerEdit":"Big"})");
+  (void)wait_for("heading", "Edit style");
+  std::size_t steps = undo_steps();
+  click(wait_for("comboBox", "Font style").centre());
+  click(wait_for("menuItem", "   Bold").centre());
+  wait_text([&] { return json::to_string(member(node(text), "fontStyle")); }, R"("Bold")");
+  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_FALSE(picker().is_null()) << "the menu's click keeps the picker open";
+
+  steps = undo_steps();
+  click(wait_for("comboBox", "Font family").centre());
+  (void)wait_for("button", "Search fonts");
+  frames(3);
+  input(R"({"text":"caladea"})");
+  frames(3);
+  input(R"({"key":"Enter"})");
+  wait_text([&] { return json::to_string(member(node(text), "fontFamily")); }, R"("Caladea")");
+  EXPECT_EQ(undo_steps(), steps + 1);
+}
+
 }  // namespace
 }  // namespace sketvane::app

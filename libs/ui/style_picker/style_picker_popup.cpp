@@ -20,6 +20,9 @@
 #include "ui/style_picker/style_draw_p.hpp"
 #include "ui/style_picker/style_picker.hpp"
 #include "ui/translate.hpp"
+#include "ui/font_preview/font_preview.hpp"
+#include "ui/typography/font_menus.hpp"
+#include "ui/typography/metrics_fields.hpp"
 #include "ui/typography/text_style_fields.hpp"
 #include "ui/variable_ui/variable_picker.hpp"
 #include "ui/widget_memory.hpp"
@@ -451,7 +454,8 @@ void property_block(const doc::Document& document, const doc::Style& style, std:
   if (!field.empty()) (void)style_field_binding(document, style, field, type, row, out);
 }
 
-void style_properties_editor(const doc::Document& document, const doc::Style& style, StylePickerOutput& out) {
+void style_properties_editor(const doc::Document& document, const doc::Style& style, const FamilyPreview& preview,
+                             StylePickerOutput& out) {
   if (const auto* paints = std::get_if<doc::StyleKind::Paint>(&style.kind.value)) {
     if (paints->paints.empty()) style_section_label(tr("No paints"));
     for (std::size_t i = 0; i < paints->paints.size(); ++i) {
@@ -477,18 +481,27 @@ void style_properties_editor(const doc::Document& document, const doc::Style& st
       ImGui::PopID();
     }
   } else if (const auto* text = std::get_if<doc::StyleKind::Text>(&style.kind.value)) {
-    property_block(document, style, text->style.font_family, nullptr, Icon::Text, "fontSize", PickerType::Float, out);
     std::optional<PendingStyleEdit> pending;
-    const TextStyleRows rows{.style = &text->style, .id = style.id, .width = (kWidth - 8) / 2, .pending = &pending};
+    std::optional<PendingStyleChange> font_change;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 4});
+    popup_dropdown("ts_family", tr("Font family"), text->style.font_family, kWidth, kWidth, [&](bool just_opened) {
+      style_family_popup(text->style, style.id, just_opened, font_change, preview);
+    });
+    const TextStyleRows rows{.style = &text->style,
+                             .id = style.id,
+                             .width = (kWidth - 8) / 2,
+                             .pending = &pending,
+                             .font_style_menu = [&] { style_font_style_menu(text->style, style.id, font_change); }};
     (void)text_style_size_row(rows);
     text_style_spacing_row(rows);
     ImGui::PopStyleVar();
+    if (font_change) pending = PendingStyleEdit{std::move(font_change->style), style.id};
     if (pending) out.request({StylePickerAction::SetText{std::move(pending->style), std::move(pending->id)}});
   }
 }
 
-void style_editor(const doc::Document& document, StylePickerState& state, StylePickerOutput& out) {
+void style_editor(const doc::Document& document, StylePickerState& state, const FamilyPreview& preview,
+                  StylePickerOutput& out) {
   const UiTokens tokens = ui_tokens(memory());
   StyleEditorState& editor = *state.editor;
   const doc::Style* found = doc::style_by_name(document.styles, editor.style);
@@ -537,7 +550,7 @@ void style_editor(const doc::Document& document, StylePickerState& state, StyleP
   }
   space(8);
   style_section_label(tr("Properties"));
-  style_properties_editor(document, style, out);
+  style_properties_editor(document, style, preview, out);
   space(8);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 0});
   if (!state.ids.empty()) {
@@ -668,7 +681,7 @@ void style_picker_popup(EditorApp& app) {
   const MenuFrameResponse frame = framed_popup("style_picker_area", x, y, kWidth, look, [&] {
     ImGui::PushItemWidth(kWidth);
     if (state.editor) {
-      style_editor(*document, state, out);
+      style_editor(*document, state, family_preview_painter(app), out);
     } else {
       list_view(app, *document, libraries, state, out);
     }

@@ -46,8 +46,8 @@ class MetricsRow {
   float available_ = 0;
 };
 
-// A dropdown with a popup of its own below it, described under `caption`;
-// the response (clicked on the frame it opened or closed the popup).
+}  // namespace
+
 ItemResponse popup_dropdown(std::string_view key, std::string_view caption, std::string_view shown, float width,
                             float popup_width, const std::function<void(bool just_opened)>& body) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
@@ -61,8 +61,6 @@ ItemResponse popup_dropdown(std::string_view key, std::string_view caption, std:
   ImGui::PopID();
   return response;
 }
-
-}  // namespace
 
 void text_metrics_fields(EditorApp& app, const std::vector<doc::NodeId>& text_layers,
                          std::span<const doc::TextStyle> styles, bool text_editing, const TextTarget& target,

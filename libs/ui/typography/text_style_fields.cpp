@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "doc/values/value_text.hpp"
-#include "ui/right/panel_rows.hpp"
 #include "ui/translate.hpp"
 #include "ui/typography/entry_values.hpp"
+#include "ui/typography/metrics_fields.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/scrub_field.hpp"
@@ -98,14 +98,10 @@ std::optional<doc::TextStyle> text_style_with_letter_spacing(const doc::TextStyl
 
 ItemResponse text_style_size_row(const TextStyleRows& rows) {
   const doc::TextStyle& style = *rows.style;
-  ImGui::PushID("ts_style");
-  ItemResponse font_style;
-  {
-    right::DisabledArea area(!rows.font_menus, right::kNotAvailableYet);
-    font_style = dropdown(style.font_style, rows.width);
-    describe_combo(widget_memory(ImGui::GetCurrentContext()), font_style, tr("Font style"), style.font_style, false);
-  }
-  ImGui::PopID();
+  const ItemResponse font_style =
+      popup_dropdown("ts_style", tr("Font style"), style.font_style, rows.width, 200.0f, [&](bool) {
+        if (rows.font_style_menu) rows.font_style_menu();
+      });
   ImGui::SameLine();
   const ScrubResult size = scrub_field(widget_id("ts_size", rows.id), LeadHidden{std::string(tr("Size"))},
                                        style.font_size, "", rows.width, 1.0, NotBindable{}, tr("Mixed"));

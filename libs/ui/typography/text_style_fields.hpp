@@ -6,6 +6,7 @@
 // editor's pending slot; the editor applies it. A value the style already
 // has leaves the slot as it was.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,9 +37,8 @@ struct TextStyleRows {
   std::string_view id;
   float width = 0;  // of each control of a row
   std::optional<PendingStyleEdit>* pending = nullptr;
-  // Whether the font menus exist; without them the drop-down is drawn
-  // disabled, described as not available yet.
-  bool font_menus = false;
+  // The font style menu's body, drawn while the drop-down's popup is open.
+  std::function<void()> font_style_menu;
 };
 
 // The font style drop-down and the size field; gives the drop-down's
