@@ -14,6 +14,7 @@
 #include "ui/scale_panel/scale_section.hpp"
 #include "ui/font_preview/font_preview.hpp"
 #include "ui/typography/typography_section.hpp"
+#include "ui/vector_panel/vector_edit_section.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/labels.hpp"
 
@@ -57,6 +58,7 @@ SelectionSummary summarize_selection(const doc::Document& document, std::span<co
   out.appearance = appearance_values(document, ids);
   out.fills = common_paints(document, ids, true);
   out.strokes = common_paints(document, ids, false);
+  if (!out.strokes.mixed && !out.strokes.paints.empty()) out.stroke_weight = stroke_weight_values(document, ids);
   return out;
 }
 
@@ -83,6 +85,10 @@ std::vector<std::string_view> design_tab_plan(const SelectionSummary& summary, c
   };
   add(kHeader);
   add(kSeparator);
+  if (input.vector_edit) {
+    add("Vector edit");
+    add(kSeparator);
+  }
   if (input.scale_tool && !input.vector_edit) {
     add("Scale");
     add(kSeparator);
@@ -143,11 +149,15 @@ void design_tab(EditorApp& app) {
                                                          !tab->edit.vector_edit->segments.empty()),
       .scale_tool = app.engine.tool == engine::Tool::Scale};
   const std::shared_ptr<const SelectionSummary> summary = cached_selection_summary(document, ids);
+  // One copy of the vector edit session for the frame, like the snapshot.
+  const std::optional<engine::VectorEditSession> session = tab->edit.vector_edit;
   for (const std::string_view entry : design_tab_plan(*summary, input)) {
     if (entry == kSeparator) {
       separator();
     } else if (entry == kHeader) {
       selection_header(app, *document, ids);
+    } else if (entry == "Vector edit") {
+      if (session) vector_edit_section(app, *document, *session);
     } else if (entry == "Position") {
       position_section(app, *document, ids);
     } else if (entry == "Layout") {
@@ -171,7 +181,7 @@ void design_tab(EditorApp& app) {
     } else if (entry == "Typography") {
       typography_section(app, *document, ids, family_preview_painter(app));
     } else if (entry == "Stroke") {
-      fill_stroke_section(app, *document, ids, false, summary->strokes);
+      fill_stroke_section(app, *document, ids, false, summary->strokes, &summary->stroke_weight);
     } else {
       right::unavailable_section(entry);
     }

@@ -20,6 +20,7 @@
 #include "ui/right/paint_lists.hpp"
 #include "ui/right/selection_header.hpp"
 #include "ui/right/shape_geometry.hpp"
+#include "ui/right/stroke_weight.hpp"
 
 namespace sketvane::ui {
 
@@ -40,6 +41,7 @@ struct SelectionSummary {
   AppearanceValues appearance;
   CommonPaints fills;
   CommonPaints strokes;
+  StrokeWeightValues stroke_weight;
 };
 SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids);
 

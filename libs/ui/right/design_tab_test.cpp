@@ -207,7 +207,7 @@ TEST(DesignTab, SectionsInOrder) {
       {"scale tool in vector edit",
        {T::Vector},
        {.vector_edit = true, .scale_tool = true},
-       "Selection | Layout | Appearance | Fill | Stroke | Effects | Export"},
+       "Selection | Vector edit | Layout | Appearance | Fill | Stroke | Effects | Export"},
       {"two ellipses", {T::Ellipse, T::Ellipse}, {}, "Selection | Position | Layout | Arc | Appearance | Fill | Stroke | Effects | Export"},
       {"ellipse and rectangle", {T::Ellipse, T::Rectangle}, {}, "Selection | Position | Layout | Appearance | Fill | Stroke | Effects | Export"},
       {"polygon and star",
@@ -219,15 +219,15 @@ TEST(DesignTab, SectionsInOrder) {
        {},
        "Selection | Position | Layout | Appearance | Typography | Fill | Stroke | Effects | Export"},
       {"section", {T::Section}, {}, "Selection | Status Position | Layout | Appearance | Fill | Stroke | Effects | Export"},
-      {"vector edit", {T::Vector}, {.vector_edit = true}, "Selection | Layout | Appearance | Fill | Stroke | Effects | Export"},
+      {"vector edit", {T::Vector}, {.vector_edit = true}, "Selection | Vector edit | Layout | Appearance | Fill | Stroke | Effects | Export"},
       {"vector edit with a point",
        {T::Vector},
        {.vector_edit = true, .vector_parts_selected = true},
-       "Selection | Appearance | Fill | Stroke | Effects | Export"},
+       "Selection | Vector edit | Appearance | Fill | Stroke | Effects | Export"},
       {"ellipses in vector edit",
        {T::Ellipse, T::Ellipse},
        {.vector_edit = true},
-       "Selection | Layout | Appearance | Fill | Stroke | Effects | Export"},
+       "Selection | Vector edit | Layout | Appearance | Fill | Stroke | Effects | Export"},
   };
   for (const Case& c : cases) {
     Fixture f;

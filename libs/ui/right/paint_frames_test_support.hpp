@@ -52,6 +52,13 @@ struct PaintSectionFrames : SectionFrames {
     ASSERT_TRUE(found) << "no widget " << label;
     toolkit->click(cx(*found), cy(*found), draw());
   }
+  // Opens the drop-down labelled `caption` and clicks its menu entry
+  // labelled exactly `entry`.
+  void pick(std::string_view caption, std::string_view entry) {
+    click(caption, A11yRole::ComboBox, 0);
+    toolkit->frame(draw());
+    click(entry, A11yRole::MenuItem, 0);
+  }
   // Clicks the n-th widget with the label, types the text and presses Enter.
   void type_into(std::string_view label, std::string_view text, std::size_t n = 0) {
     click(label, std::nullopt, n);

@@ -15,6 +15,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/right/paint_row.hpp"
 #include "ui/right/paint_texts.hpp"
+#include "ui/right/stroke_weight.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
@@ -175,7 +176,7 @@ std::size_t index_after_move(std::size_t index, std::size_t from, std::size_t to
 }
 
 void fill_stroke_section(EditorApp& app, const doc::Document& document, const std::vector<doc::NodeId>& ids,
-                         bool fills, const CommonPaints& list) {
+                         bool fills, const CommonPaints& list, const StrokeWeightValues* stroke_weight) {
   if (fills) {
     const std::optional<engine::EditedText> edited = engine::text_edit_session(app.engine);
     if (edited && edited->start < edited->end && !ids.empty() &&
@@ -234,8 +235,7 @@ void fill_stroke_section(EditorApp& app, const doc::Document& document, const st
       target->index = index_after_move(target->index, from, to);
     }
   }
-  // The stroke weight, position and sides of a shared, non-empty stroke
-  // list follow here once that block is in this build.
+  if (!fills && stroke_weight && !list.paints.empty()) stroke_weight_block(app, document, ids, *stroke_weight);
 }
 
 }  // namespace sketvane::ui

@@ -38,8 +38,12 @@ std::optional<std::vector<doc::Paint>> selection_fills(const doc::Document& docu
 // Where the paint at `index` is after the list's paint `from` moved to `to`.
 std::size_t index_after_move(std::size_t index, std::size_t from, std::size_t to);
 
-// The section for this frame; `list` is `common_paints` of the ids.
+struct StrokeWeightValues;
+
+// The section for this frame; `list` is `common_paints` of the ids. A
+// shared, non-empty stroke list is followed by the stroke weight rows when
+// their values are given.
 void fill_stroke_section(EditorApp& app, const doc::Document& document, const std::vector<doc::NodeId>& ids,
-                         bool fills, const CommonPaints& list);
+                         bool fills, const CommonPaints& list, const StrokeWeightValues* stroke_weight = nullptr);
 
 }  // namespace sketvane::ui

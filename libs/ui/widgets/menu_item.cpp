@@ -46,7 +46,8 @@ void paint_text(ImDrawList* list, float size, ImVec2 at, Rgba colour, std::strin
   list->AddText(ImGui::GetFont(), size, at, colour, text.data(), text.data() + text.size());
 }
 
-DrawnItem draw_entry(WidgetMemory& memory, std::string_view label, std::string_view shortcut) {
+DrawnItem draw_entry(WidgetMemory& memory, std::string_view label, std::string_view shortcut,
+                     float picture_room = 0, const MenuPicture* picture = nullptr) {
   const ShortcutTexts texts = memory.get<ShortcutTexts>(shortcut_texts_id()).value_or(ShortcutTexts{});
   DrawnItem out;
   if (!shortcut.empty()) {
@@ -56,7 +57,8 @@ DrawnItem draw_entry(WidgetMemory& memory, std::string_view label, std::string_v
   const float label_w = text_width(kLabelSize, label);
   const float shortcut_w = out.shortcut_shown.empty() ? 0.0f : text_width(kShortcutSize, out.shortcut_shown);
   const float width =
-      menu_item_width(label_w, shortcut_w, !out.shortcut_shown.empty(), ImGui::GetContentRegionAvail().x);
+      picture ? picture_menu_item_width(label_w, picture_room, ImGui::GetContentRegionAvail().x)
+              : menu_item_width(label_w, shortcut_w, !out.shortcut_shown.empty(), ImGui::GetContentRegionAvail().x);
 
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImVec2 pos = window->DC.CursorPos;
@@ -83,6 +85,7 @@ DrawnItem draw_entry(WidgetMemory& memory, std::string_view label, std::string_v
   paint_text(list, kLabelSize, {bb.Min.x + kInset, mid - kLabelSize / 2}, lit ? kHighlightText : tokens.text, label);
   paint_text(list, kShortcutSize, {bb.Max.x - kInset - shortcut_w, mid - kShortcutSize / 2},
              lit ? kHighlightText : tokens.text_secondary, out.shortcut_shown);
+  if (picture && *picture) (*picture)(*list, Rect{bb.Min.x, bb.Min.y, bb.Max.x, bb.Max.y}, lit ? kHighlightText : tokens.text);
   return out;
 }
 
@@ -107,6 +110,17 @@ void set_shortcut_texts(WidgetMemory& memory, ShortcutTexts texts) { memory.stor
 float menu_item_width(float label_width, float shortcut_width, bool has_shortcut, float available) {
   const float needed = label_width + kInset + (has_shortcut ? shortcut_width + kInset + 24.0f : kInset);
   return std::max(available, std::ceil(needed));
+}
+
+float picture_menu_item_width(float label_width, float picture_room, float available) {
+  return std::max(available, std::ceil(label_width + kInset + picture_room));
+}
+
+bool preview_menu_item(std::string_view label, float picture_room, const MenuPicture& picture) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  const DrawnItem item = draw_entry(memory, label, {}, picture_room, &picture);
+  if (item.response.rect.max_y > item.response.rect.min_y) describe_entry(memory, item, A11yRole::MenuItem, label, {});
+  return item.response.clicked;
 }
 
 bool menu_item(std::string_view label, std::string_view shortcut) {

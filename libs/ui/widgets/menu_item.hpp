@@ -9,6 +9,9 @@
 #include <string_view>
 
 #include "ui/a11y/describe.hpp"
+#include "ui/theme.hpp"
+
+struct ImDrawList;
 
 namespace sketvane::ui {
 
@@ -32,6 +35,13 @@ float menu_item_width(float label_width, float shortcut_width, bool has_shortcut
 // One entry in the current layout; true when clicked this frame (pointer,
 // keyboard or assistive technology).
 bool menu_item(std::string_view label, std::string_view shortcut = {});
+// An entry with `picture_room` points at its right for a small picture,
+// which `picture` paints into the entry's rectangle in the label's colour
+// (white while the entry is lit). As wide as the ceiling of label + 8 +
+// room, never less than the width still available.
+using MenuPicture = std::function<void(ImDrawList& list, const Rect& row, Rgba colour)>;
+float picture_menu_item_width(float label_width, float picture_room, float available);
+bool preview_menu_item(std::string_view label, float picture_room, const MenuPicture& picture);
 // The caller keeps and flips the checked state.
 bool check_menu_item(bool checked, std::string_view label, std::string_view shortcut = {});
 

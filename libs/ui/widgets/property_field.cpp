@@ -47,12 +47,13 @@ void bind_variable(EditorApp& app, WidgetMemory& memory, const std::vector<doc::
 
 FieldResponse property_field(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string_view property,
                              WidgetId id, const FieldLead& lead, std::optional<double> value,
-                             std::string_view unit, float width, std::string_view mixed_text) {
+                             std::string_view unit, float width, std::string_view mixed_text,
+                             std::optional<double> mixed_start) {
   std::optional<std::string> bound;
   if (const engine::OpenDoc* tab = app.engine.active_tab())
     bound = property_binding(*tab->document, ids, property);
   const FieldBinding binding = bound ? FieldBinding{BoundVariable{*bound}} : FieldBinding{Unbound{}};
-  const ScrubResult result = scrub_field(id, lead, value, unit, width, 1.0, binding, mixed_text);
+  const ScrubResult result = scrub_field(id, lead, value, unit, width, 1.0, binding, mixed_text, mixed_start);
   bind_variable(app, widget_memory(ImGui::GetCurrentContext()), ids, property, PickerType::Float,
                 result.bind);
   return result.change;

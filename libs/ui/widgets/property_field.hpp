@@ -36,6 +36,7 @@ void bind_variable(EditorApp& app, WidgetMemory& memory, const std::vector<doc::
 // The field for a numeric property of the listed layers (step 1).
 FieldResponse property_field(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string_view property,
                              WidgetId id, const FieldLead& lead, std::optional<double> value,
-                             std::string_view unit, float width, std::string_view mixed_text);
+                             std::string_view unit, float width, std::string_view mixed_text,
+                             std::optional<double> mixed_start = std::nullopt);
 
 }  // namespace sketvane::ui

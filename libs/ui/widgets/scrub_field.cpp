@@ -112,7 +112,7 @@ ChipLabel chip_label_of(const FieldLead& lead) {
 
 ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double> value,
                         std::string_view unit, float width, double step, const FieldBinding& binding,
-                        std::string_view mixed_text) {
+                        std::string_view mixed_text, std::optional<double> mixed_start) {
   WidgetMemory& mem = memory();
   const UiTokens tokens = ui_tokens(mem);
   const FieldIds ids(id);
@@ -202,9 +202,10 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
   // the panel ends the edit it began.
   const bool drag_ended = was_dragging && !dragging && !io.MouseDown[0];
   if (dragging || last.dragging) mem.store<ScrubActive>(ids.scrub, ScrubActive{dragging, this_frame});
-  if (value && (dragging || drag_ended)) {
+  const std::optional<double> drag_base = value ? value : mixed_start;
+  if (drag_base && (dragging || drag_ended)) {
     const bool started = dragging && !was_dragging;
-    ScrubDrag drag{*value, 0.0};
+    ScrubDrag drag{*drag_base, 0.0};
     if (!started) drag = mem.get<ScrubDrag>(ids.scrub).value_or(drag);
     if (dragging) {
       const double d = pointer_motion(mem, started);

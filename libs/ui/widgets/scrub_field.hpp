@@ -52,10 +52,11 @@ struct ScrubResult {
 
 // Draws the field in the current layout and reports this frame's action.
 // `value` is absent when the selected layers differ; `mixed_text` is shown
-// then. The same `id` must be passed every frame.
+// then, and a drag starts from `mixed_start` when one is given (the first
+// layer's value). The same `id` must be passed every frame.
 ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double> value,
                         std::string_view unit, float width, double step, const FieldBinding& binding,
-                        std::string_view mixed_text);
+                        std::string_view mixed_text, std::optional<double> mixed_start = std::nullopt);
 
 // The pointer's raw horizontal motion this frame in points, which the
 // window shell stores when the system reports it; scrubbing uses it while
