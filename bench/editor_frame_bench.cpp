@@ -22,6 +22,7 @@
 #include "ui/widget_memory.hpp"
 #include "ui/right/effects_section.hpp"
 #include "ui/right/field_edit.hpp"
+#include "ui/right/stroke_menus.hpp"
 
 namespace {
 
@@ -203,6 +204,51 @@ void BM_EditorFramePaintSections(benchmark::State& state) {
   time_frames(state, *owned, false);
 }
 
+// The Design tab with every one of `layers` rectangles selected, each with
+// its own copy of the same dashed, brushed stroke and "Advanced stroke"
+// open: the stroke records are compared once for the snapshot and
+// selection, so the frame does not walk the selection.
+void BM_EditorFrameStrokeSection(benchmark::State& state) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  doc::Document d("Strokes");
+  std::vector<doc::NodeId> rects = bench::add_frames_of_rectangles(d, static_cast<std::size_t>(state.range(0)));
+  doc::StrokeProps stroke;
+  stroke.weight = 2;
+  stroke.dashes = {4, 2};
+  stroke.brush = doc::Brush{.preset = "dots"};
+  for (const doc::NodeId id : rects) {
+    doc::Node* node = d.get_node_mut(id);
+    node->strokes = doc::SharedList<doc::Paint>(std::vector<doc::Paint>{doc::solid_paint(doc::Color{0, 0, 0, 1})});
+    node->stroke = doc::StrokeProps(stroke);
+  }
+  d.take_changed();
+  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
+  owned->ui.title_bar_mode = 1;
+  owned->engine.tabs[0].selection = rects;
+  ui::widget_memory(ImGui::GetCurrentContext()).store<bool>(ui::widget_id("stroke_adv"), true);
+  time_frames(state, *owned, false);
+}
+
+// A frame of the brush menu's popup body: "None" and eight entries, each
+// running its brush over a 64 × 10 preview.
+void BM_BrushMenuFrame(benchmark::State& state) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  std::vector<doc::NodeId> rects;
+  std::unique_ptr<ui::EditorApp> owned = big_app(100, &rects);
+  const std::vector<doc::NodeId> ids{rects.front()};
+  for (auto _ : state) {
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({200, 300});
+    ImGui::Begin("menu", nullptr, ImGuiWindowFlags_NoDecoration);
+    ui::brush_menu(*owned, ids);
+    ImGui::End();
+    ImGui::Render();
+    benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+  }
+}
+
 // The frame must not grow with the document: 10^2, 10^4 and 10^5 layers.
 BENCHMARK(BM_EditorFrameAtRest)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFramePanning)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
@@ -215,6 +261,8 @@ BENCHMARK(BM_EditorFrameHoverGuides)->Arg(10'000)->Arg(100'000)->Unit(benchmark:
 BENCHMARK(BM_EditorFrameLayoutSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFramePaintSections)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameEffectsSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFrameStrokeSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrushMenuFrame)->Unit(benchmark::kMicrosecond);
 
 // ---- the layers panel
 

@@ -108,8 +108,10 @@ class PanelWindowTest : public EditorTest {
 
   // Clicks the field, selects what it holds, types the text and presses
   // Enter.
-  void type_into(const Widget& field, const std::string& text) {
-    click(field.centre());
+  void type_into(const Widget& field, const std::string& text) { type_at(field.centre(), text); }
+  // The same with the click at a point of the field's choosing.
+  void type_at(std::array<float, 2> p, const std::string& text) {
+    click(p);
     frames(3);
     input(R"({"key":"A","ctrl":true})");
     frames(2);

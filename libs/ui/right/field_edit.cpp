@@ -123,6 +123,19 @@ void set_node_props(EditorApp& app, std::span<const doc::NodeId> ids, json::Valu
   (void)app.run_command("node.set", props_args(ids, std::move(props)));
 }
 
+void set_node_prop(EditorApp& app, std::span<const doc::NodeId> ids, std::string_view key, json::Value value) {
+  json::Object props;
+  props.insert(key, std::move(value));
+  set_node_props(app, ids, json::Value(std::move(props)));
+}
+
+json::Value node_ids_value(std::span<const doc::NodeId> ids) {
+  json::Array list;
+  list.reserve(ids.size());
+  for (const doc::NodeId id : ids) list.emplace_back(id);
+  return json::Value(std::move(list));
+}
+
 json::Value node_set_args_non_negative(std::span<const doc::NodeId> ids, std::string_view key, double x) {
   return args_of(ids, key, at_least(x, 0));
 }

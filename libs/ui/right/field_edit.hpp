@@ -25,6 +25,10 @@ class EditorApp;
 // all for an empty id list. The result is dropped: a failure was reported
 // by the runner.
 void set_node_props(EditorApp& app, std::span<const doc::NodeId> ids, base::json::Value props);
+// The same with one property.
+void set_node_prop(EditorApp& app, std::span<const doc::NodeId> ids, std::string_view key, base::json::Value value);
+// The ids as a JSON array of unsigned integers, for command arguments.
+base::json::Value node_ids_value(std::span<const doc::NodeId> ids);
 
 // ---- argument builders: {"ids": ids, "props": {key: value}}, the value
 // computed from the field's number; a value that is not finite is null.

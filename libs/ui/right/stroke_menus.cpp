@@ -10,6 +10,10 @@
 #include "ui/right/field_edit.hpp"
 #include "ui/right/stroke_previews.hpp"
 #include "ui/translate.hpp"
+#include "ui/a11y/describe.hpp"
+#include "ui/widget_memory.hpp"
+#include "ui/widgets/buttons.hpp"
+#include "ui/widgets/popup.hpp"
 #include "ui/widgets/menu_item.hpp"
 
 namespace sketvane::ui {
@@ -18,21 +22,8 @@ namespace json = base::json;
 
 namespace {
 
-json::Value ids_value(std::span<const doc::NodeId> ids) {
-  json::Array list;
-  list.reserve(ids.size());
-  for (const doc::NodeId id : ids) list.emplace_back(id);
-  return json::Value(std::move(list));
-}
-
-void set_one(EditorApp& app, std::span<const doc::NodeId> ids, std::string_view key, json::Value value) {
-  json::Object props;
-  props.insert(key, std::move(value));
-  set_node_props(app, ids, json::Value(std::move(props)));
-}
-
 void run_preset(EditorApp& app, std::string_view command, std::span<const doc::NodeId> ids, json::Value preset) {
-  (void)app.run_command(command, json::Value(json::Object{{"ids", ids_value(ids)}, {"preset", std::move(preset)}}));
+  (void)app.run_command(command, json::Value(json::Object{{"ids", node_ids_value(ids)}, {"preset", std::move(preset)}}));
 }
 
 constexpr doc::WidthPreset kWidthPresets[] = {doc::WidthPreset::Uniform, doc::WidthPreset::Wedge,
@@ -41,6 +32,18 @@ constexpr doc::WidthPreset kWidthPresets[] = {doc::WidthPreset::Uniform, doc::Wi
 
 }  // namespace
 
+Rect caption_dropdown(std::string_view key, std::string_view caption, std::string_view shown, float width,
+                      const std::function<void()>& body) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  ImGui::PushID(key.data(), key.data() + key.size());
+  const ItemResponse response = dropdown(shown, width);
+  describe_combo(memory, response, caption, shown, is_popup_open(response));
+  if (response.hovered) show_tooltip(caption);
+  show_popup(popup_below(response), body);
+  ImGui::PopID();
+  return response.rect;
+}
+
 Rect entry_preview_rect(const Rect& row) {
   const float cy = (row.min_y + row.max_y) / 2;
   return {row.max_x - 72, cy - 5, row.max_x - 8, cy + 5};
@@ -48,12 +51,12 @@ Rect entry_preview_rect(const Rect& row) {
 
 void stroke_dash_menu(EditorApp& app, std::span<const doc::NodeId> ids, double weight) {
   if (menu_item(tr("Solid"))) {
-    set_one(app, ids, "dashes", json::Value(json::Array{}));
+    set_node_prop(app, ids, "dashes", json::Value(json::Array{}));
     ImGui::CloseCurrentPopup();
   }
   if (menu_item(tr("Dash"))) {
     const double d = 4 * weight;
-    set_one(app, ids, "dashes", json::Value(json::Array{json::Value::f64_or_null(d), json::Value::f64_or_null(d)}));
+    set_node_prop(app, ids, "dashes", json::Value(json::Array{json::Value::f64_or_null(d), json::Value::f64_or_null(d)}));
     ImGui::CloseCurrentPopup();
   }
 }
@@ -61,7 +64,7 @@ void stroke_dash_menu(EditorApp& app, std::span<const doc::NodeId> ids, double w
 void stroke_join_menu(EditorApp& app, std::span<const doc::NodeId> ids) {
   for (const StrokeJoinEntry& entry : kStrokeJoinEntries) {
     if (!menu_item(tr(entry.label))) continue;
-    set_one(app, ids, "strokeJoin", json::Value(entry.value));
+    set_node_prop(app, ids, "strokeJoin", json::Value(entry.value));
     ImGui::CloseCurrentPopup();
   }
 }
@@ -75,7 +78,7 @@ void stroke_cap_menu(std::string_view key, EditorApp& app, std::span<const doc::
                                             stroke_cap_preview(list, row, colour, cap, at_start);
                                           });
     if (!chosen) continue;
-    set_one(app, ids, key, json::Value(kStrokeCapEntries[i].value));
+    set_node_prop(app, ids, key, json::Value(kStrokeCapEntries[i].value));
     ImGui::CloseCurrentPopup();
   }
 }

@@ -7,6 +7,7 @@
 // profile and brush entries carry a small picture of the choice.
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -45,6 +46,12 @@ inline constexpr float kStrokePreviewRoom = 96.0f;
 // The 64 × 10 picture at an entry's right end: 8 points in from its right
 // edge, centred on it.
 Rect entry_preview_rect(const Rect& row);
+
+// A drop-down described to assistive technology by `caption` (also its
+// hover text) and showing `shown`, whose popup below it `body` draws; its
+// rectangle. `key` tells it from the other drop-downs of the panel.
+Rect caption_dropdown(std::string_view key, std::string_view caption, std::string_view shown, float width,
+                      const std::function<void()>& body);
 
 // "Solid" ({"dashes": []}) and "Dash" ({"dashes": [4w, 4w]}).
 void stroke_dash_menu(EditorApp& app, std::span<const doc::NodeId> ids, double weight);

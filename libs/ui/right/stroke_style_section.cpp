@@ -119,25 +119,6 @@ json::Value flipped_profile_points(const doc::WidthProfile& profile) {
 
 namespace {
 
-json::Value ids_value(std::span<const doc::NodeId> ids) {
-  json::Array list;
-  list.reserve(ids.size());
-  for (const doc::NodeId id : ids) list.emplace_back(id);
-  return json::Value(std::move(list));
-}
-
-// A drop-down under `caption` whose popup `body` draws; its rectangle.
-Rect menu_dropdown(std::string_view key, std::string_view caption, std::string_view shown, float width,
-                   const std::function<void()>& body) {
-  ImGui::PushID(key.data(), key.data() + key.size());
-  const ItemResponse response = dropdown(shown, width);
-  describe_combo(memory(), response, caption, shown, is_popup_open(response));
-  if (response.hovered) show_tooltip(caption);
-  show_popup(popup_below(response), body);
-  ImGui::PopID();
-  return response.rect;
-}
-
 std::string_view cap_text(const std::optional<doc::StrokeProps>& common, bool start) {
   if (!common) return tr("Mixed");
   const auto index = static_cast<std::size_t>(start ? common->cap_start : common->cap_end);
@@ -189,7 +170,7 @@ void stroke_style_section(EditorApp& app, const std::vector<doc::NodeId>& ids, c
     right::PropertyRow row;
     row.next(half);
     const double weight = dash_reference_weight(common);
-    menu_dropdown("stroke_style", tr("Stroke style"), tr(dashed ? "Dash" : "Solid"), half,
+    caption_dropdown("stroke_style", tr("Stroke style"), tr(dashed ? "Dash" : "Solid"), half,
                   [&] { stroke_dash_menu(app, ids, weight); });
   }
 
@@ -216,7 +197,7 @@ void stroke_style_section(EditorApp& app, const std::vector<doc::NodeId>& ids, c
     right::PropertyRow row;
     row.next(full - 64);
     const std::string_view shown = common ? tr(width_profile_text(common->width_profile)) : mixed;
-    const Rect field = menu_dropdown("width_profile", tr("Width profile"), shown, full - 64,
+    const Rect field = caption_dropdown("width_profile", tr("Width profile"), shown, full - 64,
                                      [&] { width_profile_menu(app, ids); });
     if (common) {
       width_profile_preview(*draw, field_preview_rect(field),
@@ -226,7 +207,7 @@ void stroke_style_section(EditorApp& app, const std::vector<doc::NodeId>& ids, c
     if (icon_button(widget_id("stroke_flip"), Icon::FlipH, 24.0f, std::nullopt, tr("Flip width profile")).clicked &&
         common && common->width_profile) {
       (void)app.run_command("stroke.widthProfile",
-                            json::Value(json::Object{{"ids", ids_value(ids)},
+                            json::Value(json::Object{{"ids", node_ids_value(ids)},
                                                      {"points", flipped_profile_points(*common->width_profile)}}));
     }
   }
@@ -237,7 +218,7 @@ void stroke_style_section(EditorApp& app, const std::vector<doc::NodeId>& ids, c
     right::PropertyRow row;
     row.next(full - 32);
     const std::string_view shown = common ? tr(brush_text(common->brush)) : mixed;
-    const Rect field = menu_dropdown("brush", tr("Brush"), shown, full - 32, [&] { brush_menu(app, ids); });
+    const Rect field = caption_dropdown("brush", tr("Brush"), shown, full - 32, [&] { brush_menu(app, ids); });
     if (common && common->brush) brush_preview(*draw, field_preview_rect(field), common->brush->preset, preview_colour);
   }
   if (common && brush_has_settings(common->brush)) {
@@ -262,7 +243,7 @@ void stroke_style_section(EditorApp& app, const std::vector<doc::NodeId>& ids, c
   {
     right::PropertyRow row;
     row.next(half);
-    menu_dropdown("stroke_join", tr("Join|stroke"), join_text(common), half, [&] { stroke_join_menu(app, ids); });
+    caption_dropdown("stroke_join", tr("Join|stroke"), join_text(common), half, [&] { stroke_join_menu(app, ids); });
     if (miter) {
       row.next(half);
       const ScrubResult angle = scrub_field(widget_id("stroke_miter"), LeadHidden{std::string(tr("Miter angle"))},
@@ -277,10 +258,10 @@ void stroke_style_section(EditorApp& app, const std::vector<doc::NodeId>& ids, c
     list_row(tr("Start point"), tr("End point"));
     right::PropertyRow row;
     row.next(half);
-    menu_dropdown("start_cap", tr("Start point"), cap_text(common, true), half,
+    caption_dropdown("start_cap", tr("Start point"), cap_text(common, true), half,
                   [&] { stroke_cap_menu("startCap", app, ids); });
     row.next(half);
-    menu_dropdown("end_cap", tr("End point"), cap_text(common, false), half,
+    caption_dropdown("end_cap", tr("End point"), cap_text(common, false), half,
                   [&] { stroke_cap_menu("endCap", app, ids); });
   }
   right::vertical_space(4.0f);

@@ -10,6 +10,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/right/stroke_menus.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -44,12 +45,6 @@ constexpr SideField kSides[] = {{"T", "strokeTopWeight"},
                                 {"R", "strokeRightWeight"},
                                 {"B", "strokeBottomWeight"},
                                 {"L", "strokeLeftWeight"}};
-
-void set_one(EditorApp& app, std::span<const doc::NodeId> ids, std::string_view key, json::Value value) {
-  json::Object props;
-  props.insert(key, std::move(value));
-  set_node_props(app, ids, json::Value(std::move(props)));
-}
 
 }  // namespace
 
@@ -91,7 +86,7 @@ bool stroke_adv_state() { return memory().get<bool>(widget_id("stroke_adv")).val
 void stroke_align_menu(EditorApp& app, std::span<const doc::NodeId> ids) {
   for (const AlignEntry& entry : kAligns) {
     if (!menu_item(tr(entry.label))) continue;
-    set_one(app, ids, "strokeAlign", json::Value(entry.value));
+    set_node_prop(app, ids, "strokeAlign", json::Value(entry.value));
     ImGui::CloseCurrentPopup();
   }
 }
@@ -109,7 +104,7 @@ void stroke_sides_menu(EditorApp& app, std::span<const doc::NodeId> ids, bool sa
       }
       sides = json::Value(std::move(four));
     }
-    set_one(app, ids, "strokeSides", std::move(sides));
+    set_node_prop(app, ids, "strokeSides", std::move(sides));
     ImGui::CloseCurrentPopup();
   }
 }
@@ -126,11 +121,7 @@ void stroke_weight_block(EditorApp& app, const doc::Document& document, const st
     row.next(half);
     const std::string_view shown =
         values.align ? tr(kAligns[static_cast<std::size_t>(*values.align)].label) : mixed;
-    ImGui::PushID("stroke_align");
-    const ItemResponse align = dropdown(shown, half);
-    describe_combo(memory(), align, tr("Stroke position"), shown, is_popup_open(align));
-    show_popup(popup_below(align), [&] { stroke_align_menu(app, ids); });
-    ImGui::PopID();
+    caption_dropdown("stroke_align", tr("Stroke position"), shown, half, [&] { stroke_align_menu(app, ids); });
 
     const float weight_width = values.individual ? half - 60 : half - 32;
     row.next(weight_width);

@@ -20,8 +20,6 @@ namespace sketvane::ui {
 
 namespace {
 
-WidgetMemory& memory() { return widget_memory(ImGui::GetCurrentContext()); }
-
 std::optional<double> hundredths_of(std::optional<double> v) {
   return v ? std::optional<double>(point_hundredths(*v)) : std::nullopt;
 }
@@ -30,15 +28,6 @@ void field(EditorApp& app, WidgetId id, const FieldLead& lead, std::optional<dou
            float width, PointField kind, std::uint64_t index = 0, std::string_view side = {}) {
   const ScrubResult result = scrub_field(id, lead, value, suffix, width, 1.0, NotBindable{}, tr("Mixed"));
   commit_point_edit(app, kind, result.change, index, side);
-}
-
-void menu_dropdown(std::string_view key, std::string_view caption, std::string_view shown, float width,
-                   const std::function<void()>& body) {
-  ImGui::PushID(key.data(), key.data() + key.size());
-  const ItemResponse response = dropdown(shown, width);
-  describe_combo(memory(), response, caption, shown, is_popup_open(response));
-  show_popup(popup_below(response), body);
-  ImGui::PopID();
 }
 
 }  // namespace
@@ -97,7 +86,7 @@ void point_mirroring_row(std::optional<doc::HandleMirror> mirroring, float width
       mirroring ? tr(kTexts[std::min<std::size_t>(static_cast<std::size_t>(*mirroring), 2)]) : tr("Mixed");
   right::PropertyRow row;
   row.next(2 * width + 8);
-  menu_dropdown("vpt_mirror", tr("Mirroring"), shown, 2 * width + 8, [&] { vertex_mirroring_menu(app); });
+  caption_dropdown("vpt_mirror", tr("Mirroring"), shown, 2 * width + 8, [&] { vertex_mirroring_menu(app); });
 }
 
 std::string_view point_cap_text(std::uint8_t cap) {
@@ -115,9 +104,9 @@ std::string_view point_join_text(std::uint8_t join) {
 void stroke_caps_menu(std::uint8_t cap, std::uint8_t join, float width, EditorApp& app) {
   right::PropertyRow row;
   row.next(width);
-  menu_dropdown("vpt_cap", tr("End point"), tr(point_cap_text(cap)), width, [&] { vertex_cap_menu(app); });
+  caption_dropdown("vpt_cap", tr("End point"), tr(point_cap_text(cap)), width, [&] { vertex_cap_menu(app); });
   row.next(width);
-  menu_dropdown("vpt_join", tr("Join|stroke"), tr(point_join_text(join)), width, [&] { vertex_join_menu(app); });
+  caption_dropdown("vpt_join", tr("Join|stroke"), tr(point_join_text(join)), width, [&] { vertex_join_menu(app); });
 }
 
 }  // namespace sketvane::ui

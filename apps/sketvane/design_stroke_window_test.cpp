@@ -1,0 +1,158 @@
+// The Stroke section's weight, sides and advanced settings and the point
+// settings of vector edit mode in the real editor, used as a user uses
+// them: every widget is found in the accessibility tree and worked through
+// synthetic input, and every change is read back from the document with
+// "node.get" (or "vector.edit.state" for the points), one undo step each.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sketvane/panel_window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class DesignStrokeWindowTest : public PanelWindowTest {
+ protected:
+  std::string prop(const std::string& id, std::string_view key) { return json::to_string(member(node(id), key)); }
+  // Clicks the field near its right end (a narrow field's variable button
+  // covers its middle while the pointer is on it), types and confirms.
+  void type_at_end(const Widget& field, const std::string& text) {
+    type_at({field.bounds[2] - 2, field.centre()[1]}, text);
+  }
+  // The widget, the right panel scrolled with the wheel until it shows
+  // whole above the window's bottom edge.
+  Widget shown(std::string_view role, std::string_view label) {
+    Widget w = wait_for(role, label);
+    for (int i = 0; i < 40 && w.bounds[3] > kScreenHeight - 40; ++i) {
+      input(R"({"move":[1300,500]},{"scroll":[0,-120]})");
+      frames(3);
+      w = wait_for(role, label);
+    }
+    return w;
+  }
+  // Opens the drop-down and picks the entry.
+  void pick(std::string_view combo, std::string_view entry) {
+    click(shown("comboBox", combo).centre());
+    click(wait_for("menuItem", entry).centre());
+  }
+  std::string combo_value(std::string_view combo) {
+    return json::to_string(member(wait_for("comboBox", combo).node, "value"));
+  }
+  // One undo step more than `before`, titled `title` when one is given.
+  void one_step(std::size_t before, std::string_view title = {}) {
+    const std::vector<std::string> titles = undo_titles();
+    ASSERT_EQ(titles.size(), before + 1);
+    if (!title.empty()) EXPECT_EQ(titles.front(), title);
+  }
+  std::string stroked(const std::string& type, double x, double y, double w, double h) {
+    const std::string id = make(type, x, y, w, h);
+    exec("stroke.add", R"({"ids":[)" + id + "]}");
+    return id;
+  }
+};
+
+// A typed weight, then under "Advanced stroke" a dash pattern, an end cap,
+// a width profile and its flip, and a join.
+TEST_F(DesignStrokeWindowTest, WeightAndAdvancedStroke) {
+  exec("file.new");
+  // A line is made with its stroke.
+  const std::string line = make("line", 100, 100, 200, 0);
+  select({line});
+  std::size_t steps = undo_titles().size();
+  type_at_end(wait_for("button", "Stroke weight"), "4");
+  wait_text([&] { return prop(line, "strokeWeight"); }, "4.0");
+  one_step(steps);
+
+  click(wait_for("button", "Advanced stroke").centre());
+  steps = undo_titles().size();
+  pick("Stroke style", "Dash");
+  wait_text([&] { return prop(line, "dashes"); }, "[16.0,16.0]");
+  one_step(steps);
+
+  steps = undo_titles().size();
+  pick("End point", "Triangle arrow");
+  wait_text([&] { return combo_value("End point"); }, R"("Triangle arrow")");
+  one_step(steps);
+
+  steps = undo_titles().size();
+  pick("Width profile", "Wedge");
+  wait_text([&] { return json::to_string(member(member(node(line), "widthProfile"), "preset")); }, R"("wedge")");
+  one_step(steps);
+  const std::string wedge = json::to_string(member(member(node(line), "widthProfile"), "points"));
+
+  steps = undo_titles().size();
+  click(shown("button", "Flip width profile").centre());
+  wait_text([&] { return json::to_string(member(member(node(line), "widthProfile"), "preset")) != "\"wedge\"" ? "flipped" : ""; },
+            "flipped");
+  one_step(steps);
+  EXPECT_NE(json::to_string(member(member(node(line), "widthProfile"), "points")), wedge);
+
+  steps = undo_titles().size();
+  pick("Join", "Round");
+  wait_text([&] { return prop(line, "strokeJoin"); }, R"("round")");
+  one_step(steps);
+}
+
+// "Top" from the "Individual strokes" menu puts the weight on the top side.
+TEST_F(DesignStrokeWindowTest, IndividualStrokeSides) {
+  exec("file.new");
+  const std::string rect = stroked("rectangle", 100, 100, 120, 80);
+  exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"strokeWeight":3}})");
+  select({rect});
+  const std::size_t steps = undo_titles().size();
+  click(wait_for("button", "Individual strokes").centre());
+  click(wait_for("menuItem", "Top").centre());
+  wait_text([&] { return prop(rect, "strokeSides"); }, "[3.0,0.0,0.0,0.0]");
+  one_step(steps);
+  // The four side fields show now.
+  EXPECT_EQ(json::to_string(member(wait_for("button", "T").node, "value")), R"("3")");
+}
+
+// In vector edit mode with two points selected: a typed X moves them, a
+// scrubbed corner radius is one "Edit points" step, and a mirroring is
+// chosen from its menu.
+TEST_F(DesignStrokeWindowTest, VectorPointFields) {
+  exec("file.new");
+  const json::Value made =
+      exec("node.create", R"({"type":"vector","points":[[100,100],[200,100],[200,180]],"closed":false})");
+  const std::string id = std::to_string(member(made, "id").as_u64());
+  exec("stroke.add", R"({"ids":[)" + id + "]}");
+  select({id});
+  exec("vector.edit.begin", R"({"id":)" + id + "}");
+  exec("vector.edit.select", R"({"vertices":[0,1]})");
+  auto vertex = [&](std::size_t v, std::string_view key) {
+    const json::Value vertices = member(member(exec("vector.edit.state"), "network"), "vertices");
+    return json::to_string(member(vertices.as_array()[v], key));
+  };
+  const std::string y0 = vertex(0, "y");
+
+  std::size_t steps = undo_titles().size();
+  EXPECT_EQ(json::to_string(member(wait_for("button", "X").node, "value")), R"("100")");
+  type_into(wait_for("button", "X"), "150");
+  wait_text([&] { return json::to_string(member(wait_for("button", "X").node, "value")); }, R"("150")");
+  one_step(steps);
+  EXPECT_EQ(vertex(0, "y"), y0) << "only x moved";
+  EXPECT_NE(vertex(0, "x"), vertex(1, "x")) << "the points keep their distance";
+
+  steps = undo_titles().size();
+  const Widget radius = wait_for("button", "Corner radius");
+  const std::array<float, 2> lead{radius.bounds[0] - 3, radius.centre()[1]};
+  drag(lead, {lead[0] + 20, lead[1]}, 4);
+  wait_text([&] { return vertex(0, "radius") != "0.0" && vertex(0, "radius") != "null" ? "rounded" : vertex(0, "radius"); },
+            "rounded");
+  EXPECT_EQ(vertex(0, "radius"), vertex(1, "radius"));
+  one_step(steps, "Edit points");
+
+  steps = undo_titles().size();
+  pick("Mirroring", "Mirror angle");
+  wait_text([&] { return combo_value("Mirroring"); }, R"("Mirror angle")");
+  one_step(steps);
+}
+
+}  // namespace
+}  // namespace sketvane::app
