@@ -123,6 +123,11 @@ TEST_F(DesignPaintsWindowTest, StrokeHideAndRemove) {
   click(wait_for("button", "Add stroke").centre());
   wait_text([&] { return colours(rect, "strokes"); }, "#000000");
   // One eye for the fill, then one for the stroke.
+  // The new stroke's rows grow the panel past the window's bottom; the
+  // pointer leaves the header as a user's does on the way to the row (a
+  // jump straight from "Add stroke" to the eye loses the press).
+  input(R"({"move":[700,700]})");
+  frames(5);
   click(wait_for_enabled("button", "Toggle visibility", 2)[1].centre());
   wait_text([&] { return prop_text(rect, "strokes"); }, R"([{"color":"#000000","type":"solid","visible":false}])");
   EXPECT_EQ(undo_titles().size(), steps + 2);
