@@ -154,5 +154,53 @@ TEST_F(DesignStrokeWindowTest, VectorPointFields) {
   one_step(steps);
 }
 
+// How the stroke settings look, light and dark: the advanced settings of a
+// dashed brush stroke, its cap and brush menus open, and the point settings
+// of two points in vector edit mode.
+TEST_F(DesignStrokeWindowTest, Screenshots) {
+  for (const std::string theme : {"Light", "Dark"}) {
+    exec("file.new");
+    exec("view.theme" + theme);
+    const std::string lower = theme == "Light" ? "light" : "dark";
+    input(R"({"move":[700,700]})");
+    const std::string line = make("line", 100, 100, 200, 0);
+    exec("node.set", R"({"ids":[)" + line + R"(],"props":{"strokeWeight":4,"dashes":[8,4]}})");
+    exec("stroke.brush", R"({"ids":[)" + line + R"(],"preset":"dots"})");
+    select({line});
+    // "Advanced stroke" is the window's: the second pass finds it open.
+    const Widget advanced = wait_for("button", "Advanced stroke");
+    if (json::to_string(member(advanced.node, "toggled")) != "true") click(advanced.centre());
+    (void)shown("comboBox", "End point");
+    input(R"({"move":[700,700]})");
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "design_stroke_advanced_" + lower, kScreenHeight, 1));
+
+    for (const std::string_view menu : {"End point", "Brush"}) {
+      const Widget combo = shown("comboBox", menu);
+      click(combo.centre());
+      (void)wait_for("menuItem", menu == "Brush" ? "Confetti" : "Diamond");
+      input(R"({"move":[700,700]})");
+      const std::string name = menu == "Brush" ? "design_stroke_brush_menu_" : "design_stroke_cap_menu_";
+      ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, name + lower, kScreenHeight, 1));
+      // A second click on the drop-down closes its menu.
+      click(combo.centre());
+    }
+
+    const json::Value made =
+        exec("node.create", R"({"type":"vector","points":[[100,300],[200,300],[200,380]],"closed":false})");
+    const std::string vector = std::to_string(member(made, "id").as_u64());
+    exec("stroke.add", R"({"ids":[)" + vector + "]}");
+    select({vector});
+    exec("vector.edit.begin", R"({"id":)" + vector + "}");
+    exec("vector.edit.select", R"({"vertices":[0,1]})");
+    (void)wait_for("comboBox", "Mirroring");
+    input(R"({"move":[700,700]})");
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "design_vector_points_" + lower, kScreenHeight, 1));
+    exec("vector.edit.end");
+    exec("file.close", R"({"force":true})");
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::app
