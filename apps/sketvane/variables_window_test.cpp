@@ -62,6 +62,42 @@ class VariablesWindowTest : public PanelWindowTest {
     ADD_FAILURE() << "no value field under " << mode;
     return {};
   }
+  // The editor in the column of `mode` on the row whose name is `row`.
+  Widget cell_in_row(std::string_view row, std::string_view mode) {
+    for (int i = 0; i < kFrames; ++i) {
+      const std::optional<Widget> name = find_in(a11y(), "listItem", row);
+      if (!name) continue;
+      for (const Widget& w : all_labelled(mode)) {
+        const float cy = w.centre()[1];
+        if (cy > name->bounds[1] - 12 && cy < name->bounds[3] + 12) return w;
+      }
+    }
+    ADD_FAILURE() << "no " << mode << " cell on the row " << row;
+    return {};
+  }
+  // The variable named `name` as "variable.list" gives it.
+  json::Value variable_named(std::string_view name) {
+    const json::Value all = variables();
+    for (const json::Value& v : all.as_array())
+      if (member(v, "name").if_string() == std::optional(name)) return v;
+    return {};
+  }
+  // A collection "Theme" (Light, Dark) with one variable of each kind.
+  void theme_file() {
+    exec("file.new");
+    exec("variable.createCollection", R"({"name":"Theme","modes":["Light","Dark"]})");
+    exec("variable.create", R"({"collection":"Theme","name":"brand/primary","type":"color","value":"#3366FF"})");
+    exec("variable.create", R"({"collection":"Theme","name":"space/md","type":"number","value":8})");
+    exec("variable.create", R"({"collection":"Theme","name":"space/lg","type":"number","value":16})");
+    exec("variable.create", R"({"collection":"Theme","name":"label","type":"string","value":"Hello"})");
+    exec("variable.create", R"({"collection":"Theme","name":"on","type":"boolean","value":true})");
+    editor_->result("ui.set", R"({"variables":"Theme"})");
+    ASSERT_TRUE(wait_open(true));
+    (void)wait_for("listItem", "brand/primary");
+  }
+  std::string light_id() {
+    return std::string(member(member(collections().as_array()[0], "modes").as_array()[0], "id").if_string().value_or(""));
+  }
   json::Value value_in(const json::Value& variable, std::string_view mode_id) {
     return member(member(member(variable, "values"), mode_id), "value");
   }
@@ -138,6 +174,63 @@ TEST_F(VariablesWindowTest, ACollectionAModeAndANumberVariableMadeEditedAndDelet
   ASSERT_TRUE(wait_open(false));
   EXPECT_EQ(collections().as_array().size(), 1u);
   EXPECT_EQ(undo_titles().size(), steps + 7);
+}
+
+TEST_F(VariablesWindowTest, ColourStringAndBooleanCellsAndAnAliasMadeThroughThePicker) {
+  ASSERT_NO_FATAL_FAILURE(theme_file());
+  const std::string light = light_id();
+  const std::size_t steps = undo_titles().size();
+
+  // Six hex digits in the colour cell keep the colour's full alpha.
+  type_into(cell_in_row("brand/primary", "Light"), "FF0000");
+  wait_text([&] { return json::to_string(member(member(variable_named("brand/primary"), "values"), light)); },
+            R"({"type":"color","value":{"a":1.0,"b":0.0,"g":0.0,"r":1.0}})");
+  type_into(cell_in_row("label", "Light"), "World");
+  wait_text([&] { return json::to_string(value_in(variable_named("label"), light)); }, R"("World")");
+  click(cell_in_row("on", "True").centre());
+  wait_text([&] { return json::to_string(value_in(variable_named("on"), light)); }, "false");
+  EXPECT_EQ(undo_titles().size(), steps + 3) << "one step each";
+
+  // "Create alias" on the hovered cell opens the picker for that value;
+  // picking space/lg makes space/md's Light value an alias of it.
+  const Widget md = cell_in_row("space/md", "Light");
+  input(R"({"move":)" + at(md.centre()) + "}");
+  frames(3);
+  const Widget create = wait_for("button", "Create alias");
+  EXPECT_GT(create.centre()[0], md.bounds[2]) << "the corner button sits right of the value";
+  click(create.centre());
+  for (int i = 0; i < kFrames && member(editor_->result("ui.inspect"), "variablePicker").is_null(); ++i) {
+  }
+  const json::Value target = member(member(editor_->result("ui.inspect"), "variablePicker"), "target");
+  EXPECT_EQ(member(target, "kind").if_string(), std::optional<std::string_view>("alias")) << json::to_string(target);
+  click(wait_for("menuItem", "space/lg").centre());
+  const std::string lg(member(variable_named("space/lg"), "id").if_string().value_or(""));
+  wait_text([&] { return json::to_string(member(member(variable_named("space/md"), "values"), light)); },
+            R"({"type":"alias","value":")" + lg + R"("})");
+  EXPECT_EQ(undo_titles().size(), steps + 4);
+  // The chip names the target; "Detach alias" writes its value back.
+  (void)wait_for("button", "Change alias");
+  input(R"({"move":)" + at(md.centre()) + "}");
+  frames(3);
+  click(wait_for("button", "Detach alias").centre());
+  wait_text([&] { return json::to_string(member(member(variable_named("space/md"), "values"), light)); },
+            R"({"type":"number","value":16.0})");
+  EXPECT_EQ(undo_titles().size(), steps + 5);
+}
+
+TEST_F(VariablesWindowTest, WindowAndHoveredCellScreenshots) {
+  ASSERT_NO_FATAL_FAILURE(theme_file());
+  for (const std::string theme : {"Light", "Dark"}) {
+    exec("view.theme" + theme);
+    input(R"({"move":[700,120]})");
+    const std::string lower = theme == "Light" ? "light" : "dark";
+    ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "variables_window_" + lower, kScreenHeight, 1));
+  }
+  exec("view.themeLight");
+  const Widget md = cell_in_row("space/md", "Dark");
+  input(R"({"move":)" + at(md.centre()) + "}");
+  (void)wait_for("button", "Create alias");
+  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "variables_cell_hover", kScreenHeight, 1));
 }
 
 TEST_F(VariablesWindowTest, TheControlRequestOpensOnACollectionByNameAndCloses) {

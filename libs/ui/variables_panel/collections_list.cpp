@@ -51,14 +51,13 @@ void run_group_rename(Frame& f, std::span<const doc::Variable* const> variables,
 
 void group_rows(Frame& f, const VariableSource& source, const doc::Collection& collection, float left) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  std::vector<const doc::Variable*> variables;
-  for (const doc::Variable* v : source.variables)
-    if (v->collection == collection.id) variables.push_back(v);
-  const std::vector<std::string> paths = group_paths(variables);
+  const std::shared_ptr<const CollectionGroups> cached = cached_groups(source, collection.id);
+  const std::vector<const doc::Variable*>& variables = cached->variables;
+  const std::vector<GroupCount>& groups = cached->groups;
   const bool editable = !source.library;
-  for (std::size_t i = 0; i <= paths.size(); ++i) {
+  for (std::size_t i = 0; i <= groups.size(); ++i) {
     const bool all = i == 0;
-    const std::string path = all ? std::string() : paths[i - 1];
+    const std::string path = all ? std::string() : groups[i - 1].path;
     const float top = ImGui::GetCursorScreenPos().y;
     const Rect row{left, top, left + kColumnWidth, top + kGroupRow};
     reserve(row);
@@ -79,11 +78,7 @@ void group_rows(Frame& f, const VariableSource& source, const doc::Collection& c
       outline_rect(dl, highlight, f.tokens.border, 5.0f);
     }
     const float cy = (row.min_y + row.max_y) * 0.5f;
-    const std::size_t count = all ? variables.size()
-                                  : static_cast<std::size_t>(std::count_if(variables.begin(), variables.end(),
-                                                                           [&](const doc::Variable* v) {
-                                                                             return in_group(v->name, path);
-                                                                           }));
+    const std::size_t count = all ? variables.size() : groups[i - 1].count;
     text_right(dl, row.max_x - 16.0f, cy, f.tokens.text_tertiary, std::to_string(count), 10.0f);
     const float depth = all ? 0.0f : static_cast<float>(group_depth(path));
     const Rect label_area{row.min_x + 28.0f + 12.0f * depth, row.min_y + 3.0f, row.max_x - 36.0f, row.max_y - 3.0f};

@@ -120,6 +120,12 @@ void variable_value_cell(Frame& f, const doc::Variables& variables, bool read_on
     return;
   }
 
+  // The editors are named after their mode, as the column shows it.
+  const std::string mode_name = [&] {
+    for (const doc::Mode& m : collection.modes)
+      if (m.id == mode_id) return m.name;
+    return mode_id;
+  }();
   ImGui::PushID(static_cast<int>(cell));
   if (const auto* colour = std::get_if<doc::VariableValue::Color>(&value.value)) {
     fill_rect(dl, background, f.tokens.bg_field, 5.0f);
@@ -133,20 +139,15 @@ void variable_value_cell(Frame& f, const doc::Variables& variables, bool read_on
     if (swatch_response.hovered) show_tooltip(tr(right::kNotAvailableYet));
     if (const auto typed = editable_label(child_id(cell, "hex"), colour_cell_label(colour->value),
                                           {x0 + 28.0f, y0 + 4.0f, xr - 44.0f, y1 - 4.0f},
-                                          LabelFont{.size = kTextSize, .proportional = true})) {
+                                          LabelFont{.size = kTextSize, .proportional = true}, mode_name)) {
       if (const auto text = colour_cell_text(*typed, colour->value))
         set_variable_value(f.app, variable.id, mode_id, json::Value(*text));
     }
     text_right(dl, xr - 8.0f, cy, f.tokens.text_secondary, opacity_text(colour->value.a));
   } else if (const auto* number = std::get_if<doc::VariableValue::Number>(&value.value)) {
     ImGui::SetCursorScreenPos(ImVec2(x0, y0));
-    const std::string mode_name = [&] {
-      for (const doc::Mode& m : collection.modes)
-        if (m.id == mode_id) return m.name;
-      return mode_id;
-    }();
     const ScrubResult result = scrub_field(child_id(cell, "number"), LeadHidden{mode_name}, number->value, "",
-                                           xr - x0, 1.0, Unbound{}, "");
+                                           xr - x0, 1.0, NotBindable{}, "");
     if (const auto* edit = std::get_if<FieldEdit>(&result.change)) {
       json::Value v = json::Value::f64_or_null(edit->value);
       if (edit->scrubbing) {
@@ -157,7 +158,7 @@ void variable_value_cell(Frame& f, const doc::Variables& variables, bool read_on
       }
     }
   } else if (const auto* text = std::get_if<doc::VariableValue::String>(&value.value)) {
-    if (const auto typed = text_edit(child_id(cell, "text"), text->value, {x0, y0, xr, y1}, "", "")) {
+    if (const auto typed = text_edit(child_id(cell, "text"), text->value, {x0, y0, xr, y1}, "", mode_name)) {
       if (*typed != text->value) set_variable_value(f.app, variable.id, mode_id, json::Value(*typed));
     }
   } else if (const auto* flag = std::get_if<doc::VariableValue::Boolean>(&value.value)) {

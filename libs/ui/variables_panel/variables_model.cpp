@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -42,10 +43,12 @@ json::Value string_list(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::vector<VariableSource> variable_sources(const doc::Document& document, std::span<const UsableLibrary> libraries) {
+std::vector<VariableSource> variable_sources(const doc::Document& document, std::span<const UsableLibrary> libraries,
+                                            std::shared_ptr<const doc::Document> owner) {
   std::vector<VariableSource> out;
   VariableSource file;
   file.all = &document.variables;
+  file.owner = std::move(owner);
   for (const doc::Collection& c : document.variables.collections)
     if (!engine::is_library_collection(document, c.id)) file.collections.push_back(&c);
   for (const doc::Variable& v : document.variables.variables)
@@ -57,6 +60,7 @@ std::vector<VariableSource> variable_sources(const doc::Document& document, std:
     VariableSource source;
     source.library = VariableSource::Library{library.link.id, library.link.name};
     source.all = &theirs;
+    source.owner = library.library->document;
     for (const doc::Collection& c : theirs.collections) {
       if (std::any_of(manifest.collections.begin(), manifest.collections.end(),
                       [&](const doc::LibraryCollection& m) { return m.id == c.id && m.published; }))
@@ -114,15 +118,23 @@ float variables_table_width(float available, std::size_t modes) {
   return std::max(available, kNameColumnWidth + kModeColumnWidth * static_cast<float>(modes) + kAddModeWidth);
 }
 
-std::vector<std::string> group_paths(std::span<const doc::Variable* const> variables) {
-  std::vector<std::string> out;
+std::vector<GroupCount> group_counts(std::span<const doc::Variable* const> variables) {
+  // One pass over the names: each name counts once in every group above it.
+  std::map<std::string_view, std::size_t, std::less<>> counts;
   for (const doc::Variable* v : variables) {
     const std::string_view name = v->name;
-    for (std::size_t i = 0; i < name.size(); ++i)
-      if (name[i] == '/' && i > 0) out.emplace_back(name.substr(0, i));
+    for (std::size_t i = 1; i < name.size(); ++i)
+      if (name[i] == '/') ++counts[name.substr(0, i)];
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  std::vector<GroupCount> out;
+  out.reserve(counts.size());
+  for (const auto& [path, count] : counts) out.push_back({std::string(path), count});
+  return out;
+}
+
+std::vector<std::string> group_paths(std::span<const doc::Variable* const> variables) {
+  std::vector<std::string> out;
+  for (GroupCount& g : group_counts(variables)) out.push_back(std::move(g.path));
   return out;
 }
 
@@ -153,9 +165,11 @@ std::vector<const doc::Variable*> visible_variables(std::span<const doc::Variabl
     if (!query.empty() && base::utf8::to_lower(v->name).find(query) == std::string::npos) continue;
     out.push_back(v);
   }
-  std::stable_sort(out.begin(), out.end(), [](const doc::Variable* a, const doc::Variable* b) {
+  const auto by_group = [](const doc::Variable* a, const doc::Variable* b) {
     return group_of(a->name) < group_of(b->name);
-  });
+  };
+  // Files mostly keep each group together already.
+  if (!std::is_sorted(out.begin(), out.end(), by_group)) std::stable_sort(out.begin(), out.end(), by_group);
   return out;
 }
 

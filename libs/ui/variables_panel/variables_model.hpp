@@ -8,6 +8,7 @@
 // texts of import and export. Pure: nothing here draws or runs a command.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,11 +36,16 @@ struct VariableSource {
   std::vector<const doc::Variable*> variables;
   // Every collection of the source's document, for names.
   const doc::Variables* all = nullptr;
+  // The document snapshot the views point into, when the caller holds it
+  // shared: what the window derives from a source is kept with it from one
+  // frame to the next while the snapshot stays the same.
+  std::shared_ptr<const doc::Document> owner;
 };
 
 // This file first (less the local copies of library items), then each
 // usable library's published collections and variables, in link order.
-std::vector<VariableSource> variable_sources(const doc::Document& document, std::span<const UsableLibrary> libraries);
+std::vector<VariableSource> variable_sources(const doc::Document& document, std::span<const UsableLibrary> libraries,
+                                            std::shared_ptr<const doc::Document> owner = nullptr);
 
 // The source's collection whose id is the key, else the first whose name
 // is; null when none.
@@ -72,6 +78,13 @@ float variables_table_width(float available, std::size_t modes);
 // The group paths of the names: every non-empty prefix ending before a "/",
 // once each, in byte order.
 std::vector<std::string> group_paths(std::span<const doc::Variable* const> variables);
+// The same paths with the number of names that lie in each.
+struct GroupCount {
+  std::string path;
+  std::size_t count = 0;
+  friend bool operator==(const GroupCount&, const GroupCount&) = default;
+};
+std::vector<GroupCount> group_counts(std::span<const doc::Variable* const> variables);
 std::size_t group_depth(std::string_view path);
 // The part of a name before its last "/" (empty without one) and after it.
 std::string_view group_of(std::string_view name);

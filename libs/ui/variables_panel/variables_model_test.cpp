@@ -122,6 +122,11 @@ TEST(VariablesWindowGroups, PathsAreEveryNonEmptyPrefixInByteOrder) {
   EXPECT_EQ(group_paths(pointers(b)), (std::vector<std::string>{"color", "color/bg"}));
   const std::vector<doc::Variable> c = {named("1", "x/"), named("2", "/y")};
   EXPECT_EQ(group_paths(pointers(c)), (std::vector<std::string>{"x"})) << "a leading / makes no group";
+  // A group counts every name below it, subgroups included.
+  EXPECT_EQ(group_counts(pointers(b)), (std::vector<GroupCount>{{"color", 2}, {"color/bg", 1}}));
+  const std::vector<doc::Variable> d = {named("1", "a/b"), named("2", "a-x/y"), named("3", "ab/c"), named("4", "a/b/c")};
+  EXPECT_EQ(group_counts(pointers(d)),
+            (std::vector<GroupCount>{{"a", 2}, {"a-x", 1}, {"a/b", 1}, {"ab", 1}}));
   EXPECT_EQ(group_of("color/bg/primary"), "color/bg");
   EXPECT_EQ(leaf_of("color/bg/primary"), "primary");
   EXPECT_EQ(group_of("spacing"), "");

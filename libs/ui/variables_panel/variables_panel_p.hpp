@@ -6,7 +6,10 @@
 
 #include <imgui.h>
 
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +74,20 @@ void extend_library_collection(EditorApp& app, std::string_view library, std::st
                                VariablesWindowState& state);
 // Creates "Collection n" with one mode and starts renaming it.
 void create_collection(Frame& f);
+
+// The table's rows and a collection's groups, found once per document
+// snapshot (and selection and search) and kept in the window's memory:
+// with thousands of variables the window would otherwise sort and count
+// them on every frame.
+std::shared_ptr<const std::vector<const doc::Variable*>> cached_rows(const VariableSource& source,
+                                                                     std::string_view collection,
+                                                                     const std::optional<std::string>& group,
+                                                                     std::string_view search);
+struct CollectionGroups {
+  std::vector<const doc::Variable*> variables;  // the collection's, in order
+  std::vector<GroupCount> groups;
+};
+std::shared_ptr<const CollectionGroups> cached_groups(const VariableSource& source, std::string_view collection);
 
 // The pieces of the body.
 void collections_column(Frame& f, float height);

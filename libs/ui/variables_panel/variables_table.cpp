@@ -330,14 +330,14 @@ void collection_view(Frame& f, float width, float height) {
   }
 
   // The table in its scroll area.
-  const std::vector<const doc::Variable*> rows =
-      visible_variables(source->variables, collection->id, f.state.group, f.state.search);
+  const std::shared_ptr<const std::vector<const doc::Variable*>> rows =
+      cached_rows(*source, collection->id, f.state.group, f.state.search);
   ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + kSearchRow));
   ImGui::BeginChild("vars_table", ImVec2(width, std::max(height - kSearchRow, 1.0f)), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
   const float table_width = variables_table_width(ImGui::GetContentRegionAvail().x, collection->modes.size());
-  variables_table(f, *source, *collection, rows, table_width);
+  variables_table(f, *source, *collection, *rows, table_width);
   ImGui::PopStyleVar();
   ImGui::EndChild();
 }

@@ -112,6 +112,60 @@ void create_collection(Frame& f) {
     start_rename(f.state, RenameTarget{RenameTarget::Collection{std::string(id->as_string())}});
 }
 
+namespace {
+
+struct RowsKey {
+  std::shared_ptr<const doc::Document> owner;
+  std::string collection;
+  std::optional<std::string> group;
+  std::string search;
+  bool operator==(const RowsKey&) const = default;
+};
+struct RowsEntry {
+  RowsKey key;
+  std::shared_ptr<const std::vector<const doc::Variable*>> rows;
+};
+struct GroupsEntry {
+  std::shared_ptr<const doc::Document> owner;
+  std::string collection;
+  std::shared_ptr<const CollectionGroups> groups;
+};
+
+}  // namespace
+
+std::shared_ptr<const std::vector<const doc::Variable*>> cached_rows(const VariableSource& source,
+                                                                     std::string_view collection,
+                                                                     const std::optional<std::string>& group,
+                                                                     std::string_view search) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  const WidgetId id = widget_id("vars_rows_cache");
+  RowsKey key{source.owner, std::string(collection), group, std::string(search)};
+  if (source.owner) {
+    if (const auto kept = memory.get<RowsEntry>(id); kept && kept->key == key) return kept->rows;
+  }
+  auto rows = std::make_shared<const std::vector<const doc::Variable*>>(
+      visible_variables(source.variables, collection, group, search));
+  if (source.owner) memory.store<RowsEntry>(id, RowsEntry{std::move(key), rows});
+  return rows;
+}
+
+std::shared_ptr<const CollectionGroups> cached_groups(const VariableSource& source, std::string_view collection) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  const WidgetId id = widget_id("vars_groups_cache");
+  if (source.owner) {
+    if (const auto kept = memory.get<GroupsEntry>(id);
+        kept && kept->owner == source.owner && kept->collection == collection)
+      return kept->groups;
+  }
+  auto made = std::make_shared<CollectionGroups>();
+  for (const doc::Variable* v : source.variables)
+    if (v->collection == collection) made->variables.push_back(v);
+  made->groups = group_counts(made->variables);
+  std::shared_ptr<const CollectionGroups> groups = std::move(made);
+  if (source.owner) memory.store<GroupsEntry>(id, GroupsEntry{source.owner, std::string(collection), groups});
+  return groups;
+}
+
 }  // namespace vars
 
 namespace {
@@ -267,7 +321,7 @@ void variables_window(EditorApp& app) {
   if (!tab) return;
   const engine::DocHandle document = tab->document;
   const std::vector<UsableLibrary> libraries = usable_libraries(*document, app.engine.library_cache);
-  const std::vector<VariableSource> sources = variable_sources(*document, libraries);
+  const std::vector<VariableSource> sources = variable_sources(*document, libraries, document.shared());
   VariablesWindowState& state = *taken;
   normalise_selection(sources, state);
 
