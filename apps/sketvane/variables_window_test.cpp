@@ -244,6 +244,16 @@ TEST_F(VariablesWindowTest, TheControlRequestOpensOnACollectionByNameAndCloses) 
   (void)wait_for("button", "All variables");
   (void)wait_for("button", "gap");
   (void)wait_for("listItem", "gap/md");
+  // This build's engine has no import, export or variable rename: their
+  // controls say so instead of failing.
+  const Widget import = wait_for("button", "Import…");
+  EXPECT_EQ(json::to_string(member(import.node, "disabled")), "true") << json::to_string(import.node);
+  EXPECT_EQ(json::to_string(member(wait_for("button", "Export…").node, "disabled")), "true");
+  const Widget name = wait_for("listItem", "gap/md");
+  input(R"({"move":)" + at(name.centre()) + R"(},{"down":)" + at(name.centre()) + R"(},{"up":)" + at(name.centre()) +
+        R"(},{"down":)" + at(name.centre()) + R"(},{"up":)" + at(name.centre()) + "}");
+  frames(3);
+  EXPECT_TRUE(find_in(a11y(), "listItem", "gap/md")) << "a double click opens no rename editor";
   editor_->result("ui.set", R"({"variables":false})");
   ASSERT_TRUE(wait_open(false));
   editor_->result("ui.set", R"({"variables":{"collection":"Theme"}})");
