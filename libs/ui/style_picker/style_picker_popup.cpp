@@ -54,6 +54,9 @@ struct ListsInput {
   bool grid = false;
   std::optional<StyleChoice> current;
   const std::set<std::string, std::less<>>* collapsed = nullptr;
+  // The font previews of text style samples, with this frame's budget.
+  EditorApp* app = nullptr;
+  std::size_t* budget = nullptr;
 };
 
 float row_height(StyleSlot slot) { return slot == StyleSlot::Text ? 32.0f : 26.0f; }
@@ -78,10 +81,20 @@ std::string text_style_summary(const doc::Style& style, const doc::TextStyle& te
   return style.name + "\n" + text.font_family + " " + text.font_style + " \xC2\xB7 " + text_style_size_label(text);
 }
 
-// The text in the style's own face needs the font previews; until they are
-// ready the text is drawn as an 11-point label.
-void text_style_sample(ImDrawList* dl, std::string_view text, float x, float cy, float max_width) {
+// The text in the style's own face at no more than `max_size` (and no less
+// than 6); until its preview is ready, an 11-point label.
+void text_style_sample(const ListsInput& in, ImDrawList* dl, const doc::TextStyle& style, std::string_view text,
+                       double max_size, float x, float cy, float max_width, float max_height) {
   const UiTokens tokens = ui_tokens(memory());
+  if (in.app && in.budget) {
+    doc::TextStyle sized = style;
+    sized.font_size = std::clamp(sized.font_size, 6.0, max_size);
+    if (const std::optional<PreviewTexture> texture = font_preview(*in.app, sized, text, *in.budget)) {
+      image_at_native_size(dl, *texture, x, cy, max_width, max_height, tokens.menu_text,
+                           ImGui::GetIO().DisplayFramebufferScale.x);
+      return;
+    }
+  }
   const std::string shown = elide(text, max_width, kTextSize);
   text_at(dl, x, cy, tokens.menu_text, shown, kTextSize);
 }
@@ -157,7 +170,8 @@ void list_row(const ListsInput& in, const doc::Style& style, const std::optional
     const float sw = text_width(size, 10.0f);
     const float size_left = r.max_x - 29 - sw;
     text_at(dl, size_left, cy, highlighted ? tokens.menu_text : tokens.menu_text_secondary, size, 10.0f);
-    text_style_sample(dl, name, r.min_x + 8, cy, std::max(size_left - 8 - (r.min_x + 8), 0.0f));
+    text_style_sample(in, dl, text->style, name, 16.0, r.min_x + 8, cy, std::max(size_left - 8 - (r.min_x + 8), 0.0f),
+                      h - 4);
     if (tooltip.empty()) tooltip = text_style_summary(style, text->style);
   } else {
     style_swatch(dl, {r.min_x + 5, cy - 7, r.min_x + 19, cy + 7}, style, in.slot);
@@ -212,7 +226,8 @@ void grid_rows(const ListsInput& in, const std::vector<const doc::Style*>& style
         dl->AddRectFilled({cell.min_x, cell.min_y}, {cell.max_x, cell.max_y},
                           resp.hovered ? tokens.menu_hover : IM_COL32(14, 14, 14, 14), 5.0f);
         const float w = text_width("Ag", 18.0f);
-        text_style_sample(dl, "Ag", cell.min_x + (cw - w) / 2, cell.min_y + ch / 2, cw - 6);
+        text_style_sample(in, dl, std::get<doc::StyleKind::Text>(style.kind.value).style, "Ag", 24.0,
+                          cell.min_x + (cw - w) / 2, cell.min_y + ch / 2, cw - 6, ch - 4);
       } else {
         style_swatch(dl, cell, style, StyleSlot::Fill);
       }
@@ -365,6 +380,12 @@ void list_view(EditorApp& app, const doc::Document& document, const std::vector<
   in.grid = grid;
   in.current = current_choice(document, shared);
   in.collapsed = &app.ui.collapsed_style_folders;
+  std::size_t budget = kFontPreviewBudget;
+  if (state.slot == StyleSlot::Text) {
+    font_preview_cache(app).upload_finished(kFontPreviewBudget);
+    in.app = &app;
+    in.budget = &budget;
+  }
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 0});
   if (ImGui::BeginChild("style_picker_scroll", ImVec2(kWidth, lists_height(in)), false)) style_picker_lists(in, out);
   ImGui::EndChild();
