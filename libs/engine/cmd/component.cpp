@@ -489,7 +489,9 @@ void register_component_commands(CommandRegistry& r) {
                         "properties: move to this place; the variants' names follow), preferred? (instance swap "
                         "and slot properties: component or set ids offered first)}",
          .handler = component_edit_property,
-         .edits_document = true});
+         .edits_document = true,
+         // A name committed unchanged from the panel still comes here.
+         .unchanged_is_no_step = true});
   r.add({.id = "component.deleteProperty",
          .label = "Delete component property",
          .params_help = "{id? (component or set), name}",

@@ -209,7 +209,10 @@ void menu_group_label(std::string_view text, Rgba colour) {
   ImGui::GetWindowDrawList()->AddText(face, font.size, {std::floor(at.x + 8.0f), std::floor(at.y + 11.0f - size.y / 2)},
                                       colour, text.data(), text.data() + text.size());
   A11yNode node;
-  node.id = static_cast<WidgetId>(ImGui::GetID("menu_group_label"));
+  // Named by its text too: two captions in one list are two headings.
+  ImGui::PushID("menu_group_label");
+  node.id = static_cast<WidgetId>(ImGui::GetID(text.data(), text.data() + text.size()));
+  ImGui::PopID();
   node.role = A11yRole::Heading;
   node.bounds = {at.x, at.y, at.x + width, at.y + 22.0f};
   node.label = std::string(text);

@@ -29,6 +29,7 @@ namespace sketvane::ui::component_panel {
 struct ComponentCandidate {
   doc::NodeId id = 0;
   std::string name;
+  friend bool operator==(const ComponentCandidate&, const ComponentCandidate&) = default;
 };
 
 // "✓ " and the name for the current choice, else the name.

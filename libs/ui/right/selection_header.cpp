@@ -11,6 +11,7 @@
 #include "engine/cmd/frame_presets.hpp"
 #include "engine/support/boolean_ops.hpp"
 #include "ui/a11y/describe.hpp"
+#include "ui/component_panel/component_section.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
 #include "ui/right/field_edit.hpp"
@@ -109,17 +110,6 @@ void boolean_menu(EditorApp& app, std::optional<doc::BoolOp> shared) {
     entry(kOpNames[i], kOpCommands[i], shared && static_cast<std::size_t>(*shared) == i);
   }
   entry("Flatten", "vector.flatten", false);
-}
-
-// The components section under the header: its body is not in this build.
-void components_below(const doc::Document& document, std::span<const doc::NodeId> ids) {
-  if (ids.size() != 1) return;
-  const doc::Node* node = document.node(ids.front());
-  if (!node) return;
-  if (node->is(doc::NodeType::Component) || node->is(doc::NodeType::ComponentSet) ||
-      node->is(doc::NodeType::Instance)) {
-    right::unavailable_section("Component properties");
-  }
 }
 
 }  // namespace
@@ -301,7 +291,7 @@ void selection_header(EditorApp& app, const doc::Document& document, std::span<c
     }
   }
 
-  components_below(document, ids);
+  component_panel::component_section(app, document, ids);
 }
 
 }  // namespace sketvane::ui
