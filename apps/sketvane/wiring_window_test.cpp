@@ -260,9 +260,17 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
                             {"Share", "Present", "Present or preview", "Status", "Type settings", "Export",
                              "Apply variable to visibility"});
        }},
-      {"component section not in this build", "ui.inspect", "{}",
+      // The component section draws a main component's blocks; an
+      // instance's header is not in this build.
+      {"instance header not in this build", "ui.inspect", "{}",
        [](EditorProcess& e) {
-         e.result("engine.execute", R"({"command":"node.create","params":{"type":"component","x":700}})");
+         const json::Value made =
+             e.result("engine.execute", R"({"command":"node.create","params":{"type":"component","x":700}})");
+         const json::Value instance =
+             e.result("engine.execute", R"({"command":"instance.create","params":{"component":)" +
+                                            id_text(member(made, "id")) + R"(,"x":900}})");
+         e.result("engine.execute",
+                  R"({"command":"select.set","params":{"ids":[)" + id_text(member(instance, "id")) + "]}}");
        },
        [](EditorProcess&, const json::Value& r) {
          expect_unavailable(member(r, "a11y"), {"Component properties"});

@@ -136,9 +136,11 @@ void property_row(EditorApp& app, const doc::Document& document, const BlockData
       send(app, "component.deleteProperty", property_args(data.target, name));
     }
     row_icon(row, 14.0f, kind_icon(definition), kPropertyPurple);
-    row.next(96.0f, 24.0f);
+    // 96 points, less what a narrow panel lacks for an 84-point default.
+    const float name_width = std::clamp(row.remaining() - 84.0f - 8.0f, 40.0f, 96.0f);
+    row.next(name_width, 24.0f);
     if (const std::optional<std::string> renamed =
-            text_field(part_id("prop_name", data.target, {name}), name, 96.0f, tr("Name"))) {
+            text_field(part_id("prop_name", data.target, {name}), name, name_width, tr("Name"))) {
       edit_property(app, data.target, name, "newName", json::Value(*renamed));
     }
     if (const auto* b = std::get_if<doc::BooleanProp>(&definition)) {

@@ -43,9 +43,12 @@ void main_row(EditorApp& app, doc::NodeId set, const engine::VariantProperty& pr
               const engine::VariantValues& defaults) {
   SectionRow row(kItemRowHeight);
   row_icon(row, 14.0f, Icon::ComponentSet, kPropertyPurple);
-  row.next(110.0f, 24.0f);
+  // 110 points, less what a narrow panel lacks for the default field and
+  // the delete button after it.
+  const float name_width = std::clamp(row.remaining() - 70.0f - 22.0f - 16.0f, 40.0f, 110.0f);
+  row.next(name_width, 24.0f);
   if (const std::optional<std::string> renamed =
-          text_field(part_id("vprop_name", set, {property.name}), property.name, 110.0f, tr("Name"))) {
+          text_field(part_id("vprop_name", set, {property.name}), property.name, name_width, tr("Name"))) {
     json::Object args = property_args(set, property.name);
     args.insert("newName", json::Value(*renamed));
     send(app, "component.editProperty", std::move(args));
