@@ -15,11 +15,9 @@
 #include "doc/text/text.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/values/component_records.hpp"
+#include "ui/style_picker/style_picker_state.hpp"
 
 namespace sketvane::ui {
-
-// Which style link of a layer is meant.
-enum class StyleSlot : std::uint8_t { Fill, Stroke, Effect, Grid, Text };
 
 // A copy of the layer's style link in that slot, or none.
 std::optional<std::string> style_ref_in_slot(StyleSlot slot, const doc::Node& node);
