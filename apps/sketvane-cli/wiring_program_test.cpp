@@ -52,14 +52,10 @@ const std::vector<Row>& wiring() {
   static const std::vector<Row> rows = {
       // The team-server client.
       {.command = "collab.peers", .params = "{}", .result_has = R"("available":true)"},
-      // Dialogs and panels the editor does not draw yet.
-      {.command = "help.about",
-       .params = "{}",
-       .refusal = "command `help.about` is not available right now: the About dialog isn't in this build yet"},
-      {.command = "app.preferences",
-       .params = "{}",
-       .refusal = "command `app.preferences` is not available right now: the Preferences dialog isn't in this build "
-                  "yet"},
+      // The dialogs the editor draws: the commands ask the window for them.
+      {.command = "help.about", .params = "{}", .result_has = R"("ok":true)"},
+      {.command = "app.preferences", .params = "{}", .result_has = R"("ok":true)"},
+      // Panels the editor does not draw yet.
       {.command = "file.versionHistory",
        .params = "{}",
        .refusal = "command `file.versionHistory` is not available right now: the version history panel isn't in this "

@@ -23,8 +23,7 @@ using UndrawnWindowTest = EditorTest;
 TEST_F(UndrawnWindowTest, NothingUnseenIsOpenAndDrawnSwitchesStillWork) {
   EditorProcess& c = editor();
   c.result("engine.execute", R"({"command":"file.new"})");
-  (void)c.error("engine.execute", R"({"command":"help.about"})");
-  (void)c.error("ui.set", R"({"colorProfileDialog":"srgb","pluginsWindow":true})");
+  (void)c.error("ui.set", R"({"pluginsWindow":true})");
   // An empty group would be gone after the commit: no id for it.
   EXPECT_EQ(c.error("engine.execute", R"({"command":"node.create","params":{"type":"group"}})"),
             "invalid parameters for `node.create`: a group can't be created empty: a group needs layers (select some "

@@ -24,6 +24,19 @@ namespace {
 
 using namespace testing;
 
+// The ui.inspect key after `path`, read until it shows `want` (each read is a
+// frame drawn on request) or a generous number of frames went by.
+std::string inspected_until(EditorProcess& e, std::initializer_list<std::string_view> path, std::string_view want) {
+  std::string got;
+  for (int frame = 0; frame < 300; ++frame) {
+    json::Value v = e.result("ui.inspect");
+    for (std::string_view key : path) v = member(v, key);
+    got = json::to_string(v);
+    if (got == want) break;
+  }
+  return got;
+}
+
 bool says_missing(const std::string& text) {
   return text.find("isn't available yet") != std::string::npos ||
          text.find("needs the desktop app") != std::string::npos;
@@ -275,27 +288,36 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        [](EditorProcess&, const json::Value& r) {
          expect_unavailable(member(r, "a11y"), {"Component properties"});
        }},
-      // Dialogs and panels the window does not draw: refused, never
-      // reported open.
+      // The dialog host: the menu items open About and Preferences, the
+      // control key the colour profile dialog; Escape closes them again.
       {"About dialog",
-       "engine.execute",
-       R"({"command":"help.about"})",
+       "ui.menu.invoke",
+       R"({"id":"help.about"})",
        {},
-       {},
-       "command `help.about` is not available right now: the About dialog isn't in this build yet"},
+       [](EditorProcess& e, const json::Value&) {
+         EXPECT_EQ(inspected_until(e, {"dialogs", "about"}, "true"), "true");
+         EXPECT_EQ(json::to_string(member(member(e.result("ui.inspect"), "dialogs"), "aboutTab")), "0");
+         (void)e.result("ui.input", R"({"events":[{"key":"Escape"}]})");
+         EXPECT_EQ(inspected_until(e, {"dialogs", "about"}, "false"), "false");
+       }},
       {"Preferences dialog",
-       "engine.execute",
-       R"({"command":"app.preferences"})",
+       "ui.menu.invoke",
+       R"({"id":"app.preferences"})",
        {},
-       {},
-       "command `app.preferences` is not available right now: the Preferences dialog isn't in this build "
-       "yet"},
+       [](EditorProcess& e, const json::Value&) {
+         EXPECT_EQ(inspected_until(e, {"dialogs", "preferences"}, "true"), "true");
+         (void)e.result("ui.input", R"({"events":[{"key":"Escape"}]})");
+         EXPECT_EQ(inspected_until(e, {"dialogs", "preferences"}, "false"), "false");
+       }},
       {"colour profile dialog",
        "ui.set",
        R"({"colorProfileDialog":"displayP3"})",
        {},
-       {},
-       "ui.set `colorProfileDialog` isn't available yet: this build has no color profile dialog"},
+       [](EditorProcess& e, const json::Value&) {
+         EXPECT_EQ(inspected_until(e, {"colorProfileDialog"}, R"("displayP3")"), R"("displayP3")");
+         (void)e.result("ui.input", R"({"events":[{"key":"Escape"}]})");
+         EXPECT_EQ(inspected_until(e, {"colorProfileDialog"}, "null"), "null");
+       }},
       // The export preview's fold: set through the control protocol and
       // reported back by the next inspection.
       {"export preview flag",

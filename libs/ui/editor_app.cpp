@@ -1,3 +1,4 @@
+#include "ui/dialogs/dialog_host.hpp"
 #include "ui/editor_app.hpp"
 
 #include <imgui.h>
@@ -105,6 +106,9 @@ EditorApp::EditorApp(engine::Engine e, HostHooks h) : engine(std::move(e)), host
     return ids;
   };
   request_hooks.start_layer_rename = [](EditorApp& app, doc::NodeId id) { begin_layer_rename(app, id); };
+  request_hooks.open_batch_rename = [](EditorApp& app, std::vector<doc::NodeId> ids) {
+    open_rename_dialog(app.ui, app.engine, ids);
+  };
 }
 
 void EditorApp::set_notice(std::string text) { notice = Notice{.text = std::move(text)}; }
@@ -288,12 +292,19 @@ void EditorApp::editor_frame(FrameContext& frame) {
   if (!clipboard) clipboard = sdl_clipboard();
   const MenuActionHost menus = menu_action_host(*this, *clipboard, copied_text);
 
+  // Escape closes one dialog, and no one else sees that press.
+  if (close_dialog_on_escape(ui, unsaved_dialog_open, [] { return take_escape_press(); }) && frame.request_repaint) {
+    frame.request_repaint(0);
+  }
   // Keyboard: focus regions first, then the shortcuts of whatever is left.
   FocusApp focus_app;
   focus_app.palette_open = ui.palette.has_value();
   focus_app.about_open = ui.about_open;
   focus_app.preferences_open = ui.preferences_open;
   focus_app.variables_open = ui.variables_window.has_value();
+  focus_app.export_open = ui.export_open;
+  focus_app.color_profile_open = ui.colour_profile_choice.has_value();
+  focus_app.find_replace_open = ui.find_replace.has_value() || ui.rename_layers.has_value();
   focus_app.presenting = ui.presenting.has_value();
   focus_app.home_shown = ui.home_forced;
   focus_app.window_has_tab = window_has_doc;
@@ -619,9 +630,11 @@ void EditorApp::editor_frame(FrameContext& frame) {
   }
 
   // ---- shortcuts window, menus and the palette
-  ui.shortcuts_window.open = ui.shortcuts_open;
-  shortcuts_window(ui.shortcuts_window, vp->Size.x, vp->Size.y, t, !platform_is_mac(), menu_label_of);
-  ui.shortcuts_open = ui.shortcuts_window.open;
+  dialog_host(*this, [&] {
+    ui.shortcuts_window.open = ui.shortcuts_open;
+    shortcuts_window(ui.shortcuts_window, vp->Size.x, vp->Size.y, t, !platform_is_mac(), menu_label_of);
+    ui.shortcuts_open = ui.shortcuts_window.open;
+  });
   {
     MenuHostState menu_state{&ui.main_menu_open, &ui.context_menu, &ui.palette, &ui.context_menu_key_request};
     MenuHostHooks menu_hooks;

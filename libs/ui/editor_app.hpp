@@ -27,6 +27,7 @@
 #include "ui/canvas/canvas_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/control/control_methods.hpp"
+#include "ui/dialogs/dialog_state.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/font_discovery.hpp"
 #include "ui/layers/layers_state.hpp"
@@ -43,7 +44,6 @@
 #include "ui/ui_requests.hpp"
 #include "ui/variables_panel/variables_window_state.hpp"
 #include "ui/widgets/layer_rows.hpp"
-#include "ui/widgets/popup_dialogs.hpp"
 #include "ui/window_model.hpp"
 #include "ui/windows/window_system.hpp"
 
@@ -210,13 +210,19 @@ struct UiState {
   std::uint8_t home_section = 0;  // 0 recents, 1 online, 2 templates
   bool assets_libraries_open = false;
   bool version_history_open = false;  // `left_shows_versions`
+  // The dialog host's dialogs (see dialogs/dialog_host.hpp): each is open
+  // while its field says so; a new window starts with all of them closed.
   bool about_open = false;
-  bool about_credits_view = false;
+  AboutTab about_tab = AboutTab::About;
+  std::optional<FindReplaceState> find_replace;
+  std::optional<RenameLayersState> rename_layers;
+  bool export_open = false;
+  // The profile chosen in the colour profile dialog; none while it is closed.
+  std::optional<doc::ColorProfile> colour_profile_choice;
   bool plugins_open = false;
   bool shortcuts_open = false;
   // The "Local variables" window; absent while it is closed.
   std::optional<VariablesWindowState> variables_window;
-  std::optional<doc::ColorProfile> color_profile_dialog;
   // What the colour picker edits; none while it is closed. The canvas shows
   // the handles of a gradient or cropped image it names.
   std::optional<ColorPickerTarget> color_picker_target;
@@ -262,7 +268,6 @@ struct UiState {
   ShortcutsWindowState shortcuts_window;
   std::optional<ContextMenuAt> context_menu;
   FocusNavState focus;
-  DialogState dialogs;
   VersionHistoryView version_history;
   AnnotationCardsState annotation_cards;
 };

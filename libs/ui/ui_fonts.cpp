@@ -14,8 +14,9 @@ namespace {
 
 constexpr float kUiFontSize = 13.0f;
 
-constexpr ImWchar kBaseRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F,
-                                   0x2190, 0x21FF, 0x2713, 0x2713, 0};
+// Δ and the minus sign are for the signed counts of the credits.
+constexpr ImWchar kBaseRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0394, 0x0394, 0x2000, 0x206F,
+                                   0x2190, 0x21FF, 0x2212, 0x2212, 0x2713, 0x2713, 0};
 // Hebrew and Arabic, with the presentation forms that right-to-left text is
 // drawn with.
 constexpr ImWchar kRtlRanges[] = {0x0590, 0x05FF, 0x0600, 0x06FF, 0xFB1D, 0xFDFF, 0xFE70, 0xFEFF, 0};

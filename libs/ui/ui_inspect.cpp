@@ -57,8 +57,8 @@ json::Value style_picker_json(const UiState& ui) {
 }
 
 json::Value color_profile_json(const UiState& ui) {
-  if (!ui.color_profile_dialog) return json::Value();
-  return json::Value(*ui.color_profile_dialog == doc::ColorProfile::DisplayP3 ? "displayP3" : "srgb");
+  if (!ui.colour_profile_choice) return json::Value();
+  return json::Value(*ui.colour_profile_choice == doc::ColorProfile::DisplayP3 ? "displayP3" : "srgb");
 }
 
 json::Value annotation_filter_json(const AnnotationFilter& f) {
@@ -106,6 +106,19 @@ bool reduce_motion(const EditorApp& app) {
   return app.host.system_reduce_motion && app.host.system_reduce_motion();
 }
 
+// Which of the dialog host's dialogs are open, for control clients.
+json::Value dialogs_json(const EditorApp& app) {
+  const UiState& ui = app.ui;
+  return json::Value(json::Object{{"about", json::Value(ui.about_open)},
+                                  {"aboutTab", json::Value(static_cast<std::uint64_t>(ui.about_tab))},
+                                  {"preferences", json::Value(ui.preferences_open)},
+                                  {"shortcuts", json::Value(ui.shortcuts_open)},
+                                  {"findReplace", json::Value(ui.find_replace.has_value())},
+                                  {"renameLayers", json::Value(ui.rename_layers.has_value())},
+                                  {"export", json::Value(ui.export_open)},
+                                  {"unsaved", json::Value(app.unsaved_dialog_open)}});
+}
+
 void insert_source(json::Object& out, std::string_view key,
                    const std::function<json::Value(const EditorApp&)>& source, const EditorApp& app) {
   if (source) out.insert(key, source(app));
@@ -148,6 +161,7 @@ json::Value ui_state_json(const EditorApp& app) {
   out.insert("variablePicker", variable_picker_json(widget_memory(ImGui::GetCurrentContext())));
   out.insert("stylePickerView", json::Value(ui.style_picker_grid ? "grid" : "list"));
   out.insert("colorProfileDialog", color_profile_json(ui));
+  out.insert("dialogs", dialogs_json(app));
   out.insert("exportPreview", json::Value(ui.export_preview));
   out.insert("home", json::Value(ui.home_forced));
   out.insert("homeSection", json::Value(home_section_name(ui.home_section)));

@@ -231,12 +231,15 @@ const std::unordered_map<std::string_view, Action>& actions() {
        [](EditorApp& a, const json::Value&) {
          if (a.host.open_url) a.host.open_url(kHelpPageAddress);
        }},
-      // The dialog is not drawn yet: the command still answers the profile,
-      // and the window says why nothing opens for the open file rather than
-      // keep a dialog open that nobody sees.
+      {"dialog.about", [](EditorApp& a, const json::Value&) { open_about(a.ui); }},
+      {"dialog.preferences", [](EditorApp& a, const json::Value&) { a.ui.preferences_open = true; }},
+      // Opens on the document's own profile; without a document it stays
+      // closed.
       {"dialog.colorProfile",
        [](EditorApp& a, const json::Value&) {
-         if (a.engine.active_tab()) a.set_notice(std::string(tr(kColorProfileDialogMissing)));
+         if (const engine::OpenDoc* tab = a.engine.active_tab()) {
+           a.ui.colour_profile_choice = tab->document->color_profile;
+         }
        }},
       {"dialog.saveAs", [](EditorApp& a, const json::Value&) { save_as(a); }},
       {"dialog.unsaved",

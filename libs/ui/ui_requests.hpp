@@ -42,8 +42,6 @@ inline constexpr std::string_view kHelpPageAddress = "https://help.sketvane.app/
 
 // Shown by a request whose panel service is missing from this build.
 inline constexpr std::string_view kRenameUnavailable = "Renaming layers is not available in this window";
-inline constexpr std::string_view kColorProfileDialogMissing =
-    "The color profile dialog isn't in this build yet: file.colorProfile with a profile changes it";
 
 // Takes every request the engine holds and acts on each in the order
 // queued, then moves the engine's pending notice to the window's notice.

@@ -43,10 +43,14 @@ TEST_F(UiRequestsTest, RequestsThatSetOneState) {
          EXPECT_TRUE(a.ui.home_forced);
          EXPECT_EQ(a.ui.home_section, 2);
        }},
-      // Dialogs and panels that are not drawn open nothing that could hide
-      // the keyboard's way or show in ui.inspect.
-      {"dialog.about", {}, {}, [](const EditorApp& a) { EXPECT_FALSE(a.ui.about_open); }},
-      {"dialog.preferences", {}, {}, [](const EditorApp& a) { EXPECT_FALSE(a.ui.preferences_open); }},
+      // About always opens on its first tab.
+      {"dialog.about", {}, [](EditorApp& a) { a.ui.about_tab = AboutTab::Models; }, [](const EditorApp& a) {
+         EXPECT_TRUE(a.ui.about_open);
+         EXPECT_EQ(a.ui.about_tab, AboutTab::About);
+       }},
+      {"dialog.preferences", {}, {}, [](const EditorApp& a) { EXPECT_TRUE(a.ui.preferences_open); }},
+      // Panels that are not drawn open nothing that could hide the
+      // keyboard's way or show in ui.inspect.
       {"dialog.plugins", {}, {}, [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
       {"panel.libraries", {}, [](EditorApp& a) { a.ui.left_collapsed = true; }, [](const EditorApp& a) {
          EXPECT_FALSE(a.ui.left_collapsed);
@@ -69,10 +73,10 @@ TEST_F(UiRequestsTest, RequestsThatSetOneState) {
       {"contextMenu", {}, {}, [](const EditorApp& a) { EXPECT_TRUE(a.ui.context_menu_key_request); }},
       {"preview.close", {}, [](EditorApp& a) { a.ui.preview = PreviewPane{}; },
        [](const EditorApp& a) { EXPECT_FALSE(a.ui.preview); }},
+      // The dialog starts on the document's own profile.
       {"dialog.colorProfile", {}, {}, [](const EditorApp& a) {
-         EXPECT_FALSE(a.ui.color_profile_dialog);
-         ASSERT_TRUE(a.notice);
-         EXPECT_EQ(a.notice->text, kColorProfileDialogMissing);
+         EXPECT_EQ(a.ui.colour_profile_choice, doc::ColorProfile::Srgb);
+         EXPECT_FALSE(a.notice);
        }},
       {"dialog.unsaved", {}, {}, [](const EditorApp& a) {
          ASSERT_TRUE(a.notice);
@@ -368,7 +372,7 @@ TEST_F(UiRequestsTest, WithoutATabOnlyTheTabFreePartActs) {
                      {"layers.rename", obj({{"ids", Value(Array{Value(5)})}})},
                      {"selectArea", Value(Object{})},
                      {"preview", obj({{"start", Value(2)}})}}));
-  EXPECT_FALSE(app->ui.color_profile_dialog);
+  EXPECT_FALSE(app->ui.colour_profile_choice) << "no document: the dialog stays closed";
   EXPECT_TRUE(app->ui.expanded_layers.empty());
   EXPECT_FALSE(app->ui.select_box);
   ASSERT_TRUE(app->ui.preview);

@@ -36,10 +36,6 @@ Value width_or_null(const Value& args, std::string_view name) {
   return Value::f64_or_null(std::clamp(*v, 0.0, kMaxPanelWidth));
 }
 
-CommandResult not_drawn(std::string_view id, std::string_view what) {
-  return std::unexpected(CommandError::not_available(std::string(id), std::string(what) + " isn't in this build yet"));
-}
-
 CommandResult step_region(Engine& engine, int step) {
   return ask(engine, "focus.region", Value(Object{{"step", step}}));
 }
@@ -54,10 +50,10 @@ CommandResult switch_design_prototype(Engine& engine, const Value&) { return ask
 CommandResult show_dev_mode(Engine& engine, const Value&) { return ask(engine, "panel.devMode"); }
 CommandResult toggle_left_sidebar(Engine& engine, const Value&) { return ask(engine, "panel.leftSidebar"); }
 CommandResult context_menu(Engine& engine, const Value&) { return ask(engine, "contextMenu"); }
-CommandResult open_preferences(Engine&, const Value&) { return not_drawn("app.preferences", "the Preferences dialog"); }
+CommandResult open_preferences(Engine& engine, const Value&) { return ask(engine, "dialog.preferences"); }
 CommandResult open_actions(Engine& engine, const Value&) { return ask(engine, "palette.actions"); }
 CommandResult open_shortcuts(Engine& engine, const Value&) { return ask(engine, "panel.shortcuts"); }
-CommandResult open_about(Engine&, const Value&) { return not_drawn("help.about", "the About dialog"); }
+CommandResult open_about(Engine& engine, const Value&) { return ask(engine, "dialog.about"); }
 CommandResult open_help_page(Engine& engine, const Value&) { return ask(engine, "open.help"); }
 CommandResult open_libraries(Engine& engine, const Value&) { return ask(engine, "panel.libraries"); }
 CommandResult next_region(Engine& engine, const Value&) { return step_region(engine, 1); }

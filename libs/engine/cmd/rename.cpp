@@ -21,6 +21,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/edit_p.hpp"
+#include "engine/cmd/rename_apply.hpp"
 #include "engine/cmd/rename_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
@@ -204,16 +205,26 @@ std::string replace_all(std::string_view text, std::string_view find, std::strin
 
 }  // namespace rename_detail
 
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+}  // namespace
+
+std::string apply_rename_rule(const RenameRule& rule, std::string_view name, std::uint64_t position,
+                              std::uint64_t count) {
+  const std::uint64_t last = count > position ? count - 1 - position : 0;
+  return rename_detail::rename_one(rule, name, saturating_add(rule.start, position), saturating_add(rule.start, last));
+}
+
 namespace edit_cmd {
 
 namespace {
 
 using base::json::Array;
 using base::json::Object;
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 }  // namespace
 
@@ -238,9 +249,7 @@ CommandResult object_batch_rename(Engine& engine, const Value& args) {
   for (std::uint64_t i = 0; i < k; ++i) {
     auto n = (*d)->node_mut(order[i]);
     if (!n) return std::unexpected(CommandError::no_such_node(order[i]));
-    const std::uint64_t up = saturating_add(rule->start, i);
-    const std::uint64_t down = saturating_add(rule->start, k - 1 - i);
-    std::string renamed = rename_detail::rename_one(*rule, (*n)->name, up, down);
+    std::string renamed = apply_rename_rule(*rule, (*n)->name, i, k);
     (*n)->name = renamed;
     names.push_back(Value(Object{{"id", Value(order[i])}, {"name", Value(std::move(renamed))}}));
   }

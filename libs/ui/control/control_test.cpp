@@ -498,14 +498,18 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
       {R"({"protoEditor":[1,"a"]})", "protoEditor: [layer id, interaction index]", {}},
       {R"({"pluginForm":{"command":"x"}})", "pluginForm: {id, command?}", {}},
       {R"({"presentScroll":[0,5000]})", "nothing is presented", {}},
+      // The colour profile dialog opens with the profile given, in any case.
+      {R"({"colorProfileDialog":"DISPLAYP3"})", "ok",
+       [](const EditorApp& a) { EXPECT_EQ(a.ui.colour_profile_choice, doc::ColorProfile::DisplayP3); }},
+      {R"({"colorProfileDialog":"p3"})", "ok",
+       [](const EditorApp& a) { EXPECT_EQ(a.ui.colour_profile_choice, doc::ColorProfile::DisplayP3); }},
+      {R"({"colorProfileDialog":"srgb"})", "ok",
+       [](const EditorApp& a) { EXPECT_EQ(a.ui.colour_profile_choice, doc::ColorProfile::Srgb); }},
       // Dialogs that are not drawn are never reported open.
-      {R"({"colorProfileDialog":"DISPLAYP3"})",
-       "ui.set `colorProfileDialog` isn't available yet: this build has no color profile dialog",
-       [](const EditorApp& a) { EXPECT_FALSE(a.ui.color_profile_dialog); }},
       {R"({"pluginsWindow":true})", "ui.set `pluginsWindow` isn't available yet: this build has no plugins window",
        [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
       {R"({"pluginsWindow":false})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
-      {R"({"colorProfileDialog":1})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.color_profile_dialog); }},
+      {R"({"colorProfileDialog":1})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.colour_profile_choice); }},
       // The export preview's flag: booleans set it, anything else leaves it.
       {R"({"exportPreview":true})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.export_preview); }},
       {R"({"exportPreview":"no"})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.export_preview); }},

@@ -371,11 +371,18 @@ Step style_picker_view(EditorApp& app, ControlContext&, const json::Value& v) {
   return done();
 }
 
-Step color_profile_dialog(EditorApp&, ControlContext&, const json::Value& v) {
+// Opens the colour profile dialog with that profile chosen (it stays
+// closed without a document); any other value closes it.
+Step color_profile_dialog(EditorApp& app, ControlContext&, const json::Value& v) {
   auto text = v.if_string();
   const std::string key = text ? folded(*text) : std::string();
-  if (key != "srgb" && key != "p3" && key != "displayp3") return done();  // closing it: none is open
-  return not_here("colorProfileDialog", "color profile dialog");
+  if (key != "srgb" && key != "p3" && key != "displayp3") {
+    app.ui.colour_profile_choice.reset();
+    return done();
+  }
+  if (!app.engine.active_tab()) return done();
+  app.ui.colour_profile_choice = key == "srgb" ? doc::ColorProfile::Srgb : doc::ColorProfile::DisplayP3;
+  return done();
 }
 
 Step export_preview(EditorApp& app, ControlContext&, const json::Value& v) {

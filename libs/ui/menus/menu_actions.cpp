@@ -250,6 +250,7 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
     app.last_error = std::move(text);
   };
   host.import_file = [&app](bool place_image) { import_file(app, place_image); };
+  host.open_find_replace = [&app] { open_find_replace(app.ui); };
   // No version history panel is drawn yet: `open_version_history` stays
   // unset, so its items refuse.
   return host;

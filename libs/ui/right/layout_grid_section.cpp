@@ -19,7 +19,6 @@
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/popup.hpp"
-#include "ui/widgets/popup_dialogs.hpp"
 #include "ui/widgets/reorder.hpp"
 
 namespace sketvane::ui {

@@ -13,6 +13,12 @@ namespace sketvane::ui {
 using namespace kit;
 
 namespace {
+// The multi-line field's toolkit label: `text_area` asks for the field's id
+// by it, so the field drawn under the same label has that id.
+constexpr const char* kTextAreaEditLabel = "##te";
+}  // namespace
+
+namespace {
 
 struct ClickArea {
   bool clicked = false;
@@ -172,40 +178,60 @@ std::optional<std::string> text_field(WidgetId id, std::string_view text, float 
   return text_edit(id, text, r, hint, hint);
 }
 
-std::optional<std::string> text_area(WidgetId id, std::string_view text, std::string_view hint, int rows) {
+ItemResponse text_area_edit(std::string& text, WidgetId edit_id, std::string_view hint, std::size_t rows,
+                            float width) {
   WidgetMemory& mem = memory();
   const UiTokens tokens = ui_tokens(mem);
-  const float available = ImGui::GetContentRegionAvail().x;
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  ImGui::PushID(static_cast<int>(im_id(id)));
-  const ImGuiID te = ImGui::GetID("te");
-  ImGuiContext& g = *ImGui::GetCurrentContext();
-  const std::optional<std::string> stored = mem.get<std::string>(id);
-  std::string buffer = g.ActiveId == te && stored ? *stored : std::string(text);
-
   const float line = kTextSize + 2.0f;
-  const float box_height = line * static_cast<float>(std::max(rows, 1)) + 4.0f;
-  const Rect frame{at.x, at.y, at.x + available, at.y + box_height + 12.0f};
-  fill(ImGui::GetWindowDrawList(), frame, tokens.bg_field);
-  ImGui::SetCursorScreenPos(v2(at.x + 6.0f, at.y + 6.0f));
+  const float height = line * static_cast<float>(std::max<std::size_t>(rows, 1)) + 4.0f;
   {
     ScopedFontSize size(kTextSize);
     const FramelessBoxStyle style(tokens.text, 2.0f);
-    ImGui::InputTextMultiline("##te", &buffer, v2(available - 16.0f - 12.0f, box_height));
+    ImGui::InputTextMultiline(kTextAreaEditLabel, &text, v2(std::max(width, 1.0f), height));
   }
-  const bool focused = ImGui::IsItemActive();
-  const bool deactivated = ImGui::IsItemDeactivated();
-  if (focused) a11y_set_focus(mem, g.LastItemData.ID);
-  ImGui::PopID();
-  ImGui::SetCursorScreenPos(v2(at.x, frame.max_y));
-  ImGui::Dummy(v2(available, 0.0f));
-  // The hint is drawn by the box itself only for one line; show it here.
-  if (buffer.empty() && !focused) {
-    draw_text(ImGui::GetWindowDrawList(), at.x + 6.0f, at.y + 8.0f + line * 0.5f, Anchor::LeftCentre,
-              tokens.text_tertiary, hint);
+  ItemResponse response = last_item_response(false);
+  response.has_focus = ImGui::IsItemActive();
+  (void)edit_id;
+  if (response.has_focus) a11y_set_focus(mem, response.id);
+  // The toolkit's multi-line box has no hint of its own.
+  if (text.empty() && !response.has_focus) {
+    draw_text(ImGui::GetWindowDrawList(), at.x, at.y + 2.0f + line * 0.5f, Anchor::LeftCentre, tokens.text_tertiary,
+              hint);
   }
+  return response;
+}
 
-  if (deactivated) {
+void text_area_row(Rgba fill_colour, std::string& text, WidgetId edit_id, std::string_view hint, std::size_t rows,
+                   bool& focus_lost) {
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float available = ImGui::GetContentRegionAvail().x;
+  const float w = std::max(available - 16.0f - 16.0f, 12.0f);
+  const float line = kTextSize + 2.0f;
+  const float field_height = line * static_cast<float>(std::max<std::size_t>(rows, 1)) + 4.0f;
+  const Rect frame{start.x + 16.0f, start.y, start.x + 16.0f + w, start.y + field_height + 12.0f};
+  fill(ImGui::GetWindowDrawList(), frame, fill_colour, kRadius);
+  ImGui::SetCursorScreenPos(v2(frame.min_x + 6.0f, frame.min_y + 6.0f));
+  text_area_edit(text, edit_id, hint, rows, w - 12.0f);
+  focus_lost = ImGui::IsItemDeactivated();
+  ImGui::SetCursorScreenPos(v2(start.x, frame.max_y));
+  ImGui::Dummy(v2(available, 0.0f));
+}
+
+std::optional<std::string> text_area(WidgetId id, std::string_view text, std::string_view hint, int rows) {
+  WidgetMemory& mem = memory();
+  const UiTokens tokens = ui_tokens(mem);
+  ImGui::PushID(static_cast<int>(im_id(id)));
+  const WidgetId edit_id = ImGui::GetID(kTextAreaEditLabel);
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const std::optional<std::string> stored = mem.get<std::string>(id);
+  std::string buffer = g.ActiveId == im_id(edit_id) && stored ? *stored : std::string(text);
+  bool focus_lost = false;
+  text_area_row(token_colour(tokens, 12), buffer, edit_id, hint, static_cast<std::size_t>(std::clamp(rows, 1, 3)),
+                focus_lost);
+  const bool focused = g.ActiveId == im_id(edit_id);
+  ImGui::PopID();
+  if (focus_lost) {
     mem.remove<std::string>(id);
     if (buffer != text) return buffer;
     return std::nullopt;

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "ui/a11y/describe.hpp"
 #include "ui/i18n/bidi_text.hpp"
+#include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/window_model.hpp"
@@ -43,9 +45,24 @@ TypedEntry typed_entry(WidgetId id, const Rect& rect, const Rect& box, std::stri
 // Whether a `typed_entry` under `id` is being typed into.
 bool typed_entry_open(WidgetId id);
 
-// A framed box of `rows` text rows across the available width; returns the
-// text once, when the box loses focus and only when it changed.
+
+// A framed box of `rows` text rows (1 to 3) across the available width;
+// returns the text once, when the box loses focus and only when it changed.
 std::optional<std::string> text_area(WidgetId id, std::string_view text, std::string_view hint, int rows);
+
+// The row `text_area` draws its field in: 16 points in from both sides of
+// the available width w, a frame w − 32 wide filled with `fill_colour`
+// (corner radius 5, 6 points of margin) around `text_area_edit`.
+// `focus_lost` says whether the field gave the keyboard up this frame.
+void text_area_row(Rgba fill_colour, std::string& text, WidgetId edit_id, std::string_view hint, std::size_t rows,
+                   bool& focus_lost);
+
+// The frameless multi-line field at the cursor, `width` wide and `rows`
+// rows high, bound to `text` (Enter breaks the line, Tab is not typed),
+// with `hint` shown while it is empty. `edit_id` is the field's own id, the
+// one `text_area` made for it.
+ItemResponse text_area_edit(std::string& text, WidgetId edit_id, std::string_view hint, std::size_t rows,
+                            float width);
 
 // A name shown as a label that turns into a text box for renaming in
 // place; right-to-left names are shown and edited in drawing order.
