@@ -71,13 +71,15 @@ class DialogsWindowTest : public PanelWindowTest {
   // the centre over the next frames: the node counts once it stands still.
   Box wait_for(std::string_view role, std::string_view label, std::optional<bool> field = {}) {
     std::optional<Box> seen;
+    int still = 0;
     for (int i = 0; i < kPanelFrames; ++i) {
       auto all = find_all(role, label, field);
       if (all.empty()) {
         seen.reset();
         continue;
       }
-      if (seen && seen->b == all.back().b) return all.back();
+      if (seen && seen->b == all.back().b && ++still == 8) return all.back();
+      if (!seen || seen->b != all.back().b) still = 0;
       seen = all.back();
     }
     ADD_FAILURE() << "no " << role << " \"" << label << "\"";
@@ -127,9 +129,7 @@ TEST_F(DialogsWindowTest, PreferencesChangeThroughTheirCommands) {
   exec("file.new");
   key("Comma", true);
   ASSERT_EQ(dialog_until("preferences", "true"), "true") << "the shortcut opens Preferences";
-  const Box keep = wait_for("button", "Keep tool selected after use");
-
-  click(keep.centre());
+  click_button("Keep tool selected after use");
   EXPECT_EQ(until([&] { return stored_pref("keep_tool"); }, "true"), "true");
   click_button("Dark");
   EXPECT_EQ(until([&] { return json::to_string(member(inspect(), "dark")); }, "true"), "true");
@@ -218,13 +218,14 @@ TEST_F(DialogsWindowTest, AboutOpensOnItsFirstTabAndTheTableSorts) {
   }
   const std::optional<json::Value> header = node_of("button", "Commits");
   ASSERT_TRUE(header) << "this build has contributor data: it was built from a checkout with history";
-  click_button("Commits");
+  // The sort column's header carries its direction as its value.
+  click_button("Commits", std::nullopt);
   auto direction = [&] {
     const auto n = node_of("button", "Commits");
     return n ? json::to_string(member(*n, "value")) : std::string("<none>");
   };
   EXPECT_EQ(until(direction, R"("descending")"), R"("descending")") << "counts sort largest first";
-  click_button("Commits");
+  click_button("Commits", std::nullopt);
   EXPECT_EQ(until(direction, R"("ascending")"), R"("ascending")") << "a second click flips the order";
 
   // Closed and opened again, it shows the About tab.
