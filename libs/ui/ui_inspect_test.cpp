@@ -95,8 +95,10 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   EXPECT_EQ(key(state, "presenter"), "null");
   EXPECT_NE(key(state, "preview").find(R"("start":5)"), std::string::npos);
   EXPECT_EQ(key(state, "devCompare"), R"({"id":8,"mode":"sideBySide","split":0.5})");
-  // The colour profile dialog is not drawn, so it is never reported open.
-  EXPECT_EQ(key(state, "colorProfileDialog"), "null");
+  // The colour profile dialog opened on the document's profile.
+  EXPECT_EQ(key(state, "colorProfileDialog"), R"("srgb")");
+  EXPECT_EQ(key(state, "dialogs"), R"({"about":false,"aboutTab":0,"export":false,"findReplace":false,)"
+                                   R"("preferences":false,"renameLayers":false,"shortcuts":false,"unsaved":false})");
   EXPECT_EQ(key(state, "annotationFilter"), R"("Spacing")");
   EXPECT_EQ(key(state, "stylePicker"), R"("effect")");
   EXPECT_EQ(key(state, "stylePickerView"), R"("grid")");
