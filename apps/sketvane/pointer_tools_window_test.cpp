@@ -347,6 +347,27 @@ TEST_F(PointerToolsWindowTest, AltHoverMeasuresTheDistanceToAnotherLayer) {
   editor_->result("ui.input", R"({"events":[{"hold":{}}]})");
 }
 
+// The pointer over a frame's name hovers the frame, even where another
+// layer lies under the name, and leaving the name hovers what lies there.
+TEST_F(PointerToolsWindowTest, HoveringAFramesNameHoversTheFrame) {
+  run("file.new");
+  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  const std::string frame = create(R"({"type":"frame","x":100,"y":100,"width":200,"height":150,"select":false})");
+  const std::string above = create(R"({"type":"rectangle","x":100,"y":60,"width":60,"height":36,"select":false})");
+  const auto hovered_at = [&](double x, double y) {
+    editor_->result("ui.input", R"({"events":[{"move":)" + at(page_on_screen(*editor_, x, y)) + "}]}");
+    // The canvas hovers from the window's pointer as it draws a frame.
+    for (int i = 0; i < 3; ++i) editor_->result("window.list");
+    return json::to_string(member(member(editor_->result("ui.inspect"), "tool"), "hovered"));
+  };
+  // The name is drawn from 16 to 4 screen points above the frame's top
+  // left corner.
+  EXPECT_EQ(hovered_at(106, 90), frame) << "the name, over the rectangle";
+  EXPECT_EQ(hovered_at(150, 70), above) << "the rectangle above the name";
+  EXPECT_EQ(hovered_at(200, 200), frame) << "inside the frame";
+  EXPECT_EQ(hovered_at(600, 500), "null");
+}
+
 // The drawing tools as a user uses them: a pen path drawn by clicks and
 // ended by a double click, a pencil stroke drawn by a drag with pen
 // pressure, a text layer placed with the Text tool and typed into (keys

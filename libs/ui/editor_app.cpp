@@ -745,6 +745,10 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     }
     ShapeList shapes;
     frame_titles = canvas_view(ctx, shapes);
+    // The next hover finds the frame names where they were drawn.
+    std::vector<engine::FrameTitleHit>& title_hits = engine::pointer_state(engine).frame_title_hits;
+    title_hits.clear();
+    for (const FrameTitleHit& hit : frame_titles) title_hits.push_back({hit.node, hit.corners});
     annotation_cards(ctx, shapes, ui.annotation_cards, ui.right_tab == 2, ui.presenting.has_value());
     WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
     paint_edit_handles(ctx, shapes, canvas_handle_targets(*this, memory),

@@ -71,8 +71,10 @@ json::Value tool_overlay_json(const Engine& engine) {
     shapes.emplace_back(json::Object{{"at", point_to_value(h.position)}, {"handle", shape_handle_to_value(h.target)}});
   }
   const std::optional<ArcHandles> arcs = tool_arc_handles(engine);
+  const std::optional<NodeId> hovered = hovered_layer(engine);
   return json::Value(json::Object{{"arcHandles", arcs ? arc_handles_to_value(*arcs) : json::Value()},
                                   {"busy", json::Value(pointer_drag_active(engine))},
+                                  {"hovered", hovered ? json::Value(*hovered) : json::Value()},
                                   {"overlay", tool_overlay_to_value(engine.overlay)},
                                   {"shapeHandles", json::Value(std::move(shapes))},
                                   {"tool", json::Value(tool_name(engine.tool))}});

@@ -99,6 +99,42 @@ TEST(PointerHover, TheHoveredLayerRepaintsOnlyWhenItChanges) {
   EXPECT_EQ(c.tab().change_counter, counter + 1);
 }
 
+// A frame's drawn name hovers the frame, over a layer lying under the
+// label; the topmost label wins, a label of a deleted layer is passed
+// over, and other tools hover nothing.
+TEST(PointerHover, AFramesNameHoversTheFrame) {
+  Canvas c;
+  const NodeId low = c.t.add(NodeType::Frame, c.t.page, 0, 100, 200, 200);
+  const NodeId high = c.t.add(NodeType::Frame, c.t.page, 300, 100, 200, 200);
+  const NodeId under = c.t.add(NodeType::Rectangle, c.t.page, 0, 0, 100, 100);
+  const NodeId gone = c.t.add(NodeType::Frame, c.t.page, 600, 100, 50, 50);
+  c.open();
+  // A tilted label of `low` from (0, 80) to (100, 96), overlapped by an
+  // upright label of `high` drawn after it, and a label of `gone`.
+  std::vector<FrameTitleHit>& hits = pointer_state(c.engine).frame_title_hits;
+  hits = {{low, {{{0, 80}, {100, 84}, {100, 96}, {0, 92}}}},
+          {high, {{{60, 85}, {160, 85}, {160, 95}, {60, 95}}}},
+          {gone, {{{600, 80}, {650, 80}, {650, 96}, {600, 96}}}}};
+  ASSERT_EQ(c.run("edit.delete", "{\"ids\":[" + std::to_string(gone) + "]}"), "");
+  struct Case {
+    double x, y;
+    std::optional<NodeId> hovered;
+  };
+  const Case cases[] = {
+      {20, 88, low},    // inside the tilted label only
+      {20, 80.5, under},  // above the tilted label's slanted top edge: the rectangle
+      {80, 90, high},   // both labels: the one drawn last
+      {620, 90, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    ASSERT_EQ(c.send("{\"x\":" + std::to_string(k.x) + ",\"y\":" + std::to_string(k.y) + ",\"kind\":\"hover\"}"), "");
+    EXPECT_EQ(hovered_layer(c.engine), k.hovered) << k.x << "," << k.y;
+  }
+  ASSERT_EQ(c.run("tool.set", R"({"tool":"rectangle"})"), "");
+  ASSERT_EQ(c.send(R"({"x":20,"y":88,"kind":"hover"})"), "");
+  EXPECT_FALSE(hovered_layer(c.engine).has_value());
+}
+
 TEST(PointerHover, ToolCursors) {
   Canvas c;
   c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/hit_testing.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/canvas/corner_handles.hpp"
 #include "engine/canvas/hit_testing.hpp"
 #include "engine/canvas/measure_lines.hpp"
@@ -71,6 +73,26 @@ std::optional<MeasureTarget> measure_target(const doc::Document& d, const OpenDo
   return std::nullopt;
 }
 
+// The frame whose drawn name contains the point, topmost first: the
+// canvas stored the labels in drawing order. A label of a layer that left
+// the page since the last frame is passed over.
+std::optional<NodeId> frame_title_at(const doc::Document& d, NodeId page, std::span<const FrameTitleHit> hits,
+                                     Point at) {
+  for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+    const doc::Node* n = d.node(it->node);
+    if (!n || doc::page_of(d, it->node) != page) continue;
+    // Inside a convex quad: the same side of each of its four edges.
+    int sides = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Point a = it->corners[i], b = it->corners[(i + 1) % 4];
+      const double cross = (b.x - a.x) * (at.y - a.y) - (b.y - a.y) * (at.x - a.x);
+      sides |= cross > 0 ? 1 : cross < 0 ? 2 : 0;
+    }
+    if (sides != 3) return it->node;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEvent& e) {
@@ -127,8 +149,11 @@ std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEve
     } else {
       // Plugin widgets draw no click targets yet, so no layer shows the
       // pointing hand.
-      if (const std::optional<NodeId> hit = layer_at_point(engine, at, 2 * unit))
-        hovered = doc::selectable_ancestor(d, *hit, tab->selection, e.cmd);
+      hovered = frame_title_at(d, tab->page.value_or(0), pointer_state(engine).frame_title_hits, at);
+      if (!hovered) {
+        if (const std::optional<NodeId> hit = layer_at_point(engine, at, 2 * unit))
+          hovered = doc::selectable_ancestor(d, *hit, tab->selection, e.cmd);
+      }
       if (e.alt) {
         if (engine.tool == Tool::Move && hovered &&
             std::find(ids.begin(), ids.end(), *hovered) != ids.end() && !node_is_locked(d, *hovered))

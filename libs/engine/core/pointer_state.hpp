@@ -4,6 +4,7 @@
 // progress and the last move. The canvas tools (cmd/pointer_tools.hpp)
 // write it; the tool overlay and the editor read it.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -368,6 +369,13 @@ struct GestureSnapCache {
 };
 
 // What the engine keeps of the pointer between events.
+// Where the canvas drew a frame's name in its last frame: the frame and
+// the four page corners of the label, for hovering the name.
+struct FrameTitleHit {
+  NodeId node = 0;
+  std::array<geom::Point, 4> corners{};
+};
+
 struct PointerState {
   DragState drag;
   // The last move of the drag in progress, to drop exact repeats.
@@ -384,6 +392,8 @@ struct PointerState {
   // The colours picked from the canvas, newest first, at most 16, no two
   // equal; the colour picker offers them.
   std::vector<doc::Color> recent_colors;
+  // The frame names the canvas drew last, in drawing order (topmost last).
+  std::vector<FrameTitleHit> frame_title_hits;
 };
 
 // The engine's pointer state, made on first use.
