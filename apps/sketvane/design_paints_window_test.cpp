@@ -166,5 +166,54 @@ TEST_F(DesignPaintsWindowTest, FillOfSelectedCharacters) {
   EXPECT_EQ(json::to_string(member(fills.as_array()[0], "color")), R"({"a":1.0,"b":0.0,"g":0.0,"r":1.0})");
 }
 
+// The sections as they look, light and dark: Appearance with its four
+// corners open; a fill list of a solid colour bound to a variable, a
+// gradient and an image; and the hint over two layers whose fills differ
+// only in one paint's opacity.
+TEST_F(DesignPaintsWindowTest, AppearanceAndFillListScreenshots) {
+  for (const std::string theme : {"Light", "Dark"}) {
+    exec("file.new");
+    exec("view.theme" + theme);
+    const std::string lower = theme == "Light" ? "light" : "dark";
+    // The pointer rests on the empty canvas, away from the panel.
+    input(R"({"move":[700,700]})");
+    const std::string rect = make("rectangle", 100, 100, 120, 80);
+    exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"cornerRadius":[4,4,4,8]}})");
+    select({rect});
+    click(wait_for("button", "Individual corners").centre());
+    (void)wait_for("button", "Bottom left radius");
+    input(R"({"move":[700,700]})");
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "design_appearance_corners_" + lower, kScreenHeight, 1));
+    click(wait_for("button", "Individual corners").centre());
+
+    exec("variable.createCollection", R"({"name":"Theme"})");
+    exec("variable.create", R"({"collection":"Theme","name":"brand","type":"color","value":"#FF8800"})");
+    const std::string painted = make("rectangle", 300, 100, 120, 80);
+    exec("node.set", R"({"ids":[)" + painted + R"(],"props":{"fills":["#112233","#445566","#778899"]}})");
+    exec("fill.set", R"({"ids":[)" + painted +
+                         R"(],"index":1,"paint":{"type":"gradient","kind":"linear","from":[0,0.5],"to":[1,0.5],)"
+                         R"("width":[0,1],"stops":[{"position":0,"color":[1,0,0,1]},{"position":1,"color":[0,0,1,1]}]}})");
+    exec("fill.set", R"({"ids":[)" + painted + R"(],"index":2,"paint":{"type":"image","image":"ab12"}})");
+    exec("variable.bind", R"({"ids":[)" + painted + R"(],"field":"fill","variable":"brand"})");
+    select({painted});
+    // Three rows: the layer's Opacity and the solid row's paint opacity
+    // show at least.
+    (void)wait_for_enabled("button", "Opacity", 2);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "design_fill_list_" + lower, kScreenHeight, 1));
+
+    const std::string dimmer = make("rectangle", 500, 100, 120, 80);
+    exec("node.set", R"({"ids":[)" + dimmer + R"(],"props":{"fills":["#112233"]}})");
+    exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"fills":["#112233"]}})");
+    exec("fill.set", R"({"ids":[)" + dimmer + R"(],"index":0,"opacity":0.5})");
+    select({rect, dimmer});
+    (void)wait_for("listItem", "Click + to replace mixed content");
+    ASSERT_NO_FATAL_FAILURE(
+        expect_window_scene(*editor_, scratch_.path, "design_fill_mixed_" + lower, kScreenHeight, 1));
+    exec("file.close", R"({"force":true})");
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::app
