@@ -88,7 +88,8 @@ std::optional<NodeId> frame_title_at(const doc::Document& d, NodeId page, std::s
       const double cross = (b.x - a.x) * (at.y - a.y) - (b.y - a.y) * (at.x - a.x);
       sides |= cross > 0 ? 1 : cross < 0 ? 2 : 0;
     }
-    if (sides != 3) return it->node;
+    // A label squeezed to a line or a point holds nothing.
+    if (sides == 1 || sides == 2) return it->node;
   }
   return std::nullopt;
 }
