@@ -186,6 +186,7 @@ TEST_F(DesignPaintsWindowTest, AppearanceAndFillListScreenshots) {
     ASSERT_NO_FATAL_FAILURE(
         expect_window_scene(*editor_, scratch_.path, "design_appearance_corners_" + lower, kScreenHeight, 1));
     click(wait_for("button", "Individual corners").centre());
+    input(R"({"move":[700,700]})");
 
     exec("variable.createCollection", R"({"name":"Theme"})");
     exec("variable.create", R"({"collection":"Theme","name":"brand","type":"color","value":"#FF8800"})");
