@@ -168,8 +168,13 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        }},
       {"colour picker target", "ui.set", R"({"colorPicker":{"fills":true,"index":0}})",
        [&](EditorProcess& e) { e.result("engine.execute", select_rect); },
-       [](EditorProcess&, const json::Value& r) {
+       [](EditorProcess& e, const json::Value& r) {
          EXPECT_EQ(json::to_string(member(r, "rightTab")), R"("Design")");
+         // The picker's window shows the selection's fill.
+         for (int i = 0; i < 300 && !a11y_has(e, "Saturation and brightness"); ++i) {}
+         EXPECT_TRUE(a11y_has(e, "Saturation and brightness"));
+         EXPECT_EQ(json::to_string(member(member(e.result("ui.inspect"), "colorPicker"), "kind")), R"("layerPaint")");
+         (void)e.result("ui.set", R"({"colorPicker":null})");
        }},
       {"document pictures",
        "ui.render",

@@ -1,6 +1,8 @@
 #include "ui/dialogs/dialog_host.hpp"
 #include "ui/editor_app.hpp"
 
+#include "ui/colorpicker/picker_window.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -312,7 +314,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.flyout_open = ui.open_flyout.has_value();
   focus_app.context_menu_open = ui.context_menu.has_value();
   focus_app.renaming_layer = ui.renaming_layer.active() || style_folder_renaming(memory);
-  focus_app.variable_picker_open = variable_picker_state(memory).has_value() || ui.style_picker.has_value();
+  // The pickers take the keyboard while open: Escape closes them.
+  focus_app.variable_picker_open =
+      variable_picker_state(memory).has_value() || ui.style_picker.has_value() || ui.color_target.has_value();
   focus_app.select_adjacent_layer = [this](NavKey key, bool extend) {
     switch (key) {
       case NavKey::Up: return select_adjacent_layer(*this, LayerKey::ArrowUp, extend);
@@ -354,7 +358,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ShortcutFrame keys;
     keys.widget_has_focus = ImGui::GetIO().WantTextInput;
     keys.palette_open = ui.palette.has_value();
-    keys.menu_open = ui.context_menu.has_value() || ui.main_menu_open;
+    // Escape belongs to the colour picker while it is open: it closes it.
+    keys.menu_open = ui.context_menu.has_value() || ui.main_menu_open || ui.color_target.has_value();
     keys.os_is_mac = ImGui::GetIO().ConfigMacOSXBehaviors;
     keys.time = frame.time;
     const engine::OpenDoc* active = engine.active_tab();
@@ -363,6 +368,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     // Clicked last, or one of its rows holds the keyboard focus.
     keys.layers_have_focus = ui.layers_have_focus || ui.focus.last_regions.layer_row_focused;
     ShortcutHost host = shortcut_host(*this, menus);
+    host.remove_selected_gradient_stop = [this, &memory] { return remove_gradient_stop(*this, memory); };
     host.select_adjacent_layer = [this](std::string_view key, bool shift) {
       return select_adjacent_layer(*this, key, shift);
     };
@@ -648,6 +654,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
       canvas_context_menu(bodies, tokens, at.position, at.layers, close);
     };
     menu_hooks.request_repaint = [&frame](double s) { frame.request_repaint(s); };
+    menu_hooks.colour_pickers = [this] { color_picker_window(*this); };
     menu_host(menu_state, menu_hooks);
   }
   if (ui.icon_gallery_open) icon_gallery(t);

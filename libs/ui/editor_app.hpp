@@ -25,6 +25,7 @@
 #include "ui/canvas/canvas_a11y.hpp"
 #include "ui/canvas/canvas_picture.hpp"
 #include "ui/canvas/canvas_state.hpp"
+#include "ui/colorpicker/color_target.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/control/control_methods.hpp"
 #include "ui/dialogs/dialog_state.hpp"
@@ -178,15 +179,6 @@ struct PageBox {
 };
 
 
-// What the colour picker edits: the paint at `index` of the layers' fills
-// (or strokes when `fills` is false).
-struct ColorPickerTarget {
-  std::vector<doc::NodeId> ids;
-  bool fills = true;
-  std::size_t index = 0;
-  friend bool operator==(const ColorPickerTarget&, const ColorPickerTarget&) = default;
-};
-
 // Which annotations are shown: all, none, or one category by name.
 struct AnnotationFilter {
   enum class Kind : std::uint8_t { All, None, Category };
@@ -225,7 +217,7 @@ struct UiState {
   std::optional<VariablesWindowState> variables_window;
   // What the colour picker edits; none while it is closed. The canvas shows
   // the handles of a gradient or cropped image it names.
-  std::optional<ColorPickerTarget> color_picker_target;
+  std::optional<ColorTarget> color_target;
   // The actions palette's query text; none while it is closed.
   std::optional<std::string> palette;
   bool context_menu_key_request = false;
@@ -397,6 +389,8 @@ class EditorApp : public WindowState {
   bool window_ready = false;
   // The language preference the interface language was last chosen from.
   std::optional<std::string> applied_language;
+  // The solid colours the colour picker applied last, most recent first.
+  std::vector<doc::Color> recent_colors;
   // The fallback fonts installed for the windows' shared font atlas.
   WindowFonts fonts;
   // The side panels' widths changed by a drag; saved once it ends.

@@ -94,9 +94,8 @@ void install_editor_services(EditorApp& app) {
 
 HandleTargets canvas_handle_targets(const EditorApp& app, const WidgetMemory& memory) {
   HandleTargets targets;
-  if (const auto& picker = app.ui.color_picker_target; picker && picker->ids.size() == 1) {
-    targets.picker_paint = PaintEditRef{picker->ids[0], picker->fills, picker->index};
-  }
+  const auto* picker = app.ui.color_target ? std::get_if<ColorTarget::LayerPaint>(&app.ui.color_target->value) : nullptr;
+  if (picker && picker->ids.size() == 1) targets.picker_paint = PaintEditRef{picker->ids[0], picker->fill, picker->index};
   targets.design_tab = app.ui.right_tab == control::kRightTabDesign;
   targets.effect_row_open = [&memory](NodeId, std::size_t effect) {
     return memory.get<bool>(widget_id("fx_open", effect)).value_or(false);

@@ -52,7 +52,7 @@ TEST(EditorServicesTest, HandleTargetsFollowThePickerThePanelAndTheEffectRows) {
   EXPECT_FALSE(none.effect_row_open(7, 2)) << "rows start closed";
 
   memory.store(widget_id("fx_open", 2), true);
-  app.ui.color_picker_target = ColorPickerTarget{.ids = {7}, .fills = false, .index = 3};
+  app.ui.color_target = ColorTarget{ColorTarget::LayerPaint{.ids = {7}, .index = 3, .fill = false}};
   app.ui.right_tab = 1;
   const HandleTargets one = canvas_handle_targets(app, memory);
   ASSERT_TRUE(one.picker_paint);
@@ -64,7 +64,10 @@ TEST(EditorServicesTest, HandleTargetsFollowThePickerThePanelAndTheEffectRows) {
   EXPECT_FALSE(one.effect_row_open(7, 1));
 
   // A picker on several layers edits no one layer's handles.
-  app.ui.color_picker_target->ids = {7, 8};
+  app.ui.color_target = ColorTarget{ColorTarget::LayerPaint{.ids = {7, 8}, .index = 3, .fill = false}};
+  EXPECT_FALSE(canvas_handle_targets(app, memory).picker_paint);
+  // Nor does a picker on anything but a layer's paint.
+  app.ui.color_target = ColorTarget{ColorTarget::LayerEffect{.ids = {7}, .index = 0, .second = false}};
   EXPECT_FALSE(canvas_handle_targets(app, memory).picker_paint);
 }
 

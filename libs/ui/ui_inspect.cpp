@@ -158,6 +158,8 @@ json::Value ui_state_json(const EditorApp& app) {
   // The accessibility nodes of the window's last finished frame.
   out.insert("a11y", a11y_tree_json(widget_memory(ImGui::GetCurrentContext())));
   out.insert("stylePicker", style_picker_json(ui));
+  // What the open colour picker edits, or null.
+  out.insert("colorPicker", ui.color_target ? color_target_json(*ui.color_target) : json::Value());
   out.insert("variablePicker", variable_picker_json(widget_memory(ImGui::GetCurrentContext())));
   out.insert("stylePickerView", json::Value(ui.style_picker_grid ? "grid" : "list"));
   out.insert("colorProfileDialog", color_profile_json(ui));

@@ -37,6 +37,7 @@ TEST_F(UiInspectTest, AFreshWindow) {
       {"colorProfileDialog", "null"},
       {"comments",
        R"({"draft":null,"editing":null,"filter":"all","mentions":[],"open":null,"search":"","sort":"date"})"},
+      {"colorPicker", "null"},
       {"cursor", "null"},
       {"devCompare", "null"},
       {"devFocus", "null"},
@@ -78,6 +79,7 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   app->ui.annotation_filter = AnnotationFilter{.kind = AnnotationFilter::Kind::Category, .category = "Spacing"};
   app->ui.style_picker = StylePickerState{.slot = StyleSlot::Effect};
   app->ui.style_picker_grid = true;
+  app->ui.color_target = ColorTarget{ColorTarget::VariableMode{.variable = "VariableID:1", .mode = "1:0"}};
   app->ui.comments.editing = std::pair<std::uint64_t, std::uint64_t>{4, 2};
   app->canvas_rect = Rect{56, 40, 900, 700};
   app->render_ms = 3.5;
@@ -102,6 +104,7 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   EXPECT_EQ(key(state, "annotationFilter"), R"("Spacing")");
   EXPECT_EQ(key(state, "stylePicker"), R"("effect")");
   EXPECT_EQ(key(state, "stylePickerView"), R"("grid")");
+  EXPECT_EQ(key(state, "colorPicker"), R"({"kind":"variableMode","mode":"1:0","variable":"VariableID:1"})");
   EXPECT_EQ(key(state, "comments"),
             R"({"draft":[3.0,4.0],"editing":[4,2],"filter":"all","mentions":[],"open":null,"search":"","sort":"date"})");
   EXPECT_EQ(key(state, "canvas"),

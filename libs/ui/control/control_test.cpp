@@ -523,17 +523,19 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
        }},
       // The picker edits the selection's paint; the index is capped.
       {R"({"colorPicker":{"fills":false,"index":4000}})", "ok", [](const EditorApp& a) {
-         ASSERT_TRUE(a.ui.color_picker_target);
-         EXPECT_FALSE(a.ui.color_picker_target->fills);
-         EXPECT_EQ(a.ui.color_picker_target->index, 1000u);
-         EXPECT_EQ(a.ui.color_picker_target->ids, engine::current_selection(a.engine));
+         ASSERT_TRUE(a.ui.color_target);
+         const auto& t = std::get<ColorTarget::LayerPaint>(a.ui.color_target->value);
+         EXPECT_FALSE(t.fill);
+         EXPECT_EQ(t.index, 1000u);
+         EXPECT_EQ(t.ids, engine::current_selection(a.engine));
        }},
       {R"({"colorPicker":{"index":-1}})", "ok", [](const EditorApp& a) {
-         ASSERT_TRUE(a.ui.color_picker_target);
-         EXPECT_TRUE(a.ui.color_picker_target->fills);
-         EXPECT_EQ(a.ui.color_picker_target->index, 0u);
+         ASSERT_TRUE(a.ui.color_target);
+         const auto& t = std::get<ColorTarget::LayerPaint>(a.ui.color_target->value);
+         EXPECT_TRUE(t.fill);
+         EXPECT_EQ(t.index, 0u);
        }},
-      {R"({"colorPicker":null})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.color_picker_target); }},
+      {R"({"colorPicker":null})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.color_target); }},
   };
   for (const Case& c : cases) {
     Outcome o = call("ui.set", c.params);

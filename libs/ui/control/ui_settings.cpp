@@ -271,20 +271,19 @@ Step present_comments(EditorApp& app, ControlContext&, const json::Value& v) {
 
 // ---- pickers, variables and layers
 
-// The picker's target is the selection's paint; its own window is not in
-// this build, but the canvas shows and drags the handles of what it names.
+// The picker opens on the selection's paint; any other value closes it.
 Step color_picker(EditorApp& app, ControlContext&, const json::Value& v) {
   if (!v.is_object()) {
-    app.ui.color_picker_target.reset();
+    app.ui.color_target.reset();
     return done();
   }
   constexpr std::uint64_t kLastIndex = 1000;
   const json::Value* fills = v.find("fills");
   const json::Value* index = v.find("index");
-  app.ui.color_picker_target = ColorPickerTarget{
+  app.ui.color_target = ColorTarget{ColorTarget::LayerPaint{
       .ids = engine::current_selection(app.engine),
-      .fills = !(fills && fills->is_bool()) || fills->as_bool(),
-      .index = index && is_index(*index) ? static_cast<std::size_t>(std::min(index->as_u64(), kLastIndex)) : 0};
+      .index = index && is_index(*index) ? static_cast<std::size_t>(std::min(index->as_u64(), kLastIndex)) : 0,
+      .fill = !(fills && fills->is_bool()) || fills->as_bool()}};
   return done();
 }
 

@@ -760,6 +760,20 @@ TEXTS = [
     ("Version", "Version", "Versión", "Version", "バージョン", "버전", "Versão", "版本"),
     ("% of all commits", "% aller Commits", "% de todos los commits", "% de tous les commits", "全コミットに占める割合", "전체 커밋 중 %", "% de todos os commits", "占全部提交的百分比"),
     ("Lines +/−", "Zeilen +/−", "Líneas +/−", "Lignes +/−", "行 +/−", "줄 +/−", "Linhas +/−", "行 +/−"),
+    # Colour picker
+    ("Custom", "Benutzerdefiniert", "Personalizado", "Personnalisé", "カスタム", "사용자 지정", "Personalizado", "自定义"),
+    ("Pick color (I)", "Farbe aufnehmen (I)", "Elegir color (I)", "Prélever une couleur (I)", "色を抽出 (I)", "색상 추출 (I)", "Capturar cor (I)", "拾取颜色 (I)"),
+    ("Saturation and brightness", "Sättigung und Helligkeit", "Saturación y brillo", "Saturation et luminosité", "彩度と明度", "채도 및 밝기", "Saturação e brilho", "饱和度和亮度"),
+    ("Hue", "Farbton", "Tono", "Teinte", "色相", "색조", "Matiz", "色相"),
+    ("Alpha", "Alpha", "Alfa", "Alpha", "アルファ", "알파", "Alfa", "Alpha"),
+    ("Color format", "Farbformat", "Formato de color", "Format de couleur", "カラー形式", "색상 형식", "Formato de cor", "颜色格式"),
+    ("Red", "Rot", "Rojo", "Rouge", "赤", "빨강", "Vermelho", "红"),
+    ("Green", "Grün", "Verde", "Vert", "緑", "초록", "Verde", "绿"),
+    ("Blue", "Blau", "Azul", "Bleu", "青", "파랑", "Azul", "蓝"),
+    ("Saturation", "Sättigung", "Saturación", "Saturation", "彩度", "채도", "Saturação", "饱和度"),
+    ("Lightness", "Helligkeit", "Luminosidad", "Luminosité", "輝度", "명도", "Luminosidade", "亮度"),
+    ("Brightness", "Hellwert", "Brillo", "Luminance", "明度", "밝기", "Brilho", "明度"),
+    ("On this page", "Auf dieser Seite", "En esta página", "Sur cette page", "このページ", "이 페이지", "Nesta página", "此页面"),
 ]
 
 # Plural texts: (English other form = key, English one form, then per

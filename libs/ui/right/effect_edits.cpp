@@ -193,6 +193,12 @@ std::optional<doc::Color> effect_colour(const doc::Effect& effect, EffectColour 
   return *c;
 }
 
+doc::Effect with_effect_colour(const doc::Effect& effect, EffectColour which, doc::Color colour) {
+  doc::Effect out = effect;
+  if (doc::Color* c = colour_of(out, which)) *c = colour;
+  return out;
+}
+
 std::optional<doc::Effect> with_hex_colour(const doc::Effect& effect, EffectColour which, std::string_view text) {
   doc::Effect out = effect;
   doc::Color* c = colour_of(out, which);

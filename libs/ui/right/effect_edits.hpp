@@ -85,6 +85,8 @@ enum class EffectColour : std::uint8_t { Primary = 0, Secondary = 1 };
 
 // The colour, or none when the kind has no such colour.
 std::optional<doc::Color> effect_colour(const doc::Effect& effect, EffectColour which);
+// The effect with that colour replaced; unchanged when the kind has none.
+doc::Effect with_effect_colour(const doc::Effect& effect, EffectColour which, doc::Color colour);
 
 // Typed hexadecimal text: red, green and blue from the text, the alpha
 // kept (brought into 0..1; not finite gives 0) whatever the text says.

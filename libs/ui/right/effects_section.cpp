@@ -10,6 +10,7 @@
 #include "doc/tree/document.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/right/paint_texts.hpp"
 #include "ui/icons.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/panel_rows.hpp"
@@ -371,13 +372,13 @@ void effect_color_row(EditorApp& app, std::span<const doc::NodeId> ids, std::siz
   const std::size_t w = static_cast<std::size_t>(which);
   const ImVec2 start = ImGui::GetCursorScreenPos();
   {
-    // The colour picker opens from the swatch once it is in this build.
+    // The swatch opens the colour picker on this colour of the effect.
     ImGui::SetCursorScreenPos({start.x, start.y + 4.0f});
-    right::DisabledArea area(true, right::kNotAvailableYet);
-    const Rect swatch = here(16.0f, 16.0f);
-    ImGui::Dummy({16.0f, 16.0f});
     doc::Paint paint{.kind = doc::SolidPaint{doc::Color{colour->r, colour->g, colour->b, 1.0f}}, .opacity = colour->a};
-    paint_swatch(ImGui::GetWindowDrawList(), swatch, paint);
+    if (color_swatch(effect_field_id("fx_sw", index, w), paint, 16.0f, true).clicked) {
+      app.ui.color_target = ColorTarget{ColorTarget::LayerEffect{std::vector<doc::NodeId>(ids.begin(), ids.end()), index,
+                                                                 which == EffectColour::Secondary}};
+    }
   }
   ImGui::SetCursorScreenPos({start.x + 24.0f, start.y});
   const Rect hex_rect = here(80.0f, 24.0f);

@@ -234,14 +234,25 @@ TEST_F(EffectsFrames, ColourRows) {
   click("Effect settings", std::nullopt, 1);
   std::vector<std::string> colours, alphas;
   std::vector<WidgetId> field_ids;
+  std::vector<A11yNode> swatches;
   for (const A11yNode& n : nodes()) {
-    if (n.label == "Color") {
+    // The swatch before each hex field shares its label.
+    if (n.label == "Color" && n.bounds.max_x - n.bounds.min_x <= 16) {
+      swatches.push_back(n);
+    } else if (n.label == "Color") {
       colours.push_back(n.value.value_or("?"));
       field_ids.push_back(n.id);
     }
     if (n.label == "Opacity") alphas.push_back(n.value.value_or("?"));
   }
   EXPECT_EQ(colours, (std::vector<std::string>{"000000", "FF0000", "00FF00"}));
+  // A swatch opens the colour picker on its colour of the effect.
+  ASSERT_EQ(swatches.size(), 3u);
+  toolkit->click((swatches[1].bounds.min_x + swatches[1].bounds.max_x) / 2,
+                 (swatches[1].bounds.min_y + swatches[1].bounds.max_y) / 2, draw());
+  ASSERT_TRUE(app->ui.color_target);
+  EXPECT_EQ(*app->ui.color_target, (ColorTarget{ColorTarget::LayerEffect{{a}, 1, true}})) << "the noise's second colour";
+  app->ui.color_target.reset();
   EXPECT_EQ(alphas, (std::vector<std::string>{"25%", "50%", "150%"}));
   ASSERT_EQ(field_ids.size(), 3u);
   EXPECT_NE(field_ids[0], field_ids[1]) << "the two colours of one noise keep separate state";

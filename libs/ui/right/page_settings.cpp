@@ -8,6 +8,7 @@
 #include "doc/tree/document.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/right/paint_texts.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/style_picker/style_picker.hpp"
 #include "ui/theme.hpp"
@@ -48,15 +49,14 @@ void background_row(EditorApp& app, const doc::Document& document) {
   right::PropertyRow row;
   row.next(16.0f);
   {
-    // The colour picker opens from the swatch once it is in this build.
+    // The swatch opens the colour picker on the page background.
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos({at.x, at.y + 4.0f});
-    right::DisabledArea area(true, right::kNotAvailableYet);
-    const Rect swatch = here(16.0f, 16.0f);
-    ImGui::Dummy({16.0f, 16.0f});
     const doc::Paint paint{.kind = doc::SolidPaint{doc::Color{colour.r, colour.g, colour.b, 1.0f}},
                            .opacity = colour.a};
-    paint_swatch(ImGui::GetWindowDrawList(), swatch, paint);
+    if (color_swatch(widget_id("pagebg_swatch"), paint, 16.0f, true).clicked) {
+      app.ui.color_target = ColorTarget{ColorTarget::PageBackground{}};
+    }
   }
   row.next(96.0f);
   const Rect field = here(96.0f, 24.0f);

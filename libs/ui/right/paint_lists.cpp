@@ -91,14 +91,12 @@ void text_selection_fill(EditorApp& app, const doc::Document& document, const en
     const doc::Paint& first = fills->front();
     const Rect square{x0 + 4, cy - 8, x0 + 20, cy + 8};
     paint_swatch(ImGui::GetWindowDrawList(), square, first);
-    // The colour picker is not in this build: the swatch says so.
+    // The swatch opens the colour picker on the selected characters' fill.
     const ItemResponse swatch = sense_area({square.min_x - 2, square.min_y - 2, square.max_x + 2, square.max_y + 2},
-                                           widget_id("range_swatch"), false);
+                                           widget_id("range_swatch"));
     A11yNode node = a11y_node_for(swatch, A11yRole::Button, tr("Color"));
-    node.disabled = true;
-    node.description = std::string(tr(right::kNotAvailableYet));
     a11y_publish(memory(), std::move(node));
-    if (swatch.hovered) show_tooltip(tr(right::kNotAvailableYet));
+    if (swatch.clicked) app.ui.color_target = ColorTarget{ColorTarget::TextRange{edited.node, edited.start, edited.end}};
     if (const auto* solid = std::get_if<doc::SolidPaint>(&first.kind)) {
       const std::string shown = solid->color.to_hex_rgb();
       const std::optional<std::string> typed =
@@ -231,9 +229,8 @@ void fill_stroke_section(EditorApp& app, const doc::Document& document, const st
                                                                 {"to", json::Value(std::uint64_t{to})}}))
                            .has_value();
     // The colour picker stays on the same paint; its layers are not compared.
-    if (auto& target = app.ui.color_picker_target; moved && target && target->fills == fills) {
-      target->index = index_after_move(target->index, from, to);
-    }
+    auto* target = app.ui.color_target ? std::get_if<ColorTarget::LayerPaint>(&app.ui.color_target->value) : nullptr;
+    if (moved && target && target->fill == fills) target->index = index_after_move(target->index, from, to);
   }
   if (!fills && stroke_weight && !list.paints.empty()) stroke_weight_block(app, document, ids, *stroke_weight);
 }

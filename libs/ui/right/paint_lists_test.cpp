@@ -106,7 +106,8 @@ struct PaintFrames : testing::PaintSectionFrames {
   std::vector<std::string> shown_rows() {
     std::vector<std::string> out;
     for (const A11yNode& n : nodes()) {
-      if (n.label == "Color" && !n.disabled && n.value) out.push_back(*n.value);
+      // The hex texts, not the swatches beside them.
+      if (n.label == "Color" && !n.disabled && n.value && n.bounds.max_x - n.bounds.min_x > 24) out.push_back(*n.value);
     }
     return out;
   }
@@ -142,13 +143,13 @@ TEST_F(PaintFrames, PickerTargetMovesWithItsPaint) {
   const doc::NodeId rect = make("rectangle");
   fill_with(rect, {"#AA0000", "#00BB00", "#0000CC"});
   ids = {rect};
-  app->ui.color_picker_target = ColorPickerTarget{.ids = {rect}, .fills = true, .index = 0};
+  app->ui.color_target = ColorTarget{ColorTarget::LayerPaint{.ids = {rect}, .index = 0, .fill = true}};
   const A11yNode top = *find("Color", std::nullopt, 1);
   const A11yNode bottom = *find("Color", std::nullopt, 5);
   const float grip_x = top.bounds.min_x - 36;
   drag(grip_x, cy(top), {{grip_x, cy(top) + 30}, {grip_x, bottom.bounds.max_y + 4}, {grip_x, bottom.bounds.max_y + 6}});
   ASSERT_EQ(hexes(node(rect).fills.get()), (std::vector<std::string>{"0000CC", "AA0000", "00BB00"}));
-  EXPECT_EQ(app->ui.color_picker_target->index, 1u) << "still on AA0000";
+  EXPECT_EQ(std::get<ColorTarget::LayerPaint>(app->ui.color_target->value).index, 1u) << "still on AA0000";
 }
 
 // The hex text, the opacity, the eye and the minus of a row, and the

@@ -57,18 +57,17 @@ void text_at(ImDrawList* dl, float x, float cy, Rgba colour, std::string_view te
               text.data() + text.size(), 0.0f, &clip_rect);
 }
 
-// The swatch, inert with the hover text "Not available yet" while the
-// colour picker is not in this build.
-void inert_swatch(const doc::Paint& paint, WidgetId id, const Rect& square) {
+// The swatch; a click opens the colour picker on this paint of the
+// listed layers.
+void picker_swatch(EditorApp& app, const PaintRow& row, const Rect& square) {
+  const doc::Paint& paint = *row.paint;
   paint_swatch(ImGui::GetWindowDrawList(), square, paint);
   const Rect target{square.min_x - 2, square.min_y - 2, square.max_x + 2, square.max_y + 2};
-  const ItemResponse response = sense_area(target, id, false);
+  const ItemResponse response = sense_area(target, paint_row_id("swatch", row.is_fill, row.index));
   A11yNode node = a11y_node_for(response, A11yRole::Button, tr("Color"));
-  node.disabled = true;
-  node.description = std::string(tr(right::kNotAvailableYet));
   node.value = paint_label(paint);
   a11y_publish(memory(), std::move(node));
-  if (response.hovered) show_tooltip(tr(right::kNotAvailableYet));
+  if (response.clicked) app.ui.color_target = ColorTarget{ColorTarget::LayerPaint{*row.ids, row.index, row.is_fill}};
 }
 
 // The chip of a bound colour variable; true when its detach button was
@@ -140,7 +139,7 @@ void paint_row(EditorApp& app, const doc::Document& document, const PaintRow& ro
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float cy = (r.min_y + r.max_y) / 2;
   dl->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.max_y}, row.colours.background, 5.0f);
-  inert_swatch(paint, paint_row_id("swatch", row.is_fill, row.index), {r.min_x + 4, cy - 8, r.min_x + 20, cy + 8});
+  picker_swatch(app, row, {r.min_x + 4, cy - 8, r.min_x + 20, cy + 8});
 
   const Rect middle{r.min_x + 28, r.min_y, r.max_x - 52, r.max_y};
   const auto* solid = std::get_if<doc::SolidPaint>(&paint.kind);

@@ -60,8 +60,7 @@ double paint_opacity_from_percent(double percent);
 WidgetId paint_row_id(std::string_view part, bool is_fill, std::size_t index);
 
 // Draws the row in the rectangle `row` (24 high) and the two buttons after
-// it; the swatch is drawn inert while the colour picker is not in this
-// build.
+// it; the swatch opens the colour picker on the paint.
 void paint_row(EditorApp& app, const doc::Document& document, const PaintRow& row, const Rect& rect);
 
 // The colour picker's "Blend mode" drop-down for the paint it edits: the
