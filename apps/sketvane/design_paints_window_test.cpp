@@ -20,16 +20,17 @@ class DesignPaintsWindowTest : public PanelWindowTest {
   json::Value prop(const std::string& id, std::string_view key) { return member(node(id), key); }
   std::string prop_text(const std::string& id, std::string_view key) { return json::to_string(prop(id, key)); }
 
-  // Every enabled widget with the role and label, top to bottom, wider
-  // than a swatch (the colour swatches share their label with the hex
-  // texts).
+  // Every enabled widget with the role and label, top to bottom; of the
+  // "Color" widgets only the hex texts, which share their label with the
+  // colour swatches beside them.
   std::vector<Widget> enabled(std::string_view role, std::string_view label) {
     std::vector<Widget> out;
     const json::Value nodes = a11y();
     for (int n = 0;; ++n) {
       const std::optional<Widget> w = find_in(nodes, role, label, n);
       if (!w) return out;
-      if (json::to_string(member(w->node, "disabled")) != "true" && w->bounds[2] - w->bounds[0] > 24) out.push_back(*w);
+      const bool swatch = label == "Color" && w->bounds[2] - w->bounds[0] <= 24;
+      if (json::to_string(member(w->node, "disabled")) != "true" && !swatch) out.push_back(*w);
     }
   }
   // Waits until at least `count` of them show.
