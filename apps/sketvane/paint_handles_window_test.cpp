@@ -65,8 +65,9 @@ TEST_F(PaintHandlesWindowTest, HandlesShowAndDragTheGradient) {
                                  R"("to":[1,0.5],"width":[0,2.1666666666666665],"stops":[{"position":0,"color":[1,0,0,1]},)"
                                  R"({"position":1,"color":[0,0,1,1]}]}}})");
   ASSERT_TRUE(near(member(fill(id), "to"), kTo, 1e-9)) << json::to_string(fill(id));
-  // At actual size with the rectangle in the middle of the canvas.
-  c.result("engine.execute", R"({"command":"view.set","params":{"zoom":1,"cx":400,"cy":270}})");
+  // At actual size with the rectangle's right edge in the middle of the
+  // canvas, clear of the colour picker's window on the right.
+  c.result("engine.execute", R"({"command":"view.set","params":{"zoom":1,"cx":600,"cy":270}})");
   const auto from = on_screen(kX + kFrom[0] * kWidth, kY + kFrom[1] * kHeight);
   const auto to = on_screen(kX + kTo[0] * kWidth, kY + kTo[1] * kHeight);
 

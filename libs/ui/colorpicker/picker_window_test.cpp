@@ -211,3 +211,28 @@ TEST_F(PickerFrames, PageColoursHoldStillDuringADrag) {
 
 }  // namespace
 }  // namespace sketvane::ui
+
+namespace sketvane::ui {
+namespace {
+
+// In a window too short for it the picker moves up to stay inside; where
+// it fits it keeps its place 140 points from the top.
+TEST_F(PickerFrames, ShortWindowMovesThePickerUp) {
+  const doc::NodeId rect = filled("#3366FF");
+  open(ColorTarget{ColorTarget::LayerPaint{{rect}, 0, true}});
+  toolkit->frame(draw());
+  std::optional<A11yNode> close = find("Close");
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->bounds.min_y, 140.0f + 20 - 12) << "the header's close button, centred in its 40 points";
+  ImGui::GetIO().DisplaySize = ImVec2(1200, 420);
+  toolkit->frame(draw());
+  toolkit->frame(draw());
+  const std::optional<A11yNode> alpha = find("Alpha");
+  close = find("Close");
+  ASSERT_TRUE(alpha && close);
+  EXPECT_LT(close->bounds.min_y, 140.0f);
+  EXPECT_LE(alpha->bounds.max_y, 420.0f);
+}
+
+}  // namespace
+}  // namespace sketvane::ui

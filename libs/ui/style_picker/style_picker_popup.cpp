@@ -678,7 +678,7 @@ void style_picker_popup(EditorApp& app) {
   const ImGuiViewport* screen = ImGui::GetMainViewport();
   const Point origin = style_picker_origin(
       {screen->Pos.x, screen->Pos.y, screen->Pos.x + screen->Size.x, screen->Pos.y + screen->Size.y},
-      app.panel_widths[1], app.ui.color_picker_target.has_value(), state.top);
+      app.panel_widths[1], app.ui.color_target.has_value(), state.top);
   const float x = origin.x, y = origin.y;
 
   // Held open while one of the toolkit's popups or the variable picker is up.
