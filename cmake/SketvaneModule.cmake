@@ -7,38 +7,6 @@
 # A file named *_test.cpp must be a test (include GoogleTest): a library file
 # that merely ends in "_test" would otherwise vanish from the library and
 # only fail at the first caller's link.
-# sketvane_precompile(<target> [TEST])
-#
-# With SKETVANE_PCH on, a target of enough sources parses the standard
-# headers that nearly every file includes once, and a test target GoogleTest
-# too: together about 160,000 lines that each file would otherwise parse
-# again, an eighth of a clean build. Off by default, because a precompiled
-# header names its tree's own path, so a compiler cache shared by several
-# checkouts would no longer find one tree's objects for another; the CI
-# build turns it on.
-set(SKETVANE_PCH_HEADERS
-    <algorithm> <any> <array> <atomic> <cmath> <compare> <cstdint> <cstring>
-    <expected> <functional> <map> <memory> <mutex> <optional> <set> <span>
-    <string> <string_view> <tuple> <unordered_map> <utility> <variant> <vector>)
-function(sketvane_precompile target)
-  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
-  if(NOT SKETVANE_PCH)
-    return()
-  endif()
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources count)
-  # Below a handful of files the header costs more to build than it saves.
-  if(count LESS 6)
-    return()
-  endif()
-  set(headers ${SKETVANE_PCH_HEADERS})
-  if(ARG_TEST)
-    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
-  endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
-endfunction()
-
 function(sketvane_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
@@ -63,7 +31,6 @@ function(sketvane_module name)
     add_library(${target} STATIC ${lib_sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/libs")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    sketvane_precompile(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}/libs")
@@ -76,7 +43,6 @@ function(sketvane_module name)
                           GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_test PRIVATE
         SKETVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-    sketvane_precompile(${name}_test TEST)
     gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST
                          PROPERTIES TIMEOUT 300)
   endif()

@@ -12,11 +12,10 @@ jobs="$(nproc)"
 # larger and every link of a test program slower. For a debugger, configure
 # a tree of your own with -g. The benchmarks are built too, not run, so
 # that a change which breaks one is caught here rather than when someone
-# next measures. Each target parses the standard and GoogleTest headers
-# once (a precompiled header), which takes an eighth off a clean build.
+# next measures.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-      -DSKETVANE_SANITIZE=ON -DSKETVANE_TESTS=ON -DSKETVANE_BENCH=ON -DSKETVANE_PCH=ON >/dev/null
+      -DSKETVANE_SANITIZE=ON -DSKETVANE_TESTS=ON -DSKETVANE_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # Every fuzz target must keep compiling with clang and libFuzzer; they are
 # built, not run (the test build above replays their corpora).
