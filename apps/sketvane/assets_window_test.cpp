@@ -11,54 +11,26 @@
 #include <string>
 #include <vector>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-std::string point(float x, float y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; }
-
-double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
-
-struct Box {
-  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  float cx() const { return (min_x + max_x) / 2; }
-  float cy() const { return (min_y + max_y) / 2; }
-};
-
-class AssetsWindowTest : public EditorTest {
+class AssetsWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    const auto status = editor_->quit();
-    ASSERT_TRUE(status) << "the editor did not end after app.quit";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor_->log();
-  }
-
-  EditorProcess& c() { return *editor_; }
-  // Each request is answered in a frame of its own.
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) c().result("window.list");
-  }
-  json::Value execute(std::string_view command, std::string_view params = "{}") {
-    return c().result("engine.execute",
-                      R"({"command":")" + std::string(command) + R"(","params":)" + std::string(params) + "}");
-  }
   std::uint64_t create(std::string_view type, std::string_view name, double x, double y, double size,
                        std::optional<std::uint64_t> parent = {}) {
     std::string params = R"({"type":")" + std::string(type) + R"(","name":")" + std::string(name) +
                          R"(","x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) +
                          R"(,"width":)" + std::to_string(size) + R"(,"height":)" + std::to_string(size);
     if (parent) params += R"(,"parent":)" + std::to_string(*parent);
-    const json::Value id = member(execute("node.create", params + "}"), "id");
+    const json::Value id = member(exec("node.create", params + "}"), "id");
     EXPECT_EQ(id.kind(), json::Kind::U64) << params;
     return id.kind() == json::Kind::U64 ? id.as_u64() : 0;
   }
-  json::Value status() { return member(c().result("ui.inspect"), "status"); }
-  std::uint64_t undo_depth() { return member(status(), "undo").as_u64(); }
-  json::Value node(std::uint64_t id) { return c().result("node.get", R"({"id":)" + std::to_string(id) + "}"); }
+  json::Value node(std::uint64_t id) { return editor().result("node.get", R"({"id":)" + std::to_string(id) + "}"); }
   std::vector<std::uint64_t> children(std::uint64_t id) {
     std::vector<std::uint64_t> out;
     const json::Value list = member(node(id), "children");
@@ -67,24 +39,11 @@ class AssetsWindowTest : public EditorTest {
     return out;
   }
 
-  std::optional<Box> find(std::string_view role, std::string_view label) {
-    const json::Value tree = member(c().result("ui.inspect"), "a11y");
-    if (!tree.is_array()) return std::nullopt;
-    for (const json::Value& n : tree.as_array()) {
-      if (member(n, "role").if_string() != std::optional<std::string_view>(role)) continue;
-      if (member(n, "label").if_string() != std::optional<std::string_view>(label)) continue;
-      const json::Value b = member(n, "bounds");
-      return Box{static_cast<float>(number(b.as_array()[0])), static_cast<float>(number(b.as_array()[1])),
-                 static_cast<float>(number(b.as_array()[2])), static_cast<float>(number(b.as_array()[3]))};
-    }
-    return std::nullopt;
-  }
   Box widget(std::string_view role, std::string_view label) {
     auto box = find(role, label);
     EXPECT_TRUE(box) << "no " << role << " " << label;
     return box.value_or(Box{});
   }
-  void input(const std::string& events) { c().result("ui.input", R"({"events":[)" + events + "]}"); }
   void click(const Box& b) {
     input(R"({"move":)" + point(b.cx(), b.cy()) + "}");
     frames(3);
@@ -109,7 +68,7 @@ class AssetsWindowTest : public EditorTest {
   }
   // Whether the component's tile shows its picture rather than the icon.
   bool shows_picture(std::string_view name) {
-    const json::Value tree = member(c().result("ui.inspect"), "a11y");
+    const json::Value tree = member(editor().result("ui.inspect"), "a11y");
     if (!tree.is_array()) return false;
     for (const json::Value& n : tree.as_array()) {
       if (member(n, "role").if_string() == std::optional<std::string_view>("button") &&
@@ -119,7 +78,7 @@ class AssetsWindowTest : public EditorTest {
     return false;
   }
   void open_assets() {
-    c().result("ui.set", R"({"leftTab":"assets"})");
+    editor().result("ui.set", R"({"leftTab":"assets"})");
     input(R"({"move":[900,600]})");
     frames(4);
   }
@@ -133,12 +92,12 @@ class AssetsWindowTest : public EditorTest {
 };
 
 TEST_F(AssetsWindowTest, ClickingATileAfterASearchPlacesOneInstanceAtTheViewCentre) {
-  execute("file.new");
+  exec("file.new");
   create("component", "Chip", 0, 0, 40);
   create("component", "Badge", 100, 0, 40);
-  execute("select.none");
+  exec("select.none");
   // The view scrolled away from the page's origin.
-  execute("view.set", R"({"cx":1234,"cy":-321,"zoom":1})");
+  exec("view.set", R"({"cx":1234,"cy":-321,"zoom":1})");
   open_assets();
 
   const Box search = widget("button", "Search assets");
@@ -153,23 +112,23 @@ TEST_F(AssetsWindowTest, ClickingATileAfterASearchPlacesOneInstanceAtTheViewCent
   const std::vector<std::uint64_t> placed = instances_on(page_id);
   ASSERT_EQ(placed.size(), 1u) << json::to_string(node(page_id));
   const json::Value instance = node(placed[0]);
-  const json::Value view = execute("view.get");
+  const json::Value view = exec("view.get");
   EXPECT_DOUBLE_EQ(number(member(instance, "x")) + number(member(instance, "width")) / 2, number(member(view, "cx")));
   EXPECT_DOUBLE_EQ(number(member(instance, "y")) + number(member(instance, "height")) / 2, number(member(view, "cy")));
   EXPECT_EQ(undo_depth(), before + 1);
 }
 
 TEST_F(AssetsWindowTest, DraggingTilesDropsIntoAFrameAndAltSwaps) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t card = create("frame", "Card", 0, 0, 200);
   create("component", "Star", 300, 0, 40);
   create("component", "Heart", 400, 0, 40);
-  execute("select.none");
-  execute("view.set", R"({"cx":150,"cy":100,"zoom":1})");
+  exec("select.none");
+  exec("view.set", R"({"cx":150,"cy":100,"zoom":1})");
   open_assets();
 
   const std::uint64_t before = undo_depth();
-  const auto [fx, fy] = page_on_screen(c(), 100, 100);
+  const auto [fx, fy] = page_on_screen(editor(), 100, 100);
   drag(widget("button", "Star"), fx, fy);
   const std::vector<std::uint64_t> inside = instances_on(card);
   ASSERT_EQ(inside.size(), 1u) << json::to_string(node(card));
@@ -193,10 +152,10 @@ TEST_F(AssetsWindowTest, DraggingTilesDropsIntoAFrameAndAltSwaps) {
 }
 
 TEST_F(AssetsWindowTest, ClickingAStyleRowAppliesItToTheSelection) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t swatch = create("rectangle", "Swatch", 0, 0, 40);
-  execute("select.set", R"({"ids":[)" + std::to_string(swatch) + "]}");
-  const json::Value style = execute("style.create", R"({"type":"paint","name":"Brand","from":)" +
+  exec("select.set", R"({"ids":[)" + std::to_string(swatch) + "]}");
+  const json::Value style = exec("style.create", R"({"type":"paint","name":"Brand","from":)" +
                                                         std::to_string(swatch) + "}");
   const std::string style_id(member(style, "id").if_string().value_or(""));
   ASSERT_FALSE(style_id.empty()) << json::to_string(style);
@@ -204,14 +163,14 @@ TEST_F(AssetsWindowTest, ClickingAStyleRowAppliesItToTheSelection) {
   open_assets();
 
   // Nothing selected: nothing changes.
-  execute("select.none");
+  exec("select.none");
   frames(2);
   const std::uint64_t before = undo_depth();
   click(widget("listItem", "Brand"));
   EXPECT_EQ(undo_depth(), before);
   EXPECT_EQ(json::to_string(node(target)).find(style_id), std::string::npos);
 
-  execute("select.set", R"({"ids":[)" + std::to_string(target) + "]}");
+  exec("select.set", R"({"ids":[)" + std::to_string(target) + "]}");
   frames(2);
   click(widget("listItem", "Brand"));
   EXPECT_EQ(undo_depth(), before + 1);
@@ -224,16 +183,16 @@ TEST_F(AssetsWindowTest, ClickingAStyleRowAppliesItToTheSelection) {
 class AssetsScreenshotTest : public AssetsWindowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(AssetsScreenshotTest, TheAssetsViewWithPictures) {
-  c().result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
-  execute("file.new");
+  editor().result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
+  exec("file.new");
   const std::uint64_t chip = create("component", "Buttons/Chip", 0, 0, 60);
-  execute("fill.set", R"({"ids":[)" + std::to_string(chip) + R"(],"color":"#0D99FF"})");
+  exec("fill.set", R"({"ids":[)" + std::to_string(chip) + R"(],"color":"#0D99FF"})");
   const std::uint64_t badge = create("component", "Buttons/Badge", 100, 0, 40);
-  execute("fill.set", R"({"ids":[)" + std::to_string(badge) + R"(],"color":"#F24822"})");
+  exec("fill.set", R"({"ids":[)" + std::to_string(badge) + R"(],"color":"#F24822"})");
   create("component", "_Base", 200, 0, 40);
   const std::uint64_t swatch = create("rectangle", "Swatch", 300, 0, 40);
-  execute("style.create", R"({"type":"paint","name":"Brand","from":)" + std::to_string(swatch) + "}");
-  execute("select.none");
+  exec("style.create", R"({"type":"paint","name":"Brand","from":)" + std::to_string(swatch) + "}");
+  exec("select.none");
   open_assets();
   // The tiles' pictures are made on a thread of their own: each try is a
   // frame the editor draws on request, not a pause.
@@ -243,30 +202,8 @@ TEST_P(AssetsScreenshotTest, TheAssetsViewWithPictures) {
     frames(1);
   }
   ASSERT_TRUE(shows_picture("Buttons/Chip") && shows_picture("Buttons/Badge") && shows_picture("_Base"));
-  // A picture is taken once the window shows the same picture twice running;
-  // each try is a frame the editor draws on request, not a pause.
-  constexpr int kSettleTries = 120;
-  constexpr int kStripWidth = 420;
-  const std::string name = std::string("assets_view_") + GetParam();
-  const fs::path shot = scratch_.path / (name + ".png");
-  std::optional<Image> last;
-  for (int i = 0; i < kSettleTries; ++i) {
-    c().result("ui.screenshot", R"({"path":")" + shot.string() + R"("})");
-    std::optional<Image> now = ui::testing::read_png(shot);
-    ASSERT_TRUE(now) << shot;
-    Image strip;
-    strip.width = std::min(kStripWidth, now->width);
-    strip.height = now->height;
-    strip.rgb.resize(std::size_t(strip.width) * std::size_t(strip.height) * 3);
-    for (int y = 0; y < strip.height; ++y)
-      std::copy_n(&now->rgb[std::size_t(y) * std::size_t(now->width) * 3], std::size_t(strip.width) * 3,
-                  &strip.rgb[std::size_t(y) * std::size_t(strip.width) * 3]);
-    if (last && strip.rgb == last->rgb) break;
-    last = std::move(strip);
-  }
-  ASSERT_TRUE(last);
-  const auto differs = ui::testing::compare_with_reference(*last, name);
-  EXPECT_FALSE(differs) << *differs;
+  // The rail and the left panel at their default widths.
+  expect_reference(std::string("assets_view_") + GetParam(), 420);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, AssetsScreenshotTest, ::testing::Values("light", "dark"),

@@ -127,8 +127,8 @@ TEST_F(ColorPickerWindowTest, FillFromTheSwatch) {
   exec("file.new");
   const std::string rect = make("rectangle", 100, 100, 120, 80);
   const std::string other = make("rectangle", 300, 100, 60, 60);
-  exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"fills":["#3366FF"]}})");
-  exec("node.set", R"({"ids":[)" + other + R"(],"props":{"fills":["#00AA00"]}})");
+  set_props(rect, R"({"fills":["#3366FF"]})");
+  set_props(other, R"({"fills":["#00AA00"]})");
   select({rect});
   EXPECT_EQ(picker(), "null");
   click(panel_swatches(1)[0].centre());
@@ -179,8 +179,8 @@ TEST_F(ColorPickerWindowTest, StrokeFromTheRequest) {
   exec("file.new");
   const std::string rect = make("rectangle", 100, 100, 120, 80);
   const std::string other = make("rectangle", 300, 100, 60, 60);
-  exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"fills":["#FFFFFF"],"strokes":["#3366FF"]}})");
-  exec("node.set", R"({"ids":[)" + other + R"(],"props":{"fills":["#AA00AA"]}})");
+  set_props(rect, R"({"fills":["#FFFFFF"],"strokes":["#3366FF"]})");
+  set_props(other, R"({"fills":["#AA00AA"]})");
   select({rect});
   (void)editor_->result("ui.set", R"({"colorPicker":{"fills":false}})");
   wait_text([&] { return picker(); }, R"({"fill":false,"ids":[)" + rect + R"(],"index":0,"kind":"layerPaint"})");
@@ -209,9 +209,7 @@ TEST_F(ColorPickerWindowTest, StrokeFromTheRequest) {
 
 // The eyedropper closes the picker and starts picking a colour.
 TEST_F(ColorPickerWindowTest, EyedropperStartsColourPicking) {
-  exec("file.new");
-  const std::string rect = make("rectangle", 100, 100, 120, 80);
-  select({rect});
+  const std::string rect = selected_in_new_file("rectangle", 100, 100, 120, 80);
   click(panel_swatches(1)[0].centre());
   click(wait_for("button", "Pick color (I)").centre());
   wait_text([&] { return picker(); }, "null");
@@ -234,12 +232,12 @@ TEST_P(ColorPickerScreenshotTest, PickerOnAFill) {
   (void)editor_->result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
   exec("file.new");
   const std::string rect = make("rectangle", 100, 100, 120, 80);
-  exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"fills":["#3366FF"]}})");
+  set_props(rect, R"({"fills":["#3366FF"]})");
   select({rect});
   (void)editor_->result("ui.set", R"({"colorPicker":{}})");
   (void)wait_for("button", "Saturation and brightness");
   input(R"({"move":[60,860]})");
-  expect_window_scene(*editor_, scratch_.path, std::string("color_picker_") + GetParam(), kScreenHeight, 1);
+  expect_scene(std::string("color_picker_") + GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ColorPickerScreenshotTest, ::testing::Values("light", "dark"),

@@ -137,14 +137,13 @@ TEST_F(ComponentSectionWindowTest, EachOverrideResetIsOneStep) {
 // of an instance with its overrides.
 TEST_F(ComponentSectionWindowTest, Screenshots) {
   exec("file.new");
-  input(R"({"move":[700,700]})");
+  rest_pointer();
   const std::string a = component(100, "Size=Small, State=Default");
   const std::string b = component(300, "Size=Large, State=Hover");
   const std::string set = id_of(exec("component.combineVariants", R"({"ids":[)" + a + "," + b + "]}"));
   select({set});
   (void)wait_for("button", "Add variant");
-  ASSERT_NO_FATAL_FAILURE(
-      expect_window_scene(*editor_, scratch_.path, "component_section_variants", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("component_section_variants"));
 
   const std::string frame = make("frame", 100, 400, 200, 120, R"(,"name":"Card")");
   exec("node.create", R"({"type":"rectangle","width":40,"height":40,"parent":)" + frame + "}");
@@ -156,8 +155,7 @@ TEST_F(ComponentSectionWindowTest, Screenshots) {
   exec("node.set", R"({"id":)" + copy + R"(,"props":{"opacity":0.5,"name":"Renamed","visible":false}})");
   select({copy});
   (void)wait_for("heading", "Overrides");
-  ASSERT_NO_FATAL_FAILURE(
-      expect_window_scene(*editor_, scratch_.path, "component_section_overrides", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("component_section_overrides"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 #include "ui/control/control_test_support.hpp"
 #include "ui/window_model.hpp"
 
@@ -21,17 +21,7 @@ namespace {
 
 using namespace testing;
 
-class ControlWindowTest : public EditorTest {
- protected:
-  // Every test ends with "app.quit": the program must end by itself then,
-  // cleanly, whatever the test left unsaved.
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    const auto status = editor_->quit();
-    ASSERT_TRUE(status) << "the editor did not end after app.quit";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor_->log();
-  }
-};
+using ControlWindowTest = PanelWindowTest;
 
 TEST_F(ControlWindowTest, MethodsAreAnsweredInTheFrame) {
   EditorProcess& c = editor();
@@ -217,10 +207,9 @@ TEST_F(ControlWindowTest, DraggingATabOffTheBarOpensItInANewWindow) {
   c.result("engine.execute", R"({"command":"file.new"})");
   const float x = ui::home_tab_left(0, 1) + 44 + 60;  // inside the first tab
   auto drag_to = [&](float y) {
-    auto at = [](float px, float py) { return "[" + std::to_string(px) + "," + std::to_string(py) + "]"; };
-    c.result("ui.input", R"({"events":[{"move":)" + at(x, 20) + R"(},{"down":)" + at(x, 20) + R"(},{"move":)" +
-                             at(x, 20 + y / 2) + R"(},{"move":)" + at(x, 20 + y) + R"(},{"up":)" + at(x, 20 + y) +
-                             "}]}");
+    c.result("ui.input", R"({"events":[{"move":)" + point(x, 20) + R"(},{"down":)" + point(x, 20) + R"(},{"move":)" +
+                             point(x, 20 + y / 2) + R"(},{"move":)" + point(x, 20 + y) + R"(},{"up":)" +
+                             point(x, 20 + y) + "}]}");
     // Each request runs a frame; the release lands within a few of them.
     std::size_t windows = 0;
     for (int i = 0; i < 30; ++i) windows = c.result("window.list", R"({"window":0})").as_array().size();

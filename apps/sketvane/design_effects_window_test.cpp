@@ -39,9 +39,7 @@ class DesignEffectsWindowTest : public PanelWindowTest {
 // and scrubbed, a second effect dragged below it, and one removed: each a
 // single undo step.
 TEST_F(DesignEffectsWindowTest, EffectsListAndSettings) {
-  exec("file.new");
-  const std::string rect = make("rectangle", 100, 100, 200, 150);
-  select({rect});
+  const std::string rect = selected_in_new_file("rectangle", 100, 100, 200, 150);
   std::size_t steps = undo_titles().size();
   click(wait_for("button", "Add effect").centre());
   wait_text([&] { return kinds(rect); }, "dropShadow");
@@ -165,11 +163,7 @@ TEST_F(DesignEffectsWindowTest, VariableModeOnAFrame) {
 // caption.
 TEST_F(DesignEffectsWindowTest, Screenshots) {
   for (const std::string theme : {"Light", "Dark"}) {
-    exec("file.new");
-    exec("view.theme" + theme);
-    const std::string lower = theme == "Light" ? "light" : "dark";
-    // The pointer rests on the empty canvas, away from the panel.
-    input(R"({"move":[700,700]})");
+    const std::string lower = new_file_in_theme(theme);
     const std::string rect = make("rectangle", 100, 100, 200, 150);
     exec("effect.add", R"({"ids":[)" + rect + R"(],"type":"dropShadow"})");
     select({rect});
@@ -178,9 +172,8 @@ TEST_F(DesignEffectsWindowTest, Screenshots) {
     (void)wait_for("button", "Effect settings");
     if (!find_in(a11y(), "button", "Spread")) click(wait_for("button", "Effect settings").centre());
     (void)wait_for("button", "Spread");
-    input(R"({"move":[700,700]})");
-    ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_effects_shadow_" + lower,
-                                                kScreenHeight, 1));
+    rest_pointer();
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_effects_shadow_" + lower));
 
     // The kind menu would open past the bottom of the screen below the
     // sections above; the menu itself is driven by the effects list test.
@@ -189,14 +182,12 @@ TEST_F(DesignEffectsWindowTest, Screenshots) {
     (void)wait_for("button", "Effect settings");
     if (!find_in(a11y(), "button", "Refraction")) click(wait_for("button", "Effect settings").centre());
     (void)wait_for("button", "Refraction");
-    input(R"({"move":[700,700]})");
-    ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_effects_glass_" + lower,
-                                                kScreenHeight, 1));
+    rest_pointer();
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_effects_glass_" + lower));
 
     exec("select.set", R"({"ids":[]})");
     (void)wait_for("button", "Page background");
-    ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_page_settings_" + lower,
-                                                kScreenHeight, 1));
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_page_settings_" + lower));
 
     exec("file.close", R"({"force":true})");
     // A document's own collection, then two copies from a library that is
@@ -204,9 +195,8 @@ TEST_F(DesignEffectsWindowTest, Screenshots) {
     exec("file.open", R"({"path":")" + std::string(SKETVANE_TEST_DATA_DIR) + R"(/ui/library_modes.json"})");
     select({"2"});
     (void)wait_for("comboBox", "Palette");
-    input(R"({"move":[700,700]})");
-    ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "design_variable_modes_" + lower,
-                                                kScreenHeight, 1));
+    rest_pointer();
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_variable_modes_" + lower));
     exec("file.close", R"({"force":true})");
   }
 }

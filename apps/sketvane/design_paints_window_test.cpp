@@ -17,9 +17,6 @@ using namespace testing;
 
 class DesignPaintsWindowTest : public PanelWindowTest {
  protected:
-  json::Value prop(const std::string& id, std::string_view key) { return member(node(id), key); }
-  std::string prop_text(const std::string& id, std::string_view key) { return json::to_string(prop(id, key)); }
-
   // Every enabled widget with the role and label, top to bottom; of the
   // "Color" widgets only the hex texts, which share their label with the
   // colour swatches beside them.
@@ -57,9 +54,7 @@ class DesignPaintsWindowTest : public PanelWindowTest {
 
 // A typed opacity, an individual corner and a blend mode from the menu.
 TEST_F(DesignPaintsWindowTest, AppearanceFieldsAndBlendMenu) {
-  exec("file.new");
-  const std::string rect = make("rectangle", 100, 100, 120, 80);
-  select({rect});
+  const std::string rect = selected_in_new_file("rectangle", 100, 100, 120, 80);
   const std::size_t steps = undo_titles().size();
   type_into(wait_for("button", "Opacity"), "50");
   wait_text([&] { return prop_text(rect, "opacity"); }, "0.5");
@@ -83,7 +78,7 @@ TEST_F(DesignPaintsWindowTest, AppearanceFieldsAndBlendMenu) {
 TEST_F(DesignPaintsWindowTest, FillListAddTypeScrubAndReorder) {
   exec("file.new");
   const std::string rect = make("rectangle", 100, 100, 120, 80);
-  exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"fills":["#112233"]}})");
+  set_props(rect, R"({"fills":["#112233"]})");
   select({rect});
   std::size_t steps = undo_titles().size();
   click(wait_for("button", "Add fill").centre());
@@ -118,9 +113,7 @@ TEST_F(DesignPaintsWindowTest, FillListAddTypeScrubAndReorder) {
 
 // A stroke hidden with its eye, then removed.
 TEST_F(DesignPaintsWindowTest, StrokeHideAndRemove) {
-  exec("file.new");
-  const std::string rect = make("rectangle", 100, 100, 120, 80);
-  select({rect});
+  const std::string rect = selected_in_new_file("rectangle", 100, 100, 120, 80);
   const std::size_t steps = undo_titles().size();
   click(wait_for("button", "Add stroke").centre());
   wait_text([&] { return colours(rect, "strokes"); }, "#000000");
@@ -128,7 +121,7 @@ TEST_F(DesignPaintsWindowTest, StrokeHideAndRemove) {
   // The new stroke's rows grow the panel past the window's bottom; the
   // pointer leaves the header as a user's does on the way to the row (a
   // jump straight from "Add stroke" to the eye loses the press).
-  input(R"({"move":[700,700]})");
+  rest_pointer();
   frames(5);
   click(wait_for_enabled("button", "Toggle visibility", 2)[1].centre());
   wait_text([&] { return prop_text(rect, "strokes"); }, R"([{"color":"#000000","type":"solid","visible":false}])");
@@ -143,15 +136,9 @@ TEST_F(DesignPaintsWindowTest, StrokeHideAndRemove) {
 // Fill row goes to those characters only.
 TEST_F(DesignPaintsWindowTest, FillOfSelectedCharacters) {
   exec("file.new");
-  const json::Value made = exec("node.create", R"({"type":"text","text":"Hello","x":100,"y":100})");
-  const std::string text = std::to_string(member(made, "id").as_u64());
+  const std::string text = make_text("Hello", 100, 100);
   select({text});
-  exec("text.edit.begin", R"({"id":)" + text + R"(,"caret":0})");
-  frames(2);
-  for (int i = 0; i < 2; ++i) {
-    input(R"({"key":"ArrowRight","shift":true})");
-    frames(2);
-  }
+  select_characters(text, 2);
   (void)wait_for("button", "Use the layer's fill");
   type_into(wait_for_enabled("button", "Color", 1)[0], "ff0000");
   json::Value runs;
@@ -174,26 +161,21 @@ TEST_F(DesignPaintsWindowTest, FillOfSelectedCharacters) {
 // only in one paint's opacity.
 TEST_F(DesignPaintsWindowTest, AppearanceAndFillListScreenshots) {
   for (const std::string theme : {"Light", "Dark"}) {
-    exec("file.new");
-    exec("view.theme" + theme);
-    const std::string lower = theme == "Light" ? "light" : "dark";
-    // The pointer rests on the empty canvas, away from the panel.
-    input(R"({"move":[700,700]})");
+    const std::string lower = new_file_in_theme(theme);
     const std::string rect = make("rectangle", 100, 100, 120, 80);
-    exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"cornerRadius":[4,4,4,8]}})");
+    set_props(rect, R"({"cornerRadius":[4,4,4,8]})");
     select({rect});
     click(wait_for("button", "Individual corners").centre());
     (void)wait_for("button", "Bottom left radius");
-    input(R"({"move":[700,700]})");
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "design_appearance_corners_" + lower, kScreenHeight, 1));
+    rest_pointer();
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_appearance_corners_" + lower));
     click(wait_for("button", "Individual corners").centre());
-    input(R"({"move":[700,700]})");
+    rest_pointer();
 
     exec("variable.createCollection", R"({"name":"Theme"})");
     exec("variable.create", R"({"collection":"Theme","name":"brand","type":"color","value":"#FF8800"})");
     const std::string painted = make("rectangle", 300, 100, 120, 80);
-    exec("node.set", R"({"ids":[)" + painted + R"(],"props":{"fills":["#112233","#445566","#778899"]}})");
+    set_props(painted, R"({"fills":["#112233","#445566","#778899"]})");
     exec("fill.set", R"({"ids":[)" + painted +
                          R"(],"index":1,"paint":{"type":"gradient","kind":"linear","from":[0,0.5],"to":[1,0.5],)"
                          R"("width":[0,1],"stops":[{"position":0,"color":[1,0,0,1]},{"position":1,"color":[0,0,1,1]}]}})");
@@ -203,17 +185,15 @@ TEST_F(DesignPaintsWindowTest, AppearanceAndFillListScreenshots) {
     // Three rows: the layer's Opacity and the solid row's paint opacity
     // show at least.
     (void)wait_for_enabled("button", "Opacity", 2);
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "design_fill_list_" + lower, kScreenHeight, 1));
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_fill_list_" + lower));
 
     const std::string dimmer = make("rectangle", 500, 100, 120, 80);
-    exec("node.set", R"({"ids":[)" + dimmer + R"(],"props":{"fills":["#112233"]}})");
-    exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"fills":["#112233"]}})");
+    set_props(dimmer, R"({"fills":["#112233"]})");
+    set_props(rect, R"({"fills":["#112233"]})");
     exec("fill.set", R"({"ids":[)" + dimmer + R"(],"index":0,"opacity":0.5})");
     select({rect, dimmer});
     (void)wait_for("listItem", "Click + to replace mixed content");
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "design_fill_mixed_" + lower, kScreenHeight, 1));
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_fill_mixed_" + lower));
     exec("file.close", R"({"force":true})");
   }
 }

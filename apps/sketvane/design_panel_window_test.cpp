@@ -24,10 +24,6 @@ using Found = Widget;
 
 class DesignPanelWindowTest : public PanelWindowTest {
  protected:
-  json::Value prop(const std::string& id, std::string_view key) {
-    return member(editor_->result("node.get", R"({"id":)" + id + "}"), key);
-  }
-
   // A sweep in degrees as node.get reports it (a full ellipse reports none).
   double sweep(const std::string& id) {
     const json::Value arc = prop(id, "arc");
@@ -128,9 +124,7 @@ class DesignPanelWindowTest : public PanelWindowTest {
 // A star's Count field: a click starts typing, 7.5 and Enter set 8 points
 // in one undo step under the command's title.
 TEST_F(DesignPanelWindowTest, TypedCountIsOneStep) {
-  exec("file.new");
-  const std::string star = make("star", 100, 100, 200, 200);
-  select({star});
+  const std::string star = selected_in_new_file("star", 100, 100, 200, 200);
   const Found count = wait_for("button", "Count");
   EXPECT_EQ(json::to_string(member(count.node, "value")), R"("5")") << json::to_string(count.node);
   const std::size_t steps = undo_titles().size();
@@ -152,9 +146,7 @@ TEST_F(DesignPanelWindowTest, TypedCountIsOneStep) {
 // Scrubbing an ellipse's sweep over several frames changes it live and
 // leaves one "Edit" step, which one undo reverts.
 TEST_F(DesignPanelWindowTest, ScrubbedSweepIsOneEditStep) {
-  exec("file.new");
-  const std::string ellipse = make("ellipse", 100, 100, 200, 200);
-  select({ellipse});
+  const std::string ellipse = selected_in_new_file("ellipse", 100, 100, 200, 200);
   const Found field = wait_for("button", "Arc sweep");
   const std::size_t steps = undo_titles().size();
   press_lead(field);
@@ -253,9 +245,7 @@ TEST_F(DesignPanelWindowTest, MenusStayInsideTheWindow) {
   const auto inside = [](const Found& w) {
     return w.bounds[0] >= 0 && w.bounds[1] >= 0 && w.bounds[2] <= kScreenWidth && w.bounds[3] <= kScreenHeight;
   };
-  exec("file.new");
-  const std::string frame = make("frame", 100, 100, 400, 300);
-  select({frame});
+  const std::string frame = selected_in_new_file("frame", 100, 100, 400, 300);
   const Found kind = wait_for("comboBox", "Frame");
   click(kind.centre());
   const Found phone = wait_for("menuItem", "iPhone 16");
@@ -294,9 +284,7 @@ TEST_F(DesignPanelWindowTest, MenusStayInsideTheWindow) {
 // The right panel is the properties region: a jump there gives the
 // keyboard focus to one of its controls, and the focus reports the region.
 TEST_F(DesignPanelWindowTest, TheRightPanelIsThePropertiesRegion) {
-  exec("file.new");
-  const std::string rect = make("rectangle", 100, 100, 100, 80);
-  select({rect});
+  const std::string rect = selected_in_new_file("rectangle", 100, 100, 100, 80);
   (void)wait_for("button", "Width");
   editor_->result("ui.set", R"({"focusRegion":"properties"})");
   json::Value focus;
@@ -342,9 +330,7 @@ TEST_F(DesignPanelWindowTest, TabsAndThePlayControl) {
 // The Dimensions block: a typed W is one "node.set" step, a scrubbed H one
 // "Edit" step, and with the proportions locked a typed W scales H too.
 TEST_F(DesignPanelWindowTest, DimensionsTypedScrubbedAndLocked) {
-  exec("file.new");
-  const std::string rect = make("rectangle", 100, 100, 100, 80);
-  select({rect});
+  const std::string rect = selected_in_new_file("rectangle", 100, 100, 100, 80);
   const std::size_t steps = undo_titles().size();
   type_into(wait_for("button", "Width"), "120");
   wait_value(rect, {"width"}, "120.0");
@@ -375,9 +361,7 @@ TEST_F(DesignPanelWindowTest, DimensionsTypedScrubbedAndLocked) {
 // one whose infinite result would vanish in the rest of the sum) and an
 // exponent the fields do not read are refused and change nothing.
 TEST_F(DesignPanelWindowTest, TypedArithmeticAndRefusedEntries) {
-  exec("file.new");
-  const std::string rect = make("rectangle", 100, 100, 100, 80);
-  select({rect});
+  const std::string rect = selected_in_new_file("rectangle", 100, 100, 100, 80);
   const std::size_t steps = undo_titles().size();
   type_into(wait_for("button", "Width"), "100/4+5");
   wait_value(rect, {"width"}, "30.0");
@@ -409,7 +393,7 @@ TEST_F(DesignPanelWindowTest, AutoLayoutFromThePanel) {
 
   click(wait_for("button", "Horizontal").centre());
   wait_value(frame, {"layout", "mode"}, R"("horizontal")");
-  exec("node.set", R"({"ids":[)" + frame + R"(],"props":{"paddingHorizontal":0,"paddingVertical":0}})");
+  set_props(frame, R"({"paddingHorizontal":0,"paddingVertical":0})");
   steps = undo_titles().size();
   click(wait_for("button", "Horizontal").centre());
   frames(3);
@@ -436,7 +420,7 @@ TEST_F(DesignPanelWindowTest, GridCountsAndACellFromThePanel) {
   exec("file.new");
   const std::string frame = frame_with_two();
   exec("layout.add", R"({"ids":[)" + frame + "]}");
-  exec("node.set", R"({"ids":[)" + frame + R"(],"props":{"layout":"grid"}})");
+  set_props(frame, R"({"layout":"grid"})");
   select({frame});
   type_into(wait_for("button", "Columns"), "3");
   wait_value(frame, {"layout", "gridColumns"}, "3");
@@ -462,15 +446,13 @@ TEST_F(DesignPanelWindowTest, PanelScreenshots) {
     select({star});
     (void)wait_for("button", "Count");
     const std::string lower = theme == "Light" ? "light" : "dark";
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "design_panel_star_" + lower, kScreenHeight, 1));
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_panel_star_" + lower));
 
     const std::string frame = make("frame", 400, 100, 200, 200);
     select({frame});
     click(wait_for("comboBox", "Frame").centre());
     (void)wait_for("menuItem", "iPhone 16");
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "design_panel_frame_menu_" + lower, kScreenHeight, 1));
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_panel_frame_menu_" + lower));
     input(R"({"key":"Escape"})");
     frames(2);
     exec("file.close", R"({"force":true})");
@@ -482,31 +464,24 @@ TEST_F(DesignPanelWindowTest, PanelScreenshots) {
 // disabled blocks.
 TEST_F(DesignPanelWindowTest, LayoutSectionScreenshots) {
   for (const std::string theme : {"Light", "Dark"}) {
-    exec("file.new");
-    exec("view.theme" + theme);
-    const std::string lower = theme == "Light" ? "light" : "dark";
-    // The pointer rests on the empty canvas, away from the panel.
-    input(R"({"move":[700,700]})");
+    const std::string lower = new_file_in_theme(theme);
     const std::string frame = frame_with_two();
     exec("layout.add", R"({"ids":[)" + frame + "]}");
     exec("node.set", R"({"ids":[)" + frame +
                          R"(],"props":{"layout":"horizontal","gap":12,"paddingHorizontal":16,"paddingVertical":8}})");
     select({frame});
     (void)wait_for("button", "Gap between items");
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "layout_section_stack_" + lower, kScreenHeight, 1));
+    ASSERT_NO_FATAL_FAILURE(expect_scene("layout_section_stack_" + lower));
 
-    exec("node.set", R"({"ids":[)" + frame + R"(],"props":{"wrap":true,"contentAlign":"spaceBetween"}})");
+    set_props(frame, R"({"wrap":true,"contentAlign":"spaceBetween"})");
     (void)wait_for("button", "Gap between rows");
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "layout_section_wrapped_" + lower, kScreenHeight, 1));
+    ASSERT_NO_FATAL_FAILURE(expect_scene("layout_section_wrapped_" + lower));
 
-    exec("node.set", R"({"ids":[)" + frame + R"(],"props":{"layout":"grid","gridColumns":3}})");
+    set_props(frame, R"({"layout":"grid","gridColumns":3})");
     (void)wait_for("comboBox", "Row sizes");
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "layout_section_grid_" + lower, kScreenHeight, 1));
+    ASSERT_NO_FATAL_FAILURE(expect_scene("layout_section_grid_" + lower));
 
-    exec("node.set", R"({"ids":[)" + frame + R"(],"props":{"layout":"horizontal"}})");
+    set_props(frame, R"({"layout":"horizontal"})");
     exec("component.create", R"({"ids":[)" + frame + "]}");
     const json::Value made = exec("instance.create", R"({"component":)" + frame + R"(,"x":500,"y":100})");
     ASSERT_EQ(member(made, "id").kind(), json::Kind::U64) << json::to_string(made);
@@ -516,8 +491,7 @@ TEST_F(DesignPanelWindowTest, LayoutSectionScreenshots) {
     // The pointer rests on the disabled direction row: its hover text shows.
     input(R"({"move":)" + at(vertical.centre()) + "}");
     frames(3);
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "layout_section_instance_" + lower, kScreenHeight, 1));
+    ASSERT_NO_FATAL_FAILURE(expect_scene("layout_section_instance_" + lower));
     exec("file.close", R"({"force":true})");
   }
 }
@@ -568,9 +542,8 @@ TEST_F(DesignPanelWindowTest, AlignPositionAndConstraints) {
   const Found horizontal = wait_for("comboBox", "Horizontal constraint");
   EXPECT_EQ(json::to_string(member(horizontal.node, "value")), R"("Left")") << "the axis the layers agree on";
   EXPECT_EQ(json::to_string(member(wait_for("comboBox", "Vertical constraint").node, "value")), R"("Mixed")");
-  input(R"({"move":[700,700]})");
-  ASSERT_NO_FATAL_FAILURE(
-      expect_window_scene(*editor_, scratch_.path, "position_section_constraints", kScreenHeight, 1));
+  rest_pointer();
+  ASSERT_NO_FATAL_FAILURE(expect_scene("position_section_constraints"));
   click(horizontal.centre());
   click(wait_for("menuItem", "Left & right").centre());
   wait_value(kids[0], {"constraints", "horizontal"}, R"("leftRight")");
@@ -591,9 +564,7 @@ TEST_F(DesignPanelWindowTest, LayoutGridFromThePanel) {
     }
     ADD_FAILURE() << "waited for " << key << " " << want << ", have " << have;
   };
-  exec("file.new");
-  const std::string frame = make("frame", 100, 100, 400, 300);
-  select({frame});
+  const std::string frame = selected_in_new_file("frame", 100, 100, 400, 300);
   click(wait_for("button", "Add layout grid").centre());
   wait_grid(frame, "kind", R"("grid")");
   click(wait_for("comboBox", "Layout grid type").centre());
@@ -601,8 +572,8 @@ TEST_F(DesignPanelWindowTest, LayoutGridFromThePanel) {
   wait_grid(frame, "kind", R"("columns")");
   click(wait_for("button", "Layout grid settings").centre());
   const Found count = wait_for("button", "Count");
-  input(R"({"move":[700,700]})");
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "layout_grid_settings", kScreenHeight, 1));
+  rest_pointer();
+  ASSERT_NO_FATAL_FAILURE(expect_scene("layout_grid_settings"));
   const std::size_t steps = undo_titles().size();
   type_into(count, "12");
   wait_grid(frame, "count", "12");
@@ -612,9 +583,7 @@ TEST_F(DesignPanelWindowTest, LayoutGridFromThePanel) {
 // With the Scale tool the Scale section shows; a typed factor of 2 scales
 // the layer about the anchor.
 TEST_F(DesignPanelWindowTest, ScaleSectionWithTheScaleTool) {
-  exec("file.new");
-  const std::string rect = make("rectangle", 100, 100, 100, 80);
-  select({rect});
+  const std::string rect = selected_in_new_file("rectangle", 100, 100, 100, 80);
   exec("tool.scale");
   exec("tool.scaleAnchor", R"({"anchor":"tl"})");
   type_into(wait_for("button", "Scale factor"), "2");
@@ -644,7 +613,7 @@ TEST_F(DesignPanelWindowTest, GuidesDraggedFromTheRuler) {
   auto drag = [&](std::array<float, 2> from, std::array<float, 2> to, bool shot = false, bool alt = false) {
     press_and_move(from, to, alt);
     if (shot) {
-      ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "guide_drag_preview", kScreenHeight, 1));
+      ASSERT_NO_FATAL_FAILURE(expect_scene("guide_drag_preview"));
     }
     release_at(to, alt);
   };
@@ -688,7 +657,7 @@ TEST_F(DesignPanelWindowTest, AltShowsTheDistancesOfADraggedGuide) {
   input(R"({"hold":{"alt":true}})");
   wait_distances(R"([{"dashed":false,"label":"60","x0":440.0,"x1":500.0,"y0":300.0,"y1":300.0},)"
                  R"({"dashed":false,"label":"200","x0":500.0,"x1":700.0,"y0":350.0,"y1":350.0}])");
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "guide_drag_distances", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("guide_drag_distances"));
   release_at(inside, true);
   input(R"({"hold":{}})");
   wait_distances("[]");

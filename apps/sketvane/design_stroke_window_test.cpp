@@ -18,7 +18,6 @@ using namespace testing;
 
 class DesignStrokeWindowTest : public PanelWindowTest {
  protected:
-  std::string prop(const std::string& id, std::string_view key) { return json::to_string(member(node(id), key)); }
   // Clicks the field near its right end (a narrow field's variable button
   // covers its middle while the pointer is on it), types and confirms.
   void type_at_end(const Widget& field, const std::string& text) {
@@ -50,7 +49,13 @@ class DesignStrokeWindowTest : public PanelWindowTest {
     if (!title.empty()) EXPECT_EQ(titles.front(), title);
   }
   std::string stroked(const std::string& type, double x, double y, double w, double h) {
-    const std::string id = make(type, x, y, w, h);
+    return add_stroke(make(type, x, y, w, h));
+  }
+  // An open path through the points (a JSON list of [x, y]) with a stroke.
+  std::string stroked_path(const std::string& points) {
+    return add_stroke(create(R"({"type":"vector","points":)" + points + R"(,"closed":false})"));
+  }
+  std::string add_stroke(const std::string& id) {
     exec("stroke.add", R"({"ids":[)" + id + "]}");
     return id;
   }
@@ -65,13 +70,13 @@ TEST_F(DesignStrokeWindowTest, WeightAndAdvancedStroke) {
   select({line});
   std::size_t steps = undo_titles().size();
   type_at_end(wait_for("button", "Stroke weight"), "4");
-  wait_text([&] { return prop(line, "strokeWeight"); }, "4.0");
+  wait_text([&] { return prop_text(line, "strokeWeight"); }, "4.0");
   one_step(steps);
 
   click(wait_for("button", "Advanced stroke").centre());
   steps = undo_titles().size();
   pick("Stroke style", "Dash");
-  wait_text([&] { return prop(line, "dashes"); }, "[16.0,16.0]");
+  wait_text([&] { return prop_text(line, "dashes"); }, "[16.0,16.0]");
   one_step(steps);
 
   steps = undo_titles().size();
@@ -94,7 +99,7 @@ TEST_F(DesignStrokeWindowTest, WeightAndAdvancedStroke) {
 
   steps = undo_titles().size();
   pick("Join", "Round");
-  wait_text([&] { return prop(line, "strokeJoin"); }, R"("round")");
+  wait_text([&] { return prop_text(line, "strokeJoin"); }, R"("round")");
   one_step(steps);
 }
 
@@ -102,12 +107,12 @@ TEST_F(DesignStrokeWindowTest, WeightAndAdvancedStroke) {
 TEST_F(DesignStrokeWindowTest, IndividualStrokeSides) {
   exec("file.new");
   const std::string rect = stroked("rectangle", 100, 100, 120, 80);
-  exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"strokeWeight":3}})");
+  set_props(rect, R"({"strokeWeight":3})");
   select({rect});
   const std::size_t steps = undo_titles().size();
   click(wait_for("button", "Individual strokes").centre());
   click(wait_for("menuItem", "Top").centre());
-  wait_text([&] { return prop(rect, "strokeSides"); }, "[3.0,0.0,0.0,0.0]");
+  wait_text([&] { return prop_text(rect, "strokeSides"); }, "[3.0,0.0,0.0,0.0]");
   one_step(steps);
   // The four side fields show now.
   EXPECT_EQ(json::to_string(member(wait_for("button", "T").node, "value")), R"("3")");
@@ -118,10 +123,7 @@ TEST_F(DesignStrokeWindowTest, IndividualStrokeSides) {
 // chosen from its menu.
 TEST_F(DesignStrokeWindowTest, VectorPointFields) {
   exec("file.new");
-  const json::Value made =
-      exec("node.create", R"({"type":"vector","points":[[100,100],[200,100],[200,180]],"closed":false})");
-  const std::string id = std::to_string(member(made, "id").as_u64());
-  exec("stroke.add", R"({"ids":[)" + id + "]}");
+  const std::string id = stroked_path("[[100,100],[200,100],[200,180]]");
   select({id});
   exec("vector.edit.begin", R"({"id":)" + id + "}");
   exec("vector.edit.select", R"({"vertices":[0,1]})");
@@ -159,44 +161,36 @@ TEST_F(DesignStrokeWindowTest, VectorPointFields) {
 // of two points in vector edit mode.
 TEST_F(DesignStrokeWindowTest, Screenshots) {
   for (const std::string theme : {"Light", "Dark"}) {
-    exec("file.new");
-    exec("view.theme" + theme);
-    const std::string lower = theme == "Light" ? "light" : "dark";
-    input(R"({"move":[700,700]})");
+    const std::string lower = new_file_in_theme(theme);
     const std::string line = make("line", 100, 100, 200, 0);
-    exec("node.set", R"({"ids":[)" + line + R"(],"props":{"strokeWeight":4,"dashes":[8,4]}})");
+    set_props(line, R"({"strokeWeight":4,"dashes":[8,4]})");
     exec("stroke.brush", R"({"ids":[)" + line + R"(],"preset":"dots"})");
     select({line});
     // "Advanced stroke" is the window's: the second pass finds it open.
     const Widget advanced = wait_for("button", "Advanced stroke");
     if (json::to_string(member(advanced.node, "toggled")) != "true") click(advanced.centre());
     (void)shown("comboBox", "End point");
-    input(R"({"move":[700,700]})");
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "design_stroke_advanced_" + lower, kScreenHeight, 1));
+    rest_pointer();
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_stroke_advanced_" + lower));
 
     for (const std::string_view menu : {"End point", "Brush"}) {
       const Widget combo = shown("comboBox", menu);
       click(combo.centre());
       (void)wait_for("menuItem", menu == "Brush" ? "Confetti" : "Diamond");
-      input(R"({"move":[700,700]})");
+      rest_pointer();
       const std::string name = menu == "Brush" ? "design_stroke_brush_menu_" : "design_stroke_cap_menu_";
-      ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, name + lower, kScreenHeight, 1));
+      ASSERT_NO_FATAL_FAILURE(expect_scene(name + lower));
       // A second click on the drop-down closes its menu.
       click(combo.centre());
     }
 
-    const json::Value made =
-        exec("node.create", R"({"type":"vector","points":[[100,300],[200,300],[200,380]],"closed":false})");
-    const std::string vector = std::to_string(member(made, "id").as_u64());
-    exec("stroke.add", R"({"ids":[)" + vector + "]}");
+    const std::string vector = stroked_path("[[100,300],[200,300],[200,380]]");
     select({vector});
     exec("vector.edit.begin", R"({"id":)" + vector + "}");
     exec("vector.edit.select", R"({"vertices":[0,1]})");
     (void)wait_for("comboBox", "Mirroring");
-    input(R"({"move":[700,700]})");
-    ASSERT_NO_FATAL_FAILURE(
-        expect_window_scene(*editor_, scratch_.path, "design_vector_points_" + lower, kScreenHeight, 1));
+    rest_pointer();
+    ASSERT_NO_FATAL_FAILURE(expect_scene("design_vector_points_" + lower));
     exec("vector.edit.end");
     exec("file.close", R"({"force":true})");
   }

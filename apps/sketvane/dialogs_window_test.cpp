@@ -20,37 +20,13 @@ namespace {
 
 using namespace testing;
 
-struct Box {
-  std::array<float, 4> b{};
-  std::array<float, 2> centre() const { return {(b[0] + b[2]) / 2, (b[1] + b[3]) / 2}; }
-};
-
 class DialogsWindowTest : public PanelWindowTest {
  protected:
-  json::Value inspect() { return editor_->result("ui.inspect"); }
   void key(const std::string& name, bool ctrl = false) {
     input(R"({"key":")" + name + R"(")" + (ctrl ? R"(,"ctrl":true)" : "") + "}");
     frames(2);
   }
 
-  // The nodes of the last frame with the role and label; `field` picks the
-  // text inputs (they carry a value) or the others.
-  std::vector<Box> find_all(std::string_view role, std::string_view label, std::optional<bool> field = {}) {
-    std::vector<Box> out;
-    const json::Value nodes = member(inspect(), "a11y");
-    if (!nodes.is_array()) return out;
-    for (const json::Value& n : nodes.as_array()) {
-      if (member(n, "role").if_string() != std::optional(role) || member(n, "label").if_string() != std::optional(label))
-        continue;
-      if (field && member(n, "value").is_string() != *field) continue;
-      Box box;
-      const json::Value bounds = member(n, "bounds");
-      for (std::size_t i = 0; i < 4; ++i)
-        box.b[i] = static_cast<float>(bounds.as_array()[i].number_as_f64().value_or(NAN));
-      out.push_back(box);
-    }
-    return out;
-  }
   std::optional<json::Value> node_of(std::string_view role, std::string_view label) {
     const json::Value nodes = member(inspect(), "a11y");
     if (!nodes.is_array()) return std::nullopt;
@@ -106,9 +82,6 @@ class DialogsWindowTest : public PanelWindowTest {
 
   std::string name_of(const std::string& id) {
     return json::to_string(member(editor_->result("node.get", R"({"id":)" + id + "}"), "name"));
-  }
-  std::string create(const std::string& params) {
-    return std::to_string(member(exec("node.create", params), "id").as_u64());
   }
 };
 

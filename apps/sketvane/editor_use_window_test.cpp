@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/window_model.hpp"
 
@@ -24,8 +24,6 @@ namespace sketvane::app {
 namespace {
 
 using namespace testing;
-
-std::string point(float x, float y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; }
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,13 +58,13 @@ void expect_save_dialog(const std::vector<std::string>& args, const std::string&
 
 // The bounding box of the pixels whose place (x, y and the offset into the
 // picture's bytes) passes the test; empty (min above max) when none does.
-struct Box {
+struct PixelBox {
   int min_x = 1 << 30, min_y = 1 << 30, max_x = -1, max_y = -1;
   bool empty() const { return max_x < min_x; }
 };
 template <class F>
-Box box_where(const Image& picture, F&& passes) {
-  Box box;
+PixelBox box_where(const Image& picture, F&& passes) {
+  PixelBox box;
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       if (!passes(x, y, (std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3)) continue;
@@ -81,7 +79,7 @@ Box box_where(const Image& picture, F&& passes) {
 
 // Where two pictures of one size differ by more than `tolerance` in a
 // channel.
-Box differing_box(const Image& a, const Image& b, int tolerance) {
+PixelBox differing_box(const Image& a, const Image& b, int tolerance) {
   if (a.width != b.width || a.height != b.height) return {};
   return box_where(a, [&](int, int, std::size_t i) {
     bool differs = false;
@@ -107,15 +105,10 @@ fs::path stand_in_dialog(const fs::path& scratch) {
   return bin;
 }
 
-class EditorUseTest : public ::testing::Test {
+// Each test starts the editor itself, with the environment it needs.
+class EditorUseTest : public PanelWindowTest {
  protected:
   void SetUp() override { ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start"; }
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    const auto status = editor_->quit();
-    ASSERT_TRUE(status) << "the editor did not end after app.quit";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor_->log();
-  }
 
   void start(const std::vector<std::string>& env = {}) {
     auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {}, env);
@@ -128,27 +121,20 @@ class EditorUseTest : public ::testing::Test {
     start({"PATH=" + stand_in_dialog(scratch_.path).string() + ":" + (path ? path : "/usr/bin:/bin")});
   }
 
-  EditorProcess& c() { return *editor_; }
-  // Each request is answered in a frame of its own.
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) c().result("window.list");
-  }
-  json::Value status() { return member(c().result("ui.inspect"), "status"); }
   std::string status_of(std::string_view key) { return json::to_string(member(status(), key)); }
   std::string execute(std::string_view command, std::string_view params = "{}") {
-    return json::to_string(c().result(
+    return json::to_string(editor().result(
         "engine.execute", R"({"command":")" + std::string(command) + R"(","params":)" + std::string(params) + "}"));
   }
   // A new layer of the type in a new file; its id as text, "" on failure.
   std::string new_file_with(std::string_view type) {
     execute("file.new");
-    const json::Value made = c().result(
+    const json::Value made = editor().result(
         "engine.execute", R"({"command":"node.create","params":{"type":")" + std::string(type) + R"("}})");
     const json::Value id = member(made, "id");
     EXPECT_EQ(id.kind(), json::Kind::U64) << json::to_string(made);
     return id.kind() == json::Kind::U64 ? std::to_string(id.as_u64()) : std::string();
   }
-  void input(const std::string& events) { c().result("ui.input", R"({"events":[)" + events + "]}"); }
   // The pointer rests over the point first, as a hand would bring it; then
   // the button goes down and up there.
   void click(float x, float y, const std::string& extra = "") {
@@ -171,7 +157,7 @@ class EditorUseTest : public ::testing::Test {
     const fs::path shot = scratch_.path / (name + ".png");
     std::optional<Image> last;
     for (int i = 0; i < 60; ++i) {
-      c().result("ui.screenshot", R"({"path":")" + shot.string() + R"("})");
+      editor().result("ui.screenshot", R"({"path":")" + shot.string() + R"("})");
       std::optional<Image> now = ui::testing::read_png(shot);
       if (!now) break;
       if (last && now->rgb == last->rgb) return *now;
@@ -180,10 +166,6 @@ class EditorUseTest : public ::testing::Test {
     ADD_FAILURE() << name << ": the picture did not settle";
     return last.value_or(Image{});
   }
-
-  Xvfb xvfb_;
-  platform::testing::ScratchDir scratch_;
-  std::unique_ptr<EditorProcess> editor_;
 };
 
 // Emoji, a joined family and a supplementary-plane ideograph come through
@@ -198,7 +180,7 @@ TEST_F(EditorUseTest, TypedTextKeepsCharactersBeyondSixteenBits) {
   input(R"({"text":")" + typed + R"("})");
   const std::string want = json::to_string(json::Value(typed));
   auto characters = [&] {
-    return json::to_string(member(c().result("node.get", R"({"id":"0:)" + node + R"("})"), "characters"));
+    return json::to_string(member(editor().result("node.get", R"({"id":"0:)" + node + R"("})"), "characters"));
   };
   EXPECT_TRUE(within_frames(30, [&] { return characters() == want; })) << characters();
   execute("text.edit.end");
@@ -212,18 +194,18 @@ TEST_F(EditorUseTest, TheCloseButtonOfATabClosesIt) {
   const float tab_left = ui::home_tab_left(0, 1) + 44;
   auto close_button = [&](bool unsaved) { return tab_left + ui::document_tab_width("Untitled", false, unsaved) - 16; };
   execute("file.new");
-  ASSERT_EQ(open_file_count(c()), 1u);
+  ASSERT_EQ(open_file_count(editor()), 1u);
   click(close_button(false), 20);
-  EXPECT_TRUE(within_frames(30, [&] { return open_file_count(c()) == 0; }));
+  EXPECT_TRUE(within_frames(30, [&] { return open_file_count(editor()) == 0; }));
 
   execute("file.new");
   execute("node.create", R"({"type":"rectangle"})");
   ASSERT_EQ(status_of("dirty"), "true");
   click(close_button(true), 20);
   frames(10);
-  EXPECT_EQ(open_file_count(c()), 1u) << "unsaved work is not dropped by a plain click";
+  EXPECT_EQ(open_file_count(editor()), 1u) << "unsaved work is not dropped by a plain click";
   click(close_button(true), 20, R"(,"alt":true)");
-  EXPECT_TRUE(within_frames(30, [&] { return open_file_count(c()) == 0; }));
+  EXPECT_TRUE(within_frames(30, [&] { return open_file_count(editor()) == 0; }));
 }
 
 // A context menu opened near the bottom of the window opens upward and
@@ -235,7 +217,7 @@ TEST_F(EditorUseTest, AContextMenuNearTheBottomFitsAndEscapeOnlyClosesIt) {
   execute("select.set", R"({"ids":[)" + node + "]}");
   const std::string selected = status_of("selection");
   ASSERT_EQ(selected, "[" + node + "]");
-  const json::Value rect = member(member(c().result("ui.inspect"), "canvas"), "rect");
+  const json::Value rect = member(member(editor().result("ui.inspect"), "canvas"), "rect");
   ASSERT_TRUE(rect.is_array() && rect.as_array().size() == 4) << json::to_string(rect);
   const float right = static_cast<float>(rect.as_array()[2].number_as_f64().value_or(0)),
               bottom = static_cast<float>(rect.as_array()[3].number_as_f64().value_or(0));
@@ -247,7 +229,7 @@ TEST_F(EditorUseTest, AContextMenuNearTheBottomFitsAndEscapeOnlyClosesIt) {
   input(R"({"down":)" + point(x, y) + R"(,"button":"secondary"},{"up":)" + point(x, y) + R"(,"button":"secondary"})");
   frames(5);
   const Image open = settled_picture("open");
-  const Box menu = differing_box(before, open, 40);
+  const PixelBox menu = differing_box(before, open, 40);
   ASSERT_FALSE(menu.empty()) << "no context menu appeared at " << x << ", " << y << " in " << json::to_string(rect);
   EXPECT_LT(menu.max_y, kScreenHeight - 1) << "the menu runs off the bottom of the window";
   EXPECT_LE(menu.max_y, y + 32) << "the menu opens upward from the pointer";
@@ -276,7 +258,7 @@ TEST_F(EditorUseTest, SaveAsNamesTheTabAfterTheFile) {
   expect_save_dialog(lines_of(scratch_.path / "dialog-args"), "Untitled.sketvane");
   EXPECT_EQ(status_of("document"), R"("signin")");
   EXPECT_EQ(status_of("dirty"), "false");
-  const json::Value windows = c().result("window.list");
+  const json::Value windows = editor().result("window.list");
   ASSERT_EQ(windows.as_array().size(), 1u);
   EXPECT_EQ(json::to_string(member(windows.as_array()[0], "title")), "\"signin \u2013 tallowbay UI\"");
   ASSERT_TRUE(fs::exists(file));
@@ -292,7 +274,7 @@ TEST_F(EditorUseTest, SaveAsNamesTheTabAfterTheFile) {
   EXPECT_EQ(status_of("path"), want_path);
   EXPECT_EQ(status_of("document"), R"("signin")");
   EXPECT_EQ(read_file(file), saved);
-  EXPECT_EQ(open_file_count(c()), 1u);
+  EXPECT_EQ(open_file_count(editor()), 1u);
 }
 
 // The dialog program that set-up installs is the one started, with the
@@ -318,7 +300,7 @@ TEST_F(EditorUseTest, TheSystemFileDialogStartsWithTheFilterAndACancelChangesNot
       std::string pid, comm, state;
       pid_t parent = 0;
       stat >> pid >> comm >> state >> parent;
-      if (parent != c().pid() || comm != "(zenity)") continue;
+      if (parent != editor().pid() || comm != "(zenity)") continue;
       // The new name shows a moment before the program's arguments during
       // its start: an empty command line is read again on the next round.
       std::string cmdline = read_file(entry.path() / "cmdline");
@@ -333,12 +315,12 @@ TEST_F(EditorUseTest, TheSystemFileDialogStartsWithTheFilterAndACancelChangesNot
     }
     if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(dialog) << "no file dialog was started: " << c().log();
+  ASSERT_TRUE(dialog) << "no file dialog was started: " << editor().log();
   expect_save_dialog(args, "Untitled.sketvane");
   ::kill(*dialog, SIGTERM);
   EXPECT_EQ(status_of("path"), "null");
   EXPECT_EQ(status_of("dirty"), "true");
-  EXPECT_EQ(open_file_count(c()), 1u);
+  EXPECT_EQ(open_file_count(editor()), 1u);
 }
 
 // Closing the window with unsaved work asks; its Save button saves through
@@ -356,7 +338,7 @@ TEST_F(EditorUseTest, TheUnsavedChangesDialogSavesThenCloses) {
   const Image shown = settled_picture("dialog");
   // The dialog sits at the middle of the window: the toolbar's chosen tool
   // is blue too, lower down.
-  const Box save = box_where(shown, [&](int x, int y, std::size_t i) {
+  const PixelBox save = box_where(shown, [&](int x, int y, std::size_t i) {
     return std::abs(x - kScreenWidth / 2) < 240 && std::abs(y - kScreenHeight / 2) < 160 &&
            std::abs(shown.rgb[i] - 0x0D) < 12 && std::abs(shown.rgb[i + 1] - 0x99) < 12 &&
            std::abs(shown.rgb[i + 2] - 0xFF) < 12;
@@ -367,11 +349,11 @@ TEST_F(EditorUseTest, TheUnsavedChangesDialogSavesThenCloses) {
   frames(3);
   input(R"({"down":)" + point(x, y) + R"(},{"up":)" + point(x, y) + "}");
   // Frames come with requests until the program has gone.
-  for (int i = 0; i < 60 && c().call("window.list"); ++i) {
+  for (int i = 0; i < 60 && editor().call("window.list"); ++i) {
   }
-  const auto ended = c().wait_for_end();
+  const auto ended = editor().wait_for_end();
   ASSERT_TRUE(ended) << "the window did not close after saving";
-  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << c().log();
+  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << editor().log();
   EXPECT_TRUE(fs::exists(file));
   expect_save_dialog(lines_of(scratch_.path / "dialog-args"), "Plan.sketvane");
 }
@@ -384,7 +366,7 @@ TEST_F(EditorUseTest, AutoLayoutByKeyKeepsTheScreen) {
   execute("file.new");
   auto make = [&](const std::string& params) {
     const json::Value made =
-        c().result("engine.execute", R"({"command":"node.create","params":)" + params + "}");
+        editor().result("engine.execute", R"({"command":"node.create","params":)" + params + "}");
     const json::Value id = member(made, "id");
     EXPECT_EQ(id.kind(), json::Kind::U64) << json::to_string(made);
     return id.kind() == json::Kind::U64 ? std::to_string(id.as_u64()) : std::string("0");
@@ -398,10 +380,10 @@ TEST_F(EditorUseTest, AutoLayoutByKeyKeepsTheScreen) {
                         R"(,"width":342,"height":)" + std::to_string(heights[i]) + R"(,"select":false})"));
   }
   auto get = [&](const std::string& id, std::string_view key) {
-    return json::to_string(member(c().result("node.get", R"({"id":"0:)" + id + R"("})"), key));
+    return json::to_string(member(editor().result("node.get", R"({"id":"0:)" + id + R"("})"), key));
   };
   auto mode = [&](const std::string& id) {
-    return json::to_string(member(member(c().result("node.get", R"({"id":"0:)" + id + R"("})"), "layout"), "mode"));
+    return json::to_string(member(member(editor().result("node.get", R"({"id":"0:)" + id + R"("})"), "layout"), "mode"));
   };
   for (const std::string& frame : {screen, empty}) {
     execute("select.set", R"({"ids":[)" + frame + "]}");

@@ -8,40 +8,17 @@
 #include <optional>
 #include <string>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-// A request runs one frame; the editor gets this many to show a widget.
-// Each is a frame drawn on request, not a pause.
-constexpr int kFrames = 300;
+constexpr int kFrames = kPanelFrames;
 
-std::string at(std::array<float, 2> p) {
-  return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
-}
-
-class InterfaceTextWindowTest : public EditorTest {
+class InterfaceTextWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
-  }
-
-  json::Value exec(const std::string& command, const std::string& params = "{}") {
-    return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
-  }
-  void input(const std::string& events) { editor_->result("ui.input", R"({"events":[)" + events + "]}"); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) (void)editor_->result("ui.inspect");
-  }
-
-  std::string selection() {
-    return json::to_string(member(member(editor_->result("ui.inspect"), "status"), "selection"));
-  }
-
   // The first accessibility node with this label, its centre.
   std::optional<std::array<float, 2>> find_label(std::string_view label) {
     const json::Value nodes = member(editor_->result("ui.inspect"), "a11y");
@@ -49,9 +26,7 @@ class InterfaceTextWindowTest : public EditorTest {
     for (const json::Value& n : nodes.as_array()) {
       const json::Value l = member(n, "label");
       if (!l.is_string() || l.as_string() != label) continue;
-      const json::Value b = member(n, "bounds");
-      auto num = [&](std::size_t i) { return static_cast<float>(b.as_array()[i].number_as_f64().value_or(0)); };
-      return std::array<float, 2>{(num(0) + num(2)) / 2, (num(1) + num(3)) / 2};
+      return bounds_of(n).centre();
     }
     return std::nullopt;
   }
@@ -84,10 +59,10 @@ TEST_F(InterfaceTextWindowTest, SelectLayerNamesAnUnnamedLayerByItsKind) {
   exec("file.new");
   const json::Value made = exec("node.create", R"({"type":"rectangle","x":0,"y":0,"width":200,"height":150})");
   const std::string rect = std::to_string(member(made, "id").as_u64());
-  exec("node.set", R"({"ids":[)" + rect + R"(],"props":{"name":""}})");
+  set_props(rect, R"({"name":""})");
   const json::Value named = exec("node.create", R"({"type":"ellipse","x":50,"y":50,"width":40,"height":40})");
   const std::string ellipse = std::to_string(member(named, "id").as_u64());
-  exec("node.set", R"({"ids":[)" + ellipse + R"(],"props":{"name":"Badge  "}})");
+  set_props(ellipse, R"({"name":"Badge  "})");
   exec("select.set", R"({"ids":[]})");
   frames(3);
 

@@ -13,76 +13,31 @@
 #include <string>
 #include <vector>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-std::string point(float x, float y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; }
-
-double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
-
-struct Box {
-  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  float cx() const { return (min_x + max_x) / 2; }
-  float cy() const { return (min_y + max_y) / 2; }
-};
-
-class LayersWindowTest : public EditorTest {
+class LayersWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    const auto status = editor_->quit();
-    ASSERT_TRUE(status) << "the editor did not end after app.quit";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor_->log();
-  }
-
-  EditorProcess& c() { return *editor_; }
-  // Each request is answered in a frame of its own.
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) c().result("window.list");
-  }
-  json::Value execute(std::string_view command, std::string_view params = "{}") {
-    return c().result("engine.execute",
-                      R"({"command":")" + std::string(command) + R"(","params":)" + std::string(params) + "}");
-  }
   std::uint64_t create(std::string_view type, std::string_view name, std::optional<std::uint64_t> parent = {},
                        double x = 0) {
     std::string params = R"({"type":")" + std::string(type) + R"(","name":")" + std::string(name) +
                          R"(","x":)" + std::to_string(x) + R"(,"y":0,"width":40,"height":40)";
     if (parent) params += R"(,"parent":)" + std::to_string(*parent);
-    const json::Value id = member(execute("node.create", params + "}"), "id");
+    const json::Value id = member(exec("node.create", params + "}"), "id");
     EXPECT_EQ(id.kind(), json::Kind::U64) << params;
     return id.kind() == json::Kind::U64 ? id.as_u64() : 0;
   }
-  json::Value status() { return member(c().result("ui.inspect"), "status"); }
-  std::string selection() { return json::to_string(member(status(), "selection")); }
-  std::uint64_t undo_depth() { return member(status(), "undo").as_u64(); }
-  json::Value node(std::uint64_t id) { return c().result("node.get", R"({"id":)" + std::to_string(id) + "}"); }
+  json::Value node(std::uint64_t id) { return editor().result("node.get", R"({"id":)" + std::to_string(id) + "}"); }
 
-  // The accessibility node with the role and label, as the last frame
-  // published it.
-  std::optional<Box> find(std::string_view role, std::string_view label, std::size_t nth = 0) {
-    const json::Value tree = member(c().result("ui.inspect"), "a11y");
-    if (!tree.is_array()) return std::nullopt;
-    for (const json::Value& n : tree.as_array()) {
-      if (member(n, "role").if_string() != std::optional<std::string_view>(role)) continue;
-      if (member(n, "label").if_string() != std::optional<std::string_view>(label)) continue;
-      if (nth-- > 0) continue;
-      const json::Value b = member(n, "bounds");
-      return Box{static_cast<float>(number(b.as_array()[0])), static_cast<float>(number(b.as_array()[1])),
-                 static_cast<float>(number(b.as_array()[2])), static_cast<float>(number(b.as_array()[3]))};
-    }
-    return std::nullopt;
-  }
   Box row(std::string_view label) {
     auto box = find("treeItem", label);
     EXPECT_TRUE(box) << "no row " << label;
     return box.value_or(Box{});
   }
-  void input(const std::string& events) { c().result("ui.input", R"({"events":[)" + events + "]}"); }
   // The pointer rests over the point first, as a hand brings it.
   void click(float x, float y, const std::string& mods = "") {
     input(R"({"move":)" + point(x, y) + mods + "}");
@@ -120,7 +75,7 @@ class LayersWindowTest : public EditorTest {
   // after the action that set it are well within that.
   std::optional<std::string> notice() {
     for (int i = 0; i < 4; ++i) {
-      const json::Value tree = member(c().result("ui.inspect"), "a11y");
+      const json::Value tree = member(editor().result("ui.inspect"), "a11y");
       for (const json::Value& n : tree.as_array()) {
         if (member(n, "role").if_string() == std::optional<std::string_view>("status")) {
           return std::string(member(n, "label").as_string());
@@ -136,7 +91,7 @@ class LayersWindowTest : public EditorTest {
       for (std::size_t i = 0;; ++i) {
         const std::optional<Box> b = find("button", name, i);
         if (!b) break;
-        if (b->cy() >= r.min_y && b->cy() <= r.max_y) return b;
+        if (b->cy() >= r.b[1] && b->cy() <= r.b[3]) return b;
       }
     }
     return std::nullopt;
@@ -149,11 +104,11 @@ class LayersWindowTest : public EditorTest {
 };
 
 TEST_F(LayersWindowTest, ClicksAndArrowKeysSelectRows) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t a = create("rectangle", "Alpha");
   const std::uint64_t b = create("rectangle", "Beta", {}, 100);
   const std::uint64_t g = create("rectangle", "Gamma", {}, 200);
-  execute("select.none");
+  exec("select.none");
   frames(3);
   // Rows are topmost first: Gamma, Beta, Alpha.
   click(row("Gamma"));
@@ -176,10 +131,10 @@ TEST_F(LayersWindowTest, ClicksAndArrowKeysSelectRows) {
 }
 
 TEST_F(LayersWindowTest, DraggingARowIntoAFrameReparentsInOneStep) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t frame = create("frame", "Card");
   const std::uint64_t rect = create("rectangle", "Chip", {}, 300);
-  execute("select.none");
+  exec("select.none");
   frames(3);
   const std::uint64_t before = undo_depth();
   const Box from = row("Chip"), to = row("Card");
@@ -191,10 +146,10 @@ TEST_F(LayersWindowTest, DraggingARowIntoAFrameReparentsInOneStep) {
 }
 
 TEST_F(LayersWindowTest, SweepingTheEyesHidesEveryRowInOneStep) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t ids[] = {create("rectangle", "One"), create("rectangle", "Two", {}, 100),
                                create("rectangle", "Three", {}, 200)};
-  execute("select.none");
+  exec("select.none");
   frames(3);
   const std::uint64_t before = undo_depth();
   ASSERT_TRUE(find("toggleButton", "Hidden", 0));
@@ -206,9 +161,9 @@ TEST_F(LayersWindowTest, SweepingTheEyesHidesEveryRowInOneStep) {
 }
 
 TEST_F(LayersWindowTest, RenamingARowInPlace) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t rect = create("rectangle", "Plain");
-  execute("select.none");
+  exec("select.none");
   frames(3);
   click(row("Plain"));
   key("F2");
@@ -219,10 +174,10 @@ TEST_F(LayersWindowTest, RenamingARowInPlace) {
 }
 
 TEST_F(LayersWindowTest, ArrowKeysMoveInTheListAgainAfterARename) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t a = create("rectangle", "Alpha");
   const std::uint64_t b = create("rectangle", "Beta", {}, 100);
-  execute("select.none");
+  exec("select.none");
   frames(3);
   // Rows are topmost first: Beta, Alpha.
   click(row("Beta"));
@@ -247,27 +202,27 @@ void LayersWindowTest::rename_then_arrows(std::uint64_t lower, std::uint64_t upp
 // The same with the keyboard alone: the list reached as a focus region, the
 // rename started and committed with keys, and the arrows still the list's.
 TEST_F(LayersWindowTest, ArrowKeysStayInTheFocusedListAfterARename) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t a = create("rectangle", "Alpha");
   const std::uint64_t b = create("rectangle", "Beta", {}, 100);
-  execute("select.set", R"({"ids":[)" + std::to_string(b) + "]}");
+  exec("select.set", R"({"ids":[)" + std::to_string(b) + "]}");
   frames(3);
-  c().result("ui.set", R"({"focusRegion":"layers"})");
+  editor().result("ui.set", R"({"focusRegion":"layers"})");
   frames(4);
-  ASSERT_EQ(json::to_string(member(member(c().result("ui.inspect"), "focus"), "region")), R"("layers")");
+  ASSERT_EQ(json::to_string(member(member(editor().result("ui.inspect"), "focus"), "region")), R"("layers")");
   rename_then_arrows(a, b);
 }
 
 TEST_F(LayersWindowTest, TheSearchListsHitsToClick) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t frame = create("frame", "Card");
   const std::uint64_t inside = create("rectangle", "Deep rect", frame);
   create("ellipse", "Round", {}, 300);
-  execute("select.none");
-  c().result("ui.set", R"({"collapseLayers":true})");
+  exec("select.none");
+  editor().result("ui.set", R"({"collapseLayers":true})");
   frames(3);
   EXPECT_FALSE(find("treeItem", "Deep rect")) << "inside a closed frame";
-  c().result("ui.set", R"({"layerFilter":"RECT"})");
+  editor().result("ui.set", R"({"layerFilter":"RECT"})");
   frames(3);
   EXPECT_FALSE(find("treeItem", "Round"));
   click(row("Deep rect"));
@@ -275,18 +230,18 @@ TEST_F(LayersWindowTest, TheSearchListsHitsToClick) {
 }
 
 TEST_F(LayersWindowTest, PagesMoveRenameAndTakeDroppedLayers) {
-  execute("file.new");
-  execute("page.rename", R"({"name":"One"})");
+  exec("file.new");
+  exec("page.rename", R"({"name":"One"})");
   // Each new page becomes the current one: Five is current at the end.
-  for (const char* name : {"Two", "Three", "Four", "Five"}) execute("page.add", R"({"name":")" + std::string(name) + "\"}");
+  for (const char* name : {"Two", "Three", "Four", "Five"}) exec("page.add", R"({"name":")" + std::string(name) + "\"}");
   frames(3);
   // The third of five into the gap between the first and the second.
   ASSERT_TRUE(find("listItem", "Three") && find("listItem", "One"));
   const Box third = *find("listItem", "Three"), first = *find("listItem", "One");
-  drag(third.cx(), third.cy(), first.cx(), first.max_y + 2);
+  drag(third.cx(), third.cy(), first.cx(), first.b[3] + 2);
   auto names = [&] {
     std::string out;
-    const json::Value pages = execute("page.list");
+    const json::Value pages = exec("page.list");
     for (const json::Value& p : pages.as_array()) {
       out += std::string(member(p, "name").as_string()) + " ";
     }
@@ -296,16 +251,16 @@ TEST_F(LayersWindowTest, PagesMoveRenameAndTakeDroppedLayers) {
 
   // A layer dropped on another page's row moves there.
   create("rectangle", "Traveller");
-  execute("select.none");
+  exec("select.none");
   frames(3);
   ASSERT_TRUE(find("listItem", "Four"));
   const Box traveller = row("Traveller"), four = *find("listItem", "Four");
   drag(traveller.cx(), traveller.cy(), four.cx(), four.cy());
   EXPECT_EQ(notice(), "Moved to Four");
-  execute("page.select", R"({"index":3})");
+  exec("page.select", R"({"index":3})");
   frames(3);
   EXPECT_TRUE(find("treeItem", "Traveller")) << "on page Four";
-  execute("page.select", R"({"index":0})");
+  exec("page.select", R"({"index":0})");
   frames(3);
 
   // The page menu renames in place.
@@ -326,8 +281,8 @@ TEST_F(LayersWindowTest, PagesMoveRenameAndTakeDroppedLayers) {
 }
 
 TEST_F(LayersWindowTest, DeletingTheOnlyPageIsRefusedWithANotice) {
-  execute("file.new");
-  execute("page.rename", R"({"name":"Only"})");
+  exec("file.new");
+  exec("page.rename", R"({"name":"Only"})");
   const std::uint64_t rect = create("rectangle", "Keeper");
   frames(3);
   ASSERT_TRUE(find("listItem", "Only"));
@@ -341,18 +296,18 @@ TEST_F(LayersWindowTest, DeletingTheOnlyPageIsRefusedWithANotice) {
   ASSERT_TRUE(remove) << "the page menu opened";
   click(*remove);
   EXPECT_EQ(notice(), "a file needs at least one page");
-  EXPECT_EQ(execute("page.list").as_array().size(), 1u);
+  EXPECT_EQ(exec("page.list").as_array().size(), 1u);
   EXPECT_TRUE(member(node(rect), "id").kind() == json::Kind::U64) << "the page's layer is still there";
   EXPECT_FALSE(find("menuItem", "Delete page")) << "the menu closed all the same";
 }
 
 TEST_F(LayersWindowTest, HoldingADraggedRowOverAClosedFrameOpensIt) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t frame = create("frame", "Card");
   create("rectangle", "Inner", frame);
   const std::uint64_t chip = create("rectangle", "Chip", {}, 300);
-  execute("select.none");
-  c().result("ui.set", R"({"collapseLayers":true})");
+  exec("select.none");
+  editor().result("ui.set", R"({"collapseLayers":true})");
   frames(3);
   ASSERT_FALSE(find("treeItem", "Inner"));
   const Box from = row("Chip"), to = row("Card");
@@ -364,7 +319,7 @@ TEST_F(LayersWindowTest, HoldingADraggedRowOverAClosedFrameOpensIt) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!find("treeItem", "Inner") && std::chrono::steady_clock::now() < give_up) frames(1);
   EXPECT_TRUE(find("treeItem", "Inner")) << "the frame opened under the held row";
-  const json::Value tree = member(c().result("ui.inspect"), "a11y");
+  const json::Value tree = member(editor().result("ui.inspect"), "a11y");
   for (const json::Value& n : tree.as_array()) {
     if (member(n, "label").if_string() == std::optional<std::string_view>("Card")) {
       EXPECT_EQ(json::to_string(member(n, "expanded")), "true");
@@ -383,12 +338,12 @@ TEST_F(LayersWindowTest, HoldingADraggedRowOverAClosedFrameOpensIt) {
 }
 
 TEST_F(LayersWindowTest, AltClickingATriangleOpensAndClosesTheWholeSubtree) {
-  execute("file.new");
+  exec("file.new");
   const std::uint64_t outer = create("frame", "Outer");
   const std::uint64_t middle = create("frame", "Middle", outer);
   create("rectangle", "Leaf", middle);
-  execute("select.none");
-  c().result("ui.set", R"({"collapseLayers":true})");
+  exec("select.none");
+  editor().result("ui.set", R"({"collapseLayers":true})");
   frames(3);
   ASSERT_TRUE(triangle("Outer"));
   click(*triangle("Outer"), R"(,"alt":true)");

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <optional>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
@@ -23,24 +23,13 @@ constexpr std::array<double, 2> kFrom{0, 0.5}, kTo{1, 0.5};
 // A request runs one frame; the editor gets this many to act on input.
 constexpr int kFrames = 200;
 
-double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
-
-class PaintHandlesWindowTest : public EditorTest {
+class PaintHandlesWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
-  }
-
-  std::array<float, 2> on_screen(double x, double y) { return page_on_screen(*editor_, x, y); }
-  Image screenshot(const std::string& name) { return window_picture(*editor_, scratch_.path / (name + ".png")); }
-
   // The first fill of the rectangle as the document holds it.
   json::Value fill(const std::string& id) {
     const json::Value fills = member(editor_->result("node.get", R"({"id":)" + id + "}"), "fills");
     return fills.is_array() && !fills.as_array().empty() ? fills.as_array()[0] : json::Value();
   }
-
 };
 
 // The knobs and stop swatches are white rings; neither the gradient nor

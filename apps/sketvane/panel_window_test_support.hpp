@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,39 @@ inline std::string at(std::array<float, 2> p) {
   return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
 }
 
+inline std::string point(float x, float y) { return at({x, y}); }
+
+// A rectangle in window points: left, top, right, bottom.
+struct Box {
+  std::array<float, 4> b{};
+  float cx() const { return (b[0] + b[2]) / 2; }
+  float cy() const { return (b[1] + b[3]) / 2; }
+  std::array<float, 2> centre() const { return {cx(), cy()}; }
+  bool holds(std::array<float, 2> p) const { return p[0] >= b[0] && p[0] <= b[2] && p[1] >= b[1] && p[1] <= b[3]; }
+};
+
+// The "bounds" of an accessibility node; NaN where it has none.
+inline Box bounds_of(const json::Value& node) {
+  Box box;
+  const json::Value b = member(node, "bounds");
+  for (std::size_t i = 0; i < 4; ++i)
+    box.b[i] = b.is_array() && i < b.as_array().size() ? static_cast<float>(number(b.as_array()[i])) : NAN;
+  return box;
+}
+
+// The left `width` points of every row of the picture.
+inline Image left_strip(const Image& picture, int width) {
+  Image out;
+  out.width = std::min(width, picture.width);
+  out.height = picture.height;
+  out.rgb.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
+  for (int y = 0; y < out.height; ++y) {
+    std::copy_n(&picture.rgb[std::size_t(y) * std::size_t(picture.width) * 3], std::size_t(out.width) * 3,
+                &out.rgb[std::size_t(y) * std::size_t(out.width) * 3]);
+  }
+  return out;
+}
+
 struct Widget {
   std::array<float, 4> bounds{};
   json::Value node;
@@ -36,13 +71,56 @@ struct Widget {
 
 class PanelWindowTest : public EditorTest {
  protected:
+  // Every test ends with "app.quit": the program must end by itself then,
+  // cleanly, whatever the test left unsaved.
   void TearDown() override {
     if (!editor_ || editor_->pid() <= 0) return;
-    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
+    const auto status = editor_->quit();
+    ASSERT_TRUE(status) << "the editor did not end after app.quit";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor_->log();
   }
 
   json::Value exec(const std::string& command, const std::string& params = "{}") {
     return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
+  }
+  json::Value pointer(const std::string& params) { return editor_->result("ui.pointer", params); }
+
+  // The id of a layer made by "node.create" with these parameters.
+  std::string create(const std::string& params) {
+    return std::to_string(member(exec("node.create", params), "id").as_u64());
+  }
+  // x, y, width, height of a layer.
+  std::array<double, 4> box(const std::string& id) {
+    const json::Value n = node(id);
+    return {number(member(n, "x")), number(member(n, "y")), number(member(n, "width")), number(member(n, "height"))};
+  }
+
+  json::Value status() { return member(editor_->result("ui.inspect"), "status"); }
+  std::string selection() { return json::to_string(member(status(), "selection")); }
+  std::uint64_t undo_depth() { return member(status(), "undo").as_u64(); }
+  std::string tool() { return json::to_string(member(member(editor_->result("ui.inspect"), "tool"), "tool")); }
+
+  // A page point in window points.
+  std::array<float, 2> on_screen(double x, double y) { return page_on_screen(*editor_, x, y); }
+  Image screenshot(const std::string& name) { return window_picture(*editor_, scratch_.path / (name + ".png")); }
+
+  // The window, or its left `strip` points, once two screenshots running
+  // agree, against its reference picture (SKETVANE_UPDATE_UI_REFERENCES
+  // writes the reference instead).
+  void expect_reference(const std::string& name, int strip = 0) {
+    std::optional<Image> last;
+    // Each screenshot is a frame drawn on request; overlays are in the
+    // first one, and fonts, notices and pictures made on other threads
+    // settle within a few.
+    for (int i = 0; i < 120; ++i) {
+      Image now = screenshot(name);
+      if (strip > 0) now = left_strip(now, strip);
+      if (last && now.rgb == last->rgb) break;
+      last = std::move(now);
+    }
+    ASSERT_TRUE(last);
+    const std::optional<std::string> differs = ui::testing::compare_with_reference(*last, name);
+    EXPECT_FALSE(differs) << *differs;
   }
 
   std::string make(const std::string& type, double x, double y, double w, double h, const std::string& extra = "") {
@@ -54,14 +132,52 @@ class PanelWindowTest : public EditorTest {
     return std::to_string(member(made, "id").as_u64());
   }
 
+  // Sets the layer's properties from the JSON object `props`.
+  json::Value set_props(const std::string& id, const std::string& props) {
+    return exec("node.set", R"({"ids":[)" + id + R"(],"props":)" + props + "}");
+  }
+
+  // A text layer holding `text`; its id.
+  std::string make_text(const std::string& text, double x, double y) {
+    return create(R"({"type":"text","text":")" + text + R"(","x":)" + std::to_string(x) + R"(,"y":)" +
+                  std::to_string(y) + "}");
+  }
+
+  // A new file with one layer made as `make` makes it, selected; its id.
+  std::string selected_in_new_file(const std::string& type, double x, double y, double w, double h,
+                                   const std::string& extra = "") {
+    exec("file.new");
+    const std::string id = make(type, x, y, w, h, extra);
+    select({id});
+    return id;
+  }
+
+  // A new file in the theme ("Light" or "Dark") with the pointer resting on
+  // the empty canvas; the theme's name in lower case, as the reference
+  // pictures are named.
+  std::string new_file_in_theme(const std::string& theme) {
+    exec("file.new");
+    exec("view.theme" + theme);
+    rest_pointer();
+    return theme == "Light" ? "light" : "dark";
+  }
+  // The pointer on the empty canvas, away from the panels.
+  void rest_pointer() { input(R"({"move":[700,700]})"); }
+
+  // The whole window with one file open against its reference picture.
+  void expect_scene(const std::string& name) {
+    expect_window_scene(*editor_, scratch_.path, name, kScreenHeight, 1);
+  }
+
   void select(const std::vector<std::string>& ids) {
     std::string list;
     for (const std::string& id : ids) list += (list.empty() ? "" : ",") + id;
     exec("select.set", R"({"ids":[)" + list + "]}");
   }
 
+  json::Value inspect() { return editor_->result("ui.inspect"); }
   // The nodes of the last frame.
-  json::Value a11y() { return member(editor_->result("ui.inspect"), "a11y"); }
+  json::Value a11y() { return member(inspect(), "a11y"); }
 
   // The n-th widget with the role and label, top to bottom.
   static std::optional<Widget> find_in(const json::Value& nodes, std::string_view role, std::string_view label,
@@ -71,13 +187,32 @@ class PanelWindowTest : public EditorTest {
       const json::Value r = member(node, "role"), l = member(node, "label");
       if (!r.is_string() || r.as_string() != role || !l.is_string() || l.as_string() != label) continue;
       if (n-- > 0) continue;
-      const json::Value b = member(node, "bounds");
-      Widget w;
-      for (std::size_t i = 0; i < 4; ++i) w.bounds[i] = static_cast<float>(number(b.as_array()[i]));
-      w.node = node;
-      return w;
+      return Widget{bounds_of(node).b, node};
     }
     return std::nullopt;
+  }
+
+  // Every node of the last frame with the role and label, in the tree's
+  // order; `field` keeps only the text inputs (they carry a value) or only
+  // the others.
+  std::vector<Box> find_all(std::string_view role, std::string_view label, std::optional<bool> field = {}) {
+    std::vector<Box> out;
+    const json::Value nodes = a11y();
+    if (!nodes.is_array()) return out;
+    for (const json::Value& n : nodes.as_array()) {
+      if (member(n, "role").if_string() != std::optional(role) || member(n, "label").if_string() != std::optional(label))
+        continue;
+      if (field && member(n, "value").is_string() != *field) continue;
+      out.push_back(bounds_of(n));
+    }
+    return out;
+  }
+
+  // The n-th node of the last frame with the role and label.
+  std::optional<Box> find(std::string_view role, std::string_view label, std::size_t n = 0) {
+    const std::vector<Box> all = find_all(role, label);
+    if (n >= all.size()) return std::nullopt;
+    return all[n];
   }
 
   // Waits, a frame per question, until the widget shows.
@@ -99,9 +234,12 @@ class PanelWindowTest : public EditorTest {
   // As a user clicks: the pointer rests on the widget for a few frames
   // first (fields that let a later widget overlap them take a press only
   // after a frame of hovering).
-  void click(std::array<float, 2> p) {
+  void hover(std::array<float, 2> p) {
     input(R"({"move":)" + at(p) + "}");
     frames(2);
+  }
+  void click(std::array<float, 2> p) {
+    hover(p);
     input(R"({"down":)" + at(p) + R"(},{"up":)" + at(p) + "}");
     frames(2);
   }
@@ -138,6 +276,8 @@ class PanelWindowTest : public EditorTest {
   }
 
   json::Value node(const std::string& id) { return editor_->result("node.get", R"({"id":)" + id + "}"); }
+  json::Value prop(const std::string& id, std::string_view key) { return member(node(id), key); }
+  std::string prop_text(const std::string& id, std::string_view key) { return json::to_string(prop(id, key)); }
 
   // Newest first.
   std::vector<std::string> undo_titles() {
@@ -146,6 +286,29 @@ class PanelWindowTest : public EditorTest {
     if (!undo.is_array()) return out;
     for (const json::Value& t : undo.as_array()) out.emplace_back(t.is_string() ? t.as_string() : "");
     return out;
+  }
+
+  std::size_t undo_steps() { return undo_titles().size(); }
+
+  // Begins editing the text layer and selects its first `count` characters
+  // with Shift+Right.
+  void select_characters(const std::string& id, int count) {
+    exec("text.edit.begin", R"({"id":)" + id + R"(,"caret":0})");
+    frames(2);
+    for (int i = 0; i < count; ++i) {
+      input(R"({"key":"ArrowRight","shift":true})");
+      frames(2);
+    }
+  }
+  // Opens the "Font family" picker, types the search and takes the first
+  // family found with Enter.
+  void pick_font_family(const std::string& search) {
+    click(wait_for("comboBox", "Font family").centre());
+    (void)wait_for("button", "Search fonts");
+    frames(3);
+    input(R"({"text":")" + search + R"("})");
+    frames(3);
+    input(R"({"key":"Enter"})");
   }
 
   // Waits, a frame per question, until `read` gives the text `want`.

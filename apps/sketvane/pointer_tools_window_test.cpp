@@ -13,54 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
-
-class PointerToolsWindowTest : public EditorTest {
+class PointerToolsWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
-  }
-
-  json::Value run(const std::string& command, const std::string& params = "{}") {
-    return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
-  }
-  json::Value pointer(const std::string& params) { return editor_->result("ui.pointer", params); }
-  json::Value node(const std::string& id) { return editor_->result("node.get", R"({"id":)" + id + "}"); }
-  // The id of a layer made by "node.create" with these parameters.
-  std::string create(const std::string& params) {
-    return std::to_string(member(run("node.create", params), "id").as_u64());
-  }
-  std::string selection() { return json::to_string(member(member(editor_->result("ui.inspect"), "status"), "selection")); }
-  // x, y, width, height of a layer.
-  std::array<double, 4> box(const std::string& id) {
-    const json::Value n = node(id);
-    return {number(member(n, "x")), number(member(n, "y")), number(member(n, "width")), number(member(n, "height"))};
-  }
-  // The window once two screenshots running agree, against its reference
-  // picture (SKETVANE_UPDATE_UI_REFERENCES writes the reference instead).
-  void expect_reference(const std::string& name) {
-    std::optional<Image> last;
-    // Each screenshot is a frame drawn on request; the overlay is already
-    // in the first one, and fonts and notices settle within a few.
-    for (int i = 0; i < 60; ++i) {
-      Image now = window_picture(*editor_, scratch_.path / (name + ".png"));
-      if (last && now.rgb == last->rgb) break;
-      last = std::move(now);
-    }
-    ASSERT_TRUE(last);
-    const std::optional<std::string> differs = ui::testing::compare_with_reference(*last, name);
-    EXPECT_FALSE(differs) << *differs;
-  }
   std::string node_text(const std::string& id) { return json::to_string(node(id)); }
-  std::string tool() { return json::to_string(member(member(editor_->result("ui.inspect"), "tool"), "tool")); }
   // The one selected layer's id.
   std::string selected() {
     const std::string s = selection();
@@ -69,23 +31,20 @@ class PointerToolsWindowTest : public EditorTest {
   }
   // One undo takes the layer away and one redo brings it back.
   void expect_one_undo_step(const std::string& id) {
-    run("edit.undo");
+    exec("edit.undo");
     EXPECT_EQ(node_text(id), "null") << "one undo step takes the layer away";
-    run("edit.redo");
+    exec("edit.redo");
     EXPECT_NE(node_text(id).find(R"("id":)" + id), std::string::npos) << node_text(id);
-  }
-  static std::string at(std::array<float, 2> p) {
-    return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]";
   }
 };
 
 TEST_F(PointerToolsWindowTest, DrawSelectMoveAndResizeARectangle) {
   EditorProcess& c = *editor_;
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
 
   // Draw: the Rectangle tool, a drag from (100, 100) to (300, 250).
-  run("tool.set", R"({"tool":"rectangle"})");
+  exec("tool.set", R"({"tool":"rectangle"})");
   const json::Value drawn = pointer(R"({"x":100,"y":100,"kind":"drag","to":[300,250]})");
   EXPECT_EQ(json::to_string(member(drawn, "tool")), R"("move")") << "the tool goes back to Move";
   const json::Value ids = member(drawn, "selection");
@@ -95,7 +54,7 @@ TEST_F(PointerToolsWindowTest, DrawSelectMoveAndResizeARectangle) {
   EXPECT_EQ(box(rect), (std::array<double, 4>{100, 100, 200, 150}));
 
   // A neighbour to snap to, placed by the same tool through "tool.place".
-  const json::Value placed = run("tool.place", R"({"tool":"rectangle","x":650,"y":500})");
+  const json::Value placed = exec("tool.place", R"({"tool":"rectangle","x":650,"y":500})");
   const json::Value placed_ids = member(placed, "selection");
   ASSERT_TRUE(placed_ids.is_array() && placed_ids.as_array().size() == 1) << json::to_string(placed);
   const std::string other = std::to_string(placed_ids.as_array()[0].as_u64());
@@ -112,7 +71,7 @@ TEST_F(PointerToolsWindowTest, DrawSelectMoveAndResizeARectangle) {
   pointer(R"({"x":200,"y":175,"kind":"drag","to":[497,205]})");
   EXPECT_EQ(box(rect), (std::array<double, 4>{400, 130, 200, 150}));
   // The same drag with Cmd does not snap.
-  run("edit.undo");
+  exec("edit.undo");
   EXPECT_EQ(box(rect), (std::array<double, 4>{100, 100, 200, 150})) << "one undo undoes the whole drag";
   pointer(R"({"x":200,"y":175,"kind":"drag","to":[497,205],"cmd":true})");
   EXPECT_EQ(box(rect), (std::array<double, 4>{397, 130, 200, 150}));
@@ -133,9 +92,9 @@ TEST_F(PointerToolsWindowTest, DrawSelectMoveAndResizeARectangle) {
 // corner of its box, turn the original with Shift in 15-degree steps, and
 // drop a layer into the cell of a grid frame under the pointer.
 TEST_F(PointerToolsWindowTest, CopyIntoAFrameRotationOriginRotateAndGridCell) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
-  run("view.snapPixel", R"({"on":false})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("view.snapPixel", R"({"on":false})");
   const std::string frame = create(R"({"type":"frame","x":500,"y":100,"width":250,"height":250,"select":false})");
   const std::string rect = create(R"({"type":"rectangle","x":100,"y":100,"width":100,"height":100,"select":false})");
   pointer(R"({"x":150,"y":150})");
@@ -149,21 +108,21 @@ TEST_F(PointerToolsWindowTest, CopyIntoAFrameRotationOriginRotateAndGridCell) {
   const std::string copy = json::to_string(member(kids.as_array()[0], "id"));
   EXPECT_NE(copy, rect);
   EXPECT_EQ(selection(), "[" + copy + "]");
-  run("edit.undo");
+  exec("edit.undo");
   EXPECT_TRUE(member(node(frame), "children").is_null()) << "one undo step takes the copy away";
-  run("edit.redo");
+  exec("edit.redo");
   EXPECT_TRUE(member(node(frame), "children").is_array());
 
   // The copy's rotation origin, dragged from its centre near its top-right
   // corner, lands on the corner.
-  const json::Value shown = run("transform.rotationOrigin", R"({"on":true})");
+  const json::Value shown = exec("transform.rotationOrigin", R"({"on":true})");
   EXPECT_EQ(json::to_string(member(shown, "x")) + "," + json::to_string(member(shown, "y")), "600.0,200.0")
       << json::to_string(shown);
   pointer(R"({"x":600,"y":200,"kind":"drag","to":[647,153]})");
-  const json::Value placed = run("transform.rotationOrigin", R"({"on":true})");
+  const json::Value placed = exec("transform.rotationOrigin", R"({"on":true})");
   EXPECT_EQ(json::to_string(member(placed, "moved")), "true") << json::to_string(placed);
   EXPECT_EQ(json::to_string(member(placed, "x")) + "," + json::to_string(member(placed, "y")), "650.0,150.0");
-  run("transform.rotationOrigin", R"({"on":false})");
+  exec("transform.rotationOrigin", R"({"on":false})");
 
   // Rotate the original with Shift from outside its bottom-right corner,
   // 37 degrees about its centre: 30 with Shift.
@@ -179,7 +138,7 @@ TEST_F(PointerToolsWindowTest, CopyIntoAFrameRotationOriginRotateAndGridCell) {
   // A grid frame takes a layer dropped on it into the cell under the
   // pointer; mid-drag the cell is shown.
   const std::string grid = create(R"({"type":"frame","x":100,"y":400,"width":300,"height":200,"select":false})");
-  run("node.set", R"({"ids":[)" + grid + R"(],"props":{"layoutMode":"grid"}})");
+  set_props(grid, R"({"layoutMode":"grid"})");
   const std::string small = create(R"({"type":"rectangle","x":500,"y":450,"width":40,"height":40,"select":false})");
   pointer(R"({"x":520,"y":470})");
   ASSERT_EQ(selection(), "[" + small + "]");
@@ -198,12 +157,12 @@ TEST_F(PointerToolsWindowTest, CopyIntoAFrameRotationOriginRotateAndGridCell) {
 // tools: a press, moves and a release on the window move the layer.
 TEST_F(PointerToolsWindowTest, ToolkitPointerInputMovesALayer) {
   EditorProcess& c = *editor_;
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
-  run("view.snapPixel", R"({"on":false})");
-  const json::Value made = run("node.create", R"({"type":"rectangle","x":100,"y":100,"width":200,"height":150})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("view.snapPixel", R"({"on":false})");
+  const json::Value made = exec("node.create", R"({"type":"rectangle","x":100,"y":100,"width":200,"height":150})");
   const std::string rect = std::to_string(member(made, "id").as_u64());
-  run("select.set", R"({"ids":[]})");
+  exec("select.set", R"({"ids":[]})");
   const auto from = page_on_screen(c, 200, 175);
   const auto mid = page_on_screen(c, 230, 185);
   const auto to = page_on_screen(c, 260, 195);
@@ -227,10 +186,10 @@ TEST_F(PointerToolsWindowTest, ToolkitPointerInputMovesALayer) {
 // a move without the release), and a child of an auto-layout row dragged
 // to its end with the insertion line.
 TEST_F(PointerToolsWindowTest, MarqueeAndInsertionLineMidDrag) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
-  run("node.create", R"({"type":"rectangle","x":100,"y":80,"width":120,"height":80,"select":false})");
-  run("node.create", R"({"type":"ellipse","x":300,"y":120,"width":120,"height":80,"select":false})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("node.create", R"({"type":"rectangle","x":100,"y":80,"width":120,"height":80,"select":false})");
+  exec("node.create", R"({"type":"ellipse","x":300,"y":120,"width":120,"height":80,"select":false})");
   pointer(R"({"x":60,"y":40,"kind":"down"})");
   const json::Value moved = pointer(R"({"x":360,"y":180,"kind":"move"})");
   EXPECT_EQ(member(moved, "selection").as_array().size(), 2u) << json::to_string(moved);
@@ -238,16 +197,16 @@ TEST_F(PointerToolsWindowTest, MarqueeAndInsertionLineMidDrag) {
   pointer(R"({"x":360,"y":180,"kind":"up"})");
 
   const json::Value row =
-      run("node.create", R"({"type":"frame","x":100,"y":300,"width":400,"height":120,"select":false})");
+      exec("node.create", R"({"type":"frame","x":100,"y":300,"width":400,"height":120,"select":false})");
   const std::string frame = std::to_string(member(row, "id").as_u64());
   std::vector<std::string> kids;
   for (int i = 0; i < 3; ++i) {
-    const json::Value kid = run("node.create", R"({"type":"rectangle","width":80,"height":80,"select":false,"parent":)" +
+    const json::Value kid = exec("node.create", R"({"type":"rectangle","width":80,"height":80,"select":false,"parent":)" +
                                                    frame + "}");
     kids.push_back(std::to_string(member(kid, "id").as_u64()));
   }
-  run("layout.add", R"({"ids":[)" + frame + "]}");
-  run("select.set", R"({"ids":[)" + kids[0] + "]}");
+  exec("layout.add", R"({"ids":[)" + frame + "]}");
+  exec("select.set", R"({"ids":[)" + kids[0] + "]}");
   // Children report their place in the frame; the pointer goes in page
   // units.
   const std::array<double, 4> origin = box(frame);
@@ -272,11 +231,11 @@ TEST_F(PointerToolsWindowTest, MarqueeAndInsertionLineMidDrag) {
 // The sweep handle of a half ellipse dragged a quarter turn back: the
 // document's arc follows, and one undo takes the whole drag back.
 TEST_F(PointerToolsWindowTest, DraggingAnEllipsesArcHandle) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
   const std::string ellipse = create(R"({"type":"ellipse","x":100,"y":100,"width":200,"height":200})");
-  run("node.set", R"({"ids":[)" + ellipse + R"(],"props":{"arcSweep":180}})");
-  run("select.set", R"({"ids":[)" + ellipse + "]}");
+  set_props(ellipse, R"({"arcSweep":180})");
+  exec("select.set", R"({"ids":[)" + ellipse + "]}");
   // From 0° through 180°: the sweep handle lies 10 points inside the
   // outline's left end.
   const json::Value handles = member(member(editor_->result("ui.inspect"), "tool"), "arcHandles");
@@ -292,32 +251,32 @@ TEST_F(PointerToolsWindowTest, DraggingAnEllipsesArcHandle) {
   pointer(R"({"x":110,"y":200,"kind":"drag","to":[200,300]})");
   EXPECT_NEAR(swept(), 90, 1e-9) << json::to_string(node(ellipse));
   EXPECT_EQ(json::to_string(member(member(editor_->result("ui.inspect"), "tool"), "busy")), "false");
-  run("edit.undo");
+  exec("edit.undo");
   EXPECT_NEAR(swept(), 180, 1e-9) << "one undo step takes the whole drag back";
-  run("edit.redo");
+  exec("edit.redo");
   EXPECT_NEAR(swept(), 90, 1e-9);
 }
 
 // A double click on a selected rectangle opens vector edit mode on it; Enter
 // with two shapes selected opens it on both.
 TEST_F(PointerToolsWindowTest, DoubleClickAndEnterOpenVectorEditMode) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
   const std::string rect = create(R"({"type":"rectangle","x":100,"y":100,"width":200,"height":150})");
   pointer(R"({"x":200,"y":175})");
   ASSERT_EQ(selection(), "[" + rect + "]");
   pointer(R"({"x":200,"y":175,"kind":"double"})");
-  const json::Value state = run("vector.edit.state");
+  const json::Value state = exec("vector.edit.state");
   EXPECT_EQ(json::to_string(member(state, "id")), rect) << json::to_string(state);
   EXPECT_EQ(json::to_string(member(state, "others")), "[]") << json::to_string(state);
   EXPECT_EQ(json::to_string(member(node(rect), "type")), R"("VECTOR")");
-  run("vector.edit.end");
+  exec("vector.edit.end");
 
   const std::string star = create(R"({"type":"star","x":400,"y":100,"width":150,"height":150,"select":false})");
   const std::string ellipse = create(R"({"type":"ellipse","x":400,"y":300,"width":150,"height":100,"select":false})");
-  run("select.set", R"({"ids":[)" + star + "," + ellipse + "]}");
+  exec("select.set", R"({"ids":[)" + star + "," + ellipse + "]}");
   editor_->result("ui.key", R"({"key":"Enter"})");
-  const json::Value both = run("vector.edit.state");
+  const json::Value both = exec("vector.edit.state");
   EXPECT_EQ(json::to_string(member(both, "id")), star) << json::to_string(both);
   const json::Value others = member(both, "others");
   ASSERT_TRUE(others.is_array() && others.as_array().size() == 1) << json::to_string(both);
@@ -327,11 +286,11 @@ TEST_F(PointerToolsWindowTest, DoubleClickAndEnterOpenVectorEditMode) {
 // Holding Alt over another layer measures the distances from the
 // selection to it: the gap lines with their labels and the measured box.
 TEST_F(PointerToolsWindowTest, AltHoverMeasuresTheDistanceToAnotherLayer) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
   const std::string a = create(R"({"type":"rectangle","x":100,"y":100,"width":120,"height":80,"select":false})");
   create(R"({"type":"rectangle","x":360,"y":220,"width":100,"height":60,"select":false})");
-  run("select.set", R"({"ids":[)" + a + "]}");
+  exec("select.set", R"({"ids":[)" + a + "]}");
   // The canvas sends a hover every frame from the window's pointer, so the
   // pointer goes there with Alt held, as a hand does.
   const auto over = page_on_screen(*editor_, 410, 250);
@@ -350,8 +309,8 @@ TEST_F(PointerToolsWindowTest, AltHoverMeasuresTheDistanceToAnotherLayer) {
 // The pointer over a frame's name hovers the frame, even where another
 // layer lies under the name, and leaving the name hovers what lies there.
 TEST_F(PointerToolsWindowTest, HoveringAFramesNameHoversTheFrame) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
   const std::string frame = create(R"({"type":"frame","x":100,"y":100,"width":200,"height":150,"select":false})");
   const std::string above = create(R"({"type":"rectangle","x":100,"y":60,"width":60,"height":36,"select":false})");
   const auto hovered_at = [&](double x, double y) {
@@ -374,13 +333,13 @@ TEST_F(PointerToolsWindowTest, HoveringAFramesNameHoversTheFrame) {
 // and text through "ui.key" and "ui.type"), a colour picked from the
 // canvas, and Escape stepping back; each drawing is one undo step.
 TEST_F(PointerToolsWindowTest, PenPencilTextAndPickColour) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
-  run("view.snapPixel", R"({"on":false})");
-  run("view.snapObjects", R"({"on":false})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("view.snapPixel", R"({"on":false})");
+  exec("view.snapObjects", R"({"on":false})");
 
   // The Pen: three clicks and a double click on the last point.
-  run("tool.set", R"({"tool":"pen"})");
+  exec("tool.set", R"({"tool":"pen"})");
   pointer(R"({"x":100,"y":100})");
   pointer(R"({"x":200,"y":100})");
   pointer(R"({"x":200,"y":180})");
@@ -394,7 +353,7 @@ TEST_F(PointerToolsWindowTest, PenPencilTextAndPickColour) {
   expect_one_undo_step(path);
 
   // The Pencil: a drag with the pen's pressure rising from 0.2 to 1.
-  run("tool.set", R"({"tool":"pencil"})");
+  exec("tool.set", R"({"tool":"pencil"})");
   pointer(R"({"x":100,"y":300,"kind":"drag","to":[300,340],"steps":20,"pressure":0.2,"pressureTo":1})");
   const std::string stroke = selected();
   ASSERT_NE(stroke, path);
@@ -407,7 +366,7 @@ TEST_F(PointerToolsWindowTest, PenPencilTextAndPickColour) {
 
   // The Text tool: a click places a text layer, typing fills it, Escape
   // ends the edit.
-  run("tool.set", R"({"tool":"text"})");
+  exec("tool.set", R"({"tool":"text"})");
   pointer(R"({"x":500,"y":100})");
   EXPECT_EQ(tool(), R"("move")");
   const std::string text = selected();
@@ -424,17 +383,17 @@ TEST_F(PointerToolsWindowTest, PenPencilTextAndPickColour) {
   create(R"({"type":"rectangle","x":500,"y":300,"width":100,"height":100,"props":{"fill":"#1A2B3C"}})");
   const std::string target = create(R"({"type":"rectangle","x":700,"y":300,"width":50,"height":50})");
   ASSERT_EQ(selected(), target);
-  run("tool.set", R"({"tool":"eyedropper"})");
+  exec("tool.set", R"({"tool":"eyedropper"})");
   pointer(R"({"x":550,"y":350})");
   EXPECT_EQ(tool(), R"("move")");
   EXPECT_NE(node_text(target).find("1A2B3C"), std::string::npos) << node_text(target);
-  run("edit.undo");
+  exec("edit.undo");
   EXPECT_EQ(node_text(target).find("1A2B3C"), std::string::npos) << "one undo step: " << node_text(target);
 
   // Escape steps back one level per press: the Rectangle tool goes back
   // to Move and keeps the selection, then the selection's parents (none
   // for a top-level layer) are selected.
-  run("tool.set", R"({"tool":"rectangle"})");
+  exec("tool.set", R"({"tool":"rectangle"})");
   editor_->result("ui.key", R"({"key":"Escape"})");
   EXPECT_EQ(tool(), R"("move")");
   EXPECT_EQ(selection(), "[" + target + "]");

@@ -14,64 +14,30 @@
 #include <optional>
 #include <string>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
-
-class ShapeBuilderWindowTest : public EditorTest {
+class ShapeBuilderWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
-  }
-
-  json::Value run(const std::string& command, const std::string& params = "{}") {
-    return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
-  }
-  json::Value pointer(const std::string& params) { return editor_->result("ui.pointer", params); }
-  json::Value node(const std::string& id) { return editor_->result("node.get", R"({"id":)" + id + "}"); }
   std::string type_of(const std::string& id) { return json::to_string(member(node(id), "type")); }
-  std::string create(const std::string& params) {
-    return std::to_string(member(run("node.create", params), "id").as_u64());
-  }
-  std::string selection() { return json::to_string(member(member(editor_->result("ui.inspect"), "status"), "selection")); }
-  std::string tool() { return json::to_string(member(member(editor_->result("ui.inspect"), "tool"), "tool")); }
-  std::array<double, 4> box(const std::string& id) {
-    const json::Value n = node(id);
-    return {number(member(n, "x")), number(member(n, "y")), number(member(n, "width")), number(member(n, "height"))};
-  }
   std::size_t region_count(const std::string& ids) {
-    return member(run("shapeBuilder.regions", R"({"ids":)" + ids + "}"), "regions").as_array().size();
-  }
-  void expect_reference(const std::string& name) {
-    std::optional<Image> last;
-    // Each screenshot is a frame drawn on request; the overlay is already
-    // in the first one, and fonts and notices settle within a few.
-    for (int i = 0; i < 60; ++i) {
-      Image now = window_picture(*editor_, scratch_.path / (name + ".png"));
-      if (last && now.rgb == last->rgb) break;
-      last = std::move(now);
-    }
-    ASSERT_TRUE(last);
-    const std::optional<std::string> differs = ui::testing::compare_with_reference(*last, name);
-    EXPECT_FALSE(differs) << *differs;
+    return member(exec("shapeBuilder.regions", R"({"ids":)" + ids + "}"), "regions").as_array().size();
   }
 
   // Two overlapping squares A (100, 100) and B (200, 200), both 200 wide,
   // selected, with the Shape builder chosen.
   void two_squares_with_the_builder() {
-    run("file.new");
-    run("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+    exec("file.new");
+    exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
     a_ = create(R"({"type":"rectangle","name":"A","x":100,"y":100,"width":200,"height":200,"select":false})");
     b_ = create(R"({"type":"rectangle","name":"B","x":200,"y":200,"width":200,"height":200,"select":false,)"
                 R"("props":{"fill":"#3366FF"}})");
-    run("select.set", R"({"ids":[)" + a_ + "," + b_ + "]}");
-    run("tool.set", R"({"tool":"shapeBuilder"})");
+    exec("select.set", R"({"ids":[)" + a_ + "," + b_ + "]}");
+    exec("tool.set", R"({"tool":"shapeBuilder"})");
     ASSERT_EQ(tool(), R"("shapeBuilder")");
   }
 
@@ -100,7 +66,7 @@ TEST_F(ShapeBuilderWindowTest, AStrokeAcrossThreeRegionsMergesThemInOneUndoStep)
   EXPECT_TRUE(node(a_).is_null());
   EXPECT_TRUE(node(b_).is_null());
 
-  run("edit.undo");
+  exec("edit.undo");
   EXPECT_EQ(type_of(a_), R"("RECTANGLE")") << "one undo step brings both squares back";
   EXPECT_EQ(type_of(b_), R"("RECTANGLE")");
   EXPECT_TRUE(node(merged).is_null());
@@ -129,9 +95,9 @@ TEST_F(ShapeBuilderWindowTest, ReturnLeavesTheBuilderAndGuideKeysNudgeAndRemove)
   EXPECT_EQ(json::to_string(editor_->result("ui.key", R"({"key":"Return"})")), R"({"ok":true})");
   EXPECT_EQ(tool(), R"("move")");
 
-  run("select.none");
-  run("guide.add", R"({"vertical":false,"offset":100})");
-  run("guide.select", R"({"index":0})");
+  exec("select.none");
+  exec("guide.add", R"({"vertical":false,"offset":100})");
+  exec("guide.select", R"({"index":0})");
   // The guide takes the arrows and Delete; each is an undoable edit.
   EXPECT_EQ(json::to_string(editor_->result("ui.key", R"({"key":"ArrowDown"})")), R"({"ok":true})");
   EXPECT_EQ(json::to_string(editor_->result("ui.key", R"({"key":"ArrowDown","shift":true})")), R"({"ok":true})");
@@ -139,8 +105,8 @@ TEST_F(ShapeBuilderWindowTest, ReturnLeavesTheBuilderAndGuideKeysNudgeAndRemove)
   EXPECT_NE(editor_->error("engine.execute", R"({"command":"guide.select","params":{"index":0}})").rfind("no error", 0),
             0u)
       << "the guide is gone";
-  run("edit.undo");
-  run("guide.select", R"({"index":0})");
+  exec("edit.undo");
+  exec("guide.select", R"({"index":0})");
   EXPECT_EQ(json::to_string(editor_->result("ui.key", R"({"key":"Escape"})")), R"({"ok":true})");
 }
 

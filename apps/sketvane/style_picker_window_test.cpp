@@ -23,11 +23,6 @@ using namespace testing;
 
 class StylePickerWindowTest : public PanelWindowTest {
  protected:
-  json::Value inspect() { return editor_->result("ui.inspect"); }
-  void hover(std::array<float, 2> p) {
-    input(R"({"move":)" + at(p) + "}");
-    frames(2);
-  }
   void secondary_click(std::array<float, 2> p) {
     hover(p);
     input(R"({"down":)" + at(p) + R"(,"button":"secondary"},{"up":)" + at(p) + R"(,"button":"secondary"})");
@@ -46,7 +41,6 @@ class StylePickerWindowTest : public PanelWindowTest {
   }
   json::Value fill_style(const std::string& id) { return member(member(node(id), "styles"), "fill"); }
   json::Value document() { return editor_->result("document.inspect", R"({"depth":0})"); }
-  std::size_t undo_steps() { return undo_titles().size(); }
   // The document's styles as "id name" in their order.
   std::vector<std::string> styles() {
     std::vector<std::string> out;
@@ -69,8 +63,14 @@ class StylePickerWindowTest : public PanelWindowTest {
 
   std::string rectangle(int x, const std::string& fill) {
     const std::string id = make("rectangle", x, 100, 80, 60);
-    exec("node.set", R"({"ids":[)" + id + R"(],"props":{"fills":")" + fill + R"("}})");
+    set_props(id, R"({"fills":")" + fill + R"("})");
     return id;
+  }
+  // A text layer "Hello" and a text style "Big"; the layer's id.
+  std::string text_and_big_style() {
+    const std::string text = make_text("Hello", 100, 100);
+    exec("style.create", R"({"type":"text","name":"Big","value":{"fontSize":40}})");
+    return text;
   }
   void select_only(const std::vector<std::string>& ids) {
     select(ids);
@@ -266,9 +266,7 @@ TEST_F(StylePickerWindowTest, EditsSurviveASelectionChangeAndTheRowMenuDuplicate
 // without an undo step; Escape ends the preview with the picker.
 TEST_F(StylePickerWindowTest, HoveringATextStylePreviewsIt) {
   exec("file.new");
-  const json::Value made = exec("node.create", R"({"type":"text","text":"Hello","x":100,"y":100})");
-  const std::string text = std::to_string(member(made, "id").as_u64());
-  exec("style.create", R"({"type":"text","name":"Big","value":{"fontSize":40}})");
+  const std::string text = text_and_big_style();
   select_only({text});
   const std::size_t steps = undo_steps();
   editor_->result("ui.set", R"({"stylePicker":"text"})");
@@ -294,29 +292,27 @@ TEST_F(StylePickerWindowTest, Screenshots) {
   select_only({a});
   ASSERT_NO_FATAL_FAILURE(open_fill_picker());
   hover({640, 700});
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "style_picker_list", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("style_picker_list"));
   click(wait_for("button", "Show as grid").centre());
   hover({640, 700});
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "style_picker_grid", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("style_picker_grid"));
   click(wait_for("button", "Show as list").centre());
   editor_->result("ui.set", R"({"stylePicker":"fill","stylePickerEdit":"Brand/Primary"})");
   (void)wait_for("heading", "Edit style");
   hover({640, 700});
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "style_picker_editor", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("style_picker_editor"));
   input(R"({"key":"Escape"})");
   ASSERT_TRUE(wait_picker(false));
   select_only({});
   (void)wait_for("listItem", "Primary");
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "local_styles", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("local_styles"));
 }
 
 // The text style editor's size field: a typed size is clamped and sent as
 // the whole text style, which reaches the text linked to it; one step.
 TEST_F(StylePickerWindowTest, TheTextStyleEditorSetsTheSize) {
   exec("file.new");
-  const json::Value made = exec("node.create", R"({"type":"text","text":"Hello","x":100,"y":100})");
-  const std::string text = std::to_string(member(made, "id").as_u64());
-  exec("style.create", R"({"type":"text","name":"Big","value":{"fontSize":40}})");
+  const std::string text = text_and_big_style();
   exec("style.apply", R"({"ids":[)" + text + R"(],"style":"Big"})");
   select_only({text});
   editor_->result("ui.set", R"({"stylePicker":"text","stylePickerEdit":"Big"})");
@@ -334,9 +330,7 @@ TEST_F(StylePickerWindowTest, TheTextStyleEditorSetsTheSize) {
 // text linked to it follows.
 TEST_F(StylePickerWindowTest, TheTextStyleEditorsFontMenus) {
   exec("file.new");
-  const json::Value made = exec("node.create", R"({"type":"text","text":"Hello","x":100,"y":100})");
-  const std::string text = std::to_string(member(made, "id").as_u64());
-  exec("style.create", R"({"type":"text","name":"Big","value":{"fontSize":40}})");
+  const std::string text = text_and_big_style();
   exec("style.apply", R"({"ids":[)" + text + R"(],"style":"Big"})");
   select_only({});
   editor_->result("ui.set", R"({"stylePicker":"text","stylePickerEdit":"Big"})");
@@ -349,12 +343,7 @@ TEST_F(StylePickerWindowTest, TheTextStyleEditorsFontMenus) {
   EXPECT_FALSE(picker().is_null()) << "the menu's click keeps the picker open";
 
   steps = undo_steps();
-  click(wait_for("comboBox", "Font family").centre());
-  (void)wait_for("button", "Search fonts");
-  frames(3);
-  input(R"({"text":"caladea"})");
-  frames(3);
-  input(R"({"key":"Enter"})");
+  pick_font_family("caladea");
   wait_text([&] { return json::to_string(member(node(text), "fontFamily")); }, R"("Caladea")");
   EXPECT_EQ(undo_steps(), steps + 1);
 }

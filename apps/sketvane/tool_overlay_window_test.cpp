@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
@@ -18,23 +18,9 @@ using namespace testing;
 
 constexpr double kX = 200, kY = 150, kWidth = 400, kHeight = 240;
 
-double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
-
-class ToolOverlayWindowTest : public EditorTest {
+class ToolOverlayWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
-  }
-
   json::Value tool_report() { return member(editor_->result("ui.inspect"), "tool"); }
-
-  void run(const std::string& command, const std::string& params = "{}") {
-    editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
-  }
-
-  std::array<float, 2> on_screen(double x, double y) { return page_on_screen(*editor_, x, y); }
-  Image screenshot(const std::string& name) { return window_picture(*editor_, scratch_.path / (name + ".png")); }
 };
 
 // A handle is a white disc; the grey rectangle (#D9D9D9) under it has no
@@ -42,30 +28,30 @@ class ToolOverlayWindowTest : public EditorTest {
 int white_near(const Image& picture, std::array<float, 2> at) { return testing::white_near(picture, at, 4); }
 
 TEST_F(ToolOverlayWindowTest, ChoosingAToolShowsItsCursor) {
-  run("file.new");
-  run("tool.set", R"({"tool":"pen"})");
+  exec("file.new");
+  exec("tool.set", R"({"tool":"pen"})");
   json::Value report = tool_report();
   EXPECT_EQ(json::to_string(member(report, "tool")), R"("pen")");
   EXPECT_EQ(json::to_string(member(member(report, "overlay"), "cursor")), R"({"Pen":"New"})");
   EXPECT_EQ(json::to_string(member(report, "busy")), "false");
-  run("tool.set", R"({"tool":"rectangle"})");
+  exec("tool.set", R"({"tool":"rectangle"})");
   report = tool_report();
   EXPECT_EQ(json::to_string(member(member(report, "overlay"), "cursor")), R"("Crosshair")");
   EXPECT_EQ(json::to_string(member(member(report, "overlay"), "builder_remove")), "false");
-  run("tool.set", R"({"tool":"hand"})");
+  exec("tool.set", R"({"tool":"hand"})");
   EXPECT_EQ(json::to_string(member(member(tool_report(), "overlay"), "cursor")), R"("Grab")");
 }
 
 TEST_F(ToolOverlayWindowTest, CornerHandlesOfTheSelectedRectangle) {
   EditorProcess& c = *editor_;
-  run("file.new");
+  exec("file.new");
   const json::Value made = c.result(
       "engine.execute",
       R"({"command":"node.create","params":{"type":"rectangle","x":200,"y":150,"width":400,"height":240,"select":false}})");
   ASSERT_EQ(member(made, "id").kind(), json::Kind::U64) << json::to_string(made);
   const std::string id = std::to_string(member(made, "id").as_u64());
-  run("view.set", R"({"zoom":1,"cx":400,"cy":270})");
-  run("select.set", R"({"ids":[]})");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":270})");
+  exec("select.set", R"({"ids":[]})");
   EXPECT_EQ(json::to_string(member(tool_report(), "shapeHandles")), "[]");
   // Ten screen points in from each corner along its diagonal.
   const double in = 10 / std::numbers::sqrt2;
@@ -76,7 +62,7 @@ TEST_F(ToolOverlayWindowTest, CornerHandlesOfTheSelectedRectangle) {
   const Image before = screenshot("unselected");
   for (const auto& p : corners) EXPECT_EQ(white_near(before, on_screen(p[0], p[1])), 0);
 
-  run("select.set", R"({"ids":[)" + id + "]}");
+  exec("select.set", R"({"ids":[)" + id + "]}");
   const json::Value handles = member(tool_report(), "shapeHandles");
   ASSERT_TRUE(handles.is_array()) << json::to_string(handles);
   ASSERT_EQ(handles.as_array().size(), 4u) << json::to_string(handles);
@@ -91,17 +77,17 @@ TEST_F(ToolOverlayWindowTest, CornerHandlesOfTheSelectedRectangle) {
   for (const auto& p : corners) EXPECT_GE(white_near(shown, on_screen(p[0], p[1])), 8) << p[0] << "," << p[1];
 
   // A rounded corner moves its handle to the centre of the rounding.
-  run("node.set", R"({"ids":[)" + id + R"(],"props":{"cornerRadius":60}})");
+  set_props(id, R"({"cornerRadius":60})");
   const json::Value rounded = member(tool_report(), "shapeHandles");
   EXPECT_NEAR(number(member(rounded.as_array()[0], "at").as_array()[0]), kX + 60, 1e-6);
   const Image round_shown = screenshot("rounded");
   EXPECT_GE(white_near(round_shown, on_screen(kX + 60, kY + 60)), 8);
 
   // Other tools show none, nor does a zoom at which the box is too small.
-  run("tool.set", R"({"tool":"scale"})");
+  exec("tool.set", R"({"tool":"scale"})");
   EXPECT_EQ(json::to_string(member(tool_report(), "shapeHandles")), "[]");
-  run("tool.set", R"({"tool":"move"})");
-  run("view.set", R"({"zoom":0.1,"cx":400,"cy":270})");
+  exec("tool.set", R"({"tool":"move"})");
+  exec("view.set", R"({"zoom":0.1,"cx":400,"cy":270})");
   EXPECT_EQ(json::to_string(member(tool_report(), "shapeHandles")), "[]");
 }
 

@@ -29,9 +29,7 @@ class TypographyWindowTest : public PanelWindowTest {
     EXPECT_EQ(member(made, "id").kind(), json::Kind::U64) << json::to_string(made);
     return std::to_string(member(made, "id").as_u64());
   }
-  std::string prop_text(const std::string& id, std::string_view key) { return json::to_string(member(node(id), key)); }
   bool text_preview() { return member(editor_->result("ui.inspect"), "textPreview").as_bool(); }
-  std::size_t undo_count() { return undo_titles().size(); }
 };
 
 // A size typed as "*2" doubles a 12-point text, a line height typed as
@@ -40,14 +38,14 @@ class TypographyWindowTest : public PanelWindowTest {
 TEST_F(TypographyWindowTest, SizeLineHeightDragAndAlignment) {
   const std::string t = text_layer(100);
   select({t});
-  std::size_t steps = undo_count();
+  std::size_t steps = undo_steps();
   type_into(wait_for("button", "Font size"), "*2");
   wait_text([&] { return prop_text(t, "fontSize"); }, "24.0");
-  EXPECT_EQ(undo_count(), ++steps);
+  EXPECT_EQ(undo_steps(), ++steps);
 
   type_into(wait_for("button", "Line height"), "150%");
   wait_text([&] { return prop_text(t, "lineHeight"); }, R"("150%")");
-  EXPECT_EQ(undo_count(), ++steps);
+  EXPECT_EQ(undo_steps(), ++steps);
 
   const Widget size = wait_for("button", "Font size");
   // The field's unlabelled lead: the 6 points left of its value.
@@ -60,20 +58,20 @@ TEST_F(TypographyWindowTest, SizeLineHeightDragAndAlignment) {
 
   click(wait_for("button", "Align center").centre());
   wait_text([&] { return prop_text(t, "textAlign"); }, R"("center")");
-  EXPECT_EQ(undo_count(), ++steps);
+  EXPECT_EQ(undo_steps(), ++steps);
 }
 
 // Two texts at 12 and 16 points read "Mixed"; "+2" sets both to 2.
 TEST_F(TypographyWindowTest, MixedSizes) {
   const std::string a = text_layer(100), b = text_layer(400);
-  exec("node.set", R"({"ids":[)" + b + R"(],"props":{"fontSize":16}})");
+  set_props(b, R"({"fontSize":16})");
   select({a, b});
   const Widget size = wait_for("button", "Font size");
   EXPECT_EQ(json::to_string(member(size.node, "value")), R"("Mixed")") << json::to_string(size.node);
-  const std::size_t steps = undo_count();
+  const std::size_t steps = undo_steps();
   type_into(size, "+2");
   wait_text([&] { return prop_text(a, "fontSize") + " " + prop_text(b, "fontSize"); }, "2.0 2.0");
-  EXPECT_EQ(undo_count(), steps + 1);
+  EXPECT_EQ(undo_steps(), steps + 1);
 }
 
 // "caladea" and Enter in the family popup set Caladea, which is listed
@@ -81,15 +79,10 @@ TEST_F(TypographyWindowTest, MixedSizes) {
 TEST_F(TypographyWindowTest, FamilyFromTheSearchablePicker) {
   const std::string t = text_layer(100);
   select({t});
-  const std::size_t steps = undo_count();
-  click(wait_for("comboBox", "Font family").centre());
-  (void)wait_for("button", "Search fonts");
-  frames(3);
-  input(R"({"text":"caladea"})");
-  frames(3);
-  input(R"({"key":"Enter"})");
+  const std::size_t steps = undo_steps();
+  pick_font_family("caladea");
   wait_text([&] { return prop_text(t, "fontFamily"); }, R"("Caladea")");
-  EXPECT_EQ(undo_count(), steps + 1);
+  EXPECT_EQ(undo_steps(), steps + 1);
 
   click(wait_for("comboBox", "Font family").centre());
   (void)wait_for("heading", "Recent");
@@ -105,16 +98,16 @@ TEST_F(TypographyWindowTest, FamilyFromTheSearchablePicker) {
 TEST_F(TypographyWindowTest, StyleHoverPreviewsAndClickApplies) {
   const std::string t = text_layer(100);
   select({t});
-  const std::size_t steps = undo_count();
+  const std::size_t steps = undo_steps();
   click(wait_for("comboBox", "Font style").centre());
   const Widget bold = wait_for("menuItem", "   Bold");
   input(R"({"move":)" + at(bold.centre()) + "}");
   wait_text([&] { return text_preview() ? "preview" : "none"; }, "preview");
-  EXPECT_EQ(undo_count(), steps) << "a preview is no undo step";
+  EXPECT_EQ(undo_steps(), steps) << "a preview is no undo step";
   input(R"({"down":)" + at(bold.centre()) + R"(},{"up":)" + at(bold.centre()) + "}");
   wait_text([&] { return prop_text(t, "fontStyle"); }, R"("Bold")");
   wait_text([&] { return text_preview() ? "preview" : "none"; }, "none");
-  EXPECT_EQ(undo_count(), steps + 1);
+  EXPECT_EQ(undo_steps(), steps + 1);
 }
 
 // With three characters selected in the text being edited, a typed size
@@ -122,12 +115,7 @@ TEST_F(TypographyWindowTest, StyleHoverPreviewsAndClickApplies) {
 TEST_F(TypographyWindowTest, SizeOfSelectedCharacters) {
   const std::string t = text_layer(100);
   select({t});
-  exec("text.edit.begin", R"({"id":)" + t + R"(,"caret":0})");
-  frames(2);
-  for (int i = 0; i < 3; ++i) {
-    input(R"({"key":"ArrowRight","shift":true})");
-    frames(2);
-  }
+  select_characters(t, 3);
   type_into(wait_for("button", "Font size"), "30");
   json::Value runs;
   for (int i = 0; i < kPanelFrames; ++i) {
@@ -149,10 +137,10 @@ TEST_F(TypographyWindowTest, PutTextOnPath) {
   const std::string t = text_layer(100);
   const std::string e = make("ellipse", 300, 300, 200, 120);
   select({t, e});
-  const std::size_t steps = undo_count();
+  const std::size_t steps = undo_steps();
   click(wait_for("button", "Put text on path").centre());
   wait_text([&] { return member(node(t), "textPath").is_object() ? "on path" : "off"; }, "on path");
-  EXPECT_EQ(undo_count(), steps + 1);
+  EXPECT_EQ(undo_steps(), steps + 1);
 }
 
 
@@ -163,20 +151,20 @@ TEST_F(TypographyWindowTest, ReferencePictures) {
   const std::string a = text_layer(100);
   select({a});
   (void)wait_for("button", "Paragraph spacing");
-  expect_window_scene(*editor_, scratch_.path, "typography_section", kScreenHeight, 1);
+  expect_scene("typography_section");
 
   const std::string b = text_layer(400);
-  exec("node.set", R"({"ids":[)" + b + R"(],"props":{"fontSize":16,"paragraphSpacing":8,"fontStyle":"Bold"}})");
+  set_props(b, R"({"fontSize":16,"paragraphSpacing":8,"fontStyle":"Bold"})");
   select({a, b});
   (void)wait_for("button", "Paragraph spacing");
-  expect_window_scene(*editor_, scratch_.path, "typography_mixed", kScreenHeight, 1);
+  expect_scene("typography_mixed");
 
   select({a});
   click(wait_for("comboBox", "Font family").centre());
   (void)wait_for("button", "Search fonts");
   // Away from the rows, so that none is highlighted.
   input(R"({"move":[5,400]})");
-  expect_window_scene(*editor_, scratch_.path, "typography_family_popup", kScreenHeight, 1);
+  expect_scene("typography_family_popup");
 }
 
 }  // namespace

@@ -13,66 +13,17 @@
 #include <optional>
 #include <string>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-// A request runs one frame; a widget gets this many to show up. Each is a
-// frame drawn on request, not a pause.
-constexpr int kFrames = 300;
+constexpr int kFrames = kPanelFrames;
 
-struct Box {
-  std::array<float, 4> b{};
-  std::array<float, 2> centre() const { return {(b[0] + b[2]) / 2, (b[1] + b[3]) / 2}; }
-  bool holds(std::array<float, 2> p) const { return p[0] >= b[0] && p[0] <= b[2] && p[1] >= b[1] && p[1] <= b[3]; }
-};
-
-std::string at(std::array<float, 2> p) { return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]"; }
-
-class VariablePickerWindowTest : public EditorTest {
+class VariablePickerWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
-  }
-
-  json::Value exec(const std::string& command, const std::string& params = "{}") {
-    return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
-  }
-  json::Value inspect() { return editor_->result("ui.inspect"); }
-  void input(const std::string& events) { editor_->result("ui.input", R"({"events":[)" + events + "]}"); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) (void)inspect();
-  }
-  void hover(std::array<float, 2> p) {
-    input(R"({"move":)" + at(p) + "}");
-    frames(2);
-  }
-  void click(std::array<float, 2> p) {
-    hover(p);
-    input(R"({"down":)" + at(p) + R"(},{"up":)" + at(p) + "}");
-    frames(2);
-  }
-
-  // Every node of the last frame with the role and label.
-  std::vector<Box> find_all(std::string_view role, std::string_view label) {
-    std::vector<Box> out;
-    const json::Value nodes = member(inspect(), "a11y");
-    if (!nodes.is_array()) return out;
-    for (const json::Value& n : nodes.as_array()) {
-      if (member(n, "role").if_string() != std::optional(role) || member(n, "label").if_string() != std::optional(label))
-        continue;
-      Box box;
-      const json::Value bounds = member(n, "bounds");
-      for (std::size_t i = 0; i < 4; ++i)
-        box.b[i] = static_cast<float>(bounds.as_array()[i].number_as_f64().value_or(NAN));
-      out.push_back(box);
-    }
-    return out;
-  }
   Box wait_for(std::string_view role, std::string_view label) {
     for (int i = 0; i < kFrames; ++i) {
       if (auto all = find_all(role, label); !all.empty()) return all.front();
@@ -94,11 +45,6 @@ class VariablePickerWindowTest : public EditorTest {
     for (int i = 0; i < kFrames; ++i)
       if (picker_open() == open) return true;
     return false;
-  }
-  json::Value node(const std::string& id) { return editor_->result("node.get", R"({"id":)" + id + "}"); }
-  std::size_t undo_steps() {
-    const json::Value undo = member(member(editor_->result("document.inspect"), "history"), "undo");
-    return undo.is_array() ? undo.as_array().size() : 0;
   }
 
   // A rectangle 100 wide, selected, and a number variable "space/md" = 48.
@@ -187,12 +133,12 @@ TEST_F(VariablePickerWindowTest, PickerAndChipScreenshots) {
   rectangle_and_variable();
   ASSERT_NO_FATAL_FAILURE(open_from_width());
   input(R"({"move":[640,700]})");
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "variable_picker", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("variable_picker"));
   click(wait_for("menuItem", "space/md").centre());
   ASSERT_TRUE(wait_picker(false));
   input(R"({"move":[640,700]})");
   (void)wait_for("button", "Detach variable");
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "variable_chip", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("variable_chip"));
 }
 
 }  // namespace

@@ -224,13 +224,13 @@ TEST_F(VariablesWindowTest, WindowAndHoveredCellScreenshots) {
     exec("view.theme" + theme);
     input(R"({"move":[700,120]})");
     const std::string lower = theme == "Light" ? "light" : "dark";
-    ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "variables_window_" + lower, kScreenHeight, 1));
+    ASSERT_NO_FATAL_FAILURE(expect_scene("variables_window_" + lower));
   }
   exec("view.themeLight");
   const Widget md = cell_in_row("space/md", "Dark");
   input(R"({"move":)" + at(md.centre()) + "}");
   (void)wait_for("button", "Create alias");
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "variables_cell_hover", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("variables_cell_hover"));
 }
 
 TEST_F(VariablesWindowTest, TheControlRequestOpensOnACollectionByNameAndCloses) {

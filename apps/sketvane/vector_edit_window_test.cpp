@@ -11,26 +11,15 @@
 #include <cmath>
 #include <string>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
-
-class VectorEditWindowTest : public EditorTest {
+class VectorEditWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
-  }
-
-  json::Value run(const std::string& command, const std::string& params = "{}") {
-    return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
-  }
-  json::Value node(const std::string& id) { return editor_->result("node.get", R"({"id":)" + id + "}"); }
   std::string key(const std::string& params) { return json::to_string(editor_->result("ui.key", params)); }
   // One key press as toolkit input; the layer once its point count has
   // changed (each request runs a frame, and the queued key is handled in
@@ -44,7 +33,7 @@ class VectorEditWindowTest : public EditorTest {
   }
   // The local position of one point of the active layer.
   std::string point(std::size_t v) {
-    const json::Value state = run("vector.edit.state");
+    const json::Value state = exec("vector.edit.state");
     const json::Value& vertices = member(member(state, "network"), "vertices");
     if (!vertices.is_array() || v >= vertices.as_array().size()) return "none";
     const json::Value& p = vertices.as_array()[v];
@@ -53,13 +42,13 @@ class VectorEditWindowTest : public EditorTest {
 };
 
 TEST_F(VectorEditWindowTest, KeysNudgeAndDeletePoints) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":300,"cy":200})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":300,"cy":200})");
   const json::Value made =
-      run("node.create", R"({"type":"rectangle","x":100,"y":100,"width":200,"height":100})");
+      exec("node.create", R"({"type":"rectangle","x":100,"y":100,"width":200,"height":100})");
   const std::string id = std::to_string(member(made, "id").as_u64());
-  run("vector.edit.begin", R"({"id":)" + id + "}");
-  run("vector.edit.select", R"({"vertices":[2]})");
+  exec("vector.edit.begin", R"({"id":)" + id + "}");
+  exec("vector.edit.select", R"({"vertices":[2]})");
   ASSERT_EQ(point(2), "200.000000,100.000000");
 
   // Shift+Right is the big nudge (10), Up the small one (1), in page units.
@@ -74,14 +63,14 @@ TEST_F(VectorEditWindowTest, KeysNudgeAndDeletePoints) {
   json::Value after = press(R"({"key":"Backspace"})", id);
   EXPECT_EQ(number(member(after, "vertices")), 3) << json::to_string(after);
   EXPECT_EQ(number(member(after, "segments")), 2) << json::to_string(after);
-  run("edit.undo");
+  exec("edit.undo");
   after = node(id);
   EXPECT_EQ(number(member(after, "vertices")), 4) << json::to_string(after);
   EXPECT_EQ(number(member(after, "segments")), 4) << json::to_string(after);
 
   // Shift+Backspace heals the gap instead.
-  run("vector.edit.begin", R"({"id":)" + id + "}");
-  run("vector.edit.select", R"({"vertices":[1]})");
+  exec("vector.edit.begin", R"({"id":)" + id + "}");
+  exec("vector.edit.select", R"({"vertices":[1]})");
   after = press(R"({"key":"Backspace","shift":true})", id);
   EXPECT_EQ(number(member(after, "vertices")), 3) << json::to_string(after);
   EXPECT_EQ(number(member(after, "segments")), 3) << json::to_string(after);

@@ -13,28 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "sketvane/window_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-double number(const json::Value& v) { return v.number_as_f64().value_or(NAN); }
-
-class VectorPointerWindowTest : public EditorTest {
+class VectorPointerWindowTest : public PanelWindowTest {
  protected:
-  void TearDown() override {
-    if (!editor_ || editor_->pid() <= 0) return;
-    EXPECT_TRUE(editor_->quit().has_value()) << "the editor did not end after app.quit";
-  }
-
-  json::Value run(const std::string& command, const std::string& params = "{}") {
-    return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
-  }
-  json::Value pointer(const std::string& params) { return editor_->result("ui.pointer", params); }
-  std::uint64_t undo_depth() { return member(member(editor_->result("ui.inspect"), "status"), "undo").as_u64(); }
-  json::Value overlay() { return member(run("vector.edit.state"), "overlay"); }
+  json::Value overlay() { return member(exec("vector.edit.state"), "overlay"); }
   // The page positions of the edited layer's points.
   std::vector<std::pair<double, double>> points() {
     std::vector<std::pair<double, double>> out;
@@ -51,20 +39,24 @@ class VectorPointerWindowTest : public EditorTest {
     return std::nullopt;
   }
   std::string selected_points() { return json::to_string(member(overlay(), "selectedVertices")); }
+  // A new file at zoom 1 over (300, 200) with snapping off, and the layer
+  // made from `params` ("node.create"'s, none when empty); its id.
+  std::string unsnapped_view_with(const std::string& params) {
+    exec("file.new");
+    exec("view.set", R"({"zoom":1,"cx":300,"cy":200})");
+    exec("view.snapObjects", R"({"on":false})");
+    exec("view.snapPixel", R"({"on":false})");
+    return params.empty() ? "" : create(params);
+  }
 };
 
 TEST_F(VectorPointerWindowTest, DragClickAltClickAndMarqueePoints) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":300,"cy":200})");
-  run("view.snapObjects", R"({"on":false})");
-  run("view.snapPixel", R"({"on":false})");
-  const std::string id = std::to_string(
-      member(run("node.create", R"({"type":"rectangle","x":100,"y":100,"width":200,"height":100})"), "id").as_u64());
+  const std::string id = unsnapped_view_with(R"({"type":"rectangle","x":100,"y":100,"width":200,"height":100})");
 
   // A click selects the rectangle, a double click opens it for vector editing.
   pointer(R"({"x":200,"y":150})");
   pointer(R"({"x":200,"y":150,"kind":"double"})");
-  ASSERT_EQ(json::to_string(member(run("vector.edit.state"), "id")), id);
+  ASSERT_EQ(json::to_string(member(exec("vector.edit.state"), "id")), id);
   ASSERT_EQ(points().size(), 4u);
   const std::optional<std::size_t> corner = point_at(300, 200);
   ASSERT_TRUE(corner.has_value());
@@ -104,9 +96,9 @@ TEST_F(VectorPointerWindowTest, DragClickAltClickAndMarqueePoints) {
   EXPECT_EQ(undo_depth(), before_drag + 2);
 
   // One undo takes the added point away again, and one more the drag.
-  run("edit.undo");
+  exec("edit.undo");
   EXPECT_EQ(points().size(), 4u);
-  run("edit.undo");
+  exec("edit.undo");
   EXPECT_TRUE(point_at(300, 200).has_value()) << json::to_string(overlay());
 }
 
@@ -115,16 +107,11 @@ TEST_F(VectorPointerWindowTest, DragClickAltClickAndMarqueePoints) {
 // line, a paint bucket click in a closed area, and a width point slid
 // along a stroke; each edit is one undo step.
 TEST_F(VectorPointerWindowTest, LassoTurnCutEraseAndPaint) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":300,"cy":200})");
-  run("view.snapObjects", R"({"on":false})");
-  run("view.snapPixel", R"({"on":false})");
-  const std::string id = std::to_string(
-      member(run("node.create", R"({"type":"rectangle","x":100,"y":100,"width":200,"height":100})"), "id").as_u64());
-  run("vector.edit.begin", R"({"id":)" + id + "}");
+  const std::string id = unsnapped_view_with(R"({"type":"rectangle","x":100,"y":100,"width":200,"height":100})");
+  exec("vector.edit.begin", R"({"id":)" + id + "}");
 
   // The lasso around the top two points and the bottom-right one.
-  run("vector.edit.tool", R"({"tool":"lasso"})");
+  exec("vector.edit.tool", R"({"tool":"lasso"})");
   pointer(R"({"x":80,"y":80,"kind":"down"})");
   for (const char* at : {R"("x":320,"y":80)", R"("x":320,"y":220)", R"("x":250,"y":220)", R"("x":80,"y":120)"})
     pointer(std::string(R"({"kind":"move",)") + at + "}");
@@ -135,54 +122,48 @@ TEST_F(VectorPointerWindowTest, LassoTurnCutEraseAndPaint) {
 
   // Their box turned by a quarter with Shift from outside its top-right
   // corner (300, 100) about its centre (200, 150).
-  run("vector.edit.tool", R"({"tool":"move"})");
+  exec("vector.edit.tool", R"({"tool":"move"})");
   const std::uint64_t before_turn = undo_depth();
   pointer(R"({"x":310,"y":90,"kind":"drag","to":[262,262],"shift":true})");
   EXPECT_EQ(undo_depth(), before_turn + 1);
   EXPECT_TRUE(point_at(250, 250).has_value()) << json::to_string(overlay());
-  run("edit.undo");
+  exec("edit.undo");
   EXPECT_TRUE(point_at(300, 100).has_value()) << json::to_string(overlay());
 
   // A cut across the rectangle leaves two layers.
-  run("vector.edit.tool", R"({"tool":"cut"})");
+  exec("vector.edit.tool", R"({"tool":"cut"})");
   const std::uint64_t before_cut = undo_depth();
   pointer(R"({"x":200,"y":60,"kind":"drag","to":[200,240]})");
   EXPECT_EQ(undo_depth(), before_cut + 1);
-  run("edit.undo");
+  exec("edit.undo");
 
   // The paint bucket empties the closed area it clicks in.
-  run("vector.edit.tool", R"({"tool":"paint"})");
+  exec("vector.edit.tool", R"({"tool":"paint"})");
   const std::uint64_t before_paint = undo_depth();
   pointer(R"({"x":200,"y":150})");
   EXPECT_EQ(undo_depth(), before_paint + 1);
-  EXPECT_EQ(json::to_string(member(member(run("vector.edit.state"), "network"), "regions")), "[]");
+  EXPECT_EQ(json::to_string(member(member(exec("vector.edit.state"), "network"), "regions")), "[]");
 
   // The eraser across a line takes its middle away.
-  run("vector.edit.end");
+  exec("vector.edit.end");
   const std::string line =
-      std::to_string(member(run("node.create", R"({"type":"line","x":100,"y":300,"width":300,"height":0})"), "id")
+      std::to_string(member(exec("node.create", R"({"type":"line","x":100,"y":300,"width":300,"height":0})"), "id")
                          .as_u64());
-  run("vector.edit.begin", R"({"id":)" + line + "}");
-  run("vector.edit.tool", R"({"tool":"eraser"})");
+  exec("vector.edit.begin", R"({"id":)" + line + "}");
+  exec("vector.edit.tool", R"({"tool":"eraser"})");
   const std::uint64_t before_erase = undo_depth();
   pointer(R"({"x":250,"y":280,"kind":"drag","to":[250,320]})");
   EXPECT_EQ(undo_depth(), before_erase + 1);
-  EXPECT_EQ(member(member(run("vector.edit.state"), "network"), "segments").as_array().size(), 2u);
+  EXPECT_EQ(member(member(exec("vector.edit.state"), "network"), "segments").as_array().size(), 2u);
 }
 // A width point slid along a stroke with the width tool: it follows the
 // pointer along the line, one undo step per drag, and stops at its
 // neighbour instead of passing it.
 TEST_F(VectorPointerWindowTest, AWidthPointSlidesBetweenItsNeighbours) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":300,"cy":200})");
-  run("view.snapObjects", R"({"on":false})");
-  run("view.snapPixel", R"({"on":false})");
-  const std::string line =
-      std::to_string(member(run("node.create", R"({"type":"line","x":100,"y":300,"width":300,"height":0})"), "id")
-                         .as_u64());
-  run("node.set", R"({"ids":[)" + line + R"(],"props":{"strokeWeight":4,"widthProfile":[[0,1],[0.5,2],[1,1]]}})");
-  run("vector.edit.begin", R"({"id":)" + line + "}");
-  run("vector.edit.tool", R"({"tool":"width"})");
+  const std::string line = unsnapped_view_with(R"({"type":"line","x":100,"y":300,"width":300,"height":0})");
+  set_props(line, R"({"strokeWeight":4,"widthProfile":[[0,1],[0.5,2],[1,1]]})");
+  exec("vector.edit.begin", R"({"id":)" + line + "}");
+  exec("vector.edit.tool", R"({"tool":"width"})");
   auto profile = [&] {
     return json::to_string(member(member(editor_->result("node.get", R"({"id":)" + line + "}"), "widthProfile"),
                                   "points"));
@@ -196,7 +177,7 @@ TEST_F(VectorPointerWindowTest, AWidthPointSlidesBetweenItsNeighbours) {
   pointer(R"({"x":340,"y":300,"kind":"drag","to":[520,300],"steps":6})");
   EXPECT_EQ(profile(), "[[0.0,1.0],[1.0,2.0],[1.0,1.0]]") << "it stops at its neighbour";
   EXPECT_EQ(undo_depth(), before + 2);
-  run("edit.undo");
+  exec("edit.undo");
   EXPECT_EQ(profile(), "[[0.0,1.0],[0.8,2.0],[1.0,1.0]]");
 }
 
@@ -204,15 +185,15 @@ TEST_F(VectorPointerWindowTest, AWidthPointSlidesBetweenItsNeighbours) {
 // points and the box drawn turned by the same 45 degrees, against its
 // reference picture.
 TEST_F(VectorPointerWindowTest, TheBoxOfPointsTurnsWithTheDrag) {
-  run("file.new");
-  run("view.set", R"({"zoom":1,"cx":300,"cy":200})");
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":300,"cy":200})");
   const std::string id = std::to_string(
-      member(run("node.create", R"({"type":"rectangle","x":200,"y":150,"width":200,"height":100})"), "id").as_u64());
-  run("vector.edit.begin", R"({"id":)" + id + "}");
-  run("vector.edit.select", R"({"vertices":[0,2]})");
+      member(exec("node.create", R"({"type":"rectangle","x":200,"y":150,"width":200,"height":100})"), "id").as_u64());
+  exec("vector.edit.begin", R"({"id":)" + id + "}");
+  exec("vector.edit.select", R"({"vertices":[0,2]})");
   pointer(R"({"x":410,"y":260,"kind":"down","shift":true})");
   pointer(R"({"x":300,"y":330,"kind":"move","shift":true})");
-  expect_window_scene(*editor_, scratch_.path, "vector_edit_points_turning", kScreenHeight, 1);
+  expect_scene("vector_edit_points_turning");
   pointer(R"({"x":300,"y":330,"kind":"up","shift":true})");
 }
 

@@ -1,0 +1,91 @@
+// The colour picker's hue drag on a page of 10^4 layers: the editor's whole
+// frame per drag step, with the page's colours shown under the picker. The
+// toolkit runs headless, so this is the frame's cost on the UI thread.
+// Beside it, one listing of the page's colours: what every step would pay
+// if the list were made afresh for each new document snapshot, as each
+// step of a drag makes one.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+
+#include "bench_documents.hpp"
+#include "doc/tree/document.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/styles/document_colors.hpp"
+#include "headless_toolkit.hpp"
+#include "ui/colorpicker/color_target.hpp"
+#include "ui/editor_app.hpp"
+
+namespace {
+
+using namespace sketvane;
+
+constexpr float kWidth = 1440, kHeight = 900;
+
+// Rectangles in 40 colours, so the page has a palette to list.
+doc::Document coloured_page(std::size_t layers, std::vector<doc::NodeId>& rects) {
+  doc::Document d("Colours");
+  rects = bench::add_frames_of_rectangles(d, layers);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    doc::Node* n = d.get_node_mut(rects[i]);
+    const float k = static_cast<float>(i % 40) / 40.0f;
+    n->fills = doc::SharedList<doc::Paint>(std::vector<doc::Paint>{
+        doc::Paint{.kind = doc::SolidPaint{doc::Color{k, 1 - k, 0.5f, 1}}}});
+  }
+  d.take_changed();
+  return d;
+}
+
+void HueDragStep(benchmark::State& state) {
+  bench::HeadlessToolkit headless(kWidth, kHeight, true);
+  std::vector<doc::NodeId> rects;
+  auto app = std::make_unique<ui::EditorApp>(
+      engine::Engine::from_document(coloured_page(static_cast<std::size_t>(state.range(0)), rects)), ui::HostHooks{});
+  app->ui.title_bar_mode = 1;
+  app->engine.tabs[0].selection = {rects.front()};
+  app->ui.color_target = ui::ColorTarget{ui::ColorTarget::LayerPaint{{rects.front()}, 0, true}};
+  ui::FrameContext frame;
+  frame.window_rect = {0, 0, kWidth, kHeight};
+  double t = 0;
+  ImGuiIO& io = ImGui::GetIO();
+  auto one_frame = [&] {
+    frame.time = t += 1.0 / 60.0;
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    app->update(frame);
+    ImGui::Render();
+  };
+  for (int i = 0; i < 3; ++i) one_frame();
+  // The hue strip: the picker's left edge is 260 points left of the right
+  // panel, its strip 48 points in, below the header and the square.
+  const float left = kWidth - app->panel_widths[1] - 260 + 48;
+  const float y = 140 + 40 + 8 + 240 + 8 + 14;
+  io.MousePos = ImVec2(left + 2, y);
+  one_frame();
+  io.MouseDown[0] = true;
+  one_frame();
+  float x = 0;
+  for (auto _ : state) {
+    x = x >= 170 ? 0 : x + 3;
+    io.MousePos = ImVec2(left + x, y);
+    one_frame();
+  }
+  io.MouseDown[0] = false;
+  one_frame();
+  state.counters["undo"] = static_cast<double>(app->engine.tabs[0].undo.size());
+}
+BENCHMARK(HueDragStep)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void ListPageColours(benchmark::State& state) {
+  std::vector<doc::NodeId> rects;
+  const doc::Document d = coloured_page(static_cast<std::size_t>(state.range(0)), rects);
+  for (auto _ : state) benchmark::DoNotOptimize(engine::document_colors(d, d.pages.front()));
+}
+BENCHMARK(ListPageColours)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
