@@ -29,6 +29,7 @@
 #include "engine/props/style_values.hpp"
 #include "engine/styles/binding_paths.hpp"
 #include "engine/styles/resolution.hpp"
+#include "engine/support/member_case.hpp"
 
 namespace sketvane::engine::styles_cmd {
 
@@ -68,8 +69,10 @@ std::optional<doc::StyleKind> style_value_from_node(std::string_view type, const
   return std::nullopt;
 }
 
+// Writers name a text style's members in camelCase or snake_case
+// ("fontSize", "font_size"): they are normalised before the record is read.
 std::expected<doc::StyleKind, CommandError> style_value_from_json(std::string_view command, const Value& value) {
-  auto style = text_style_from_value_in_engine(value);
+  auto style = text_style_from_value_in_engine(style_value_members(value));
   if (!style) return std::unexpected(invalid_with(command, std::move(style.error())));
   return doc::StyleKind{doc::StyleKind::Text{doc::text_style_of(*style)}};
 }

@@ -4,9 +4,11 @@
 #include <tuple>
 #include <vector>
 
+#include "base/json/reader.hpp"
 #include "base/json/value.hpp"
 #include "doc/paint/gradient.hpp"
 #include "doc/text/text_edit.hpp"
+#include "doc/variables/style.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/styles_test_fixture.hpp"
 #include "engine/cmd/text_session.hpp"
@@ -166,6 +168,55 @@ TEST(StyleCommands, AGradientHasNoBindableColourOfItsOwn) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().to_string(), "invalid parameters for `style.bind`: the style has no field `fill` to bind");
   run(e, "style.bind", Value(Object{{"style", "Brand"}, {"field", "fills/0/stops/1/color"}, {"variable", "brand"}}));
+}
+
+// A text style's members come in camelCase from panels, plugins and agents
+// and in snake_case from the records' own JSON: both name the same field,
+// and a line height or letter spacing may be written leniently.
+TEST(StyleCommands, TextStyleValuesReadEitherCaseOfMemberNames) {
+  const struct {
+    const char* value;
+    double size;
+    const char* face;
+    doc::LineHeight line_height;
+  } cases[] = {
+      {R"({"fontSize": 40})", 40, "Regular", {}},
+      {R"({"font_size": 32, "fontStyle": "Bold"})", 32, "Bold", {}},
+      {R"({"fontSize": 14, "lineHeight": "150%"})", 14, "Regular", {doc::LineHeight::Percent{150}}},
+      {R"({"lineHeight": {"unit": "pixels", "value": 20}})", 12, "Regular", {doc::LineHeight::Pixels{20}}},
+      // Of two names for one field the later in key order wins.
+      {R"({"fontSize": 1, "font_size": 2})", 2, "Regular", {}},
+      // A member the text style does not have is left out.
+      {R"({"size": 40})", 12, "Regular", {}},
+  };
+  for (const auto& c : cases) {
+    const auto value = base::json::parse(c.value);
+    ASSERT_TRUE(value) << c.value;
+    for (const char* command : {"style.create", "style.update"}) {
+      Engine e = testing::styles_engine();
+      const Value args = std::string_view(command) == "style.create"
+                             ? Value(Object{{"type", "text"}, {"name", "Big"}, {"value", *value}})
+                             : Value(Object{{"style", "Body"}, {"value", *value}});
+      run(e, command, args);
+      const doc::Style* style = doc::style_by_name(e.active_tab()->document->styles,
+                                                   std::string_view(command) == "style.create" ? "Big" : "Body");
+      ASSERT_TRUE(style) << command << " " << c.value;
+      const doc::TextStyle& text = std::get<doc::StyleKind::Text>(style->kind.value).style;
+      EXPECT_EQ(text.font_size, c.size) << command << " " << c.value;
+      EXPECT_EQ(text.font_style, c.face) << command << " " << c.value;
+      EXPECT_EQ(text.line_height, c.line_height) << command << " " << c.value;
+    }
+  }
+  // A camelCase member whose value is no size is refused as the snake_case
+  // one is.
+  Engine e = testing::styles_engine();
+  const auto refused = [&](const char* value) {
+    auto r = execute_command(e, "style.create",
+                             Value(Object{{"type", "text"}, {"name", "Bad"}, {"value", *base::json::parse(value)}}));
+    return r.has_value() ? std::string("ok") : r.error().to_string();
+  };
+  EXPECT_NE(refused(R"({"fontSize": "big"})"), "ok");
+  EXPECT_EQ(refused(R"({"fontSize": "big"})"), refused(R"({"font_size": "big"})"));
 }
 
 }  // namespace

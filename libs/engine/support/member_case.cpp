@@ -185,6 +185,17 @@ JsonEntry style_value_entry(std::string_view key, const json::Value& value) {
   return {std::move(snake), value};
 }
 
+json::Value style_value_members(const json::Value& value) {
+  if (!value.is_object()) return value;
+  std::vector<json::Member> members;
+  members.reserve(value.as_object().size());
+  for (const json::Member& m : value.as_object()) {
+    auto [key, converted] = style_value_entry(m.key.view(), m.value);
+    members.push_back(json::Member{json::Key(key), std::move(converted)});
+  }
+  return json::Value(json::Object::from_members(std::move(members)));
+}
+
 json::Value snake_case_keys(const json::Value& value) { return convert_keys(value, snake_rule, type_or_kind); }
 
 json::Value camel_case_keys(const json::Value& value) { return convert_keys(value, camel_case_key, no_key); }

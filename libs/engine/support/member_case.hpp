@@ -36,6 +36,11 @@ JsonEntry camel_case_entry(std::string_view key, const base::json::Value& value)
 // back in its record form, or passed on as it came when it cannot be read.
 JsonEntry style_value_entry(std::string_view key, const base::json::Value& value);
 
+// A text style given as a style value: each member of the object through
+// `style_value_entry` (of two members that convert to one key, the later in
+// key order wins); any other value as it is.
+base::json::Value style_value_members(const base::json::Value& value);
+
 // Every object of the value through `snake_case_entry` / `camel_case_entry`.
 base::json::Value snake_case_keys(const base::json::Value& value);
 base::json::Value camel_case_keys(const base::json::Value& value);
