@@ -156,6 +156,18 @@ TEST_F(DesignStrokeWindowTest, VectorPointFields) {
   one_step(steps);
 }
 
+// In German the stroke settings carry their German names: the weight
+// field, the advanced settings' button and, under it, the end caps.
+TEST_F(DesignStrokeWindowTest, TheSettingsShowInTheChosenLanguage) {
+  exec("pref.language", R"({"language":"de"})");
+  (void)selected_in_new_file("line", 100, 100, 200, 0);
+  (void)wait_for("button", "Konturstärke");
+  const Widget advanced = wait_for("button", "Erweiterte Kontur");
+  if (json::to_string(member(advanced.node, "toggled")) != "true") click(advanced.centre());
+  click(shown("comboBox", "Endpunkt").centre());
+  (void)wait_for("menuItem", "Dreieckspfeil");
+}
+
 // How the stroke settings look, light and dark: the advanced settings of a
 // dashed brush stroke, its cap and brush menus open, and the point settings
 // of two points in vector edit mode.
