@@ -118,9 +118,11 @@ TEST_F(DesignPaintsWindowTest, StrokeHideAndRemove) {
   click(wait_for("button", "Add stroke").centre());
   wait_text([&] { return colours(rect, "strokes"); }, "#000000");
   // One eye for the fill, then one for the stroke.
-  // The new stroke's rows grow the panel past the window's bottom; the
-  // pointer leaves the header as a user's does on the way to the row (a
-  // jump straight from "Add stroke" to the eye loses the press).
+  // The new stroke's rows grow the panel past the window's bottom: a frame
+  // later the panel's scrollbar shows and moves the rows' buttons 14 points
+  // left, so the eye is read once that has happened (read in the first
+  // frame, its old centre lies right of the moved eye and the press is
+  // lost).
   rest_pointer();
   frames(5);
   click(wait_for_enabled("button", "Toggle visibility", 2)[1].centre());
