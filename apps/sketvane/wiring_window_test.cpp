@@ -278,9 +278,9 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
                             {"Share", "Present", "Present or preview", "Status", "Type settings", "Export",
                              "Apply variable to visibility"});
        }},
-      // The component section draws a main component's blocks; an
-      // instance's header is not in this build.
-      {"instance header not in this build", "ui.inspect", "{}",
+      // The component section draws an instance's header: its main
+      // component's field that swaps it and the actions on it.
+      {"instance header", "ui.inspect", "{}",
        [](EditorProcess& e) {
          const json::Value made =
              e.result("engine.execute", R"({"command":"node.create","params":{"type":"component","x":700}})");
@@ -290,8 +290,10 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
          e.result("engine.execute",
                   R"({"command":"select.set","params":{"ids":[)" + id_text(member(instance, "id")) + "]}}");
        },
-       [](EditorProcess&, const json::Value& r) {
-         expect_unavailable(member(r, "a11y"), {"Component properties"});
+       [](EditorProcess& e, const json::Value&) {
+         for (int i = 0; i < 300 && !a11y_has(e, "Swap instance"); ++i) {}
+         EXPECT_TRUE(a11y_has(e, "Swap instance")) << "the main component's field";
+         EXPECT_TRUE(a11y_has(e, "Reset all changes")) << "the header's actions";
        }},
       // The dialog host: the menu items open About and Preferences, the
       // control key the colour profile dialog; Escape closes them again.

@@ -12,6 +12,7 @@
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/component_panel/component_menus.hpp"
+#include "ui/component_panel/instance_header.hpp"
 #include "ui/component_panel/override_rows.hpp"
 #include "ui/component_panel/property_editor.hpp"
 #include "ui/component_panel/section_rows_p.hpp"
@@ -95,8 +96,7 @@ void component_section(EditorApp& app, const doc::Document& document, std::span<
     const std::string* description = description_of(*node);
     component_description(app, *plan.description_target, description ? *description : std::string_view());
   }
-  // The instance header is not in this build: its place stays marked.
-  if (plan.instance_header) right::unavailable_section("Component properties");
+  if (plan.instance_header) instance_header(app, document, *node);
   if (plan.slot) slot_subsection(app, document, node->id, *plan.slot, tokens);
   if (plan.overrides) overrides_section(app, *node);
   if (plan.component_property) component_property_rows(app, document, *node);

@@ -73,6 +73,9 @@ void row_icon(SectionRow& row, float side, Icon icon, Rgba colour);
 WidgetId part_id(std::string_view salt, std::initializer_list<std::string_view> parts);
 WidgetId part_id(std::string_view salt, doc::NodeId id, std::initializer_list<std::string_view> parts = {});
 
+// [id]: the "ids" argument of a command for one layer.
+base::json::Value one_id(doc::NodeId id);
+
 // Runs a command through the runner; its result is the runner's to show.
 void send(EditorApp& app, std::string_view command, base::json::Object args);
 

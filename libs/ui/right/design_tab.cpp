@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "engine/components/instance_scope.hpp"
+#include "ui/component_panel/frame_presets_panel.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/layout_panel/layout_section.hpp"
@@ -192,9 +193,16 @@ void right_panel_body(EditorApp& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8.0f, 0.0f});
   const bool comment_tool = app.engine.tool == engine::Tool::Comment;
   const bool frame_tool = app.engine.tool == engine::Tool::Frame;
-  // The comments, prototype flows, inspect and frame preset panels draw
-  // here as they come; until then their tabs stay empty.
-  if (!comment_tool && app.ui.right_tab == control::kRightTabDesign && !frame_tool) design_tab(app);
+  // The comments, prototype flows and inspect panels draw here as they
+  // come; until then their tabs stay empty. The frame tool's presets stand
+  // in for the Design tab's sections.
+  if (!comment_tool && app.ui.right_tab == control::kRightTabDesign) {
+    if (frame_tool) {
+      component_panel::frame_presets_panel(app);
+    } else {
+      design_tab(app);
+    }
+  }
   right::vertical_space(80.0f);
   ImGui::PopStyleVar();
 }
