@@ -104,9 +104,7 @@ TEST_F(InstanceHeaderWindowTest, SwapPropertiesResetGoToMainAndDetach) {
   EXPECT_EQ(field(s.instance, "opacity"), "null") << "back to the main's full opacity: " << text(node(s.instance));
 
   click(wait_for("button", "Go to main component").centre());
-  wait_until([&] {
-    return text(member(member(editor_->result("ui.inspect"), "status"), "selection")) == "[" + s.large + "]";
-  }, "the main component selected");
+  wait_until([&] { return selection() == "[" + s.large + "]"; }, "the main component selected");
 
   select({s.instance});
   step("detach", [&] { click(wait_for("button", "Detach instance").centre()); },
@@ -146,17 +144,17 @@ TEST_F(InstanceHeaderWindowTest, FramePresetMakesAFrameOfItsSize) {
   const Widget preset = wait_for("listItem", "iPhone 16");
   EXPECT_EQ(text(member(preset.node, "value")), "\"393\xC3\x97" "852\"");
   click(preset.centre());
-  std::string selection;
+  std::string selected;
   wait_until([&] {
-    selection = text(member(member(editor_->result("ui.inspect"), "status"), "selection"));
-    return selection.size() > 2;
+    selected = selection();
+    return selected.size() > 2;
   }, "a new selection");
-  const std::string frame = selection.substr(1, selection.size() - 2);
+  const std::string frame = selected.substr(1, selected.size() - 2);
   const json::Value made = node(frame);
   EXPECT_EQ(number(member(made, "width")), 393) << text(made);
   EXPECT_EQ(number(member(made, "height")), 852);
   EXPECT_EQ(text(member(made, "name")), R"("iPhone 16")");
-  EXPECT_EQ(text(member(member(editor_->result("ui.inspect"), "tool"), "tool")), R"("move")");
+  EXPECT_EQ(tool(), R"("move")");
   const json::Value view = exec("view.get");
   EXPECT_NEAR(number(member(view, "cx")), number(member(made, "x")) + 196.5, 1.0) << text(view);
   EXPECT_NEAR(number(member(view, "cy")), number(member(made, "y")) + 426, 1.0) << text(view);
@@ -165,15 +163,15 @@ TEST_F(InstanceHeaderWindowTest, FramePresetMakesAFrameOfItsSize) {
 // The header with its properties, and the preset list, as they look.
 TEST_F(InstanceHeaderWindowTest, Screenshots) {
   exec("file.new");
-  input(R"({"move":[700,700]})");
+  rest_pointer();
   const Scene s = build_scene();
   exec("instance.swap", R"({"ids":[)" + s.instance + R"(],"component":)" + s.set + "}");
   (void)wait_for("comboBox", "Size");
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "instance_header", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("instance_header"));
   select({});
   exec("tool.set", R"({"tool":"frame"})");
   (void)wait_for("listItem", "iPhone 16");
-  ASSERT_NO_FATAL_FAILURE(expect_window_scene(*editor_, scratch_.path, "frame_presets_panel", kScreenHeight, 1));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("frame_presets_panel"));
 }
 
 }  // namespace
