@@ -76,14 +76,16 @@ struct Bindable {
     return variable_binding_control(app, {instance}, field, type, control);
   }
   void control_with_button(const Rect& control, const std::function<void()>& draw) const {
+    // A splitter of its own, so that it nests inside one a caller uses.
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->ChannelsSplit(2);
-    dl->ChannelsSetCurrent(1);
+    ImDrawListSplitter layers;
+    layers.Split(dl, 2);
+    layers.SetCurrentChannel(dl, 1);
     const bool clicked = apply_variable_button(control, bind_button_id(field, instance), true);
     ImGui::SetCursorScreenPos({control.min_x, control.min_y});
-    dl->ChannelsSetCurrent(0);
+    layers.SetCurrentChannel(dl, 0);
     draw();
-    dl->ChannelsMerge();
+    layers.Merge(dl);
     if (clicked) open_binding_picker(memory(), {instance}, field, type, {control.min_x, control.max_y});
   }
 };
