@@ -51,6 +51,8 @@ CommandRegistry build_command_registry() {
   register_view_commands(r);
   register_text_commands(r);
   register_style_commands(r);
+  register_variable_commands(r);
+  register_variable_exchange_commands(r);
   register_component_commands(r);
   register_branch_commands(r);
   register_collab_commands(r);

@@ -24,6 +24,12 @@ void register_branch_commands(CommandRegistry& r);
 void register_text_commands(CommandRegistry& r);
 // The shared-style and variable commands whose handlers exist.
 void register_style_commands(CommandRegistry& r);
+// The settings of single variables, their copies and overrides, and the
+// renaming, moving and removing of modes and collections.
+void register_variable_commands(CommandRegistry& r);
+// "variable.export" and "variable.import": the local variables JSON and CSS
+// custom properties.
+void register_variable_exchange_commands(CommandRegistry& r);
 // Layer creation: node.create, its shortcuts and the frame and image
 // commands built on it.
 void register_node_create_commands(CommandRegistry& r);

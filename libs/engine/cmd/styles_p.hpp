@@ -51,6 +51,9 @@ const doc::Mode* mode_by_id_or_name(const doc::Collection& collection, std::stri
 [[nodiscard]] CommandResult variable_list(Engine& engine, const Value& args);
 
 // Variables, values and aliases, and binding layers (variable_values.cpp).
+// The value a new variable of the type starts with: opaque black, 0, the
+// empty text, true.
+doc::VariableValue default_variable_value(doc::VariableType type);
 [[nodiscard]] CommandResult variable_create(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult variable_set(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult variable_delete(Engine& engine, const Value& args);

@@ -63,16 +63,6 @@ std::optional<VariableValue> read_variable_value(VariableType type, const Value&
   return std::nullopt;
 }
 
-VariableValue default_value(VariableType type) {
-  switch (type) {
-    case VariableType::Color: return {VariableValue::Color{doc::Color{0, 0, 0, 1}}};
-    case VariableType::Number: return {VariableValue::Number{0}};
-    case VariableType::String: return {VariableValue::String{}};
-    case VariableType::Boolean: return {VariableValue::Boolean{true}};
-  }
-  return {};
-}
-
 // The check of a component-property path on one target.
 std::expected<void, CommandError> check_component_property(const doc::Document& document, NodeId target,
                                                            std::string_view name, VariableType type) {
@@ -135,6 +125,16 @@ std::expected<VariableToEdit, CommandError> variable_to_edit(Engine& engine, std
 
 }  // namespace
 
+doc::VariableValue default_variable_value(doc::VariableType type) {
+  switch (type) {
+    case VariableType::Color: return {VariableValue::Color{doc::Color{0, 0, 0, 1}}};
+    case VariableType::Number: return {VariableValue::Number{0}};
+    case VariableType::String: return {VariableValue::String{}};
+    case VariableType::Boolean: return {VariableValue::Boolean{true}};
+  }
+  return {};
+}
+
 CommandResult variable_create(Engine& engine, const Value& args) {
   constexpr std::string_view kCommand = "variable.create";
   auto collection_arg = arg_str_required(kCommand, args, "collection");
@@ -169,7 +169,7 @@ CommandResult variable_create(Engine& engine, const Value& args) {
     if (!rest) return std::unexpected(invalid(kCommand, "invalid value"));
   }
   for (const doc::Mode& mode : collection->modes)
-    if (!values.contains(mode.id)) values.emplace(mode.id, rest ? *rest : default_value(*type));
+    if (!values.contains(mode.id)) values.emplace(mode.id, rest ? *rest : default_variable_value(*type));
 
   // A new variable is in no chain yet, so its aliases cannot loop.
   for (auto& [mode, value] : values) {

@@ -34,7 +34,8 @@
 // format ("2x @2x png"). The document's variables and styles are
 // "collections.<id>" (name, modes [{id, name}]), "variables.<id>" (name,
 // collection, type, values {mode: `VariableValue::display`}, description,
-// overrides), "variableOrder", "styles.<id>" (name, description, type,
+// overrides), "variableSettings.<id>" (scopes or null, codeSyntax, hidden,
+// extends), "collectionOrder", "variableOrder", "styles.<id>" (name, description, type,
 // paints of a paint style, bound) and "styleOrder". Numbers compare by
 // value, so 5 and 5.0 are equal. An error row runs to the end of its line.
 
@@ -307,14 +308,30 @@ inline base::json::Value document_summary(const Engine& engine) {
                                                   {"record", doc::node_to_value(n).value_or(Value())}}));
   }
   Object collections;
+  base::json::Array collection_order;
   for (const doc::Collection& c : d.variables.collections) {
     base::json::Array modes;
     for (const doc::Mode& m : c.modes) modes.push_back(Value(Object{{"id", m.id}, {"name", m.name}}));
     collections.insert(c.id, Value(Object{{"name", c.name}, {"modes", Value(std::move(modes))}}));
+    collection_order.push_back(Value(c.id));
   }
   Object variables;
+  // What the windows' details edit, apart from the values.
+  Object variable_settings;
   base::json::Array variable_order;
   for (const doc::Variable& v : d.variables.variables) {
+    Value scopes;
+    if (v.scopes) {
+      base::json::Array list;
+      for (const std::string& scope : *v.scopes) list.push_back(Value(scope));
+      scopes = Value(std::move(list));
+    }
+    Object code_syntax;
+    for (const auto& [platform, name] : v.code_syntax) code_syntax.insert(platform, Value(name));
+    variable_settings.insert(v.id, Value(Object{{"scopes", std::move(scopes)},
+                                                {"codeSyntax", Value(std::move(code_syntax))},
+                                                {"hidden", v.hidden_from_publishing},
+                                                {"extends", v.extends ? Value(*v.extends) : Value()}}));
     Object values;
     for (const auto& [mode, value] : v.values) values.insert(mode, Value(doc::VariableValue::display(value)));
     base::json::Array overrides;
@@ -345,6 +362,8 @@ inline base::json::Value document_summary(const Engine& engine) {
   return Value(Object{{"name", d.name},
                       {"collections", Value(std::move(collections))},
                       {"variables", Value(std::move(variables))},
+                      {"collectionOrder", Value(std::move(collection_order))},
+                      {"variableSettings", Value(std::move(variable_settings))},
                       {"variableOrder", Value(std::move(variable_order))},
                       {"styles", Value(std::move(styles))},
                       {"styleOrder", Value(std::move(style_order))},

@@ -63,6 +63,8 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"view", register_view_commands},
       {"text", register_text_commands},
       {"styles and variables", register_style_commands},
+      {"variable settings, modes and collections", register_variable_commands},
+      {"variables exchange", register_variable_exchange_commands},
       {"component", register_component_commands},
       {"branch", register_branch_commands},
       {"live collaboration", register_collab_commands},

@@ -8,6 +8,7 @@
 
 #include "base/utf8.hpp"
 #include "doc/tree/document_library.hpp"
+#include "engine/styles/binding_paths.hpp"
 
 namespace sketvane::engine {
 
@@ -133,6 +134,38 @@ std::expected<void, CommandError> delete_variables(doc::Document& document,
     std::erase_if((*n)->rare_mut().bound, [&](const auto& entry) { return ids.contains(entry.second); });
   }
   return {};
+}
+
+std::string first_chars(std::string_view text, std::size_t limit) {
+  if (const std::optional<std::size_t> cut = base::utf8::char_to_byte(text, limit)) text = text.substr(0, *cut);
+  return std::string(text);
+}
+
+std::optional<std::vector<std::string>> normalize_scopes(doc::VariableType type, std::span<const std::string> scopes) {
+  std::vector<std::string> kept;
+  for (const std::string& s : scopes)
+    if (std::ranges::find(kept, s) == kept.end()) kept.push_back(s);
+  if (kept.empty()) return kept;
+  if (std::ranges::find(kept, std::string_view("ALL_SCOPES")) != kept.end()) return std::nullopt;
+  const std::span<const VariableScope> supported = scopes_for_type(type);
+  const bool all = !supported.empty() && std::ranges::all_of(supported, [&](const VariableScope& scope) {
+    return std::ranges::find(kept, scope.id) != kept.end();
+  });
+  if (all) return std::nullopt;
+  return kept;
+}
+
+std::string unique_collection_name(const doc::Document& document, std::string_view name) {
+  const auto taken = [&](std::string_view candidate) {
+    return std::ranges::any_of(document.variables.collections,
+                               [&](const doc::Collection& c) { return c.name == candidate; });
+  };
+  if (!taken(name)) return std::string(name);
+  for (int n = 2; n <= 999; ++n) {
+    std::string candidate = fmt::format("{} {}", name, n);
+    if (!taken(candidate)) return candidate;
+  }
+  return std::string(name);
 }
 
 std::expected<void, CommandError> extended_collection_guard(const doc::Document& document, std::string_view command,

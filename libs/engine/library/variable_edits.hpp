@@ -9,8 +9,10 @@
 #include <expected>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doc/tree/document.hpp"
 #include "doc/variables/variable.hpp"
@@ -54,6 +56,19 @@ std::optional<std::string> normalize_name_path(std::string_view name);
 // what they show.
 [[nodiscard]] std::expected<void, CommandError> delete_variables(doc::Document& document,
                                                                  const std::set<std::string, std::less<>>& ids);
+
+// The text cut to its first `limit` characters (whole code points).
+std::string first_chars(std::string_view text, std::size_t limit);
+
+// The stored form of an accepted scope list: repeats dropped (the first
+// place kept); none, meaning every supported property, for a list that
+// holds "ALL_SCOPES" or every scope of the type; an empty list stays
+// empty, hiding the variable from pickers.
+std::optional<std::vector<std::string>> normalize_scopes(doc::VariableType type, std::span<const std::string> scopes);
+
+// The name when no collection has it, else the name with the first free
+// number from 2 to 999 after a blank; the name itself when all are taken.
+std::string unique_collection_name(const doc::Document& document, std::string_view name);
 
 // Refuses a collection that extends another: its modes are that one's.
 [[nodiscard]] std::expected<void, CommandError> extended_collection_guard(const doc::Document& document,
