@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,39 @@ class VariablesWindowTest : public PanelWindowTest {
     editor_->result("ui.set", R"({"variables":"Theme"})");
     ASSERT_TRUE(wait_open(true));
     (void)wait_for("listItem", "brand/primary");
+  }
+  // Opens the context menu of the widget, as a secondary click does.
+  void context_click(const Widget& w) {
+    input(R"({"move":)" + at(w.centre()) + "}");
+    frames(2);
+    input(R"({"down":)" + at(w.centre()) + R"(,"button":"secondary"},{"up":)" + at(w.centre()) +
+          R"(,"button":"secondary"})");
+    frames(2);
+  }
+  // Types a name into the rename editor that has just opened with the
+  // keyboard, and commits it with Enter.
+  void type_in_rename(const std::string& text) {
+    frames(3);
+    input(R"({"key":"A","ctrl":true})");
+    frames(2);
+    input(R"({"text":")" + text + R"("})");
+    frames(2);
+    input(R"({"key":"Enter"})");
+    frames(3);
+  }
+  std::string names() {
+    std::string out;
+    const json::Value all = variables();
+    for (const json::Value& v : all.as_array()) out += std::string(member(v, "name").if_string().value_or("")) + ";";
+    return out;
+  }
+  std::string mode_names(std::size_t collection = 0) {
+    std::string out;
+    const json::Value all = collections();
+    if (all.as_array().size() <= collection) return out;
+    for (const json::Value& m : member(all.as_array()[collection], "modes").as_array())
+      out += std::string(member(m, "name").if_string().value_or("")) + ";";
+    return out;
   }
   std::string light_id() {
     return std::string(member(member(collections().as_array()[0], "modes").as_array()[0], "id").if_string().value_or(""));
@@ -244,16 +281,10 @@ TEST_F(VariablesWindowTest, TheControlRequestOpensOnACollectionByNameAndCloses) 
   (void)wait_for("button", "All variables");
   (void)wait_for("button", "gap");
   (void)wait_for("listItem", "gap/md");
-  // This build's engine has no import, export or variable rename: their
-  // controls say so instead of failing.
+  // The engine has import and export: their controls are live.
   const Widget import = wait_for("button", "Import…");
-  EXPECT_EQ(json::to_string(member(import.node, "disabled")), "true") << json::to_string(import.node);
-  EXPECT_EQ(json::to_string(member(wait_for("button", "Export…").node, "disabled")), "true");
-  const Widget name = wait_for("listItem", "gap/md");
-  input(R"({"move":)" + at(name.centre()) + R"(},{"down":)" + at(name.centre()) + R"(},{"up":)" + at(name.centre()) +
-        R"(},{"down":)" + at(name.centre()) + R"(},{"up":)" + at(name.centre()) + "}");
-  frames(3);
-  EXPECT_TRUE(find_in(a11y(), "listItem", "gap/md")) << "a double click opens no rename editor";
+  EXPECT_NE(json::to_string(member(import.node, "disabled")), "true") << json::to_string(import.node);
+  EXPECT_NE(json::to_string(member(wait_for("button", "Export…").node, "disabled")), "true");
   editor_->result("ui.set", R"({"variables":false})");
   ASSERT_TRUE(wait_open(false));
   editor_->result("ui.set", R"({"variables":{"collection":"Theme"}})");
@@ -261,6 +292,147 @@ TEST_F(VariablesWindowTest, TheControlRequestOpensOnACollectionByNameAndCloses) 
   // Theme is empty: its table has no rows, only the header.
   (void)wait_for("button", "Add mode");
   EXPECT_FALSE(find_in(a11y(), "listItem", "gap/md"));
+}
+
+// A mode, a variable and a group renamed in place from their context menus,
+// and a variable duplicated from its row's menu: one undo step each, read
+// back from the engine.
+TEST_F(VariablesWindowTest, ModesVariablesAndGroupsRenamedInPlaceAndAVariableDuplicated) {
+  exec("file.new");
+  exec("variable.createCollection", R"({"name":"Theme","modes":["Light","Mode 2"]})");
+  exec("variable.create", R"({"collection":"Theme","name":"brand/primary","type":"color","value":"#3366FF"})");
+  exec("variable.create", R"({"collection":"Theme","name":"space/md","type":"number","value":8})");
+  exec("variable.create", R"({"collection":"Theme","name":"space/lg","type":"number","value":16})");
+  editor_->result("ui.set", R"({"variables":"Theme"})");
+  ASSERT_TRUE(wait_open(true));
+  (void)wait_for("listItem", "space/md");
+  std::size_t steps = undo_titles().size();
+
+  // The header's "Mode 2" (the topmost widget of that name) to "Dark".
+  std::vector<Widget> header;
+  for (int i = 0; i < kFrames && header.empty(); ++i) header = all_labelled("Mode 2");
+  ASSERT_FALSE(header.empty());
+  context_click(header.front());
+  click(wait_for("menuItem", "Rename mode").centre());
+  type_in_rename("Dark");
+  wait_text([&] { return mode_names(); }, "Light;Dark;");
+  ASSERT_EQ(undo_titles().size(), ++steps);
+  EXPECT_EQ(undo_titles().front(), "Rename mode");
+
+  // The row "space/md" to "space/base": the whole name, group included.
+  context_click(wait_for("listItem", "space/md"));
+  click(wait_for("menuItem", "Rename").centre());
+  type_in_rename("space/base");
+  wait_text([&] { return names(); }, "brand/primary;space/base;space/lg;");
+  ASSERT_EQ(undo_titles().size(), ++steps);
+  EXPECT_EQ(undo_titles().front(), "Edit variable");
+
+  // The group "space" to "gap": both of its variables in one step.
+  context_click(wait_for("button", "space"));
+  click(wait_for("menuItem", "Rename group").centre());
+  type_in_rename("gap");
+  wait_text([&] { return names(); }, "brand/primary;gap/base;gap/lg;");
+  ASSERT_EQ(undo_titles().size(), ++steps);
+  EXPECT_EQ(undo_titles().front(), "Rename group");
+
+  // "Duplicate" puts the copy right after its variable.
+  context_click(wait_for("listItem", "brand/primary"));
+  click(wait_for("menuItem", "Duplicate").centre());
+  wait_text([&] { return names(); }, "brand/primary;brand/primary copy;gap/base;gap/lg;");
+  ASSERT_EQ(undo_titles().size(), ++steps);
+  EXPECT_EQ(undo_titles().front(), "Duplicate variable");
+  (void)wait_for("listItem", "brand/primary copy");
+
+  // Undo takes the last step back alone.
+  exec("edit.undo");
+  wait_text([&] { return names(); }, "brand/primary;gap/base;gap/lg;");
+  EXPECT_EQ(mode_names(), "Light;Dark;");
+}
+
+// A collection made with "+" opens in rename: "Spacing" and Enter name it.
+// Deleted from its menu, it takes its variables along.
+TEST_F(VariablesWindowTest, ACollectionNamedInPlaceAndDeletedFromItsMenu) {
+  exec("file.new");
+  exec("variable.createCollection", R"({"name":"Theme"})");
+  exec("variable.create", R"({"collection":"Theme","name":"ink","type":"color","value":"#000000"})");
+  editor_->result("ui.set", R"({"variables":"Theme"})");
+  ASSERT_TRUE(wait_open(true));
+  std::size_t steps = undo_titles().size();
+  click(wait_for("button", "Create collection").centre());
+  type_in_rename("Spacing");
+  wait_text([&] { return std::string(member(collections().as_array().back(), "name").if_string().value_or("")); },
+            "Spacing");
+  steps += 2;
+  ASSERT_EQ(undo_titles().size(), steps);
+  EXPECT_EQ(undo_titles().front(), "Rename collection");
+  exec("variable.create", R"({"collection":"Spacing","name":"gap/md","type":"number","value":8})");
+  (void)wait_for("listItem", "gap/md");
+  ++steps;
+  context_click(wait_for("button", "Spacing"));
+  click(wait_for("menuItem", "Delete collection").centre());
+  wait_text([&] { return std::to_string(collections().as_array().size()); }, "1");
+  EXPECT_EQ(member(collections().as_array()[0], "name").if_string(), std::optional<std::string_view>("Theme"));
+  EXPECT_EQ(names(), "ink;");
+  ASSERT_EQ(undo_titles().size(), steps + 1);
+  EXPECT_EQ(undo_titles().front(), "Delete collection");
+  // The window falls back to the file's first collection.
+  (void)wait_for("listItem", "ink");
+}
+
+// "Export…" writes the variables JSON through the file dialog (a stand-in
+// program first on the search path answers with a path); "Import…" in a
+// second file reads it back.
+TEST_F(VariablesWindowTest, VariablesExportedAsJsonImportIntoASecondFile) {
+  ASSERT_TRUE(editor_->quit().has_value());
+  const fs::path bin = scratch_.path / "bin";
+  fs::create_directories(bin);
+  const fs::path answer = scratch_.path / "theme.variables.json";
+  const fs::path program = bin / "zenity";
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (scratch_.path / "dialog-args").string()
+                         << "'\nprintf '%s\\n' '" << answer.string() << "'\n";
+  fs::permissions(program, fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {},
+                                      {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+  ASSERT_TRUE(started) << started.error();
+  editor_ = std::move(*started);
+
+  ASSERT_NO_FATAL_FAILURE(theme_file());
+  const std::size_t steps = undo_titles().size();
+  click(wait_for("button", "Export…").centre());
+  click(wait_for("menuItem", "Variables JSON…").centre());
+  for (int i = 0; i < kFrames && !fs::exists(answer); ++i) frames(1);
+  ASSERT_TRUE(fs::exists(answer)) << editor_->log();
+  EXPECT_EQ(undo_titles().size(), steps) << "an export changes nothing";
+  // An independent reader takes the file: five variables of "Theme".
+  const std::string jq = "jq -r '[.meta.variables[] | .name] | sort | join(\",\")' '" + answer.string() + "'";
+  std::FILE* pipe = ::popen(jq.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  EXPECT_EQ(::pclose(pipe), 0);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::string(line), "brand/primary,label,on,space/lg,space/md\n");
+
+  exec("file.new");
+  editor_->result("ui.set", R"({"variables":true})");
+  ASSERT_TRUE(wait_open(true));
+  EXPECT_EQ(collections().as_array().size(), 0u);
+  const std::size_t fresh = undo_titles().size();
+  click(wait_for("button", "Import…").centre());
+  wait_text([&] { return std::to_string(variables().as_array().size()); }, "5");
+  std::vector<std::string> imported;
+  const json::Value all = variables();
+  for (const json::Value& v : all.as_array()) imported.emplace_back(member(v, "name").if_string().value_or(""));
+  std::sort(imported.begin(), imported.end());
+  EXPECT_EQ(imported, (std::vector<std::string>{"brand/primary", "label", "on", "space/lg", "space/md"}));
+  EXPECT_EQ(member(collections().as_array()[0], "name").if_string(), std::optional<std::string_view>("Theme"));
+  EXPECT_EQ(mode_names(), "Light;Dark;");
+  EXPECT_EQ(json::to_string(member(member(variable_named("space/lg"), "values"), light_id())),
+            R"({"type":"number","value":16.0})");
+  ASSERT_EQ(undo_titles().size(), fresh + 1);
+  EXPECT_EQ(undo_titles().front(), "Import variables");
+  (void)wait_for("listItem", "space/md");
 }
 
 }  // namespace
