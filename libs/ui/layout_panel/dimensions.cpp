@@ -16,6 +16,7 @@
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/widgets/common_bindings.hpp"
 #include "ui/widgets/property_field.hpp"
 #include "ui/widgets/scrub_field.hpp"
 
@@ -117,7 +118,7 @@ void limit_field(EditorApp& app, const std::vector<doc::NodeId>& ids, std::strin
                  const Common<double>& value, float fw) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   const engine::OpenDoc* tab = app.engine.active_tab();
-  const std::optional<std::string> bound = tab ? property_binding(*tab->document, ids, key) : std::nullopt;
+  const std::optional<std::string> bound = tab ? cached_property_binding(tab->document, ids, key) : std::nullopt;
   const FieldBinding binding = bound ? FieldBinding(BoundVariable{*bound}) : FieldBinding(Unbound{});
   const ScrubResult r =
       scrub_field(widget_id("lay_limit", key), LeadText{std::string(label)}, value, "", fw, 1.0, binding, tr("Mixed"));

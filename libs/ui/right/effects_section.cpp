@@ -22,6 +22,7 @@
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/popup.hpp"
+#include "ui/widgets/common_bindings.hpp"
 #include "ui/widgets/property_field.hpp"
 #include "ui/widgets/reorder.hpp"
 #include "ui/widgets/scrub_field.hpp"
@@ -115,7 +116,7 @@ void shadow_settings(EditorApp& app, std::span<const doc::NodeId> ids, std::size
     const std::string path = "effects/" + std::to_string(index) + "/color";
     const std::vector<doc::NodeId> list = id_list(ids);
     const engine::OpenDoc* tab = app.engine.active_tab();
-    const std::optional<std::string> bound = tab ? property_binding(*tab->document, list, path) : std::nullopt;
+    const std::optional<std::string> bound = tab ? cached_property_binding(tab->document, list, path) : std::nullopt;
     right::PropertyRow row;
     row.next(w.full);
     if (bound) {

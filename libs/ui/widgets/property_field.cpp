@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "ui/editor_app.hpp"
+#include "ui/widgets/common_bindings.hpp"
 
 namespace sketvane::ui {
 
@@ -51,7 +52,7 @@ FieldResponse property_field(EditorApp& app, const std::vector<doc::NodeId>& ids
                              std::optional<double> mixed_start) {
   std::optional<std::string> bound;
   if (const engine::OpenDoc* tab = app.engine.active_tab())
-    bound = property_binding(*tab->document, ids, property);
+    bound = cached_property_binding(tab->document, ids, property);
   const FieldBinding binding = bound ? FieldBinding{BoundVariable{*bound}} : FieldBinding{Unbound{}};
   const ScrubResult result = scrub_field(id, lead, value, unit, width, 1.0, binding, mixed_text, mixed_start);
   bind_variable(app, widget_memory(ImGui::GetCurrentContext()), ids, property, PickerType::Float,
