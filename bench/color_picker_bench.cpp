@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -18,8 +19,10 @@
 #include "engine/core/engine.hpp"
 #include "engine/styles/document_colors.hpp"
 #include "headless_toolkit.hpp"
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/colorpicker/color_target.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/widget_memory.hpp"
 
 namespace {
 
@@ -61,22 +64,32 @@ void HueDragStep(benchmark::State& state) {
     ImGui::Render();
   };
   for (int i = 0; i < 3; ++i) one_frame();
-  // The hue strip: the picker's left edge is 260 points left of the right
-  // panel, its strip 48 points in, below the header and the square.
-  const float left = kWidth - app->panel_widths[1] - 260 + 48;
-  const float y = 140 + 40 + 8 + 240 + 8 + 14;
-  io.MousePos = ImVec2(left + 2, y);
+  // The hue strip where the picker's last frame laid it out.
+  std::optional<ui::Rect> strip;
+  for (const ui::A11yNode& n : ui::a11y_nodes(ui::widget_memory(ImGui::GetCurrentContext())))
+    if (n.label == "Hue") strip = n.bounds;
+  if (!strip) {
+    state.SkipWithError("the colour picker shows no hue strip");
+    return;
+  }
+  const float left = strip->min_x + 2, span = strip->max_x - strip->min_x - 4;
+  const float y = (strip->min_y + strip->max_y) / 2;
+  const std::vector<doc::Paint> first_fills = app->engine.tabs[0].document->node(rects.front())->fills.get();
+  io.MousePos = ImVec2(left, y);
   one_frame();
   io.MouseDown[0] = true;
   one_frame();
   float x = 0;
   for (auto _ : state) {
-    x = x >= 170 ? 0 : x + 3;
+    x = x >= span ? 0 : x + 3;
     io.MousePos = ImVec2(left + x, y);
     one_frame();
   }
   io.MouseDown[0] = false;
   one_frame();
+  // The drag is one step, and it changed the first rectangle's fill.
+  if (app->engine.tabs[0].document->node(rects.front())->fills.get() == first_fills)
+    state.SkipWithError("the drag changed no fill");
   state.counters["undo"] = static_cast<double>(app->engine.tabs[0].undo.size());
 }
 BENCHMARK(HueDragStep)->Arg(10000)->Unit(benchmark::kMillisecond);
