@@ -7,6 +7,7 @@
 
 #include "engine/cmd/frame_presets.hpp"
 #include "ui/component_panel/section_test_support.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::ui::component_panel {
 namespace {
@@ -76,6 +77,18 @@ TEST_F(FramePresetsPanel, AnyNumberOfCategoriesCanBeOpen) {
   EXPECT_FALSE(has(A11yRole::ListItem, "iPhone 16"));
   EXPECT_TRUE(has(A11yRole::ListItem, "iPad Pro 12.9\""));
   EXPECT_TRUE(sent().empty());
+}
+
+// The categories speak the interface language; the preset names and
+// sizes stay as the table has them.
+TEST_F(FramePresetsPanel, CategoriesAreTranslatedAndPresetsAreNot) {
+  parse_language_pref("de", std::nullopt);
+  const std::vector<std::string> shown = listed();
+  parse_language_pref("en", std::nullopt);
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "v Smartphone");
+  EXPECT_EQ(shown[1], "iPhone 16 393\xC3\x97" "852");
+  EXPECT_EQ(shown.back(), "> Soziale Medien");
 }
 
 // A pick runs the three commands in order, each whatever the one before

@@ -89,6 +89,13 @@ struct InstanceHeader : SectionFixture {
     }
     return out;
   }
+  // The labels of the open menu's entries.
+  std::vector<std::string> entries() {
+    std::vector<std::string> out;
+    for (const A11yNode& n : nodes())
+      if (n.role == A11yRole::MenuItem) out.push_back(n.label);
+    return out;
+  }
   std::string props_of(NodeId id) {
     const auto* data = at(id).as<doc::NodeKind::Instance>();
     json::Object o;
@@ -182,7 +189,15 @@ TEST_F(InstanceHeader, ActionsSendTheirCommands) {
                                                              num(large_instance) + "]}"}}));
   EXPECT_EQ(at(large_instance).as<doc::NodeKind::Instance>()->component, card);
   forget_sent();
+  exec("node.set", R"({"id":)" + num(card_instance) + R"(,"props":{"opacity":0.5}})");
   show_header(card_instance);
+  click("More instance actions");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Go to main component", "Push changes to main component",
+                                                 "Reset all changes", "Detach instance"}));
+  click("Push changes to main component");
+  EXPECT_EQ(sent(), (std::vector<Sent>{{"component.pushChanges", R"({"id":)" + num(card_instance) + "}"}}));
+  EXPECT_TRUE(entries().empty()) << "the menu closes after a choice";
+  forget_sent();
   click("Detach instance");
   EXPECT_EQ(sent(), (std::vector<Sent>{{"component.detach", R"({"ids":[)" + num(card_instance) + "]}"}}));
   EXPECT_TRUE(at(card_instance).is(NodeType::Frame));
