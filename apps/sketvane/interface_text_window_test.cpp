@@ -41,9 +41,7 @@ class InterfaceTextWindowTest : public PanelWindowTest {
   // that its submenu opens; false when the row does not show.
   bool open_select_layer(double x, double y) {
     const std::array<float, 2> p = page_on_screen(*editor_, x, y);
-    input(R"({"move":)" + at(p) + "}");
-    frames(2);
-    input(R"({"down":)" + at(p) + R"(,"button":"secondary"},{"up":)" + at(p) + R"(,"button":"secondary"})");
+    secondary_click(p);
     if (!wait_label("Select layer")) return false;
     frames(5);  // the menu first fits itself into the window
     const auto row = find_label("Select layer");

@@ -244,6 +244,13 @@ class PanelWindowTest : public EditorTest {
     frames(2);
   }
 
+  // As `click`, with the secondary button: opens the context menu there.
+  void secondary_click(std::array<float, 2> p) {
+    hover(p);
+    input(R"({"down":)" + at(p) + R"(,"button":"secondary"},{"up":)" + at(p) + R"(,"button":"secondary"})");
+    frames(2);
+  }
+
   // Clicks the field, selects what it holds, types the text and presses
   // Enter.
   void type_into(const Widget& field, const std::string& text) { type_at(field.centre(), text); }

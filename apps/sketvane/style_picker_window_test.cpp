@@ -23,11 +23,6 @@ using namespace testing;
 
 class StylePickerWindowTest : public PanelWindowTest {
  protected:
-  void secondary_click(std::array<float, 2> p) {
-    hover(p);
-    input(R"({"down":)" + at(p) + R"(,"button":"secondary"},{"up":)" + at(p) + R"(,"button":"secondary"})");
-    frames(2);
-  }
   bool gone(std::string_view role, std::string_view label) {
     for (int i = 0; i < kPanelFrames; ++i)
       if (!find_in(a11y(), role, label)) return true;

@@ -100,13 +100,7 @@ class VariablesWindowTest : public PanelWindowTest {
     (void)wait_for("listItem", "brand/primary");
   }
   // Opens the context menu of the widget, as a secondary click does.
-  void context_click(const Widget& w) {
-    input(R"({"move":)" + at(w.centre()) + "}");
-    frames(2);
-    input(R"({"down":)" + at(w.centre()) + R"(,"button":"secondary"},{"up":)" + at(w.centre()) +
-          R"(,"button":"secondary"})");
-    frames(2);
-  }
+  void context_click(const Widget& w) { secondary_click(w.centre()); }
   // Types a name into the rename editor that has just opened with the
   // keyboard, and commits it with Enter.
   void type_in_rename(const std::string& text) {
@@ -196,12 +190,7 @@ TEST_F(VariablesWindowTest, ACollectionAModeAndANumberVariableMadeEditedAndDelet
   EXPECT_EQ(titles.front(), "Edit variable");
 
   // The row's context menu deletes the variable.
-  const Widget name = wait_for("listItem", "Number");
-  input(R"({"move":)" + at(name.centre()) + "}");
-  frames(2);
-  input(R"({"down":)" + at(name.centre()) + R"(,"button":"secondary"},{"up":)" + at(name.centre()) +
-        R"(,"button":"secondary"})");
-  frames(2);
+  context_click(wait_for("listItem", "Number"));
   click(wait_for("menuItem", "Delete variable").centre());
   wait_text([&] { return std::to_string(variables().as_array().size()); }, "0");
   EXPECT_EQ(undo_titles().size(), steps + 7);
