@@ -1,7 +1,8 @@
 # sketvane_module(<name> [DEPS <module targets and libraries>...])
 #
 # A module is one folder under libs/. Its library is every .cpp in the folder
-# tree except *_test.cpp; its test executable is every *_test.cpp. Sources are
+# tree except *_test.cpp; its test executable is every *_test.cpp, and every
+# *_test_support.cpp that includes GoogleTest. Sources are
 # globbed with CONFIGURE_DEPENDS so a new file needs no CMake edit.
 #
 # A file named *_test.cpp must be a test (include GoogleTest): a library file
@@ -21,6 +22,17 @@ function(sketvane_module name)
                             "header: rename it if it is library code")
       endif()
       list(APPEND test_sources "${src}")
+    elseif(src MATCHES "_test_support\\.cpp$")
+      # The bodies of a test support header, compiled once for the test
+      # program instead of in every test file that includes the header. One
+      # that needs no GoogleTest (a scene renderer the benchmarks share too)
+      # stays in the library.
+      file(STRINGS "${src}" gtest_includes REGEX "#include [<\"]g(test|mock)/")
+      if(gtest_includes)
+        list(APPEND test_sources "${src}")
+      else()
+        list(APPEND lib_sources "${src}")
+      endif()
     else()
       list(APPEND lib_sources "${src}")
     endif()
