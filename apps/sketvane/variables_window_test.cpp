@@ -424,5 +424,56 @@ TEST_F(VariablesWindowTest, VariablesExportedAsJsonImportIntoASecondFile) {
   (void)wait_for("listItem", "space/md");
 }
 
+// The header's menu moves a mode and deletes one: values stay with their
+// mode, and the other mode becomes the default. The "Edit variable"
+// details: every change one "Edit variable" step; the "All supported
+// properties" box hides the variable from pickers and then offers it
+// everywhere again.
+TEST_F(VariablesWindowTest, TheModeMenuAndTheDetailsOfAVariable) {
+  ASSERT_NO_FATAL_FAILURE(theme_file());
+  std::size_t steps = undo_titles().size();
+  const std::string light = light_id();
+  const auto header = [&](std::string_view mode) {
+    std::vector<Widget> found;
+    for (int i = 0; i < kFrames && found.empty(); ++i) found = all_labelled(mode);
+    EXPECT_FALSE(found.empty()) << mode;
+    return found.empty() ? Widget{} : found.front();
+  };
+  context_click(header("Light"));
+  click(wait_for("menuItem", "Move column right").centre());
+  wait_text([&] { return mode_names(); }, "Dark;Light;");
+  ASSERT_EQ(undo_titles().size(), ++steps);
+  EXPECT_EQ(undo_titles().front(), "Move mode");
+  context_click(header("Light"));
+  click(wait_for("menuItem", "Delete mode").centre());
+  wait_text([&] { return mode_names(); }, "Dark;");
+  ASSERT_EQ(undo_titles().size(), ++steps);
+  EXPECT_EQ(undo_titles().front(), "Delete mode");
+  EXPECT_TRUE(member(member(variable_named("space/md"), "values"), light).is_null()) << "its values went with it";
+
+  const auto settled = [&](std::string_view key) { return json::to_string(member(variable_named("space/md"), key)); };
+  context_click(wait_for("listItem", "space/md"));
+  click(wait_for("menuItem", "Edit variable").centre());
+  // The details window sizes itself to its content over its first frames.
+  (void)header("What it's for");
+  frames(5);
+  type_into(header("What it's for"), "Gap between cards");
+  wait_text([&] { return settled("description"); }, R"("Gap between cards")");
+  click(header("Hide from publishing").centre());
+  wait_text([&] { return settled("hiddenFromPublishing"); }, "true");
+  click(header("All supported properties").centre());
+  wait_text([&] { return settled("scopes"); }, "[]");
+  click(header("All supported properties").centre());
+  wait_text([&] { return settled("scopes"); }, "null");
+  click(header("Gap and padding").centre());
+  wait_text([&] { return settled("scopes"); },
+            R"(["CORNER_RADIUS","WIDTH_HEIGHT","OPACITY","STROKE_FLOAT","EFFECT_FLOAT","FONT_WEIGHT","FONT_SIZE",)"
+            R"("LINE_HEIGHT","LETTER_SPACING","PARAGRAPH_SPACING","PARAGRAPH_INDENT","TEXT_CONTENT"])");
+  steps += 5;
+  const std::vector<std::string> titles = undo_titles();
+  ASSERT_EQ(titles.size(), steps);
+  EXPECT_TRUE(std::all_of(titles.begin(), titles.begin() + 5, [](const std::string& t) { return t == "Edit variable"; }));
+}
+
 }  // namespace
 }  // namespace sketvane::app

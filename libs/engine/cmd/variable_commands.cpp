@@ -121,11 +121,14 @@ std::expected<void, CommandError> clear_mode_choices(doc::Document& document, st
 // ---- single variables
 
 // The scope list after its checks, or none when the argument leaves the
-// scopes as they are.
+// scopes as they are. An explicit null, as ["ALL_SCOPES"], unsets them:
+// that is what the command's help promises and what the details window's
+// "All supported properties" box sends to tick itself again.
 std::expected<std::optional<std::optional<std::vector<std::string>>>, CommandError> read_scopes(
     std::string_view command, const doc::Variable& variable, const Value& args) {
-  const Value* given = arg_value(args, "scopes");
+  const Value* given = args.find("scopes");
   if (!given) return std::nullopt;
+  if (given->is_null()) return std::optional<std::optional<std::vector<std::string>>>(std::optional<std::vector<std::string>>());
   if (!given->is_array()) return std::unexpected(invalid(command, "scopes: [scope ids] or null"));
   const std::span<const VariableScope> supported = scopes_for_type(variable.resolved_type);
   std::vector<std::string> scopes;
