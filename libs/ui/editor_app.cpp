@@ -268,6 +268,7 @@ void EditorApp::update(FrameContext& frame) {
 
 void EditorApp::editor_frame(FrameContext& frame) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  frame_repaint = frame.request_repaint;
   const UiTokens& tokens = tokens_for_theme(engine.prefs.theme, frame.system_dark);
   ui.dark = tokens.dark;
   (void)engine::set_dark_appearance(engine, tokens.dark);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "doc/paint/color.hpp"
+#include "doc/values/component_records.hpp"
 #include "engine/core/engine.hpp"
 #include "ui/a11y/focus_regions.hpp"
 #include "ui/canvas/canvas_a11y.hpp"
@@ -209,6 +210,8 @@ struct UiState {
   std::optional<FindReplaceState> find_replace;
   std::optional<RenameLayersState> rename_layers;
   bool export_open = false;
+  // The Export dialog's PDF print options, kept from one opening to the next.
+  doc::PrintSettings export_print;
   // The profile chosen in the colour profile dialog; none while it is closed.
   std::optional<doc::ColorProfile> colour_profile_choice;
   bool plugins_open = false;
@@ -356,6 +359,9 @@ class EditorApp : public WindowState {
   void save_changed_prefs();
 
   engine::Engine engine;
+  // Asks the window being drawn for a frame after a delay in seconds; set
+  // at the start of each editor frame, for panels that catch up later.
+  RepaintRequest frame_repaint;
   HostHooks host;
   std::vector<PendingContinuation> continuations;
   // Requests for the window shell ("window.new", "window.focus",

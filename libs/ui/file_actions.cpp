@@ -98,6 +98,10 @@ FileDialogs desktop_file_dialogs(std::string program) {
     if (!available()) return std::unexpected(std::string(kNoFileDialog));
     return dialogs.save_file(title, name, exts);
   };
+  out.pick_folder = [available, dialogs](std::string_view title) -> DialogAnswer {
+    if (!available()) return std::unexpected(std::string(kNoFileDialog));
+    return dialogs.pick_folder(title);
+  };
   return out;
 }
 
@@ -105,6 +109,17 @@ std::span<const std::string> open_extensions() { return kOpen; }
 std::span<const std::string> import_extensions() { return kImport; }
 std::span<const std::string> place_image_extensions() { return kPlaceImage; }
 std::span<const std::string> save_as_extensions() { return kSaveAs; }
+
+std::optional<std::string> ask_save_path(EditorApp& app, std::string_view title, std::string_view proposed,
+                                         std::span<const std::string> extensions) {
+  if (!app.host.dialogs.save_file) return chosen_path(app, std::unexpected(std::string(kNoFileDialog)));
+  return chosen_path(app, app.host.dialogs.save_file(tr(title), proposed, extensions));
+}
+
+std::optional<std::string> ask_folder(EditorApp& app, std::string_view title) {
+  if (!app.host.dialogs.pick_folder) return chosen_path(app, std::unexpected(std::string(kNoFileDialog)));
+  return chosen_path(app, app.host.dialogs.pick_folder(tr(title)));
+}
 
 void open_file(EditorApp& app) {
   auto path = ask_open(app, "Open", kOpen);

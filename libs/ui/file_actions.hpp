@@ -28,6 +28,7 @@ struct FileDialogs {
   std::function<DialogAnswer(std::string_view title, std::string_view default_name,
                              std::span<const std::string> extensions)>
       save_file;
+  std::function<DialogAnswer(std::string_view title)> pick_folder;
 };
 
 // What a missing dialog reports.
@@ -47,6 +48,13 @@ std::span<const std::string> open_extensions();
 std::span<const std::string> import_extensions();
 std::span<const std::string> place_image_extensions();
 std::span<const std::string> save_as_extensions();
+
+// The path chosen in the save dialog (`title` translated here), or none
+// after a cancel; a dialog that cannot be shown says so in the notice.
+std::optional<std::string> ask_save_path(EditorApp& app, std::string_view title, std::string_view proposed,
+                                         std::span<const std::string> extensions);
+// The same for a folder.
+std::optional<std::string> ask_folder(EditorApp& app, std::string_view title);
 
 void open_file(EditorApp& app);
 void import_file(EditorApp& app, bool place_image);

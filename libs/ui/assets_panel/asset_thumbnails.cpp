@@ -6,8 +6,7 @@
 
 #include "base/thread.hpp"
 #include "engine/components/variants.hpp"
-#include "render/encode/image_encode.hpp"
-#include "render/node_render.hpp"
+#include "ui/export_panel/layer_thumbnail.hpp"
 
 namespace sketvane::ui {
 
@@ -39,23 +38,15 @@ std::vector<ThumbnailDone> ThumbnailWorker::take() {
   return out;
 }
 
-std::optional<ColorImage> layer_thumbnail(const doc::Document& document, doc::NodeId id, std::uint32_t pixels) {
+std::optional<ColorImage> component_thumbnail(const doc::Document& document, doc::NodeId id, std::uint32_t pixels) {
   const doc::Node* node = document.node(id);
-  if (!node || pixels == 0) return std::nullopt;
+  if (!node) return std::nullopt;
   if (node->is(doc::NodeType::ComponentSet)) {
     const std::optional<doc::NodeId> variant = engine::default_variant(document, id);
     if (!variant) return std::nullopt;
     id = *variant;
   }
-  const std::optional<geom::Bounds> bounds = render::node_render_bounds(document, id);
-  if (!bounds) return std::nullopt;
-  const double side = std::max(bounds->width(), bounds->height());
-  if (!(side > 0) || !std::isfinite(side)) return std::nullopt;
-  const double zoom = static_cast<double>(pixels) / side;
-  std::optional<render::PixelBuffer> buffer = render::render_node_pixmap(document, id, zoom);
-  if (!buffer) return std::nullopt;
-  ColorImage image{buffer->width, buffer->height, render::unpremultiply(*buffer)};
-  return image;
+  return export_panel::layer_thumbnail(document, id, pixels);
 }
 
 bool subtree_unchanged(const doc::Document& older, const doc::Document& newer, doc::NodeId id) {

@@ -94,9 +94,10 @@ struct ThumbnailCache {
   std::unique_ptr<ThumbnailTextures> textures;
 };
 
-// The component (a set's default variant) fitted into a square of `pixels`
-// device pixels; none when it is gone or draws nothing.
-std::optional<ColorImage> layer_thumbnail(const doc::Document& document, doc::NodeId id, std::uint32_t pixels);
+// The component (a set's default variant) as `export_panel::layer_thumbnail`
+// renders it into a square of `pixels` device pixels; none when it is gone
+// or draws nothing.
+std::optional<ColorImage> component_thumbnail(const doc::Document& document, doc::NodeId id, std::uint32_t pixels);
 
 // Whether the component's layers are the very same shared records in both
 // documents; false past 20,000 layers.

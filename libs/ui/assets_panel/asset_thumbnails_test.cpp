@@ -58,11 +58,11 @@ TEST(AssetThumbnails, ASetShowsItsDefaultVariant) {
   const NodeId set = t.add(NodeType::ComponentSet, t.page, 0, 0, 200, 100, "Toggle");
   t.add(NodeType::Component, set, 0, 0, 40, 20, "State=On");
   t.add(NodeType::Component, set, 100, 0, 80, 20, "State=Off");
-  const std::optional<ColorImage> image = layer_thumbnail(t.doc, set, 64);
+  const std::optional<ColorImage> image = component_thumbnail(t.doc, set, 64);
   ASSERT_TRUE(image);
   // The first (top-left) variant is 40 × 20: twice as wide as high.
   EXPECT_EQ(image->width, 2 * image->height);
-  EXPECT_FALSE(layer_thumbnail(t.doc, 999, 64));
+  EXPECT_FALSE(component_thumbnail(t.doc, 999, 64));
 }
 
 struct Harness {

@@ -44,7 +44,7 @@ ThumbnailCache& thumbnail_cache(EditorApp& app, WidgetMemory& memory) {
   CachePtr cache = memory.get<CachePtr>(id).value_or(nullptr);
   if (!cache) {
     cache = std::make_shared<ThumbnailCache>();
-    cache->worker = std::make_shared<ThumbnailWorker>(layer_thumbnail, app.host.wake);
+    cache->worker = std::make_shared<ThumbnailWorker>(component_thumbnail, app.host.wake);
     cache->textures = gl_thumbnail_textures();
     memory.store(id, cache);
   }

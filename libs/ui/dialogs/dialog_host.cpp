@@ -4,6 +4,7 @@
 
 #include "ui/dialogs/about_page.hpp"
 #include "ui/dialogs/dialog_bodies.hpp"
+#include "ui/dialogs/export_dialog.hpp"
 #include "ui/dialogs/themed_window.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/translate.hpp"
@@ -151,6 +152,7 @@ void dialog_host(EditorApp& app, const std::function<void()>& shortcuts_window) 
   if (app.ui.find_replace) find_replace_dialog(app, tokens);
   if (app.ui.rename_layers) rename_dialog(app, tokens);
   if (app.ui.colour_profile_choice) colour_profile_dialog(app, tokens);
+  if (app.ui.export_open) export_dialog(app, tokens);
 }
 
 }  // namespace sketvane::ui

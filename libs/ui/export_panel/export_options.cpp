@@ -11,6 +11,7 @@
 #include "ui/a11y/describe.hpp"
 #include "ui/icons.hpp"
 #include "ui/export_panel/export_draw_p.hpp"
+#include "ui/menus/panel_menus.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -148,11 +149,9 @@ std::optional<std::string> export_preset_menu(WidgetId id, std::string_view text
   settings.position = {field.min_x, field.max_y};
   settings.min_width = std::max(kMinPopupWidth, width);
   show_popup(settings, [&] {
-    for (const std::string& preset : presets) {
-      if (!menu_item(preset)) continue;
-      out = preset;
-      ImGui::CloseCurrentPopup();
-    }
+    std::optional<std::string> chosen;
+    preset_list_menu(presets, chosen);
+    if (chosen) out = std::move(chosen);
   });
   return out;
 }

@@ -859,6 +859,20 @@ TEXTS = [
     ("Right side width", "Breite der rechten Seite", "Anchura del lado derecho", "Épaisseur du côté droit", "右側の幅", "오른쪽 너비", "Largura do lado direito", "右侧宽度"),
     ("Drag the stroke to add a width point", "Ziehen Sie an der Kontur, um einen Breitenpunkt hinzuzufügen", "Arrastra el trazo para añadir un punto de anchura", "Faites glisser le contour pour ajouter un point d'épaisseur", "線をドラッグして幅のポイントを追加", "선을 드래그하여 너비 점 추가", "Arraste o traço para adicionar um ponto de largura", "拖动描边以添加宽度点"),
     ("Select points to edit their position, radius and mirroring", "Wählen Sie Punkte aus, um Position, Radius und Spiegelung zu bearbeiten", "Selecciona puntos para editar su posición, radio y simetría", "Sélectionnez des points pour modifier leur position, leur rayon et leur symétrie", "ポイントを選択して位置、半径、ミラーリングを編集", "점을 선택하여 위치, 반경, 미러링 편집", "Selecione pontos para editar a posição, o raio e o espelhamento", "选择点以编辑其位置、半径和镜像"),
+    # The Export dialog and the Design tab's Export section
+    ("Export", "Exportieren", "Exportar", "Exporter", "書き出し", "내보내기", "Exportar", "导出"),
+    ("Export {name}", "{name} exportieren", "Exportar {name}", "Exporter {name}", "{name} を書き出し", "{name} 내보내기", "Exportar {name}", "导出 {name}"),
+    ("Exported {name}", "{name} exportiert", "{name} exportado", "{name} exporté", "{name} を書き出しました", "{name}을(를) 내보냈습니다", "{name} exportado", "已导出 {name}"),
+    ("Export page as PNG", "Seite als PNG exportieren", "Exportar página como PNG", "Exporter la page en PNG", "ページを PNG で書き出し", "페이지를 PNG로 내보내기", "Exportar página como PNG", "将页面导出为 PNG"),
+    ("Replace mixed export settings", "Gemischte Exporteinstellungen ersetzen", "Reemplazar ajustes de exportación mixtos", "Remplacer les réglages d'export mixtes", "混在した書き出し設定を置き換え", "혼합된 내보내기 설정 바꾸기", "Substituir configurações de exportação mistas", "替换混合的导出设置"),
+    ("Click + to replace mixed content", "Klicke auf +, um gemischte Inhalte zu ersetzen", "Haz clic en + para reemplazar el contenido mixto", "Cliquez sur + pour remplacer le contenu mixte", "+ をクリックすると混在した内容を置き換えます", "+를 클릭하면 혼합된 내용을 바꿉니다", "Clique em + para substituir o conteúdo misto", "点击 + 替换混合内容"),
+    ("With the layers' export settings", "Mit den Exporteinstellungen der Ebenen", "Con los ajustes de exportación de las capas", "Avec les réglages d'export des calques", "レイヤーの書き出し設定で", "레이어의 내보내기 설정으로", "Com as configurações de exportação das camadas", "使用图层的导出设置"),
+    ("PDF print options", "PDF-Druckoptionen", "Opciones de impresión PDF", "Options d'impression PDF", "PDF の印刷オプション", "PDF 인쇄 옵션", "Opções de impressão PDF", "PDF 打印选项"),
+    ("The whole file", "Die ganze Datei", "El archivo completo", "Le fichier entier", "ファイル全体", "파일 전체", "O arquivo inteiro", "整个文件"),
+    (".fig (experimental)", ".fig (experimentell)", ".fig (experimental)", ".fig (expérimental)", ".fig (試験的)", ".fig (실험적)", ".fig (experimental)", ".fig（实验性）"),
+    ("Other apps may not open every .fig file exported here.", "Andere Apps öffnen vielleicht nicht jede hier exportierte .fig-Datei.", "Es posible que otras apps no abran todos los archivos .fig exportados aquí.", "D'autres apps n'ouvriront peut-être pas tous les fichiers .fig exportés ici.", "ここで書き出した .fig ファイルは、他のアプリで開けない場合があります。", "여기서 내보낸 .fig 파일을 다른 앱에서 열지 못할 수도 있습니다.", "Outros apps podem não abrir todos os arquivos .fig exportados aqui.", "其他应用可能无法打开此处导出的所有 .fig 文件。"),
+    ("Nothing to export", "Nichts zu exportieren", "Nada que exportar", "Rien à exporter", "書き出すものがありません", "내보낼 항목이 없습니다", "Nada para exportar", "没有可导出的内容"),
+    ("Filter and sort", "Filtern und sortieren", "Filtrar y ordenar", "Filtrer et trier", "絞り込みと並べ替え", "필터 및 정렬", "Filtrar e ordenar", "筛选和排序"),
 ]
 
 # Plural texts: (English other form = key, English one form, then per
@@ -972,6 +986,17 @@ PLURALS = [
      ("{n} bevorzugte Komponenten", "{n} bevorzugte Komponente"), ("{n} componentes preferidos", "{n} componente preferido"),
      ("{n} composants préférés", "{n} composant préféré"), "{n} 個の優先コンポーネント", "선호 컴포넌트 {n}개",
      ("{n} componentes preferidos", "{n} componente preferido"), "{n} 个首选组件"),
+    ("{n} layers as one file", "{n} layer as one file",
+     ("{n} Ebenen als eine Datei", "{n} Ebene als eine Datei"), ("{n} capas en un archivo", "{n} capa en un archivo"),
+     ("{n} calques en un seul fichier", "{n} calque en un seul fichier"), "{n} 個のレイヤーを 1 つのファイルに", "레이어 {n}개를 하나의 파일로",
+     ("{n} camadas em um arquivo", "{n} camada em um arquivo"), "{n} 个图层合为一个文件"),
+    ("Exported {name}; {n} kinds of content were left out", "Exported {name}; {n} kind of content was left out",
+     ("{name} exportiert; {n} Arten von Inhalten wurden ausgelassen", "{name} exportiert; {n} Art von Inhalten wurde ausgelassen"),
+     ("{name} exportado; se omitieron {n} tipos de contenido", "{name} exportado; se omitió {n} tipo de contenido"),
+     ("{name} exporté ; {n} types de contenu ont été omis", "{name} exporté ; {n} type de contenu a été omis"),
+     "{name} を書き出しました。{n} 種類の内容は含まれていません", "{name}을(를) 내보냈습니다. 콘텐츠 {n}종류가 제외되었습니다",
+     ("{name} exportado; {n} tipos de conteúdo foram deixados de fora", "{name} exportado; {n} tipo de conteúdo foi deixado de fora"),
+     "已导出 {name}；有 {n} 类内容未包含"),
 ]
 
 # Keys with a context word after "|": (key, English text shown, de, es, fr,

@@ -8,6 +8,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/export/export_nodes.hpp"
 #include "render/encode/image_encode.hpp"
+#include "ui/dialogs/export_dialog.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
@@ -251,6 +252,7 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
   };
   host.import_file = [&app](bool place_image) { import_file(app, place_image); };
   host.open_find_replace = [&app] { open_find_replace(app.ui); };
+  host.open_export_dialog = [&app] { open_export_dialog(app); };
   // No version history panel is drawn yet: `open_version_history` stays
   // unset, so its items refuse.
   return host;

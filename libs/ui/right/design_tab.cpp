@@ -6,6 +6,7 @@
 #include "ui/component_panel/frame_presets_panel.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/export_panel/export_section.hpp"
 #include "ui/layout_panel/layout_section.hpp"
 #include "ui/right/effects_section.hpp"
 #include "ui/right/layout_grid_section.hpp"
@@ -183,6 +184,8 @@ void design_tab(EditorApp& app) {
       typography_section(app, *document, ids, family_preview_painter(app));
     } else if (entry == "Stroke") {
       fill_stroke_section(app, *document, ids, false, summary->strokes, &summary->stroke_weight);
+    } else if (entry == "Export") {
+      export_panel::export_settings_panel(app, *document, ids);
     } else {
       right::unavailable_section(entry);
     }

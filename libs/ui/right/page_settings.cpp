@@ -8,6 +8,8 @@
 #include "doc/tree/document.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/export_panel/export_actions.hpp"
+#include "ui/export_panel/export_section.hpp"
 #include "ui/right/paint_texts.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/style_picker/style_picker.hpp"
@@ -142,11 +144,7 @@ void page_settings(EditorApp& app, const doc::Document& document) {
   section_header(tr("Local styles"), local_style_count(document) == 0, {});
   local_styles_list(app, document);
   separator();
-  {
-    // The page's export button comes with its panel.
-    right::DisabledArea area(true, right::kNotAvailableYet);
-    section_header(tr("Export"), true, {});
-  }
+  export_panel::export_page_button(app, document, export_panel::shown_page(app));
 }
 
 }  // namespace sketvane::ui

@@ -22,6 +22,7 @@
 #include "ui/ui_fonts.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/menus/panel_menus.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/popup.hpp"
 
@@ -32,8 +33,6 @@ namespace json = base::json;
 namespace {
 
 constexpr std::array<std::string_view, 4> kOpNames = {"Union", "Subtract", "Intersect", "Exclude"};
-constexpr std::array<std::string_view, 4> kOpCommands = {"bool.union", "bool.subtract", "bool.intersect",
-                                                         "bool.exclude"};
 
 json::Value ids_args(std::span<const doc::NodeId> ids) {
   json::Array list;
@@ -60,7 +59,6 @@ void draw_label(ImDrawList* dl, ImFont* font, float size, float x, float cy, Rgb
               text.data() + text.size());
 }
 
-std::string_view shortcut_of(std::string_view command) { return shortcut_for_command(command).value_or(""); }
 
 // A category title of the frame menu: semibold 11 points in the secondary
 // text colour, 22 points high.
@@ -95,21 +93,6 @@ void frame_type_menu(EditorApp& app, std::span<const doc::NodeId> ids, const UiT
     }
   }
   ImGui::EndChild();
-}
-
-void boolean_menu(EditorApp& app, std::optional<doc::BoolOp> shared) {
-  auto entry = [&](std::string_view label, std::string_view command, bool ticked) {
-    const std::string_view shown = tr(label);
-    const bool clicked = shared ? check_menu_item(ticked, shown, shortcut_of(command))
-                                : menu_item(shown, shortcut_of(command));
-    if (!clicked) return;
-    (void)app.run_command(command, no_args());
-    ImGui::CloseCurrentPopup();
-  };
-  for (std::size_t i = 0; i < kOpNames.size(); ++i) {
-    entry(kOpNames[i], kOpCommands[i], shared && static_cast<std::size_t>(*shared) == i);
-  }
-  entry("Flatten", "vector.flatten", false);
 }
 
 }  // namespace

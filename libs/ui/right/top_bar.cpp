@@ -12,6 +12,7 @@
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
+#include "ui/menus/panel_menus.hpp"
 #include "ui/right/design_tab.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
@@ -186,53 +187,6 @@ void present_menu(EditorApp& app, std::string_view shortcut) {
   if (menu_item(tr(previewing ? "Close preview" : "Preview"))) {
     (void)app.run_command(previewing ? "proto.closePreview" : "proto.preview", no_args());
     ImGui::CloseCurrentPopup();
-  }
-}
-
-void zoom_menu(EditorApp& app) {
-  struct Entry {
-    std::string_view label, command;
-  };
-  static constexpr std::array<Entry, 7> kZoom = {{{"Zoom in", "view.zoomIn"},
-                                                  {"Zoom out", "view.zoomOut"},
-                                                  {"Zoom to fit", "view.zoomFit"},
-                                                  {"Zoom to 50%", "view.zoom50"},
-                                                  {"Zoom to 100%", "view.zoom100"},
-                                                  {"Zoom to 200%", "view.zoom200"},
-                                                  {"Zoom to selection", "view.zoomSelection"}}};
-  for (const Entry& e : kZoom) {
-    const bool keyless = e.command == "view.zoom50" || e.command == "view.zoom200";
-    if (menu_item(tr(e.label), keyless ? std::string_view() : shortcut_of(e.command))) {
-      (void)app.run_command(e.command, no_args());
-      ImGui::CloseCurrentPopup();
-    }
-  }
-  separator();
-  const engine::OpenDoc* tab = app.engine.active_tab();
-  if (!tab) return;
-  const engine::ViewState view = tab->view;
-  for (const std::uint8_t scale : {std::uint8_t{1}, std::uint8_t{2}}) {
-    const bool ticked = view.pixel_preview && view.pixel_scale == scale;
-    if (check_menu_item(ticked, tr(scale == 1 ? "Pixel preview 1x" : "Pixel preview 2x"))) {
-      (void)app.run_command("view.pixelPreview", json::Value(json::Object{{"on", json::Value(!ticked)},
-                                                                          {"scale", json::Value(scale)}}));
-      ImGui::CloseCurrentPopup();
-    }
-  }
-  struct Toggle {
-    std::string_view label, command;
-    bool on;
-  };
-  const std::array<Toggle, 5> toggles = {{{"Pixel grid", "view.pixelGrid", view.pixel_grid},
-                                          {"Snap to pixel grid", "view.snapPixel", view.snap_pixel},
-                                          {"Layout grids", "view.layoutGrids", view.layout_grids},
-                                          {"Rulers", "view.rulers", view.rulers},
-                                          {"Outlines", "view.outlines", view.outlines}}};
-  for (const Toggle& t : toggles) {
-    if (check_menu_item(t.on, tr(t.label), shortcut_of(t.command))) {
-      (void)app.run_command(t.command, no_args());
-      ImGui::CloseCurrentPopup();
-    }
   }
 }
 

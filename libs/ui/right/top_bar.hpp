@@ -33,9 +33,6 @@ bool command_available(const EditorApp& app, std::string_view command);
 // The play popup's body: "Present" with its shortcut, then "Preview" (or
 // "Close preview" while a canvas preview shows).
 void present_menu(EditorApp& app, std::string_view shortcut);
-// The zoom popup's body: the zoom commands with their shortcuts, then the
-// view's check rows while a document is open.
-void zoom_menu(EditorApp& app);
 
 // Draws the panel into `rect` (screen points) of the current window.
 void right_panel_top_bar(EditorApp& app, const Rect& rect);

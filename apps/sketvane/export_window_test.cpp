@@ -1,0 +1,208 @@
+// Exporting as a user does in the real editor: the Export dialog opened
+// with its shortcut, the Design tab's Export section, and the zoom and
+// boolean menus of the right panel. File dialogs go through a stand-in for
+// the dialog program first on the search path, which notes its arguments
+// and answers the path the test chose; what is written is checked with the
+// tools users check files with.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sketvane/panel_window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The command's standard output (with its standard error) and exit status.
+std::pair<std::string, int> run_tool(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return {"", -1};
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The four numbers after "<box>:" in pdfinfo -box's output.
+std::vector<double> pdf_box(const std::string& info, const std::string& box) {
+  std::istringstream lines(info);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(box + ":", 0) != 0) continue;
+    std::istringstream numbers(line.substr(box.size() + 1));
+    std::vector<double> out(4);
+    for (double& v : out) numbers >> v;
+    return out;
+  }
+  return {};
+}
+
+class ExportWindowTest : public PanelWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+    const fs::path bin = scratch_.path / "bin";
+    fs::create_directories(bin);
+    // Each call adds its arguments to "dialog-args", one a line, and
+    // answers with "dialog-answer" when it exists (else it cancels).
+    std::ofstream(bin / "zenity") << "#!/bin/sh\n"
+                                  << "printf '%s\\n' \"$@\" >> '" << args_file().string() << "'\n"
+                                  << "answer='" << (scratch_.path / "dialog-answer").string() << "'\n"
+                                  << "[ -f \"$answer\" ] || exit 1\n"
+                                  << "cat \"$answer\"\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {},
+                                        {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_TRUE(started) << started.error();
+    editor_ = std::move(*started);
+  }
+
+  fs::path args_file() const { return scratch_.path / "dialog-args"; }
+  // The next dialog answers with this path; the arguments noted so far are
+  // dropped.
+  void answer_with(const fs::path& path) {
+    std::ofstream(scratch_.path / "dialog-answer") << path.string() << "\n";
+    fs::remove(args_file());
+  }
+  std::string dialog_args() { return read_text(args_file()); }
+
+  bool dialog_open() {
+    return json::to_string(member(member(editor_->result("ui.inspect"), "dialogs"), "export")) == "true";
+  }
+  // Waits, a frame per question, until the file is there.
+  bool written(const fs::path& path) {
+    for (int i = 0; i < kPanelFrames && !fs::exists(path); ++i) frames(1);
+    return fs::exists(path);
+  }
+  std::optional<bool> toggled(std::string_view role, std::string_view label) {
+    const json::Value t = member(wait_for(role, label).node, "toggled");
+    if (!t.is_bool()) return std::nullopt;
+    return t.as_bool();
+  }
+};
+
+TEST_F(ExportWindowTest, TheExportDialogWritesTheSelectionInTwoFormats) {
+  exec("file.new");
+  const std::string frame = make("frame", 40, 40, 200, 100, R"(,"name":"Frame")");
+  select({frame});
+
+  input(R"({"key":"E","ctrl":true,"shift":true})");
+  ASSERT_TRUE(wait_text([&] { return std::string(dialog_open() ? "open" : "closed"); }, "open") == "open")
+      << "the export shortcut opens the dialog";
+  EXPECT_EQ(member(node(frame), "exports").as_array().size(), 0u) << "opening exports nothing";
+
+  const fs::path png = scratch_.path / "frame.png";
+  answer_with(png);
+  click(wait_for("button", "PNG @2x").centre());
+  ASSERT_TRUE(written(png)) << editor_->log();
+  const std::string asked = dialog_args();
+  EXPECT_NE(asked.find("--save"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("--filename=Frame@2x.png"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("--file-filter=File | *.png"), std::string::npos) << asked;
+  const auto [png_info, png_status] = run_tool("pngcheck -v '" + png.string() + "'");
+  EXPECT_EQ(png_status, 0) << png_info;
+  EXPECT_NE(png_info.find("400 x 200"), std::string::npos) << png_info;
+  EXPECT_FALSE(dialog_open());
+
+  // Again, as a PDF with a 3 mm bleed and crop marks.
+  input(R"({"key":"E","ctrl":true,"shift":true})");
+  type_into(wait_for("button", "0 mm"), "3mm");
+  click(wait_for("button", "Crop marks").centre());
+  const fs::path pdf = scratch_.path / "frame.pdf";
+  answer_with(pdf);
+  click(wait_for("button", "PDF").centre());
+  ASSERT_TRUE(written(pdf)) << editor_->log();
+  EXPECT_NE(dialog_args().find("--filename=Frame.pdf"), std::string::npos) << dialog_args();
+  const auto [check, check_status] = run_tool("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(check_status, 0) << check;
+  const auto [info, info_status] = run_tool("pdfinfo -box '" + pdf.string() + "'");
+  ASSERT_EQ(info_status, 0) << info;
+  const std::vector<double> trim = pdf_box(info, "TrimBox"), bleed = pdf_box(info, "BleedBox");
+  ASSERT_EQ(trim.size(), 4u) << info;
+  ASSERT_EQ(bleed.size(), 4u) << info;
+  for (int i : {0, 1}) EXPECT_NEAR(trim[i] - bleed[i], 8.5, 0.01) << info;
+  for (int i : {2, 3}) EXPECT_NEAR(bleed[i] - trim[i], 8.5, 0.01) << info;
+}
+
+TEST_F(ExportWindowTest, TheDesignTabAddsASettingPreviewsAndExportsIt) {
+  exec("file.new");
+  const std::string frame = make("frame", 40, 40, 200, 100, R"(,"name":"Frame")");
+  select({frame});
+
+  click(wait_for("button", "Add export setting").centre());
+  EXPECT_EQ(wait_text([&] { return std::to_string(member(node(frame), "exports").as_array().size()); }, "1"), "1");
+  type_into(wait_for("button", "Export size"), "2x");
+  click(wait_for("comboBox", "PNG").centre());
+  click(wait_for("menuItem", "SVG").centre());
+  const auto format = [&] {
+    const json::Value exports = member(node(frame), "exports");
+    return exports.as_array().empty() ? std::string() : json::to_string(member(exports.as_array()[0], "format"));
+  };
+  EXPECT_EQ(wait_text(format, R"("svg")"), R"("svg")");
+  EXPECT_EQ(json::to_string(member(member(member(node(frame), "exports").as_array()[0], "size"), "value")), "2.0");
+
+  click(wait_for("button", "Preview").centre());
+  EXPECT_EQ(wait_text([&] { return json::to_string(member(editor_->result("ui.inspect"), "exportPreview")); }, "true"),
+            "true");
+
+  const fs::path svg = scratch_.path / "frame.svg";
+  answer_with(svg);
+  click(wait_for("button", "Export Frame").centre());
+  ASSERT_TRUE(written(svg)) << editor_->log();
+  EXPECT_NE(dialog_args().find("--filename=Frame@2x.svg"), std::string::npos) << dialog_args();
+  const auto [render, render_status] =
+      run_tool("rsvg-convert -o '" + (scratch_.path / "svg.png").string() + "' '" + svg.string() + "'");
+  EXPECT_EQ(render_status, 0) << render;
+  const auto [png_info, png_status] = run_tool("pngcheck -v '" + (scratch_.path / "svg.png").string() + "'");
+  EXPECT_EQ(png_status, 0) << png_info;
+}
+
+TEST_F(ExportWindowTest, TheZoomAndBooleanMenusMarkWhatIsInEffect) {
+  exec("file.new");
+  const std::string a = make("rectangle", 40, 40, 100, 100);
+  const std::string b = make("rectangle", 90, 90, 100, 100);
+
+  click(wait_for("comboBox", "Zoom").centre());
+  EXPECT_EQ(toggled("checkMenuItem", "Pixel preview 2x"), false);
+  click(wait_for("checkMenuItem", "Pixel preview 2x").centre());
+  click(wait_for("comboBox", "Zoom").centre());
+  EXPECT_EQ(toggled("checkMenuItem", "Pixel preview 2x"), true);
+  EXPECT_EQ(toggled("checkMenuItem", "Pixel preview 1x"), false);
+  input(R"({"key":"Escape"})");
+  frames(3);
+
+  select({a, b});
+  click(wait_for("button", "Boolean groups").centre());
+  click(wait_for("menuItem", "Subtract").centre());
+  const auto group_op = [&] {
+    const json::Value selection = member(exec("select.get"), "selection");
+    if (!selection.is_array() || selection.as_array().size() != 1) return std::string();
+    return json::to_string(member(editor_->result("node.get", R"({"id":)" + json::to_string(selection.as_array()[0]) + "}"),
+                                  "booleanOperation"));
+  };
+  EXPECT_EQ(wait_text(group_op, R"("SUBTRACT")"), R"("SUBTRACT")");
+  click(wait_for("button", "Boolean groups").centre());
+  EXPECT_EQ(toggled("checkMenuItem", "Subtract"), true);
+  EXPECT_EQ(toggled("checkMenuItem", "Union"), false);
+  EXPECT_EQ(toggled("checkMenuItem", "Flatten"), false);
+}
+
+}  // namespace
+}  // namespace sketvane::app

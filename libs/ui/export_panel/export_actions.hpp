@@ -1,0 +1,61 @@
+#pragma once
+
+// The export actions the Export section and the Export dialog share:
+// exporting layers by their own export settings (one file asks for a file
+// name, several for a folder), and exporting layers into one file with a
+// given setting. Each asks the desktop's dialog for the place, runs the
+// export command through the command runner and reports success in a
+// toast; a cancelled dialog does nothing and a failed command shows only
+// the runner's notice.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/json/value.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/values/component_records.hpp"
+#include "engine/export/export_names.hpp"
+
+namespace sketvane::ui {
+class EditorApp;
+}
+
+namespace sketvane::ui::export_panel {
+
+// The number of distinct layers the files come from.
+std::size_t planned_layer_count(std::span<const engine::PlannedExportFile> files);
+
+// The part of a planned file name after its last "/" (the whole name when
+// it has none).
+std::string_view planned_leaf_name(std::string_view file_name);
+
+// The layer's name when exactly one id names a layer, else `fallback`; then
+// the setting's suffix, a full stop and the format's extension.
+std::string default_export_file_name(const doc::Document& document, std::span<const doc::NodeId> ids,
+                                     const doc::ExportSetting& setting, std::string_view fallback);
+
+// The "file.export" arguments: the setting without its print and suffix
+// keys, for a PDF the print keys (the bleed limited to 0…144 points), then
+// "ids" and "path"; none when the setting cannot be written.
+std::optional<base::json::Value> export_with_setting_args(const doc::ExportSetting& setting,
+                                                          std::span<const doc::NodeId> ids, std::string_view path);
+
+// The save dialog (title "Export", the proposed name, the setting's
+// extension as its one filter), then "file.export"; "Exported {name}" on
+// success.
+void export_with_save_dialog(EditorApp& app, std::span<const doc::NodeId> ids, const doc::ExportSetting& setting,
+                             std::string_view default_name);
+
+// Exports the files planned for `ids` (with `assets`, for the hand-over
+// assets in and under them): nothing without a document or a planned file;
+// one file through the save dialog; several into a folder with
+// "file.exportLayers" and "Exported {n} files".
+void export_layers_button(EditorApp& app, std::span<const doc::NodeId> ids, bool assets);
+
+// The page the active tab shows; none without one.
+std::optional<doc::NodeId> shown_page(const EditorApp& app);
+
+}  // namespace sketvane::ui::export_panel
