@@ -9,6 +9,7 @@
 #include "ui/scene_test_support.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
+#include "ui/widgets/labels.hpp"
 #include "ui/widgets/menu_item_test_support.hpp"
 
 namespace sketvane::ui::export_panel {
@@ -47,8 +48,8 @@ struct ExportScenes : testing::AppFixture {
   }
   doc::NodeId make(std::string_view type, double x, double y, double w, double h, std::string_view name,
                    doc::NodeId parent = 0) {
-    json::Object args{{"type", json::Value(type)}, {"x", json::Value(x)},          {"y", json::Value(y)},
-                      {"width", json::Value(w)},   {"height", json::Value(h)},     {"name", json::Value(name)}};
+    json::Object args{{"type", json::Value(type)}, {"x", json::Value::f64_or_null(x)},          {"y", json::Value::f64_or_null(y)},
+                      {"width", json::Value::f64_or_null(w)},   {"height", json::Value::f64_or_null(h)},     {"name", json::Value(name)}};
     if (parent != 0) args.insert("parent", json::Value(parent));
     auto made = app->run_command("node.create", json::Value(std::move(args)));
     EXPECT_TRUE(made) << notice_text();
@@ -117,7 +118,7 @@ TEST_F(ExportScenes, TheZoomAndBooleanMenus) {
   view.rulers = true;
   const std::vector<PanelMenuEntry> zoom = zoom_menu_entries(&view);
   const std::vector<PanelMenuEntry> boolean = boolean_menu_entries(doc::BoolOp::Subtract);
-  expect_scene(460, 420, "panel_menus", [&](const UiTokens&) {
+  expect_scene(500, 420, "panel_menus", [&](const UiTokens&) {
     ImGui::SetCursorScreenPos({8, 8});
     ImGui::BeginChild("zoom", {230, 404}, false, ImGuiWindowFlags_NoBackground);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 0.0f});
@@ -128,7 +129,7 @@ TEST_F(ExportScenes, TheZoomAndBooleanMenus) {
     ImGui::PopStyleVar();
     ImGui::EndChild();
     ImGui::SetCursorScreenPos({250, 8});
-    ImGui::BeginChild("boolean", {200, 404}, false, ImGuiWindowFlags_NoBackground);
+    ImGui::BeginChild("boolean", {240, 404}, false, ImGuiWindowFlags_NoBackground);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 0.0f});
     panel_menu(*app, boolean);
     ImGui::PopStyleVar();

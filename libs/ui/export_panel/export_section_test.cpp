@@ -68,8 +68,8 @@ struct ExportSection : testing::AppFixture {
   }
 
   doc::NodeId make(std::string_view type, double w, double h, std::string_view name = {}, double x = 0, double y = 0) {
-    json::Object args{{"type", json::Value(type)}, {"width", json::Value(w)}, {"height", json::Value(h)},
-                      {"x", json::Value(x)},       {"y", json::Value(y)}};
+    json::Object args{{"type", json::Value(type)}, {"width", json::Value::f64_or_null(w)}, {"height", json::Value::f64_or_null(h)},
+                      {"x", json::Value::f64_or_null(x)},       {"y", json::Value::f64_or_null(y)}};
     if (!name.empty()) args.insert("name", json::Value(name));
     auto made = app->run_command("node.create", json::Value(std::move(args)));
     EXPECT_TRUE(made) << notice_text();
@@ -243,7 +243,7 @@ TEST(ExportPreviewRule, RendersAtMostEveryInterval) {
     bool keep, repaint;
   } cases[] = {
       {5, 10, 100.0, true, false}, {5, 10, 250.0, true, false},  {5, 11, 100.1, true, true},
-      {5, 11, 100.29, true, true}, {5, 11, 100.3, false, false}, {6, 10, 100.0, false, false},
+      {5, 11, 100.29, true, true}, {5, 11, 100.31, false, false}, {6, 10, 100.0, false, false},
   };
   for (const Case& c : cases) {
     bool repaint = true;

@@ -67,6 +67,11 @@ std::vector<PanelMenuEntry> boolean_menu_entries(std::optional<doc::BoolOp> op) 
   return out;
 }
 
+std::vector<PanelMenuEntry> help_menu_entries() {
+  return {plain("Getting started", "help.gettingStarted"), plain("Keyboard shortcuts", "help.shortcuts"),
+          plain("Help page", "help.page"), plain("About tallowbay UI", "help.about")};
+}
+
 void panel_menu(EditorApp& app, std::span<const PanelMenuEntry> entries) {
   for (const PanelMenuEntry& e : entries) {
     const std::string_view shortcut = e.shortcut ? shortcut_for_command(e.command).value_or("") : "";

@@ -43,6 +43,10 @@ std::vector<PanelMenuEntry> zoom_menu_entries(const engine::ViewState* view);
 // group's operation marked, when the selection has one.
 std::vector<PanelMenuEntry> boolean_menu_entries(std::optional<doc::BoolOp> op);
 
+// The help menu: "Getting started", "Keyboard shortcuts", "Help page" and
+// "About tallowbay UI", plain.
+std::vector<PanelMenuEntry> help_menu_entries();
+
 // Draws the entries; a click runs its command and closes the popup.
 void panel_menu(EditorApp& app, std::span<const PanelMenuEntry> entries);
 

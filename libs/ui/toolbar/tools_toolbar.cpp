@@ -9,9 +9,11 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/live_state.hpp"
 #include "engine/shapebuilder/shape_builder.hpp"
+#include "ui/menus/panel_menus.hpp"
 #include "ui/toolbar/toolbar_draw_p.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
+#include "ui/widgets/menu_item.hpp"
 
 namespace sketvane::ui {
 
@@ -313,15 +315,12 @@ std::string with_shortcut(const Frame& f, std::string_view label, std::optional<
 }
 
 void default_help_menu(const Frame& f) {
-  static constexpr std::pair<std::string_view, std::string_view> kEntries[] = {
-      {"Getting started", "help.gettingStarted"},
-      {"Keyboard shortcuts", "help.shortcuts"},
-      {"Help page", "help.page"},
-      {"About tallowbay UI", "help.about"},
-  };
-  for (const auto& [label, command] : kEntries) {
-    const std::string text(tr(label));
-    if (ImGui::MenuItem(text.c_str())) f.run({std::string(command), json::Value(json::Object{})});
+  for (const PanelMenuEntry& e : help_menu_entries()) {
+    const std::optional<std::string> keys =
+        f.hooks.command_shortcut ? f.hooks.command_shortcut(e.command) : std::nullopt;
+    if (!menu_item(tr(e.label), keys.value_or(""))) continue;
+    f.run({std::string(e.command), e.args});
+    ImGui::CloseCurrentPopup();
   }
 }
 
