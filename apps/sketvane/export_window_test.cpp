@@ -91,6 +91,44 @@ class ExportWindowTest : public PanelWindowTest {
     for (int i = 0; i < kPanelFrames && !fs::exists(path); ++i) frames(1);
     return fs::exists(path);
   }
+  // The centre of the drop-down that shows `value` (the format menu has no
+  // label of its own).
+  std::array<float, 2> combo_showing(std::string_view value) {
+    for (int i = 0; i < kPanelFrames; ++i) {
+      const json::Value nodes = a11y();
+      if (!nodes.is_array()) continue;
+      for (const json::Value& n : nodes.as_array()) {
+        if (member(n, "role").if_string() != std::optional<std::string_view>("comboBox") ||
+            member(n, "value").if_string() != std::optional<std::string_view>(value)) {
+          continue;
+        }
+        const json::Value b = member(n, "bounds");
+        return {static_cast<float>((number(b.as_array()[0]) + number(b.as_array()[2])) / 2),
+                static_cast<float>((number(b.as_array()[1]) + number(b.as_array()[3])) / 2)};
+      }
+    }
+    ADD_FAILURE() << "no drop-down showing " << value;
+    return {0, 0};
+  }
+
+  // The button, with the right panel scrolled down by the wheel until the
+  // button ends above the window's bottom edge.
+  Widget scrolled_to(std::string_view label) {
+    Widget button = wait_for("button", label);
+    for (int turn = 0; turn < 40 && button.bounds[3] > kScreenHeight - 40; ++turn) {
+      input(R"({"move":[1300,600]},{"scroll":[0,-120]})");
+      frames(3);
+      button = wait_for("button", label);
+    }
+    return button;
+  }
+
+  // The layer's export settings as node.get gives them (none: empty).
+  std::vector<json::Value> exports(const std::string& id) {
+    const json::Value list = member(node(id), "exports");
+    if (!list.is_array()) return {};
+    return {list.as_array().begin(), list.as_array().end()};
+  }
   std::optional<bool> toggled(std::string_view role, std::string_view label) {
     const json::Value t = member(wait_for(role, label).node, "toggled");
     if (!t.is_bool()) return std::nullopt;
@@ -106,7 +144,8 @@ TEST_F(ExportWindowTest, TheExportDialogWritesTheSelectionInTwoFormats) {
   input(R"({"key":"E","ctrl":true,"shift":true})");
   ASSERT_TRUE(wait_text([&] { return std::string(dialog_open() ? "open" : "closed"); }, "open") == "open")
       << "the export shortcut opens the dialog";
-  EXPECT_EQ(member(node(frame), "exports").as_array().size(), 0u) << "opening exports nothing";
+  EXPECT_TRUE(exports(frame).empty()) << "opening adds nothing";
+  EXPECT_FALSE(fs::exists(args_file())) << "opening asks for no file";
 
   const fs::path png = scratch_.path / "frame.png";
   answer_with(png);
@@ -147,26 +186,27 @@ TEST_F(ExportWindowTest, TheDesignTabAddsASettingPreviewsAndExportsIt) {
   select({frame});
 
   click(wait_for("button", "Add export setting").centre());
-  EXPECT_EQ(wait_text([&] { return std::to_string(member(node(frame), "exports").as_array().size()); }, "1"), "1");
+  EXPECT_EQ(wait_text([&] { return std::to_string(exports(frame).size()); }, "1"), "1");
   type_into(wait_for("button", "Export size"), "2x");
-  click(wait_for("comboBox", "PNG").centre());
+  click(combo_showing("PNG"));
   click(wait_for("menuItem", "SVG").centre());
-  const auto format = [&] {
-    const json::Value exports = member(node(frame), "exports");
-    return exports.as_array().empty() ? std::string() : json::to_string(member(exports.as_array()[0], "format"));
+  const auto first = [&](std::string_view key) {
+    const std::vector<json::Value> list = exports(frame);
+    return list.empty() ? std::string() : json::to_string(member(list[0], key));
   };
-  EXPECT_EQ(wait_text(format, R"("svg")"), R"("svg")");
-  EXPECT_EQ(json::to_string(member(member(member(node(frame), "exports").as_array()[0], "size"), "value")), "2.0");
+  EXPECT_EQ(wait_text([&] { return first("format"); }, R"("svg")"), R"("svg")");
+  EXPECT_EQ(first("size"), R"({"by":"scale","value":2.0})");
 
-  click(wait_for("button", "Preview").centre());
+  click(scrolled_to("Preview").centre());
   EXPECT_EQ(wait_text([&] { return json::to_string(member(editor_->result("ui.inspect"), "exportPreview")); }, "true"),
             "true");
 
   const fs::path svg = scratch_.path / "frame.svg";
   answer_with(svg);
-  click(wait_for("button", "Export Frame").centre());
+  click(scrolled_to("Export Frame").centre());
   ASSERT_TRUE(written(svg)) << editor_->log();
-  EXPECT_NE(dialog_args().find("--filename=Frame@2x.svg"), std::string::npos) << dialog_args();
+  // A vector file takes no scale suffix.
+  EXPECT_NE(dialog_args().find("--filename=Frame.svg"), std::string::npos) << dialog_args();
   const auto [render, render_status] =
       run_tool("rsvg-convert -o '" + (scratch_.path / "svg.png").string() + "' '" + svg.string() + "'");
   EXPECT_EQ(render_status, 0) << render;
@@ -185,19 +225,18 @@ TEST_F(ExportWindowTest, TheZoomAndBooleanMenusMarkWhatIsInEffect) {
   click(wait_for("comboBox", "Zoom").centre());
   EXPECT_EQ(toggled("checkMenuItem", "Pixel preview 2x"), true);
   EXPECT_EQ(toggled("checkMenuItem", "Pixel preview 1x"), false);
-  input(R"({"key":"Escape"})");
-  frames(3);
+  // The zoom button closes its menu again.
+  click(wait_for("comboBox", "Zoom").centre());
 
   select({a, b});
   click(wait_for("button", "Boolean groups").centre());
   click(wait_for("menuItem", "Subtract").centre());
   const auto group_op = [&] {
-    const json::Value selection = member(exec("select.get"), "selection");
-    if (!selection.is_array() || selection.as_array().size() != 1) return std::string();
-    return json::to_string(member(editor_->result("node.get", R"({"id":)" + json::to_string(selection.as_array()[0]) + "}"),
-                                  "booleanOperation"));
+    const json::Value selected = member(status(), "selection");
+    if (!selected.is_array() || selected.as_array().size() != 1) return std::string();
+    return prop_text(json::to_string(selected.as_array()[0]), "booleanOperation");
   };
-  EXPECT_EQ(wait_text(group_op, R"("SUBTRACT")"), R"("SUBTRACT")");
+  EXPECT_EQ(wait_text(group_op, R"("subtract")"), R"("subtract")");
   click(wait_for("button", "Boolean groups").centre());
   EXPECT_EQ(toggled("checkMenuItem", "Subtract"), true);
   EXPECT_EQ(toggled("checkMenuItem", "Union"), false);
