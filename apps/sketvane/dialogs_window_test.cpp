@@ -1,5 +1,7 @@
-// The dialogs of the real editor, used as people use them: Find and
-// replace across layers, Rename layers with a rule, the colour profile switched, About with its
+// The dialogs of the real editor, used as people use them: Preferences
+// opened with its shortcut and changed by clicks (read back from
+// "state.json" and "ui.inspect"), Find and replace across layers, Rename
+// layers with a rule, the colour profile switched, About with its
 // contributors table sorted by a header click, and Escape closing one
 // dialog per press. Controls are found by role and label in the
 // accessibility tree of "ui.inspect" and driven through "ui.input"; the
@@ -9,7 +11,9 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,10 +84,44 @@ class DialogsWindowTest : public PanelWindowTest {
     return until([&] { return dialog(key); }, want);
   }
 
+  // The stored preference, as written to "state.json". The editor writes
+  // the file at the end of the frame that changed a preference, and it
+  // may still be drawing the frame of the click when the input request has
+  // been answered: each read waits for one more frame to finish first.
+  std::string stored_pref(std::string_view key) {
+    frames(1);
+    std::ifstream in(scratch_.path / "config" / "tallowbay UI" / "state.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = json::parse(text.str());
+    if (!parsed) return "<unreadable>";
+    return json::to_string(member(member(*parsed, "prefs"), key));
+  }
   std::string name_of(const std::string& id) {
     return json::to_string(member(editor_->result("node.get", R"({"id":)" + id + "}"), "name"));
   }
 };
+
+TEST_F(DialogsWindowTest, PreferencesChangeThroughTheirCommands) {
+  exec("file.new");
+  key("Comma", true);
+  ASSERT_EQ(dialog_until("preferences", "true"), "true") << "the shortcut opens Preferences";
+  click_button("Keep tool selected after use");
+  EXPECT_EQ(until([&] { return stored_pref("keep_tool"); }, "true"), "true");
+  click_button("Dark");
+  EXPECT_EQ(until([&] { return json::to_string(member(inspect(), "dark")); }, "true"), "true");
+  EXPECT_EQ(until([&] { return stored_pref("theme"); }, R"("dark")"), R"("dark")");
+
+  // Languages are listed by their own names; choosing one shows at once,
+  // with the note that its translation is a draft.
+  click_button("Deutsch");
+  EXPECT_EQ(until([&] { return stored_pref("language"); }, R"("de")"), R"("de")");
+  (void)wait_for("button", "Werkzeug nach Gebrauch ausgewählt lassen");
+  EXPECT_FALSE(find_all("button", "Deutsch").empty()) << "the language names are never translated";
+
+  key("Escape");
+  EXPECT_EQ(dialog_until("preferences", "false"), "false");
+}
 
 TEST_F(DialogsWindowTest, FindAndReplaceAndRenameLayers) {
   exec("file.new");
