@@ -16,6 +16,7 @@
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/form_controls.hpp"
 #include "ui/widgets/segmented_tabs.hpp"
+#include "ui/widgets/sortable_header.hpp"
 
 #ifndef SKETVANE_PRODUCT_URL
 #define SKETVANE_PRODUCT_URL "https://sketvane.app/"
@@ -83,44 +84,18 @@ void about_tab(EditorApp& app, const UiTokens& tokens) {
   if (link_label(tr("Get support"))) open_link(app, addresses.issues);
 }
 
-// A header cell of the contributors' table: the short name, its sort mark
-// and its hover text. True when clicked.
-bool sort_header_cell(const UiTokens& tokens, CreditsOrder column, float width, const CreditsViewState* state) {
-  const std::string_view text = tr(credits_order_short_name(column));
+// A header cell of the contributors' table at the cursor: the kit's
+// sortable header with the short name, and the long name as its hover
+// text. True when clicked.
+bool sort_header_cell(CreditsOrder column, float width, const CreditsViewState& state) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  ImGui::PushID(static_cast<int>(column));
-  const bool clicked = state && ImGui::InvisibleButton("##header", v(std::max(width, 1.0f), kHeaderHeight));
-  if (!state) ImGui::Dummy(v(std::max(width, 1.0f), kHeaderHeight));
-  const bool hovered = state && ImGui::IsItemHovered();
-  ItemResponse response = last_item_response(clicked);
-  ImGui::PopID();
-  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
-  if (state) {
-    // The sort column says so, with its direction, to assistive technology.
-    A11yNode node = a11y_node_for(response, A11yRole::Button, text);
-    node.selected = state->order == column;
-    if (state->order == column) node.value = state->ascending ? "ascending" : "descending";
-    a11y_publish(memory, std::move(node));
-  }
-  if (hovered) show_tooltip(tr(credits_order_long_name(column)));
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  const KitFont font = semibold_font(11.0f);
-  ImFont* face = font.font ? font.font : ImGui::GetFont();
-  const float text_w = face->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
-  const bool right = credits_order_right_aligned(column);
-  const float x = right ? at.x + width - 6.0f - text_w : at.x + 6.0f;
-  const float cy = at.y + kHeaderHeight / 2;
-  const bool sorted = state && state->order == column;
-  const Rgba colour = !state || sorted || hovered ? tokens.text : tokens.text_secondary;
-  dl->AddText(face, 11.0f, v(x, cy - 6.5f), colour, text.data(), text.data() + text.size());
-  dl->AddLine(v(at.x, at.y + kHeaderHeight - 0.5f), v(at.x + width, at.y + kHeaderHeight - 0.5f), tokens.border);
-  if (sorted) {
-    const float mx = right ? x - 6.0f : x + text_w + 6.0f;
-    const float tip = state->ascending ? cy - 2.7f : cy + 2.7f;
-    const float base = state->ascending ? cy + 1.8f : cy - 1.8f;
-    dl->AddTriangleFilled(v(mx - 3.0f, base), v(mx + 3.0f, base), v(mx, tip), tokens.accent);
-  }
-  return clicked;
+  const Rect cell{at.x, at.y, at.x + std::max(width, 1.0f), at.y + kHeaderHeight};
+  // Ascending points the arrow up, descending down.
+  const SortState sort = state.order != column ? SortState{2} : state.ascending ? SortState{1} : SortState{0};
+  const ItemResponse response =
+      sortable_column_header(cell, tr(credits_order_short_name(column)), credits_order_right_aligned(column), sort);
+  if (response.hovered) show_tooltip(tr(credits_order_long_name(column)));
+  return response.clicked;
 }
 
 void cell_text(const UiTokens& tokens, std::string_view text, float width, bool right) {
@@ -254,7 +229,7 @@ void credits_view(EditorApp& app, const UiTokens& tokens, const CreditsData& cre
   for (std::size_t c = 0; c < kCreditsOrderCount; ++c) {
     if (c > 0) ImGui::SameLine();
     const auto column = static_cast<CreditsOrder>(c);
-    if (sort_header_cell(tokens, column, widths[c], &state)) click_credits_header(state, column);
+    if (sort_header_cell(column, widths[c], state)) click_credits_header(state, column);
   }
   for (const ContributorStats* r : sorted) {
     ImGui::PushID(r);
@@ -300,23 +275,15 @@ void models_table(const UiTokens& tokens, const CreditsData& credits) {
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
   const float height = std::min((kRowHeight + spacing) * static_cast<float>(rows.size()) + spacing + kHeaderHeight, 320.0f);
   ImGui::BeginChild("credits_models", v(kPageWidth, height), false, ImGuiWindowFlags_HorizontalScrollbar);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  {
+  // The headers look like the contributors' but cannot be sorted.
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, v(0.0f, ImGui::GetStyle().ItemSpacing.y));
+  for (std::size_t c = 0; c < 6; ++c) {
+    if (c > 0) ImGui::SameLine(0.0f, 0.0f);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    float x = at.x;
-    const KitFont font = semibold_font(11.0f);
-    ImFont* face = font.font ? font.font : ImGui::GetFont();
-    for (std::size_t c = 0; c < 6; ++c) {
-      const std::string_view text = tr(kHeaders[c]);
-      const bool right = c >= 3;
-      const float w = semibold_width(text);
-      dl->AddText(face, 11.0f, v(right ? x + widths[c] - 6 - w : x + 6, at.y + 5), tokens.text, text.data(),
-                  text.data() + text.size());
-      x += widths[c];
-    }
-    dl->AddLine(v(at.x, at.y + kHeaderHeight - 0.5f), v(x, at.y + kHeaderHeight - 0.5f), tokens.border);
-    ImGui::Dummy(v(x - at.x, kHeaderHeight));
+    (void)sortable_column_header({at.x, at.y, at.x + widths[c], at.y + kHeaderHeight}, tr(kHeaders[c]), c >= 3,
+                                 SortState{-1});
   }
+  ImGui::PopStyleVar();
   for (const auto& row : rows) {
     for (std::size_t c = 0; c < 6; ++c) {
       if (c > 0) ImGui::SameLine(0.0f, 0.0f);

@@ -41,7 +41,14 @@ ItemResponse sortable_column_header(const Rect& cell, std::string_view title, bo
     }
   }
   if (sortable && response.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-  a11y_publish(mem, kit_node(id, sortable ? A11yRole::Button : A11yRole::Heading, cell, std::string(title)));
+  A11yNode node = kit_node(id, sortable ? A11yRole::Button : A11yRole::Heading, cell, std::string(title));
+  // The sort column says so, with the direction its arrow points, to
+  // assistive technology (a downward arrow reads as descending).
+  if (state == 0 || state == 1) {
+    node.selected = true;
+    node.value = state == 0 ? "descending" : "ascending";
+  }
+  a11y_publish(mem, std::move(node));
 
   ImFont* face = semibold_font();
   // The body text's size, in the semibold family.

@@ -36,7 +36,9 @@ SortHeaderLook sort_header_look(const UiTokens& tokens, const Rect& cell, float 
                                 SortState state, bool hovered);
 
 // Draws the cell into `cell` and returns its response; clicks are sensed
-// only when the column can be sorted.
+// only when the column can be sorted. The cell's accessibility node is
+// selected on the sort column, with the value "descending" (state 0) or
+// "ascending" (state 1).
 ItemResponse sortable_column_header(const Rect& cell, std::string_view title, bool right_aligned, SortState state);
 
 }  // namespace sketvane::ui

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/widgets/kit_test_support.hpp"
@@ -70,6 +74,27 @@ TEST(SortableHeader, OnlyASortableCellTakesClicksAndShowsTheHand) {
       EXPECT_EQ(node.role, state == -1 ? A11yRole::Heading : A11yRole::Button);
     }
     EXPECT_TRUE(found);
+  }
+}
+
+TEST(SortableHeader, TheSortColumnTellsItsDirectionToAssistiveTechnology) {
+  testing::KitFrames kit;
+  struct Case {
+    SortState state;
+    std::optional<bool> selected;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {{-1, std::nullopt, std::nullopt},
+                        {0, true, "descending"},
+                        {1, true, "ascending"},
+                        {2, std::nullopt, std::nullopt}};
+  for (const Case& c : cases) {
+    kit.frame([&] { (void)sortable_column_header(kCell, "Commits", true, c.state); });
+    const std::vector<A11yNode> nodes = a11y_nodes(kit.memory());
+    const auto node = std::find_if(nodes.begin(), nodes.end(), [](const A11yNode& n) { return n.label == "Commits"; });
+    ASSERT_NE(node, nodes.end()) << int(c.state);
+    EXPECT_EQ(node->selected, c.selected) << int(c.state);
+    EXPECT_EQ(node->value, c.value) << int(c.state);
   }
 }
 
