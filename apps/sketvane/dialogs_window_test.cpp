@@ -170,6 +170,39 @@ TEST_F(DialogsWindowTest, FindAndReplaceAndRenameLayers) {
   EXPECT_EQ(dialog_until("findReplace", "false"), "false");
 }
 
+// The layers panel's Find button opens Find and replace with empty fields,
+// dropping what an open one held.
+TEST_F(DialogsWindowTest, LayersPanelFindButtonOpensFindAndReplace) {
+  exec("file.new");
+  const std::string text = create(R"({"type":"text","text":"Hello world","x":400,"y":100})");
+  exec("select.set", R"({"ids":[]})");
+  // The panel's button is drawn before the dialog's own "Find" button.
+  const auto panel_find = [&] { return PanelWindowTest::wait_for("button", "Find").centre(); };
+  // What the dialog's Find field holds (the text input named "Find").
+  auto find_field = [&] {
+    const json::Value nodes = member(inspect(), "a11y");
+    if (!nodes.is_array()) return std::string("<none>");
+    for (const json::Value& n : nodes.as_array()) {
+      if (member(n, "label").if_string() == std::optional<std::string_view>("Find") && member(n, "value").is_string())
+        return json::to_string(member(n, "value"));
+    }
+    return std::string("<none>");
+  };
+  click(panel_find());
+  ASSERT_EQ(dialog_until("findReplace", "true"), "true");
+  type_into("Find", "Hello");
+  EXPECT_EQ(until(find_field, R"("Hello")"), R"("Hello")");
+  click(panel_find());
+  EXPECT_EQ(until(find_field, R"("")"), R"("")") << "a second click starts afresh";
+
+  // The dialog it opened searches: Find selects the matching layer.
+  type_into("Find", "Hello");
+  click_button("Find");
+  EXPECT_EQ(until([&] { return json::to_string(member(editor_->result("document.inspect"), "selection")); },
+                  "[" + text + "]"),
+            "[" + text + "]");
+}
+
 TEST_F(DialogsWindowTest, ColourProfileSwitchKeepsTheAppearance) {
   exec("file.new");
   create(R"({"type":"rectangle","x":100,"y":100,"width":60,"height":60})");

@@ -9,10 +9,12 @@
 #include "ui/a11y/describe.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/assets_panel/assets_panel.hpp"
+#include "ui/dialogs/dialog_state.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
 #include "ui/layers/layers_draw_p.hpp"
 #include "ui/layers/page_menu.hpp"
+#include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
@@ -265,6 +267,13 @@ void left_panel_header(EditorApp& app, const Rect& area, const LayersPanelFrame&
   // Pages section.
   const Rect header{area.min_x, top, area.max_x, top + kPagesHeaderHeight};
   const float cy = (header.min_y + header.max_y) / 2;
+  // Find opens Find and replace afresh, dropping what it held before. Its
+  // square reaches into the toggle's area, so it is sensed first and takes
+  // the pointer there.
+  if (square_button(part_id(seed, "lsearch", 0), square(header.max_x - 50.0f, cy, 24.0f), Icon::Search,
+                    label_with_shortcut(tr("Find"), "edit.findReplace"), tokens)) {
+    open_find_replace(app.ui);
+  }
   {
     const Rect toggle{header.min_x, header.min_y, header.max_x - 40.0f, header.max_y};
     const ImGuiID id = part_id(seed, "pages_toggle", 0);
@@ -274,9 +283,6 @@ void left_panel_header(EditorApp& app, const Rect& area, const LayersPanelFrame&
     text_at(dl, header.min_x + 16.0f, cy, tr("Pages"), 11.0f, tokens.text, semibold_font());
     if (p.clicked) app.ui.pages_expanded = !app.ui.pages_expanded;
   }
-  // The find-and-replace dialog is not in this build yet.
-  (void)square_button(part_id(seed, "lsearch", 0), square(header.max_x - 50.0f, cy, 24.0f), Icon::Search,
-                      tr("Not available yet"), tokens, false);
   if (square_button(part_id(seed, "addpage", 0), square(header.max_x - 22.0f, cy, 24.0f), Icon::Plus,
                     tr("Add new page"), tokens)) {
     (void)app.run_command("page.add", json::Value(json::Object{}));
