@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,31 @@ TEST_F(ComponentSectionWindowTest, TypedDescriptionIsStored) {
   click(wait_for("heading", "Properties").centre());
   wait_until([&] { return text(member(node(card), "description")) == R"("Use on cards")"; },
              "the description");
+}
+
+// A click on the empty canvas deselects the component in the frame it
+// takes the keyboard from the description, before the panel is drawn: the
+// typed text is still stored, and the canvas click still deselects.
+TEST_F(ComponentSectionWindowTest, DescriptionIsStoredWhenTheEmptyCanvasIsClicked) {
+  exec("file.new");
+  const std::string card = component(100, "Card");
+  select({card});
+  const std::size_t steps = undo_titles().size();
+  click(wait_for("button", "Describe how and when to use this component").centre());
+  frames(3);
+  input(R"({"text":"Use on cards"})");
+  frames(3);
+  const json::Value rect = member(member(editor_->result("ui.inspect"), "canvas"), "rect");
+  ASSERT_TRUE(rect.is_array() && rect.as_array().size() == 4) << text(rect);
+  // Near the canvas's bottom right corner: left of the right panel, far
+  // from the component at the top left of the page.
+  const std::array<float, 2> empty{static_cast<float>(number(rect.as_array()[2])) - 60.0f,
+                                   static_cast<float>(number(rect.as_array()[3])) - 30.0f};
+  click(empty);
+  wait_until([&] { return text(member(editor_->result("document.inspect"), "selection")) == "[]"; },
+             "the click on the canvas deselects");
+  wait_until([&] { return text(member(node(card), "description")) == R"("Use on cards")"; }, "the description");
+  EXPECT_EQ(undo_titles().size(), steps + 1) << "one undo step for the description";
 }
 
 // On an instance's layer with two overrides each reset clears its group in

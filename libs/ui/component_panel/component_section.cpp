@@ -12,6 +12,7 @@
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/component_panel/component_menus.hpp"
+#include "ui/component_panel/description_edit.hpp"
 #include "ui/component_panel/instance_header.hpp"
 #include "ui/component_panel/override_rows.hpp"
 #include "ui/component_panel/property_editor.hpp"
@@ -196,11 +197,8 @@ void component_description(EditorApp& app, doc::NodeId component, std::string_vi
   node.label = std::string(hint);
   node.value = std::string(description);
   a11y_publish(memory(), std::move(node));
-  if (edited) {
-    send(app, "node.set",
-         {{"id", json::Value(component)},
-          {"props", json::Value(json::Object{{"description", json::Value(cut_description(*edited))}})}});
-  }
+  keep_typed_description(app, component, description, edited ? std::nullopt : text_area_typed(id));
+  if (edited) store_description(app, component, *edited);
   right::vertical_space(8.0f);
 }
 

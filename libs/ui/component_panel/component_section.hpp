@@ -5,7 +5,8 @@
 // description of a main component or a set, then, each tested on its own,
 // the Slot sub-section of an instance's slot frame, the Overrides of a
 // layer copied into an instance and the Component property rows of a layer
-// inside a main component. It keeps nothing between frames: every change is
+// inside a main component. It keeps nothing between frames but the text
+// being typed into the description (description_edit.hpp): every change is
 // a command, and the next frame shows the document as it is.
 
 #include <cstddef>

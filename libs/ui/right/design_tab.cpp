@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "engine/components/instance_scope.hpp"
+#include "ui/component_panel/description_edit.hpp"
 #include "ui/component_panel/frame_presets_panel.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
@@ -206,6 +207,7 @@ void right_panel_body(EditorApp& app) {
       design_tab(app);
     }
   }
+  component_panel::store_description_left_unfinished(app);
   right::vertical_space(80.0f);
   ImGui::PopStyleVar();
 }

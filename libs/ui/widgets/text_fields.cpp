@@ -240,6 +240,14 @@ std::optional<std::string> text_area(WidgetId id, std::string_view text, std::st
   return std::nullopt;
 }
 
+std::optional<std::string> text_area_typed(WidgetId id) {
+  ImGui::PushID(static_cast<int>(im_id(id)));
+  const ImGuiID edit_id = ImGui::GetID(kTextAreaEditLabel);
+  ImGui::PopID();
+  if (ImGui::GetCurrentContext()->ActiveId != edit_id) return std::nullopt;
+  return memory().get<std::string>(id);
+}
+
 namespace {
 
 // The editable label of one frame; `start` opens it on the item's current

@@ -49,6 +49,11 @@ bool typed_entry_open(WidgetId id);
 // A framed box of `rows` text rows (1 to 3) across the available width;
 // returns the text once, when the box loses focus and only when it changed.
 std::optional<std::string> text_area(WidgetId id, std::string_view text, std::string_view hint, int rows);
+// The text typed so far into the `text_area` under `id` (called where it
+// was drawn, with the same ids around) while it holds the keyboard; none
+// otherwise. A caller whose area can vanish before it loses focus (its
+// panel goes with the selection) keeps this to commit it itself.
+std::optional<std::string> text_area_typed(WidgetId id);
 
 // The row `text_area` draws its field in: 16 points in from both sides of
 // the available width w, a frame w − 32 wide filled with `fill_colour`
