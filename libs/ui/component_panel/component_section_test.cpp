@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
+#include "ui/component_panel/description_edit.hpp"
 #include "ui/component_panel/section_test_support.hpp"
 
 namespace sketvane::ui::component_panel {
@@ -224,6 +226,43 @@ TEST_F(ComponentStructure, DescriptionIsStoredWhenLeft) {
   EXPECT_EQ(sent()[0], (std::pair<std::string, std::string>{
                            "node.set", "{\"id\":" + std::to_string(card) +
                                            R"(,"props":{"description":"Use for cards"}})"}));
+}
+
+// A click that deselects the component before the panel is drawn takes
+// the area away while it still holds the keyboard: the typed text is
+// stored once, at the end of the first frame without the area, also when
+// another component's area is drawn in its place; text typed back to what
+// was stored sends nothing.
+TEST_F(ComponentStructure, DescriptionIsStoredWhenItsAreaVanishesWhileTyping) {
+  const std::string hint = "Describe how and when to use this component";
+  struct Case {
+    std::string what;
+    std::string typed;
+    bool dot_instead;  // the next frames draw the other component's area
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"the section is gone", "Use for cards", false, "Use for cards"},
+      {"another component is selected", "Use for cards", true, "Use for cards"},
+      {"nothing was changed", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    exec("node.set", "{\"id\":" + std::to_string(card) + R"(,"props":{"description":""}})");
+    std::optional<NodeId> shown = card;
+    show([&] {
+      if (shown) component_description(*app, *shown, document().node(*shown)->as<doc::NodeKind::Component>()->description);
+      store_description_left_unfinished(*app);
+    });
+    click(hint, 0);
+    if (!c.typed.empty()) kit->type(c.typed, draw());
+    kit->frames(2, draw());
+    ASSERT_TRUE(sent().empty()) << c.what << ": nothing while typing";
+    shown = c.dot_instead ? std::optional(dot) : std::nullopt;
+    kit->frames(3, draw());
+    EXPECT_EQ(document().node(card)->as<doc::NodeKind::Component>()->description, c.stored) << c.what;
+    EXPECT_EQ(sent().size(), c.typed.empty() ? 0u : 1u) << c.what << ": stored once";
+    EXPECT_EQ(document().node(dot)->as<doc::NodeKind::Component>()->description, "") << c.what;
+  }
 }
 
 }  // namespace

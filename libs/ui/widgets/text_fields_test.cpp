@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "ui/widgets/kit_test_support.hpp"
 
 namespace sketvane::ui {
@@ -135,6 +139,28 @@ TEST(TextArea, ReturnsOnceWhenItLosesFocusAndOnlyWhenChanged) {
       EXPECT_TRUE(returned.empty());
     }
   }
+}
+
+// While the area holds the keyboard it tells what has been typed so far;
+// once it gave the keyboard up it tells nothing.
+TEST(TextArea, TellsTheTextTypedSoFarOnlyWhileItHasTheKeyboard) {
+  KitFrames ui;
+  const WidgetId id = widget_id("area_typed");
+  std::optional<std::string> typed;
+  const auto draw = [&] {
+    (void)text_area(id, "Notes", "Description", 3);
+    typed = text_area_typed(id);
+  };
+  ui.frame(draw);
+  EXPECT_EQ(typed, std::nullopt) << "not clicked yet";
+  ui.click(40, 20, draw);
+  ui.type("!", draw);
+  ui.frames(2, draw);
+  ASSERT_TRUE(typed.has_value());
+  EXPECT_NE(typed->find('!'), std::string::npos) << *typed;
+  EXPECT_NE(*typed, "Notes");
+  ui.start_typing(600, 500, draw);
+  EXPECT_EQ(typed, std::nullopt) << "the keyboard went elsewhere";
 }
 
 }  // namespace
