@@ -116,19 +116,21 @@ std::expected<std::vector<std::uint8_t>, CommandError> file_bytes(const std::str
 
 }  // namespace image_place_detail
 
+namespace {
+
+// The bytes named by `data` (base64) or `path`, bounded by the image limit.
+std::expected<std::vector<std::uint8_t>, CommandError> given_bytes(std::string_view command, const json::Value& args) {
+  if (auto data = arg_str(args, "data")) return image_place_detail::data_bytes(*data, format::kImageLimit);
+  if (auto path = arg_str(args, "path")) return image_place_detail::file_bytes(*path, format::kImageLimit);
+  return std::unexpected(CommandError::invalid_params(command, "pass `data` (base64) or `path`"));
+}
+
+}  // namespace
+
 CommandResult place_image(Engine& engine, const json::Value& args) {
-  std::vector<std::uint8_t> bytes;
-  if (auto data = arg_str(args, "data")) {
-    auto b = image_place_detail::data_bytes(*data, format::kImageLimit);
-    if (!b) return std::unexpected(b.error());
-    bytes = std::move(*b);
-  } else if (auto path = arg_str(args, "path")) {
-    auto b = image_place_detail::file_bytes(*path, format::kImageLimit);
-    if (!b) return std::unexpected(b.error());
-    bytes = std::move(*b);
-  } else {
-    return std::unexpected(CommandError::invalid_params(kPlaceImage, "pass `data` (base64) or `path`"));
-  }
+  auto given = given_bytes(kPlaceImage, args);
+  if (!given) return std::unexpected(given.error());
+  std::vector<std::uint8_t> bytes = std::move(*given);
   const doc::ScaleMode mode = scale_mode_of(args);
   OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
@@ -171,6 +173,32 @@ CommandResult place_image(Engine& engine, const json::Value& args) {
                                   {"image", json::Value(added->hash)},
                                   {"imageProfile", profile ? json::Value(*profile) : json::Value()},
                                   {"width", json::Value::f64_or_null(width)}});
+}
+
+CommandResult store_image(Engine& engine, const json::Value& args) {
+  constexpr std::string_view kAddImage = "image.add";
+  auto given = given_bytes(kAddImage, args);
+  if (!given) return std::unexpected(given.error());
+  if (!engine.active_tab()) return std::unexpected(CommandError::no_open_document());
+  auto dm = active_doc_mut(engine);
+  if (!dm) return std::unexpected(dm.error());
+  doc::Document& d = **dm;
+  // Only the header is read, for the size; bytes that are no image we
+  // know leave the store as it was.
+  auto added = format::add_image(d, std::move(*given));
+  if (!added) return std::unexpected(CommandError::invalid_params_with(kAddImage, added.error().text()));
+  return json::Value(json::Object{{"height", json::Value(std::uint64_t{added->height})},
+                                  {"image", json::Value(added->hash)},
+                                  {"width", json::Value(std::uint64_t{added->width})}});
+}
+
+CommandEntry image_add_entry() {
+  return {.id = "image.add",
+          .label = "Add image",
+          .params_help = "{data (base64) | path} → {image (its key in the file's image store), width, height}  "
+                         "stores the image's bytes once, for a paint to show",
+          .handler = store_image,
+          .edits_document = true};
 }
 
 CommandEntry image_place_entry() {

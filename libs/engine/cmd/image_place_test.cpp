@@ -261,5 +261,41 @@ TEST(ImagePlaceCommand, CapsBase64Data) {
   EXPECT_FALSE(image_place_detail::file_bytes(path, 19).has_value());
 }
 
+// "image.add" stores the bytes once under their key and adds no layer; a
+// file that is no image, or none at all, leaves the document as it was.
+TEST(ImageAddCommand, StoresBytesOnceAndNothingElse) {
+  TempDir dir;
+  const rt::Bytes png = rt::encode_png(3, 2, rt::fill_rgba(3, 2, 1, 2, 3, 255));
+  const std::string good = dir.write("a.png", png);
+  const std::string text = dir.write("notes.png", rt::Bytes{'h', 'e', 'l', 'l', 'o'});
+  doc::Document scratch("Doc");
+  const std::string refused = format::add_image(scratch, {'h', 'e', 'l', 'l', 'o'}).error().text();
+  const Value stored(Object{{"height", Value(std::uint64_t{2})},
+                            {"image", Value(hash_of(png))},
+                            {"width", Value(std::uint64_t{3})}});
+  auto add = [](std::string where, Value args) {
+    return testing::CommandCase{.where = std::move(where), .id = "image.add", .args = std::move(args)};
+  };
+  std::vector<testing::CommandCase> cases = {
+      add("a file", Value(Object{{"path", Value(good)}})),
+      add("base64", data_args(b64(png))),
+      add("no image", Value(Object{{"path", Value(text)}})),
+      add("missing", Value(Object{{"path", Value((dir.path / "none.png").string())}})),
+      add("neither", Value(Object{})),
+  };
+  cases[0].result = stored;
+  cases[0].checks = {{"nodes.1.children", json_of("[2, 7, 8, 9, 10]")}, {"undo", Value(1)}};
+  cases[1].result = stored;
+  cases[2].error = "invalid parameters for `image.add`: " + refused;
+  cases[3].error = CommandError::failed((dir.path / "none.png").string() + ": " + std::strerror(ENOENT)).to_string();
+  cases[4].error = "invalid parameters for `image.add`: pass `data` (base64) or `path`";
+  for (const auto& c : cases) testing::run_command_case(c, testing::structure_engine());
+
+  Engine e = testing::structure_engine();
+  ASSERT_TRUE(execute_command(e, "image.add", Value(Object{{"path", Value(good)}})));
+  ASSERT_TRUE(execute_command(e, "image.add", data_args(b64(png))));
+  EXPECT_EQ(e.active_tab()->document->images.size(), 1u) << "the same picture is stored once";
+}
+
 }  // namespace
 }  // namespace sketvane::engine

@@ -30,6 +30,9 @@ void register_variable_commands(CommandRegistry& r);
 // "variable.export" and "variable.import": the local variables JSON and CSS
 // custom properties.
 void register_variable_exchange_commands(CommandRegistry& r);
+// "image.adjust", "image.savePreset", "image.deletePreset", "image.presets",
+// registered by register_style_commands after the style commands.
+void register_image_adjust_commands(CommandRegistry& r);
 // Layer creation: node.create, its shortcuts and the frame and image
 // commands built on it.
 void register_node_create_commands(CommandRegistry& r);

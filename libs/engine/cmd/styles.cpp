@@ -488,6 +488,9 @@ void register_style_commands(CommandRegistry& r) {
          .params_help = "{style}",
          .handler = style_delete,
          .edits_document = true});
+  // The image adjustments and their presets come between the styles and
+  // the variables.
+  register_image_adjust_commands(r);
   r.add({.id = "variable.createCollection",
          .label = "Create variable collection",
          .params_help = "{name, modes? [names]}",

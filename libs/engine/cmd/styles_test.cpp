@@ -30,12 +30,14 @@ TEST(StyleCommands, RegistersItsRowsInOrder) {
   register_style_commands(r);
   const char* ids[] = {"style.create", "style.apply", "style.detach", "style.update", "style.bind",
                        "style.duplicate", "style.move", "style.renameFolder", "style.delete",
+                       "image.adjust", "image.savePreset", "image.deletePreset", "image.presets",
                        "variable.createCollection", "variable.addMode", "variable.create", "variable.set",
                        "variable.delete", "variable.bind", "variable.setMode", "variable.list"};
   ASSERT_EQ(r.entries().size(), std::size(ids));
   for (std::size_t i = 0; i < std::size(ids); ++i) {
     EXPECT_EQ(r.entries()[i].id, ids[i]);
-    EXPECT_EQ(r.entries()[i].edits_document, r.entries()[i].id != "variable.list") << ids[i];
+    EXPECT_EQ(r.entries()[i].edits_document, r.entries()[i].id != "variable.list" && r.entries()[i].id != "image.presets")
+        << ids[i];
   }
   EXPECT_EQ(r.find("style.update")->label, "Edit style");
   EXPECT_EQ(r.find("variable.setMode")->params_help,
