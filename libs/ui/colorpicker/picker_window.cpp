@@ -9,6 +9,10 @@
 #include "ui/a11y/describe.hpp"
 #include "ui/colorpicker/color_area.hpp"
 #include "ui/colorpicker/color_target.hpp"
+#include "ui/colorpicker/gradient_bar.hpp"
+#include "ui/colorpicker/image_settings.hpp"
+#include "ui/colorpicker/paint_kind.hpp"
+#include "ui/colorpicker/pattern_settings.hpp"
 #include "ui/colorpicker/swatches.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/menus/menu_rows.hpp"
@@ -107,6 +111,19 @@ void header(const UiTokens& tokens, bool& close) {
   if (r.clicked) close = true;
 }
 
+bool holds_whole_paint(const ColorTarget& target) {
+  return std::holds_alternative<ColorTarget::LayerPaint>(target.value) ||
+         std::holds_alternative<ColorTarget::TextRange>(target.value) ||
+         std::holds_alternative<ColorTarget::StylePaint>(target.value);
+}
+
+void paint_kind_section(EditorApp& app, const UiTokens& tokens, const ColorTarget& target, doc::Paint& paint,
+                        const doc::Document* document) {
+  if (std::holds_alternative<doc::Gradient>(paint.kind)) gradient_section(app, tokens, target, paint);
+  if (std::holds_alternative<doc::ImagePaint>(paint.kind)) image_section(app, tokens, target, paint, document);
+  if (std::holds_alternative<doc::PatternPaint>(paint.kind)) pattern_section(app, target, paint, document);
+}
+
 bool escape_pressed() {
   const int escape = ImGui::GetIO().KeyMap[ImGuiKey_Escape];
   return escape >= 0 && ImGui::IsKeyPressed(escape, false);
@@ -129,9 +146,13 @@ void color_picker_popup(EditorApp& app, const UiTokens& tokens, bool& close, con
                         std::optional<doc::NodeId> page) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8.0f, 8.0f});
   header(tokens, close);
-  // The paint-kind switch, the blend row and the sections of gradients,
-  // images and patterns belong here; the colour area below edits a solid
-  // paint or a gradient's selected stop.
+  if (holds_whole_paint(target)) {
+    paint_kind_switch(app, paint_kind_segments(), paint_kind_index(paint), paint, target);
+    blend_mode_row(app, paint, target);
+  }
+  // The sections read the paint after the switch, so a new kind shows at
+  // once; the colour area edits a solid paint or a gradient's stop.
+  paint_kind_section(app, tokens, target, paint, document.get());
   if (color_area(app, target, paint, document.get(), tokens)) {
     ImGui::PopStyleVar();
     return;
