@@ -1,6 +1,6 @@
 // Image placement and frame creation, whose arguments come from scripts,
 // plugins and agents: an input that is a JSON object runs as the arguments
-// of "image.place", "frame.create" and "frame.swapOrientation" (without a
+// of "image.place", "image.add", "frame.create" and "frame.swapOrientation" (without a
 // "path": the target reads no files); any other input is taken as image
 // bytes, placed as base64 and as the raw "data" text. Every layer made must
 // have a finite size and position and be the only one selected.
@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     json::Value safe = *args;
     safe.mut_object().erase("path");
     run(e, "image.place", safe);
+    run(e, "image.add", safe);
     run(e, "frame.create", safe);
     run(e, "frame.swapOrientation", safe);
     return 0;
@@ -71,5 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run(e, "image.place", json::Value(json::Object{{"data", json::Value(sketvane::base::base64_encode(
                                                               std::span<const std::uint8_t>(data, size)))}}));
   run(e, "image.place", json::Value(json::Object{{"data", json::Value(text)}}));
+  // Stored bytes are stored once, under their key.
+  const std::size_t before = e.active_tab()->document->images.size();
+  const json::Value b64(json::Object{{"data", json::Value(sketvane::base::base64_encode(std::span<const std::uint8_t>(data, size)))}});
+  run(e, "image.add", b64);
+  run(e, "image.add", b64);
+  SKETVANE_FUZZ_CHECK(e.active_tab()->document->images.size() <= before + 1);
   return 0;
 }

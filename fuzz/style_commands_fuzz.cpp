@@ -65,12 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (++steps > kMaxSteps) break;
     if (!step.is_array() || step.as_array().size() != 2 || !step.as_array()[0].is_string()) continue;
     const std::string id(step.as_array()[0].as_string());
-    // Only the commands this target is about, and undo and redo.
+    // Only the commands this target is about, and undo and redo; of the
+    // image commands those that read no files.
+    const bool image = id == "image.adjust" || id == "image.savePreset" || id == "image.deletePreset" ||
+                       id == "image.presets";
     if (!id.starts_with("style.") && !id.starts_with("variable.") && id != "edit.undo" && id != "edit.redo" &&
-        !id.starts_with("text.edit."))
+        !id.starts_with("text.edit.") && !image)
       continue;
     (void)engine::execute_command(e, id, step.as_array()[1]);
     check_document(e);
+    // Saved image presets are named and at most 500.
+    if (const engine::OpenDoc* tab = e.active_tab()) {
+      SKETVANE_FUZZ_CHECK(tab->document->image_presets.size() <= 500);
+      for (const doc::ImagePreset& p : tab->document->image_presets) SKETVANE_FUZZ_CHECK(!p.name.empty());
+    }
   }
   return 0;
 }
