@@ -275,7 +275,7 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        },
        [](EditorProcess&, const json::Value& r) {
          expect_unavailable(member(r, "a11y"),
-                            {"Share", "Present", "Present or preview", "Status", "Type settings",
+                            {"Share", "Present", "Present or preview", "Status",
                              "Apply variable to visibility"});
        }},
       // The component section draws an instance's header: its main

@@ -1,14 +1,15 @@
 #include "ui/typography/typography_section.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
 #include "ui/editor_app.hpp"
 #include "ui/right/field_edit.hpp"
-#include "ui/right/panel_rows.hpp"
 #include "ui/style_picker/style_picker.hpp"
 #include "ui/translate.hpp"
 #include "ui/typography/applied_style.hpp"
@@ -16,9 +17,12 @@
 #include "ui/typography/glyph_field.hpp"
 #include "ui/typography/metrics_fields.hpp"
 #include "ui/typography/text_targets.hpp"
+#include "ui/typography/type_settings.hpp"
 #include "ui/typography/typography_values.hpp"
 #include "ui/variable_ui/picker_state.hpp"
+#include "ui/a11y/focus_imgui.hpp"
 #include "ui/widgets/buttons.hpp"
+#include "ui/widgets/popup.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/scrub_field.hpp"
 
@@ -124,7 +128,8 @@ void paragraph_row(EditorApp& app, const std::vector<doc::NodeId>& layers, const
   }
 }
 
-void alignment_row(EditorApp& app, const std::vector<doc::NodeId>& layers, const TextLayerCommons& common, float A) {
+void alignment_row(EditorApp& app, const std::vector<doc::NodeId>& layers, const TextLayerCommons& common, float A,
+                   const std::function<void()>& settings_body) {
   SectionRow row(A);
   const float x0 = row.x();
   if (const auto value = segmented_choice(kAlignH, common.align_h, 24.0f)) {
@@ -136,11 +141,17 @@ void alignment_row(EditorApp& app, const std::vector<doc::NodeId>& layers, const
     set_node_props(app, layers, one_prop("textAlignVertical", json::Value(*value)));
   }
   row.next(x1 + 24.0f * 3.0f);
-  // The type settings popup is not in this build yet: the button is inert
-  // and says so.
-  right::DisabledArea inert(true, right::kNotAvailableYet);
-  const ItemResponse settings = icon_button(widget_id("ty_settings"), Icon::Dots, 24.0f, false, tr("Type settings"));
-  right::describe_unavailable(widget_memory(ImGui::GetCurrentContext()), settings, tr("Type settings"));
+  const WidgetId button_id = widget_id("ty_settings");
+  const bool open = ImGui::IsPopupOpen(static_cast<ImGuiID>(popup_id_of(button_id)), ImGuiPopupFlags_None);
+  const ItemResponse settings = icon_button(button_id, Icon::Dots, 24.0f, open, tr("Type settings"));
+  PopupSettings popup = popup_below(settings);
+  popup.min_width = kTypeSettingsWidth;
+  show_popup(popup, [&] {
+    settings_body();
+    // Escape closes the popup, unless a row took it (an axis drag
+    // cancels) or a field is being typed into or dragged.
+    if (!ImGui::IsAnyItemActive() && take_escape_press()) ImGui::CloseCurrentPopup();
+  });
 }
 
 void path_row(EditorApp& app, const doc::Document& document, const std::vector<doc::NodeId>& layers,
@@ -227,7 +238,7 @@ void typography_section(EditorApp& app, const doc::Document& document, std::span
   if (!one_style) text_metrics_fields(app, layers, styles, range.present, target, preview);
   const TextLayerCommons common = text_layer_commons(document, layers);
   paragraph_row(app, layers, common, A, W);
-  alignment_row(app, layers, common, A);
+  alignment_row(app, layers, common, A, [&] { type_settings(app, document, target, styles); });
   path_row(app, document, layers, selection, A);
 }
 
