@@ -47,6 +47,7 @@
 #include "ui/theme.hpp"
 #include "ui/toolbar/toolbar_app.hpp"
 #include "ui/translate.hpp"
+#include "ui/typography/typography_section.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/field_number.hpp"
 #include "ui/widgets/screen_color.hpp"
@@ -360,7 +361,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
     keys.widget_has_focus = ImGui::GetIO().WantTextInput;
     keys.palette_open = ui.palette.has_value();
     // Escape belongs to the colour picker while it is open: it closes it.
-    keys.menu_open = ui.context_menu.has_value() || ui.main_menu_open || ui.color_target.has_value();
+    keys.menu_open = ui.context_menu.has_value() || ui.main_menu_open || ui.color_target.has_value() ||
+                     type_settings_popup_open();
     keys.os_is_mac = ImGui::GetIO().ConfigMacOSXBehaviors;
     keys.time = frame.time;
     const engine::OpenDoc* active = engine.active_tab();

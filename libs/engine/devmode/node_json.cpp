@@ -343,6 +343,14 @@ class Writer {
     if (text.hanging_punctuation) add("hangingPunctuation", Value(true));
     if (text.hanging_list) add("hangingList", Value(true));
     if (text.leading_trim != doc::LeadingTrim::None) add("leadingTrim", written(text.leading_trim));
+    if (style.text_case != doc::TextCase::Original) add("textCase", written(style.text_case));
+    if (!(text.paragraph_indent == 0)) add("paragraphIndent", raw(text.paragraph_indent));
+    if (text.max_lines != 0) add("maxLines", Value(static_cast<std::uint64_t>(text.max_lines)));
+    if (!text.features.empty()) {
+      std::vector<Member> features;
+      for (const auto& [tag, on] : text.features) features.push_back(Member{tag, Value(on)});
+      add("features", Value(json::Object::from_members(std::move(features))));
+    }
     if (!text.runs.empty()) add("styledRuns", written_list(text.runs));
     Array ranges;
     for (const doc::StyleSpan& span : doc::style_spans(text)) {

@@ -214,7 +214,8 @@ TEST(NodeJson, TextKeys) {
   EXPECT_EQ(base::json::to_string(*plain.find("lineHeight")), R"("Auto")");
   EXPECT_EQ(base::json::to_string(*plain.find("letterSpacing")), R"("0%")");
   EXPECT_NE(plain.find("sizing"), nullptr);
-  for (auto key : {"textDecoration", "lineTypes", "listStyle", "styledRuns", "textStyleRanges"})
+  for (auto key : {"textDecoration", "lineTypes", "listStyle", "styledRuns", "textStyleRanges", "textCase",
+                   "paragraphIndent", "maxLines", "features"})
     EXPECT_EQ(plain.find(key), nullptr) << key;
   auto* t = mut(d, id).as<NodeKind::Text>();
   t->style.line_height.value = doc::LineHeight::Percent{150};
@@ -235,6 +236,16 @@ TEST(NodeJson, TextKeys) {
   EXPECT_EQ(key_of(d, id, "lineTypes"), R"(["none"])");
   EXPECT_EQ(key_of(d, id, "listStyle"), "absent");
   EXPECT_EQ(key_of(d, id, "textStyleRanges"), R"([[0,5,"S:text"]])");
+  // The settings of the type settings popup, each only when it is set.
+  t = mut(d, id).as<NodeKind::Text>();
+  t->style.text_case = doc::TextCase::SmallCaps;
+  t->paragraph_indent = 12;
+  t->max_lines = 3;
+  t->features = {{"tnum", true}, {"liga", false}};
+  EXPECT_EQ(key_of(d, id, "textCase"), R"("smallCaps")");
+  EXPECT_EQ(key_of(d, id, "paragraphIndent"), "12.0");
+  EXPECT_EQ(key_of(d, id, "maxLines"), "3");
+  EXPECT_EQ(key_of(d, id, "features"), R"({"liga":false,"tnum":true})");
 }
 
 TEST(NodeJson, DevResourcesOwnThenInherited) {

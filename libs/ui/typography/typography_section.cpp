@@ -141,9 +141,8 @@ void alignment_row(EditorApp& app, const std::vector<doc::NodeId>& layers, const
     set_node_props(app, layers, one_prop("textAlignVertical", json::Value(*value)));
   }
   row.next(x1 + 24.0f * 3.0f);
-  const WidgetId button_id = widget_id("ty_settings");
-  const bool open = ImGui::IsPopupOpen(static_cast<ImGuiID>(popup_id_of(button_id)), ImGuiPopupFlags_None);
-  const ItemResponse settings = icon_button(button_id, Icon::Dots, 24.0f, open, tr("Type settings"));
+  const ItemResponse settings =
+      icon_button(widget_id("ty_settings"), Icon::Dots, 24.0f, type_settings_popup_open(), tr("Type settings"));
   PopupSettings popup = popup_below(settings);
   popup.min_width = kTypeSettingsWidth;
   show_popup(popup, [&] {
@@ -207,6 +206,11 @@ void path_row(EditorApp& app, const doc::Document& document, const std::vector<d
 }
 
 }  // namespace
+
+bool type_settings_popup_open() {
+  return ImGui::GetCurrentContext() &&
+         ImGui::IsPopupOpen(static_cast<ImGuiID>(popup_id_of(widget_id("ty_settings"))), ImGuiPopupFlags_None);
+}
 
 void typography_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> selection,
                         const FamilyPreview& preview) {

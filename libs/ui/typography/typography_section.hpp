@@ -17,6 +17,10 @@ class EditorApp;
 
 // Draws nothing when no selected layer is a text layer. `preview` draws a
 // family's name in its own face in the font picker (may be empty).
+// Whether the "Type settings" popup is open: Escape then belongs to it (it
+// cancels an axis drag or closes the popup) and never reaches the canvas.
+bool type_settings_popup_open();
+
 void typography_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> selection,
                         const FamilyPreview& preview = {});
 
