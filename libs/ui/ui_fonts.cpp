@@ -15,7 +15,8 @@ namespace {
 constexpr float kUiFontSize = 13.0f;
 
 // Δ and the minus sign are for the signed counts of the credits.
-constexpr ImWchar kBaseRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0394, 0x0394, 0x2000, 0x206F,
+// U+0262 is the small capital G of the "Small caps" letter case segment.
+constexpr ImWchar kBaseRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0262, 0x0262, 0x0394, 0x0394, 0x2000, 0x206F,
                                    0x2190, 0x21FF, 0x2212, 0x2212, 0x2713, 0x2713, 0};
 // Hebrew and Arabic, with the presentation forms that right-to-left text is
 // drawn with.
