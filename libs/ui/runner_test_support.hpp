@@ -32,26 +32,14 @@ struct FakeNet : engine::NetServices {
   std::vector<std::pair<std::uint64_t, engine::ServerRequest>> spawned;
   std::vector<engine::NetResult> queue;
 
-  engine::ServerReply run_request(engine::ServerRequest) override {
-    return engine::ServerAnswer{engine::ServerAnswer::Json{Value("now")}};
-  }
-  bool spawn_request(std::uint64_t job, engine::ServerRequest r) override {
-    spawned.emplace_back(job, std::move(r));
-    return true;
-  }
-  void fetch_team_libraries(std::vector<engine::LibraryFetchJob>) override {}
-  void stop_session(engine::SessionId) override {}
-  std::vector<engine::NetResult> take_results() override { return std::exchange(queue, {}); }
+  engine::ServerReply run_request(engine::ServerRequest) override;
+  bool spawn_request(std::uint64_t job, engine::ServerRequest r) override;
+  void fetch_team_libraries(std::vector<engine::LibraryFetchJob>) override;
+  void stop_session(engine::SessionId) override;
+  std::vector<engine::NetResult> take_results() override;
 
   // The newest spawned request gets the answer, or fails with `error`.
-  void answer_last(std::string body, std::optional<std::string> error = std::nullopt) {
-    const std::uint64_t job = spawned.back().first;
-    if (error) {
-      queue.push_back(engine::RequestFinished{job, std::unexpected(*error)});
-    } else {
-      queue.push_back(engine::RequestFinished{job, engine::ServerAnswer{engine::ServerAnswer::Json{Value(body)}}});
-    }
-  }
+  void answer_last(std::string body, std::optional<std::string> error = std::nullopt);
 };
 
 struct PreviewCounts {
@@ -59,64 +47,24 @@ struct PreviewCounts {
   int ends = 0;
   bool fail_previews = false;
 };
-inline PreviewCounts& preview_counts() {
-  static PreviewCounts counts;
-  return counts;
-}
+PreviewCounts& preview_counts();
 
 // {"requests": [[name, args], ...], "fail"?: text}: queues the requests in
 // order, then fails with the text when one is given.
-inline engine::CommandResult cmd_queue(engine::Engine& e, const Value& args) {
-  if (const Value* list = args.find("requests")) {
-    for (const Value& r : list->as_array()) {
-      engine::request_ui(e, r.as_array()[0].as_string(), r.as_array().size() > 1 ? r.as_array()[1] : Value(Object{}));
-    }
-  }
-  if (const Value* fail = args.find("fail")) return std::unexpected(doc::CommandError::failed(std::string(fail->as_string())));
-  if (const Value* notice = args.find("notice")) e.notice = std::string(notice->as_string());
-  return engine::ok_result();
-}
+engine::CommandResult cmd_queue(engine::Engine& e, const Value& args);
 
 // Waits for the team server, then answers with its body; queues
 // "panel.prototype" in the run that has the answer.
-inline engine::CommandResult cmd_ask(engine::Engine& e, const Value&) {
-  auto answer = engine::start_server_request(
-      e, {engine::ServerRequest::PluginDirectory{.server = "wss://one/", .operation = {}, .data = {}}});
-  if (!answer) return std::unexpected(answer.error());
-  engine::request_ui(e, "panel.prototype", Value(Object{}));
-  return Value(std::get<engine::ServerAnswer::Json>(answer->value).body);
-}
+engine::CommandResult cmd_ask(engine::Engine& e, const Value&);
 
-inline engine::CommandResult cmd_preview(engine::Engine&, const Value&) {
-  ++preview_counts().previews;
-  if (preview_counts().fail_previews) return std::unexpected(doc::CommandError::failed("no preview"));
-  return engine::ok_result();
-}
-inline engine::CommandResult cmd_end_preview(engine::Engine&, const Value&) {
-  ++preview_counts().ends;
-  return engine::ok_result();
-}
+engine::CommandResult cmd_preview(engine::Engine&, const Value&);
+engine::CommandResult cmd_end_preview(engine::Engine&, const Value&);
 
-inline const engine::CommandRegistry& test_registry() {
-  static const engine::CommandRegistry r = [] {
-    engine::CommandRegistry r = engine::build_command_registry();
-    r.add({.id = "test.queue", .label = "Queue", .handler = cmd_queue});
-    r.add({.id = "test.ask", .label = "Ask", .handler = cmd_ask});
-    return r;
-  }();
-  return r;
-}
+// The product's commands with "test.queue" and "test.ask".
+const engine::CommandRegistry& test_registry();
 
 // The same, with "text.preview" and "text.endPreview" replaced by counters.
-inline const engine::CommandRegistry& counting_preview_registry() {
-  static const engine::CommandRegistry r = [] {
-    engine::CommandRegistry r = engine::build_command_registry();
-    r.add({.id = "text.preview", .label = "Preview", .handler = cmd_preview});
-    r.add({.id = "text.endPreview", .label = "End preview", .handler = cmd_end_preview});
-    return r;
-  }();
-  return r;
-}
+const engine::CommandRegistry& counting_preview_registry();
 
 struct AppFixture : ::testing::Test {
   std::shared_ptr<FakeNet> net = std::make_shared<FakeNet>();
@@ -124,40 +72,17 @@ struct AppFixture : ::testing::Test {
   int prefs_saved = 0;
   std::unique_ptr<EditorApp> app;
 
-  void SetUp() override {
-    base::detail::init_logging_with_sink("warn", std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
-    app = make_app(doc::Document("Plan"));
-  }
-  void TearDown() override { base::init_logging("warn", "never"); }
+  void SetUp() override;
+  void TearDown() override;
 
-  std::unique_ptr<EditorApp> make_app(std::optional<doc::Document> document) {
-    engine::EngineServices services;
-    services.net = net;
-    engine::Engine e = document ? engine::Engine::from_document(std::move(*document), std::move(services))
-                                : engine::Engine(std::move(services));
-    e.commands = &test_registry();
-    HostHooks hooks;
-    hooks.save_prefs = [this](const engine::Prefs&) { ++prefs_saved; };
-    hooks.dialogs.open_file = [](std::string_view, std::span<const std::string>) -> DialogAnswer {
-      return std::optional<std::string>();
-    };
-    return std::make_unique<EditorApp>(std::move(e), std::move(hooks));
-  }
+  std::unique_ptr<EditorApp> make_app(std::optional<doc::Document> document);
 
   // Runs "test.queue" with the requests.
   std::optional<Value> queue(std::vector<std::pair<std::string, Value>> requests,
-                             std::optional<std::string> fail = std::nullopt) {
-    Array list;
-    for (auto& [name, args] : requests) list.push_back(Value(Array{Value(name), std::move(args)}));
-    Object args{{"requests", Value(std::move(list))}};
-    if (fail) args.insert("fail", Value(*fail));
-    return app->run_command("test.queue", Value(std::move(args)));
-  }
-  std::optional<Value> queue_one(std::string name, Value args = Value(Object{})) {
-    return queue({{std::move(name), std::move(args)}});
-  }
+                             std::optional<std::string> fail = std::nullopt);
+  std::optional<Value> queue_one(std::string name, Value args = Value(Object{}));
 
-  std::string notice_text() const { return app->notice ? app->notice->text : std::string("<none>"); }
+  std::string notice_text() const;
 };
 
 }  // namespace sketvane::ui::testing
