@@ -3,6 +3,7 @@
 // The handlers of the style and variable command list; the list itself
 // (styles.cpp) registers them in its fixed order.
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -54,6 +55,15 @@ const doc::Mode* mode_by_id_or_name(const doc::Collection& collection, std::stri
 // The value a new variable of the type starts with: opaque black, 0, the
 // empty text, true.
 doc::VariableValue default_variable_value(doc::VariableType type);
+// The variable that the required argument "variable" names, in the active
+// document taken for writing, as that document and its index in the list;
+// a library's variable may not be changed here.
+struct VariableToEdit {
+  doc::Document* document = nullptr;
+  std::size_t index = 0;
+};
+[[nodiscard]] std::expected<VariableToEdit, CommandError> variable_to_edit(Engine& engine, std::string_view command,
+                                                                           const Value& args);
 [[nodiscard]] CommandResult variable_create(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult variable_set(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult variable_delete(Engine& engine, const Value& args);

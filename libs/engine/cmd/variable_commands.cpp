@@ -39,23 +39,6 @@ CommandError inherited_error(std::string_view command, std::string_view what) {
   return invalid_with(command, fmt::format("{} comes from the collection it extends (edit it there)", what));
 }
 
-// The place of the variable that the required argument "variable" names,
-// in the active document taken for writing.
-struct VariableAt {
-  doc::Document* document = nullptr;
-  std::size_t index = 0;
-};
-std::expected<VariableAt, CommandError> find_variable_arg(Engine& engine, std::string_view command,
-                                                          const Value& args) {
-  auto variable_arg = arg_str_required(command, args, "variable");
-  if (!variable_arg) return std::unexpected(variable_arg.error());
-  auto d = active_doc_mut(engine);
-  if (!d) return std::unexpected(d.error());
-  const doc::Variable* variable = doc::variable_by_id((*d)->variables, *variable_arg);
-  if (!variable) return std::unexpected(invalid(command, "no such variable"));
-  if (is_library_variable(**d, variable->id)) return std::unexpected(library_copy_refused(command));
-  return VariableAt{*d, static_cast<std::size_t>(variable - (*d)->variables.variables.data())};
-}
 
 // A required name argument trimmed and cut to the mode and collection
 // name limit; refused when nothing is left.
@@ -175,7 +158,7 @@ std::expected<std::map<std::string, std::string, std::less<>>, CommandError> rea
 
 CommandResult update_variable(Engine& engine, const Value& args) {
   constexpr std::string_view kCommand = "variable.update";
-  auto at = find_variable_arg(engine, kCommand, args);
+  auto at = variable_to_edit(engine, kCommand, args);
   if (!at) return std::unexpected(at.error());
   doc::Document& document = *at->document;
   const doc::Variable& variable = std::as_const(document.variables.variables)[at->index];
@@ -209,7 +192,7 @@ CommandResult update_variable(Engine& engine, const Value& args) {
 
 CommandResult duplicate_variable(Engine& engine, const Value& args) {
   constexpr std::string_view kCommand = "variable.duplicate";
-  auto at = find_variable_arg(engine, kCommand, args);
+  auto at = variable_to_edit(engine, kCommand, args);
   if (!at) return std::unexpected(at.error());
   doc::Document& document = *at->document;
   const doc::Variable& original = std::as_const(document.variables.variables)[at->index];
@@ -237,7 +220,7 @@ CommandResult duplicate_variable(Engine& engine, const Value& args) {
 
 CommandResult reset_variable_override(Engine& engine, const Value& args) {
   constexpr std::string_view kCommand = "variable.resetOverride";
-  auto at = find_variable_arg(engine, kCommand, args);
+  auto at = variable_to_edit(engine, kCommand, args);
   if (!at) return std::unexpected(at.error());
   doc::Document& document = *at->document;
   const doc::Variable& variable = std::as_const(document.variables.variables)[at->index];

@@ -103,13 +103,8 @@ std::expected<void, CommandError> check_component_property(const doc::Document& 
       invalid_with(kCommand, fmt::format("`{}`: only boolean and text properties can be bound to variables", name)));
 }
 
-// The document and the index of the variable that the required argument
-// "variable" names (by id or name); a library's variable may not be
-// changed here.
-struct VariableToEdit {
-  doc::Document* document = nullptr;
-  std::size_t index = 0;
-};
+}  // namespace
+
 std::expected<VariableToEdit, CommandError> variable_to_edit(Engine& engine, std::string_view command,
                                                              const Value& args) {
   auto variable_arg = arg_str_required(command, args, "variable");
@@ -122,8 +117,6 @@ std::expected<VariableToEdit, CommandError> variable_to_edit(Engine& engine, std
   if (is_library_variable(**d, variable->id)) return std::unexpected(library_copy_refused(command));
   return VariableToEdit{*d, static_cast<std::size_t>(variable - list.data())};
 }
-
-}  // namespace
 
 doc::VariableValue default_variable_value(doc::VariableType type) {
   switch (type) {
