@@ -26,19 +26,8 @@ class ColorPickerPaintsWindowTest : public PanelWindowTest {
   // that file.
   void SetUp() override {
     ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    const fs::path bin = scratch_.path / "bin";
-    fs::create_directories(bin);
-    const fs::path program = bin / "zenity";
-    std::ofstream(program) << "#!/bin/sh\n"
-                           << "answer='" << (scratch_.path / "dialog-answer").string() << "'\n"
-                           << "[ -f \"$answer\" ] || exit 1\n"
-                           << "cat \"$answer\"\n";
-    fs::permissions(program, fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {},
-                                        {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
-    ASSERT_TRUE(started) << started.error();
-    editor_ = std::move(*started);
+    start_with_dialog_program(std::string("#!/bin/sh\n") + "answer='" + (scratch_.path / "dialog-answer").string() +
+                              "'\n" + "[ -f \"$answer\" ] || exit 1\n" + "cat \"$answer\"\n");
   }
   void answer_dialog(const std::string& path) { std::ofstream(scratch_.path / "dialog-answer") << path; }
 

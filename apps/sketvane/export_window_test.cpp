@@ -57,21 +57,11 @@ class ExportWindowTest : public PanelWindowTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    const fs::path bin = scratch_.path / "bin";
-    fs::create_directories(bin);
     // Each call adds its arguments to "dialog-args", one a line, and
     // answers with "dialog-answer" when it exists (else it cancels).
-    std::ofstream(bin / "zenity") << "#!/bin/sh\n"
-                                  << "printf '%s\\n' \"$@\" >> '" << args_file().string() << "'\n"
-                                  << "answer='" << (scratch_.path / "dialog-answer").string() << "'\n"
-                                  << "[ -f \"$answer\" ] || exit 1\n"
-                                  << "cat \"$answer\"\n";
-    fs::permissions(bin / "zenity", fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {},
-                                        {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
-    ASSERT_TRUE(started) << started.error();
-    editor_ = std::move(*started);
+    start_with_dialog_program(std::string("#!/bin/sh\n") + "printf '%s\\n' \"$@\" >> '" + args_file().string() + "'\n" +
+                              "answer='" + (scratch_.path / "dialog-answer").string() + "'\n" +
+                              "[ -f \"$answer\" ] || exit 1\n" + "cat \"$answer\"\n");
   }
 
   fs::path args_file() const { return scratch_.path / "dialog-args"; }

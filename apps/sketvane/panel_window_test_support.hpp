@@ -11,6 +11,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +74,19 @@ struct Widget {
 
 class PanelWindowTest : public EditorTest {
  protected:
+  // Starts the editor with a stand-in for the dialog program ("zenity")
+  // first on its search path; the stand-in runs the shell script given.
+  void start_with_dialog_program(const std::string& script) {
+    const fs::path bin = scratch_.path / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "zenity") << script;
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {},
+                                        {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_TRUE(started) << started.error();
+    editor_ = std::move(*started);
+  }
   // Every test ends with "app.quit": the program must end by itself then,
   // cleanly, whatever the test left unsaved.
   void TearDown() override {

@@ -373,18 +373,10 @@ TEST_F(VariablesWindowTest, ACollectionNamedInPlaceAndDeletedFromItsMenu) {
 // second file reads it back.
 TEST_F(VariablesWindowTest, VariablesExportedAsJsonImportIntoASecondFile) {
   ASSERT_TRUE(editor_->quit().has_value());
-  const fs::path bin = scratch_.path / "bin";
-  fs::create_directories(bin);
   const fs::path answer = scratch_.path / "theme.variables.json";
-  const fs::path program = bin / "zenity";
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (scratch_.path / "dialog-args").string()
-                         << "'\nprintf '%s\\n' '" << answer.string() << "'\n";
-  fs::permissions(program, fs::perms::owner_all);
-  const char* path = std::getenv("PATH");
-  auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {},
-                                      {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
-  ASSERT_TRUE(started) << started.error();
-  editor_ = std::move(*started);
+  ASSERT_NO_FATAL_FAILURE(start_with_dialog_program("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" +
+                                                    (scratch_.path / "dialog-args").string() +
+                                                    "'\nprintf '%s\\n' '" + answer.string() + "'\n"));
 
   ASSERT_NO_FATAL_FAILURE(theme_file());
   const std::size_t steps = undo_titles().size();
