@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <sys/resource.h>
+
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
 #include "pathops/commit.hpp"
@@ -66,6 +68,13 @@ Siblings make_siblings(Holder holder, std::size_t count) {
   return s;
 }
 
+// The page faults of this process so far.
+long minor_faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 // What the timed edit does to the siblings.
 enum class Edit { Insert, Move, Resize, Remove };
 
@@ -98,8 +107,13 @@ void BM_EditLayer(benchmark::State& state, Holder holder, Edit edit) {
     before = std::move(next);
   };
   one_edit();
+  const long faults_before = minor_faults();
   for (auto _ : state) one_edit();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  // Pages the edits took fresh from the system: memory that the allocator
+  // gave back between edits and faulted in again.
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(minor_faults() - faults_before),
+                                                benchmark::Counter::kAvgIterations);
 }
 
 // A fixed number of edits, few beside the siblings, so that the count stays
