@@ -1,7 +1,6 @@
 #include "base/json/arena.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -42,56 +41,16 @@ Arena::Block* mapped_block(std::size_t bytes) {
 #endif
 }
 
-// One freed mapped block kept for the next large parse: its pages are
-// already faulted in, so reading texts of similar size one after another
-// (a document reloaded, a series of snapshots) maps, zeroes and unmaps
-// nothing. Only blocks up to kSpareMax are kept, and all of a kept block but
-// its first huge page (which holds its header) is handed back to the system
-// as free to reclaim under memory pressure: until then reuse costs nothing,
-// after it the pages fault in again as fresh ones.
-constexpr std::size_t kSpareMax = kBlockMax + kHugePage;
-std::atomic<Arena::Block*> g_spare{nullptr};
-
+// A freed mapped block goes straight back to the system: a process reads a
+// large text rarely (a document as it opens), and a block kept for the next
+// one would stay resident, tens of megabytes held for nothing, until memory
+// ran short.
 void unmap_block(Arena::Block* b) noexcept {
 #if defined(__linux__)
   ::munmap(b, b->bytes);
 #else
   (void)b;
 #endif
-}
-
-// The spare block when it holds `bytes`; else null, and the spare stays.
-Arena::Block* take_spare(std::size_t bytes) noexcept {
-  if (g_spare.load(std::memory_order_relaxed) == nullptr) return nullptr;
-  Arena::Block* b = g_spare.exchange(nullptr, std::memory_order_acquire);
-  if (b == nullptr || b->bytes >= bytes) return b;
-  // Too small: put it back unless another block took the place meanwhile.
-  Arena::Block* expected = nullptr;
-  if (!g_spare.compare_exchange_strong(expected, b, std::memory_order_release)) unmap_block(b);
-  return nullptr;
-}
-
-// Keeps the larger of `b` and the spare block; unmaps the other.
-void keep_spare(Arena::Block* b) noexcept {
-  if (b->bytes > kSpareMax) {
-    unmap_block(b);
-    return;
-  }
-#if defined(__linux__) && defined(MADV_FREE)
-  if (b->bytes > kHugePage) ::madvise(reinterpret_cast<char*>(b) + kHugePage, b->bytes - kHugePage, MADV_FREE);
-#endif
-  Arena::Block* old = g_spare.exchange(b, std::memory_order_acq_rel);
-  if (old == nullptr) return;
-  if (old->bytes > b->bytes) {
-    // The larger one serves more texts: keep it instead, if the place is
-    // still ours.
-    Arena::Block* expected = b;
-    if (g_spare.compare_exchange_strong(expected, old, std::memory_order_acq_rel)) {
-      unmap_block(b);
-      return;
-    }
-  }
-  unmap_block(old);
 }
 
 // One freed heap block kept per thread for the next parse there: reading
@@ -126,10 +85,6 @@ Arena::Block* new_block(std::size_t bytes) {
     }
   }
   if (bytes >= kMapFrom) {
-    if (Arena::Block* b = take_spare(bytes)) {
-      b->next = nullptr;
-      return b;
-    }
     if (Arena::Block* b = mapped_block(bytes)) return b;
   }
   void* p = std::malloc(bytes);
@@ -143,7 +98,7 @@ Arena::Block* new_block(std::size_t bytes) {
 
 void free_block(Arena::Block* b) noexcept {
   if (b->mapped) {
-    keep_spare(b);
+    unmap_block(b);
     return;
   }
   if (b->bytes <= kThreadSpareMax && !t_spare_gone) {
