@@ -114,11 +114,23 @@ CommandError file_error(const format::FileError& e) { return CommandError::faile
 
 std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path) {
   const std::string p(path);
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking so that a named pipe with no writer cannot hang
+  // the caller; only a regular file (or a folder, whose read fails with its
+  // own error) is read. A pipe or a device such as /dev/zero would never end.
+  const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected(CommandError::failed(fmt::format("{}: {}", path, system_message(errno))));
   std::vector<std::uint8_t> bytes;
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return std::unexpected(CommandError::failed(fmt::format("{}: {}", path, system_message(e))));
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(CommandError::failed(fmt::format("{} is not a file", path)));
+  }
+  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
   int err = 0;
   const bool ok = read_all(fd, bytes, UINT64_MAX, err);
   ::close(fd);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -203,6 +204,30 @@ TEST(ReadVariablesArg, ObjectsTextsAndPaths) {
   EXPECT_TRUE(bad.error().to_string().starts_with("invalid parameters for `file.open`: variables: ")) << bad.error().to_string();
   EXPECT_EQ(read(Value(true)).error().to_string(),
             "invalid parameters for `file.open`: variables: the local variables JSON (an object, JSON text or a path)");
+}
+
+
+// A path the user names may be anything on disk: only a regular file is
+// read. A named pipe with no writer used to block the engine for ever and a
+// device such as /dev/zero to read until memory ran out.
+TEST(ReadFileBytes, OnlyRegularFilesAreRead) {
+  TempDir dir;
+  write_file(dir.at("plain.txt"), "abc");
+  ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
+  auto plain = read_file_bytes(dir.at("plain.txt"));
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(std::string(plain->begin(), plain->end()), "abc");
+  const std::string pipe = dir.at("pipe");
+  for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+    auto got = read_file_bytes(path);
+    ASSERT_FALSE(got.has_value()) << path;
+    EXPECT_EQ(got.error().to_string(), path + " is not a file");
+  }
+  EXPECT_EQ(read_file_bytes(dir.path().string()).error().to_string(), dir.path().string() + ": Is a directory");
+  // The variables of file.open and file.import are read the same way.
+  auto vars = read_variables_arg("file.open", base::json::Value(base::json::Object{{"variables", base::json::Value(pipe)}}));
+  ASSERT_FALSE(vars.has_value());
+  EXPECT_EQ(vars.error().to_string(), pipe + " is not a file");
 }
 
 }  // namespace
