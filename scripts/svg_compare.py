@@ -19,6 +19,9 @@ and their ratio, and the median start of the console program alone (a run
 that converts an empty drawing), so that import + render can be told apart
 from the process start. With --before, another build of the console program
 is timed in the same rounds too (its median and ratio come first).
+The summary gives, per file, the ratio of our whole run to rsvg-convert's
+(median and worst, with the file), and the machine's load average before
+and after the timing, since a busy machine stretches both sides unevenly.
 This is the one place SVG timing against the peer is done; bench/svg_peer
 calls it with the fixtures and the text-heavy page.
 """
@@ -145,6 +148,8 @@ def main():
     matched, diffs = 0, []
     totals = [0.0] * (len(clis) + 1)
     starts = None
+    ratios = [[] for _ in clis]
+    load_before = os.getloadavg()
     if args.time:
         empty = os.path.join(work, 'empty.svg')
         with open(empty, 'w') as f:
@@ -179,6 +184,8 @@ def main():
             peer = medians[-1]
             for i, m in enumerate(medians):
                 totals[i] += m
+            for i, m in enumerate(medians[:-1]):
+                ratios[i].append((m / max(peer, 1e-9), name))
             line += f'  {"text" if has_text else "    "}'
             for i, m in enumerate(medians[:-1]):
                 label = 'before' if args.before and i == 0 else 'ours'
@@ -196,6 +203,14 @@ def main():
                   f'whole runs / rsvg-convert, summed over the files: {totals[i]:.3f} s / {peer:.3f} s = '
                   f'{totals[i] / max(peer, 1e-9):.2f}; import + render (start taken off): {run:.3f} s = '
                   f'{run / max(peer, 1e-9):.2f}')
+            if ratios[i]:
+                worst = max(ratios[i])
+                print(f'{label}: per file, whole run / rsvg-convert: median {statistics.median(r for r, _ in ratios[i]):.2f}, '
+                      f'worst {worst[0]:.2f} ({worst[1]}), {sum(r <= 1 for r, _ in ratios[i])} of '
+                      f'{len(ratios[i])} at most 1')
+        load_after = os.getloadavg()
+        print(f'load average (1, 5, 15 min): before {load_before[0]:.1f} {load_before[1]:.1f} {load_before[2]:.1f}, '
+              f'after {load_after[0]:.1f} {load_after[1]:.1f} {load_after[2]:.1f} on {os.cpu_count()} cores')
 
 
 if __name__ == '__main__':

@@ -153,14 +153,22 @@ TEST(SvgGradients, FocalRadiusAndFarFocalPoint) {
   ASSERT_EQ(g->stops.size(), 2u);
   EXPECT_NEAR(g->stops[0].position, 0.5, 1e-6);
   EXPECT_NEAR(g->stops[1].position, 1, 1e-6);
-  // A focal point outside the circle is moved just inside it.
-  const auto far = import_text(svg_doc("<defs><radialGradient id='g' r='0.25' fx='2' fy='0.5'>"
-                                       "<stop offset='0' stop-color='#fff'/><stop offset='1' stop-color='#000'/>"
-                                       "</radialGradient></defs><rect width='40' height='40' fill='url(#g)'/>"));
-  const auto* f = std::get_if<doc::Gradient>(&far.child(0).fills[0].kind);
-  ASSERT_NE(f, nullptr);
-  EXPECT_NEAR(f->from.x, 0.5 + 0.25 * 0.999, 1e-5);
-  EXPECT_NEAR(f->from.y, 0.5, 1e-6);
+  // A focal point outside the circle is moved just inside it, on the line
+  // from the centre.
+  const std::string far = svg_doc("<defs><radialGradient id='g' r='0.25' fx='2' fy='0.5'>"
+                                  "<stop offset='0' stop-color='#fff'/><stop offset='1' stop-color='#000'/>"
+                                  "</radialGradient></defs><rect width='40' height='40' fill='url(#g)'/>");
+  auto tree = read_svg_tree(testing::bytes_of(far), {});
+  ASSERT_TRUE(tree.has_value());
+  const auto& rect = std::get<SvgPath>((*tree)->root.children.front().value);
+  const auto& radial = *std::get<std::shared_ptr<const SvgRadialGradient>>(rect.fill->paint);
+  EXPECT_NEAR(radial.fx, 0.5 + 0.25 * 0.999, 1e-5);
+  EXPECT_NEAR(radial.fy, 0.5, 1e-6);
+  // Off the centre, the import draws it as a picture.
+  const auto imported = import_text(far);
+  ASSERT_EQ(imported.count(), 1u);
+  ASSERT_EQ(imported.child(0).fills.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<doc::ImagePaint>(imported.child(0).fills[0].kind));
 }
 
 TEST(SvgFilterFunctions, BlurAndDropShadowBecomeEffects) {

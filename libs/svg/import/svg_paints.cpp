@@ -3,6 +3,7 @@
 // that image; any other tile is rendered and stored as a PNG).
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "doc/tree/tree.hpp"
@@ -147,6 +148,8 @@ std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgP
   if (doc::Node* f = scratch.get_node_mut(*frame)) f->fills = std::vector<doc::Paint>{};
   SvgImportContext inner(scratch);
   inner.pattern_depth = ctx.pattern_depth + 1;
+  // The tile's content draws its pictures out of the import's one budget.
+  inner.focal_picture_pixels = ctx.focal_picture_pixels;
   const SvgGroup* group = pattern.root.get();
   Transform t0;
   for (int i = 0; i < 4 && group->children.size() == 1; ++i) {
@@ -178,6 +181,7 @@ std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgP
           import_svg_group(inner, *group, *frame, affine_mul(Transform{1, 0, 0, 1, dx, dy}, t0), 0);
   }
   ctx.warnings.insert(inner.warnings.begin(), inner.warnings.end());
+  ctx.focal_picture_pixels = inner.focal_picture_pixels;
 
   auto buffer = render::PixelBuffer::make(static_cast<std::uint64_t>(pw), static_cast<std::uint64_t>(ph));
   if (!buffer) return std::nullopt;
@@ -243,6 +247,119 @@ std::optional<doc::Paint> pattern_paint(SvgImportContext& ctx, const SvgPattern&
   }
   // The rendered picture covers the tile exactly: its pixels scale to it.
   return place_pattern_image(ctx, *key, placed, Transform{w / pw, 0, 0, h / ph, 0, 0}, pw, ph, w, h, m, opacity);
+}
+
+// Where along a radial gradient with the focal circle (f, fr) and the end
+// circle (c, r) the point p lies: the largest t whose circle, centred on
+// f + t (c − f) with the radius fr + t (r − fr) ≥ 0, passes through p. None
+// where no circle does (outside the cone that a focal circle reaching out of
+// the end circle makes).
+std::optional<double> focal_position(Point p, Point f, double fr, Point c, double r) {
+  const Point d = sub(c, f), q = sub(p, f);
+  const double dr = r - fr;
+  const double a = d.x * d.x + d.y * d.y - dr * dr;
+  const double b = q.x * d.x + q.y * d.y + fr * dr;
+  const double k = q.x * q.x + q.y * q.y - fr * fr;
+  auto usable = [&](double t) { return std::isfinite(t) && fr + t * dr >= 0; };
+  if (std::abs(a) <= 1e-12 * std::max(r * r, 1e-300)) {
+    const double t = k / (2 * b);
+    return usable(t) ? std::optional<double>(t) : std::nullopt;
+  }
+  const double disc = b * b - a * k;
+  if (!(disc >= 0)) return std::nullopt;
+  const double root = std::sqrt(disc);
+  const double t1 = (b + root) / a, t2 = (b - root) / a;
+  const double hi = std::max(t1, t2), lo = std::min(t1, t2);
+  if (usable(hi)) return hi;
+  if (usable(lo)) return lo;
+  return std::nullopt;
+}
+
+double spread_position(double t, SpreadMethod spread) {
+  if (spread == SpreadMethod::Repeat) return t - std::floor(t);
+  if (spread == SpreadMethod::Reflect) {
+    const double m = std::fmod(std::abs(t), 2.0);
+    return m > 1 ? 2 - m : m;
+  }
+  return std::clamp(t, 0.0, 1.0);
+}
+
+// A radial gradient whose focal point is off its centre, drawn into a picture
+// that covers the layer's box and the paint's reach beyond it: a layer
+// gradient has one centre, so it cannot draw the cone between the focal and
+// the end circle. G maps the gradient's space into the layer. None for a box
+// without area (the caller keeps the gradient around the focal point) or when
+// the picture cannot be made.
+std::optional<doc::Paint> focal_gradient_picture(SvgImportContext& ctx, const SvgRadialGradient& g,
+                                                 const Transform& G, float opacity, const PaintMapping& m) {
+  if (!(m.width > 1e-6) || !(m.height > 1e-6) || !is_invertible(G) || g.stops.empty()) return std::nullopt;
+  const double reach = std::isfinite(m.reach) ? std::clamp(m.reach, 0.0, 1e6) : 0.0;
+  const double x0 = -reach, y0 = -reach;
+  const double rw = m.width + 2 * reach, rh = m.height + 2 * reach;
+  // One pixel per layer unit, the size it is shown at: a gradient has no
+  // finer detail than its stops' edges, which the renderer's resampling
+  // keeps as soft as at that size.
+  const double s = std::min(1.0, static_cast<double>(kMaxPatternPixels) / std::max(rw, rh));
+  const double pw = std::max(1.0, std::ceil(rw * s)), ph = std::max(1.0, std::ceil(rh * s));
+  if (!std::isfinite(pw) || !std::isfinite(ph) || pw > kMaxPatternPixels || ph > kMaxPatternPixels)
+    return std::nullopt;
+  // The crop maps the box's unit square into the picture's, which covers
+  // pw / s × ph / s layer units from (x0, y0).
+  const double cw = pw / s, ch = ph / s;
+  auto paint_of = [&](std::string key) {
+    doc::ImagePaint image;
+    image.image = std::move(key);
+    image.scale_mode = doc::ScaleMode::Crop;
+    image.crop = Transform{m.width / cw, 0, 0, m.height / ch, -x0 / cw, -y0 / ch};
+    doc::Paint out;
+    out.kind = std::move(image);
+    out.opacity = channel(opacity);
+    return out;
+  };
+  // The same gradient over the same box is drawn once.
+  std::vector<double> cache_key{G.a, G.b, G.c, G.d, G.e, G.f, m.width, m.height, reach};
+  cache_key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(&g)));
+  if (auto it = ctx.focal_pictures.find(cache_key); it != ctx.focal_pictures.end()) {
+    if (!it->second) return std::nullopt;
+    return paint_of(*it->second);
+  }
+  const auto pixels = static_cast<std::uint64_t>(pw) * static_cast<std::uint64_t>(ph);
+  if (ctx.focal_picture_pixels + pixels > kMaxFocalPicturePixels) return std::nullopt;
+  ctx.focal_picture_pixels += pixels;
+  std::optional<std::string>& cached = ctx.focal_pictures[cache_key];
+  auto picture = render::PixelBuffer::make(static_cast<std::uint64_t>(pw), static_cast<std::uint64_t>(ph));
+  if (!picture) return std::nullopt;
+  // The stops' colours, premultiplied, at 1024 steps of the offset.
+  doc::Gradient stops;
+  stops.stops = svg_gradient_stops(g.stops);
+  constexpr int kSteps = 1024;
+  std::vector<std::array<std::uint8_t, 4>> table(kSteps + 1);
+  for (int i = 0; i <= kSteps; ++i) {
+    const doc::Color c = stops.color_at(static_cast<float>(i) / kSteps);
+    const double a = std::clamp(static_cast<double>(c.a), 0.0, 1.0);
+    auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    table[static_cast<std::size_t>(i)] = {byte(c.r * a), byte(c.g * a), byte(c.b * a), byte(a)};
+  }
+  const Transform inv = affine_inverse(G);
+  const Point f{g.fx, g.fy}, c{g.cx, g.cy};
+  // The pixels are square, so the last row and column may reach a little
+  // past the reach.
+  for (std::uint32_t j = 0; j < picture->height; ++j) {
+    std::uint8_t* row = picture->row(j);
+    for (std::uint32_t i = 0; i < picture->width; ++i) {
+      const Point at = inv.apply({x0 + (i + 0.5) / s, y0 + (j + 0.5) / s});
+      const auto t = focal_position(at, f, g.fr, c, g.r);
+      if (!t) continue;  // transparent, as the pixel buffer starts
+      const double u = spread_position(*t, g.spread);
+      const auto& px = table[static_cast<std::size_t>(std::lround(u * kSteps))];
+      std::copy(px.begin(), px.end(), row + std::size_t{i} * 4);
+    }
+  }
+  auto png = render::encode_png(*picture);
+  if (!png) return std::nullopt;
+  cached = store_svg_image(ctx.document, *png, pw, ph);
+  if (!cached) return std::nullopt;
+  return paint_of(*cached);
 }
 
 }  // namespace
@@ -355,7 +472,19 @@ std::optional<doc::Paint> svg_paint(SvgImportContext& ctx, const SvgPaint& paint
     const SvgRadialGradient& g = **rg;
     const Transform G = affine_mul(m.g0, g.transform);
     const double fx = g.fx, fy = g.fy, r = g.r;
-    auto grad = svg_gradient(true, G.apply({fx, fy}), G.apply({fx + r, fy}), G.apply({fx, fy + r}), g.stops, g.spread,
+    // A layer gradient is centred on one point: off the centre, the focal
+    // point makes a picture; only where that cannot be made does the
+    // gradient stay centred on the focal point.
+    if (std::hypot(g.fx - g.cx, g.fy - g.cy) > 1e-3 * g.r)
+      if (auto picture = focal_gradient_picture(ctx, g, G, opacity, m)) return picture;
+    // With the focal point on the centre, the focal radius starts the stops
+    // that far out.
+    std::vector<SvgStop> stops = g.stops;
+    if (g.fr > 0 && g.r > 0) {
+      const double start = std::min(static_cast<double>(g.fr) / g.r, 1.0);
+      for (SvgStop& stop : stops) stop.offset = static_cast<float>(start + stop.offset * (1 - start));
+    }
+    auto grad = svg_gradient(true, G.apply({fx, fy}), G.apply({fx + r, fy}), G.apply({fx, fy + r}), stops, g.spread,
                              m.width, m.height);
     if (!grad) return std::nullopt;
     out.kind = std::move(*grad);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "doc/values/image_key.hpp"
+#include "render/image/decode.hpp"
 #include "svg/import/import_test_support.hpp"
 #include "svg/import/svg_import_p.hpp"
 
@@ -55,7 +56,7 @@ TEST(SvgGradient, RepetitionsAndFallbacks) {
 
 TEST(SvgPaints, GradientHandlesInTheLayerBox) {
   const auto r = import_text(svg_doc(
-      "<radialGradient id='g' cx='0.5' cy='0.5' r='0.5' fx='0.25' fy='0.5'>"
+      "<radialGradient id='g' cx='0.25' cy='0.5' r='0.5'>"
       "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></radialGradient>"
       "<linearGradient id='l'><stop offset='0.2' stop-color='red'/><stop offset='1' stop-color='blue' "
       "stop-opacity='0.5'/></linearGradient>"
@@ -73,6 +74,102 @@ TEST(SvgPaints, GradientHandlesInTheLayerBox) {
   EXPECT_NEAR(linear.to.x, 1, 1e-9);
   EXPECT_FLOAT_EQ(linear.stops[0].position, 0.2f);
   EXPECT_FLOAT_EQ(linear.stops[1].color.a, 0.5f);
+}
+
+// The stored picture of an image paint, straight RGBA.
+render::StraightImage picture_of(const testing::Imported& r, const doc::Paint& paint) {
+  const auto& image = std::get<doc::ImagePaint>(paint.kind);
+  const doc::ImageValue& stored = r.document.images.at(image.image);
+  auto decoded = render::decode_straight_rgba(*stored.bytes, 4096, 1u << 26);
+  EXPECT_TRUE(decoded.has_value());
+  return decoded.value_or(render::StraightImage{});
+}
+
+// A radial gradient "g" from white at offset 0 to black at 1.
+std::string white_to_black(const std::string& attrs) {
+  return "<radialGradient id='g' " + attrs +
+         "><stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></radialGradient>";
+}
+
+TEST(SvgPaints, OffCentreFocalPointBecomesAPictureOfTheCone) {
+  // White at offset 0, black at 1, in a 40 × 21 box whose gradient circle
+  // is centred in the box; probes on the middle row, where the offset grows
+  // in proportion to the distance from the focal point along each ray.
+  struct Probe {
+    int x, y;  // the pixel, counted from the box's corner
+    int grey;  // the expected channel value, ±3
+  };
+  struct Case {
+    const char* gradient;
+    const char* shape;
+    int reach;  // how far the picture reaches past the box
+    std::vector<Probe> probes;
+  };
+  const char* box = "<rect x='10' y='10' width='40' height='21' fill='url(#g)'/>";
+  const Case cases[] = {
+      // Offset 0 at the focal point (8.5, 10.5), 1 on the ellipse, padded.
+      {"fx='0.2125'", box, 0, {{8, 10, 255}, {24, 10, 125}, {0, 10, 15}, {39, 10, 4}}},
+      // Reflect: past the circle the stops come back.
+      {"fx='0.3125' r='0.25' spreadMethod='reflect'", box, 0, {{12, 10, 255}, {29, 10, 7}, {38, 10, 124}}},
+      // A focal circle: everything inside it is at offset 0.
+      {"fx='0.3125' fr='0.1'", box, 0, {{12, 10, 255}, {14, 10, 255}, {30, 10, 103}, {39, 10, 5}}},
+      // A stroke's picture covers the band outside the box too: half the
+      // width times the miter limit.
+      {"fx='0.2125'", "<rect x='10' y='10' width='40' height='21' fill='none' stroke='url(#g)' stroke-width='4'/>",
+       8, {{8, 10, 255}, {-2, 10, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gradient);
+    const auto r = import_text(svg_doc(white_to_black(c.gradient) + c.shape));
+    ASSERT_EQ(r.count(), 1u) << r.error;
+    const doc::Node& n = r.child(0);
+    const auto& paints = n.fills.empty() ? n.strokes : n.fills;
+    ASSERT_EQ(paints.size(), 1u);
+    const auto* image = std::get_if<doc::ImagePaint>(&paints[0].kind);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->scale_mode, doc::ScaleMode::Crop);
+    const render::StraightImage pic = picture_of(r, paints[0]);
+    // One pixel per unit over the box and the reach on each side.
+    ASSERT_EQ(pic.width, static_cast<std::uint32_t>(n.width) + 2 * c.reach);
+    ASSERT_EQ(pic.height, static_cast<std::uint32_t>(n.height) + 2 * c.reach);
+    // The crop puts the box inside the picture, the reach around it.
+    EXPECT_NEAR(image->crop->a, n.width / pic.width, 1e-9);
+    EXPECT_NEAR(image->crop->e, static_cast<double>(c.reach) / pic.width, 1e-9);
+    for (const Probe& p : c.probes) {
+      SCOPED_TRACE(p.x);
+      const auto px = static_cast<std::size_t>(p.x + c.reach), py = static_cast<std::size_t>(p.y + c.reach);
+      const std::uint8_t* at = &pic.rgba[(py * pic.width + px) * 4];
+      EXPECT_NEAR(at[0], p.grey, 3);
+      EXPECT_EQ(at[3], 255);
+    }
+  }
+}
+
+TEST(SvgPaints, FocalConeAndLinesWithoutArea) {
+  // A focal circle reaching out of the end circle draws only the cone that
+  // grows from its apex at (44, 50) through both circles; outside it the
+  // picture is transparent.
+  const auto cone = import_text(svg_doc(
+      white_to_black("gradientUnits='userSpaceOnUse' cx='60' cy='50' r='10' fx='52' fy='50' fr='5'") +
+      "<rect width='100' height='100' fill='url(#g)'/>"));
+  ASSERT_EQ(cone.count(), 1u);
+  ASSERT_EQ(cone.child(0).fills.size(), 1u);
+  const render::StraightImage pic = picture_of(cone, cone.child(0).fills[0]);
+  ASSERT_EQ(pic.width, 100u);
+  auto alpha = [&](std::size_t x, std::size_t y) { return pic.rgba[(y * pic.width + x) * 4 + 3]; };
+  EXPECT_EQ(alpha(20, 50), 0);    // behind the apex
+  EXPECT_EQ(alpha(90, 50), 255);  // past the end circle, padded
+  EXPECT_EQ(alpha(45, 20), 0);    // beside the cone
+  // A horizontal line's box has no height: its stroke keeps a gradient
+  // around the focal point.
+  const auto line = import_text(svg_doc(
+      white_to_black("gradientUnits='userSpaceOnUse' cx='50' cy='50' r='40' fx='30' fy='50'") +
+      "<line x1='10' y1='50' x2='90' y2='50' stroke='url(#g)' stroke-width='4'/>"));
+  ASSERT_EQ(line.count(), 1u);
+  ASSERT_EQ(line.child(0).strokes.size(), 1u);
+  const auto* g = std::get_if<doc::Gradient>(&line.child(0).strokes[0].kind);
+  ASSERT_NE(g, nullptr);
+  EXPECT_NEAR(g->from.x, 20.0 / 80, 1e-6);
 }
 
 TEST(SvgStoreImage, SameBytesSameKeyTheDocumentFileAccepts) {

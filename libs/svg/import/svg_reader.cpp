@@ -39,7 +39,8 @@ constexpr std::string_view kInherited[] = {
     "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "visibility",
     "font-family", "font-weight", "font-style", "font-variant", "letter-spacing", "text-anchor",
     "writing-mode", "paint-order", "color", "text-decoration", "clip-rule", "xml:space",
-    "marker-start", "marker-mid", "marker-end", "dominant-baseline",
+    "marker-start", "marker-mid", "marker-end", "dominant-baseline", "text-orientation",
+    "glyph-orientation-vertical",
 };
 constexpr std::string_view kOwn[] = {
     "opacity", "clip-path", "mask", "filter", "mix-blend-mode", "isolation", "stop-color", "stop-opacity",
@@ -1179,13 +1180,9 @@ std::optional<SvgPaint> Reader::gradient_paint(const pugi::xml_node& n, const st
     g->fx = static_cast<float>(g->cx + fdx * k);
     g->fy = static_cast<float>(g->cy + fdy * k);
   }
-  // A focal radius starts the stops that far out: offset 0 lies at fr and
-  // offset 1 at r.
+  // The focal circle: offset 0 lies on it and offset 1 on the end circle.
   const double fr = std::clamp(coord("fr", 2, 0), 0.0, static_cast<double>(g->r));
-  if (fr > 0 && std::isfinite(fr)) {
-    const double start = fr / g->r;
-    for (SvgStop& stop : stops) stop.offset = static_cast<float>(start + stop.offset * (1 - start));
-  }
+  g->fr = std::isfinite(fr) ? static_cast<float>(fr) : 0.0f;
   g->transform = t;
   g->spread = spread;
   g->stops = std::move(stops);
@@ -1818,6 +1815,18 @@ double baseline_height(std::string_view name, const text::FontFace* face) {
 // dominant one).
 bool picks_baseline(std::string_view v) { return !v.empty() && v != "auto" && v != "baseline" && v != "inherit"; }
 
+// text-orientation, or the older glyph-orientation-vertical where it names
+// 0 (upright) or 90 degrees (turned).
+TextOrientation orientation_of(const Ctx& c) {
+  const std::string_view t = trim(c.get("text-orientation", "mixed"));
+  if (t == "upright") return TextOrientation::Upright;
+  if (t == "sideways" || t == "sideways-right") return TextOrientation::Sideways;
+  const std::string_view g = trim(c.get("glyph-orientation-vertical", "auto"));
+  if (g == "0" || g == "0deg") return TextOrientation::Upright;
+  if (g == "90" || g == "90deg") return TextOrientation::Sideways;
+  return TextOrientation::Mixed;
+}
+
 SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs) {
   TextBuilder b;
   b.text.id = n.attribute("id").value();
@@ -1825,6 +1834,15 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
   const std::string_view wm = ctx.get("writing-mode", "");
   b.text.vertical = wm.starts_with("tb") || wm.starts_with("vertical");
   const text::FontFace* face = opt_.font.get();
+  // The dominant baseline of an element's text: vertical text sits on its
+  // central baseline unless its glyphs are all turned, which keeps the
+  // alphabetic one.
+  auto dominant = [&](const Ctx& c) {
+    const std::string_view v = trim(c.get("dominant-baseline", "auto"));
+    if (b.text.vertical && (v.empty() || v == "auto") && orientation_of(c) != TextOrientation::Sideways)
+      return std::string_view("central");
+    return v;
+  };
   auto numbers = [](const pugi::xml_node& e, const char* attr) {
     return parse_number_list(e.attribute(attr).value()).value_or(std::vector<double>{});
   };
@@ -1912,6 +1930,7 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     span.small_caps = c.get("font-variant", "normal") == "small-caps";
     const float offset = static_cast<float>(below);
     span.baseline_offset = std::isfinite(offset) ? offset : 0.0f;
+    span.orientation = orientation_of(c);
     const std::string_view vis = c.get("visibility", "visible");
     span.visible = vis != "hidden" && vis != "collapse";
     span.fill = fill_of(c, std::nullopt);
@@ -1944,7 +1963,7 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
       // The child's chosen baseline lines up with the same baseline of its
       // parent; by default that is the parent's dominant baseline.
       const std::string_view align = spec.get("alignment-baseline");
-      const double h = baseline_height(picks_baseline(align) ? align : c.get("dominant-baseline", "auto"), face);
+      const double h = baseline_height(picks_baseline(align) ? align : dominant(c), face);
       const double child_below = below + h * (cc.font_size - c.font_size) - raised(spec, cc);
       const std::optional<DecorationPaint> child_deco = decorating(spec, cc, deco);
       const std::size_t from = b.chars;
@@ -2012,7 +2031,7 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     // alignment-baseline picks); its glyphs hang from the alphabetic one.
     const Specified spec = specified(n);
     const std::string_view align = spec.get("alignment-baseline");
-    const double h = baseline_height(picks_baseline(align) ? align : ctx.get("dominant-baseline", "auto"), face);
+    const double h = baseline_height(picks_baseline(align) ? align : dominant(ctx), face);
     // Decoration the text inherits is drawn in the text's own paint.
     const std::string_view inherited = trim(ctx.get("text-decoration", "none"));
     std::optional<DecorationPaint> deco;

@@ -83,10 +83,15 @@ const Case kCases[] = {
     {"struct_origin.svg", 1.0, "edge anti-aliasing of the rotated square", "struct_origin.expected.svg"},
     {"struct_root_opacity.svg", 1.0, "edge anti-aliasing only"},
     {"struct_entities.svg", 1.0, "edge anti-aliasing only"},
+    {"struct_root_display.svg", 0.0, "nothing is drawn on either side"},
+    {"struct_symbol_opacity.svg", 1.0, "edge anti-aliasing only", "struct_symbol_opacity.expected.svg"},
     // Paint servers.
     {"paint_user_space.svg", 1.0, "gradient dithering"},
     {"paint_href_chain.svg", 2.0, "gradient dithering and the resampled pattern tile"},
     {"paint_radial_focal.svg", 1.5, "gradient dithering"},
+    {"paint_focal_offset.svg", 1.5,
+     "gradient dithering; the off-centre focal gradients are pictures of one pixel per unit, resampled",
+     "paint_focal_offset.expected.svg"},
     // Clipping and masking.
     {"clip_empty_rule.svg", 1.0, "clip edges are anti-aliased by different coverage rules",
      "clip_empty_rule.expected.svg"},
@@ -99,6 +104,8 @@ const Case kCases[] = {
     {"filter_region.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one"},
     {"filter_subregion.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one"},
     {"filter_clip_region.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one"},
+    {"filter_href_functions.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one",
+     "filter_href_functions.expected.svg"},
     // Text placed one by one, on other baselines, decorated and stretched.
     // Both draw Inter, we from the built-in copy converted to quadratic
     // outlines, so glyph edges differ by a little anti-aliasing.
@@ -117,6 +124,9 @@ const Case kCases[] = {
      "text_length_chunks.expected.svg"},
     {"text_path_baseline.svg", kTextTolerance, "glyph edges of the two copies of Inter, turned",
      "text_path_baseline.expected.svg"},
+    {"text_rotate.svg", kTextTolerance, "glyph edges of the two copies of Inter, turned", "text_rotate.expected.svg"},
+    {"text_vertical.svg", kTextTolerance, "glyph edges of the two copies of Inter, turned",
+     "text_vertical.expected.svg"},
 };
 
 TEST(SvgRenderCompare, MatchesRsvgConvertWithinTolerance) {

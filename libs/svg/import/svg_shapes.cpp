@@ -259,9 +259,6 @@ void import_svg_path(SvgImportContext& ctx, const SvgPath& path, doc::NodeId par
     if (auto p = svg_paint(ctx, path.fill->paint, path.fill->opacity, mapping)) fills.push_back(std::move(*p));
   layer->fills = fills;
   if (path.stroke) {
-    std::vector<doc::Paint> strokes;
-    if (auto p = svg_paint(ctx, path.stroke->paint, path.stroke->opacity, mapping)) strokes.push_back(std::move(*p));
-    layer->strokes = strokes;
     double s = std::sqrt(std::abs(M.a * M.d - M.b * M.c));
     if (!std::isfinite(s)) s = 1;
     doc::StrokeProps props = svg_stroke_props(*path.stroke, s);
@@ -282,6 +279,17 @@ void import_svg_path(SvgImportContext& ctx, const SvgPath& path, doc::NodeId par
       props.align = doc::StrokeAlign::Outside;
       props.weight /= 2;
     }
+    // The stroke paint reaches past the box by the band's outer half, or by
+    // as far as a miter or a square cap stands out.
+    PaintMapping stroke_mapping = mapping;
+    const double outer = props.align == doc::StrokeAlign::Center ? props.weight / 2 : props.weight;
+    const double stands_out = props.join == doc::StrokeJoin::Miter ? std::max(props.miter_limit, std::sqrt(2.0))
+                                                                   : std::sqrt(2.0);
+    stroke_mapping.reach = outer * stands_out;
+    std::vector<doc::Paint> strokes;
+    if (auto p = svg_paint(ctx, path.stroke->paint, path.stroke->opacity, stroke_mapping))
+      strokes.push_back(std::move(*p));
+    layer->strokes = strokes;
     layer->stroke = props;
   }
   (void)add_svg_layer(ctx, std::move(*layer), parent);

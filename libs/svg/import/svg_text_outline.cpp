@@ -102,6 +102,28 @@ std::optional<std::pair<double, double>> extent_of(const text::TextLayout& layou
   return std::pair{lo, hi};
 }
 
+// Whether a character stands upright in vertical text by its script: the
+// blocks of scripts written vertically (Han, kana, Hangul, Bopomofo, Yi),
+// their symbols and punctuation, full-width forms and pictographs (the
+// Unicode vertical orientations U and Tu, by block).
+bool upright_by_script(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3000 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0xA4CF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE10 && c <= 0xFE1F) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+bool upright_in(const SvgTextSpan& span, char32_t c) {
+  if (span.orientation == TextOrientation::Upright) return true;
+  if (span.orientation == TextOrientation::Sideways) return false;
+  return upright_by_script(c);
+}
+
+// The face's metrics in em, with usual proportions without a face.
+double em_share(const text::FontFace* f, double units, double fallback) {
+  return f && f->units_per_em > 0 ? units / f->units_per_em : fallback;
+}
+
 }  // namespace
 
 std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
@@ -180,6 +202,32 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
       if (c < chars && k + c < text.dx.size()) shift[c].x += text.dx[k + c];
       if (c < chars && k + c < text.dy.size()) shift[c].y += text.dy[k + c];
     }
+    // Vertical lines run down: each glyph's place along the line, upright
+    // glyphs one em apart, turned ones by their advance (kerning and
+    // spacing included while the next glyph is turned too).
+    std::vector<char32_t> code_points;
+    std::vector<double> down;
+    double line_length = 0;
+    if (!flat && !chunk.text_path) {
+      for (std::size_t at = 0; at < chunk.text.size();) {
+        const base::utf8::Decoded d = base::utf8::decode(chunk.text, at);
+        code_points.push_back(d.code_point);
+        at += std::max<std::size_t>(d.length, 1);
+      }
+      auto upright = [&](const text::LayoutGlyph& g) {
+        const std::size_t c = std::min<std::size_t>(g.start, chars);
+        return c < code_points.size() && upright_in(chunk.spans[span_of[c]], code_points[c]);
+      };
+      down.resize(layout.glyphs.size());
+      for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
+        const text::LayoutGlyph& g = layout.glyphs[i];
+        down[i] = line_length;
+        if (upright(g)) line_length += g.size;
+        else if (i + 1 < layout.glyphs.size() && !upright(layout.glyphs[i + 1]) && layout.glyphs[i + 1].x > g.x)
+          line_length += layout.glyphs[i + 1].x - g.x;
+        else line_length += g.advance;
+      }
+    }
     std::vector<geom::BezierPath> outlines(chunk.spans.size());
     // Decoration lines in another element's paint, under and over the
     // glyphs.
@@ -204,8 +252,23 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
         // Placed along the path by the layout; the path offset moves it on.
         place = {1, 0, 0, 1, 0, 0};
       } else if (text.vertical) {
-        // One character below the other, centred on x.
-        place = {1, 0, 0, 1, x - g.x - g.advance / 2, y - baseline + static_cast<double>(i) * span.font_size};
+        // The line runs down from y (the anchor moves it up by a share of
+        // its length); dy moves along it and dx across. The span's
+        // alphabetic baseline lies baseline_offset left of x.
+        const double along = y - anchor_share(chunk.anchor) * (line_length + shift[chars].y) + down[i] + moved.y;
+        const double alphabetic = x + moved.x - span.baseline_offset;
+        if (c < code_points.size() && upright_in(span, code_points[c])) {
+          // Upright: centred on the central baseline, the top of its em box
+          // (the ascent) at the pen.
+          const double ascent = em_share(g.face.get(), g.face ? g.face->ascent : 0, 0.8);
+          const double descent = em_share(g.face.get(), g.face ? g.face->descent : 0, 0.2);
+          const double central = alphabetic + (ascent - descent) / 2 * g.size;
+          place = {1, 0, 0, 1, central - g.advance / 2 - g.x, along + ascent * g.size - baseline};
+        } else {
+          // Turned a quarter clockwise: the advance runs down and the
+          // ascent points right, the pen on the alphabetic baseline.
+          place = {0, 1, -1, 0, alphabetic + baseline, along - g.x};
+        }
       } else {
         const double r = rotation_at(text.rotate, k + g.start) * std::numbers::pi / 180;
         const double ox = x - anchor_share(chunk.anchor) * (layout.width + shift[chars].x);
@@ -225,8 +288,16 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
       for (auto& el : geom::map_points(glyph, [&](Point p) { return place.apply(p); }).elements)
         outlines[span_of[c]].elements.push_back(el);
     }
-    if (flat) carried_x = x + (1 - anchor_share(chunk.anchor)) * (layout.width + shift[chars].x);
-    carried_y = y + shift[chars].y;
+    if (flat) {
+      carried_x = x + (1 - anchor_share(chunk.anchor)) * (layout.width + shift[chars].x);
+      carried_y = y + shift[chars].y;
+    } else if (!chunk.text_path) {
+      // A vertical chunk without a y of its own goes on below this one.
+      carried_x = x + shift[chars].x;
+      carried_y = y + (1 - anchor_share(chunk.anchor)) * (line_length + shift[chars].y);
+    } else {
+      carried_y = y + shift[chars].y;
+    }
     k += chars;
     auto add_path = [&](const SvgTextSpan& span, const std::optional<SvgFill>& fill,
                         const std::optional<SvgStroke>& stroke, geom::BezierPath data) {

@@ -200,6 +200,60 @@ TEST(SvgText, BaselinesOfAWholeTextMoveItsLayer) {
   EXPECT_EQ(same.count(), 1u);
 }
 
+TEST(SvgText, VerticalLinesOnTheirBaselines) {
+  SvgReaderOptions probe;
+  if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
+  const text::FontFace& f = *probe.font;
+  const double em = f.units_per_em;
+  const double central = (f.ascent - f.descent) / em / 2 * 20;
+  // The outlined "H" of a vertical line at x = 50, y = 10, size 20.
+  auto h_of = [](const std::string& attrs) {
+    const auto r = import_text(svg_doc("<text x='50' y='10' font-family='Inter' font-size='20' writing-mode='tb'" +
+                                       attrs + ">H</text>"));
+    EXPECT_EQ(r.result.warnings, std::vector<std::string>{kOutlined}) << attrs;
+    const auto layers = text_layers(r);
+    EXPECT_EQ(layers.size(), 1u) << attrs;
+    return layers.empty() ? doc::Node{} : *layers.front();
+  };
+  struct Case {
+    const char* attrs;
+    double left;  // where a turned H, which stands on its alphabetic baseline, starts
+  };
+  const Case cases[] = {
+      {"", 50 - central},  // the central baseline on x
+      {" dominant-baseline='alphabetic'", 50},
+      {" dominant-baseline='hanging'", 50 - 0.8 * f.ascent / em * 20},
+      {" dominant-baseline='text-after-edge'", 50 + f.descent / em * 20},
+      {" alignment-baseline='text-before-edge'", 50 - f.ascent / em * 20},
+      {" dominant-baseline='alphabetic' baseline-shift='5'", 55},  // raised is to the right
+      {" text-orientation='sideways'", 50},                        // all turned: alphabetic
+      {" glyph-orientation-vertical='90'", 50},                    // the older name for sideways
+  };
+  for (const Case& c : cases) {
+    const doc::Node h = h_of(c.attrs);
+    EXPECT_NEAR(h.transform.e, c.left, 0.02) << c.attrs;
+    EXPECT_GT(h.width, 0.6 * 20) << c.attrs;  // turned: its cap height runs across
+    EXPECT_GE(h.transform.f, 10) << c.attrs;  // the line starts at y
+  }
+  // Upright glyphs stand centred on x, their em box's top at the pen.
+  for (const char* upright : {" text-orientation='upright'", " glyph-orientation-vertical='0'"}) {
+    const doc::Node h = h_of(upright);
+    EXPECT_NEAR(h.transform.e + h.width / 2, 50, 0.5) << upright;
+    EXPECT_GT(h.height, 0.6 * 20) << upright;
+    EXPECT_GT(h.transform.f, 10) << upright;
+    EXPECT_LT(h.transform.f, 10 + f.ascent / em * 20) << upright;
+  }
+  // text-anchor end: the line ends at y; a second chunk without a y goes on
+  // below the first.
+  const doc::Node end = h_of(" text-anchor='end'");
+  EXPECT_LT(end.transform.f + end.height, 10);
+  const auto two = import_text(svg_doc("<text x='50' y='10' font-size='20' writing-mode='tb'>H<tspan x='80'>H</tspan>"
+                                       "</text>"));
+  const auto layers = text_layers(two);
+  ASSERT_EQ(layers.size(), 2u);
+  EXPECT_GT(layers[1]->transform.f, layers[0]->transform.f + layers[0]->height);
+}
+
 TEST(SvgText, SpansOnTheirOwnBaselinesComeAsOutlines) {
   SvgReaderOptions probe;
   if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";

@@ -41,7 +41,10 @@ struct SvgLinearGradient {
 };
 
 struct SvgRadialGradient {
-  float cx = 0.5f, cy = 0.5f, r = 0.5f, fx = 0.5f, fy = 0.5f;
+  // The end circle (cx, cy, r) and the focal circle (fx, fy, fr), where
+  // offset 0 lies; the reader keeps the focal point inside the end circle
+  // and fr within 0..r.
+  float cx = 0.5f, cy = 0.5f, r = 0.5f, fx = 0.5f, fy = 0.5f, fr = 0;
   geom::Transform transform;
   SpreadMethod spread = SpreadMethod::Pad;
   std::vector<SvgStop> stops;
@@ -109,6 +112,10 @@ struct SvgImage {
 };
 
 enum class TextAnchor : std::uint8_t { Start, Middle, End };
+// How the glyphs of vertical text stand: each by its script (upright for
+// scripts written vertically, turned a quarter clockwise for the others),
+// all upright, or all turned.
+enum class TextOrientation : std::uint8_t { Mixed, Upright, Sideways };
 enum class FontStyleKind : std::uint8_t { Normal, Italic, Oblique };
 enum class GenericFamily : std::uint8_t { Serif, SansSerif, Cursive, Fantasy, Monospace, Named };
 
@@ -131,8 +138,10 @@ struct SvgTextSpan {
   bool small_caps = false;
   // How far the span's glyphs sit below the chunk's baseline, in user units
   // (negative: above): its dominant or alignment baseline and its
-  // baseline-shift.
+  // baseline-shift. Vertical text's lines run down, with "below" to the
+  // left: the span's alphabetic baseline is that far left of the chunk's x.
   float baseline_offset = 0;
+  TextOrientation orientation = TextOrientation::Mixed;
   std::optional<SvgFill> fill;
   std::optional<SvgStroke> stroke;
   bool visible = true;
