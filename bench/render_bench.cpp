@@ -3,11 +3,14 @@
 
 #include <memory>
 
+#include "bench_documents.hpp"
+
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "render/draw.hpp"
 #include "render/render.hpp"
+#include "render/retained_scene.hpp"
 #include "render/view_layers.hpp"
 
 namespace {
@@ -128,5 +131,35 @@ void BM_RenderGridPage(benchmark::State& state) {
   state.counters["layers"] = static_cast<double>(document.nodes().size());
 }
 BENCHMARK(BM_RenderGridPage)->Unit(benchmark::kMillisecond);
+
+// The canvas picture while zooming a wide page of 10^5 layers (frames of
+// 99 rectangles side by side, the canvas benchmark's document) in and out
+// by 2 % a picture about its centre, from the zoom that fits it (0.02): a
+// new zoom each time, so every picture is drawn whole, with the page in a
+// few rows of the 1440 × 900 view. The render worker's picture without the
+// screen image (canvas_frame_bench's BM_CanvasPicture adds it).
+void BM_ZoomPicture(benchmark::State& state) {
+  static const std::shared_ptr<const doc::Document> document = [] {
+    auto d = std::make_shared<doc::Document>("Big");
+    bench::add_frames_of_rectangles(*d, 100000);
+    return std::shared_ptr<const doc::Document>(std::move(d));
+  }();
+  const doc::NodeId page = document->pages.front();
+  constexpr double kCenterX = 50000, kCenterY = 50;
+  render::RetainedSlot slot;
+  std::int64_t frame = 0;
+  double zoom = 0.02;
+  std::uint64_t full = 0;
+  for (auto _ : state) {
+    zoom *= (frame++ / 40) % 2 == 0 ? 1.02 : 1 / 1.02;
+    const render::CanvasViewport viewport{kCenterX - 720 / zoom, kCenterY - 450 / zoom, zoom, 1440, 900};
+    auto picture = render::render_canvas_frame(slot, document, page, viewport, {}, nullptr);
+    if (picture && std::holds_alternative<render::RedrawFull>(picture->redraw)) ++full;
+    benchmark::DoNotOptimize(picture);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["full"] = static_cast<double>(full);
+}
+BENCHMARK(BM_ZoomPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

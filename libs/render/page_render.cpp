@@ -86,8 +86,13 @@ std::optional<BandPlan> plan_bands(const CanvasViewport& viewport, double backdr
   return BandPlan{count, height, static_cast<std::uint32_t>(m)};
 }
 
-PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
-                         const RenderOptions& options, const TextServices* text) {
+namespace {
+
+// render_scene; without `backdrop_effects` (the caller knows that no layer
+// has a background blur or glass) every layer's backdrop need is 0, and
+// none is asked for it.
+PixelBuffer render_scene_with(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
+                              const RenderOptions& options, const TextServices* text, bool backdrop_effects) {
   PixelBuffer buffer = *PixelBuffer::make(clamp_side(viewport.width), clamp_side(viewport.height));
   const doc::Node* page_node = document.node(page);
 
@@ -115,7 +120,7 @@ PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const 
   context.approximate = viewport.zoom <= 0.5 && options.allow_approximate && !options.outline_all;
   context.text = text;
   BackdropNeeds needs;
-  context.needs = &needs;
+  context.needs = backdrop_effects ? &needs : nullptr;
   // The whole picture must come out right; layers are cut to it.
   context.needed = PixelRect{0, 0, buffer.width, buffer.height};
   const geom::Transform view = viewport.view_transform();
@@ -134,9 +139,16 @@ PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const 
   return buffer;
 }
 
+}  // namespace
+
+PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
+                         const RenderOptions& options, const TextServices* text) {
+  return render_scene_with(document, page, viewport, options, text, true);
+}
+
 BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport, double band_zoom,
                        const doc::Document& document, doc::NodeId page, const RenderOptions& options,
-                       const TextServices* text) {
+                       const TextServices* text, bool backdrop_effects) {
   const std::uint64_t height = viewport.height;
   const std::uint64_t a = std::uint64_t{index} * plan.height;
   const std::uint64_t g = a > plan.overlap ? a - plan.overlap : 0;
@@ -147,7 +159,7 @@ BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasVi
   CanvasViewport band = viewport;
   band.y = viewport.y + static_cast<double>(g) / band_zoom;
   band.height = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - g, UINT32_MAX));
-  PixelBuffer rendered = render_scene(document, page, band, options, text);
+  PixelBuffer rendered = render_scene_with(document, page, band, options, text, backdrop_effects);
   BandResult result{static_cast<std::uint32_t>(std::min<std::uint64_t>(a, UINT32_MAX)), std::nullopt};
   if (plan.overlap == 0) {
     result.pixels = std::move(rendered);
@@ -164,12 +176,13 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
 }
 
 PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
-                            const RenderOptions& options, const TextServices* text, double backdrop_reach) {
+                            const RenderOptions& options, const TextServices* text, double backdrop_reach,
+                            bool backdrop_effects) {
   end_workers_before_exit();
   const int concurrency = tbb::this_task_arena::max_concurrency();
   const auto threads = static_cast<std::uint32_t>(std::max(concurrency, 0));
   const auto plan = plan_bands(viewport, backdrop_reach, threads);
-  if (!plan) return render_scene(document, page, viewport, options, text);
+  if (!plan) return render_scene_with(document, page, viewport, options, text, backdrop_effects);
 
   const double band_zoom = std::max(viewport.zoom, 1e-9);
   std::vector<BandResult> bands(plan->count);
@@ -178,7 +191,7 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
       tbb::blocked_range<std::uint32_t>(0, plan->count, 1),
       [&](const tbb::blocked_range<std::uint32_t>& range) {
         for (std::uint32_t i = range.begin(); i != range.end(); ++i) {
-          bands[i] = render_band(i, *plan, viewport, band_zoom, document, page, options, text);
+          bands[i] = render_band(i, *plan, viewport, band_zoom, document, page, options, text, backdrop_effects);
         }
       },
       tbb::simple_partitioner());

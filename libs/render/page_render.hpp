@@ -82,9 +82,13 @@ PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const 
 PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                             const RenderOptions& options, const TextServices* text = nullptr);
 // The same with the document's backdrop reach (document_backdrop_reach)
-// known already, so that no layer is visited to find it.
+// known already, so that no layer is visited to find it; and, when the
+// caller knows that no layer has a background blur or glass
+// (`backdrop_effects` false), without asking any layer what it reads
+// behind itself (on a large page that walk costs more than the drawing).
 PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
-                            const RenderOptions& options, const TextServices* text, double backdrop_reach);
+                            const RenderOptions& options, const TextServices* text, double backdrop_reach,
+                            bool backdrop_effects = true);
 
 // One band of a banded render: its first row in the picture and its rows.
 struct BandResult {
@@ -94,9 +98,10 @@ struct BandResult {
 
 // Band `index` of the plan: rendered with the overlap, then cut to its own
 // rows. `band_zoom` is the zoom used to place the band's origin.
+// Without `backdrop_effects` no layer is asked what it reads behind itself.
 BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport, double band_zoom,
                        const doc::Document& document, doc::NodeId page, const RenderOptions& options,
-                       const TextServices* text = nullptr);
+                       const TextServices* text = nullptr, bool backdrop_effects = true);
 
 // Whether outlines on this background are drawn light: its relative
 // luminance gives more contrast against white than against black.

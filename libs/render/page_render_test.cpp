@@ -263,6 +263,13 @@ TEST(RenderParallel, BandsDrawTheSinglePicture) {
       }
     }
     EXPECT_EQ(differing, 0u) << c.name << where;
+    if (c.backdrop) continue;
+    // Told that no layer reads behind itself, the bands ask none and draw
+    // the same picture.
+    const double reach = document_backdrop_reach(t.doc);
+    const PixelBuffer unasked =
+        arena.execute([&] { return render_parallel(t.doc, t.page, c.viewport, {}, nullptr, reach, false); });
+    EXPECT_EQ(unasked.pixels, single.pixels) << c.name;
   }
   // One thread: the same picture, drawn in one piece.
   tbb::task_arena one(1);

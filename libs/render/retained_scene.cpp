@@ -10,6 +10,7 @@
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
+#include "render/backdrop.hpp"
 #include "render/geometry.hpp"
 #include "render/retained_scene_p.hpp"
 #include "text/layout_generation.hpp"
@@ -128,7 +129,7 @@ bool fits_i32(std::int64_t v) {
 // the buffer.
 bool rerender_rect(PixelBuffer& pixels, const DeviceRect& r, std::int64_t margin, std::int64_t ox, std::int64_t oy,
                    const doc::Document& document, doc::NodeId page, double zoom, const RenderOptions& options,
-                   double backdrop_reach, const TextServices* text) {
+                   double backdrop_reach, bool backdrop_effects, const TextServices* text) {
   const std::int64_t w = r.x1 - r.x0;
   const std::int64_t h = r.y1 - r.y0;
   const std::int64_t left = ox + r.x0 - margin - 1;
@@ -141,7 +142,7 @@ bool rerender_rect(PixelBuffer& pixels, const DeviceRect& r, std::int64_t margin
   }
   const CanvasViewport area{static_cast<double>(left) / zoom, static_cast<double>(top) / zoom, zoom,
                             static_cast<std::uint32_t>(render_w), static_cast<std::uint32_t>(render_h)};
-  const PixelBuffer rendered = render_parallel(document, page, area, options, text, backdrop_reach);
+  const PixelBuffer rendered = render_parallel(document, page, area, options, text, backdrop_reach, backdrop_effects);
   // A render clamped to the largest side would not hold the rectangle.
   if (rendered.width < render_w || rendered.height < render_h) return false;
   const std::size_t bytes = static_cast<std::size_t>(w) * 4;
@@ -165,6 +166,7 @@ SceneSummary build_scene_summary(const doc::Document& document, const TextServic
   document.nodes().for_each([&](const doc::NodeId&, const doc::NodeRef& record) {
     add_pattern_sources(record->fills.get(), summary.pattern_sources);
     add_pattern_sources(record->strokes.get(), summary.pattern_sources);
+    summary.backdrop_effects = summary.backdrop_effects || has_backdrop_effects(*record);
   });
   summary.backdrop_reach = document_backdrop_reach(document);
   return summary;
@@ -292,7 +294,7 @@ std::optional<std::pair<PixelBuffer, std::uint64_t>> draw_retained(
   if (!scroll_pixels(scene.pixels, dx, dy)) return std::nullopt;
   for (const DeviceRect& r : stale) {
     if (!rerender_rect(scene.pixels, r, margin, ox, oy, now, page, viewport.zoom, options,
-                       summary.backdrop_reach, text)) return std::nullopt;
+                       summary.backdrop_reach, summary.backdrop_effects, text)) return std::nullopt;
   }
   return std::pair{std::move(scene.pixels), area};
 }
@@ -343,7 +345,8 @@ std::optional<CanvasFrame> render_canvas_frame(RetainedSlot& slot, std::shared_p
   }
   old.reset();
   if (!summary) summary = std::make_shared<const SceneSummary>(build_scene_summary(*document, text));
-  PixelBuffer pixels = render_parallel(*document, page, snapped, options, text, summary->backdrop_reach);
+  PixelBuffer pixels = render_parallel(*document, page, snapped, options, text, summary->backdrop_reach,
+                                       summary->backdrop_effects);
   store_retained_scene(slot, options, std::move(pixels), document, summary, page, zoom, ox, oy, generation);
   return CanvasFrame{&slot->pixels, snapped, RedrawFull{}};
 }

@@ -31,6 +31,9 @@ struct SceneSummary {
   std::vector<doc::NodeId> pattern_sources;
   // The largest backdrop reach of any visible effect.
   double backdrop_reach = 0;
+  // Whether any layer has a background blur or glass (has_backdrop_effects):
+  // without one, no layer reads what lies behind it.
+  bool backdrop_effects = false;
 };
 
 // The last frame of a window and what decides its reuse.

@@ -425,6 +425,19 @@ TEST(BuildSceneSummary, CollectsEveryPage) {
   EXPECT_EQ(s.noise_bounds.size(), 1u);
   EXPECT_EQ(s.pattern_sources, (std::vector<doc::NodeId>{grainy, grainy, grainy}));
   EXPECT_DOUBLE_EQ(s.backdrop_reach, 7);
+  EXPECT_TRUE(s.backdrop_effects);
+  // Glass reads what lies behind it even with no reach; a document without
+  // background blurs or glass has no backdrop effects.
+  Canvas plain;
+  const doc::NodeId glassy = plain.add(NodeType::Rectangle, plain.t.page, 0, 0, 10, 10, {0, 0, 0, 1});
+  EXPECT_FALSE(build_scene_summary(plain.t.doc).backdrop_effects);
+  doc::Glass glass;
+  glass.frost = 0;
+  glass.refraction = 0;
+  plain.t.edit(glassy).effects = {doc::Effect{glass, true}};
+  const SceneSummary g = build_scene_summary(plain.t.doc);
+  EXPECT_DOUBLE_EQ(g.backdrop_reach, 0);
+  EXPECT_TRUE(g.backdrop_effects);
 }
 
 }  // namespace
