@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/quote_input.hpp"
+#include "format/entry_stream.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -326,7 +327,10 @@ ArchiveReader::~ArchiveReader() = default;
 ArchiveReader::ArchiveReader(ArchiveReader&&) noexcept = default;
 ArchiveReader& ArchiveReader::operator=(ArchiveReader&&) noexcept = default;
 
-std::expected<ArchiveReader, FileError> ArchiveReader::open(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// The archive library's handle on bytes the caller keeps alive.
+std::expected<std::unique_ptr<zip_t, ZipCloser>, FileError> open_zip(std::span<const std::uint8_t> bytes) {
   // The archive library takes an empty buffer for a new, empty archive.
   if (bytes.empty()) return std::unexpected(FileError::not_valid(zip_code_text(ZIP_ER_NOZIP)));
   zip_error_t error;
@@ -345,8 +349,64 @@ std::expected<ArchiveReader, FileError> ArchiveReader::open(std::span<const std:
     return std::unexpected(std::move(e));
   }
   zip_error_fini(&error);
+  return std::unique_ptr<zip_t, ZipCloser>(raw);
+}
+
+// An entry being read: never more than limit + 1 bytes are asked for in
+// all, the byte past the limit telling that the entry is too large.
+struct EntryReading {
+  std::unique_ptr<zip_file_t, ZipFileCloser> file;
+  std::string name;
+  std::uint64_t limit = 0;
+  std::uint64_t cap = 0;
+  std::uint64_t total = 0;
+  zip_stat_t stat;
+};
+
+std::expected<EntryReading, FileError> begin_reading(zip_t* z, zip_uint64_t index, std::string_view name,
+                                                     std::uint64_t limit) {
+  EntryReading r;
+  zip_stat_init(&r.stat);
+  if (zip_stat_index(z, index, 0, &r.stat) != 0) {
+    return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_get_error(z)))));
+  }
+  if ((r.stat.valid & ZIP_STAT_SIZE) != 0 && r.stat.size > limit) {
+    return std::unexpected(FileError::not_valid(fmt::format("{} is too large", name)));
+  }
+  r.file.reset(zip_fopen_index(z, index, 0));
+  if (!r.file) {
+    return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_get_error(z)))));
+  }
+  r.name = std::string(name);
+  r.limit = limit;
+  r.cap = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
+  return r;
+}
+
+// The next bytes into `out`: how many, zero at the end.
+std::expected<std::size_t, FileError> read_some(EntryReading& r, std::span<std::uint8_t> out) {
+  const std::uint64_t want = std::min<std::uint64_t>(r.cap - r.total, out.size());
+  if (want == 0) return 0;
+  const zip_int64_t got = zip_fread(r.file.get(), out.data(), want);
+  if (got < 0) {
+    return std::unexpected(
+        FileError::not_valid(fmt::format("{}: {}", r.name, zip_error_text(zip_file_get_error(r.file.get())))));
+  }
+  r.total += static_cast<std::uint64_t>(got);
+  if (r.total > r.limit) return std::unexpected(FileError::not_valid(fmt::format("{} is too large", r.name)));
+  return static_cast<std::size_t>(got);
+}
+
+std::string missing_entry(std::string_view name) { return fmt::format("{}: {}", name, zip_code_text(ZIP_ER_NOENT)); }
+
+}  // namespace
+
+std::expected<ArchiveReader, FileError> ArchiveReader::open(std::span<const std::uint8_t> bytes) {
+  auto zip = open_zip(bytes);
+  if (!zip) return std::unexpected(std::move(zip.error()));
+  zip_t* raw = zip->get();
   auto state = std::make_unique<State>();
-  state->zip.reset(raw);
+  state->zip = std::move(*zip);
   const zip_int64_t count = zip_get_num_entries(raw, 0);
   if (count < 0 || static_cast<zip_uint64_t>(count) > kMaxArchiveEntries) {
     return std::unexpected(FileError::not_valid(
@@ -377,24 +437,11 @@ std::optional<std::uint64_t> ArchiveReader::declared_size(std::string_view name)
 
 std::expected<std::vector<std::uint8_t>, FileError> ArchiveReader::read_entry(std::string_view name,
                                                                              std::uint64_t limit) const {
-  zip_t* z = state_->zip.get();
   const auto it = state_->index.find(std::string(name));
-  if (it == state_->index.end()) {
-    return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_code_text(ZIP_ER_NOENT))));
-  }
-  const zip_uint64_t index = it->second;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(z, index, 0, &st) != 0) {
-    return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_get_error(z)))));
-  }
-  if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size > limit) {
-    return std::unexpected(FileError::not_valid(fmt::format("{} is too large", name)));
-  }
-  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(z, index, 0));
-  if (!file) {
-    return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_get_error(z)))));
-  }
+  if (it == state_->index.end()) return std::unexpected(FileError::not_valid(missing_entry(name)));
+  auto reading = begin_reading(state_->zip.get(), it->second, name, limit);
+  if (!reading) return std::unexpected(std::move(reading.error()));
+  const zip_stat_t& st = reading->stat;
   std::vector<std::uint8_t> out;
   // The declared size is only a hint: reserve no more than it and the limit
   // allow, and let a lying size grow the buffer chunk by chunk.
@@ -403,24 +450,42 @@ std::expected<std::vector<std::uint8_t>, FileError> ArchiveReader::read_entry(st
   // most 1032 to 1).
   if ((st.valid & ZIP_STAT_COMP_SIZE) != 0 && st.comp_size < hint / 1032) hint = st.comp_size * 1032;
   out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(hint, std::uint64_t{64} << 20)));
-  // Never ask for more than limit + 1 bytes in all.
-  const std::uint64_t cap = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
-  std::uint64_t total = 0;
-  while (total < cap) {
-    const std::uint64_t want = std::min<std::uint64_t>(cap - total, kReadChunk);
+  for (;;) {
     const std::size_t before = out.size();
-    out.resize(before + static_cast<std::size_t>(want));
-    const zip_int64_t got = zip_fread(file.get(), out.data() + before, want);
-    if (got < 0) {
-      return std::unexpected(
-          FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_file_get_error(file.get())))));
-    }
-    out.resize(before + static_cast<std::size_t>(got));
-    total += static_cast<std::uint64_t>(got);
-    if (got == 0) break;
+    out.resize(before + kReadChunk);
+    auto got = read_some(*reading, std::span(out).subspan(before));
+    if (!got) return std::unexpected(std::move(got.error()));
+    out.resize(before + *got);
+    if (*got == 0) return out;
   }
-  if (total > limit) return std::unexpected(FileError::not_valid(fmt::format("{} is too large", name)));
-  return out;
+}
+
+struct EntryStream::State {
+  std::unique_ptr<zip_t, ZipCloser> zip;
+  EntryReading reading;
+};
+
+EntryStream::EntryStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+EntryStream::~EntryStream() = default;
+EntryStream::EntryStream(EntryStream&&) noexcept = default;
+EntryStream& EntryStream::operator=(EntryStream&&) noexcept = default;
+
+std::expected<EntryStream, FileError> EntryStream::open(std::span<const std::uint8_t> archive, std::string_view name,
+                                                        std::uint64_t limit) {
+  auto zip = open_zip(archive);
+  if (!zip) return std::unexpected(std::move(zip.error()));
+  // The archive library finds the first entry of a name.
+  const zip_int64_t index = zip_name_locate(zip->get(), std::string(name).c_str(), ZIP_FL_ENC_RAW);
+  if (index < 0) return std::unexpected(FileError::not_valid(missing_entry(name)));
+  auto reading = begin_reading(zip->get(), static_cast<zip_uint64_t>(index), name, limit);
+  if (!reading) return std::unexpected(std::move(reading.error()));
+  // The entry keeps the handle it was opened from.
+  auto state = std::unique_ptr<State>(new State{std::move(*zip), std::move(*reading)});
+  return EntryStream(std::move(state));
+}
+
+std::expected<std::size_t, FileError> EntryStream::read(std::span<std::uint8_t> out) {
+  return read_some(state_->reading, out);
 }
 
 }  // namespace sketvane::format

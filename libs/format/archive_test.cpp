@@ -1,4 +1,5 @@
 #include "format/archive.hpp"
+#include "format/entry_stream.hpp"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,23 @@ TEST(Archive, SystemZipToolsAcceptTheArchive) {
   EXPECT_EQ(info.output.find("Zip64"), std::string::npos);
 }
 
+// The entry read through an EntryStream in pieces of `piece` bytes.
+std::expected<std::vector<std::uint8_t>, FileError> read_in_pieces(std::span<const std::uint8_t> zip,
+                                                                   std::string_view name, std::uint64_t limit,
+                                                                   std::size_t piece) {
+  auto stream = EntryStream::open(zip, name, limit);
+  if (!stream) return std::unexpected(stream.error());
+  std::vector<std::uint8_t> out;
+  for (;;) {
+    const std::size_t before = out.size();
+    out.resize(before + piece);
+    auto got = stream->read(std::span(out).subspan(before));
+    if (!got) return std::unexpected(got.error());
+    out.resize(before + *got);
+    if (*got == 0) return out;
+  }
+}
+
 TEST(Archive, ReadEntryKeepsToItsLimit) {
   struct Case {
     std::size_t size;
@@ -210,6 +228,16 @@ TEST(Archive, ReadEntryKeepsToItsLimit) {
       EXPECT_EQ(got.has_value(), k.ok) << k.size << " / " << k.limit;
       if (!k.ok) {
         EXPECT_EQ(got.error().text(), "not a valid tallowbay UI file: e is too large");
+      }
+      // Read in pieces, the same bytes or the same error.
+      for (std::size_t piece : {1u, 1000u, 1u << 20}) {
+        auto pieces = read_in_pieces(*zip, "e", k.limit, piece);
+        ASSERT_EQ(pieces.has_value(), k.ok) << k.size << " / " << k.limit << " in pieces of " << piece;
+        if (k.ok) {
+          EXPECT_EQ(*pieces, pseudo_random(k.size, 1));
+        } else {
+          EXPECT_EQ(pieces.error().text(), got.error().text());
+        }
       }
     }
   }
@@ -300,6 +328,9 @@ TEST(Archive, DamagedEntriesGiveTheEntryNameAndTheLibrarysReason) {
     auto got = reader->read_entry(raw[c.entry].name, 1 << 20);
     ASSERT_FALSE(got.has_value()) << c.what;
     EXPECT_TRUE(got.error().text().starts_with(c.text)) << c.what << ": " << got.error().text();
+    auto pieces = read_in_pieces(damaged, raw[c.entry].name, 1 << 20, 700);
+    ASSERT_FALSE(pieces.has_value()) << c.what;
+    EXPECT_EQ(pieces.error().text(), got.error().text()) << c.what;
   }
 }
 
@@ -332,6 +363,7 @@ TEST(Archive, FirstOfTwoEntriesWithOneNameWins) {
   ASSERT_TRUE(reader.has_value()) << reader.error().text();
   EXPECT_EQ(reader->entry_names(), (std::vector<std::string>{"same", "other"}));
   EXPECT_EQ(text_of(reader->read_entry("same", 100).value()), "first");
+  EXPECT_EQ(text_of(read_in_pieces(zip, "same", 100, 2).value()), "first");
 }
 
 TEST(Archive, WriterRefusesWhatWouldMakeABrokenArchive) {

@@ -6,8 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "base/json/parts.hpp"
 #include "base/quote_input.hpp"
 #include "format/archive.hpp"
+#include "format/entry_stream.hpp"
 #include "format/envelope.hpp"
 #include "format/image_store.hpp"
 #include "format/published_library.hpp"
@@ -150,11 +152,38 @@ LoadedImages lookup_images(const ImageIndex& wanted, const ImageLookup& lookup, 
 // prepare_document on text that may not be UTF-8: a text that is not fails
 // with the UTF-8 error. The JSON reader refuses every malformed byte, so the
 // text needs checking only when reading failed.
-std::expected<PreparedDocument, FileError> prepare_unchecked(std::string_view text) {
-  auto prepared = prepare_document(text);
+std::expected<PreparedDocument, FileError> prepare_unchecked(
+    std::string_view text,
+    std::expected<PreparedDocument, FileError> (*prepare)(std::string_view) = prepare_document) {
+  auto prepared = prepare(text);
   if (!prepared && prepared.error().is_not_valid()) {
     if (auto ok = check_utf8(text); !ok) return std::unexpected(std::move(ok.error()));
   }
+  return prepared;
+}
+
+// document.json read as it inflates, node by node, so its text is never
+// whole in memory (a large document would otherwise hold text and model at
+// once). None when that fails in any way, a broken entry among them:
+// reading it whole then reports why.
+std::optional<PreparedDocument> prepare_entry_in_parts(std::span<const std::uint8_t> archive,
+                                                       const detail::ReadLimits& limits) {
+  auto entry = EntryStream::open(archive, kDocumentEntry, limits.document);
+  if (!entry) return std::nullopt;
+  // Pieces of the size the archive library inflates at a time.
+  constexpr std::size_t kPiece = 256 * 1024;
+  bool failed = false;
+  base::json::PiecedText text([&](std::string& out) {
+    const std::size_t before = out.size();
+    out.resize_and_overwrite(before + kPiece, [&](char* data, std::size_t) {
+      auto got = entry->read(std::span(reinterpret_cast<std::uint8_t*>(data) + before, kPiece));
+      if (!got) failed = true;
+      return before + (got ? *got : 0);
+    });
+    return !failed && out.size() > before;
+  });
+  auto prepared = prepare_document_in_parts(text);
+  if (failed) return std::nullopt;
   return prepared;
 }
 
@@ -227,12 +256,14 @@ std::expected<OpenedFile, FileError> detail::read_document_file(std::span<const 
 
   auto archive = ArchiveReader::open(bytes);
   if (!archive) return std::unexpected(std::move(archive.error()));
-  auto text = archive->read_entry(kDocumentEntry, limits.document);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto prepared = prepare_unchecked(as_text(*text));
-  if (!prepared) return std::unexpected(std::move(prepared.error()));
-  // The text is no longer needed; free it before the images come in.
-  std::vector<std::uint8_t>().swap(*text);
+  std::optional<PreparedDocument> prepared = prepare_entry_in_parts(bytes, limits);
+  if (!prepared) {
+    auto text = archive->read_entry(kDocumentEntry, limits.document);
+    if (!text) return std::unexpected(std::move(text.error()));
+    auto whole = prepare_unchecked(as_text(*text), prepare_whole_document);
+    if (!whole) return std::unexpected(std::move(whole.error()));
+    prepared = std::move(*whole);
+  }
 
   OpenedFile opened{std::move(prepared->document), std::move(prepared->warnings), {}, {}};
   LoadedImages loaded = load_images(*archive, prepared->image_index, limits);

@@ -129,6 +129,22 @@ TEST(DocumentFile, RandomDocumentsWithImagesComeBackEqual) {
   }
 }
 
+// A document whose text spans many of the pieces it is read in as it
+// inflates comes back equal, and saves to the same bytes.
+TEST(DocumentFile, LargeDocumentsReadAsTheyInflateComeBackEqual) {
+  doc::GeneratorOptions options;
+  options.seed = 5;
+  options.layers = 4000;
+  options.images = false;
+  const doc::Document d = doc::generate_document(options);
+  const auto zip = save(d);
+  ASSERT_GT(entry_text(zip, "document.json").size(), 1u << 20);
+  auto opened = read_document_file(zip);
+  ASSERT_TRUE(opened.has_value()) << opened.error().text();
+  EXPECT_EQ(doc::serialize_document(opened->document).value(), doc::serialize_document(d).value());
+  EXPECT_EQ(save(opened->document), zip);
+}
+
 // Every file we write, with images, thumbnail and a version, passes the
 // system's zip tools, and every entry carries the fixed date.
 TEST(DocumentFile, SystemZipToolsAcceptSavedFiles) {
@@ -325,6 +341,13 @@ TEST(DocumentFile, RequiredPartsMissingOrBroken) {
   ASSERT_TRUE(small.has_value());
   EXPECT_EQ(detail::read_document_file(save(doc::Document{}), {.document = 100}).error().text(),
             "not a valid tallowbay UI file: document.json is too large");
+  // A text that reads but whose entry fails its checksum is refused with the
+  // archive's reason, though the reading is done by then.
+  auto crc = save(doc::Document{});
+  const auto entry = testing::raw_entries(crc)[0];
+  crc[entry.local + 14] ^= 0xff;
+  crc[entry.central + 16] ^= 0xff;
+  EXPECT_EQ(open_text(crc), "not a valid tallowbay UI file: document.json: CRC error");
 }
 
 // The text of a document listing `listed` hashes, and an archive with it and

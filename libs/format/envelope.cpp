@@ -170,8 +170,7 @@ PreparedDocument prepared_from(doc::Document document, std::optional<ImageIndex>
 // The document read node by node (doc::deserialize_document_parts): the
 // tree of the whole text is never built. None when any part does not read,
 // or the file is too new; reading the whole text then says why.
-std::optional<PreparedDocument> prepare_in_parts(std::string_view text) {
-  auto parts = doc::deserialize_document_parts(text);
+std::optional<PreparedDocument> prepared_from_parts(std::optional<doc::DocumentParts> parts) {
   if (!parts) return std::nullopt;
   auto header = header_of(parts->rest, parts->rest_text);
   if (!header || (header->version && *header->version > kFormatVersion)) return std::nullopt;
@@ -180,8 +179,16 @@ std::optional<PreparedDocument> prepare_in_parts(std::string_view text) {
 
 }  // namespace
 
+std::optional<PreparedDocument> prepare_document_in_parts(j::PiecedText& text) {
+  return prepared_from_parts(doc::deserialize_document_parts(text));
+}
+
 std::expected<PreparedDocument, FileError> prepare_document(std::string_view text) {
-  if (auto prepared = prepare_in_parts(text)) return std::move(*prepared);
+  if (auto prepared = prepared_from_parts(doc::deserialize_document_parts(text))) return std::move(*prepared);
+  return prepare_whole_document(text);
+}
+
+std::expected<PreparedDocument, FileError> prepare_whole_document(std::string_view text) {
   // One parse serves both passes: the envelope is taken from the parsed
   // content before the document is read from it.
   auto content = j::parse_content(text);

@@ -24,6 +24,10 @@
 #include "format/archive.hpp"
 #include "format/file_error.hpp"
 
+namespace sketvane::base::json {
+class PiecedText;
+}
+
 namespace sketvane::format {
 
 inline constexpr std::string_view kFormatName = "sketvane";
@@ -74,5 +78,15 @@ std::string json_error_message(const base::json::Error& error);
 // Reads a text known to be UTF-8: envelope, version check, document, tree
 // check. NotValid or TooNew.
 [[nodiscard]] std::expected<PreparedDocument, FileError> prepare_document(std::string_view text);
+
+// The same reading over a text that arrives in pieces, node by node, so the
+// text is never whole in memory: none when it does not read that way (any
+// error, or a version above ours), and prepare_document on the whole text
+// then says why.
+[[nodiscard]] std::optional<PreparedDocument> prepare_document_in_parts(base::json::PiecedText& text);
+
+// prepare_document without the reading node by node, for a text that did
+// not read in parts: one parse of the whole text.
+[[nodiscard]] std::expected<PreparedDocument, FileError> prepare_whole_document(std::string_view text);
 
 }  // namespace sketvane::format

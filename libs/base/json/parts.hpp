@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/json/content.hpp"
@@ -26,6 +28,12 @@ namespace sketvane::base::json {
 class ObjectCursor {
  public:
   ObjectCursor(std::string_view text, std::size_t at) : text_(text), at_(at) {}
+  // A cursor that goes on after a member whose value ended at `at`.
+  static ObjectCursor after_value(std::string_view text, std::size_t at) {
+    ObjectCursor c(text, at);
+    c.started_ = true;
+    return c;
+  }
   // The next member: the characters of its key between the quotes, and the
   // text from its value to the end of `text`; once the value is read, say
   // how many bytes it took with advance(). False at the end of the object,
@@ -48,6 +56,39 @@ class ObjectCursor {
   bool started_ = false;
   bool done_ = false;
   bool ok_ = true;
+};
+
+// A text that arrives in pieces (an archive entry as it inflates), held
+// from the reading position on: what was read is dropped as more comes in,
+// so a large text is never whole in memory. A text that is whole already is
+// viewed where it is.
+class PiecedText {
+ public:
+  // Appends the next piece of the text (at least a byte) to `out`; false
+  // once the text has ended. A source that fails ends the text there and
+  // says so itself.
+  using Pull = std::function<bool(std::string& out)>;
+  explicit PiecedText(Pull pull) : pull_(std::move(pull)) {}
+  explicit PiecedText(std::string_view whole) : whole_(whole), ended_(true) {}
+
+  // The text from the reading position to what has arrived.
+  std::string_view window() const noexcept {
+    return pull_ ? std::string_view(held_).substr(at_) : whole_.substr(at_);
+  }
+  bool ended() const noexcept { return ended_; }
+  // Brings in at least as much again as the window holds, so that reading
+  // a value of any size takes a few pulls and scanning the window again
+  // after each stays linear; false when nothing more came.
+  bool more();
+  // Moves the reading position `n` bytes on.
+  void consume(std::size_t n) noexcept { at_ += n; }
+
+ private:
+  Pull pull_;
+  std::string_view whole_;
+  std::string held_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
 };
 
 // The offset of the value of the root object's member `key` (written

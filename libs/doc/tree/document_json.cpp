@@ -245,16 +245,48 @@ std::expected<Document, base::json::Error> deserialize_document(std::string_view
 }
 
 std::optional<DocumentParts> deserialize_document_parts(std::string_view text) {
-  const std::optional<std::size_t> start = j::root_member_object(text, "nodes");
-  if (!start) return std::nullopt;
+  j::PiecedText whole(text);
+  return deserialize_document_parts(whole);
+}
+
+std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
+  // Everything before the map of layers is kept for the rest of the record.
+  std::optional<std::size_t> start;
+  while (!(start = j::root_member_object(text.window(), "nodes"))) {
+    if (!text.more()) return std::nullopt;
+  }
+  DocumentParts out;
+  out.rest_text.append(text.window().substr(0, *start)).append("{}");
+  text.consume(*start);
+
   // Each node stands two levels down in the whole text (the root object,
   // then the map), and is read with the budget it would have there.
   constexpr int kLevelsDown = 2;
   NodeMap nodes;
-  j::ObjectCursor members(text, *start);
-  std::string_view key;
-  std::string_view from_value;
-  while (members.next(key, from_value)) {
+  for (bool first = true;;) {
+    const std::string_view window = text.window();
+    j::ObjectCursor members = first ? j::ObjectCursor(window, 0) : j::ObjectCursor::after_value(window, 0);
+    std::string_view key;
+    std::string_view from_value;
+    if (!members.next(key, from_value)) {
+      if (members.ok()) {
+        text.consume(members.end());
+        break;
+      }
+      // The member, or the end of the map, has not all arrived yet.
+      if (!text.more()) return std::nullopt;
+      continue;
+    }
+    const std::size_t value_at = static_cast<std::size_t>(from_value.data() - window.data());
+    // The value must have come whole, with the byte after it that ends a
+    // number.
+    const std::size_t value_end = j::detail::value_end(window, value_at);
+    if (value_end == std::string_view::npos || (value_end == window.size() && !text.ended())) {
+      // Whatever came (the window moves as it grows), or the end of the
+      // text, which settles a value up to it.
+      if (text.more() || value_end != std::string_view::npos) continue;
+      return std::nullopt;
+    }
     NodeId id = 0;
     const char* key_end = key.data() + key.size();
     if (key.empty() || key.front() < '0' || key.front() > '9') return std::nullopt;
@@ -262,7 +294,6 @@ std::optional<DocumentParts> deserialize_document_parts(std::string_view text) {
     std::size_t used = 0;
     auto content = j::parse_content_prefix(from_value, kLevelsDown, used);
     if (!content) return std::nullopt;
-    members.advance(used);
     j::ReadContext ctx;
     ctx.from_text = true;
     ctx.depth = j::kDepthBudget - kLevelsDown;
@@ -270,12 +301,12 @@ std::optional<DocumentParts> deserialize_document_parts(std::string_view text) {
     if (!j::Codec<Node>::read(*content, node, ctx)) return std::nullopt;
     // A repeated id keeps the later record, as in read_nodes.
     nodes.set(id, NodeRef(std::move(node)));
+    text.consume(value_at + used);
+    first = false;
   }
-  if (!members.ok()) return std::nullopt;
-
-  DocumentParts out;
-  out.rest_text.reserve(text.size() - (members.end() - *start) + 2);
-  out.rest_text.append(text.substr(0, *start)).append("{}").append(text.substr(members.end()));
+  while (text.more()) {
+  }
+  out.rest_text.append(text.window());
   auto rest = j::parse_content(out.rest_text);
   if (!rest) return std::nullopt;
   j::ReadContext ctx;

@@ -40,6 +40,10 @@
 #include "base/json/writer.hpp"
 #include "doc/tree/document.hpp"
 
+namespace sketvane::base::json {
+class PiecedText;
+}
+
 namespace sketvane::doc {
 
 inline constexpr std::size_t kDocumentFieldCount = 14;
@@ -87,6 +91,10 @@ struct DocumentParts {
   base::json::Content rest;
 };
 [[nodiscard]] std::optional<DocumentParts> deserialize_document_parts(std::string_view text);
+// The same over a text that arrives in pieces, holding only what the node
+// being read needs (and what follows the map of layers, which is small);
+// none also when the text ends early.
+[[nodiscard]] std::optional<DocumentParts> deserialize_document_parts(base::json::PiecedText& text);
 
 // Reads the "libraries" value into a new shared record; on failure nothing
 // is stored and the error is in `ctx`.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json/parts.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/typed_codec.hpp"
 #include "doc/json_form_test_support.hpp"
@@ -445,12 +446,30 @@ TEST(DocumentJson, GeneratedDocumentsRoundTrip) {
 // The node-by-node reading gives what reading the whole text gives: the same
 // document for every text a writer makes, and for every other text nothing,
 // so that the whole text's error (message and position) is reported.
+// The same text arriving in pieces of `piece` bytes, as an archive entry
+// inflates.
+std::optional<Document> read_in_pieces(std::string_view text, std::size_t piece) {
+  std::size_t at = 0;
+  j::PiecedText pieces([&](std::string& out) {
+    if (at >= text.size()) return false;
+    out.append(text.substr(at, piece));
+    at += piece;
+    return true;
+  });
+  auto parts = deserialize_document_parts(pieces);
+  if (!parts) return std::nullopt;
+  return std::move(parts->document);
+}
+
 TEST(DocumentJson, ReadingNodeByNodeMatchesTheWholeText) {
   auto in_parts = [](std::string_view text) -> std::optional<Document> {
     auto parts = deserialize_document_parts(text);
     if (!parts) return std::nullopt;
     return std::move(parts->document);
   };
+  // Every piece size cuts members, keys, numbers and the map's end
+  // somewhere.
+  constexpr std::size_t kPieces[] = {1, 2, 7, 64, 1000};
   for (std::uint64_t seed = 1; seed <= 80; ++seed) {
     GeneratorOptions options;
     options.seed = seed;
@@ -466,6 +485,10 @@ TEST(DocumentJson, ReadingNodeByNodeMatchesTheWholeText) {
       ASSERT_TRUE(parts.has_value());
       expect_same_document(*whole, *parts);
       EXPECT_EQ(serialize_document(*parts), serialize_document(*whole));
+      const std::size_t piece = kPieces[seed % std::size(kPieces)];
+      auto pieced = read_in_pieces(*text, piece);
+      ASSERT_TRUE(pieced.has_value()) << "pieces of " << piece;
+      EXPECT_EQ(serialize_document(*pieced), serialize_document(*whole)) << "pieces of " << piece;
     }
     if (::testing::Test::HasFailure()) break;
   }
@@ -511,6 +534,20 @@ TEST(DocumentJson, ReadingNodeByNodeMatchesTheWholeText) {
     }
     EXPECT_EQ(read.error().to_string(), whole.error().to_string());
     EXPECT_FALSE(in_parts(text).has_value());
+  }
+  // In pieces, a text reads exactly when it reads node by node whole, to
+  // the same document; a number or a member cut at a piece's end is never
+  // taken for a whole one.
+  for (const std::string& text : texts) {
+    auto whole = in_parts(text);
+    for (std::size_t piece : kPieces) {
+      SCOPED_TRACE(text.substr(0, 160) + " in pieces of " + std::to_string(piece));
+      auto pieced = read_in_pieces(text, piece);
+      ASSERT_EQ(pieced.has_value(), whole.has_value());
+      if (whole) {
+        EXPECT_EQ(serialize_document(*pieced), serialize_document(*whole));
+      }
+    }
   }
 }
 
