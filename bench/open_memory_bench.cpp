@@ -38,11 +38,12 @@ using namespace sketvane;
 
 using bench::resident_bytes;
 
-// A line of /proc/self/status in bytes: "VmHWM" (the peak resident set
-// since the last reset) or "RssAnon" (the resident memory that is no file's:
-// the heap and mappings, without the program's code as it pages in).
-std::size_t status_bytes(std::string_view field) {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
+// A line of a process's status file in bytes: "VmHWM" (the peak resident
+// set since the last reset), "VmRSS", or "RssAnon" (the resident memory that
+// is no file's: the heap and mappings, without the program's code as it
+// pages in).
+std::size_t status_bytes(std::string_view field, const std::string& status = "/proc/self/status") {
+  std::FILE* f = std::fopen(status.c_str(), "r");
   if (!f) return 0;
   char line[256];
   std::size_t kb = 0;
@@ -58,8 +59,8 @@ std::size_t status_bytes(std::string_view field) {
 }
 std::size_t peak_resident_bytes() { return status_bytes("VmHWM"); }
 
-void reset_peak() {
-  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+void reset_peak(const std::string& clear_refs = "/proc/self/clear_refs") {
+  if (std::FILE* f = std::fopen(clear_refs.c_str(), "w")) {
     std::fputs("5", f);
     std::fclose(f);
   }
@@ -183,41 +184,163 @@ Measured open_in_child(const std::string& path) {
   return m;
 }
 
-void BM_OpenGeneratedDocument(benchmark::State& state) {
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Opens the generated file of the size the state names with `open` in each
+// round and reports the medians; the heap only when `open` measures it.
+template <class Open>
+void report_opens(benchmark::State& state, Open&& open, bool with_heap) {
   const int layers = static_cast<int>(state.range(0));
   const Generated& g = generated(layers);
-  Measured last;
   std::vector<double> resident, anonymous, peak, heap;
   for (auto _ : state) {
-    last = open_in_child(g.path);
-    if (!last.ok) {
+    const Measured m = open(g.path);
+    if (!m.ok) {
       state.SkipWithError("the document did not open");
       return;
     }
-    state.SetIterationTime(last.seconds);
-    resident.push_back(last.resident);
-    anonymous.push_back(last.anonymous);
-    peak.push_back(last.peak);
-    heap.push_back(last.heap);
+    state.SetIterationTime(m.seconds);
+    resident.push_back(m.resident);
+    anonymous.push_back(m.anonymous);
+    peak.push_back(m.peak);
+    heap.push_back(m.heap);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
   const double n = layers;
   state.counters["model_per_layer"] = g.model_bytes / n;
   state.counters["resident_per_layer"] = median(resident) / n;
   state.counters["anonymous_per_layer"] = median(anonymous) / n;
   state.counters["anonymous_vs_model"] = median(anonymous) / g.model_bytes;
   state.counters["peak_per_layer"] = median(peak) / n;
-  state.counters["heap_per_layer"] = median(heap) / n;
+  if (with_heap) state.counters["heap_per_layer"] = median(heap) / n;
   state.counters["resident_vs_model"] = median(resident) / g.model_bytes;
   state.counters["peak_vs_resident"] = median(peak) / median(resident);
   state.counters["text_MB"] = static_cast<double>(g.text_bytes) / 1e6;
   state.counters["file_MB"] = static_cast<double>(g.file_bytes) / 1e6;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g.text_bytes));
 }
+
+void BM_OpenGeneratedDocument(benchmark::State& state) { report_opens(state, open_in_child, true); }
 BENCHMARK(BM_OpenGeneratedDocument)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The console program itself, as a user's agent drives it: `sketvane-cli
+// mcp` started afresh, the file opened with "file.open" through the
+// run_command tool, and the process's own figures read from /proc/<pid>
+// before and after (its peak reset just before the open). What the engine
+// adds to the file reader (the tab, the document's indexes, the read's
+// leftovers) shows here. Runs when SKETVANE_OPEN_BENCH_CLI names the
+// program.
+class CliSession {
+ public:
+  explicit CliSession(const char* program) {
+    int in[2];
+    int out[2];
+    if (::pipe(in) != 0) return;
+    if (::pipe(out) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      if (FILE* null = std::fopen("/dev/null", "w")) ::dup2(::fileno(null), 2);
+      ::close(in[0]);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(program, "sketvane-cli", "mcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  CliSession(const CliSession&) = delete;
+  CliSession& operator=(const CliSession&) = delete;
+  ~CliSession() {
+    if (to_ >= 0) ::close(to_);
+    if (from_ >= 0) ::close(from_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  bool started() const { return pid_ > 0 && to_ >= 0; }
+  // One request line; its answer line, or empty when the program ended.
+  std::string call(const std::string& line) {
+    const std::string sent = line + "\n";
+    for (std::size_t at = 0; at < sent.size();) {
+      const ssize_t n = ::write(to_, sent.data() + at, sent.size() - at);
+      if (n <= 0) return {};
+      at += static_cast<std::size_t>(n);
+    }
+    for (;;) {
+      if (const std::size_t nl = pending_.find('\n'); nl != std::string::npos) {
+        std::string answer = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
+        return answer;
+      }
+      char chunk[65536];
+      const ssize_t n = ::read(from_, chunk, sizeof chunk);
+      if (n <= 0) return {};
+      pending_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  std::size_t status_bytes(std::string_view field) const {
+    return ::status_bytes(field, "/proc/" + std::to_string(pid_) + "/status");
+  }
+  void reset_peak() const { ::reset_peak("/proc/" + std::to_string(pid_) + "/clear_refs"); }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  std::string pending_;
+};
+
+Measured open_in_cli(const char* program, const std::string& path) {
+  Measured m;
+  CliSession cli(program);
+  if (!cli.started()) return m;
+  if (cli.call(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+               R"("capabilities":{},"clientInfo":{"name":"open_memory_bench","version":"1"}}})")
+          .empty())
+    return m;
+  const std::size_t rss0 = cli.status_bytes("VmRSS");
+  const std::size_t anon0 = cli.status_bytes("RssAnon");
+  cli.reset_peak();
+  // The path is a temporary file name of digits and letters: no escapes.
+  const std::string open = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"run_command",)"
+                           R"("arguments":{"command":"file.open","params":{"path":")" +
+                           path + R"("}}}})";
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::string answer = cli.call(open);
+  const auto t1 = std::chrono::steady_clock::now();
+  m.ok = !answer.empty() && answer.find("\"isError\":true") == std::string::npos &&
+         answer.find("\"error\"") == std::string::npos;
+  m.seconds = std::chrono::duration<double>(t1 - t0).count();
+  m.resident = static_cast<double>(cli.status_bytes("VmRSS")) - static_cast<double>(rss0);
+  m.anonymous = static_cast<double>(cli.status_bytes("RssAnon")) - static_cast<double>(anon0);
+  m.peak = static_cast<double>(cli.status_bytes("VmHWM")) - static_cast<double>(rss0);
+  return m;
+}
+
+void BM_CliOpenGeneratedDocument(benchmark::State& state) {
+  const char* program = std::getenv("SKETVANE_OPEN_BENCH_CLI");
+  if (program == nullptr) {
+    state.SkipWithError("set SKETVANE_OPEN_BENCH_CLI to a sketvane-cli program");
+    return;
+  }
+  report_opens(state, [program](const std::string& path) { return open_in_cli(program, path); }, false);
+}
+BENCHMARK(BM_CliOpenGeneratedDocument)
     ->Arg(10'000)
     ->Arg(100'000)
     ->UseManualTime()
@@ -226,8 +349,22 @@ BENCHMARK(BM_OpenGeneratedDocument)
 
 }  // namespace
 
+// SKETVANE_OPEN_BENCH_WRITE=N:path writes the generated document of N
+// layers to the path and ends, for profiling the console program on it.
+bool write_generated() {
+  const char* spec = std::getenv("SKETVANE_OPEN_BENCH_WRITE");
+  if (spec == nullptr) return false;
+  char* rest = nullptr;
+  const long layers = std::strtol(spec, &rest, 10);
+  if (rest == nullptr || *rest != ':' || layers <= 0) return true;
+  std::filesystem::copy_file(generated(static_cast<int>(layers)).path, rest + 1,
+                             std::filesystem::copy_options::overwrite_existing);
+  return true;
+}
+
 int main(int argc, char** argv) {
   if (run_as_child()) return 0;
+  if (write_generated()) return 0;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
