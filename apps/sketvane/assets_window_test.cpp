@@ -52,6 +52,11 @@ class AssetsWindowTest : public PanelWindowTest {
   }
   // Press, move there one step a frame, release; `mods` held on the way.
   void drag(const Box& from, float x1, float y1, const std::string& mods = "") {
+    drag_without_release(from, x1, y1, mods);
+    input(R"({"up":)" + point(x1, y1) + mods + "}");
+    frames(4);
+  }
+  void drag_without_release(const Box& from, float x1, float y1, const std::string& mods = "") {
     const float x0 = from.cx(), y0 = from.cy();
     input(R"({"move":)" + point(x0, y0) + "}");
     frames(2);
@@ -63,9 +68,8 @@ class AssetsWindowTest : public PanelWindowTest {
       frames(1);
     }
     frames(3);
-    input(R"({"up":)" + point(x1, y1) + mods + "}");
-    frames(4);
   }
+  json::Value overlay() { return member(member(editor().result("ui.inspect"), "tool"), "overlay"); }
   // Whether the component's tile shows its picture rather than the icon.
   bool shows_picture(std::string_view name) {
     const json::Value tree = member(editor().result("ui.inspect"), "a11y");
@@ -149,6 +153,46 @@ TEST_F(AssetsWindowTest, DraggingTilesDropsIntoAFrameAndAltSwaps) {
   const Box heart = widget("button", "Heart");
   drag(heart, heart.cx(), heart.cy() + 120);
   EXPECT_EQ(undo_depth(), before + 2);
+}
+
+// A tile held over a horizontal stack between its first two squares: the
+// canvas shows the stack as the drop target with the insertion line before
+// the second square; the release puts the instance there, in one step.
+TEST_F(AssetsWindowTest, DraggingATileOverAStackShowsWhereItGoes) {
+  exec("file.new");
+  const std::uint64_t row = create("frame", "Row", 0, 0, 300);
+  std::vector<std::uint64_t> squares;
+  for (int i = 0; i < 3; ++i) squares.push_back(create("rectangle", "Square", 0, 0, 40, row));
+  exec("layout.add", R"({"ids":[)" + std::to_string(row) + "]}");
+  create("component", "Star", 400, 0, 20);
+  exec("select.none");
+  exec("view.set", R"({"cx":200,"cy":150,"zoom":1})");
+  open_assets();
+
+  // The squares' page boxes: the stack is at the page's origin.
+  const auto x_of = [&](std::uint64_t id) { return number(member(node(id), "x")); };
+  const double between = (x_of(squares[0]) + 40 + x_of(squares[1])) / 2 + 1;
+  const auto [sx, sy] = page_on_screen(editor(), between, 20);
+  const std::uint64_t before = undo_depth();
+  drag_without_release(widget("button", "Star"), sx, sy);
+  const json::Value shown = overlay();
+  EXPECT_EQ(json::to_string(member(shown, "drop_target")), std::to_string(row)) << json::to_string(shown);
+  const json::Value line = member(shown, "insert_line");
+  ASSERT_TRUE(line.is_array() && line.as_array().size() == 4) << json::to_string(shown);
+  // Upright, 2 before the second square.
+  EXPECT_DOUBLE_EQ(number(line.as_array()[0]), x_of(squares[1]) - 2) << json::to_string(line);
+  EXPECT_DOUBLE_EQ(number(line.as_array()[2]), x_of(squares[1]) - 2) << json::to_string(line);
+  input(R"({"up":)" + point(sx, sy) + "}");
+  frames(4);
+
+  EXPECT_TRUE(member(overlay(), "insert_line").is_null()) << json::to_string(overlay());
+  const std::vector<std::uint64_t> kids = children(row);
+  ASSERT_EQ(kids.size(), 4u) << json::to_string(node(row));
+  EXPECT_EQ(member(node(kids[1]), "type").if_string(), std::optional<std::string_view>("INSTANCE"))
+      << json::to_string(node(row));
+  EXPECT_EQ(kids[0], squares[0]);
+  EXPECT_EQ(kids[2], squares[1]);
+  EXPECT_EQ(undo_depth(), before + 1);
 }
 
 TEST_F(AssetsWindowTest, ClickingAStyleRowAppliesItToTheSelection) {

@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "base/utf8.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/canvas/layout_queries.hpp"
 #include "engine/components/instance_swap.hpp"
 #include "engine/core/library_fetch.hpp"
+#include "engine/core/registry.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/a11y/focus_imgui.hpp"
@@ -69,6 +71,17 @@ json::Value coordinate(double v) { return json::Value::f64_or_null(v); }
 std::uint64_t count_of(const json::Value& result, std::string_view key) {
   const json::Value* v = result.is_object() ? result.find(key) : nullptr;
   return v && v->kind() == json::Kind::U64 ? v->as_u64() : 0;
+}
+
+// The team-library commands come with the libraries' own Parts of the
+// engine; until this build has one, the control that would run it says so
+// instead of failing as an unknown command.
+std::optional<json::Value> run_library_command(EditorApp& app, std::string_view command, json::Value args) {
+  if (!engine::find_command(command)) {
+    app.set_toast(tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(command)}}));
+    return std::nullopt;
+  }
+  return app.run_command(command, std::move(args));
 }
 
 bool icon_button(ImGuiID id, const Rect& r, Icon icon, float icon_inset, std::string_view tip, const UiTokens& t) {
@@ -206,7 +219,7 @@ void updates_banner(EditorApp& app, float width, std::uint64_t count, const UiTo
   text_at(dl, box.min_x + 10.0f, mid, tr("Library updates available"), 11.0f, t.text, semibold_font());
   ImGui::SetCursorScreenPos(ImVec2(box.max_x - 68.0f, mid - 12.0f));
   if (button(tr("Update"), true).clicked) {
-    if (std::optional<json::Value> result = app.run_command("library.acceptUpdates", json::Value(json::Object{})))
+    if (std::optional<json::Value> result = run_library_command(app, "library.acceptUpdates", json::Value(json::Object{})))
       app.set_toast(updates_accepted_text(*result));
   }
   ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + 44.0f));
@@ -265,8 +278,10 @@ void drag_step(EditorApp& app, WidgetMemory& memory, const AssetListing& listing
       }
     }
     if (!swap) {
-      const std::optional<doc::NodeId> frame = engine::drop_target_at(*tab->document, page, x, y, {});
-      if (frame && *frame != page) app.engine.overlay.drop_target = *frame;
+      const AssetDropPreview preview = asset_drop_preview(
+          *tab->document, page, x, y, drag->library ? std::nullopt : std::optional<doc::NodeId>(drag->component));
+      app.engine.overlay.drop_target = preview.target;
+      app.engine.overlay.insert_line = preview.insert_line;
     }
   }
   if (known && !escape) {
@@ -307,7 +322,7 @@ void drag_step(EditorApp& app, WidgetMemory& memory, const AssetListing& listing
                       {"y", coordinate(y)}};
     if (drag->library) {
       args.insert("library", json::Value(*drag->library));
-      (void)app.run_command("library.swapAt", json::Value(std::move(args)));
+      (void)run_library_command(app, "library.swapAt", json::Value(std::move(args)));
     } else {
       (void)app.run_command("instance.swapAt", json::Value(std::move(args)));
     }
@@ -331,7 +346,7 @@ void run_action(EditorApp& app, WidgetMemory& memory, const AssetAction& action)
           } else if (!a.library) {
             (void)app.run_command("style.apply", json::Value(json::Object{{"style", json::Value(a.style)}}));
           } else {
-            (void)app.run_command("library.applyStyle", json::Value(json::Object{{"library", json::Value(*a.library)},
+            (void)run_library_command(app, "library.applyStyle", json::Value(json::Object{{"library", json::Value(*a.library)},
                                                                                   {"style", json::Value(a.style)}}));
           }
         } else if constexpr (std::is_same_v<A, AssetAction::ToggleCollapsed>) {
@@ -422,6 +437,18 @@ void libraries_view(EditorApp& app, const Rect& area, const UiTokens& t) {
 
 }  // namespace
 
+AssetDropPreview asset_drop_preview(const doc::Document& document, doc::NodeId page, double x, double y,
+                                    std::optional<doc::NodeId> local_component) {
+  const engine::Placement placement = engine::place_at_point(document, page, x, y);
+  if (placement.target == page) return {};
+  if (local_component && doc::is_ancestor_or_self(document, *local_component, placement.target)) return {};
+  AssetDropPreview out{.target = placement.target};
+  const doc::Node* target = document.node(placement.target);
+  const bool grid = target && target->layout && target->layout->mode == doc::LayoutMode::Grid;
+  if (placement.insertion && !grid) out.insert_line = placement.insertion->line;
+  return out;
+}
+
 void place_component(EditorApp& app, const std::optional<std::string>& library, doc::NodeId component, double x,
                      double y) {
   json::Object args{{"component", json::Value(std::uint64_t{component})}, {"x", coordinate(x)}, {"y", coordinate(y)}};
@@ -430,7 +457,7 @@ void place_component(EditorApp& app, const std::optional<std::string>& library, 
     return;
   }
   args.insert("library", json::Value(*library));
-  (void)app.run_command("library.place", json::Value(std::move(args)));
+  (void)run_library_command(app, "library.place", json::Value(std::move(args)));
 }
 
 void notify_library_added(EditorApp& app, const json::Value& result) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/editor_app.hpp"
@@ -21,6 +22,7 @@ namespace {
 
 using doc::NodeId;
 using doc::NodeType;
+using testing::Array;
 using testing::Object;
 using testing::Value;
 
@@ -105,6 +107,108 @@ TEST_F(AssetsPanelFrames, ALibraryThatCouldNotBeReadShowsWhyAndSearchesHideIt) {
   EXPECT_TRUE(node(A11yRole::Heading, "Team kit"));
   filter("chip");
   EXPECT_FALSE(node(A11yRole::Heading, "Team kit")) << "no match in it";
+}
+
+// A horizontal stack "Row" of three 40-point squares at (300, 200) beside
+// the fixture's "Buttons" frame, the canvas on the right of the panel at
+// zoom 1, so that a page point (x, y) is at (x + 300, y) on the screen.
+struct AssetDropFrames : AssetsPanelFrames {
+  NodeId row = 0;
+  std::vector<NodeId> squares;
+
+  void SetUp() override {
+    AssetsPanelFrames::SetUp();
+    row = make("frame", 300, 200, 300, 100, std::nullopt);
+    for (int i = 0; i < 3; ++i) squares.push_back(make("rectangle", 0, 0, 40, 40, row));
+    ASSERT_TRUE(app->run_command("layout.add", Value(Object{{"ids", Value(Array{Value(row)})}})))
+        << notice_text();
+    app->canvas_rect = {300, 0, 1200, 800};
+    engine::ViewState& view = app->engine.tabs[0].view;
+    view = {.center_x = 450, .center_y = 400, .zoom = 1, .view_width = 900, .view_height = 800};
+  }
+  NodeId make(std::string_view type, double x, double y, double w, double h, std::optional<NodeId> parent) {
+    Object args{{"type", Value(type)},
+                {"x", *Value::from_f64(x)},
+                {"y", *Value::from_f64(y)},
+                {"width", *Value::from_f64(w)},
+                {"height", *Value::from_f64(h)},
+                {"select", Value(false)}};
+    if (parent) args.insert("parent", Value(*parent));
+    const std::optional<Value> made = app->run_command("node.create", Value(std::move(args)));
+    EXPECT_TRUE(made) << notice_text();
+    return made ? made->find("id")->as_u64() : 0;
+  }
+  const doc::Document& document() const { return *app->engine.tabs[0].document; }
+  geom::Bounds box(NodeId id) const { return doc::world_bounds(document(), id).value_or(geom::Bounds{}); }
+};
+
+TEST_F(AssetDropFrames, ThePreviewIsWherePlacingPutsTheInstance) {
+  const geom::Bounds first = box(squares[0]), second = box(squares[1]), last = box(squares[2]);
+  const double mid_y = (first.y0 + first.y1) / 2;
+  const geom::Bounds chip_box = box(chip);
+  const NodeId buttons = *document().node(chip)->parent;
+  struct Case {
+    const char* what;
+    double x, y;
+    std::optional<NodeId> local;
+    AssetDropPreview expected;
+  };
+  const Case cases[] = {
+      {"between the first two squares", (first.x1 + second.x0) / 2 + 1, mid_y, std::nullopt,
+       {row, std::array<double, 4>{second.x0 - 2, second.y0, second.x0 - 2, second.y1}}},
+      {"after the last square", last.x1 + 20, mid_y, std::nullopt,
+       {row, std::array<double, 4>{last.x1 + 2, last.y0, last.x1 + 2, last.y1}}},
+      {"a frame without auto layout", 80, 80, std::nullopt, {buttons, std::nullopt}},
+      {"the page", 1000, 1000, std::nullopt, {}},
+      {"a library's component over this file's", chip_box.x0 + 2, chip_box.y0 + 2, std::nullopt, {chip, std::nullopt}},
+      {"this file's component over itself", chip_box.x0 + 2, chip_box.y0 + 2, chip, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(asset_drop_preview(document(), 1, c.x, c.y, c.local), c.expected) << c.what;
+  }
+}
+
+// The Chip tile dragged over the stack between its first two squares: the
+// canvas overlay shows the stack and the insertion line before its second
+// square, and the release puts the instance there.
+TEST_F(AssetDropFrames, DraggingATileOverAStackShowsTheInsertionLine) {
+  toolkit.frame(draw());
+  const std::optional<A11yNode> tile = node(A11yRole::Button, "Chip");
+  ASSERT_TRUE(tile);
+  const geom::Bounds first = box(squares[0]), second = box(squares[1]);
+  const float x = static_cast<float>((first.x1 + second.x0) / 2 + 1) + 300;
+  const float y = static_cast<float>((first.y0 + first.y1) / 2);
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2((tile->bounds.min_x + tile->bounds.max_x) / 2, (tile->bounds.min_y + tile->bounds.max_y) / 2);
+  toolkit.frame(draw());
+  io.MouseDown[0] = true;
+  toolkit.frame(draw());
+  for (const ImVec2 at : {ImVec2(io.MousePos.x + 30, io.MousePos.y), ImVec2(x - 40, y), ImVec2(x, y)}) {
+    io.MousePos = at;
+    toolkit.frame(draw());
+  }
+  const engine::ToolOverlay& overlay = app->engine.overlay;
+  EXPECT_EQ(overlay.drop_target, std::optional<NodeId>(row));
+  EXPECT_EQ(overlay.insert_line, (std::optional<std::array<double, 4>>{{second.x0 - 2, second.y0, second.x0 - 2, second.y1}}));
+  io.MouseDown[0] = false;
+  toolkit.frame(draw());
+  toolkit.frame(draw());
+  EXPECT_FALSE(overlay.drop_target);
+  EXPECT_FALSE(overlay.insert_line);
+  const std::vector<NodeId> children(document().node(row)->children.begin(), document().node(row)->children.end());
+  ASSERT_EQ(children.size(), 4u);
+  EXPECT_TRUE(document().node(children[1])->is(NodeType::Instance));
+  EXPECT_EQ(children[0], squares[0]);
+  EXPECT_EQ(children[2], squares[1]);
+}
+
+// The team-library commands are not in this build: a library's tile placed
+// or dropped says so and changes nothing.
+TEST_F(AssetsPanelFrames, ALibrarysComponentIsRefusedWithAClearText) {
+  const std::uint64_t changes = app->engine.tabs[0].change_counter;
+  place_component(*app, std::string("kit"), 5, 10, 10);
+  EXPECT_EQ(notice_text(), "This action isn't available in this build yet: library.place");
+  EXPECT_EQ(app->engine.tabs[0].change_counter, changes);
 }
 
 TEST(AssetsPanelTexts, TheUpdateNoticeCountsWhatTheResultGives) {
