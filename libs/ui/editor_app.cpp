@@ -35,6 +35,7 @@
 #include "ui/menus/menu_bar.hpp"
 #include "ui/overlays/canvas_handles.hpp"
 #include "ui/overlays/edit_handles.hpp"
+#include "ui/overlays/selection_facts.hpp"
 #include "ui/panel_edges.hpp"
 #include "ui/variable_ui/picker_state.hpp"
 #include "ui/variable_ui/variable_picker.hpp"
@@ -721,6 +722,10 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     if (!ctx.hovered_layer) ctx.hovered_layer = engine::hovered_layer(engine);
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     if (ImGui::IsMousePosValid(&mouse)) ctx.pointer = Vec2{mouse.x, mouse.y};
+    if (const engine::OpenDoc* tab = engine.active_tab(); tab && !tab->selection.empty()) {
+      ctx.selection_facts =
+          cached_selection_facts(widget_memory(ImGui::GetCurrentContext()), tab->document, tab->selection);
+    }
     if (const SelectionBox& box = ui.shortcuts.selection_box; box.active) {
       ctx.a11y_selection_box = engine::Quad{box.x0, box.y0, box.x1, box.y1};
     }

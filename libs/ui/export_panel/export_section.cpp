@@ -109,8 +109,12 @@ std::string export_button_label(const doc::Document& document, std::span<const e
 }
 
 void export_settings_panel(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids) {
+  export_settings_panel(app, document, ids, common_exports(document, ids));
+}
+
+void export_settings_panel(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids,
+                           const std::optional<std::vector<doc::ExportSetting>>& common) {
   const std::vector<doc::NodeId> selected(ids.begin(), ids.end());
-  const std::optional<std::vector<doc::ExportSetting>> common = common_exports(document, selected);
   const bool mixed = !common && selected.size() >= 2;
   const bool empty = !common || common->empty();
   const std::vector<SectionAction> actions = {

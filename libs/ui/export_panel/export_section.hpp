@@ -11,6 +11,7 @@
 #include <span>
 
 #include <string>
+#include <vector>
 
 #include "doc/tree/document.hpp"
 #include "engine/export/export_names.hpp"
@@ -22,6 +23,9 @@ class EditorApp;
 namespace sketvane::ui::export_panel {
 
 void export_settings_panel(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same with `common_exports` of the ids given.
+void export_settings_panel(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids,
+                           const std::optional<std::vector<doc::ExportSetting>>& common);
 
 void export_page_button(EditorApp& app, const doc::Document& document, std::optional<doc::NodeId> page);
 

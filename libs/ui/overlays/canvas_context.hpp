@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,8 @@
 namespace sketvane::ui {
 
 using doc::NodeId;
+
+struct SelectionFacts;
 
 inline constexpr Rgba kAccent = rgba(13, 153, 255);
 inline constexpr Rgba kComponentPurple = rgba(151, 71, 255);
@@ -78,6 +81,9 @@ struct CanvasContext {
   // The shape builder's regions for the current document and selection
   // (each a list of closed page polygons); none when stale or absent.
   const std::vector<std::vector<std::vector<geom::Point>>>* builder_regions = nullptr;
+  // The selection facts of the tab's document and selection when the
+  // caller keeps them between frames; none: the painter works them out.
+  std::shared_ptr<const SelectionFacts> selection_facts;
 
   const engine::OpenDoc* tab() const { return engine ? engine->active_tab() : nullptr; }
   // The zoom of the active tab, 1 without one.

@@ -14,6 +14,7 @@
 #include "ui/overlays/layer_outlines.hpp"
 #include "ui/overlays/measure_overlay.hpp"
 #include "ui/overlays/selection_box.hpp"
+#include "ui/overlays/selection_facts.hpp"
 #include "ui/overlays/text_overlay.hpp"
 #include "ui/overlays/vector_overlay.hpp"
 #include "ui/translate.hpp"
@@ -79,38 +80,8 @@ Rect screen_box(Vec2 a, Vec2 b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-// The other operands of the boolean operations the layers belong to.
-std::vector<NodeId> boolean_operand_ids(const doc::Document& document, const std::vector<NodeId>& layers) {
-  std::vector<NodeId> out;
-  std::set<NodeId> seen;
-  for (NodeId id : layers) {
-    const doc::Node* n = document.node(id);
-    if (!n || !n->parent) continue;
-    const doc::Node* parent = document.node(*n->parent);
-    if (!parent || !parent->is(doc::NodeType::BooleanOp)) continue;
-    for (NodeId operand : parent->children) {
-      if (seen.insert(operand).second) out.push_back(operand);
-    }
-  }
-  return out;
-}
-
 void paint_slot_marks(const CanvasContext& ctx, ShapeList& out, const doc::Document& document,
-                      const std::vector<NodeId>& selection) {
-  std::vector<NodeId> owners;
-  for (NodeId id : selection) {
-    const doc::Node* n = document.node(id);
-    if (!n) continue;
-    std::optional<NodeId> owner;
-    if (n->is(doc::NodeType::Component) || n->is(doc::NodeType::ComponentSet) || n->is(doc::NodeType::Instance)) {
-      owner = id;
-    } else if (auto inst = engine::enclosing_instance(document, id)) {
-      owner = inst;
-    } else {
-      owner = engine::owning_component(document, id);
-    }
-    if (owner && std::find(owners.begin(), owners.end(), *owner) == owners.end()) owners.push_back(*owner);
-  }
+                      const std::vector<NodeId>& owners) {
   std::vector<std::pair<NodeId, std::string>> slots;
   for (NodeId owner : owners) {
     for (auto& s : engine::find_slots(document, owner)) slots.push_back(std::move(s));
@@ -242,7 +213,11 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
   const engine::ToolOverlay& overlay = ctx.overlay;
   const engine::Tool tool = ctx.engine->tool;
   const Rect& canvas = ctx.canvas;
-  auto selected = [&](NodeId id) { return std::find(selection.begin(), selection.end(), id) != selection.end(); };
+  // What the selection's outlines, marks and titles need, kept by the caller
+  // for the snapshot and selection, or worked out here.
+  std::shared_ptr<const SelectionFacts> facts = ctx.selection_facts;
+  if (!facts) facts = std::make_shared<const SelectionFacts>(selection_facts(document, selection));
+  auto selected = [&](NodeId id) { return facts->selected(id); };
 
   // 1. Pixel grid, from zoom 4.
   if (view.pixel_grid && view.zoom >= 3.999999999) {
@@ -307,9 +282,13 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
   }
 
   // 5. The other operands of a selected boolean operation.
-  std::vector<NodeId> operand_sources = selection;
-  if (tab->edit.vector_edit) operand_sources.push_back(tab->edit.vector_edit->id);
-  for (NodeId id : boolean_operand_ids(document, operand_sources)) {
+  std::vector<NodeId> operands = facts->boolean_operands;
+  if (tab->edit.vector_edit) {
+    std::vector<NodeId> operand_sources = selection;
+    operand_sources.push_back(tab->edit.vector_edit->id);
+    operands = boolean_operand_ids(document, operand_sources);
+  }
+  for (NodeId id : operands) {
     if (selected(id)) continue;
     paint_layer_outline(ctx, out, document, id, {1, operand_colour(is_component_related(document, id) ? kComponentPurple : kAccent)});
   }
@@ -338,7 +317,7 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
   }
 
   // 8. Slot marks.
-  paint_slot_marks(ctx, out, document, selection);
+  paint_slot_marks(ctx, out, document, facts->slot_owners);
 
   // 9. Swap target.
   if (overlay.swap_target && document.node(*overlay.swap_target)) {

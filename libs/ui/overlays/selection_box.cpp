@@ -10,6 +10,7 @@
 #include "engine/canvas/transform_box.hpp"
 #include "engine/components/instance_rules.hpp"
 #include "ui/overlays/layer_outlines.hpp"
+#include "ui/overlays/selection_facts.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -134,17 +135,25 @@ std::optional<Rect> paint_selection(const CanvasContext& ctx, ShapeList& out) {
   if (!tab || tab->selection.empty()) return std::nullopt;
   const doc::Document& document = *tab->document;
   const std::vector<NodeId>& selection = tab->selection;
-  Rgba colour = kAccent;
-  for (NodeId id : selection) {
-    if (is_component_related(document, id)) {
-      colour = kComponentPurple;
-      break;
-    }
+  std::shared_ptr<const SelectionFacts> facts = ctx.selection_facts;
+  if (!facts) facts = std::make_shared<const SelectionFacts>(selection_facts(document, selection));
+  const Rgba colour = facts->component_related ? kComponentPurple : kAccent;
+  // Only the layers that meet the canvas are outlined: a selection of
+  // thousands of layers mostly lies outside it.
+  const geom::Point a = ctx.to_page({ctx.canvas.min_x, ctx.canvas.min_y});
+  const geom::Point b = ctx.to_page({ctx.canvas.max_x, ctx.canvas.max_y});
+  const double margin = 2 / std::max(ctx.zoom(), 1e-9);
+  const geom::Bounds seen{std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin, std::max(a.x, b.x) + margin,
+                          std::max(a.y, b.y) + margin};
+  for (std::size_t i = 0; i < selection.size() && i < facts->bounds.size(); ++i) {
+    const std::optional<geom::Bounds>& on_page = facts->bounds[i];
+    if (!on_page || on_page->x1 < seen.x0 || on_page->x0 > seen.x1 || on_page->y1 < seen.y0 || on_page->y0 > seen.y1)
+      continue;
+    paint_layer_outline(ctx, out, document, selection[i], {1, colour});
   }
-  for (NodeId id : selection) paint_layer_outline(ctx, out, document, id, {1, colour});
   const engine::Tool tool = ctx.engine->tool;
   if (tool == engine::Tool::ShapeBuilder) return std::nullopt;
-  const auto box = engine::oriented_selection_box(document, selection);
+  const std::optional<engine::TransformBox>& box = facts->box;
   if (!box) return std::nullopt;
   const double w = box->width, h = box->height;
   const std::array<Vec2, 4> corners = quad_to_screen(ctx, box->corners());
@@ -152,9 +161,7 @@ std::optional<Rect> paint_selection(const CanvasContext& ctx, ShapeList& out) {
   std::string label = line ? measure_text(w) : measure_text(w) + " × " + measure_text(h);
   if (ctx.overlay.scale) label += " · " + measure_text(std::abs(ctx.overlay.scale->factor)) + "x";
   int handles = 4;
-  bool locked = false;
-  for (NodeId id : selection) locked = locked || engine::node_is_locked(document, id);
-  if (locked) {
+  if (facts->locked) {
     handles = 0;
   } else if (line) {
     handles = 2;

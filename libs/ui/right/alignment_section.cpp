@@ -189,7 +189,10 @@ PositionFacts position_facts(const doc::Document& document, std::span<const doc:
 }
 
 void alignment_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids) {
-  const PositionFacts facts = position_facts(document, ids);
+  alignment_section(app, ids, position_facts(document, ids));
+}
+
+void alignment_section(EditorApp& app, std::span<const doc::NodeId> ids, const PositionFacts& facts) {
   const std::vector<doc::NodeId> list(ids.begin(), ids.end());
   const std::string_view mixed = tr("Mixed");
   const float fw = right::standard_field_width();

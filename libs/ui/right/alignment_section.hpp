@@ -36,7 +36,9 @@ PositionFacts position_facts(const doc::Document& document, std::span<const doc:
 // every other name as it is.
 std::string_view constraint_label(std::string_view name);
 
-// The body, drawn at the layout cursor.
+// The body, drawn at the layout cursor; the facts are `position_facts` of
+// the ids, which the Design tab works out once per snapshot and selection.
 void alignment_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids);
+void alignment_section(EditorApp& app, std::span<const doc::NodeId> ids, const PositionFacts& facts);
 
 }  // namespace sketvane::ui

@@ -47,6 +47,8 @@ SelectionSummary summarize_selection(const doc::Document& document, std::span<co
   SelectionSummary out;
   out.kinds = selection_kinds(document, ids);
   out.locked = position_locked(document, ids);
+  out.position = position_facts(document, ids);
+  out.exports = common_exports(document, ids);
   out.all_containers = !ids.empty();
   for (const doc::NodeId id : ids) {
     const doc::Node* node = document.node(id);
@@ -158,11 +160,11 @@ void design_tab(EditorApp& app) {
     if (entry == kSeparator) {
       separator();
     } else if (entry == kHeader) {
-      selection_header(app, *document, ids);
+      selection_header(app, *document, ids, summary->kinds);
     } else if (entry == "Vector edit") {
       if (session) vector_edit_section(app, *document, *session);
     } else if (entry == "Position") {
-      position_section(app, *document, ids);
+      position_section(app, ids, summary->locked, summary->position);
     } else if (entry == "Layout") {
       auto_layout_section(app, ids, summary->layout);
     } else if (entry == "Arc") {
@@ -186,7 +188,7 @@ void design_tab(EditorApp& app) {
     } else if (entry == "Stroke") {
       fill_stroke_section(app, *document, ids, false, summary->strokes, &summary->stroke_weight);
     } else if (entry == "Export") {
-      export_panel::export_settings_panel(app, *document, ids);
+      export_panel::export_settings_panel(app, *document, ids, summary->exports);
     } else {
       right::unavailable_section(entry);
     }

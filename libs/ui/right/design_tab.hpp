@@ -16,7 +16,9 @@
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
 #include "ui/layout_panel/layout_facts.hpp"
+#include "ui/right/alignment_section.hpp"
 #include "ui/right/appearance_section.hpp"
+#include "ui/right/common_values.hpp"
 #include "ui/right/paint_lists.hpp"
 #include "ui/right/selection_header.hpp"
 #include "ui/right/shape_geometry.hpp"
@@ -32,6 +34,8 @@ class EditorApp;
 struct SelectionSummary {
   SelectionKinds kinds;
   bool locked = false;          // a layer takes its position from a main component
+  PositionFacts position;
+  std::optional<std::vector<doc::ExportSetting>> exports;  // common_exports
   bool any_text = false;        // at least one text layer
   bool any_section = false;     // at least one section
   bool all_containers = false;  // every id a frame, component, component set or instance

@@ -17,6 +17,7 @@
 #include "ui/right/panel_rows.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
+#include "ui/widgets/common_bindings.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/popup.hpp"
 #include "ui/widgets/property_field.hpp"
@@ -117,6 +118,24 @@ std::optional<PaintBinding> paint_binding(const doc::Document& document, const s
   return PaintBinding{std::string(*key), std::move(*name)};
 }
 
+namespace {
+
+// `paint_binding` of the row, from the common bindings kept for the tab's
+// snapshot and the row's layers when the row shows that snapshot.
+std::optional<PaintBinding> row_binding(const EditorApp& app, const doc::Document& document, const PaintRow& row) {
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  if (!tab || &*tab->document != &document) return paint_binding(document, *row.ids, row.is_fill, row.index);
+  const doc::Node* first = row.ids->empty() ? nullptr : document.node(row.ids->front());
+  if (!first) return std::nullopt;
+  const std::optional<std::string_view> key = engine::paint_binding_key(*first, row.is_fill, row.index);
+  if (!key) return std::nullopt;
+  std::optional<std::string> name = cached_property_binding(tab->document, *row.ids, *key);
+  if (!name) return std::nullopt;
+  return PaintBinding{std::string(*key), std::move(*name)};
+}
+
+}  // namespace
+
 std::optional<std::string> committed_hex(std::string_view typed, std::string_view shown) {
   if (typed == shown) return std::nullopt;
   if (typed.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::nullopt;
@@ -144,7 +163,7 @@ void paint_row(EditorApp& app, const doc::Document& document, const PaintRow& ro
   const Rect middle{r.min_x + 28, r.min_y, r.max_x - 52, r.max_y};
   const auto* solid = std::get_if<doc::SolidPaint>(&paint.kind);
   const std::optional<PaintBinding> binding =
-      solid ? paint_binding(document, *row.ids, row.is_fill, row.index) : std::nullopt;
+      solid ? row_binding(app, document, row) : std::nullopt;
   if (!solid) {
     text_at(dl, middle.min_x, cy, row.colours.text, paint_label(paint), middle);
   } else if (binding) {

@@ -187,9 +187,13 @@ void convert_frame_group_items(std::span<const doc::NodeId> ids, EditorApp& app,
 }
 
 void selection_header(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids) {
+  selection_header(app, document, ids, selection_kinds(document, ids));
+}
+
+void selection_header(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids,
+                      const SelectionKinds& kinds) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   const UiTokens tokens = ui_tokens(memory);
-  const SelectionKinds kinds = selection_kinds(document, ids);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float ppp =
       ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;

@@ -45,5 +45,8 @@ void convert_frame_group_items(std::span<const doc::NodeId> ids, EditorApp& app,
 
 // Draws the header row for this frame; `ids` is not empty.
 void selection_header(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same with `selection_kinds` of the ids given.
+void selection_header(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids,
+                      const SelectionKinds& kinds);
 
 }  // namespace sketvane::ui

@@ -94,11 +94,14 @@ bool position_locked(const doc::Document& document, std::span<const doc::NodeId>
 }
 
 void position_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids) {
-  const bool locked = position_locked(document, ids);
+  position_section(app, ids, position_locked(document, ids), position_facts(document, ids));
+}
+
+void position_section(EditorApp& app, std::span<const doc::NodeId> ids, bool locked, const PositionFacts& facts) {
   // The header is part of the area that names the lock.
   right::DisabledArea area(locked, kPositionLockedTip);
   section_header(tr("Position"), false, {});
-  alignment_section(app, document, ids);
+  alignment_section(app, ids, facts);
   right::vertical_space(8.0f);
 }
 

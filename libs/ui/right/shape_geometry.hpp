@@ -11,6 +11,7 @@
 #include <span>
 
 #include "doc/tree/document.hpp"
+#include "ui/right/alignment_section.hpp"
 
 namespace sketvane::ui {
 
@@ -51,6 +52,8 @@ inline constexpr std::string_view kPositionLockedTip =
 
 // The sections, drawn in the current layout of the Design tab.
 void position_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same with `position_locked` and `position_facts` of the ids given.
+void position_section(EditorApp& app, std::span<const doc::NodeId> ids, bool locked, const PositionFacts& facts);
 void arc_section(EditorApp& app, const ArcFields& fields, std::span<const doc::NodeId> ids);
 void point_section(EditorApp& app, const PointFields& fields, std::span<const doc::NodeId> ids);
 

@@ -24,6 +24,33 @@ namespace {
 
 WidgetMemory& memory() { return widget_memory(ImGui::GetCurrentContext()); }
 
+// The style a slot of the layers shares, kept for the document snapshot and
+// the list of layers it was worked out for: the rows look it up each frame
+// instead of walking the selection again.
+struct SharedStyleCache {
+  engine::DocHandle document;
+  std::vector<doc::NodeId> ids;
+  SharedStyle shared;
+};
+
+SharedStyle layers_style(const EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids,
+                         StyleSlot slot) {
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  // Only the tab's own snapshot has a handle to keep; a preview's base is
+  // looked at afresh.
+  if (!tab || &*tab->document != &document) return shared_style_of_layers(document, ids, slot);
+  const WidgetId key = widget_id("shared_style_cache", static_cast<std::uint64_t>(slot));
+  using CachePtr = std::shared_ptr<const SharedStyleCache>;
+  if (const std::optional<CachePtr> cache = memory().get<CachePtr>(key)) {
+    if (*cache && (*cache)->document.same_record(tab->document) && std::ranges::equal((*cache)->ids, ids))
+      return (*cache)->shared;
+  }
+  SharedStyle shared = shared_style_of_layers(document, ids, slot);
+  memory().store<CachePtr>(key, std::make_shared<const SharedStyleCache>(
+                                    SharedStyleCache{tab->document, {ids.begin(), ids.end()}, shared}));
+  return shared;
+}
+
 std::optional<float> pointer_y() {
   const ImVec2 m = ImGui::GetIO().MousePos;
   if (!ImGui::IsMousePosValid(&m)) return std::nullopt;
@@ -110,7 +137,9 @@ void style_group_header(float row_height, StyleSlot slot, Rgba colour) {
 }
 
 void style_label(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot) {
-  const SharedStyle shared = shared_style_of_selection(document, ids, slot, edited_text_range(app.engine));
+  const SharedStyle shared = slot == StyleSlot::Text
+                                 ? shared_style_of_selection(document, ids, slot, edited_text_range(app.engine))
+                                 : layers_style(app, document, ids, slot);
   const std::optional<StyleLabel> label = style_row_label(document, shared, slot);
   if (!label) return;
   if (applied_style_row(app, 32.0f, *label, slot, ids)) open_style_picker(app, ids, slot);

@@ -1,0 +1,52 @@
+#pragma once
+
+// What the canvas's selection overlay needs of the selected layers that
+// depends only on the document snapshot and the selection: whether one is
+// component-related or locked, the transform box, and each layer's page
+// bounds. They are worked out once per (snapshot, selection) and kept, so a
+// frame with many layers selected outlines only those it can see instead of
+// walking the whole selection again.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "engine/canvas/transform_box.hpp"
+#include "engine/core/core_types.hpp"
+#include "geom/bounds.hpp"
+
+namespace sketvane::ui {
+
+class WidgetMemory;
+
+struct SelectionFacts {
+  bool component_related = false;  // some layer is (`is_component_related`)
+  bool locked = false;             // some layer is locked
+  std::optional<engine::TransformBox> box;
+  // One per selected id, in order; none for an id without a layer.
+  std::vector<std::optional<geom::Bounds>> bounds;
+  std::vector<doc::NodeId> sorted_ids;  // the selection, sorted, to look ids up in
+  std::vector<doc::NodeId> slot_owners;
+  std::vector<doc::NodeId> boolean_operands;
+
+  bool selected(doc::NodeId id) const;
+};
+
+SelectionFacts selection_facts(const doc::Document& document, std::span<const doc::NodeId> ids);
+
+// The components, component sets and instances whose slots the selection
+// shows: each selected layer's own, else its instance's, else its main
+// component's; each once, in the selection's order.
+std::vector<doc::NodeId> slot_owners(const doc::Document& document, std::span<const doc::NodeId> layers);
+
+// The other operands of the boolean operations the layers belong to.
+std::vector<doc::NodeId> boolean_operand_ids(const doc::Document& document, std::span<const doc::NodeId> layers);
+
+// The facts of the snapshot and selection, kept in the memory for the next
+// frame while both stay the same.
+std::shared_ptr<const SelectionFacts> cached_selection_facts(WidgetMemory& memory, const engine::DocHandle& document,
+                                                             const std::vector<doc::NodeId>& ids);
+
+}  // namespace sketvane::ui
