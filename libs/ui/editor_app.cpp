@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "base/log.hpp"
+#include "doc/tree/geometry.hpp"
 #include "engine/canvas/tool_overlay.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/pointer_state.hpp"
@@ -23,7 +24,6 @@
 #include "ui/canvas/canvas_panel.hpp"
 #include "ui/control/control_frame.hpp"
 #include "ui/editor_services.hpp"
-#include "doc/tree/geometry.hpp"
 #include "ui/guides/guides_panel.hpp"
 #include "ui/icon_gallery.hpp"
 #include "ui/icons.hpp"
@@ -37,18 +37,19 @@
 #include "ui/overlays/edit_handles.hpp"
 #include "ui/overlays/selection_facts.hpp"
 #include "ui/panel_edges.hpp"
-#include "ui/variable_ui/picker_state.hpp"
-#include "ui/variable_ui/variable_picker.hpp"
-#include "ui/style_picker/style_picker.hpp"
-#include "ui/variables_panel/variables_window.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/top_bar.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
+#include "ui/style_picker/style_picker.hpp"
 #include "ui/theme.hpp"
 #include "ui/toolbar/toolbar_app.hpp"
 #include "ui/translate.hpp"
 #include "ui/typography/typography_section.hpp"
+#include "ui/ui_motion.hpp"
+#include "ui/variable_ui/picker_state.hpp"
+#include "ui/variable_ui/variable_picker.hpp"
+#include "ui/variables_panel/variables_window.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/field_number.hpp"
 #include "ui/widgets/screen_color.hpp"
@@ -77,7 +78,9 @@ bool hit_button(const char* id, ImVec2 min, ImVec2 max, ImGuiButtonFlags flags =
 }
 
 void tooltip(const char* text) {
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+  if (ImGui::IsItemHovered() && tooltip_due(widget_memory(ImGui::GetCurrentContext()), text)) {
+    ImGui::SetTooltip("%s", text);
+  }
 }
 
 float pixels_per_point() { return ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f; }
@@ -668,6 +671,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
   // ---- notice
   notice_area(notice, frame.time, vp->Pos.x, vp->Pos.y, vp->Size.x, vp->Size.y, frame.request_repaint);
   ImGui::End();
+  // A tooltip waiting out its delay shows in the frame drawn when it ends.
+  if (const auto wait = take_tooltip_wait(memory); wait && frame.request_repaint)
+    frame.request_repaint(*wait);
   process_window_requests(*this);
 }
 

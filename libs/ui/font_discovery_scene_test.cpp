@@ -9,6 +9,7 @@
 #include "ui/font_discovery.hpp"
 #include "ui/font_discovery_test_support.hpp"
 #include "ui/scene_test_support.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 
 namespace sketvane::ui {
@@ -24,10 +25,10 @@ TEST(FallbackFontScene, JapaneseKoreanAndHebrewLabels) {
   const testing::ScenePicture picture = (*window)->draw(
       [&](int) {
         ImDrawList* dl = ImGui::GetForegroundDrawList();
-        ImFont* regular = ImGui::GetIO().Fonts->Fonts[0];
+        ImFont* regular = ui_font(13);
         dl->AddText(regular, 13, ImVec2(12, 12), text, "レイヤー: 日本語のラベル (Layers)");
         dl->AddText(regular, 13, ImVec2(12, 36), text, "레이어: 한국어 레이블 (Layers)");
-        dl->AddText(semibold_font(), 13, ImVec2(12, 60), text, "ファイル · 파일 · 文件 · File");
+        dl->AddText(semibold_font(13), 13, ImVec2(12, 60), text, "ファイル · 파일 · 文件 · File");
         dl->AddText(regular, 13, ImVec2(12, 84), text, "\u05E9\u05DC\u05D5\u05DD \u0628 (Hebrew, Arabic)");
       },
       3,

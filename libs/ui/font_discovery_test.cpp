@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "platform/platform_test_support.hpp"
 #include "text/font_face.hpp"
 #include "ui/font_discovery_test_support.hpp"
+#include "ui/text_faces.hpp"
+#include "ui/theme.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
 #include "ui/translate.hpp"
 
@@ -271,14 +275,14 @@ TEST(InstallUiFonts, FallbacksAddTheScriptsAskedForAndLeaveTheInterfaceFontAlone
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   install_ui_fonts();
   ASSERT_TRUE(atlas.Build());
-  ASSERT_EQ(atlas.Fonts.Size, 2);
+  ASSERT_EQ(atlas.Fonts.Size, static_cast<int>(std::size(kBakedFaces)));
   const float advance_a = atlas.Fonts[0]->FindGlyphNoFallback('A')->AdvanceX;
   EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback(0x3042), nullptr) << "no kana asked for";
   EXPECT_NE(atlas.Fonts[0]->FindGlyphNoFallback(0x0628), nullptr) << "Arabic is always there";
 
   install_ui_fonts(build_font_set(true, kScriptHangul, "ko", test_fonts()), kScriptHangul);
   ASSERT_TRUE(atlas.Build());
-  ASSERT_EQ(atlas.Fonts.Size, 2) << "merged, not added";
+  ASSERT_EQ(atlas.Fonts.Size, static_cast<int>(std::size(kBakedFaces))) << "merged, not added";
   for (ImFont* font : atlas.Fonts) {
     for (ImWchar ch : {0x05D0, 0x0628, 0xFE91, 0xD55C}) EXPECT_NE(font->FindGlyphNoFallback(ch), nullptr) << ch;
     EXPECT_EQ(font->FindGlyphNoFallback(0x6F22), nullptr) << "Han was not asked for";
@@ -306,7 +310,48 @@ TEST(ApplyRequestedFonts, ChangesTheAtlasOnlyWhenTheFontsOrScriptsDiffer) {
   discover_fonts(false, 0);
   EXPECT_TRUE(apply_requested_fonts());
   EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback(0x3042), nullptr);
-  EXPECT_EQ(atlas.Fonts.Size, 2);
+  EXPECT_EQ(atlas.Fonts.Size, static_cast<int>(std::size(kBakedFaces)));
+}
+
+// Text is drawn from a face baked at its size wherever the atlas has one:
+// the text-style table's sizes are never a larger face scaled down.
+TEST(InstallUiFonts, EachFamilyIsBakedAtTheTextStyleSizes) {
+  ToolkitFrames frames;
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  install_ui_fonts(build_font_set(true, kScriptHangul, "ko", test_fonts()), kScriptHangul);
+  ASSERT_TRUE(atlas.Build());
+  EXPECT_EQ(atlas.Fonts[0]->FontSize, 11) << "the toolkit's own text is the body size";
+  for (const UiTextStyle& style : ui_style_for(false).text_styles) {
+    if (style.family == "monospace") continue;  // the toolkit's own face, drawn by nobody
+    const KitFont font = style.family == "semibold" ? semibold_font(style.size) : ui_font(style.size);
+    ASSERT_NE(font.font, nullptr);
+    EXPECT_EQ(font.font->FontSize, style.size) << style.family << " " << style.size;
+  }
+  EXPECT_EQ(semibold_font(11).font->FontSize, 11) << "captions and button labels";
+  EXPECT_NE(semibold_font(11).font, ui_font(11).font);
+  struct Case {
+    float asked, drawn_from;
+  };
+  for (const Case c : {Case{10, 10}, {10.5f, 11}, {11, 11}, {12, 13}, {13, 13}, {18, 13}, {6, 10}}) {
+    EXPECT_EQ(face_for_size(ui_font(11), c.asked)->FontSize, c.drawn_from) << c.asked;
+    EXPECT_EQ(face_for_size(semibold_font(13), c.asked)->FontSize, c.asked <= 11 ? 11 : 13) << c.asked;
+    EXPECT_STREQ(face_for_size(semibold_font(13), c.asked)->ConfigData->Name, "semibold");
+  }
+  frames.frame([&] {
+    EXPECT_EQ(face_for_size(nullptr, 13), ui_font(13).font) << "the current family";
+    const ScopedTextSize size(10);
+    EXPECT_EQ(ImGui::GetFont(), ui_font(10).font);
+    EXPECT_EQ(ImGui::GetFontSize(), 10);
+  });
+  // Every face holds the same glyphs: fallbacks serve every size.
+  for (ImFont* font : atlas.Fonts) {
+    for (ImWchar ch : {0x05D0, 0x0628, 0xFE91, 0xFB50, 0xFE70, 0xD55C}) {
+      EXPECT_NE(font->FindGlyphNoFallback(ch), nullptr) << font->FontSize << " " << ch;
+    }
+  }
+  ImFontAtlas other;
+  ImFont* foreign = other.AddFontDefault();
+  EXPECT_EQ(face_for_size(foreign, 11), foreign) << "not one of the interface's faces";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/icons.hpp"
+#include "ui/text_faces.hpp"
 
 namespace sketvane::ui {
 
@@ -59,7 +60,8 @@ void icon_gallery(const UiTokens& tokens) {
     const float y = origin.y + kCellHeight * static_cast<float>(static_cast<int>(i) / columns) + kMargin;
     for (const auto& [dx, side] : kSizes) paint_icon(list, {x + dx, y, x + dx + side, y + side}, icon, tokens.icon, ppp);
     const std::string_view name = icon_name(icon);
-    list->AddText(ImGui::GetFont(), kNameSize, ImVec2(x, y + 40), tokens.text, name.data(), name.data() + name.size());
+    list->AddText(face_for_size(ImGui::GetFont(), kNameSize), kNameSize, ImVec2(x, y + 40), tokens.text,
+                  name.data(), name.data() + name.size());
   }
   ImGui::End();
 }

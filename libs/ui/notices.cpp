@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/a11y/a11y_state.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -50,7 +51,7 @@ void notice_area(std::optional<Notice>& notice, double now, float screen_x, floa
                                  ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoMove;
   if (ImGui::Begin("##toast", nullptr, flags)) {
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    ImGui::SetWindowFontScale(kNoticeFontSize / std::max(1.0f, ImGui::GetFont()->FontSize));
+    const ScopedTextSize text_size(kNoticeFontSize);
     const float wrap = notice_wrap_width(screen_w);
     // Wrap at the limit, but let a short text keep its own width.
     const float natural = ImGui::CalcTextSize(notice->text.c_str()).x;

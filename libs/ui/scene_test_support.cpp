@@ -176,8 +176,9 @@ std::expected<std::unique_ptr<SceneWindow>, std::string> SceneWindow::open(int w
   install_ui_fonts();
   ImGui_ImplOpenGL3_Init("#version 330");
   const UiTokens& tokens = dark ? dark_tokens() : light_tokens();
-  store_tokens(widget_memory(s.context), tokens);
-  apply_tokens_to_style(tokens, ImGui::GetStyle());
+  // As the editor's frame set-up does: the tokens, the visuals and the
+  // style's spacing and timing.
+  apply_theme(widget_memory(s.context), ImGui::GetStyle(), tokens, false);
   ImGui::SetCurrentContext(previous);
   return out;
 }

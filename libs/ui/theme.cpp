@@ -1,11 +1,14 @@
 #include "ui/theme.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 
+#include "ui/ui_motion.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
@@ -186,7 +189,104 @@ UiStyle ui_style(const WidgetMemory& memory) {
 void apply_theme(WidgetMemory& memory, ImGuiStyle& style, const UiTokens& tokens, bool reduce_motion) {
   store_tokens(memory, tokens);
   apply_tokens_to_style(tokens, style);
-  memory.store(widget_id("sketvane_style"), ui_style_for(reduce_motion));
+  const UiStyle ui = ui_style_for(reduce_motion);
+  apply_ui_spacing(ui, style);
+  memory.store(widget_id("sketvane_style"), ui);
+}
+
+void apply_ui_spacing(const UiStyle& ui, ImGuiStyle& style) {
+  style.ItemSpacing = {ui.item_spacing[0], ui.item_spacing[1]};
+  style.FramePadding = {ui.button_padding[0], ui.button_padding[1]};
+  style.WindowPadding = {ui.window_margin, ui.window_margin};
+}
+
+namespace {
+
+// The tooltip asked for and since when; `frame` is the last frame that
+// asked, so that leaving the item and coming back starts again.
+struct TooltipRest {
+  WidgetId text = 0;
+  double since = 0;
+  int frame = -1;
+};
+
+struct TooltipWait {
+  double seconds = 0;
+};
+
+}  // namespace
+
+bool tooltip_due(WidgetMemory& memory, std::string_view text) {
+  if (!ImGui::GetCurrentContext()) return true;
+  const WidgetId key = widget_id("sketvane_tooltip_rest");
+  const double now = ImGui::GetTime();
+  const int frame = ImGui::GetFrameCount();
+  const WidgetId asked = widget_id(text);
+  TooltipRest rest = memory.get<TooltipRest>(key).value_or(TooltipRest{});
+  if (rest.text != asked || rest.frame < frame - 1) rest = {asked, now, frame};
+  rest.frame = frame;
+  memory.store(key, rest);
+  const double wait = static_cast<double>(ui_style(memory).tooltip_delay) - (now - rest.since);
+  if (wait <= 0) return true;
+  memory.store(widget_id("sketvane_tooltip_wait"), TooltipWait{wait});
+  return false;
+}
+
+std::optional<double> take_tooltip_wait(WidgetMemory& memory) {
+  const WidgetId key = widget_id("sketvane_tooltip_wait");
+  const auto wait = memory.get<TooltipWait>(key);
+  if (!wait) return std::nullopt;
+  memory.remove<TooltipWait>(key);
+  return wait->seconds;
+}
+
+namespace {
+
+// A scroll animation of one window: from and to an offset over a time;
+// `shown` is the offset it set last, so that other scrolling is seen.
+struct ScrollAnimation {
+  float from = 0, to = 0, shown = 0;
+  double start = 0, duration = 0;
+};
+
+WidgetId scroll_key() { return widget_id("sketvane_scroll", ImGui::GetCurrentWindow()->ID); }
+
+}  // namespace
+
+void scroll_window_to(WidgetMemory& memory, float y) {
+  const UiStyle ui = ui_style(memory);
+  const float from = ImGui::GetScrollY();
+  const double distance = std::abs(static_cast<double>(y) - from);
+  const double duration = std::clamp(distance / static_cast<double>(ui.scroll_points_per_second),
+                                     static_cast<double>(ui.scroll_min), static_cast<double>(ui.scroll_max));
+  if (duration <= 0 || distance < 0.5) {
+    memory.remove<ScrollAnimation>(scroll_key());
+    ImGui::SetScrollY(y);
+    return;
+  }
+  memory.store(scroll_key(), ScrollAnimation{from, y, from, ImGui::GetTime(), duration});
+}
+
+bool follow_scroll(WidgetMemory& memory) {
+  const WidgetId key = scroll_key();
+  auto anim = memory.get<ScrollAnimation>(key);
+  if (!anim) return false;
+  // The toolkit keeps whole points: a point off is still this animation.
+  if (std::abs(ImGui::GetScrollY() - anim->shown) > 1.0f) {
+    memory.remove<ScrollAnimation>(key);
+    return false;
+  }
+  const double t = std::min(1.0, (ImGui::GetTime() - anim->start) / anim->duration);
+  // Eased out: quick at first, settling at the end.
+  const double eased = 1 - (1 - t) * (1 - t) * (1 - t);
+  anim->shown = static_cast<float>(anim->from + (anim->to - anim->from) * eased);
+  ImGui::SetScrollY(anim->shown);
+  if (t >= 1) {
+    memory.remove<ScrollAnimation>(key);
+    return false;
+  }
+  memory.store(key, *anim);
+  return true;
 }
 
 void apply_tokens_to_style(const UiTokens& t, ImGuiStyle& style) {

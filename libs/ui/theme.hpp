@@ -154,7 +154,7 @@ UiStyle ui_style(const WidgetMemory& memory);
 
 // Once per frame before any panel draws: stores the tokens for the panels
 // ("sketvane_tokens") and the style ("sketvane_style"), and gives the
-// toolkit the tokens' visuals.
+// toolkit the tokens' visuals and the style's spacing (ui_motion.hpp).
 void apply_theme(WidgetMemory& memory, ImGuiStyle& style, const UiTokens& tokens, bool reduce_motion);
 
 // The toolkit's own look from the tokens (its colours, borders and

@@ -7,7 +7,10 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
+#include "ui/ui_motion.hpp"
 #include "ui/widgets/kit_test_support.hpp"
 
 namespace sketvane::ui {
@@ -99,6 +102,123 @@ TEST(ApplyTheme, TextStylesSpacingAndReducedMotion) {
   EXPECT_EQ(reduced.scroll_max, 0);
   EXPECT_TRUE(std::isinf(reduced.scroll_points_per_second)) << "scrolling jumps";
   EXPECT_EQ(reduced.text_styles, full.text_styles);
+}
+
+TEST(ApplyTheme, TheSpacingIsTheToolkitsInBothThemes) {
+  testing::KitFrames kit;
+  for (const UiTokens* t : {&light_tokens(), &dark_tokens()}) {
+    ImGuiStyle style;
+    apply_theme(kit.memory(), style, *t, t->is_dark());
+    EXPECT_EQ(style.ItemSpacing.x, 8);
+    EXPECT_EQ(style.ItemSpacing.y, 6);
+    EXPECT_EQ(style.FramePadding.x, 8);
+    EXPECT_EQ(style.FramePadding.y, 4);
+    EXPECT_EQ(style.WindowPadding.x, 12);
+    EXPECT_EQ(style.WindowPadding.y, 12);
+  }
+}
+
+// A tooltip shows once it has been asked for in every frame for 0.4
+// seconds; the wait left is noted so that the frame that shows it is drawn.
+TEST(TooltipDue, ShowsAfterTheDelayOfAnUnbrokenRest) {
+  testing::KitFrames kit;
+  ImGuiStyle style;
+  apply_theme(kit.memory(), style, light_tokens(), false);
+  kit.io().DeltaTime = 0.15f;
+  struct Step {
+    const char* asked;  // null: not asked in this frame
+    bool shown;
+  };
+  // 0.15 s a frame: shown in the fourth frame of a rest (0.45 s after the first).
+  const Step steps[] = {{"Copy", false},
+                        {"Copy", false},
+                        {"Copy", false},
+                        {"Copy", true},
+                        // another item starts again
+                        {"Paste", false},
+                        {"Paste", false},
+                        // a frame without it starts again too
+                        {nullptr, false},
+                        {"Paste", false},
+                        {"Paste", false},
+                        {"Paste", false},
+                        {"Paste", true}};
+  int i = 0;
+  for (const Step& step : steps) {
+    bool shown = false;
+    kit.frame([&] {
+      if (step.asked) shown = tooltip_due(kit.memory(), step.asked);
+    });
+    EXPECT_EQ(shown, step.shown) << "step " << i;
+    const std::optional<double> wait = take_tooltip_wait(kit.memory());
+    EXPECT_EQ(wait.has_value(), step.asked && !step.shown) << "step " << i;
+    if (wait && (i == 0 || i == 4)) EXPECT_NEAR(*wait, 0.4, 1e-6) << "the whole delay at the start of a rest";
+    EXPECT_FALSE(take_tooltip_wait(kit.memory())) << "taken once";
+    ++i;
+  }
+}
+
+// A scroll request in a list: eased over the style's time with full motion,
+// at once with reduced motion; the wheel ends an animation under way.
+TEST(ScrollWindowTo, AnimatesWithFullMotionAndJumpsWithReducedMotion) {
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce ? "reduced" : "full");
+    testing::KitFrames kit;
+    ImGuiStyle style;
+    apply_theme(kit.memory(), style, light_tokens(), reduce);
+    std::vector<float> offsets;
+    bool requested = false, moving = false;
+    const auto list = [&] {
+      ImGui::BeginChild("list", ImVec2(200, 100));
+      offsets.push_back(ImGui::GetScrollY());
+      if (!requested) scroll_window_to(kit.memory(), 500);
+      requested = true;
+      moving = follow_scroll(kit.memory());
+      ImGui::Dummy(ImVec2(180, 2000));
+      ImGui::EndChild();
+    };
+    kit.frames(3, list);
+    if (reduce) {
+      EXPECT_FALSE(moving);
+      EXPECT_EQ(offsets.back(), 500) << "the next frame shows the place";
+      continue;
+    }
+    EXPECT_TRUE(moving);
+    EXPECT_GT(offsets.back(), 0);
+    EXPECT_LT(offsets.back(), 500);
+    // 500 points at 1000 a second: 0.3 seconds at most.
+    int frames = 0;
+    while (moving && frames < 60) {
+      kit.frame(list);
+      ++frames;
+    }
+    EXPECT_FALSE(moving);
+    EXPECT_LE(frames, 20);
+    kit.frame(list);
+    EXPECT_EQ(offsets.back(), 500);
+    for (std::size_t k = 1; k < offsets.size(); ++k) EXPECT_GE(offsets[k], offsets[k - 1]) << "one way";
+
+    // Scrolled by hand while it moves: the hand wins.
+    requested = false;
+    kit.frame([&] {
+      ImGui::BeginChild("list", ImVec2(200, 100));
+      scroll_window_to(kit.memory(), 0);
+      requested = true;
+      ImGui::Dummy(ImVec2(180, 2000));
+      ImGui::EndChild();
+    });
+    kit.frame(list);
+    kit.frame([&] {
+      ImGui::BeginChild("list", ImVec2(200, 100));
+      ImGui::SetScrollY(800);
+      ImGui::Dummy(ImVec2(180, 2000));
+      ImGui::EndChild();
+    });
+    kit.frame(list);
+    EXPECT_FALSE(moving);
+    kit.frame(list);
+    EXPECT_EQ(offsets.back(), 800);
+  }
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 #include "ui/ui_fonts.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
 
 #include "text/font_face.hpp"
 #include "ui/font_discovery.hpp"
+#include "ui/text_faces.hpp"
 
 namespace sketvane::ui {
 
 namespace {
-
-constexpr float kUiFontSize = 13.0f;
 
 // Δ and the minus sign are for the signed counts of the credits.
 // U+0262 is the small capital G of the "Small caps" letter case segment.
@@ -50,7 +50,8 @@ const ImVector<ImWchar>& ranges_for(ScriptMask scripts) {
   return table[scripts & kAllScripts];
 }
 
-void add_face(ImFontAtlas& atlas, const UiFontEntry& entry, const ImWchar* ranges, bool merge) {
+void add_face(ImFontAtlas& atlas, const UiFontEntry& entry, const BakedFace& face, const ImWchar* ranges,
+              bool merge) {
   ImFontConfig config;
   // The bytes are the program's own or the font database's, and outlive
   // the atlas.
@@ -61,20 +62,56 @@ void add_face(ImFontAtlas& atlas, const UiFontEntry& entry, const ImWchar* range
   // are many.
   config.OversampleH = merge ? 1 : 2;
   config.OversampleV = 1;
-  atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(entry.bytes.data()), static_cast<int>(entry.bytes.size()),
-                             kUiFontSize, &config, ranges);
+  // The family's name finds the face again by size (`face_for_size`).
+  ImFormatString(config.Name, sizeof config.Name, "%.*s", static_cast<int>(face.family.size()),
+                 face.family.data());
+  atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(entry.bytes.data()),
+                             static_cast<int>(entry.bytes.size()), face.size, &config, ranges);
 }
 
 // One toolkit font: the family's first font, the others merged in.
 void add_family(ImFontAtlas& atlas, const UiFontSet& set, std::span<const std::string> family,
-                const ImWchar* ranges) {
+                const BakedFace& face, const ImWchar* ranges) {
   std::vector<std::string_view> done;
   for (const std::string& id : family) {
     const UiFontEntry* entry = set.font(id);
     if (!entry || entry->bytes.empty() || std::find(done.begin(), done.end(), id) != done.end()) continue;
-    add_face(atlas, *entry, ranges, !done.empty());
+    add_face(atlas, *entry, face, ranges, !done.empty());
     done.push_back(id);
   }
+}
+
+std::string_view family_of(const ImFont* font) {
+  if (!font || !font->ConfigData || font->ConfigDataCount <= 0) return {};
+  return font->ConfigData->Name;
+}
+
+bool is_ui_family(std::string_view family) {
+  return std::any_of(std::begin(kBakedFaces), std::end(kBakedFaces),
+                     [&](const BakedFace& f) { return f.family == family; });
+}
+
+// The face of the family for the size, as `face_for_size` chooses; null
+// when the atlas has none of the family.
+ImFont* baked_face(const ImFontAtlas& atlas, std::string_view family, float size) {
+  // Sizes within a hundredth of a point are the same size.
+  constexpr float kSameSize = 0.01f;
+  ImFont* above = nullptr;
+  ImFont* largest = nullptr;
+  for (ImFont* font : atlas.Fonts) {
+    if (family_of(font) != family) continue;
+    if (font->FontSize >= size - kSameSize && (!above || font->FontSize < above->FontSize)) above = font;
+    if (!largest || font->FontSize > largest->FontSize) largest = font;
+  }
+  return above ? above : largest;
+}
+
+KitFont family_font(std::string_view family, float size) {
+  if (!ImGui::GetCurrentContext()) return {nullptr, size};
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  ImFont* font = baked_face(atlas, family, size);
+  if (!font) font = baked_face(atlas, "proportional", size);
+  return {font ? font : ImGui::GetFont(), size};
 }
 
 }  // namespace
@@ -97,16 +134,38 @@ void install_ui_fonts(const UiFontSet& set, ScriptMask scripts) {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   atlas.Clear();
   const ImWchar* ranges = ranges_for(scripts).Data;
-  add_family(atlas, set, set.proportional, ranges);
-  if (atlas.Fonts.Size == 0) return;
-  add_family(atlas, set, set.semibold, ranges);
+  for (const BakedFace& face : kBakedFaces) {
+    add_family(atlas, set, face.family == "semibold" ? std::span(set.semibold) : std::span(set.proportional),
+               face, ranges);
+    if (atlas.Fonts.Size == 0) return;
+  }
 }
 
 void install_ui_fonts() { install_ui_fonts(build_font_set(false, 0, "en"), 0); }
 
-KitFont semibold_font(float size) {
-  ImGuiIO& io = ImGui::GetIO();
-  return {io.Fonts->Fonts.Size > 1 ? io.Fonts->Fonts[1] : ImGui::GetFont(), size};
+ImFont* face_for_size(ImFont* face, float size) {
+  if (!ImGui::GetCurrentContext()) return face;
+  if (!face) face = ImGui::GetFont();
+  const std::string_view family = family_of(face);
+  if (!face || !face->ContainerAtlas || !is_ui_family(family)) return face;
+  ImFont* baked = baked_face(*face->ContainerAtlas, family, size);
+  return baked ? baked : face;
+}
+
+KitFont ui_font(float size) { return family_font("proportional", size); }
+
+KitFont semibold_font(float size) { return family_font("semibold", size); }
+
+ScopedTextSize::ScopedTextSize(float size, ImFont* font) : font_(face_for_size(font, size)) {
+  old_scale_ = font_->Scale;
+  font_->Scale = size / font_->FontSize;
+  ImGui::PushFont(font_);
+}
+
+ScopedTextSize::~ScopedTextSize() {
+  // The scale goes back first: popping recomputes the size from it.
+  font_->Scale = old_scale_;
+  ImGui::PopFont();
 }
 
 }  // namespace sketvane::ui

@@ -42,14 +42,14 @@ struct UiFontSet {
   void add_font(UiFontEntry entry);
 };
 
-// Puts the set into the current toolkit context's font atlas at 13 points:
-// the proportional family as the atlas's first font and "semibold" as its
-// second, each the family's first font with the others merged in for the
-// glyphs it lacks. Besides Latin, general punctuation and arrows every font
-// is asked for Hebrew and Arabic (with the presentation forms the bidi
-// layer draws) and for the East Asian scripts in `scripts`: the atlas holds
-// only what it is asked for. Must run between frames; the renderer's font
-// texture is made again afterwards.
+// Puts the set into the current toolkit context's font atlas, each family
+// baked at each of its sizes (`kBakedFaces`, text_faces.hpp), every face
+// the family's first font with the others merged in for the glyphs it
+// lacks. Besides Latin, general punctuation and arrows every font is asked
+// for Hebrew and Arabic (with the presentation forms the bidi layer draws)
+// and for the East Asian scripts in `scripts`: the atlas holds only what
+// it is asked for. Must run between frames; the renderer's font texture is
+// made again afterwards.
 void install_ui_fonts(const UiFontSet& set, ScriptMask scripts);
 // The first-frame set: Inter, its semibold face and the built-in fallbacks,
 // for an English interface.
@@ -65,8 +65,8 @@ struct KitFont {
 };
 
 // The "semibold" family of headings, pills, badges, captions and button
-// labels at `size` points: the atlas's second font when there is one, else
-// the current font.
+// labels at `size` points, from its face baked for that size; the
+// proportional family's when the atlas has no semibold.
 KitFont semibold_font(float size = 11.0f);
 
 }  // namespace sketvane::ui

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "ui/ui_motion.hpp"
+
 namespace sketvane::ui {
 
 namespace {
@@ -104,6 +106,11 @@ const ItemResponse& hover_text_with_shortcut(WidgetMemory& memory, const ItemRes
 }
 
 void show_tooltip(std::string_view text) {
+  if (!ImGui::GetCurrentContext() || !tooltip_due(widget_memory(ImGui::GetCurrentContext()), text)) return;
+  show_tooltip_now(text);
+}
+
+void show_tooltip_now(std::string_view text) {
   if (!ImGui::GetCurrentContext()) return;
   ImGui::BeginTooltip();
   ImGui::TextUnformatted(text.data(), text.data() + text.size());

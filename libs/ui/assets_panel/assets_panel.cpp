@@ -24,6 +24,7 @@
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/icons.hpp"
 #include "ui/layers/layers_draw_p.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
@@ -394,8 +395,8 @@ void library_row(EditorApp& app, float width, const doc::LibraryLink& link, cons
                     {"variables", tr_plural("{n} variables", published(m.variables))}});
   }
   ImFont* font = ImGui::GetFont();
-  dl->AddText(font, 10.0f, ImVec2(r.min_x + 16.0f, r.min_y + 23.0f), colour, line.data(), line.data() + line.size(),
-              std::max(1.0f, width - 16.0f - 44.0f));
+  dl->AddText(face_for_size(font, 10.0f), 10.0f, ImVec2(r.min_x + 16.0f, r.min_y + 23.0f), colour,
+              line.data(), line.data() + line.size(), std::max(1.0f, width - 16.0f - 44.0f));
   if (ImGui::ItemAdd(bb, id) && ImGui::IsItemHovered()) show_tooltip(engine::hide_token_value(link.path));
 }
 

@@ -13,6 +13,7 @@
 #include "ui/colorpicker/picker_rows.hpp"
 #include "ui/colorpicker/picker_widgets.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/variable_ui/binding_controls.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -103,8 +104,8 @@ void gradient_stop_row(EditorApp& app, const std::vector<doc::NodeId>& ids, cons
                             .opacity = stop->color.a});
     const std::string caption = stop_caption(selected, stop->color);
     const ImVec2 size = ImGui::GetFont()->CalcTextSizeA(11.0f, FLT_MAX, 0, caption.c_str());
-    dl->AddText(ImGui::GetFont(), 11.0f, {swatch.max_x + 8, std::floor(cy - size.y / 2)}, tokens.text,
-                caption.c_str());
+    dl->AddText(face_for_size(ImGui::GetFont(), 11.0f), 11.0f,
+                {swatch.max_x + 8, std::floor(cy - size.y / 2)}, tokens.text, caption.c_str());
     publish(widget_id("cp_stop_row"), cell, caption);
   }
   if (apply_variable_button(cell, widget_id("bind_button", path))) {

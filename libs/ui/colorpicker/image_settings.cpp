@@ -16,6 +16,7 @@
 #include "ui/colorpicker/color_target.hpp"
 #include "ui/colorpicker/picker_rows.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/form_controls.hpp"
@@ -54,8 +55,9 @@ void write_back(doc::Paint& paint, const doc::ImagePaint& copy) { paint.kind = c
 void draw_label(const ImVec2& at, float height, std::string_view text, Rgba colour, float size) {
   ImFont* font = ImGui::GetFont();
   const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
-  ImGui::GetWindowDrawList()->AddText(font, size, {at.x, std::floor(at.y + (height - extent.y) / 2)}, colour,
-                                      text.data(), text.data() + text.size());
+  ImGui::GetWindowDrawList()->AddText(face_for_size(font, size), size,
+                                      {at.x, std::floor(at.y + (height - extent.y) / 2)}, colour, text.data(),
+                                      text.data() + text.size());
 }
 
 bool is_unicode_space(char32_t c) {

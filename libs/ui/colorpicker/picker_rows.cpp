@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widget_memory.hpp"
@@ -55,8 +56,9 @@ bool compact_button(std::string_view text, WidgetId id) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (look.fill) dl->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.max_y}, *look.fill, 5.0f);
   if (look.outline) dl->AddRect({r.min_x, r.min_y}, {r.max_x, r.max_y}, *look.outline, 5.0f);
-  dl->AddText(face, 11.0f, {std::floor(at.x + (width - size.x) / 2), std::floor(at.y + (24.0f - size.y) / 2)},
-              look.text, text.data(), text.data() + text.size());
+  dl->AddText(face_for_size(face, 11.0f), 11.0f,
+              {std::floor(at.x + (width - size.x) / 2), std::floor(at.y + (24.0f - size.y) / 2)}, look.text,
+              text.data(), text.data() + text.size());
   return response.clicked;
 }
 

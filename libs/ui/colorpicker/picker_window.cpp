@@ -17,6 +17,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/menus/menu_rows.hpp"
 #include "ui/right/effect_edits.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -100,8 +101,8 @@ void header(const UiTokens& tokens, bool& close) {
   const std::string_view title = tr("Custom");
   ImFont* face = font.font ? font.font : ImGui::GetFont();
   const ImVec2 size = face->CalcTextSizeA(11.0f, FLT_MAX, 0, title.data(), title.data() + title.size());
-  dl->AddText(face, 11.0f, {at.x + 16, std::floor(at.y + 20 - size.y / 2)}, tokens.text, title.data(),
-              title.data() + title.size());
+  dl->AddText(face_for_size(face, 11.0f), 11.0f, {at.x + 16, std::floor(at.y + 20 - size.y / 2)}, tokens.text,
+              title.data(), title.data() + title.size());
   const float cx = at.x + kColorPickerWidth - 20, cy = at.y + 20;
   const Rect button{cx - 12, cy - 12, cx + 12, cy + 12};
   const ItemResponse r = sense_area(button, widget_id("cp_close"));

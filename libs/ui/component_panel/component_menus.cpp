@@ -8,6 +8,7 @@
 
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/command_runner.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widget_memory.hpp"
@@ -206,7 +207,8 @@ void menu_group_label(std::string_view text, Rgba colour) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, size.x + 16.0f);
   ImGui::Dummy({width, 22.0f});
-  ImGui::GetWindowDrawList()->AddText(face, font.size, {std::floor(at.x + 8.0f), std::floor(at.y + 11.0f - size.y / 2)},
+  ImGui::GetWindowDrawList()->AddText(face_for_size(face, font.size), font.size,
+                                      {std::floor(at.x + 8.0f), std::floor(at.y + 11.0f - size.y / 2)},
                                       colour, text.data(), text.data() + text.size());
   A11yNode node;
   // Named by its text too: two captions in one list are two headings.

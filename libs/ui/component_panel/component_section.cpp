@@ -18,6 +18,7 @@
 #include "ui/component_panel/property_editor.hpp"
 #include "ui/component_panel/section_rows_p.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -126,8 +127,8 @@ void icon_name_chip(std::string_view text, Icon icon) {
   ImFont* font = ImGui::GetFont();
   const float wrap = 84.0f - 18.0f;
   const ImVec2 size = font->CalcTextSizeA(11.0f, FLT_MAX, wrap, text.data(), text.data() + text.size());
-  dl->AddText(font, 11.0f, {std::floor(at.x + 18.0f), std::floor(cy - size.y / 2)}, tokens.text_secondary,
-              text.data(), text.data() + text.size(), wrap);
+  dl->AddText(face_for_size(font, 11.0f), 11.0f, {std::floor(at.x + 18.0f), std::floor(cy - size.y / 2)},
+              tokens.text_secondary, text.data(), text.data() + text.size(), wrap);
 }
 
 void slot_content_field(EditorApp& app, const doc::Document& document, doc::NodeId slot,

@@ -11,6 +11,7 @@
 #include "engine/cmd/frame_presets.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/component_panel/section_rows_p.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -58,8 +59,8 @@ void row_text(const Rect& row, ImFont* font, float size, Rgba colour, std::strin
   const ImVec2 extent = face->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
   const float x = right ? row.max_x - kSizeRight - extent.x : row.min_x + kTextLeft;
   const float y = (row.min_y + row.max_y) / 2 - extent.y / 2;
-  ImGui::GetWindowDrawList()->AddText(face, size, {std::floor(x), std::floor(y)}, colour, text.data(),
-                                      text.data() + text.size());
+  ImGui::GetWindowDrawList()->AddText(face_for_size(face, size), size, {std::floor(x), std::floor(y)}, colour,
+                                      text.data(), text.data() + text.size());
 }
 
 bool category_row(std::string_view category, const UiTokens& tokens) {

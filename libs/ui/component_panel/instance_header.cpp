@@ -16,6 +16,7 @@
 #include "ui/component_panel/local_components.hpp"
 #include "ui/component_panel/section_rows_p.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -176,7 +177,8 @@ void description_label(std::string_view text, Rgba colour) {
   const ImVec2 size = font->CalcTextSizeA(11.0f, FLT_MAX, wrap, text.data(), text.data() + text.size());
   const float height = std::ceil(size.y);
   ImGui::Dummy({width, height});
-  ImGui::GetWindowDrawList()->AddText(font, 11.0f, {std::floor(at.x + 16.0f), std::floor(at.y)}, colour, text.data(),
+  ImGui::GetWindowDrawList()->AddText(face_for_size(font, 11.0f), 11.0f,
+                                      {std::floor(at.x + 16.0f), std::floor(at.y)}, colour, text.data(),
                                       text.data() + text.size(), wrap);
   A11yNode node;
   node.id = widget_id("instance_description");

@@ -7,6 +7,7 @@
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/component_panel/section_rows_p.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widgets/labels.hpp"
 
@@ -58,8 +59,9 @@ void header_title(SectionRow& row, std::string_view text, const UiTokens& tokens
   ImFont* face = font.font ? font.font : ImGui::GetFont();
   const ImVec2 size = face->CalcTextSizeA(font.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
   const Rect r = row.next(std::ceil(size.x), std::ceil(size.y));
-  ImGui::GetWindowDrawList()->AddText(face, font.size, {std::floor(r.min_x), std::floor(r.min_y)}, tokens.text,
-                                      text.data(), text.data() + text.size());
+  ImGui::GetWindowDrawList()->AddText(face_for_size(face, font.size), font.size,
+                                      {std::floor(r.min_x), std::floor(r.min_y)}, tokens.text, text.data(),
+                                      text.data() + text.size());
   A11yNode node;
   node.id = part_id("section_title", {text});
   node.role = A11yRole::Heading;
@@ -82,7 +84,8 @@ void wrapped_note(std::string_view text, Rgba colour) {
   const ImVec2 size = font->CalcTextSizeA(11.0f, FLT_MAX, wrap, text.data(), text.data() + text.size());
   const float height = std::ceil(size.y) + 8.0f;
   ImGui::Dummy({width, height});
-  ImGui::GetWindowDrawList()->AddText(font, 11.0f, {std::floor(at.x + kSideInset), std::floor(at.y + 4.0f)}, colour,
+  ImGui::GetWindowDrawList()->AddText(face_for_size(font, 11.0f), 11.0f,
+                                      {std::floor(at.x + kSideInset), std::floor(at.y + 4.0f)}, colour,
                                       text.data(), text.data() + text.size(), wrap);
   A11yNode node;
   node.id = part_id("wrapped_note", {text});

@@ -442,9 +442,12 @@ void feed_synthetic_input(ImGuiIO& io, std::vector<SyntheticEvent>& queue, Synth
         if (takes_window_text_events(ImGui::GetCurrentContext())) note_typed_text(ImGui::GetCurrentContext(), e.text);
         break;
       case K::Wheel: {
-        // The toolkit scrolls by lines of five font heights; the request
-        // speaks in points.
-        float step = 5.0f * (io.FontDefault ? io.FontDefault->FontSize : 13.0f) * io.FontGlobalScale;
+        // The toolkit scrolls by lines of five heights of its default font
+        // (the atlas's first without one named); the request speaks in points.
+        const ImFont* font = io.FontDefault             ? io.FontDefault
+                             : io.Fonts->Fonts.Size > 0 ? io.Fonts->Fonts[0]
+                                                        : nullptr;
+        float step = 5.0f * (font ? font->FontSize : 13.0f) * io.FontGlobalScale;
         if (!(step > 0)) step = 65.0f;
         io.MouseWheelH += -e.x / step;
         io.MouseWheel += e.y / step;

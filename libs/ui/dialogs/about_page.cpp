@@ -11,6 +11,7 @@
 #include "ui/dialogs/dialog_widgets_p.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -67,8 +68,8 @@ void about_tab(EditorApp& app, const UiTokens& tokens) {
   ImGui::BeginGroup();
   {
     const KitFont title = semibold_font(18.0f);
-    ImGui::GetWindowDrawList()->AddText(title.font ? title.font : ImGui::GetFont(), 18.0f,
-                                        ImGui::GetCursorScreenPos(), tokens.text, "tallowbay UI");
+    ImGui::GetWindowDrawList()->AddText(face_for_size(title.font ? title.font : ImGui::GetFont(), 18.0f),
+                                        18.0f, ImGui::GetCursorScreenPos(), tokens.text, "tallowbay UI");
     ImGui::Dummy(v(160, 24));
     plain_label(tr_fill("Version {version}", {{"version", std::string(base::version())}}), tokens.text_secondary);
   }

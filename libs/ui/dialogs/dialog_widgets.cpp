@@ -2,29 +2,11 @@
 
 #include <imgui.h>
 
+#include "ui/text_faces.hpp"
+
 namespace sketvane::ui::dialog {
 
-namespace {
-
-class FontSize {
- public:
-  explicit FontSize(float size) : font_(ImGui::GetFont()), old_(font_->Scale) {
-    font_->Scale = size / font_->FontSize;
-    ImGui::PushFont(font_);
-  }
-  ~FontSize() {
-    font_->Scale = old_;
-    ImGui::PopFont();
-  }
-  FontSize(const FontSize&) = delete;
-  FontSize& operator=(const FontSize&) = delete;
-
- private:
-  ImFont* font_;
-  float old_;
-};
-
-}  // namespace
+using FontSize = ScopedTextSize;
 
 void wrapped_label(std::string_view text, Rgba colour, float size) {
   const FontSize font(size);

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "doc/tree/tree.hpp"
-#include "ui/a11y/a11y_state.hpp"
 #include "doc/values/value_text.hpp"
 #include "engine/export/export_nodes.hpp"
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/dialogs/themed_window.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/export_panel/export_actions.hpp"
@@ -18,6 +18,7 @@
 #include "ui/file_actions.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/right/small_widgets.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -39,7 +40,8 @@ void text_line(std::string_view text, float size, Rgba colour, A11yRole role) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float height = std::ceil(extent.y);
   ImGui::Dummy({kBodyWidth, height});
-  ImGui::GetWindowDrawList()->AddText(font, size, at, colour, text.data(), text.data() + text.size(), kBodyWidth);
+  ImGui::GetWindowDrawList()->AddText(face_for_size(font, size), size, at, colour, text.data(),
+                                      text.data() + text.size(), kBodyWidth);
   A11yNode node;
   ImGui::PushID("export_dialog_text");
   node.id = static_cast<WidgetId>(ImGui::GetID(text.data(), text.data() + text.size()));

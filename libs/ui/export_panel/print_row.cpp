@@ -14,6 +14,7 @@
 #include "ui/export_panel/export_options.hpp"
 #include "ui/export_panel/export_row.hpp"
 #include "ui/icons.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -39,8 +40,8 @@ Rect row_band(float height) {
 void paint_text(ImDrawList* dl, float x, float cy, float size, float wrap, Rgba colour, std::string_view text) {
   ImFont* font = ImGui::GetFont();
   const ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, wrap, text.data(), text.data() + text.size());
-  dl->AddText(font, size, {std::floor(x + 0.5f), std::floor(cy - s.y / 2 + 0.5f)}, colour, text.data(),
-              text.data() + text.size(), wrap);
+  dl->AddText(face_for_size(font, size), size, {std::floor(x + 0.5f), std::floor(cy - s.y / 2 + 0.5f)},
+              colour, text.data(), text.data() + text.size(), wrap);
 }
 
 }  // namespace

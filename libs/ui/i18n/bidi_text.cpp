@@ -9,6 +9,7 @@
 #include <span>
 
 #include "base/utf8.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -230,8 +231,8 @@ Galley elided_label(std::string_view text, const LabelFont& font, float width, R
 void paint_galley(ImDrawList* draw_list, float x, float y, const Galley& galley) {
   ImFont* f = current_font();
   if (!draw_list || !f || galley.text.empty()) return;
-  draw_list->AddText(f, galley.font.size, ImVec2(x, y), galley.colour, galley.text.data(),
-                     galley.text.data() + galley.text.size());
+  draw_list->AddText(face_for_size(f, galley.font.size), galley.font.size, ImVec2(x, y), galley.colour,
+                     galley.text.data(), galley.text.data() + galley.text.size());
 }
 
 // ---- field geometry
@@ -440,8 +441,9 @@ BidiFieldResponse bidi_field(const char* id, std::string& text, const LabelFont&
                         ImGui::GetColorU32(ImGuiCol_TextSelectedBg));
     }
   }
-  dl->AddText(ImGui::GetFont(), font.size, ImVec2(origin, area_top), ImGui::GetColorU32(ImGuiCol_Text),
-              layout.text.text.data(), layout.text.text.data() + layout.text.text.size());
+  dl->AddText(face_for_size(ImGui::GetFont(), font.size), font.size, ImVec2(origin, area_top),
+              ImGui::GetColorU32(ImGuiCol_Text), layout.text.text.data(),
+              layout.text.text.data() + layout.text.text.size());
   if (out.has_focus) {
     const float x = std::round(origin + float(caret)) + 0.5f;
     dl->AddLine(ImVec2(x, area_top), ImVec2(x, area_top + row), ImGui::GetColorU32(ImGuiCol_Text), 1.0f);

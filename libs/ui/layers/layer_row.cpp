@@ -18,6 +18,7 @@
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
+#include "ui/ui_motion.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/text_fields.hpp"
 
@@ -198,11 +199,12 @@ void layer_rows_body(EditorApp& app, const LayerRowsInput& in, LayerRowReports& 
     const float y = static_cast<float>(*in.bring_into_view) * pitch;
     const float scroll = ImGui::GetScrollY();
     if (y < scroll) {
-      ImGui::SetScrollY(y);
+      scroll_window_to(memory, y);
     } else if (y + kLayerRowHeight > scroll + visible_h) {
-      ImGui::SetScrollY(y + kLayerRowHeight - visible_h);
+      scroll_window_to(memory, y + kLayerRowHeight - visible_h);
     }
   }
+  if (follow_scroll(memory) && in.repaint) in.repaint(0);
 
   if (count == 0) {
     const std::string_view text =

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/window_model.hpp"
 
@@ -44,8 +45,8 @@ inline void text_at(ImDrawList* dl, float x, float cy, std::string_view text, fl
                     ImFont* font) {
   if (!font) font = ImGui::GetFont();
   const ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
-  dl->AddText(font, size, ImVec2(IM_FLOOR(x + 0.5f), IM_FLOOR(cy - s.y / 2 + 0.5f)), colour, text.data(),
-              text.data() + text.size());
+  dl->AddText(face_for_size(font, size), size, ImVec2(IM_FLOOR(x + 0.5f), IM_FLOOR(cy - s.y / 2 + 0.5f)),
+              colour, text.data(), text.data() + text.size());
 }
 inline float text_width(std::string_view text, float size, ImFont* font) {
   if (!font) font = ImGui::GetFont();

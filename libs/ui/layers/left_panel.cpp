@@ -88,7 +88,7 @@ float file_header(EditorApp& app, const Rect& area, const UiTokens& tokens, ImGu
     const engine::OpenDoc* tab = app.engine.active_tab();
     const std::string name = tab ? tab->document->name : std::string();
     // The label lays its text out in the current font at the given size.
-    ImGui::PushFont(semibold_font());
+    ImGui::PushFont(semibold_font(13.0f));
     const std::optional<std::string> renamed =
         editable_label(widget_id("filename"), name,
                        {band.min_x + 14.0f, band.min_y + 14.0f, band.max_x - 48.0f, band.min_y + 34.0f},

@@ -12,11 +12,12 @@
 #include "ui/layout_panel/layout_section.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
-#include "ui/widgets/labels.hpp"
 #include "ui/widgets/common_bindings.hpp"
+#include "ui/widgets/labels.hpp"
 #include "ui/widgets/property_field.hpp"
 #include "ui/widgets/scrub_field.hpp"
 
@@ -109,8 +110,8 @@ void empty_slot(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string
   dl->AddLine({px, cy - 5.0f}, {px, cy + 5.0f}, tokens.icon_secondary, 1.0f);
   ImFont* font = ImGui::GetFont();
   const ImVec2 ts = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, label.data(), label.data() + label.size());
-  dl->AddText(font, 11.0f, {std::floor(r.min_x + 22.0f), std::floor(cy - ts.y / 2)}, tokens.text_secondary,
-              label.data(), label.data() + label.size());
+  dl->AddText(face_for_size(font, 11.0f), 11.0f, {std::floor(r.min_x + 22.0f), std::floor(cy - ts.y / 2)},
+              tokens.text_secondary, label.data(), label.data() + label.size());
   if (response.clicked) set_node_props(app, ids, one_prop(key, size_value(size)));
 }
 

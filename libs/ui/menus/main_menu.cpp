@@ -12,6 +12,7 @@
 #include "ui/menus/main_menu_entries.hpp"
 #include "ui/menus/menu_rows.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/labels.hpp"
@@ -24,7 +25,8 @@ constexpr float kMainSubmenuGap = 12.0f;
 
 void paint_text(ImDrawList* list, ImVec2 at, Rgba colour, std::string_view text) {
   if (text.empty()) return;
-  list->AddText(ImGui::GetFont(), kMenuFontSize, at, colour, text.data(), text.data() + text.size());
+  list->AddText(face_for_size(ImGui::GetFont(), kMenuFontSize), kMenuFontSize, at, colour, text.data(),
+                text.data() + text.size());
 }
 
 float text_width(std::string_view text) {

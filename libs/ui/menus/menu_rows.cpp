@@ -10,6 +10,7 @@
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/icons.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/menu_item.hpp"
 
@@ -36,7 +37,8 @@ float text_width(std::string_view text) {
 
 void paint_text(ImDrawList* list, ImVec2 at, Rgba colour, std::string_view text) {
   if (text.empty()) return;
-  list->AddText(ImGui::GetFont(), kMenuFontSize, at, colour, text.data(), text.data() + text.size());
+  list->AddText(face_for_size(ImGui::GetFont(), kMenuFontSize), kMenuFontSize, at, colour, text.data(),
+                text.data() + text.size());
 }
 
 float pixels_per_point() {

@@ -1,5 +1,6 @@
 #include "ui/overlays/shape_list.hpp"
 
+#include "ui/text_faces.hpp"
 #include "ui/ui_fonts.hpp"
 
 #include <imgui.h>
@@ -142,13 +143,14 @@ void ShapeList::draw(ImDrawList* list) const {
             if (s.text.empty()) return;
             ImFont* font = face_font(s.face);
             if (std::abs(s.rotation) <= 1e-6f) {
-              list->AddText(font, s.size, iv(s.pos), straight(s.colour), s.text.c_str());
+              list->AddText(face_for_size(font, s.size), s.size, iv(s.pos), straight(s.colour),
+                            s.text.c_str());
               return;
             }
             // Turned text: the glyph quads written this call are turned
             // about the text's corner.
             const int first = list->VtxBuffer.Size;
-            list->AddText(font, s.size, iv(s.pos), straight(s.colour), s.text.c_str());
+            list->AddText(face_for_size(font, s.size), s.size, iv(s.pos), straight(s.colour), s.text.c_str());
             const float cs = std::cos(s.rotation), sn = std::sin(s.rotation);
             for (int i = first; i < list->VtxBuffer.Size; ++i) {
               ImVec2& p = list->VtxBuffer[i].pos;

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -54,7 +55,8 @@ void toast_text(std::string_view message, const Rect& screen) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy(size);
   if (!message.empty()) {
-    ImGui::GetWindowDrawList()->AddText(font, kToastFontSize, at, IM_COL32(255, 255, 255, 255), begin, end, wrap);
+    ImGui::GetWindowDrawList()->AddText(face_for_size(font, kToastFontSize), kToastFontSize, at,
+                                        IM_COL32(255, 255, 255, 255), begin, end, wrap);
   }
 }
 

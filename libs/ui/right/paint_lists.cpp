@@ -15,8 +15,9 @@
 #include "ui/editor_app.hpp"
 #include "ui/right/paint_row.hpp"
 #include "ui/right/paint_texts.hpp"
-#include "ui/right/stroke_weight.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/right/stroke_weight.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -56,8 +57,9 @@ Rect allocate_row(float height) {
 void draw_text(float x, float cy, Rgba colour, std::string_view text) {
   ImFont* font = ImGui::GetFont();
   const ImVec2 size = font->CalcTextSizeA(kTextSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
-  ImGui::GetWindowDrawList()->AddText(font, kTextSize, {std::floor(x), std::floor(cy - size.y / 2)}, colour,
-                                      text.data(), text.data() + text.size());
+  ImGui::GetWindowDrawList()->AddText(face_for_size(font, kTextSize), kTextSize,
+                                      {std::floor(x), std::floor(cy - size.y / 2)}, colour, text.data(),
+                                      text.data() + text.size());
 }
 
 // A text that names something for assistive technology, without action.

@@ -15,6 +15,7 @@
 #include "ui/right/field_edit.hpp"
 #include "ui/right/paint_texts.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/common_bindings.hpp"
@@ -54,8 +55,8 @@ void text_at(ImDrawList* dl, float x, float cy, Rgba colour, std::string_view te
   ImFont* font = ImGui::GetFont();
   const ImVec2 size = font->CalcTextSizeA(kTextSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
   const ImVec4 clip_rect{clip.min_x, clip.min_y, clip.max_x, clip.max_y};
-  dl->AddText(font, kTextSize, {std::floor(x), std::floor(cy - size.y / 2)}, colour, text.data(),
-              text.data() + text.size(), 0.0f, &clip_rect);
+  dl->AddText(face_for_size(font, kTextSize), kTextSize, {std::floor(x), std::floor(cy - size.y / 2)}, colour,
+              text.data(), text.data() + text.size(), 0.0f, &clip_rect);
 }
 
 // The swatch; a click opens the colour picker on this paint of the

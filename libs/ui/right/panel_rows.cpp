@@ -6,6 +6,7 @@
 
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
@@ -84,7 +85,7 @@ void unavailable_section(std::string_view title) {
   ImFont* font = semibold_font();
   if (!font) font = ImGui::GetFont();
   const ImVec2 size = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, shown.data(), shown.data() + shown.size());
-  ImGui::GetWindowDrawList()->AddText(font, 11.0f,
+  ImGui::GetWindowDrawList()->AddText(face_for_size(font, 11.0f), 11.0f,
                                       {IM_FLOOR(r.min_x + 16.0f), IM_FLOOR(at.y + 20.0f - size.y / 2)},
                                       tokens.text_tertiary, shown.data(), shown.data() + shown.size());
   A11yNode node;

@@ -14,15 +14,16 @@
 #include "ui/component_panel/component_section.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
+#include "ui/menus/panel_menus.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
-#include "ui/menus/panel_menus.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/popup.hpp"
 
@@ -55,8 +56,8 @@ float text_width(ImFont* font, float size, std::string_view text) {
 void draw_label(ImDrawList* dl, ImFont* font, float size, float x, float cy, Rgba colour,
                 std::string_view text) {
   const float h = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).y;
-  dl->AddText(font, size, {IM_FLOOR(x + 0.5f), IM_FLOOR(cy - h / 2 + 0.5f)}, colour, text.data(),
-              text.data() + text.size());
+  dl->AddText(face_for_size(font, size), size, {IM_FLOOR(x + 0.5f), IM_FLOOR(cy - h / 2 + 0.5f)}, colour,
+              text.data(), text.data() + text.size());
 }
 
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/a11y/describe.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
 
@@ -30,8 +31,8 @@ WidgetId salted_id(std::string_view salt, std::string_view text) {
 
 void paint_text(ImDrawList* dl, ImFont* font, float size, float x, float cy, Rgba colour, std::string_view text) {
   const ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
-  dl->AddText(font, size, {std::floor(x + 0.5f), std::floor(cy - s.y / 2 + 0.5f)}, colour, text.data(),
-              text.data() + text.size());
+  dl->AddText(face_for_size(font, size), size, {std::floor(x + 0.5f), std::floor(cy - s.y / 2 + 0.5f)},
+              colour, text.data(), text.data() + text.size());
 }
 
 }  // namespace
@@ -71,8 +72,8 @@ bool outline_button_row(float height, float margin, const OutlineButtonColors& c
   if (picture.fill) dl->AddRectFilled({button.min_x, button.min_y}, {button.max_x, button.max_y}, *picture.fill, 5.0f);
   dl->AddRect({button.min_x + 0.5f, button.min_y + 0.5f}, {button.max_x - 0.5f, button.max_y - 0.5f},
               picture.outline, 5.0f, 0, 1.0f);
-  dl->AddText(font, 11.0f, {picture.text_block.min_x, picture.text_block.min_y}, colors.text, text.data(),
-              text.data() + text.size(), picture.wrap_width);
+  dl->AddText(face_for_size(font, 11.0f), 11.0f, {picture.text_block.min_x, picture.text_block.min_y},
+              colors.text, text.data(), text.data() + text.size(), picture.wrap_width);
   return response.clicked;
 }
 

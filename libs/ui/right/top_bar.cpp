@@ -16,6 +16,7 @@
 #include "ui/right/design_tab.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
@@ -49,8 +50,8 @@ ImVec2 measure(ImFont* font, float size, std::string_view text) {
 void text_at(ImDrawList* dl, ImFont* font, float size, float x, float cy, Rgba colour,
              std::string_view text) {
   const ImVec2 s = measure(font, size, text);
-  dl->AddText(font, size, {IM_FLOOR(x + 0.5f), IM_FLOOR(cy - s.y / 2 + 0.5f)}, colour, text.data(),
-              text.data() + text.size());
+  dl->AddText(face_for_size(font, size), size, {IM_FLOOR(x + 0.5f), IM_FLOOR(cy - s.y / 2 + 0.5f)}, colour,
+              text.data(), text.data() + text.size());
 }
 
 void fill(ImDrawList* dl, const Rect& r, Rgba colour, float radius) {

@@ -10,6 +10,7 @@
 #include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/variable_ui/variable_candidates.hpp"
@@ -225,7 +226,8 @@ void variable_modes_section(EditorApp& app, const doc::Document& document, std::
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const Rect cell{at.x, at.y - 4.0f, at.x + label_width, at.y + 20.0f};
     const std::string name = fit_label(c.name, label_width, KitFont{nullptr, 11.0f});
-    ImGui::GetWindowDrawList()->AddText(nullptr, 11.0f, {cell.min_x, std::floor(cell.min_y + 6.5f)}, tokens.text,
+    ImGui::GetWindowDrawList()->AddText(face_for_size(nullptr, 11.0f), 11.0f,
+                                        {cell.min_x, std::floor(cell.min_y + 6.5f)}, tokens.text,
                                         name.c_str());
     if (name != c.name || row.entry.library_id) {
       const ItemResponse hover = sense_area(cell, widget_id("var_mode_name", c.id));

@@ -8,7 +8,9 @@
 #include "base/utf8.hpp"
 #include "engine/core/menu_table.hpp"
 #include "engine/core/registry.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
+#include "ui/ui_motion.hpp"
 #include "ui/widgets/labels.hpp"
 
 namespace sketvane::ui {
@@ -34,7 +36,8 @@ ImVec2 measure(std::string_view text, float size) {
 }
 
 void text_at(ImDrawList* dl, ImVec2 at, Rgba colour, std::string_view text, float size) {
-  dl->AddText(ImGui::GetFont(), size, at, colour, text.data(), text.data() + text.size());
+  dl->AddText(face_for_size(ImGui::GetFont(), size), size, at, colour, text.data(),
+              text.data() + text.size());
 }
 
 std::size_t rows_per_column(std::size_t rows) { return (rows + kColumns - 1) / kColumns; }
@@ -217,7 +220,9 @@ void shortcut_row(const ShortcutRow& row, const UiTokens& tokens, float width) {
   float room = std::max(right - (at.x + 6.0f) - 14.0f, 20.0f);
   std::string shown = fit_label(row.label, room, [](std::string_view t) { return measure(t, kLabelSize).x; });
   text_at(dl, ImVec2(at.x + 6.0f, mid - measure(shown, kLabelSize).y * 0.5f), tokens.text, shown, kLabelSize);
-  if (hovered && shown != row.label) ImGui::SetTooltip("%s", row.label.c_str());
+  if (hovered && shown != row.label && tooltip_due(widget_memory(ImGui::GetCurrentContext()), row.label)) {
+    ImGui::SetTooltip("%s", row.label.c_str());
+  }
 }
 
 void shortcuts_list(ShortcutsWindowState& state, float width, const UiTokens& tokens, bool not_mac,

@@ -156,7 +156,7 @@ TEST(ShortcutsWindowScene, PillsSelectAGroupAndTypingNarrowsTheSameFrame) {
   ShortcutsWindowState closed = state;
   (*scene)->draw([&](int) { shortcuts_window(closed, 1100, 420, light_tokens(), true, nullptr); }, 6,
                  [](ImGuiIO& io, int frame) {
-                   io.MousePos = ImVec2(1066, 85);
+                   io.MousePos = ImVec2(1066, 72);
                    io.MouseDown[0] = frame == 3;
                  });
   EXPECT_FALSE(closed.open);

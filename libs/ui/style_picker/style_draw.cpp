@@ -5,6 +5,7 @@
 
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/style_picker/style_draw_p.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -21,8 +22,8 @@ void text_at(ImDrawList* dl, float x, float cy, Rgba colour, std::string_view te
   if (!face) face = ImGui::GetFont();
   const ImVec2 s = face->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
   const ImVec4 c = clip ? ImVec4(clip->min_x, clip->min_y, clip->max_x, clip->max_y) : ImVec4();
-  dl->AddText(face, size, ImVec2(IM_FLOOR(x + 0.5f), IM_FLOOR(cy - s.y * 0.5f + 0.5f)), colour, text.data(),
-              text.data() + text.size(), 0.0f, clip ? &c : nullptr);
+  dl->AddText(face_for_size(face, size), size, ImVec2(IM_FLOOR(x + 0.5f), IM_FLOOR(cy - s.y * 0.5f + 0.5f)),
+              colour, text.data(), text.data() + text.size(), 0.0f, clip ? &c : nullptr);
 }
 
 std::string elide(std::string_view text, float width, float size, ImFont* face) {
@@ -50,8 +51,8 @@ void style_section_label(std::string_view text) {
   const float w = ImGui::GetContentRegionAvail().x;
   const ImVec2 s = ImGui::GetFont()->CalcTextSizeA(10.0f, FLT_MAX, w, text.data(), text.data() + text.size());
   ImGui::Dummy(ImVec2(w, std::max(s.y, 14.0f)));
-  ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), 10.0f, at, tokens.menu_text_secondary, text.data(),
-                                      text.data() + text.size(), w);
+  ImGui::GetWindowDrawList()->AddText(face_for_size(ImGui::GetFont(), 10.0f), 10.0f, at,
+                                      tokens.menu_text_secondary, text.data(), text.data() + text.size(), w);
 }
 
 bool pointer_in(const Rect& r) {

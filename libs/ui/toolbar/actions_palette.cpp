@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "base/utf8.hpp"
 #include "engine/core/registry.hpp"
 #include "ui/menu_entries.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/toolbar/toolbar_draw_p.hpp"
 #include "ui/translate.hpp"
 
@@ -77,8 +79,8 @@ void palette_body(std::string& search, const PaletteColours& colours, std::optio
   bool refocus = ImGui::GetActiveID() != field;
   if (refocus) ImGui::SetKeyboardFocusHere();
   ImGui::SetNextItemWidth(500);
-  ImGui::SetWindowFontScale(14.0f / ImGui::GetFont()->FontSize);
   const std::string hint(tr("Search actions, layers and tools"));
+  std::optional<ScopedTextSize> search_text(14.0f);
   ImGui::InputTextWithHint(
       "##palette_search", hint.c_str(), &search, ImGuiInputTextFlags_CallbackAlways,
       [](ImGuiInputTextCallbackData* data) {
@@ -90,7 +92,7 @@ void palette_body(std::string& search, const PaletteColours& colours, std::optio
         return 0;
       },
       &refocus);
-  ImGui::SetWindowFontScale(1.0f);
+  search_text.reset();
   ImGui::Dummy(ImVec2(0, 4));
 
   std::vector<PaletteEntry> kept =

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "ui/text_faces.hpp"
 #include "ui/toolbar/toolbar_draw_p.hpp"
+#include "ui/ui_motion.hpp"
 
 namespace sketvane::ui {
 
@@ -20,7 +22,8 @@ ImVec2 text_size(std::string_view text, float size) {
 }
 
 void text_at(ImDrawList* dl, float x, float y, std::string_view text, float size, Rgba colour) {
-  dl->AddText(ImGui::GetFont(), size, ImVec2(x, y), colour, text.data(), text.data() + text.size());
+  dl->AddText(face_for_size(ImGui::GetFont(), size), size, ImVec2(x, y), colour, text.data(),
+              text.data() + text.size());
 }
 
 }  // namespace
@@ -51,6 +54,7 @@ void text_centred(ImDrawList* dl, const Rect& r, std::string_view text, float si
 
 void plain_tooltip(std::string_view text) {
   if (!ImGui::IsItemHovered() || text.empty()) return;
+  if (!tooltip_due(widget_memory(ImGui::GetCurrentContext()), text)) return;
   ImGui::BeginTooltip();
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::EndTooltip();

@@ -7,6 +7,7 @@
 
 #include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/typography/glyph_field.hpp"
@@ -97,7 +98,8 @@ std::optional<std::size_t> segmented_text_control(std::string_view id_salt, std:
     const ImVec2 s = font->CalcTextSizeA(11.5f, FLT_MAX, 0.0f, item.label.data(), item.label.data() + item.label.size());
     const float lx = std::floor((r.min_x + r.max_x) * 0.5f - s.x * 0.5f + 0.5f);
     const float ly = std::floor((r.min_y + r.max_y) * 0.5f - s.y * 0.5f + 0.5f);
-    dl->AddText(font, 11.5f, {lx, ly}, colour, item.label.data(), item.label.data() + item.label.size());
+    dl->AddText(face_for_size(font, 11.5f), 11.5f, {lx, ly}, colour, item.label.data(),
+                item.label.data() + item.label.size());
     if (const auto line = segment_decoration_line(item.tooltip_key, {lx, ly, lx + s.x, ly + s.y})) {
       dl->AddLine({line->x0, line->y}, {line->x1, line->y}, colour, 1.0f);
     }

@@ -10,6 +10,7 @@
 #include "ui/a11y/describe.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/typography/ascii_case.hpp"
 #include "ui/typography/entry_values.hpp"
@@ -79,7 +80,8 @@ HoverRow hover_menu_row(std::string_view label) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (lit) dl->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.max_y}, IM_COL32(0x0D, 0x99, 0xFF, 255), 5.0f);
   const Rgba colour = lit ? IM_COL32(255, 255, 255, 255) : tokens.text_color();
-  dl->AddText(font, 11.5f, {r.min_x + 8.0f, std::floor((r.min_y + r.max_y) * 0.5f - s.y * 0.5f + 0.5f)}, colour,
+  dl->AddText(face_for_size(font, 11.5f), 11.5f,
+              {r.min_x + 8.0f, std::floor((r.min_y + r.max_y) * 0.5f - s.y * 0.5f + 0.5f)}, colour,
               label.data(), label.data() + label.size());
   return {response.clicked, response.hovered};
 }

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "base/utf8.hpp"
 #include "text/font_database.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/icons.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/typography/ascii_case.hpp"
 #include "ui/ui_fonts.hpp"
@@ -27,8 +29,8 @@ void paint_text(ImDrawList* dl, ImFont* font, float size, float x, float cy, Rgb
                 float max_x) {
   const ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
   const ImVec4 clip(x, cy - 20.0f, max_x, cy + 20.0f);
-  dl->AddText(font, size, {std::floor(x + 0.5f), std::floor(cy - s.y / 2 + 0.5f)}, colour, text.data(),
-              text.data() + text.size(), 0.0f, &clip);
+  dl->AddText(face_for_size(font, size), size, {std::floor(x + 0.5f), std::floor(cy - s.y / 2 + 0.5f)},
+              colour, text.data(), text.data() + text.size(), 0.0f, &clip);
 }
 
 // One row of the list at `r`; true when a family row is clicked.
@@ -123,10 +125,10 @@ std::optional<std::string> font_picker(std::string_view current_family, bool jus
   if (just_opened) ImGui::SetKeyboardFocusHere();
   ImGui::SetNextItemWidth(width);
   const std::string hint(tr("Search fonts"));
-  ImGui::SetWindowFontScale(11.5f / ImGui::GetFont()->FontSize);
+  std::optional<ScopedTextSize> search_text(11.5f);
   const bool entered = ImGui::InputTextWithHint("##font_query", hint.c_str(), &search,
                                                 ImGuiInputTextFlags_EnterReturnsTrue);
-  ImGui::SetWindowFontScale(1.0f);
+  search_text.reset();
   {
     ItemResponse box = last_item_response(false);
     A11yNode node = a11y_node_for(box, A11yRole::Button, tr("Search fonts"));

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/a11y/describe.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/text_fields.hpp"
@@ -19,7 +20,8 @@ constexpr float kFieldHeight = 24.0f;
 void centred_text(ImDrawList* dl, float size, float cx, float cy, Rgba colour, std::string_view text) {
   ImFont* font = ImGui::GetFont();
   const ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
-  dl->AddText(font, size, {std::floor(cx - s.x / 2 + 0.5f), std::floor(cy - s.y / 2 + 0.5f)}, colour, text.data(),
+  dl->AddText(face_for_size(font, size), size,
+              {std::floor(cx - s.x / 2 + 0.5f), std::floor(cy - s.y / 2 + 0.5f)}, colour, text.data(),
               text.data() + text.size());
 }
 
@@ -77,8 +79,8 @@ std::optional<std::string> glyph_field(WidgetId id, std::uint8_t glyph, std::str
     const ImVec2 s = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, value_text.data(), value_text.data() + value_text.size());
     const Rgba colour = value_text == tr("Mixed") ? tokens.text_tertiary : tokens.text_color();
     const ImVec4 clip(r.min_x + 26.0f, r.min_y, r.max_x - 2.0f, r.max_y);
-    dl->AddText(font, 11.0f, {r.min_x + 26.0f, std::floor(cy - s.y / 2 + 0.5f)}, colour, value_text.data(),
-                value_text.data() + value_text.size(), 0.0f, &clip);
+    dl->AddText(face_for_size(font, 11.0f), 11.0f, {r.min_x + 26.0f, std::floor(cy - s.y / 2 + 0.5f)}, colour,
+                value_text.data(), value_text.data() + value_text.size(), 0.0f, &clip);
   }
   return entry.committed;
 }

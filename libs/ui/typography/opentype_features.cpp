@@ -8,6 +8,7 @@
 
 #include "ui/a11y/describe.hpp"
 #include "ui/command_runner.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/typography/type_settings_values.hpp"
@@ -80,11 +81,13 @@ void opentype_features(EditorApp& app, const doc::Document& document, std::span<
     const Rect box{r.min_x + 4.0f, cy - 7.0f, r.min_x + 18.0f, cy + 7.0f};
     draw_box(dl, box, state, tokens);
     const ImVec2 ls = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, label.data(), label.data() + label.size());
-    dl->AddText(font, 11.0f, {box.max_x + 8.0f, std::floor(cy - ls.y * 0.5f + 0.5f)},
-                in_font ? tokens.text_color() : tokens.text_tertiary, label.data(), label.data() + label.size());
+    dl->AddText(face_for_size(font, 11.0f), 11.0f, {box.max_x + 8.0f, std::floor(cy - ls.y * 0.5f + 0.5f)},
+                in_font ? tokens.text_color() : tokens.text_tertiary, label.data(),
+                label.data() + label.size());
     const std::string_view tag = feature.tag;
     const ImVec2 ts = font->CalcTextSizeA(10.0f, FLT_MAX, 0.0f, tag.data(), tag.data() + tag.size());
-    dl->AddText(font, 10.0f, {r.max_x - 6.0f - ts.x, std::floor(cy - ts.y * 0.5f + 0.5f)}, tokens.text_tertiary,
+    dl->AddText(face_for_size(font, 10.0f), 10.0f,
+                {r.max_x - 6.0f - ts.x, std::floor(cy - ts.y * 0.5f + 0.5f)}, tokens.text_tertiary,
                 tag.data(), tag.data() + tag.size());
     if (response.clicked && !click) click.emplace(feature.tag, feature_click_value(state, feature));
   }

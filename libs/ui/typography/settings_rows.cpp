@@ -12,6 +12,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -33,8 +34,9 @@ ImVec2 text_size(ImFont* font, float size, std::string_view text) {
 
 void draw_text_left(ImFont* font, float size, float x, float centre_y, Rgba colour, std::string_view text) {
   const ImVec2 s = text_size(font, size, text);
-  ImGui::GetWindowDrawList()->AddText(font, size, {x, std::floor(centre_y - s.y * 0.5f + 0.5f)}, colour,
-                                      text.data(), text.data() + text.size());
+  ImGui::GetWindowDrawList()->AddText(face_for_size(font, size), size,
+                                      {x, std::floor(centre_y - s.y * 0.5f + 0.5f)}, colour, text.data(),
+                                      text.data() + text.size());
 }
 
 // The values a dragged field showed on its last frame, so that it keeps
@@ -90,7 +92,8 @@ void settings_caption(std::string_view text) {
   ImFont* font = ImGui::GetFont();
   const ImVec2 s = text_size(font, 10.5f, text);
   ImGui::Dummy({s.x, s.y + 2.0f});
-  ImGui::GetWindowDrawList()->AddText(font, 10.5f, at, tokens.text_secondary, text.data(), text.data() + text.size());
+  ImGui::GetWindowDrawList()->AddText(face_for_size(font, 10.5f), 10.5f, at, tokens.text_secondary,
+                                      text.data(), text.data() + text.size());
 }
 
 void settings_tabs(std::span<const std::string_view> labels, std::size_t& selected, Rgba selected_colour,

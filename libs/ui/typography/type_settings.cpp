@@ -15,6 +15,7 @@
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/right/field_edit.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/typography/field_controls.hpp"
 #include "ui/typography/opentype_features.hpp"
@@ -265,8 +266,8 @@ void variable_tab(EditorApp& app, const TextTarget& target, std::span<const doc:
     const ItemResponse response = sense_area(r, widget_id("ty_axis_reset"));
     describe_button(memory, response, text);
     if (response.hovered) show_tooltip(tr("Back to the values the font style implies"));
-    ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), 11.0f, at, tokens.accent_color(), text.data(),
-                                        text.data() + text.size());
+    ImGui::GetWindowDrawList()->AddText(face_for_size(ImGui::GetFont(), 11.0f), 11.0f, at,
+                                        tokens.accent_color(), text.data(), text.data() + text.size());
     if (response.clicked) {
       json::Object args;
       args.insert("ids", ids_array(ids));

@@ -13,6 +13,7 @@
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/right/field_edit.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/typography/entry_values.hpp"
 #include "ui/typography/font_menus.hpp"
@@ -117,8 +118,9 @@ std::optional<AxisChange> variable_font_axes(const text::FontAxis& axis, const A
   const Rect label{start.x, start.y, start.x + columns.label, start.y + kRowHeight};
   const ImVec2 ls = font->CalcTextSizeA(11.0f, FLT_MAX, columns.label, axis.name.data(),
                                         axis.name.data() + axis.name.size());
-  ImGui::GetWindowDrawList()->AddText(font, 11.0f, {label.min_x, std::floor(start.y + (kRowHeight - ls.y) * 0.5f)},
-                                      label_colour, axis.name.data(), axis.name.data() + axis.name.size(), columns.label);
+  ImGui::GetWindowDrawList()->AddText(
+      face_for_size(font, 11.0f), 11.0f, {label.min_x, std::floor(start.y + (kRowHeight - ls.y) * 0.5f)},
+      label_colour, axis.name.data(), axis.name.data() + axis.name.size(), columns.label);
   if (ImGui::IsMouseHoveringRect({label.min_x, label.min_y}, {label.max_x, label.max_y})) {
     show_tooltip(axis_hover_text(axis));
   }

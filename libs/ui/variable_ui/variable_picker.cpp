@@ -9,6 +9,7 @@
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/menus/menu_rows.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/variable_ui/prototype_variables.hpp"
@@ -38,8 +39,8 @@ void text_at(ImDrawList* dl, float x, float cy, Rgba colour, std::string_view te
              const ImVec4* clip = nullptr, ImFont* face = nullptr) {
   if (!face) face = font();
   const ImVec2 s = face->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
-  dl->AddText(face, size, ImVec2(IM_FLOOR(x + 0.5f), IM_FLOOR(cy - s.y * 0.5f + 0.5f)), colour, text.data(),
-              text.data() + text.size(), 0.0f, clip);
+  dl->AddText(face_for_size(face, size), size, ImVec2(IM_FLOOR(x + 0.5f), IM_FLOOR(cy - s.y * 0.5f + 0.5f)),
+              colour, text.data(), text.data() + text.size(), 0.0f, clip);
 }
 
 float text_width(std::string_view text, float size) {
@@ -265,8 +266,8 @@ void variable_picker_popup(EditorApp& app) {
       const ImVec2 s = font()->CalcTextSizeA(kTextSize, FLT_MAX, kPickerRowWidth, message.data(),
                                              message.data() + message.size());
       ImGui::Dummy(ImVec2(kPickerRowWidth, s.y));
-      dl->AddText(font(), kTextSize, at, tokens.menu_text_secondary, message.data(), message.data() + message.size(),
-                  kPickerRowWidth);
+      dl->AddText(face_for_size(font(), kTextSize), kTextSize, at, tokens.menu_text_secondary, message.data(),
+                  message.data() + message.size(), kPickerRowWidth);
     }
     // The border over the content, drawn last so nothing covers it.
     const ImGuiWindow* w = ImGui::GetCurrentWindow();

@@ -10,6 +10,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/right/panel_rows.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/variables_panel/variables_panel_p.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -37,8 +38,8 @@ void text_at(ImDrawList* dl, float x, float cy, Rgba colour, std::string_view te
   if (!face) face = font();
   const ImVec2 s = face->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
   const ImVec4 clip_rect = clip ? ImVec4(clip->min_x, clip->min_y, clip->max_x, clip->max_y) : ImVec4();
-  dl->AddText(face, size, ImVec2(IM_FLOOR(x + 0.5f), IM_FLOOR(cy - s.y * 0.5f + 0.5f)), colour, text.data(),
-              text.data() + text.size(), 0.0f, clip ? &clip_rect : nullptr);
+  dl->AddText(face_for_size(face, size), size, ImVec2(IM_FLOOR(x + 0.5f), IM_FLOOR(cy - s.y * 0.5f + 0.5f)),
+              colour, text.data(), text.data() + text.size(), 0.0f, clip ? &clip_rect : nullptr);
 }
 
 void text_right(ImDrawList* dl, float right, float cy, Rgba colour, std::string_view text, float size) {

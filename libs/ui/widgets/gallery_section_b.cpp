@@ -8,6 +8,7 @@
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/a11y/focus_regions.hpp"
 #include "ui/theme.hpp"
+#include "ui/ui_motion.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/reorder.hpp"
 
@@ -29,7 +30,7 @@ void tooltip_sample(WidgetMemory& memory) {
   ItemResponse response = last_item_response(clicked);
   describe_button(memory, response, kText);
   ImGui::SetNextWindowPos({response.rect.max_x + 8, response.rect.min_y});
-  show_tooltip(kText);
+  show_tooltip_now(kText);
 }
 
 void menu_sample(const UiTokens& tokens, float width) {

@@ -11,8 +11,10 @@
 
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/focus_imgui.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/ui_fonts.hpp"
+#include "ui/ui_motion.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/window_model.hpp"
 
@@ -85,10 +87,8 @@ inline A11yNode kit_node(WidgetId id, A11yRole role, const Rect& bounds, std::st
 
 inline WidgetMemory& memory() { return widget_memory(ImGui::GetCurrentContext()); }
 
-inline ImFont* ui_font() { return ImGui::GetFont(); }
-
 inline ImVec2 text_size(std::string_view text, float size = kTextSize, ImFont* font = nullptr) {
-  if (!font) font = ui_font();
+  if (!font) font = ImGui::GetFont();
   return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
 }
 
@@ -96,7 +96,7 @@ enum class Anchor { LeftCentre, Centre, LeftBottom };
 
 inline void draw_text(ImDrawList* dl, float x, float y, Anchor anchor, Rgba colour, std::string_view text,
                       float size = kTextSize, ImFont* font = nullptr, const ImVec4* clip = nullptr) {
-  if (!font) font = ui_font();
+  font = face_for_size(font, size);
   const ImVec2 s = text_size(text, size, font);
   ImVec2 at(x, y);
   switch (anchor) {
@@ -187,28 +187,12 @@ class FramelessBoxStyle {
 };
 
 // The toolkit's text size for the widgets that go through its own text
-// boxes: the current face scaled to `size` while the guard lives.
-class ScopedFontSize {
- public:
-  explicit ScopedFontSize(float size, ImFont* font = nullptr) : font_(font ? font : ui_font()) {
-    old_scale_ = font_->Scale;
-    font_->Scale = size / font_->FontSize;
-    ImGui::PushFont(font_);
-  }
-  ~ScopedFontSize() {
-    // The scale goes back first: popping recomputes the size from it.
-    font_->Scale = old_scale_;
-    ImGui::PopFont();
-  }
-  ScopedFontSize(const ScopedFontSize&) = delete;
-  ScopedFontSize& operator=(const ScopedFontSize&) = delete;
+// boxes: the current face's family baked for `size` while the guard lives.
+using ScopedFontSize = ScopedTextSize;
 
- private:
-  ImFont* font_;
-  float old_scale_ = 1;
-};
-
+// Called in each frame the item is hovered; shows after the tooltip delay.
 inline void tooltip(std::string_view text) {
+  if (!tooltip_due(memory(), text)) return;
   ImGui::BeginTooltip();
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::EndTooltip();

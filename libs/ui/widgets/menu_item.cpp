@@ -9,6 +9,7 @@
 #include "engine/core/shortcut_table.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 
 namespace sketvane::ui {
@@ -43,7 +44,8 @@ ImGuiID entry_id(std::string_view label, ImVec2 at) {
 
 void paint_text(ImDrawList* list, float size, ImVec2 at, Rgba colour, std::string_view text) {
   if (text.empty()) return;
-  list->AddText(ImGui::GetFont(), size, at, colour, text.data(), text.data() + text.size());
+  list->AddText(face_for_size(ImGui::GetFont(), size), size, at, colour, text.data(),
+                text.data() + text.size());
 }
 
 DrawnItem draw_entry(WidgetMemory& memory, std::string_view label, std::string_view shortcut,

@@ -10,6 +10,7 @@
 #include "doc/paint/effect.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/icons.hpp"
+#include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 
@@ -176,7 +177,8 @@ std::optional<ReorderMove> reorder_drop(ReorderList& list) {
     const ImVec2 at{io.MousePos.x + 12, io.MousePos.y + 4};
     list_draw->AddRectFilled(at, {at.x + size.x + 12, at.y + size.y + 8}, tokens.bg_popup, 4.0f);
     list_draw->AddRect(at, {at.x + size.x + 12, at.y + size.y + 8}, tokens.border, 4.0f);
-    list_draw->AddText(ImGui::GetFont(), 11.0f, {at.x + 6, at.y + 4}, tokens.text, text.c_str());
+    list_draw->AddText(face_for_size(ImGui::GetFont(), 11.0f), 11.0f, {at.x + 6, at.y + 4}, tokens.text,
+                       text.c_str());
   }
   const bool released =
       std::any_of(std::begin(io.MouseReleased), std::end(io.MouseReleased), [](bool b) { return b; });
