@@ -306,6 +306,36 @@ TEST_F(PointerToolsWindowTest, AltHoverMeasuresTheDistanceToAnotherLayer) {
   editor_->result("ui.input", R"({"events":[{"hold":{}}]})");
 }
 
+// In the Inspect tab of the right panel the pointer
+// over another layer measures the distances without Alt; back in the
+// Design tab it measures nothing.
+TEST_F(PointerToolsWindowTest, TheInspectTabMeasuresWithoutAlt) {
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  const std::string a = create(R"({"type":"rectangle","x":100,"y":100,"width":120,"height":80,"select":false})");
+  create(R"({"type":"rectangle","x":360,"y":220,"width":100,"height":60,"select":false})");
+  exec("select.set", R"({"ids":[)" + a + "]}");
+  ASSERT_EQ(json::to_string(member(editor_->result("ui.set", R"({"rightTab":"inspect"})"), "rightTab")),
+            R"("Inspect")");
+  const auto overlay_at = [&](double x, double y) {
+    input(R"({"move":)" + at(page_on_screen(*editor_, x, y)) + "}");
+    // The canvas hovers from the window's pointer as it draws a frame.
+    frames(3);
+    return member(member(inspect(), "tool"), "overlay");
+  };
+  const json::Value overlay = overlay_at(410, 250);
+  EXPECT_EQ(json::to_string(member(overlay, "measure_box")), "[360.0,220.0,460.0,280.0]") << json::to_string(overlay);
+  const json::Value lines = member(overlay, "guides");
+  ASSERT_TRUE(lines.is_array() && lines.as_array().size() == 4) << json::to_string(overlay);
+  EXPECT_EQ(json::to_string(member(lines.as_array()[0], "label")), R"("140")") << json::to_string(lines);
+  EXPECT_EQ(json::to_string(member(lines.as_array()[2], "label")), R"("40")") << json::to_string(lines);
+  expect_reference("pointer_inspect_distances");
+
+  editor_->result("ui.set", R"({"rightTab":"design"})");
+  const json::Value design = overlay_at(411, 250);
+  EXPECT_EQ(json::to_string(member(design, "guides")), "[]") << json::to_string(design);
+}
+
 // The pointer over a frame's name hovers the frame, even where another
 // layer lies under the name, and leaving the name hovers what lies there.
 TEST_F(PointerToolsWindowTest, HoveringAFramesNameHoversTheFrame) {

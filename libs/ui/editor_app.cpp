@@ -23,6 +23,7 @@
 #include "ui/canvas/canvas_editor_hooks.hpp"
 #include "ui/canvas/canvas_panel.hpp"
 #include "ui/control/control_frame.hpp"
+#include "ui/control/ui_settings.hpp"
 #include "ui/editor_services.hpp"
 #include "ui/guides/guides_panel.hpp"
 #include "ui/icon_gallery.hpp"
@@ -284,6 +285,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
   // Control clients are answered first, from the state the last frame left.
   control::process_control_requests(*this, control_state, frame, control_services);
   process_window_requests(*this);
+  // This window's canvas hovers with this window's right panel tab.
+  engine::pointer_state(engine).inspect_mode = ui.right_tab == control::kRightTabInspect;
   auto holds_a_tab = [this] {
     return std::any_of(engine.tabs.begin(), engine.tabs.end(), [&](const engine::OpenDoc& tab) {
       return window_of_tab(extra_windows, tab.id) == current_window;

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
+#include "doc/tree/hit_testing.hpp"
+#include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/components/instance_rules.hpp"
+#include "engine/json/searches_p.hpp"
 
 namespace sketvane::engine {
 
@@ -96,6 +99,40 @@ std::optional<NodeId> frame_label_at(const doc::Document& d, NodeId page, std::s
     return label.id;
   }
   return std::nullopt;
+}
+
+std::optional<NodeId> find_widget_node(const doc::Document& d, NodeId layer) {
+  std::optional<NodeId> at = layer;
+  for (std::size_t step = 0; at && step <= kParentSteps; ++step) {
+    const doc::Node* n = d.node(*at);
+    if (!n) return std::nullopt;
+    if (n->rare().plugin_data.contains(kWidgetDataKey)) return at;
+    at = n->parent;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> widget_target_at(const doc::Document& d, std::span<const NodeId> layers,
+                                            geom::Point point) {
+  // Later layers are drawn over earlier ones (a child over its parent), so
+  // the search runs from the last.
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    const doc::Node* n = d.node(*it);
+    if (!n || !n->visible) continue;
+    const auto& data = n->rare().plugin_data;
+    const auto target = data.find(kWidgetTargetKey);
+    if (target == data.end()) continue;
+    if (doc::point_in_subtree(d, *n, point, 0)) return target->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<WidgetTarget> widget_target_under(const doc::Document& d, geom::Point point, NodeId layer) {
+  const std::optional<NodeId> widget = find_widget_node(d, layer);
+  if (!widget) return std::nullopt;
+  std::optional<std::string> target = widget_target_at(d, doc::subtree_ids(d, *widget), point);
+  if (!target) return std::nullopt;
+  return WidgetTarget{*widget, std::move(*target)};
 }
 
 void retain_descendants(std::vector<NodeId>& ids, NodeId ancestor, const doc::Document& d) {

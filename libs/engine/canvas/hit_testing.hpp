@@ -3,11 +3,13 @@
 // What the canvas tools ask of the layers under the pointer, besides the
 // drop container (`node_at_point`, beside the selection routines): the open
 // end of a path the pen can continue, the frame whose name label is under
-// the pointer, and the two filters a marquee applies to its hits.
+// the pointer, the plugin widget click target under the pointer, and the
+// two filters a marquee applies to its hits.
 
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,23 @@ struct NameLabel {
 // the page and is visible and unlocked.
 std::optional<NodeId> frame_label_at(const doc::Document& document, NodeId page, std::span<const NameLabel> labels,
                                      double x, double y);
+
+// The widget a layer belongs to: the layer itself or its nearest ancestor
+// carrying the widget key in its plugin data.
+std::optional<NodeId> find_widget_node(const doc::Document& document, NodeId layer);
+// The target name of the topmost of the layers lying under the page point
+// (the layer or a visible descendant of it) whose plugin data names a
+// widget click target; that name is what a click hands the plugin.
+std::optional<std::string> widget_target_at(const doc::Document& document, std::span<const NodeId> layers,
+                                            geom::Point point);
+// A widget click target under the point that `layer` (the layer picked
+// there) offers: its widget's target among the widget and its descendants.
+struct WidgetTarget {
+  NodeId widget = 0;
+  std::string target;
+  friend bool operator==(const WidgetTarget&, const WidgetTarget&) = default;
+};
+std::optional<WidgetTarget> widget_target_under(const doc::Document& document, geom::Point point, NodeId layer);
 
 // Keeps the ids that lie strictly below the ancestor, in order.
 void retain_descendants(std::vector<NodeId>& ids, NodeId ancestor, const doc::Document& document);

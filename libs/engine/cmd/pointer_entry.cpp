@@ -11,6 +11,7 @@
 #include "doc/tree/hit_testing.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/drawn_layers.hpp"
+#include "engine/canvas/hit_testing.hpp"
 #include "engine/canvas/rotation_origin.hpp"
 #include "engine/canvas/selection.hpp"
 #include "engine/canvas/transform_box.hpp"
@@ -20,6 +21,7 @@
 #include "engine/cmd/text_session.hpp"
 #include "engine/components/instance_rules.hpp"
 #include "engine/core/compare.hpp"
+#include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/tool_kinds.hpp"
 #include "engine/core/undo.hpp"
@@ -63,17 +65,21 @@ bool has_auto_layout_parent(const doc::Document& d, NodeId id) {
   return p && p->layout.has_value();
 }
 
-// The plugin widget a layer belongs to: none while plugins can't draw
-// widgets, so a click on the canvas runs no widget's click yet.
-std::optional<NodeId> find_widget_node(const doc::Document&, NodeId) { return std::nullopt; }
-
-// A click on a plugin widget's click target runs its click. The path is
-// kept so that widget clicks work once the plugin host draws widgets.
+// A click on a plugin widget's click target runs the widget's click. What
+// the plugin answers with an error is the user's to read, not the click's
+// failure, so it becomes the notice.
 std::expected<void, CommandError> widget_click(Engine& engine, geom::Point at, double tolerance) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const std::optional<NodeId> hit = layer_at_point(engine, at, tolerance);
-  if (!hit || !find_widget_node(*tab->document, *hit)) return {};
+  if (!hit) return {};
+  const std::optional<WidgetTarget> target = widget_target_under(*tab->document, at, *hit);
+  if (!target) return {};
+  json::Object args;
+  args.insert("id", json::Value(target->widget));
+  args.insert("target", json::Value(target->target));
+  if (auto r = execute_command(engine, "widget.click", json::Value(std::move(args))); !r)
+    engine.notice = r.error().to_string();
   return {};
 }
 

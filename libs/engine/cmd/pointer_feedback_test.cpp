@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/canvas/gesture_snap.hpp"
+#include "engine/canvas/hit_testing.hpp"
 #include "engine/cmd/pointer_test_fixture.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/text_session.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/undo.hpp"
 
 namespace sketvane::engine {
@@ -83,6 +85,48 @@ TEST(PointerHover, AltShowsCopyAndMeasures) {
   EXPECT_EQ(c.engine.overlay.measure_box, (Quad{100, 400, 400, 500}));
   EXPECT_EQ(c.engine.overlay.guides.size(), 4u) << "one child: the four paddings";
   (void)child;
+}
+
+// The Inspect tab measures as Alt does, but only Alt shows the copy
+// cursor; leaving the tab ends the measuring.
+TEST(PointerHover, TheInspectTabMeasuresWithoutAlt) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+  const NodeId b = c.t.add(NodeType::Rectangle, c.t.page, 300, 100, 50, 50);
+  c.open();
+  c.tab().selection = {a};
+  bool& inspect = pointer_state(c.engine).inspect_mode;
+  struct Case {
+    bool inspect;
+    const char* hover;
+    std::size_t lines;
+    std::optional<Quad> box;
+    Cursor cursor;
+  };
+  const Case cases[] = {
+      {true, R"({"x":320,"y":120,"kind":"hover"})", 1, Quad{300, 100, 350, 150}, Cursor{Cursor::Default{}}},
+      // Over the selected layer itself its parent, the page, is not measured.
+      {true, R"({"x":120,"y":120,"kind":"hover"})", 0, std::nullopt, Cursor{Cursor::Default{}}},
+      {true, R"({"x":121,"y":120,"kind":"hover","alt":true})", 0, std::nullopt, Cursor{Cursor::Copy{}}},
+      {false, R"({"x":321,"y":120,"kind":"hover"})", 0, std::nullopt, Cursor{Cursor::Default{}}},
+      {false, R"({"x":322,"y":120,"kind":"hover","alt":true})", 1, Quad{300, 100, 350, 150}, Cursor{Cursor::Default{}}},
+  };
+  for (const Case& k : cases) {
+    inspect = k.inspect;
+    ASSERT_EQ(c.send(k.hover), "") << k.hover;
+    EXPECT_EQ(c.engine.overlay.guides.size(), k.lines) << k.inspect << " " << k.hover;
+    EXPECT_EQ(c.engine.overlay.measure_box, k.box) << k.inspect << " " << k.hover;
+    EXPECT_EQ(c.engine.overlay.cursor, k.cursor) << k.inspect << " " << k.hover;
+  }
+  inspect = true;
+  ASSERT_EQ(c.send(R"({"x":330,"y":120,"kind":"hover"})"), "");
+  ASSERT_EQ(c.engine.overlay.guides.size(), 1u);
+  EXPECT_EQ(c.engine.overlay.guides[0], (MeasureLine{150, 125, 300, 125, "150", false}));
+  // Other tools measure nothing, in the Inspect tab too.
+  ASSERT_EQ(c.run("tool.set", R"({"tool":"rectangle"})"), "");
+  ASSERT_EQ(c.send(R"({"x":331,"y":120,"kind":"hover"})"), "");
+  EXPECT_TRUE(c.engine.overlay.guides.empty());
+  (void)b;
 }
 
 TEST(PointerHover, TheHoveredLayerRepaintsOnlyWhenItChanges) {
@@ -158,6 +202,111 @@ TEST(PointerHover, ToolCursors) {
     EXPECT_EQ(c.engine.overlay.cursor, k.cursor) << k.tool << " " << k.hover;
   }
   (void)text;
+}
+
+// ---- plugin widgets
+
+// A widget frame with a button, a row holding a smaller target, a hidden
+// target and, outside it, a layer that names a target but belongs to no
+// widget.
+struct WidgetCanvas : Canvas {
+  NodeId widget = 0, button = 0, row = 0, inner = 0, hidden = 0, stray = 0;
+  WidgetCanvas() {
+    widget = t.add(NodeType::Frame, t.page, 500, 100, 200, 200);
+    button = t.add(NodeType::Rectangle, widget, 20, 20, 80, 40);
+    row = t.add(NodeType::Frame, widget, 20, 100, 160, 60);
+    inner = t.add(NodeType::Rectangle, row, 10, 10, 40, 40);
+    hidden = t.add(NodeType::Rectangle, widget, 120, 20, 60, 40);
+    stray = t.add(NodeType::Rectangle, t.page, 800, 100, 50, 50);
+    t.edit(widget).rare_mut().plugin_data["sketvane.widget"] = "{}";
+    const std::pair<NodeId, const char*> targets[] = {
+        {button, "ok"}, {row, "row"}, {inner, "inner"}, {hidden, "hidden"}, {stray, "stray"}};
+    for (const auto& [id, name] : targets) t.edit(id).rare_mut().plugin_data["sketvane.widget.target"] = name;
+    t.edit(hidden).visible = false;
+    open();
+  }
+};
+
+TEST(PointerHover, APluginWidgetsClickTargetShowsThePointer) {
+  WidgetCanvas c;
+  struct Case {
+    const char* what;
+    double x, y;
+    std::optional<std::string> target;
+  };
+  const Case cases[] = {
+      {"the button", 530, 130, "ok"},
+      {"the row's inner target, drawn over the row", 535, 215, "inner"},
+      {"the row beside it", 600, 220, "row"},
+      {"a hidden target", 650, 130, std::nullopt},
+      {"the widget's own background", 650, 280, std::nullopt},
+      {"a target outside any widget", 820, 120, std::nullopt},
+  };
+  for (const char* tool : {"move", "scale"}) {
+    ASSERT_EQ(c.run("tool.set", std::string(R"({"tool":")") + tool + R"("})"), "");
+    for (const Case& k : cases) {
+      ASSERT_EQ(c.send("{\"x\":" + std::to_string(k.x) + ",\"y\":" + std::to_string(k.y) + ",\"kind\":\"hover\"}"),
+                "");
+      const Cursor want = k.target ? Cursor{Cursor::Pointer{}} : Cursor{Cursor::Default{}};
+      EXPECT_EQ(c.engine.overlay.cursor, want) << tool << ": " << k.what;
+      const std::optional<NodeId> hit = layer_at_point(c.engine, {k.x, k.y}, 2);
+      ASSERT_TRUE(hit.has_value()) << k.what;
+      const std::optional<WidgetTarget> under = widget_target_under(c.doc(), {k.x, k.y}, *hit);
+      EXPECT_EQ(under ? std::optional(under->target) : std::nullopt, k.target) << k.what;
+      if (under) {
+        EXPECT_EQ(under->widget, c.widget) << k.what;
+      }
+    }
+  }
+  // Other tools keep their own cursor over a widget.
+  ASSERT_EQ(c.run("tool.set", R"({"tool":"text"})"), "");
+  ASSERT_EQ(c.send(R"({"x":531,"y":130,"kind":"hover"})"), "");
+  EXPECT_EQ(c.engine.overlay.cursor, Cursor{Cursor::Crosshair{}});
+}
+
+// A click on a target hands the widget and the target's name to
+// "widget.click"; what that command refuses becomes the notice, and the
+// document stays as it was.
+std::string g_widget_clicks;
+CommandResult record_widget_click(Engine&, const base::json::Value& args) {
+  g_widget_clicks += base::json::to_string(args);
+  if (args.find("target") && args.find("target")->as_string() == "row")
+    return std::unexpected(CommandError::failed("the widget could not handle the click"));
+  return base::json::Value();
+}
+
+TEST(PointerPress, AClickOnAWidgetTargetRunsTheWidgetsClick) {
+  WidgetCanvas c;
+  static const CommandRegistry registry = [] {
+    CommandRegistry r;
+    r.add({.id = "widget.click", .label = "Widget click", .handler = record_widget_click});
+    return r;
+  }();
+  c.engine.commands = &registry;
+  const std::string w = std::to_string(c.widget);
+  struct Case {
+    const char* click;
+    std::string runs;
+    std::optional<std::string> notice;
+  };
+  const Case cases[] = {
+      {R"({"x":530,"y":130})", R"({"id":)" + w + R"(,"target":"ok"})", std::nullopt},
+      {R"({"x":535,"y":215})", R"({"id":)" + w + R"(,"target":"inner"})", std::nullopt},
+      {R"({"x":600,"y":220})", R"({"id":)" + w + R"(,"target":"row"})", "the widget could not handle the click"},
+      {R"({"x":531,"y":130,"shift":true})", "", std::nullopt},
+      {R"({"x":650,"y":280})", "", std::nullopt},
+      {R"({"x":820,"y":120})", "", std::nullopt},
+  };
+  for (const Case& k : cases) {
+    g_widget_clicks.clear();
+    c.engine.notice.reset();
+    const DocHandle before = c.tab().document;
+    ASSERT_EQ(c.send(k.click), "") << k.click;
+    EXPECT_EQ(g_widget_clicks, k.runs) << k.click;
+    EXPECT_EQ(c.engine.notice, k.notice) << k.click;
+    EXPECT_TRUE(c.tab().document.same_record(before)) << k.click;
+    EXPECT_EQ(c.undo_count(), 0u) << k.click;
+  }
 }
 
 // ---- Escape

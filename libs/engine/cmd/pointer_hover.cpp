@@ -1,10 +1,11 @@
 // Hover feedback: between presses the pointer shows what a press would do.
-// The cursor over handles, text and layers, the arc and corner handles
-// under the pointer, the layer a click would pick (which the canvas
-// outlines), the distances measured while Alt is held, and the Pen tool's
-// close mark, snap lines and rubber line. Read only: the document is never
-// changed, and the tab's change counter moves only when the hovered layer
-// does, so a pointer wandering over one layer costs no repaint.
+// The cursor over handles, text, layers and plugin widgets, the arc and
+// corner handles under the pointer, the layer a click would pick (which the
+// canvas outlines), the distances measured while Alt is held or the Inspect
+// tab is shown, and the Pen tool's close mark, snap lines and rubber line.
+// Read only: the document is never changed, and the tab's change counter
+// moves only when the hovered layer does, so a pointer wandering over one
+// layer costs no repaint.
 
 #include <algorithm>
 #include <cmath>
@@ -148,15 +149,15 @@ std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEve
       const std::optional<TransformBox> box = oriented_selection_box(d, ids);
       cursor = box ? handle_angle(box->corners(), h.kind, h.index) : Cursor{Cursor::Default{}};
     } else {
-      // Plugin widgets draw no click targets yet, so no layer shows the
-      // pointing hand.
-      hovered = frame_title_at(d, tab->page.value_or(0), pointer_state(engine).frame_title_hits, at);
-      if (!hovered) {
-        if (const std::optional<NodeId> hit = layer_at_point(engine, at, 2 * unit))
-          hovered = doc::selectable_ancestor(d, *hit, tab->selection, e.cmd);
-      }
-      if (e.alt) {
-        if (engine.tool == Tool::Move && hovered &&
+      const PointerState& ps = pointer_state(engine);
+      const std::optional<NodeId> hit = layer_at_point(engine, at, 2 * unit);
+      // Over a plugin widget's click target a click runs the widget.
+      if (hit && widget_target_under(d, at, *hit)) cursor = Cursor{Cursor::Pointer{}};
+      hovered = frame_title_at(d, tab->page.value_or(0), ps.frame_title_hits, at);
+      if (!hovered && hit) hovered = doc::selectable_ancestor(d, *hit, tab->selection, e.cmd);
+      // The Inspect tab measures without Alt.
+      if (e.alt || ps.inspect_mode) {
+        if (e.alt && engine.tool == Tool::Move && hovered &&
             std::find(ids.begin(), ids.end(), *hovered) != ids.end() && !node_is_locked(d, *hovered))
           cursor = Cursor{Cursor::Copy{}};
         if (auto target = measure_target(d, *tab, hovered, e)) {

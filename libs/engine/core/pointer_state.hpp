@@ -394,6 +394,9 @@ struct PointerState {
   std::vector<doc::Color> recent_colors;
   // The frame names the canvas drew last, in drawing order (topmost last).
   std::vector<FrameTitleHit> frame_title_hits;
+  // The right panel shows the Inspect tab, where hovering measures without
+  // Alt; the editor sets it every frame.
+  bool inspect_mode = false;
 };
 
 // The engine's pointer state, made on first use.
