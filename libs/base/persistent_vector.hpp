@@ -389,7 +389,7 @@ class PersistentVector {
     if (count > size_ || count > o.size_) return false;
     if (count == 0 || root_ == o.root_) return true;
     const_iterator j = o.begin();
-    return equal_from(root_, 0, size_, o, count, j);
+    return equal_from(root_, 0, size_, aligned_node(o, 0, root_->height), o, count, j);
   }
 
   friend bool operator==(const PersistentVector& a, const PersistentVector& b) {
@@ -687,14 +687,12 @@ class PersistentVector {
     return npos;
   }
 
-  // Whether node n of this vector, holding the `len` values from index
-  // `start`, is also the node of `o` that holds the values from `start`.
-  bool shared_at(const Node* n, std::size_t start, const PersistentVector& o) const {
+  // The node of `o` at `height` whose values begin at index `start`; null
+  // when no node there begins at that index.
+  static const Node* aligned_node(const PersistentVector& o, std::size_t start, int height) {
     const Node* m = o.root_;
     std::size_t first = 0;
-    while (m && m->height >= n->height) {
-      if (m == n) return first == start;
-      if (m->height == 0) return false;
+    while (m && m->height > height) {
       const Inner* in = as_inner(m);
       int k = 0;
       while (k + 1 < in->count && start - first >= in->sizes[k]) {
@@ -703,12 +701,17 @@ class PersistentVector {
       }
       m = in->kids[k];
     }
-    return false;
+    return m && m->height == height && first == start ? m : nullptr;
   }
-  bool equal_from(const Node* n, std::size_t start, std::size_t len, const PersistentVector& o, std::size_t count,
-                  const_iterator& j) const {
+  // Node n of this vector holds the `len` values from index `start`; `m` is
+  // the node of `o` at the same height that begins there too, or null. The
+  // partners of n's children are found among m's children as the two are
+  // walked side by side, so comparing lists that share all but a few paths
+  // reads those paths and the nodes beside them once.
+  bool equal_from(const Node* n, std::size_t start, std::size_t len, const Node* m, const PersistentVector& o,
+                  std::size_t count, const_iterator& j) const {
     if (start >= count) return true;
-    if (start + len <= count && shared_at(n, start, o)) return true;
+    if (n == m) return true;
     if (n->height == 0) {
       const T* v = items(n);
       const std::size_t stop = std::min(len, count - start);
@@ -719,8 +722,17 @@ class PersistentVector {
       return true;
     }
     const Inner* in = as_inner(n);
+    const Inner* im = m ? as_inner(m) : nullptr;
+    // Where m's child mk begins.
+    std::size_t m_at = start;
+    int mk = 0;
     for (int k = 0; k < in->count && start < count; ++k) {
-      if (!equal_from(in->kids[k], start, in->sizes[k], o, count, j)) return false;
+      const Node* partner = nullptr;
+      if (im) {
+        while (mk < im->count && m_at < start) m_at += im->sizes[mk++];
+        if (mk < im->count && m_at == start) partner = im->kids[mk];
+      }
+      if (!equal_from(in->kids[k], start, in->sizes[k], partner, o, count, j)) return false;
       start += in->sizes[k];
     }
     return true;

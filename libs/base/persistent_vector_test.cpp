@@ -68,6 +68,18 @@ TEST(PersistentVector, RandomEditsMatchVectorAndLeaveCopiesAlone) {
       }
       if (step % 97 == 0) {
         ASSERT_NO_FATAL_FAILURE(expect_same(v, r)) << step;
+        // The list against the last snapshot, which shares most of its
+        // nodes: equal_prefix agrees with the plain vectors at every length.
+        if (!snapshots.empty()) {
+          const auto& [sv, sr] = snapshots.back();
+          const std::size_t most = std::min(sr.size(), r.size());
+          for (std::size_t count : {std::size_t{0}, most / 3, most / 2, most - most / 8, most, most + 1}) {
+            const bool same = count <= most && std::equal(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(count),
+                                                          sr.begin());
+            ASSERT_EQ(v.equal_prefix(sv, count), same) << step << " " << count;
+            ASSERT_EQ(sv.equal_prefix(v, count), same) << step << " " << count;
+          }
+        }
       }
       if (step % 1'009 == 0) snapshots.emplace_back(v, r);
       if (step % 113 == 0) {
