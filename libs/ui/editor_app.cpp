@@ -102,6 +102,18 @@ AppSlot& app_slot() {
 
 }  // namespace
 
+UiState::UiState(const UiState&) = default;
+UiState::UiState(UiState&&) noexcept = default;
+UiState& UiState::operator=(const UiState&) = default;
+UiState& UiState::operator=(UiState&&) noexcept = default;
+UiState::~UiState() = default;
+
+WindowState::WindowState(WindowState&&) noexcept = default;
+WindowState& WindowState::operator=(WindowState&&) noexcept = default;
+WindowState::~WindowState() = default;
+
+EditorApp::~EditorApp() = default;
+
 EditorApp::EditorApp(engine::Engine e, HostHooks h) : engine(std::move(e)), host(std::move(h)) {
   written_prefs = engine.prefs;
   panel_widths = {static_cast<float>(engine.prefs.panel_widths[0]), static_cast<float>(engine.prefs.panel_widths[1])};

@@ -265,6 +265,16 @@ struct UiState {
   FocusNavState focus;
   VersionHistoryView version_history;
   AnnotationCardsState annotation_cards;
+
+  UiState() = default;
+  // Out of line: copying, moving or destroying the window's interface state
+  // walks every dialog, picker and panel record it holds, which is costly
+  // to compile into each file that holds an application.
+  UiState(const UiState&);
+  UiState(UiState&&) noexcept;
+  UiState& operator=(const UiState&);
+  UiState& operator=(UiState&&) noexcept;
+  ~UiState();
 };
 
 inline constexpr Rect kEmptyRect{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
@@ -301,6 +311,12 @@ struct WindowState {
   std::array<float, 2> panel_widths{240.0f, 240.0f};
   // The window shows the "Unsaved changes" dialog.
   bool unsaved_dialog_open = false;
+
+  WindowState() = default;
+  // Out of line, as the interface state's are.
+  WindowState(WindowState&&) noexcept;
+  WindowState& operator=(WindowState&&) noexcept;
+  ~WindowState();
 };
 
 // What other parts of the window report for control clients; a source left
@@ -322,6 +338,9 @@ inline constexpr double kAutosaveSeconds = 1800.0;
 class EditorApp : public WindowState {
  public:
   EditorApp(engine::Engine engine, HostHooks host);
+  // Out of line: destroying the application walks the engine, every window
+  // and service it holds.
+  ~EditorApp();
 
   // One frame of the main window, inside the shell's panic guard. Draws
   // with the toolkit's current context.

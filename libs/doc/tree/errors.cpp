@@ -19,6 +19,31 @@ std::string DocError::fmt() const {
       value);
 }
 
+CommandError::CommandError() = default;
+CommandError::CommandError(const CommandError&) = default;
+CommandError::CommandError(CommandError&&) noexcept = default;
+CommandError& CommandError::operator=(const CommandError&) = default;
+CommandError& CommandError::operator=(CommandError&&) noexcept = default;
+CommandError::~CommandError() = default;
+
+CommandError CommandError::unknown_command(std::string id) { return {UnknownCommand{std::move(id)}}; }
+CommandError CommandError::not_available(std::string id, std::string reason) {
+  return {NotAvailable{std::move(id), std::move(reason)}};
+}
+CommandError CommandError::invalid_params(std::string_view id, std::string_view detail) {
+  return {InvalidParams{std::string(id), std::string(detail)}};
+}
+CommandError CommandError::invalid_params_with(std::string_view id, std::string detail) {
+  return {InvalidParams{std::string(id), std::move(detail)}};
+}
+CommandError CommandError::no_open_document() { return {NoOpenDocument{}}; }
+CommandError CommandError::no_such_node(NodeId id) { return {NoSuchNode{id}}; }
+CommandError CommandError::failed(std::string message) { return {Failed{std::move(message)}}; }
+CommandError CommandError::waiting_for_server() { return {WaitingForServer{}}; }
+CommandError CommandError::internal(std::string id, std::string detail) {
+  return {Internal{std::move(id), std::move(detail)}};
+}
+
 std::string CommandError::to_string() const {
   return std::visit(
       base::Overloaded{

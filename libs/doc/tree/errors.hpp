@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "doc/tree/node_id.hpp"
@@ -43,27 +46,34 @@ struct CommandError {
   struct Failed { std::string message; };
   struct WaitingForServer {};
   struct Internal { std::string id; std::string detail; };
-  std::variant<UnknownCommand, NotAvailable, InvalidParams, NoOpenDocument, NoSuchNode, Failed,
-               WaitingForServer, Internal>
-      value;
+  using Kinds = std::variant<UnknownCommand, NotAvailable, InvalidParams, NoOpenDocument, NoSuchNode, Failed,
+                             WaitingForServer, Internal>;
+  Kinds value;
 
-  static CommandError unknown_command(std::string id) { return {UnknownCommand{std::move(id)}}; }
-  static CommandError not_available(std::string id, std::string reason) {
-    return {NotAvailable{std::move(id), std::move(reason)}};
-  }
-  static CommandError invalid_params(std::string_view id, std::string_view detail) {
-    return {InvalidParams{std::string(id), std::string(detail)}};
-  }
-  static CommandError invalid_params_with(std::string_view id, std::string detail) {
-    return {InvalidParams{std::string(id), std::move(detail)}};
-  }
-  static CommandError no_open_document() { return {NoOpenDocument{}}; }
-  static CommandError no_such_node(NodeId id) { return {NoSuchNode{id}}; }
-  static CommandError failed(std::string message) { return {Failed{std::move(message)}}; }
-  static CommandError waiting_for_server() { return {WaitingForServer{}}; }
-  static CommandError internal(std::string id, std::string detail) {
-    return {Internal{std::move(id), std::move(detail)}};
-  }
+  // An unknown command with no id.
+  CommandError();
+  // The error of the kind given: `CommandError{CommandError::Failed{"..."}}`.
+  template <class K>
+    requires std::is_constructible_v<Kinds, K&&>
+  CommandError(K&& kind) : value(std::forward<K>(kind)) {}
+  // Out of line, as the factories are: copying, moving or destroying an
+  // error visits every kind, which is costly to compile into each of the
+  // many files that return one.
+  CommandError(const CommandError&);
+  CommandError(CommandError&&) noexcept;
+  CommandError& operator=(const CommandError&);
+  CommandError& operator=(CommandError&&) noexcept;
+  ~CommandError();
+
+  static CommandError unknown_command(std::string id);
+  static CommandError not_available(std::string id, std::string reason);
+  static CommandError invalid_params(std::string_view id, std::string_view detail);
+  static CommandError invalid_params_with(std::string_view id, std::string detail);
+  static CommandError no_open_document();
+  static CommandError no_such_node(NodeId id);
+  static CommandError failed(std::string message);
+  static CommandError waiting_for_server();
+  static CommandError internal(std::string id, std::string detail);
 
   // The text shown to people and returned by the control server.
   std::string to_string() const;

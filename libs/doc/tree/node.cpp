@@ -137,6 +137,12 @@ NodeRare& NodeRare::operator=(NodeRare&&) noexcept = default;
 NodeRare::~NodeRare() = default;
 bool operator==(const NodeRare&, const NodeRare&) = default;
 
+Node::Node(const Node&) = default;
+Node::Node(Node&&) noexcept = default;
+Node& Node::operator=(const Node&) = default;
+Node& Node::operator=(Node&&) noexcept = default;
+Node::~Node() = default;
+
 NodeRare& Node::rare_mut() { return rare_fields.mut(); }
 
 Node Node::make(NodeId id, NodeKind kind, std::string_view name, double width, double height) {

@@ -430,6 +430,16 @@ struct Node {
   std::optional<NodeId> source;
   SharedField<NodeRare> rare_fields;
 
+  Node() = default;
+  // Out of line: copying, moving or destroying a record walks its effects,
+  // constraints and every shared field, which is costly to compile into
+  // each file that holds or copies a layer.
+  Node(const Node&);
+  Node(Node&&) noexcept;
+  Node& operator=(const Node&);
+  Node& operator=(Node&&) noexcept;
+  ~Node();
+
   // The rare fields for reading: a shared empty record when none is set.
   const NodeRare& rare() const { return rare_fields.get(); }
   // The rare fields for writing, made or unshared first. Out of line, as

@@ -46,6 +46,12 @@ std::string_view tool_name(Tool tool) {
   return names[static_cast<std::size_t>(tool)];
 }
 
+OpenDoc::OpenDoc(const OpenDoc&) = default;
+OpenDoc::OpenDoc(OpenDoc&&) noexcept = default;
+OpenDoc& OpenDoc::operator=(const OpenDoc&) = default;
+OpenDoc& OpenDoc::operator=(OpenDoc&&) noexcept = default;
+OpenDoc::~OpenDoc() = default;
+
 const DocHandle& OpenDoc::effective_document() const {
   if (preview.version_preview) return preview.version_preview->document;
   if (preview.text_preview_base) return *preview.text_preview_base;
@@ -80,6 +86,10 @@ Engine::Engine(EngineServices services) : services_(std::move(services)) {
   // steps of its own.
   install_instance_steps(services_);
 }
+
+Engine::Engine(Engine&&) noexcept = default;
+Engine& Engine::operator=(Engine&&) noexcept = default;
+Engine::~Engine() = default;
 
 Engine Engine::from_document(doc::Document document, EngineServices services) {
   Engine e(std::move(services));

@@ -50,6 +50,16 @@ struct OpenDoc {
   TabEditState edit;
   ViewState view;
 
+  OpenDoc() = default;
+  // Out of line: copying, moving or destroying a tab walks its documents,
+  // history, file records and edit state, which is costly to compile into
+  // every file that holds one.
+  OpenDoc(const OpenDoc&);
+  OpenDoc(OpenDoc&&) noexcept;
+  OpenDoc& operator=(const OpenDoc&);
+  OpenDoc& operator=(OpenDoc&&) noexcept;
+  ~OpenDoc();
+
   // The document to return to: the previewed version's origin, else the
   // text-preview base, else the current document.
   const DocHandle& effective_document() const;
@@ -73,8 +83,11 @@ class Engine {
   // An engine with the document as its only, active tab.
   static Engine from_document(doc::Document document, EngineServices services = {});
 
-  Engine(Engine&&) = default;
-  Engine& operator=(Engine&&) = default;
+  // Out of line, as the tab's are: moving or destroying an engine walks
+  // every member, tabs, live state and library cache included.
+  Engine(Engine&&) noexcept;
+  Engine& operator=(Engine&&) noexcept;
+  ~Engine();
 
   std::vector<OpenDoc> tabs;
   std::size_t active = 0;

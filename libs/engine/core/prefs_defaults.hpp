@@ -84,6 +84,16 @@ struct Prefs {
   std::string home_sort = "modified";
   std::string home_order = "desc";
 
+  Prefs() = default;
+  // Out of line: copying, moving or destroying the preferences walks every
+  // plugin, setting and file list, which is costly to compile into each
+  // file that holds an engine.
+  Prefs(const Prefs&);
+  Prefs(Prefs&&) noexcept;
+  Prefs& operator=(const Prefs&);
+  Prefs& operator=(Prefs&&) noexcept;
+  ~Prefs();
+
   // A fresh record of the defaults.
   static Prefs defaults() { return Prefs{}; }
   friend bool operator==(const Prefs&, const Prefs&) = default;
