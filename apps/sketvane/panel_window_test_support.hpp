@@ -347,4 +347,16 @@ class PanelWindowTest : public EditorTest {
   }
 };
 
+// A panel test that starts on a new file with the Move tool, as the text
+// panels' tests do.
+class NewFileWindowTest : public PanelWindowTest {
+ protected:
+  void SetUp() override {
+    PanelWindowTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    exec("file.new");
+    exec("tool.set", R"({"tool":"move"})");
+  }
+};
+
 }  // namespace sketvane::app::testing

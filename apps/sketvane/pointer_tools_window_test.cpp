@@ -22,6 +22,24 @@ using namespace testing;
 
 class PointerToolsWindowTest : public PanelWindowTest {
  protected:
+  // A selected rectangle and a second one below and right of it, for the
+  // distance measuring tests.
+  void two_layers_for_measuring() {
+    exec("file.new");
+    exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+    const std::string a = create(R"({"type":"rectangle","x":100,"y":100,"width":120,"height":80,"select":false})");
+    create(R"({"type":"rectangle","x":360,"y":220,"width":100,"height":60,"select":false})");
+    exec("select.set", R"({"ids":[)" + a + "]}");
+  }
+  // The measured box of the second rectangle and the gap lines from the
+  // selection to it, with their labels.
+  void expect_distances_to_the_second_layer(const json::Value& overlay) {
+    EXPECT_EQ(json::to_string(member(overlay, "measure_box")), "[360.0,220.0,460.0,280.0]") << json::to_string(overlay);
+    const json::Value lines = member(overlay, "guides");
+    ASSERT_TRUE(lines.is_array() && lines.as_array().size() == 4) << json::to_string(overlay);
+    EXPECT_EQ(json::to_string(member(lines.as_array()[0], "label")), R"("140")") << json::to_string(lines);
+    EXPECT_EQ(json::to_string(member(lines.as_array()[2], "label")), R"("40")") << json::to_string(lines);
+  }
   std::string node_text(const std::string& id) { return json::to_string(node(id)); }
   // The one selected layer's id.
   std::string selected() {
@@ -286,22 +304,14 @@ TEST_F(PointerToolsWindowTest, DoubleClickAndEnterOpenVectorEditMode) {
 // Holding Alt over another layer measures the distances from the
 // selection to it: the gap lines with their labels and the measured box.
 TEST_F(PointerToolsWindowTest, AltHoverMeasuresTheDistanceToAnotherLayer) {
-  exec("file.new");
-  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
-  const std::string a = create(R"({"type":"rectangle","x":100,"y":100,"width":120,"height":80,"select":false})");
-  create(R"({"type":"rectangle","x":360,"y":220,"width":100,"height":60,"select":false})");
-  exec("select.set", R"({"ids":[)" + a + "]}");
+  two_layers_for_measuring();
   // The canvas sends a hover every frame from the window's pointer, so the
   // pointer goes there with Alt held, as a hand does.
   const auto over = page_on_screen(*editor_, 410, 250);
   editor_->result("ui.input", R"({"events":[{"hold":{"alt":true}},{"move":)" + at(over) + R"(,"alt":true}]})");
   for (int i = 0; i < 3; ++i) editor_->result("window.list");
   const json::Value overlay = member(member(editor_->result("ui.inspect"), "tool"), "overlay");
-  EXPECT_EQ(json::to_string(member(overlay, "measure_box")), "[360.0,220.0,460.0,280.0]") << json::to_string(overlay);
-  const json::Value lines = member(overlay, "guides");
-  ASSERT_TRUE(lines.is_array() && lines.as_array().size() == 4) << json::to_string(overlay);
-  EXPECT_EQ(json::to_string(member(lines.as_array()[0], "label")), R"("140")") << json::to_string(lines);
-  EXPECT_EQ(json::to_string(member(lines.as_array()[2], "label")), R"("40")") << json::to_string(lines);
+  expect_distances_to_the_second_layer(overlay);
   expect_reference("pointer_alt_distances");
   editor_->result("ui.input", R"({"events":[{"hold":{}}]})");
 }
@@ -310,11 +320,7 @@ TEST_F(PointerToolsWindowTest, AltHoverMeasuresTheDistanceToAnotherLayer) {
 // over another layer measures the distances without Alt; back in the
 // Design tab it measures nothing.
 TEST_F(PointerToolsWindowTest, TheInspectTabMeasuresWithoutAlt) {
-  exec("file.new");
-  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
-  const std::string a = create(R"({"type":"rectangle","x":100,"y":100,"width":120,"height":80,"select":false})");
-  create(R"({"type":"rectangle","x":360,"y":220,"width":100,"height":60,"select":false})");
-  exec("select.set", R"({"ids":[)" + a + "]}");
+  two_layers_for_measuring();
   ASSERT_EQ(json::to_string(member(editor_->result("ui.set", R"({"rightTab":"inspect"})"), "rightTab")),
             R"("Inspect")");
   const auto overlay_at = [&](double x, double y) {
@@ -324,11 +330,7 @@ TEST_F(PointerToolsWindowTest, TheInspectTabMeasuresWithoutAlt) {
     return member(member(inspect(), "tool"), "overlay");
   };
   const json::Value overlay = overlay_at(410, 250);
-  EXPECT_EQ(json::to_string(member(overlay, "measure_box")), "[360.0,220.0,460.0,280.0]") << json::to_string(overlay);
-  const json::Value lines = member(overlay, "guides");
-  ASSERT_TRUE(lines.is_array() && lines.as_array().size() == 4) << json::to_string(overlay);
-  EXPECT_EQ(json::to_string(member(lines.as_array()[0], "label")), R"("140")") << json::to_string(lines);
-  EXPECT_EQ(json::to_string(member(lines.as_array()[2], "label")), R"("40")") << json::to_string(lines);
+  expect_distances_to_the_second_layer(overlay);
   expect_reference("pointer_inspect_distances");
 
   editor_->result("ui.set", R"({"rightTab":"design"})");

@@ -16,14 +16,8 @@ namespace {
 
 using namespace testing;
 
-class TypeSettingsWindowTest : public PanelWindowTest {
+class TypeSettingsWindowTest : public NewFileWindowTest {
  protected:
-  void SetUp() override {
-    PanelWindowTest::SetUp();
-    if (HasFatalFailure() || IsSkipped()) return;
-    exec("file.new");
-    exec("tool.set", R"({"tool":"move"})");
-  }
   std::string text_layer(const std::string& characters = "Hello world") {
     const json::Value made =
         exec("node.create", R"({"type":"text","text":")" + characters + R"(","x":100,"y":100})");

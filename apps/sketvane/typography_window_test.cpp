@@ -15,14 +15,8 @@ namespace {
 
 using namespace testing;
 
-class TypographyWindowTest : public PanelWindowTest {
+class TypographyWindowTest : public NewFileWindowTest {
  protected:
-  void SetUp() override {
-    PanelWindowTest::SetUp();
-    if (HasFatalFailure() || IsSkipped()) return;
-    exec("file.new");
-    exec("tool.set", R"({"tool":"move"})");
-  }
   std::string text_layer(double x, const std::string& characters = "Hello world") {
     const json::Value made = exec("node.create", R"({"type":"text","text":")" + characters + R"(","x":)" +
                                                      std::to_string(x) + R"(,"y":100})");
