@@ -1,3 +1,38 @@
+# sketvane_test_paths(<test target> [CLI] [EDITOR] [MCP_CLIENT <folder>])
+#
+# Adds to a test program the one generated file that tells it where this
+# build tree's test data and programs are (base/test_paths.hpp). The paths
+# are kept out of the compile lines on purpose: a definition holding the
+# checkout's absolute path would make every test object differ between
+# checkouts, so a shared compiler cache could never serve one to another.
+# A path the program is not given is empty.
+function(sketvane_test_paths target)
+  cmake_parse_arguments(ARG "CLI;EDITOR" "MCP_CLIENT" "" ${ARGN})
+  set(cli "")
+  set(editor "")
+  if(ARG_CLI)
+    set(cli "$<TARGET_FILE:sketvane-cli>")
+  endif()
+  if(ARG_EDITOR)
+    set(editor "$<TARGET_FILE:sketvane>")
+  endif()
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}_paths.cpp")
+  file(GENERATE OUTPUT "${source}" CONTENT
+"// Written by CMake for this build tree.
+#include \"base/test_paths.hpp\"
+
+namespace sketvane::test_paths {
+
+const char* data_dir() { return \"${PROJECT_SOURCE_DIR}/tests/data\"; }
+const char* cli_program() { return \"${cli}\"; }
+const char* editor_program() { return \"${editor}\"; }
+const char* mcp_client_dir() { return \"${ARG_MCP_CLIENT}\"; }
+
+}  // namespace sketvane::test_paths
+")
+  target_sources(${target} PRIVATE "${source}")
+endfunction()
+
 # sketvane_module(<name> [DEPS <module targets and libraries>...])
 #
 # A module is one folder under libs/. Its library is every .cpp in the folder
@@ -53,8 +88,7 @@ function(sketvane_module name)
     add_executable(${name}_test ${test_sources})
     target_link_libraries(${name}_test PRIVATE ${target} ${ARG_TEST_DEPS}
                           GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${name}_test PRIVATE
-        SKETVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    sketvane_test_paths(${name}_test)
     gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST
                          PROPERTIES TIMEOUT 300)
   endif()

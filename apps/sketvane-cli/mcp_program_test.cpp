@@ -9,6 +9,7 @@
 #include "base/base64.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
+#include "base/test_paths.hpp"
 #include "cli_test_program.hpp"
 #include "mcp.hpp"
 

@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "base/test_paths.hpp"
 #include "cli_test_program.hpp"
 #include "engine/files/save_kill_test_support.hpp"
 

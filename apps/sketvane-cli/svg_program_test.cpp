@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_paths.hpp"
 #include "cli_test_program.hpp"
 #include "doc/tree/geometry.hpp"
 #include "format/container.hpp"

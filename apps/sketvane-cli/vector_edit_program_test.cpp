@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/test_paths.hpp"
 #include "cli_test_program.hpp"
 #include "render/golden_support.hpp"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_paths.hpp"
 #include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {

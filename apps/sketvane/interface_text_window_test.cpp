@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/test_paths.hpp"
 #include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
@@ -93,7 +94,7 @@ TEST_F(InterfaceTextWindowTest, NamesInOtherScriptsShowRealGlyphs) {
   fs::create_directories(local);
   auto started = EditorProcess::start(
       xvfb_.display(), home, {},
-      {"SKETVANE_NO_SYSTEM_FONTS=0", "WINDIR=" SKETVANE_TEST_DATA_DIR "/script_fonts", "LOCALAPPDATA=" + local.string()});
+      {"SKETVANE_NO_SYSTEM_FONTS=0", std::string("WINDIR=") + SKETVANE_TEST_DATA_DIR + "/script_fonts", "LOCALAPPDATA=" + local.string()});
   ASSERT_TRUE(started) << started.error();
   editor_ = std::move(*started);
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/test_paths.hpp"
 #include "sketvane/window_test_support.hpp"
 
 namespace sketvane::app::testing {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/test_paths.hpp"
 #include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 
+#include "base/test_paths.hpp"
 #include "sketvane/prefs.hpp"
 #include "sketvane/recovery_copy.hpp"
 #include "sketvane/window_test_support.hpp"

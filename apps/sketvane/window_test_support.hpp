@@ -37,6 +37,7 @@
 #include "base/json/reader.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
+#include "base/test_paths.hpp"
 #include "platform/control_client.hpp"
 #include "platform/control_token.hpp"
 #include "platform/platform_test_support.hpp"

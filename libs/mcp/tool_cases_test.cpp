@@ -12,6 +12,7 @@
 #include "base/base64.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
+#include "base/test_paths.hpp"
 #include "mcp/mcp_test_support.hpp"
 #include "mcp/tools.hpp"
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <regex>
 
+#include "base/test_paths.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/node.hpp"
 #include "pdf/pdf_export.hpp"

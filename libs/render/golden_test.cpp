@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "base/test_paths.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/tree.hpp"
 #include "render/golden_support.hpp"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/test_paths.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "geom/segment.hpp"
 #include "render/canvas_modes.hpp"

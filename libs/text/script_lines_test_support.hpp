@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "base/test_paths.hpp"
 
 namespace sketvane::text::testing {
 

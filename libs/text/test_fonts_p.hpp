@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_paths.hpp"
 #include "text/font_face.hpp"
 
 namespace sketvane::text::testing {

@@ -9,11 +9,12 @@
 #include <mutex>
 #include <string>
 
+#include "base/test_paths.hpp"
 #include "text/font_database.hpp"
 #include "ui/font_discovery.hpp"
 
 #ifndef SKETVANE_TEST_FONT_DIR
-#define SKETVANE_TEST_FONT_DIR SKETVANE_TEST_DATA_DIR "/script_fonts/Fonts"
+#define SKETVANE_TEST_FONT_DIR (std::filesystem::path(SKETVANE_TEST_DATA_DIR) / "script_fonts" / "Fonts")
 #endif
 
 namespace sketvane::ui::testing {

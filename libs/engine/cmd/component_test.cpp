@@ -9,6 +9,7 @@
 
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
+#include "base/test_paths.hpp"
 #include "doc/tree/document_json.hpp"
 #include "engine/cmd/component_test_fixture.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"

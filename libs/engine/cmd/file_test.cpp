@@ -16,6 +16,7 @@
 
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
+#include "base/test_paths.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/file_p.hpp"
 #include "engine/cmd/modules.hpp"

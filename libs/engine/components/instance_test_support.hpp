@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/test_paths.hpp"
 #include "doc/tree/document_json.hpp"
 #include "doc/tree/normalize.hpp"
 #include "engine/components/instance_tree.hpp"

@@ -14,6 +14,7 @@
 
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
+#include "base/test_paths.hpp"
 #include "doc/paint/blend.hpp"
 #include "doc/tree/node_json.hpp"
 #include "doc/values/value_text.hpp"

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "base/test_paths.hpp"
 
 namespace sketvane::engine {
 namespace {

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "base/test_paths.hpp"
 #include "doc/paint/paint.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "engine/export/export_nodes.hpp"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_paths.hpp"
 #include "doc/text/text_edit.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "base/test_paths.hpp"
 #include "render/encode/image_encode.hpp"
 #include "render/image/decode.hpp"
 #include "render/render.hpp"
