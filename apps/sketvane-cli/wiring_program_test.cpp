@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/json/reader.hpp"
@@ -83,21 +85,21 @@ struct Answer {
 
 class WiringProgramTest : public ScratchTest {
  protected:
-  // Runs the commands from `first` on, each after "file.new", until one
-  // fails; their answers go into `answers`. Returns the index after the
-  // last command that answered.
-  std::size_t run_from(const std::vector<std::string>& ids, std::size_t first,
-                       std::map<std::string, Answer>& answers) {
-    const std::string script = path("wiring.jsonl");
+  // Runs the commands from `first` up to `last`, each after "file.new", in
+  // the folder `dir`, until one fails; their answers go into `answers`.
+  // Returns the index after the last command that answered.
+  static std::size_t run_from(const std::string& dir, const std::vector<std::string>& ids, std::size_t first,
+                              std::size_t last, std::map<std::string, Answer>& answers) {
+    const std::string script = dir + "/wiring.jsonl";
     {
       std::ofstream out(script);
-      for (std::size_t i = first; i < ids.size(); ++i) {
+      for (std::size_t i = first; i < last; ++i) {
         out << R"({"command":"file.new"})" << "\n";
         out << R"({"command":)" << json::to_string(json::Value(ids[i])) << R"(,"params":)" << params_of(ids[i])
             << "}\n";
       }
     }
-    const testing::ProgramRun run = this->run({"run", script});
+    const testing::ProgramRun run = testing::run_program(dir, {"run", script});
     std::size_t next = first;
     std::size_t start = 0;
     while (start < run.out.size()) {
@@ -108,10 +110,10 @@ class WiringProgramTest : public ScratchTest {
       const json::Value* command = line->find("command");
       const json::Value* ok = line->find("ok");
       if (!command || !command->is_string() || !ok || !ok->is_bool()) continue;
-      const bool is_step = next < ids.size() && command->as_string() == ids[next];
+      const bool is_step = next < last && command->as_string() == ids[next];
       if (!is_step && command->as_string() == "file.new" && ok->as_bool()) continue;
       if (!is_step) {
-        ADD_FAILURE() << "unexpected answer before " << (next < ids.size() ? ids[next] : "the end") << ": "
+        ADD_FAILURE() << "unexpected answer before " << (next < last ? ids[next] : "the end") << ": "
                       << json::to_string(*line);
         return next + 1;
       }
@@ -123,7 +125,7 @@ class WiringProgramTest : public ScratchTest {
       ++next;
     }
     // A command that ended the program without an answer is an answer too.
-    if (next < ids.size() && run.status != 1) {
+    if (next < last && run.status != 1) {
       ADD_FAILURE() << ids[next] << " ended the program (status " << run.status << "): " << run.err;
       ++next;
     }
@@ -143,13 +145,35 @@ TEST_F(WiringProgramTest, EveryCommandFindsWhatItsCodeNeeds) {
   for (const Row& row : wiring())
     EXPECT_NE(std::find(ids.begin(), ids.end(), row.command), ids.end()) << row.command << " is not registered";
 
-  std::map<std::string, Answer> answers;
   // A failing step ends a script: the rest runs again in a new session.
-  for (std::size_t next = 0; next < ids.size();) {
-    const std::size_t after = run_from(ids, next, answers);
-    ASSERT_GT(after, next) << "no progress at " << ids[next];
-    next = after;
+  // Each refusal so costs a program start, and one after another those
+  // starts outlast the test's time limit on a busy machine, so slices of
+  // the list run side by side, each in a folder of its own.
+  constexpr std::size_t kSlices = 8;
+  std::vector<std::map<std::string, Answer>> slice_answers(kSlices);
+  std::vector<std::string> stalled(kSlices);
+  {
+    std::vector<std::thread> workers;
+    for (std::size_t k = 0; k < kSlices; ++k) {
+      const std::string dir = path("slice" + std::to_string(k));
+      std::filesystem::create_directory(dir);
+      workers.emplace_back([&, k, dir] {
+        const std::size_t last = ids.size() * (k + 1) / kSlices;
+        for (std::size_t next = ids.size() * k / kSlices; next < last;) {
+          const std::size_t after = run_from(dir, ids, next, last, slice_answers[k]);
+          if (after <= next) {
+            stalled[k] = ids[next];
+            return;
+          }
+          next = after;
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
   }
+  for (const std::string& id : stalled) ASSERT_TRUE(id.empty()) << "no progress at " << id;
+  std::map<std::string, Answer> answers;
+  for (auto& slice : slice_answers) answers.merge(slice);
 
   for (const Row& row : wiring()) {
     auto it = answers.find(std::string(row.command));
