@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -82,6 +83,28 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::
   return pid;
 }
 
+// Like `spawn`, but the child is killed when this process ends, however it
+// ends: a test killed at its time limit leaves no display server behind,
+// and an editor on that display ends with it. `close_fd` is closed in the
+// child. Call it from the thread that lives as long as the child should
+// (the test's own thread): the kernel ties the child to that thread.
+inline pid_t spawn_tied(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                        int close_fd = -1) {
+  std::vector<char*> a, e;
+  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  e.push_back(nullptr);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  // Only async-signal-safe calls from here on.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+  if (close_fd >= 0) ::close(close_fd);
+  ::execvpe(a[0], a.data(), e.data());
+  ::_exit(127);
+}
+
 // Waits for the child to end, at most `limit`; its wait status, none when
 // it is still running then.
 inline std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
@@ -119,13 +142,9 @@ class Xvfb {
   Xvfb(int width = kScreenWidth, int height = kScreenHeight) {
     int fds[2];
     if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                  std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
-                 environment_with({}), &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = spawn_tied({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                       std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                      environment_with({}), fds[0]);
     ::close(fds[1]);
     std::string number;
     char c = 0;
