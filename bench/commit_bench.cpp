@@ -78,6 +78,24 @@ long minor_faults() {
 // What the timed edit does to the siblings.
 enum class Edit { Insert, Move, Resize, Remove };
 
+// One edit on a copy of `before`, committed against it; the copy is the
+// new `before`. Kept out of line so that a profiler can count one edit.
+[[gnu::noinline]] void edit_once(std::shared_ptr<const doc::Document>& before, NodeId parent, Edit edit,
+                                 std::size_t& made, pathops::CommitSteps& steps) {
+  auto next = std::make_shared<doc::Document>(*before);
+  const doc::Node& holder = *next->node(parent);
+  const NodeId middle = holder.children[holder.children.size() / 2];
+  switch (edit) {
+    case Edit::Insert: benchmark::DoNotOptimize(add_rectangle(*next, parent, made++)); break;
+    case Edit::Move: next->get_node_mut(middle)->transform.e += 1; break;
+    case Edit::Resize: next->get_node_mut(middle)->width += 1; break;
+    case Edit::Remove: benchmark::DoNotOptimize(doc::remove_node(*next, middle)); break;
+  }
+  auto report = pathops::commit_document(*next, *before, steps);
+  benchmark::DoNotOptimize(report);
+  before = std::move(next);
+}
+
 // Makes `state.iterations()` edits among the siblings one after another,
 // each on a copy of the document before it and committed against it, as an
 // editor does: the time per edit at about `count` siblings. An insertion
@@ -92,23 +110,9 @@ void BM_EditLayer(benchmark::State& state, Holder holder, Edit edit) {
   steps.layout_memos = pathops::make_layout_memos();
   std::shared_ptr<const doc::Document> before = s.doc;
   std::size_t made = count;
-  auto one_edit = [&] {
-    auto next = std::make_shared<doc::Document>(*before);
-    const doc::Node& parent = *next->node(s.parent);
-    const NodeId middle = parent.children[parent.children.size() / 2];
-    switch (edit) {
-      case Edit::Insert: benchmark::DoNotOptimize(add_rectangle(*next, s.parent, made++)); break;
-      case Edit::Move: next->get_node_mut(middle)->transform.e += 1; break;
-      case Edit::Resize: next->get_node_mut(middle)->width += 1; break;
-      case Edit::Remove: benchmark::DoNotOptimize(doc::remove_node(*next, middle)); break;
-    }
-    auto report = pathops::commit_document(*next, *before, steps);
-    benchmark::DoNotOptimize(report);
-    before = std::move(next);
-  };
-  one_edit();
+  edit_once(before, s.parent, edit, made, steps);
   const long faults_before = minor_faults();
-  for (auto _ : state) one_edit();
+  for (auto _ : state) edit_once(before, s.parent, edit, made, steps);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
   // Pages the edits took fresh from the system: memory that the allocator
   // gave back between edits and faulted in again.
