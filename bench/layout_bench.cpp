@@ -242,6 +242,49 @@ BENCHMARK_CAPTURE(BM_Relayout, wrapped_row, Shape::WrappedRow)
     ->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Relayout, grid, Shape::Grid)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// Edits inside a wrapping stack of `children` rectangles (fixed width, rows
+// that hug their height), each on a copy of the document before it and
+// committed against it, as an editor does, with the layout memos an editor's
+// commits keep: a sibling in the last line or in the middle is widened by
+// turns. The layers before the changed line stay where they are, so a
+// change in the last line costs the same at any count and one in the
+// middle half the children.
+void BM_CommitWrappedStackChange(benchmark::State& state, bool middle) {
+  const auto children = static_cast<std::size_t>(state.range(0));
+  auto before = std::make_shared<doc::Document>("Bench");
+  const NodeId top = add(*before, NodeType::Frame, 1, 2000, 100);
+  give_layout(*before, top, LayoutMode::Horizontal);
+  (*before->node_mut(top))->layout.mut()->wrap = true;
+  (*before->node_mut(top))->child_layout.mut().sizing_v = Sizing::Hug;
+  for (std::size_t i = 0; i < children; ++i) add(*before, NodeType::Rectangle, top, 10 + static_cast<double>(i % 13), 12);
+  pathops::CommitSteps steps;
+  steps.measure = pathops::fixed_advance_measure(7, 16);
+  steps.layout_memos = pathops::make_layout_memos();
+  {
+    const doc::Document empty("Bench");
+    before->take_changed();
+    (void)pathops::commit_document(*before, empty, steps);
+  }
+  const std::size_t at = middle ? children / 2 : children - 3;
+  double widen = 1;
+  auto one_edit = [&] {
+    auto next = std::make_shared<doc::Document>(*before);
+    const NodeId id = next->node(top)->children[at];
+    next->get_node_mut(id)->width += widen;
+    widen = -widen;
+    auto report = pathops::commit_document(*next, *before, steps);
+    benchmark::DoNotOptimize(report);
+    before = std::move(next);
+  };
+  one_edit();
+  for (auto _ : state) one_edit();
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, last_line, false)
+    ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, middle, true)
+    ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
 // The floor under every pass above: taking each layer of a shared document
 // for writing once (a copy of its record) and nothing else.
 void BM_TouchEveryLayer(benchmark::State& state) {

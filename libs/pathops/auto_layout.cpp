@@ -306,6 +306,62 @@ struct FlowChild {
   const doc::Node* node = nullptr;
 };
 
+// Buffers of the pass that grow with a frame's child list, kept on this
+// thread for the next pass: a large frame needs megabytes of them, and
+// memory taken from the allocator anew each pass is faulted in page by
+// page once the allocator has given it back to the system. The largest few
+// are kept, up to a bound, so that a pass over one huge frame does not hold
+// its memory for ever.
+template <class T>
+class BufferPool {
+ public:
+  static BufferPool& here() {
+    thread_local BufferPool pool;
+    return pool;
+  }
+
+  // An empty vector, with the room of the largest one kept.
+  std::vector<T> take() {
+    if (kept_.empty()) return {};
+    std::vector<T> v = std::move(kept_.back());
+    kept_.pop_back();
+    bytes_ -= v.capacity() * sizeof(T);
+    return v;
+  }
+
+  void give(std::vector<T>&& v) {
+    const std::size_t bytes = v.capacity() * sizeof(T);
+    if (bytes == 0 || bytes > kMaxBytes) return;
+    v.clear();
+    // The smallest go first when there are too many or they hold too much.
+    auto at = std::ranges::lower_bound(kept_, v.capacity(), {}, &std::vector<T>::capacity);
+    kept_.insert(at, std::move(v));
+    bytes_ += bytes;
+    while (kept_.size() > kMaxBuffers || bytes_ > kMaxBytes) {
+      bytes_ -= kept_.front().capacity() * sizeof(T);
+      kept_.erase(kept_.begin());
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMaxBuffers = 4;
+  static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+  // By capacity, smallest first.
+  std::vector<std::vector<T>> kept_;
+  std::size_t bytes_ = 0;
+};
+
+// A vector from the thread's pool, given back when it goes.
+template <class T>
+struct Pooled {
+  std::vector<T> v = BufferPool<T>::here().take();
+
+  Pooled() = default;
+  Pooled(const Pooled&) = delete;
+  Pooled& operator=(const Pooled&) = delete;
+  ~Pooled() { BufferPool<T>::here().give(std::move(v)); }
+};
+
 void prefetch_item(const std::vector<LayoutItem>& items, std::size_t i) {
   if (i == 0) {
     for (std::size_t k = 1; k < kPrefetchAhead && k < items.size(); ++k) prefetch_record(items[k].record);
@@ -379,9 +435,9 @@ bool needs_sizing_step(const doc::Node& k) {
 // The frame's flow children as the pass first reads them.
 struct FlowRead {
   // layout_children, keeping the records found on the way.
-  std::vector<FlowChild> kids;
+  Pooled<FlowChild> kids;
   // The items of the children before `first_step`, made from those records.
-  std::vector<LayoutItem> items;
+  Pooled<LayoutItem> items;
   // The first child that a sizing step writes; kids.size() when none does.
   std::size_t first_step = 0;
   // Any child is absolute: the only children that a resize of a frame with
@@ -395,40 +451,43 @@ struct FlowRead {
 // One walk over the children reads what the pass needs of each while its
 // record is at hand, up to the first one that a step will write: in a
 // frame too large for the caches every further walk is a miss per child.
-FlowRead read_flow_children(const doc::Document& doc, const doc::Node& n, const FrameFacts& ff, bool make_items) {
+void read_flow_children(const doc::Document& doc, const doc::Node& n, const FrameFacts& ff, bool make_items,
+                        FlowRead& read) {
   // The records are found first (the map alone), then read with each asked
   // for ahead of its turn.
-  std::vector<const doc::Node*> found(n.children.size());
+  Pooled<const doc::Node*> pooled;
+  std::vector<const doc::Node*>& found = pooled.v;
+  found.resize(n.children.size());
   doc.find_nodes(n.children, [&](std::size_t i, const doc::Node* k) { found[i] = k; });
-  FlowRead out;
-  out.kids.reserve(n.children.size());
-  if (make_items) out.items.reserve(n.children.size());
+  std::vector<FlowChild>& kids = read.kids.v;
+  std::vector<LayoutItem>& items = read.items.v;
+  kids.reserve(n.children.size());
+  if (make_items) items.reserve(n.children.size());
   bool stepping = false;
   auto next_id = n.children.begin();
   NodeId prev = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
     prefetch_live(found, i);
     const NodeId c = *next_id++;
-    out.distinct = out.distinct && c != ff.id && (i == 0 || prev < c);
+    read.distinct = read.distinct && c != ff.id && (i == 0 || prev < c);
     prev = c;
     const doc::Node* child = found[i];
     if (!child) continue;
     if (child->child_layout->absolute) {
-      out.any_absolute = true;
+      read.any_absolute = true;
       continue;
     }
     if (!child->visible) continue;
-    out.kids.push_back({c, child});
+    kids.push_back({c, child});
     if (stepping) continue;
     if (needs_sizing_step(*child)) {
       stepping = true;
-      out.first_step = out.kids.size() - 1;
+      read.first_step = kids.size() - 1;
     } else if (make_items) {
-      out.items.push_back(make_item(ff, c, *child));
+      items.push_back(make_item(ff, c, *child));
     }
   }
-  if (!stepping) out.first_step = out.kids.size();
-  return out;
+  if (!stepping) read.first_step = kids.size();
 }
 
 // A flow item's extent, from what is known of its record while it is current.
@@ -661,7 +720,18 @@ std::size_t frame_bytes(std::size_t bytes) {
   return (bytes + align - 1) / align * align;
 }
 
+// One block of the usual size kept on this thread from the last pass for
+// the next: most passes need no more, and one taken anew each pass would be
+// faulted in again.
+thread_local std::unique_ptr<std::byte[]> spare_block;
+
 }  // namespace
+
+FrameArena::~FrameArena() {
+  for (Block& b : blocks_) {
+    if (b.size == kFrameBlock && !spare_block) spare_block = std::move(b.data);
+  }
+}
 
 void* FrameArena::allocate(std::size_t bytes) {
   bytes = frame_bytes(bytes);
@@ -681,7 +751,9 @@ void* FrameArena::allocate(std::size_t bytes) {
     ++top_;
   }
   const std::size_t size = std::max(kFrameBlock, bytes);
-  blocks_.push_back(Block{std::make_unique_for_overwrite<std::byte[]>(size), size, bytes});
+  std::unique_ptr<std::byte[]> data =
+      size == kFrameBlock && spare_block ? std::move(spare_block) : std::make_unique_for_overwrite<std::byte[]>(size);
+  blocks_.push_back(Block{std::move(data), size, bytes});
   top_ = blocks_.size() - 1;
   return blocks_.back().data.get();
 }
@@ -763,10 +835,11 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   // that writes a layer; from then on each layer is looked up again. Until
   // that step the items are taken from the same records on the way, while
   // they are at hand.
-  FlowRead read = read_flow_children(d, *f, ff, !grid);
-  const std::vector<FlowChild>& kids = read.kids;
+  FlowRead read;
+  read_flow_children(d, *f, ff, !grid, read);
+  const std::vector<FlowChild>& kids = read.kids.v;
   const bool any_absolute = read.any_absolute;
-  std::vector<LayoutItem> items = std::move(read.items);
+  std::vector<LayoutItem>& items = read.items.v;
   bool wrote = false;
   // Only the absolute children follow a resize, so the walk that moves
   // them runs only when there is one; nothing before this point writes or
@@ -988,7 +1061,7 @@ bool stack_shaped(const doc::Document& d, const doc::Node& f) {
   return !(parent && parent->layout);
 }
 
-// The running values of the pass before its first flow item.
+// The memo before the frame's first flow item.
 detail::StackMemo empty_memo(const FrameFacts& ff, const doc::Node& f) {
   detail::StackMemo m;
   m.layout = ff.layout;
@@ -999,52 +1072,63 @@ detail::StackMemo empty_memo(const FrameFacts& ff, const doc::Node& f) {
   m.insets = ff.ins;
   m.child_count = f.children.size();
   const bool wraps = ff.layout.wrap && !ff.hug_main;
-  m.lines = wraps ? 0 : 1;
-  m.cross_start = ff.ax.horizontal ? ff.ins.top : ff.ins.left;
-  m.pos = (ff.ax.horizontal ? ff.ins.left : ff.ins.top) + 0.0;
+  m.run.lines = wraps ? 0 : 1;
+  m.run.cross_start = ff.ax.horizontal ? ff.ins.top : ff.ins.left;
+  m.run.pos = (ff.ax.horizontal ? ff.ins.left : ff.ins.top) + 0.0;
+  m.resumes.push_back({.child = 0, .run = m.run});
   return m;
 }
 
-// Carries the memo past one more flow item the way the pass breaks lines,
-// measures them and places items; returns where the item's box goes along
-// the main and the cross axis.
-std::pair<double, double> step_memo(detail::StackMemo& m, const FrameFacts& ff, const LayoutItem& it) {
+// Carries the running values past one more flow item the way the pass
+// breaks lines, measures them and places items; returns where the item's
+// box goes along the main and the cross axis.
+std::pair<double, double> step_run(detail::StackRun& r, const FrameFacts& ff, const LayoutItem& it) {
   const doc::AutoLayout& L = ff.layout;
   const double gap = finite_or_zero(L.gap);
   const bool wraps = L.wrap && !ff.hug_main;
   if (wraps) {
     const double avail_main = ff.ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical();
     const double test_gap = std::max(gap, 0.0);
-    if (m.lines != 0 && m.last_count != 0 && m.length + test_gap + it.main > avail_main + kTextEpsilon) {
-      m.cross_before += m.last_cross;
-      m.cross_start += m.last_cross + finite_or_zero(L.cross_gap);
-      ++m.lines;
-      m.last_count = 0;
-      m.length = 0;
-      m.last_cross = 0;
-      m.pos = (ff.ax.horizontal ? ff.ins.left : ff.ins.top) + 0.0;
+    if (r.lines != 0 && r.last_count != 0 && r.length + test_gap + it.main > avail_main + kTextEpsilon) {
+      r.cross_before += r.last_cross;
+      r.cross_start += r.last_cross + finite_or_zero(L.cross_gap);
+      ++r.lines;
+      r.last_count = 0;
+      r.length = 0;
+      r.last_cross = 0;
+      r.pos = (ff.ax.horizontal ? ff.ins.left : ff.ins.top) + 0.0;
     }
-    if (m.lines == 0) m.lines = 1;
-    m.length = m.last_count == 0 ? it.main : m.length + test_gap + it.main;
+    if (r.lines == 0) r.lines = 1;
+    r.length = r.last_count == 0 ? it.main : r.length + test_gap + it.main;
   }
-  ++m.last_count;
-  ++m.items;
-  m.sum_main += it.main;
-  m.last_cross = std::max(m.last_cross, it.cross + 0.0);
-  const std::pair<double, double> at{m.pos, m.cross_start + 0.0};
-  m.pos += it.main + gap;
+  ++r.last_count;
+  ++r.items;
+  r.sum_main += it.main;
+  r.last_cross = std::max(r.last_cross, it.cross + 0.0);
+  const std::pair<double, double> at{r.pos, r.cross_start + 0.0};
+  r.pos += it.main + gap;
   return at;
+}
+
+// step_run for the memo's item at child-list entry `child`, first keeping a
+// resume point in front of every kResumeEvery-th item.
+std::pair<double, double> step_memo(detail::StackMemo& m, const FrameFacts& ff, std::size_t child,
+                                    const LayoutItem& it) {
+  if (m.run.items % detail::kResumeEvery == 0 && m.resumes.back().child < child)
+    m.resumes.push_back({.child = child, .run = m.run});
+  return step_run(m.run, ff, it);
 }
 
 // The frame's size once the memo's items are placed, as the pass sets it.
 std::pair<double, double> memo_frame_size(const detail::StackMemo& m, const FrameFacts& ff) {
+  const detail::StackRun& r = m.run;
   const double gap = finite_or_zero(ff.layout.gap);
-  const double n = static_cast<double>(m.last_count);
+  const double n = static_cast<double>(r.last_count);
   // Only a frame that hugs its main axis reads the content's main length,
   // and such a frame keeps one line.
-  const double content_main = m.lines == 1 ? std::max(0.0, m.sum_main + (n > 0 ? n - 1 : 0) * gap) : 0.0;
-  double content_cross = m.cross_before + m.last_cross;
-  if (m.lines > 1) content_cross += finite_or_zero(ff.layout.cross_gap) * static_cast<double>(m.lines - 1);
+  const double content_main = r.lines == 1 ? std::max(0.0, r.sum_main + (n > 0 ? n - 1 : 0) * gap) : 0.0;
+  double content_cross = r.cross_before + r.last_cross;
+  if (r.lines > 1) content_cross += finite_or_zero(ff.layout.cross_gap) * static_cast<double>(r.lines - 1);
   return content_frame_size(ff, content_main, content_cross);
 }
 
@@ -1062,7 +1146,7 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
   StackMemo m = empty_memo(ff, *f);
   std::optional<StackMemo> out;
   bool fits = true;
-  d.find_nodes(f->children, [&](std::size_t, const doc::Node* k) {
+  d.find_nodes(f->children, [&](std::size_t i, const doc::Node* k) {
     if (!fits || !k) return;
     // A frame listed among its own children is left to the full pass. A
     // record found by an id holds that id.
@@ -1076,9 +1160,9 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
       fits = false;
       return;
     }
-    (void)step_memo(m, ff, it);
+    (void)step_memo(m, ff, i, it);
   });
-  if (!fits || m.items < kMemoMinItems) return std::nullopt;
+  if (!fits || m.run.items < kMemoMinItems) return std::nullopt;
   return m;
 }
 
@@ -1090,29 +1174,53 @@ bool memo_matches_frame(const StackMemo& m, const doc::Node& f) {
          same_bits(ins.bottom, m.insets.bottom) && same_bits(ins.left, m.insets.left);
 }
 
-std::optional<StackMemo> append_to_stack(doc::Document& d, NodeId frame, const StackMemo& memo) {
+std::size_t resume_child(const StackMemo& memo, std::size_t changed) {
+  if (changed >= memo.child_count || memo.resumes.empty()) return memo.child_count;
+  auto after = std::ranges::upper_bound(memo.resumes, changed, {}, &StackResume::child);
+  return after == memo.resumes.begin() ? 0 : std::prev(after)->child;
+}
+
+bool resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t changed) {
   const doc::Node* f = d.node(frame);
-  if (!f || !stack_shaped(d, *f) || !memo_matches_frame(memo, *f) || f->children.size() < memo.child_count)
-    return std::nullopt;
+  if (!f || !stack_shaped(d, *f) || !memo_matches_frame(m, *f)) return false;
+  const std::size_t from = resume_child(m, changed);
+  if (from > f->children.size()) return false;
   const FrameFacts ff = facts_of(frame, *f);
-  StackMemo m = memo;
+  if (from < m.child_count) {
+    // The resume points past `from` are made again on the way.
+    auto past = std::ranges::upper_bound(m.resumes, from, {}, &StackResume::child);
+    m.resumes.erase(past, m.resumes.end());
+    m.run = m.resumes.back().run;
+  }
   m.child_count = f->children.size();
   struct Placed {
     NodeId id;
     double main, cross;
   };
   std::vector<Placed> placed;
-  for (std::size_t i = memo.child_count; i < f->children.size(); ++i) {
-    const NodeId id = f->children[i];
-    const doc::Node* k = d.node(id);
-    if (!k) continue;
-    if (k->child_layout->absolute || id == frame) return std::nullopt;
-    if (!k->visible) continue;
+  placed.reserve(f->children.size() - from);
+  bool fits = true;
+  const std::size_t count = f->children.size() - from;
+  std::vector<NodeId> ids;
+  ids.reserve(count);
+  for (std::size_t i = from; i < f->children.size(); ++i) ids.push_back(f->children[i]);
+  d.find_nodes(ids, [&](std::size_t j, const doc::Node* k) {
+    if (!fits || !k) return;
+    const NodeId id = ids[j];
+    if (k->child_layout->absolute || id == frame) {
+      fits = false;
+      return;
+    }
+    if (!k->visible) return;
     const LayoutItem it = make_item(ff, id, *k);
-    if (!keeps_own_size(*k, it)) return std::nullopt;
-    const auto [main, cross] = step_memo(m, ff, it);
+    if (!keeps_own_size(*k, it)) {
+      fits = false;
+      return;
+    }
+    const auto [main, cross] = step_memo(m, ff, from + j, it);
     placed.push_back({id, main, cross});
-  }
+  });
+  if (!fits) return false;
   // The frame takes its size before the items their places, as in the pass.
   const auto [width, height] = memo_frame_size(m, ff);
   set_node_size(d, frame, width, height);
@@ -1125,7 +1233,7 @@ std::optional<StackMemo> append_to_stack(doc::Document& d, NodeId frame, const S
     m.width = sized->width;
     m.height = sized->height;
   }
-  return m;
+  return true;
 }
 
 }  // namespace detail

@@ -34,6 +34,7 @@ struct LayoutRun;
 class FrameArena {
  public:
   FrameArena() = default;
+  ~FrameArena();
   FrameArena(const FrameArena&) = delete;
   FrameArena& operator=(const FrameArena&) = delete;
 

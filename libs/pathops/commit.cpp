@@ -577,15 +577,17 @@ class SizeDetermined {
 namespace {
 
 // Drops the memos that no longer hold for `d`: those of frames that are
-// gone, or one of whose flow children changed in what layout reads, went
-// away or moved elsewhere since the snapshot. Children added to a frame and
-// the frame's own record are checked where the memo is used. When the maps
-// differ in more layers than `budget`, `d` is most likely another document,
-// and every memo goes.
-void drop_stale_memos(LayoutMemos& memos, const Document& d, std::size_t budget) {
+// gone. When the maps differ in more layers than `budget`, `d` is most
+// likely another document, and every memo goes. Gives the frames one of
+// whose flow children changed in what layout reads, went away or moved
+// elsewhere since the snapshot: where such a frame is laid out, the change
+// is found again (see first_change); a memo of one that is not laid out
+// goes when the pass ends.
+IdSet drop_stale_memos(LayoutMemos& memos, const Document& d, std::size_t budget) {
+  IdSet touched;
   if (memos.stacks.empty() || !memos.snapshot) {
     memos.stacks.clear();
-    return;
+    return touched;
   }
   std::size_t seen = 0;
   bool too_many = false;
@@ -600,44 +602,87 @@ void drop_stale_memos(LayoutMemos& memos, const Document& d, std::size_t budget)
     if (!a) stale.push_back(id);
     if (b && b->parent && memos.stacks.contains(*b->parent) &&
         (!a || a->parent != b->parent || layout_inputs_changed(b, a)))
-      stale.push_back(*b->parent);
+      touched.insert(*b->parent);
     return true;
   });
   if (too_many) {
     memos.stacks.clear();
-    return;
+    return {};
   }
   for (NodeId f : stale) memos.stacks.erase(f);
+  return touched;
 }
 
-// Lays out the layers added at the end of the frame from its memo, when the
-// frame and the rest of its child list are as the memo found them. False,
-// with the memo dropped and nothing written, when the frame must be laid
-// out in full.
-bool append_from_memo(LayoutMemos& memos, Document& d, NodeId f) {
+// The first entry of the frame's child list `now` that may lay out
+// otherwise than when the memo was made from the snapshot's record `then`:
+// where the two lists first differ, or a child whose record changed in what
+// layout reads, whichever comes first. None when the maps differ in more
+// layers than `budget`.
+std::optional<std::size_t> first_change(const LayoutMemos& memos, const Document& d, NodeId f, const Node& then,
+                                        const Node& now, std::size_t budget) {
+  const doc::ChildList& was = then.children;
+  const doc::ChildList& is = now.children;
+  std::size_t first = std::min(was.size(), is.size());
+  if (!was.equal_prefix(is, first)) {
+    // equal_prefix holds up to the first difference and fails past it.
+    std::size_t lo = 0;
+    while (lo + 1 < first) {
+      const std::size_t mid = lo + (first - lo) / 2;
+      (was.equal_prefix(is, mid) ? lo : first) = mid;
+    }
+    first = lo;
+  }
+  std::size_t seen = 0;
+  bool too_many = false;
+  memos.snapshot->diff(d.nodes(), [&](const NodeId& id, const doc::NodeRef* before, const doc::NodeRef* after) {
+    if (++seen > budget) {
+      too_many = true;
+      return false;
+    }
+    const Node* b = before ? &before->get() : nullptr;
+    const Node* a = after ? &after->get() : nullptr;
+    const bool child = (b && b->parent == f) || (a && a->parent == f);
+    if (!child || !layout_inputs_changed(b, a)) return true;
+    // A child gone from the list shows where the lists differ.
+    if (const std::size_t i = is.index_of(id); i != doc::ChildList::npos) first = std::min(first, i);
+    return first != 0;
+  });
+  if (too_many) return std::nullopt;
+  return first;
+}
+
+// Lays out the frame's children from the first one that may have moved
+// since its memo was made, from the memo, when the frame reads as the memo
+// found it. False, with the memo dropped and nothing written, when the
+// frame must be laid out in full.
+bool resume_from_memo(LayoutMemos& memos, Document& d, NodeId f, std::size_t budget) {
   auto it = memos.stacks.find(f);
   if (it == memos.stacks.end()) return false;
   const Node* now = d.node(f);
   const doc::NodeRef* then = memos.snapshot ? memos.snapshot->find(f) : nullptr;
   const std::size_t count = it->second.child_count;
-  const bool prefix_kept = now && then && (*then)->children.size() == count && now->children.size() > count &&
-                           (*then)->children.equal_prefix(now->children, count);
-  if (!prefix_kept) {
+  std::optional<std::size_t> changed;
+  if (now && then && (*then)->children.size() == count) changed = first_change(memos, d, f, **then, *now, budget);
+  if (!changed) {
     memos.stacks.erase(it);
     return false;
   }
-  const std::vector<NodeId> added(now->children.begin() + static_cast<std::ptrdiff_t>(count), now->children.end());
+  const std::size_t from = detail::resume_child(it->second, *changed);
+  if (from > now->children.size()) {
+    memos.stacks.erase(it);
+    return false;
+  }
+  const std::vector<NodeId> redone(now->children.begin() + static_cast<std::ptrdiff_t>(from), now->children.end());
   // The frame is not kept: holding its record would make the size written
   // below copy it, child list and all, and a size that is written differs.
-  const KeptRecords kept(d, std::nullopt, added);
-  std::optional<detail::StackMemo> next = detail::append_to_stack(d, f, it->second);
-  if (!next) {
+  const KeptRecords kept(d, std::nullopt, redone);
+  if (!detail::resume_stack(d, f, it->second, *changed)) {
     memos.stacks.erase(it);
     return false;
   }
   kept.put_back_equal(d);
-  it->second = std::move(*next);
   ++memos.appends;
+  if (from < count) ++memos.resumes;
   return true;
 }
 
@@ -654,9 +699,13 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
                            const std::vector<NodeId>& removed_parents, const TextMeasure& measure,
                            std::vector<std::string>& problems, LayoutMemos* memos) {
   std::unique_lock<std::mutex> hold;
+  // The layers the pass may look at in the difference from the snapshot:
+  // those the edit changed and about as many that the pass wrote.
+  const std::size_t budget = 2 * (live.size() + removed_parents.size()) + 64;
+  IdSet touched;
   if (memos) {
     hold = std::unique_lock(memos->mutex);
-    drop_stale_memos(*memos, d, 2 * (live.size() + removed_parents.size()) + 64);
+    touched = drop_stale_memos(*memos, d, budget);
   }
   const IdSet frames = frames_to_lay_out(r, live, removed_parents);
   // A frame whose parent comes later in the order and lays it out again in
@@ -685,12 +734,13 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
   };
   std::size_t skipped = 0;
   for (NodeId f : deepest_first(d, frames)) {
+    touched.erase(f);
     if (redone_by_parent(f)) {
       if (memos) memos->stacks.erase(f);
       ++skipped;
       continue;
     }
-    if (memos && append_from_memo(*memos, d, f)) continue;
+    if (memos && resume_from_memo(*memos, d, f, budget)) continue;
     lay_out_one(d, f, measure, problems);
     if (!memos) continue;
     if (std::optional<StackMemo> m = stack_memo(d, f)) {
@@ -702,6 +752,7 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
   // The memos hold for the layer map as the pass leaves it: nothing after
   // the pass writes what layout reads.
   if (memos) {
+    for (NodeId f : touched) memos->stacks.erase(f);
     if (memos->stacks.empty()) {
       memos->snapshot.reset();
     } else {

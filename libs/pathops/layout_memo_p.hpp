@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "doc/layout/layout.hpp"
 #include "doc/tree/document.hpp"
@@ -23,23 +24,10 @@ namespace detail {
 // over them costs less than keeping what it found.
 inline constexpr std::size_t kMemoMinItems = 32;
 
-// A row or column (wrapped or not) with auto layout whose flow children all
-// keep their own size where the pass found them, packed at the start of
-// both axes, as a pass over it left it: what the pass would carry from its
-// last flow child to one added after it. Every number is the pass's own
-// running value, so continuing from them gives its results bit for bit.
-struct StackMemo {
-  // What the pass read of the frame; a frame that reads otherwise now is
-  // laid out in full.
-  doc::AutoLayout layout;
-  doc::ChildLayout sizing;
-  doc::NodeType type = doc::NodeType::Frame;
-  double width = 0, height = 0;
-  Insets insets;
-  // The entries of the child list the memo covers, all of them.
-  std::size_t child_count = 0;
-
-  // The flow children and the lines they make.
+// The pass's running values at one point of a stack's flow children: what
+// it carries from the items before that point to the next one.
+struct StackRun {
+  // The flow children so far and the lines they make.
   std::size_t items = 0;
   std::size_t lines = 0;
   // The items of the last line, and its length as the lines are broken.
@@ -56,6 +44,41 @@ struct StackMemo {
   double pos = 0;
 };
 
+// Where the pass can be taken up again: the entry of the child list it
+// would read next, and its running values there.
+struct StackResume {
+  std::size_t child = 0;
+  StackRun run;
+};
+
+// A flow item is a resume point when this many come before it: a change
+// among the children is laid out from the last such point before it.
+inline constexpr std::size_t kResumeEvery = 32;
+
+// A row or column (wrapped or not) with auto layout whose flow children all
+// keep their own size where the pass found them, packed at the start of
+// both axes, as a pass over it left it: what the pass would carry from its
+// last flow child to one added after it, and from every kResumeEvery-th to
+// the rest. An item's place depends only on the items before it, so a
+// change inside a line moves that item, the rest of its line and the lines
+// after it, and nothing before. Every number is the pass's own running
+// value, so continuing from them gives its results bit for bit.
+struct StackMemo {
+  // What the pass read of the frame; a frame that reads otherwise now is
+  // laid out in full.
+  doc::AutoLayout layout;
+  doc::ChildLayout sizing;
+  doc::NodeType type = doc::NodeType::Frame;
+  double width = 0, height = 0;
+  Insets insets;
+  // The entries of the child list the memo covers, all of them.
+  std::size_t child_count = 0;
+  // After the last flow child.
+  StackRun run;
+  // In child-list order; the first is the start of the list.
+  std::vector<StackResume> resumes;
+};
+
 // The memo of a frame that a pass has just laid out; none when the frame is
 // not such a stack or has fewer than kMemoMinItems flow children.
 std::optional<StackMemo> stack_memo(const doc::Document& d, doc::NodeId frame);
@@ -64,12 +87,20 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, doc::NodeId frame);
 // aside).
 bool memo_matches_frame(const StackMemo& memo, const doc::Node& frame);
 
-// Lays out the children after the memo's `child_count` in the frame's child
-// list as the full pass would, from the memo alone, and gives the memo that
-// holds after them. None, with nothing written, when one of them is not a
-// layer such a stack may hold (a text, a filling layer, one with limits or
-// an absolute one): the frame is then laid out in full.
-std::optional<StackMemo> append_to_stack(doc::Document& d, doc::NodeId frame, const StackMemo& memo);
+// The entry of the child list from which a change at entry `changed` is
+// laid out: the last resume point at or before it, or the end of the list
+// the memo covers when the change lies past it.
+std::size_t resume_child(const StackMemo& memo, std::size_t changed);
+
+// Lays out the frame's children from resume_child(memo, changed) to the end
+// of its child list as the full pass would, from the memo alone, and makes
+// the memo the one that holds after them. The entries before that point
+// must be the memo's, their records unchanged in what layout reads. False,
+// with nothing written to the document and the memo no longer of use, when
+// one of the children laid out is not a layer such a stack may hold (a
+// text, a filling layer, one with limits or an absolute one): the frame is
+// then laid out in full.
+bool resume_stack(doc::Document& d, doc::NodeId frame, StackMemo& memo, std::size_t changed);
 
 }  // namespace detail
 
@@ -81,8 +112,10 @@ class LayoutMemos {
   std::mutex mutex;
   std::optional<doc::NodeMap> snapshot;
   std::unordered_map<doc::NodeId, detail::StackMemo> stacks;
-  // How many frames were laid out from their memos, for tests.
+  // How many frames were laid out from their memos, for tests, and how many
+  // of those from a point inside the child list they covered.
   std::size_t appends = 0;
+  std::size_t resumes = 0;
 };
 
 }  // namespace sketvane::pathops

@@ -1,5 +1,7 @@
 // The commit's layout pass lays out layers added at the end of a large stack
-// from what it kept of the stack, without reading their siblings. These
+// from what it kept of the stack, without reading their siblings, and a
+// change inside the stack from a little before it, without reading the
+// siblings before that. These
 // tests hold it to the plain pass, which lays out every frame in full, over
 // long runs of random edits: the records and the changed set must come out
 // the same, bit for bit.
@@ -138,7 +140,7 @@ struct Stacks {
     } else if (k < 65) {
       (void)doc::remove_node(d, some);
     } else if (k < 70) {
-      d.get_node_mut(some)->width = r.size(700);
+      (r.chance(0.5) ? d.get_node_mut(some)->width : d.get_node_mut(some)->height) = r.size(700);
     } else if (k < 74) {
       (void)doc::reorder_node(d, some, r.below(kids.size()));
     } else if (k < 78) {
@@ -181,7 +183,7 @@ PassInput pass_input(Document& d, const Document& old) {
   return in;
 }
 
-TEST(LayoutMemos, AddingToStacksMatchesThePlainPassOverRandomEdits) {
+TEST(LayoutMemos, EditingStacksMatchesThePlainPassOverRandomEdits) {
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
     Stacks s(seed);
     s.build();
@@ -209,8 +211,10 @@ TEST(LayoutMemos, AddingToStacksMatchesThePlainPassOverRandomEdits) {
       history.push_back(current);
       current = s.d;
     }
-    // The runs must have gone through the memos, not around them.
+    // The runs must have gone through the memos, not around them, and
+    // through changes inside the stacks too, not only at their ends.
     EXPECT_GT(memos->appends, 20u) << "seed " << seed;
+    EXPECT_GT(memos->resumes, 10u) << "seed " << seed;
   }
 }
 
@@ -243,6 +247,63 @@ TEST(LayoutMemos, AnAddedLayerIsTheOnlyChildWritten) {
         EXPECT_TRUE(s.d.node_ref(c)->same_record(*before.node_ref(c))) << c;
       }
     }
+  }
+}
+
+
+// A change inside a wrapped stack is laid out from a little before it, as
+// the plain pass lays it out: the siblings before the line it falls in are
+// neither written nor copied.
+constexpr std::size_t kMiddle = 200;
+
+TEST(LayoutMemos, AChangeInsideAWrappedStackLeavesTheLinesBeforeItAlone) {
+  struct Case {
+    const char* what;
+    void (*edit)(Document& d, NodeId frame, NodeId middle);
+  };
+  const Case cases[] = {
+      {"wider", [](Document& d, NodeId, NodeId c) { d.get_node_mut(c)->width += 35; }},
+      {"taller", [](Document& d, NodeId, NodeId c) { d.get_node_mut(c)->height += 12; }},
+      {"hidden", [](Document& d, NodeId, NodeId c) { d.get_node_mut(c)->visible = false; }},
+      {"removed", [](Document& d, NodeId, NodeId c) { ASSERT_TRUE(doc::remove_node(d, c)); }},
+      {"inserted",
+       [](Document& d, NodeId f, NodeId) {
+         const NodeId id = *d.new_node_id();
+         ASSERT_TRUE(doc::insert_node(d, doc::Node::make(id, doc::NodeKind::of_type(NodeType::Rectangle), "new", 30, 9),
+                                      f, kMiddle));
+       }},
+      {"moved later", [](Document& d, NodeId, NodeId c) { ASSERT_TRUE(doc::reorder_node(d, c, kMiddle + 90)); }},
+  };
+  for (const Case& c : cases) {
+    Stacks s(11);
+    const NodeId f = s.stack(1, LayoutMode::Horizontal, true, Sizing::Fixed, Sizing::Hug, 0);
+    s.d.get_node_mut(f)->width = 400;
+    for (std::size_t i = 0; i < 2 * kMiddle; ++i) {
+      doc::Node& k = *s.d.get_node_mut(s.add_child(f, true));
+      k.width = 20 + static_cast<double>(i % 7);
+      k.height = 10 + static_cast<double>(i % 5);
+    }
+    std::shared_ptr<LayoutMemos> memos = make_layout_memos();
+    CommitSteps steps;
+    steps.measure = testing::fixed_measure();
+    steps.layout_memos = memos;
+    (void)commit_document(s.d, Document{"Stacks"}, steps);
+    ASSERT_TRUE(memos->stacks.contains(f)) << c.what;
+    const Document before = s.d;
+    const std::vector<NodeId> kids = before.node(f)->children;
+    c.edit(s.d, f, kids[kMiddle]);
+    Document plain = s.d;
+    (void)commit_document(s.d, before, steps);
+    CommitSteps plain_steps;
+    plain_steps.measure = testing::fixed_measure();
+    (void)commit_document(plain, before, plain_steps);
+    expect_same_layers(s.d, plain, c.what);
+    EXPECT_EQ(s.d.changed, plain.changed) << c.what;
+    EXPECT_EQ(memos->resumes, 1u) << c.what;
+    std::size_t rewritten = 0;
+    for (std::size_t i = 0; i + detail::kResumeEvery < kMiddle; ++i)
+      rewritten += s.d.node_ref(kids[i])->same_record(*before.node_ref(kids[i])) ? 0 : 1;
+    EXPECT_EQ(rewritten, 0u) << c.what;
   }
 }
 
