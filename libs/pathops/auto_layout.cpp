@@ -320,6 +320,10 @@ class BufferPool {
     return pool;
   }
 
+  // Room for every buffer kept and one more, so that giving one back (in a
+  // destructor) never allocates.
+  BufferPool() { kept_.reserve(kMaxBuffers + 1); }
+
   // An empty vector, with the room of the largest one kept.
   std::vector<T> take() {
     if (kept_.empty()) return {};
@@ -468,7 +472,10 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
   NodeId prev = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
     prefetch_live(found, i);
-    const NodeId c = *next_id++;
+    // Read, then stepped: a copy of the iterator (as a post-increment
+    // reads) would find its leaf of the list again from the root each time.
+    const NodeId c = *next_id;
+    ++next_id;
     read.distinct = read.distinct && c != ff.id && (i == 0 || prev < c);
     prev = c;
     const doc::Node* child = found[i];
@@ -1200,10 +1207,7 @@ bool resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t chan
   std::vector<Placed> placed;
   placed.reserve(f->children.size() - from);
   bool fits = true;
-  const std::size_t count = f->children.size() - from;
-  std::vector<NodeId> ids;
-  ids.reserve(count);
-  for (std::size_t i = from; i < f->children.size(); ++i) ids.push_back(f->children[i]);
+  const std::vector<NodeId> ids(f->children.begin() + static_cast<std::ptrdiff_t>(from), f->children.end());
   d.find_nodes(ids, [&](std::size_t j, const doc::Node* k) {
     if (!fits || !k) return;
     const NodeId id = ids[j];

@@ -293,7 +293,10 @@ GridChildren grid_children(const doc::Document& doc, NodeId frame, const doc::No
   NodeId prev = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
     detail::prefetch_live(found, i);
-    const NodeId c = *next_id++;
+    // Read, then stepped: a copy of the iterator (as a post-increment
+    // reads) would find its leaf of the list again from the root each time.
+    const NodeId c = *next_id;
+    ++next_id;
     out.distinct = out.distinct && c != frame && (i == 0 || prev < c);
     prev = c;
     const doc::Node* child = found[i];
