@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "render/draw.hpp"
+#include "render/geometry.hpp"
 #include "render/raster.hpp"
 
 namespace sketvane::render {
@@ -139,6 +141,83 @@ PixelBuffer render_scene_with(const doc::Document& document, doc::NodeId page, c
   return buffer;
 }
 
+// A layer drawn straight onto the page that reads what lies behind it
+// (or holds one that does): its drawn box in the picture and how far
+// around what it must get right the pixels under it must be right
+// (backdrop_need).
+struct BackdropReader {
+  geom::Bounds box;
+  double need = 0;
+};
+
+// The page's children (or the only_node) that read behind themselves, in
+// paint order.
+std::vector<BackdropReader> backdrop_readers(const doc::Document& document, doc::NodeId page,
+                                             const CanvasViewport& viewport, const RenderOptions& options,
+                                             const TextServices* text) {
+  std::vector<BackdropReader> readers;
+  const doc::Node* page_node = document.node(page);
+  if (!page_node) return readers;
+  BackdropNeeds needs;
+  RenderContext context;
+  context.document = &document;
+  context.zoom = viewport.zoom;
+  context.text = text;
+  context.needs = &needs;
+  const bool approximate = viewport.zoom <= 0.5 && options.allow_approximate && !options.outline_all;
+  const std::optional<double> zoom = approximate ? std::optional<double>(viewport.zoom) : std::nullopt;
+  const geom::Transform view = viewport.view_transform();
+  auto add = [&](const doc::Node& node, const geom::Transform& parent) {
+    const double need = backdrop_need(context, node, 0);
+    if (!(need > 0)) return;
+    const geom::Bounds local = local_drawn_bounds(document, node, 0, zoom, text);
+    readers.push_back({geom::transformed_rect_bounds(affine_mul(parent, node.transform), local), need});
+  };
+  if (options.only_node && *options.only_node != page && document.node(*options.only_node) &&
+      doc::page_of(document, *options.only_node) == page) {
+    const doc::Node* node = document.node(*options.only_node);
+    geom::Transform parent = view;
+    if (node->parent) parent = affine_mul(view, doc::world_transform(document, *node->parent));
+    add(*node, parent);
+    return readers;
+  }
+  for (doc::NodeId id : page_node->children) {
+    if (const doc::Node* child = document.node(id)) add(*child, view);
+  }
+  return readers;
+}
+
+// The rows a band must be drawn with around its own for them to come out
+// as in the single picture, at least `least`; none when that is more than
+// a band. A layer that reads behind itself gets wrong pixels where what it
+// reads lies beyond the band's buffer, and its own effects (a shadow, a
+// layer blur) carry them further into the band: going from the last
+// layer back to the first, the pixels that must be right grow by the need
+// of every layer whose drawn box meets them.
+std::optional<std::uint32_t> band_overlap(std::span<const BackdropReader> readers, const BandPlan& plan,
+                                          const CanvasViewport& viewport, std::uint32_t least) {
+  double overlap = least;
+  const double height = viewport.height;
+  for (std::uint32_t i = 0; i < plan.count; ++i) {
+    const double a = static_cast<double>(i) * plan.height;
+    const double l = std::min(a + plan.height, height);
+    double x0 = 0, y0 = a, x1 = viewport.width, y1 = l;
+    for (std::size_t k = readers.size(); k-- > 0;) {
+      const geom::Bounds& box = readers[k].box;
+      if (box.x1 <= x0 || box.x0 >= x1 || box.y1 <= y0 || box.y0 >= y1) continue;
+      const double grow = std::ceil(readers[k].need);
+      x0 -= grow;
+      y0 -= grow;
+      x1 += grow;
+      y1 += grow;
+    }
+    // Rows beyond the picture's edges are the single picture's edges too.
+    overlap = std::max({overlap, y0 > 0 ? a - y0 : a, y1 < height ? y1 - l : height - l});
+    if (!(overlap <= plan.height)) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(overlap);
+}
+
 }  // namespace
 
 PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
@@ -170,6 +249,19 @@ BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasVi
   return result;
 }
 
+std::optional<BandPlan> plan_page_bands(const doc::Document& document, doc::NodeId page,
+                                        const CanvasViewport& viewport, const RenderOptions& options,
+                                        const TextServices* text, double backdrop_reach, std::uint32_t threads,
+                                        bool backdrop_effects) {
+  auto plan = plan_bands(viewport, backdrop_reach, threads);
+  if (!plan || !backdrop_effects) return plan;
+  const std::vector<BackdropReader> readers = backdrop_readers(document, page, viewport, options, text);
+  const std::optional<std::uint32_t> overlap = band_overlap(readers, *plan, viewport, plan->overlap);
+  if (!overlap) return std::nullopt;
+  plan->overlap = *overlap;
+  return plan;
+}
+
 PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                             const RenderOptions& options, const TextServices* text) {
   return render_parallel(document, page, viewport, options, text, document_backdrop_reach(document));
@@ -181,7 +273,8 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
   end_workers_before_exit();
   const int concurrency = tbb::this_task_arena::max_concurrency();
   const auto threads = static_cast<std::uint32_t>(std::max(concurrency, 0));
-  const auto plan = plan_bands(viewport, backdrop_reach, threads);
+  const auto plan =
+      plan_page_bands(document, page, viewport, options, text, backdrop_reach, threads, backdrop_effects);
   if (!plan) return render_scene_with(document, page, viewport, options, text, backdrop_effects);
 
   const double band_zoom = std::max(viewport.zoom, 1e-9);

@@ -65,6 +65,16 @@ struct BandPlan {
 // a positive finite number.
 std::optional<BandPlan> plan_bands(const CanvasViewport& viewport, double backdrop_reach, std::uint32_t threads);
 
+// The bands render_parallel draws the page in: plan_bands, with the overlap
+// grown (when `backdrop_effects`) until what the layers that read behind
+// themselves get wrong at a band's edges, and what their own effects carry
+// of it, stays out of the band's own rows; none when that is more than a
+// band.
+std::optional<BandPlan> plan_page_bands(const doc::Document& document, doc::NodeId page,
+                                        const CanvasViewport& viewport, const RenderOptions& options,
+                                        const TextServices* text, double backdrop_reach, std::uint32_t threads,
+                                        bool backdrop_effects = true);
+
 // The largest effect_outset of any visible effect of any layer of the
 // document (every page), from 0; values that are not finite count as 0.
 double document_backdrop_reach(const doc::Document& document);

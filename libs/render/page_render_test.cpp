@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "geom/transform.hpp"
 #include "render/layer_test_support.hpp"
@@ -251,18 +252,7 @@ TEST(RenderParallel, BandsDrawTheSinglePicture) {
     EXPECT_EQ(plan->overlap, c.backdrop ? 18u : 0u) << c.name;  // ceil(10 × 1.5 + 3)
     const PixelBuffer single = render_scene(t.doc, t.page, c.viewport, {});
     const PixelBuffer banded = arena.execute([&] { return render_parallel(t.doc, t.page, c.viewport, {}); });
-    ASSERT_EQ(banded.width, single.width) << c.name;
-    ASSERT_EQ(banded.height, single.height) << c.name;
-    std::size_t differing = 0;
-    std::string where;
-    for (std::size_t i = 0; i < single.pixels.size(); ++i) {
-      if (single.pixels[i] == banded.pixels[i]) continue;
-      if (++differing <= 8) {
-        where += " (" + std::to_string(i / 4 % kWidth) + "," + std::to_string(i / 4 / kWidth) + ")c" +
-                 std::to_string(i % 4) + ":" + std::to_string(single.pixels[i]) + "/" + std::to_string(banded.pixels[i]);
-      }
-    }
-    EXPECT_EQ(differing, 0u) << c.name << where;
+    EXPECT_EQ(testing::differences(single, banded), "") << c.name;
     if (c.backdrop) continue;
     // Told that no layer reads behind itself, the bands ask none and draw
     // the same picture.
@@ -276,6 +266,70 @@ TEST(RenderParallel, BandsDrawTheSinglePicture) {
   const CanvasViewport viewport{0, 0, 1, kWidth, kHeight};
   const PixelBuffer alone = one.execute([&] { return render_parallel(t.doc, t.page, viewport, {}); });
   EXPECT_EQ(alone.pixels, render_scene(t.doc, t.page, viewport, {}).pixels);
+}
+
+// A strip of clipping frames full of small layers across a wide page, all
+// in a few rows of the picture (a wide page zoomed out): strokes, rounded
+// corners, shadowed and blurred frames, and background blurs that make the
+// bands overlap. Band edges fall inside the shadows' tails.
+doc::testing::TestDoc strip_page() {
+  Page p;
+  p.set_background({0.9f, 0.92f, 0.95f, 1});
+  for (int k = 0; k < 90; ++k) {
+    const doc::NodeId frame = p.add(NodeType::Frame, p.t.page, k * 23.7, 200 + (k % 3) * 0.4, 23.7, 14.3, {1, 1, 1, 1});
+    doc::Node& f = p.t.edit(frame);
+    f.clip = true;
+    if (k % 7 == 0) f.corners.radii = {4, 4, 4, 4};
+    if (k % 11 == 0) {
+      doc::DropShadow shadow;
+      shadow.color = {0, 0, 0, 0.5f};
+      shadow.offset = {3, 4};
+      shadow.radius = 6;
+      f.effects = {doc::Effect{shadow, true}};
+    }
+    if (k % 13 == 0) {
+      doc::LayerBlur blur;
+      blur.radius = 3;
+      f.effects.push_back(doc::Effect{blur, true});
+    }
+    if (k % 17 == 0) f.effects.push_back(background_blur(4));
+    for (int j = 0; j < 9; ++j) {
+      const NodeType type = j % 3 == 0 ? NodeType::Ellipse : NodeType::Rectangle;
+      const doc::NodeId id = p.add(type, frame, (j % 5) * 5.1 - 1, (j / 5) * 7.3 - 1, 4.4, 6.1,
+                                   {float(j % 4) / 3, float(k % 5) / 4, 0.5f, j % 4 ? 1.0f : 0.7f});
+      if (j % 2 == 0) p.stroke(id, j % 4 == 0 ? doc::StrokeAlign::Center : doc::StrokeAlign::Outside, 0.8);
+    }
+  }
+  return std::move(p.t);
+}
+
+TEST(RenderParallel, BandsDrawTheSinglePictureOfAStripOfEffects) {
+  doc::testing::TestDoc t = strip_page();
+  const CanvasViewport cases[] = {
+      {0, 0, 1, 1200, 500},
+      {13.3, 97.1, 1.7, 1200, 500},
+      {-10, -100, 0.4, 1000, 600},
+      {-3, -1000, 0.13, 1000, 2000},
+      {2.9, 121.4, 3.3, 1100, 480},
+  };
+  tbb::task_arena arena(8);
+  for (const CanvasViewport& viewport : cases) {
+    const std::string name = "at (" + std::to_string(viewport.x) + ", " + std::to_string(viewport.y) + ") zoom " +
+                             std::to_string(viewport.zoom);
+    const double reach = document_backdrop_reach(t.doc);
+    const auto least = plan_bands(viewport, reach, 8);
+    const auto plan = plan_page_bands(t.doc, t.page, viewport, {}, nullptr, reach, 8);
+    ASSERT_TRUE(least.has_value()) << name;
+    // The strip is drawn in bands, with more rows around each than the
+    // background blurs read: the shadows and blurs of the frames that hold
+    // them carry what those read further.
+    ASSERT_TRUE(plan.has_value()) << name;
+    EXPECT_EQ(plan->count, least->count) << name;
+    EXPECT_GT(plan->overlap, least->overlap) << name;
+    const PixelBuffer single = render_scene(t.doc, t.page, viewport, {});
+    const PixelBuffer banded = arena.execute([&] { return render_parallel(t.doc, t.page, viewport, {}); });
+    EXPECT_EQ(testing::differences(single, banded), "") << name;
+  }
 }
 
 TEST(RenderBand, CutsItsRowsOutOfTheOverlap) {
