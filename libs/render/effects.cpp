@@ -113,18 +113,18 @@ namespace {
 // Whole rows are added and dropped at once, which vectorises; the passes
 // along rows run on the transposed image.
 void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
-                   std::uint32_t height, std::uint32_t radius, std::vector<std::uint32_t>& sum,
+                   std::uint32_t height, std::uint32_t radius, std::vector<std::int32_t>& sum,
                    std::vector<std::uint8_t>& zero) {
   if (radius == 0) {
     for (std::size_t y = 0; y < height; ++y) std::copy_n(in + y * stride, span, out + y * stride);
     return;
   }
-  // floor(sum / d) as (sum × m) >> 32 with m = floor(2^32 / d) + 1: the
-  // excess of m adds less than sum / 2^32 ≤ 2^-14 to a quotient whose
-  // fraction stays at least 1 / d below the next whole number, so it is
-  // exact for every d below 2^14 (sigma is capped at 500, d at 1001).
-  const std::uint64_t divisor = 2 * std::uint64_t{radius} + 1;
-  const std::uint64_t reciprocal = (std::uint64_t{1} << 32) / divisor + 1;
+  // floor(s / d) as the truncated float product (s + 0.5) × fl(1 / d): s
+  // is below 2^18 (255 × 1001, sigma being capped at 500), so s + 0.5 is
+  // exact and the two roundings move the quotient by less than 2^-22 × 256,
+  // while (s + 0.5) / d lies at least 0.5 / d ≥ 2^-11 from a whole number.
+  // Float lanes vectorise where a 64-bit product would not.
+  const float reciprocal = 1.0f / static_cast<float>(2 * std::uint64_t{radius} + 1);
   const std::size_t r = radius;
   sum.assign(span, 0);
   const std::size_t first = std::min<std::size_t>(height - 1, r);
@@ -135,17 +135,56 @@ void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride
   // Rows outside the image count as 0: one loop adds the entering row and
   // drops the leaving one.
   zero.assign(span, 0);
-  std::uint32_t* acc = sum.data();
+  std::int32_t* acc = sum.data();
   for (std::size_t y = 0; y < height; ++y) {
-    std::uint8_t* dst = out + y * stride;
+    std::uint8_t* __restrict dst = out + y * stride;
     const std::uint8_t* entering = y + r + 1 < height ? in + (y + r + 1) * stride : zero.data();
     const std::uint8_t* leaving = y >= r ? in + (y - r) * stride : zero.data();
     for (std::size_t i = 0; i < span; ++i) {
-      dst[i] = static_cast<std::uint8_t>((std::uint64_t{acc[i]} * reciprocal) >> 32);
-      acc[i] = acc[i] + entering[i] - leaving[i];
+      const std::int32_t a = acc[i];
+      dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>((static_cast<float>(a) + 0.5f) * reciprocal));
+      acc[i] = a + entering[i] - leaving[i];
     }
   }
 }
+
+// The two images a blur works in, kept per thread from one blur to the
+// next so that a picture with many blurred layers does not fault in and
+// clear fresh memory for each. A blur that starts on a thread whose pair is
+// in use (the pool can run another task on a thread that waits inside a
+// blur) takes fresh ones; images over 16 MiB are not kept.
+struct BlurImages {
+  std::vector<std::uint8_t> a;
+  std::vector<std::uint8_t> b;
+  bool busy = false;
+};
+constexpr std::size_t kKeptBlurBytes = std::size_t{16} << 20;
+thread_local BlurImages kept_blur_images;
+
+class BlurLease {
+ public:
+  explicit BlurLease(std::size_t bytes) : images_(kept_blur_images.busy ? own_ : kept_blur_images) {
+    if (&images_ == &kept_blur_images) kept_blur_images.busy = true;
+    // Every byte is written before it is read: no clearing is needed, and
+    // resize clears only what it adds.
+    images_.a.resize(bytes);
+    images_.b.resize(bytes);
+  }
+  ~BlurLease() {
+    if (&images_ != &kept_blur_images) return;
+    if (images_.a.capacity() > kKeptBlurBytes) images_.a = {};
+    if (images_.b.capacity() > kKeptBlurBytes) images_.b = {};
+    kept_blur_images.busy = false;
+  }
+  BlurLease(const BlurLease&) = delete;
+  BlurLease& operator=(const BlurLease&) = delete;
+  std::vector<std::uint8_t>& a() { return images_.a; }
+  std::vector<std::uint8_t>& b() { return images_.b; }
+
+ private:
+  BlurImages own_;
+  BlurImages& images_;
+};
 
 }  // namespace
 
@@ -155,8 +194,9 @@ void blur(PixelBuffer& buffer, double sigma) {
   const auto radii = blur_box_radii(sigma);
   const std::uint32_t w = buffer.width;
   const std::uint32_t h = buffer.height;
-  std::vector<std::uint8_t> a(buffer.pixels.size());
-  std::vector<std::uint8_t> b(a.size());
+  BlurLease lease(buffer.pixels.size());
+  std::vector<std::uint8_t>& a = lease.a();
+  std::vector<std::uint8_t>& b = lease.b();
   // Three passes along the rows (down the columns of the transposed image),
   // then three down the columns; each reads the previous result. A column
   // reads only itself, so pieces of columns go through all three passes on
@@ -166,7 +206,7 @@ void blur(PixelBuffer& buffer, double sigma) {
     // Pieces of at least 64 columns keep the inner loops long.
     const std::size_t grain = std::max<std::size_t>(64, pw / 32);
     for_each_piece(pw, std::size_t{pw} * ph, grain, [&](std::size_t x0, std::size_t x1) {
-      std::vector<std::uint32_t> sum;
+      std::vector<std::int32_t> sum;
       std::vector<std::uint8_t> zero;
       const std::size_t offset = x0 * 4;
       const std::size_t span = (x1 - x0) * 4;
@@ -179,7 +219,9 @@ void blur(PixelBuffer& buffer, double sigma) {
   passes(h, w);
   transpose(b.data(), a.data(), h, w);
   passes(w, h);
-  std::copy(b.begin(), b.end(), buffer.pixels.begin());
+  // The result takes the buffer's place; the buffer's old bytes are kept
+  // for the next blur.
+  buffer.pixels.swap(b);
 }
 
 void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1) {

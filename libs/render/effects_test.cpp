@@ -1,9 +1,11 @@
 #include "render/effects.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "geom/shapes.hpp"
 #include "render/draw.hpp"
@@ -71,6 +73,62 @@ TEST(Blur, SinglePixelSpreadsByTheTruncatingPasses) {
   for (std::uint32_t y = 0; y < 13; ++y)
     for (std::uint32_t x = 0; x < 13; ++x)
       if (std::max(std::abs(int(x) - 6), std::abs(int(y) - 6)) > 4) EXPECT_EQ(px(b, x, y)[3], 0) << x << "," << y;
+}
+
+// The blur by its definition: three box passes along the rows, then three
+// down the columns, each output the truncated mean of the 2r + 1 values
+// around it with values outside counting as 0.
+PixelBuffer plain_blur(PixelBuffer b, double sigma) {
+  const auto radii = blur_box_radii(std::min(sigma, kMaxBlurSigma));
+  auto pass = [&](bool rows, std::int64_t r) {
+    const PixelBuffer in = b;
+    const std::int64_t w = b.width;
+    const std::int64_t h = b.height;
+    for (std::int64_t y = 0; y < h; ++y)
+      for (std::int64_t x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c) {
+          std::uint64_t sum = 0;
+          for (std::int64_t k = -r; k <= r; ++k) {
+            const std::int64_t sx = rows ? x + k : x;
+            const std::int64_t sy = rows ? y : y + k;
+            if (sx >= 0 && sx < w && sy >= 0 && sy < h) sum += in.pixels[(sy * w + sx) * 4 + c];
+          }
+          b.pixels[(y * w + x) * 4 + c] = static_cast<std::uint8_t>(sum / (2 * r + 1));
+        }
+  };
+  for (const bool rows : {true, false})
+    for (std::uint32_t r : radii) pass(rows, r);
+  return b;
+}
+
+TEST(Blur, EqualsThePlainTruncatedMeans) {
+  struct Case {
+    const char* name;
+    PixelBuffer picture;
+    double sigma;
+  };
+  PixelBuffer white_row = *PixelBuffer::make(2100, 2);
+  std::fill(white_row.pixels.begin(), white_row.pixels.end(), 255);
+  const Case cases[] = {
+      {"small", stripes(24, 16), 1.7},
+      {"wide, in pieces over the pool", stripes(300, 140), 3.3},
+      {"tall", stripes(40, 500), 9},
+      // Sums of 255 × 1001 along the rows: the largest the passes make.
+      {"at the cap", white_row, 500},
+  };
+  for (const Case& c : cases) {
+    PixelBuffer b = c.picture;
+    blur(b, c.sigma);
+    EXPECT_EQ(testing::differences(plain_blur(c.picture, c.sigma), b), "") << c.name;
+  }
+  // Blurs started at once from many tasks (some waiting inside one while
+  // another runs on their thread) give each one's picture.
+  const PixelBuffer picture = stripes(260, 130);
+  PixelBuffer alone = picture;
+  blur(alone, 2.5);
+  std::vector<PixelBuffer> many(24, picture);
+  tbb::parallel_for(std::size_t{0}, many.size(), [&](std::size_t i) { blur(many[i], 2.5); });
+  for (const PixelBuffer& b : many) EXPECT_EQ(b.pixels, alone.pixels);
 }
 
 TEST(Blur, IgnoredSigmasAndTheCap) {
