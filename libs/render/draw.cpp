@@ -420,6 +420,11 @@ bool covers(const RenderContext& context, const Node& node, const geom::Transfor
   });
   if (!opaque || !(node.width > 0) || !(node.height > 0)) return false;
   const geom::Transform device = affine_mul(parent_transform, node.transform);
+  // A box smaller than the rectangle cannot hold it: most layers are told
+  // apart by their area alone, before any inverse is taken.
+  const double det = device.a * device.d - device.b * device.c;
+  const double area = static_cast<double>(rect.x1 - rect.x0) * static_cast<double>(rect.y1 - rect.y0);
+  if (std::abs(det) * node.width * node.height < area) return false;
   const double k = std::sqrt(std::abs(device.a * device.d - device.b * device.c));
   if (!(k > 0) || !std::isfinite(k) || !geom::is_invertible(device)) return false;
   const geom::Transform back = geom::affine_inverse(device);

@@ -90,11 +90,12 @@ std::optional<BandPlan> plan_bands(const CanvasViewport& viewport, double backdr
 
 namespace {
 
-// render_scene; without `backdrop_effects` (the caller knows that no layer
-// has a background blur or glass) every layer's backdrop need is 0, and
-// none is asked for it.
-PixelBuffer render_scene_with(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
-                              const RenderOptions& options, const TextServices* text, bool backdrop_effects) {
+// render_scene with only `needed` of the buffer's pixels sure to come out
+// right (none: all of them); layers are cut to it as draw_each_child cuts
+// them.
+PixelBuffer render_scene_needing(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
+                                 const RenderOptions& options, const TextServices* text,
+                                 const std::optional<PixelRect>& needed, bool backdrop_effects) {
   PixelBuffer buffer = *PixelBuffer::make(clamp_side(viewport.width), clamp_side(viewport.height));
   const doc::Node* page_node = document.node(page);
 
@@ -121,10 +122,13 @@ PixelBuffer render_scene_with(const doc::Document& document, doc::NodeId page, c
   context.light_outlines = light_outlines;
   context.approximate = viewport.zoom <= 0.5 && options.allow_approximate && !options.outline_all;
   context.text = text;
+  // Without a background blur or glass every layer's backdrop need is 0:
+  // none is asked.
   BackdropNeeds needs;
   context.needs = backdrop_effects ? &needs : nullptr;
-  // The whole picture must come out right; layers are cut to it.
-  context.needed = PixelRect{0, 0, buffer.width, buffer.height};
+  // The whole picture (or the part asked for) must come out right; layers
+  // are cut to it.
+  context.needed = needed.value_or(PixelRect{0, 0, buffer.width, buffer.height});
   const geom::Transform view = viewport.view_transform();
 
   if (options.only_node && *options.only_node != page && document.node(*options.only_node)) {
@@ -222,12 +226,51 @@ std::optional<std::uint32_t> band_overlap(std::span<const BackdropReader> reader
 
 PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                          const RenderOptions& options, const TextServices* text) {
-  return render_scene_with(document, page, viewport, options, text, true);
+  return render_scene_needing(document, page, viewport, options, text, std::nullopt, true);
+}
+
+std::vector<std::uint32_t> plan_band_columns(const doc::Document& document, doc::NodeId page,
+                                             const CanvasViewport& viewport, const BandPlan& plan,
+                                             const RenderOptions& options, std::uint32_t threads) {
+  std::vector<std::uint32_t> columns(plan.count, 1);
+  const doc::Node* page_node = document.node(page);
+  if (!page_node || options.only_node || plan.count == 0 || plan.height == 0) return columns;
+  const std::size_t n = page_node->children.size();
+  if (n == 0) return columns;
+  // Every child, or an even sample of them: the counts only balance the
+  // work, they never change a pixel.
+  const std::size_t step = std::max<std::size_t>(1, n / kMaxColumnSamples);
+  const geom::Transform view = viewport.view_transform();
+  std::vector<std::uint64_t> met(plan.count, 0);
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < n; i += step) {
+    const doc::Node* child = document.node(page_node->children[i]);
+    if (!child || !child->visible) continue;
+    const geom::Bounds box =
+        geom::transformed_rect_bounds(affine_mul(view, child->transform), {0, 0, child->width, child->height});
+    if (!(box.y1 >= 0) || !(box.y0 <= viewport.height) || !(box.x1 >= 0) || !(box.x0 <= viewport.width)) continue;
+    const double first = std::floor(std::max(box.y0, 0.0) / plan.height);
+    const double last = std::floor(std::min(box.y1, static_cast<double>(viewport.height)) / plan.height);
+    const auto b0 = static_cast<std::uint32_t>(std::min(first, plan.count - 1.0));
+    const auto b1 = static_cast<std::uint32_t>(std::min(last, plan.count - 1.0));
+    for (std::uint32_t b = b0; b <= b1; ++b) ++met[b];
+    total += b1 - b0 + 1;
+  }
+  if (total == 0) return columns;
+  const std::uint32_t t = std::min(std::max<std::uint32_t>(threads, 1), kMaxBands);
+  const std::uint32_t widest = std::max<std::uint32_t>(1, viewport.width / kMinColumnWidth);
+  for (std::uint32_t b = 0; b < plan.count; ++b) {
+    const double share = static_cast<double>(met[b]) / static_cast<double>(total);
+    const auto wanted = static_cast<std::uint32_t>(std::floor(share * t));
+    columns[b] = std::clamp<std::uint32_t>(wanted, 1, std::min(t, widest));
+  }
+  return columns;
 }
 
 BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport, double band_zoom,
                        const doc::Document& document, doc::NodeId page, const RenderOptions& options,
-                       const TextServices* text, bool backdrop_effects) {
+                       const TextServices* text, std::uint32_t column, std::uint32_t columns,
+                       bool backdrop_effects) {
   const std::uint64_t height = viewport.height;
   const std::uint64_t a = std::uint64_t{index} * plan.height;
   const std::uint64_t g = a > plan.overlap ? a - plan.overlap : 0;
@@ -238,14 +281,22 @@ BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasVi
   CanvasViewport band = viewport;
   band.y = viewport.y + static_cast<double>(g) / band_zoom;
   band.height = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - g, UINT32_MAX));
-  PixelBuffer rendered = render_scene_with(document, page, band, options, text, backdrop_effects);
-  BandResult result{static_cast<std::uint32_t>(std::min<std::uint64_t>(a, UINT32_MAX)), std::nullopt};
-  if (plan.overlap == 0) {
+  const std::uint32_t width = clamp_side(viewport.width);
+  columns = std::clamp<std::uint32_t>(columns, 1, width);
+  column = std::min(column, columns - 1);
+  // A tile is the band's own picture with only its columns needed: the
+  // same transform and buffer size, so its pixels are the band's.
+  const auto x0 = static_cast<std::uint32_t>(std::uint64_t{width} * column / columns);
+  const auto x1 = static_cast<std::uint32_t>(std::uint64_t{width} * (column + 1) / columns);
+  std::optional<PixelRect> needed;
+  if (columns > 1) needed = PixelRect{x0, 0, x1, clamp_side(band.height)};
+  PixelBuffer rendered = render_scene_needing(document, page, band, options, text, needed, backdrop_effects);
+  BandResult result{static_cast<std::uint32_t>(std::min<std::uint64_t>(a, UINT32_MAX)), std::nullopt, x0};
+  if (plan.overlap == 0 && columns == 1) {
     result.pixels = std::move(rendered);
     return result;
   }
-  result.pixels = crop_pixels(rendered, 0, static_cast<std::int64_t>(a - g), clamp_side(viewport.width),
-                              static_cast<std::uint32_t>(h));
+  result.pixels = crop_pixels(rendered, x0, static_cast<std::int64_t>(a - g), x1 - x0, static_cast<std::uint32_t>(h));
   return result;
 }
 
@@ -275,27 +326,43 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
   const auto threads = static_cast<std::uint32_t>(std::max(concurrency, 0));
   const auto plan =
       plan_page_bands(document, page, viewport, options, text, backdrop_reach, threads, backdrop_effects);
-  if (!plan) return render_scene_with(document, page, viewport, options, text, backdrop_effects);
+  if (!plan) return render_scene_needing(document, page, viewport, options, text, std::nullopt, backdrop_effects);
 
   const double band_zoom = std::max(viewport.zoom, 1e-9);
-  std::vector<BandResult> bands(plan->count);
-  // One task per band: bands are few and long, so none may be grouped.
+  // Bands that hold more of the page than others are cut into column tiles
+  // as well, so that layers gathered in a few rows still spread over the
+  // pool.
+  const std::vector<std::uint32_t> columns = plan_band_columns(document, page, viewport, *plan, options, threads);
+  struct Tile {
+    std::uint32_t band = 0;
+    std::uint32_t column = 0;
+  };
+  std::vector<Tile> tiles;
+  for (std::uint32_t b = 0; b < plan->count; ++b) {
+    for (std::uint32_t c = 0; c < columns[b]; ++c) tiles.push_back({b, c});
+  }
+  std::vector<BandResult> parts(tiles.size());
+  // One task per tile: tiles are few and long, so none may be grouped.
   tbb::parallel_for(
-      tbb::blocked_range<std::uint32_t>(0, plan->count, 1),
-      [&](const tbb::blocked_range<std::uint32_t>& range) {
-        for (std::uint32_t i = range.begin(); i != range.end(); ++i) {
-          bands[i] = render_band(i, *plan, viewport, band_zoom, document, page, options, text, backdrop_effects);
+      tbb::blocked_range<std::size_t>(0, tiles.size(), 1),
+      [&](const tbb::blocked_range<std::size_t>& range) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+          const Tile& tile = tiles[i];
+          parts[i] = render_band(tile.band, *plan, viewport, band_zoom, document, page, options, text, tile.column,
+                                 columns[tile.band], backdrop_effects);
         }
       },
       tbb::simple_partitioner());
 
   const std::uint32_t width = clamp_side(viewport.width);
   PixelBuffer out = *PixelBuffer::make(width, clamp_side(viewport.height));
-  const std::size_t stride = std::size_t{width} * 4;
-  for (const BandResult& band : bands) {
-    if (!band.pixels || band.pixels->width != width || band.first_row >= out.height) continue;
-    const std::uint32_t rows = std::min(band.pixels->height, out.height - band.first_row);
-    std::memcpy(out.row(band.first_row), band.pixels->pixels.data(), stride * rows);
+  for (const BandResult& part : parts) {
+    if (!part.pixels || part.first_row >= out.height || part.first_column >= width) continue;
+    const std::uint32_t rows = std::min(part.pixels->height, out.height - part.first_row);
+    const std::size_t bytes = std::size_t{std::min(part.pixels->width, width - part.first_column)} * 4;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      std::memcpy(out.row(part.first_row + r) + std::size_t{part.first_column} * 4, part.pixels->row(r), bytes);
+    }
   }
   return out;
 }

@@ -100,18 +100,41 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
                             const RenderOptions& options, const TextServices* text, double backdrop_reach,
                             bool backdrop_effects = true);
 
-// One band of a banded render: its first row in the picture and its rows.
+// One band (or one column tile of a band) of a banded render: its first
+// row and column in the picture and its pixels.
 struct BandResult {
   std::uint32_t first_row = 0;
   std::optional<PixelBuffer> pixels;
+  std::uint32_t first_column = 0;
 };
 
 // Band `index` of the plan: rendered with the overlap, then cut to its own
-// rows. `band_zoom` is the zoom used to place the band's origin.
+// rows. `band_zoom` is the zoom used to place the band's origin. With
+// `columns` above 1 the band is cut into that many column tiles of equal
+// width and only tile `column` is given: the band drawn with only those
+// columns needed (render_scene's cutting), so its pixels are the band's.
 // Without `backdrop_effects` no layer is asked what it reads behind itself.
 BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport, double band_zoom,
                        const doc::Document& document, doc::NodeId page, const RenderOptions& options,
-                       const TextServices* text = nullptr, bool backdrop_effects = true);
+                       const TextServices* text = nullptr, std::uint32_t column = 0, std::uint32_t columns = 1,
+                       bool backdrop_effects = true);
+
+// The page's children sampled to share the work of a banded render, and
+// the narrowest column tile worth drawing on its own.
+inline constexpr std::size_t kMaxColumnSamples = 4096;
+inline constexpr std::uint32_t kMinColumnWidth = 64;
+
+// How many column tiles render_parallel cuts each band of the plan into:
+// a band met by a share s of the page's children (by their boxes, from an
+// even sample of at most 4,096) gets s × threads tiles, rounded down, at
+// least 1 and at most the thread count (16 at most) or one per 64
+// columns. Pages whose layers spread over the bands keep one tile per band;
+// a page whose layers sit in a few rows (a wide page zoomed out) still
+// fills the pool.
+// One tile each for only_node.
+std::vector<std::uint32_t> plan_band_columns(const doc::Document& document, doc::NodeId page,
+                                             const CanvasViewport& viewport, const BandPlan& plan,
+                                             const RenderOptions& options, std::uint32_t threads);
 
 // Whether outlines on this background are drawn light: its relative
 // luminance gives more contrast against white than against black.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "geom/transform.hpp"
 #include "render/layer_test_support.hpp"
@@ -330,6 +333,55 @@ TEST(RenderParallel, BandsDrawTheSinglePictureOfAStripOfEffects) {
     const PixelBuffer banded = arena.execute([&] { return render_parallel(t.doc, t.page, viewport, {}); });
     EXPECT_EQ(testing::differences(single, banded), "") << name;
   }
+}
+
+TEST(RenderParallel, ColumnTilesDrawTheSinglePicture) {
+  doc::testing::TestDoc t = strip_page();
+  struct Case {
+    const char* name;
+    CanvasViewport viewport;
+  };
+  const Case cases[] = {
+      {"zoom 1", {0, 0, 1, 1200, 500}},
+      {"zoom 1.7, moved", {13.3, 97.1, 1.7, 1200, 500}},
+      {"zoom 0.4, approximate", {-10, -100, 0.4, 1000, 600}},
+      {"zoom 0.13, approximate", {-3, -1000, 0.13, 1000, 2000}},
+  };
+  tbb::task_arena arena(8);
+  for (const Case& c : cases) {
+    const double reach = document_backdrop_reach(t.doc);
+    const auto plan = plan_page_bands(t.doc, t.page, c.viewport, {}, nullptr, reach, 8);
+    ASSERT_TRUE(plan.has_value()) << c.name;
+    const std::vector<std::uint32_t> columns = plan_band_columns(t.doc, t.page, c.viewport, *plan, {}, 8);
+    ASSERT_EQ(columns.size(), plan->count) << c.name;
+    // The strip meets one or two bands, which take the pool between them.
+    EXPECT_GE(*std::max_element(columns.begin(), columns.end()), 4u) << c.name;
+    // The tiles give the bands' pixels (the bands themselves are checked
+    // against the single picture above), and so the single picture.
+    PixelBuffer bands = *PixelBuffer::make(c.viewport.width, c.viewport.height);
+    for (std::uint32_t b = 0; b < plan->count; ++b) {
+      const BandResult band = render_band(b, *plan, c.viewport, c.viewport.zoom, t.doc, t.page, {});
+      ASSERT_TRUE(band.pixels.has_value()) << c.name;
+      for (std::uint32_t r = 0; r < band.pixels->height && band.first_row + r < bands.height; ++r)
+        std::memcpy(bands.row(band.first_row + r), band.pixels->row(r), std::size_t{bands.width} * 4);
+    }
+    const PixelBuffer tiled = arena.execute([&] { return render_parallel(t.doc, t.page, c.viewport, {}); });
+    EXPECT_EQ(testing::differences(bands, tiled), "") << c.name;
+    EXPECT_EQ(testing::differences(render_scene(t.doc, t.page, c.viewport, {}), tiled), "") << c.name;
+  }
+  // Layers spread over every band keep one tile per band; only_node too.
+  const doc::testing::TestDoc busy = busy_page(700, 500);
+  const CanvasViewport viewport{0, 0, 1, 700, 500};
+  const auto plan = plan_bands(viewport, 0, 8);
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(plan_band_columns(busy.doc, busy.page, viewport, *plan, {}, 8), std::vector<std::uint32_t>(plan->count, 1));
+  RenderOptions alone;
+  alone.only_node = t.doc.node(t.page)->children.front();
+  const CanvasViewport strip{0, 0, 1, 1200, 500};
+  const auto strip_plan = plan_bands(strip, 0, 8);
+  ASSERT_TRUE(strip_plan.has_value());
+  EXPECT_EQ(plan_band_columns(t.doc, t.page, strip, *strip_plan, alone, 8),
+            std::vector<std::uint32_t>(strip_plan->count, 1));
 }
 
 TEST(RenderBand, CutsItsRowsOutOfTheOverlap) {
