@@ -17,6 +17,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/core/engine.hpp"
 #include "headless_toolkit.hpp"
+#include "ui/assets_panel/asset_thumbnails.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/layers/layer_row.hpp"
 #include "ui/widget_memory.hpp"
@@ -371,7 +372,9 @@ std::unique_ptr<ui::EditorApp> assets_app(std::size_t layers) {
 enum class AssetsUse { AtRest, Scrolling, Typing };
 
 // No frame waits for a thumbnail: they are rendered on their own thread,
-// and the frames measured here go on whether they have arrived or not.
+// and the frames measured here go on whether they have arrived or not
+// (the counters give how many frames ended with renders still out, and how
+// many pictures had arrived by the end).
 void run_assets_frames(benchmark::State& state, AssetsUse use) {
   bench::HeadlessToolkit headless(1440, 900, true);
   std::unique_ptr<ui::EditorApp> owned = assets_app(static_cast<std::size_t>(state.range(0)));
@@ -398,10 +401,24 @@ void run_assets_frames(benchmark::State& state, AssetsUse use) {
     ImGui::Render();
   };
   for (int i = 0; i < 3; ++i) one_frame();
+  // The canvas behind the view at zoom 1 over the first frames, as in the
+  // frames above, so that a larger file does not show more layers there.
+  engine::ViewState& view = app.engine.tabs[0].view;
+  view.zoom = 1;
+  view.center_x = view.view_width / 2;
+  view.center_y = 50;
+  const auto thumbnails = ui::widget_memory(ImGui::GetCurrentContext())
+                              .get<std::shared_ptr<ui::ThumbnailCache>>(ui::widget_id("asset_thumbs"))
+                              .value_or(nullptr);
+  std::size_t waiting_frames = 0;
   for (auto _ : state) {
     one_frame();
+    // A frame that ends while renders are still out went on without them.
+    if (thumbnails && !thumbnails->pending.empty()) ++waiting_frames;
     benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
   }
+  state.counters["frames_with_renders_out"] = static_cast<double>(waiting_frames);
+  state.counters["pictures"] = thumbnails ? static_cast<double>(thumbnails->entries.size()) : 0.0;
 }
 
 void BM_AssetsViewAtRest(benchmark::State& state) { run_assets_frames(state, AssetsUse::AtRest); }

@@ -22,6 +22,30 @@ bool name_matches(std::string_view name, std::string_view filter) {
   return filter.empty() || base::utf8::to_lower(name).find(filter) != std::string::npos;
 }
 
+bool search_matches(std::string_view search_name, std::string_view filter) {
+  return filter.empty() || search_name.find(filter) != std::string::npos;
+}
+
+// The groups with only the items the filter matches; emptied groups go.
+std::vector<AssetGroup> filter_groups(const std::vector<AssetGroup>& groups, std::string_view filter) {
+  std::vector<AssetGroup> out;
+  for (const AssetGroup& g : groups) {
+    AssetGroup kept{g.collapse_key, g.folder_label, {}};
+    for (const AssetItem& item : g.items)
+      if (search_matches(item.search_name, filter)) kept.items.push_back(item);
+    if (!kept.items.empty()) out.push_back(std::move(kept));
+  }
+  return out;
+}
+
+std::vector<StyleEntry> filter_styles(const std::vector<StyleEntry>& styles, std::string_view filter) {
+  std::vector<StyleEntry> out;
+  if (filter.empty()) return styles;
+  for (const StyleEntry& e : styles)
+    if (search_matches(e.search_name, filter)) out.push_back(e);
+  return out;
+}
+
 // How many of the library's assets have newer versions than the copies the
 // document holds.
 std::uint64_t update_count(const doc::Document& document, const doc::PublishedLibrary& library) {
@@ -58,11 +82,14 @@ std::pair<std::string, AssetItem> asset_component_entry(const doc::Document& doc
                  .label = path.label.empty() ? std::string(name) : std::move(path.label),
                  .id = id,
                  .is_set = is_set,
-                 .hidden = !name.empty() && (name.front() == '.' || name.front() == '_')};
+                 .hidden = !name.empty() && (name.front() == '.' || name.front() == '_'),
+                 .search_name = base::utf8::to_lower(name)};
   return {std::move(folder), std::move(item)};
 }
 
-StyleEntry asset_style_entry(const doc::Style& style) { return {style.kind, style.id, style.name}; }
+StyleEntry asset_style_entry(const doc::Style& style) {
+  return {style.kind, style.id, style.name, base::utf8::to_lower(style.name)};
+}
 
 std::vector<AssetGroup> group_by_folder(std::vector<std::pair<std::string, AssetItem>> entries,
                                         std::string_view library) {
@@ -169,8 +196,10 @@ AssetListing build_asset_listing(const engine::Engine& engine, std::string_view 
           }
           for (const doc::LibraryStyle& s : library.manifest.styles) {
             if (!s.published || !name_matches(s.name, filter)) continue;
-            if (const doc::Style* style = doc::style_by_name(library.document->styles, s.id))
+            if (const doc::Style* style = doc::style_by_name(library.document->styles, s.id)) {
               section.styles.push_back(asset_style_entry(*style));
+              section.styles.back().search_name = base::utf8::to_lower(s.name);
+            }
           }
         }
         section.groups = group_by_folder(std::move(entries), link.id);
@@ -183,6 +212,24 @@ AssetListing build_asset_listing(const engine::Engine& engine, std::string_view 
     listing.sections.push_back(std::move(section));
   }
   return listing;
+}
+
+AssetListing filter_asset_listing(const AssetListing& all, std::string_view filter) {
+  AssetListing out;
+  out.filter = std::string(filter);
+  out.change_counter = all.change_counter;
+  out.libraries_key = all.libraries_key;
+  out.update_count = all.update_count;
+  out.document = all.document;
+  out.local_groups = filter_groups(all.local_groups, filter);
+  out.local_styles = filter_styles(all.local_styles, filter);
+  for (const LibrarySection& s : all.sections) {
+    LibrarySection section{s.library_id, s.name, s.error, filter_groups(s.groups, filter), filter_styles(s.styles, filter),
+                           s.document};
+    if (!filter.empty() && section.groups.empty() && section.styles.empty()) continue;
+    out.sections.push_back(std::move(section));
+  }
+  return out;
 }
 
 bool asset_records_unchanged(const doc::Document& before, const doc::Document& after) {

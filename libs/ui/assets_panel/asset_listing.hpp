@@ -28,6 +28,8 @@ struct AssetItem {
   bool is_set = false;
   // The name begins with "." or "_".
   bool hidden = false;
+  // The name a search looks in, lower-cased once when the listing is made.
+  std::string search_name;
   friend bool operator==(const AssetItem&, const AssetItem&) = default;
 };
 
@@ -43,6 +45,8 @@ struct StyleEntry {
   doc::StyleKind preview;
   std::string id;
   std::string name;
+  // As for a tile; a library's style is searched by its published name.
+  std::string search_name;
   friend bool operator==(const StyleEntry&, const StyleEntry&) = default;
 };
 
@@ -116,6 +120,11 @@ std::uint64_t asset_libraries_key(const doc::Document& document, const engine::L
 
 // The listing of the active tab for a normalised filter.
 AssetListing build_asset_listing(const engine::Engine& engine, std::string_view filter);
+
+// What `build_asset_listing` gives for a normalised filter, narrowed from
+// the unfiltered listing without a look at any document: a search typed
+// into a large file costs the names listed, not the layers.
+AssetListing filter_asset_listing(const AssetListing& all, std::string_view filter);
 
 // Whether `after` lists the same assets as `before`: its styles, libraries
 // and pages are the same and no layer that differs is (or was) a component,

@@ -58,10 +58,15 @@ TEST(AssetListing, SearchKeepsMatchingNamesAndIgnoresFolders) {
       {"buttons", {}, 0},
       {"icons", {"Page 1 / Icons|Arrow"}, 0},
   };
+  const AssetListing all = build_asset_listing(f.engine, "");
   for (const Case& c : cases) {
     const AssetListing listing = build_asset_listing(f.engine, normalise_asset_filter(c.typed));
     EXPECT_EQ(shown(listing.local_groups), c.components) << "[" << c.typed << "]";
     EXPECT_EQ(listing.local_styles.size(), c.styles) << "[" << c.typed << "]";
+    // The panel narrows the kept listing instead: the same result.
+    const AssetListing narrowed = filter_asset_listing(all, normalise_asset_filter(c.typed));
+    EXPECT_EQ(narrowed.local_groups, listing.local_groups) << "[" << c.typed << "]";
+    EXPECT_EQ(narrowed.local_styles, listing.local_styles) << "[" << c.typed << "]";
   }
 }
 
@@ -169,11 +174,21 @@ TEST(AssetListing, LibrarySectionsByCacheState) {
   EXPECT_FALSE(all.sections[3].error);
   EXPECT_FALSE(all.sections[3].document);  // not read yet, still listed
 
-  // While searching, sections without a match go, the unread one too.
-  const AssetListing star_search = build_asset_listing(f.engine, "star");
-  ASSERT_EQ(star_search.sections.size(), 1u);
-  EXPECT_EQ(star_search.sections[0].library_id, "kit");
-  EXPECT_TRUE(star_search.local_groups.empty());
+  // While searching, sections without a match go, the unread one too;
+  // the kept listing narrowed gives the same sections.
+  for (const AssetListing& star_search : {build_asset_listing(f.engine, "star"), filter_asset_listing(all, "star")}) {
+    ASSERT_EQ(star_search.sections.size(), 1u);
+    EXPECT_EQ(star_search.sections[0].library_id, "kit");
+    EXPECT_EQ(shown(star_search.sections[0].groups), (std::vector<std::string>{"Page 1 / Icons|Star"}));
+    EXPECT_TRUE(star_search.sections[0].styles.empty());
+    EXPECT_TRUE(star_search.local_groups.empty());
+  }
+  for (const AssetListing& red : {build_asset_listing(f.engine, "red"), filter_asset_listing(all, "red")}) {
+    ASSERT_EQ(red.sections.size(), 1u);
+    EXPECT_TRUE(red.sections[0].groups.empty());
+    ASSERT_EQ(red.sections[0].styles.size(), 1u);
+    EXPECT_EQ(red.sections[0].styles[0].id, "S:1");
+  }
 
   // The key moves when a cache entry does.
   const std::uint64_t before = asset_libraries_key(*f.engine.active_tab()->document, cache);

@@ -134,8 +134,16 @@ void style_tiles(float width, const std::optional<std::string>& source, const st
   const UiTokens t = tokens();
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  for (const StyleEntry& e : entries) {
-    const Rect r = take_row(width, 28.0f);
+  // One block for all rows; only those meeting the view, and one above and
+  // below, are drawn, so a file of a thousand styles costs a screenful.
+  constexpr float kRow = 28.0f;
+  const Rect block = take_row(width, static_cast<float>(entries.size()) * kRow);
+  const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+  const RowSpan span = visible_rows(entries.size(), kRow, block.min_y, clip.Min.y, clip.Max.y);
+  for (std::size_t i = span.wanted_begin; i < span.wanted_end; ++i) {
+    const StyleEntry& e = entries[i];
+    const float top = block.min_y + static_cast<float>(i) * kRow;
+    const Rect r{block.min_x, top, block.max_x, top + kRow};
     const Sensed s = sense(source_id("asset_style", source, e.id), r);
     if (s.response.hovered) fill(dl, {r.min_x + 8.0f, r.min_y + 1.0f, r.max_x - 8.0f, r.max_y - 1.0f}, t.bg_hover, 5.0f);
     const float cy = (r.min_y + r.max_y) / 2;

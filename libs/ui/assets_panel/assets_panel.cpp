@@ -184,26 +184,46 @@ void top_bar(EditorApp& app, const Rect& bar, const UiTokens& t) {
   }
 }
 
-// The listing for this frame: the stored one while its key holds, or while
-// the edits since touched nothing it lists.
+// The unfiltered listing with the document and library state it holds for,
+// and the last search's narrowing of it. An edit that touched nothing
+// listed moves the key on without copying the listing.
+struct KeptListing {
+  ListingPtr all;
+  std::uint64_t change_counter = 0;
+  std::uint64_t libraries_key = 0;
+  std::shared_ptr<const doc::Document> document;
+  ListingPtr searched;
+};
+
+// The listing for this frame: the kept one while its key holds, or while
+// the edits since touched nothing it lists; a search narrows the kept
+// listing and never walks the document.
 ListingPtr current_listing(const engine::Engine& engine, WidgetMemory& memory, const std::string& filter) {
   const engine::OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::make_shared<const AssetListing>(build_asset_listing(engine, filter));
   const WidgetId id = widget_id("asset_listing");
-  ListingPtr stored = memory.get<ListingPtr>(id).value_or(nullptr);
-  if (stored && tab && stored->filter == filter &&
-      stored->libraries_key == asset_libraries_key(*tab->document, engine.library_cache)) {
-    if (stored->change_counter == tab->change_counter) return stored;
-    if (stored->document && asset_records_unchanged(*stored->document, *tab->document)) {
-      auto kept = std::make_shared<AssetListing>(*stored);
-      kept->change_counter = tab->change_counter;
-      kept->document = tab->document.shared();
-      memory.store(id, ListingPtr(kept));
-      return kept;
-    }
+  KeptListing kept = memory.get<KeptListing>(id).value_or(KeptListing{});
+  const std::uint64_t libraries = asset_libraries_key(*tab->document, engine.library_cache);
+  bool holds = kept.all && kept.libraries_key == libraries;
+  // Another tab's document, or this one's edited: a look at what changed.
+  if (holds && (kept.change_counter != tab->change_counter || kept.document != tab->document.shared()))
+    holds = kept.document && asset_records_unchanged(*kept.document, *tab->document);
+  if (!holds) {
+    kept = KeptListing{};
+    kept.all = std::make_shared<const AssetListing>(build_asset_listing(engine, ""));
+    kept.libraries_key = libraries;
   }
-  ListingPtr built = std::make_shared<const AssetListing>(build_asset_listing(engine, filter));
-  memory.store(id, built);
-  return built;
+  kept.change_counter = tab->change_counter;
+  kept.document = tab->document.shared();
+  if (!filter.empty() && (!kept.searched || kept.searched->filter != filter)) {
+    // A character typed onto the search can only narrow what it found.
+    const bool narrower = kept.searched && filter.find(kept.searched->filter) != std::string::npos;
+    kept.searched = std::make_shared<const AssetListing>(
+        filter_asset_listing(narrower ? *kept.searched : *kept.all, filter));
+  }
+  ListingPtr shown = filter.empty() ? kept.all : kept.searched;
+  memory.store(id, std::move(kept));
+  return shown;
 }
 
 void updates_banner(EditorApp& app, float width, std::uint64_t count, const UiTokens& t) {

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
@@ -107,6 +108,91 @@ TEST_F(AssetsPanelFrames, ALibraryThatCouldNotBeReadShowsWhyAndSearchesHideIt) {
   EXPECT_TRUE(node(A11yRole::Heading, "Team kit"));
   filter("chip");
   EXPECT_FALSE(node(A11yRole::Heading, "Team kit")) << "no match in it";
+}
+
+// A search keeps its text across edits: a component made or renamed while
+// it is typed shows or goes at once.
+TEST_F(AssetsPanelFrames, ASearchFollowsEditsToTheComponents) {
+  filter("chi");
+  ASSERT_TRUE(node(A11yRole::Button, "Chip"));
+  const auto create = [&](std::string_view name) {
+    const std::optional<Value> made = app->run_command(
+        "node.create", Value(Object{{"type", Value("component")}, {"name", Value(name)}, {"select", Value(false)}}));
+    EXPECT_TRUE(made) << notice_text();
+    return made ? made->find("id")->as_u64() : 0;
+  };
+  const NodeId chime = create("Chime");
+  (void)create("Bell");
+  toolkit.frame(draw());
+  EXPECT_TRUE(node(A11yRole::Button, "Chime"));
+  EXPECT_FALSE(node(A11yRole::Button, "Bell"));
+  ASSERT_TRUE(app->run_command("node.set", Value(Object{{"ids", Value(Array{Value(chime)})},
+                                                         {"props", Value(Object{{"name", Value("Gong")}})}})))
+      << notice_text();
+  toolkit.frame(draw());
+  EXPECT_FALSE(node(A11yRole::Button, "Chime"));
+  EXPECT_FALSE(node(A11yRole::Button, "Gong"));
+  filter("");
+  EXPECT_TRUE(node(A11yRole::Button, "Gong"));
+  EXPECT_TRUE(node(A11yRole::Button, "Bell"));
+  // Typed on, the search narrows what it found; a shorter one widens again.
+  for (const auto& [typed, gong, bell] : {std::tuple{"l", false, true}, std::tuple{"ll", false, true},
+                                          std::tuple{"g", true, false}, std::tuple{"ng", true, false},
+                                          std::tuple{"n", true, false}, std::tuple{"", true, true}}) {
+    filter(typed);
+    EXPECT_EQ(node(A11yRole::Button, "Gong").has_value(), gong) << typed;
+    EXPECT_EQ(node(A11yRole::Button, "Bell").has_value(), bell) << typed;
+  }
+}
+
+// A file of 300 paint styles and one rectangle, selected: the view draws
+// only the style rows it shows (and one beyond each edge), and a row
+// scrolled into view works like any other.
+struct ManyStylesFrames : AssetsPanelFrames {
+  NodeId rect = 0;
+  void SetUp() override {
+    AssetsPanelFrames::SetUp();
+    doc::Document d("Styles");
+    rect = *doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Rectangle), "Box", 0, 0, 10, 10);
+    for (int i = 0; i < 300; ++i) {
+      doc::Style style;
+      style.id = "S:" + std::to_string(i);
+      style.name = "Colour " + std::to_string(i);
+      style.kind.value = doc::StyleKind::Paint{{doc::solid_paint(doc::Color{1, 0, 0, 1})}};
+      d.styles.push_back(std::move(style));
+    }
+    app = make_app(std::move(d));
+    app->engine.tabs[0].selection = {rect};
+  }
+  std::size_t style_rows() {
+    std::size_t n = 0;
+    for (const A11yNode& a : a11y_nodes(widget_memory(ImGui::GetCurrentContext())))
+      n += a.role == A11yRole::ListItem && a.label.starts_with("Colour ");
+    return n;
+  }
+};
+
+TEST_F(ManyStylesFrames, OnlyTheRowsInViewAreDrawnAndAScrolledRowApplies) {
+  toolkit.frame(draw());
+  EXPECT_TRUE(node(A11yRole::ListItem, "Colour 0"));
+  EXPECT_FALSE(node(A11yRole::ListItem, "Colour 299"));
+  // 800 points of panel hold fewer than 30 rows of 28 points.
+  EXPECT_LT(style_rows(), 30u);
+  ImGuiIO& io = ImGui::GetIO();
+  // The pointer rests over the list for a frame, then the wheel turns.
+  io.MousePos = ImVec2(120, 400);
+  toolkit.frame(draw());
+  io.MouseWheel = -1000.0f;
+  toolkit.frame(draw());
+  io.MouseWheel = 0.0f;
+  toolkit.frame(draw());
+  EXPECT_FALSE(node(A11yRole::ListItem, "Colour 0"));
+  EXPECT_LT(style_rows(), 30u);
+  const std::optional<A11yNode> last = node(A11yRole::ListItem, "Colour 299");
+  ASSERT_TRUE(last) << "the bottom of the list is reached by scrolling";
+  click(*last);
+  EXPECT_EQ(app->engine.tabs[0].document->node(rect)->rare().styles.fill, std::optional<std::string>("S:299"))
+      << notice_text();
 }
 
 // A horizontal stack "Row" of three 40-point squares at (300, 200) beside

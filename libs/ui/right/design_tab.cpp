@@ -145,7 +145,7 @@ void design_tab(EditorApp& app) {
   const engine::DocHandle document = tab->preview.text_preview_base.value_or(tab->document);
   const std::vector<doc::NodeId> ids = tab->selection;
   if (ids.empty()) {
-    page_settings(app, *document);
+    page_settings(app, document);
     return;
   }
   const DesignTabInput input{

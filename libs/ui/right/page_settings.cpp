@@ -128,7 +128,8 @@ void color_profile_menu(doc::ColorProfile current, std::optional<doc::ColorProfi
   }
 }
 
-void page_settings(EditorApp& app, const doc::Document& document) {
+void page_settings(EditorApp& app, const engine::DocHandle& handle) {
+  const doc::Document& document = *handle;
   section_header(tr("Page"), false, {});
   background_row(app, document);
   right::vertical_space(8.0f);
@@ -142,7 +143,7 @@ void page_settings(EditorApp& app, const doc::Document& document) {
   right::vertical_space(8.0f);
   separator();
   section_header(tr("Local styles"), local_style_count(document) == 0, {});
-  local_styles_list(app, document);
+  local_styles_list(app, handle);
   separator();
   export_panel::export_page_button(app, document, export_panel::shown_page(app));
 }

@@ -39,6 +39,6 @@ std::size_t local_style_count(const doc::Document& document);
 void color_profile_menu(doc::ColorProfile current, std::optional<doc::ColorProfile>& pending);
 
 // The settings, for the frame's snapshot.
-void page_settings(EditorApp& app, const doc::Document& document);
+void page_settings(EditorApp& app, const engine::DocHandle& document);
 
 }  // namespace sketvane::ui

@@ -8,6 +8,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "doc/values/value_text.hpp"
 #include "ui/a11y/a11y_state.hpp"
@@ -80,10 +82,24 @@ Rect allocate(float height) {
   return {at.x, at.y, at.x + w, at.y + height};
 }
 
+// Whether a row is drawn: it meets the view or lies within a row of it.
+// While a menu is open every row is drawn, so the row it belongs to keeps
+// it open wherever the list is scrolled.
+struct RowCulling {
+  float top = 0, bottom = 0;
+  bool all = false;
+  static RowCulling for_window(float margin) {
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+    return {clip.Min.y - margin, clip.Max.y + margin, ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)};
+  }
+  bool shows(const Rect& row) const { return all || (row.max_y > top && row.min_y < bottom); }
+};
+
 void folder_row(const std::string& folder, const std::optional<std::string>& renaming,
-                std::optional<PendingCommand>& pending) {
+                std::optional<PendingCommand>& pending, const RowCulling& culling) {
   const UiTokens tokens = ui_tokens(memory());
   const Rect row = allocate(24);
+  if (renaming != folder && !culling.shows(row)) return;
   const Rect content{row.min_x + 16, row.min_y + 2, row.max_x - 16, row.max_y - 2};
   if (renaming == folder) {
     const bool start = memory().get<bool>(rename_start_id()).value_or(false);
@@ -126,9 +142,15 @@ void style_preview(ImDrawList* dl, const Rect& square, const doc::Style& style, 
 }
 
 void style_row(ReorderList& list, std::size_t index, const doc::Style& style, bool in_folder, StyleSlot slot,
-               std::optional<ClickedStyle>& clicked, std::optional<PendingCommand>& pending) {
-  const UiTokens tokens = ui_tokens(memory());
+               std::optional<ClickedStyle>& clicked, std::optional<PendingCommand>& pending,
+               const RowCulling& culling) {
   const Rect row = allocate(28);
+  if (!culling.shows(row) && !(list.active == 1 && list.dragged_key == index)) {
+    // Out of view: only its place, which a drag's drop position counts.
+    list.rows.push_back({index, row});
+    return;
+  }
+  const UiTokens tokens = ui_tokens(memory());
   const float indent = in_folder ? 12.0f : 0.0f;
   ImGui::PushID(style.id.c_str());
   // The grip first: the row's own click area starts after it.
@@ -167,29 +189,66 @@ bool style_folder_renaming(const WidgetMemory& memory) {
   return memory.get<std::string>(rename_state_id()).has_value();
 }
 
-void local_styles_list(EditorApp& app, const doc::Document& document) {
+namespace {
+
+constexpr std::array<StyleSlot, 4> kListedSlots = {StyleSlot::Text, StyleSlot::Fill, StyleSlot::Effect, StyleSlot::Grid};
+
+// The file's own styles of each listed kind in folders, worked out once
+// per snapshot: the list is drawn every frame, and a file of a thousand
+// styles would otherwise be sorted into folders on each of them.
+struct LocalStyleGroups {
+  engine::DocHandle document;
+  std::array<std::vector<StyleGroup>, kListedSlots.size()> slots;
+};
+
+std::shared_ptr<const LocalStyleGroups> local_style_groups(const engine::DocHandle& document) {
+  const WidgetId key = widget_id("local_styles_groups");
+  using Ptr = std::shared_ptr<const LocalStyleGroups>;
+  if (const std::optional<Ptr> kept = memory().get<Ptr>(key); kept && *kept && (*kept)->document.same_record(document))
+    return *kept;
+  auto groups = std::make_shared<LocalStyleGroups>(LocalStyleGroups{document, {}});
+  for (std::size_t i = 0; i < kListedSlots.size(); ++i) {
+    std::vector<const doc::Style*> styles;
+    for (const doc::Style& s : document->styles)
+      if (style_fits(s, kListedSlots[i]) && !is_library_copy(*document, s.id)) styles.push_back(&s);
+    groups->slots[i] = group_styles(styles);
+  }
+  memory().store<Ptr>(key, groups);
+  return groups;
+}
+
+}  // namespace
+
+void local_styles_list(EditorApp& app, const engine::DocHandle& document) {
   const UiTokens tokens = ui_tokens(memory());
   const std::optional<std::string> renaming = memory().get<std::string>(rename_state_id());
   std::optional<PendingCommand> pending;
   std::optional<ClickedStyle> clicked;
+  const RowCulling culling = RowCulling::for_window(28);
   ImGui::PushID("local_styles");
-  for (const StyleSlot slot : {StyleSlot::Text, StyleSlot::Fill, StyleSlot::Effect, StyleSlot::Grid}) {
-    std::vector<const doc::Style*> styles;
-    for (const doc::Style& s : document.styles)
-      if (style_fits(s, slot) && !is_library_copy(document, s.id)) styles.push_back(&s);
-    if (styles.empty()) continue;
+  const std::shared_ptr<const LocalStyleGroups> listed = local_style_groups(document);
+  for (std::size_t slot_index = 0; slot_index < kListedSlots.size(); ++slot_index) {
+    const StyleSlot slot = kListedSlots[slot_index];
+    const std::vector<StyleGroup>& groups = listed->slots[slot_index];
+    if (groups.empty()) continue;
     style_group_header(24, slot, tokens.text_secondary);
     ImGui::PushID(static_cast<int>(slot));
     ReorderList list = drag_source(widget_id("local_styles", style_slot_field(slot)), false);
-    std::vector<LocalStyleRow> rows;
-    for (const StyleGroup& group : group_styles(styles)) {
-      if (!group.folder.empty()) folder_row(group.folder, renaming, pending);
-      for (const doc::Style* style : group.styles) {
-        style_row(list, rows.size(), *style, !group.folder.empty(), slot, clicked, pending);
-        rows.push_back({style->id, group.folder});
-      }
+    std::size_t count = 0;
+    for (const StyleGroup& group : groups) count += group.styles.size();
+    list.rows.reserve(count);
+    std::size_t index = 0;
+    for (const StyleGroup& group : groups) {
+      if (!group.folder.empty()) folder_row(group.folder, renaming, pending, culling);
+      for (const doc::Style* style : group.styles)
+        style_row(list, index++, *style, !group.folder.empty(), slot, clicked, pending, culling);
     }
     if (const std::optional<ReorderMove> move = reorder_drop(list)) {
+      // The rows' ids and folders are copied only for the drop.
+      std::vector<LocalStyleRow> rows;
+      rows.reserve(count);
+      for (const StyleGroup& group : groups)
+        for (const doc::Style* style : group.styles) rows.push_back({style->id, group.folder});
       const std::size_t from = static_cast<std::size_t>(move->key);
       const std::size_t gap = move->index < from ? move->index : move->index + 1;
       pending = PendingCommand{"style.move", local_style_move_args(rows, from, gap)};
@@ -200,7 +259,7 @@ void local_styles_list(EditorApp& app, const doc::Document& document) {
   if (pending) (void)app.run_command(pending->id, pending->args);
   if (clicked) {
     const engine::OpenDoc* tab = app.engine.active_tab();
-    const doc::Document& now = tab ? *tab->document : document;
+    const doc::Document& now = tab ? *tab->document : *document;
     const std::vector<doc::NodeId> selection = tab ? tab->selection : std::vector<doc::NodeId>{};
     if (std::optional<StyleEditorState> editor = editor_state_of_style(now.styles, clicked->id)) {
       open_style_picker_on(app, selection, clicked->slot, std::move(*editor));

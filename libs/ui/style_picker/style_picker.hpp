@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "doc/tree/document.hpp"
+#include "engine/core/core_types.hpp"
 #include "ui/style_picker/style_lists.hpp"
 #include "ui/style_picker/style_picker_state.hpp"
 #include "ui/theme.hpp"
@@ -49,7 +50,7 @@ std::string_view style_kind_label(StyleSlot slot);
 void style_picker_popup(EditorApp& app);
 
 // The file's own styles by kind and folder, with nothing selected.
-void local_styles_list(EditorApp& app, const doc::Document& document);
+void local_styles_list(EditorApp& app, const engine::DocHandle& document);
 // A folder of the list is being renamed: the keyboard stays with its
 // field, so Escape ends the rename instead of moving the focus.
 bool style_folder_renaming(const WidgetMemory& memory);
