@@ -52,6 +52,41 @@ pid_t start(const std::string& dir, const std::vector<std::string>& args) {
 
 class SaveKillProgram : public testing::ScratchTest {};
 
+struct KillCounts {
+  int left_behind = 0;
+  int completed = 0;
+};
+
+// `kills` runs of `save_new` in `dir`, each killed at a random moment of
+// `span`, each followed by a save of the old document that must clear what
+// the killed one left.
+void kill_runs(const std::string& dir, int kills, std::uint32_t seed, Clock::duration span, KillCounts& counts) {
+  const std::vector<std::string> save_old = {"run", "old.jsonl", "--out", "target.sketvane"};
+  const std::vector<std::string> save_new = {"run", "new.jsonl", "--out", "target.sketvane"};
+  const std::string target = dir + "/target.sketvane";
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::int64_t> when(0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+  ASSERT_EQ(testing::run_program(dir, save_old).status, 0);
+  for (int kill = 0; kill < kills; ++kill) {
+    const pid_t pid = start(dir, save_new);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(when(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (WIFEXITED(status)) ++counts.completed;
+
+    const auto name = first_page_name(target);
+    ASSERT_TRUE(name == "Old" || name == "New") << dir << ", kill " << kill
+                                                << ": the file does not open as either document";
+    if (!temporary_files(dir).empty()) ++counts.left_behind;
+    // The next save removes what the killed one left.
+    ASSERT_EQ(testing::run_program(dir, save_old).status, 0);
+    EXPECT_EQ(temporary_files(dir), std::vector<std::string>{}) << dir << ", kill " << kill;
+    ASSERT_EQ(first_page_name(target), "Old");
+  }
+}
+
 TEST_F(SaveKillProgram, KilledRunsLeaveTheOldOrTheNewDocumentAndNoLastingTemporaryFile) {
   // A picture of noise makes the new file a few megabytes that do not
   // compress, so that a good share of the run is spent writing it.
@@ -72,26 +107,24 @@ TEST_F(SaveKillProgram, KilledRunsLeaveTheOldOrTheNewDocumentAndNoLastingTempora
   ASSERT_EQ(whole.status, 0) << whole.err;
   ASSERT_EQ(first_page_name(path("target.sketvane")), "New");
 
-  std::mt19937 random(kSeed);
-  std::uniform_int_distribution<std::int64_t> when(0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+  // The kills run in a few folders side by side: one program start after
+  // another outlasted the test's time limit on a busy machine.
+  constexpr int kFolders = 5;
+  std::vector<KillCounts> counts(kFolders);
+  {
+    std::vector<std::thread> workers;
+    for (int k = 0; k < kFolders; ++k) {
+      const std::string dir = path("kills" + std::to_string(k));
+      fs::create_directory(dir);
+      for (const char* name : {"noise.png", "old.jsonl", "new.jsonl"}) fs::copy_file(path(name), dir + "/" + name);
+      workers.emplace_back([&, k, dir] { kill_runs(dir, kKills / kFolders, kSeed + k, span, counts[k]); });
+    }
+    for (std::thread& worker : workers) worker.join();
+  }
   int left_behind = 0, completed = 0;
-  ASSERT_EQ(run(save_old).status, 0);
-  for (int kill = 0; kill < kKills; ++kill) {
-    const pid_t pid = start(dir_, save_new);
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(when(random)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (WIFEXITED(status)) ++completed;
-
-    const auto name = first_page_name(path("target.sketvane"));
-    ASSERT_TRUE(name == "Old" || name == "New") << "kill " << kill << ": the file does not open as either document";
-    if (!temporary_files(dir_).empty()) ++left_behind;
-    // The next save removes what the killed one left.
-    ASSERT_EQ(run(save_old).status, 0);
-    EXPECT_EQ(temporary_files(dir_), std::vector<std::string>{}) << "kill " << kill;
-    ASSERT_EQ(first_page_name(path("target.sketvane")), "Old");
+  for (const KillCounts& c : counts) {
+    left_behind += c.left_behind;
+    completed += c.completed;
   }
   std::printf("%d kills: %d left a temporary file, %d runs had ended before their kill\n", kKills, left_behind,
               completed);
