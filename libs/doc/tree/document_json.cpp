@@ -278,22 +278,22 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
       continue;
     }
     const std::size_t value_at = static_cast<std::size_t>(from_value.data() - window.data());
-    // The value must have come whole, with the byte after it that ends a
-    // number.
-    const std::size_t value_end = j::detail::value_end(window, value_at);
-    if (value_end == std::string_view::npos || (value_end == window.size() && !text.ended())) {
-      // Whatever came (the window moves as it grows), or the end of the
-      // text, which settles a value up to it.
-      if (text.more() || value_end != std::string_view::npos) continue;
-      return std::nullopt;
-    }
+    // A layer is an object: it reads only once its closing brace has come,
+    // so it is parsed where it stands, with no scan for its end first. Any
+    // other value is no layer, and the whole text says why.
+    if (from_value.front() != '{') return std::nullopt;
     NodeId id = 0;
     const char* key_end = key.data() + key.size();
     if (key.empty() || key.front() < '0' || key.front() > '9') return std::nullopt;
     if (auto r = std::from_chars(key.data(), key_end, id); r.ec != std::errc() || r.ptr != key_end) return std::nullopt;
     std::size_t used = 0;
     auto content = j::parse_content_prefix(from_value, kLevelsDown, used);
-    if (!content) return std::nullopt;
+    if (!content) {
+      // Either the layer has not all arrived (then more comes and it is read
+      // again from its start, once per piece at most), or it is malformed.
+      if (j::detail::value_end(window, value_at) != std::string_view::npos || !text.more()) return std::nullopt;
+      continue;
+    }
     j::ReadContext ctx;
     ctx.from_text = true;
     ctx.depth = j::kDepthBudget - kLevelsDown;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json/key_index.hpp"
 #include "base/json/text_set_codec.hpp"
 #include "base/json/typed_codec.hpp"
 #include "doc/tree/node.hpp"
@@ -135,19 +136,10 @@ inline constexpr std::array<std::size_t, 4> kRequired = {index_of("id"), index_o
 
 // The keys in byte order with their indexes, for a binary search per key
 // read (most objects hold several keys no layer field has).
-inline constexpr std::array<std::pair<std::string_view, std::size_t>, kKeyCount> kSortedKeys = [] {
-  std::array<std::pair<std::string_view, std::size_t>, kKeyCount> out{};
-  for (std::size_t i = 0; i < kKeyCount; ++i) out[i] = {kKeys[i], i};
-  std::sort(out.begin(), out.end());
-  return out;
-}();
+inline constexpr j::KeyIndex<kKeyCount> kKeyIndex(kKeys);
 
 // The key's index in the table, or kKeyCount for any other key.
-inline std::size_t key_index(std::string_view k) {
-  auto it = std::lower_bound(kSortedKeys.begin(), kSortedKeys.end(), k,
-                             [](const auto& e, std::string_view key) { return e.first < key; });
-  return it != kSortedKeys.end() && it->first == k ? it->second : kKeyCount;
-}
+inline std::size_t key_index(std::string_view k) { return kKeyIndex.find(k); }
 
 // Calls fn(entry, index) for every key in declaration order.
 template <class Fn>

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_set>
 
 #include "doc/variables/style.hpp"
@@ -164,7 +165,96 @@ void Document::normalize_texts() {
   for (NodeRef& f : fixes) put_node(std::move(f), false);
 }
 
+bool tree_is_sound(const Document& doc) {
+  // The records in id order, each found again by its id through a table
+  // when the ids are dense (as ids handed out one after another are) or by
+  // a binary search otherwise: one pass, no hash sets, no map lookups.
+  const NodeMap& map = doc.nodes();
+  std::vector<const Node*> recs;
+  recs.reserve(map.size());
+  for (const auto& [key, rec] : map) {
+    if (rec->id != key) return false;
+    recs.push_back(&*rec);
+  }
+  const std::size_t count = recs.size();
+  if (count == 0) return true;
+  constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  const NodeId lowest = recs.front()->id;
+  const NodeId span = recs.back()->id - lowest;
+  std::vector<std::uint32_t> dense;
+  if (span < 4 * static_cast<std::uint64_t>(count) && count < UINT32_MAX) {
+    dense.assign(static_cast<std::size_t>(span) + 1, UINT32_MAX);
+    for (std::size_t i = 0; i < count; ++i) dense[static_cast<std::size_t>(recs[i]->id - lowest)] = static_cast<std::uint32_t>(i);
+  }
+  const auto find = [&](NodeId id) -> std::size_t {
+    if (!dense.empty()) {
+      if (id < lowest || id - lowest >= dense.size()) return npos;
+      const std::uint32_t at = dense[static_cast<std::size_t>(id - lowest)];
+      return at == UINT32_MAX ? npos : at;
+    }
+    const auto it = std::lower_bound(recs.begin(), recs.end(), id, [](const Node* n, NodeId v) { return n->id < v; });
+    return it != recs.end() && (*it)->id == id ? static_cast<std::size_t>(it - recs.begin()) : npos;
+  };
+
+  // Pages have no parent and every other layer has one; each child listed
+  // once, by the layer it names as parent; every layer with a parent listed.
+  std::vector<std::uint8_t> listed(count, 0);
+  for (const Node* n : recs) {
+    if (n->is(NodeType::Page) == n->parent.has_value()) return false;
+    bool ok = true;
+    n->children.for_each_run([&](std::span<const NodeId> run) {
+      for (NodeId child : run) {
+        const std::size_t at = find(child);
+        if (at == npos || recs[at]->parent != n->id || listed[at]) {
+          ok = false;
+          return;
+        }
+        listed[at] = 1;
+      }
+    });
+    if (!ok) return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (recs[i]->parent && !listed[i]) return false;
+  }
+
+  // The page list holds pages only, and every page but the library store.
+  const std::optional<NodeId> store = doc.libraries->store;
+  std::vector<std::uint8_t> in_list(count, 0);
+  for (NodeId page : doc.pages) {
+    const std::size_t at = find(page);
+    if (at == npos) continue;
+    if (!recs[at]->is(NodeType::Page)) return false;
+    in_list[at] = 1;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (recs[i]->is(NodeType::Page) && !in_list[i] && store != recs[i]->id) return false;
+  }
+
+  // With the links above consistent each layer is met once going down from
+  // the pages; a cycle of layers naming each other is never met.
+  std::vector<std::size_t> stack;
+  std::size_t reached = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (recs[i]->is(NodeType::Page)) stack.push_back(i);
+  }
+  while (!stack.empty()) {
+    const Node* n = recs[stack.back()];
+    stack.pop_back();
+    ++reached;
+    n->children.for_each_run([&](std::span<const NodeId> run) {
+      for (NodeId child : run) stack.push_back(find(child));
+    });
+  }
+  return reached == count;
+}
+
 std::vector<std::string> validate_tree(const Document& doc) {
+  if (tree_is_sound(doc)) return {};
+  return detail::validate_tree_reference(doc);
+}
+
+std::vector<std::string> detail::validate_tree_reference(const Document& doc) {
   std::vector<std::string> out;
   const std::optional<NodeId> store = doc.libraries->store;
   // Looked up once per record below: searching the lists each time would

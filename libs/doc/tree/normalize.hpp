@@ -14,6 +14,16 @@ namespace sketvane::doc {
 // empty for a sound tree. The document is not changed.
 std::vector<std::string> validate_tree(const Document& doc);
 
+// Whether validate_tree finds nothing, in one pass over the records and
+// without building the texts: opening a large sound file asks only this.
+bool tree_is_sound(const Document& doc);
+
+namespace detail {
+// validate_tree checked rule by rule, the reference tree_is_sound is tested
+// against.
+std::vector<std::string> validate_tree_reference(const Document& doc);
+}  // namespace detail
+
 // The ids whose records differ between two node maps, ascending; none when
 // more than `limit` differ. Parts the maps share are never visited, so the
 // cost follows the size of the change.

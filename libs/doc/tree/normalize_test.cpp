@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <random>
+
+#include "doc/tree/document_generator.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/variables/style.hpp"
 
@@ -228,6 +231,87 @@ TEST(ChangeDetection, StoreIfChanged) {
   renamed.id = 999;
   EXPECT_FALSE(store_node_if_changed(t.doc, NodeRef(renamed), false));
   EXPECT_EQ(t.doc.node(999), nullptr);
+}
+
+// The one-pass check against the rule-by-rule reference over sound
+// generated trees and the same trees damaged in each way a file can be:
+// both must agree on every document, sound or not.
+TEST(Normalize, SoundnessCheckAgreesWithTheRules) {
+  std::mt19937_64 rng(11);
+  const auto pick = [&](const std::vector<NodeId>& ids) { return ids[rng() % ids.size()]; };
+  int sound = 0;
+  int damaged = 0;
+  for (int round = 0; round < 600; ++round) {
+    Document doc = generate_document({.seed = static_cast<std::uint64_t>(round % 40) + 1, .layers = 12,
+                                      .pages = 1 + static_cast<std::size_t>(round % 3), .max_depth = 3,
+                                      .richness = 0.1});
+    std::vector<NodeId> ids;
+    std::vector<NodeId> layers;  // no pages
+    for (const auto& [id, rec] : doc.nodes()) {
+      ids.push_back(id);
+      if (!rec->is(NodeType::Page)) layers.push_back(id);
+    }
+    const int harms = static_cast<int>(rng() % 3);
+    for (int h = 0; h < harms; ++h) {
+      const NodeId key = pick(ids);
+      Node n = *doc.node(key);
+      switch (rng() % 12) {
+        case 0: n.parent = pick(ids); break;
+        case 1: n.parent.reset(); break;
+        case 2: n.parent = 9'000'000; break;
+        case 3: if (!n.children.empty()) n.children.erase(n.children.begin() + static_cast<long>(rng() % n.children.size())); break;
+        case 4: if (!n.children.empty()) n.children.push_back(n.children.front()); break;
+        case 5: n.children.push_back(rng() % 2 ? pick(ids) : 777'777); break;
+        case 6: n.id = n.id + 1; break;
+        case 7: doc.pages.push_back(pick(ids)); break;
+        case 8: if (!doc.pages.empty()) doc.pages.pop_back(); break;
+        case 9: doc.libraries.make_mut().store = pick(ids); break;
+        case 10: {
+          // Two layers taken from their parents to name each other: a
+          // cycle that no page reaches, though every link in it agrees.
+          const NodeId ia = pick(layers);
+          const NodeId ib = pick(layers);
+          if (ia == ib) break;
+          for (NodeId x : {ia, ib}) {
+            const std::optional<NodeId> up = doc.node(x)->parent;
+            if (!up || !doc.node(*up)) continue;
+            Node p = *doc.node(*up);
+            p.children.erase_at(p.children.index_of(x));
+            doc.put_node(NodeRef(std::move(p)), false);
+          }
+          Node a = *doc.node(ia);
+          Node b = *doc.node(ib);
+          a.parent = ib;
+          a.children.push_back(ib);
+          b.parent = ia;
+          b.children.push_back(ia);
+          doc.put_node(NodeRef(std::move(a)), false);
+          doc.put_node(NodeRef(std::move(b)), false);
+          continue;
+        }
+        default: {
+          // A layer with a far id under a page, properly listed: sound, but
+          // the ids are no longer dense.
+          const NodeId page = doc.pages.empty() ? 1 : doc.pages.front();
+          Node far = Node::make(50'000'000'000 + rng() % 1000, NodeKind::of_type(NodeType::Rectangle), "Far", 1, 1);
+          if (!doc.node(page) || doc.node(far.id)) break;
+          far.parent = page;
+          Node p = *doc.node(page);
+          p.children.push_back(far.id);
+          doc.put_node(NodeRef(std::move(p)), false);
+          doc.put_node(NodeRef(std::move(far)), false);
+          continue;
+        }
+      }
+      doc.replace_nodes(doc.nodes().with(key, NodeRef(std::move(n))));
+    }
+    const bool reference = detail::validate_tree_reference(doc).empty();
+    (reference ? sound : damaged) += 1;
+    ASSERT_EQ(tree_is_sound(doc), reference) << "round " << round;
+  }
+  // Both kinds came up often enough to mean something.
+  EXPECT_GT(sound, 150);
+  EXPECT_GT(damaged, 150);
 }
 
 }  // namespace
