@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/json/large_reads.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/typed.hpp"
 #include "base/json/value.hpp"
@@ -162,8 +163,12 @@ const std::string& pretty_text() {
   return text;
 }
 
+// Large texts read one after another, as a program reads them when it
+// says so (the block of one tree serves the next, as simdjson's parser
+// keeps its buffers below); BM_JsonReadCold reads each into fresh memory.
 void BM_JsonRead(benchmark::State& state) {
   const std::string& text = document_text();
+  const json::LargeReads reads;
   for (auto _ : state) {
     auto v = json::parse(text);
     if (!v) state.SkipWithError("parse failed");
@@ -172,6 +177,17 @@ void BM_JsonRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_JsonRead)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadCold(benchmark::State& state) {
+  const std::string& text = document_text();
+  for (auto _ : state) {
+    auto v = json::parse(text);
+    if (!v) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonReadCold)->Unit(benchmark::kMillisecond);
 
 // The read alone: the tree is freed outside the timed region.
 void BM_JsonReadWithoutFree(benchmark::State& state) {

@@ -1,8 +1,10 @@
 #include "base/json/arena.hpp"
+#include "base/json/large_reads.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -53,6 +55,31 @@ void unmap_block(Arena::Block* b) noexcept {
 #endif
 }
 
+// The mapped block kept while a LargeReads lives on the thread.
+thread_local int t_large_reads = 0;
+thread_local Arena::Block* t_kept_mapped = nullptr;
+
+Arena::Block* take_kept_mapped(std::size_t bytes) noexcept {
+  Arena::Block* b = t_kept_mapped;
+  if (b == nullptr || b->bytes < bytes) return nullptr;
+  t_kept_mapped = nullptr;
+  b->next = nullptr;
+  return b;
+}
+
+void release_mapped(Arena::Block* b) noexcept {
+  if (t_large_reads > 0) {
+    // The larger of the two serves more texts.
+    Arena::Block* old = t_kept_mapped;
+    if (old == nullptr || old->bytes < b->bytes) {
+      t_kept_mapped = b;
+      b = old;
+    }
+    if (b == nullptr) return;
+  }
+  unmap_block(b);
+}
+
 // One freed heap block kept per thread for the next parse there: reading
 // small texts one after another (messages, records, history entries) then
 // takes no allocation for the tree beyond the first. Blocks up to
@@ -85,6 +112,7 @@ Arena::Block* new_block(std::size_t bytes) {
     }
   }
   if (bytes >= kMapFrom) {
+    if (Arena::Block* b = take_kept_mapped(bytes)) return b;
     if (Arena::Block* b = mapped_block(bytes)) return b;
   }
   void* p = std::malloc(bytes);
@@ -98,7 +126,7 @@ Arena::Block* new_block(std::size_t bytes) {
 
 void free_block(Arena::Block* b) noexcept {
   if (b->mapped) {
-    unmap_block(b);
+    release_mapped(b);
     return;
   }
   if (b->bytes <= kThreadSpareMax && !t_spare_gone) {
@@ -114,6 +142,23 @@ void free_block(Arena::Block* b) noexcept {
 
 constexpr std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 }  // namespace
+
+}  // namespace sketvane::base::json::detail
+
+namespace sketvane::base::json {
+
+LargeReads::LargeReads() noexcept { ++detail::t_large_reads; }
+
+LargeReads::~LargeReads() {
+  if (--detail::t_large_reads > 0) return;
+  if (detail::Arena::Block* b = std::exchange(detail::t_kept_mapped, nullptr)) detail::unmap_block(b);
+}
+
+}  // namespace sketvane::base::json
+
+namespace sketvane::base::json::detail {
+
+std::size_t kept_large_block_bytes() noexcept { return t_kept_mapped != nullptr ? t_kept_mapped->bytes : 0; }
 
 Arena* Arena::create(std::size_t text_bytes) {
   // A parsed tree takes up to about twice the bytes of its text; pages of a

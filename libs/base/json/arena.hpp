@@ -47,6 +47,10 @@ struct Arena {
   void grow(std::size_t bytes);
 };
 
+// The bytes of the mapped block kept on this thread for the next large
+// text (see LargeReads); zero when none is.
+std::size_t kept_large_block_bytes() noexcept;
+
 // Buffered content as the reader assembles it.
 struct ContentCell {
   RawValue v;

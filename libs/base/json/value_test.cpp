@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/json/arena.hpp"
 #include "base/json/content.hpp"
+#include "base/json/large_reads.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
@@ -186,6 +188,39 @@ TEST(JsonValue, LargeTextsSpanSeveralBlocks) {
     last = items.back();
   }
   EXPECT_EQ(to_string(last), R"({"index":199999,"label":"item number 199999"})");
+}
+
+// While a LargeReads lives, the block of a freed large tree waits for the
+// next large text, which reads into it; once the last one ends nothing is
+// kept. Small texts never touch it.
+TEST(JsonValue, LargeReadsKeepOneBlockWhileTheyLive) {
+  std::string text = "[";
+  for (int i = 0; i < 150000; ++i) text += (i != 0 ? ",\"" : "\"") + std::to_string(i) + " a string of some length\"";
+  text += ']';
+  ASSERT_GT(text.size(), std::size_t{4} << 20);
+  const auto read_and_free = [&] {
+    const Value tree = P(text);
+    ASSERT_EQ(tree.as_array().size(), 150000u);
+    EXPECT_EQ(tree.as_array()[149999].as_string(), "149999 a string of some length");
+  };
+  read_and_free();
+  EXPECT_EQ(detail::kept_large_block_bytes(), 0u) << "no block is kept without a LargeReads";
+  {
+    const LargeReads outer;
+    read_and_free();
+    const std::size_t kept = detail::kept_large_block_bytes();
+    EXPECT_GE(kept, text.size());
+    {
+      const LargeReads inner;
+      const Value tree = P(text);
+      EXPECT_EQ(detail::kept_large_block_bytes(), 0u) << "the next large text reads into the kept block";
+      EXPECT_EQ(P("{\"small\":[1,2,3]}").as_object().size(), 1u);
+    }
+    EXPECT_EQ(detail::kept_large_block_bytes(), kept) << "an inner one ending keeps the block for the outer";
+    read_and_free();
+    EXPECT_EQ(detail::kept_large_block_bytes(), kept);
+  }
+  EXPECT_EQ(detail::kept_large_block_bytes(), 0u) << "the last one ending returns the block";
 }
 
 TEST(JsonValue, KeysCompareAsText) {
