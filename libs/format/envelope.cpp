@@ -160,9 +160,11 @@ std::expected<DocumentHeader, FileError> read_document_header(std::string_view t
 
 namespace {
 
-PreparedDocument prepared_from(doc::Document document, std::optional<ImageIndex> image_index) {
+// A tree found sound as it was read has no warnings to look for.
+PreparedDocument prepared_from(doc::Document document, std::optional<ImageIndex> image_index,
+                               bool tree_sound = false) {
   PreparedDocument prepared{std::move(document), {}, std::move(image_index)};
-  prepared.warnings = doc::validate_tree(prepared.document);
+  if (!tree_sound) prepared.warnings = doc::validate_tree(prepared.document);
   if (!prepared.warnings.empty()) prepared.document.normalize();
   return prepared;
 }
@@ -174,7 +176,7 @@ std::optional<PreparedDocument> prepared_from_parts(std::optional<doc::DocumentP
   if (!parts) return std::nullopt;
   auto header = header_of(parts->rest, parts->rest_text);
   if (!header || (header->version && *header->version > kFormatVersion)) return std::nullopt;
-  return prepared_from(std::move(parts->document), std::move(header->image_index));
+  return prepared_from(std::move(parts->document), std::move(header->image_index), parts->tree_sound);
 }
 
 }  // namespace

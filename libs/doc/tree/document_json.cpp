@@ -16,6 +16,7 @@
 #include "doc/paint/paint_json_preset.hpp"
 #include "doc/tree/library_json.hpp"
 #include "doc/tree/node_json.hpp"
+#include "doc/tree/normalize.hpp"
 #include "doc/values/comment_json.hpp"
 #include "doc/values/dev_json.hpp"
 #include "doc/values/dev_snapshot_json.hpp"
@@ -263,6 +264,7 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
   // then the map), and is read with the budget it would have there.
   constexpr int kLevelsDown = 2;
   NodeMap nodes;
+  TreeCheck tree;
   for (bool first = true;;) {
     const std::string_view window = text.window();
     j::ObjectCursor members = first ? j::ObjectCursor(window, 0) : j::ObjectCursor::after_value(window, 0);
@@ -299,8 +301,11 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
     ctx.depth = j::kDepthBudget - kLevelsDown;
     Node node;
     if (!j::Codec<Node>::read(*content, node, ctx)) return std::nullopt;
-    // A repeated id keeps the later record, as in read_nodes.
-    nodes.set(id, NodeRef(std::move(node)));
+    // A repeated id keeps the later record, as in read_nodes (and leaves
+    // the tree to be checked rule by rule).
+    NodeRef ref(std::move(node));
+    tree.add(id, *ref);
+    nodes.set(id, std::move(ref));
     text.consume(value_at + used);
     first = false;
   }
@@ -316,6 +321,7 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
   rec.nodes = std::move(nodes);
   fill_document(std::move(rec), out.document);
   out.rest = std::move(*rest);
+  out.tree_sound = tree.sound(out.document.pages, out.document.libraries->store);
   return out;
 }
 

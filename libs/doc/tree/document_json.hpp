@@ -89,6 +89,9 @@ struct DocumentParts {
   Document document;
   std::string rest_text;
   base::json::Content rest;
+  // Whether the layers form a sound tree (validate_tree finds nothing),
+  // checked as they were read.
+  bool tree_sound = false;
 };
 [[nodiscard]] std::optional<DocumentParts> deserialize_document_parts(std::string_view text);
 // The same over a text that arrives in pieces, holding only what the node

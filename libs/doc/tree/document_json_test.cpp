@@ -18,6 +18,7 @@
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/node_json.hpp"
+#include "doc/tree/normalize.hpp"
 #include "doc/values/comment_json.hpp"
 #include "doc/values/dev_json.hpp"
 #include "doc/variables/style_json.hpp"
@@ -548,6 +549,41 @@ TEST(DocumentJson, ReadingNodeByNodeMatchesTheWholeText) {
         EXPECT_EQ(serialize_document(*pieced), serialize_document(*whole));
       }
     }
+  }
+}
+
+// The tree is checked as the layers are read: sound only where the rules
+// find nothing, and a repeated id (one record kept of two) leaves the check
+// to the rules.
+TEST(DocumentJson, ReadingNodeByNodeChecksTheTree) {
+  const auto text = [](std::string_view nodes) {
+    return R"({"name":"D","pages":[1],"nodes":{"1":{"id":1,"name":"P","type":"page","width":1.0,"height":1.0)" +
+           std::string(nodes) + R"(},"next_id":9})";
+  };
+  const auto layer = [](int id, std::string_view rest) {
+    return ",\"" + std::to_string(id) + R"(":{"id":)" + std::to_string(id) +
+           R"(,"name":"L","type":"frame","width":1.0,"height":1.0)" + std::string(rest) + "}";
+  };
+  struct Case {
+    std::string name;
+    std::string text;
+    bool sound;
+  };
+  const std::vector<Case> cases = {
+      {"sound", text(R"(,"children":[2]})" + layer(2, R"(,"parent":1,"children":[3])") + layer(3, R"(,"parent":2)")),
+       true},
+      {"detached", text("}" + layer(2, "")), false},
+      {"listed twice", text(R"(,"children":[2,2]})" + layer(2, R"(,"parent":1)")), false},
+      {"wrong parent", text(R"(,"children":[2]})" + layer(2, R"(,"parent":3)") + layer(3, R"(,"parent":1)")), false},
+      {"cycle", text("}" + layer(2, R"(,"parent":3,"children":[3])") + layer(3, R"(,"parent":2,"children":[2])")),
+       false},
+      {"repeated id", text(R"(,"children":[2]})" + layer(2, R"(,"parent":1)") + layer(2, R"(,"parent":1)")), false},
+  };
+  for (const Case& c : cases) {
+    auto parts = deserialize_document_parts(c.text);
+    ASSERT_TRUE(parts.has_value()) << c.name << ": " << c.text;
+    EXPECT_EQ(parts->tree_sound, c.sound) << c.name;
+    if (c.name != "repeated id") EXPECT_EQ(validate_tree(parts->document).empty(), c.sound) << c.name;
   }
 }
 

@@ -166,25 +166,47 @@ void Document::normalize_texts() {
 }
 
 bool tree_is_sound(const Document& doc) {
+  TreeCheck check;
+  for (const auto& [key, rec] : doc.nodes()) check.add(key, *rec);
+  return check.sound(doc.pages, doc.libraries->store);
+}
+
+void TreeCheck::add(NodeId key, const Node& n) {
+  if (broken_) return;
+  if (n.id != key || children_.size() + n.children.size() >= UINT32_MAX) {
+    broken_ = true;
+    return;
+  }
+  if (!recs_.empty() && key <= recs_.back().id) ascending_ = false;
+  recs_.push_back(Rec{.id = key,
+                      .parent = n.parent.value_or(0),
+                      .children_at = static_cast<std::uint32_t>(children_.size()),
+                      .children = static_cast<std::uint32_t>(n.children.size()),
+                      .has_parent = n.parent.has_value(),
+                      .page = n.is(NodeType::Page)});
+  n.children.for_each_run([&](std::span<const NodeId> run) { children_.insert(children_.end(), run.begin(), run.end()); });
+}
+
+bool TreeCheck::sound(const std::vector<NodeId>& pages, std::optional<NodeId> store) {
+  if (broken_) return false;
   // The records in id order, each found again by its id through a table
   // when the ids are dense (as ids handed out one after another are) or by
-  // a binary search otherwise: one pass, no hash sets, no map lookups.
-  const NodeMap& map = doc.nodes();
-  std::vector<const Node*> recs;
-  recs.reserve(map.size());
-  for (const auto& [key, rec] : map) {
-    if (rec->id != key) return false;
-    recs.push_back(&*rec);
+  // a binary search otherwise: no hash sets, no map lookups.
+  if (!ascending_) {
+    std::stable_sort(recs_.begin(), recs_.end(), [](const Rec& a, const Rec& b) { return a.id < b.id; });
+    for (std::size_t i = 1; i < recs_.size(); ++i) {
+      if (recs_[i].id == recs_[i - 1].id) return false;
+    }
   }
-  const std::size_t count = recs.size();
+  const std::size_t count = recs_.size();
   if (count == 0) return true;
   constexpr std::size_t npos = static_cast<std::size_t>(-1);
-  const NodeId lowest = recs.front()->id;
-  const NodeId span = recs.back()->id - lowest;
+  const NodeId lowest = recs_.front().id;
+  const NodeId span = recs_.back().id - lowest;
   std::vector<std::uint32_t> dense;
   if (span < 4 * static_cast<std::uint64_t>(count) && count < UINT32_MAX) {
     dense.assign(static_cast<std::size_t>(span) + 1, UINT32_MAX);
-    for (std::size_t i = 0; i < count; ++i) dense[static_cast<std::size_t>(recs[i]->id - lowest)] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < count; ++i) dense[static_cast<std::size_t>(recs_[i].id - lowest)] = static_cast<std::uint32_t>(i);
   }
   const auto find = [&](NodeId id) -> std::size_t {
     if (!dense.empty()) {
@@ -192,43 +214,38 @@ bool tree_is_sound(const Document& doc) {
       const std::uint32_t at = dense[static_cast<std::size_t>(id - lowest)];
       return at == UINT32_MAX ? npos : at;
     }
-    const auto it = std::lower_bound(recs.begin(), recs.end(), id, [](const Node* n, NodeId v) { return n->id < v; });
-    return it != recs.end() && (*it)->id == id ? static_cast<std::size_t>(it - recs.begin()) : npos;
+    const auto it = std::lower_bound(recs_.begin(), recs_.end(), id, [](const Rec& r, NodeId v) { return r.id < v; });
+    return it != recs_.end() && it->id == id ? static_cast<std::size_t>(it - recs_.begin()) : npos;
+  };
+  const auto children = [&](const Rec& r) {
+    return std::span<const NodeId>(children_.data() + r.children_at, r.children);
   };
 
   // Pages have no parent and every other layer has one; each child listed
   // once, by the layer it names as parent; every layer with a parent listed.
   std::vector<std::uint8_t> listed(count, 0);
-  for (const Node* n : recs) {
-    if (n->is(NodeType::Page) == n->parent.has_value()) return false;
-    bool ok = true;
-    n->children.for_each_run([&](std::span<const NodeId> run) {
-      for (NodeId child : run) {
-        const std::size_t at = find(child);
-        if (at == npos || recs[at]->parent != n->id || listed[at]) {
-          ok = false;
-          return;
-        }
-        listed[at] = 1;
-      }
-    });
-    if (!ok) return false;
+  for (const Rec& r : recs_) {
+    if (r.page == r.has_parent) return false;
+    for (NodeId child : children(r)) {
+      const std::size_t at = find(child);
+      if (at == npos || !recs_[at].has_parent || recs_[at].parent != r.id || listed[at]) return false;
+      listed[at] = 1;
+    }
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (recs[i]->parent && !listed[i]) return false;
+    if (recs_[i].has_parent && !listed[i]) return false;
   }
 
   // The page list holds pages only, and every page but the library store.
-  const std::optional<NodeId> store = doc.libraries->store;
   std::vector<std::uint8_t> in_list(count, 0);
-  for (NodeId page : doc.pages) {
+  for (NodeId page : pages) {
     const std::size_t at = find(page);
     if (at == npos) continue;
-    if (!recs[at]->is(NodeType::Page)) return false;
+    if (!recs_[at].page) return false;
     in_list[at] = 1;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (recs[i]->is(NodeType::Page) && !in_list[i] && store != recs[i]->id) return false;
+    if (recs_[i].page && !in_list[i] && store != recs_[i].id) return false;
   }
 
   // With the links above consistent each layer is met once going down from
@@ -236,15 +253,13 @@ bool tree_is_sound(const Document& doc) {
   std::vector<std::size_t> stack;
   std::size_t reached = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (recs[i]->is(NodeType::Page)) stack.push_back(i);
+    if (recs_[i].page) stack.push_back(i);
   }
   while (!stack.empty()) {
-    const Node* n = recs[stack.back()];
+    const Rec& r = recs_[stack.back()];
     stack.pop_back();
     ++reached;
-    n->children.for_each_run([&](std::span<const NodeId> run) {
-      for (NodeId child : run) stack.push_back(find(child));
-    });
+    for (NodeId child : children(r)) stack.push_back(find(child));
   }
   return reached == count;
 }

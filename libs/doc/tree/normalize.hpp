@@ -18,6 +18,31 @@ std::vector<std::string> validate_tree(const Document& doc);
 // without building the texts: opening a large sound file asks only this.
 bool tree_is_sound(const Document& doc);
 
+// The same check gathered record by record while a reader makes them (each
+// still at hand), and settled once all have come: a large file is then not
+// walked again to find it sound.
+class TreeCheck {
+ public:
+  // Each stored record with the key it is stored under, in any order; a key
+  // given twice makes the tree count as unsound (a reader keeps one record).
+  void add(NodeId key, const Node& n);
+  [[nodiscard]] bool sound(const std::vector<NodeId>& pages, std::optional<NodeId> store);
+
+ private:
+  struct Rec {
+    NodeId id;
+    NodeId parent;
+    std::uint32_t children_at;
+    std::uint32_t children;
+    bool has_parent;
+    bool page;
+  };
+  std::vector<Rec> recs_;
+  std::vector<NodeId> children_;
+  bool broken_ = false;
+  bool ascending_ = true;
+};
+
 namespace detail {
 // validate_tree checked rule by rule, the reference tree_is_sound is tested
 // against.
