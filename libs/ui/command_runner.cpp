@@ -5,9 +5,11 @@
 #include "base/log.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/core/server_requests.hpp"
 #include "text/layout_text.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/translate.hpp"
 #include "ui/ui_requests.hpp"
 
 namespace sketvane::ui {
@@ -36,6 +38,14 @@ std::optional<json::Value> run_command(EditorApp& app, std::string_view id, cons
     return std::nullopt;
   }
   return std::move(*result);
+}
+
+std::optional<json::Value> run_command_if_built(EditorApp& app, std::string_view id, const json::Value& args) {
+  if (!engine::find_command(id)) {
+    app.set_toast(tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(id)}}));
+    return std::nullopt;
+  }
+  return run_command(app, id, args);
 }
 
 void report_command_error(EditorApp& app, std::string_view id, const doc::CommandError& error) {

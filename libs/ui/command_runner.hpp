@@ -70,6 +70,13 @@ struct TextEditView {
 // then been logged and shown). UI requests the command queued act either way.
 std::optional<base::json::Value> run_command(EditorApp& app, std::string_view id, const base::json::Value& args);
 
+// Like `run_command`, for the controls whose command comes with a later
+// part of the engine (the team-library commands, say): when this build has
+// no such command the notice says "This action isn't available in this
+// build yet: <id>" instead of the dispatcher's unknown-command error.
+std::optional<base::json::Value> run_command_if_built(EditorApp& app, std::string_view id,
+                                                      const base::json::Value& args);
+
 // Logs "<id>: <text>" as a warning and makes the text the notice and the
 // last error.
 void report_command_error(EditorApp& app, std::string_view id, const doc::CommandError& error);

@@ -48,6 +48,17 @@ TEST_F(CommandRunnerTest, ASuccessGivesTheResultAndLeavesTheNoticeAlone) {
   EXPECT_EQ(log.str(), "");
 }
 
+// A control whose command comes with a later part of the engine says so
+// instead of failing as an unknown command; a built one simply runs.
+TEST_F(CommandRunnerTest, ACommandThisBuildLacksIsRefusedWithAClearText) {
+  const std::uint64_t changes = app->engine.tabs[0].change_counter;
+  EXPECT_EQ(run_command_if_built(*app, "library.applyStyle", Value(Object{{"style", Value("s")}})), std::nullopt);
+  EXPECT_EQ(notice_text(), "This action isn't available in this build yet: library.applyStyle");
+  EXPECT_EQ(app->engine.tabs[0].change_counter, changes);
+  EXPECT_TRUE(run_command_if_built(*app, "node.create", Value(Object{{"type", Value("rectangle")}})));
+  EXPECT_GT(app->engine.tabs[0].change_counter, changes);
+}
+
 TEST_F(CommandRunnerTest, ContinuationsOfWaitingCommands) {
   std::vector<std::string> calls;
   auto keep = [&calls](std::string tag) {

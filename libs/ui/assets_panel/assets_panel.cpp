@@ -12,7 +12,6 @@
 #include "engine/canvas/layout_queries.hpp"
 #include "engine/components/instance_swap.hpp"
 #include "engine/core/library_fetch.hpp"
-#include "engine/core/registry.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/a11y/focus_imgui.hpp"
@@ -20,6 +19,7 @@
 #include "ui/assets_panel/asset_thumbnails.hpp"
 #include "ui/assets_panel/asset_tiles.hpp"
 #include "ui/assets_panel/library_loader.hpp"
+#include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/icons.hpp"
@@ -74,15 +74,11 @@ std::uint64_t count_of(const json::Value& result, std::string_view key) {
   return v && v->kind() == json::Kind::U64 ? v->as_u64() : 0;
 }
 
-// The team-library commands come with the libraries' own Parts of the
+// The team-library commands come with the libraries' own part of the
 // engine; until this build has one, the control that would run it says so
 // instead of failing as an unknown command.
 std::optional<json::Value> run_library_command(EditorApp& app, std::string_view command, json::Value args) {
-  if (!engine::find_command(command)) {
-    app.set_toast(tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(command)}}));
-    return std::nullopt;
-  }
-  return app.run_command(command, std::move(args));
+  return run_command_if_built(app, command, args);
 }
 
 bool icon_button(ImGuiID id, const Rect& r, Icon icon, float icon_inset, std::string_view tip, const UiTokens& t) {

@@ -607,7 +607,8 @@ bool run_action(EditorApp& app, const doc::Document& document, StylePickerState&
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, StylePickerAction::Apply>) {
           const StyleCommand c = apply_style_args(a.choice, state.ids, state.slot);
-          (void)app.run_command(c.id, c.args);
+          // A library's style goes through a team-library command.
+          (void)run_command_if_built(app, c.id, c.args);
           return false;
         } else if constexpr (std::is_same_v<A, StylePickerAction::BindVariable>) {
           bind_picked_variable(app, state.ids, style_slot_field(state.slot), PickedVariable{a.variable, a.library});
