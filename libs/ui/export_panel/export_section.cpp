@@ -109,11 +109,12 @@ std::string export_button_label(const doc::Document& document, std::span<const e
 }
 
 void export_settings_panel(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids) {
-  export_settings_panel(app, document, ids, common_exports(document, ids));
+  export_settings_panel(app, document, ids, common_exports(document, ids), engine::plan_export_files(document, ids));
 }
 
 void export_settings_panel(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids,
-                           const std::optional<std::vector<doc::ExportSetting>>& common) {
+                           const std::optional<std::vector<doc::ExportSetting>>& common,
+                           std::span<const engine::PlannedExportFile> files) {
   const std::vector<doc::NodeId> selected(ids.begin(), ids.end());
   const bool mixed = !common && selected.size() >= 2;
   const bool empty = !common || common->empty();
@@ -145,7 +146,6 @@ void export_settings_panel(EditorApp& app, const doc::Document& document, std::s
                                      .text = tokens.text, .icon = tokens.icon, .hover_fill = tokens.bg_hover});
     }
   }
-  const std::vector<engine::PlannedExportFile> files = engine::plan_export_files(document, selected);
   if (files.empty()) return;
   export_preview_header(28.0f, {.label = tokens.text, .icon = tokens.icon, .hover_fill = tokens.bg_hover,
                                 .open = app.ui.export_preview});

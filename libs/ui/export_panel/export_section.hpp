@@ -4,8 +4,8 @@
 // share (one row each, a PDF setting with its print row), the button that
 // adds one or replaces mixed ones, the preview of the first file an export
 // would write, and one Export button. With nothing selected the page's
-// "Export page as PNG" takes its place. Everything is computed afresh each
-// frame; changes go through commands.
+// "Export page as PNG" takes its place. The Design tab hands in what it
+// worked out once per snapshot and selection; changes go through commands.
 
 #include <optional>
 #include <span>
@@ -23,9 +23,11 @@ class EditorApp;
 namespace sketvane::ui::export_panel {
 
 void export_settings_panel(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids);
-// The same with `common_exports` of the ids given.
+// The same with `common_exports` and `engine::plan_export_files` of the ids
+// given, worked out once per snapshot and selection by the caller.
 void export_settings_panel(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids,
-                           const std::optional<std::vector<doc::ExportSetting>>& common);
+                           const std::optional<std::vector<doc::ExportSetting>>& common,
+                           std::span<const engine::PlannedExportFile> files);
 
 void export_page_button(EditorApp& app, const doc::Document& document, std::optional<doc::NodeId> page);
 

@@ -49,6 +49,7 @@ SelectionSummary summarize_selection(const doc::Document& document, std::span<co
   out.locked = position_locked(document, ids);
   out.position = position_facts(document, ids);
   out.exports = common_exports(document, ids);
+  out.export_files = engine::plan_export_files(document, ids);
   out.all_containers = !ids.empty();
   for (const doc::NodeId id : ids) {
     const doc::Node* node = document.node(id);
@@ -188,7 +189,7 @@ void design_tab(EditorApp& app) {
     } else if (entry == "Stroke") {
       fill_stroke_section(app, *document, ids, false, summary->strokes, &summary->stroke_weight);
     } else if (entry == "Export") {
-      export_panel::export_settings_panel(app, *document, ids, summary->exports);
+      export_panel::export_settings_panel(app, *document, ids, summary->exports, summary->export_files);
     } else {
       right::unavailable_section(entry);
     }

@@ -15,6 +15,7 @@
 
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
+#include "engine/export/export_names.hpp"
 #include "ui/layout_panel/layout_facts.hpp"
 #include "ui/right/alignment_section.hpp"
 #include "ui/right/appearance_section.hpp"
@@ -36,6 +37,7 @@ struct SelectionSummary {
   bool locked = false;          // a layer takes its position from a main component
   PositionFacts position;
   std::optional<std::vector<doc::ExportSetting>> exports;  // common_exports
+  std::vector<engine::PlannedExportFile> export_files;     // engine::plan_export_files
   bool any_text = false;        // at least one text layer
   bool any_section = false;     // at least one section
   bool all_containers = false;  // every id a frame, component, component set or instance
