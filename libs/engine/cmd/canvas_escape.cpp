@@ -1,12 +1,13 @@
 // Escape on the canvas: each press steps out of one level of what the
-// user is in, from the pen path being drawn down to the parents of the
-// selected layers.
+// user is in, from following a peer in a live session and the pen path
+// being drawn down to the parents of the selected layers.
 
 #include <algorithm>
 #include <variant>
 
 #include "engine/canvas/rotation_origin.hpp"
 #include "engine/canvas/tool_overlay.hpp"
+#include "engine/collab/follow.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/engine.hpp"
@@ -16,8 +17,11 @@
 namespace sketvane::engine {
 
 std::expected<void, CommandError> select_none_key(Engine& engine) {
-  // A peer being followed would be the first level; the engine keeps no
-  // follow state of a live session, so that level never applies here.
+  // Following a peer comes first: the view jumps with them until stopped.
+  {
+    const OpenDoc* active = engine.active_tab();
+    if (stop_following(engine.live, active ? std::optional<TabId>(active->id) : std::nullopt)) return {};
+  }
   PointerState& ps = pointer_state(engine);
   if (ps.pen) return end_pointer_drag(engine);
   if (!std::holds_alternative<std::monostate>(ps.drag)) {

@@ -372,6 +372,100 @@ TEST(CanvasEscape, StepsOutOneLevelPerPress) {
   EXPECT_EQ(c.engine.tool, Tool::Move);
 }
 
+LiveSession live_session(SessionId id, std::optional<TabId> home, std::optional<std::uint32_t> following,
+                         std::optional<FollowedView> view) {
+  LiveSession s;
+  s.id = id;
+  s.home_tab = home;
+  s.following = following;
+  s.followed_view = view;
+  return s;
+}
+
+// While the user follows a peer in the tab's live session, the first
+// Escape only stops following (and forgets the view taken from the peer),
+// whatever else is in progress; the second acts on that.
+TEST(CanvasEscape, StopsFollowingAPeerFirst) {
+  struct Case {
+    const char* what;
+    void (*start)(Canvas&, NodeId frame, NodeId a);
+    bool (*still)(Canvas&, NodeId frame, NodeId a);  // holds after the first Escape, not after the second
+  };
+  const Case cases[] = {
+      {"a selection inside a frame", [](Canvas& c, NodeId, NodeId a) { c.tab().selection = {a}; },
+       [](Canvas& c, NodeId, NodeId a) { return c.tab().selection == std::vector<NodeId>{a}; }},
+      {"a pen path",
+       [](Canvas& c, NodeId, NodeId) {
+         c.tab().view.snap_objects = false;
+         ASSERT_EQ(c.run("tool.set", R"({"tool":"pen"})"), "");
+         ASSERT_EQ(c.send(R"({"x":700,"y":500})"), "");
+         ASSERT_EQ(c.send(R"({"x":800,"y":500})"), "");
+       },
+       [](Canvas& c, NodeId, NodeId) { return pen_path_active(c.engine); }},
+      {"a resize drag",
+       [](Canvas& c, NodeId, NodeId a) {
+         c.tab().selection = {a};
+         ASSERT_EQ(c.send(R"({"x":60,"y":60,"kind":"down"})"), "");
+         ASSERT_EQ(c.send(R"({"x":90,"y":90,"kind":"move"})"), "");
+       },
+       [](Canvas& c, NodeId, NodeId a) { return pointer_drag_active(c.engine) && c.node(a).width != 50; }},
+      {"the Rectangle tool", [](Canvas& c, NodeId, NodeId) { ASSERT_EQ(c.run("tool.set", R"({"tool":"rectangle"})"), ""); },
+       [](Canvas& c, NodeId, NodeId) { return c.engine.tool == Tool::Rectangle; }},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 0, 0, 400, 400);
+    const NodeId a = c.t.add(NodeType::Rectangle, frame, 10, 10, 50, 50);
+    c.open();
+    const TabId tab = c.tab().id;
+    // The session of another tab follows too, and keeps following.
+    c.engine.live.sessions[1] = live_session(1, tab, 7, FollowedView{c.t.page, 100, 50, 2});
+    c.engine.live.sessions[2] = live_session(2, tab + 1, 9, std::nullopt);
+    k.start(c, frame, a);
+    ASSERT_TRUE(k.still(c, frame, a)) << k.what;
+    ASSERT_TRUE(select_none_key(c.engine).has_value()) << k.what;
+    EXPECT_FALSE(c.engine.live.sessions[1].following.has_value()) << k.what;
+    EXPECT_FALSE(c.engine.live.sessions[1].followed_view.has_value()) << k.what;
+    EXPECT_TRUE(k.still(c, frame, a)) << k.what << ": the first Escape only stops following";
+    ASSERT_TRUE(select_none_key(c.engine).has_value()) << k.what;
+    EXPECT_FALSE(k.still(c, frame, a)) << k.what << ": the second acts on it";
+    EXPECT_EQ(c.engine.live.sessions[2].following, std::optional<std::uint32_t>(9)) << k.what;
+  }
+
+  // A view kept from a peer no longer followed is forgotten on the way to
+  // the next level, in the same press.
+  {
+    Canvas c;
+    const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 0, 0, 400, 400);
+    const NodeId a = c.t.add(NodeType::Rectangle, frame, 10, 10, 50, 50);
+    c.open();
+    c.engine.live.sessions[3] =
+        live_session(3, c.tab().id, std::nullopt, FollowedView{c.t.page, 0, 0, 1});
+    c.tab().selection = {a};
+    ASSERT_TRUE(select_none_key(c.engine).has_value());
+    EXPECT_FALSE(c.engine.live.sessions[3].followed_view.has_value());
+    EXPECT_EQ(c.tab().selection, std::vector<NodeId>{frame});
+  }
+
+  // Without an open tab, the session bound to no tab is the one stopped;
+  // past that level Escape needs a document.
+  {
+    Engine none;
+    none.live.sessions[4] = live_session(4, std::nullopt, 3, std::nullopt);
+    ASSERT_TRUE(select_none_key(none).has_value());
+    EXPECT_FALSE(none.live.sessions[4].following.has_value());
+    EXPECT_EQ(select_none_key(none).error().to_string(), "no open document");
+  }
+
+  // Following can't be started in this program: no command takes it on.
+  {
+    Canvas c;
+    c.open();
+    EXPECT_NE(c.run("collab.follow", R"({"peer":7})"), "");
+    EXPECT_TRUE(c.engine.live.sessions.empty());
+  }
+}
+
 // ---- gesture snapping
 
 TEST(GestureSnap, TargetsAreKeptForTheSameDocumentPageLayerAndPoints) {

@@ -14,6 +14,18 @@ namespace sketvane::engine {
 // A live session as far as the engine core reads it; the session layer owns
 // the rest of its life.
 enum class LiveKind : std::uint8_t { Hosting, Guest };
+
+// The view last applied to the user's tab from the followed peer: its
+// page, view centre and zoom, as recorded when it was applied (none
+// recorded until a view was taken from the peer).
+struct FollowedView {
+  NodeId page = 0;
+  double center_x = 0;
+  double center_y = 0;
+  double zoom = 1;
+  friend bool operator==(const FollowedView&, const FollowedView&) = default;
+};
+
 struct LiveSession {
   SessionId id = 0;
   LiveKind kind = LiveKind::Hosting;
@@ -29,6 +41,10 @@ struct LiveSession {
   std::vector<std::string> undo_titles;
   std::size_t redo_count = 0;
   std::uint32_t batch_depth = 0;
+  // The peer (client number) whose view the user follows, and the view last
+  // recorded from them; none when the user follows nobody.
+  std::optional<std::uint32_t> following;
+  std::optional<FollowedView> followed_view;
 };
 
 struct LiveState {
