@@ -41,6 +41,17 @@ class PointerToolsWindowTest : public PanelWindowTest {
     EXPECT_EQ(json::to_string(member(lines.as_array()[2], "label")), R"("40")") << json::to_string(lines);
   }
   std::string node_text(const std::string& id) { return json::to_string(node(id)); }
+  // The window's notice as assistive technology reads it: the label of the
+  // status node, published for a few seconds after it was set.
+  std::string status_text() {
+    for (int i = 0; i < 4; ++i) {
+      const json::Value tree = a11y();
+      for (const json::Value& n : tree.as_array())
+        if (member(n, "role").if_string() == std::optional<std::string_view>("status"))
+          return std::string(member(n, "label").as_string());
+    }
+    return "no notice";
+  }
   // The one selected layer's id.
   std::string selected() {
     const std::string s = selection();
@@ -431,6 +442,73 @@ TEST_F(PointerToolsWindowTest, PenPencilTextAndPickColour) {
   EXPECT_EQ(selection(), "[" + target + "]");
   editor_->result("ui.key", R"({"key":"Escape"})");
   EXPECT_EQ(selection(), "[]");
+}
+
+// A double click on a plugin widget's click target is a click of the
+// widget, not a step into its layers. No plugin runs in this program, so
+// the editor's notice says the widget's command is not there, and the
+// file, the selection and the undo history stay as they were.
+TEST_F(PointerToolsWindowTest, ADoubleClickOnAPluginWidgetShowsTheRefusal) {
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  const std::string widget = create(
+      R"({"type":"frame","x":100,"y":100,"width":300,"height":200,"select":false,)"
+      R"("props":{"pluginData":{"sketvane.widget":"{}"}}})");
+  const std::string button = create(R"({"type":"rectangle","parent":)" + widget +
+                                    R"(,"x":20,"y":20,"width":120,"height":60,"select":false,)"
+                                    R"("props":{"pluginData":{"sketvane.widget.target":"ok"}}})");
+  const std::string before = node_text(widget) + node_text(button);
+  const std::uint64_t steps = undo_depth();
+  ASSERT_EQ(selection(), "[]");
+
+  pointer(R"({"x":180,"y":150,"kind":"double"})");
+  EXPECT_EQ(status_text(), "unknown command `widget.click`");
+  EXPECT_EQ(selection(), "[]") << "the double click does not select into the widget";
+  EXPECT_EQ(node_text(widget) + node_text(button), before);
+  EXPECT_EQ(undo_depth(), steps);
+
+  // As the canvas sends it: a click, the second press, the double click and
+  // the release. The click selects the widget; the double click leaves it
+  // so and does not step into it.
+  pointer(R"({"x":180,"y":150,"kind":"click"})");
+  const std::string clicked = selection();
+  pointer(R"({"x":180,"y":150,"kind":"down"})");
+  pointer(R"({"x":180,"y":150,"kind":"double"})");
+  pointer(R"({"x":180,"y":150,"kind":"up"})");
+  EXPECT_EQ(status_text(), "unknown command `widget.click`");
+  EXPECT_EQ(selection(), clicked);
+  EXPECT_EQ(node_text(widget) + node_text(button), before);
+  EXPECT_EQ(undo_depth(), steps);
+}
+
+// The bottom toolbar's buttons are found by their names in the window's
+// accessibility tree and pressed there as a user presses them: the Inspect
+// switch shows the Inspect tab, a tool button takes its tool, and the tree
+// then reports which are on.
+TEST_F(PointerToolsWindowTest, TheToolbarsButtonsArePressedThroughTheirAccessibilityNodes) {
+  exec("file.new");
+  const auto on = [&](std::string_view label) {
+    const std::optional<Widget> w = find_in(a11y(), "button", label);
+    return w ? json::to_string(member(w->node, "toggled")) : "absent";
+  };
+  const Widget inspect_switch = wait_for("button", "Inspect");
+  EXPECT_EQ(on("Inspect"), "false");
+  click(inspect_switch.centre());
+  EXPECT_EQ(json::to_string(member(inspect(), "rightTab")), R"("Inspect")");
+  EXPECT_EQ(on("Inspect"), "true");
+
+  const Widget rectangle = wait_for("button", "Rectangle");
+  EXPECT_EQ(json::to_string(member(rectangle.node, "shortcut")), R"("R")");
+  EXPECT_EQ(on("Rectangle"), "false");
+  click(rectangle.centre());
+  EXPECT_EQ(tool(), R"("rectangle")");
+  EXPECT_EQ(on("Rectangle"), "true");
+  EXPECT_EQ(on("Move"), "false");
+
+  // The Draw switch takes the Pencil and goes back to the Design tab.
+  click(wait_for("button", "Draw").centre());
+  EXPECT_EQ(tool(), R"("pencil")");
+  EXPECT_EQ(json::to_string(member(inspect(), "rightTab")), R"("Design")");
 }
 
 }  // namespace

@@ -65,15 +65,22 @@ bool has_auto_layout_parent(const doc::Document& d, NodeId id) {
   return p && p->layout.has_value();
 }
 
+// The plugin widget's click target under the point, from the layer a click
+// there picks.
+std::optional<WidgetTarget> widget_target_at_point(const Engine& engine, const OpenDoc& tab, geom::Point at,
+                                                   double tolerance) {
+  const std::optional<NodeId> hit = layer_at_point(engine, at, tolerance);
+  if (!hit) return std::nullopt;
+  return widget_target_under(*tab.document, at, *hit);
+}
+
 // A click on a plugin widget's click target runs the widget's click. What
 // the plugin answers with an error is the user's to read, not the click's
 // failure, so it becomes the notice.
 std::expected<void, CommandError> widget_click(Engine& engine, geom::Point at, double tolerance) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  const std::optional<NodeId> hit = layer_at_point(engine, at, tolerance);
-  if (!hit) return {};
-  const std::optional<WidgetTarget> target = widget_target_under(*tab->document, at, *hit);
+  const std::optional<WidgetTarget> target = widget_target_at_point(engine, *tab, at, tolerance);
   if (!target) return {};
   json::Object args;
   args.insert("id", json::Value(target->widget));
@@ -185,6 +192,18 @@ std::expected<void, CommandError> release(Engine& engine, const PointerEvent& ev
 std::expected<void, CommandError> double_click(Engine& engine, const PointerEvent& event) {
   if (engine.tool == Tool::Pen) return end_pointer_drag(engine);
   PointerState& ps = pointer_state(engine);
+  const geom::Point at{event.x, event.y};
+  const double tolerance = 2 * page_per_screen(event.zoom);
+  // On a widget's click target the double click is the widget's second
+  // click, not a step into its layers: what the second press started is
+  // undone first.
+  if ((engine.tool == Tool::Move || engine.tool == Tool::Scale) && !event.shift && !event.cmd && !event.alt) {
+    if (const OpenDoc* tab = engine.active_tab(); tab && widget_target_at_point(engine, *tab, at, tolerance)) {
+      ps.drag = std::monostate{};
+      if (auto r = cancel_gesture(engine); !r) return r;
+      return widget_click(engine, at, tolerance);
+    }
+  }
   // The second press of a double click started a drag of its own.
   if (std::holds_alternative<MoveDrag>(ps.drag) || std::holds_alternative<ResizeDrag>(ps.drag)) {
     ps.drag = std::monostate{};
@@ -192,7 +211,7 @@ std::expected<void, CommandError> double_click(Engine& engine, const PointerEven
   }
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return {};
-  const std::optional<NodeId> hit = layer_at_point(engine, {event.x, event.y}, 2 * page_per_screen(event.zoom));
+  const std::optional<NodeId> hit = layer_at_point(engine, at, tolerance);
   if (!hit) return {};
   const doc::Document& d = *tab->document;
   const NodeId target = doc::selectable_ancestor(d, *hit, tab->selection, true);

@@ -309,6 +309,69 @@ TEST(PointerPress, AClickOnAWidgetTargetRunsTheWidgetsClick) {
   }
 }
 
+// A double click on a target is the widget's second click: each click of
+// the pair runs "widget.click", what the second press began is undone, and
+// the double click neither steps into the widget's layers nor opens vector
+// edit mode on a selected target. With a modifier, another tool or off the
+// targets it is the ordinary double click.
+TEST(PointerDouble, ADoubleClickOnAWidgetTargetClicksTheWidget) {
+  static const CommandRegistry registry = [] {
+    CommandRegistry r;
+    r.add({.id = "widget.click", .label = "Widget click", .handler = record_widget_click});
+    return r;
+  }();
+  struct Case {
+    const char* what;
+    Tool tool;
+    bool select_button;
+    std::vector<const char*> events;
+    int clicks;  // of the "ok" target, or of "row" when `notice`
+    bool notice;
+    bool steps_in;  // the selection goes one level into the widget
+  };
+  const char* down = R"({"x":530,"y":130,"kind":"down"})";
+  const char* up = R"({"x":530,"y":130,"kind":"up"})";
+  const char* dbl = R"({"x":530,"y":130,"kind":"double"})";
+  const Case cases[] = {
+      {"a double click alone", Tool::Move, false, {dbl}, 1, false, false},
+      {"as the canvas sends it: two presses and the double click", Tool::Move, false, {down, up, down, dbl, up}, 2,
+       false, false},
+      {"on a selected target rectangle", Tool::Move, true, {down, up, down, dbl, up}, 2, false, false},
+      {"with the Scale tool", Tool::Scale, false, {dbl}, 1, false, false},
+      {"a refusing target", Tool::Move, false, {R"({"x":600,"y":220,"kind":"double"})"}, 1, true, false},
+      {"with Shift", Tool::Move, false, {R"({"x":530,"y":130,"kind":"double","shift":true})"}, 0, false, true},
+      {"with Alt", Tool::Move, false, {R"({"x":530,"y":130,"kind":"double","alt":true})"}, 0, false, true},
+      {"the widget's own background", Tool::Move, false, {R"({"x":650,"y":280,"kind":"double"})"}, 0, false, true},
+  };
+  for (const Case& k : cases) {
+    WidgetCanvas c;
+    c.engine.commands = &registry;
+    c.engine.tool = k.tool;
+    if (k.select_button) c.tab().selection = {c.button};
+    const std::vector<NodeId> selected = c.tab().selection;
+    const DocHandle before = c.tab().document;
+    g_widget_clicks.clear();
+    for (const char* e : k.events) ASSERT_EQ(c.send(e), "") << k.what << ": " << e;
+    std::string want;
+    const std::string one =
+        R"({"id":)" + std::to_string(c.widget) + R"(,"target":")" + (k.notice ? "row" : "ok") + R"("})";
+    for (int i = 0; i < k.clicks; ++i) want += one;
+    EXPECT_EQ(g_widget_clicks, want) << k.what;
+    EXPECT_EQ(c.engine.notice, k.notice ? std::optional<std::string>("the widget could not handle the click")
+                                        : std::nullopt)
+        << k.what;
+    EXPECT_TRUE(c.tab().document.same_record(before)) << k.what;
+    EXPECT_EQ(c.undo_count(), 0u) << k.what;
+    EXPECT_FALSE(pointer_drag_active(c.engine)) << k.what;
+    EXPECT_FALSE(c.tab().edit.vector_edit.has_value()) << k.what;
+    if (k.steps_in) {
+      EXPECT_NE(c.tab().selection, selected) << k.what << ": the ordinary double click steps in";
+    } else if (k.select_button) {
+      EXPECT_EQ(c.tab().selection, selected) << k.what;
+    }
+  }
+}
+
 // ---- Escape
 
 TEST(CanvasEscape, StepsOutOneLevelPerPress) {

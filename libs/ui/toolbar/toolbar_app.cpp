@@ -4,6 +4,7 @@
 
 #include "engine/core/registry.hpp"
 #include "engine/core/shortcut_table.hpp"
+#include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/translate.hpp"
@@ -31,6 +32,17 @@ ToolbarFocus tools_toolbar(EditorApp& app, std::optional<std::string>& open_flyo
     hooks.focus_canvas = [&app] { app.ui.focus_request = PendingFocus{PendingFocus::Kind::Jump, 0, 2}; };
   if (!hooks.key_label) hooks.key_label = [](std::string_view keys) { return platform_key_label(keys); };
   if (!hooks.command_shortcut) hooks.command_shortcut = platform_shortcut;
+  // The toolbar paints its buttons itself, so only it can tell assistive
+  // technology (and control clients reading the tree) what they are.
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  if (!hooks.describe_toggle)
+    hooks.describe_toggle = [&memory](std::string_view text, bool selected) {
+      describe_toggle(memory, last_item_response(false), text, selected);
+    };
+  if (!hooks.hover_text_with_shortcut)
+    hooks.hover_text_with_shortcut = [&memory](std::string_view text) {
+      hover_text_with_shortcut(memory, last_item_response(false), text);
+    };
   // The command modifier: Cmd on a Mac, Ctrl elsewhere.
   const ImGuiIO& io = ImGui::GetIO();
   const bool command_held = platform_is_mac() ? io.KeySuper : io.KeyCtrl;

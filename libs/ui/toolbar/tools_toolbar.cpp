@@ -289,8 +289,8 @@ void mode_switch(Frame& f, float x, float cy) {
     }
     const float mx = left + 17;
     draw_icon_in(f.dl, {mx - 7, cy - 7, mx + 7, cy + 7}, e.icon, i == active ? f.colour(16) : f.colour(9));
-    if (b.hovered) plain_tooltip(tr(e.label));
     f.describe(tr(e.label), i == active);
+    if (b.hovered) plain_tooltip(tr(e.label));
     if (!b.clicked) continue;
     ModeClick click = mode_segment_click(i, f.ui.right_tab, f.in.tool);
     f.ui.right_tab = click.right_tab;
