@@ -287,21 +287,26 @@ TEST_F(DesignPanelWindowTest, TheRightPanelIsThePropertiesRegion) {
   const std::string rect = selected_in_new_file("rectangle", 100, 100, 100, 80);
   (void)wait_for("button", "Width");
   editor_->result("ui.set", R"({"focusRegion":"properties"})");
+  const double panel = number(member(member(editor_->result("ui.inspect"), "panels"), "right"));
   json::Value focus;
   std::optional<Found> focused;
   for (int i = 0; i < kFrames && !focused; ++i) {
     focus = member(editor_->result("ui.inspect"), "focus");
     const json::Value control = member(focus, "control");
-    if (control.is_string() && !control.as_string().empty()) {
-      for (const char* role : {"button", "comboBox", "toggleButton", "heading"}) {
-        if (!focused) focused = find_in(a11y(), role, control.as_string());
+    if (!control.is_string() || control.as_string().empty()) continue;
+    // The toolbar's mode switch shares the tabs' names; the focused control
+    // is the one of that name in the right panel.
+    const json::Value nodes = a11y();
+    for (const char* role : {"button", "comboBox", "toggleButton", "heading"}) {
+      for (int n = 0; !focused; ++n) {
+        const std::optional<Found> w = find_in(nodes, role, control.as_string(), n);
+        if (!w) break;
+        if (w->bounds[0] >= kScreenWidth - panel - 1) focused = w;
       }
     }
   }
   EXPECT_EQ(json::to_string(member(focus, "region")), R"("properties")") << json::to_string(focus);
-  ASSERT_TRUE(focused) << json::to_string(focus);
-  const double panel = number(member(member(editor_->result("ui.inspect"), "panels"), "right"));
-  EXPECT_GE(focused->bounds[0], kScreenWidth - panel - 1) << json::to_string(focused->node);
+  ASSERT_TRUE(focused) << "the focused control lies in the right panel: " << json::to_string(focus);
 }
 
 // The tab row switches the body; the play control stays inert while
