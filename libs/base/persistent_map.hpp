@@ -4,7 +4,7 @@
 //
 // Structure: a persistent B+tree. Entries live in leaves of up to a few dozen
 // entries; inner nodes hold only separator keys and child pointers, so a
-// lookup touches a handful of wide nodes (about four at a million entries)
+// lookup touches a handful of wide nodes (five or six at a million entries)
 // instead of the twenty-odd scattered nodes of a binary tree, and each node
 // is read as a few adjacent cache lines. Any strictly ordered key works:
 // 64-bit ids and strings alike.
@@ -43,16 +43,24 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/node_blocks.hpp"
+
 namespace sketvane::base {
 
 template <class K, class V, class Compare = std::less<K>>
 class PersistentMap {
   using Entry = std::pair<K, V>;
 
-  // Leaves aim at about 512 bytes of entries; inner nodes at 32 children.
+  // Leaves aim at about 512 bytes of entries; inner nodes hold 16 children.
+  // A change to a shared map copies one inner node a level, and the copy
+  // takes a reference to each child: every such child is a cache line
+  // written, and the copy's release later writes it again. Sixteen children
+  // make that about two thirds of what 32 do along a path through a hundred
+  // thousand layers and walk down as fast; eight would save a little more
+  // on the copy but cost lookups a level or two more.
   static constexpr int kLeafFit = static_cast<int>(512 / sizeof(Entry));
   static constexpr int kLeafCap = kLeafFit < 8 ? 8 : kLeafFit > 32 ? 32 : kLeafFit;
-  static constexpr int kInnerCap = 32;
+  static constexpr int kInnerCap = 16;
   // Below these a node on an erase's path is merged with or refilled from a
   // neighbour. Every split leaves both halves at least two children (or one
   // entry), and a refill never leaves fewer, so a subtree of height h holds
@@ -62,6 +70,10 @@ class PersistentMap {
   static constexpr int kMaxDepth = 64;
 
   struct Header {
+    // Deleted as the leaf or inner node it is, so the size is that type's.
+    static void* operator new(std::size_t bytes) { return take_node_block(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { give_node_block(block, bytes); }
+
     std::atomic<std::size_t> refs{1};
     // Entries in a leaf, children in an inner node.
     std::uint16_t count = 0;
@@ -128,7 +140,10 @@ class PersistentMap {
     if (h) h->refs.fetch_add(1, std::memory_order_relaxed);
   }
   static void release(Header* h) {
-    if (!h || h->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (!h) return;
+    // The last holder frees without the read-modify-write: no other
+    // reference is left to copy the node from.
+    if (h->refs.load(std::memory_order_acquire) != 1 && h->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (h->height == 0) {
       delete as_leaf(h);
     } else {

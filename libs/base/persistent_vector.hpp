@@ -38,13 +38,18 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/node_blocks.hpp"
+
 namespace sketvane::base {
 
 template <class T>
   requires std::is_trivially_copyable_v<T> && std::totally_ordered<T>
 class PersistentVector {
   static constexpr int kLeafCap = std::max<int>(8, static_cast<int>(512 / sizeof(T)));
-  static constexpr int kInnerCap = 32;
+  // A change copies every inner node on its path, and each copy takes a
+  // reference to every child: 16 children keep that short, with no more
+  // levels than 32 would need up to a few hundred thousand values.
+  static constexpr int kInnerCap = 16;
   // Below these a node on an erase's path is merged with a neighbour when
   // the two fit in one.
   static constexpr int kLeafMin = kLeafCap / 4;
@@ -61,6 +66,9 @@ class PersistentVector {
   };
 
   struct Inner : Node {
+    static void* operator new(std::size_t bytes) { return take_node_block(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { give_node_block(block, bytes); }
+
     std::size_t sizes[kInnerCap];
     T lo[kInnerCap];
     T hi[kInnerCap];
@@ -405,8 +413,9 @@ class PersistentVector {
   static Inner* as_inner(Node* n) { return static_cast<Inner*>(n); }
   static const Inner* as_inner(const Node* n) { return static_cast<const Inner*>(n); }
 
+  static std::size_t leaf_bytes(int cap) { return sizeof(Node) + static_cast<std::size_t>(cap) * sizeof(T); }
   static Node* new_leaf(int cap) {
-    void* mem = ::operator new(sizeof(Node) + static_cast<std::size_t>(cap) * sizeof(T));
+    void* mem = take_node_block(leaf_bytes(cap));
     Node* n = new (mem) Node;
     n->cap = static_cast<std::uint16_t>(cap);
     return n;
@@ -418,14 +427,18 @@ class PersistentVector {
   }
   static void free_node(Node* n) {
     if (n->height == 0) {
+      const int cap = n->cap;
       n->~Node();
-      ::operator delete(n);
+      give_node_block(n, leaf_bytes(cap));
     } else {
       delete as_inner(n);
     }
   }
   static void release(Node* n) {
-    if (!n || n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (!n) return;
+    // The last holder frees without the read-modify-write: no other
+    // reference is left to copy the node from.
+    if (n->refs.load(std::memory_order_acquire) != 1 && n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (n->height > 0) {
       Inner* in = as_inner(n);
       for (int i = 0; i < in->count; ++i) release(in->kids[i]);
@@ -779,5 +792,9 @@ class PersistentVector {
   Node* root_ = nullptr;
   std::size_t size_ = 0;
 };
+
+// Child lists hold ids: that instantiation is compiled once, in the base
+// library, instead of in every file that copies or drops a layer record.
+extern template class PersistentVector<std::uint64_t>;
 
 }  // namespace sketvane::base
