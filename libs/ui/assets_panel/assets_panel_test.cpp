@@ -49,11 +49,7 @@ struct AssetsPanelFrames : testing::AppFixture {
   }
   std::function<void()> draw() {
     return [this] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(1200, 800));
-      ImGui::Begin("root", nullptr, ImGuiWindowFlags_NoDecoration);
-      store_tokens(widget_memory(ImGui::GetCurrentContext()), light_tokens());
-      a11y_begin_frame(widget_memory(ImGui::GetCurrentContext()), false);
+      testing::begin_panel_window("root", 1200, 800);
       assets_panel(*app, area, {});
       ImGui::End();
     };

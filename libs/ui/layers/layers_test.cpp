@@ -348,11 +348,7 @@ struct LayersPanelFrames : LayersAppTest {
   const Rect area{0, 0, 240, 800};
   std::function<void()> draw() {
     return [this] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(1200, 800));
-      ImGui::Begin("root", nullptr, ImGuiWindowFlags_NoDecoration);
-      store_tokens(widget_memory(ImGui::GetCurrentContext()), light_tokens());
-      a11y_begin_frame(widget_memory(ImGui::GetCurrentContext()), false);
+      testing::begin_panel_window("root", 1200, 800);
       left_panel_header(*app, area, {});
       ImGui::End();
     };

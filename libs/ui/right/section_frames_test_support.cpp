@@ -58,12 +58,7 @@ std::vector<std::string> SectionFrames::commands_since(std::size_t from) const {
 
 std::function<void()> SectionFrames::draw() {
   return [this] {
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(248, 2000));
-    ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration);
-    WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
-    store_tokens(memory, light_tokens());
-    a11y_begin_frame(memory, false);
+    testing::begin_panel_window("panel", 248, 2000);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8.0f, 0.0f});
     if (body) body();
     ImGui::PopStyleVar();

@@ -40,11 +40,7 @@ struct LocalStylesFrames : testing::AppFixture {
   // The list in a 240 × 300 scrolling pane at the window's corner.
   std::function<void()> draw() {
     return [this] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(1200, 800));
-      ImGui::Begin("root", nullptr, ImGuiWindowFlags_NoDecoration);
-      store_tokens(widget_memory(ImGui::GetCurrentContext()), light_tokens());
-      a11y_begin_frame(widget_memory(ImGui::GetCurrentContext()), false);
+      testing::begin_panel_window("root", 1200, 800);
       ImGui::SetCursorScreenPos(ImVec2(0, 0));
       if (ImGui::BeginChild("pane", ImVec2(240, 300))) local_styles_list(*app, app->engine.tabs[0].document);
       ImGui::EndChild();

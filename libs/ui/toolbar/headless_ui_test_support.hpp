@@ -9,9 +9,23 @@
 
 #include <functional>
 
+#include "ui/a11y/a11y_state.hpp"
+#include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui::testing {
+
+// Opens the undecorated window a panel test draws in, at the screen's
+// corner, with the light theme's tokens and a new accessibility frame, as
+// the editor's frame starts. Close it with ImGui::End().
+inline void begin_panel_window(const char* name, float width, float height) {
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(width, height));
+  ImGui::Begin(name, nullptr, ImGuiWindowFlags_NoDecoration);
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  store_tokens(memory, light_tokens());
+  a11y_begin_frame(memory, false);
+}
 
 class ToolkitFrames {
  public:
