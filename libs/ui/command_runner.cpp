@@ -40,9 +40,22 @@ std::optional<json::Value> run_command(EditorApp& app, std::string_view id, cons
   return std::move(*result);
 }
 
+bool command_is_built(const EditorApp& app, std::string_view id) {
+  const engine::CommandRegistry& table = app.engine.commands ? *app.engine.commands : engine::command_registry();
+  return table.find(id) != nullptr;
+}
+
+namespace {
+
+void refuse_unbuilt(EditorApp& app, std::string_view id) {
+  app.set_toast(tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(id)}}));
+}
+
+}  // namespace
+
 std::optional<json::Value> run_command_if_built(EditorApp& app, std::string_view id, const json::Value& args) {
-  if (!engine::find_command(id)) {
-    app.set_toast(tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(id)}}));
+  if (!command_is_built(app, id)) {
+    refuse_unbuilt(app, id);
     return std::nullopt;
   }
   return run_command(app, id, args);
@@ -73,6 +86,20 @@ void run_command_then(EditorApp& app, ImGuiContext* ctx, std::string_view id, js
     return;
   }
   if (continuation) continuation(app, ctx, **now);
+}
+
+void run_command_then_if_built(EditorApp& app, ImGuiContext* ctx, std::string_view id, json::Value args,
+                               Continuation continuation) {
+  if (!command_is_built(app, id)) {
+    refuse_unbuilt(app, id);
+    return;
+  }
+  run_command_then(app, ctx, id, std::move(args), std::move(continuation));
+}
+
+void cancel_background_command(EditorApp& app, std::string_view id) {
+  engine::clear_background_results(app.engine.waiting_commands, id);
+  drop_continuations(app, id);
 }
 
 void preview_command(EditorApp& app, std::string_view id, const json::Value& params,

@@ -77,6 +77,9 @@ std::optional<base::json::Value> run_command(EditorApp& app, std::string_view id
 std::optional<base::json::Value> run_command_if_built(EditorApp& app, std::string_view id,
                                                       const base::json::Value& args);
 
+// Whether the engine's command table has the command.
+bool command_is_built(const EditorApp& app, std::string_view id);
+
 // Logs "<id>: <text>" as a warning and makes the text the notice and the
 // last error.
 void report_command_error(EditorApp& app, std::string_view id, const doc::CommandError& error);
@@ -88,9 +91,18 @@ void report_command_error(EditorApp& app, std::string_view id, const doc::Comman
 void run_command_then(EditorApp& app, ImGuiContext* ctx, std::string_view id, base::json::Value args,
                       Continuation continuation);
 
+// `run_command_then`, refusing as `run_command_if_built` does.
+void run_command_then_if_built(EditorApp& app, ImGuiContext* ctx, std::string_view id, base::json::Value args,
+                               Continuation continuation);
+
 // Removes every continuation waiting for exactly this id, keeping the order
 // of the others.
 void drop_continuations(EditorApp& app, std::string_view id);
+
+// Cancels the command's request to a server: the engine forgets the run
+// waiting for the answer and its continuations go, so a late answer
+// changes nothing.
+void cancel_background_command(EditorApp& app, std::string_view id);
 
 // Shows the effect of a text or style command for as long as something keeps
 // asking; runs "text.preview" only when the request or the document changed.

@@ -59,10 +59,6 @@ std::optional<std::string> chosen_path(EditorApp& app, const DialogAnswer& answe
   return lossy_text(**answer);
 }
 
-std::optional<std::string> ask_open(EditorApp& app, std::string_view title, std::span<const std::string> exts) {
-  if (!app.host.dialogs.open_file) return chosen_path(app, std::unexpected(std::string(kNoFileDialog)));
-  return chosen_path(app, app.host.dialogs.open_file(tr(title), exts));
-}
 
 json::Value path_args(const std::string& path) { return json::Value(json::Object{{"path", json::Value(path)}}); }
 
@@ -110,6 +106,12 @@ std::span<const std::string> import_extensions() { return kImport; }
 std::span<const std::string> place_image_extensions() { return kPlaceImage; }
 std::span<const std::string> save_as_extensions() { return kSaveAs; }
 
+std::optional<std::string> ask_open_path(EditorApp& app, std::string_view title,
+                                         std::span<const std::string> extensions) {
+  if (!app.host.dialogs.open_file) return chosen_path(app, std::unexpected(std::string(kNoFileDialog)));
+  return chosen_path(app, app.host.dialogs.open_file(tr(title), extensions));
+}
+
 std::optional<std::string> ask_save_path(EditorApp& app, std::string_view title, std::string_view proposed,
                                          std::span<const std::string> extensions) {
   if (!app.host.dialogs.save_file) return chosen_path(app, std::unexpected(std::string(kNoFileDialog)));
@@ -122,13 +124,13 @@ std::optional<std::string> ask_folder(EditorApp& app, std::string_view title) {
 }
 
 void open_file(EditorApp& app) {
-  auto path = ask_open(app, "Open", kOpen);
+  auto path = ask_open_path(app, "Open", kOpen);
   if (!path) return;
   if (run_command(app, "file.open", path_args(*path))) app.ui.home_forced = false;
 }
 
 void import_file(EditorApp& app, bool place_image) {
-  auto path = place_image ? ask_open(app, "Place image", kPlaceImage) : ask_open(app, "Import", kImport);
+  auto path = place_image ? ask_open_path(app, "Place image", kPlaceImage) : ask_open_path(app, "Import", kImport);
   if (!path) return;
   (void)run_command(app, "file.import", path_args(*path));
 }

@@ -53,6 +53,10 @@ std::span<const std::string> save_as_extensions();
 // after a cancel; a dialog that cannot be shown says so in the notice.
 std::optional<std::string> ask_save_path(EditorApp& app, std::string_view title, std::string_view proposed,
                                          std::span<const std::string> extensions);
+// The path chosen in the open dialog (`title` translated here), or none, as
+// above.
+std::optional<std::string> ask_open_path(EditorApp& app, std::string_view title,
+                                         std::span<const std::string> extensions);
 // The same for a folder.
 std::optional<std::string> ask_folder(EditorApp& app, std::string_view title);
 

@@ -127,6 +127,13 @@ void asset_note(float width, std::string_view text) {
   const Rect r = take_row(width, size.y + 12.0f);
   ImGui::GetWindowDrawList()->AddText(font, 11.0f, ImVec2(r.min_x + 16.0f, r.min_y + 2.0f), t.text_secondary,
                                       text.data(), text.data() + text.size(), wrap);
+  // Read out as a status line.
+  A11yNode node;
+  node.id = ImGui::GetID(text.data(), text.data() + text.size());
+  node.role = A11yRole::Status;
+  node.bounds = r;
+  node.label = std::string(text);
+  a11y_publish(widget_memory(ImGui::GetCurrentContext()), std::move(node));
 }
 
 void style_tiles(float width, const std::optional<std::string>& source, const std::vector<StyleEntry>& entries,

@@ -19,6 +19,7 @@
 #include "ui/assets_panel/asset_thumbnails.hpp"
 #include "ui/assets_panel/asset_tiles.hpp"
 #include "ui/assets_panel/library_loader.hpp"
+#include "ui/assets_panel/publish_form.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/i18n/bidi_text.hpp"
@@ -379,43 +380,6 @@ void run_action(EditorApp& app, WidgetMemory& memory, const AssetAction& action)
       action.value);
 }
 
-// One library in use: its name, and what the cache knows of it.
-void library_row(EditorApp& app, float width, const doc::LibraryLink& link, const UiTokens& t) {
-  const ImVec2 p = ImGui::GetCursorScreenPos();
-  const Rect r{p.x, p.y, p.x + width, p.y + 44.0f};
-  ImGui::ItemSize(ImVec2(width, 44.0f));
-  const ImGuiID id = ImGui::GetID(link.path.data(), link.path.data() + link.path.size());
-  const ImRect bb(r.min_x, r.min_y, r.max_x, r.max_y);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  text_at(dl, r.min_x + 16.0f, r.min_y + 12.0f, link.name, 11.0f, t.text, semibold_font());
-  std::string line;
-  Rgba colour = t.text_secondary;
-  const auto it = app.engine.library_cache.find(link.path);
-  if (it == app.engine.library_cache.end()) {
-    line = engine::is_server_link(link.path) ? tr("Fetching from the server…") : tr("Not read yet");
-  } else if (!it->second.result) {
-    line = engine::hide_token_value(it->second.result.error());
-    colour = t.danger;
-  } else if ((*it->second.result)->manifest.id != link.id) {
-    line = tr("The file now holds another library");
-    colour = t.danger;
-  } else {
-    const doc::LibraryManifest& m = (*it->second.result)->manifest;
-    const auto published = [](const auto& list) {
-      return static_cast<std::uint64_t>(std::ranges::count_if(list, [](const auto& e) { return e.published; }));
-    };
-    line = tr_fill("Version {v} · {components} · {styles} · {variables}",
-                   {{"v", std::to_string(m.version)},
-                    {"components", tr_plural("{n} components", published(m.components))},
-                    {"styles", tr_plural("{n} styles", published(m.styles))},
-                    {"variables", tr_plural("{n} variables", published(m.variables))}});
-  }
-  ImFont* font = ImGui::GetFont();
-  dl->AddText(face_for_size(font, 10.0f), 10.0f, ImVec2(r.min_x + 16.0f, r.min_y + 23.0f), colour,
-              line.data(), line.data() + line.size(), std::max(1.0f, width - 16.0f - 44.0f));
-  if (ImGui::ItemAdd(bb, id) && ImGui::IsItemHovered()) show_tooltip(engine::hide_token_value(link.path));
-}
-
 void libraries_view(EditorApp& app, const Rect& area, const UiTokens& t) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const Rect bar{area.min_x, area.min_y, area.max_x, area.min_y + 40.0f};
@@ -434,19 +398,7 @@ void libraries_view(EditorApp& app, const Rect& area, const UiTokens& t) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   if (ImGui::BeginChild("asset_libraries_scroll", ImVec2(area.max_x - area.min_x, area.max_y - bar.max_y), false,
                         ImGuiWindowFlags_NoBackground)) {
-    const float width = ImGui::GetContentRegionAvail().x;
-    asset_section_title(width, tr("This file"));
-    const std::string& name = document->name;
-    asset_note(width, document->published_library
-                          ? tr_fill("{name} · published version {v}",
-                                    {{"name", name}, {"v", std::to_string(document->published_library->manifest.version)}})
-                          : tr_fill("{name} · not published", {{"name", name}}));
-    asset_section_title(width, tr("Libraries in this file"));
-    const std::vector<doc::LibraryLink>& links = document->libraries->enabled;
-    if (links.empty())
-      asset_note(width, tr("No libraries yet. Add a .sketvane file that was published as a library, or paste a team "
-                           "library's link."));
-    for (const doc::LibraryLink& link : links) library_row(app, width, link, t);
+    publish_form(app, ImGui::GetContentRegionAvail().x, document);
   }
   ImGui::EndChild();
   ImGui::PopStyleVar(2);
