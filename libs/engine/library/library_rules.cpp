@@ -238,7 +238,10 @@ std::optional<ComponentChangeRow> component_change_row(const doc::Document& docu
   return row;
 }
 
-bool keep_action(const doc::Action& action, const std::set<NodeId>& copied) {
+namespace {
+
+template <class Copied>
+bool keep_action_in(const doc::Action& action, const Copied& copied) {
   using A = doc::Action;
   return std::visit(base::Overloaded{
                         [&](const A::Navigate& a) { return copied.contains(a.dest); },
@@ -254,6 +257,15 @@ bool keep_action(const doc::Action& action, const std::set<NodeId>& copied) {
                         [](const A::Conditional&) { return false; },
                     },
                     action.value);
+}
+
+}  // namespace
+
+bool keep_action(const doc::Action& action, const std::set<NodeId>& copied) {
+  return keep_action_in(action, copied);
+}
+bool keep_action(const doc::Action& action, const std::map<NodeId, NodeId>& copied) {
+  return keep_action_in(action, copied);
 }
 
 }  // namespace sketvane::engine

@@ -191,5 +191,7 @@ std::optional<ComponentChangeRow> component_change_row(const doc::Document& docu
 // too, back, close and open-URL always, variable actions and conditionals
 // never.
 bool keep_action(const doc::Action& action, const std::set<NodeId>& copied);
+// The same with the copied layers as the keys of an id map.
+bool keep_action(const doc::Action& action, const std::map<NodeId, NodeId>& copied);
 
 }  // namespace sketvane::engine
