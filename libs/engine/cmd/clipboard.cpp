@@ -16,6 +16,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/edit_p.hpp"
+#include "engine/cmd/library/library_import.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/support/structure_helpers.hpp"
@@ -230,6 +231,23 @@ void settle_local_record(doc::Node& n, const doc::Document& target) {
   return {};
 }
 
+// Layers pasted from another file that show that file's library copies
+// point to this file's copies of the same library components, copied over
+// when this file has none; the map then follows them too.
+[[nodiscard]] std::expected<void, CommandError> bring_library_copies(doc::Document& target,
+                                                                     const doc::Document& source,
+                                                                     const Clipboard& clip, PasteMap& pasted) {
+  if (source.libraries->components.empty()) return {};
+  std::vector<NodeId> tops;
+  for (const ClipEntry& entry : clip.entries) tops.push_back(entry.id);
+  const std::vector<NodeId> needed = collect_needed_components(source, tops);
+  const std::set<NodeId> roots(needed.begin(), needed.end());
+  auto brought = copy_foreign_layers(target, source, pasted, &roots);
+  if (!brought) return std::unexpected(brought.error());
+  pasted.insert(brought->begin(), brought->end());
+  return {};
+}
+
 // Pastes every clipboard entry under `parent` of the active document and
 // answers the new top-level ids in entry order. `position` is where the
 // top-left of the clipboard's bounds lands, in page coordinates.
@@ -282,6 +300,9 @@ void settle_local_record(doc::Node& n, const doc::Document& target) {
     if (!root) return std::unexpected(doc::command_error_from(root.error()));
     out.push_back(*root);
     pasted.insert(ids.begin(), ids.end());
+  }
+  if (from_other_file && clip.source_document) {
+    if (auto r = bring_library_copies(doc, **clip.source_document, clip, pasted); !r) return std::unexpected(r.error());
   }
   if (auto r = settle_references(doc, clip, from_other_file, pasted, command); !r)
     return std::unexpected(r.error());

@@ -167,9 +167,8 @@ TEST(ClipboardCommands, PasteIntoAnotherFile) {
   EXPECT_EQ(e.active_tab()->document->node(instance), nullptr);
 }
 
-// Components that come from a library need the library import, which
-// pasting between files does not do yet: the paste says so and changes
-// nothing.
+// A library component copy that no record ties to its library can't be
+// brought along: the paste says so and changes nothing.
 TEST(ClipboardCommands, LibraryComponentsBetweenFilesAreRefused) {
   doc::Document source("Source");
   const NodeId store = doc::library_components_page(source).value();
@@ -196,6 +195,52 @@ TEST(ClipboardCommands, LibraryComponentsBetweenFilesAreRefused) {
   e.active = 0;
   const NodeId again = pasted_id(run(e, "edit.paste"));
   EXPECT_EQ(component_of(node(e, again)), main);
+}
+
+// An instance of a recorded library copy brings the copy (with its record)
+// into a file that has none, and points to the file's own live copy of
+// the same library component when it has one.
+TEST(ClipboardCommands, LibraryCopiesComeAlongBetweenFiles) {
+  const auto library_file = [](std::string name) {
+    doc::Document d(std::move(name));
+    const NodeId store = doc::library_components_page(d).value();
+    const NodeId main =
+        doc::insert_new_node(d, store, NodeKind::of_type(NodeType::Component), "Lib", 0, 0, 10, 10).value();
+    const NodeId inner =
+        doc::insert_new_node(d, main, NodeKind::of_type(NodeType::Rectangle), "Dot", 0, 0, 5, 5).value();
+    d.libraries.make_mut().components.push_back({"LIB", 77, main, 4, {{77, main}, {78, inner}}});
+    return std::pair{d, main};
+  };
+  auto [source, main] = library_file("Source");
+  const NodeId inst = doc::insert_new_node(source, 1, instance_of(main), "I", 0, 0, 10, 10).value();
+
+  const struct {
+    bool target_has_copy;
+  } cases[] = {{false}, {true}};
+  for (const auto& c : cases) {
+    Engine e = two_tabs(source);
+    std::optional<NodeId> own;
+    if (c.target_has_copy) {
+      auto [target, target_main] = library_file("Target");
+      // Ids differ from the source's copy.
+      (void)doc::insert_new_node(target, 1, NodeKind::of_type(NodeType::Frame), "pad", 0, 0, 1, 1);
+      e.tabs[1].document = DocHandle(std::move(target));
+      own = target_main;
+    }
+    e.active = 0;
+    ASSERT_TRUE(run(e, "edit.copy", ids_arg({inst})).has_value());
+    e.active = 1;
+    const NodeId pasted = pasted_id(run(e, "edit.paste"));
+    const doc::Document& d = *e.active_tab()->document;
+    ASSERT_EQ(d.libraries->components.size(), 1u);
+    const doc::ImportedComponent& record = d.libraries->components[0];
+    EXPECT_EQ(record.library, "LIB");
+    EXPECT_EQ(record.key, 77u);
+    EXPECT_EQ(record.version, 4u);
+    if (own) EXPECT_EQ(record.root, *own);
+    EXPECT_EQ(component_of(node(e, pasted)), record.root);
+    EXPECT_EQ(d.node(record.root)->parent, d.libraries->store);
+  }
 }
 
 // The clipboard is a snapshot: later edits of the source don't reach it, and

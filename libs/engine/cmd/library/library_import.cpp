@@ -393,9 +393,15 @@ std::expected<LayerIdMap, CommandError> copy_foreign_layers(doc::Document& targe
   if (!queued.empty()) {
     auto store = store_page(target);
     if (!store) return std::unexpected(store.error());
+    AssetIdSet image_keys;
     for (const doc::ImportedComponent* record : queued) {
       std::vector<doc::Node> records = cloned_subtree(source, record->root);
-      for (doc::Node& r : records) rewrite_copied_layer(r, source, map, nullptr);
+      for (doc::Node& r : records) {
+        rewrite_copied_layer(r, source, map, nullptr);
+        std::set<std::string, std::less<>> keys;
+        r.image_refs(keys);
+        image_keys.insert(keys.begin(), keys.end());
+      }
       auto inserted = doc::copy_subtree_into(target, records, map, record->root, *store, std::nullopt);
       if (!inserted) return std::unexpected(doc::command_error_from(inserted.error()));
       doc::ImportedComponent copy{record->library, record->key, map.at(record->root), record->version, {}};
@@ -403,6 +409,8 @@ std::expected<LayerIdMap, CommandError> copy_foreign_layers(doc::Document& targe
         if (const std::optional<NodeId> to = mapped(map, local)) copy.ids.emplace(key, *to);
       target.libraries.make_mut().components.push_back(std::move(copy));
     }
+    // The copies show what they showed in their file.
+    copy_library_images(target, source, image_keys);
   }
 
   for (const auto& [from, to] : copied) {
