@@ -84,4 +84,44 @@ struct SolidLayers {
   void set_background(doc::Color c) { t.edit(t.page).as<doc::NodeKind::Page>()->background = c; }
 };
 
+// A strip of clipping frames full of small layers across a wide page, all
+// in a few rows of the picture (a wide page zoomed out): strokes, rounded
+// corners, shadowed and blurred frames, and background blurs that make the
+// bands overlap. Band edges fall inside the shadows' tails. Without
+// `curves`, every layer is a rectangle with square corners.
+inline doc::testing::TestDoc strip_page(bool curves = true) {
+  SolidLayers p;
+  p.set_background({0.9f, 0.92f, 0.95f, 1});
+  for (int k = 0; k < 90; ++k) {
+    const doc::NodeId frame = p.add(doc::NodeType::Frame, p.t.page, k * 23.7, 200 + (k % 3) * 0.4, 23.7, 14.3, {1, 1, 1, 1});
+    doc::Node& f = p.t.edit(frame);
+    f.clip = true;
+    if (curves && k % 7 == 0) f.corners.radii = {4, 4, 4, 4};
+    if (k % 11 == 0) {
+      doc::DropShadow shadow;
+      shadow.color = {0, 0, 0, 0.5f};
+      shadow.offset = {3, 4};
+      shadow.radius = 6;
+      f.effects = {doc::Effect{shadow, true}};
+    }
+    if (k % 13 == 0) {
+      doc::LayerBlur blur;
+      blur.radius = 3;
+      f.effects.push_back(doc::Effect{blur, true});
+    }
+    if (k % 17 == 0) {
+      doc::BackgroundBlur backdrop;
+      backdrop.radius = 4;
+      f.effects.push_back(doc::Effect{backdrop, true});
+    }
+    for (int j = 0; j < 9; ++j) {
+      const doc::NodeType type = curves && j % 3 == 0 ? doc::NodeType::Ellipse : doc::NodeType::Rectangle;
+      const doc::NodeId id = p.add(type, frame, (j % 5) * 5.1 - 1, (j / 5) * 7.3 - 1, 4.4, 6.1,
+                                   {float(j % 4) / 3, float(k % 5) / 4, 0.5f, j % 4 ? 1.0f : 0.7f});
+      if (j % 2 == 0) p.stroke(id, j % 4 == 0 ? doc::StrokeAlign::Center : doc::StrokeAlign::Outside, 0.8);
+    }
+  }
+  return std::move(p.t);
+}
+
 }  // namespace sketvane::render::testing

@@ -14,6 +14,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "render/backdrop_readers_p.hpp"
 #include "render/draw.hpp"
 #include "render/geometry.hpp"
 #include "render/raster.hpp"
@@ -90,6 +91,69 @@ std::optional<BandPlan> plan_bands(const CanvasViewport& viewport, double backdr
 
 namespace {
 
+// A box that cannot be placed (not a number) counts as meeting every area.
+bool meets(const geom::Bounds& box, const geom::Bounds& area) {
+  return !(box.x1 <= area.x0 || box.x0 >= area.x1 || box.y1 <= area.y0 || box.y0 >= area.y1);
+}
+
+void grow_by(geom::Bounds& area, double need) {
+  const double grow = std::ceil(need);
+  area = {area.x0 - grow, area.y0 - grow, area.x1 + grow, area.y1 + grow};
+}
+
+}  // namespace
+
+std::vector<BackdropReader> backdrop_readers(const doc::Document& document, doc::NodeId page,
+                                             const CanvasViewport& viewport, const RenderOptions& options,
+                                             const TextServices* text) {
+  std::vector<BackdropReader> readers;
+  const doc::Node* page_node = document.node(page);
+  if (!page_node) return readers;
+  BackdropNeeds needs;
+  RenderContext context;
+  context.document = &document;
+  context.zoom = viewport.zoom;
+  context.text = text;
+  context.needs = &needs;
+  const bool approximate = viewport.zoom <= 0.5 && options.allow_approximate && !options.outline_all;
+  const std::optional<double> zoom = approximate ? std::optional<double>(viewport.zoom) : std::nullopt;
+  const geom::Transform view = viewport.view_transform();
+  auto add = [&](const doc::Node& node, const geom::Transform& parent) {
+    const double need = backdrop_need(context, node, 0);
+    if (!(need > 0)) return;
+    const geom::Bounds local = local_drawn_bounds(document, node, 0, zoom, text);
+    readers.push_back({geom::transformed_rect_bounds(affine_mul(parent, node.transform), local), need});
+  };
+  if (options.only_node && *options.only_node != page && document.node(*options.only_node) &&
+      doc::page_of(document, *options.only_node) == page) {
+    const doc::Node* node = document.node(*options.only_node);
+    geom::Transform parent = view;
+    if (node->parent) parent = affine_mul(view, doc::world_transform(document, *node->parent));
+    add(*node, parent);
+    return readers;
+  }
+  for (doc::NodeId id : page_node->children) {
+    if (const doc::Node* child = document.node(id)) add(*child, view);
+  }
+  return readers;
+}
+
+geom::Bounds area_to_draw(std::span<const BackdropReader> readers, geom::Bounds area) {
+  for (std::size_t k = readers.size(); k-- > 0;) {
+    if (meets(readers[k].box, area)) grow_by(area, readers[k].need);
+  }
+  return area;
+}
+
+geom::Bounds area_changed(std::span<const BackdropReader> readers, geom::Bounds area) {
+  for (const BackdropReader& reader : readers) {
+    if (meets(reader.box, area)) grow_by(area, reader.need);
+  }
+  return area;
+}
+
+namespace {
+
 // render_scene with only `needed` of the buffer's pixels sure to come out
 // right (none: all of them); layers are cut to it as draw_each_child cuts
 // them.
@@ -145,59 +209,9 @@ PixelBuffer render_scene_needing(const doc::Document& document, doc::NodeId page
   return buffer;
 }
 
-// A layer drawn straight onto the page that reads what lies behind it
-// (or holds one that does): its drawn box in the picture and how far
-// around what it must get right the pixels under it must be right
-// (backdrop_need).
-struct BackdropReader {
-  geom::Bounds box;
-  double need = 0;
-};
-
-// The page's children (or the only_node) that read behind themselves, in
-// paint order.
-std::vector<BackdropReader> backdrop_readers(const doc::Document& document, doc::NodeId page,
-                                             const CanvasViewport& viewport, const RenderOptions& options,
-                                             const TextServices* text) {
-  std::vector<BackdropReader> readers;
-  const doc::Node* page_node = document.node(page);
-  if (!page_node) return readers;
-  BackdropNeeds needs;
-  RenderContext context;
-  context.document = &document;
-  context.zoom = viewport.zoom;
-  context.text = text;
-  context.needs = &needs;
-  const bool approximate = viewport.zoom <= 0.5 && options.allow_approximate && !options.outline_all;
-  const std::optional<double> zoom = approximate ? std::optional<double>(viewport.zoom) : std::nullopt;
-  const geom::Transform view = viewport.view_transform();
-  auto add = [&](const doc::Node& node, const geom::Transform& parent) {
-    const double need = backdrop_need(context, node, 0);
-    if (!(need > 0)) return;
-    const geom::Bounds local = local_drawn_bounds(document, node, 0, zoom, text);
-    readers.push_back({geom::transformed_rect_bounds(affine_mul(parent, node.transform), local), need});
-  };
-  if (options.only_node && *options.only_node != page && document.node(*options.only_node) &&
-      doc::page_of(document, *options.only_node) == page) {
-    const doc::Node* node = document.node(*options.only_node);
-    geom::Transform parent = view;
-    if (node->parent) parent = affine_mul(view, doc::world_transform(document, *node->parent));
-    add(*node, parent);
-    return readers;
-  }
-  for (doc::NodeId id : page_node->children) {
-    if (const doc::Node* child = document.node(id)) add(*child, view);
-  }
-  return readers;
-}
-
 // The rows a band must be drawn with around its own for them to come out
-// as in the single picture, at least `least`; none when that is more than
-// a band. A layer that reads behind itself gets wrong pixels where what it
-// reads lies beyond the band's buffer, and its own effects (a shadow, a
-// layer blur) carry them further into the band: going from the last
-// layer back to the first, the pixels that must be right grow by the need
-// of every layer whose drawn box meets them.
+// as in the single picture (area_to_draw), at least `least`; none when
+// that is more than a band.
 std::optional<std::uint32_t> band_overlap(std::span<const BackdropReader> readers, const BandPlan& plan,
                                           const CanvasViewport& viewport, std::uint32_t least) {
   double overlap = least;
@@ -205,18 +219,9 @@ std::optional<std::uint32_t> band_overlap(std::span<const BackdropReader> reader
   for (std::uint32_t i = 0; i < plan.count; ++i) {
     const double a = static_cast<double>(i) * plan.height;
     const double l = std::min(a + plan.height, height);
-    double x0 = 0, y0 = a, x1 = viewport.width, y1 = l;
-    for (std::size_t k = readers.size(); k-- > 0;) {
-      const geom::Bounds& box = readers[k].box;
-      if (box.x1 <= x0 || box.x0 >= x1 || box.y1 <= y0 || box.y0 >= y1) continue;
-      const double grow = std::ceil(readers[k].need);
-      x0 -= grow;
-      y0 -= grow;
-      x1 += grow;
-      y1 += grow;
-    }
+    const geom::Bounds drawn = area_to_draw(readers, {0, a, static_cast<double>(viewport.width), l});
     // Rows beyond the picture's edges are the single picture's edges too.
-    overlap = std::max({overlap, y0 > 0 ? a - y0 : a, y1 < height ? y1 - l : height - l});
+    overlap = std::max({overlap, drawn.y0 > 0 ? a - drawn.y0 : a, drawn.y1 < height ? drawn.y1 - l : height - l});
     if (!(overlap <= plan.height)) return std::nullopt;
   }
   return static_cast<std::uint32_t>(overlap);

@@ -11,6 +11,7 @@
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "render/backdrop.hpp"
+#include "render/backdrop_readers_p.hpp"
 #include "render/geometry.hpp"
 #include "render/retained_scene_p.hpp"
 #include "text/layout_generation.hpp"
@@ -118,6 +119,20 @@ bool under_pattern_source(const doc::Document& document, doc::NodeId id, const s
     current = *node->parent;
   }
   return false;
+}
+
+geom::Bounds bounds_of(const DeviceRect& r) {
+  return {static_cast<double>(r.x0), static_cast<double>(r.y0), static_cast<double>(r.x1), static_cast<double>(r.y1)};
+}
+
+// How far `grown` reaches beyond `r` on its furthest side, at least
+// `least`; none when that is past the largest margin or not a number.
+std::optional<std::int64_t> widest_side(const DeviceRect& r, const geom::Bounds& grown, std::int64_t least) {
+  const geom::Bounds b = bounds_of(r);
+  const double m = std::max({static_cast<double>(least), b.x0 - grown.x0, b.y0 - grown.y0, grown.x1 - b.x1,
+                             grown.y1 - b.y1});
+  if (!(m <= kMaxMargin)) return std::nullopt;
+  return static_cast<std::int64_t>(std::ceil(m));
 }
 
 bool fits_i32(std::int64_t v) {
@@ -236,20 +251,33 @@ std::optional<std::pair<PixelBuffer, std::uint64_t>> draw_retained(
   }
   if (!(std::abs(dx) < width && std::abs(dy) < height)) return std::nullopt;
 
+  // Every area is drawn with at least the pixels its effects' reach asks
+  // around it, and more where layers that read behind themselves carry
+  // pixels further (area_changed, area_to_draw).
   const double reach = std::max(scene.summary ? scene.summary->backdrop_reach : 0.0, summary.backdrop_reach);
-  const double margin_f = reach > 0 ? std::ceil(reach * 1.5 * viewport.zoom + 3) : 0.0;
-  if (!std::isfinite(margin_f) || margin_f > kMaxMargin) return std::nullopt;
-  const auto margin = static_cast<std::int64_t>(margin_f);
-
-  // Strips the move exposes.
+  const double least_f = reach > 0 ? std::ceil(reach * 1.5 * viewport.zoom + 3) : 0.0;
+  if (!std::isfinite(least_f) || least_f > kMaxMargin) return std::nullopt;
+  const auto least = static_cast<std::int64_t>(least_f);
+  const doc::Document& now = *document;
+  std::vector<BackdropReader> readers;
+  if (summary.backdrop_effects) readers = backdrop_readers(now, page, viewport, options, text);
   std::vector<DeviceRect> stale;
-  if (dx > 0) stale.push_back({width - dx - margin, 0, width, height});
-  if (dx < 0) stale.push_back({0, 0, margin - dx, height});
-  if (dy > 0) stale.push_back({0, height - dy - margin, width, height});
-  if (dy < 0) stale.push_back({0, 0, width, margin - dy});
+  const auto add_changed = [&](const DeviceRect& r) {
+    const auto margin = widest_side(r, area_changed(readers, bounds_of(r)), least);
+    if (!margin) return false;
+    stale.push_back({r.x0 - *margin, r.y0 - *margin, r.x1 + *margin, r.y1 + *margin});
+    return true;
+  };
+
+  // Strips the move exposes: what lay beyond the last frame's edges.
+  bool known = true;
+  if (dx > 0) known = known && add_changed({width - dx, 0, width, height});
+  if (dx < 0) known = known && add_changed({0, 0, -dx, height});
+  if (dy > 0) known = known && add_changed({0, height - dy, width, height});
+  if (dy < 0) known = known && add_changed({0, 0, width, -dy});
+  if (!known) return std::nullopt;
 
   // Layers that changed, where they were and where they are.
-  const doc::Document& now = *document;
   if (document != scene.document) {
     if (!scene.document || !scene.summary) return std::nullopt;
     const doc::Document& before = *scene.document;
@@ -265,7 +293,7 @@ std::optional<std::pair<PixelBuffer, std::uint64_t>> draw_retained(
     for (const geom::Bounds& b : damage) {
       const auto r = retained_detail::device_rect(b, viewport.zoom);
       if (!r) continue;
-      stale.push_back({r->x0 - margin - ox, r->y0 - margin - oy, r->x1 + margin - ox, r->y1 + margin - oy});
+      if (!add_changed({r->x0 - ox, r->y0 - oy, r->x1 - ox, r->y1 - oy})) return std::nullopt;
     }
   }
   retained_detail::clamp_rects(stale, width, height);
@@ -291,9 +319,15 @@ std::optional<std::pair<PixelBuffer, std::uint64_t>> draw_retained(
   if (static_cast<double>(area) > kMaxStaleShare * static_cast<double>(width) * static_cast<double>(height)) {
     return std::nullopt;
   }
-  if (!scroll_pixels(scene.pixels, dx, dy)) return std::nullopt;
+  std::vector<std::int64_t> margins;
   for (const DeviceRect& r : stale) {
-    if (!rerender_rect(scene.pixels, r, margin, ox, oy, now, page, viewport.zoom, options,
+    const auto margin = widest_side(r, area_to_draw(readers, bounds_of(r)), least);
+    if (!margin) return std::nullopt;
+    margins.push_back(*margin);
+  }
+  if (!scroll_pixels(scene.pixels, dx, dy)) return std::nullopt;
+  for (std::size_t i = 0; i < stale.size(); ++i) {
+    if (!rerender_rect(scene.pixels, stale[i], margins[i], ox, oy, now, page, viewport.zoom, options,
                        summary.backdrop_reach, summary.backdrop_effects, text)) return std::nullopt;
   }
   return std::pair{std::move(scene.pixels), area};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,6 +31,11 @@ struct Canvas : testing::SolidLayers {
     set_background({1, 1, 1, 1});
     for (int i = 0; i < 12; ++i) add(NodeType::Rectangle, t.page, 15.0 * i, 11.0 * i, 25, 18, {0.1f * (i % 8), 0.3f, 0.6f, 1});
     add(NodeType::Ellipse, t.page, 40, 20, 70, 50, {1, 0.5f, 0, 0.8f});
+    commit();
+  }
+  // A page built elsewhere instead of the few solid layers.
+  explicit Canvas(doc::testing::TestDoc page) {
+    t = std::move(page);
     commit();
   }
   void commit() {
@@ -284,6 +290,77 @@ TEST(RenderCanvasFrame, NoiseTakesItsWholeLayer) {
   const auto edit = retained_detail::device_rect(*drawn_bounds(*c.snapshot, small), 1);
   ASSERT_TRUE(noise && edit);
   EXPECT_EQ(c.frame(view(0, 0)), partial(static_cast<std::uint64_t>(retained_detail::united(*noise, *edit).area())));
+}
+
+// The strip of shadowed and blurred frames with background blurs: a strip
+// exposed by a pan, or an edit, whose edge cuts a frame that reads behind
+// itself must be drawn with as many pixels around it as that frame and its
+// own shadow and blur carry, as the bands are.
+TEST(RenderCanvasFrame, PartialRedrawsOfAStripOfEffectsMatchFullRenders) {
+  Canvas c(testing::strip_page(false));
+  // Over the strip, two panels that blur what lies behind them, the first
+  // blurred itself as well, the second over the first: what the second
+  // reads depends on what the first read, further than either blur alone
+  // reaches.
+  const doc::NodeId lower = c.add(NodeType::Frame, c.t.page, 95, 190, 60, 34, {{1, 1, 1, 0.3f}});
+  const doc::NodeId upper = c.add(NodeType::Frame, c.t.page, 130, 196, 70, 26, {{0.9f, 0.9f, 1, 0.4f}});
+  {
+    doc::BackgroundBlur behind;
+    behind.radius = 10;
+    doc::LayerBlur own;
+    own.radius = 10;
+    c.t.edit(lower).effects = {doc::Effect{behind, true}, doc::Effect{own, true}};
+    behind.radius = 8;
+    c.t.edit(upper).effects = {doc::Effect{behind, true}};
+    c.commit();
+  }
+  // The layers in and beside the frames with background blurs (the first
+  // also has a shadow and a layer blur, and the twelfth a shadow).
+  std::vector<doc::NodeId> edited;
+  for (const std::size_t k : {0, 1, 11, 16, 17, 18}) {
+    const doc::Node* frame = c.t.doc.node(c.t.doc.node(c.t.page)->children[k]);
+    edited.push_back(frame->children[k % 9]);
+  }
+  // A background blur at the picture's edge reads only what the picture
+  // holds, so near the edges a frame drawn whole and one patched from
+  // renders of other areas differ by a level here and there; inside, the
+  // two are the same bytes (the panels carry an edge's pixels about 50
+  // pixels in).
+  constexpr std::uint32_t kEdge = 64;
+  const auto inner_differences = [&](const CanvasFrame& frame) {
+    const PixelBuffer full = render_scene(*c.snapshot, c.t.page, frame.viewport, {});
+    PixelBuffer a = *PixelBuffer::make(full.width - 2 * kEdge, full.height - 2 * kEdge);
+    PixelBuffer b = a;
+    for (std::uint32_t y = 0; y < a.height; ++y) {
+      std::memcpy(a.row(y), full.at(kEdge, y + kEdge), std::size_t{a.width} * 4);
+      std::memcpy(b.row(y), frame.pixels->at(kEdge, y + kEdge), std::size_t{a.width} * 4);
+    }
+    return testing::differences(a, b);
+  };
+  std::mt19937 random(72);
+  for (const double zoom : {1.0, 1.7}) {
+    c.slot.reset();
+    // Pans of a few pixels to a few dozen, the strip always in view, so the
+    // exposed strips' edges cut through the frames.
+    double x = -40 / zoom, y = 207 - 120 / zoom;
+    int partial_frames = 0;
+    for (int step = 0; step < 36; ++step) {
+      const auto move = [&](int most) { return static_cast<int>(random() % (2 * most + 1)) - most; };
+      x = std::clamp(x + move(25) / zoom, -150 / zoom, 450.0);
+      y = std::clamp(y + move(20) / zoom, 207 - 180 / zoom, 207 - 60 / zoom);
+      if (step % 4 == 3) {
+        doc::Node& n = c.t.edit(edited[random() % edited.size()]);
+        n.transform.f += move(2);
+        n.fills = {doc::solid_paint({float(random() % 256) / 255, 0.2f, 0.1f, 1})};
+        c.commit();
+      }
+      const auto frame = render_canvas_frame(c.slot, c.snapshot, c.t.page, {x, y, zoom, 320, 240}, {});
+      ASSERT_TRUE(frame.has_value());
+      EXPECT_EQ(inner_differences(*frame), "") << "step " << step << " zoom " << zoom;
+      partial_frames += std::holds_alternative<RedrawPartial>(frame->redraw);
+    }
+    EXPECT_GT(partial_frames, 18) << "zoom " << zoom;
+  }
 }
 
 // Random pans and edits: every frame must equal a full render.
