@@ -2,6 +2,7 @@
 // an editable frame, and design files have their pages appended with the
 // styles, variables, images and library links they use.
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -15,6 +16,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/file_export_p.hpp"
 #include "engine/cmd/image_place_p.hpp"
+#include "engine/cmd/library/library_import.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/files/open_file.hpp"
@@ -130,12 +132,18 @@ CommandResult import_svg_frame(Engine& engine, const Payload& payload, double x,
 std::expected<std::vector<NodeId>, CommandError> append_document(doc::Document& document,
                                                                  const doc::Document& other) {
   // Linked library components live on a hidden store page that is not among
-  // the pages; instances of them would point at layers that never came.
+  // the pages; they come along through their records. A copy without one
+  // can't be tied to its library, and instances of it would point at
+  // layers that never came.
   if (other.libraries->store) {
     const doc::Node* store = other.node(*other.libraries->store);
-    if (store && !store->children.empty())
+    const auto recorded = [&](NodeId child) {
+      const auto& records = other.libraries->components;
+      return std::any_of(records.begin(), records.end(), [&](const doc::ImportedComponent& c) { return c.root == child; });
+    };
+    if (store && !std::all_of(store->children.begin(), store->children.end(), recorded))
       return std::unexpected(CommandError::failed(
-          "importing a file with linked library components is not available in this build yet"));
+          "importing a file with library components that no record ties to their library is not possible"));
   }
 
   for (const auto& [hash, image] : other.images) document.images.try_emplace(hash, image);
@@ -179,11 +187,15 @@ std::expected<std::vector<NodeId>, CommandError> append_document(doc::Document& 
     new_pages.push_back(*added);
   }
 
-  for (const auto& [old_id, new_id] : id_map) {
+  auto brought = copy_foreign_layers(document, other, id_map, nullptr);
+  if (!brought) return std::unexpected(brought.error());
+  std::map<NodeId, NodeId> all = id_map;
+  all.insert(brought->begin(), brought->end());
+  for (const auto& [old_id, new_id] : all) {
     const doc::Node* copied = document.node(new_id);
     if (!copied || !copied->source) continue;
-    const auto it = id_map.find(*copied->source);
-    if (it == id_map.end()) continue;
+    const auto it = all.find(*copied->source);
+    if (it == all.end()) continue;
     doc::Node* n = *document.node_mut(new_id);
     n->source = it->second;
   }

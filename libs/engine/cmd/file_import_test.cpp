@@ -186,6 +186,40 @@ TEST_F(DesignImport, PagesAreAppendedWithFlowsRemappedAndStylesOnce) {
   EXPECT_EQ(e.active_tab()->undo.size(), 2u);
 }
 
+// The file's library component copies come along with their records, and
+// its instances of them point to the copies; a second import finds the
+// copies there and brings none again. A copy that no record ties to a
+// library is refused.
+TEST_F(DesignImport, LibraryCopiesComeAlongWithTheirRecords) {
+  const NodeId store = doc::library_components_page(other).value();
+  const NodeId linked = add(other, store, NodeType::Component, "Linked");
+  other.libraries.make_mut().components.push_back({"LIB", 40, linked, 2, {{40, linked}}});
+  doc::NodeKind::Instance kind;
+  kind.component = linked;
+  (void)doc::insert_new_node(other, 1, NodeKind{kind}, "Uses linked", 0, 0, 8, 8);
+
+  Engine e = Engine::from_document(doc::Document("Mine"));
+  const Value args(Object{{"data", Value(data())}, {"name", Value("other.sketvane")}});
+  (void)run(e, args);
+  (void)run(e, args);
+  const doc::Document& d = *e.active_tab()->document;
+  ASSERT_EQ(d.libraries->components.size(), 1u);
+  const doc::ImportedComponent& record = d.libraries->components[0];
+  EXPECT_EQ(record.library, "LIB");
+  EXPECT_EQ(record.key, 40u);
+  EXPECT_EQ(d.node(record.root)->parent, d.libraries->store);
+  EXPECT_EQ(record.ids.at(40), record.root);
+  for (std::size_t page : {1u, 3u}) {
+    const doc::Node* user = d.node(d.node(d.pages[page])->children.back());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->as<doc::NodeKind::Instance>()->component, record.root) << page;
+  }
+
+  other.libraries.make_mut().components.clear();
+  EXPECT_EQ(error_of(e, Value(Object{{"data", Value(data())}, {"name", Value("other.sketvane")}})),
+            "importing a file with library components that no record ties to their library is not possible");
+}
+
 TEST_F(DesignImport, FromAPathAndAFileThatDoesNotLoad) {
   testing::TempDir dir;
   auto bytes = base::base64_decode(data()).value();
