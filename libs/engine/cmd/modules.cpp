@@ -1,5 +1,6 @@
 #include "engine/cmd/modules.hpp"
 
+#include "engine/cmd/library/library_commands.hpp"
 #include "engine/cmd/list_items_p.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/shapebuilder/shape_builder.hpp"
@@ -54,6 +55,7 @@ CommandRegistry build_command_registry() {
   register_variable_commands(r);
   register_variable_exchange_commands(r);
   register_component_commands(r);
+  register_library_commands(r);
   register_branch_commands(r);
   register_collab_commands(r);
   register_vector_edit_commands(r);

@@ -45,7 +45,20 @@ LibraryResult read_library_file(const LibraryServices& services, const std::file
 }  // namespace
 
 bool is_server_link(std::string_view text) {
-  return text.starts_with("sketvane://") || text.starts_with("ws://") || text.starts_with("wss://");
+  // People paste links with blanks before them and type schemes in capitals.
+  const std::size_t start = text.find_first_not_of(" \t\n\r\f\v");
+  if (start == std::string_view::npos) return false;
+  const std::string_view rest = text.substr(start);
+  auto starts = [&](std::string_view prefix) {
+    if (rest.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      const char c = rest[i];
+      const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      if (lower != prefix[i]) return false;
+    }
+    return true;
+  };
+  return starts("sketvane://") || starts("ws://") || starts("wss://");
 }
 
 std::string hide_link_token(std::string_view text) {

@@ -138,7 +138,7 @@ TEST(LibraryLinks, ServerLinksAndHiddenTokens) {
   EXPECT_TRUE(is_server_link("sketvane://join?x"));
   EXPECT_TRUE(is_server_link("ws://h:1/"));
   EXPECT_TRUE(is_server_link("wss://h/"));
-  EXPECT_FALSE(is_server_link("WSS://h/"));
+  EXPECT_TRUE(is_server_link(" \tWSS://h/"));  // blanks first and capitals still make a server link
   EXPECT_FALSE(is_server_link("/home/u/lib.sketvane"));
   struct Case {
     std::string_view in, out;

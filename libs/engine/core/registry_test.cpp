@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cmd/library/library_commands.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/core/engine_test_fixture.hpp"
 #include "engine/shapebuilder/shape_builder.hpp"
@@ -66,6 +67,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"variable settings, modes and collections", register_variable_commands},
       {"variables exchange", register_variable_exchange_commands},
       {"component", register_component_commands},
+      {"team libraries", register_library_commands},
       {"branch", register_branch_commands},
       {"live collaboration", register_collab_commands},
       {"vector edit", register_vector_edit_commands},

@@ -16,14 +16,6 @@ namespace sketvane::engine {
 namespace json = base::json;
 namespace {
 
-const doc::LibraryLink* find_library(std::span<const doc::LibraryLink> enabled, std::string_view ref) {
-  for (const doc::LibraryLink& l : enabled)
-    if (l.id == ref) return &l;
-  for (const doc::LibraryLink& l : enabled)
-    if (l.name == ref || l.path == ref) return &l;
-  return nullptr;
-}
-
 template <class T>
 bool contains(const std::vector<T>& list, const auto& v) {
   return std::find(list.begin(), list.end(), v) != list.end();
@@ -74,6 +66,16 @@ std::optional<doc::WidthPoint> width_point_from_array(json::ArrayView a) {
 
 }  // namespace
 
+const doc::LibraryLink* find_enabled_library(std::span<const doc::LibraryLink> enabled, std::string_view text) {
+  // An id always wins over a name or path, wherever it stands in the list:
+  // ids are what copies and other commands name libraries by.
+  for (const doc::LibraryLink& l : enabled)
+    if (l.id == text) return &l;
+  for (const doc::LibraryLink& l : enabled)
+    if (l.name == text || l.path == text) return &l;
+  return nullptr;
+}
+
 std::expected<std::vector<doc::LibraryLink>, CommandError> resolve_library_refs(std::string_view command,
                                                                                 std::span<const std::string> references,
                                                                                 const Engine& engine) {
@@ -81,7 +83,7 @@ std::expected<std::vector<doc::LibraryLink>, CommandError> resolve_library_refs(
   for (const std::string& ref : references) {
     const OpenDoc* tab = engine.active_tab();
     if (tab == nullptr) return std::unexpected(CommandError::no_open_document());
-    const doc::LibraryLink* found = find_library(tab->document->libraries->enabled, ref);
+    const doc::LibraryLink* found = find_enabled_library(tab->document->libraries->enabled, ref);
     if (found == nullptr)
       return std::unexpected(CommandError::invalid_params_with(command, fmt::format("no enabled library `{}`", ref)));
     out.push_back(*found);

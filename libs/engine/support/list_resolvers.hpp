@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,8 +23,13 @@ namespace sketvane::engine {
 
 class Engine;
 
+// The first entry whose id is the text; else the first whose name or path
+// is. Exact, case-sensitive comparisons: nothing is trimmed or normalised.
+// Null when none matches.
+const doc::LibraryLink* find_enabled_library(std::span<const doc::LibraryLink> enabled, std::string_view text);
+
 // The active document's enabled libraries named by id, or else, library by
-// library, by name and then path.
+// library, by name and then path (`find_enabled_library`).
 [[nodiscard]] std::expected<std::vector<doc::LibraryLink>, CommandError> resolve_library_refs(
     std::string_view command, std::span<const std::string> references, const Engine& engine);
 

@@ -235,7 +235,7 @@ TEST(MenuActions, MenuRowsWithoutACommandRefuseAndRunNothing) {
   }
   std::sort(missing.begin(), missing.end());
   EXPECT_EQ(missing, (std::vector<std::string>{"collab.join", "collab.publish", "file.newFromTemplate",
-                                               "libraries.publish", "plugins.manage", "plugins.runLast"}));
+                                               "plugins.manage", "plugins.runLast"}));
 }
 
 // ---- the paste plan
