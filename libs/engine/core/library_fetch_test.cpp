@@ -4,11 +4,11 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ostream_sink.h>
 
-#include <deque>
 #include <memory>
 #include <sstream>
 
 #include "base/log.hpp"
+#include "engine/core/scripted_net_test_support.hpp"
 #include "engine/core/server_requests.hpp"
 
 namespace sketvane::engine {
@@ -16,31 +16,9 @@ namespace {
 
 constexpr std::string_view kLink = "wss://team.example/?file=f1&token=s3cret";
 
-// Answers library requests from a script, in order, and records them.
-struct ScriptedNet : NetServices {
-  std::deque<ServerReply> script;
-  std::vector<ServerRequest> asked;
-  std::vector<LibraryFetchJob> background;
-  bool spawn = false;
+using testing::library_answer;
+using testing::ScriptedNet;
 
-  ServerReply run_request(ServerRequest r) override {
-    asked.push_back(r);
-    if (script.empty()) return std::unexpected(std::string("no answer scripted"));
-    ServerReply a = std::move(script.front());
-    script.pop_front();
-    return a;
-  }
-  bool spawn_request(std::uint64_t, ServerRequest r) override {
-    if (!spawn) return false;
-    asked.push_back(std::move(r));
-    return true;
-  }
-  void fetch_team_libraries(std::vector<LibraryFetchJob> jobs) override { background = std::move(jobs); }
-  void stop_session(SessionId) override {}
-  std::vector<NetResult> take_results() override { return {}; }
-};
-
-ServerReply library_answer(LibraryServerAnswer a) { return ServerAnswer{ServerAnswer::Library{std::move(a)}}; }
 ServerReply pack(std::uint8_t version) {
   return library_answer({LibraryServerAnswer::Library{.version = version, .archive = {version}}});
 }

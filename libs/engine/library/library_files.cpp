@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/library_cache.hpp"
+#include "engine/library/library_copies.hpp"
 #include "format/archive.hpp"
 #include "format/published_library.hpp"
 
@@ -32,6 +33,7 @@ LibraryServices library_file_readers() {
     return read_library_archive(bytes);
   };
   s.read_pack = read_library_archive;
+  s.local_state = library_use_report;
   return s;
 }
 

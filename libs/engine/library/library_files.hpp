@@ -16,7 +16,8 @@ inline constexpr std::uint64_t kLibraryUnpackBudget = 1ull << 30;
 
 [[nodiscard]] LibraryServices::Read read_library_archive(std::span<const std::uint8_t> bytes);
 
-// `read_file` and `read_pack` over the container; `local_state` stays empty.
+// `read_file` and `read_pack` over the container; `local_state` is the
+// file's use report of the library (`library_use_report`).
 LibraryServices library_file_readers();
 
 }  // namespace sketvane::engine

@@ -29,7 +29,7 @@ std::vector<CommandEntry> library_command_table() {
        .params_help = "{assets? (also list each library's components, styles, variable collections and "
                       "variables, and what this file can publish)}  → enabled libraries (version, updates, "
                       "errors) and this file's published library",
-       .handler = nullptr,
+       .handler = library_list,
        .edits_document = false},
       {.id = "library.publishToServer",
        .label = "Publish library to server",
@@ -46,14 +46,14 @@ std::vector<CommandEntry> library_command_table() {
        .label = "Add library",
        .params_help = "{path (.sketvane file published as a library, or a share link of a file on a server: "
                       "a view link is enough)}",
-       .handler = nullptr,
+       .handler = library_add,
        .edits_document = true},
       {.id = "library.usage",
        .label = "Library usage",
        .params_help = "{library? (an enabled team library: id, name or link; omit for this file's library "
                       "on its server)}  → what files report: {id, name, instances, files: [{name, updated, "
                       "instances}], components: [{id, name, instances, files}]}",
-       .handler = nullptr,
+       .handler = library_usage,
        .edits_document = false},
       {.id = "library.swap",
        .label = "Swap library",
@@ -67,14 +67,14 @@ std::vector<CommandEntry> library_command_table() {
       {.id = "library.remove",
        .label = "Remove library",
        .params_help = "{id (library id, name or path)}  (copies still in use stay; unused ones are dropped)",
-       .handler = nullptr,
+       .handler = library_remove,
        .edits_document = true},
       {.id = "library.updates",
        .label = "Library updates",
        .params_help = "{}  → the components, styles, variable collections and variables with a newer "
                       "published version, and variables new to a library collection this file extends "
                       "(listed without an `id`: no copy yet)",
-       .handler = nullptr,
+       .handler = library_updates,
        .edits_document = false},
       {.id = "library.acceptUpdates",
        .label = "Accept library updates",

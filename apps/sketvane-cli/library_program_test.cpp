@@ -1,0 +1,133 @@
+// Team libraries as a user of the console program meets them: a library
+// file beside the design, enabled, listed, saved, read back, checked for
+// updates and removed, each through the real `sketvane-cli run`.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
+#include "cli_test_program.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/cmd/library/library_test_support.hpp"
+
+namespace sketvane::cli {
+namespace {
+
+using base::json::Value;
+
+class LibraryProgram : public testing::ScratchTest {
+ protected:
+  void write(std::string_view name, std::string_view text) { std::ofstream(path(name), std::ios::binary) << text; }
+
+  // The result lines of a run, parsed.
+  std::vector<Value> results(const testing::ProgramRun& run) {
+    std::vector<Value> out;
+    for (const std::string& line : testing::lines_of(run.out)) {
+      auto v = base::json::parse(line);
+      EXPECT_TRUE(v.has_value()) << line;
+      if (v) out.push_back(*v);
+    }
+    return out;
+  }
+  static std::string text(const Value& v) { return base::json::to_string(v); }
+  static const Value& result(const Value& line) { return *line.find("result"); }
+};
+
+TEST_F(LibraryProgram, AddListSaveAndRemoveAcrossRuns) {
+  engine::testing::write_library_file(path("kit.sketvane"), engine::testing::kit_publication());
+
+  // Enabled by the relative path the user typed; stored absolute.
+  write("add.jsonl",
+        "{\"command\":\"library.add\",\"params\":{\"path\":\"kit.sketvane\"}}\n"
+        "{\"command\":\"library.list\",\"params\":{\"assets\":true}}\n");
+  auto added = run({"run", "add.jsonl", "--out", "uses.sketvane"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  std::vector<Value> lines = results(added);
+  ASSERT_EQ(lines.size(), 2u) << added.out;
+  EXPECT_EQ(text(*result(lines[0]).find("path")), text(Value(path("kit.sketvane"))));
+  EXPECT_EQ(text(*result(lines[0]).find("components")),
+            R"([{"id":2,"name":"Button","set":false,"version":1},{"id":4,"name":"Toggle","set":true,"version":2}])");
+  const Value& listed = result(lines[1]).find("libraries")->as_array()[0];
+  EXPECT_EQ(listed.find("id")->as_string(), "kit1");
+  EXPECT_EQ(listed.find("updates")->as_u64(), 0u);
+  EXPECT_EQ(listed.find("styles")->as_array().size(), 1u);
+
+  // Read back from the saved file: still enabled, nothing to update, and a
+  // library file has no usage to ask a server for.
+  write("check.jsonl",
+        "{\"command\":\"library.list\"}\n"
+        "{\"command\":\"library.updates\"}\n"
+        "{\"command\":\"library.usage\",\"params\":{\"library\":\"Kit\"}}\n");
+  auto checked = run({"run", "check.jsonl", "--in", "uses.sketvane"});
+  EXPECT_EQ(checked.status, 1);
+  lines = results(checked);
+  ASSERT_EQ(lines.size(), 3u) << checked.out;
+  EXPECT_EQ(text(result(lines[0])),
+            text(*base::json::parse(R"({"libraries":[{"description":"Buttons and toggles","id":"kit1","name":"Kit",)"
+                                    R"("path":")" + path("kit.sketvane") +
+                                    R"(","seenVersion":2,"server":false,"updates":0,"version":2}],"published":null})")));
+  EXPECT_EQ(text(result(lines[1])), R"({"count":0,"errors":[],"libraries":[]})");
+  EXPECT_EQ(lines[2].find("error")->as_string(),
+            "invalid parameters for `library.usage`: \"Kit\" is a library file, not a team library: only a server "
+            "knows which files use it");
+
+  write("remove.jsonl",
+        "{\"command\":\"library.remove\",\"params\":{\"id\":\"Kit\"}}\n"
+        "{\"command\":\"library.list\"}\n");
+  auto removed = run({"run", "remove.jsonl", "--in", "uses.sketvane", "--out", "uses.sketvane"});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  lines = results(removed);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(text(result(lines[0])), R"({"removed":"kit1"})");
+  EXPECT_EQ(text(result(lines[1])), R"({"libraries":[],"published":null})");
+}
+
+TEST_F(LibraryProgram, UpdatesOfCopiesAndRemovingDropsTheUnusedOnes) {
+  // A file that took Button and Toggle from Kit at their versions then; an
+  // instance on its page uses Button.
+  doc::Document uses("Uses Kit");
+  const doc::NodeId store = doc::library_components_page(uses).value();
+  auto add = [&](doc::NodeId parent, doc::NodeKind kind, std::string_view name) {
+    return doc::insert_new_node(uses, parent, std::move(kind), name, 0, 0, 10, 10).value();
+  };
+  const doc::NodeId button = add(store, doc::NodeKind::of_type(doc::NodeType::Component), "Button");
+  const doc::NodeId toggle = add(store, doc::NodeKind::of_type(doc::NodeType::ComponentSet), "Toggle");
+  const doc::NodeId instance =
+      add(1, doc::NodeKind{doc::NodeKind::Instance{.component = button, .props = {}}}, "Button");
+  doc::Libraries& libs = uses.libraries.make_mut();
+  libs.enabled.push_back({.id = "kit1", .name = "Kit", .path = path("kit.sketvane"), .version = 2});
+  libs.components = {{.library = "kit1", .key = 2, .root = button, .version = 1, .ids = {{2, button}}},
+                     {.library = "kit1", .key = 4, .root = toggle, .version = 2, .ids = {{4, toggle}}}};
+  engine::testing::write_bytes(path("uses.sketvane"), engine::testing::document_file_bytes(uses));
+
+  // Kit published Button anew in version 4.
+  doc::PublishedLibrary newer = engine::testing::kit_publication(4);
+  newer.manifest.components[0].version = 4;
+  engine::testing::write_library_file(path("kit.sketvane"), newer);
+
+  write("update.jsonl",
+        "{\"command\":\"library.updates\"}\n"
+        "{\"command\":\"library.remove\",\"params\":{\"id\":\"kit1\"}}\n"
+        "{\"command\":\"node.get\",\"params\":{\"id\":" + std::to_string(button) + "}}\n"
+        "{\"command\":\"node.get\",\"params\":{\"id\":" + std::to_string(instance) + "}}\n"
+        "{\"command\":\"node.get\",\"params\":{\"id\":" + std::to_string(toggle) + "}}\n");
+  auto ran = run({"run", "update.jsonl", "--in", "uses.sketvane"});
+  ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+  const std::vector<Value> lines = results(ran);
+  ASSERT_EQ(lines.size(), 5u) << ran.out << ran.err;
+  EXPECT_EQ(text(result(lines[0])),
+            R"({"count":1,"errors":[],"libraries":[{"collections":[],"components":[{"id":)" + std::to_string(button) +
+                R"(,"key":2,"name":"Button"}],"id":"kit1","name":"Kit","styles":[],"variables":[],"version":4}]})");
+  EXPECT_EQ(text(result(lines[1])), R"({"removed":"kit1"})");
+  // The copy still in use stays with the instance; the unused one is gone.
+  EXPECT_EQ(result(lines[2]).find("name")->as_string(), "Button");
+  EXPECT_EQ(result(lines[3]).find("mainComponent")->as_u64(), button);
+  EXPECT_TRUE(result(lines[4]).is_null());
+}
+
+}  // namespace
+}  // namespace sketvane::cli
