@@ -198,6 +198,10 @@ TEST_F(LibrariesWindowTest, PublishingFromTheFormPublishesAndSaves) {
   (void)wait_for("button", "Publish changes");
 }
 
+// What a request to a team server ends in where the program carries no
+// message forms for team servers.
+constexpr std::string_view kNoTeamServerForms = "this program can't talk to team servers";
+
 // A pasted team-server link is asked for in the background: the view says
 // so and offers Cancel, which forgets the request; the file gets no
 // library.
@@ -212,6 +216,13 @@ TEST_F(LibrariesWindowTest, APastedServerLinkWaitsWithCancel) {
   if (!built("library.add")) {
     (void)wait_for("status", "This action isn't available in this build yet: library.add");
     return;
+  }
+  // The request waits for the server only where the program can send it:
+  // a build without the team servers' message forms fails it at once.
+  for (int i = 0; i < kPanelFrames && !find("status", "Fetching from the server…"); ++i) {
+    if (member(inspect(), "lastError").if_string() == std::optional<std::string_view>(kNoTeamServerForms))
+      GTEST_SKIP() << kNoTeamServerForms;
+    frames(1);
   }
   (void)wait_for("status", "Fetching from the server…");
   press("button", "Cancel");
