@@ -4,6 +4,14 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/geometry_outline.hpp"
@@ -14,6 +22,7 @@
 #include "render/effects.hpp"
 #include "render/geometry.hpp"
 #include "render/grain.hpp"
+#include "render/offscreen_pool_p.hpp"
 #include "render/paint_shader.hpp"
 #include "render/stroke.hpp"
 #include "render/text_draw.hpp"
@@ -471,26 +480,45 @@ void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id
 
 namespace {
 
-// draw_node for a record already looked up (none for a missing layer).
-void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id, const Node* node,
-                 const geom::Transform& parent_transform, std::uint32_t depth) {
-  if (depth > kMaxDrawDepth || listed(context.skip_ids, id)) return;
-  if (!node || node->is_mask) return;
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// How a record is drawn once it has passed culling: not at all, straight
+// into the buffer (outlined, approximated, or its content alone), or
+// through an offscreen layer of its own.
+struct Route {
+  enum class Kind { Skip, Outline, Approximate, Content, Layer };
+  Kind kind = Kind::Skip;
+  geom::Transform device;
+  // The device box everything drawn lies in; not a number when unknown.
+  geom::Bounds box{kNan, kNan, kNan, kNan};
+  // Layer: where the layer lies in the buffer, its size, and the needed
+  // pixels its content must get right (buffer pixels).
+  std::int32_t ix = 0;
+  std::int32_t iy = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::optional<PixelRect> carried;
+};
+
+Route route_record(const RenderContext& context, const PixelBuffer& buffer, doc::NodeId id, const Node* node,
+                   const geom::Transform& parent_transform, std::uint32_t depth) {
+  Route route;
+  if (depth > kMaxDrawDepth || listed(context.skip_ids, id)) return route;
+  if (!node || node->is_mask) return route;
   const bool outlined = context.outline_all || listed(context.outline_ids, id);
-  const geom::Transform device = affine_mul(parent_transform, node->transform);
+  route.device = affine_mul(parent_transform, node->transform);
+  const geom::Transform& device = route.device;
   if (!node->visible) {
-    if (!context.outline_hidden || !outlined) return;
-    RenderContext outline = context;
-    outline.outline_all = true;
-    draw_outline(outline, buffer, *node, device, depth);
-    return;
+    if (context.outline_hidden && outlined) route.kind = Route::Kind::Outline;
+    return route;
   }
-  if (node->opacity <= 0) return;
+  if (node->opacity <= 0) return route;
 
   // Culling, before anything is allocated.
   const std::optional<double> zoom = context.approximate ? std::optional<double>(context.zoom) : std::nullopt;
   const geom::Bounds local = local_drawn_bounds(*context.document, *node, 0, zoom, context.text);
   const geom::Bounds box = geom::transformed_rect_bounds(device, local);
+  route.box = box;
   const double reach = std::min(node_effect_reach(*node) * context.zoom, kMaxEffectReach);
   const double max_x = buffer.width + reach;
   const double max_y = buffer.height + reach;
@@ -499,25 +527,23 @@ void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId 
                              std::isnan(box.x1) ? max_x : std::clamp(box.x1, -reach, max_x),
                              std::isnan(box.y1) ? max_y : std::clamp(box.y1, -reach, max_y)};
   const bool empty_box = box.width() == 0 || box.height() == 0;
-  if (!empty_box && !(clipped.width() > 0 && clipped.height() > 0)) return;
+  if (!empty_box && !(clipped.width() > 0 && clipped.height() > 0)) return route;
   // Everything a layer puts into its buffer lies in its drawn box.
-  if (context.needed && !empty_box && !meets(box, *context.needed)) return;
+  if (context.needed && !empty_box && !meets(box, *context.needed)) return route;
   if (context.stats) ++context.stats->drawn;
 
   if (outlined) {
-    RenderContext outline = context;
-    outline.outline_all = true;
-    draw_outline(outline, buffer, *node, device, depth);
-    return;
+    route.kind = Route::Kind::Outline;
+    return route;
   }
   if (context.approximate && std::max(box.width(), box.height()) < 2 &&
       can_approximate(*context.document, *node, 0)) {
-    draw_approximate(context, buffer, *node, device, std::nullopt, 1, depth);
-    return;
+    route.kind = Route::Kind::Approximate;
+    return route;
   }
   if (!needs_layer(*node)) {
-    draw_node_content(context, buffer, *node, device, depth);
-    return;
+    route.kind = Route::Kind::Content;
+    return route;
   }
 
   // The node's own layer, only as large as its visible part. With needed
@@ -527,72 +553,253 @@ void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId 
   double y0 = std::floor(clipped.y0);
   double x1 = std::ceil(clipped.x1);
   double y1 = std::ceil(clipped.y1);
-  std::optional<PixelRect> carried;
   if (context.needed) {
-    carried = grown(*context.needed, layer_spread(*node, context.zoom));
+    route.carried = grown(*context.needed, layer_spread(*node, context.zoom));
     const PixelRect cut =
-        grown(*carried, children_need(context, *node, depth) + own_glass_margin(context, *node));
+        grown(*route.carried, children_need(context, *node, depth) + own_glass_margin(context, *node));
     x0 = std::max(x0, static_cast<double>(cut.x0));
     y0 = std::max(y0, static_cast<double>(cut.y0));
     x1 = std::min(x1, static_cast<double>(cut.x1));
     y1 = std::min(y1, static_cast<double>(cut.y1));
   }
-  if (!std::isfinite(x0) || !std::isfinite(y0) || !(x1 - x0 >= 1) || !(y1 - y0 >= 1)) return;
-  const std::int32_t ix = saturate_i32(x0);
-  const std::int32_t iy = saturate_i32(y0);
-  auto layer = PixelBuffer::make(static_cast<std::uint64_t>(std::min(x1 - x0, double{kMaxSide})),
-                                 static_cast<std::uint64_t>(std::min(y1 - y0, double{kMaxSide})));
-  if (!layer) return;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !(x1 - x0 >= 1) || !(y1 - y0 >= 1)) return route;
+  route.kind = Route::Kind::Layer;
+  route.ix = saturate_i32(x0);
+  route.iy = saturate_i32(y0);
+  route.width = static_cast<std::uint32_t>(std::min(x1 - x0, double{kMaxSide}));
+  route.height = static_cast<std::uint32_t>(std::min(y1 - y0, double{kMaxSide}));
+  return route;
+}
+
+// A record's own layer, drawn: the layer and the drop shadows made from
+// it, each composed into the buffer at (ix, iy) in turn.
+struct DrawnLayer {
+  std::int32_t ix = 0;
+  std::int32_t iy = 0;
+  std::optional<PixelBuffer> layer;
+  std::vector<std::pair<PixelBuffer, doc::BlendMode>> shadows;
+  float opacity = 1;
+  doc::BlendMode blend = doc::BlendMode::Normal;
+};
+
+// The layer of a record routed to one: `buffer` is only read, and only by
+// the record's own backdrop effects and those of what it holds.
+DrawnLayer draw_own_layer(const RenderContext& context, const PixelBuffer& buffer, const Node& node,
+                          const Route& route, std::uint32_t depth) {
+  DrawnLayer out;
+  out.ix = route.ix;
+  out.iy = route.iy;
+  out.opacity = layer_opacity(node.opacity);
+  out.blend = node.blend;
+  out.layer = take_offscreen(route.width, route.height);
+  if (!out.layer) return out;
+  PixelBuffer& layer = *out.layer;
   if (context.stats) {
     ++context.stats->layers;
-    context.stats->layer_pixels += std::uint64_t{layer->width} * layer->height;
+    context.stats->layer_pixels += std::uint64_t{layer.width} * layer.height;
   }
+  const std::int32_t ix = route.ix;
+  const std::int32_t iy = route.iy;
   const geom::Transform layer_transform =
-      translated(-static_cast<double>(ix), -static_cast<double>(iy), device);
+      translated(-static_cast<double>(ix), -static_cast<double>(iy), route.device);
   const doc::Document& document = *context.document;
   const double scale = context.zoom;
-  draw_backdrop_effects(context, buffer, *node, *layer, ix, iy, layer_transform);
+  draw_backdrop_effects(context, buffer, node, layer, ix, iy, layer_transform);
 
-  const float opacity = layer_opacity(node->opacity);
   // The shape is kept for inner shadows drawn right after the fills.
   std::optional<RenderPath> shape;
-  if (has_visible<doc::InnerShadow>(*node)) shape = render_path(document, *node, 0, context.text);
+  if (has_visible<doc::InnerShadow>(node)) shape = render_path(document, node, 0, context.text);
   std::optional<InnerShadowHook> hook;
   if (shape)
-    hook = InnerShadowHook{&*shape, layer->width, layer->height, layer_transform};
-  const LayerLink link{ix, iy, nullptr, context.layer_link, &buffer, opacity, node->blend, false};
+    hook = InnerShadowHook{&*shape, layer.width, layer.height, layer_transform};
+  const LayerLink link{ix, iy, nullptr, context.layer_link, &buffer, out.opacity, node.blend, false};
   RenderContext inner = context;
   inner.layer_link = &link;
-  if (carried) inner.needed = shifted(*carried, ix, iy);
-  draw_node_content(inner, *layer, *node, layer_transform, depth, hook ? &*hook : nullptr);
+  if (route.carried) inner.needed = shifted(*route.carried, ix, iy);
+  draw_node_content(inner, layer, node, layer_transform, depth, hook ? &*hook : nullptr);
 
-  if (node->is(NodeType::Group) && has_visible<doc::InnerShadow>(*node)) {
-    const PixelBuffer drawn = *layer;
-    each_visible<doc::InnerShadow>(*node, [&](const doc::Shadow& shadow) {
+  if (node.is(NodeType::Group) && has_visible<doc::InnerShadow>(node)) {
+    const PixelBuffer drawn = layer;
+    each_visible<doc::InnerShadow>(node, [&](const doc::Shadow& shadow) {
       if (auto image = group_inner_shadow(drawn, scale, shadow))
-        draw_pixmap(*layer, 0, 0, *image, 1, RasterOp::SourceOver);
+        draw_pixmap(layer, 0, 0, *image, 1, RasterOp::SourceOver);
     });
   }
   // The seed of the grain is the id's low 32 bits.
-  const auto seed = static_cast<std::uint32_t>(node->id);
-  for (const doc::Effect& effect : node->effects) {
+  const auto seed = static_cast<std::uint32_t>(node.id);
+  for (const doc::Effect& effect : node.effects) {
     if (!effect.visible) continue;
     if (const auto* blur = std::get_if<doc::LayerBlur>(&effect.kind)) {
-      layer_blur(*layer, *blur, node->width, node->height, layer_transform, scale);
+      layer_blur(layer, *blur, node.width, node.height, layer_transform, scale);
     } else if (const auto* noise = std::get_if<doc::Noise>(&effect.kind)) {
-      apply_noise(*layer, *noise, layer_transform, seed);
+      apply_noise(layer, *noise, layer_transform, seed);
     } else if (const auto* texture = std::get_if<doc::Texture>(&effect.kind)) {
-      apply_texture(*layer, *texture, layer_transform, scale, seed);
+      apply_texture(layer, *texture, layer_transform, scale, seed);
     }
   }
-  if (has_visible<doc::DropShadow>(*node)) {
-    const ShadowSource source = shadow_source(document, *node, *layer, layer_transform, scale, context.text);
-    each_visible<doc::DropShadow>(*node, [&](const doc::Shadow& shadow) {
-      if (auto image = drop_shadow(source, shadow)) composite_layer(buffer, ix, iy, *image, opacity, shadow.blend);
+  if (has_visible<doc::DropShadow>(node)) {
+    const ShadowSource source = shadow_source(document, node, layer, layer_transform, scale, context.text);
+    each_visible<doc::DropShadow>(node, [&](const doc::Shadow& shadow) {
+      if (auto image = drop_shadow(source, shadow)) out.shadows.emplace_back(std::move(*image), shadow.blend);
     });
   }
-  composite_layer(buffer, ix, iy, *layer, opacity, node->blend);
+  return out;
 }
+
+// Composes the layer and its shadows, then keeps their stores for later
+// layers.
+void compose_layer(PixelBuffer& buffer, DrawnLayer&& drawn) {
+  if (!drawn.layer) return;
+  for (auto& [image, blend] : drawn.shadows) {
+    composite_layer(buffer, drawn.ix, drawn.iy, image, drawn.opacity, blend);
+    keep_offscreen(std::move(image));
+  }
+  composite_layer(buffer, drawn.ix, drawn.iy, *drawn.layer, drawn.opacity, drawn.blend);
+  keep_offscreen(std::move(*drawn.layer));
+}
+
+// A record routed to be drawn straight into the buffer.
+void draw_straight(const RenderContext& context, PixelBuffer& buffer, const Node& node, const Route& route,
+                   std::uint32_t depth) {
+  if (route.kind == Route::Kind::Outline) {
+    RenderContext outline = context;
+    outline.outline_all = true;
+    draw_outline(outline, buffer, node, route.device, depth);
+  } else if (route.kind == Route::Kind::Approximate) {
+    draw_approximate(context, buffer, node, route.device, std::nullopt, 1, depth);
+  } else if (route.kind == Route::Kind::Content) {
+    draw_node_content(context, buffer, node, route.device, depth);
+  }
+}
+
+// draw_node for a record already looked up (none for a missing layer).
+void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id, const Node* node,
+                 const geom::Transform& parent_transform, std::uint32_t depth) {
+  const Route route = route_record(context, buffer, id, node, parent_transform, depth);
+  if (route.kind == Route::Kind::Layer) {
+    compose_layer(buffer, draw_own_layer(context, buffer, *node, route, depth));
+    return;
+  }
+  if (route.kind != Route::Kind::Skip) draw_straight(context, buffer, *node, route, depth);
+}
+
+// A batch of layers drawn at once holds at most this many layers and
+// pixels; below the least pixels they are drawn one after another.
+constexpr std::size_t kMaxBatchLayers = 64;
+constexpr std::uint64_t kMaxBatchPixels = std::uint64_t{24} << 20;
+constexpr std::uint64_t kLeastBatchPixels = std::uint64_t{1} << 16;
+
+// Draws records into one buffer in paint order. The layer of a record that
+// reads nothing behind itself (nor does anything it holds) does not depend
+// on the buffer: such layers, one after another in paint order, are drawn
+// at once on the thread pool and then composed in paint order, the same
+// pixels as drawing them one by one. Everything else is drawn in place,
+// after what came before it is composed. The caller flushes the drawer
+// when the last record is given.
+class RecordDrawer {
+ public:
+  RecordDrawer(const RenderContext& context, PixelBuffer& buffer)
+      : buffer_(buffer),
+        stats_(context.stats),
+        batching_(context.parallel && tbb::this_task_arena::max_concurrency() > 1) {}
+  RecordDrawer(const RecordDrawer&) = delete;
+  RecordDrawer& operator=(const RecordDrawer&) = delete;
+
+  void draw(const RenderContext& context, doc::NodeId id, const Node* node, const geom::Transform& parent_transform,
+            std::uint32_t depth) {
+    const Route route = route_record(context, buffer_, id, node, parent_transform, depth);
+    if (route.kind == Route::Kind::Skip) return;
+    if (route.kind == Route::Kind::Layer && batching_ && reads_nothing_behind(context, *node, depth)) {
+      jobs_.push_back(std::make_unique<Job>(context, node, route, depth));
+      pixels_ += std::uint64_t{route.width} * route.height;
+      if (jobs_.size() >= kMaxBatchLayers || pixels_ >= kMaxBatchPixels) flush();
+      return;
+    }
+    // What is drawn straight into the buffer away from every layer waiting
+    // to be composed gives the same pixels before them as after them.
+    if (route.kind != Route::Kind::Layer && apart_from_waiting(route.box) &&
+        reads_nothing_behind(context, *node, depth)) {
+      draw_straight(context, buffer_, *node, route, depth);
+      return;
+    }
+    flush();
+    if (route.kind == Route::Kind::Layer) {
+      compose_layer(buffer_, draw_own_layer(context, buffer_, *node, route, depth));
+      return;
+    }
+    draw_straight(context, buffer_, *node, route, depth);
+  }
+
+  // Composes every layer waiting, drawing them first.
+  void flush() {
+    if (jobs_.empty()) return;
+    if (jobs_.size() == 1 || pixels_ < kLeastBatchPixels) {
+      for (const auto& job : jobs_) compose_layer(buffer_, draw_own_layer(job->context, buffer_, *job->node, job->route, job->depth));
+    } else {
+      // Each layer counts and keeps backdrop needs of its own while drawn
+      // away from the others.
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, jobs_.size(), 1),
+          [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+              Job& job = *jobs_[i];
+              RenderContext own = job.context;
+              own.stats = stats_ ? &job.stats : nullptr;
+              if (own.needs) own.needs = &job.needs;
+              job.drawn = draw_own_layer(own, buffer_, *job.node, job.route, job.depth);
+            }
+          },
+          tbb::simple_partitioner());
+      for (const auto& job : jobs_) {
+        compose_layer(buffer_, std::move(job->drawn));
+        if (stats_) {
+          stats_->drawn += job->stats.drawn;
+          stats_->layers += job->stats.layers;
+          stats_->layer_pixels += job->stats.layer_pixels;
+        }
+      }
+    }
+    jobs_.clear();
+    pixels_ = 0;
+  }
+
+ private:
+  struct Job {
+    Job(const RenderContext& c, const Node* n, const Route& r, std::uint32_t d) : context(c), node(n), route(r), depth(d) {}
+    RenderContext context;
+    const Node* node;
+    Route route;
+    std::uint32_t depth;
+    DrawnLayer drawn;
+    DrawStats stats;
+    BackdropNeeds needs;
+  };
+
+  // Without backdrop needs kept, the request has no background blur or
+  // glass at all.
+  static bool reads_nothing_behind(const RenderContext& context, const Node& node, std::uint32_t depth) {
+    return !has_backdrop_effects(node) && backdrop_need(context, node, depth) == 0;
+  }
+
+  // Whether the box, with two pixels to spare for anti-aliasing, lies
+  // apart from every layer waiting.
+  bool apart_from_waiting(const geom::Bounds& box) const {
+    if (!(std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1)))
+      return jobs_.empty();
+    for (const auto& job : jobs_) {
+      const Route& r = job->route;
+      const double x0 = r.ix, y0 = r.iy, x1 = x0 + r.width, y1 = y0 + r.height;
+      if (box.x1 + 2 > x0 && box.x0 - 2 < x1 && box.y1 + 2 > y0 && box.y0 - 2 < y1) return false;
+    }
+    return true;
+  }
+
+  PixelBuffer& buffer_;
+  DrawStats* stats_;
+  bool batching_;
+  std::vector<std::unique_ptr<Job>> jobs_;
+  std::uint64_t pixels_ = 0;
+};
 
 }  // namespace
 
@@ -676,11 +883,13 @@ void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const No
     later[k - 1] = std::min(later[k] + (kids[k] ? backdrop_need(context, *kids[k], depth) : 0), kUncut);
   }
   const auto same = [](std::size_t k) { return k; };
+  RecordDrawer drawer(context, buffer);
   for (std::size_t k = first_shown(context, kids, later, transform, depth, same); k < kids.size(); ++k) {
     const bool grow = reads && later[k] > 0;
-    draw_record(grow ? needing(context, grown(*context.needed, later[k])) : context, buffer, parent.children[k],
-                kids[k], transform, depth);
+    drawer.draw(grow ? needing(context, grown(*context.needed, later[k])) : context, parent.children[k], kids[k],
+                transform, depth);
   }
+  drawer.flush();
 }
 
 void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node& node,
@@ -714,10 +923,12 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
       }
     }
     // What lies under a child that covers the needed pixels is not seen.
+    RecordDrawer drawer(context, buffer);
     for (std::size_t k = first_shown(context, kids, later, transform, depth + 1, at); k < kids.size(); ++k) {
       const std::size_t i = at(k);
-      draw_record(context_at(k), buffer, node.children[i], kids[i], transform, depth + 1);
+      drawer.draw(context_at(k), node.children[i], kids[i], transform, depth + 1);
     }
+    drawer.flush();
     return;
   }
   // The runs come in paint order, already reversed for reverse_z.
@@ -732,16 +943,19 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
       later[k - 1] = std::min(later[k] + need, kUncut);
     }
   }
+  RecordDrawer drawer(context, buffer);
   for (std::size_t k = 0; k < runs.size(); ++k) {
     const doc::PaintRun& run = runs[k];
     if (run.start >= node.children.size()) continue;
     const Node* first = kids[run.start];
     if (!first || !first->is_mask || !first->visible) {
-      draw_record(context_at(k), buffer, node.children[run.start], first, transform, depth + 1);
+      drawer.draw(context_at(k), node.children[run.start], first, transform, depth + 1);
       continue;
     }
+    drawer.flush();
     draw_mask_group(context_at(k), buffer, node, run, *first, transform, depth);
   }
+  drawer.flush();
 }
 
 namespace {
@@ -836,11 +1050,21 @@ std::optional<TilePlan> plan_tile(const doc::Document& document, const doc::Patt
                   static_cast<std::uint32_t>(th)};
 }
 
+bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, double time, const TextServices* text,
+                        PixelBuffer& into, double x, double y);
+
 // Draws the copies of the source into `into`, whose pixel (0, 0) is the
 // tile's pixel (x, y). False when patterns are nested too deep here.
 bool draw_tile(const TilePlan& plan, const doc::Document& document, double time, const TextServices* text,
                PixelBuffer& into, double x, double y) {
   if (pattern_nesting > 1) return false;
+  // The count of tiles being drawn is this thread's: while a tile waits for
+  // work on the pool, the thread takes only work of the tile.
+  return tbb::this_task_arena::isolate([&] { return draw_tile_isolated(plan, document, time, text, into, x, y); });
+}
+
+bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, double time, const TextServices* text,
+                        PixelBuffer& into, double x, double y) {
   const NestingGuard guard;
   RenderContext context;
   context.document = &document;

@@ -89,6 +89,9 @@ struct RenderContext {
   // Where the backdrop needs of this request's layers are kept; given with
   // `needed`.
   BackdropNeeds* needs = nullptr;
+  // Layers that read nothing behind themselves may be drawn on the thread
+  // pool, a few at once, and composed in paint order: the same pixels.
+  bool parallel = false;
 };
 
 // How far (device pixels, beyond a rectangle) the pixels under a node, in

@@ -1,5 +1,7 @@
 #include "render/effects.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <mutex>
 
 #include "render/node_render.hpp"
+#include "render/offscreen_pool_p.hpp"
 #include "render/parallel_rows_p.hpp"
 #include "render/raster.hpp"
 
@@ -23,7 +26,29 @@ std::uint8_t unit_to_byte(double v) {
 
 double unit(float v) { return std::isfinite(v) ? std::clamp(static_cast<double>(v), 0.0, 1.0) : 0.0; }
 
-// Rows become columns, in tiles so that both sides stay in the cache.
+// Pixels (x0 … x0 + 3, y0 … y0 + 3) of `in` to (y0 … y0 + 3, x0 … x0 + 3)
+// of `out`: four rows of four pixels swapped in vector registers.
+void transpose_4x4(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height,
+                   std::uint32_t x0, std::uint32_t y0) {
+  auto from = [&](std::uint32_t y) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (std::size_t{y} * width + x0) * 4));
+  };
+  const __m128i r0 = from(y0), r1 = from(y0 + 1), r2 = from(y0 + 2), r3 = from(y0 + 3);
+  const __m128i t0 = _mm_unpacklo_epi32(r0, r1);  // a0 b0 a1 b1
+  const __m128i t1 = _mm_unpacklo_epi32(r2, r3);  // c0 d0 c1 d1
+  const __m128i t2 = _mm_unpackhi_epi32(r0, r1);  // a2 b2 a3 b3
+  const __m128i t3 = _mm_unpackhi_epi32(r2, r3);  // c2 d2 c3 d3
+  auto to = [&](std::uint32_t x, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (std::size_t{x} * height + y0) * 4), v);
+  };
+  to(x0, _mm_unpacklo_epi64(t0, t1));
+  to(x0 + 1, _mm_unpackhi_epi64(t0, t1));
+  to(x0 + 2, _mm_unpacklo_epi64(t2, t3));
+  to(x0 + 3, _mm_unpackhi_epi64(t2, t3));
+}
+
+// Rows become columns, in tiles so that both sides stay in the cache; whole
+// blocks of 4 × 4 pixels at once, the rest one by one.
 void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height) {
   constexpr std::uint32_t kTile = 32;
   const std::size_t bands = (std::size_t{height} + kTile - 1) / kTile;
@@ -33,7 +58,17 @@ void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, s
       const std::uint32_t y1 = std::min(height, y0 + kTile);
       for (std::uint32_t x0 = 0; x0 < width; x0 += kTile) {
         const std::uint32_t x1 = std::min(width, x0 + kTile);
-        for (std::uint32_t y = y0; y < y1; ++y) {
+        std::uint32_t y = y0;
+        for (; y + 4 <= y1; y += 4) {
+          std::uint32_t x = x0;
+          for (; x + 4 <= x1; x += 4) transpose_4x4(in, out, width, height, x, y);
+          for (std::uint32_t r = y; r < y + 4; ++r) {
+            const std::uint8_t* row = in + std::size_t{r} * width * 4;
+            for (std::uint32_t c = x; c < x1; ++c)
+              std::memcpy(out + (std::size_t{c} * height + r) * 4, row + std::size_t{c} * 4, 4);
+          }
+        }
+        for (; y < y1; ++y) {
           const std::uint8_t* row = in + std::size_t{y} * width * 4;
           for (std::uint32_t x = x0; x < x1; ++x)
             std::memcpy(out + (std::size_t{x} * height + y) * 4, row + std::size_t{x} * 4, 4);
@@ -112,6 +147,9 @@ namespace {
 // that lie in the image, divided by 2r + 1 (truncating), as a sliding sum.
 // Whole rows are added and dropped at once, which vectorises; the passes
 // along rows run on the transposed image.
+// Built for wider vector units too, chosen when the processor has them:
+// the same float operations (no fused ones), so the same bytes.
+__attribute__((target_clones("avx2", "default")))
 void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
                    std::uint32_t height, std::uint32_t radius, std::vector<std::int32_t>& sum,
                    std::vector<std::uint8_t>& zero) {
@@ -520,9 +558,10 @@ std::optional<PixelBuffer> drop_shadow(const ShadowSource& source, const doc::Sh
     PixelBuffer copy = layer;
     spread_alpha(copy, rounded_offset(spread * source.zoom));
     if (layer.width >= kMaxRasterWidth) return std::nullopt;
-    image = PixelBuffer::make(layer.width, layer.height);
+    image = take_offscreen(layer.width, layer.height);
     if (!image) return std::nullopt;
     draw_pixmap(*image, rounded_offset(ex), rounded_offset(ey), copy, 1, RasterOp::SourceOver);
+    keep_offscreen(std::move(copy));
   }
   blur(*image, shadow.radius / 2 * source.zoom);
   colorize(*image, shadow.color);

@@ -113,6 +113,9 @@ TEST(Blur, EqualsThePlainTruncatedMeans) {
       {"small", stripes(24, 16), 1.7},
       {"wide, in pieces over the pool", stripes(300, 140), 3.3},
       {"tall", stripes(40, 500), 9},
+      // Sides that are not whole blocks of four pixels.
+      {"odd sides", stripes(37, 23), 2.1},
+      {"odd sides over the pool", stripes(251, 203), 4.6},
       // Sums of 255 × 1001 along the rows: the largest the passes make.
       {"at the cap", white_row, 500},
   };

@@ -186,6 +186,7 @@ PixelBuffer render_scene_needing(const doc::Document& document, doc::NodeId page
   context.light_outlines = light_outlines;
   context.approximate = viewport.zoom <= 0.5 && options.allow_approximate && !options.outline_all;
   context.text = text;
+  context.parallel = true;
   // Without a background blur or glass every layer's backdrop need is 0:
   // none is asked.
   BackdropNeeds needs;

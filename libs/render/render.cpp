@@ -49,6 +49,7 @@ void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
   BackdropNeeds needs;
   context.needs = &needs;
   context.needed = PixelRect{0, 0, buffer.width, buffer.height};
+  context.parallel = true;
   const geom::Transform view = viewport.view_transform();
   for (doc::NodeId id : ids) {
     const doc::Node* node = document.node(id);

@@ -1,0 +1,20 @@
+#pragma once
+// Private to render: the pixel stores of offscreen layers, kept between
+// layers. One picture of a large page makes hundreds of layers; a kept
+// store is cleared and used again instead of faulting in fresh memory.
+#include <cstdint>
+#include <optional>
+
+#include "render/pixel_buffer.hpp"
+
+namespace sketvane::render {
+
+// A transparent buffer as PixelBuffer::make gives it (none where make gives
+// none), its store kept from an earlier layer when one is large enough.
+std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height);
+
+// Keeps the buffer's store for a later layer while the kept stores stay
+// within 64 MiB; frees it otherwise.
+void keep_offscreen(PixelBuffer&& buffer);
+
+}  // namespace sketvane::render
