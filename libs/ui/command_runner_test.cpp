@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/registry.hpp"
 #include "ui/runner_test_support.hpp"
 
 namespace sketvane::ui {
@@ -51,6 +52,10 @@ TEST_F(CommandRunnerTest, ASuccessGivesTheResultAndLeavesTheNoticeAlone) {
 // A control whose command comes with a later part of the engine says so
 // instead of failing as an unknown command; a built one simply runs.
 TEST_F(CommandRunnerTest, ACommandThisBuildLacksIsRefusedWithAClearText) {
+  // A build whose table holds node.create and no library command.
+  engine::CommandRegistry table;
+  table.add(*engine::command_registry().find("node.create"));
+  app->engine.commands = &table;
   const std::uint64_t changes = app->engine.tabs[0].change_counter;
   EXPECT_EQ(run_command_if_built(*app, "library.applyStyle", Value(Object{{"style", Value("s")}})), std::nullopt);
   EXPECT_EQ(notice_text(), "This action isn't available in this build yet: library.applyStyle");

@@ -284,13 +284,43 @@ TEST_F(AssetDropFrames, DraggingATileOverAStackShowsTheInsertionLine) {
   EXPECT_EQ(children[2], squares[1]);
 }
 
-// The team-library commands are not in this build: a library's tile placed
-// or dropped says so and changes nothing.
-TEST_F(AssetsPanelFrames, ALibrarysComponentIsRefusedWithAClearText) {
+// A tile of a library whose file can't be read says why and changes
+// nothing.
+TEST_F(AssetsPanelFrames, ALibrarysComponentFromAnUnreadableLibrarySaysWhy) {
   const std::uint64_t changes = app->engine.tabs[0].change_counter;
   place_component(*app, std::string("kit"), 5, 10, 10);
-  EXPECT_EQ(notice_text(), "This action isn't available in this build yet: library.place");
+  EXPECT_EQ(notice_text(), "/nowhere/kit.sketvane: No such file or directory");
   EXPECT_EQ(app->engine.tabs[0].change_counter, changes);
+}
+
+// A tile of a readable library places an instance of its linked copy, in
+// one undo step.
+TEST_F(AssetsPanelFrames, ALibrarysComponentIsPlacedAsAnInstanceOfItsLinkedCopy) {
+  doc::Document kit("Team kit");
+  const NodeId tile = *doc::insert_new_node(kit, 1, doc::NodeKind::of_type(NodeType::Component), "Tile", 0, 0, 20, 20);
+  auto library = std::make_shared<doc::PublishedLibrary>();
+  library->manifest = {.id = "kit", .name = "Team kit", .version = 1, .components = {{tile, "Tile", false, 1, true}}};
+  library->document = std::make_shared<const doc::Document>(std::move(kit));
+  const std::string link = "wss://team.example/kit";
+  app->engine.tabs[0].document.make_mut().libraries.make_mut().enabled[0].path = link;
+  engine::cache_library(app->engine.library_cache, link, library);
+  const std::size_t undo = app->engine.tabs[0].undo.size();
+
+  place_component(*app, std::string("kit"), tile, 50, 60);
+  const doc::Document& d = *app->engine.tabs[0].document;
+  ASSERT_EQ(d.libraries->components.size(), 1u) << notice_text();
+  const NodeId main = d.libraries->components[0].root;
+  const std::vector<NodeId> selected = engine::current_selection(app->engine);
+  ASSERT_EQ(selected.size(), 1u);
+  const doc::Node* placed = d.node(selected[0]);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->as<doc::NodeKind::Instance>()->component, main);
+  EXPECT_EQ(d.node(main)->parent, d.libraries->store);
+  const std::optional<geom::Bounds> b = doc::world_bounds(d, selected[0]);
+  ASSERT_TRUE(b);
+  EXPECT_DOUBLE_EQ((b->x0 + b->x1) / 2, 50);
+  EXPECT_DOUBLE_EQ((b->y0 + b->y1) / 2, 60);
+  EXPECT_EQ(app->engine.tabs[0].undo.size(), undo + 1);
 }
 
 TEST(AssetsPanelTexts, TheUpdateNoticeCountsWhatTheResultGives) {

@@ -86,52 +86,52 @@ std::vector<CommandEntry> library_command_table() {
        .label = "Place library component",
        .params_help = "{library (id, name or path), component (id or name of a published component, set or "
                       "variant), x?, y? (page point; default the view's centre)}",
-       .handler = nullptr,
+       .handler = place_library_component,
        .edits_document = true},
       {.id = "library.swapAt",
        .label = "Swap instance to library component",
        .params_help = "{library, component (id or name of a published component, set or variant), x, y "
                       "(page point)}  copies the component in and swaps the instance there to it (as "
                       "instance.swapAt)",
-       .handler = nullptr,
+       .handler = swap_instance_to_library_component,
        .edits_document = true},
       {.id = "library.import",
        .label = "Import library component",
        .params_help = "{library, component}  → {component (local, read-only main to instantiate with "
                       "instance.create)}",
-       .handler = nullptr,
+       .handler = import_library_component,
        .edits_document = true},
       {.id = "library.applyStyle",
        .label = "Apply library style",
        .params_help = "{library, style (id or name of a published style), ids?, target? (fill|stroke)}  "
                       "copies the style in (linked, read-only) and applies it",
-       .handler = nullptr,
+       .handler = apply_library_style,
        .edits_document = true},
       {.id = "library.importVariable",
        .label = "Import library variable",
        .params_help = "{library, variable (id or name of a published variable)}  → {variable (local, "
                       "read-only linked copy to use with variable.bind, or as an alias in variable.set)}",
-       .handler = nullptr,
+       .handler = import_library_variable,
        .edits_document = true},
       {.id = "library.bindVariable",
        .label = "Bind library variable",
        .params_help = "{library, variable (id or name of a published variable), field (as variable.bind), "
                       "ids?}  copies the variable in (linked, read-only) and binds it",
-       .handler = nullptr,
+       .handler = bind_library_variable,
        .edits_document = true},
       {.id = "library.aliasVariable",
        .label = "Alias library variable",
        .params_help = "{library, alias (id or name of a published variable of the same type), variable (a "
                       "local variable), mode? (default first)}  copies the library variable in (linked, "
                       "read-only) and makes the local variable's value an alias of it",
-       .handler = nullptr,
+       .handler = alias_library_variable,
        .edits_document = true},
       {.id = "library.setVariableMode",
        .label = "Set library variable mode",
        .params_help = "{library, collection (id or name of a published collection), mode (id or name), ids? "
                       "(frames; the page when omitted)}  copies the collection in (linked, read-only) and "
                       "sets its mode on the frames",
-       .handler = nullptr,
+       .handler = set_library_variable_mode,
        .edits_document = true},
       {.id = "library.extendCollection",
        .label = "Extend library collection",
@@ -140,7 +140,7 @@ std::vector<CommandEntry> library_command_table() {
                       "modes and variables (they follow its updates); override their values per mode with "
                       "variable.set (variable.resetOverride goes back to the inherited value) and add "
                       "variables of its own",
-       .handler = nullptr,
+       .handler = extend_library_collection,
        .edits_document = true},
   };
 }

@@ -19,4 +19,17 @@ CommandResult library_usage(Engine& engine, const base::json::Value& args);
 // library_updates.cpp
 CommandResult library_updates(Engine& engine, const base::json::Value& args);
 
+// library_assets.cpp: placing, importing and swapping to library components,
+// applying library styles, and importing, binding, aliasing, choosing modes
+// of and extending library variables and collections.
+CommandResult place_library_component(Engine& engine, const base::json::Value& args);
+CommandResult swap_instance_to_library_component(Engine& engine, const base::json::Value& args);
+CommandResult import_library_component(Engine& engine, const base::json::Value& args);
+CommandResult apply_library_style(Engine& engine, const base::json::Value& args);
+CommandResult import_library_variable(Engine& engine, const base::json::Value& args);
+CommandResult bind_library_variable(Engine& engine, const base::json::Value& args);
+CommandResult alias_library_variable(Engine& engine, const base::json::Value& args);
+CommandResult set_library_variable_mode(Engine& engine, const base::json::Value& args);
+CommandResult extend_library_collection(Engine& engine, const base::json::Value& args);
+
 }  // namespace sketvane::engine

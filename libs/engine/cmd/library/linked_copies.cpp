@@ -40,13 +40,6 @@ const doc::ImportedRecord* live_record(std::span<const doc::ImportedRecord> reco
   return nullptr;
 }
 
-template <class Items>
-auto find_by_id(Items& items, std::string_view id) -> decltype(&*items.begin()) {
-  for (auto& item : items)
-    if (item.id == id) return &item;
-  return nullptr;
-}
-
 const doc::Variable* library_variable_by_id_or_name(const doc::Document& library, std::string_view text) {
   for (const doc::Variable& v : library.variables.variables.items())
     if (v.id == text || v.name == text) return &v;
@@ -141,7 +134,7 @@ AssetIdMap copy_library_styles(doc::Document& document, const doc::PublishedLibr
   const auto live = [&](std::string_view id) { return local_ids.contains(id); };
   AssetIdSet image_keys;
   for (const std::string& id : style_ids) {
-    const doc::Style* style = find_by_id(source.styles, id);
+    const doc::Style* style = item_by_id(source.styles, id);
     if (!style) continue;
     const std::uint64_t version = published_style_version(library.manifest, id);
     if (const doc::ImportedRecord* record = live_record(document.libraries->styles, library_id, id, live)) {
@@ -149,7 +142,7 @@ AssetIdMap copy_library_styles(doc::Document& document, const doc::PublishedLibr
       if (update && version > record->version) {
         doc::Style copy = *style;
         copy.id = local;
-        *find_by_id(document.styles, local) = std::move(copy);
+        *item_by_id(document.styles, local) = std::move(copy);
         upsert_imported_record(document.libraries.make_mut().styles, {library_id, id, local, version});
       }
       out.emplace(id, local);
@@ -184,7 +177,7 @@ LinkedVariableCopies copy_library_variables(doc::Document& document, const doc::
   AssetIdSet local_collections = ids_of(document.variables.collections);
   const auto collection_live = [&](std::string_view id) { return local_collections.contains(id); };
   for (const std::string& id : needed_collections) {
-    const doc::Collection* collection = find_by_id(source.variables.collections, id);
+    const doc::Collection* collection = item_by_id(source.variables.collections, id);
     if (!collection) continue;
     const std::uint64_t version = published_collection_version(library.manifest, id);
     doc::Collection copy = *collection;
@@ -195,7 +188,7 @@ LinkedVariableCopies copy_library_variables(doc::Document& document, const doc::
       const std::string local = record->local;
       if (update && version > record->version) {
         copy.id = local;
-        *find_by_id(document.variables.collections, local) = std::move(copy);
+        *item_by_id(document.variables.collections, local) = std::move(copy);
         upsert_imported_record(document.libraries.make_mut().collections, {library_id, id, local, version});
       }
       out.collections.emplace(id, local);
@@ -220,7 +213,7 @@ LinkedVariableCopies copy_library_variables(doc::Document& document, const doc::
   AssetIdSet local_variables = ids_of(document.variables.variables.items());
   const auto variable_live = [&](std::string_view id) { return local_variables.contains(id); };
   for (const std::string& id : gathered) {
-    const doc::Variable* variable = find_by_id(source.variables.variables.items(), id);
+    const doc::Variable* variable = item_by_id(source.variables.variables.items(), id);
     if (!variable || !out.collections.contains(variable->collection)) continue;
     const std::uint64_t version = published_variable_version(library.manifest, id);
     if (const doc::ImportedRecord* record =
@@ -243,7 +236,7 @@ LinkedVariableCopies copy_library_variables(doc::Document& document, const doc::
     copy.overrides.clear();
     copy.values = copied_values(q.variable->values, source, out.variables);
     if (q.refresh) {
-      *find_by_id(document.variables.variables.edit(), q.local) = std::move(copy);
+      *item_by_id(document.variables.variables.edit(), q.local) = std::move(copy);
     } else {
       document.variables.variables.push_back(std::move(copy));
     }

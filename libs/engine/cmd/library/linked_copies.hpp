@@ -28,6 +28,15 @@ using AssetIdSet = std::set<std::string, std::less<>>;
 // Library asset id -> local id of its copy.
 using AssetIdMap = std::map<std::string, std::string, std::less<>>;
 
+// The first style, collection or variable of the list with the id; null
+// when none has it.
+template <class Items>
+auto item_by_id(Items& items, std::string_view id) -> decltype(&*items.begin()) {
+  for (auto& item : items)
+    if (item.id == id) return &item;
+  return nullptr;
+}
+
 // Replaces in place the first record with the same library and key, or
 // appends the record.
 void upsert_imported_record(std::vector<doc::ImportedRecord>& records, doc::ImportedRecord record);
