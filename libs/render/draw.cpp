@@ -414,6 +414,14 @@ double own_glass_margin(const RenderContext& context, const Node& node) {
 bool covers(const RenderContext& context, const Node& node, const geom::Transform& parent_transform,
             const PixelRect& rect) {
   if (!node.visible || node.is_mask || !(node.opacity >= 1) || !node.effects.empty()) return false;
+  if (!(node.width > 0) || !(node.height > 0)) return false;
+  const geom::Transform device = affine_mul(parent_transform, node.transform);
+  // A box smaller than the rectangle cannot hold it: most layers are told
+  // apart by their area alone, before their paints are looked at or any
+  // inverse is taken.
+  const double det = device.a * device.d - device.b * device.c;
+  const double area = static_cast<double>(rect.x1 - rect.x0) * static_cast<double>(rect.y1 - rect.y0);
+  if (!(std::abs(det) * node.width * node.height >= area)) return false;
   if (node.blend != doc::BlendMode::Normal && node.blend != doc::BlendMode::PassThrough) return false;
   if (!node.is(NodeType::Rectangle) && !doc::is_frame_like(node.type()) && !node.is(NodeType::Section))
     return false;
@@ -427,13 +435,7 @@ bool covers(const RenderContext& context, const Node& node, const geom::Transfor
            (p.blend == doc::BlendMode::Normal || p.blend == doc::BlendMode::PassThrough) &&
            unit(solid->color.r) && unit(solid->color.g) && unit(solid->color.b);
   });
-  if (!opaque || !(node.width > 0) || !(node.height > 0)) return false;
-  const geom::Transform device = affine_mul(parent_transform, node.transform);
-  // A box smaller than the rectangle cannot hold it: most layers are told
-  // apart by their area alone, before any inverse is taken.
-  const double det = device.a * device.d - device.b * device.c;
-  const double area = static_cast<double>(rect.x1 - rect.x0) * static_cast<double>(rect.y1 - rect.y0);
-  if (std::abs(det) * node.width * node.height < area) return false;
+  if (!opaque) return false;
   const double k = std::sqrt(std::abs(device.a * device.d - device.b * device.c));
   if (!(k > 0) || !std::isfinite(k) || !geom::is_invertible(device)) return false;
   const geom::Transform back = geom::affine_inverse(device);
@@ -872,12 +874,17 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
 }
 
 void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const Node& parent,
-                     const geom::Transform& transform, std::uint32_t depth) {
+                     const geom::Transform& transform, std::uint32_t depth,
+                     std::span<const Node* const> given) {
   const doc::Document& document = *context.document;
   const bool reads = context.needed && context.needs;
-  std::vector<const Node*> kids;
-  kids.reserve(parent.children.size());
-  for (doc::NodeId id : parent.children) kids.push_back(document.node(id));
+  std::vector<const Node*> looked_up;
+  if (given.size() != parent.children.size()) {
+    looked_up.reserve(parent.children.size());
+    for (doc::NodeId id : parent.children) looked_up.push_back(document.node(id));
+    given = looked_up;
+  }
+  const std::span<const Node* const> kids = given;
   std::vector<double> later(reads ? kids.size() : 0, 0.0);
   for (std::size_t k = later.size(); k-- > 1;) {
     later[k - 1] = std::min(later[k] + (kids[k] ? backdrop_need(context, *kids[k], depth) : 0), kUncut);

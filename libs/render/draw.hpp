@@ -132,8 +132,11 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const doc:
 // draw_node for each child of `parent` in list order (no mask runs, as a
 // page's children are drawn), each with the needed pixels grown by what the
 // children after it read behind themselves.
+// `kids`, when given, are the parent's children already looked up, one per
+// child, so that pictures of many parts of one page look them up once.
 void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const doc::Node& parent,
-                     const geom::Transform& transform, std::uint32_t depth);
+                     const geom::Transform& transform, std::uint32_t depth,
+                     std::span<const doc::Node* const> kids = {});
 // Whether the node is drawn through an offscreen layer: opacity below
 // 0.999, a blend mode other than passThrough and normal, a visible effect,
 // or blend mode normal on a container with children.

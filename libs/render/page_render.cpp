@@ -157,9 +157,11 @@ namespace {
 // render_scene with only `needed` of the buffer's pixels sure to come out
 // right (none: all of them); layers are cut to it as draw_each_child cuts
 // them.
+// `page_kids`, when given, are the page's children already looked up.
 PixelBuffer render_scene_needing(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                                  const RenderOptions& options, const TextServices* text,
-                                 const std::optional<PixelRect>& needed, bool backdrop_effects) {
+                                 const std::optional<PixelRect>& needed, bool backdrop_effects,
+                                 std::span<const doc::Node* const> page_kids = {}) {
   PixelBuffer buffer = *PixelBuffer::make(clamp_side(viewport.width), clamp_side(viewport.height));
   const doc::Node* page_node = document.node(page);
 
@@ -206,7 +208,7 @@ PixelBuffer render_scene_needing(const doc::Document& document, doc::NodeId page
       return buffer;
     }
   }
-  draw_each_child(context, buffer, *page_node, view, 0);
+  draw_each_child(context, buffer, *page_node, view, 0, page_kids);
   return buffer;
 }
 
@@ -273,10 +275,13 @@ std::vector<std::uint32_t> plan_band_columns(const doc::Document& document, doc:
   return columns;
 }
 
-BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport, double band_zoom,
-                       const doc::Document& document, doc::NodeId page, const RenderOptions& options,
-                       const TextServices* text, std::uint32_t column, std::uint32_t columns,
-                       bool backdrop_effects) {
+namespace {
+
+// render_band with the page's children already looked up (or none).
+BandResult render_band_of(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport,
+                          double band_zoom, const doc::Document& document, doc::NodeId page,
+                          const RenderOptions& options, const TextServices* text, std::uint32_t column,
+                          std::uint32_t columns, bool backdrop_effects, std::span<const doc::Node* const> page_kids) {
   const std::uint64_t height = viewport.height;
   const std::uint64_t a = std::uint64_t{index} * plan.height;
   const std::uint64_t g = a > plan.overlap ? a - plan.overlap : 0;
@@ -296,7 +301,8 @@ BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasVi
   const auto x1 = static_cast<std::uint32_t>(std::uint64_t{width} * (column + 1) / columns);
   std::optional<PixelRect> needed;
   if (columns > 1) needed = PixelRect{x0, 0, x1, clamp_side(band.height)};
-  PixelBuffer rendered = render_scene_needing(document, page, band, options, text, needed, backdrop_effects);
+  PixelBuffer rendered =
+      render_scene_needing(document, page, band, options, text, needed, backdrop_effects, page_kids);
   BandResult result{static_cast<std::uint32_t>(std::min<std::uint64_t>(a, UINT32_MAX)), std::nullopt, x0};
   if (plan.overlap == 0 && columns == 1) {
     result.pixels = std::move(rendered);
@@ -304,6 +310,16 @@ BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasVi
   }
   result.pixels = crop_pixels(rendered, x0, static_cast<std::int64_t>(a - g), x1 - x0, static_cast<std::uint32_t>(h));
   return result;
+}
+
+}  // namespace
+
+BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport, double band_zoom,
+                       const doc::Document& document, doc::NodeId page, const RenderOptions& options,
+                       const TextServices* text, std::uint32_t column, std::uint32_t columns,
+                       bool backdrop_effects) {
+  return render_band_of(index, plan, viewport, band_zoom, document, page, options, text, column, columns,
+                        backdrop_effects, {});
 }
 
 std::optional<BandPlan> plan_page_bands(const doc::Document& document, doc::NodeId page,
@@ -347,6 +363,12 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
   for (std::uint32_t b = 0; b < plan->count; ++b) {
     for (std::uint32_t c = 0; c < columns[b]; ++c) tiles.push_back({b, c});
   }
+  // Every tile walks the page's children: they are looked up once for all.
+  std::vector<const doc::Node*> page_kids;
+  if (const doc::Node* page_node = document.node(page)) {
+    page_kids.reserve(page_node->children.size());
+    for (doc::NodeId id : page_node->children) page_kids.push_back(document.node(id));
+  }
   std::vector<BandResult> parts(tiles.size());
   // One task per tile: tiles are few and long, so none may be grouped.
   tbb::parallel_for(
@@ -354,8 +376,8 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
       [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
           const Tile& tile = tiles[i];
-          parts[i] = render_band(tile.band, *plan, viewport, band_zoom, document, page, options, text, tile.column,
-                                 columns[tile.band], backdrop_effects);
+          parts[i] = render_band_of(tile.band, *plan, viewport, band_zoom, document, page, options, text,
+                                    tile.column, columns[tile.band], backdrop_effects, page_kids);
         }
       },
       tbb::simple_partitioner());
