@@ -129,5 +129,54 @@ TEST_F(LibraryProgram, UpdatesOfCopiesAndRemovingDropsTheUnusedOnes) {
   EXPECT_TRUE(result(lines[4]).is_null());
 }
 
+TEST_F(LibraryProgram, AcceptingUpdatesRefreshesTheCopiesInstancesShow) {
+  engine::testing::write_library_file(path("kit.sketvane"), engine::testing::kit_publication());
+  write("use.jsonl",
+        "{\"command\":\"library.add\",\"params\":{\"path\":\"kit.sketvane\"}}\n"
+        "{\"command\":\"library.import\",\"params\":{\"library\":\"Kit\",\"component\":\"Button\"}}\n");
+  auto used = run({"run", "use.jsonl", "--out", "uses.sketvane"});
+  ASSERT_EQ(used.status, 0) << used.err;
+  const std::vector<Value> imported = results(used);
+  ASSERT_EQ(imported.size(), 2u);
+  const std::string copy = text(*result(imported[1]).find("component"));
+  write("place.jsonl", "{\"command\":\"instance.create\",\"params\":{\"component\":" + copy +
+                           ",\"parent\":1,\"x\":100,\"y\":100}}\n");
+  auto placed = run({"run", "place.jsonl", "--in", "uses.sketvane", "--out", "uses.sketvane"});
+  ASSERT_EQ(placed.status, 0) << placed.err;
+  const std::string instance = text(*result(results(placed).at(0)).find("id"));
+
+  // Kit publishes Button again with its layer renamed.
+  doc::Document design = engine::testing::kit_design();
+  design.get_node_mut(3)->name = "Fill (new)";
+  doc::PublishedLibrary newer = engine::testing::publication("kit1", "Kit", 3, std::move(design));
+  newer.manifest = engine::testing::kit_publication(3).manifest;
+  newer.manifest.components[0].version = 3;
+  engine::testing::write_library_file(path("kit.sketvane"), newer);
+
+  write("accept.jsonl",
+        "{\"command\":\"library.updates\"}\n"
+        "{\"command\":\"library.acceptUpdates\"}\n"
+        "{\"command\":\"library.updates\"}\n"
+        "{\"command\":\"library.list\"}\n"
+        "{\"command\":\"node.get\",\"params\":{\"id\":" + instance + "}}\n");
+  auto accepted = run({"run", "accept.jsonl", "--in", "uses.sketvane", "--out", "uses.sketvane"});
+  ASSERT_EQ(accepted.status, 0) << accepted.out << accepted.err;
+  const std::vector<Value> lines = results(accepted);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(text(*result(lines[0]).find("libraries")->as_array()[0].find("components")),
+            R"([{"id":)" + copy + R"(,"key":2,"name":"Button"}])");
+  EXPECT_EQ(text(result(lines[1])), R"({"collections":0,"components":1,"skipped":[],"styles":0,"variables":0})");
+  EXPECT_EQ(result(lines[2]).find("count")->as_u64(), 0u);
+  const Value& listed = result(lines[3]).find("libraries")->as_array()[0];
+  EXPECT_EQ(listed.find("seenVersion")->as_u64(), 3u);
+  EXPECT_EQ(listed.find("updates")->as_u64(), 0u);
+
+  // The instance shows the refreshed layer.
+  const Value* children = result(lines[4]).find("children");
+  ASSERT_NE(children, nullptr) << text(result(lines[4]));
+  ASSERT_EQ(children->as_array().size(), 1u);
+  EXPECT_EQ(children->as_array()[0].find("name")->as_string(), "Fill (new)");
+}
+
 }  // namespace
 }  // namespace sketvane::cli

@@ -80,7 +80,7 @@ std::vector<CommandEntry> library_command_table() {
        .label = "Accept library updates",
        .params_help = "{ids? [library ids; all when omitted]}  pulls updated components, styles, variable "
                       "collections and variables in (instances keep their overrides; bound layers follow)",
-       .handler = nullptr,
+       .handler = accept_library_updates,
        .edits_document = true},
       {.id = "library.place",
        .label = "Place library component",

@@ -18,6 +18,7 @@ CommandResult library_usage(Engine& engine, const base::json::Value& args);
 
 // library_updates.cpp
 CommandResult library_updates(Engine& engine, const base::json::Value& args);
+CommandResult accept_library_updates(Engine& engine, const base::json::Value& args);
 
 // library_assets.cpp: placing, importing and swapping to library components,
 // applying library styles, and importing, binding, aliasing, choosing modes
