@@ -14,6 +14,8 @@
 
 #include "base/test_paths.hpp"
 #include "collab_net/team_server_test_support.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/cmd/library/library_test_support.hpp"
 #include "sketvane/panel_window_test_support.hpp"
 
 namespace sketvane::app {
@@ -75,36 +77,43 @@ class LibrariesWindowTest : public PanelWindowTest {
   }
 
 
-  // A library file made by the console program: the script's steps, then
-  // its library published, written to `name`.sketvane in the scratch
-  // folder. Made again from that file (`again`), the steps change it and
-  // the library gets its next version.
-  fs::path library_file(const std::string& name, const std::vector<std::string>& steps, bool again = false) {
-    const fs::path script = scratch_.path / (name + ".jsonl");
-    {
-      std::ofstream out(script);
-      if (!again) out << R"({"command":"file.rename","params":{"name":")" << name << R"("}})" << "\n";
-      for (const std::string& step : steps) out << step << "\n";
-      out << R"({"command":"library.publish","params":{}})" << "\n";
-    }
-    const fs::path file = scratch_.path / (name + ".sketvane");
-    std::vector<std::string> argv{SKETVANE_CLI_PATH, "run", script.string()};
-    if (again) argv.insert(argv.end(), {"--in", file.string()});
-    argv.insert(argv.end(), {"--out", file.string()});
-    const pid_t pid = spawn(argv, environment_with({}));
-    const auto status = wait_for_exit(pid, kEditorTimeout);
-    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << script;
+  // The library file "Icons" (id "icons1") at `version`: the components
+  // Star (orange) and Heart (blue), Star's entry at version `star`, and
+  // the paint style Accent (green).
+  fs::path icons_file(std::uint64_t version = 1, std::uint64_t star = 1) {
+    doc::Document design("Icons");
+    const auto component = [&](std::string_view name, double x, std::string_view colour) {
+      const doc::NodeId id =
+          doc::insert_new_node(design, 1, doc::NodeKind::of_type(doc::NodeType::Component), name, x, 0, 40, 40)
+              .value();
+      design.get_node_mut(id)->fills = {doc::solid_paint(*doc::Color::from_hex(colour))};
+      return id;
+    };
+    const doc::NodeId star_id = component("Star", 0, "#F24822");
+    const doc::NodeId heart_id = component("Heart", 100, "#0D99FF");
+    doc::Style accent;
+    accent.id = "S:1";
+    accent.name = "Accent";
+    accent.kind.value = doc::StyleKind::Paint{{doc::solid_paint(*doc::Color::from_hex("#14AE5C"))}};
+    design.styles.push_back(accent);
+    doc::PublishedLibrary library = engine::testing::publication("icons1", "Icons", version, std::move(design));
+    library.manifest.components = {{.id = star_id, .name = "Star", .set = false, .version = star, .published = true},
+                                   {.id = heart_id, .name = "Heart", .set = false, .version = 1, .published = true}};
+    library.manifest.styles = {{.id = "S:1", .name = "Accent", .type = "paint", .version = 1, .published = true}};
+    const fs::path file = scratch_.path / "Icons.sketvane";
+    engine::testing::write_library_file(file.string(), library);
     return file;
   }
-  // Script steps: a 40-point component, and a fill for a layer. In a new
-  // file the layers made get the ids 2, 3, … in turn.
-  static std::string make_component(std::string_view name, double x) {
-    return R"({"command":"node.create","params":{"type":"component","name":")" + std::string(name) +
-           R"(","x":)" + std::to_string(x) + R"(,"y":0,"width":40,"height":40}})";
+  // The library file "Kit" of the engine's library tests.
+  fs::path kit_file() {
+    const fs::path file = scratch_.path / "Kit.sketvane";
+    engine::testing::write_library_file(file.string(), engine::testing::kit_publication());
+    return file;
   }
-  static std::string fill_step(std::uint64_t id, std::string_view colour) {
-    return R"({"command":"fill.set","params":{"ids":[)" + std::to_string(id) + R"(],"color":")" +
-           std::string(colour) + R"("}})";
+  // Whether the component's tile shows its picture rather than the icon.
+  bool shows_picture(std::string_view name) {
+    const std::optional<Widget> tile = find_in(a11y(), "button", name);
+    return tile && member(tile->node, "value").if_string() == std::optional<std::string_view>("picture");
   }
   // Pastes the path into the link field; the library's name once added.
   void add_by_link(const fs::path& file) {
@@ -232,6 +241,56 @@ TEST_F(LibrariesWindowTest, APastedServerLinkWaitsWithCancel) {
   EXPECT_TRUE(find("status", none));
   EXPECT_GE(server.connections(), 1);
 }
+
+// With a second file published as a library: its
+// path pasted into the link field adds it, its row says what it holds, its
+// section shows in the assets, and remove takes it out again.
+TEST_F(LibrariesWindowTest, ALibraryAddedByItsPathShowsItsSection) {
+  const fs::path icons = icons_file();
+  exec("file.new");
+  exec("libraries.open");
+  add_by_link(icons);
+  (void)wait_for("status", "Added the library \"Icons\"");
+  const Widget row = wait_for("listItem", "Icons");
+  EXPECT_EQ(json::to_string(member(row.node, "value")), R"("Version 1 · 2 components · 1 style · 0 variables")");
+  press("button", "Back to assets");
+  (void)wait_for("heading", "Icons");
+  (void)wait_for("button", "Star");
+  (void)wait_for("button", "Heart");
+  (void)wait_for("listItem", "Accent");
+
+  press("button", "Libraries");
+  press("button", "Remove library from this file");
+  (void)wait_for("status", "No libraries yet. Add a .sketvane file that was published as a library, or paste a team "
+                           "library's link.");
+  EXPECT_FALSE(find("listItem", "Icons"));
+}
+
+class LibrariesScreenshotTest : public LibrariesWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+// The Libraries view with two libraries, one pasted and one picked with
+// Add library file…; each row has its swap button.
+TEST_P(LibrariesScreenshotTest, TheLibrariesViewWithTwoLibraries) {
+  start_with_dialogs();
+  const fs::path icons = icons_file();
+  const fs::path kit = kit_file();
+  editor().result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
+  exec("file.new");
+  (void)component("Chip", 0);
+  exec("select.none");
+  exec("libraries.open");
+  add_by_link(icons);
+  (void)wait_for("status", "Added the library \"Icons\"");
+  answer_dialog("open", kit);
+  press("button", "Add library file…");
+  (void)wait_for("status", "Added the library \"Kit\"");
+  EXPECT_EQ(find_all("button", "Swap library: use another library's assets of the same names").size(), 2u);
+  input(R"({"move":[900,600]})");
+  expect_reference(std::string("libraries_view_two_") + GetParam(), 420);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, LibrariesScreenshotTest, ::testing::Values("light", "dark"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace sketvane::app
