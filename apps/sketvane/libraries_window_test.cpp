@@ -266,6 +266,52 @@ TEST_F(LibrariesWindowTest, ALibraryAddedByItsPathShowsItsSection) {
   EXPECT_FALSE(find("listItem", "Icons"));
 }
 
+// The library's tiles and styles used as this file's own: a click places
+// at the view's centre, a drop on a frame goes inside, Alt over the
+// instance swaps it, a style row applies to the selection.
+TEST_F(LibrariesWindowTest, ALibrarysTilesAndStylesPlaceDropSwapAndApply) {
+  const fs::path icons = icons_file();
+  exec("file.new");
+  const std::uint64_t card = std::stoull(make("frame", 400, 0, 200, 200));
+  const std::uint64_t swatch = std::stoull(make("rectangle", 700, 0, 40, 40));
+  exec("select.none");
+  exec("view.set", R"({"cx":100,"cy":100,"zoom":1})");
+  exec("libraries.open");
+  add_by_link(icons);
+  (void)wait_for("status", "Added the library \"Icons\"");
+  press("button", "Back to assets");
+
+  const std::uint64_t page = 1;
+  const std::uint64_t before = undo_depth();
+  press("button", "Star");
+  std::vector<std::uint64_t> placed = instances_in(page);
+  ASSERT_EQ(placed.size(), 1u) << json::to_string(node(page));
+  const json::Value star = node(placed[0]);
+  EXPECT_DOUBLE_EQ(number(member(star, "x")) + number(member(star, "width")) / 2, 100);
+  EXPECT_DOUBLE_EQ(number(member(star, "y")) + number(member(star, "height")) / 2, 100);
+  EXPECT_EQ(undo_depth(), before + 1);
+
+  const auto [fx, fy] = page_on_screen(editor(), 500, 100);
+  drag_to(wait_for("button", "Star"), fx, fy);
+  std::vector<std::uint64_t> inside = instances_in(card);
+  ASSERT_EQ(inside.size(), 1u) << json::to_string(node(card));
+  drag_to(wait_for("button", "Heart"), fx, fy, R"(,"alt":true)");
+  inside = instances_in(card);
+  ASSERT_EQ(inside.size(), 1u) << json::to_string(node(card));
+  EXPECT_EQ(json::to_string(member(node(inside[0]), "mainComponentName")), R"("Heart")");
+
+  exec("select.set", R"({"ids":[)" + std::to_string(swatch) + "]}");
+  frames(2);
+  const std::uint64_t styled = undo_depth();
+  press("listItem", "Accent");
+  EXPECT_EQ(undo_depth(), styled + 1);
+  // A linked copy of the style, with its green.
+  const json::Value styled_node = node(swatch);
+  EXPECT_TRUE(member(member(styled_node, "styles"), "fill").is_string()) << json::to_string(styled_node);
+  EXPECT_NE(json::to_string(member(styled_node, "fills")).find("#14AE5C"), std::string::npos)
+      << json::to_string(styled_node);
+}
+
 class LibrariesScreenshotTest : public LibrariesWindowTest, public ::testing::WithParamInterface<const char*> {};
 
 // The Libraries view with two libraries, one pasted and one picked with
@@ -287,6 +333,31 @@ TEST_P(LibrariesScreenshotTest, TheLibrariesViewWithTwoLibraries) {
   EXPECT_EQ(find_all("button", "Swap library: use another library's assets of the same names").size(), 2u);
   input(R"({"move":[900,600]})");
   expect_reference(std::string("libraries_view_two_") + GetParam(), 420);
+}
+
+// The Assets view with a library's section, its tiles' pictures and the
+// banner of its newer version.
+TEST_P(LibrariesScreenshotTest, TheAssetsViewWithALibraryAndItsUpdate) {
+  const fs::path icons = icons_file();
+  editor().result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
+  exec("file.new");
+  const std::string chip = make("component", 0, 0, 60, 60, R"(,"name":"Chip")");
+  exec("fill.set", R"({"ids":[)" + chip + R"(],"color":"#9747FF"})");
+  exec("select.none");
+  exec("libraries.open");
+  add_by_link(icons);
+  (void)wait_for("status", "Added the library \"Icons\"");
+  press("button", "Back to assets");
+  press("button", "Star");
+  exec("select.none");
+  // A newer version of Icons: Star changed.
+  (void)icons_file(2, 2);
+  (void)wait_for("button", "Update");
+  for (int i = 0; i < kSceneFrames && !(shows_picture("Chip") && shows_picture("Star") && shows_picture("Heart"));
+       ++i)
+    frames(1);
+  input(R"({"move":[900,600]})");
+  expect_reference(std::string("assets_library_update_") + GetParam(), 420);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LibrariesScreenshotTest, ::testing::Values("light", "dark"),
