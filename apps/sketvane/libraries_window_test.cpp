@@ -358,6 +358,10 @@ TEST_P(LibrariesScreenshotTest, TheAssetsViewWithALibraryAndItsUpdate) {
     frames(1);
   input(R"({"move":[900,600]})");
   expect_reference(std::string("assets_library_update_") + GetParam(), 420);
+  // Taken in, the newer Star leaves nothing to update.
+  press("button", "Update");
+  (void)wait_for("status", "Updated 1 component and 0 styles");
+  EXPECT_FALSE(find("button", "Update"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LibrariesScreenshotTest, ::testing::Values("light", "dark"),
