@@ -13,6 +13,7 @@
 #include "cli_test_program.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/library/library_test_support.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -176,6 +177,54 @@ TEST_F(LibraryProgram, AcceptingUpdatesRefreshesTheCopiesInstancesShow) {
   ASSERT_NE(children, nullptr) << text(result(lines[4]));
   ASSERT_EQ(children->as_array().size(), 1u);
   EXPECT_EQ(children->as_array()[0].find("name")->as_string(), "Fill (new)");
+}
+
+// The whole road of a library: published in one file and saved, enabled
+// and used in another, published again with a change, and the change
+// taken in.
+TEST_F(LibraryProgram, PublishedInOneFileUsedAndUpdatedInAnother) {
+  if (!engine::find_command("library.publish")) GTEST_SKIP() << "library.publish is not in this build yet";
+  write("publish.jsonl",
+        "{\"command\":\"file.rename\",\"params\":{\"name\":\"kit\"}}\n"
+        "{\"command\":\"node.create\",\"params\":{\"type\":\"component\",\"name\":\"Button\",\"parent\":1,"
+        "\"x\":0,\"y\":0,\"width\":80,\"height\":30}}\n"
+        "{\"command\":\"library.publish\",\"params\":{\"description\":\"first\"}}\n");
+  auto published = run({"run", "publish.jsonl", "--out", "kit.sketvane"});
+  ASSERT_EQ(published.status, 0) << published.out << published.err;
+  const std::string button = text(*result(results(published).at(1)).find("id"));
+
+  write("use.jsonl",
+        "{\"command\":\"library.add\",\"params\":{\"path\":\"kit.sketvane\"}}\n"
+        "{\"command\":\"library.place\",\"params\":{\"library\":\"kit\",\"component\":\"Button\",\"x\":300,"
+        "\"y\":300}}\n");
+  auto used = run({"run", "use.jsonl", "--out", "uses.sketvane"});
+  ASSERT_EQ(used.status, 0) << used.out << used.err;
+  const std::vector<Value> lines = results(used);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(text(*result(lines[0]).find("components")),
+            R"([{"id":)" + button + R"(,"name":"Button","set":false,"version":1}])");
+  const std::string instance = text(*result(lines[1]).find("id"));
+
+  // The library file changes its component and publishes again.
+  write("again.jsonl",
+        "{\"command\":\"node.set\",\"params\":{\"ids\":[" + button + "],\"props\":{\"width\":120}}}\n"
+        "{\"command\":\"library.publish\",\"params\":{}}\n");
+  auto again = run({"run", "again.jsonl", "--in", "kit.sketvane", "--out", "kit.sketvane"});
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+
+  write("accept.jsonl",
+        "{\"command\":\"library.updates\"}\n"
+        "{\"command\":\"library.acceptUpdates\"}\n"
+        "{\"command\":\"node.get\",\"params\":{\"id\":" + instance + "}}\n");
+  auto accepted = run({"run", "accept.jsonl", "--in", "uses.sketvane"});
+  ASSERT_EQ(accepted.status, 0) << accepted.out << accepted.err;
+  const std::vector<Value> after = results(accepted);
+  ASSERT_EQ(after.size(), 3u);
+  ASSERT_TRUE(result(after[2]).is_object()) << accepted.out;
+  EXPECT_EQ(result(after[0]).find("count")->as_u64(), 1u) << text(result(after[0]));
+  EXPECT_EQ(result(after[1]).find("components")->as_u64(), 1u);
+  // The placed instance follows its refreshed main component.
+  EXPECT_EQ(result(after[2]).find("width")->as_f64(), 120.0) << text(result(after[2]));
 }
 
 }  // namespace
