@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,12 +63,19 @@ struct ServerRequest {
     std::string server;
     std::vector<std::uint8_t> pack;
   };
-  // Identified by server, file and flag.
+  // Keeps a document as a file on a server: `server` is the address (with
+  // its key in the text, or `key` apart), `file` the document's name.
+  // Identified by server, key, file and flag; the document itself is not
+  // compared, so a command run again after an edit finds its answer. The
+  // answer is a JSON body: {"file", "edit", "view"} (the kept file's id and
+  // its edit and view links), or {"refused": message}.
   struct OnlineFile {
     std::string server;
     std::string file;
     bool flag = false;
     base::json::Value data;
+    std::optional<std::string> key;
+    std::shared_ptr<const doc::Document> document;
   };
   // Identified by server, file and value.
   struct OnlineFileValue {

@@ -54,7 +54,7 @@ bool same_request(const ServerRequest& stored, const ServerRequest& wanted) {
           },
           [&](const ServerRequest::OnlineFile& a) {
             const auto& b = std::get<ServerRequest::OnlineFile>(wanted.value);
-            return a.server == b.server && a.file == b.file && a.flag == b.flag;
+            return a.server == b.server && a.key == b.key && a.file == b.file && a.flag == b.flag;
           },
           [&](const ServerRequest::OnlineFileValue& a) {
             const auto& b = std::get<ServerRequest::OnlineFileValue>(wanted.value);
