@@ -98,7 +98,7 @@ CommandResult cmd_ask(Engine& e, const Value& args) {
   ServerRequest r = directory("one");
   if (kind == 1) r = usage("wss://two/");
   if (kind == 2) r = {ServerRequest::PublishLibrary{.server = "wss://two/", .pack = {}}};
-  if (kind == 3) r = {ServerRequest::OnlineFile{.server = "wss://two/", .file = "f", .flag = true, .data = {}}};
+  if (kind == 3) r = {ServerRequest::OnlineFile{.server = "wss://two/", .file = "f", .flag = true, .data = {}, .key = std::nullopt, .document = nullptr}};
   if (kind == 4) r = {ServerRequest::OnlineFileValue{.server = "wss://two/", .file = "f", .value = "v", .data = {}}};
   auto a = start_server_request(e, std::move(r));
   if (!a) return std::unexpected(a.error());
@@ -319,13 +319,13 @@ TEST(ServerRequestMatching, IdentifyingFieldsDecide) {
       {{ServerRequest::PublishLibrary{.server = "s", .pack = {1}}},
        {ServerRequest::PublishLibrary{.server = "s", .pack = {2}}},
        true},
-      {{ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = true, .data = {}}},
-       {ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}}},
+      {{ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = true, .data = {}, .key = std::nullopt, .document = nullptr}},
+       {ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = std::nullopt, .document = nullptr}},
        false},
-      {{ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = "k1"}},
-       {ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = std::nullopt}},
+      {{ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = "k1", .document = nullptr}},
+       {ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = std::nullopt, .document = nullptr}},
        false},
-      {{ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = "k1"}},
+      {{ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = "k1", .document = nullptr}},
        {ServerRequest::OnlineFile{
            .server = "s", .file = "f", .flag = false, .data = {}, .key = "k1",
            .document = std::make_shared<const doc::Document>("edited since")}},

@@ -194,11 +194,6 @@ bool new_in_extended_collection(const doc::LibraryVariable& variable,
   });
 }
 
-namespace {
-
-// Whether the component's subtree differs from the published copy under the
-// same id. The root is compared with this document's transform and parent,
-// so moving or re-parenting the component is no change.
 bool differs_from_published(const doc::Document& document, const doc::Document& published, NodeId id) {
   const std::vector<NodeId> ours = doc::subtree_ids(document, id);
   const std::vector<NodeId> theirs = doc::subtree_ids(published, id);
@@ -218,8 +213,6 @@ bool differs_from_published(const doc::Document& document, const doc::Document& 
   }
   return false;
 }
-
-}  // namespace
 
 std::optional<ComponentChangeRow> component_change_row(const doc::Document& document,
                                                        const doc::PublishedLibrary* published, NodeId id,

@@ -170,6 +170,13 @@ bool new_in_extended_collection(const doc::LibraryVariable& variable,
                                 const std::set<std::string, std::less<>>& extended_collections,
                                 std::span<const doc::Variable> locals);
 
+// Whether the component's subtree differs from the published copy under the
+// same id: other ids or another order, a layer missing on either side, or a
+// layer that is not equal. The root is compared with this document's
+// transform and parent, so moving or re-parenting the component is no
+// change.
+bool differs_from_published(const doc::Document& document, const doc::Document& published, NodeId id);
+
 // A component of this document as a publish lists it.
 struct ComponentChangeRow {
   NodeId id = 0;
