@@ -16,6 +16,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/library_fetch.hpp"
 #include "engine/core/server_requests.hpp"
+#include "engine/library/library_contents.hpp"
 #include "format/container.hpp"
 
 namespace sketvane::engine {
@@ -43,7 +44,7 @@ std::optional<std::string> read_description(const json::Value& args) {
   return trimmed;
 }
 
-void drop_excluded(LibraryContents& items, const LibraryContents& excluded) {
+void drop_excluded(PublishSelection& items, const PublishSelection& excluded) {
   std::erase_if(items.components, [&](NodeId id) {
     return std::ranges::find(excluded.components, id) != excluded.components.end();
   });
@@ -137,28 +138,27 @@ std::expected<SharedLibrary, CommandError> send_library(Engine& engine, const st
 
 }  // namespace
 
-std::expected<PublishSelection, CommandError> read_publish_selection(std::string_view command,
-                                                                     const doc::Document& document,
-                                                                     const json::Value& args,
-                                                                     const doc::LibraryManifest* last) {
-  const LibraryContents contents = library_contents(document);
-  PublishSelection selection;
-  const json::Value* include = args.find("include");
-  if (include && !include->is_null()) {
-    auto chosen = resolve_publish_entries(command, "include", args, contents, document);
+std::expected<PublishChoice, CommandError> read_publish_selection(std::string_view command,
+                                                                  const doc::Document& document,
+                                                                  const json::Value& args,
+                                                                  const doc::PublishedLibrary* last) {
+  const PublishCandidates candidates = library_contents(document);
+  PublishChoice choice;
+  if (arg_value(args, "include")) {
+    auto chosen = read_publish_selection(command, args, "include", candidates, document);
     if (!chosen) return std::unexpected(std::move(chosen.error()));
-    selection.items = std::move(*chosen);
+    choice.items = std::move(*chosen);
   } else {
-    selection.items = default_publish_selection(document, last);
+    choice.items = default_publish_selection(document, last);
   }
-  auto excluded = resolve_publish_entries(command, "exclude", args, contents, document);
+  auto excluded = read_publish_selection(command, args, "exclude", candidates, document);
   if (!excluded) return std::unexpected(std::move(excluded.error()));
-  drop_excluded(selection.items, *excluded);
-  selection.description = read_description(args);
-  return selection;
+  drop_excluded(choice.items, *excluded);
+  choice.description = read_description(args);
+  return choice;
 }
 
-json::Object publish_result(const PublishSelection& selection, const doc::PublishedLibrary& publication) {
+json::Object publish_result(const PublishChoice& selection, const doc::PublishedLibrary& publication) {
   std::uint64_t variables = 0;
   for (const doc::LibraryVariable& v : publication.manifest.variables) variables += v.published ? 1 : 0;
   return json::Object{{"id", publication.manifest.id},
@@ -184,7 +184,7 @@ CommandResult publish_library(Engine& engine, const json::Value& args) {
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const doc::Document& document = *tab->document;
   const doc::PublishedLibrary* previous = document.published_library.get();
-  auto selection = read_publish_selection(kPublish, document, args, previous ? &previous->manifest : nullptr);
+  auto selection = read_publish_selection(kPublish, document, args, previous);
   if (!selection) return std::unexpected(std::move(selection.error()));
   auto next = library_changes(document, previous, selection->items, selection->description, tab->id);
   if (!next) return std::unexpected(std::move(next.error()));
@@ -231,13 +231,12 @@ CommandResult publish_library_to_server(Engine& engine, const json::Value& args)
   const doc::Document& document = *tab->document;
   const doc::PublishedLibrary* previous = *on_server ? on_server->get() : document.published_library.get();
 
-  auto selection =
-      read_publish_selection(kToServer, document, args, previous ? &previous->manifest : nullptr);
+  auto selection = read_publish_selection(kToServer, document, args, previous);
   if (!selection) return std::unexpected(std::move(selection.error()));
   SharedLibrary publication;
   if (auto next = library_changes(document, previous, selection->items, selection->description, tab->id)) {
     publication = std::make_shared<const doc::PublishedLibrary>(std::move(*next));
-  } else if (document.published_library && !*on_server && !selection->items.empty()) {
+  } else if (document.published_library && !*on_server && !selection->offers_nothing()) {
     // The file's own publication, unchanged, reaches a server that has
     // none yet under its own id, version and time.
     publication = document.published_library;

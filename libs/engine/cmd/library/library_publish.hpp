@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +18,7 @@
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
 #include "engine/core/registry.hpp"
-#include "engine/library/library_contents.hpp"
+#include "engine/support/list_resolvers.hpp"  // PublishSelection
 
 namespace sketvane::engine {
 
@@ -27,17 +29,27 @@ inline constexpr std::string_view kNoServerToPublishTo =
     "give `server` (an edit link of this file on a server, or the server's address with its key), or publish "
     "this file to a server first (Share \u25b8 Publish to server\u2026)";
 
+// What one run of a publishing command offers, in the order it was chosen,
+// and the publication's description (none when none was given).
+struct PublishChoice {
+  PublishSelection items;
+  std::optional<std::string> description;
+  bool offers_nothing() const {
+    return items.components.empty() && items.styles.empty() && items.collections.empty();
+  }
+};
+
 // What a publishing command offers: exactly what `include` names, or the
-// default selection against `last`; less what `exclude` names. Errors name
-// `command`.
-[[nodiscard]] std::expected<PublishSelection, CommandError> read_publish_selection(
+// default selection against `last`; less what `exclude` names; with the
+// description trimmed and cut. Errors name `command`.
+[[nodiscard]] std::expected<PublishChoice, CommandError> read_publish_selection(
     std::string_view command, const doc::Document& document, const json::Value& args,
-    const doc::LibraryManifest* last);
+    const doc::PublishedLibrary* last);
 
 // {"id", "version", "components", "styles", "collections", "variables"}:
 // the publication's id and version, the lengths of the selection's lists and
 // the number of variables the publication offers.
-json::Object publish_result(const PublishSelection& selection, const doc::PublishedLibrary& publication);
+json::Object publish_result(const PublishChoice& selection, const doc::PublishedLibrary& publication);
 
 // The library pack: a document file whose one-page document is named after
 // the library and carries the publication.

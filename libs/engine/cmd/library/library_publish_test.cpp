@@ -14,6 +14,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/library_fetch.hpp"
 #include "engine/core/server_requests.hpp"
+#include "engine/library/library_contents.hpp"
 #include "engine/library/library_files.hpp"
 
 namespace sketvane::engine {
@@ -139,12 +140,12 @@ TEST_F(PublishTest, WhatAPublicationOffers) {
   const std::string icon = std::to_string(kit.icon);
   struct Case {
     std::string args;
-    LibraryContents expected;
+    PublishSelection expected;
     std::string error;
   };
-  const LibraryContents all{.components = {kit.button, kit.icon, kit.draft},
-                            .styles = {"S:red", "S:shadow"},
-                            .collections = {"C:colours", "C:space"}};
+  const PublishSelection all{.components = {kit.button, kit.icon, kit.draft},
+                             .styles = {"S:red", "S:shadow"},
+                             .collections = {"C:colours", "C:space"}};
   const std::vector<Case> cases = {
       {"{}", all, ""},
       {R"({"include": null})", all, ""},
@@ -197,13 +198,14 @@ TEST_F(PublishTest, WhatAPublicationOffers) {
 TEST_F(PublishTest, TheDefaultChoiceFollowsTheLastPublication) {
   // The last publication carried _Draft (hidden by its name) and Icon
   // without offering them.
-  doc::LibraryManifest last;
+  doc::PublishedLibrary published;
+  doc::LibraryManifest& last = published.manifest;
   last.components = {{kit.button, "Button", true, 1, true},
                      {kit.icon, "Icon", false, 1, false},
                      {kit.draft, "_Draft", false, 1, false}};
   last.styles = {{"S:red", "Red", "paint", 1, false}};
   kit.file.edit(kit.draft).name = "Draft";
-  const LibraryContents chosen = default_publish_selection(kit.doc(), &last);
+  const PublishSelection chosen = default_publish_selection(kit.doc(), &published);
   EXPECT_EQ(chosen.components, (std::vector<NodeId>{kit.button, kit.draft}));
   EXPECT_EQ(chosen.styles, (std::vector<std::string>{"S:shadow"}));
   EXPECT_EQ(chosen.collections, (std::vector<std::string>{"C:colours", "C:space"}));

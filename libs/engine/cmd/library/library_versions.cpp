@@ -198,9 +198,9 @@ bool same_lists(const doc::LibraryManifest& a, const doc::LibraryManifest& b) {
 }  // namespace
 
 std::expected<doc::PublishedLibrary, CommandError> library_changes(
-    const doc::Document& document, const doc::PublishedLibrary* previous, const LibraryContents& selection,
+    const doc::Document& document, const doc::PublishedLibrary* previous, const PublishSelection& selection,
     const std::optional<std::string>& description, std::uint64_t tab_id) {
-  if (selection.empty())
+  if (selection.components.empty() && selection.styles.empty() && selection.collections.empty())
     return std::unexpected(
         CommandError::not_available(std::string(kPublish), std::string(kNothingToPublish)));
 

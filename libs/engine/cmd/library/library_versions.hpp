@@ -15,7 +15,7 @@
 
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/library/library_contents.hpp"
+#include "engine/support/list_resolvers.hpp"  // PublishSelection
 
 namespace sketvane::engine {
 
@@ -29,7 +29,7 @@ inline constexpr std::string_view kNoChangesSince = "no changes to publish since
 // first), offering `selection`. `tab_id` only feeds the id of a first
 // publication. Nothing in the file changes.
 [[nodiscard]] std::expected<doc::PublishedLibrary, CommandError> library_changes(
-    const doc::Document& document, const doc::PublishedLibrary* previous, const LibraryContents& selection,
+    const doc::Document& document, const doc::PublishedLibrary* previous, const PublishSelection& selection,
     const std::optional<std::string>& description, std::uint64_t tab_id);
 
 }  // namespace sketvane::engine

@@ -20,12 +20,12 @@ using testing::KitFile;
 struct LibraryVersionsTest : ::testing::Test {
   KitFile kit;
 
-  LibraryContents everything() const {
+  PublishSelection everything() const {
     return {
         .components = {kit.button, kit.icon}, .styles = {"S:red", "S:shadow"}, .collections = {"C:colours"}};
   }
   std::expected<doc::PublishedLibrary, CommandError> publish(const doc::PublishedLibrary* previous,
-                                                             const LibraryContents& selection,
+                                                             const PublishSelection& selection,
                                                              std::optional<std::string> description = {}) {
     return library_changes(kit.doc(), previous, selection, description, 7);
   }
