@@ -16,8 +16,8 @@
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/canvas/canvas_ops.hpp"
+#include "engine/cmd/library/library_import.hpp"
 #include "engine/core/default_document.hpp"
-#include "engine/library/library_listings.hpp"
 #include "engine/library/library_rules.hpp"
 #include "engine/library/variable_edits.hpp"
 #include "format/image_store.hpp"
@@ -26,101 +26,8 @@ namespace sketvane::engine {
 
 namespace {
 
-using TextIds = std::set<std::string, std::less<>>;
-
 constexpr std::string_view kPublish = "library.publish";
 constexpr std::size_t kMaxGatheredVariables = 100'000;
-constexpr std::size_t kMaxNeededComponents = 100'000;
-
-// ---- What the offered components need ----
-
-// A property value that names a component: a non-negative integer or a
-// node id in text form.
-std::optional<NodeId> component_value(const json::Value& v) {
-  if (v.kind() == json::Kind::U64) return v.as_u64();
-  if (const auto text = v.if_string()) {
-    if (auto id = doc::parse_node_id(*text)) return *id;
-  }
-  return std::nullopt;
-}
-
-// The components a layer refers to: an instance's main component and the
-// values of its instance-swap properties, a component's swap defaults and
-// preferred components.
-void components_named_by(const doc::Document& document, const doc::Node& layer, std::set<NodeId>& out) {
-  if (const auto* instance = layer.as<doc::kinds::Instance>()) {
-    out.insert(instance->component);
-    const doc::Node* main = document.node(instance->component);
-    const auto* component = main ? main->as<doc::kinds::Component>() : nullptr;
-    if (!component) return;
-    for (const auto& [name, def] : component->props) {
-      if (!std::holds_alternative<doc::InstanceSwapProp>(def)) continue;
-      const auto it = instance->props.find(name);
-      if (it == instance->props.end()) continue;
-      if (auto id = component_value(it->second)) out.insert(*id);
-    }
-    return;
-  }
-  if (const auto* component = layer.as<doc::kinds::Component>()) {
-    for (const auto& [name, def] : component->props) {
-      if (const auto* swap = std::get_if<doc::InstanceSwapProp>(&def)) {
-        out.insert(swap->default_value);
-        out.insert(swap->preferred.begin(), swap->preferred.end());
-      } else if (const auto* slot = std::get_if<doc::SlotProp>(&def)) {
-        out.insert(slot->preferred.begin(), slot->preferred.end());
-      }
-    }
-  }
-}
-
-// The given components and the component roots they need, each once, in
-// depth-first order: the largest root found is taken next.
-std::vector<NodeId> needed_components(const doc::Document& document, std::span<const NodeId> given) {
-  std::vector<NodeId> stack(given.rbegin(), given.rend());
-  std::vector<NodeId> result;
-  std::set<NodeId> in_result;
-  while (!stack.empty()) {
-    const NodeId id = stack.back();
-    stack.pop_back();
-    if (result.size() >= kMaxNeededComponents || in_result.contains(id)) continue;
-    result.push_back(id);
-    in_result.insert(id);
-    std::set<NodeId> named;
-    for (NodeId layer : doc::subtree_ids(document, id))
-      if (const doc::Node* n = document.node(layer)) components_named_by(document, *n, named);
-    for (NodeId other : named) {
-      const std::optional<NodeId> root = outermost_component(document, other);
-      if (root && !in_result.contains(*root)) stack.push_back(*root);
-    }
-  }
-  return result;
-}
-
-struct UsedByLayers {
-  TextIds styles;
-  TextIds variables;
-  TextIds collections;
-};
-
-// The styles the layers link to and the variables and collections they bind
-// or choose modes of, over the subtrees of the roots.
-UsedByLayers used_by_layers(const doc::Document& document, std::span<const std::vector<NodeId>> subtrees) {
-  UsedByLayers used;
-  for (const std::vector<NodeId>& ids : subtrees) {
-    for (NodeId id : ids) {
-      const doc::Node* n = document.node(id);
-      if (!n) continue;
-      const doc::NodeRare& rare = n->rare();
-      for (const std::optional<std::string>* ref :
-           {&rare.styles.fill, &rare.styles.stroke, &rare.styles.effect, &rare.styles.grid,
-            &rare.styles.text})
-        if (*ref) used.styles.insert(**ref);
-      for (const auto& [path, variable] : rare.bound) used.variables.insert(variable);
-      for (const auto& [collection, mode] : rare.var_modes) used.collections.insert(collection);
-    }
-  }
-  return used;
-}
 
 // ---- The library document ----
 
@@ -134,15 +41,15 @@ const doc::Variable* variable_by_id_then_name(const doc::Variables& variables, s
 
 // The ids of the variables that travel: those the selected collections offer
 // and those the published layers bind, with every variable they alias.
-TextIds gathered_variables(const doc::Document& document, const TextIds& selected_collections,
-                           const TextIds& bound) {
-  TextIds offered;
+AssetIdSet gathered_variables(const doc::Document& document, const AssetIdSet& selected_collections,
+                              const AssetIdSet& bound) {
+  AssetIdSet offered;
   for (const doc::Variable& v : document.variables.variables)
     if (selected_collections.contains(v.collection) && !v.hidden_from_publishing) offered.insert(v.id);
   std::vector<std::string> work(offered.begin(), offered.end());
   work.insert(work.end(), bound.begin(), bound.end());
 
-  TextIds gathered;
+  AssetIdSet gathered;
   while (!work.empty()) {
     const std::string key = std::move(work.back());
     work.pop_back();
@@ -205,7 +112,7 @@ std::expected<doc::PublishedLibrary, CommandError> library_changes(
         CommandError::not_available(std::string(kPublish), std::string(kNothingToPublish)));
 
   // Components and their subtrees.
-  const std::vector<NodeId> components = needed_components(document, selection.components);
+  const std::vector<NodeId> components = collect_needed_components(document, selection.components);
   std::vector<std::vector<NodeId>> subtrees;
   subtrees.reserve(components.size());
   NodeId largest = 0;
@@ -246,15 +153,16 @@ std::expected<doc::PublishedLibrary, CommandError> library_changes(
   }
 
   // Styles, variables and collections.
-  const UsedByLayers used = used_by_layers(document, subtrees);
-  TextIds styles = used.styles;
+  const AssetIdSet used_styles = styles_used_by(document, components);
+  const VariablesUsed used = variables_used_by(document, components);
+  AssetIdSet styles = used_styles;
   styles.insert(selection.styles.begin(), selection.styles.end());
   for (const doc::Style& s : document.styles)
     if (styles.contains(s.id)) lib.styles.push_back(s);
 
-  const TextIds selected_collections(selection.collections.begin(), selection.collections.end());
-  const TextIds variables = gathered_variables(document, selected_collections, used.variables);
-  TextIds collections = selected_collections;
+  const AssetIdSet selected_collections(selection.collections.begin(), selection.collections.end());
+  const AssetIdSet variables = gathered_variables(document, selected_collections, used.variables);
+  AssetIdSet collections = selected_collections;
   collections.insert(used.collections.begin(), used.collections.end());
   for (const doc::Variable& v : document.variables.variables) {
     if (!variables.contains(v.id)) continue;
@@ -289,7 +197,7 @@ std::expected<doc::PublishedLibrary, CommandError> library_changes(
          .published = offered_components.contains(id)});
   }
 
-  const TextIds offered_styles(selection.styles.begin(), selection.styles.end());
+  const AssetIdSet offered_styles(selection.styles.begin(), selection.styles.end());
   for (const doc::Style& s : lib.styles) {
     const auto kept = before ? previous_version(before->styles, s.id) : std::nullopt;
     bool equal = false;
