@@ -18,7 +18,9 @@ using base::json::Value;
 
 class PublishProgram : public testing::ScratchTest {
  protected:
-  void write(std::string_view name, std::string_view text) { std::ofstream(path(name), std::ios::binary) << text; }
+  void write(std::string_view name, std::string_view text) {
+    std::ofstream(path(name), std::ios::binary) << text;
+  }
 
   // Runs the script; one parsed result line per step.
   std::vector<Value> steps(const std::vector<std::string>& args, int status = 0) {
@@ -54,33 +56,52 @@ constexpr std::string_view kMakeLibrary =
 {"command": "file.save", "params": {"path": "kit.sketvane"}}
 {"command": "file.close"}
 {"command": "file.open", "params": {"path": "kit.sketvane"}}
+{"command": "library.list"}
 {"command": "library.publish"}
 )";
 
 TEST_F(PublishProgram, APublicationTravelsWithTheSavedFile) {
   write("make.jsonl", kMakeLibrary);
   const std::vector<Value> made = steps({"run", "make.jsonl"}, 1);
-  ASSERT_EQ(made.size(), 13u);
+  ASSERT_EQ(made.size(), 14u);
   const Value& first = result(made[8]);
   ASSERT_TRUE(made[8].find("ok")->as_bool()) << base::json::to_string(made[8]);
   const std::string id(first.find("id")->as_string());
   EXPECT_EQ(id.size(), 16u);
-  EXPECT_EQ(base::json::to_string(first), R"({"collections":1,"components":1,"id":")" + id +
-                                              R"(","styles":1,"variables":1,"version":1})");
-  // Opened again, the file still holds version 1: nothing has changed since.
-  EXPECT_EQ(base::json::to_string(*made[12].find("error")),
-            "\"command `library.publish` is not available right now: no changes to publish since version 1\"");
+  EXPECT_EQ(base::json::to_string(first),
+            R"({"collections":1,"components":1,"id":")" + id + R"(","styles":1,"variables":1,"version":1})");
+  // Opened again, the file still holds version 1, as library.list shows,
+  // and nothing has changed since.
+  const Value& listed = *result(made[12]).find("published");
+  EXPECT_EQ(listed.find("id")->as_string(), id);
+  EXPECT_EQ(listed.find("version")->as_u64(), 1u);
+  EXPECT_EQ(listed.find("description")->as_string(), "Shared parts");
+  EXPECT_EQ(listed.find("components")->as_u64(), 1u);
+  EXPECT_EQ(listed.find("variables")->as_u64(), 1u);
+  EXPECT_EQ(
+      base::json::to_string(*made[13].find("error")),
+      "\"command `library.publish` is not available right now: no changes to publish since version 1\"");
 
   // A change to the component's label makes version 2, under the same id.
   write("change.jsonl",
         R"({"command": "node.set", "params": {"ids": [3], "props": {"name": "Caption"}}}
 {"command": "library.publish"}
 {"command": "file.save", "params": {"path": "kit.sketvane"}}
+{"command": "library.list", "params": {"assets": true}}
 )");
   const std::vector<Value> changed = steps({"run", "change.jsonl", "--in", "kit.sketvane"});
-  ASSERT_EQ(changed.size(), 3u);
+  ASSERT_EQ(changed.size(), 4u);
   EXPECT_EQ(base::json::to_string(result(changed[1])),
             R"({"collections":1,"components":1,"id":")" + id + R"(","styles":1,"variables":1,"version":2})");
+  // Only the component took the new version.
+  const Value& assets = *result(changed[3]).find("published")->find("assets");
+  const auto version_of = [&](std::string_view list) {
+    return assets.find(list)->as_array()[0].find("version")->as_u64();
+  };
+  EXPECT_EQ(version_of("components"), 2u);
+  EXPECT_EQ(version_of("styles"), 1u);
+  EXPECT_EQ(version_of("collections"), 1u);
+  EXPECT_EQ(version_of("variables"), 1u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -44,7 +45,11 @@ enum class Behaviour {
 class FakeTeamServer {
  public:
   explicit FakeTeamServer(Behaviour b, std::vector<std::uint8_t> answer = {})
-      : behaviour_(b), answer_(std::move(answer)) {
+      : FakeTeamServer(b, std::vector<std::vector<std::uint8_t>>{std::move(answer)}) {}
+  // One answer per connection, in order; the last one answers every
+  // connection after it.
+  FakeTeamServer(Behaviour b, std::vector<std::vector<std::uint8_t>> answers)
+      : behaviour_(b), answers_(std::move(answers)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -249,7 +254,11 @@ class FakeTeamServer {
       default:
         break;
     }
-    if (!write_frame(fd, behaviour_ == Behaviour::TextFrame ? 1 : 2, answer_)) return;
+    const std::size_t turn = static_cast<std::size_t>(connections_.load()) - 1;
+    const std::vector<std::uint8_t> none;
+    const std::vector<std::uint8_t>& answer =
+        answers_.empty() ? none : answers_[std::min(turn, answers_.size() - 1)];
+    if (!write_frame(fd, behaviour_ == Behaviour::TextFrame ? 1 : 2, answer)) return;
     if (behaviour_ == Behaviour::AnswerNoClose) return hold(fd);
     // The client's close, answered in kind.
     auto close = read_message(fd);
@@ -284,7 +293,7 @@ class FakeTeamServer {
   }
 
   Behaviour behaviour_;
-  std::vector<std::uint8_t> answer_;
+  std::vector<std::vector<std::uint8_t>> answers_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};

@@ -22,7 +22,7 @@ std::vector<CommandEntry> library_command_table() {
                       "_, or what the last publish offered; variables hidden from publishing stay out "
                       "unless something published uses them) as a new library version; save the file so "
                       "other files see it",
-       .handler = nullptr,
+       .handler = publish_library,
        .edits_document = true},
       {.id = "library.list",
        .label = "List libraries",
@@ -40,7 +40,7 @@ std::vector<CommandEntry> library_command_table() {
                       "file (per-asset versions as library.publish); files that enabled it with a link of "
                       "the file see the update → {id, version, components, styles, collections, variables, "
                       "file?, edit?, view? (links when the file was kept there now)}",
-       .handler = nullptr,
+       .handler = publish_library_to_server,
        .edits_document = false},
       {.id = "library.add",
        .label = "Add library",
@@ -62,7 +62,7 @@ std::vector<CommandEntry> library_command_table() {
                       "published one of the same name in `to` (instances keep their overrides) → "
                       "{components, styles, variables, unmatched: [names still from `from`], removed "
                       "(nothing of `from` is used any more: it was removed)}",
-       .handler = nullptr,
+       .handler = library_swap,
        .edits_document = true},
       {.id = "library.remove",
        .label = "Remove library",

@@ -33,4 +33,11 @@ CommandResult alias_library_variable(Engine& engine, const base::json::Value& ar
 CommandResult set_library_variable_mode(Engine& engine, const base::json::Value& args);
 CommandResult extend_library_collection(Engine& engine, const base::json::Value& args);
 
+// library_publish.cpp
+CommandResult publish_library(Engine& engine, const base::json::Value& args);
+CommandResult publish_library_to_server(Engine& engine, const base::json::Value& args);
+
+// library_swap.cpp
+CommandResult library_swap(Engine& engine, const base::json::Value& args);
+
 }  // namespace sketvane::engine

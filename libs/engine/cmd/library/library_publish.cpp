@@ -1,5 +1,7 @@
 #include "engine/cmd/library/library_publish.hpp"
 
+#include "engine/cmd/library/library_commands_p.hpp"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +18,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/library_fetch.hpp"
 #include "engine/core/server_requests.hpp"
-#include "engine/library/library_contents.hpp"
+#include "engine/library/library_copies.hpp"
 #include "format/container.hpp"
 
 namespace sketvane::engine {

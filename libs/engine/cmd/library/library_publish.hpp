@@ -56,7 +56,4 @@ json::Object publish_result(const PublishChoice& selection, const doc::Published
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> pack_library(
     const doc::PublishedLibrary& publication);
 
-CommandResult publish_library(Engine& engine, const json::Value& args);
-CommandResult publish_library_to_server(Engine& engine, const json::Value& args);
-
 }  // namespace sketvane::engine

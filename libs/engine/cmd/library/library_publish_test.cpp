@@ -14,7 +14,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/library_fetch.hpp"
 #include "engine/core/server_requests.hpp"
-#include "engine/library/library_contents.hpp"
+#include "engine/library/library_copies.hpp"
 #include "engine/library/library_files.hpp"
 
 namespace sketvane::engine {
@@ -66,21 +66,6 @@ struct ScriptedNet : NetServices {
 ServerReply library_reply(LibraryServerAnswer a) { return ServerAnswer{ServerAnswer::Library{std::move(a)}}; }
 ServerReply json_reply(std::string_view text) { return ServerAnswer{ServerAnswer::Json{args_of(text)}}; }
 
-const CommandRegistry& test_registry() {
-  static const CommandRegistry r = [] {
-    CommandRegistry r = build_command_registry();
-    r.add({.id = "library.publish",
-           .label = "Publish library",
-           .handler = publish_library,
-           .edits_document = true});
-    r.add({.id = "library.publishToServer",
-           .label = "Publish library to server",
-           .handler = publish_library_to_server});
-    return r;
-  }();
-  return r;
-}
-
 struct PublishTest : ::testing::Test {
   KitFile kit;
   std::shared_ptr<ScriptedNet> net = std::make_shared<ScriptedNet>();
@@ -91,7 +76,6 @@ struct PublishTest : ::testing::Test {
     if (with_net) s.net = net;
     s.library = library_file_readers();
     Engine e = Engine::from_document(kit.doc(), std::move(s));
-    e.commands = &test_registry();
     return e;
   }
   const doc::Document& document() const { return *engine.active_tab()->document; }

@@ -62,11 +62,6 @@ AssetIdSet gathered_variables(const doc::Document& document, const AssetIdSet& s
   return gathered;
 }
 
-std::string_view style_type(const doc::Style& style) {
-  static constexpr std::string_view kTypes[] = {"paint", "text", "effect", "grid"};
-  return kTypes[style.kind.value.index()];
-}
-
 // ---- Versions ----
 
 template <class Entries, class Key>
@@ -103,6 +98,11 @@ bool same_lists(const doc::LibraryManifest& a, const doc::LibraryManifest& b) {
 }
 
 }  // namespace
+
+std::string_view library_style_type(const doc::Style& style) {
+  static constexpr std::string_view kTypes[] = {"paint", "text", "effect", "grid"};
+  return kTypes[style.kind.value.index()];
+}
 
 std::expected<doc::PublishedLibrary, CommandError> library_changes(
     const doc::Document& document, const doc::PublishedLibrary* previous, const PublishSelection& selection,
@@ -208,7 +208,7 @@ std::expected<doc::PublishedLibrary, CommandError> library_changes(
     }
     manifest.styles.push_back({.id = s.id,
                                .name = s.name,
-                               .type = std::string(style_type(s)),
+                               .type = std::string(library_style_type(s)),
                                .version = version_of(kept, equal),
                                .published = offered_styles.contains(s.id)});
   }

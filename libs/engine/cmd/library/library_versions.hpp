@@ -25,6 +25,9 @@ inline constexpr std::string_view kNothingToPublish =
     "nothing to publish: the file has no components, styles or variables to offer";
 inline constexpr std::string_view kNoChangesSince = "no changes to publish since version ";
 
+// The type a manifest gives a style: "paint", "text", "effect" or "grid".
+std::string_view library_style_type(const doc::Style& style);
+
 // The next publication of `document` after `previous` (none before the
 // first), offering `selection`. `tab_id` only feeds the id of a first
 // publication. Nothing in the file changes.
