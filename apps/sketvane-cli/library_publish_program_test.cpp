@@ -104,5 +104,45 @@ TEST_F(PublishProgram, APublicationTravelsWithTheSavedFile) {
   EXPECT_EQ(version_of("variables"), 1u);
 }
 
+// Two libraries with a component of the same name; a third file uses the
+// first one's and swaps it for the second's.
+constexpr std::string_view kSwapLibraries =
+    R"({"command": "file.rename", "params": {"name": "Kit A"}}
+{"command": "node.create", "params": {"type": "frame", "name": "Button", "x": 0, "y": 0, "width": 100, "height": 40}}
+{"command": "component.create", "params": {"ids": [2]}}
+{"command": "library.publish"}
+{"command": "file.save", "params": {"path": "kit-a.sketvane"}}
+{"command": "file.new", "params": {"name": "Kit B"}}
+{"command": "node.create", "params": {"type": "frame", "name": "Button", "x": 0, "y": 0, "width": 120, "height": 48}}
+{"command": "component.create", "params": {"ids": [2]}}
+{"command": "library.publish"}
+{"command": "file.save", "params": {"path": "kit-b.sketvane"}}
+{"command": "file.new", "params": {"name": "Screens"}}
+{"command": "library.add", "params": {"path": "kit-a.sketvane"}}
+{"command": "library.add", "params": {"path": "kit-b.sketvane"}}
+{"command": "library.place", "params": {"library": "Kit A", "component": "Button", "x": 0, "y": 0}}
+{"command": "library.swap", "params": {"from": "Kit A", "to": "Kit B"}}
+{"command": "library.list"}
+{"command": "library.swap", "params": {"from": "Kit A", "to": "Kit B"}}
+)";
+
+TEST_F(PublishProgram, AThirdFileSwapsOneLibraryForTheOther) {
+  write("swap.jsonl", kSwapLibraries);
+  const std::vector<Value> ran = steps({"run", "swap.jsonl"}, 1);
+  ASSERT_EQ(ran.size(), 17u);
+  for (std::size_t i = 0; i + 1 < ran.size(); ++i)
+    ASSERT_TRUE(ran[i].find("ok")->as_bool()) << base::json::to_string(ran[i]);
+  const std::string b_id(result(ran[8]).find("id")->as_string());
+  EXPECT_EQ(base::json::to_string(result(ran[14])),
+            R"({"components":1,"removed":true,"styles":0,"unmatched":[],"variables":0})");
+  // Kit A is no longer enabled; Kit B is.
+  const auto libraries = result(ran[15]).find("libraries")->as_array();
+  ASSERT_EQ(libraries.size(), 1u);
+  EXPECT_EQ(libraries[0].find("id")->as_string(), b_id);
+  EXPECT_EQ(libraries[0].find("name")->as_string(), "Kit B");
+  EXPECT_EQ(base::json::to_string(*ran[16].find("error")),
+            "\"invalid parameters for `library.swap`: no enabled library `Kit A`\"");
+}
+
 }  // namespace
 }  // namespace sketvane::cli
