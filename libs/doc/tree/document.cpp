@@ -50,6 +50,8 @@ Document::Document(const Document& o)
       annotation_categories(o.annotation_categories),
       dev_snapshots(o.dev_snapshots),
       nodes_(o.nodes_),
+      recent_(o.recent_),
+      recent_next_(o.recent_next_),
       has_masks_(o.has_masks_.load(std::memory_order_relaxed)),
       record_writes_(o.record_writes_) {}
 
@@ -80,6 +82,8 @@ Document::Document(Document&& o) noexcept
       annotation_categories(std::move(o.annotation_categories)),
       dev_snapshots(std::move(o.dev_snapshots)),
       nodes_(std::move(o.nodes_)),
+      recent_(std::exchange(o.recent_, {})),
+      recent_next_(o.recent_next_),
       has_masks_(o.has_masks_.load(std::memory_order_relaxed)),
       record_writes_(o.record_writes_) {}
 
@@ -102,6 +106,8 @@ Document& Document::operator=(Document&& o) noexcept {
   annotation_categories = std::move(o.annotation_categories);
   dev_snapshots = std::move(o.dev_snapshots);
   nodes_ = std::move(o.nodes_);
+  recent_ = std::exchange(o.recent_, {});
+  recent_next_ = o.recent_next_;
   has_masks_.store(o.has_masks_.load(std::memory_order_relaxed), std::memory_order_relaxed);
   // Every record may differ from the one a pointer read before points to.
   record_writes_ = std::max(record_writes_, o.record_writes_) + 1;
@@ -111,8 +117,26 @@ Document& Document::operator=(Document&& o) noexcept {
 Document::~Document() = default;
 
 const Node* Document::node(NodeId id) const {
+  for (const Recent& r : recent_)
+    if (r.id == id && r.record) return r.record;
   const NodeRef* r = nodes_.find(id);
   return r ? &r->get() : nullptr;
+}
+
+void Document::remember(NodeId id, const Node* record) {
+  for (Recent& r : recent_) {
+    if (r.id == id && r.record) {
+      r.record = record;
+      return;
+    }
+  }
+  recent_[recent_next_] = {id, record};
+  recent_next_ = static_cast<std::uint8_t>((recent_next_ + 1) % kRecent);
+}
+
+void Document::forget_recent(NodeId id) {
+  for (Recent& r : recent_)
+    if (r.id == id) r = {};
 }
 
 std::expected<Node*, DocError> Document::node_mut(NodeId id) {
@@ -127,6 +151,7 @@ Node* Document::get_node_mut(NodeId id) {
   changed.insert(id);
   forget_masks();
   ++record_writes_;
+  remember(id, out);
   return out;
 }
 
@@ -242,14 +267,18 @@ bool Document::uses_gamepad_keys() const {
 
 void Document::put_node(NodeRef record, bool record_changed) {
   const NodeId id = record->id;
+  // The map keeps the record where it is: moving the handle moves no record.
+  const Node* stored = &record.get();
   nodes_.set(id, std::move(record));
   if (record_changed) changed.insert(id);
   forget_masks();
   ++record_writes_;
+  remember(id, stored);
 }
 
 bool Document::erase_node(NodeId id, bool record_changed) {
   if (!nodes_.erase(id)) return false;
+  forget_recent(id);
   if (record_changed) changed.insert(id);
   forget_masks();
   ++record_writes_;
@@ -258,6 +287,7 @@ bool Document::erase_node(NodeId id, bool record_changed) {
 
 void Document::replace_nodes(NodeMap nodes) {
   nodes_ = std::move(nodes);
+  recent_ = {};
   forget_masks();
   ++record_writes_;
 }

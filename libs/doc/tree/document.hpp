@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <expected>
@@ -139,6 +140,7 @@ class Document {
     changed.insert(id);
     forget_masks();
     ++record_writes_;
+    remember(id, out);
     return out;
   }
 
@@ -201,12 +203,28 @@ class Document {
  private:
   std::optional<NodeId> free_id_between(NodeId first, NodeId last, const std::set<NodeId>& reserved) const;
   void forget_masks() { has_masks_.store(kUnknown, std::memory_order_relaxed); }
+  void remember(NodeId id, const Node* record);
+  void forget_recent(NodeId id);
 
   static constexpr std::uint8_t kUnknown = 0;
   static constexpr std::uint8_t kNo = 1;
   static constexpr std::uint8_t kYes = 2;
 
   NodeMap nodes_;
+  // The records last taken for writing or stored, by id. An edit and the
+  // commit after it read again the few records the edit wrote (the new
+  // layer, its parent), and `node` finds them here instead of by a walk
+  // down the map. Every write of the map keeps each entry the record the
+  // map holds under its id; a copy of the document shares the records, so
+  // it shares the entries too. Only writes fill it, so reads of a shared
+  // document from many threads never write it.
+  struct Recent {
+    NodeId id = 0;
+    const Node* record = nullptr;
+  };
+  static constexpr std::size_t kRecent = 4;
+  std::array<Recent, kRecent> recent_{};
+  std::uint8_t recent_next_ = 0;
   mutable std::atomic<std::uint8_t> has_masks_{kUnknown};
   std::uint64_t record_writes_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "doc/prototype/prototype.hpp"
@@ -165,6 +167,66 @@ TEST(Document, RecordWritesCountEveryWriteAndNothingElse) {
     const std::uint64_t before = d.record_writes();
     step.run();
     EXPECT_EQ(d.record_writes() != before, step.writes) << step.what;
+  }
+}
+
+// `node` finds the records last written without the map; whatever writes,
+// copies, moves, removals and replaced maps come between, it must give the
+// very record the map holds under each id, never one a copy or an earlier
+// write left behind.
+TEST(Document, LookupsGiveTheMapsRecordThroughWritesCopiesAndRemovals) {
+  std::mt19937_64 rng(7);
+  std::vector<Document> docs(3);
+  constexpr NodeId kIds = 12;
+  auto pick = [&](std::uint64_t n) { return static_cast<std::size_t>(rng() % n); };
+  auto check = [&](std::size_t step) {
+    for (std::size_t k = 0; k < docs.size(); ++k) {
+      const Document& d = docs[k];
+      for (NodeId id = 1; id <= kIds + 1; ++id) {
+        const NodeRef* held = d.nodes().find(id);
+        ASSERT_EQ(d.node(id), held ? &held->get() : nullptr) << "step " << step << " doc " << k << " id " << id;
+      }
+    }
+  };
+  std::uint64_t stamp = 0;
+  for (std::size_t step = 0; step < 4000; ++step) {
+    Document& d = docs[pick(docs.size())];
+    Document& other = docs[pick(docs.size())];
+    const NodeId id = 1 + pick(kIds);
+    const std::string name = std::to_string(++stamp);
+    switch (pick(9)) {
+      case 0:
+        if (Node* n = d.get_node_mut(id)) n->name = name;
+        break;
+      case 1:
+        if (auto n = d.node_mut(id)) (*n)->name = name;
+        break;
+      case 2:
+        if (Node* n = d.get_node_mut_if(id, [&](const Node&) { return rng() % 2 == 0; })) n->name = name;
+        break;
+      case 3: {
+        Node record = Node::make(id, NodeKind::of_type(NodeType::Rectangle), name, 1, 1);
+        if (id == 1) record = Node::make(id, NodeKind{NodeKind::Page{}}, name, 0, 0);
+        d.put_node(NodeRef(std::move(record)), rng() % 2 == 0);
+        break;
+      }
+      case 4: (void)d.erase_node(id, true); break;
+      case 5:
+        if (&d != &other) d = other;
+        break;
+      case 6: d = Document(other); break;
+      case 7: d.replace_nodes(other.nodes()); break;
+      case 8: {
+        Document moved(std::move(d));
+        d = std::move(moved);
+        break;
+      }
+    }
+    // A name just written is what a lookup reads.
+    if (const NodeRef* held = d.nodes().find(id); held && held->get().name == name) {
+      ASSERT_EQ(d.node(id)->name, name) << "step " << step;
+    }
+    check(step);
   }
 }
 

@@ -23,12 +23,15 @@ void erase_all(ChildList& list, NodeId id) { list.erase_value(id); }
 
 DocError already_exists(NodeId id) { return DocError::other(fmt::format("node {} already exists", id)); }
 
-// Checks a target parent: it must exist and be able to hold children.
-std::expected<void, DocError> check_container(const Document& doc, NodeId parent) {
-  const Node* p = doc.node(parent);
+// Checks a target parent, given its record (null when there is none): it
+// must exist and be able to hold children.
+std::expected<void, DocError> check_container(const Node* p, NodeId parent) {
   if (!p) return std::unexpected(DocError::no_such_node(parent));
   if (!is_container(p->type())) return std::unexpected(DocError::cant_contain_children(parent));
   return {};
+}
+std::expected<void, DocError> check_container(const Document& doc, NodeId parent) {
+  return check_container(doc.node(parent), parent);
 }
 
 DocError pages_cant_move() { return DocError::other("pages can't be moved into nodes"); }
@@ -46,12 +49,14 @@ enum class Placement { Fits, Cycle, TooDeep };
 // node. A chain that does not end within the depth limit is never taken for
 // "no cycle": the node might lie above the part walked, and linking it under
 // its own descendant would cut the whole branch off the page.
-Placement placement_under(const Document& doc, std::optional<NodeId> node, NodeId parent) {
+// `parent_record` is the parent's record when the caller has found it.
+Placement placement_under(const Document& doc, std::optional<NodeId> node, NodeId parent,
+                          const Node* parent_record = nullptr) {
   NodeId cur = parent;
   // `depth` counts the parent links between the parent and `cur`.
   for (std::size_t depth = 0;; ++depth) {
     if (node && cur == *node) return Placement::Cycle;
-    const Node* n = doc.node(cur);
+    const Node* n = depth == 0 && parent_record ? parent_record : doc.node(cur);
     // The chain ends here: the parent sits `depth` levels below its top and
     // the layer would go one level below the parent.
     if (!n || !n->parent) return depth < kMaxLayerDepth ? Placement::Fits : Placement::TooDeep;
@@ -269,13 +274,19 @@ void sections_in(const Document& doc, NodeId id, std::size_t depth, std::vector<
 
 // ---- edits ----
 
-std::expected<NodeId, DocError> insert_node(Document& doc, Node record, NodeId parent,
-                                            std::optional<std::size_t> position) {
-  if (auto ok = check_container(doc, parent); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_kind_fits(record, *doc.node(parent)); !ok) return std::unexpected(ok.error());
+namespace {
+
+// As insert_node; `id_is_free` when the caller has just taken the record's
+// id as one no record holds, so that it need not be looked up again. The
+// parent is looked up once for all the checks.
+std::expected<NodeId, DocError> insert_record(Document& doc, Node record, NodeId parent,
+                                              std::optional<std::size_t> position, bool id_is_free) {
+  const Node* target = doc.node(parent);
+  if (auto ok = check_container(target, parent); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_kind_fits(record, *target); !ok) return std::unexpected(ok.error());
   const NodeId id = record.id;
-  if (doc.node(id)) return std::unexpected(already_exists(id));
-  if (placement_under(doc, std::nullopt, parent) == Placement::TooDeep) return std::unexpected(too_deep());
+  if (!id_is_free && doc.node(id)) return std::unexpected(already_exists(id));
+  if (placement_under(doc, std::nullopt, parent, target) == Placement::TooDeep) return std::unexpected(too_deep());
   doc.raise_next_id_past(id);
   record.parent = parent;
   doc.put_node(NodeRef(std::move(record)), true);
@@ -285,13 +296,21 @@ std::expected<NodeId, DocError> insert_node(Document& doc, Node record, NodeId p
   return id;
 }
 
+}  // namespace
+
+std::expected<NodeId, DocError> insert_node(Document& doc, Node record, NodeId parent,
+                                            std::optional<std::size_t> position) {
+  return insert_record(doc, std::move(record), parent, position, false);
+}
+
 std::expected<NodeId, DocError> insert_new_node(Document& doc, NodeId parent, NodeKind kind, std::string_view name,
                                                 double x, double y, double width, double height) {
   auto id = doc.new_node_id();
   if (!id) return id;
   Node record = Node::make(*id, std::move(kind), name, width, height);
   record.transform = geom::Transform{1, 0, 0, 1, x, y};
-  return insert_node(doc, std::move(record), parent, std::nullopt);
+  // new_node_id gives an id that no record holds.
+  return insert_record(doc, std::move(record), parent, std::nullopt, true);
 }
 
 std::expected<NodeId, DocError> add_page(Document& doc, std::string_view name) {
@@ -346,12 +365,12 @@ std::expected<void, DocError> remove_node(Document& doc, NodeId id) {
 
 std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_parent,
                                         std::optional<std::size_t> position) {
-  const Placement placement = placement_under(doc, id, new_parent);
+  const Node* target = doc.node(new_parent);
+  const Placement placement = placement_under(doc, id, new_parent, target);
   if (placement == Placement::Cycle) return std::unexpected(DocError::would_create_cycle(id, new_parent));
-  if (auto ok = check_container(doc, new_parent); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_container(target, new_parent); !ok) return std::unexpected(ok.error());
   const Node* n = doc.node(id);
   if (!n) return std::unexpected(DocError::no_such_node(id));
-  const Node* target = doc.node(new_parent);
   if (n->is(NodeType::Section) && !target->is(NodeType::Page) && !target->is(NodeType::Section)) {
     return std::unexpected(sections_cant_go_there());
   }
@@ -394,14 +413,14 @@ std::expected<void, DocError> reparent_node(Document& doc, NodeId id, NodeId new
   const Node* n = doc.node(id);
   if (!n) return std::unexpected(DocError::no_such_node(id));
   if (n->is(NodeType::Page)) return std::unexpected(pages_cant_move());
-  if (auto ok = check_container(doc, new_parent); !ok) return std::unexpected(ok.error());
+  const Node* target = doc.node(new_parent);
+  if (auto ok = check_container(target, new_parent); !ok) return std::unexpected(ok.error());
   // The same kind rule as inserting and moving: a record operation from a
   // peer must not make a tree that no later read of the file accepts.
-  const Node* target = doc.node(new_parent);
   if (n->is(NodeType::Section) && !target->is(NodeType::Page) && !target->is(NodeType::Section)) {
     return std::unexpected(sections_cant_go_there());
   }
-  switch (placement_under(doc, id, new_parent)) {
+  switch (placement_under(doc, id, new_parent, target)) {
     case Placement::Fits: break;
     case Placement::Cycle: return std::unexpected(DocError::would_create_cycle(id, new_parent));
     case Placement::TooDeep: return std::unexpected(too_deep());
