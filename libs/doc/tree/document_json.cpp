@@ -138,10 +138,12 @@ bool read_nodes(const N& n, NodeMap& out, j::ReadContext& ctx) {
   for (const auto& e : n.as_object()) {
     NodeId id = 0;
     if (!read_node_key(e, id, ctx)) return false;
-    Node node;
-    if (!j::Codec<Node>::read(e.value, node, ctx)) return false;
+    // Read straight into the shared record: a record read aside and moved
+    // in would be built twice.
+    NodeRef node;
+    if (!j::Codec<Node>::read(e.value, node.make_mut(), ctx)) return false;
     // A repeated id keeps the later record.
-    nodes.set(id, NodeRef(std::move(node)));
+    nodes.set(id, std::move(node));
   }
   out = std::move(nodes);
   return true;
@@ -299,11 +301,10 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
     j::ReadContext ctx;
     ctx.from_text = true;
     ctx.depth = j::kDepthBudget - kLevelsDown;
-    Node node;
-    if (!j::Codec<Node>::read(*content, node, ctx)) return std::nullopt;
+    NodeRef ref;
+    if (!j::Codec<Node>::read(*content, ref.make_mut(), ctx)) return std::nullopt;
     // A repeated id keeps the later record, as in read_nodes (and leaves
     // the tree to be checked rule by rule).
-    NodeRef ref(std::move(node));
     tree.add(id, *ref);
     nodes.set(id, std::move(ref));
     text.consume(value_at + used);
