@@ -33,6 +33,23 @@ const char* mcp_client_dir() { return \"${ARG_MCP_CLIENT}\"; }
   target_sources(${target} PRIVATE "${source}")
 endfunction()
 
+# sketvane_gtest_instances(<test target>)
+#
+# Compiles every source of a test program with tests/support/
+# gtest_instances.hpp included first and links the one copy of the
+# GoogleTest templates it declares: their failure-message printers for ints,
+# strings, optionals and the like are otherwise compiled into every test
+# file again.
+function(sketvane_gtest_instances target)
+  if(NOT TARGET sketvane_gtest_instances)
+    add_library(sketvane_gtest_instances STATIC "${PROJECT_SOURCE_DIR}/tests/support/gtest_instances.cpp")
+    target_link_libraries(sketvane_gtest_instances PUBLIC GTest::gtest)
+    target_compile_options(sketvane_gtest_instances PUBLIC
+                           "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/gtest_instances.hpp")
+  endif()
+  target_link_libraries(${target} PRIVATE sketvane_gtest_instances)
+endfunction()
+
 # sketvane_module(<name> [DEPS <module targets and libraries>...])
 #
 # A module is one folder under libs/. Its library is every .cpp in the folder
@@ -89,6 +106,7 @@ function(sketvane_module name)
     target_link_libraries(${name}_test PRIVATE ${target} ${ARG_TEST_DEPS}
                           GTest::gtest GTest::gmock GTest::gtest_main)
     sketvane_test_paths(${name}_test)
+    sketvane_gtest_instances(${name}_test)
     gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST
                          PROPERTIES TIMEOUT 300)
   endif()

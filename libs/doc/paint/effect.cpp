@@ -6,6 +6,10 @@
 
 namespace sketvane::doc {
 
+// Defaulted here rather than in the header, so that the walk over the
+// effect kinds is compiled once, not in every file that compares effects.
+bool operator==(const Effect&, const Effect&) = default;
+
 namespace {
 
 // Lower-cases ASCII letters and removes spaces, hyphens and underscores.

@@ -96,7 +96,7 @@ struct Effect {
   // A hidden effect stays in the list but is not applied.
   bool visible = true;
 
-  friend bool operator==(const Effect&, const Effect&) = default;
+  friend bool operator==(const Effect&, const Effect&);
 };
 
 // The effect that is added for an effect kind name ("dropShadow",

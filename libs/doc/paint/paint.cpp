@@ -7,6 +7,24 @@
 
 namespace sketvane::doc {
 
+// Defaulted here rather than in the header: comparing a paint walks its
+// variant, and that walk would otherwise be compiled into every file that
+// compares paints or lists of them. The same holds for copying one.
+bool operator==(const ImagePaint&, const ImagePaint&) = default;
+bool operator==(const PatternPaint&, const PatternPaint&) = default;
+bool operator==(const Paint&, const Paint&) = default;
+
+PaintKind::PaintKind() = default;
+PaintKind::PaintKind(const PaintKind&) = default;
+PaintKind::PaintKind(PaintKind&&) noexcept = default;
+PaintKind& PaintKind::operator=(const PaintKind&) = default;
+PaintKind& PaintKind::operator=(PaintKind&&) noexcept = default;
+PaintKind::~PaintKind() = default;
+
+bool operator==(const PaintKind& a, const PaintKind& b) {
+  return static_cast<const PaintKind::Variant&>(a) == static_cast<const PaintKind::Variant&>(b);
+}
+
 geom::Transform image_crop_transform(const ImagePaint& paint, double image_width, double image_height,
                                      double box_width, double box_height) {
   if (paint.crop && paint.crop->is_finite() && std::fabs(paint.crop->a) > 1e-9 &&

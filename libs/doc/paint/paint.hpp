@@ -35,7 +35,7 @@ struct ImagePaint {
   std::optional<geom::Transform> crop{};
   ImageFilters filters{};
 
-  friend bool operator==(const ImagePaint&, const ImagePaint&) = default;
+  friend bool operator==(const ImagePaint&, const ImagePaint&);
 };
 
 enum class PatternTile : std::uint8_t { Grid, HorizontalHex, VerticalHex };
@@ -50,11 +50,27 @@ struct PatternPaint {
   geom::Point spacing{};
   PatternAlign align = PatternAlign::Start;
 
-  friend bool operator==(const PatternPaint&, const PatternPaint&) = default;
+  friend bool operator==(const PatternPaint&, const PatternPaint&);
 };
 
-// What a paint paints.
-using PaintKind = std::variant<SolidPaint, Gradient, ImagePaint, PatternPaint>;
+// What a paint paints. It reads and writes as the std::variant it is; it is
+// a class only so that copying, moving, destroying and comparing the
+// variant are compiled once, in paint.cpp, instead of in every file that
+// copies a paint or a list of paints (a text style's fills among them).
+struct PaintKind : std::variant<SolidPaint, Gradient, ImagePaint, PatternPaint> {
+  using Variant = std::variant<SolidPaint, Gradient, ImagePaint, PatternPaint>;
+  using Variant::Variant;
+  using Variant::operator=;
+
+  PaintKind();
+  PaintKind(const PaintKind&);
+  PaintKind(PaintKind&&) noexcept;
+  PaintKind& operator=(const PaintKind&);
+  PaintKind& operator=(PaintKind&&) noexcept;
+  ~PaintKind();
+
+  friend bool operator==(const PaintKind&, const PaintKind&);
+};
 
 // A fill or stroke paint. A list of paints is painted from entry 0 upwards.
 struct Paint {
@@ -64,7 +80,7 @@ struct Paint {
   bool visible = true;
   BlendMode blend = BlendMode::Normal;
 
-  friend bool operator==(const Paint&, const Paint&) = default;
+  friend bool operator==(const Paint&, const Paint&);
 };
 
 // A transform from the unit square of a box to the unit square of the image:
@@ -93,3 +109,10 @@ std::optional<PatternLayout> pattern_transform(const PatternPaint& paint, double
 std::string paint_kind_text(const Paint& paint);
 
 }  // namespace sketvane::doc
+
+// The alternatives of a paint kind, as of the variant it is.
+template <>
+struct std::variant_size<sketvane::doc::PaintKind> : std::variant_size<sketvane::doc::PaintKind::Variant> {};
+template <std::size_t I>
+struct std::variant_alternative<I, sketvane::doc::PaintKind>
+    : std::variant_alternative<I, sketvane::doc::PaintKind::Variant> {};

@@ -8,6 +8,15 @@
 #include "geom/svg_path.hpp"
 
 namespace sketvane::doc {
+
+// Defaulted here rather than in the header: a style's comparison takes in
+// its fills, variations and decoration, and would otherwise be compiled
+// into every file that compares styles or texts.
+bool operator==(const DecorationLook&, const DecorationLook&) = default;
+bool operator==(const TextStyle&, const TextStyle&) = default;
+bool operator==(const StyleRun&, const StyleRun&) = default;
+bool operator==(const TextData&, const TextData&) = default;
+
 namespace {
 
 std::size_t char_count(const std::string& s) { return base::utf8::char_count(s); }

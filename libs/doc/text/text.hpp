@@ -66,7 +66,7 @@ struct DecorationLook {
   // None means auto.
   std::optional<Color> color;
 
-  friend bool operator==(const DecorationLook&, const DecorationLook&) = default;
+  friend bool operator==(const DecorationLook&, const DecorationLook&);
 };
 
 // One complete text style.
@@ -96,7 +96,7 @@ struct TextStyle {
   void apply_text_style(const TextStyle& source, std::string_view id);
 
   // Every field; floats as numbers, so a NaN is never equal.
-  friend bool operator==(const TextStyle&, const TextStyle&) = default;
+  friend bool operator==(const TextStyle&, const TextStyle&);
 };
 
 inline bool text_style_eq(const TextStyle& a, const TextStyle& b) { return a == b; }
@@ -107,7 +107,7 @@ struct StyleRun {
   std::uint64_t end = 0;
   TextStyle style;
 
-  friend bool operator==(const StyleRun&, const StyleRun&) = default;
+  friend bool operator==(const StyleRun&, const StyleRun&);
 };
 
 inline bool style_runs_eq(const std::vector<StyleRun>& a, const std::vector<StyleRun>& b) { return a == b; }
@@ -206,7 +206,7 @@ struct TextData {
   // without a path.
   double path_extent() const;
 
-  friend bool operator==(const TextData&, const TextData&) = default;
+  friend bool operator==(const TextData&, const TextData&);
 };
 
 // Spans covering [0, n) without gaps or overlaps, in order; the empty text
