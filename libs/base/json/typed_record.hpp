@@ -14,22 +14,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/json/key_index.hpp"
 #include "base/json/typed_codec.hpp"
 #include "base/json/typed_describe.hpp"
 
 namespace sketvane::base::json {
 
 namespace detail {
-
-template <class F>
-constexpr bool field_matches(const F& f, std::string_view key) {
-  if (f.flattened) return false;
-  if (f.key == key) return true;
-  for (std::string_view a : f.aliases) {
-    if (a == key) return true;
-  }
-  return false;
-}
 
 template <class Tuple, class Fn, std::size_t... I>
 constexpr void for_each_in(const Tuple& t, Fn&& fn, std::index_sequence<I...>) {
@@ -62,6 +53,45 @@ constexpr std::size_t positional_count(const D& d) {
   for_each_in(d.fields, [&](const auto& f, auto) { n += f.flattened ? 0 : 1; });
   return n;
 }
+
+// The names a record's fields are read under (each key, then its
+// aliases; flattened members have none), each with its field's position,
+// and an index that finds a name in one probe.
+template <class D>
+constexpr std::size_t field_name_count(const D& d) {
+  std::size_t n = 0;
+  for_each_in(d.fields, [&](const auto& f, auto) { n += f.flattened ? 0 : 1 + f.aliases.size(); });
+  return n;
+}
+template <const auto& Desc>
+struct FieldNames {
+  static constexpr std::size_t kCount = field_name_count(Desc);
+  struct Names {
+    std::array<std::string_view, kCount> names{};
+    std::array<std::size_t, kCount> field{};
+  };
+  static constexpr Names kNames = [] {
+    Names out;
+    std::size_t at = 0;
+    for_each_in(Desc.fields, [&](const auto& f, auto i) {
+      if (f.flattened) return;
+      out.names[at] = f.key;
+      out.field[at++] = i;
+      for (std::string_view a : f.aliases) {
+        out.names[at] = a;
+        out.field[at++] = i;
+      }
+    });
+    return out;
+  }();
+  static constexpr KeyIndex<kCount> kIndex{kNames.names};
+
+  // The position of the first field read under `key`, or `none`.
+  static std::size_t field_of(std::string_view key, std::size_t none) noexcept {
+    const std::size_t at = kIndex.find(key);
+    return at == kCount ? none : kNames.field[at];
+  }
+};
 
 template <class T>
 const T& default_record() {
@@ -123,10 +153,7 @@ struct RecordForm {
     std::array<bool, F> seen{};
     T rec{};
     for (const auto& e : n.as_object()) {
-      std::size_t idx = F;
-      detail::for_each_in(desc.fields, [&](const auto& f, auto i) {
-        if (idx == F && detail::field_matches(f, e.key)) idx = i;
-      });
+      const std::size_t idx = FieldNames<desc>::field_of(e.key, F);
       if (idx == F) continue;
       bool ok = detail::visit_at(desc.fields, idx, [&](const auto& f) {
         using FD = std::remove_cvref_t<decltype(f)>;
