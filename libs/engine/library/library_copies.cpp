@@ -8,8 +8,10 @@
 
 #include "doc/tree/tree.hpp"
 #include "doc/variables/expr_eval.hpp"
+#include "engine/components/component_rules.hpp"
 #include "engine/library/library_listings.hpp"
 #include "engine/library/library_rules.hpp"
+#include "engine/support/collectors.hpp"
 
 namespace sketvane::engine {
 
@@ -38,13 +40,35 @@ const auto* entry_by_id(const Entries& entries, const Key& key) {
 
 PublishCandidates library_contents(const doc::Document& document) {
   PublishCandidates out;
+  // What the file took from other libraries is theirs to publish: the
+  // copies on the hidden store page, and the styles and collections linked
+  // in, are left out, as are components inside an instance's own layers.
+  const std::optional<NodeId> store = hidden_library_page(document);
   document.nodes().for_each([&](const NodeId& id, const doc::NodeRef& n) {
-    if (!n->is(doc::NodeType::Component) && !n->is(doc::NodeType::ComponentSet)) return;
+    if (n->is(doc::NodeType::Component)) {
+      const doc::Node* parent = n->parent ? document.node(*n->parent) : nullptr;
+      // A variant is offered through its set.
+      if (parent && parent->is(doc::NodeType::ComponentSet)) return;
+    } else if (!n->is(doc::NodeType::ComponentSet)) {
+      return;
+    }
+    if (store && on_hidden_library_page(document, id, store)) return;
+    const std::vector<NodeId> chain = instance_scope_chain(document, id);
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+      const doc::Node* up = document.node(chain[i]);
+      if (up && up->is(doc::NodeType::Instance)) return;
+    }
     // A component inside another one is published with it, not on its own.
     if (outermost_component(document, id) == id) out.components.push_back(id);
   });
-  for (const doc::Style& s : document.styles) out.styles.push_back(s.id);
-  for (const doc::Collection& c : document.variables.collections) out.collections.push_back(c.id);
+  const doc::Libraries& records = *document.libraries;
+  const auto linked = [](std::span<const doc::ImportedRecord> list, const std::string& id) {
+    return std::any_of(list.begin(), list.end(), [&](const doc::ImportedRecord& r) { return r.local == id; });
+  };
+  for (const doc::Style& s : document.styles)
+    if (!linked(records.styles, s.id)) out.styles.push_back(s.id);
+  for (const doc::Collection& c : document.variables.collections)
+    if (!linked(records.collections, c.id)) out.collections.push_back(c.id);
   return out;
 }
 

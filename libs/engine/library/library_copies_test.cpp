@@ -251,6 +251,37 @@ TEST(DefaultPublishSelection, NamesAndTheLastPublicationDecide) {
   EXPECT_TRUE(next.collections.empty());
 }
 
+// What a file took from other libraries is not offered again as its own:
+// neither the component copies on the store page nor the styles and
+// collections linked in; a set stands for its variants, and a component in
+// an instance's own layers is the instance's.
+TEST(LibraryContents, LeavesOutWhatCameFromLibraries) {
+  Builder b;
+  const NodeId store = b.store();
+  const NodeId copy = b.add(store, NodeType::Component, "Copied button");
+  b.copied("kit1", 7, copy);
+  const NodeId own = b.add(1, NodeType::Component, "Own");
+  const NodeId set = b.add(1, NodeType::ComponentSet, "Toggle");
+  const NodeId variant = b.add(set, NodeType::Component, "State=On");
+  const NodeId shown = b.instance(1, own);
+  const auto in_instance = doc::insert_new_node(b.d, shown, NodeKind::of_type(NodeType::Component), "Inside", 0, 0,
+                                                10, 10);
+  b.style("S:1");
+  b.style("kit1:S:9");
+  b.collection("C:1");
+  b.collection("kit1:C:2");
+  b.d.libraries.make_mut().styles.push_back(Builder::record("kit1", "S:9", "kit1:S:9"));
+  b.d.libraries.make_mut().collections.push_back(Builder::record("kit1", "C:2", "kit1:C:2"));
+
+  const PublishCandidates contents = library_contents(b.d);
+  EXPECT_EQ(contents.components, (std::vector<NodeId>{own, set}));
+  for (NodeId gone : {copy, variant}) EXPECT_FALSE(std::count(contents.components.begin(), contents.components.end(), gone));
+  if (in_instance) EXPECT_FALSE(std::count(contents.components.begin(), contents.components.end(), *in_instance));
+  EXPECT_EQ(contents.styles, (std::vector<std::string>{"S:1"}));
+  EXPECT_EQ(contents.collections, (std::vector<std::string>{"C:1"}));
+  EXPECT_EQ(default_publish_selection(b.d, nullptr).components, (std::vector<NodeId>{own, set}));
+}
+
 TEST(LibraryUseReport, CountsInstancesOffTheStorePageByKey) {
   Builder b;
   const NodeId store = b.store();
