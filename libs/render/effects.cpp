@@ -142,14 +142,33 @@ std::array<std::uint32_t, 3> blur_box_radii(double sigma) {
 
 namespace {
 
+// The sliding sum of `box_pass_down` over every output row: `acc` holds
+// the sums of rows 0 … r on entry, `zero` a row of `span` zeros.
+// Built for wider vector units too, chosen when the processor has them:
+// the same float operations (no fused ones), so the same bytes. It calls
+// no library template: a clone calling one fails to link with some
+// compilers at -O0, so the caller does the setting up.
+__attribute__((target_clones("avx2", "default")))
+void box_pass_down_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
+                        std::size_t height, std::size_t r, float reciprocal, std::int32_t* acc,
+                        const std::uint8_t* zero) {
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* __restrict dst = out + y * stride;
+    const std::uint8_t* entering = y + r + 1 < height ? in + (y + r + 1) * stride : zero;
+    const std::uint8_t* leaving = y >= r ? in + (y - r) * stride : zero;
+    for (std::size_t i = 0; i < span; ++i) {
+      const std::int32_t a = acc[i];
+      dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>((static_cast<float>(a) + 0.5f) * reciprocal));
+      acc[i] = a + entering[i] - leaving[i];
+    }
+  }
+}
+
 // One box pass down the columns of `span` bytes from `in` and `out` (rows
 // `stride` bytes apart): output row y is the sum of the rows y − r … y + r
 // that lie in the image, divided by 2r + 1 (truncating), as a sliding sum.
 // Whole rows are added and dropped at once, which vectorises; the passes
 // along rows run on the transposed image.
-// Built for wider vector units too, chosen when the processor has them:
-// the same float operations (no fused ones), so the same bytes.
-__attribute__((target_clones("avx2", "default")))
 void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
                    std::uint32_t height, std::uint32_t radius, std::vector<std::int32_t>& sum,
                    std::vector<std::uint8_t>& zero) {
@@ -173,17 +192,7 @@ void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride
   // Rows outside the image count as 0: one loop adds the entering row and
   // drops the leaving one.
   zero.assign(span, 0);
-  std::int32_t* acc = sum.data();
-  for (std::size_t y = 0; y < height; ++y) {
-    std::uint8_t* __restrict dst = out + y * stride;
-    const std::uint8_t* entering = y + r + 1 < height ? in + (y + r + 1) * stride : zero.data();
-    const std::uint8_t* leaving = y >= r ? in + (y - r) * stride : zero.data();
-    for (std::size_t i = 0; i < span; ++i) {
-      const std::int32_t a = acc[i];
-      dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>((static_cast<float>(a) + 0.5f) * reciprocal));
-      acc[i] = a + entering[i] - leaving[i];
-    }
-  }
+  box_pass_down_rows(in, out, stride, span, height, r, reciprocal, sum.data(), zero.data());
 }
 
 // The two images a blur works in, kept per thread from one blur to the
