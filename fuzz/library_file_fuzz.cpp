@@ -2,15 +2,21 @@
 // changed file go through the same reader the loader is given, from a
 // stream as from disk and as a pack. Both ways must agree; a library that
 // reads has a valid id, a refusal says why, and nothing may crash or take
-// memory beyond the unpack budget.
+// memory beyond the unpack budget. A library that reads is then imported
+// whole into a new file, as placing its components does, twice (the second
+// reuses the copies): however strange its document, that ends in copies or
+// a refusal.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/library_cache.hpp"
+#include "doc/tree/document.hpp"
+#include "engine/cmd/library/library_import.hpp"
 #include "engine/core/services.hpp"
 #include "engine/library/library_files.hpp"
 #include "format/versions.hpp"
@@ -31,6 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   SKETVANE_FUZZ_CHECK(streamed->has_value() == packed->has_value());
-  if (*streamed) SKETVANE_FUZZ_CHECK(sketvane::format::is_valid_entry_id((*streamed)->manifest.id));
+  if (!*streamed) return 0;
+  const sketvane::doc::PublishedLibrary& library = **streamed;
+  SKETVANE_FUZZ_CHECK(sketvane::format::is_valid_entry_id(library.manifest.id));
+  if (!library.document) return 0;
+  std::vector<sketvane::doc::NodeId> ids;
+  for (const sketvane::doc::LibraryAsset& asset : library.manifest.components)
+    if (asset.published) ids.push_back(asset.id);
+  sketvane::doc::Document document("Uses the library");
+  for (int round = 0; round < 2; ++round) {
+    const auto imported = engine::import_components(document, library, ids, false);
+    if (!imported) SKETVANE_FUZZ_CHECK(!imported.error().to_string().empty());
+  }
   return 0;
 }
