@@ -92,7 +92,7 @@ function(sketvane_module name)
 
   set(target sketvane_${name})
   if(lib_sources)
-    add_library(${target} STATIC ${lib_sources})
+    add_library(${target} ${SKETVANE_LIBRARY_KIND} ${lib_sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/libs")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()

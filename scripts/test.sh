@@ -12,10 +12,12 @@ jobs="$(nproc)"
 # larger and every link of a test program slower. For a debugger, configure
 # a tree of your own with -g. The benchmarks are built too, not run, so
 # that a change which breaks one is caught here rather than when someone
-# next measures.
+# next measures. The modules are shared libraries here, so that a one-file
+# edit relinks one library instead of every test program.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-      -DSKETVANE_SANITIZE=ON -DSKETVANE_TESTS=ON -DSKETVANE_BENCH=ON >/dev/null
+      -DSKETVANE_SANITIZE=ON -DSKETVANE_TESTS=ON -DSKETVANE_BENCH=ON \
+      -DSKETVANE_SHARED_MODULES=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # Every fuzz target must keep compiling with clang and libFuzzer; they are
 # built, not run (the test build above replays their corpora).
