@@ -36,8 +36,10 @@ struct Siblings {
 };
 
 // `count` rectangles of a few widths under the holder, laid out and
-// committed as an editor would have left them.
-Siblings make_siblings(Holder holder, std::size_t count) {
+// committed as an editor would have left them: the commit that lays them
+// out keeps its memos in `steps`, as an editor's first commit does, so the
+// edits after it take up a large stack where that commit left it.
+Siblings make_siblings(Holder holder, std::size_t count, const pathops::CommitSteps& steps) {
   Siblings s;
   doc::Document& d = *s.doc;
   if (holder != Holder::Page) {
@@ -63,7 +65,6 @@ Siblings make_siblings(Holder holder, std::size_t count) {
   const doc::Document empty = d;
   d.take_changed();
   for (std::size_t i = 0; i < count; ++i) add_rectangle(d, s.parent, i);
-  pathops::CommitSteps steps;
   (void)pathops::commit_document(d, empty, steps);
   return s;
 }
@@ -79,9 +80,9 @@ long minor_faults() {
 enum class Edit { Insert, Move, Resize, Remove };
 
 // One edit on a copy of `before`, committed against it; the copy is the
-// new `before`. Kept out of line so that a profiler can count one edit.
-[[gnu::noinline]] void edit_once(std::shared_ptr<const doc::Document>& before, NodeId parent, Edit edit,
-                                 std::size_t& made, pathops::CommitSteps& steps) {
+// new `before`.
+[[gnu::noinline]] void make_edit(std::shared_ptr<const doc::Document>& before, NodeId parent, Edit edit,
+                                 std::size_t& made, const pathops::CommitSteps& steps) {
   auto next = std::make_shared<doc::Document>(*before);
   const doc::Node& holder = *next->node(parent);
   const NodeId middle = holder.children[holder.children.size() / 2];
@@ -96,23 +97,41 @@ enum class Edit { Insert, Move, Resize, Remove };
   before = std::move(next);
 }
 
+// A timed edit. Only the timed loop calls it, so that a profiler counts the
+// timed edits and nothing else:
+// `valgrind --tool=callgrind --toggle-collect='*timed_edit*'`.
+[[gnu::noinline]] void timed_edit(std::shared_ptr<const doc::Document>& before, NodeId parent, Edit edit,
+                                  std::size_t& made, const pathops::CommitSteps& steps) {
+  make_edit(before, parent, edit, made, steps);
+}
+
+// Edits made before the timed ones, neither timed nor counted. The first
+// edit after the set-up pays once for what the set-up left behind: the
+// allocator sorts the many blocks it freed the first time it is asked for a
+// large one (about 1.2 million instructions at 10^5 siblings, more than 30
+// edits cost together). An editor pays that once after building a document,
+// not per edit.
+constexpr int kSettlingEdits = 4;
+
 // Makes `state.iterations()` edits among the siblings one after another,
 // each on a copy of the document before it and committed against it, as an
 // editor does: the time per edit at about `count` siblings. An insertion
 // appends a rectangle; a move nudges the middle sibling, a resize widens it
 // and a removal takes it away. The commits keep their layout memos, as an
-// editor's do; one edit before the timed ones lets them find the frame.
+// editor's do, from the one that laid the siblings out, so no edit lays
+// out all the siblings again: a full layout costs what all of them do and
+// would swamp the edits' own cost.
 void BM_EditLayer(benchmark::State& state, Holder holder, Edit edit) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  const Siblings s = make_siblings(holder, count);
   pathops::CommitSteps steps;
   steps.measure = pathops::fixed_advance_measure(7, 16);
   steps.layout_memos = pathops::make_layout_memos();
+  const Siblings s = make_siblings(holder, count, steps);
   std::shared_ptr<const doc::Document> before = s.doc;
   std::size_t made = count;
-  edit_once(before, s.parent, edit, made, steps);
+  for (int i = 0; i < kSettlingEdits; ++i) make_edit(before, s.parent, edit, made, steps);
   const long faults_before = minor_faults();
-  for (auto _ : state) edit_once(before, s.parent, edit, made, steps);
+  for (auto _ : state) timed_edit(before, s.parent, edit, made, steps);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
   // Pages the edits took fresh from the system: memory that the allocator
   // gave back between edits and faulted in again.
