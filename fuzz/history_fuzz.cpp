@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             m.value = collab::ServerMessage::PeerLeft{who};
             break;
           case 2:
-            m.value = collab::ServerMessage::PresenceOf{who, {Value(r.text())}};
+            m.value = collab::ServerMessage::PresenceOf{who, {.selection = std::vector<collab::NodeId>{r.byte()}}};
             break;
           default:
             m.value = collab::ServerMessage::Refused{r.text()};

@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       hello.token = r.byte() % 4 == 0 ? r.text() : "tok";
       hello.name = r.text();
       hello.color = r.text();
-      hello.features = r.text();
-      if (what == 1) hello.rejoin = collab::ClientMessage::Rejoin{5, client, r.byte()};
+      hello.client = r.text();
+      if (what == 1) hello.resume = collab::ResumeRecord{5, client, r.byte()};
       auto joined = collab::hub_join(hub, hello, r.byte() % 2 == 0, next_connection++);
       if (!joined) {
         SKETVANE_FUZZ_CHECK(!joined.error().empty());
@@ -93,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       events = collab::hub_leave(hub, client, r.byte() % next_connection);
     } else if (what == 3 || what == 4) {
       collab::ClientMessage::Batch batch;
-      batch.base_seq = r.byte() % 8;
+      batch.base = r.byte() % 8;
       batch.batch_id = r.byte() % 16;
       const std::size_t count = r.byte() % 8;
-      for (std::size_t i = 0; i < count; ++i) batch.changes.push_back(make_op(r, client));
+      for (std::size_t i = 0; i < count; ++i) batch.ops.push_back(make_op(r, client));
       events = collab::hub_handle_message(hub, client, collab::ClientMessage{std::move(batch)});
     } else if (what == 5) {
       collab::Signal signal{r.byte() % 2 ? "chat" : r.byte() % 2 ? "spotlight" : "ready", r.text()};
@@ -106,10 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           SKETVANE_FUZZ_CHECK(collab::sanitize_signal(s->signal) == s->signal || s->signal.kind == "chat");
       }
     } else if (what == 6) {
-      events = collab::hub_handle_message(hub, client, collab::ClientMessage{collab::ClientMessage::Seen{r.byte()}});
+      events = collab::hub_handle_message(hub, client, collab::ClientMessage{collab::ClientMessage::Ack{r.byte()}});
     } else {
       events = collab::hub_handle_message(
-          hub, client, collab::ClientMessage{collab::ClientMessage::PresenceUpdate{{sketvane::base::json::Value(r.text())}}});
+          hub, client, collab::ClientMessage{collab::ClientMessage::PresenceUpdate{{.cursor = collab::Presence::Cursor{r.byte(), 1, 2}}}});
     }
     for (const auto& e : events) {
       if (std::holds_alternative<collab::ServerMessage::Changes>(e.message.value)) ++accepted;

@@ -235,7 +235,7 @@ ClientMessage guest_hello(std::string file, std::string token, std::string name,
   hello.token = std::move(token);
   hello.name = std::move(name);
   hello.color = std::move(color);
-  hello.features = "0.6.3 signals hosting";
+  hello.client = "0.6.3 signals hosting";
   hello.protocol = 2;
   return ClientMessage{std::move(hello)};
 }

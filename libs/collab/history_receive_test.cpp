@@ -283,12 +283,12 @@ TEST(HistoryPendingBound, OfflineWorkIsFoldedPastTheBound) {
 TEST(GuestHello, FirstMessage) {
   const ClientMessage m = guest_hello("file", "token", "Ann", "#123456");
   const auto& hello = std::get<ClientMessage::Hello>(m.value);
-  EXPECT_FALSE(hello.rejoin.has_value());
+  EXPECT_FALSE(hello.resume.has_value());
   EXPECT_EQ(hello.file, "file");
   EXPECT_EQ(hello.token, "token");
   EXPECT_EQ(hello.name, "Ann");
   EXPECT_EQ(hello.color, "#123456");
-  EXPECT_EQ(hello.features, "0.6.3 signals hosting");
+  EXPECT_EQ(hello.client, "0.6.3 signals hosting");
   EXPECT_EQ(hello.protocol, 2u);
 }
 

@@ -206,7 +206,7 @@ class Simulation {
     g.connection = ++next_connection_;
     ClientMessage hello_message = guest_hello("shared", "secret", fmt::format("Guest {}", i), "#336699");
     auto& hello = std::get<ClientMessage::Hello>(hello_message.value);
-    if (rejoining) hello.rejoin = ClientMessage::Rejoin{g.history->session, g.client, g.history->seq};
+    if (rejoining) hello.resume = ResumeRecord{g.history->session, g.client, g.history->seq};
     auto joined = hub_join(hub_, hello, false, g.connection);
     if (!joined) return fail(fmt::format("guest {} could not join: {}", i, joined.error()));
     g.client = joined->client;

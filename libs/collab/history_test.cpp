@@ -26,8 +26,8 @@ TEST(HistoryRecordLocal, BatchesOwnChangesAndRedo) {
   auto m1 = local_edit(h, rename(2, "a"), "Rename");
   ASSERT_TRUE(m1.has_value());
   EXPECT_EQ(as_batch(*m1).batch_id, 1u);
-  EXPECT_EQ(as_batch(*m1).base_seq, 0u);
-  EXPECT_EQ(ops_text(as_batch(*m1).changes), (std::vector<std::string>{"set 2 name \"a\""}));
+  EXPECT_EQ(as_batch(*m1).base, 0u);
+  EXPECT_EQ(ops_text(as_batch(*m1).ops), (std::vector<std::string>{"set 2 name \"a\""}));
   ASSERT_EQ(h.undo.size(), 1u);
   EXPECT_EQ(h.undo[0].batch_id, 1u);
   EXPECT_EQ(h.undo[0].label, "Rename");

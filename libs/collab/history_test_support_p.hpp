@@ -143,7 +143,7 @@ struct Room {
     g.connection = ++next_connection;
     ClientMessage m = guest_hello("f", "secret", "g", "#000");
     auto& hello = std::get<ClientMessage::Hello>(m.value);
-    if (g.history) hello.rejoin = ClientMessage::Rejoin{g.history->session, g.client, g.history->seq};
+    if (g.history) hello.resume = ResumeRecord{g.history->session, g.client, g.history->seq};
     auto joined = hub_join(hub, hello, false, g.connection);
     ASSERT_TRUE(joined.has_value());
     g.client = joined->client;

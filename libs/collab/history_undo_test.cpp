@@ -171,7 +171,7 @@ TEST(HistoryUndo, ConfirmedUndoAndRedoSettleTheChange) {
     EXPECT_FALSE(change.settled);
     EXPECT_EQ(change.in_flight->keys.size(), 1u);
     EXPECT_EQ(change.batch_id, batch.batch_id);
-    ASSERT_TRUE(history_confirm(h, accepted(seq++, 5, batch.batch_id, batch.changes), {}).has_value());
+    ASSERT_TRUE(history_confirm(h, accepted(seq++, 5, batch.batch_id, batch.ops), {}).has_value());
     EXPECT_TRUE(change.settled);
     EXPECT_FALSE(change.in_flight.has_value());
     EXPECT_EQ(change.applied, step.applied);

@@ -41,7 +41,7 @@ std::vector<HubEvent> handle_batch(HubDocument& hub, std::uint32_t client, const
   if (hub.view_only.contains(client)) {
     checked = std::unexpected(CollabError{CollabError::Other{"you can only view this file (your link is view-only)"}});
   } else {
-    checked = hub_apply_batch(hub, client, batch.base_seq, batch.changes);
+    checked = hub_apply_batch(hub, client, batch.base, batch.ops);
   }
 
   if (known != hub.clients.end()) {
@@ -58,14 +58,14 @@ std::vector<HubEvent> handle_batch(HubDocument& hub, std::uint32_t client, const
 
   std::vector<HubEvent> events;
   if (checked) {
-    Accepted accepted{hub.seq, client, batch.batch_id, batch.changes};
+    Accepted accepted{hub.seq, client, batch.batch_id, batch.ops};
     journal(hub, JournalEntry{accepted});
     history_push(hub, accepted);
     events.push_back(event(HubTarget::ToAll, client, ServerMessage::Changes{std::move(accepted)}));
     return events;
   }
   journal(hub, JournalEntry{JournalEntry::Refused{batch.batch_id, client}});
-  auto fixes = refusal_fixes(hub, batch.changes);
+  auto fixes = refusal_fixes(hub, batch.ops);
   events.push_back(event(HubTarget::ToClient, client,
                          ServerMessage::Reject{batch.batch_id, reject_reason_text(checked.error()),
                                                fixes ? std::move(*fixes) : std::vector<RecordOp>{}}));
@@ -102,8 +102,8 @@ std::expected<JoinResult, std::string> hub_join(HubDocument& hub, const ClientMe
   if (!base::constant_time_equal(hub.token, hello.token)) return std::unexpected(std::string("wrong session token"));
 
   const bool rejoining =
-      hello.rejoin && hello.rejoin->session == hub.session && hub.clients.contains(hello.rejoin->client_id);
-  if (hub.peers.size() >= hub.max_clients && !(rejoining && hub.peers.contains(hello.rejoin->client_id))) {
+      hello.resume && hello.resume->session == hub.session && hub.clients.contains(hello.resume->client_id);
+  if (hub.peers.size() >= hub.max_clients && !(rejoining && hub.peers.contains(hello.resume->client_id))) {
     return std::unexpected(std::string("the session is full"));
   }
   if (base::utf8::char_count(hello.name) > hub.max_name_chars ||
@@ -117,10 +117,10 @@ std::expected<JoinResult, std::string> hub_join(HubDocument& hub, const ClientMe
   const std::uint64_t earliest =
       hub.history.empty() ? hub.seq : (hub.history.front().seq > 0 ? hub.history.front().seq - 1 : 0);
   CatchUp catch_up;
-  if (rejoining && hello.rejoin->seq >= earliest && hello.rejoin->seq <= hub.seq) {
+  if (rejoining && hello.resume->seq >= earliest && hello.resume->seq <= hub.seq) {
     CatchUp::Delta delta;
     for (const auto& accepted : hub.history) {
-      if (accepted.seq > hello.rejoin->seq) delta.batches.push_back(accepted);
+      if (accepted.seq > hello.resume->seq) delta.batches.push_back(accepted);
     }
     catch_up.value = std::move(delta);
   } else {
@@ -131,7 +131,7 @@ std::expected<JoinResult, std::string> hub_join(HubDocument& hub, const ClientMe
 
   std::uint32_t client = 0;
   if (rejoining) {
-    client = hello.rejoin->client_id;
+    client = hello.resume->client_id;
   } else {
     client = hub.next_client++;
     hub.clients[client] = Processed{};
@@ -163,7 +163,7 @@ std::expected<JoinResult, std::string> hub_join(HubDocument& hub, const ClientMe
   } else {
     hub.view_only.erase(client);
   }
-  if (has_feature(hello.features, "signals")) {
+  if (has_feature(hello.client, "signals")) {
     hub.signal_clients.insert(client);
     result.events.push_back(event(HubTarget::ToClient, client, ServerMessage::SignalFrom{client, ready_signal()}));
     if (hub.spotlight_on && hub.spotlight_owner != client) {
@@ -194,7 +194,7 @@ std::vector<HubEvent> hub_handle_message(HubDocument& hub, std::uint32_t client,
             events.push_back(event(HubTarget::ToOthers, client, ServerMessage::PresenceOf{client, update.presence}));
             return std::move(events);
           },
-          [&](const ClientMessage::Seen& seen) {
+          [&](const ClientMessage::Ack& seen) {
             hub.seen[client] = std::min(seen.seq, hub.seq);
             return std::move(events);
           },
@@ -202,12 +202,15 @@ std::vector<HubEvent> hub_handle_message(HubDocument& hub, std::uint32_t client,
             events.push_back(event(HubTarget::ToClient, client, ServerMessage::Pong{}));
             return std::move(events);
           },
-          [&](const ClientMessage::TeamRequest&) {
+          [&](const ClientMessage::SignalMessage& signal) { return handle_signal(hub, client, signal.signal); },
+          // The other kinds open or use a team-server connection; a joined
+          // guest's connection carries none of them, so they are refused
+          // without being looked at.
+          [&](const auto&) {
             events.push_back(event(HubTarget::ToClient, client,
                                    ServerMessage::Refused{"managing files and libraries needs a connection of its own"}));
             return std::move(events);
           },
-          [&](const ClientMessage::SignalMessage& signal) { return handle_signal(hub, client, signal.signal); },
       },
       message.value);
 }

@@ -152,7 +152,7 @@ TEST(HubJoin, RejoinOfAnotherSessionOrUnknownIdIsANewClient) {
 TEST(HubJoin, RejoinKeepsProcessedAndDropsOldPresence) {
   HubDocument hub = small_hub();
   const std::uint32_t id = join(hub, hello(), true, 1);
-  hub_handle_message(hub, id, ClientMessage{ClientMessage::PresenceUpdate{Presence{base::json::Value("p")}}});
+  hub_handle_message(hub, id, ClientMessage{ClientMessage::PresenceUpdate{Presence{.cursor = Presence::Cursor{1, 2, 3}}}});
   hub_handle_message(hub, id, batch(5, {set_name(2, "x")}));
   auto r = hub_join(hub, rejoin_hello(id, 0), false, 2);
   ASSERT_TRUE(r);
@@ -179,7 +179,7 @@ TEST(HubLeave, EndOfAnOldConnectionDoesNotRemoveARejoinedClient) {
   const std::uint32_t other = join(hub, hello("other"), false, 10);
   const std::uint32_t id = join(hub, hello(), false, 1);
   ASSERT_TRUE(hub_join(hub, rejoin_hello(id, 0), false, 2));
-  hub_handle_message(hub, id, ClientMessage{ClientMessage::PresenceUpdate{Presence{base::json::Value("p")}}});
+  hub_handle_message(hub, id, ClientMessage{ClientMessage::PresenceUpdate{Presence{.cursor = Presence::Cursor{1, 2, 3}}}});
 
   EXPECT_TRUE(hub_leave(hub, id, 1).empty());
   EXPECT_TRUE(hub.peers.contains(id));
@@ -209,16 +209,16 @@ TEST(HubMessages, PlainMessages) {
   };
   EXPECT_EQ(refused(9, ClientMessage{ClientMessage::Ping{}}), "say hello first");
   EXPECT_EQ(refused(id, ClientMessage{hello()}), "already joined");
-  EXPECT_EQ(refused(id, ClientMessage{ClientMessage::TeamRequest{12}}),
+  EXPECT_EQ(refused(id, ClientMessage{ClientMessage::PublishHello{2, "0.6.3", "", ""}}),
             "managing files and libraries needs a connection of its own");
 
   hub.seq = 4;
-  EXPECT_TRUE(hub_handle_message(hub, id, ClientMessage{ClientMessage::Seen{9}}).empty());
+  EXPECT_TRUE(hub_handle_message(hub, id, ClientMessage{ClientMessage::Ack{9}}).empty());
   EXPECT_EQ(hub.seen.at(id), 4u);
-  hub_handle_message(hub, id, ClientMessage{ClientMessage::Seen{2}});
+  hub_handle_message(hub, id, ClientMessage{ClientMessage::Ack{2}});
   EXPECT_EQ(hub.seen.at(id), 2u);
 
-  const Presence p{base::json::Value("cursor")};
+  const Presence p{.selection = std::vector<NodeId>{4, 5}};
   const auto events = hub_handle_message(hub, id, ClientMessage{ClientMessage::PresenceUpdate{p}});
   const auto* relayed = only<ServerMessage::PresenceOf>(events, HubTarget::ToOthers, id);
   ASSERT_NE(relayed, nullptr);
@@ -343,7 +343,7 @@ TEST(HubSignals, RelayAndSpotlight) {
 TEST(HubLeave, RemovesConnectionStateButKeepsTheClient) {
   HubDocument hub = small_hub();
   const std::uint32_t id = join(hub, hello(), true, 1);
-  hub_handle_message(hub, id, ClientMessage{ClientMessage::Seen{0}});
+  hub_handle_message(hub, id, ClientMessage{ClientMessage::Ack{0}});
   hub_handle_message(hub, id, ClientMessage{ClientMessage::PresenceUpdate{Presence{}}});
   EXPECT_EQ(hub_leave(hub, id, 1).size(), 1u);
   EXPECT_FALSE(hub.presence.contains(id));

@@ -28,19 +28,19 @@ inline HubDocument small_hub() {
   return hub;
 }
 
-inline ClientMessage::Hello hello(std::string name = "Ann", std::string features = "1.0 signals hosting") {
+inline ClientMessage::Hello hello(std::string name = "Ann", std::string client = "1.0 signals hosting") {
   ClientMessage::Hello h;
   h.token = "secret";
   h.name = std::move(name);
   h.color = "#ff0000";
-  h.features = std::move(features);
+  h.client = std::move(client);
   h.protocol = 2;
   return h;
 }
 
 inline ClientMessage::Hello rejoin_hello(std::uint32_t client, std::uint64_t seq, std::uint64_t session = 77) {
   ClientMessage::Hello h = hello();
-  h.rejoin = ClientMessage::Rejoin{session, client, seq};
+  h.resume = ResumeRecord{session, client, seq};
   return h;
 }
 

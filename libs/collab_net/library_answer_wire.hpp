@@ -1,10 +1,8 @@
 #pragma once
 
-// The compact binary form of a team server's library answer: a variant
-// index, then the variant's fields in declaration order (variable-length
-// integers, length-prefixed texts and byte arrays, counted lists). The
-// decoder reads untrusted bytes: every length and count is checked against
-// the bytes that remain before anything is allocated.
+// A team server's library answer in the engine's terms, written and read in
+// the live-session wire form of `LibraryAnswer` (collab/wire_codec.hpp), the
+// one encoding of that record: this only maps the engine's record onto it.
 
 #include <cstdint>
 #include <expected>
@@ -12,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "collab/wire_records.hpp"
 #include "engine/core/library_texts.hpp"
 
 namespace sketvane::collab_net {
 
+collab::LibraryAnswer to_wire_answer(const engine::LibraryServerAnswer& answer);
+engine::LibraryServerAnswer from_wire_answer(collab::LibraryAnswer answer);
+
 void encode_library_answer(const engine::LibraryServerAnswer& answer, std::vector<std::uint8_t>& out);
 
-// The answer, or why the bytes are not one. Bytes after the answer are an
+// The answer, or the decoding error's text. Bytes after the answer are an
 // error.
 [[nodiscard]] std::expected<engine::LibraryServerAnswer, std::string> decode_library_answer(
     std::span<const std::uint8_t> bytes);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
+
+#include "collab/wire_codec.hpp"
 
 namespace sketvane::collab_net {
 namespace {
@@ -39,20 +42,23 @@ TEST(LibraryAnswerWire, BadBytesAreRefusedWithoutAllocatingFromThem) {
     std::vector<std::uint8_t> bytes;
     std::string error;
   };
+  const auto detail = [](std::string_view text) { return "can't decode: " + std::string(text); };
+  const std::string end = detail(collab::kWireEndOfBuffer), rejected = detail(collab::kWireRejectedValue),
+                    too_long = detail(collab::kWireVarintTooLong), utf8 = detail(collab::kWireBadUtf8);
   const std::vector<Case> cases = {
-      {{}, "the answer ends inside a number"},
-      {{7}, "a library answer of kind 7 is not one"},
-      {{0, 2}, "an access of 2 is not one"},
-      {{3, 0}, "the answer has bytes after its end"},
-      {{1, 1, 5, 1, 2}, "a length in the answer runs past its end"},
+      {{}, end},
+      {{7}, rejected},
+      {{0, 2}, rejected},
+      {{3, 0}, "can't decode: 1 bytes after the message"},
+      {{1, 1, 5, 1, 2}, end},
       // A count of 2^63 files in a few bytes.
-      {{5, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, "a length in the answer runs past its end"},
-      {{2, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02}, "a number in the answer is too large"},
-      {{2, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, "a number in the answer is too large"},
-      {{0x80, 0x80, 0x80, 0x80, 0x10}, "a number in the answer is too large"},
-      {{6, 1, 0xff}, "a text in the answer is not UTF-8"},
-      {{6, 3, 'a'}, "a length in the answer runs past its end"},
-      {{5, 1, 0, 1, 42, 0x80}, "the answer ends inside a number"},
+      {{5, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, end},
+      {{2, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02}, too_long},
+      {{2, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, too_long},
+      {{0x80, 0x80, 0x80, 0x80, 0x10}, too_long},
+      {{6, 1, 0xff}, utf8},
+      {{6, 3, 'a'}, end},
+      {{5, 1, 0, 1, 42, 0x80}, end},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     auto r = decode_library_answer(cases[i].bytes);

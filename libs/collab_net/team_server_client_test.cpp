@@ -113,7 +113,7 @@ TEST(TeamServerChannel, BadServersEndInAnErrorWithinTheTimeOuts) {
       {Behaviour::Answer,
        {0xff, 0xff},
        "ws",
-       "the server's answer couldn't be read: the answer ends inside a number"},
+       "the server's answer couldn't be read: can't decode: Hit the end of buffer, expected more data"},
       {Behaviour::TextFrame, {'h', 'i'}, "ws", "the server answered with text, not a message"},
       {Behaviour::Declined, {}, "ws", ""},
       // TLS asked of a server that never answers it.

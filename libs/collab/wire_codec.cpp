@@ -1,0 +1,509 @@
+#include "collab/wire_codec.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
+#include "base/utf8.hpp"
+
+namespace sketvane::collab {
+
+namespace {
+
+// ---- Shapes ---------------------------------------------------------------
+// The members of every record with fields, in wire order. The encoder and the
+// decoder both walk these lists, so the two cannot disagree on a layout.
+
+template <class T>
+struct Fields;
+
+#define SKETVANE_WIRE_FIELDS(T, ...)                  \
+  template <>                                         \
+  struct Fields<T> {                                  \
+    using R = T;                                      \
+    static constexpr auto list = std::tuple{__VA_ARGS__}; \
+  }
+
+SKETVANE_WIRE_FIELDS(Accepted, &R::seq, &R::author, &R::batch_id, &R::changes);
+SKETVANE_WIRE_FIELDS(Processed, &R::last_batch, &R::refused);
+SKETVANE_WIRE_FIELDS(Peer, &R::client_id, &R::name, &R::color);
+SKETVANE_WIRE_FIELDS(EditingText, &R::node, &R::caret, &R::selection);
+SKETVANE_WIRE_FIELDS(Presence::Cursor, &R::page, &R::x, &R::y);
+SKETVANE_WIRE_FIELDS(Presence::Viewport, &R::page, &R::x, &R::y, &R::width, &R::height);
+SKETVANE_WIRE_FIELDS(Presence, &R::cursor, &R::selection, &R::viewport, &R::editing_text);
+SKETVANE_WIRE_FIELDS(Signal, &R::kind, &R::text);
+SKETVANE_WIRE_FIELDS(CatchUp::Snapshot, &R::ops);
+SKETVANE_WIRE_FIELDS(CatchUp::Delta, &R::batches);
+SKETVANE_WIRE_FIELDS(ResumeRecord, &R::session, &R::client_id, &R::seq);
+
+SKETVANE_WIRE_FIELDS(RecordOp::Create, &R::id, &R::kind, &R::parent, &R::position, &R::props);
+SKETVANE_WIRE_FIELDS(RecordOp::Set, &R::id, &R::prop, &R::value);
+SKETVANE_WIRE_FIELDS(RecordOp::Delete, &R::id);
+SKETVANE_WIRE_FIELDS(RecordOp::SetDoc, &R::prop, &R::value);
+SKETVANE_WIRE_FIELDS(RecordOp::Put, &R::entry, &R::value);
+SKETVANE_WIRE_FIELDS(RecordOp::Remove, &R::entry);
+SKETVANE_WIRE_FIELDS(EntryKey::Style, &R::id);
+SKETVANE_WIRE_FIELDS(EntryKey::Comment, &R::id);
+SKETVANE_WIRE_FIELDS(EntryKey::Collection, &R::id);
+SKETVANE_WIRE_FIELDS(EntryKey::Variable, &R::id);
+SKETVANE_WIRE_FIELDS(EntryKey::DevSnapshot, &R::id);
+SKETVANE_WIRE_FIELDS(EntryKey::Image, &R::hash);
+
+SKETVANE_WIRE_FIELDS(FileInfo, &R::id, &R::name, &R::created, &R::updated, &R::seq, &R::bytes, &R::people);
+SKETVANE_WIRE_FIELDS(LinkInfo, &R::id, &R::file, &R::access, &R::label, &R::created);
+SKETVANE_WIRE_FIELDS(NewLink, &R::link, &R::token);
+SKETVANE_WIRE_FIELDS(FileRow, &R::info, &R::opened, &R::expires, &R::open, &R::ip, &R::reports);
+SKETVANE_WIRE_FIELDS(ReportInfo, &R::at, &R::file, &R::name, &R::link, &R::ip, &R::reason);
+SKETVANE_WIRE_FIELDS(OwnedFile, &R::name, &R::links, &R::expires);
+SKETVANE_WIRE_FIELDS(HostInfo, &R::open, &R::operator_name, &R::terms, &R::idle_secs, &R::max_file_mb, &R::expires);
+SKETVANE_WIRE_FIELDS(Usage, &R::file, &R::components);
+SKETVANE_WIRE_FIELDS(FileUsage, &R::usage, &R::updated);
+SKETVANE_WIRE_FIELDS(PluginEntry, &R::id, &R::name, &R::version, &R::description, &R::author, &R::api, &R::access,
+                     &R::commands, &R::widget, &R::bytes, &R::sha256, &R::published, &R::versions);
+
+SKETVANE_WIRE_FIELDS(AdminRequest::Publish, &R::name, &R::ops);
+SKETVANE_WIRE_FIELDS(AdminRequest::ListLinks, &R::file);
+SKETVANE_WIRE_FIELDS(AdminRequest::MakeLink, &R::file, &R::access, &R::label);
+SKETVANE_WIRE_FIELDS(AdminRequest::DropLink, &R::file, &R::link);
+SKETVANE_WIRE_FIELDS(AdminRequest::RemoveFile, &R::file);
+SKETVANE_WIRE_FIELDS(AdminRequest::RenameFile, &R::file, &R::name);
+SKETVANE_WIRE_FIELDS(AdminRequest::Block, &R::ip);
+SKETVANE_WIRE_FIELDS(AdminRequest::Unblock, &R::ip);
+SKETVANE_WIRE_FIELDS(AdminRequest::MakeCode, &R::file, &R::token);
+SKETVANE_WIRE_FIELDS(AdminRequest::OwnedFiles, &R::files);
+SKETVANE_WIRE_FIELDS(LibraryRequest::Fetch, &R::have, &R::usage);
+SKETVANE_WIRE_FIELDS(LibraryRequest::Publish, &R::archive);
+SKETVANE_WIRE_FIELDS(PluginRequest::List, &R::query);
+SKETVANE_WIRE_FIELDS(PluginRequest::Install, &R::id, &R::version);
+SKETVANE_WIRE_FIELDS(PluginRequest::Publish, &R::bundle);
+SKETVANE_WIRE_FIELDS(PluginRequest::Unpublish, &R::id, &R::version);
+
+SKETVANE_WIRE_FIELDS(ServerAnswer::Published, &R::file, &R::edit, &R::view);
+SKETVANE_WIRE_FIELDS(ServerAnswer::Files, &R::files);
+SKETVANE_WIRE_FIELDS(ServerAnswer::Links, &R::links);
+SKETVANE_WIRE_FIELDS(ServerAnswer::Link, &R::link);
+SKETVANE_WIRE_FIELDS(ServerAnswer::Failed, &R::reason);
+SKETVANE_WIRE_FIELDS(ServerAnswer::Hosted, &R::file, &R::edit, &R::view, &R::owner, &R::expires);
+SKETVANE_WIRE_FIELDS(ServerAnswer::Listing, &R::rows);
+SKETVANE_WIRE_FIELDS(ServerAnswer::Reports, &R::reports);
+SKETVANE_WIRE_FIELDS(ServerAnswer::Blocked, &R::ips);
+SKETVANE_WIRE_FIELDS(ServerAnswer::Code, &R::code);
+SKETVANE_WIRE_FIELDS(ServerAnswer::Owned, &R::files);
+SKETVANE_WIRE_FIELDS(LibraryAnswer::Ready, &R::access);
+SKETVANE_WIRE_FIELDS(LibraryAnswer::Library, &R::version, &R::archive);
+SKETVANE_WIRE_FIELDS(LibraryAnswer::Unchanged, &R::version);
+SKETVANE_WIRE_FIELDS(LibraryAnswer::Published, &R::version);
+SKETVANE_WIRE_FIELDS(LibraryAnswer::Usage, &R::files);
+SKETVANE_WIRE_FIELDS(LibraryAnswer::Failed, &R::reason);
+SKETVANE_WIRE_FIELDS(PluginAnswer::Ready, &R::publisher);
+SKETVANE_WIRE_FIELDS(PluginAnswer::List, &R::entries);
+SKETVANE_WIRE_FIELDS(PluginAnswer::Bundle, &R::entry, &R::bundle);
+SKETVANE_WIRE_FIELDS(PluginAnswer::Published, &R::entry);
+SKETVANE_WIRE_FIELDS(PluginAnswer::Removed, &R::versions);
+SKETVANE_WIRE_FIELDS(PluginAnswer::Failed, &R::reason);
+
+SKETVANE_WIRE_FIELDS(ClientMessage::Hello, &R::protocol, &R::file, &R::token, &R::name, &R::color, &R::client,
+                     &R::resume);
+SKETVANE_WIRE_FIELDS(ClientMessage::Batch, &R::base, &R::batch_id, &R::ops);
+SKETVANE_WIRE_FIELDS(ClientMessage::PresenceUpdate, &R::presence);
+SKETVANE_WIRE_FIELDS(ClientMessage::Ack, &R::seq);
+SKETVANE_WIRE_FIELDS(ClientMessage::ManageHello, &R::protocol, &R::key, &R::version);
+SKETVANE_WIRE_FIELDS(ClientMessage::Admin, &R::request);
+SKETVANE_WIRE_FIELDS(ClientMessage::LibraryHello, &R::protocol, &R::file, &R::token, &R::version);
+SKETVANE_WIRE_FIELDS(ClientMessage::Library, &R::request);
+SKETVANE_WIRE_FIELDS(ClientMessage::SignalMessage, &R::signal);
+SKETVANE_WIRE_FIELDS(ClientMessage::PluginsHello, &R::protocol, &R::key, &R::version);
+SKETVANE_WIRE_FIELDS(ClientMessage::Plugins, &R::request);
+SKETVANE_WIRE_FIELDS(ClientMessage::PublishHello, &R::protocol, &R::client, &R::file, &R::token);
+SKETVANE_WIRE_FIELDS(ClientMessage::Report, &R::reason);
+SKETVANE_WIRE_FIELDS(ClientMessage::ResolveCode, &R::protocol, &R::client, &R::code);
+
+SKETVANE_WIRE_FIELDS(ServerMessage::Welcome, &R::session, &R::client_id, &R::seq, &R::catch_up, &R::processed,
+                     &R::peers, &R::access);
+SKETVANE_WIRE_FIELDS(ServerMessage::Changes, &R::accepted);
+SKETVANE_WIRE_FIELDS(ServerMessage::Reject, &R::batch_id, &R::reason, &R::fixes);
+SKETVANE_WIRE_FIELDS(ServerMessage::PresenceOf, &R::client_id, &R::presence);
+SKETVANE_WIRE_FIELDS(ServerMessage::PeerJoined, &R::peer);
+SKETVANE_WIRE_FIELDS(ServerMessage::PeerLeft, &R::client_id);
+SKETVANE_WIRE_FIELDS(ServerMessage::Refused, &R::reason);
+SKETVANE_WIRE_FIELDS(ServerMessage::Admin, &R::answer);
+SKETVANE_WIRE_FIELDS(ServerMessage::Library, &R::answer);
+SKETVANE_WIRE_FIELDS(ServerMessage::SignalFrom, &R::client_id, &R::signal);
+SKETVANE_WIRE_FIELDS(ServerMessage::Plugins, &R::answer);
+SKETVANE_WIRE_FIELDS(ServerMessage::Hosting, &R::info);
+SKETVANE_WIRE_FIELDS(ServerMessage::Reported, &R::error);
+SKETVANE_WIRE_FIELDS(ServerMessage::Resolved, &R::file, &R::token);
+
+#undef SKETVANE_WIRE_FIELDS
+
+// A record is a type with a field list, or a variant without fields.
+template <class T>
+concept Record = std::is_empty_v<T> || requires { Fields<T>::list; };
+
+template <class T>
+struct IsVariant : std::false_type {};
+template <class... A>
+struct IsVariant<std::variant<A...>> : std::true_type {};
+
+// An enumeration with fields: a record whose only member `value` is the
+// variant of its alternatives, in wire order.
+template <class T>
+concept Enumeration = IsVariant<decltype(T::value)>::value;
+
+// The number of values of each plain enumeration on the wire.
+template <class E>
+inline constexpr std::uint32_t kEnumCount = 0;
+template <>
+inline constexpr std::uint32_t kEnumCount<Access> = 2;
+template <>
+inline constexpr std::uint32_t kEnumCount<NodeField> = doc::kNodeFieldCount;
+template <>
+inline constexpr std::uint32_t kEnumCount<DocField> = kDocFieldCount;
+
+// A value to decode into. An enumeration whose first alternative has member
+// initialisers (`RecordOp`) has no default constructor; it starts as that
+// alternative.
+template <class T>
+T blank() {
+  if constexpr (std::is_default_constructible_v<T>) {
+    return T{};
+  } else {
+    return T{std::variant_alternative_t<0, decltype(T::value)>{}};
+  }
+}
+
+template <class T, class F>
+void for_each_field(T& record, F&& f) {
+  using Plain = std::remove_const_t<T>;
+  if constexpr (!std::is_empty_v<Plain>) {
+    std::apply([&](auto... member) { (f(record.*member), ...); }, Fields<Plain>::list);
+  }
+}
+
+// ---- Writing --------------------------------------------------------------
+
+void put_varint(std::vector<std::uint8_t>& out, std::uint64_t v) {
+  while (v >= 128) {
+    out.push_back(static_cast<std::uint8_t>(v % 128 + 128));
+    v /= 128;
+  }
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
+class Encoder {
+ public:
+  explicit Encoder(std::vector<std::uint8_t>& out) : out_(out) {}
+
+  std::optional<CollabError> error;
+
+  void put(std::uint64_t v) { put_varint(out_, v); }
+  void put(std::uint32_t v) { put_varint(out_, v); }
+  void put(bool b) { out_.push_back(b ? 1 : 0); }
+  void put(double d) {
+    auto bits = std::bit_cast<std::uint64_t>(d);
+    for (int i = 0; i < 8; ++i, bits >>= 8) out_.push_back(static_cast<std::uint8_t>(bits & 0xff));
+  }
+  void put(const std::string& s) {
+    put_varint(out_, s.size());
+    out_.insert(out_.end(), s.begin(), s.end());
+  }
+  void put(const std::vector<std::uint8_t>& bytes) {
+    put_varint(out_, bytes.size());
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+  }
+  // The JSON text is built apart because its length goes first. A value
+  // nested deeper than any reader takes would not read back: it is refused.
+  void put(const base::json::Value& v) {
+    if (error) return;
+    base::json::TextWriter writer;
+    writer.buffer().reserve(128);
+    writer.limit_depth(base::json::kDepthBudget - 1);
+    writer.value(v);
+    auto text = std::move(writer).finish();
+    if (!text) {
+      error = CollabError{CollabError::Encode{text.error().to_string()}};
+      return;
+    }
+    put(*text);
+  }
+  template <class E>
+    requires std::is_enum_v<E>
+  void put(E e) {
+    put_varint(out_, static_cast<std::uint64_t>(e));
+  }
+  template <class T>
+  void put(const std::optional<T>& o) {
+    out_.push_back(o ? 1 : 0);
+    if (o) put(*o);
+  }
+  template <class T>
+  void put(const std::vector<T>& list) {
+    put_varint(out_, list.size());
+    for (const T& item : list) put(item);
+  }
+  template <class A, class B>
+  void put(const std::pair<A, B>& p) {
+    put(p.first);
+    put(p.second);
+  }
+  template <Record T>
+  void put(const T& record) {
+    for_each_field(record, [&](const auto& field) { put(field); });
+  }
+  template <Enumeration T>
+  void put(const T& e) {
+    put_varint(out_, e.value.index());
+    std::visit([&](const auto& alternative) { put(alternative); }, e.value);
+  }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+};
+
+template <class M>
+std::expected<void, CollabError> encode_message(const M& message, std::vector<std::uint8_t>& out) {
+  Encoder encoder(out);
+  encoder.put(message);
+  if (encoder.error) return std::unexpected(std::move(*encoder.error));
+  return {};
+}
+
+template <class M>
+std::expected<std::vector<std::uint8_t>, CollabError> frame_message(const M& message) {
+  std::vector<std::uint8_t> frame;
+  frame.push_back(kWireVersion);
+  Encoder encoder(frame);
+  encoder.put(message);
+  if (encoder.error) return std::unexpected(std::move(*encoder.error));
+  return frame;
+}
+
+// ---- Reading --------------------------------------------------------------
+
+// No list reserves more than this many bytes of elements before they are
+// read; it grows as they decode.
+constexpr std::size_t kMaxListReserveBytes = 1u << 20;
+
+// Reads from the front of untrusted bytes. The first fault sticks: every
+// later read returns at once, and the caller gets that fault alone.
+class Decoder {
+ public:
+  explicit Decoder(std::span<const std::uint8_t> bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+  std::string_view error;
+  bool failed() const { return !error.empty(); }
+  std::size_t remaining() const { return static_cast<std::size_t>(end_ - at_); }
+
+  void get(std::uint64_t& v) { v = varint(10, 1); }
+  void get(std::uint32_t& v) { v = static_cast<std::uint32_t>(varint(5, 15)); }
+  void get(bool& b) {
+    const std::uint8_t byte = next();
+    if (byte > 1) return fail(kWireBadBool);
+    b = byte == 1;
+  }
+  void get(double& d) {
+    if (!take(8)) return;
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | at_[i - 8];
+    d = std::bit_cast<double>(bits);
+  }
+  void get(std::string& s) {
+    const std::size_t n = length();
+    if (!take(n)) return;
+    s.assign(reinterpret_cast<const char*>(at_ - n), n);
+    if (!base::utf8::is_valid(s)) fail(kWireBadUtf8);
+  }
+  void get(std::vector<std::uint8_t>& bytes) {
+    const std::size_t n = length();
+    if (!take(n)) return;
+    bytes.assign(at_ - n, at_);
+  }
+  // Exactly one JSON value, white space around it allowed.
+  void get(base::json::Value& v) {
+    std::string text;
+    get(text);
+    if (failed()) return;
+    auto parsed = base::json::parse(text);
+    if (!parsed) return fail(kWireRejectedValue);
+    v = std::move(*parsed);
+  }
+  template <class E>
+    requires std::is_enum_v<E>
+  void get(E& e) {
+    std::uint32_t index = 0;
+    get(index);
+    if (failed()) return;
+    if (index >= kEnumCount<E>) return fail(kWireRejectedValue);
+    e = static_cast<E>(index);
+  }
+  template <class T>
+  void get(std::optional<T>& o) {
+    const std::uint8_t tag = next();
+    if (failed()) return;
+    if (tag > 1) return fail(kWireBadOption);
+    if (tag == 0) return;
+    o = blank<T>();
+    get(*o);
+  }
+  template <class T>
+  void get(std::vector<T>& list) {
+    // Every element takes at least one byte, so a count above the bytes
+    // left cannot be met.
+    const std::size_t n = length();
+    if (failed()) return;
+    list.reserve(std::min(n, kMaxListReserveBytes / sizeof(T)));
+    for (std::size_t i = 0; i < n && !failed(); ++i) get(list.emplace_back(blank<T>()));
+  }
+  template <class A, class B>
+  void get(std::pair<A, B>& p) {
+    get(p.first);
+    get(p.second);
+  }
+  template <Record T>
+  void get(T& record) {
+    for_each_field(record, [&](auto& field) {
+      if (!failed()) get(field);
+    });
+  }
+  template <Enumeration T>
+  void get(T& e) {
+    std::uint32_t index = 0;
+    get(index);
+    if (failed()) return;
+    using V = decltype(e.value);
+    if (index >= std::variant_size_v<V>) return fail(kWireRejectedValue);
+    emplace_alternative(e.value, index, std::make_index_sequence<std::variant_size_v<V>>{});
+    std::visit([&](auto& alternative) { get(alternative); }, e.value);
+  }
+
+ private:
+  void fail(std::string_view why) {
+    if (error.empty()) error = why;
+  }
+  std::uint8_t next() {
+    if (failed()) return 0;
+    if (at_ == end_) {
+      fail(kWireEndOfBuffer);
+      return 0;
+    }
+    return *at_++;
+  }
+  // Steps over n bytes, or fails when fewer remain.
+  bool take(std::size_t n) {
+    if (failed()) return false;
+    if (n > remaining()) {
+      fail(kWireEndOfBuffer);
+      return false;
+    }
+    at_ += n;
+    return true;
+  }
+  // A length or count; one above the bytes left is the end of the buffer.
+  std::size_t length() {
+    std::uint64_t n = 0;
+    get(n);
+    if (failed()) return 0;
+    if (n > remaining()) {
+      fail(kWireEndOfBuffer);
+      return 0;
+    }
+    return static_cast<std::size_t>(n);
+  }
+  // At most `max_bytes` bytes; the last may not exceed `last_max`.
+  std::uint64_t varint(int max_bytes, std::uint8_t last_max) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < max_bytes; ++i) {
+      const std::uint8_t b = next();
+      if (failed()) return 0;
+      if (i == max_bytes - 1 && b > last_max) {
+        fail(kWireVarintTooLong);
+        return 0;
+      }
+      v |= static_cast<std::uint64_t>(b & 0x7f) << (7 * i);
+      if ((b & 0x80) == 0) return v;
+    }
+    return v;  // not reached: the last byte's check stops a longer one
+  }
+  template <class V, std::size_t... I>
+  static void emplace_alternative(V& v, std::uint32_t index, std::index_sequence<I...>) {
+    // Assigned, not emplaced: the standard traits may have judged an
+    // alternative with member initialisers not default-constructible.
+    ((index == I ? (void)(v = std::variant_alternative_t<I, V>{}) : void()), ...);
+  }
+
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
+};
+
+CollabError decode_error(std::string detail) { return CollabError{CollabError::Decode{std::move(detail)}}; }
+
+template <class M>
+std::expected<M, CollabError> decode_frame(std::span<const std::uint8_t> bytes, std::uint64_t limit) {
+  if (bytes.size() > limit)
+    return std::unexpected(decode_error(fmt::format("message of {} bytes is over the {}-byte limit", bytes.size(), limit)));
+  if (bytes.empty()) return std::unexpected(decode_error("empty message"));
+  if (bytes[0] != kWireVersion)
+    return std::unexpected(decode_error(fmt::format("wire version {}, expected {}", bytes[0], kWireVersion)));
+  Decoder decoder(bytes.subspan(1));
+  M message = blank<M>();
+  decoder.get(message);
+  if (decoder.failed()) return std::unexpected(decode_error(std::string(decoder.error)));
+  if (decoder.remaining() != 0)
+    return std::unexpected(decode_error(fmt::format("{} bytes after the message", decoder.remaining())));
+  return message;
+}
+
+}  // namespace
+
+std::expected<void, CollabError> encode_client_message(const ClientMessage& message, std::vector<std::uint8_t>& out) {
+  return encode_message(message, out);
+}
+
+std::expected<void, CollabError> encode_server_message(const ServerMessage& message, std::vector<std::uint8_t>& out) {
+  return encode_message(message, out);
+}
+
+std::expected<std::vector<std::uint8_t>, CollabError> frame_client_message(const ClientMessage& message) {
+  return frame_message(message);
+}
+
+std::expected<std::vector<std::uint8_t>, CollabError> frame_server_message(const ServerMessage& message) {
+  return frame_message(message);
+}
+
+std::expected<ClientMessage, CollabError> decode_client_message(std::span<const std::uint8_t> bytes,
+                                                                std::uint64_t limit) {
+  return decode_frame<ClientMessage>(bytes, limit);
+}
+
+std::expected<ServerMessage, CollabError> decode_server_message(std::span<const std::uint8_t> bytes,
+                                                                std::uint64_t limit) {
+  return decode_frame<ServerMessage>(bytes, limit);
+}
+
+void encode_library_answer(const LibraryAnswer& answer, std::vector<std::uint8_t>& out) {
+  Encoder encoder(out);
+  encoder.put(answer);
+}
+
+std::expected<LibraryAnswer, CollabError> decode_library_answer(std::span<const std::uint8_t> bytes) {
+  Decoder decoder(bytes);
+  LibraryAnswer answer = blank<LibraryAnswer>();
+  decoder.get(answer);
+  if (decoder.failed()) return std::unexpected(decode_error(std::string(decoder.error)));
+  if (decoder.remaining() != 0)
+    return std::unexpected(decode_error(fmt::format("{} bytes after the message", decoder.remaining())));
+  return answer;
+}
+
+}  // namespace sketvane::collab

@@ -1,0 +1,260 @@
+#include "collab/wire_codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/json/reader.hpp"
+
+namespace sketvane::collab {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+base::json::Value json(std::string_view text) { return base::json::parse(text).value(); }
+
+// Expected bytes written as numbers and texts (a text stands for its bytes
+// alone, without a length).
+Bytes bytes(std::initializer_list<std::variant<int, std::string_view>> parts) {
+  Bytes out;
+  for (const auto& part : parts) {
+    if (const int* b = std::get_if<int>(&part)) {
+      out.push_back(static_cast<std::uint8_t>(*b));
+    } else {
+      const std::string_view text = std::get<std::string_view>(part);
+      out.insert(out.end(), text.begin(), text.end());
+    }
+  }
+  return out;
+}
+
+Bytes with_version(const Bytes& body) {
+  Bytes out{kWireVersion};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+Bytes frame(const ClientMessage& m) { return frame_client_message(m).value(); }
+Bytes frame(const ServerMessage& m) { return frame_server_message(m).value(); }
+
+std::string decode_failure(const Bytes& frame, std::uint64_t limit = 1 << 20) {
+  auto r = decode_client_message(frame, limit);
+  return r ? "<decoded>" : r.error().to_string();
+}
+
+// ---- Values with every field set, for the round trips ------------------------
+
+const FileInfo kFile{"f1", "Fichier \u00e9", 1700000000, 1700000300, 41, 1u << 20, 3};
+const NewLink kEdit{{"l1", "f1", Access::Edit, "edit link", 1700000001}, "tok-e"};
+const NewLink kView{{"l2", "f1", Access::View, "view link", 1700000002}, "tok-v"};
+const Usage kUsage{"f1", {{(std::uint64_t{7} << 32) + 3, 12}, {300, std::numeric_limits<std::uint32_t>::max()}}};
+const PluginEntry kPlugin{"p.id", "Plug", "1.2.0", "does things", "Ann", 3, "current-page", {"node.get", "node.set"},
+                          true, 4096, "ab12", 1700000400, {"1.0.0", "1.2.0"}};
+
+// One operation of every kind, over every kind of entry key, with values of
+// every JSON kind.
+std::vector<RecordOp> every_op() {
+  return {
+      {RecordOp::Create{(std::uint64_t{2} << 32) + 9, json(R"({"type":"frame","clip":true})"), 5, "a0V",
+                        {{NodeField::Name, json(R"("Card")")}, {NodeField::DevResources, json("[1,-2,0.5,null]")}}}},
+      {RecordOp::Create{1, json(R"({"type":"page"})"), std::nullopt, "", {}}},
+      {RecordOp::Set{9, NodeField::Opacity, json("0.25")}},
+      {RecordOp::Delete{std::numeric_limits<std::uint64_t>::max()}},
+      {RecordOp::SetDoc{DocField::VariableOrder, json(R"(["v1","v2"])")}},
+      {RecordOp::Put{{EntryKey::Style{"S:1"}}, json(R"({"name":"Primary"})")}},
+      {RecordOp::Put{{EntryKey::Comment{77}}, json(R"({"text":"tab\tand \"quote\""})")}},
+      {RecordOp::Put{{EntryKey::Collection{"C:1"}}, json("{}")}},
+      {RecordOp::Put{{EntryKey::Variable{"V:1"}}, json("-9223372036854775808")}},
+      {RecordOp::Put{{EntryKey::DevSnapshot{300}}, json("false")}},
+      {RecordOp::Put{{EntryKey::Image{"cafe"}}, json("18446744073709551615")}},
+      {RecordOp::Remove{{EntryKey::Image{"cafe"}}}},
+  };
+}
+
+Accepted accepted(std::uint64_t seq) { return Accepted{seq, 4, seq * 10, every_op()}; }
+
+Presence full_presence() {
+  return Presence{Presence::Cursor{1, -12.5, 1e300},
+                  std::vector<NodeId>{3, 4, (std::uint64_t{9} << 32) + 1},
+                  Presence::Viewport{1, 0.1, -0.0, 1920, 1080},
+                  EditingText{12, 5, std::pair<std::uint64_t, std::uint64_t>{2, 8}}};
+}
+
+std::vector<ClientMessage> every_client_message() {
+  std::vector<ClientMessage> all = {
+      {ClientMessage::Hello{2, "file", "token", "Ann", "#ff0000", "0.6.3 signals hosting", ResumeRecord{77, 3, 41}}},
+      {ClientMessage::Hello{2, "file", "", "B\u00f6b", "", "0.6.3", std::nullopt}},
+      {ClientMessage::Batch{40, 7, every_op()}},
+      {ClientMessage::PresenceUpdate{full_presence()}},
+      {ClientMessage::PresenceUpdate{Presence{}}},
+      {ClientMessage::Ack{std::numeric_limits<std::uint64_t>::max()}},
+      {ClientMessage::Ping{}},
+      {ClientMessage::ManageHello{2, "server-key", "0.6.3"}},
+      {ClientMessage::LibraryHello{2, "lib", "tok", "0.6.3"}},
+      {ClientMessage::SignalMessage{Signal{"spotlight", "on"}}},
+      {ClientMessage::PluginsHello{2, "", "0.6.3"}},
+      {ClientMessage::PublishHello{2, "0.6.3 signals hosting", "f1", "owner"}},
+      {ClientMessage::Report{"spam \u2014 really"}},
+      {ClientMessage::ResolveCode{2, "0.6.3 signals hosting", "ABCD-EFGH-J"}},
+  };
+  const std::vector<AdminRequest> admin = {
+      {AdminRequest::Publish{"Doc", every_op()}},
+      {AdminRequest::ListFiles{}},
+      {AdminRequest::ListLinks{"f1"}},
+      {AdminRequest::MakeLink{"f1", Access::View, "for review"}},
+      {AdminRequest::DropLink{"f1", "l2"}},
+      {AdminRequest::RemoveFile{"f1"}},
+      {AdminRequest::RenameFile{"f1", "New name"}},
+      {AdminRequest::ListAll{}},
+      {AdminRequest::ListReports{}},
+      {AdminRequest::Block{"10.0.0.1"}},
+      {AdminRequest::Unblock{"::1"}},
+      {AdminRequest::ListBlocked{}},
+      {AdminRequest::MakeCode{"f1", "tok-v"}},
+      {AdminRequest::OwnedFiles{{{"f1", "o1"}, {"f2", ""}}}},
+  };
+  for (const auto& request : admin) all.push_back({ClientMessage::Admin{request}});
+  const std::vector<LibraryRequest> library = {
+      {LibraryRequest::Fetch{5, kUsage}},
+      {LibraryRequest::Fetch{std::nullopt, std::nullopt}},
+      {LibraryRequest::Publish{{0, 1, 255, 0x80}}},
+      {LibraryRequest::Usage{}},
+  };
+  for (const auto& request : library) all.push_back({ClientMessage::Library{request}});
+  const std::vector<PluginRequest> plugins = {
+      {PluginRequest::List{"icons"}},
+      {PluginRequest::Install{"p.id", "1.2.0"}},
+      {PluginRequest::Install{"p.id", std::nullopt}},
+      {PluginRequest::Publish{{'P', 'K', 3, 4}}},
+      {PluginRequest::Unpublish{"p.id", std::nullopt}},
+  };
+  for (const auto& request : plugins) all.push_back({ClientMessage::Plugins{request}});
+  return all;
+}
+
+std::vector<ServerMessage> every_server_message() {
+  std::vector<ServerMessage> all = {
+      {ServerMessage::Welcome{std::numeric_limits<std::uint64_t>::max(), 3, 41, CatchUp{CatchUp::Snapshot{every_op()}},
+                              Processed{9, {2, 5}}, {{1, "Ann", "#ff0000"}, {3, "Bo", "#00ff00"}}, Access::View}},
+      {ServerMessage::Welcome{77, 4, 42, CatchUp{CatchUp::Delta{{accepted(41), accepted(42)}}}, Processed{}, {},
+                              Access::Edit}},
+      {ServerMessage::Changes{accepted(43)}},
+      {ServerMessage::Reject{7, "more than 10 layers", every_op()}},
+      {ServerMessage::PresenceOf{3, full_presence()}},
+      {ServerMessage::PeerJoined{Peer{5, "Cy", "#0000ff"}}},
+      {ServerMessage::PeerLeft{5}},
+      {ServerMessage::Refused{"wrong session token"}},
+      {ServerMessage::Pong{}},
+      {ServerMessage::SignalFrom{3, Signal{"chat", "hi\n"}}},
+      {ServerMessage::Hosting{HostInfo{true, "Team", "https://example.test/terms", 86400 * 30, 64, 1800000000}}},
+      {ServerMessage::Hosting{HostInfo{}}},
+      {ServerMessage::Reported{std::nullopt}},
+      {ServerMessage::Reported{"no reports here"}},
+      {ServerMessage::Resolved{"f1", "tok-v"}},
+  };
+  const std::vector<ServerAnswer> admin = {
+      {ServerAnswer::Ready{}},
+      {ServerAnswer::Published{kFile, kEdit, kView}},
+      {ServerAnswer::Files{{kFile, FileInfo{}}}},
+      {ServerAnswer::Links{{kEdit.link, kView.link}}},
+      {ServerAnswer::Link{kView}},
+      {ServerAnswer::Done{}},
+      {ServerAnswer::Failed{"no such link"}},
+      {ServerAnswer::Hosted{kFile, kEdit, kView, "owner-token", 1800000000}},
+      {ServerAnswer::Listing{{FileRow{kFile, 1700000500, 1800000000, true, "10.0.0.2", 2}, FileRow{}}}},
+      {ServerAnswer::Reports{{ReportInfo{1700000600, "f1", "Doc", "l2", "10.0.0.3", "spam"}}}},
+      {ServerAnswer::Blocked{{"10.0.0.1", "::1"}}},
+      {ServerAnswer::Code{"ABCD-EFGH-J"}},
+      {ServerAnswer::Owned{{OwnedFile{"Doc", {"l1", "l2"}, 1800000000}, std::nullopt, OwnedFile{}}}},
+  };
+  for (const auto& answer : admin) all.push_back({ServerMessage::Admin{answer}});
+  const std::vector<LibraryAnswer> library = {
+      {LibraryAnswer::Ready{Access::View}},
+      {LibraryAnswer::Library{300, {0, 1, 2, 255}}},
+      {LibraryAnswer::Unchanged{4}},
+      {LibraryAnswer::Empty{}},
+      {LibraryAnswer::Published{5}},
+      {LibraryAnswer::Usage{{FileUsage{kUsage, 1700000700}, FileUsage{}}}},
+      {LibraryAnswer::Failed{"not a library"}},
+  };
+  for (const auto& answer : library) all.push_back({ServerMessage::Library{answer}});
+  const std::vector<PluginAnswer> plugins = {
+      {PluginAnswer::Ready{true}},
+      {PluginAnswer::List{{kPlugin, PluginEntry{}}}},
+      {PluginAnswer::Bundle{kPlugin, {1, 2, 3}}},
+      {PluginAnswer::Published{kPlugin}},
+      {PluginAnswer::Removed{{"1.0.0", "1.2.0"}}},
+      {PluginAnswer::Failed{"not yours"}},
+  };
+  for (const auto& answer : plugins) all.push_back({ServerMessage::Plugins{answer}});
+  return all;
+}
+
+// The variant indices a list of messages covers, nested ones included.
+template <class M>
+std::set<std::pair<std::size_t, std::size_t>> covered(const std::vector<M>& messages) {
+  std::set<std::pair<std::size_t, std::size_t>> seen;
+  for (const M& m : messages) {
+    std::size_t inner = 0;
+    std::visit(
+        [&](const auto& v) {
+          if constexpr (requires { v.request.value; }) inner = v.request.value.index();
+          if constexpr (requires { v.answer.value; }) inner = v.answer.value.index();
+        },
+        m.value);
+    seen.insert({m.value.index(), inner});
+  }
+  return seen;
+}
+
+TEST(WireCodec, EveryVariantRoundTrips) {
+  const auto client = every_client_message();
+  const auto server = every_server_message();
+  // Every top-level variant, and every request and answer inside them.
+  const auto client_seen = covered(client);
+  const auto server_seen = covered(server);
+  for (std::size_t i = 0; i < 15; ++i) {
+    EXPECT_TRUE(client_seen.contains({i, 0})) << "client " << i;
+    EXPECT_TRUE(server_seen.contains({i, 0})) << "server " << i;
+  }
+  EXPECT_EQ(std::count_if(client_seen.begin(), client_seen.end(), [](auto p) { return p.first == 6; }), 14);
+  EXPECT_EQ(std::count_if(client_seen.begin(), client_seen.end(), [](auto p) { return p.first == 8; }), 3);
+  EXPECT_EQ(std::count_if(client_seen.begin(), client_seen.end(), [](auto p) { return p.first == 11; }), 4);
+  EXPECT_EQ(std::count_if(server_seen.begin(), server_seen.end(), [](auto p) { return p.first == 8; }), 13);
+  EXPECT_EQ(std::count_if(server_seen.begin(), server_seen.end(), [](auto p) { return p.first == 9; }), 7);
+  EXPECT_EQ(std::count_if(server_seen.begin(), server_seen.end(), [](auto p) { return p.first == 11; }), 6);
+
+  for (std::size_t i = 0; i < client.size(); ++i) {
+    SCOPED_TRACE("client message " + std::to_string(i));
+    const Bytes f = frame(client[i]);
+    Bytes body;
+    ASSERT_TRUE(encode_client_message(client[i], body).has_value());
+    EXPECT_EQ(f, with_version(body));
+    auto back = decode_client_message(f, f.size());
+    ASSERT_TRUE(back.has_value()) << back.error().to_string();
+    EXPECT_EQ(*back, client[i]);
+    EXPECT_EQ(frame(*back), f);
+  }
+  for (std::size_t i = 0; i < server.size(); ++i) {
+    SCOPED_TRACE("server message " + std::to_string(i));
+    const Bytes f = frame(server[i]);
+    Bytes body;
+    ASSERT_TRUE(encode_server_message(server[i], body).has_value());
+    EXPECT_EQ(f, with_version(body));
+    auto back = decode_server_message(f, f.size());
+    ASSERT_TRUE(back.has_value()) << back.error().to_string();
+    EXPECT_EQ(*back, server[i]);
+    EXPECT_EQ(frame(*back), f);
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::collab
