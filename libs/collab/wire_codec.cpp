@@ -170,15 +170,18 @@ inline constexpr std::uint32_t kEnumCount<NodeField> = doc::kNodeFieldCount;
 template <>
 inline constexpr std::uint32_t kEnumCount<DocField> = kDocFieldCount;
 
-// A value to decode into. An enumeration whose first alternative has member
-// initialisers (`RecordOp`) has no default constructor; it starts as that
-// alternative.
+
+// A value to decode into, made by aggregate initialisation: the standard
+// traits may judge a record nested in a class and having member initialisers
+// not default-constructible, and an enumeration whose first alternative has
+// them (`RecordOp`) has no default constructor. An enumeration starts as
+// its first alternative.
 template <class T>
 T blank() {
-  if constexpr (std::is_default_constructible_v<T>) {
-    return T{};
-  } else {
+  if constexpr (Enumeration<T>) {
     return T{std::variant_alternative_t<0, decltype(T::value)>{}};
+  } else {
+    return T{};
   }
 }
 

@@ -256,5 +256,199 @@ TEST(WireCodec, EveryVariantRoundTrips) {
   }
 }
 
+// The exact bytes of small messages, version byte included.
+TEST(WireCodec, ExactBytes) {
+  constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
+  constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
+  const auto batch_of = [](RecordOp op) { return ClientMessage{ClientMessage::Batch{0, 0, {std::move(op)}}}; };
+  ClientMessage::Hello hello{2, "f", "t", "n", "", "c", std::nullopt};
+  ClientMessage::Hello resuming = hello;
+  resuming.resume = ResumeRecord{300, 5, 128};
+  struct Case {
+    const char* what;
+    Bytes frame;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      // Variable-length integers, in `Ack` (64 bits) and `PeerLeft` (32).
+      {"0", frame(ClientMessage{ClientMessage::Ack{0}}), bytes({1, 3, 0x00})},
+      {"127", frame(ClientMessage{ClientMessage::Ack{127}}), bytes({1, 3, 0x7F})},
+      {"128", frame(ClientMessage{ClientMessage::Ack{128}}), bytes({1, 3, 0x80, 0x01})},
+      {"300", frame(ClientMessage{ClientMessage::Ack{300}}), bytes({1, 3, 0xAC, 0x02})},
+      {"16384", frame(ClientMessage{ClientMessage::Ack{16384}}), bytes({1, 3, 0x80, 0x80, 0x01})},
+      {"u32 max", frame(ServerMessage{ServerMessage::PeerLeft{kU32Max}}), bytes({1, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
+      {"u64 max", frame(ClientMessage{ClientMessage::Ack{kU64Max}}),
+       bytes({1, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+      // Empty text, list and byte array; absent and present optionals.
+      {"empty text", frame(ServerMessage{ServerMessage::Refused{""}}), bytes({1, 6, 0})},
+      {"empty list", frame(ServerMessage{ServerMessage::Admin{{ServerAnswer::Blocked{}}}}), bytes({1, 8, 10, 0})},
+      {"empty bytes", frame(ClientMessage{ClientMessage::Library{{LibraryRequest::Publish{}}}}), bytes({1, 8, 1, 0})},
+      {"fetch having 5", frame(ClientMessage{ClientMessage::Library{{LibraryRequest::Fetch{5, std::nullopt}}}}),
+       bytes({1, 8, 0, 1, 5, 0})},
+      // Document values as compact JSON text: members in key order, a float
+      // with a fraction part, control characters escaped.
+      {"json 1.5", frame(batch_of({RecordOp::SetDoc{DocField::Name, json("1.5")}})),
+       bytes({1, 1, 0, 0, 1, 3, 0, 3, "1.5"})},
+      {"json keys", frame(batch_of({RecordOp::SetDoc{DocField::Name, json(R"({"b":1,"a":2})")}})),
+       bytes({1, 1, 0, 0, 1, 3, 0, 13, R"({"a":2,"b":1})"})},
+      {"json texts", frame(batch_of({RecordOp::SetDoc{DocField::Name, json(R"({"b":"\u0001\b\u007f","a":0.0})")}})),
+       bytes({1, 1, 0, 0, 1, 3, 0, 25, R"({"a":0.0,"b":"\u0001\b)", 0x7F, R"("})"})},
+      // A float field, and a presence with nothing known.
+      {"float 1.0", frame(ClientMessage{ClientMessage::PresenceUpdate{{.cursor = Presence::Cursor{2, 1.0, 0}}}}),
+       bytes({1, 2, 1, 2, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+      {"empty presence", frame(ServerMessage{ServerMessage::PresenceOf{9, {}}}), bytes({1, 3, 9, 0, 0, 0, 0})},
+      // Variants without fields are their index alone.
+      {"ping", frame(ClientMessage{ClientMessage::Ping{}}), bytes({1, 4})},
+      {"pong", frame(ServerMessage{ServerMessage::Pong{}}), bytes({1, 7})},
+      {"list all", frame(ClientMessage{ClientMessage::Admin{{AdminRequest::ListAll{}}}}), bytes({1, 6, 7})},
+      {"library usage", frame(ClientMessage{ClientMessage::Library{{LibraryRequest::Usage{}}}}), bytes({1, 8, 2})},
+      {"hello", frame(ClientMessage{hello}), bytes({1, 0, 2, 1, "f", 1, "t", 1, "n", 0, 1, "c", 0})},
+      {"resuming hello", frame(ClientMessage{resuming}),
+       bytes({1, 0, 2, 1, "f", 1, "t", 1, "n", 0, 1, "c", 1, 0xAC, 0x02, 5, 0x80, 0x01})},
+      {"publish hello, no file", frame(ClientMessage{ClientMessage::PublishHello{2, "v", "", ""}}),
+       bytes({1, 12, 2, 1, "v", 0, 0})},
+      {"owned files, none", frame(ClientMessage{ClientMessage::Admin{{AdminRequest::OwnedFiles{}}}}), bytes({1, 6, 13, 0})},
+      {"install latest", frame(ClientMessage{ClientMessage::Plugins{{PluginRequest::Install{"p", std::nullopt}}}}),
+       bytes({1, 11, 1, 1, "p", 0})},
+      {"snapshot welcome",
+       frame(ServerMessage{ServerMessage::Welcome{1, 2, 3, CatchUp{CatchUp::Snapshot{}}, Processed{}, {}, Access::View}}),
+       bytes({1, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1})},
+      {"delta welcome",
+       frame(ServerMessage{ServerMessage::Welcome{1, 2, 3, CatchUp{CatchUp::Delta{{Accepted{3, 4, 5, {}}}}}, Processed{},
+                                                  {}, Access::Edit}}),
+       bytes({1, 0, 1, 2, 3, 1, 1, 3, 4, 5, 0, 0, 0, 0, 0})},
+      {"report taken", frame(ServerMessage{ServerMessage::Reported{}}), bytes({1, 13, 0})},
+      {"report refused", frame(ServerMessage{ServerMessage::Reported{"no"}}), bytes({1, 13, 1, 2, "no"})},
+      {"create without parent", frame(batch_of({RecordOp::Create{7, json("1"), std::nullopt, "a0", {}}})),
+       bytes({1, 1, 0, 0, 1, 0, 7, 1, "1", 0, 2, "a0", 0})},
+      {"comment key", frame(batch_of({RecordOp::Remove{{EntryKey::Comment{5}}}})), bytes({1, 1, 0, 0, 1, 5, 1, 5})},
+      {"dev snapshot key", frame(batch_of({RecordOp::Remove{{EntryKey::DevSnapshot{300}}}})),
+       bytes({1, 1, 0, 0, 1, 5, 4, 0xAC, 0x02})},
+      {"admin ready", frame(ServerMessage{ServerMessage::Admin{{ServerAnswer::Ready{}}}}), bytes({1, 8, 0})},
+      {"library ready", frame(ServerMessage{ServerMessage::Library{{LibraryAnswer::Ready{Access::View}}}}),
+       bytes({1, 9, 0, 1})},
+      {"plugins ready", frame(ServerMessage{ServerMessage::Plugins{{PluginAnswer::Ready{false}}}}), bytes({1, 11, 0, 0})},
+      {"owned, second gone",
+       frame(ServerMessage{ServerMessage::Admin{{ServerAnswer::Owned{{OwnedFile{"d", {"l"}, std::nullopt}, std::nullopt}}}}}),
+       bytes({1, 8, 12, 2, 1, 1, "d", 1, 1, "l", 0, 0})},
+      {"hosted, no expiry",
+       frame(ServerMessage{ServerMessage::Admin{{ServerAnswer::Hosted{FileInfo{}, NewLink{}, NewLink{}, "o", std::nullopt}}}}),
+       bytes({1, 8, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, "o", 0})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.frame, c.expected) << c.what;
+}
+
+// A document value nested deeper than any reader takes is refused when
+// written, so no peer gets a message it cannot read.
+TEST(WireCodec, TooDeepDocumentValueIsNotWritten) {
+  base::json::Value value;
+  for (int i = 0; i < 200; ++i) value = base::json::Value(base::json::Array{std::move(value)});
+  auto framed = frame_client_message(ClientMessage{ClientMessage::Batch{0, 1, {{RecordOp::SetDoc{DocField::Name, value}}}}});
+  ASSERT_FALSE(framed.has_value());
+  EXPECT_TRUE(framed.error().to_string().starts_with("can't encode: ")) << framed.error().to_string();
+}
+
+TEST(WireCodec, DecodingFailures) {
+  const auto detail = [](std::string_view text) { return "can't decode: " + std::string(text); };
+  const std::string end = detail(kWireEndOfBuffer), rejected = detail(kWireRejectedValue),
+                    too_long = detail(kWireVarintTooLong);
+  // A refusal of n text bytes is a frame of n + 5 bytes (for n of three
+  // length bytes).
+  const auto refused_frame = [](std::size_t n) { return frame(ServerMessage{ServerMessage::Refused{std::string(n, 'x')}}); };
+  ASSERT_EQ(refused_frame(65531).size(), 65536u);
+  {
+    auto at_limit = decode_server_message(refused_frame(65531), 65536);
+    ASSERT_TRUE(at_limit.has_value()) << at_limit.error().to_string();
+    auto over = decode_server_message(refused_frame(65532), 65536);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error().to_string(), "can't decode: message of 65537 bytes is over the 65536-byte limit");
+  }
+  struct Case {
+    Bytes frame;
+    std::uint64_t limit;
+    std::string error;
+  };
+  const Case cases[] = {
+      // Size, then emptiness, then version, before anything else.
+      {bytes({2, 4, 0}), 2, "can't decode: message of 3 bytes is over the 2-byte limit"},
+      {{}, 0, "can't decode: empty message"},
+      {{}, 100, "can't decode: empty message"},
+      {bytes({0, 4}), 100, "can't decode: wire version 0, expected 1"},
+      {bytes({2, 4}), 100, "can't decode: wire version 2, expected 1"},
+      {bytes({0xFF}), 100, "can't decode: wire version 255, expected 1"},
+      {bytes({1}), 100, end},
+      {bytes({1, 4, 0}), 100, "can't decode: 1 bytes after the message"},
+      {bytes({1, 4, 0, 0}), 100, "can't decode: 2 bytes after the message"},
+      {bytes({1, 15}), 100, rejected},
+      // Variable-length integers past their width.
+      {bytes({1, 0x80, 0x80, 0x80, 0x80, 0x10}), 100, too_long},
+      {bytes({1, 3, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02}), 100, too_long},
+      {bytes({1, 3, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x81, 0x01}), 100, too_long},
+      {bytes({1, 3, 0x80}), 100, end},
+      // Texts: not UTF-8, or longer than the frame.
+      {bytes({1, 13, 2, 0xC3, 0x28}), 100, detail(kWireBadUtf8)},
+      {bytes({1, 13, 5, 'a'}), 100, end},
+      {bytes({1, 13, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}), 100, end},
+      // A count far above the bytes left: no list of that size is made.
+      {bytes({1, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 4, 1}), 100, end},
+      // Nested indices past their enumerations.
+      {bytes({1, 6, 14}), 100, rejected},
+      {bytes({1, 8, 3}), 100, rejected},
+      {bytes({1, 11, 4}), 100, rejected},
+      {bytes({1, 1, 0, 0, 1, 6}), 100, rejected},
+      {bytes({1, 1, 0, 0, 1, 1, 7, 44, 1, "1"}), 100, rejected},
+      {bytes({1, 1, 0, 0, 1, 3, 15, 1, "1"}), 100, rejected},
+      {bytes({1, 1, 0, 0, 1, 5, 6, 0}), 100, rejected},
+      {bytes({1, 6, 3, 0, 2, 0}), 100, rejected},
+      // Option tags; document values that are not one JSON value.
+      {bytes({1, 0, 2, 0, 0, 0, 0, 0, 2}), 100, detail(kWireBadOption)},
+      {bytes({1, 1, 0, 0, 1, 3, 0, 1, "{"}), 100, rejected},
+      {bytes({1, 1, 0, 0, 1, 3, 0, 3, "1 x"}), 100, rejected},
+      {bytes({1, 1, 0, 0, 1, 3, 0, 3, "1 2"}), 100, rejected},
+      {bytes({1, 1, 0, 0, 1, 3, 0, 0}), 100, rejected},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_failure(c.frame, c.limit), c.error) << testing::PrintToString(c.frame);
+
+  // A bool byte other than 0 or 1 (the publisher flag), in a server message.
+  auto bad_bool = decode_server_message(bytes({1, 11, 0, 2}), 100);
+  ASSERT_FALSE(bad_bool.has_value());
+  EXPECT_EQ(bad_bool.error().to_string(), detail(kWireBadBool));
+
+  // Accepted as they stand: a longer varint than needed, white space around
+  // a document value.
+  struct Accepted {
+    Bytes frame;
+    ClientMessage message;
+  };
+  const Accepted accepted[] = {
+      {bytes({1, 0x84, 0x00}), ClientMessage{ClientMessage::Ping{}}},
+      {bytes({1, 4}), ClientMessage{ClientMessage::Ping{}}},
+      {bytes({1, 3, 0x85, 0x80, 0x00}), ClientMessage{ClientMessage::Ack{5}}},
+      {bytes({1, 1, 0, 0, 1, 3, 0, 5, " 1\t\r\n"}),
+       ClientMessage{ClientMessage::Batch{0, 0, {{RecordOp::SetDoc{DocField::Name, json("1")}}}}}},
+  };
+  for (const auto& a : accepted) {
+    auto r = decode_client_message(a.frame, 100);
+    ASSERT_TRUE(r.has_value()) << testing::PrintToString(a.frame) << ": " << r.error().to_string();
+    EXPECT_EQ(*r, a.message);
+  }
+}
+
+// The library answer alone is the bytes that follow `09` in its message.
+TEST(WireCodec, LibraryAnswerAloneIsItsMessageBody) {
+  const LibraryAnswer answer{LibraryAnswer::Usage{{FileUsage{kUsage, 9}}}};
+  Bytes alone;
+  encode_library_answer(answer, alone);
+  const Bytes framed = frame(ServerMessage{ServerMessage::Library{answer}});
+  Bytes expected = with_version(bytes({9}));
+  expected.insert(expected.end(), alone.begin(), alone.end());
+  EXPECT_EQ(framed, expected);
+  auto back = decode_library_answer(alone);
+  ASSERT_TRUE(back.has_value()) << back.error().to_string();
+  EXPECT_EQ(*back, answer);
+  alone.push_back(0);
+  EXPECT_EQ(decode_library_answer(alone).error().to_string(), "can't decode: 1 bytes after the message");
+}
+
 }  // namespace
 }  // namespace sketvane::collab

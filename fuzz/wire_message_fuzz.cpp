@@ -1,0 +1,51 @@
+// A live-session or team-server frame from a peer. The first byte picks the
+// reader: even for a client message (what a hub reads), odd for a server
+// message (what a guest or a team-server request reads); the rest is the
+// frame. A frame that decodes writes out again, and the written frame reads
+// back and writes the same bytes once more.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "collab/wire_codec.hpp"
+#include "fuzz_check.hpp"
+
+namespace collab = sketvane::collab;
+
+namespace {
+
+template <class Decode, class Frame>
+void check(std::span<const std::uint8_t> frame, Decode decode, Frame write) {
+  auto message = decode(frame, frame.size());
+  if (!message) {
+    SKETVANE_FUZZ_CHECK(!message.error().to_string().empty());
+    return;
+  }
+  // Decoded document values nest no deeper than the reader takes, so they
+  // write again; a value read from text may be written in another form
+  // (white space, number spelling), so bytes compare only from here on.
+  auto written = write(*message);
+  SKETVANE_FUZZ_CHECK(written.has_value() && (*written)[0] == collab::kWireVersion);
+  auto again = decode(*written, written->size());
+  SKETVANE_FUZZ_CHECK(again.has_value());
+  auto rewritten = write(*again);
+  SKETVANE_FUZZ_CHECK(rewritten.has_value() && *rewritten == *written);
+  // One byte less is always too little.
+  auto cut = decode(std::span<const std::uint8_t>(*written).first(written->size() - 1), written->size());
+  SKETVANE_FUZZ_CHECK(!cut.has_value());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::span<const std::uint8_t> frame(data + 1, size - 1);
+  if (data[0] % 2 == 0) {
+    check(frame, collab::decode_client_message, collab::frame_client_message);
+  } else {
+    check(frame, collab::decode_server_message, collab::frame_server_message);
+  }
+  return 0;
+}
