@@ -2,14 +2,17 @@
 // reader: even for a client message (what a hub reads), odd for a server
 // message (what a guest or a team-server request reads); the rest is the
 // frame. A frame that decodes writes out again, and the written frame reads
-// back and writes the same bytes once more.
+// back and writes the same bytes once more; a server message's text form
+// stays short.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "collab/wire_codec.hpp"
+#include "collab/wire_debug.hpp"
 #include "fuzz_check.hpp"
 
 namespace collab = sketvane::collab;
@@ -22,6 +25,10 @@ void check(std::span<const std::uint8_t> frame, Decode decode, Frame write) {
   if (!message) {
     SKETVANE_FUZZ_CHECK(!message.error().to_string().empty());
     return;
+  }
+  if constexpr (std::is_same_v<std::decay_t<decltype(*message)>, collab::ServerMessage>) {
+    // Lists show 16 items and texts 200 bytes, whatever the frame holds.
+    SKETVANE_FUZZ_CHECK(collab::debug_text(*message).size() < 1024 * 1024);
   }
   // Decoded document values nest no deeper than the reader takes, so they
   // write again; a value read from text may be written in another form
