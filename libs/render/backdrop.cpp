@@ -33,14 +33,18 @@ std::uint8_t mask_at(const CoverageMask* mask, std::int64_t x, std::int64_t y) {
 // the region by the coverage.
 void blend_through_mask(PixelBuffer& below, const PixelBuffer& region, const CoverageMask* mask, std::int64_t mx,
                         std::int64_t my) {
-  for (std::uint32_t j = 0; j < region.height && j < below.height; ++j) {
-    for (std::uint32_t i = 0; i < region.width && i < below.width; ++i) {
-      const std::uint32_t m = mask_at(mask, mx + i, my + j);
-      const std::uint8_t* s = region.at(i, j);
-      std::uint8_t* d = below.row(j) + std::size_t{i} * 4;
-      for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>((d[c] * (255 - m) + s[c] * m + 127) / 255);
+  const std::uint32_t w = std::min(region.width, below.width);
+  const std::uint32_t h = std::min(region.height, below.height);
+  for_each_row_piece(w, h, [&](std::size_t first, std::size_t last) {
+    for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
+      for (std::uint32_t i = 0; i < w; ++i) {
+        const std::uint32_t m = mask_at(mask, mx + i, my + j);
+        const std::uint8_t* s = region.at(i, j);
+        std::uint8_t* d = below.row(j) + std::size_t{i} * 4;
+        for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>((d[c] * (255 - m) + s[c] * m + 127) / 255);
+      }
     }
-  }
+  });
 }
 
 // Separable box filter of radius t, horizontal then vertical: the sum of the
@@ -65,20 +69,23 @@ void box_smooth(std::vector<float>& values, std::uint32_t w, std::uint32_t h, st
     for (std::size_t y = first; y < last; ++y) run(line, y * w, w, 1);
   });
   // Down the columns a whole row at a time, for the cache; pieces of
-  // columns on their own.
-  const std::vector<float> source = values;
+  // columns on their own. A row is overwritten before the sum drops it, so
+  // each piece keeps the last t + 1 rows it read as they were.
   for_each_piece(w, work, 64, [&](std::size_t x0, std::size_t x1) {
-    std::vector<double> sums(x1 - x0, 0);
+    const std::size_t span = x1 - x0;
+    std::vector<double> sums(span, 0);
+    std::vector<float> kept(span * (std::size_t{t} + 1));
     for (std::uint32_t y = 0; y <= std::min(h - 1, t); ++y)
-      for (std::size_t x = x0; x < x1; ++x) sums[x - x0] += source[std::size_t{y} * w + x];
+      for (std::size_t x = x0; x < x1; ++x) sums[x - x0] += values[std::size_t{y} * w + x];
     for (std::uint32_t y = 0; y < h; ++y) {
       float* row = values.data() + std::size_t{y} * w;
-      const float* entering = y + t + 1 < h ? source.data() + std::size_t{y + t + 1} * w : nullptr;
-      const float* leaving = y >= t ? source.data() + std::size_t{y - t} * w : nullptr;
-      for (std::size_t x = x0; x < x1; ++x) {
-        row[x] = static_cast<float>(sums[x - x0]) / divisor;
-        if (entering) sums[x - x0] += entering[x];
-        if (leaving) sums[x - x0] -= leaving[x];
+      std::copy_n(row + x0, span, kept.data() + (y % (t + 1)) * span);
+      const float* entering = y + t + 1 < h ? values.data() + std::size_t{y + t + 1} * w + x0 : nullptr;
+      const float* leaving = y >= t ? kept.data() + ((y - t) % (t + 1)) * span : nullptr;
+      for (std::size_t i = 0; i < span; ++i) {
+        row[x0 + i] = static_cast<float>(sums[i]) / divisor;
+        if (entering) sums[i] += entering[i];
+        if (leaving) sums[i] -= leaving[i];
       }
     }
   });
@@ -166,14 +173,16 @@ std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink*
   auto below = compose_backdrop(std::move(*outer), link->parent, *d, *e);
   if (!below) return std::nullopt;
   if (link->mask) {
-    for (std::uint32_t j = 0; j < region.height; ++j) {
-      std::uint8_t* row = region.row(j);
-      for (std::uint32_t i = 0; i < region.width; ++i) {
-        const std::uint8_t m = mask_at(link->mask, a + i, b + j);
-        if (m == 255) continue;
-        for (int c = 0; c < 4; ++c) row[std::size_t{i} * 4 + c] = mul255(row[std::size_t{i} * 4 + c], m);
+    for_each_row_piece(region.width, region.height, [&](std::size_t first, std::size_t last) {
+      for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
+        std::uint8_t* row = region.row(j);
+        for (std::uint32_t i = 0; i < region.width; ++i) {
+          const std::uint8_t m = mask_at(link->mask, a + i, b + j);
+          if (m == 255) continue;
+          for (int c = 0; c < 4; ++c) row[std::size_t{i} * 4 + c] = mul255(row[std::size_t{i} * 4 + c], m);
+        }
       }
-    }
+    });
   }
   composite_layer(*below, 0, 0, region, link->opacity, link->blend);
   return below;
@@ -255,7 +264,9 @@ FloatField distance_field(const PixelBuffer& mask) {
   const std::uint32_t w = mask.width;
   const std::uint32_t h = mask.height;
   std::vector<double> grid(std::size_t{w} * h);
-  for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = mask.pixels[i * 4 + 3] >= 128 ? kFar : 0;
+  for_each_row_piece(w, h, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first * w; i < last * w; ++i) grid[i] = mask.pixels[i * 4 + 3] >= 128 ? kFar : 0;
+  });
   const std::size_t work = grid.size();
   for_each_piece(w, work, 16, [&](std::size_t x0, std::size_t x1) {
     std::vector<double> in(h);

@@ -91,8 +91,11 @@ void colorize(PixelBuffer& image, const doc::Color& color) {
     const double alpha = v / 255.0 * a;
     table[v] = {unit_to_byte(r * alpha), unit_to_byte(g * alpha), unit_to_byte(b * alpha), unit_to_byte(alpha)};
   }
-  for (std::size_t i = 0; i < image.pixels.size(); i += 4)
-    std::copy_n(table[image.pixels[i + 3]].data(), 4, image.pixels.data() + i);
+  const std::size_t width = image.width;
+  for_each_row_piece(image.width, image.height, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first * width * 4; i < last * width * 4; i += 4)
+      std::copy_n(table[image.pixels[i + 3]].data(), 4, image.pixels.data() + i);
+  });
 }
 
 // The pad of an inner shadow: the sum clamped to 0 … 2048, rounded up, plus
@@ -148,7 +151,7 @@ namespace {
 // the same float operations (no fused ones), so the same bytes. It calls
 // no library template: a clone calling one fails to link with some
 // compilers at -O0, so the caller does the setting up.
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void box_pass_down_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
                         std::size_t height, std::size_t r, float reciprocal, std::int32_t* acc,
                         const std::uint8_t* zero) {
@@ -432,7 +435,9 @@ void spread_alpha(PixelBuffer& buffer, std::int64_t distance) {
   const std::uint32_t w = buffer.width;
   const std::uint32_t h = buffer.height;
   std::vector<std::uint8_t> alpha(std::size_t{w} * h);
-  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = buffer.pixels[i * 4 + 3];
+  for_each_row_piece(w, h, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first * w; i < last * w; ++i) alpha[i] = buffer.pixels[i * 4 + 3];
+  });
   const std::size_t work = std::size_t{w} * h;
   for_each_piece(h, work, 4, [&](std::size_t first, std::size_t last) {
     std::vector<std::uint8_t> scratch;
@@ -444,7 +449,9 @@ void spread_alpha(PixelBuffer& buffer, std::int64_t distance) {
     std::deque<std::size_t> window;
     for (std::size_t x = first; x < last; ++x) window_extreme(alpha.data() + x, h, w, r, grow, scratch, window);
   });
-  for (std::size_t i = 0; i < alpha.size(); ++i) std::fill_n(buffer.pixels.data() + i * 4, 4, alpha[i]);
+  for_each_row_piece(w, h, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first * w; i < last * w; ++i) std::fill_n(buffer.pixels.data() + i * 4, 4, alpha[i]);
+  });
 }
 
 void mask_by_alpha(PixelBuffer& buffer, const PixelBuffer& mask, bool inverted) {
@@ -501,12 +508,15 @@ void copy_into(PixelBuffer& destination, std::int64_t x, std::int64_t y, const P
   const std::int64_t x1 = std::min<std::int64_t>(x + source.width, destination.width);
   const std::int64_t y0 = std::max<std::int64_t>(y, 0);
   const std::int64_t y1 = std::min<std::int64_t>(y + source.height, destination.height);
-  if (x1 <= x0) return;
-  for (std::int64_t row = y0; row < y1; ++row) {
-    std::copy_n(source.at(static_cast<std::uint32_t>(x0 - x), static_cast<std::uint32_t>(row - y)),
-                static_cast<std::size_t>(x1 - x0) * 4,
-                destination.row(static_cast<std::uint32_t>(row)) + static_cast<std::size_t>(x0) * 4);
-  }
+  if (x1 <= x0 || y1 <= y0) return;
+  const auto rows = static_cast<std::size_t>(y1 - y0);
+  for_each_row_piece(static_cast<std::size_t>(x1 - x0), rows, [&](std::size_t first, std::size_t last) {
+    for (std::int64_t row = y0 + static_cast<std::int64_t>(first); row < y0 + static_cast<std::int64_t>(last); ++row) {
+      std::copy_n(source.at(static_cast<std::uint32_t>(x0 - x), static_cast<std::uint32_t>(row - y)),
+                  static_cast<std::size_t>(x1 - x0) * 4,
+                  destination.row(static_cast<std::uint32_t>(row)) + static_cast<std::size_t>(x0) * 4);
+    }
+  });
 }
 
 std::int64_t rounded_offset(double d) {
@@ -612,8 +622,11 @@ std::optional<PixelBuffer> group_inner_shadow(const PixelBuffer& layer, double z
 
 std::optional<PixelBuffer> inner_shadow(PixelBuffer shifted, std::uint32_t pad, const PixelBuffer& target,
                                         double zoom, const doc::Shadow& shadow) {
-  for (std::size_t i = 0; i < shifted.pixels.size(); i += 4)
-    std::fill_n(shifted.pixels.data() + i, 4, static_cast<std::uint8_t>(255 - shifted.pixels[i + 3]));
+  const std::size_t width = shifted.width;
+  for_each_row_piece(shifted.width, shifted.height, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first * width * 4; i < last * width * 4; i += 4)
+      std::fill_n(shifted.pixels.data() + i, 4, static_cast<std::uint8_t>(255 - shifted.pixels[i + 3]));
+  });
   blur(shifted, shadow.radius / 2 * zoom);
   if (target.width >= kMaxRasterWidth) return std::nullopt;
   auto result = PixelBuffer::make(target.width, target.height);

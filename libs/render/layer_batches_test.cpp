@@ -104,6 +104,8 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
       {"layered page moved, zoom 1.5", &layered.doc, {37.3, 21.9, 1.5, 900, 600}},
       {"layered page, zoom 0.4", &layered.doc, {-50, -20, 0.4, 500, 320}},
       {"generated page", &generated, {0, 0, 1, 640, 400}},
+      // Large layers: their effects run in pieces of rows on the pool.
+      {"generated page, zoom 2.5", &generated, {10, 5, 2.5, 720, 480}},
   };
   tbb::task_arena one(1);
   tbb::task_arena eight(8);

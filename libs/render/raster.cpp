@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "geom/bounds.hpp"
+#include "render/parallel_rows_p.hpp"
 
 namespace sketvane::render {
 namespace {
@@ -288,16 +289,19 @@ std::vector<std::uint32_t> sweep_pixels(const AngularShader& s, const geom::Tran
   for (int i = 0; i <= kSteps; ++i)
     table[i] = premultiplied_rgba8(stop_color_at(s.stops, double(i) / kSteps));
   const double turn = kSteps / (2 * std::numbers::pi);
-  for (std::uint32_t j = 0; j < rect.h; ++j) {
-    geom::Point p = inv.apply({rect.x + 0.5, rect.y + j + 0.5});
-    std::uint32_t* row = out.data() + static_cast<std::size_t>(j) * rect.w;
-    for (std::uint32_t i = 0; i < rect.w; ++i, p.x += inv.a, p.y += inv.b) {
-      double angle = sweep_angle(p.y, p.x);
-      if (angle < 0) angle += 2 * std::numbers::pi;
-      const long index = std::lround(angle * turn);
-      row[i] = table[static_cast<std::size_t>(std::clamp(index, 0L, long{kSteps}))];
+  // Each row is stepped from its own first pixel.
+  for_each_row_piece(rect.w, rect.h, [&](std::size_t first, std::size_t last) {
+    for (std::size_t j = first; j < last; ++j) {
+      geom::Point p = inv.apply({rect.x + 0.5, rect.y + static_cast<double>(j) + 0.5});
+      std::uint32_t* row = out.data() + j * rect.w;
+      for (std::uint32_t i = 0; i < rect.w; ++i, p.x += inv.a, p.y += inv.b) {
+        double angle = sweep_angle(p.y, p.x);
+        if (angle < 0) angle += 2 * std::numbers::pi;
+        const long index = std::lround(angle * turn);
+        row[i] = table[static_cast<std::size_t>(std::clamp(index, 0L, long{kSteps}))];
+      }
     }
-  }
+  });
   return out;
 }
 
@@ -310,6 +314,46 @@ PixmanImage bits_image(pixman_format_code_t format, std::uint32_t w, std::uint32
 PixmanImage buffer_image(const PixelBuffer& b) {
   return bits_image(PIXMAN_a8b8g8r8, b.width, b.height, const_cast<std::uint8_t*>(b.pixels.data()),
                     static_cast<int>(b.width * 4));
+}
+
+// The images of one composite: source, mask (none for none) and
+// destination.
+struct CompositeImages {
+  PixmanImage source;
+  PixmanImage mask;
+  PixmanImage dest;
+};
+
+// Where a composite reads and writes: the source's and the mask's pixel
+// under the destination's (dst_x, dst_y), and the size.
+struct CompositeArea {
+  std::int32_t src_x = 0;
+  std::int32_t src_y = 0;
+  std::int32_t mask_x = 0;
+  std::int32_t mask_y = 0;
+  std::int32_t dst_x = 0;
+  std::int32_t dst_y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// pixman_image_composite32 over the area, in pieces of whole rows on the
+// thread pool. Pixman works one scanline at a time, and a scanline's
+// result depends only on its own row (a transformed source is stepped
+// from the row's first pixel, whose place each piece computes as the whole
+// call does), so the pieces give the bytes of one call. Each piece makes
+// its own images with `make`: an image sets itself up on first use, which
+// two threads must not do at once.
+template <class Make>
+void composite_in_rows(pixman_op_t op, const Make& make, const CompositeArea& area) {
+  for_each_row_piece(area.width, area.height, [&](std::size_t first, std::size_t last) {
+    const CompositeImages images = make();
+    if (!images.source || !images.dest) return;
+    const auto dy = static_cast<std::int32_t>(first);
+    pixman_image_composite32(op, images.source.get(), images.mask.get(), images.dest.get(), area.src_x,
+                             area.src_y + dy, area.mask_x, area.mask_y + dy, area.dst_x, area.dst_y + dy,
+                             static_cast<int>(area.width), static_cast<int>(last - first));
+  });
 }
 
 }  // namespace
@@ -370,62 +414,72 @@ void fill_path(PixelBuffer& buffer, const RasterPath& path, const Shader& shader
   auto rect = fill_coverage(path, rule, transform, buffer.width, buffer.height, true);
   if (!rect) return;
   apply_clip(*rect, clip);
-  PixmanImage source;
+  // What every piece's source is made from, prepared once.
+  std::vector<pixman_gradient_stop_t> stops;
   std::vector<std::uint32_t> sweep;
   std::int32_t src_x = 0;
   std::int32_t src_y = 0;
-  if (const auto* solid = std::get_if<SolidShader>(&shader)) {
-    const pixman_color_t color = pixman_premultiplied(premultiplied_rgba8(solid->color));
-    source.reset(pixman_image_create_solid_fill(&color));
-  } else if (const auto* linear = std::get_if<LinearShader>(&shader)) {
+  // Gradient space is scaled up so that the fixed-point transform keeps
+  // its precision across large boxes.
+  constexpr double kScale = 256;
+  if (const auto* linear = std::get_if<LinearShader>(&shader)) {
     if (linear->stops.empty()) return;
-    const auto stops = pixman_stops(linear->stops);
-    // Gradient space is scaled up so that the fixed-point transform keeps
-    // its precision across large boxes.
-    constexpr double kScale = 256;
-    const pixman_point_fixed_t p1{0, 0};
-    const pixman_point_fixed_t p2{pixman_double_to_fixed(kScale), 0};
-    source.reset(pixman_image_create_linear_gradient(&p1, &p2, stops.data(), static_cast<int>(stops.size())));
-    if (!source ||
-        !set_source_transform(source.get(), affine_mul(transform, linear->transform), 0, 0, {kScale, 16, 1}))
-      return;
+    stops = pixman_stops(linear->stops);
   } else if (const auto* radial = std::get_if<RadialShader>(&shader)) {
     if (radial->stops.empty()) return;
-    const auto stops = pixman_stops(radial->stops);
-    constexpr double kScale = 256;
-    const pixman_point_fixed_t centre{0, 0};
-    source.reset(pixman_image_create_radial_gradient(&centre, &centre, 0, pixman_double_to_fixed(kScale),
-                                                     stops.data(), static_cast<int>(stops.size())));
-    if (!source ||
-        !set_source_transform(source.get(), affine_mul(transform, radial->transform), 0, 0, {kScale, 16, 1}))
-      return;
+    stops = pixman_stops(radial->stops);
   } else if (const auto* angular = std::get_if<AngularShader>(&shader)) {
     if (angular->stops.empty()) return;
     sweep = sweep_pixels(*angular, affine_mul(transform, angular->transform), *rect);
-    source = bits_image(PIXMAN_a8b8g8r8, rect->w, rect->h, sweep.data(), static_cast<int>(rect->w * 4));
     src_x = -rect->x;
     src_y = -rect->y;
   } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
     if (!image->pixmap) return;
-    source = buffer_image(*image->pixmap);
-    if (!source || !set_source_transform(source.get(), affine_mul(transform, image->transform), 0, 0, {1.0}))
-      return;
-    pixman_image_set_repeat(source.get(), image->repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
-    pixman_image_set_filter(
-        source.get(), image->quality == Sampling::Nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
-        nullptr, 0);
     scale_mask(*rect, unit_byte(image->opacity));
   }
-  if (!source) return;
-  if (std::holds_alternative<LinearShader>(shader) || std::holds_alternative<RadialShader>(shader)) {
-    pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
-  }
-  PixmanImage mask = bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.data(), rect->stride);
-  PixmanImage dest = buffer_image(buffer);
-  if (!mask || !dest) return;
-  pixman_image_composite32(pixman_op(op), source.get(), mask.get(), dest.get(), rect->x + src_x,
-                           rect->y + src_y, 0, 0, rect->x, rect->y, static_cast<int>(rect->w),
-                           static_cast<int>(rect->h));
+  auto make_source = [&]() -> PixmanImage {
+    PixmanImage source;
+    if (const auto* solid = std::get_if<SolidShader>(&shader)) {
+      const pixman_color_t color = pixman_premultiplied(premultiplied_rgba8(solid->color));
+      source.reset(pixman_image_create_solid_fill(&color));
+    } else if (const auto* linear = std::get_if<LinearShader>(&shader)) {
+      const pixman_point_fixed_t p1{0, 0};
+      const pixman_point_fixed_t p2{pixman_double_to_fixed(kScale), 0};
+      source.reset(pixman_image_create_linear_gradient(&p1, &p2, stops.data(), static_cast<int>(stops.size())));
+      if (!source ||
+          !set_source_transform(source.get(), affine_mul(transform, linear->transform), 0, 0, {kScale, 16, 1}))
+        return nullptr;
+      pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
+    } else if (const auto* radial = std::get_if<RadialShader>(&shader)) {
+      const pixman_point_fixed_t centre{0, 0};
+      source.reset(pixman_image_create_radial_gradient(&centre, &centre, 0, pixman_double_to_fixed(kScale),
+                                                       stops.data(), static_cast<int>(stops.size())));
+      if (!source ||
+          !set_source_transform(source.get(), affine_mul(transform, radial->transform), 0, 0, {kScale, 16, 1}))
+        return nullptr;
+      pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
+    } else if (std::holds_alternative<AngularShader>(shader)) {
+      source = bits_image(PIXMAN_a8b8g8r8, rect->w, rect->h, sweep.data(), static_cast<int>(rect->w * 4));
+    } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
+      source = buffer_image(*image->pixmap);
+      if (!source || !set_source_transform(source.get(), affine_mul(transform, image->transform), 0, 0, {1.0}))
+        return nullptr;
+      pixman_image_set_repeat(source.get(), image->repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
+      pixman_image_set_filter(
+          source.get(), image->quality == Sampling::Nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
+          nullptr, 0);
+    }
+    return source;
+  };
+  composite_in_rows(
+      pixman_op(op),
+      [&] {
+        CompositeImages images{make_source(), bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.data(), rect->stride),
+                               buffer_image(buffer)};
+        if (!images.mask) images.source = nullptr;
+        return images;
+      },
+      {rect->x + src_x, rect->y + src_y, 0, 0, rect->x, rect->y, rect->w, rect->h});
 }
 
 void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor color, double width,
@@ -453,12 +507,16 @@ void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor 
     cairo_stroke(m.cr);
   }
   const pixman_color_t c = pixman_premultiplied(premultiplied_rgba8(color));
-  PixmanImage source(pixman_image_create_solid_fill(&c));
-  PixmanImage mask = bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.data(), rect->stride);
-  PixmanImage dest = buffer_image(buffer);
-  if (!source || !mask || !dest) return;
-  pixman_image_composite32(PIXMAN_OP_OVER, source.get(), mask.get(), dest.get(), 0, 0, 0, 0, rect->x, rect->y,
-                           static_cast<int>(rect->w), static_cast<int>(rect->h));
+  composite_in_rows(
+      PIXMAN_OP_OVER,
+      [&] {
+        CompositeImages images{PixmanImage(pixman_image_create_solid_fill(&c)),
+                               bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.data(), rect->stride),
+                               buffer_image(buffer)};
+        if (!images.mask) images.source = nullptr;
+        return images;
+      },
+      {0, 0, 0, 0, rect->x, rect->y, rect->w, rect->h});
 }
 
 std::optional<CoverageMask> path_mask(std::uint32_t width, std::uint32_t height, const RasterPath& path,
@@ -477,7 +535,9 @@ std::optional<CoverageMask> path_mask(std::uint32_t width, std::uint32_t height,
 CoverageMask alpha_mask(const PixelBuffer& buffer) {
   CoverageMask out{buffer.width, buffer.height,
                    std::vector<std::uint8_t>(std::size_t{buffer.width} * buffer.height)};
-  for (std::size_t i = 0; i < out.data.size(); ++i) out.data[i] = buffer.pixels[i * 4 + 3];
+  for_each_row_piece(buffer.width, buffer.height, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first * buffer.width; i < last * buffer.width; ++i) out.data[i] = buffer.pixels[i * 4 + 3];
+  });
   return out;
 }
 
@@ -500,31 +560,44 @@ void draw_pixmap(PixelBuffer& dest, std::int64_t x, std::int64_t y, const PixelB
   if (x >= dest.width || y >= dest.height || x + image.width <= 0 || y + image.height <= 0) return;
   const std::uint8_t alpha = unit_byte(std::isfinite(opacity) ? opacity : 0.0f);
   if (alpha == 0 && op != RasterOp::Source && op != RasterOp::Clear) return;
-  PixmanImage source = buffer_image(image);
-  PixmanImage target = buffer_image(dest);
-  PixmanImage mask_image;
   std::vector<std::uint8_t> scaled;
   int mask_stride = 0;
-  if (mask && mask->width == image.width && mask->height == image.height) {
+  const bool image_mask = mask && mask->width == image.width && mask->height == image.height;
+  if (image_mask) {
     mask_stride = static_cast<int>((image.width + 3) / 4 * 4);
-    scaled.assign(static_cast<std::size_t>(mask_stride) * image.height, 0);
-    for (std::uint32_t j = 0; j < image.height; ++j) {
-      for (std::uint32_t i = 0; i < image.width; ++i) {
-        scaled[static_cast<std::size_t>(j) * mask_stride + i] =
-            mul255(mask->data[static_cast<std::size_t>(j) * image.width + i], alpha);
+    scaled.resize(static_cast<std::size_t>(mask_stride) * image.height);
+    for_each_row_piece(image.width, image.height, [&](std::size_t first, std::size_t last) {
+      for (std::size_t j = first; j < last; ++j) {
+        std::uint8_t* row = scaled.data() + j * mask_stride;
+        const std::uint8_t* m = mask->data.data() + j * image.width;
+        for (std::uint32_t i = 0; i < image.width; ++i) row[i] = mul255(m[i], alpha);
+        std::fill(row + image.width, row + mask_stride, std::uint8_t{0});
       }
-    }
-    mask_image = bits_image(PIXMAN_a8, image.width, image.height, scaled.data(), mask_stride);
-  } else if (alpha != 255) {
-    const pixman_color_t c{0, 0, 0, static_cast<std::uint16_t>(alpha * 257)};
-    mask_image.reset(pixman_image_create_solid_fill(&c));
+    });
   }
-  if (!source || !target) return;
-  const auto ix = static_cast<std::int32_t>(x);
-  const auto iy = static_cast<std::int32_t>(y);
-  // A solid mask has no grid; an image mask lies on the image's.
-  pixman_image_composite32(pixman_op(op), source.get(), mask_image.get(), target.get(), 0, 0, 0, 0, ix, iy,
-                           static_cast<int>(image.width), static_cast<int>(image.height));
+  const pixman_color_t solid{0, 0, 0, static_cast<std::uint16_t>(alpha * 257)};
+  // The part of the image that lands in the destination: pixman would clip
+  // to it too, and the rows are split over that part only.
+  const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+  const std::int64_t y0 = std::max<std::int64_t>(y, 0);
+  const std::int64_t x1 = std::min<std::int64_t>(x + image.width, dest.width);
+  const std::int64_t y1 = std::min<std::int64_t>(y + image.height, dest.height);
+  const auto sx = static_cast<std::int32_t>(x0 - x);
+  const auto sy = static_cast<std::int32_t>(y0 - y);
+  composite_in_rows(
+      pixman_op(op),
+      [&] {
+        CompositeImages images{buffer_image(image), nullptr, buffer_image(dest)};
+        if (image_mask) {
+          images.mask = bits_image(PIXMAN_a8, image.width, image.height, scaled.data(), mask_stride);
+        } else if (alpha != 255) {
+          images.mask.reset(pixman_image_create_solid_fill(&solid));
+        }
+        return images;
+      },
+      // A solid mask has no grid; an image mask lies on the image's.
+      {sx, sy, sx, sy, static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+       static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)});
 }
 
 void composite_layer(PixelBuffer& dest, std::int64_t x, std::int64_t y, const PixelBuffer& layer,
@@ -543,25 +616,27 @@ void blend_plus_darker(PixelBuffer& dest, std::int64_t x, std::int64_t y, const 
   auto store = [](double v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
   };
-  for (std::uint32_t j = 0; j < layer.height; ++j) {
-    const std::int64_t dy = y + j;
-    if (dy < 0 || dy >= dest.height) continue;
-    for (std::uint32_t i = 0; i < layer.width; ++i) {
-      const std::int64_t dx = x + i;
-      if (dx < 0 || dx >= dest.width) continue;
-      const std::uint8_t* s = layer.at(i, j);
-      std::uint8_t* d = dest.row(static_cast<std::uint32_t>(dy)) + dx * 4;
-      const double sa = s[3] / 255.0 * o;
-      if (sa <= 0) continue;
-      const double da = d[3] / 255.0;
-      for (int c = 0; c < 3; ++c) {
-        const double sc = s[c] / 255.0 * o;
-        const double dc = d[c] / 255.0;
-        d[c] = store(std::max(dc * sa + sc * da - sa * da, 0.0) + sc * (1 - da) + dc * (1 - sa));
+  for_each_row_piece(layer.width, layer.height, [&](std::size_t first, std::size_t last) {
+    for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
+      const std::int64_t dy = y + j;
+      if (dy < 0 || dy >= dest.height) continue;
+      for (std::uint32_t i = 0; i < layer.width; ++i) {
+        const std::int64_t dx = x + i;
+        if (dx < 0 || dx >= dest.width) continue;
+        const std::uint8_t* s = layer.at(i, j);
+        std::uint8_t* d = dest.row(static_cast<std::uint32_t>(dy)) + dx * 4;
+        const double sa = s[3] / 255.0 * o;
+        if (sa <= 0) continue;
+        const double da = d[3] / 255.0;
+        for (int c = 0; c < 3; ++c) {
+          const double sc = s[c] / 255.0 * o;
+          const double dc = d[c] / 255.0;
+          d[c] = store(std::max(dc * sa + sc * da - sa * da, 0.0) + sc * (1 - da) + dc * (1 - sa));
+        }
+        d[3] = store(std::max(sa + da - sa * da, 0.0));
       }
-      d[3] = store(std::max(sa + da - sa * da, 0.0));
     }
-  }
+  });
 }
 
 std::optional<PixelBuffer> crop_pixels(const PixelBuffer& buffer, std::int64_t x, std::int64_t y,
@@ -573,31 +648,43 @@ std::optional<PixelBuffer> crop_pixels(const PixelBuffer& buffer, std::int64_t x
   if (x1 <= x0 || y1 <= y0) return std::nullopt;
   auto out = PixelBuffer::make(static_cast<std::uint64_t>(x1 - x0), static_cast<std::uint64_t>(y1 - y0));
   if (!out) return std::nullopt;
-  for (std::uint32_t j = 0; j < out->height; ++j) {
-    std::copy_n(buffer.at(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0 + j)), out->width * 4,
-                out->row(j));
-  }
+  for_each_row_piece(out->width, out->height, [&](std::size_t first, std::size_t last) {
+    for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
+      std::copy_n(buffer.at(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0 + j)), out->width * 4,
+                  out->row(j));
+    }
+  });
   return out;
 }
 
 void copy_pixels_masked(PixelBuffer& buffer, std::int64_t x, std::int64_t y, const PixelBuffer& region,
                         const CoverageMask* mask) {
-  for (std::uint32_t j = 0; j < region.height; ++j) {
-    const std::int64_t dy = y + j;
-    if (dy < 0 || dy >= buffer.height) continue;
-    for (std::uint32_t i = 0; i < region.width; ++i) {
-      const std::int64_t dx = x + i;
-      if (dx < 0 || dx >= buffer.width) continue;
-      const std::uint8_t* s = region.at(i, j);
-      std::uint8_t* d = buffer.row(static_cast<std::uint32_t>(dy)) + dx * 4;
+  // The columns of the region inside the buffer.
+  const std::int64_t i0 = std::clamp<std::int64_t>(-x, 0, region.width);
+  const std::int64_t i1 = std::clamp<std::int64_t>(std::int64_t{buffer.width} - x, i0, region.width);
+  if (i1 <= i0) return;
+  for_each_row_piece(region.width, region.height, [&](std::size_t first, std::size_t last) {
+    for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
+      const std::int64_t dy = y + j;
+      if (dy < 0 || dy >= buffer.height) continue;
+      const std::uint8_t* s = region.at(static_cast<std::uint32_t>(i0), j);
+      std::uint8_t* d = buffer.row(static_cast<std::uint32_t>(dy)) + (x + i0) * 4;
       if (!mask) {
-        std::copy_n(s, 4, d);
+        std::copy_n(s, static_cast<std::size_t>(i1 - i0) * 4, d);
         continue;
       }
-      const std::uint32_t m = mask->data[static_cast<std::size_t>(j) * mask->width + i];
-      for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>((d[c] * (255 - m) + s[c] * m + 127) / 255);
+      const std::uint8_t* m = mask->data.data() + static_cast<std::size_t>(j) * mask->width;
+      for (std::int64_t i = i0; i < i1; ++i, s += 4, d += 4) {
+        const std::uint32_t c = m[i];
+        if (c == 0) continue;
+        if (c == 255) {
+          std::copy_n(s, 4, d);
+          continue;
+        }
+        for (int k = 0; k < 4; ++k) d[k] = static_cast<std::uint8_t>((d[k] * (255 - c) + s[k] * c + 127) / 255);
+      }
     }
-  }
+  });
 }
 
 }  // namespace sketvane::render
