@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/utf8.hpp"
+#include "render/child_records_p.hpp"
 #include "render/geometry.hpp"
 #include "render/raster.hpp"
 #include "render/text_draw.hpp"
@@ -46,8 +47,7 @@ bool can_approximate(const doc::Document& document, const Node& node, std::uint3
       if (run.style.fills && image_or_pattern(*run.style.fills)) return false;
     }
   }
-  for (doc::NodeId id : node.children) {
-    const Node* child = document.node(id);
+  for (const Node* child : child_records(document, node)) {
     if (!child || !child->visible) continue;
     if (child->is_mask || !can_approximate(document, *child, depth + 1)) return false;
   }
@@ -222,10 +222,9 @@ void draw_approximate(const RenderContext& context, PixelBuffer& buffer, const N
       // An empty overlap clips everything away.
       inner = clip ? clip->intersected(own).value_or(geom::Bounds{0, 0, 0, 0}) : own;
     }
-    std::vector<doc::NodeId> children = node.children;
+    std::vector<const Node*> children = child_records(*context.document, node);
     if (node.layout.has_value() && node.layout->reverse_z) std::reverse(children.begin(), children.end());
-    for (doc::NodeId id : children) {
-      const Node* child = context.document->node(id);
+    for (const Node* child : children) {
       if (child)
         draw_approximate(context, buffer, *child, affine_mul(t, child->transform), inner, a, depth + 1);
     }

@@ -19,6 +19,7 @@
 #include "geom/segment.hpp"
 #include "render/backdrop.hpp"
 #include "render/canvas_modes.hpp"
+#include "render/child_records_p.hpp"
 #include "render/effects.hpp"
 #include "render/geometry.hpp"
 #include "render/grain.hpp"
@@ -391,8 +392,8 @@ double children_need(const RenderContext& context, const Node& node, std::uint32
   const auto* section = node.as<doc::NodeKind::Section>();
   if (section && section->contents_hidden) return 0;
   double sum = 0;
-  for (doc::NodeId id : node.children) {
-    if (const Node* child = context.document->node(id)) sum += backdrop_need(context, *child, depth + 1);
+  for (const Node* child : child_records(*context.document, node)) {
+    if (child) sum += backdrop_need(context, *child, depth + 1);
   }
   return std::min(sum, kUncut);
 }
@@ -880,8 +881,7 @@ void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const No
   const bool reads = context.needed && context.needs;
   std::vector<const Node*> looked_up;
   if (given.size() != parent.children.size()) {
-    looked_up.reserve(parent.children.size());
-    for (doc::NodeId id : parent.children) looked_up.push_back(document.node(id));
+    looked_up = child_records(document, parent);
     given = looked_up;
   }
   const std::span<const Node* const> kids = given;
@@ -904,13 +904,8 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
   const doc::Document& document = *context.document;
   // Each child's record is looked up once. Without a mask among them every
   // child is a run of its own, in paint order.
-  std::vector<const Node*> kids;
-  kids.reserve(node.children.size());
-  bool any_mask = false;
-  for (doc::NodeId id : node.children) {
-    kids.push_back(document.node(id));
-    any_mask = any_mask || (kids.back() && kids.back()->is_mask);
-  }
+  const std::vector<const Node*> kids = child_records(document, node);
+  const bool any_mask = std::any_of(kids.begin(), kids.end(), [](const Node* kid) { return kid && kid->is_mask; });
   // With needed pixels, each child must get right as far around them as
   // the children after it read behind themselves: `later` is what the ones
   // after the k-th (in paint order) read.

@@ -8,6 +8,7 @@
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/vector/vector_path.hpp"
 #include "geom/path_boolean.hpp"
+#include "render/child_records_p.hpp"
 #include "render/geometry_cache.hpp"
 #include "render/text_draw.hpp"
 
@@ -208,8 +209,7 @@ geom::Bounds local_drawn_bounds(const doc::Document& document, const Node& node,
   if (!clips && depth < kMaxGeometryDepth) {
     const auto* section = node.as<doc::NodeKind::Section>();
     if (section && section->contents_hidden) return b;
-    for (doc::NodeId id : node.children) {
-      const Node* child = document.node(id);
+    for (const Node* child : child_records(document, node)) {
       if (!child || !child->visible) continue;
       const geom::Bounds cb = local_drawn_bounds(document, *child, depth + 1, zoom, text);
       b = b.united(geom::transformed_rect_bounds(child->transform, cb));

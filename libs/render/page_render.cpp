@@ -15,6 +15,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "render/backdrop_readers_p.hpp"
+#include "render/child_records_p.hpp"
 #include "render/draw.hpp"
 #include "render/geometry.hpp"
 #include "render/raster.hpp"
@@ -132,8 +133,8 @@ std::vector<BackdropReader> backdrop_readers(const doc::Document& document, doc:
     add(*node, parent);
     return readers;
   }
-  for (doc::NodeId id : page_node->children) {
-    if (const doc::Node* child = document.node(id)) add(*child, view);
+  for (const doc::Node* child : child_records(document, *page_node)) {
+    if (child) add(*child, view);
   }
   return readers;
 }
@@ -365,10 +366,7 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
   }
   // Every tile walks the page's children: they are looked up once for all.
   std::vector<const doc::Node*> page_kids;
-  if (const doc::Node* page_node = document.node(page)) {
-    page_kids.reserve(page_node->children.size());
-    for (doc::NodeId id : page_node->children) page_kids.push_back(document.node(id));
-  }
+  if (const doc::Node* page_node = document.node(page)) page_kids = child_records(document, *page_node);
   std::vector<BandResult> parts(tiles.size());
   // One task per tile: tiles are few and long, so none may be grouped.
   tbb::parallel_for(
