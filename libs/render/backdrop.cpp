@@ -49,7 +49,7 @@ void blend_through_mask(PixelBuffer& below, const PixelBuffer& region, const Cov
 
 // Separable box filter of radius t, horizontal then vertical: the sum of the
 // values inside the image divided by 2t + 1.
-void box_smooth(std::vector<float>& values, std::uint32_t w, std::uint32_t h, std::uint32_t t) {
+void box_smooth(float* values, std::uint32_t w, std::uint32_t h, std::uint32_t t) {
   const float divisor = static_cast<float>(2 * t + 1);
   // A sliding sum, kept in double so that it does not drift along a line.
   auto run = [&](std::vector<float>& line, std::size_t start, std::size_t count, std::size_t stride) {
@@ -78,9 +78,9 @@ void box_smooth(std::vector<float>& values, std::uint32_t w, std::uint32_t h, st
     for (std::uint32_t y = 0; y <= std::min(h - 1, t); ++y)
       for (std::size_t x = x0; x < x1; ++x) sums[x - x0] += values[std::size_t{y} * w + x];
     for (std::uint32_t y = 0; y < h; ++y) {
-      float* row = values.data() + std::size_t{y} * w;
+      float* row = values + std::size_t{y} * w;
       std::copy_n(row + x0, span, kept.data() + (y % (t + 1)) * span);
-      const float* entering = y + t + 1 < h ? values.data() + std::size_t{y + t + 1} * w + x0 : nullptr;
+      const float* entering = y + t + 1 < h ? values + std::size_t{y + t + 1} * w + x0 : nullptr;
       const float* leaving = y >= t ? kept.data() + ((y - t) % (t + 1)) * span : nullptr;
       for (std::size_t i = 0; i < span; ++i) {
         row[x0 + i] = static_cast<float>(sums[i]) / divisor;
@@ -263,11 +263,13 @@ void distance_transform_1d(const double* f, double* d, std::size_t n, std::vecto
 FloatField distance_field(const PixelBuffer& mask) {
   const std::uint32_t w = mask.width;
   const std::uint32_t h = mask.height;
-  std::vector<double> grid(std::size_t{w} * h);
+  // Every value is written before it is read.
+  const std::size_t cells = std::size_t{w} * h;
+  const auto grid = std::make_unique_for_overwrite<double[]>(cells);
   for_each_row_piece(w, h, [&](std::size_t first, std::size_t last) {
     for (std::size_t i = first * w; i < last * w; ++i) grid[i] = mask.pixels[i * 4 + 3] >= 128 ? kFar : 0;
   });
-  const std::size_t work = grid.size();
+  const std::size_t work = cells;
   for_each_piece(w, work, 16, [&](std::size_t x0, std::size_t x1) {
     std::vector<double> in(h);
     std::vector<double> out(h);
@@ -279,13 +281,13 @@ FloatField distance_field(const PixelBuffer& mask) {
       for (std::uint32_t y = 0; y < h; ++y) grid[std::size_t{y} * w + x] = out[y];
     }
   });
-  FloatField field{w, h, std::vector<float>(grid.size(), 0)};
+  FloatField field{w, h, std::vector<float>(cells, 0)};
   for_each_piece(h, work, 4, [&](std::size_t first, std::size_t last) {
     std::vector<double> out(w);
     std::vector<std::size_t> v;
     std::vector<double> z;
     for (std::size_t y = first; y < last; ++y) {
-      double* row = grid.data() + y * w;
+      double* row = grid.get() + y * w;
       distance_transform_1d(row, out.data(), w, v, z);
       float* values = field.values.data() + y * w;
       for (std::uint32_t x = 0; x < w; ++x) {
@@ -339,8 +341,9 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   const std::uint32_t H = mask->height;
 
   // The inward normal: the smoothed gradient of the distance.
-  std::vector<float> gx(distance.values.size(), 0);
-  std::vector<float> gy(distance.values.size(), 0);
+  const std::size_t cells = distance.values.size();
+  const auto gx = zeroed_values<float>(cells);
+  const auto gy = zeroed_values<float>(cells);
   if (W >= 3 && H >= 3) {
     for_each_row_piece(W, H - 2, [&](std::size_t first, std::size_t last) {
       for (std::size_t y = first + 1; y < last + 1; ++y) {
@@ -354,8 +357,8 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   }
   const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
   for (int round = 0; round < 2; ++round) {
-    box_smooth(gx, W, H, t);
-    box_smooth(gy, W, H, t);
+    box_smooth(gx.get(), W, H, t);
+    box_smooth(gy.get(), W, H, t);
   }
 
   PixelBuffer frosted = backdrop;

@@ -48,34 +48,31 @@ void transpose_4x4(const std::uint8_t* in, std::uint8_t* out, std::uint32_t widt
 }
 
 // Rows become columns, in tiles so that both sides stay in the cache; whole
-// blocks of 4 × 4 pixels at once, the rest one by one.
+// blocks of 4 × 4 pixels at once, the rest one by one. On the calling
+// thread.
 void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height) {
   constexpr std::uint32_t kTile = 32;
-  const std::size_t bands = (std::size_t{height} + kTile - 1) / kTile;
-  for_each_piece(bands, std::size_t{width} * height, 1, [&](std::size_t first, std::size_t last) {
-    for (std::size_t band = first; band < last; ++band) {
-      const auto y0 = static_cast<std::uint32_t>(band * kTile);
-      const std::uint32_t y1 = std::min(height, y0 + kTile);
-      for (std::uint32_t x0 = 0; x0 < width; x0 += kTile) {
-        const std::uint32_t x1 = std::min(width, x0 + kTile);
-        std::uint32_t y = y0;
-        for (; y + 4 <= y1; y += 4) {
-          std::uint32_t x = x0;
-          for (; x + 4 <= x1; x += 4) transpose_4x4(in, out, width, height, x, y);
-          for (std::uint32_t r = y; r < y + 4; ++r) {
-            const std::uint8_t* row = in + std::size_t{r} * width * 4;
-            for (std::uint32_t c = x; c < x1; ++c)
-              std::memcpy(out + (std::size_t{c} * height + r) * 4, row + std::size_t{c} * 4, 4);
-          }
-        }
-        for (; y < y1; ++y) {
-          const std::uint8_t* row = in + std::size_t{y} * width * 4;
-          for (std::uint32_t x = x0; x < x1; ++x)
-            std::memcpy(out + (std::size_t{x} * height + y) * 4, row + std::size_t{x} * 4, 4);
+  for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
+    const std::uint32_t y1 = std::min(height, y0 + kTile);
+    for (std::uint32_t x0 = 0; x0 < width; x0 += kTile) {
+      const std::uint32_t x1 = std::min(width, x0 + kTile);
+      std::uint32_t y = y0;
+      for (; y + 4 <= y1; y += 4) {
+        std::uint32_t x = x0;
+        for (; x + 4 <= x1; x += 4) transpose_4x4(in, out, width, height, x, y);
+        for (std::uint32_t r = y; r < y + 4; ++r) {
+          const std::uint8_t* row = in + std::size_t{r} * width * 4;
+          for (std::uint32_t c = x; c < x1; ++c)
+            std::memcpy(out + (std::size_t{c} * height + r) * 4, row + std::size_t{c} * 4, 4);
         }
       }
+      for (; y < y1; ++y) {
+        const std::uint8_t* row = in + std::size_t{y} * width * 4;
+        for (std::uint32_t x = x0; x < x1; ++x)
+          std::memcpy(out + (std::size_t{x} * height + y) * 4, row + std::size_t{x} * 4, 4);
+      }
     }
-  });
+  }
 }
 
 // Every pixel takes the shadow colour at its alpha: A = alpha × colour
@@ -236,6 +233,31 @@ class BlurLease {
   BlurImages& images_;
 };
 
+// The rows a piece of the passes along the rows turns into columns at once.
+constexpr std::size_t kRowBlock = 64;
+// Pieces of at least 32 rows (or columns) keep the passes' inner loops two
+// vectors long, and still give a layer of a few hundred pixels a piece for
+// most threads of the pool.
+constexpr std::size_t kLeastPassPiece = 32;
+
+// A piece's own stores for a block of rows turned into columns, kept per
+// thread: a piece waits for nothing on the pool, so no other piece runs on
+// its thread meanwhile. Stores over 16 MiB are not kept.
+struct PassScratch {
+  std::vector<std::uint8_t> one;
+  std::vector<std::uint8_t> two;
+  std::vector<std::int32_t> sum;
+  std::vector<std::uint8_t> zero;
+  void release_large() {
+    if (one.capacity() > kKeptBlurBytes) one = {};
+    if (two.capacity() > kKeptBlurBytes) two = {};
+  }
+};
+PassScratch& pass_scratch() {
+  thread_local PassScratch scratch;
+  return scratch;
+}
+
 }  // namespace
 
 void blur(PixelBuffer& buffer, double sigma) {
@@ -247,28 +269,42 @@ void blur(PixelBuffer& buffer, double sigma) {
   BlurLease lease(buffer.pixels.size());
   std::vector<std::uint8_t>& a = lease.a();
   std::vector<std::uint8_t>& b = lease.b();
-  // Three passes along the rows (down the columns of the transposed image),
-  // then three down the columns; each reads the previous result. A column
-  // reads only itself, so pieces of columns go through all three passes on
-  // their own, from `a` to `b` and back: the result is in `b`.
-  auto passes = [&](std::uint32_t pw, std::uint32_t ph) {
-    const std::size_t stride = std::size_t{pw} * 4;
-    // Pieces of at least 64 columns keep the inner loops long.
-    const std::size_t grain = std::max<std::size_t>(64, pw / 32);
-    for_each_piece(pw, std::size_t{pw} * ph, grain, [&](std::size_t x0, std::size_t x1) {
-      std::vector<std::int32_t> sum;
-      std::vector<std::uint8_t> zero;
-      const std::size_t offset = x0 * 4;
-      const std::size_t span = (x1 - x0) * 4;
-      box_pass_down(a.data() + offset, b.data() + offset, stride, span, ph, radii[0], sum, zero);
-      box_pass_down(b.data() + offset, a.data() + offset, stride, span, ph, radii[1], sum, zero);
-      box_pass_down(a.data() + offset, b.data() + offset, stride, span, ph, radii[2], sum, zero);
-    });
-  };
-  transpose(buffer.pixels.data(), a.data(), w, h);
-  passes(h, w);
-  transpose(b.data(), a.data(), h, w);
-  passes(w, h);
+  // Three passes along the rows, then three down the columns; each reads
+  // the previous result. A row reads only itself: a block of rows is turned
+  // into columns on its own, goes through the three passes down them (which
+  // vectorises) and is turned back into rows of `a`, all in a piece's own
+  // store that stays in the cache. A column too reads only itself, so
+  // pieces of columns go through the last three passes on their own, from
+  // `a` to `b` and back: the result is in `b`.
+  const std::size_t pixels = std::size_t{w} * h;
+  for_each_piece(h, pixels, kLeastPassPiece, [&](std::size_t first, std::size_t last) {
+    PassScratch& scratch = pass_scratch();
+    for (std::size_t y0 = first; y0 < last; y0 += kRowBlock) {
+      const auto rows = static_cast<std::uint32_t>(std::min<std::size_t>(kRowBlock, last - y0));
+      const std::size_t bytes = std::size_t{rows} * w * 4;
+      scratch.one.resize(bytes);
+      scratch.two.resize(bytes);
+      std::uint8_t* one = scratch.one.data();
+      std::uint8_t* two = scratch.two.data();
+      transpose(buffer.pixels.data() + y0 * w * 4, one, w, rows);
+      const std::size_t span = std::size_t{rows} * 4;
+      box_pass_down(one, two, span, span, w, radii[0], scratch.sum, scratch.zero);
+      box_pass_down(two, one, span, span, w, radii[1], scratch.sum, scratch.zero);
+      box_pass_down(one, two, span, span, w, radii[2], scratch.sum, scratch.zero);
+      transpose(two, a.data() + y0 * w * 4, rows, w);
+    }
+    scratch.release_large();
+  });
+  const std::size_t stride = std::size_t{w} * 4;
+  for_each_piece(w, pixels, kLeastPassPiece, [&](std::size_t x0, std::size_t x1) {
+    std::vector<std::int32_t> sum;
+    std::vector<std::uint8_t> zero;
+    const std::size_t offset = x0 * 4;
+    const std::size_t span = (x1 - x0) * 4;
+    box_pass_down(a.data() + offset, b.data() + offset, stride, span, h, radii[0], sum, zero);
+    box_pass_down(b.data() + offset, a.data() + offset, stride, span, h, radii[1], sum, zero);
+    box_pass_down(a.data() + offset, b.data() + offset, stride, span, h, radii[2], sum, zero);
+  });
   // The result takes the buffer's place; the buffer's old bytes are kept
   // for the next blur.
   buffer.pixels.swap(b);
@@ -304,8 +340,10 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
   const std::uint32_t h = buffer.height;
   const std::size_t count = levels.size();
   // Per pixel: the lower level and the weight of the upper one.
-  std::vector<std::uint8_t> level_of(std::size_t{w} * h);
-  std::vector<std::uint8_t> upper_weight(std::size_t{w} * h);
+  // Written for every pixel before it is read (and not at all for one
+  // level).
+  const auto level_of = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{w} * h);
+  const auto upper_weight = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{w} * h);
   struct Box {
     std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0, x1 = -1, y1 = -1;
     void add(std::int64_t x, std::int64_t y) {
@@ -352,7 +390,7 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
     }
   });
 
-  std::vector<std::uint32_t> accumulator(buffer.pixels.size(), 0);
+  const auto accumulator = zeroed_values<std::uint32_t>(buffer.pixels.size());
   for (std::size_t l = 0; l < count; ++l) {
     const Box& box = boxes[l];
     if (box.empty()) continue;

@@ -7,7 +7,10 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 
 namespace sketvane::render {
 
@@ -25,6 +28,18 @@ void for_each_piece(std::size_t count, std::size_t pixels, std::size_t grain, co
   }
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, grain),
                     [&](const tbb::blocked_range<std::size_t>& range) { fn(range.begin(), range.end()); });
+}
+
+// `count` zeros, cleared in pieces on the pool: a large working image is
+// not cleared by one thread while the others wait.
+template <class T>
+std::unique_ptr<T[]> zeroed_values(std::size_t count) {
+  auto values = std::make_unique_for_overwrite<T[]>(count);
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  for_each_piece((count + kPiece - 1) / kPiece, count, 1, [&](std::size_t first, std::size_t last) {
+    std::memset(values.get() + first * kPiece, 0, (std::min(last * kPiece, count) - first * kPiece) * sizeof(T));
+  });
+  return values;
 }
 
 // The rows of a width × height image, a few at a time.
