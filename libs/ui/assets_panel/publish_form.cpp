@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "base/utf8.hpp"
-#include "engine/components/component_rules.hpp"
 #include "engine/core/library_cache.hpp"
 #include "engine/core/library_fetch.hpp"
 #include "engine/core/server_requests.hpp"
+#include "engine/library/library_copies.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/assets_panel/asset_listing.hpp"
@@ -71,23 +71,12 @@ std::size_t array_length(const json::Value& v, std::string_view key) {
   return m && m->is_array() ? m->as_array().size() : 0;
 }
 
-bool hidden_name(std::string_view name) { return !name.empty() && (name.front() == '.' || name.front() == '_'); }
-
 // The first of `list` whose id or name is `key`.
 template <class List>
 auto first_by_id_or_name(const List& list, std::string_view key) -> decltype(&list.front()) {
   for (const auto& e : list)
     if (e.id == key || e.name == key) return &e;
   return nullptr;
-}
-
-// Whether the last publish leaves the asset offered: not listed, listed as
-// published, or held back only by a name that began with "." or "_".
-template <class Entries, class Key>
-bool still_offered(const Entries& entries, const Key& id) {
-  for (const auto& e : entries)
-    if (e.id == id) return e.published || hidden_name(e.name);
-  return true;
 }
 
 // The offer of the document it was worked out for: a frame of the view
@@ -299,40 +288,16 @@ void add_library(EditorApp& app, ImGuiContext* ctx, const std::string& path, boo
 }  // namespace
 
 PublishOffer publish_offer(const doc::Document& document) {
-  PublishOffer out;
-  for (doc::NodeId id : collect_components(document)) {
-    const doc::Node* node = document.node(id);
-    // One inside another component travels with it.
-    if (node && node->parent && engine::inside_component(document, *node->parent)) continue;
-    out.components.push_back(id);
-  }
-  std::ranges::sort(out.components);
-  const doc::Libraries& libraries = *document.libraries;
-  for (const doc::Style& s : document.styles)
-    if (!doc::imported_record_by_local(libraries.styles, s.id)) out.styles.push_back(s.id);
-  for (const doc::Collection& c : document.variables.collections)
-    if (!doc::imported_record_by_local(libraries.collections, c.id)) out.collections.push_back(c.id);
-
-  const doc::LibraryManifest* last = document.published_library ? &document.published_library->manifest : nullptr;
-  for (doc::NodeId id : out.components) {
-    const doc::Node* node = document.node(id);
-    if (!node || hidden_name(node->name)) continue;
-    if (last && !still_offered(last->components, std::uint64_t{id})) continue;
-    out.default_components.push_back(id);
-  }
-  for (const std::string& id : out.styles) {
-    const doc::Style* style = first_by_id_or_name(document.styles, id);
-    if (!style || hidden_name(style->name)) continue;
-    if (last && !still_offered(last->styles, id)) continue;
-    out.default_styles.push_back(id);
-  }
-  for (const std::string& id : out.collections) {
-    const doc::Collection* collection = first_by_id_or_name(document.variables.collections, id);
-    if (!collection || hidden_name(collection->name)) continue;
-    if (last && !still_offered(last->collections, id)) continue;
-    out.default_collections.push_back(id);
-  }
-  return out;
+  // The engine's rule, so that the form offers and ticks exactly what
+  // "library.publish" takes without an include list.
+  engine::PublishCandidates all = engine::library_contents(document);
+  engine::PublishSelection ticked = engine::default_publish_selection(document, document.published_library.get());
+  return PublishOffer{.components = std::move(all.components),
+                      .styles = std::move(all.styles),
+                      .collections = std::move(all.collections),
+                      .default_components = std::move(ticked.components),
+                      .default_styles = std::move(ticked.styles),
+                      .default_collections = std::move(ticked.collections)};
 }
 
 bool publish_check_row(PublishFormState& state, std::string_view key, bool by_default, std::string_view name) {

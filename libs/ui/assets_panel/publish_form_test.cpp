@@ -228,6 +228,25 @@ TEST_F(PublishFormFrames, TheLastPublishKeepsWhatItLeftOutUnlessOnlyItsNameDid) 
   EXPECT_FALSE(shows("Publish"));
 }
 
+// What came from other libraries is not this file's to publish: the form
+// offers what "library.publish" would take, a component copy on the
+// hidden store page left out.
+TEST_F(PublishFormFrames, TheFormOffersWhatTheEngineWouldPublish) {
+  doc::Document d("Uses Kit");
+  const NodeId own = *doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Component), "Own", 0, 0, 10, 10);
+  const NodeId store = doc::library_components_page(d).value();
+  const NodeId copy =
+      *doc::insert_new_node(d, store, doc::NodeKind::of_type(NodeType::Component), "Button", 0, 0, 10, 10);
+  d.libraries.make_mut().components = {{.library = "kit1", .key = 2, .root = copy, .version = 1, .ids = {{2, copy}}}};
+  use(std::move(d));
+  const PublishOffer offer = publish_offer(*app->engine.tabs[0].document);
+  EXPECT_EQ(offer.components, (std::vector<NodeId>{own}));
+  EXPECT_EQ(offer.default_components, (std::vector<NodeId>{own}));
+  frame();
+  EXPECT_TRUE(node("Own", A11yRole::Button));
+  EXPECT_FALSE(node("Button", A11yRole::Button));
+}
+
 // Whichever button the file's state shows, nothing ticked disables it and
 // a click on it sends nothing.
 TEST_F(PublishFormFrames, NothingTickedDisablesEveryPublishButton) {
