@@ -2,17 +2,20 @@
 // sessions. The first byte picks the reader:
 // - 0: a library answer in its wire form; a decoded answer encodes to the
 //   same bytes, and its text in a message stays short whatever it holds;
-// - 1: a join code, an invite link, a server address and its comparison key.
+// - 1: a join code, an invite link, a server address and its comparison key;
+//   a server address or file invite that reads writes a form that reads back
+//   to it.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "collab_net/library_answer_wire.hpp"
-#include "collab_net/server_channel.hpp"
+#include "collab_net/server_address.hpp"
 #include "engine/collab/collab_ops.hpp"
 #include "engine/collab/join_codes.hpp"
 #include "engine/core/library_texts.hpp"
@@ -52,7 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto invite = engine::parse_invite_query(text)) SKETVANE_FUZZ_CHECK(invite->port != 0);
   const std::string key = engine::server_address_key(text);
   SKETVANE_FUZZ_CHECK(key.size() <= text.size());
-  (void)net::parse_server_endpoint(text);
+  // A parsed address writes a URL that reads back to it, and names itself
+  // in messages without its query (where a key would be).
+  if (auto server = net::parse_server_address(text)) {
+    auto again = net::parse_server_address(net::url_form(*server));
+    SKETVANE_FUZZ_CHECK(again.has_value() && again->address == server->address && again->path == server->path &&
+                        again->secure == server->secure);
+    SKETVANE_FUZZ_CHECK(net::address_text(*server).find('?') == std::string::npos);
+  }
+  if (auto invite = net::parse_invite_link(text); invite && !invite->code) {
+    auto again = net::parse_invite_link(net::format_invite_link(*invite));
+    SKETVANE_FUZZ_CHECK(again.has_value() && *again == *invite);
+  }
   (void)engine::share_record_for_link(text);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
 #include "cli_test_program.hpp"
+#include "collab_net/team_server_test_support.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/library/library_test_support.hpp"
 #include "engine/core/registry.hpp"
@@ -85,6 +86,40 @@ TEST_F(LibraryProgram, AddListSaveAndRemoveAcrossRuns) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(text(result(lines[0])), R"({"removed":"kit1"})");
   EXPECT_EQ(text(result(lines[1])), R"({"libraries":[],"published":null})");
+}
+
+// A team library on a server: the link is added like a file's path, its
+// library comes over the library channel, and the list shows its assets.
+TEST_F(LibraryProgram, AServerLinksLibraryIsAddedAndListedWithItsAssets) {
+  collab_net::testing::FakeTeamServer server;
+  server.put_library("kit", 2, engine::testing::library_pack(engine::testing::kit_publication()));
+  const std::string link = server.library_link("kit");
+  write("add.jsonl",
+        "{\"command\":\"library.add\",\"params\":{\"path\":\"" + link + "\"}}\n"
+        "{\"command\":\"library.list\",\"params\":{\"assets\":true}}\n");
+  auto added = run({"run", "add.jsonl", "--out", "uses.sketvane"});
+  ASSERT_EQ(added.status, 0) << added.out << added.err;
+  std::vector<Value> lines = results(added);
+  ASSERT_EQ(lines.size(), 2u) << added.out;
+  EXPECT_EQ(text(*result(lines[0]).find("components")),
+            R"([{"id":2,"name":"Button","set":false,"version":1},{"id":4,"name":"Toggle","set":true,"version":2}])");
+  const Value& listed = result(lines[1]).find("libraries")->as_array()[0];
+  EXPECT_EQ(listed.find("id")->as_string(), "kit1");
+  EXPECT_EQ(text(*listed.find("server")), "true");
+  EXPECT_EQ(listed.find("version")->as_u64(), 2u);
+  EXPECT_EQ(text(*listed.find("components")), text(*result(lines[0]).find("components")));
+  EXPECT_EQ(listed.find("styles")->as_array().size(), 1u);
+  // Log lines never show the link's token.
+  EXPECT_EQ(added.err.find(collab_net::testing::FakeTeamServer::kToken), std::string::npos) << added.err;
+
+  // One library connection: its hello named the link's file and token.
+  const auto messages = server.messages();
+  ASSERT_GE(messages.size(), 2u);
+  const auto* hello = std::get_if<collab::ClientMessage::LibraryHello>(&messages[0].second.value);
+  ASSERT_NE(hello, nullptr);
+  EXPECT_EQ(hello->file, "kit");
+  EXPECT_EQ(hello->token, collab_net::testing::FakeTeamServer::kToken);
+  EXPECT_TRUE(std::holds_alternative<collab::ClientMessage::Library>(messages[1].second.value));
 }
 
 TEST_F(LibraryProgram, UpdatesOfCopiesAndRemovingDropsTheUnusedOnes) {

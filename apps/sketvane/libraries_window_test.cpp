@@ -77,10 +77,10 @@ class LibrariesWindowTest : public PanelWindowTest {
   }
 
 
-  // The library file "Icons" (id "icons1") at `version`: the components
-  // Star (orange) and Heart (blue), Star's entry at version `star`, and
-  // the paint style Accent (green).
-  fs::path icons_file(std::uint64_t version = 1, std::uint64_t star = 1) {
+  // The library "Icons" (id "icons1") at `version`: the components Star
+  // (orange) and Heart (blue), Star's entry at version `star`, and the
+  // paint style Accent (green).
+  doc::PublishedLibrary icons(std::uint64_t version = 1, std::uint64_t star = 1) {
     doc::Document design("Icons");
     const auto component = [&](std::string_view name, double x, std::string_view colour) {
       const doc::NodeId id =
@@ -100,8 +100,12 @@ class LibrariesWindowTest : public PanelWindowTest {
     library.manifest.components = {{.id = star_id, .name = "Star", .set = false, .version = star, .published = true},
                                    {.id = heart_id, .name = "Heart", .set = false, .version = 1, .published = true}};
     library.manifest.styles = {{.id = "S:1", .name = "Accent", .type = "paint", .version = 1, .published = true}};
+    return library;
+  }
+  // The same, as a library file beside the design.
+  fs::path icons_file(std::uint64_t version = 1, std::uint64_t star = 1) {
     const fs::path file = scratch_.path / "Icons.sketvane";
-    engine::testing::write_library_file(file.string(), library);
+    engine::testing::write_library_file(file.string(), icons(version, star));
     return file;
   }
   // The library file "Kit" of the engine's library tests.
@@ -152,6 +156,17 @@ class LibrariesWindowTest : public PanelWindowTest {
     frames(4);
   }
   void press(std::string_view role, std::string_view label) { click(wait_for(role, label).centre()); }
+  // The row of the library "Icons" says what it holds, and its section in
+  // the assets shows its components and style.
+  void expect_icons_row_and_section() {
+    const Widget row = wait_for("listItem", "Icons");
+    EXPECT_EQ(json::to_string(member(row.node, "value")), R"("Version 1 · 2 components · 1 style · 0 variables")");
+    press("button", "Back to assets");
+    (void)wait_for("heading", "Icons");
+    (void)wait_for("button", "Star");
+    (void)wait_for("button", "Heart");
+    (void)wait_for("listItem", "Accent");
+  }
   std::string left_tab() { return std::string(member(inspect(), "leftTab").if_string().value_or("")); }
 };
 
@@ -207,39 +222,57 @@ TEST_F(LibrariesWindowTest, PublishingFromTheFormPublishesAndSaves) {
   (void)wait_for("button", "Publish changes");
 }
 
-// What a request to a team server ends in where the program carries no
-// message forms for team servers.
-constexpr std::string_view kNoTeamServerForms = "this program can't talk to team servers";
+constexpr std::string_view kNoLibraries =
+    "No libraries yet. Add a .sketvane file that was published as a library, or paste a team library's link.";
 
 // A pasted team-server link is asked for in the background: the view says
-// so and offers Cancel, which forgets the request; the file gets no
-// library.
+// so and offers Cancel, which forgets the request; the answer that comes
+// after it changes nothing, and the file gets no library.
 TEST_F(LibrariesWindowTest, APastedServerLinkWaitsWithCancel) {
-  collab_net::testing::FakeTeamServer server(collab_net::testing::Behaviour::NoAnswer);
+  collab_net::testing::FakeTeamServer server;
+  server.put_library("lib1", 1, engine::testing::library_pack(icons()));
+  server.hold_answers();
   exec("file.new");
   exec("libraries.open");
-  const std::string none = "No libraries yet. Add a .sketvane file that was published as a library, or paste a team "
-                           "library's link.";
-  (void)wait_for("status", none);
-  type_into(wait_for("button", "Paste a team library link (a view link)"), server.address());
-  if (!built("library.add")) {
-    (void)wait_for("status", "This action isn't available in this build yet: library.add");
-    return;
-  }
-  // The request waits for the server only where the program can send it:
-  // a build without the team servers' message forms fails it at once.
-  for (int i = 0; i < kPanelFrames && !find("status", "Fetching from the server…"); ++i) {
-    if (member(inspect(), "lastError").if_string() == std::optional<std::string_view>(kNoTeamServerForms))
-      GTEST_SKIP() << kNoTeamServerForms;
-    frames(1);
-  }
-  (void)wait_for("status", "Fetching from the server…");
+  (void)wait_for("status", kNoLibraries);
+  type_into(wait_for("button", "Paste a team library link (a view link)"), server.library_link());
+  (void)wait_for("status", "Fetching from the server\u2026");
+  // The fetch has reached the server, which holds its answer.
+  for (int i = 0; i < kPanelFrames && server.waiting() == 0; ++i) frames(1);
+  ASSERT_EQ(server.waiting(), 1);
   press("button", "Cancel");
-  for (int i = 0; i < kPanelFrames && find("status", "Fetching from the server…"); ++i) frames(1);
-  EXPECT_FALSE(find("status", "Fetching from the server…"));
+  for (int i = 0; i < kPanelFrames && find("status", "Fetching from the server\u2026"); ++i) frames(1);
+  EXPECT_FALSE(find("status", "Fetching from the server\u2026"));
   EXPECT_FALSE(find("button", "Cancel"));
-  EXPECT_TRUE(find("status", none));
-  EXPECT_GE(server.connections(), 1);
+
+  // The late answer arrives and is dropped.
+  server.release_answers();
+  for (int i = 0; i < kPanelFrames && server.waiting() > 0; ++i) frames(1);
+  frames(kPanelFrames / 4);
+  EXPECT_TRUE(find("status", kNoLibraries));
+  EXPECT_FALSE(find("listItem", "Icons"));
+  EXPECT_EQ(json::to_string(member(exec("library.list"), "libraries")), "[]");
+}
+
+// A pasted team-server link of a library the server keeps: the library
+// arrives over the library channel, its row says what it holds and its
+// section shows in the assets.
+TEST_F(LibrariesWindowTest, APastedServerLinksLibraryArrivesWithItsSection) {
+  collab_net::testing::FakeTeamServer server;
+  server.put_library("lib1", 1, engine::testing::library_pack(icons()));
+  exec("file.new");
+  exec("libraries.open");
+  type_into(wait_for("button", "Paste a team library link (a view link)"), "  " + server.library_link() + "  ");
+  (void)wait_for("status", "Added the library \"Icons\"");
+  expect_icons_row_and_section();
+  // It went over one library connection, opened with the link's file and
+  // token.
+  const auto messages = server.messages();
+  ASSERT_GE(messages.size(), 2u);
+  const auto* hello = std::get_if<collab::ClientMessage::LibraryHello>(&messages[0].second.value);
+  ASSERT_NE(hello, nullptr);
+  EXPECT_EQ(hello->file, "lib1");
+  EXPECT_EQ(hello->token, collab_net::testing::FakeTeamServer::kToken);
 }
 
 // With a second file published as a library: its
@@ -251,18 +284,11 @@ TEST_F(LibrariesWindowTest, ALibraryAddedByItsPathShowsItsSection) {
   exec("libraries.open");
   add_by_link(icons);
   (void)wait_for("status", "Added the library \"Icons\"");
-  const Widget row = wait_for("listItem", "Icons");
-  EXPECT_EQ(json::to_string(member(row.node, "value")), R"("Version 1 · 2 components · 1 style · 0 variables")");
-  press("button", "Back to assets");
-  (void)wait_for("heading", "Icons");
-  (void)wait_for("button", "Star");
-  (void)wait_for("button", "Heart");
-  (void)wait_for("listItem", "Accent");
+  expect_icons_row_and_section();
 
   press("button", "Libraries");
   press("button", "Remove library from this file");
-  (void)wait_for("status", "No libraries yet. Add a .sketvane file that was published as a library, or paste a team "
-                           "library's link.");
+  (void)wait_for("status", kNoLibraries);
   EXPECT_FALSE(find("listItem", "Icons"));
 }
 

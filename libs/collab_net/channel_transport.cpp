@@ -1,14 +1,14 @@
 #include "collab_net/channel_transport_p.hpp"
 
-#include <boost/asio/connect.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
+
+#include <vector>
 
 namespace sketvane::collab_net {
 
@@ -18,18 +18,17 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 struct Transport::Impl {
-  explicit Impl(asio::any_io_executor ex) : executor(ex), resolver(ex), socket(ex), timer(ex) {}
+  explicit Impl(asio::any_io_executor ex) : executor(ex), socket(ex) {}
 
   tcp::socket& lowest() { return tls ? tls->next_layer() : socket; }
 
   asio::any_io_executor executor;
-  tcp::resolver resolver;
+  std::vector<tcp::endpoint> resolved;
   // The connection without TLS; with TLS the stream owns its own socket.
   tcp::socket socket;
   std::optional<asio::ssl::context> tls_context;
   std::optional<beast::ssl_stream<tcp::socket>> tls;
-  asio::steady_timer timer;
-  bool timed_out = false;
+  std::string tls_host;
 };
 
 Transport::Transport(executor_type executor) : impl_(std::make_unique<Impl>(executor)) {}
@@ -39,8 +38,8 @@ Transport& Transport::operator=(Transport&&) noexcept = default;
 
 Transport::executor_type Transport::get_executor() noexcept { return impl_->executor; }
 
-std::optional<std::string> Transport::prepare(const ServerEndpoint& endpoint) {
-  if (!endpoint.secure) return std::nullopt;
+std::optional<std::string> Transport::prepare(const std::string& host, bool secure) {
+  if (!secure) return std::nullopt;
   Impl& s = *impl_;
   error_code ec;
   s.tls_context.emplace(asio::ssl::context::tls_client);
@@ -50,51 +49,61 @@ std::optional<std::string> Transport::prepare(const ServerEndpoint& endpoint) {
   SSL_CTX_set_min_proto_version(s.tls_context->native_handle(), TLS1_2_VERSION);
   s.tls_context->set_verify_mode(asio::ssl::verify_peer, ec);
   if (ec) return "the server's certificate can't be checked: " + ec.message();
-  s.tls.emplace(s.executor, *s.tls_context);
-  // The name goes out for servers that host several names; an address
-  // literal is not a name and is left out.
-  asio::ip::make_address(endpoint.host, ec);
-  if (ec && !SSL_set_tlsext_host_name(s.tls->native_handle(), endpoint.host.c_str()))
-    return std::string("the server's name can't be sent for TLS");
-  s.tls->set_verify_callback(asio::ssl::host_name_verification(endpoint.host), ec);
-  if (ec) return "the server's certificate can't be checked: " + ec.message();
+  s.tls_host = host;
   return std::nullopt;
 }
 
-void Transport::async_open(const ServerEndpoint& endpoint, std::chrono::milliseconds timeout, Done done) {
+std::optional<std::string> Transport::resolve(const std::string& host, const std::string& port) {
+  tcp::resolver resolver(impl_->executor);
+  error_code ec;
+  const auto found = resolver.resolve(host, port, ec);
+  if (ec) return ec.message();
+  impl_->resolved.clear();
+  for (const auto& entry : found) impl_->resolved.push_back(entry.endpoint());
+  return std::nullopt;
+}
+
+std::size_t Transport::resolved_count() const { return impl_->resolved.size(); }
+
+std::string Transport::resolved_text(std::size_t i) const {
+  const tcp::endpoint& e = impl_->resolved.at(i);
+  const std::string ip = e.address().to_string();
+  return (e.address().is_v6() ? "[" + ip + "]" : ip) + ":" + std::to_string(e.port());
+}
+
+void Transport::async_connect(std::size_t i, Done done) {
   Impl* s = impl_.get();
-  s->timed_out = false;
-  s->timer.expires_after(timeout);
-  s->timer.async_wait([s](error_code ec) {
-    if (ec) return;
-    s->timed_out = true;
-    s->resolver.cancel();
-    error_code ignored;
-    s->lowest().close(ignored);
-  });
-  // Every step ends here: the time-out wins over the error it caused.
-  auto finish = [s](Done& done, error_code ec) {
-    s->timer.cancel();
-    if (s->timed_out) ec = beast::error::timeout;
+  // A failed try leaves a socket that can't be used again.
+  s->tls.reset();
+  error_code ignored;
+  s->socket.close(ignored);
+  s->socket = tcp::socket(s->executor);
+  if (s->tls_context) {
+    s->tls.emplace(s->executor, *s->tls_context);
+    // The name goes out for servers that host several names; an address
+    // literal is not a name and is left out.
+    asio::ip::make_address(s->tls_host, ignored);
+    if (ignored) SSL_set_tlsext_host_name(s->tls->native_handle(), s->tls_host.c_str());
+    s->tls->set_verify_callback(asio::ssl::host_name_verification(s->tls_host), ignored);
+  }
+  s->lowest().async_connect(s->resolved.at(i), [s, done = std::move(done)](error_code ec) mutable {
+    if (!ec) {
+      error_code ignored;
+      s->lowest().set_option(tcp::no_delay(true), ignored);
+    }
     std::move(done)(ec);
-  };
-  s->resolver.async_resolve(
-      endpoint.host, endpoint.port,
-      [s, finish, done = std::move(done)](error_code ec, tcp::resolver::results_type found) mutable {
-        if (ec || s->timed_out) return finish(done, ec);
-        asio::async_connect(s->lowest(), found,
-                            [s, finish, done = std::move(done)](error_code ec, const tcp::endpoint&) mutable {
-                              if (ec || s->timed_out || !s->tls) return finish(done, ec);
-                              s->tls->async_handshake(asio::ssl::stream_base::client,
-                                                      [finish, done = std::move(done)](
-                                                          error_code ec) mutable { finish(done, ec); });
-                            });
-      });
+  });
+}
+
+void Transport::async_tls_handshake(Done done) {
+  if (!impl_->tls) {
+    return asio::post(impl_->executor, [done = std::move(done)]() mutable { std::move(done)(error_code{}); });
+  }
+  impl_->tls->async_handshake(asio::ssl::stream_base::client, std::move(done));
 }
 
 void Transport::close() noexcept {
   error_code ignored;
-  impl_->timer.cancel();
   impl_->lowest().close(ignored);
 }
 

@@ -20,7 +20,6 @@
 #include <string>
 #include <utility>
 
-#include "collab_net/server_channel.hpp"
 
 namespace sketvane::collab_net {
 
@@ -42,14 +41,25 @@ class Transport {
 
   executor_type get_executor() noexcept;
 
-  // Sets up TLS for a secure endpoint: the peer's certificate is checked
-  // against the system's trust store and against the endpoint's host name.
+  // Sets up TLS for a secure connection to `host`: the peer's certificate
+  // is checked against the system's trust store and against the host name.
   // The reason when that can't be done.
-  [[nodiscard]] std::optional<std::string> prepare(const ServerEndpoint& endpoint);
+  [[nodiscard]] std::optional<std::string> prepare(const std::string& host, bool secure);
 
-  // Resolves, connects and, when secure, completes the TLS handshake, all
-  // within `timeout` (a longer wait ends in beast::error::timeout).
-  void async_open(const ServerEndpoint& endpoint, std::chrono::milliseconds timeout, Done done);
+  // Asks the system's resolver for the host's addresses; its error text
+  // when it fails.
+  [[nodiscard]] std::optional<std::string> resolve(const std::string& host, const std::string& port);
+  std::size_t resolved_count() const;
+  // One resolved address as a socket address ("192.168.1.20:47900",
+  // "[::1]:80").
+  std::string resolved_text(std::size_t i) const;
+
+  // Connects to the i-th resolved address (on a fresh socket after a failed
+  // try); then turns Nagle's delay off, ignoring a failure.
+  void async_connect(std::size_t i, Done done);
+  // The TLS client handshake on the connected socket; nothing for a plain
+  // connection.
+  void async_tls_handshake(Done done);
 
   // Closes the connection; pending operations end with an error.
   void close() noexcept;

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "base/json/writer.hpp"
-#include "collab_net/library_answer_wire.hpp"
 #include "collab_net/team_server_client.hpp"
 #include "collab_net/team_server_test_support.hpp"
 #include "engine/cmd/library/library_test_support.hpp"
@@ -21,35 +20,21 @@ namespace {
 using base::json::Object;
 using base::json::Value;
 
-// Sends the request's address as its message; reads library answers.
-WireCodec address_codec() {
-  return WireCodec{
-      .encode = [](const engine::ServerRequest& r) -> std::expected<std::vector<std::uint8_t>, std::string> {
-        const std::string a = request_address(r);
-        return std::vector<std::uint8_t>(a.begin(), a.end());
-      },
-      .decode = [](const engine::ServerRequest&, std::span<const std::uint8_t> bytes) -> engine::ServerReply {
-        auto a = decode_library_answer(bytes);
-        if (!a) return std::unexpected("the server's answer couldn't be read: " + a.error());
-        return engine::ServerAnswer{engine::ServerAnswer::Library{std::move(*a)}};
-      },
-  };
-}
-
 TEST(LibraryUsageChannel, TheServersReportBecomesTheCommandsResult) {
-  engine::LibraryServerAnswer usage{engine::LibraryServerAnswer::Usage{.files = {
+  // The server's report, as its library channel answers a usage request.
+  const collab::LibraryAnswer usage{collab::LibraryAnswer::Usage{.files = {
       {.usage = {.file = "Checkout", .components = {{2, 3}, {4, 1}}}, .updated = 17},
       {.usage = {.file = "Settings", .components = {{4, 6}}}, .updated = 18}}}};
-  std::vector<std::uint8_t> wire;
-  encode_library_answer(usage, wire);
-  testing::FakeTeamServer server(testing::Behaviour::Answer, wire);
-  const std::string link = server.address();
+  testing::FakeTeamServer server([&](int, const collab::ClientMessage& m)
+                                     -> std::optional<std::vector<collab::ServerMessage>> {
+    const auto* request = std::get_if<collab::ClientMessage::Library>(&m.value);
+    if (!request || !std::holds_alternative<collab::LibraryRequest::Usage>(request->request.value)) return std::nullopt;
+    return std::vector<collab::ServerMessage>{{collab::ServerMessage::Library{usage}}};
+  });
+  const std::string link = server.library_link();
 
   engine::EngineServices services;
-  services.net = std::make_shared<TeamServerClient>(
-      address_codec(), ChannelSettings{.connect_timeout = std::chrono::milliseconds(5000),
-                                       .total_timeout = std::chrono::milliseconds(10000),
-                                       .max_answer_bytes = 1 << 20});
+  services.net = std::make_shared<TeamServerClient>();
   doc::Document d("Uses Kit");
   d.libraries.make_mut().enabled.push_back({.id = "kit1", .name = "Kit", .path = link, .version = 2});
   engine::Engine engine = engine::Engine::from_document(std::move(d), std::move(services));
@@ -64,8 +49,9 @@ TEST(LibraryUsageChannel, TheServersReportBecomesTheCommandsResult) {
             R"({"files":1,"id":2,"instances":3,"name":"Button"}],)"
             R"("files":[{"instances":4,"name":"Checkout","updated":17},{"instances":6,"name":"Settings","updated":18}],)"
             R"("id":"kit1","instances":10,"name":"Kit"})");
+  // One library connection: the hello, then the usage request.
   EXPECT_EQ(server.connections(), 1);
-  ASSERT_EQ(server.received().size(), 1u);
+  ASSERT_EQ(server.messages().size(), 2u);
 }
 
 }  // namespace

@@ -7,10 +7,7 @@
 namespace sketvane::collab_net {
 
 std::shared_ptr<engine::NetServices> new_net_services(WakeUp wake) {
-  // The team servers' message forms are not in this build yet, so the
-  // client carries no codec and every request ends in the client's clear
-  // error instead of being sent.
-  return std::make_shared<TeamServerClient>(WireCodec{}, ChannelSettings{}, std::move(wake));
+  return std::make_shared<TeamServerClient>(NetLimits{}, std::move(wake));
 }
 
 engine::EngineServices program_engine_services(WakeUp wake) {

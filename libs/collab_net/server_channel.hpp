@@ -1,45 +1,78 @@
 #pragma once
 
-// One exchange with a team server: open a connection (TLS for wss://, with
-// the peer's certificate checked against the system's trust store and its
-// host name), upgrade it to a websocket, send one binary message, read one
-// answer no larger than a limit, close. Every exchange is bounded in time:
-// a server that is slow, silent or never accepts ends in an error text.
+// One connection to a team server: a TCP stream (TLS for wss://, with the
+// peer's certificate checked against the system's trust store and its host
+// name), upgraded to a websocket that carries binary messages both ways, one
+// at a time. Every step blocks the calling thread for at most its own
+// time-out; a step that fails leaves the channel unusable, and it is then
+// dropped without the closing handshake.
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "collab_net/server_address.hpp"
 
 namespace sketvane::collab_net {
 
-struct ServerEndpoint {
-  bool secure = false;
-  std::string host;
-  std::string port;
-  // The path and query sent in the upgrade request.
-  std::string target;
+// The time-outs and the size limit of a team-server connection.
+struct NetLimits {
+  // Reading, from the connection until the websocket upgrade is done.
+  std::chrono::milliseconds handshake_timeout{10'000};
+  // Each message sent.
+  std::chrono::milliseconds write_timeout{10'000};
+  // Each message awaited after the upgrade.
+  std::chrono::milliseconds read_timeout{45'000};
+  // The largest message read: refused while it arrives.
+  std::uint64_t guest_max_message_bytes = 64ull << 20;
 };
 
-// A "ws://host[:port]/path" or "wss://…" address; the port defaults to 80
-// and 443.
-[[nodiscard]] std::expected<ServerEndpoint, std::string> parse_server_endpoint(std::string_view address);
+// What each request passes for connecting to one resolved address.
+inline constexpr std::chrono::milliseconds kServerConnectTimeout{5'000};
 
-struct ChannelSettings {
-  // Resolving and connecting, TLS and websocket handshakes included.
-  std::chrono::milliseconds connect_timeout{10'000};
-  // The whole exchange, from the first connection attempt to the answer.
-  std::chrono::milliseconds total_timeout{60'000};
-  // The largest answer read; a larger one is refused while it arrives.
-  std::uint64_t max_answer_bytes = 64ull << 20;
+// One message of the server.
+struct Incoming {
+  enum class Kind : std::uint8_t { Binary, Text, Close };
+  Kind kind = Kind::Binary;
+  std::vector<std::uint8_t> bytes;
+  // A close frame's reason; empty when it carried none.
+  std::string reason;
 };
 
-// Sends `message` and returns the answer's bytes.
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> exchange(const ServerEndpoint& endpoint,
-                                                                             std::span<const std::uint8_t> message,
-                                                                             const ChannelSettings& settings);
+class ServerChannel {
+ public:
+  ServerChannel(ServerChannel&&) noexcept;
+  ServerChannel& operator=(ServerChannel&&) noexcept;
+  ~ServerChannel();
+
+  // Sends one binary message; "the connection to the server dropped (…)"
+  // when that fails.
+  [[nodiscard]] std::expected<void, std::string> send(std::span<const std::uint8_t> message);
+  // Waits for the next message; "no answer from the server (…)" when the
+  // read fails, times out or the message is over the size limit.
+  [[nodiscard]] std::expected<Incoming, std::string> read();
+
+  struct Impl;
+
+ private:
+  explicit ServerChannel(std::unique_ptr<Impl> impl);
+  friend std::expected<ServerChannel, std::string> connect_server_channel(const ServerAddress&, const NetLimits&,
+                                                                          std::chrono::milliseconds);
+  friend void close_server_channel(ServerChannel channel);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Resolves the server, tries each of its addresses in turn, runs TLS for a
+// secure address and the websocket upgrade of its URL form.
+[[nodiscard]] std::expected<ServerChannel, std::string> connect_server_channel(
+    const ServerAddress& server, const NetLimits& limits, std::chrono::milliseconds connect_timeout);
+
+// The closing handshake, briefly, then the connection is released. Never
+// fails.
+void close_server_channel(ServerChannel channel);
 
 }  // namespace sketvane::collab_net

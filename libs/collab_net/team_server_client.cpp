@@ -4,38 +4,12 @@
 #include <utility>
 #include <variant>
 
-#include "base/overloaded.hpp"
 #include "base/thread.hpp"
 
 namespace sketvane::collab_net {
 
 namespace {
 constexpr std::string_view kSomethingElse = "the server answered something else";
-}
-
-std::string request_address(const engine::ServerRequest& request) {
-  using R = engine::ServerRequest;
-  return std::visit(base::Overloaded{
-                        [](const R::PluginDirectory& r) { return r.server; },
-                        [](const R::Library& r) { return r.link; },
-                        [](const R::PublishLibrary& r) { return r.server; },
-                        [](const R::OnlineFile& r) { return r.server; },
-                        [](const R::OnlineFileValue& r) { return r.server; },
-                    },
-                    request.value);
-}
-
-engine::ServerReply run_server_request(const engine::ServerRequest& request, const WireCodec& codec,
-                                       const ChannelSettings& settings) {
-  if (!codec.encode || !codec.decode)
-    return std::unexpected(std::string("this program can't talk to team servers"));
-  auto endpoint = parse_server_endpoint(request_address(request));
-  if (!endpoint) return std::unexpected(std::move(endpoint.error()));
-  auto message = codec.encode(request);
-  if (!message) return std::unexpected(std::move(message.error()));
-  auto answer = exchange(*endpoint, *message, settings);
-  if (!answer) return std::unexpected(std::move(answer.error()));
-  return codec.decode(request, *answer);
 }
 
 void TeamServerClient::Shared::push(engine::NetResult result) {
@@ -47,8 +21,7 @@ void TeamServerClient::Shared::push(engine::NetResult result) {
   if (wake) wake();
 }
 
-TeamServerClient::TeamServerClient(WireCodec codec, ChannelSettings settings, WakeUp wake)
-    : codec_(std::move(codec)), settings_(settings) {
+TeamServerClient::TeamServerClient(NetLimits limits, WakeUp wake) : limits_(limits) {
   shared_->wake = std::move(wake);
 }
 
@@ -72,13 +45,13 @@ void TeamServerClient::start(std::string name, std::function<void()> work) {
 }
 
 engine::ServerReply TeamServerClient::run_request(engine::ServerRequest request) {
-  return run_server_request(request, codec_, settings_);
+  return run_server_request(request, limits_);
 }
 
 bool TeamServerClient::spawn_request(std::uint64_t job_id, engine::ServerRequest request) {
-  start("server-request", [shared = shared_, codec = codec_, settings = settings_, job_id,
+  start("server-request", [shared = shared_, limits = limits_, job_id,
                            request = std::move(request)] {
-    engine::ServerReply reply = run_server_request(request, codec, settings);
+    engine::ServerReply reply = run_server_request(request, limits);
     shared->push(engine::RequestFinished{job_id, std::move(reply)});
   });
   return true;
@@ -86,13 +59,13 @@ bool TeamServerClient::spawn_request(std::uint64_t job_id, engine::ServerRequest
 
 void TeamServerClient::fetch_team_libraries(std::vector<engine::LibraryFetchJob> libraries) {
   if (shared_->fetching.exchange(true)) return;
-  start("library-fetch", [shared = shared_, codec = codec_, settings = settings_,
+  start("library-fetch", [shared = shared_, limits = limits_,
                           libraries = std::move(libraries)] {
     for (const engine::LibraryFetchJob& job : libraries) {
       engine::ServerRequest request{engine::ServerRequest::Library{
           .link = job.link,
           .operation = engine::LibraryFetch{.known_version = job.known_version, .local_state = job.local_state}}};
-      engine::ServerReply reply = run_server_request(request, codec, settings);
+      engine::ServerReply reply = run_server_request(request, limits);
       engine::LibraryFetched fetched{.link = job.link, .reply = std::unexpected(std::string(kSomethingElse))};
       if (!reply) {
         fetched.reply = std::unexpected(std::move(reply.error()));

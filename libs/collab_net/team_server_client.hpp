@@ -11,28 +11,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "collab_net/server_channel.hpp"
+#include "collab_net/team_server_requests.hpp"
 #include "engine/core/server_request.hpp"
 
 namespace sketvane::collab_net {
-
-// How requests and answers are written on the wire.
-struct WireCodec {
-  std::function<std::expected<std::vector<std::uint8_t>, std::string>(const engine::ServerRequest&)> encode;
-  std::function<engine::ServerReply(const engine::ServerRequest&, std::span<const std::uint8_t>)> decode;
-};
-
-// The server address a request goes to: its link or server text.
-std::string request_address(const engine::ServerRequest& request);
-
-// One request, start to finish, on the calling thread.
-[[nodiscard]] engine::ServerReply run_server_request(const engine::ServerRequest& request, const WireCodec& codec,
-                                                     const ChannelSettings& settings);
 
 // Asks the program's user interface to run a frame soon, so that it drains
 // `take_results`; called from the network threads after each result.
@@ -40,7 +27,7 @@ using WakeUp = std::function<void()>;
 
 class TeamServerClient final : public engine::NetServices {
  public:
-  TeamServerClient(WireCodec codec, ChannelSettings settings = {}, WakeUp wake = {});
+  explicit TeamServerClient(NetLimits limits = {}, WakeUp wake = {});
   // Waits for the threads still running; each is bounded by the time-outs.
   ~TeamServerClient() override;
 
@@ -66,8 +53,7 @@ class TeamServerClient final : public engine::NetServices {
   };
   void start(std::string name, std::function<void()> work);
 
-  WireCodec codec_;
-  ChannelSettings settings_;
+  NetLimits limits_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::mutex workers_mutex_;
   std::vector<Worker> workers_;

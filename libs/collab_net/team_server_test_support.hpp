@@ -1,308 +1,252 @@
 #pragma once
 
-// A stand-in team server for tests: 127.0.0.1 on an ephemeral port, one
-// connection at a time on its own thread. It speaks just enough websocket,
-// written here on plain sockets and independent of the client's library,
-// to answer one message well or badly; or it speaks TLS with a certificate
-// that no system trusts.
+// A stand-in team server for tests, speaking the real wire: each connection
+// opens with a hello, gets its opening answer and then its requests'
+// answers, as a team server gives them. It keeps team libraries under file
+// links (published to it or put there by the test), usage reports sent
+// with fetches, and files kept with its key, whose edit and view links open
+// their libraries too. A test may hold the answers to requests back until
+// it releases them, or script the answer to any message.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
 #include <vector>
+
+#include "collab/wire_codec.hpp"
+#include "collab_net/websocket_test_server.hpp"
 
 namespace sketvane::collab_net::testing {
 
-// What the server does with each connection.
-enum class Behaviour {
-  Answer,         // reads one message, answers with `answer`, then closes politely
-  AnswerNoClose,  // the same, but ignores the client's close
-  Silent,         // accepts the connection and never upgrades it
-  NoAnswer,       // upgrades and reads, never answers
-  TextFrame,      // answers with a text message
-  HugeFrame,      // announces a frame of a terabyte and sends four bytes of it
-  Declined,       // answers the upgrade request with 403
-  UntrustedTls,   // TLS with a self-signed certificate
-};
-
 class FakeTeamServer {
  public:
-  explicit FakeTeamServer(Behaviour b, std::vector<std::uint8_t> answer = {})
-      : FakeTeamServer(b, std::vector<std::vector<std::uint8_t>>{std::move(answer)}) {}
-  // One answer per connection, in order; the last one answers every
-  // connection after it.
-  FakeTeamServer(Behaviour b, std::vector<std::vector<std::uint8_t>> answers)
-      : behaviour_(b), answers_(std::move(answers)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 8) != 0)
-      return;
-    socklen_t n = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
+  // The key that opens a file-management connection.
+  static constexpr std::string_view kKey = "stand-in-key";
+  // The token of every library link `library_link` writes.
+  static constexpr std::string_view kToken = "stand-in-token-0001";
+
+  // Messages to send instead of the stand-in's own answer; none to let it
+  // answer.
+  using Script = std::function<std::optional<std::vector<collab::ServerMessage>>(int connection,
+                                                                                 const collab::ClientMessage&)>;
+
+  explicit FakeTeamServer(Script script = {})
+      : script_(std::move(script)),
+        server_([this](int connection, const std::vector<std::uint8_t>& bytes) { return respond(connection, bytes); }) {}
   ~FakeTeamServer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    ::close(listener_);
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      holding_ = false;
+    }
+    released_.notify_all();
   }
   FakeTeamServer(const FakeTeamServer&) = delete;
   FakeTeamServer& operator=(const FakeTeamServer&) = delete;
 
-  std::uint16_t port() const { return port_; }
-  std::string address(std::string_view scheme = "ws") const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + "/library?file=f";
+  std::uint16_t port() const { return server_.port(); }
+  // The server's address for keeping files: with its key.
+  std::string address() const { return server_.url() + "?key=" + std::string(kKey); }
+  // A library link of the file `file` on this server.
+  std::string library_link(std::string_view file = "lib1") const {
+    return server_.url() + "?file=" + std::string(file) + "&token=" + std::string(kToken);
   }
-  int connections() const { return connections_.load(); }
-  // For UntrustedTls: whether a client went through with the handshake.
-  bool tls_accepted() const { return tls_accepted_.load(); }
-  std::vector<std::vector<std::uint8_t>> received() const {
+  int connections() const { return server_.connections(); }
+  const WebSocketTestServer& sockets() const { return server_; }
+
+  // Keeps a library under `file` at `version`.
+  void put_library(std::string_view file, std::uint64_t version, std::vector<std::uint8_t> archive) {
     std::lock_guard lock(mutex_);
-    return received_;
+    libraries_[std::string(file)] = {.version = version, .archive = std::move(archive)};
   }
-  // The upgrade requests as they arrived.
-  std::vector<std::string> requests() const {
+  std::optional<std::pair<std::uint64_t, std::vector<std::uint8_t>>> library(std::string_view file) const {
     std::lock_guard lock(mutex_);
-    return requests_;
+    auto it = libraries_.find(std::string(file));
+    if (it == libraries_.end()) return std::nullopt;
+    return std::pair{it->second.version, it->second.archive};
   }
 
-  // A port on 127.0.0.1 that nothing listens on (bound, then released).
-  static std::uint16_t closed_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
+  // Requests after the hello wait for `release_answers` before their
+  // answer goes out.
+  void hold_answers() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+  void release_answers() {
+    {
+      std::lock_guard lock(mutex_);
+      holding_ = false;
+    }
+    released_.notify_all();
+  }
+  // How many requests wait for `release_answers`.
+  int waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+
+  // Every message received, decoded, with its connection's number.
+  std::vector<std::pair<int, collab::ClientMessage>> messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+  // The names and operation counts of the files kept with the key.
+  std::vector<std::pair<std::string, std::size_t>> kept_files() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::string, std::size_t>> out;
+    for (const auto& [id, file] : files_) out.emplace_back(file.name, file.ops);
+    return out;
   }
 
  private:
-  // Waits for the socket to be readable, giving up when the server stops.
-  bool readable(int fd) {
-    while (!stop_) {
-      pollfd p{fd, POLLIN, 0};
-      const int r = ::poll(&p, 1, 20);
-      if (r > 0) return true;
-      if (r < 0) return false;
+  struct Library {
+    std::uint64_t version = 0;
+    std::vector<std::uint8_t> archive;
+  };
+  struct KeptFile {
+    std::string name;
+    std::size_t ops = 0;
+  };
+  enum class Role { None, Manage, Publish, Library, Plugins };
+  struct Connection {
+    Role role = Role::None;
+    std::string file;  // of a library connection
+  };
+
+  static Reply send(const std::vector<collab::ServerMessage>& messages, Reply::Then then = Reply::Then::Read) {
+    Reply reply{.frames = {}, .then = then};
+    for (const collab::ServerMessage& m : messages) {
+      auto frame = collab::frame_server_message(m);
+      if (frame) reply.frames.push_back({.opcode = opcode::kBinary, .payload = std::move(*frame), .announced = {}});
     }
-    return false;
+    return reply;
   }
-  bool read_exact(int fd, std::uint8_t* out, std::size_t n) {
-    while (n > 0) {
-      if (!readable(fd)) return false;
-      const ssize_t got = ::recv(fd, out, n, 0);
-      if (got <= 0) return false;
-      out += got;
-      n -= static_cast<std::size_t>(got);
-    }
-    return true;
-  }
-  bool send_all(int fd, const void* data, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (n > 0) {
-      const ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL);
-      if (sent <= 0) return false;
-      p += sent;
-      n -= static_cast<std::size_t>(sent);
-    }
-    return true;
-  }
-  // Until the client goes away or the server stops.
-  void hold(int fd) {
-    std::uint8_t sink[256];
-    while (readable(fd))
-      if (::recv(fd, sink, sizeof sink, 0) <= 0) return;
+  static Reply refuse(std::string reason) {
+    Reply reply = send({collab::ServerMessage{collab::ServerMessage::Refused{.reason = reason}}});
+    reply.frames.push_back({.opcode = opcode::kClose, .payload = {0x03, 0xF0}, .announced = {}});
+    reply.then = Reply::Then::End;
+    return reply;
   }
 
-  void serve() {
-    while (readable(listener_)) {
-      const int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0) continue;
-      ++connections_;
-      handle(fd);
-      ::close(fd);
-    }
+  collab::NewLink new_link(const std::string& file, collab::Access access, std::string label) {
+    collab::NewLink link;
+    link.link.id = "link" + std::to_string(++counter_);
+    link.link.file = file;
+    link.link.access = access;
+    link.link.label = std::move(label);
+    link.token = std::string(kToken);
+    return link;
   }
 
-  static std::string accept_key(std::string_view key) {
-    const std::string text = std::string(key) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-    unsigned char out[64] = {};
-    EVP_EncodeBlock(out, digest, SHA_DIGEST_LENGTH);
-    return reinterpret_cast<const char*>(out);
-  }
-
-  // Reads the upgrade request; its Sec-WebSocket-Key, if it has one.
-  std::optional<std::string> read_upgrade(int fd) {
-    std::string request;
-    while (request.find("\r\n\r\n") == std::string::npos) {
-      std::uint8_t c = 0;
-      if (request.size() > 16384 || !read_exact(fd, &c, 1)) return std::nullopt;
-      request += static_cast<char>(c);
+  Reply respond(int number, const std::vector<std::uint8_t>& bytes) {
+    auto message = collab::decode_client_message(bytes, 64ull << 20);
+    if (!message) return refuse("that message couldn't be read");
+    std::unique_lock lock(mutex_);
+    messages_.emplace_back(number, *message);
+    if (script_) {
+      lock.unlock();
+      if (auto scripted = script_(number, *message)) return send(*scripted);
+      lock.lock();
     }
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(request);
-    }
-    constexpr std::string_view kKey = "Sec-WebSocket-Key: ";
-    const std::size_t at = request.find(kKey);
-    if (at == std::string::npos) return std::nullopt;
-    const std::size_t end = request.find("\r\n", at);
-    return request.substr(at + kKey.size(), end - at - kKey.size());
-  }
-
-  // One whole message (frames up to FIN; control frames are skipped, a
-  // close ends it). Its opcode is 8 for a close.
-  std::optional<std::pair<int, std::vector<std::uint8_t>>> read_message(int fd) {
-    std::vector<std::uint8_t> message;
-    int opcode = 0;
-    for (;;) {
-      std::uint8_t h[2];
-      if (!read_exact(fd, h, 2)) return std::nullopt;
-      std::uint64_t len = h[1] & 0x7f;
-      if (len >= 126) {
-        std::uint8_t ext[8];
-        const std::size_t n = len == 126 ? 2 : 8;
-        if (!read_exact(fd, ext, n)) return std::nullopt;
-        len = 0;
-        for (std::size_t i = 0; i < n; ++i) len = len << 8 | ext[i];
+    Connection& c = connections_[number];
+    using CM = collab::ClientMessage;
+    using SM = collab::ServerMessage;
+    if (c.role == Role::None) {
+      if (const auto* m = std::get_if<CM::ManageHello>(&message->value)) {
+        if (m->key != kKey) return refuse("wrong server key");
+        c.role = Role::Manage;
+        return send({SM{SM::Admin{collab::ServerAnswer{collab::ServerAnswer::Ready{}}}}});
       }
-      if (len > (1u << 24)) return std::nullopt;
-      std::uint8_t mask[4] = {};
-      if ((h[1] & 0x80) && !read_exact(fd, mask, 4)) return std::nullopt;
-      std::vector<std::uint8_t> payload(len);
-      if (len && !read_exact(fd, payload.data(), len)) return std::nullopt;
-      for (std::size_t i = 0; i < payload.size(); ++i) payload[i] ^= mask[i % 4];
-      const int op = h[0] & 0x0f;
-      if (op == 8) return std::pair{8, std::move(payload)};
-      if (op >= 8) continue;
-      if (op != 0) opcode = op;
-      message.insert(message.end(), payload.begin(), payload.end());
-      if (h[0] & 0x80) return std::pair{opcode, std::move(message)};
-    }
-  }
-
-  bool write_frame(int fd, int opcode, const std::vector<std::uint8_t>& payload) {
-    std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(0x80 | opcode)};
-    if (payload.size() < 126) {
-      frame.push_back(static_cast<std::uint8_t>(payload.size()));
-    } else if (payload.size() < 65536) {
-      frame.insert(frame.end(), {126, static_cast<std::uint8_t>(payload.size() >> 8),
-                                 static_cast<std::uint8_t>(payload.size())});
-    } else {
-      frame.push_back(127);
-      for (int i = 7; i >= 0; --i) frame.push_back(static_cast<std::uint8_t>(payload.size() >> (8 * i)));
-    }
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    return send_all(fd, frame.data(), frame.size());
-  }
-
-  void handle(int fd) {
-    if (behaviour_ == Behaviour::Silent) return hold(fd);
-    if (behaviour_ == Behaviour::UntrustedTls) return handshake_tls(fd);
-    const auto key = read_upgrade(fd);
-    if (!key) return;
-    if (behaviour_ == Behaviour::Declined) {
-      const std::string_view no = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
-      send_all(fd, no.data(), no.size());
-      return hold(fd);
-    }
-    const std::string yes =
-        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Accept: " +
-        accept_key(*key) + "\r\n\r\n";
-    if (!send_all(fd, yes.data(), yes.size())) return;
-    auto message = read_message(fd);
-    if (!message || message->first == 8) return;
-    {
-      std::lock_guard lock(mutex_);
-      received_.push_back(std::move(message->second));
-    }
-    switch (behaviour_) {
-      case Behaviour::NoAnswer:
-        return hold(fd);
-      case Behaviour::HugeFrame: {
-        const std::uint8_t frame[] = {0x82, 127, 0, 0, 1, 0, 0, 0, 0, 0, 1, 2, 3, 4};
-        send_all(fd, frame, sizeof frame);
-        return hold(fd);
+      if (std::holds_alternative<CM::PublishHello>(message->value)) {
+        c.role = Role::Publish;
+        return send({SM{SM::Hosting{collab::HostInfo{
+            .open = true, .operator_name = "stand-in", .terms = "", .idle_secs = 86400, .max_file_mb = 64, .expires = {}}}}});
       }
-      default:
-        break;
+      if (const auto* m = std::get_if<CM::LibraryHello>(&message->value)) {
+        if (m->token != kToken) return refuse("no such library link");
+        c.role = Role::Library;
+        c.file = m->file;
+        return send({SM{SM::Library{collab::LibraryAnswer{collab::LibraryAnswer::Ready{.access = collab::Access::Edit}}}}});
+      }
+      if (std::holds_alternative<CM::PluginsHello>(message->value)) {
+        c.role = Role::Plugins;
+        return send({SM{SM::Plugins{collab::PluginAnswer{collab::PluginAnswer::Ready{.publisher = false}}}}});
+      }
+      return refuse("say hello first");
     }
-    const std::size_t turn = static_cast<std::size_t>(connections_.load()) - 1;
-    const std::vector<std::uint8_t> none;
-    const std::vector<std::uint8_t>& answer =
-        answers_.empty() ? none : answers_[std::min(turn, answers_.size() - 1)];
-    if (!write_frame(fd, behaviour_ == Behaviour::TextFrame ? 1 : 2, answer)) return;
-    if (behaviour_ == Behaviour::AnswerNoClose) return hold(fd);
-    // The client's close, answered in kind.
-    auto close = read_message(fd);
-    if (close && close->first == 8) write_frame(fd, 8, close->second);
+    // A request: its answer may have to wait for the test.
+    ++waiting_;
+    released_.wait(lock, [&] { return !holding_ || stopping_; });
+    --waiting_;
+    if (stopping_) return Reply{.frames = {}, .then = Reply::Then::End};
+    if (c.role == Role::Library) {
+      const auto* request = std::get_if<CM::Library>(&message->value);
+      if (!request) return refuse("a library connection takes library requests");
+      return send({SM{SM::Library{library_answer(c.file, request->request)}}});
+    }
+    if (c.role == Role::Manage || c.role == Role::Publish) {
+      const auto* request = std::get_if<CM::Admin>(&message->value);
+      if (!request) return refuse("this connection takes file requests");
+      return send({SM{SM::Admin{admin_answer(c.role, request->request)}}});
+    }
+    return send({SM{SM::Plugins{collab::PluginAnswer{collab::PluginAnswer::Failed{.reason = "no plugins here"}}}}});
   }
 
-  // A TLS handshake with a certificate signed by itself: a client that
-  // checks certificates gives up.
-  void handshake_tls(int fd) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                               -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509_sign(cert, key, EVP_sha256());
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    SSL_CTX_use_certificate(ctx, cert);
-    SSL_CTX_use_PrivateKey(ctx, key);
-    SSL* ssl = SSL_new(ctx);
-    SSL_set_fd(ssl, fd);
-    if (readable(fd)) tls_accepted_ = SSL_accept(ssl) == 1;
-    SSL_free(ssl);
-    SSL_CTX_free(ctx);
-    X509_free(cert);
-    EVP_PKEY_free(key);
+  collab::LibraryAnswer library_answer(const std::string& file, const collab::LibraryRequest& request) {
+    using LA = collab::LibraryAnswer;
+    if (const auto* fetch = std::get_if<collab::LibraryRequest::Fetch>(&request.value)) {
+      if (fetch->usage) usage_[file][fetch->usage->file] = {.usage = *fetch->usage, .updated = ++counter_};
+      auto it = libraries_.find(file);
+      if (it == libraries_.end()) return LA{LA::Empty{}};
+      if (fetch->have == it->second.version) return LA{LA::Unchanged{.version = it->second.version}};
+      return LA{LA::Library{.version = it->second.version, .archive = it->second.archive}};
+    }
+    if (const auto* publish = std::get_if<collab::LibraryRequest::Publish>(&request.value)) {
+      Library& library = libraries_[file];
+      library.version += 1;
+      library.archive = publish->archive;
+      return LA{LA::Published{.version = library.version}};
+    }
+    LA::Usage usage;
+    for (const auto& [name, report] : usage_[file]) usage.files.push_back(report);
+    return LA{std::move(usage)};
   }
 
-  Behaviour behaviour_;
-  std::vector<std::vector<std::uint8_t>> answers_;
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> connections_{0};
-  std::atomic<bool> tls_accepted_{false};
+  collab::ServerAnswer admin_answer(Role role, const collab::AdminRequest& request) {
+    using SA = collab::ServerAnswer;
+    const auto* publish = std::get_if<collab::AdminRequest::Publish>(&request.value);
+    if (!publish) return SA{SA::Failed{.reason = "the stand-in keeps files only"}};
+    const std::string id = "file" + std::to_string(++counter_);
+    files_[id] = {.name = publish->name, .ops = publish->ops.size()};
+    collab::FileInfo info;
+    info.id = id;
+    info.name = publish->name;
+    collab::NewLink edit = new_link(id, collab::Access::Edit, "edit");
+    collab::NewLink view = new_link(id, collab::Access::View, "view");
+    if (role == Role::Manage) return SA{SA::Published{.file = info, .edit = edit, .view = view}};
+    return SA{SA::Hosted{.file = info, .edit = edit, .view = view, .owner = "owner-token", .expires = {}}};
+  }
+
+  Script script_;
   mutable std::mutex mutex_;
-  std::vector<std::vector<std::uint8_t>> received_;
-  std::vector<std::string> requests_;
-  std::thread thread_;
+  std::condition_variable released_;
+  bool holding_ = false;
+  bool stopping_ = false;
+  int waiting_ = 0;
+  std::uint64_t counter_ = 0;
+  std::map<int, Connection> connections_;
+  std::map<std::string, Library> libraries_;
+  std::map<std::string, std::map<std::string, collab::FileUsage>> usage_;
+  std::map<std::string, KeptFile> files_;
+  std::vector<std::pair<int, collab::ClientMessage>> messages_;
+  // Last: its threads call into the members above until it is destroyed.
+  WebSocketTestServer server_;
 };
 
 }  // namespace sketvane::collab_net::testing

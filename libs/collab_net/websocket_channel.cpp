@@ -10,10 +10,9 @@ WebSocketChannel::~WebSocketChannel() = default;
 
 Transport& WebSocketChannel::transport() { return impl_->socket.next_layer(); }
 
-void WebSocketChannel::configure(std::uint64_t max_message_bytes, std::chrono::milliseconds handshake_timeout,
-                                 std::chrono::milliseconds idle_timeout) {
+void WebSocketChannel::configure(std::uint64_t max_message_bytes) {
   impl_->socket.read_message_max(static_cast<std::size_t>(max_message_bytes));
-  impl_->socket.set_option(ws::stream_base::timeout{handshake_timeout, idle_timeout, false});
+  impl_->socket.set_option(ws::stream_base::timeout{ws::stream_base::none(), ws::stream_base::none(), false});
 }
 
 std::span<const std::uint8_t> WebSocketChannel::message() const {
@@ -22,5 +21,8 @@ std::span<const std::uint8_t> WebSocketChannel::message() const {
 }
 
 bool WebSocketChannel::got_binary() const { return impl_->socket.got_binary(); }
+
+std::string WebSocketChannel::close_reason() const { const auto& reason = impl_->socket.reason().reason;
+  return std::string(reason.data(), reason.size()); }
 
 }  // namespace sketvane::collab_net

@@ -5,7 +5,6 @@
 // operations is compiled in a file of its own (websocket_channel*.cpp), so
 // no single file carries all of them.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,22 +24,28 @@ class WebSocketChannel {
 
   Transport& transport();
 
-  // The largest message read, and the time-outs of the handshakes (opening
-  // and closing) and of waiting for the peer while a message is due.
-  void configure(std::uint64_t max_message_bytes, std::chrono::milliseconds handshake_timeout,
-                 std::chrono::milliseconds idle_timeout);
+  // The largest message read: a longer one is refused from its frame
+  // headers, before its bytes are kept. The caller bounds every operation
+  // in time by closing the transport.
+  void configure(std::uint64_t max_message_bytes);
 
-  // The upgrade request for `target` on `host` ("name:port").
+  // The upgrade request for `target` on `host` ("name:port"), with no
+  // header beyond those the upgrade needs.
   void async_handshake(std::string host, std::string target, Transport::Done done);
   // Sends one binary message; `message` must stay valid until `done`.
   void async_write(std::span<const std::uint8_t> message, Transport::IoDone done);
-  // Reads one whole message into the channel's buffer.
+  // Reads one whole message into the channel's buffer; pings are answered
+  // and pongs passed over on the way. A close frame ends the read with
+  // websocket::error::closed.
   void async_read(Transport::IoDone done);
+  // Sends a close frame without a status code and reads until the peer's.
   void async_close(Transport::Done done);
 
   // The message last read, and whether it was binary.
   [[nodiscard]] std::span<const std::uint8_t> message() const;
   [[nodiscard]] bool got_binary() const;
+  // The reason of the close frame received, empty when it had none.
+  [[nodiscard]] std::string close_reason() const;
 
   struct Impl;
 

@@ -9,7 +9,7 @@ void WebSocketChannel::async_write(std::span<const std::uint8_t> message, Transp
 }
 
 void WebSocketChannel::async_close(Transport::Done done) {
-  impl_->socket.async_close(boost::beast::websocket::close_code::normal, impl_->bound(std::move(done)));
+  impl_->socket.async_close(boost::beast::websocket::close_reason(boost::beast::websocket::close_code::none), impl_->bound(std::move(done)));
 }
 
 }  // namespace sketvane::collab_net
