@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
 #include "pathops/auto_layout.hpp"
@@ -146,9 +148,34 @@ LayoutTree wide_frame(std::size_t children, LayoutMode mode, bool wrap = true) {
   return t;
 }
 
+// The page faults of this process so far.
+long minor_faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// Pages a pass took fresh from the system, per pass: memory that the
+// allocator gave back after the pass before and faulted in again.
+class FaultCount {
+ public:
+  explicit FaultCount(benchmark::State& state) : state_(state), before_(minor_faults()) {}
+  ~FaultCount() {
+    state_.counters["faults"] =
+        benchmark::Counter(static_cast<double>(minor_faults() - before_), benchmark::Counter::kAvgIterations);
+  }
+  FaultCount(const FaultCount&) = delete;
+  FaultCount& operator=(const FaultCount&) = delete;
+
+ private:
+  benchmark::State& state_;
+  long before_;
+};
+
 void run_pass(benchmark::State& state, const LayoutTree& tree, std::size_t layers) {
   const pathops::TextMeasure measure = pathops::fixed_advance_measure(7, 16);
   std::size_t written = 0;
+  const FaultCount faults(state);
   for (auto _ : state) {
     doc::Document copy = *tree.doc;  // shares every record until the pass writes
     auto r = pathops::auto_layout(copy, tree.top, measure);
@@ -242,14 +269,29 @@ BENCHMARK_CAPTURE(BM_Relayout, wrapped_row, Shape::WrappedRow)
     ->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Relayout, grid, Shape::Grid)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// Where an edit inside a wrapping stack falls, and what it moves.
+enum class StackChange {
+  // A sibling in the last line made wider and back by turns.
+  LastLine,
+  // The middle sibling made wider and back by turns. Whether that moves
+  // the lines after it depends on the room left in its line: none at 10^3
+  // and 10^4 children (the line breaks otherwise and every later line
+  // moves), 18 at 10^5 (only the rest of its line moves); 10^2 make one
+  // line.
+  Middle,
+  // The middle sibling made lower than its line and back by turns: the
+  // line keeps its height and breaks, so nothing after it moves.
+  MiddleLower,
+};
+
 // Edits inside a wrapping stack of `children` rectangles (fixed width, rows
 // that hug their height), each on a copy of the document before it and
 // committed against it, as an editor does, with the layout memos an editor's
-// commits keep: a sibling in the last line or in the middle is widened by
-// turns. The layers before the changed line stay where they are, so a
-// change in the last line costs the same at any count and one in the
-// middle half the children.
-void BM_CommitWrappedStackChange(benchmark::State& state, bool middle) {
+// commits keep. The layers before the changed line stay where they are, and
+// so do those after the line when no later line moves: a change in the last
+// line, or one that moves no later line, costs about the same at any count,
+// and one that moves every later line half the children.
+void BM_CommitWrappedStackChange(benchmark::State& state, StackChange change) {
   const auto children = static_cast<std::size_t>(state.range(0));
   auto before = std::make_shared<doc::Document>("Bench");
   const NodeId top = add(*before, NodeType::Frame, 1, 2000, 100);
@@ -265,13 +307,14 @@ void BM_CommitWrappedStackChange(benchmark::State& state, bool middle) {
     before->take_changed();
     (void)pathops::commit_document(*before, empty, steps);
   }
-  const std::size_t at = middle ? children / 2 : children - 3;
-  double widen = 1;
+  const std::size_t at = change == StackChange::LastLine ? children - 3 : children / 2;
+  double step = change == StackChange::MiddleLower ? -1 : 1;
   auto one_edit = [&] {
     auto next = std::make_shared<doc::Document>(*before);
     const NodeId id = next->node(top)->children[at];
-    next->get_node_mut(id)->width += widen;
-    widen = -widen;
+    doc::Node& n = *next->get_node_mut(id);
+    (change == StackChange::MiddleLower ? n.height : n.width) += step;
+    step = -step;
     auto report = pathops::commit_document(*next, *before, steps);
     benchmark::DoNotOptimize(report);
     before = std::move(next);
@@ -280,9 +323,11 @@ void BM_CommitWrappedStackChange(benchmark::State& state, bool middle) {
   for (auto _ : state) one_edit();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, last_line, false)
+BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, last_line, StackChange::LastLine)
     ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, middle, true)
+BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, middle, StackChange::Middle)
+    ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, middle_lower, StackChange::MiddleLower)
     ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // The floor under every pass above: taking each layer of a shared document
@@ -292,6 +337,7 @@ void BM_TouchEveryLayer(benchmark::State& state) {
   const LayoutTree tree = nested_frames(layers, 8, true);
   std::vector<NodeId> ids;
   for (const auto& [id, record] : tree.doc->nodes()) ids.push_back(id);
+  const FaultCount faults(state);
   for (auto _ : state) {
     doc::Document copy = *tree.doc;
     for (NodeId id : ids) benchmark::DoNotOptimize(copy.get_node_mut(id));

@@ -1110,7 +1110,10 @@ std::pair<double, double> step_run(detail::StackRun& r, const FrameFacts& ff, co
   }
   ++r.last_count;
   ++r.items;
-  r.sum_main += it.main;
+  // Only a frame that hugs its main axis reads the sum, and such a frame
+  // does not wrap; a wrapping one leaves it at 0, so that the running values
+  // after a line do not depend on the lengths of the items in lines before.
+  if (!wraps) r.sum_main += it.main;
   r.last_cross = std::max(r.last_cross, it.cross + 0.0);
   const std::pair<double, double> at{r.pos, r.cross_start + 0.0};
   r.pos += it.main + gap;
@@ -1140,6 +1143,14 @@ std::pair<double, double> memo_frame_size(const detail::StackMemo& m, const Fram
 }
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Whether the pass carries the same values, bit for bit, from two points.
+bool same_run(const detail::StackRun& a, const detail::StackRun& b) {
+  return a.items == b.items && a.lines == b.lines && a.last_count == b.last_count && same_bits(a.length, b.length) &&
+         same_bits(a.sum_main, b.sum_main) && same_bits(a.last_cross, b.last_cross) &&
+         same_bits(a.cross_before, b.cross_before) && same_bits(a.cross_start, b.cross_start) &&
+         same_bits(a.pos, b.pos);
+}
 
 }  // namespace
 
@@ -1187,44 +1198,78 @@ std::size_t resume_child(const StackMemo& memo, std::size_t changed) {
   return after == memo.resumes.begin() ? 0 : std::prev(after)->child;
 }
 
-bool resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t changed) {
+Resumed resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t changed, std::size_t last_changed,
+                     const std::function<void(std::span<const NodeId>)>& before_writes) {
   const doc::Node* f = d.node(frame);
-  if (!f || !stack_shaped(d, *f) || !memo_matches_frame(m, *f)) return false;
+  if (!f || !stack_shaped(d, *f) || !memo_matches_frame(m, *f)) return Resumed::No;
   const std::size_t from = resume_child(m, changed);
-  if (from > f->children.size()) return false;
+  const std::size_t count = f->children.size();
+  if (from > count) return Resumed::No;
   const FrameFacts ff = facts_of(frame, *f);
+  // The memo's resume points past the last change, where the pass may stop:
+  // when its running values there come out as the memo has them, every item
+  // from there on lies where it lay (each place follows from the running
+  // values and the item alone), and so does the frame's size.
+  std::vector<StackResume> later;
+  const StackRun was_end = m.run;
   if (from < m.child_count) {
-    // The resume points past `from` are made again on the way.
     auto past = std::ranges::upper_bound(m.resumes, from, {}, &StackResume::child);
+    if (last_changed != kNoLastChange && m.child_count == count) {
+      auto stops = std::upper_bound(past, m.resumes.end(), last_changed,
+                                    [](std::size_t c, const StackResume& r) { return c < r.child; });
+      later.assign(stops, m.resumes.end());
+    }
+    // The resume points past `from` are made again on the way.
     m.resumes.erase(past, m.resumes.end());
     m.run = m.resumes.back().run;
   }
-  m.child_count = f->children.size();
+  m.child_count = count;
   struct Placed {
     NodeId id;
     double main, cross;
   };
   std::vector<Placed> placed;
-  placed.reserve(f->children.size() - from);
   bool fits = true;
-  const std::vector<NodeId> ids(f->children.begin() + static_cast<std::ptrdiff_t>(from), f->children.end());
-  d.find_nodes(ids, [&](std::size_t j, const doc::Node* k) {
-    if (!fits || !k) return;
-    const NodeId id = ids[j];
-    if (k->child_layout->absolute || id == frame) {
-      fits = false;
-      return;
+  std::vector<NodeId> ids;
+  auto lay_out = [&](std::size_t begin, std::size_t end) {
+    ids.assign(f->children.begin() + static_cast<std::ptrdiff_t>(begin),
+               f->children.begin() + static_cast<std::ptrdiff_t>(end));
+    d.find_nodes(ids, [&](std::size_t j, const doc::Node* k) {
+      if (!fits || !k) return;
+      const NodeId id = ids[j];
+      if (k->child_layout->absolute || id == frame) {
+        fits = false;
+        return;
+      }
+      if (!k->visible) return;
+      const LayoutItem it = make_item(ff, id, *k);
+      if (!keeps_own_size(*k, it)) {
+        fits = false;
+        return;
+      }
+      const auto [main, cross] = step_memo(m, ff, begin + j, it);
+      placed.push_back({id, main, cross});
+    });
+  };
+  std::size_t at = from;
+  bool stopped = false;
+  for (std::size_t next = 0; next < later.size() && fits; ++next) {
+    const StackResume& stop = later[next];
+    if (stop.child > at) lay_out(at, stop.child);
+    at = std::max(at, stop.child);
+    if (fits && same_run(m.run, stop.run)) {
+      m.resumes.insert(m.resumes.end(), later.begin() + static_cast<std::ptrdiff_t>(next), later.end());
+      m.run = was_end;
+      stopped = true;
+      break;
     }
-    if (!k->visible) return;
-    const LayoutItem it = make_item(ff, id, *k);
-    if (!keeps_own_size(*k, it)) {
-      fits = false;
-      return;
-    }
-    const auto [main, cross] = step_memo(m, ff, from + j, it);
-    placed.push_back({id, main, cross});
-  });
-  if (!fits) return false;
+  }
+  if (!stopped && fits && at < count) lay_out(at, count);
+  if (!fits) return Resumed::No;
+  std::vector<NodeId> written;
+  written.reserve(placed.size());
+  for (const Placed& p : placed) written.push_back(p.id);
+  if (before_writes) before_writes(written);
   // The frame takes its size before the items their places, as in the pass.
   const auto [width, height] = memo_frame_size(m, ff);
   set_node_size(d, frame, width, height);
@@ -1237,7 +1282,7 @@ bool resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t chan
     m.width = sized->width;
     m.height = sized->height;
   }
-  return true;
+  return stopped ? Resumed::Partly : Resumed::ToTheEnd;
 }
 
 }  // namespace detail

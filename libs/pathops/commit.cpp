@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -581,7 +582,7 @@ namespace {
 // likely another document, and every memo goes. Gives the frames one of
 // whose flow children changed in what layout reads, went away or moved
 // elsewhere since the snapshot: where such a frame is laid out, the change
-// is found again (see first_change); a memo of one that is not laid out
+// is found again (see changed_entries); a memo of one that is not laid out
 // goes when the pass ends.
 IdSet drop_stale_memos(LayoutMemos& memos, const Document& d, std::size_t budget) {
   IdSet touched;
@@ -613,17 +614,27 @@ IdSet drop_stale_memos(LayoutMemos& memos, const Document& d, std::size_t budget
   return touched;
 }
 
-// The first entry of the frame's child list `now` that may lay out
-// otherwise than when the memo was made from the snapshot's record `then`:
-// where the two lists first differ, or a child whose record changed in what
-// layout reads, whichever comes first. None when the maps differ in more
-// layers than `budget`.
-std::optional<std::size_t> first_change(const LayoutMemos& memos, const Document& d, NodeId f, const Node& then,
-                                        const Node& now, std::size_t budget) {
+// The entries of a frame's child list that may lay out otherwise than when
+// its memo was made: from `first` to `last`. `last` is kNoLastChange when
+// the list itself differs (any entry past `first` may then have moved).
+struct ChangedEntries {
+  std::size_t first = 0;
+  std::size_t last = detail::kNoLastChange;
+};
+
+// The entries of the frame's child list `now` that may lay out otherwise
+// than when the memo was made from the snapshot's record `then`: from where
+// the two lists first differ, or the first child whose record changed in
+// what layout reads, whichever comes first, to the last such child. None
+// when the maps differ in more layers than `budget`.
+std::optional<ChangedEntries> changed_entries(const LayoutMemos& memos, const Document& d, NodeId f,
+                                              const Node& then, const Node& now, std::size_t budget) {
   const doc::ChildList& was = then.children;
   const doc::ChildList& is = now.children;
   std::size_t first = std::min(was.size(), is.size());
+  bool same_list = was.size() == is.size();
   if (!was.equal_prefix(is, first)) {
+    same_list = false;
     // equal_prefix holds up to the first difference and fails past it.
     std::size_t lo = 0;
     while (lo + 1 < first) {
@@ -632,6 +643,7 @@ std::optional<std::size_t> first_change(const LayoutMemos& memos, const Document
     }
     first = lo;
   }
+  std::optional<std::size_t> last;
   std::size_t seen = 0;
   bool too_many = false;
   memos.snapshot->diff(d.nodes(), [&](const NodeId& id, const doc::NodeRef* before, const doc::NodeRef* after) {
@@ -644,11 +656,19 @@ std::optional<std::size_t> first_change(const LayoutMemos& memos, const Document
     const bool child = (b && b->parent == f) || (a && a->parent == f);
     if (!child || !layout_inputs_changed(b, a)) return true;
     // A child gone from the list shows where the lists differ.
-    if (const std::size_t i = is.index_of(id); i != doc::ChildList::npos) first = std::min(first, i);
-    return first != 0;
+    const std::size_t i = is.index_of(id);
+    if (i == doc::ChildList::npos) {
+      same_list = false;
+      return first != 0;
+    }
+    first = std::min(first, i);
+    last = std::max(last.value_or(0), i);
+    return same_list || first != 0;
   });
   if (too_many) return std::nullopt;
-  return first;
+  ChangedEntries out{.first = first};
+  if (same_list) out.last = last.value_or(first);
+  return out;
 }
 
 // Lays out the frame's children from the first one that may have moved
@@ -661,28 +681,32 @@ bool resume_from_memo(LayoutMemos& memos, Document& d, NodeId f, std::size_t bud
   const Node* now = d.node(f);
   const doc::NodeRef* then = memos.snapshot ? memos.snapshot->find(f) : nullptr;
   const std::size_t count = it->second.child_count;
-  std::optional<std::size_t> changed;
-  if (now && then && (*then)->children.size() == count) changed = first_change(memos, d, f, **then, *now, budget);
+  std::optional<ChangedEntries> changed;
+  if (now && then && (*then)->children.size() == count) changed = changed_entries(memos, d, f, **then, *now, budget);
   if (!changed) {
     memos.stacks.erase(it);
     return false;
   }
-  const std::size_t from = detail::resume_child(it->second, *changed);
+  const std::size_t from = detail::resume_child(it->second, changed->first);
   if (from > now->children.size()) {
     memos.stacks.erase(it);
     return false;
   }
-  const std::vector<NodeId> redone(now->children.begin() + static_cast<std::ptrdiff_t>(from), now->children.end());
-  // The frame is not kept: holding its record would make the size written
-  // below copy it, child list and all, and a size that is written differs.
-  const KeptRecords kept(d, std::nullopt, redone);
-  if (!detail::resume_stack(d, f, it->second, *changed)) {
+  // Only the items the pass writes are kept; the frame is not: holding its
+  // record would make the size written below copy it, child list and all,
+  // and a size that is written differs.
+  std::optional<KeptRecords> kept;
+  const detail::Resumed resumed =
+      detail::resume_stack(d, f, it->second, changed->first, changed->last,
+                           [&](std::span<const NodeId> written) { kept.emplace(d, std::nullopt, written); });
+  if (resumed == detail::Resumed::No) {
     memos.stacks.erase(it);
     return false;
   }
-  kept.put_back_equal(d);
+  if (kept) kept->put_back_equal(d);
   ++memos.appends;
   if (from < count) ++memos.resumes;
+  if (resumed == detail::Resumed::Partly) ++memos.stops;
   return true;
 }
 

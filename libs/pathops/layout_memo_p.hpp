@@ -5,8 +5,10 @@
 // siblings. Private to the commit, the layout pass and their tests.
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -92,15 +94,37 @@ bool memo_matches_frame(const StackMemo& memo, const doc::Node& frame);
 // the memo covers when the change lies past it.
 std::size_t resume_child(const StackMemo& memo, std::size_t changed);
 
-// Lays out the frame's children from resume_child(memo, changed) to the end
-// of its child list as the full pass would, from the memo alone, and makes
-// the memo the one that holds after them. The entries before that point
-// must be the memo's, their records unchanged in what layout reads. False,
+// No last change known: the child list may differ anywhere past the first.
+inline constexpr std::size_t kNoLastChange = static_cast<std::size_t>(-1);
+
+// How resume_stack went.
+enum class Resumed {
+  // Nothing written; the frame is laid out in full.
+  No,
+  // Laid out to the end of the child list.
+  ToTheEnd,
+  // Laid out to a point past the last change where the pass's running
+  // values came out as before; nothing after it moved.
+  Partly,
+};
+
+// Lays out the frame's children from resume_child(memo, changed) as the
+// full pass would, from the memo alone, and makes the memo the one that
+// holds after them. The entries before that point must be the memo's,
+// their records unchanged in what layout reads. When the child list is the
+// memo's and no entry past `last_changed` changed in what layout reads
+// (kNoLastChange when that is not known), the pass stops at the first of
+// the memo's resume points past it whose running values come out the same:
+// a change inside a wrapped line that breaks no line and changes no line's
+// height moves only the rest of its line. `before_writes`, when given, is
+// called with the ids of the items to be written, before any write. No,
 // with nothing written to the document and the memo no longer of use, when
 // one of the children laid out is not a layer such a stack may hold (a
 // text, a filling layer, one with limits or an absolute one): the frame is
 // then laid out in full.
-bool resume_stack(doc::Document& d, doc::NodeId frame, StackMemo& memo, std::size_t changed);
+Resumed resume_stack(doc::Document& d, doc::NodeId frame, StackMemo& memo, std::size_t changed,
+                     std::size_t last_changed = kNoLastChange,
+                     const std::function<void(std::span<const doc::NodeId>)>& before_writes = {});
 
 }  // namespace detail
 
@@ -112,10 +136,12 @@ class LayoutMemos {
   std::mutex mutex;
   std::optional<doc::NodeMap> snapshot;
   std::unordered_map<doc::NodeId, detail::StackMemo> stacks;
-  // How many frames were laid out from their memos, for tests, and how many
-  // of those from a point inside the child list they covered.
+  // How many frames were laid out from their memos, for tests, how many of
+  // those from a point inside the child list they covered, and how many of
+  // those stopped before its end.
   std::size_t appends = 0;
   std::size_t resumes = 0;
+  std::size_t stops = 0;
 };
 
 }  // namespace sketvane::pathops

@@ -307,5 +307,87 @@ TEST(LayoutMemos, AChangeInsideAWrappedStackLeavesTheLinesBeforeItAlone) {
   }
 }
 
+// A change inside a wrapped line that breaks no line and changes no line's
+// height moves only the rest of its line: the pass stops at the next resume
+// point whose running values come out as before, and the siblings past it
+// are neither read nor written. One that does move later lines is laid out
+// to the end, and so is one followed by another change further on that
+// moves the lines after it. Either way the layers, the changed set and the
+// memo left for the next edit (here a second change further on) are the
+// plain pass's.
+TEST(LayoutMemos, AChangeThatMovesNoLaterLineStopsAtTheNextResumePoint) {
+  // Lines of 16 items of 20 with gaps of 4 fill 380 of 400: the middle one
+  // may grow by up to 20, or shrink by up to 4, without breaking its line.
+  struct Case {
+    const char* what;
+    void (*edit)(doc::Node& middle);
+    bool stops;
+  };
+  const Case cases[] = {
+      {"wider within the line", [](doc::Node& n) { n.width += 10; }, true},
+      {"a little narrower", [](doc::Node& n) { n.width -= 1; }, true},
+      {"lower than its line", [](doc::Node& n) { n.height -= 5; }, true},
+      {"nudged", [](doc::Node& n) { n.transform.e += 3; }, true},
+      {"wider than the line has room for", [](doc::Node& n) { n.width += 25; }, false},
+      {"narrow enough to take in the next line's first", [](doc::Node& n) { n.width -= 5; }, false},
+      {"taller than its line", [](doc::Node& n) { n.height += 4; }, false},
+  };
+  for (const Case& c : cases) {
+    Stacks s(13);
+    const NodeId f = s.stack(1, LayoutMode::Horizontal, true, Sizing::Fixed, Sizing::Hug, 0);
+    {
+      doc::Node& frame = *s.d.get_node_mut(f);
+      frame.width = 400;
+      frame.strokes = {};
+      doc::AutoLayout& l = *frame.layout.mut();
+      l.gap = 4;
+      l.cross_gap = 2;
+      l.padding = {0, 0, 0, 0};
+    }
+    for (std::size_t i = 0; i < 2 * kMiddle; ++i) {
+      doc::Node& k = *s.d.get_node_mut(s.add_child(f, true));
+      k.width = 20;
+      k.height = 10;
+      k.transform = {};
+      k.visible = true;
+    }
+    std::shared_ptr<LayoutMemos> memos = make_layout_memos();
+    CommitSteps steps;
+    steps.measure = testing::fixed_measure();
+    steps.layout_memos = memos;
+    CommitSteps plain_steps;
+    plain_steps.measure = testing::fixed_measure();
+    (void)commit_document(s.d, Document{"Stacks"}, steps);
+    ASSERT_TRUE(memos->stacks.contains(f)) << c.what;
+    const std::vector<NodeId> kids = s.d.node(f)->children;
+    struct Round {
+      std::size_t at;
+      // Another sibling made taller in the same edit, or none.
+      std::size_t taller;
+    };
+    const std::size_t second = kMiddle + 5 * detail::kResumeEvery;
+    for (const Round round : {Round{kMiddle, 0}, Round{second, 0}, Round{kMiddle + 1, kMiddle + 3 * detail::kResumeEvery}}) {
+      const std::size_t at = round.at;
+      const std::string what = std::string(c.what) + " at " + std::to_string(at);
+      const Document before = s.d;
+      c.edit(*s.d.get_node_mut(kids[at]));
+      if (round.taller) s.d.get_node_mut(kids[round.taller])->height += 4;
+      Document plain = s.d;
+      const std::size_t stops = memos->stops;
+      (void)commit_document(s.d, before, steps);
+      (void)commit_document(plain, before, plain_steps);
+      expect_same_layers(s.d, plain, what);
+      EXPECT_EQ(s.d.changed, plain.changed) << what;
+      EXPECT_EQ(memos->stops - stops, c.stops && !round.taller ? 1u : 0u) << what;
+      if (c.stops && !round.taller) {
+        std::size_t rewritten = 0;
+        for (std::size_t i = at + 2 * detail::kResumeEvery; i < kids.size(); ++i)
+          rewritten += s.d.node_ref(kids[i])->same_record(*before.node_ref(kids[i])) ? 0 : 1;
+        EXPECT_EQ(rewritten, 0u) << what;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::pathops
