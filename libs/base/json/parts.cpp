@@ -123,16 +123,19 @@ std::optional<std::size_t> root_member_object(std::string_view text, std::string
 
 bool PiecedText::more() {
   if (ended_) return false;
-  // What was read goes first; the window stays.
+  // What was read goes first; the window stays. The padding comes off while
+  // pieces are appended, and goes back after them.
   held_.erase(0, at_);
   at_ = 0;
+  held_.resize(held_.size() - kPrefixPadding);
   const std::size_t want = held_.size() * 2;
   const std::size_t had = held_.size();
   while (!ended_ && (held_.size() == had || held_.size() < want)) {
     const std::size_t before = held_.size();
     if (!pull_(held_) || held_.size() == before) ended_ = true;
   }
-  return held_.size() > had;
+  held_.append(kPrefixPadding, '\0');
+  return held_.size() - kPrefixPadding > had;
 }
 
 bool ObjectCursor::close(std::size_t brace) {

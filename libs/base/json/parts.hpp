@@ -58,6 +58,10 @@ class ObjectCursor {
   bool ok_ = true;
 };
 
+// The bytes that must be readable after a text given to
+// parse_padded_content_prefix, the first of them zero.
+inline constexpr std::size_t kPrefixPadding = 64;
+
 // A text that arrives in pieces (an archive entry as it inflates), held
 // from the reading position on: what was read is dropped as more comes in,
 // so a large text is never whole in memory. A text that is whole already is
@@ -68,13 +72,16 @@ class PiecedText {
   // once the text has ended. A source that fails ends the text there and
   // says so itself.
   using Pull = std::function<bool(std::string& out)>;
-  explicit PiecedText(Pull pull) : pull_(std::move(pull)) {}
+  explicit PiecedText(Pull pull) : pull_(std::move(pull)), held_(kPrefixPadding, '\0') {}
   explicit PiecedText(std::string_view whole) : whole_(whole), ended_(true) {}
 
   // The text from the reading position to what has arrived.
   std::string_view window() const noexcept {
-    return pull_ ? std::string_view(held_).substr(at_) : whole_.substr(at_);
+    return pull_ ? std::string_view(held_).substr(at_, held_.size() - kPrefixPadding - at_) : whole_.substr(at_);
   }
+  // Whether the window is followed by kPrefixPadding readable bytes, the
+  // first of them zero (a text that arrives in pieces is held so).
+  bool padded() const noexcept { return static_cast<bool>(pull_); }
   bool ended() const noexcept { return ended_; }
   // Brings in at least as much again as the window holds, so that reading
   // a value of any size takes a few pulls and scanning the window again
@@ -103,6 +110,14 @@ class PiecedText {
 // is set to the bytes it took; what follows is not looked at. Byte ranges
 // count from the start of `text`.
 [[nodiscard]] std::expected<Content, Error> parse_content_prefix(std::string_view text, int levels_down,
+                                                                 std::size_t& used);
+
+// parse_content_prefix for a text followed by kPrefixPadding readable bytes,
+// the first of them zero, read in one pass that tests for the end nowhere:
+// the same content for any text it reads, and none for any it gives up on
+// (any error, a value cut off by the end, nesting at the limit), which
+// parse_content_prefix then reads and reports.
+[[nodiscard]] std::optional<Content> parse_padded_content_prefix(std::string_view text, int levels_down,
                                                                  std::size_t& used);
 
 namespace detail {

@@ -568,7 +568,8 @@ class ContentBuild : public CellBuild<ContentBuild> {
   using EntryStack = PodStack<Entry>;
   static std::string_view key_view(const Entry& e) { return Access::string_at(&e.key); }
   static void push(NodeStack& stack, const Node& v) { *stack.grab() = v; }
-  static void push_entry(EntryStack& stack, detail::RawValue key, const Node& value, std::size_t key_end) {
+  [[gnu::always_inline]] static void push_entry(EntryStack& stack, detail::RawValue key, const Node& value,
+                                                std::size_t key_end) {
     Entry* slot = stack.grab();
     slot->key = key;
     slot->value = value;
@@ -630,19 +631,22 @@ class Parser {
   }
 
   // The same reading on a local cursor, in one function with a stack of its
-  // own in place of recursion, for texts read into values. The text must be
-  // followed by kTextPadding readable bytes, the first of them zero: no byte
-  // that ends a token or starts one is zero, so every step that meets the
-  // end fails as it would at any byte it does not expect, and no step tests
-  // for the end. Gives nothing for a text it does not read to the end (any
-  // error, nesting at the limit); run() then reads that text and reports
-  // what it finds, so errors keep their texts and positions.
-  std::optional<Result> run_direct()
-    requires(kFast && !kContent)
+  // own in place of recursion. The text must be followed by kTextPadding
+  // readable bytes, the first of them zero: no byte that ends a token or
+  // starts one is zero, so every step that meets the end fails as it would
+  // at any byte it does not expect, and no step tests for the end. Gives
+  // nothing for a text it does not read to the end (any error, nesting at
+  // the limit); run() then reads that text and reports what it finds, so
+  // errors keep their texts and positions. With `used`, as run(): the value
+  // at the start of the text, whatever follows it.
+  std::optional<Result> run_direct(std::size_t* used = nullptr)
+    requires(kFast)
   {
     struct Frame {
       std::size_t base;
       bool object;
+      // Where the container starts, for content's byte ranges.
+      std::size_t begin;
     };
     Frame frames[kDepthBudget];
     int depth = 0;
@@ -651,13 +655,13 @@ class Parser {
     Node node;
     if (*p == '{') goto object_begin;
     if (*p == '[') goto array_begin;
-    if (!scalar_at(p, node)) return std::nullopt;
+    if (!ranged_scalar_at(p, node)) return std::nullopt;
     goto document_end;
 
   object_begin:
     // The plain reader refuses the level it would enter here.
     if (depth == budget - 1) return std::nullopt;
-    frames[depth++] = Frame{object_stack_.size(), true};
+    frames[depth++] = Frame{object_stack_.size(), true, offset(p)};
     p = token_from(p + 1);
     if (*p == '}') {
       ++p;
@@ -670,18 +674,23 @@ class Parser {
       bool key_wide;
       p = string_at(p + 1, key_text, key_wide);
       if (p == nullptr) return std::nullopt;
+      const std::size_t key_end = offset(p);
       auto key = build_.key(key_text, key_wide);
       p = token_from(p);
       if (*p != ':') return std::nullopt;
       p = token_from(p + 1);
       if (*p == '{' || *p == '[') {
         // The value is set when its container ends.
-        Build::push_entry(object_stack_, key, Build::null(), 0);
+        Build::push_entry(object_stack_, key, Build::null(), key_end);
         if (*p == '{') goto object_begin;
         goto array_begin;
       }
-      if (!scalar_at(p, node)) return std::nullopt;
-      Build::push_entry(object_stack_, key, node, 0);
+      // Filled where it stands: a cell assembled aside and copied in would
+      // be stored in parts and loaded whole, which stalls.
+      Entry* slot = object_stack_.grab();
+      slot->key = key;
+      if constexpr (kContent) slot->key_end = key_end;
+      if (!ranged_scalar_at(p, slot->value)) return std::nullopt;
     }
   object_continue:
     p = token_from(p);
@@ -692,12 +701,13 @@ class Parser {
     if (*p != '}') return std::nullopt;
     ++p;
   object_end:
-    node = build_.template object<true>(object_stack_, frames[--depth].base);
+    --depth;
+    node = build_.template object<true>(object_stack_, frames[depth].base);
     goto scope_end;
 
   array_begin:
     if (depth == budget - 1) return std::nullopt;
-    frames[depth++] = Frame{array_stack_.size(), false};
+    frames[depth++] = Frame{array_stack_.size(), false, offset(p)};
     p = token_from(p + 1);
     if (*p == ']') {
       ++p;
@@ -706,8 +716,7 @@ class Parser {
   array_value:
     if (*p == '{') goto object_begin;
     if (*p == '[') goto array_begin;
-    if (!scalar_at(p, node)) return std::nullopt;
-    Build::push(array_stack_, node);
+    if (!ranged_scalar_at(p, *array_stack_.grab())) return std::nullopt;
   array_continue:
     p = token_from(p);
     if (*p == ',') {
@@ -717,9 +726,21 @@ class Parser {
     if (*p != ']') return std::nullopt;
     ++p;
   array_end:
-    node = build_.array(array_stack_, frames[--depth].base);
+    --depth;
+    node = build_.array(array_stack_, frames[depth].base);
 
   scope_end:
+    if constexpr (kContent) {
+      Build::set_range(node, frames[depth].begin, offset(p));
+      if (depth == 0) goto document_end;
+      // Written where it goes, field by field, for the reason above.
+      Node* dest = frames[depth - 1].object ? &object_stack_[object_stack_.size() - 1].value : array_stack_.grab();
+      dest->v = node.v;
+      dest->begin = node.begin;
+      dest->end = node.end;
+      if (frames[depth - 1].object) goto object_continue;
+      goto array_continue;
+    }
     if (depth == 0) goto document_end;
     if (frames[depth - 1].object) {
       object_stack_[object_stack_.size() - 1].value = node;
@@ -729,7 +750,11 @@ class Parser {
     goto array_continue;
 
   document_end:
-    if (token_from(p) != end_) return std::nullopt;
+    if (used != nullptr) {
+      *used = offset(p);
+    } else if (token_from(p) != end_) {
+      return std::nullopt;
+    }
     return build_.finish(node);
   }
 
@@ -926,6 +951,17 @@ class Parser {
       case 'f': out = Build::boolean(false); return word_at(p, p + 1, "alse", 5);
       case 'n': out = Build::null(); return word_at(p, p, "null", 4);
       default: return false;
+    }
+  }
+  // scalar_at, and for content the scalar's byte range.
+  [[gnu::always_inline]] bool ranged_scalar_at(const char*& p, Node& out) {
+    if constexpr (kContent) {
+      const std::size_t b = offset(p);
+      if (!scalar_at(p, out)) return false;
+      Build::set_range(out, b, offset(p));
+      return true;
+    } else {
+      return scalar_at(p, out);
     }
   }
   // Whether the four bytes at q are `word`; p then moves past the literal,
@@ -1507,6 +1543,12 @@ std::expected<Content, Error> parse_content_prefix(std::string_view text, int le
   // with a block for a few kilobytes and grows as it needs.
   constexpr std::size_t kPartText = 1024;
   return Parser<ContentBuild>(text, {}, kDepthBudget - levels_down, kPartText).run(&used);
+}
+
+std::optional<Content> parse_padded_content_prefix(std::string_view text, int levels_down, std::size_t& used) {
+  static_assert(kTextPadding <= kPrefixPadding);
+  constexpr std::size_t kPartText = 1024;
+  return Parser<ContentBuild>(text, {}, kDepthBudget - levels_down, kPartText).run_direct(&used);
 }
 
 namespace detail {

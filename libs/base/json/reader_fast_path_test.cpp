@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json/parts.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/reader_reference.hpp"
 #include "base/json/scan.hpp"
@@ -21,9 +22,61 @@
 namespace sketvane::base::json {
 namespace {
 
+// Two content trees alike down to every node's kind, value and byte range
+// and every key's end.
+void expect_same_content(const Content& a, const Content& b, const std::string& text) {
+  ASSERT_EQ(a.kind(), b.kind()) << text;
+  ASSERT_EQ(a.begin_offset(), b.begin_offset()) << text;
+  ASSERT_EQ(a.end_offset(), b.end_offset()) << text;
+  switch (a.kind()) {
+    case Kind::Array: {
+      ASSERT_EQ(a.as_array().size(), b.as_array().size()) << text;
+      for (std::size_t i = 0; i < a.as_array().size(); ++i) {
+        expect_same_content(a.as_array()[i], b.as_array()[i], text);
+      }
+      return;
+    }
+    case Kind::Object: {
+      ASSERT_EQ(a.as_object().size(), b.as_object().size()) << text;
+      for (std::size_t i = 0; i < a.as_object().size(); ++i) {
+        const ContentEntry& x = a.as_object()[i];
+        const ContentEntry& y = b.as_object()[i];
+        ASSERT_EQ(x.key.view(), y.key.view()) << text;
+        ASSERT_EQ(x.key_end, y.key_end) << text;
+        expect_same_content(x.value, y.value, text);
+      }
+      return;
+    }
+    default: ASSERT_EQ(to_string(a.to_value()), to_string(b.to_value())) << text;
+  }
+}
+
+// The value at the start of `text` read by parse_padded_content_prefix from
+// a padded copy, against parse_content_prefix: the same content and the
+// same bytes taken whenever the plain reading succeeds, and nothing when
+// it fails.
+void expect_same_prefix_reading(const std::string& text, int levels_down) {
+  std::string padded = text;
+  padded.append(kPrefixPadding, '\0');
+  const std::string_view view(padded.data(), text.size());
+  std::size_t fast_used = 0;
+  std::size_t plain_used = 0;
+  const auto fast = parse_padded_content_prefix(view, levels_down, fast_used);
+  const auto plain = parse_content_prefix(text, levels_down, plain_used);
+  ASSERT_EQ(fast.has_value(), plain.has_value()) << text;
+  if (!fast) return;
+  ASSERT_EQ(fast_used, plain_used) << text;
+  expect_same_content(*fast, *plain, text);
+}
+
 // Values compare numbers by kind and value; the written text also tells
 // -0.0 from 0.0.
 void expect_same_reading(const std::string& text) {
+  for (const int levels_down : {0, 2}) {
+    expect_same_prefix_reading(text, levels_down);
+    // What follows the value is not read.
+    expect_same_prefix_reading(text + " ,\"k\":[", levels_down);
+  }
   for (const bool strict : {false, true}) {
     const ParseOptions options{.reject_duplicate_keys = strict};
     const auto fast = parse(text, options);

@@ -14,6 +14,7 @@
 #include "base/json/typed.hpp"
 #include "doc/paint/color_json.hpp"
 #include "doc/paint/paint_json_preset.hpp"
+#include "doc/tree/layer_reader_p.hpp"
 #include "doc/tree/library_json.hpp"
 #include "doc/tree/node_json.hpp"
 #include "doc/tree/normalize.hpp"
@@ -267,6 +268,7 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
   constexpr int kLevelsDown = 2;
   NodeMap nodes;
   TreeCheck tree;
+  RepeatedFields repeats;
   for (bool first = true;;) {
     const std::string_view window = text.window();
     j::ObjectCursor members = first ? j::ObjectCursor(window, 0) : j::ObjectCursor::after_value(window, 0);
@@ -291,7 +293,12 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
     if (key.empty() || key.front() < '0' || key.front() > '9') return std::nullopt;
     if (auto r = std::from_chars(key.data(), key_end, id); r.ec != std::errc() || r.ptr != key_end) return std::nullopt;
     std::size_t used = 0;
-    auto content = j::parse_content_prefix(from_value, kLevelsDown, used);
+    // The quick reading when the window is padded; what it gives up on, the
+    // plain one reads and judges.
+    std::optional<j::Content> quick;
+    if (text.padded()) quick = j::parse_padded_content_prefix(from_value, kLevelsDown, used);
+    std::expected<j::Content, j::Error> content = quick ? std::expected<j::Content, j::Error>(std::move(*quick))
+                                                        : j::parse_content_prefix(from_value, kLevelsDown, used);
     if (!content) {
       // Either the layer has not all arrived (then more comes and it is read
       // again from its start, once per piece at most), or it is malformed.
@@ -302,7 +309,7 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
     ctx.from_text = true;
     ctx.depth = j::kDepthBudget - kLevelsDown;
     NodeRef ref;
-    if (!j::Codec<Node>::read(*content, ref.make_mut(), ctx)) return std::nullopt;
+    if (!read_layer_in_place(*content, from_value, ref.make_mut(), ctx, repeats)) return std::nullopt;
     // A repeated id keeps the later record, as in read_nodes (and leaves
     // the tree to be checked rule by rule).
     tree.add(id, *ref);

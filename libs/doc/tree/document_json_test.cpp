@@ -552,6 +552,66 @@ TEST(DocumentJson, ReadingNodeByNodeMatchesTheWholeText) {
   }
 }
 
+// Layers whose paints, stroke settings or layouts repeat the text of the
+// layer before them take its records, and read as the whole text reads: a
+// value is only taken for the same field and the same bytes, so a change,
+// a change back, a field left out between two repeats, and one field's text
+// met under another key all read as written.
+TEST(DocumentJson, ReadingNodeByNodeSharesRepeatedRecords) {
+  const Paint red = solid_paint({1, 0, 0, 1});
+  const Paint blue = solid_paint({0, 0, 1, 1});
+  struct Layer {
+    std::vector<Paint> fills;
+    std::vector<Paint> strokes;
+    std::optional<AutoLayout> layout;
+  };
+  AutoLayout row;
+  AutoLayout column;
+  column.mode = LayoutMode::Vertical;
+  const std::vector<Layer> layers = {
+      {{red}, {blue}, row},  {{red}, {blue}, row},     {{blue}, {red}, column}, {{}, {}, std::nullopt},
+      {{blue}, {red}, column}, {{red, blue}, {blue}, row}, {{red}, {}, std::nullopt}, {{red}, {blue}, row},
+  };
+  testing::TestDoc t;
+  std::vector<NodeId> ids;
+  for (const Layer& l : layers) {
+    const NodeId id = t.add(NodeType::Frame, t.page);
+    Node& n = t.edit(id);
+    n.fills = l.fills;
+    n.strokes = l.strokes;
+    n.layout = l.layout;
+    ids.push_back(id);
+  }
+  const auto text = serialize_document(t.doc);
+  ASSERT_TRUE(text.has_value());
+  auto whole = j::from_text<Document>(*text);
+  ASSERT_TRUE(whole.has_value()) << whole.error().to_string();
+  auto parts = deserialize_document_parts(*text);
+  ASSERT_TRUE(parts.has_value());
+  // In pieces the layers are read on the padded path.
+  for (std::size_t piece : {std::size_t{3}, std::size_t{100000}}) {
+    auto pieced = read_in_pieces(*text, piece);
+    ASSERT_TRUE(pieced.has_value());
+    for (const Document* read : {&parts->document, &*pieced}) {
+      expect_same_document(*whole, *read);
+      for (std::size_t i = 0; i < layers.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Node& n = *read->node(ids[i]);
+        EXPECT_EQ(std::vector<Paint>(n.fills.begin(), n.fills.end()), layers[i].fills);
+        EXPECT_EQ(std::vector<Paint>(n.strokes.begin(), n.strokes.end()), layers[i].strokes);
+        EXPECT_EQ(n.layout.get(), layers[i].layout);
+      }
+      const auto node = [&](std::size_t i) -> const Node& { return *read->node(ids[i]); };
+      EXPECT_TRUE(node(1).fills.same_record(node(0).fills));
+      EXPECT_TRUE(node(1).strokes.same_record(node(0).strokes));
+      EXPECT_TRUE(node(1).layout.same_record(node(0).layout));
+      // Repeats across a layer that leaves the fields out.
+      EXPECT_TRUE(node(4).fills.same_record(node(2).fills));
+      EXPECT_FALSE(node(2).fills.same_record(node(1).fills));
+    }
+  }
+}
+
 // The tree is checked as the layers are read: sound only where the rules
 // find nothing, and a repeated id (one record kept of two) leaves the check
 // to the rules.

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "doc/paint/stroke_json.hpp"
 #include "doc/prototype/prototype_json.hpp"
 #include "doc/tree/node_defaults_p.hpp"
+#include "doc/tree/layer_reader_p.hpp"
 #include "doc/tree/node_json_table_p.hpp"
 #include "doc/tree/node_kind_json.hpp"
 #include "doc/tree/scroll_json.hpp"
@@ -77,13 +80,16 @@ const NodeKindField& plain_kind(std::size_t index) {
   return records[index < records.size() ? index : 0];
 }
 
+// `node` is the record read into: a default one. With `repeats`, `n` was
+// parsed from `text`, and shared fields whose text repeats the last layer's
+// take its records.
 template <class N>
-bool read_node(const N& n, Node& out, j::ReadContext& ctx) {
+bool read_node_into(const N& n, Node& node, j::ReadContext& ctx, std::string_view text = {},
+                    RepeatedFields* repeats = nullptr) {
   if (n.kind() != j::Kind::Object) return j::fail_type(ctx, n, "struct Node");
   j::DepthGuard g(ctx, &n);
   if (!j::enter(g, n)) return false;
 
-  Node node;
   std::array<bool, kKeyCount> seen{};
   std::vector<Guide> guides;
   for (const auto& e : n.as_object()) {
@@ -94,6 +100,14 @@ bool read_node(const N& n, Node& out, j::ReadContext& ctx) {
     if (idx == kGuidesIndex) {
       if (!j::Codec<std::vector<Guide>>::read(e.value, guides, ctx)) return false;
       continue;
+    }
+    if constexpr (std::is_same_v<N, j::Content>) {
+      if (repeats != nullptr) {
+        if (repeats->take(idx, e.value, text, node)) continue;
+        if (!read_key(idx, e.value, node, ctx)) return false;
+        repeats->keep(idx, e.value, text, node);
+        continue;
+      }
     }
     if (!read_key(idx, e.value, node, ctx)) return false;
   }
@@ -120,11 +134,85 @@ bool read_node(const N& n, Node& out, j::ReadContext& ctx) {
   }
   // Paints and stroke settings as new layers have them share one record too.
   share_made_defaults(node);
+  return true;
+}
+
+template <class N>
+bool read_node(const N& n, Node& out, j::ReadContext& ctx) {
+  Node node;
+  if (!read_node_into(n, node, ctx)) return false;
   out = std::move(node);
   return true;
 }
 
+// The table indexes of the shared fields a layer may repeat, in the order
+// of RepeatedFields' slots.
+constexpr std::array<std::size_t, 5> kRepeatedKeys = {index_of("fills"), index_of("strokes"), index_of("stroke"),
+                                                      index_of("layout"), index_of("child_layout")};
+
+constexpr std::size_t repeat_slot(std::size_t key) {
+  for (std::size_t i = 0; i < kRepeatedKeys.size(); ++i) {
+    if (kRepeatedKeys[i] == key) return i;
+  }
+  return kRepeatedKeys.size();
+}
+
+// Copies the shared field of slot `slot` from one record to another: the
+// copy shares the record.
+void copy_shared_field(std::size_t slot, const Node& from, Node& to) {
+  switch (slot) {
+    case 0: to.fills = from.fills; break;
+    case 1: to.strokes = from.strokes; break;
+    case 2: to.stroke = from.stroke; break;
+    case 3: to.layout = from.layout; break;
+    case 4: to.child_layout = from.child_layout; break;
+    default: break;
+  }
+}
+
+// The text a value was parsed from, or none when its range is not known.
+std::optional<std::string_view> value_text(const j::Content& value, std::string_view text) {
+  const std::size_t b = value.begin_offset();
+  const std::size_t e = value.end_offset();
+  if (b == j::Content::npos || e == j::Content::npos || b > e || e > text.size()) return std::nullopt;
+  return text.substr(b, e - b);
+}
+
 }  // namespace
+
+}  // namespace sketvane::doc::node_form
+
+namespace sketvane::doc {
+
+bool RepeatedFields::take(std::size_t key, const base::json::Content& value, std::string_view text,
+                          Node& node) const {
+  const std::size_t slot = node_form::repeat_slot(key);
+  if (slot >= kSlots || !kept_[slot]) return false;
+  const auto bytes = node_form::value_text(value, text);
+  if (!bytes || *bytes != texts_[slot]) return false;
+  node_form::copy_shared_field(slot, last_, node);
+  return true;
+}
+
+void RepeatedFields::keep(std::size_t key, const base::json::Content& value, std::string_view text,
+                          const Node& node) {
+  const std::size_t slot = node_form::repeat_slot(key);
+  if (slot >= kSlots) return;
+  const auto bytes = node_form::value_text(value, text);
+  kept_[slot] = bytes.has_value();
+  if (!bytes) return;
+  texts_[slot].assign(*bytes);
+  node_form::copy_shared_field(slot, node, last_);
+}
+
+bool read_layer_in_place(const base::json::Content& n, std::string_view text, Node& out,
+                         base::json::ReadContext& ctx, RepeatedFields& repeats) {
+  return node_form::read_node_into(n, out, ctx, text, &repeats);
+}
+
+}  // namespace sketvane::doc
+
+namespace sketvane::doc::node_form {
 
 bool read(const j::Value& n, Node& out, j::ReadContext& ctx) { return read_node(n, out, ctx); }
 bool read(const j::Content& n, Node& out, j::ReadContext& ctx) { return read_node(n, out, ctx); }
