@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -456,6 +458,49 @@ void BM_SimdjsonReadKeysReversed(benchmark::State& state) { simdjson_read(state,
 BENCHMARK(BM_SimdjsonReadKeysReversed)->Unit(benchmark::kMillisecond);
 void BM_SimdjsonReadPretty(benchmark::State& state) { simdjson_read(state, pretty_text()); }
 BENCHMARK(BM_SimdjsonReadPretty)->Unit(benchmark::kMillisecond);
+
+// A text read by ours and by simdjson's DOM parser in alternating
+// batches within one loop, so that whatever else the machine runs falls on
+// both alike; the fastest batch of each is compared. On a shared machine
+// this ratio holds steadier than two benchmarks run one after the other.
+void read_against_simdjson(benchmark::State& state, const std::string& text) {
+  const simdjson::padded_string padded(text);
+  simdjson::dom::parser parser;
+  constexpr int kBatch = 64;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration best_ours = Clock::duration::max();
+  Clock::duration best_peer = Clock::duration::max();
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      auto v = json::parse(text);
+      if (!v) state.SkipWithError("parse failed");
+      benchmark::DoNotOptimize(v);
+    }
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      simdjson::dom::element root;
+      if (parser.parse(padded).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+      benchmark::DoNotOptimize(root);
+    }
+    const auto t2 = Clock::now();
+    best_ours = std::min(best_ours, t1 - t0);
+    best_peer = std::min(best_peer, t2 - t1);
+  }
+  const auto ns = [](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / kBatch; };
+  state.counters["ours_ns"] = ns(best_ours);
+  state.counters["simdjson_ns"] = ns(best_peer);
+  state.counters["ours_vs_simdjson"] = ns(best_ours) / ns(best_peer);
+}
+void BM_JsonReadSmallAgainstSimdjson(benchmark::State& state) { read_against_simdjson(state, small_text()); }
+BENCHMARK(BM_JsonReadSmallAgainstSimdjson);
+// One command's arguments, keys in the order a client writes them.
+void BM_JsonReadArgumentsAgainstSimdjson(benchmark::State& state) {
+  static const std::string text =
+      R"({"command":"node.setFill","params":{"ids":[12,13],"color":"#ff8800","opacity":0.5}})";
+  read_against_simdjson(state, text);
+}
+BENCHMARK(BM_JsonReadArgumentsAgainstSimdjson);
 
 // This version writes compact text only.
 void BM_SimdjsonWriteCompact(benchmark::State& state) {
