@@ -504,6 +504,45 @@ class ValueBuild : public CellBuild<ValueBuild> {
   }
   static constexpr std::size_t kFewKeys = 32;
 
+  // Each key's order number into `order`, when every key of [first, last)
+  // is inline; false otherwise.
+  static bool inline_key_orders(const Entry* first, const Entry* last, unsigned __int128* order) {
+    for (const Entry* e = first; e != last; ++e) {
+      if (!is_inline(*e)) return false;
+      *order++ = inline_key_order(e->key);
+    }
+    return true;
+  }
+  // sort_few_keep_last for inline keys whose order numbers are in `order`
+  // (equal numbers, equal keys): keys strictly descending are reversed, any
+  // other order goes through a stable insertion sort.
+  static Entry* sort_few_by_order_keep_last(Entry* first, Entry* last, unsigned __int128* order) {
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    bool descending = true;
+    for (std::size_t i = 1; i < n && descending; ++i) descending = order[i] < order[i - 1];
+    if (descending) {
+      std::reverse(first, last);
+      return last;
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+      const Entry x = first[i];
+      const unsigned __int128 k = order[i];
+      std::size_t j = i;
+      for (; j > 0 && k < order[j - 1]; --j) {
+        first[j] = first[j - 1];
+        order[j] = order[j - 1];
+      }
+      first[j] = x;
+      order[j] = k;
+    }
+    Entry* out = first;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + 1 < n && order[i + 1] == order[i]) continue;
+      *out++ = first[i];
+    }
+    return out;
+  }
+
   template <bool kFast>
   Node object(EntryStack& stack, std::size_t base) {
     Entry* first = stack.data() + base;
@@ -516,6 +555,17 @@ class ValueBuild : public CellBuild<ValueBuild> {
         Node node = cell(Access::object(arena(), first, static_cast<std::size_t>(last - first)));
         stack.resize(base);
         return node;
+      }
+      // A few inline keys out of order, as a client writes a command's
+      // arguments: sorted on their order numbers, each made once.
+      if (static_cast<std::size_t>(last - first) <= kFewKeys) {
+        unsigned __int128 order[kFewKeys];
+        if (inline_key_orders(first, last, order)) {
+          last = sort_few_by_order_keep_last(first, last, order);
+          Node node = cell(Access::object(arena(), first, static_cast<std::size_t>(last - first)));
+          stack.resize(base);
+          return node;
+        }
       }
       detail::RawValue made;
       const auto pair_ascends = [](const void* cells, std::size_t i) {
