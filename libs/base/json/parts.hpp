@@ -15,6 +15,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -112,13 +113,27 @@ class PiecedText {
 [[nodiscard]] std::expected<Content, Error> parse_content_prefix(std::string_view text, int levels_down,
                                                                  std::size_t& used);
 
+// A member of a value's root object whose value is known to the caller by
+// its text: an object's or an array's whole text, read before.
+struct KnownMember {
+  std::string_view key;
+  std::string_view text;
+};
+
 // parse_content_prefix for a text followed by kPrefixPadding readable bytes,
 // the first of them zero, read in one pass that tests for the end nowhere:
 // the same content for any text it reads, and none for any it gives up on
 // (any error, a value cut off by the end, nesting at the limit), which
 // parse_content_prefix then reads and reports.
+//
+// A member of the root object named in `known` whose value begins with the
+// bytes of the known text (which is then that whole value) is stepped over
+// unread: its entry holds `false`, with the byte range of the text, for the
+// caller to take what it read from that text before. Known texts that are
+// no object or array give nothing.
 [[nodiscard]] std::optional<Content> parse_padded_content_prefix(std::string_view text, int levels_down,
-                                                                 std::size_t& used);
+                                                                 std::size_t& used,
+                                                                 std::span<const KnownMember> known = {});
 
 namespace detail {
 // The end of the JSON value that starts at `at` (after any whitespace), or

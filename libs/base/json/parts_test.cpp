@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/json/writer.hpp"
 
 namespace sketvane::base::json {
 namespace {
@@ -97,6 +100,69 @@ TEST(JsonParts, ValuesReadInPlace) {
   ASSERT_FALSE(deep.has_value());
   EXPECT_EQ(deep.error().message, "recursion limit exceeded");
   EXPECT_FALSE(parse_content_prefix("  ", 2, used).has_value());
+}
+
+// Members of the root object named with a text read before are stepped
+// over where their value begins with that text, and only there: an entry of
+// `false` spans the text, and everything else reads as without them.
+TEST(JsonParts, KnownMembersSteppedOver) {
+  const std::string fills = R"([{"type":"solid","a":1.0}])";
+  const std::string stroke = R"({"w":2})";
+  const KnownMember known[] = {{"fills", fills}, {"stroke", stroke}, {"other", ""}};
+  struct Case {
+    std::string text;
+    std::vector<std::string> stepped;  // keys whose entries were stepped over
+  };
+  const std::vector<Case> cases = {
+      {R"({"id":1,"fills":)" + fills + R"(,"stroke":)" + stroke + "}", {"fills", "stroke"}},
+      // A byte changed, a longer value that starts alike, and a value that
+      // ends the text early are read.
+      {R"({"fills":[{"type":"solid","a":2.0}],"stroke":{"w":2,"x":1}})", {}},
+      {R"({"fills":)" + fills.substr(0, fills.size() - 1) + ",1]}", {}},
+      {R"({"fills":)" + fills.substr(0, 10), {}},
+      // Only at the root, and only under its own key.
+      {R"({"kids":[{"fills":)" + fills + R"(}],"stroke":)" + fills + "}", {}},
+      {R"({"stroke":)" + stroke + R"(,"fills":{"w":2}})", {"stroke"}},
+      {"[" + fills + "]", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string padded = c.text + std::string(kPrefixPadding, '\0');
+    const std::string_view view(padded.data(), c.text.size());
+    std::size_t used = 0;
+    std::size_t plain_used = 0;
+    const auto read = parse_padded_content_prefix(view, 2, used, known);
+    const auto plain = parse_content_prefix(c.text, 2, plain_used);
+    ASSERT_EQ(read.has_value(), plain.has_value());
+    if (!read) continue;
+    EXPECT_EQ(used, plain_used);
+    std::vector<std::string> stepped;
+    if (read->kind() == Kind::Object) {
+      ASSERT_EQ(read->as_object().size(), plain->as_object().size());
+      for (std::size_t i = 0; i < read->as_object().size(); ++i) {
+        const ContentEntry& e = read->as_object()[i];
+        const ContentEntry& p = plain->as_object()[i];
+        EXPECT_EQ(e.key.view(), p.key.view());
+        EXPECT_EQ(e.key_end, p.key_end);
+        EXPECT_EQ(e.value.begin_offset(), p.value.begin_offset());
+        EXPECT_EQ(e.value.end_offset(), p.value.end_offset());
+        if (e.value.kind() == Kind::Bool && p.value.kind() != Kind::Bool) {
+          EXPECT_FALSE(e.value.as_bool());
+          stepped.push_back(std::string(e.key.view()));
+        } else {
+          EXPECT_EQ(to_string(e.value.to_value()), to_string(p.value.to_value()));
+        }
+      }
+    }
+    EXPECT_EQ(stepped, c.stepped);
+  }
+  // A known text of any other value is refused: a prefix of a number or a
+  // literal need not end where the value does.
+  const KnownMember scalar[] = {{"id", "1"}};
+  const std::string text = R"({"id":12})";
+  std::string padded = text + std::string(kPrefixPadding, '\0');
+  std::size_t used = 0;
+  EXPECT_FALSE(parse_padded_content_prefix(std::string_view(padded.data(), text.size()), 2, used, scalar));
 }
 
 TEST(JsonParts, RootMemberFound) {

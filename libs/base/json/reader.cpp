@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -689,9 +690,10 @@ class Parser {
   // the limit); run() then reads that text and reports what it finds, so
   // errors keep their texts and positions. With `used`, as run(): the value
   // at the start of the text, whatever follows it.
-  std::optional<Result> run_direct(std::size_t* used = nullptr)
+  std::optional<Result> run_direct(std::size_t* used = nullptr, std::span<const KnownMember> known = {})
     requires(kFast)
   {
+    known_ = known;
     struct Frame {
       std::size_t base;
       bool object;
@@ -730,6 +732,19 @@ class Parser {
       if (*p != ':') return std::nullopt;
       p = token_from(p + 1);
       if (*p == '{' || *p == '[') {
+        if constexpr (kContent) {
+          if (depth == 1 && !known_.empty()) {
+            if (const std::size_t n = known_length(key_text, p)) {
+              Entry* slot = object_stack_.grab();
+              slot->key = key;
+              slot->key_end = key_end;
+              slot->value = Build::boolean(false);
+              Build::set_range(slot->value, offset(p), offset(p) + n);
+              p += n;
+              goto object_continue;
+            }
+          }
+        }
         // The value is set when its container ends.
         Build::push_entry(object_stack_, key, Build::null(), key_end);
         if (*p == '{') goto object_begin;
@@ -818,6 +833,9 @@ class Parser {
   bool failed_ = false;
   std::string err_;
   std::size_t err_at_ = 0;
+  // Members of the root object that run_direct steps over (see
+  // parse_padded_content_prefix).
+  std::span<const KnownMember> known_;
   // Characters of a string with escapes, assembled.
   CharBuffer scratch_{spare_buffers().chars};
   // Whether the last string read had escapes (and so lives in scratch_).
@@ -1003,6 +1021,17 @@ class Parser {
       default: return false;
     }
   }
+  // The length of the known text of the root object's member `key` when
+  // the text at p begins with it; zero otherwise.
+  std::size_t known_length(std::string_view key, const char* p) const {
+    for (const KnownMember& k : known_) {
+      if (k.key != key || k.text.empty()) continue;
+      if (static_cast<std::size_t>(end_ - p) < k.text.size()) return 0;
+      return std::memcmp(p, k.text.data(), k.text.size()) == 0 ? k.text.size() : 0;
+    }
+    return 0;
+  }
+
   // scalar_at, and for content the scalar's byte range.
   [[gnu::always_inline]] bool ranged_scalar_at(const char*& p, Node& out) {
     if constexpr (kContent) {
@@ -1595,10 +1624,16 @@ std::expected<Content, Error> parse_content_prefix(std::string_view text, int le
   return Parser<ContentBuild>(text, {}, kDepthBudget - levels_down, kPartText).run(&used);
 }
 
-std::optional<Content> parse_padded_content_prefix(std::string_view text, int levels_down, std::size_t& used) {
+std::optional<Content> parse_padded_content_prefix(std::string_view text, int levels_down, std::size_t& used,
+                                                   std::span<const KnownMember> known) {
   static_assert(kTextPadding <= kPrefixPadding);
+  // Only a whole object's or array's text may be stepped over: a prefix of
+  // any other value need not end where the value does.
+  for (const KnownMember& k : known) {
+    if (!k.text.empty() && k.text.front() != '{' && k.text.front() != '[') return std::nullopt;
+  }
   constexpr std::size_t kPartText = 1024;
-  return Parser<ContentBuild>(text, {}, kDepthBudget - levels_down, kPartText).run_direct(&used);
+  return Parser<ContentBuild>(text, {}, kDepthBudget - levels_down, kPartText).run_direct(&used, known);
 }
 
 namespace detail {

@@ -296,7 +296,7 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
     // The quick reading when the window is padded; what it gives up on, the
     // plain one reads and judges.
     std::optional<j::Content> quick;
-    if (text.padded()) quick = j::parse_padded_content_prefix(from_value, kLevelsDown, used);
+    if (text.padded()) quick = j::parse_padded_content_prefix(from_value, kLevelsDown, used, repeats.known());
     std::expected<j::Content, j::Error> content = quick ? std::expected<j::Content, j::Error>(std::move(*quick))
                                                         : j::parse_content_prefix(from_value, kLevelsDown, used);
     if (!content) {

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "base/json/content.hpp"
+#include "base/json/parts.hpp"
 #include "base/json/typed_context.hpp"
 #include "doc/tree/node.hpp"
 
@@ -27,11 +29,20 @@ class RepeatedFields {
   bool take(std::size_t key, const base::json::Content& value, std::string_view text, Node& node) const;
   // Keeps the field at `key` of `node`, just read from `value`.
   void keep(std::size_t key, const base::json::Content& value, std::string_view text, const Node& node);
+  // The kept texts of objects and arrays by their keys, for the reader to
+  // step over where the next layer repeats them (the entry it leaves then
+  // is taken here, by its text).
+  std::span<const base::json::KnownMember> known() const { return known_; }
+
+  RepeatedFields();
+  RepeatedFields(const RepeatedFields&) = delete;
+  RepeatedFields& operator=(const RepeatedFields&) = delete;
 
  private:
   static constexpr std::size_t kSlots = 5;
   std::array<std::string, kSlots> texts_;
   std::array<bool, kSlots> kept_{};
+  std::array<base::json::KnownMember, kSlots> known_{};
   Node last_;
 };
 

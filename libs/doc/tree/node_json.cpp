@@ -194,15 +194,22 @@ bool RepeatedFields::take(std::size_t key, const base::json::Content& value, std
   return true;
 }
 
+RepeatedFields::RepeatedFields() {
+  for (std::size_t i = 0; i < kSlots; ++i) known_[i].key = node_form::kKeys[node_form::kRepeatedKeys[i]];
+}
+
 void RepeatedFields::keep(std::size_t key, const base::json::Content& value, std::string_view text,
                           const Node& node) {
   const std::size_t slot = node_form::repeat_slot(key);
   if (slot >= kSlots) return;
   const auto bytes = node_form::value_text(value, text);
   kept_[slot] = bytes.has_value();
+  known_[slot].text = {};
   if (!bytes) return;
   texts_[slot].assign(*bytes);
   node_form::copy_shared_field(slot, node, last_);
+  const char first = texts_[slot].empty() ? '\0' : texts_[slot].front();
+  if (first == '{' || first == '[') known_[slot].text = texts_[slot];
 }
 
 bool read_layer_in_place(const base::json::Content& n, std::string_view text, Node& out,
