@@ -80,6 +80,18 @@ const NodeKindField& plain_kind(std::size_t index) {
   return records[index < records.size() ? index : 0];
 }
 
+// The table indexes of the shared fields a layer may repeat, in the order
+// of RepeatedFields' slots.
+constexpr std::array<std::size_t, 5> kRepeatedKeys = {index_of("fills"), index_of("strokes"), index_of("stroke"),
+                                                      index_of("layout"), index_of("child_layout")};
+
+constexpr std::size_t repeat_slot(std::size_t key) {
+  for (std::size_t i = 0; i < kRepeatedKeys.size(); ++i) {
+    if (kRepeatedKeys[i] == key) return i;
+  }
+  return kRepeatedKeys.size();
+}
+
 // `node` is the record read into: a default one. With `repeats`, `n` was
 // parsed from `text`, and shared fields whose text repeats the last layer's
 // take its records.
@@ -92,6 +104,8 @@ bool read_node_into(const N& n, Node& node, j::ReadContext& ctx, std::string_vie
 
   std::array<bool, kKeyCount> seen{};
   std::vector<Guide> guides;
+  // The values of repeatable fields read here rather than taken.
+  std::array<const N*, kRepeatedKeys.size()> read_here{};
   for (const auto& e : n.as_object()) {
     const std::size_t idx = key_index(e.key);
     if (idx == kKeyCount) continue;  // the kind's keys, or unknown ones
@@ -103,10 +117,10 @@ bool read_node_into(const N& n, Node& node, j::ReadContext& ctx, std::string_vie
     }
     if constexpr (std::is_same_v<N, j::Content>) {
       if (repeats != nullptr) {
-        if (repeats->take(idx, e.value, text, node)) continue;
-        if (!read_key(idx, e.value, node, ctx)) return false;
-        repeats->keep(idx, e.value, text, node);
-        continue;
+        if (const std::size_t slot = repeat_slot(idx); slot < kRepeatedKeys.size()) {
+          if (repeats->take(idx, e.value, text, node)) continue;
+          read_here[slot] = &e.value;
+        }
       }
     }
     if (!read_key(idx, e.value, node, ctx)) return false;
@@ -134,6 +148,14 @@ bool read_node_into(const N& n, Node& node, j::ReadContext& ctx, std::string_vie
   }
   // Paints and stroke settings as new layers have them share one record too.
   share_made_defaults(node);
+  // Kept once shared, so a layer that repeats them takes the shared record.
+  if constexpr (std::is_same_v<N, j::Content>) {
+    if (repeats != nullptr) {
+      for (std::size_t slot = 0; slot < read_here.size(); ++slot) {
+        if (read_here[slot] != nullptr) repeats->keep(kRepeatedKeys[slot], *read_here[slot], text, node);
+      }
+    }
+  }
   return true;
 }
 
@@ -143,18 +165,6 @@ bool read_node(const N& n, Node& out, j::ReadContext& ctx) {
   if (!read_node_into(n, node, ctx)) return false;
   out = std::move(node);
   return true;
-}
-
-// The table indexes of the shared fields a layer may repeat, in the order
-// of RepeatedFields' slots.
-constexpr std::array<std::size_t, 5> kRepeatedKeys = {index_of("fills"), index_of("strokes"), index_of("stroke"),
-                                                      index_of("layout"), index_of("child_layout")};
-
-constexpr std::size_t repeat_slot(std::size_t key) {
-  for (std::size_t i = 0; i < kRepeatedKeys.size(); ++i) {
-    if (kRepeatedKeys[i] == key) return i;
-  }
-  return kRepeatedKeys.size();
 }
 
 // Copies the shared field of slot `slot` from one record to another: the
