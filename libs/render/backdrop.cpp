@@ -7,6 +7,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "render/effects.hpp"
+#include "render/offscreen_pool_p.hpp"
 #include "render/parallel_rows_p.hpp"
 #include "render/raster.hpp"
 
@@ -140,7 +141,7 @@ std::optional<PixelBuffer> crop_padded(const PixelBuffer& buffer, std::int64_t x
                                        std::uint32_t width, std::uint32_t height) {
   constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
   if (width == 0 || height == 0 || width >= kMaxRasterWidth || x == kLowest || y == kLowest) return std::nullopt;
-  auto out = PixelBuffer::make(width, height);
+  auto out = take_offscreen(width, height);
   if (!out) return std::nullopt;
   copy_into(*out, -x, -y, buffer);
   return out;
@@ -166,6 +167,7 @@ std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink*
       blend_through_mask(*below, region, link->mask, a, b);
     else
       copy_into(*below, 0, 0, region);
+    keep_offscreen(std::move(region));
     return compose_backdrop(std::move(*below), link->parent, *d, *e);
   }
   auto outer = crop_padded(*link->destination, *d, *e, region.width, region.height);
@@ -185,6 +187,7 @@ std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink*
     });
   }
   composite_layer(*below, 0, 0, region, link->opacity, link->blend);
+  keep_offscreen(std::move(region));
   return below;
 }
 
@@ -195,21 +198,24 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
   std::optional<PixelBuffer> result;
   std::optional<PixelBuffer> coverage;
   auto add = [&](PixelBuffer image) {
-    if (!result)
+    if (!result) {
       result = std::move(image);
-    else
-      draw_pixmap(*result, 0, 0, image, 1, RasterOp::SourceOver);
+      return;
+    }
+    draw_pixmap(*result, 0, 0, image, 1, RasterOp::SourceOver);
+    keep_offscreen(std::move(image));
   };
   for (const doc::Effect& effect : node.effects) {
     if (!effect.visible) continue;
     if (const auto* blurred = std::get_if<doc::BackgroundBlur>(&effect.kind)) {
       if (!(blur_reach(*blurred) > 0)) continue;
-      PixelBuffer copy = backdrop;
+      PixelBuffer copy = copy_offscreen(backdrop);
       layer_blur(copy, *blurred, node.width, node.height, moved(pad, pad, transform), zoom);
       if (width == 0 || width >= kMaxRasterWidth || height == 0) return std::nullopt;
-      auto image = PixelBuffer::make(width, height);
+      auto image = take_offscreen(width, height);
       if (!image) return std::nullopt;
       copy_into(*image, -std::int64_t{pad}, -std::int64_t{pad}, copy);
+      keep_offscreen(std::move(copy));
       if (!coverage) {
         coverage = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, transform, width, height);
         if (!coverage) return std::nullopt;
@@ -222,6 +228,7 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
       add(std::move(*image));
     }
   }
+  if (coverage) keep_offscreen(std::move(*coverage));
   return result;
 }
 
@@ -361,11 +368,11 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
     box_smooth(gy.get(), W, H, t);
   }
 
-  PixelBuffer frosted = backdrop;
+  PixelBuffer frosted = copy_offscreen(backdrop);
   blur(frosted, glass.frost / 2 * zoom);
 
   if (width == 0 || height == 0 || width >= kMaxRasterWidth) return std::nullopt;
-  auto result = PixelBuffer::make(width, height);
+  auto result = take_offscreen(width, height);
   if (!result) return std::nullopt;
   const double theta = glass.light_angle * std::numbers::pi / 180;
   const double s = std::sin(theta);
@@ -416,6 +423,8 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
     }
   }
   });
+  keep_offscreen(std::move(frosted));
+  keep_offscreen(std::move(*mask));
   return result;
 }
 

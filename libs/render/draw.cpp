@@ -182,6 +182,7 @@ void draw_clipped_children(const RenderContext& context, PixelBuffer& buffer, co
   if (context.needed) inner.needed = shifted(*context.needed, ix, iy);
   draw_children(inner, *region, node, child_transform, depth);
   copy_pixels_masked(buffer, ix, iy, *region, mask ? &*mask : nullptr);
+  keep_offscreen(std::move(*region));
 }
 
 // The whole pixels a device box touches, within the buffer; a side that is
@@ -323,7 +324,10 @@ void draw_backdrop_effects(const RenderContext& context, const PixelBuffer& buff
   if (!backdrop) return;
   auto image = apply_backdrop_effects(node, *shape, *backdrop, pad, layer.width, layer.height, layer_transform,
                                       context.zoom);
-  if (image) draw_pixmap(layer, 0, 0, *image, 1, RasterOp::SourceOver);
+  keep_offscreen(std::move(*backdrop));
+  if (!image) return;
+  draw_pixmap(layer, 0, 0, *image, 1, RasterOp::SourceOver);
+  keep_offscreen(std::move(*image));
 }
 
 }  // namespace
@@ -622,11 +626,14 @@ DrawnLayer draw_own_layer(const RenderContext& context, const PixelBuffer& buffe
   draw_node_content(inner, layer, node, layer_transform, depth, hook ? &*hook : nullptr);
 
   if (node.is(NodeType::Group) && has_visible<doc::InnerShadow>(node)) {
-    const PixelBuffer drawn = layer;
+    PixelBuffer drawn = copy_offscreen(layer);
     each_visible<doc::InnerShadow>(node, [&](const doc::Shadow& shadow) {
-      if (auto image = group_inner_shadow(drawn, scale, shadow))
+      if (auto image = group_inner_shadow(drawn, scale, shadow)) {
         draw_pixmap(layer, 0, 0, *image, 1, RasterOp::SourceOver);
+        keep_offscreen(std::move(*image));
+      }
     });
+    keep_offscreen(std::move(drawn));
   }
   // The seed of the grain is the id's low 32 bits.
   const auto seed = static_cast<std::uint32_t>(node.id);
@@ -835,8 +842,10 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
   if (inner_shadows && inner_shadows->shape) {
     each_visible<doc::InnerShadow>(node, [&](const doc::Shadow& shadow) {
       if (auto image = shape_inner_shadow(*inner_shadows->shape, inner_shadows->width, inner_shadows->height,
-                                          inner_shadows->transform, context.zoom, shadow))
+                                          inner_shadows->transform, context.zoom, shadow)) {
         draw_pixmap(buffer, 0, 0, *image, 1, RasterOp::SourceOver);
+        keep_offscreen(std::move(*image));
+      }
     });
   }
 

@@ -400,12 +400,9 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
     const std::int64_t ry0 = std::max<std::int64_t>(0, box.y0 - e - 3);
     const std::int64_t rx1 = std::min<std::int64_t>(w, box.x1 + e + 4);
     const std::int64_t ry1 = std::min<std::int64_t>(h, box.y1 + e + 4);
-    auto region = PixelBuffer::make(static_cast<std::uint64_t>(rx1 - rx0), static_cast<std::uint64_t>(ry1 - ry0));
+    auto region = take_offscreen(static_cast<std::uint64_t>(rx1 - rx0), static_cast<std::uint64_t>(ry1 - ry0));
     if (!region) continue;
-    for (std::int64_t y = ry0; y < ry1; ++y) {
-      std::copy_n(buffer.at(static_cast<std::uint32_t>(rx0), static_cast<std::uint32_t>(y)), region->width * 4,
-                  region->row(static_cast<std::uint32_t>(y - ry0)));
-    }
+    copy_into(*region, -rx0, -ry0, buffer);
     blur(*region, levels[l]);
     const auto rows = static_cast<std::size_t>(box.y1 - box.y0 + 1);
     const auto columns = static_cast<std::size_t>(box.x1 - box.x0 + 1);
@@ -427,6 +424,7 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
         }
       }
     });
+    keep_offscreen(std::move(*region));
   }
   for_each_row_piece(w, h, [&](std::size_t first_row, std::size_t last_row) {
     for (std::size_t i = first_row * w * 4; i < last_row * w * 4; ++i)
@@ -508,7 +506,7 @@ std::optional<PixelBuffer> render_shape_mask(std::span<const RenderPath> paths, 
                                              const geom::Transform& transform, std::uint32_t width,
                                              std::uint32_t height) {
   if (width == 0 || height == 0 || width >= kMaxRasterWidth) return std::nullopt;
-  auto out = PixelBuffer::make(width, height);
+  auto out = take_offscreen(width, height);
   if (!out) return std::nullopt;
   std::vector<RasterPath> raster;
   for (const RenderPath& p : paths) {
@@ -532,12 +530,13 @@ std::optional<PixelBuffer> render_shape_mask(std::span<const RenderPath> paths, 
     return out;
   }
   // Shrinking clears the band of the stroke from the fill.
-  auto band = PixelBuffer::make(width, height);
+  auto band = take_offscreen(width, height);
   if (!band) return out;
   for (const RasterPath& path : raster) {
     if (!path.verbs.empty()) stroke_path_solid(*band, path, {1, 1, 1, 1}, 2 * half, 4, transform);
   }
   mask_by_alpha(*out, *band, true);
+  keep_offscreen(std::move(*band));
   return out;
 }
 
@@ -612,7 +611,7 @@ std::optional<PixelBuffer> drop_shadow(const ShadowSource& source, const doc::Sh
                               layer.height);
     if (!image) return std::nullopt;
   } else {
-    PixelBuffer copy = layer;
+    PixelBuffer copy = copy_offscreen(layer);
     spread_alpha(copy, rounded_offset(spread * source.zoom));
     if (layer.width >= kMaxRasterWidth) return std::nullopt;
     image = take_offscreen(layer.width, layer.height);
@@ -641,7 +640,9 @@ std::optional<PixelBuffer> shape_inner_shadow(const RenderPath& shape, std::uint
                                    static_cast<std::uint32_t>(std::min<std::uint64_t>(height + 2ull * pad, UINT32_MAX)));
   auto target = render_shape_mask(paths, 0, transform, width, height);
   if (!shifted || !target) return std::nullopt;
-  return inner_shadow(std::move(*shifted), pad, *target, zoom, shadow);
+  auto image = inner_shadow(std::move(*shifted), pad, *target, zoom, shadow);
+  keep_offscreen(std::move(*target));
+  return image;
 }
 
 std::optional<PixelBuffer> group_inner_shadow(const PixelBuffer& layer, double zoom, const doc::Shadow& shadow) {
@@ -651,7 +652,7 @@ std::optional<PixelBuffer> group_inner_shadow(const PixelBuffer& layer, double z
   const double d = std::isfinite(shadow.spread * zoom) ? shadow.spread * zoom : 0.0;
   const std::uint32_t pad =
       shadow_pad(std::max(std::abs(ex), std::abs(ey)) + std::abs(d) + std::abs(shadow.radius) * 0.5 * zoom * 3);
-  auto shifted = PixelBuffer::make(std::uint64_t{layer.width} + 2 * pad, std::uint64_t{layer.height} + 2 * pad);
+  auto shifted = take_offscreen(std::uint64_t{layer.width} + 2 * pad, std::uint64_t{layer.height} + 2 * pad);
   if (!shifted) return std::nullopt;
   draw_pixmap(*shifted, pad + rounded_offset(ex), pad + rounded_offset(ey), layer, 1, RasterOp::SourceOver);
   spread_alpha(*shifted, -rounded_offset(d));
@@ -667,9 +668,10 @@ std::optional<PixelBuffer> inner_shadow(PixelBuffer shifted, std::uint32_t pad, 
   });
   blur(shifted, shadow.radius / 2 * zoom);
   if (target.width >= kMaxRasterWidth) return std::nullopt;
-  auto result = PixelBuffer::make(target.width, target.height);
+  auto result = take_offscreen(target.width, target.height);
   if (!result) return std::nullopt;
   copy_into(*result, -std::int64_t{pad}, -std::int64_t{pad}, shifted);
+  keep_offscreen(std::move(shifted));
   mask_by_alpha(*result, target, false);
   colorize(*result, shadow.color);
   return result;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "render/parallel_rows_p.hpp"
+
 namespace sketvane::render {
 namespace {
 
@@ -26,10 +28,10 @@ KeptStores& kept() {
 
 }  // namespace
 
-std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height) {
-  if (width == 0 || height == 0 || width >= kMaxRasterWidth || height >= kMaxRasterWidth) return std::nullopt;
-  if (width * height > std::uint64_t{kMaxSide} * kMaxSide) return std::nullopt;
-  const std::size_t bytes = width * height * 4;
+namespace {
+
+// A kept store of at least `bytes`, or none.
+std::vector<std::uint8_t> kept_store(std::size_t bytes) {
   std::vector<std::uint8_t> store;
   {
     KeptStores& k = kept();
@@ -46,14 +48,53 @@ std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t hei
       k.stores.pop_back();
     }
   }
-  if (store.capacity() == 0) return PixelBuffer::make(width, height);
-  store.resize(bytes);
-  std::memset(store.data(), 0, bytes);
+  return store;
+}
+
+// Runs fn(offset, length) over the bytes in pieces on the pool.
+template <class Fn>
+void each_byte_piece(std::size_t bytes, const Fn& fn) {
+  constexpr std::size_t kPiece = std::size_t{1} << 18;
+  for_each_piece((bytes + kPiece - 1) / kPiece, bytes / 4, 1, [&](std::size_t first, std::size_t last) {
+    const std::size_t begin = first * kPiece;
+    fn(begin, std::min(last * kPiece, bytes) - begin);
+  });
+}
+
+PixelBuffer with_store(std::vector<std::uint8_t> store, std::uint64_t width, std::uint64_t height) {
   PixelBuffer out;
   out.width = static_cast<std::uint32_t>(width);
   out.height = static_cast<std::uint32_t>(height);
   out.pixels = std::move(store);
   return out;
+}
+
+}  // namespace
+
+std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0 || width >= kMaxRasterWidth || height >= kMaxRasterWidth) return std::nullopt;
+  if (width * height > std::uint64_t{kMaxSide} * kMaxSide) return std::nullopt;
+  const std::size_t bytes = width * height * 4;
+  std::vector<std::uint8_t> store = kept_store(bytes);
+  if (store.capacity() == 0) return PixelBuffer::make(width, height);
+  // The store's first bytes are whatever an earlier layer left: cleared
+  // before resize adds zeros after them.
+  const std::size_t reused = std::min(store.size(), bytes);
+  each_byte_piece(reused, [&](std::size_t at, std::size_t length) { std::memset(store.data() + at, 0, length); });
+  store.resize(bytes);
+  return with_store(std::move(store), width, height);
+}
+
+PixelBuffer copy_offscreen(const PixelBuffer& source) {
+  const std::size_t bytes = source.pixels.size();
+  std::vector<std::uint8_t> store = kept_store(bytes);
+  if (store.capacity() == 0) return source;
+  // Bytes resize adds are zeros first; then every byte is copied over.
+  store.resize(bytes);
+  each_byte_piece(bytes, [&](std::size_t at, std::size_t length) {
+    std::memcpy(store.data() + at, source.pixels.data() + at, length);
+  });
+  return with_store(std::move(store), source.width, source.height);
 }
 
 void keep_offscreen(PixelBuffer&& buffer) {

@@ -13,6 +13,9 @@ namespace sketvane::render {
 // none), its store kept from an earlier layer when one is large enough.
 std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height);
 
+// A copy of the buffer, in a kept store when one is large enough, copied
+// in pieces on the pool.
+PixelBuffer copy_offscreen(const PixelBuffer& source);
 // Keeps the buffer's store for a later layer while the kept stores stay
 // within 64 MiB; frees it otherwise.
 void keep_offscreen(PixelBuffer&& buffer);

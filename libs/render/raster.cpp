@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "geom/bounds.hpp"
+#include "render/offscreen_pool_p.hpp"
 #include "render/parallel_rows_p.hpp"
 
 namespace sketvane::render {
@@ -646,7 +647,7 @@ std::optional<PixelBuffer> crop_pixels(const PixelBuffer& buffer, std::int64_t x
   const std::int64_t x1 = std::min<std::int64_t>(x + width, buffer.width);
   const std::int64_t y1 = std::min<std::int64_t>(y + height, buffer.height);
   if (x1 <= x0 || y1 <= y0) return std::nullopt;
-  auto out = PixelBuffer::make(static_cast<std::uint64_t>(x1 - x0), static_cast<std::uint64_t>(y1 - y0));
+  auto out = take_offscreen(static_cast<std::uint64_t>(x1 - x0), static_cast<std::uint64_t>(y1 - y0));
   if (!out) return std::nullopt;
   for_each_row_piece(out->width, out->height, [&](std::size_t first, std::size_t last) {
     for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
