@@ -22,6 +22,7 @@
 #include "render/child_records_p.hpp"
 #include "render/effects.hpp"
 #include "render/geometry.hpp"
+#include "render/geometry_cache.hpp"
 #include "render/grain.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/paint_shader.hpp"
@@ -483,6 +484,37 @@ void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId 
 void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id,
                const geom::Transform& parent_transform, std::uint32_t depth) {
   draw_record(context, buffer, id, context.document->node(id), parent_transform, depth);
+}
+
+void prepare_shapes(const doc::Document& document, doc::NodeId root, const TextServices* text) {
+  if (tbb::this_task_arena::max_concurrency() <= 1) return;
+  // At most half the cache's entries, so that the shapes prepared do not
+  // push one another out before they are drawn.
+  constexpr std::size_t kMostShapes = GeometryCache::kCapacity / 2;
+  std::vector<const Node*> booleans;
+  std::vector<std::pair<const Node*, std::uint32_t>> stack;
+  if (const Node* node = document.node(root)) stack.emplace_back(node, 0);
+  while (!stack.empty() && booleans.size() < kMostShapes) {
+    const auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (depth > kMaxDrawDepth || !node->visible) continue;
+    // A boolean operation's children are its geometry, combined with it.
+    if (node->is(NodeType::BooleanOp)) {
+      booleans.push_back(node);
+      continue;
+    }
+    const auto* section = node->as<doc::NodeKind::Section>();
+    if (section && section->contents_hidden) continue;
+    for (const Node* child : child_records(document, *node)) {
+      if (child) stack.emplace_back(child, depth + 1);
+    }
+  }
+  if (booleans.size() < 2) return;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, booleans.size(), 1),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i)
+                        (void)render_path(document, *booleans[i], 0, text);
+                    });
 }
 
 namespace {

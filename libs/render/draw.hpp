@@ -112,6 +112,11 @@ double layer_spread(const doc::Node& node, double zoom);
 void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id,
                const geom::Transform& parent_transform, std::uint32_t depth);
 
+// Works out the shapes of the boolean operations under `root` that are
+// shown at all, a few at once on the thread pool, so that drawing finds
+// them cached instead of combining them one by one in paint order.
+void prepare_shapes(const doc::Document& document, doc::NodeId root, const TextServices* text);
+
 // What a node's own layer gives its content so that inner shadows are drawn
 // right after the fills: the node's shape and the layer's size and device
 // transform.

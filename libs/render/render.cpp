@@ -51,6 +51,7 @@ void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
   context.needed = PixelRect{0, 0, buffer.width, buffer.height};
   context.parallel = true;
   const geom::Transform view = viewport.view_transform();
+  for (doc::NodeId id : ids) prepare_shapes(document, id, text);
   for (doc::NodeId id : ids) {
     const doc::Node* node = document.node(id);
     if (!node) continue;
