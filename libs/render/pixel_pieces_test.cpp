@@ -23,8 +23,9 @@ namespace {
 
 using testing::differences;
 
-constexpr std::uint32_t kWidth = 420;
-constexpr std::uint32_t kHeight = 300;
+// Large enough that every step, copies too, is split into many pieces.
+constexpr std::uint32_t kWidth = 700;
+constexpr std::uint32_t kHeight = 440;
 
 // Detail everywhere, half of it translucent, so that every blend and every
 // sample shows.
@@ -76,6 +77,7 @@ TEST(PixelPieces, EveryStepGivesTheBytesOfOnePiece) {
   const RasterPath ellipse = raster(geom::ellipse_path(380, 260, 0, 2 * std::numbers::pi, 0));
   const auto image = std::make_shared<const PixelBuffer>(busy(37, 23, 5));
   const PixelBuffer layer = busy(300, 260, 9);
+  const PixelBuffer big = busy(680, 420, 11);
   const CoverageMask mask = ramp_mask(300, 260);
   const CoverageMask clip = ramp_mask(kWidth, kHeight);
   struct Case {
@@ -119,9 +121,9 @@ TEST(PixelPieces, EveryStepGivesTheBytesOfOnePiece) {
        [&](PixelBuffer& b) { draw_pixmap(b, 150, -40, layer, 0.5f, RasterOp::Difference); }},
       {"layer, plus darker", [&](PixelBuffer& b) { composite_layer(b, 60, 20, layer, 0.9f, doc::BlendMode::PlusDarker); }},
       {"copy through a mask, half outside", [&](PixelBuffer& b) { copy_pixels_masked(b, 200, -30, layer, &mask); }},
-      {"plain copy, half outside", [&](PixelBuffer& b) { copy_pixels_masked(b, -90, 100, layer, nullptr); }},
-      {"crop", [&](PixelBuffer& b) { b = *crop_pixels(b, 13, 7, 380, 270); }},
-      {"copy into", [&](PixelBuffer& b) { copy_into(b, -25, 31, layer); }},
+      {"plain copy, partly outside", [&](PixelBuffer& b) { copy_pixels_masked(b, -90, 30, big, nullptr); }},
+      {"crop", [&](PixelBuffer& b) { b = *crop_pixels(b, 7, 13, 690, 420); }},
+      {"copy into", [&](PixelBuffer& b) { copy_into(b, -5, 11, big); }},
       {"alpha mask", [&](PixelBuffer& b) { mask_by_alpha(b, busy(kWidth, kHeight, 3), true); }},
       {"blur", [&](PixelBuffer& b) { blur(b, 7.5); }},
       {"wide blur", [&](PixelBuffer& b) { blur(b, 60); }},

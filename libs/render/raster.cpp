@@ -21,7 +21,8 @@ struct MaskRect {
   std::uint32_t w = 0;
   std::uint32_t h = 0;
   int stride = 0;
-  std::vector<std::uint8_t> data;
+  // stride × h bytes.
+  std::unique_ptr<std::uint8_t[]> data;
 };
 
 struct PixmanDeleter {
@@ -98,7 +99,7 @@ std::optional<MaskRect> device_rect(const geom::Bounds& local, const geom::Trans
   r.h = static_cast<std::uint32_t>(y1 - y0);
   r.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(r.w));
   if (r.stride <= 0) return std::nullopt;
-  r.data.assign(static_cast<std::size_t>(r.stride) * r.h, 0);
+  r.data = zeroed_values<std::uint8_t>(static_cast<std::size_t>(r.stride) * r.h);
   return r;
 }
 
@@ -153,7 +154,7 @@ struct CairoMask {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   explicit CairoMask(MaskRect& r) {
-    surface = cairo_image_surface_create_for_data(r.data.data(), CAIRO_FORMAT_A8, static_cast<int>(r.w),
+    surface = cairo_image_surface_create_for_data(r.data.get(), CAIRO_FORMAT_A8, static_cast<int>(r.w),
                                                   static_cast<int>(r.h), r.stride);
     cr = cairo_create(surface);
   }
@@ -189,7 +190,7 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
 void apply_clip(MaskRect& rect, const CoverageMask* clip) {
   if (!clip) return;
   for (std::uint32_t j = 0; j < rect.h; ++j) {
-    std::uint8_t* row = rect.data.data() + static_cast<std::size_t>(j) * rect.stride;
+    std::uint8_t* row = rect.data.get() + static_cast<std::size_t>(j) * rect.stride;
     const std::uint8_t* c = clip->data.data() + (static_cast<std::size_t>(rect.y) + j) * clip->width + rect.x;
     for (std::uint32_t i = 0; i < rect.w; ++i) row[i] = mul255(row[i], c[i]);
   }
@@ -197,7 +198,8 @@ void apply_clip(MaskRect& rect, const CoverageMask* clip) {
 
 void scale_mask(MaskRect& rect, std::uint8_t alpha) {
   if (alpha == 255) return;
-  for (std::uint8_t& v : rect.data) v = mul255(v, alpha);
+  const std::size_t bytes = static_cast<std::size_t>(rect.stride) * rect.h;
+  for (std::size_t i = 0; i < bytes; ++i) rect.data[i] = mul255(rect.data[i], alpha);
 }
 
 pixman_color_t pixman_premultiplied(std::uint32_t rgba) {
@@ -475,7 +477,7 @@ void fill_path(PixelBuffer& buffer, const RasterPath& path, const Shader& shader
   composite_in_rows(
       pixman_op(op),
       [&] {
-        CompositeImages images{make_source(), bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.data(), rect->stride),
+        CompositeImages images{make_source(), bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.get(), rect->stride),
                                buffer_image(buffer)};
         if (!images.mask) images.source = nullptr;
         return images;
@@ -512,7 +514,7 @@ void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor 
       PIXMAN_OP_OVER,
       [&] {
         CompositeImages images{PixmanImage(pixman_image_create_solid_fill(&c)),
-                               bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.data(), rect->stride),
+                               bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.get(), rect->stride),
                                buffer_image(buffer)};
         if (!images.mask) images.source = nullptr;
         return images;
@@ -527,7 +529,7 @@ std::optional<CoverageMask> path_mask(std::uint32_t width, std::uint32_t height,
   auto rect = fill_coverage(path, rule, transform, width, height, anti_alias);
   if (!rect) return out;
   for (std::uint32_t j = 0; j < rect->h; ++j) {
-    std::copy_n(rect->data.data() + static_cast<std::size_t>(j) * rect->stride, rect->w,
+    std::copy_n(rect->data.get() + static_cast<std::size_t>(j) * rect->stride, rect->w,
                 out.data.data() + (static_cast<std::size_t>(rect->y) + j) * width + rect->x);
   }
   return out;
@@ -664,7 +666,7 @@ void copy_pixels_masked(PixelBuffer& buffer, std::int64_t x, std::int64_t y, con
   const std::int64_t i0 = std::clamp<std::int64_t>(-x, 0, region.width);
   const std::int64_t i1 = std::clamp<std::int64_t>(std::int64_t{buffer.width} - x, i0, region.width);
   if (i1 <= i0) return;
-  for_each_row_piece(region.width, region.height, [&](std::size_t first, std::size_t last) {
+  const auto rows = [&](std::size_t first, std::size_t last) {
     for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
       const std::int64_t dy = y + j;
       if (dy < 0 || dy >= buffer.height) continue;
@@ -685,7 +687,8 @@ void copy_pixels_masked(PixelBuffer& buffer, std::int64_t x, std::int64_t y, con
         for (int k = 0; k < 4; ++k) d[k] = static_cast<std::uint8_t>((d[k] * (255 - c) + s[k] * c + 127) / 255);
       }
     }
-  });
+  };
+  for_each_row_piece(region.width, region.height, rows);
 }
 
 }  // namespace sketvane::render
