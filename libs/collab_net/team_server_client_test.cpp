@@ -150,6 +150,31 @@ TEST(TeamServerClientTest, TheProgramsServicesWakeTheirCallerForEachResult) {
   EXPECT_EQ(server.connections(), 2);
 }
 
+// A fetch carries the version held and the file's use report; a usage
+// request carries nothing. Component keys are the library's layer ids in
+// decimal: a key that is not one is left out rather than sent as another.
+TEST(TeamServerClientTest, AFetchCarriesItsVersionAndUseReport) {
+  FakeTeamServer server;
+  engine::ServerRequest request = fetch(server.library_link(), 3);
+  std::get<engine::LibraryFetch>(std::get<engine::ServerRequest::Library>(request.value).operation).local_state =
+      engine::LibraryLocalState{.name = "Uses Kit", .components = {{"2", 3}, {"x", 1}, {"18446744073709551616", 2}, {"4", 1}}};
+  ASSERT_TRUE(run_server_request(request, quick()).has_value());
+  ASSERT_TRUE(run_server_request({engine::ServerRequest::Library{.link = server.library_link(),
+                                                                 .operation = engine::LibraryUsage{}}},
+                                 quick())
+                  .has_value());
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), 4u);
+  const auto& sent = std::get<collab::ClientMessage::Library>(messages[1].second.value).request;
+  const auto& fetched = std::get<collab::LibraryRequest::Fetch>(sent.value);
+  EXPECT_EQ(fetched.have, 3u);
+  ASSERT_TRUE(fetched.usage.has_value());
+  EXPECT_EQ(fetched.usage->file, "Uses Kit");
+  EXPECT_EQ(fetched.usage->components, (std::vector<std::pair<collab::NodeId, std::uint32_t>>{{2, 3}, {4, 1}}));
+  const auto& usage = std::get<collab::ClientMessage::Library>(messages[3].second.value).request;
+  EXPECT_TRUE(std::holds_alternative<collab::LibraryRequest::Usage>(usage.value));
+}
+
 // Keeping a file needs the server's key, from the request or the address;
 // without one nothing is sent.
 TEST(TeamServerClientTest, KeepingAFileWithoutAKeyAsksForIt) {

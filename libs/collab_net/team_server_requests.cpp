@@ -71,8 +71,8 @@ ServerReply keep_file(const ServerRequest::OnlineFile& request, const NetLimits&
   return std::unexpected(std::string(kNowhere));
 }
 
-}  // namespace
-
+// The library channel's request for an engine operation: a fetch carries
+// the file's use report when the engine made one.
 collab::LibraryRequest library_request_of(const engine::LibraryOperation& operation) {
   if (std::holds_alternative<engine::LibraryUsage>(operation))
     return collab::LibraryRequest{collab::LibraryRequest::Usage{}};
@@ -92,6 +92,8 @@ collab::LibraryRequest library_request_of(const engine::LibraryOperation& operat
 collab::LibraryRequest library_publish_request(std::vector<std::uint8_t> pack) {
   return collab::LibraryRequest{collab::LibraryRequest::Publish{.archive = std::move(pack)}};
 }
+
+}  // namespace
 
 ServerReply run_server_request(const ServerRequest& request, const NetLimits& limits) {
   return std::visit(

@@ -13,11 +13,6 @@ namespace sketvane::collab_net {
 // One request, start to finish, on the calling thread.
 [[nodiscard]] engine::ServerReply run_server_request(const engine::ServerRequest& request, const NetLimits& limits);
 
-// The library channel's request for an engine operation: a fetch carries
-// the file's use report when the engine made one.
-collab::LibraryRequest library_request_of(const engine::LibraryOperation& operation);
-collab::LibraryRequest library_publish_request(std::vector<std::uint8_t> pack);
-
 // What keeping a file needs when its address carries no key.
 inline constexpr std::string_view kNeedsServerKey =
     "the server address needs the server's key (ws://host:port/?key=\u2026; `sketvane-server key` prints it)";
