@@ -222,6 +222,34 @@ TEST_F(LibrariesWindowTest, PublishingFromTheFormPublishesAndSaves) {
   (void)wait_for("button", "Publish changes");
 }
 
+// "libraries.publish" opens the Libraries view at its publish form, also
+// when the view was scrolled down; "libraries.open" leaves it where it is.
+TEST_F(LibrariesWindowTest, ThePublishCommandOpensTheViewAtItsPublishForm) {
+  exec("file.new");
+  for (int i = 0; i < 40; ++i) component("C" + std::to_string(i), 50.0 * i);
+  exec("select.none");
+  exec("libraries.open");
+  const float top = wait_for("button", "Back to assets").bounds[3];
+  // The first asset's tick, under the view's bar.
+  const auto form_first = [&] {
+    const std::optional<Widget> tick = find_in(a11y(), "button", "C0");
+    return tick && tick->bounds[1] >= top - 1;
+  };
+  (void)wait_for("button", "C0");
+  ASSERT_TRUE(form_first());
+  for (int turn = 0; turn < 40 && form_first(); ++turn) {
+    input(R"({"move":[120,600]},{"scroll":[0,-120]})");
+    frames(3);
+  }
+  ASSERT_FALSE(form_first());
+  exec("libraries.open");
+  frames(5);
+  EXPECT_FALSE(form_first());
+  exec("libraries.publish");
+  for (int i = 0; i < kPanelFrames && !form_first(); ++i) frames(1);
+  EXPECT_TRUE(form_first());
+}
+
 constexpr std::string_view kNoLibraries =
     "No libraries yet. Add a .sketvane file that was published as a library, or paste a team library's link.";
 

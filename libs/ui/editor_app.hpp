@@ -202,6 +202,9 @@ struct UiState {
   bool home_forced = false;
   std::uint8_t home_section = 0;  // 0 recents, 1 online, 2 templates
   bool assets_libraries_open = false;
+  // Set by "panel.libraries" {"publish": true}: the Libraries view's next
+  // frame starts at its publish form, whatever it was scrolled to.
+  bool assets_publish_form_first = false;
   bool version_history_open = false;  // `left_shows_versions`
   // The dialog host's dialogs (see dialogs/dialog_host.hpp): each is open
   // while its field says so; a new window starts with all of them closed.

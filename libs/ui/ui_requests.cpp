@@ -253,10 +253,11 @@ const std::unordered_map<std::string_view, Action>& actions() {
       {"panel.layers", [](EditorApp& a, const json::Value&) { a.ui.left_tab = 0; }},
       {"panel.assets", [](EditorApp& a, const json::Value&) { a.ui.left_tab = 1; }},
       {"panel.libraries",
-       [](EditorApp& a, const json::Value&) {
+       [](EditorApp& a, const json::Value& args) {
          a.ui.left_tab = 1;
          a.ui.left_collapsed = false;
          a.ui.assets_libraries_open = true;
+         if (request_bool(args, "publish") == true) a.ui.assets_publish_form_first = true;
        }},
       {"panel.leftSidebar", [](EditorApp& a, const json::Value&) { a.ui.left_collapsed = !a.ui.left_collapsed; }},
       {"panel.versionHistory",

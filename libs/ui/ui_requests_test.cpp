@@ -56,6 +56,12 @@ TEST_F(UiRequestsTest, RequestsThatSetOneState) {
          EXPECT_FALSE(a.ui.left_collapsed);
          EXPECT_EQ(a.ui.left_tab, 1);
          EXPECT_TRUE(a.ui.assets_libraries_open);
+         EXPECT_FALSE(a.ui.assets_publish_form_first);
+       }},
+      // "libraries.publish" asks for the view at its publish form.
+      {"panel.libraries", obj({{"publish", true}}), {}, [](const EditorApp& a) {
+         EXPECT_TRUE(a.ui.assets_libraries_open);
+         EXPECT_TRUE(a.ui.assets_publish_form_first);
        }},
       {"panel.versionHistory", {}, [](EditorApp& a) {
          a.ui.left_collapsed = true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
@@ -398,6 +399,7 @@ void libraries_view(EditorApp& app, const Rect& area, const UiTokens& t) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   if (ImGui::BeginChild("asset_libraries_scroll", ImVec2(area.max_x - area.min_x, area.max_y - bar.max_y), false,
                         ImGuiWindowFlags_NoBackground)) {
+    if (std::exchange(app.ui.assets_publish_form_first, false)) ImGui::SetScrollY(0.0f);
     publish_form(app, ImGui::GetContentRegionAvail().x, document);
   }
   ImGui::EndChild();
