@@ -96,41 +96,45 @@ void mark_grid_cells(GridOccupancy& occupancy, std::uint64_t column_count, std::
 
 namespace {
 
-// grid_cells over records already looked up (null for a missing layer).
-GridCells place_cells(const doc::AutoLayout& layout, std::span<const NodeId> children,
-                      std::span<const doc::Node* const> records) {
+// What placing a child into cells reads of its record.
+struct CellAsk {
+  NodeId node = 0;
+  std::optional<std::uint32_t> column;
+  std::optional<std::uint32_t> row;
+  std::uint32_t column_span = 0;
+  std::uint32_t row_span = 0;
+};
+
+CellAsk cell_ask(NodeId id, const doc::ChildLayout& cl) {
+  return {id, cl.grid_column, cl.grid_row, cl.grid_column_span, cl.grid_row_span};
+}
+
+// grid_cells over what was read of the present children, in child order.
+GridCells place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks) {
   const std::uint64_t cols = grid_column_count(layout);
   GridOccupancy occ;
-  std::vector<std::optional<GridPlacement>> placed(children.size());
+  std::vector<std::optional<GridPlacement>> placed(asks.size());
 
   // Anchored on both axes first; they may overlap one another.
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    detail::prefetch_live(records, i);
-    const doc::Node* n = records[i];
-    if (!n) continue;
-    const doc::ChildLayout& cl = n->child_layout;
-    if (!cl.grid_column || !cl.grid_row) continue;
-    GridPlacement p{children[i], 0, 0, clamp_span(cl.grid_column_span, cols),
-                    clamp_span(cl.grid_row_span, kMaxGridTracks)};
-    p.column = std::min<std::uint64_t>(cols - p.column_span, *cl.grid_column);
-    p.row = std::min<std::uint64_t>(kMaxGridTracks - p.row_span, *cl.grid_row);
+  for (std::size_t i = 0; i < asks.size(); ++i) {
+    const CellAsk& a = asks[i];
+    if (!a.column || !a.row) continue;
+    GridPlacement p{a.node, 0, 0, clamp_span(a.column_span, cols), clamp_span(a.row_span, kMaxGridTracks)};
+    p.column = std::min<std::uint64_t>(cols - p.column_span, *a.column);
+    p.row = std::min<std::uint64_t>(kMaxGridTracks - p.row_span, *a.row);
     mark_grid_cells(occ, cols, p.column, p.row, p.column_span, p.row_span);
     placed[i] = p;
   }
 
   std::uint64_t cur_row = 0, cur_col = 0;
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    detail::prefetch_live(records, i);
+  for (std::size_t i = 0; i < asks.size(); ++i) {
     if (placed[i]) continue;
-    const doc::Node* n = records[i];
-    if (!n) continue;
-    const doc::ChildLayout& cl = n->child_layout;
-    GridPlacement p{children[i], 0, 0, clamp_span(cl.grid_column_span, cols),
-                    clamp_span(cl.grid_row_span, kMaxGridTracks)};
+    const CellAsk& a = asks[i];
+    GridPlacement p{a.node, 0, 0, clamp_span(a.column_span, cols), clamp_span(a.row_span, kMaxGridTracks)};
     const std::uint64_t last_col = cols - p.column_span;
     const std::uint64_t last_row = kMaxGridTracks - p.row_span;
-    if (cl.grid_column) {
-      p.column = std::min<std::uint64_t>(last_col, *cl.grid_column);
+    if (a.column) {
+      p.column = std::min<std::uint64_t>(last_col, *a.column);
       p.row = last_row;
       // Rows past the occupancy are free, so the search ends there at the latest.
       for (std::uint64_t r = 0; r <= last_row; ++r) {
@@ -139,8 +143,8 @@ GridCells place_cells(const doc::AutoLayout& layout, std::span<const NodeId> chi
           break;
         }
       }
-    } else if (cl.grid_row) {
-      p.row = std::min<std::uint64_t>(last_row, *cl.grid_row);
+    } else if (a.row) {
+      p.row = std::min<std::uint64_t>(last_row, *a.row);
       p.column = 0;
       for (std::uint64_t c = 0; c <= last_col; ++c) {
         if (cells_free(occ, cols, c, p.row, p.column_span, p.row_span)) {
@@ -173,8 +177,8 @@ GridCells place_cells(const doc::AutoLayout& layout, std::span<const NodeId> chi
 
   GridCells out;
   out.row_count = row_limit(layout.grid_rows);
+  out.placements.reserve(placed.size());
   for (const auto& p : placed) {
-    if (!p) continue;
     out.row_count = std::max(out.row_count, p->row + p->row_span);
     out.placements.push_back(*p);
   }
@@ -184,10 +188,16 @@ GridCells place_cells(const doc::AutoLayout& layout, std::span<const NodeId> chi
 }  // namespace
 
 GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, std::span<const NodeId> children) {
-  std::vector<const doc::Node*> records;
-  records.reserve(children.size());
-  for (NodeId c : children) records.push_back(doc.node(c));
-  return place_cells(layout, children, records);
+  std::vector<const doc::Node*> records(children.size());
+  doc.find_nodes(children, [&](std::size_t i, const doc::Node* k) { records[i] = k; });
+  std::vector<CellAsk> asks;
+  asks.reserve(children.size());
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    detail::prefetch_live(records, i);
+    // A missing layer takes no cell.
+    if (records[i]) asks.push_back(cell_ask(children[i], records[i]->child_layout));
+  }
+  return place_cells(layout, asks);
 }
 
 std::vector<double> track_sizes(std::span<const GridPlacement> placements, std::span<const double> contributions,
@@ -273,18 +283,71 @@ std::vector<double> finish_track_sizes(std::span<const doc::GridTrack> tracks, s
 
 namespace {
 
-// The flow children of a grid frame with their records, each looked up once.
+// What the sizing and placing steps read of a flow child's record, taken
+// from it in the one walk over the children while the record is at hand:
+// in a frame too large for the caches every further walk over the records
+// is a miss per child, where a walk over these is read in order. It holds
+// while the record is known to be current (see KnownRecords).
+struct GridItem {
+  NodeId node = 0;
+  // The record the facts were read from.
+  const doc::Node* record = nullptr;
+  double width = 0, height = 0;
+  // The translation.
+  double e = 0, f = 0;
+  geom::Bounds box;
+  std::optional<double> min_w, max_w, min_h, max_h;
+  Sizing sizing_h = Sizing::Fixed;
+  Sizing sizing_v = Sizing::Fixed;
+  std::optional<doc::GridCellAlign> align_h, align_v;
+  // Sized by set_node_size alone (see size_child): not a text that sizes
+  // itself, not a frame, no auto layout.
+  bool plain = false;
+};
+
+bool sizes_itself(const doc::Node& n) {
+  const doc::TextData* t = n.as<doc::NodeKind::Text>();
+  return t && (t->auto_resize == doc::TextAutoResize::WidthAndHeight || t->auto_resize == doc::TextAutoResize::Height);
+}
+
+// The facts of the record of `id`; the layout part is passed in when the
+// caller has it at hand already.
+GridItem grid_item(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
+  GridItem it;
+  it.node = id;
+  it.record = &n;
+  it.width = n.width;
+  it.height = n.height;
+  it.e = n.transform.e;
+  it.f = n.transform.f;
+  it.box = rotated_box(n);
+  it.min_w = cl.min_w;
+  it.max_w = cl.max_w;
+  it.min_h = cl.min_h;
+  it.max_h = cl.max_h;
+  it.sizing_h = cl.sizing_h;
+  it.sizing_v = cl.sizing_v;
+  it.align_h = cl.grid_align_h;
+  it.align_v = cl.grid_align_v;
+  it.plain = !sizes_itself(n) && !is_frame_kind(n.type()) && !n.layout.has_value();
+  return it;
+}
+
+GridItem grid_item(NodeId id, const doc::Node& n) { return grid_item(id, n, n.child_layout); }
+
+// The flow children of a grid frame, each record read once: the cells ask
+// for the grid settings alone, the steps after them for the rest.
 struct GridChildren {
-  std::vector<NodeId> kids;
-  std::vector<const doc::Node*> records;
+  std::vector<CellAsk> asks;
+  std::vector<GridItem> items;
   // Listed in ascending order and without the frame (see KnownRecords).
   bool distinct = true;
 };
 
 GridChildren grid_children(const doc::Document& doc, NodeId frame, const doc::Node& f) {
   GridChildren out;
-  out.kids.reserve(f.children.size());
-  out.records.reserve(f.children.size());
+  out.asks.reserve(f.children.size());
+  out.items.reserve(f.children.size());
   // The records are found first (the map alone), then read with each asked
   // for ahead of its turn.
   std::vector<const doc::Node*> found(f.children.size());
@@ -300,29 +363,29 @@ GridChildren grid_children(const doc::Document& doc, NodeId frame, const doc::No
     out.distinct = out.distinct && c != frame && (i == 0 || prev < c);
     prev = c;
     const doc::Node* child = found[i];
-    if (!child || !child->visible || child->child_layout->absolute) continue;
-    out.kids.push_back(c);
-    out.records.push_back(child);
+    if (!child || !child->visible) continue;
+    const doc::ChildLayout& cl = child->child_layout;
+    if (cl.absolute) continue;
+    out.asks.push_back(cell_ask(c, cl));
+    out.items.push_back(grid_item(c, *child, cl));
   }
   return out;
 }
 
 bool is_grid(const doc::Node* f) { return f && f->layout && f->layout->mode == doc::LayoutMode::Grid; }
 
-// The cells of a grid frame's flow children, whose records must be current.
-GridCells cells_of(const doc::Node& f, const GridChildren& children) {
-  return place_cells(*f.layout, children.kids, children.records);
-}
+// The cells of a grid frame's flow children: one placement per item, in
+// the items' order.
+GridCells cells_of(const doc::Node& f, const GridChildren& children) { return place_cells(*f.layout, children.asks); }
 
 // grid_tracks from the frame's record (a grid's), its flow children, whose
-// records must be current, and their cells.
-GridLayout tracks_from(const doc::Document& doc, const doc::Node* f, const GridChildren& children, GridCells cells) {
+// facts must be current, and their cells.
+GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCells cells) {
   const doc::AutoLayout& L = *f->layout;
   const doc::ChildLayout& fcl = f->child_layout;
   const Insets ins = frame_insets(*f, L);
   const std::uint64_t cols = grid_column_count(L);
-  const std::vector<NodeId>& kids = children.kids;
-  const std::vector<const doc::Node*>& records = children.records;
+  const std::vector<GridItem>& items = children.items;
   const double col_gap = grid_gap(L.gap);
   const double row_gap = grid_gap(L.cross_gap);
   const bool hug_h = fcl.sizing_h == Sizing::Hug;
@@ -331,23 +394,12 @@ GridLayout tracks_from(const doc::Document& doc, const doc::Node* f, const GridC
   std::vector<double> widths, heights;
   widths.reserve(cells.placements.size());
   heights.reserve(cells.placements.size());
-  for (std::size_t k = 0; k < cells.placements.size(); ++k) {
-    const GridPlacement& p = cells.placements[k];
-    detail::prefetch_live(records, k);
-    // Every record found above is placed, in child order.
-    const doc::Node* c = k < kids.size() && kids[k] == p.node ? records[k] : doc.node(p.node);
-    if (!c) {
-      widths.push_back(0);
-      heights.push_back(0);
-      continue;
-    }
-    const doc::ChildLayout& cl = c->child_layout;
-    const geom::Bounds rb = rotated_box(*c);
-    auto min_of = [](std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; };
-    // An overflowing box contributes nothing rather than an infinite track.
-    auto extent = [](double v) { return std::isfinite(v) ? v : 0.0; };
-    widths.push_back(cl.sizing_h == Sizing::Fill && !hug_h ? min_of(cl.min_w) : extent(rb.width()));
-    heights.push_back(cl.sizing_v == Sizing::Fill && !hug_v ? min_of(cl.min_h) : extent(rb.height()));
+  auto min_of = [](std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; };
+  // An overflowing box contributes nothing rather than an infinite track.
+  auto extent = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  for (const GridItem& c : items) {
+    widths.push_back(c.sizing_h == Sizing::Fill && !hug_h ? min_of(c.min_w) : extent(c.box.width()));
+    heights.push_back(c.sizing_v == Sizing::Fill && !hug_v ? min_of(c.min_h) : extent(c.box.height()));
   }
 
   const std::vector<double> col_content =
@@ -377,7 +429,7 @@ std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
   const doc::Node* f = doc.node(frame);
   if (!is_grid(f)) return std::nullopt;
   const GridChildren children = grid_children(doc, frame, *f);
-  return tracks_from(doc, f, children, cells_of(*f, children));
+  return tracks_from(f, children, cells_of(*f, children));
 }
 
 namespace detail {
@@ -399,43 +451,48 @@ doc::GridCellAlign default_align(bool center, bool max) {
   return doc::GridCellAlign::Min;
 }
 
-// Whether placement k, which places `id`, has its record kept: each one
-// does unless a placement comes out of child order.
-bool kept(const GridChildren& children, std::size_t k, NodeId id) {
-  return k < children.kids.size() && children.kids[k] == id;
+// Item k's facts, read again from its record unless they are known to be
+// current; null for a layer that is gone.
+const GridItem* current_item(const doc::Document& d, const KnownRecords& known, GridChildren& children,
+                             std::size_t k) {
+  GridItem& it = children.items[k];
+  if (known.get(d, it.record)) return &it;
+  const doc::Node* r = d.node(it.node);
+  if (!r) return nullptr;
+  it = grid_item(it.node, *r);
+  return &it;
 }
 
-// The kept record of placement k while it is known to be current, else
-// the lookup.
-const doc::Node* placed_record(const doc::Document& d, const KnownRecords& known, const GridChildren& children,
-                               std::size_t k, NodeId id) {
-  const doc::Node* r = kept(children, k, id) ? known.get(d, children.records[k]) : nullptr;
-  return r ? r : d.node(id);
+// After a step that began at write count `before` and may have written
+// item k's layer: what is known of its record follows the write.
+void note_write(const doc::Document& d, KnownRecords& known, GridItem& it, std::uint64_t before,
+                const doc::Node* written) {
+  if (d.record_writes() == before) return;
+  known.wrote(d, before, it.record, written);
+  if (const doc::Node* now = known.get(d, it.record)) it = grid_item(it.node, *now);
 }
 
-// size_child for placement k, keeping its record known across the write;
-// a write to a placement without a kept record ends what is known.
-ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& children, std::size_t k, NodeId id,
-                       double width, double height) {
+// size_child for item k. A plain layer that keeps its size is recognised
+// on its facts, without fetching its record.
+ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& children, std::size_t k, double width,
+                       double height) {
+  GridItem& it = children.items[k];
+  const doc::Node* r = known.get(run.doc, it.record);
+  if (r && it.plain && !size_change(it.width, it.height, width, height).writes) return {};
   const std::uint64_t before = run.doc.record_writes();
-  const ChildSized next = size_child(run, id, placed_record(run.doc, known, children, k, id), width, height);
-  const doc::Node* none = nullptr;
-  const bool has_slot = kept(children, k, id);
-  known.wrote(run.doc, before, has_slot ? children.records[k] : none, has_slot ? next.written : nullptr);
+  const ChildSized next = size_child(run, it.node, r ? r : run.doc.node(it.node), width, height);
+  note_write(run.doc, known, it, before, next.written);
   return next;
 }
 
-// set_node_position for placement k: a layer already in its cell is
-// recognised on its known record, without a lookup.
-void place_placed(doc::Document& d, KnownRecords& known, GridChildren& children, std::size_t k, NodeId id, double x,
-                  double y) {
-  const bool has_slot = kept(children, k, id);
-  const doc::Node* r = has_slot ? known.get(d, children.records[k]) : nullptr;
-  if (r && !position_change(*r, x, y).writes) return;
+// set_node_position for item k: a layer already in its cell is recognised
+// on its facts, without fetching its record.
+void place_placed(doc::Document& d, KnownRecords& known, GridChildren& children, std::size_t k, double x, double y) {
+  GridItem& it = children.items[k];
+  if (known.get(d, it.record) && !position_change(it.box.x0, it.box.y0, it.e, it.f, x, y).writes) return;
   const std::uint64_t before = d.record_writes();
-  const doc::Node* written = set_node_position(d, id, x, y);
-  const doc::Node* none = nullptr;
-  known.wrote(d, before, has_slot ? children.records[k] : none, has_slot ? written : nullptr);
+  const doc::Node* written = set_node_position(d, it.node, x, y);
+  note_write(d, known, it, before, written);
 }
 
 }  // namespace
@@ -455,8 +512,8 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   const double h = hug_v ? f->height : std::max(clamp_size(f->height, fcl.min_h, fcl.max_h), ins.vertical());
   set_node_size(d, frame, w, h);
 
-  // The children are looked up once here; their records then serve every
-  // step below while they are known to be current.
+  // The children are read once here; what was read of their records then
+  // serves every step below while it is known to be current.
   f = d.node(frame);
   if (!is_grid(f)) co_return;
   GridChildren children = grid_children(d, frame, *f);
@@ -465,7 +522,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   // sizing steps below do not write.
   GridCells cells = cells_of(*f, children);
   const std::uint64_t row_count = cells.row_count;
-  std::optional<GridLayout> g = tracks_from(d, f, children, std::move(cells));
+  std::optional<GridLayout> g = tracks_from(f, children, std::move(cells));
 
   // Children that fill horizontally take their cell's width first,
   // so that the rows can fit the heights that gives them.
@@ -473,13 +530,12 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
     bool resized = false;
     for (std::size_t k = 0; k < g->placements.size(); ++k) {
       const GridPlacement& p = g->placements[k];
-      const doc::Node* c = placed_record(d, known, children, k, p.node);
-      if (!c || c->child_layout->sizing_h != Sizing::Fill) continue;
-      const doc::ChildLayout cl = c->child_layout;
+      const GridItem* c = current_item(d, known, children, k);
+      if (!c || c->sizing_h != Sizing::Fill) continue;
       const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
-      const double cw = clamp_size(x.end - x.start, cl.min_w, cl.max_w);
-      const double ch = rotated_box(*c).height();
-      if (const ChildSized next = size_placed(run, known, children, k, p.node, cw, ch); next.lay_out)
+      const double cw = clamp_size(x.end - x.start, c->min_w, c->max_w);
+      const double ch = c->box.height();
+      if (const ChildSized next = size_placed(run, known, children, k, cw, ch); next.lay_out)
         co_await layout_frame(run, p.node, next.resized_from);
       resized = true;
     }
@@ -495,7 +551,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
         known = KnownRecords(d, children.distinct);
         cells = cells_of(*f, children);
       }
-      g = tracks_from(d, f, children, std::move(cells));
+      g = tracks_from(f, children, std::move(cells));
     }
   }
 
@@ -516,27 +572,27 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       default_align(L.cross_align == doc::CrossAlign::Center, L.cross_align == doc::CrossAlign::Max);
   for (std::size_t k = 0; k < g->placements.size(); ++k) {
     const GridPlacement& p = g->placements[k];
-    const doc::Node* c = placed_record(d, known, children, k, p.node);
+    const GridItem* c = current_item(d, known, children, k);
     if (!c) continue;
-    const doc::ChildLayout cl = c->child_layout;
+    // The settings as they were before the child took its cell's size.
+    const Sizing sizing_h = c->sizing_h, sizing_v = c->sizing_v;
+    const std::optional<doc::GridCellAlign> align_h = c->align_h, align_v = c->align_v;
     const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
     const TrackSpan y = span_extent(g->rows, p.row, p.row_span);
     const double cell_w = x.end - x.start, cell_h = y.end - y.start;
-    const bool fill_h = cl.sizing_h == Sizing::Fill && !hug_h;
-    const bool fill_v = cl.sizing_v == Sizing::Fill && !hug_v;
+    const bool fill_h = sizing_h == Sizing::Fill && !hug_h;
+    const bool fill_v = sizing_v == Sizing::Fill && !hug_v;
     if (fill_h || fill_v) {
-      const geom::Bounds rb = rotated_box(*c);
-      const double nw = fill_h ? clamp_size(cell_w, cl.min_w, cl.max_w) : rb.width();
-      const double nh = fill_v ? clamp_size(cell_h, cl.min_h, cl.max_h) : rb.height();
-      if (const ChildSized next = size_placed(run, known, children, k, p.node, nw, nh); next.lay_out)
+      const double nw = fill_h ? clamp_size(cell_w, c->min_w, c->max_w) : c->box.width();
+      const double nh = fill_v ? clamp_size(cell_h, c->min_h, c->max_h) : c->box.height();
+      if (const ChildSized next = size_placed(run, known, children, k, nw, nh); next.lay_out)
         co_await layout_frame(run, p.node, next.resized_from);
     }
-    const doc::Node* placed = placed_record(d, known, children, k, p.node);
+    const GridItem* placed = current_item(d, known, children, k);
     if (!placed) continue;
-    const geom::Bounds rb = rotated_box(*placed);
-    const double ox = cell_offset(cl.grid_align_h.value_or(def_h), cell_w, rb.width());
-    const double oy = cell_offset(cl.grid_align_v.value_or(def_v), cell_h, rb.height());
-    place_placed(d, known, children, k, p.node, x.start + ox, y.start + oy);
+    const double ox = cell_offset(align_h.value_or(def_h), cell_w, placed->box.width());
+    const double oy = cell_offset(align_v.value_or(def_v), cell_h, placed->box.height());
+    place_placed(d, known, children, k, x.start + ox, y.start + oy);
   }
 }
 

@@ -232,6 +232,39 @@ TEST(GridLayoutPass, ChildrenAlignInTheirCells) {
   }
 }
 
+// A cell's own layout writes more than the cell's record, and a rotated
+// layer sits in its cell by its turned box: the layers after the nested
+// layout still take their cells from their records as they are then.
+TEST(GridLayoutPass, NestedLayoutsAndTurnedLayersTakeTheirCells) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Grid, 200, 100);
+  t.layout(f).grid_columns = 2;
+  t.layout(f).grid_rows = 1;
+  const NodeId row = t.frame(f, LayoutMode::Horizontal, 10, 10);
+  t.child(row).sizing_h = Sizing::Fill;
+  t.child(row).sizing_v = Sizing::Fill;
+  const NodeId inner = t.rect(row, 10, 10);
+  t.child(inner).sizing_h = Sizing::Fill;
+  const NodeId turned = t.rect(f, 20, 10);
+  t.edit(turned).transform = {0, 1, -1, 0, 0, 0};  // a quarter turn: its box is 10 wide, 20 high
+  t.child(turned).grid_align_h = doc::GridCellAlign::Center;
+  t.child(turned).grid_align_v = doc::GridCellAlign::Center;
+  t.run(f);
+  EXPECT_EQ(t.w(row), 100);
+  EXPECT_EQ(t.h(row), 100);
+  EXPECT_EQ(t.w(inner), 100);
+  EXPECT_EQ(t.x(row), 0);
+  // The box's corner at (145, 40) is the turned rectangle's (-10, 0).
+  EXPECT_EQ(t.x(turned), 155);
+  EXPECT_EQ(t.y(turned), 40);
+  EXPECT_EQ(t.w(turned), 20);
+
+  // A second pass finds every layer in place and writes none.
+  t.doc.take_changed();
+  t.run(f);
+  EXPECT_TRUE(t.doc.changed.empty());
+}
+
 TEST(GridLayoutPass, NoGridOutsideGridMode) {
   LayoutDoc t;
   const NodeId row = t.frame(t.page, LayoutMode::Horizontal, 100, 100);
