@@ -7,11 +7,14 @@
 
 #include "pathops/auto_layout.hpp"
 #include "pathops/auto_layout_task.hpp"
+#include "pathops/buffer_pool_p.hpp"
 #include "pathops/record_prefetch_p.hpp"
 #include "pathops/resize.hpp"
 
 namespace sketvane::pathops {
 
+using detail::BufferPool;
+using detail::Pooled;
 using doc::NodeId;
 using doc::Sizing;
 
@@ -113,7 +116,9 @@ CellAsk cell_ask(NodeId id, const doc::ChildLayout& cl) {
 GridCells place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks) {
   const std::uint64_t cols = grid_column_count(layout);
   GridOccupancy occ;
-  std::vector<std::optional<GridPlacement>> placed(asks.size());
+  Pooled<std::optional<GridPlacement>> pooled;
+  std::vector<std::optional<GridPlacement>>& placed = pooled.v;
+  placed.resize(asks.size());
 
   // Anchored on both axes first; they may overlap one another.
   for (std::size_t i = 0; i < asks.size(); ++i) {
@@ -177,6 +182,7 @@ GridCells place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> as
 
   GridCells out;
   out.row_count = row_limit(layout.grid_rows);
+  out.placements = BufferPool<GridPlacement>::here().take();
   out.placements.reserve(placed.size());
   for (const auto& p : placed) {
     out.row_count = std::max(out.row_count, p->row + p->row_span);
@@ -338,19 +344,25 @@ GridItem grid_item(NodeId id, const doc::Node& n) { return grid_item(id, n, n.ch
 // The flow children of a grid frame, each record read once: the cells ask
 // for the grid settings alone, the steps after them for the rest.
 struct GridChildren {
-  std::vector<CellAsk> asks;
-  std::vector<GridItem> items;
+  Pooled<CellAsk> asks;
+  Pooled<GridItem> items;
   // Listed in ascending order and without the frame (see KnownRecords).
   bool distinct = true;
 };
 
-GridChildren grid_children(const doc::Document& doc, NodeId frame, const doc::Node& f) {
-  GridChildren out;
-  out.asks.reserve(f.children.size());
-  out.items.reserve(f.children.size());
+void read_children(const doc::Document& doc, NodeId frame, const doc::Node& f, GridChildren& out) {
+  std::vector<CellAsk>& asks = out.asks.v;
+  std::vector<GridItem>& items = out.items.v;
+  asks.clear();
+  items.clear();
+  out.distinct = true;
+  asks.reserve(f.children.size());
+  items.reserve(f.children.size());
   // The records are found first (the map alone), then read with each asked
   // for ahead of its turn.
-  std::vector<const doc::Node*> found(f.children.size());
+  Pooled<const doc::Node*> pooled;
+  std::vector<const doc::Node*>& found = pooled.v;
+  found.resize(f.children.size());
   doc.find_nodes(f.children, [&](std::size_t i, const doc::Node* k) { found[i] = k; });
   auto next_id = f.children.begin();
   NodeId prev = 0;
@@ -366,17 +378,16 @@ GridChildren grid_children(const doc::Document& doc, NodeId frame, const doc::No
     if (!child || !child->visible) continue;
     const doc::ChildLayout& cl = child->child_layout;
     if (cl.absolute) continue;
-    out.asks.push_back(cell_ask(c, cl));
-    out.items.push_back(grid_item(c, *child, cl));
+    asks.push_back(cell_ask(c, cl));
+    items.push_back(grid_item(c, *child, cl));
   }
-  return out;
 }
 
 bool is_grid(const doc::Node* f) { return f && f->layout && f->layout->mode == doc::LayoutMode::Grid; }
 
 // The cells of a grid frame's flow children: one placement per item, in
 // the items' order.
-GridCells cells_of(const doc::Node& f, const GridChildren& children) { return place_cells(*f.layout, children.asks); }
+GridCells cells_of(const doc::Node& f, const GridChildren& children) { return place_cells(*f.layout, children.asks.v); }
 
 // grid_tracks from the frame's record (a grid's), its flow children, whose
 // facts must be current, and their cells.
@@ -385,13 +396,15 @@ GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCel
   const doc::ChildLayout& fcl = f->child_layout;
   const Insets ins = frame_insets(*f, L);
   const std::uint64_t cols = grid_column_count(L);
-  const std::vector<GridItem>& items = children.items;
+  const std::vector<GridItem>& items = children.items.v;
   const double col_gap = grid_gap(L.gap);
   const double row_gap = grid_gap(L.cross_gap);
   const bool hug_h = fcl.sizing_h == Sizing::Hug;
   const bool hug_v = fcl.sizing_v == Sizing::Hug;
 
-  std::vector<double> widths, heights;
+  Pooled<double> pooled_widths, pooled_heights;
+  std::vector<double>& widths = pooled_widths.v;
+  std::vector<double>& heights = pooled_heights.v;
   widths.reserve(cells.placements.size());
   heights.reserve(cells.placements.size());
   auto min_of = [](std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; };
@@ -428,7 +441,8 @@ GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCel
 std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
   const doc::Node* f = doc.node(frame);
   if (!is_grid(f)) return std::nullopt;
-  const GridChildren children = grid_children(doc, frame, *f);
+  GridChildren children;
+  read_children(doc, frame, *f, children);
   return tracks_from(f, children, cells_of(*f, children));
 }
 
@@ -455,7 +469,7 @@ doc::GridCellAlign default_align(bool center, bool max) {
 // current; null for a layer that is gone.
 const GridItem* current_item(const doc::Document& d, const KnownRecords& known, GridChildren& children,
                              std::size_t k) {
-  GridItem& it = children.items[k];
+  GridItem& it = children.items.v[k];
   if (known.get(d, it.record)) return &it;
   const doc::Node* r = d.node(it.node);
   if (!r) return nullptr;
@@ -476,7 +490,7 @@ void note_write(const doc::Document& d, KnownRecords& known, GridItem& it, std::
 // on its facts, without fetching its record.
 ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& children, std::size_t k, double width,
                        double height) {
-  GridItem& it = children.items[k];
+  GridItem& it = children.items.v[k];
   const doc::Node* r = known.get(run.doc, it.record);
   if (r && it.plain && !size_change(it.width, it.height, width, height).writes) return {};
   const std::uint64_t before = run.doc.record_writes();
@@ -488,7 +502,7 @@ ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& childr
 // set_node_position for item k: a layer already in its cell is recognised
 // on its facts, without fetching its record.
 void place_placed(doc::Document& d, KnownRecords& known, GridChildren& children, std::size_t k, double x, double y) {
-  GridItem& it = children.items[k];
+  GridItem& it = children.items.v[k];
   if (known.get(d, it.record) && !position_change(it.box.x0, it.box.y0, it.e, it.f, x, y).writes) return;
   const std::uint64_t before = d.record_writes();
   const doc::Node* written = set_node_position(d, it.node, x, y);
@@ -516,7 +530,8 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   // serves every step below while it is known to be current.
   f = d.node(frame);
   if (!is_grid(f)) co_return;
-  GridChildren children = grid_children(d, frame, *f);
+  GridChildren children;
+  read_children(d, frame, *f, children);
   KnownRecords known(d, children.distinct);
   // The cells follow from the children's grid settings alone, which the
   // sizing steps below do not write.
@@ -547,7 +562,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       if (known.current(d)) {
         cells = GridCells{std::move(g->placements), row_count};
       } else {
-        children = grid_children(d, frame, *f);
+        read_children(d, frame, *f, children);
         known = KnownRecords(d, children.distinct);
         cells = cells_of(*f, children);
       }
@@ -594,6 +609,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
     const double oy = cell_offset(align_v.value_or(def_v), cell_h, placed->box.height());
     place_placed(d, known, children, k, x.start + ox, y.start + oy);
   }
+  BufferPool<GridPlacement>::here().give(std::move(g->placements));
 }
 
 }  // namespace detail
