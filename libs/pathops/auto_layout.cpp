@@ -17,6 +17,7 @@
 #include "doc/text/text.hpp"
 #include "pathops/auto_layout_task.hpp"
 #include "pathops/buffer_pool_p.hpp"
+#include "pathops/grid_read_p.hpp"
 #include "pathops/layout_memo_p.hpp"
 #include "pathops/record_prefetch_p.hpp"
 
@@ -397,8 +398,9 @@ struct FlowRead {
 // One walk over the children reads what the pass needs of each while its
 // record is at hand, up to the first one that a step will write: in a
 // frame too large for the caches every further walk is a miss per child.
+// A grid's steps read their own facts of each child (`grid`, when given).
 void read_flow_children(const doc::Document& doc, const doc::Node& n, const FrameFacts& ff, bool make_items,
-                        FlowRead& read) {
+                        FlowRead& read, detail::GridChildren* grid = nullptr) {
   // The records are found first (the map alone), then read with each asked
   // for ahead of its turn.
   Pooled<const doc::Node*> pooled;
@@ -409,6 +411,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
   std::vector<LayoutItem>& items = read.items.v;
   kids.reserve(n.children.size());
   if (make_items) items.reserve(n.children.size());
+  if (grid) grid->clear(n.children.size());
   bool stepping = false;
   auto next_id = n.children.begin();
   NodeId prev = 0;
@@ -428,6 +431,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
     }
     if (!child->visible) continue;
     kids.push_back({c, child});
+    if (grid) grid->add(c, *child, child->child_layout);
     if (stepping) continue;
     if (needs_sizing_step(*child)) {
       stepping = true;
@@ -437,6 +441,10 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
     }
   }
   if (!stepping) read.first_step = kids.size();
+  if (grid) {
+    grid->distinct = read.distinct;
+    grid->read_at = doc.record_writes();
+  }
 }
 
 // A flow item's extent, from what is known of its record while it is current.
@@ -785,7 +793,9 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   // that step the items are taken from the same records on the way, while
   // they are at hand.
   FlowRead read;
-  read_flow_children(d, *f, ff, !grid, read);
+  std::optional<detail::GridChildren> grid_read;
+  if (grid) grid_read.emplace();
+  read_flow_children(d, *f, ff, !grid, read, grid_read ? &*grid_read : nullptr);
   const std::vector<FlowChild>& kids = read.kids.v;
   const bool any_absolute = read.any_absolute;
   std::vector<LayoutItem>& items = read.items.v;
@@ -834,7 +844,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   }
 
   if (grid) {
-    co_await layout_grid(run, frame_id, ff.width0, ff.height0, any_absolute);
+    co_await layout_grid(run, frame_id, ff.width0, ff.height0, any_absolute, *grid_read);
     co_return;
   }
 

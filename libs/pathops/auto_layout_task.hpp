@@ -237,8 +237,12 @@ class KnownRecords {
 // size the frame had before its parent's pass resized it, if it did.
 LayoutTask layout_frame(LayoutRun& run, doc::NodeId frame, std::optional<OldSize> resized_from);
 LayoutTask layout_child(LayoutRun& run, doc::NodeId node, double width, double height);
+struct GridChildren;
 // The grid steps of the pass for a frame whose size before the call was
 // (width0, height0); absolute children follow the change when there are any.
-LayoutTask layout_grid(LayoutRun& run, doc::NodeId frame, double width0, double height0, bool any_absolute);
+// `children` holds the frame's flow children as its layout's first walk read
+// them; they are read again when anything was written since.
+LayoutTask layout_grid(LayoutRun& run, doc::NodeId frame, double width0, double height0, bool any_absolute,
+                       GridChildren& children);
 
 }  // namespace sketvane::pathops::detail

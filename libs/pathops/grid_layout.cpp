@@ -8,6 +8,7 @@
 #include "pathops/auto_layout.hpp"
 #include "pathops/auto_layout_task.hpp"
 #include "pathops/buffer_pool_p.hpp"
+#include "pathops/grid_read_p.hpp"
 #include "pathops/record_prefetch_p.hpp"
 #include "pathops/resize.hpp"
 
@@ -15,8 +16,62 @@ namespace sketvane::pathops {
 
 using detail::BufferPool;
 using detail::Pooled;
+using detail::CellAsk;
+using detail::GridChildren;
+using detail::GridItem;
 using doc::NodeId;
 using doc::Sizing;
+
+namespace detail {
+
+CellAsk cell_ask(NodeId id, const doc::ChildLayout& cl) {
+  return {id, cl.grid_column, cl.grid_row, cl.grid_column_span, cl.grid_row_span};
+}
+
+namespace {
+
+bool sizes_itself(const doc::Node& n) {
+  const doc::TextData* t = n.as<doc::NodeKind::Text>();
+  return t && (t->auto_resize == doc::TextAutoResize::WidthAndHeight || t->auto_resize == doc::TextAutoResize::Height);
+}
+
+}  // namespace
+
+GridItem grid_item(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
+  GridItem it;
+  it.node = id;
+  it.record = &n;
+  it.width = n.width;
+  it.height = n.height;
+  it.e = n.transform.e;
+  it.f = n.transform.f;
+  it.box = rotated_box(n);
+  it.min_w = cl.min_w;
+  it.max_w = cl.max_w;
+  it.min_h = cl.min_h;
+  it.max_h = cl.max_h;
+  it.sizing_h = cl.sizing_h;
+  it.sizing_v = cl.sizing_v;
+  it.align_h = cl.grid_align_h;
+  it.align_v = cl.grid_align_v;
+  it.plain = !sizes_itself(n) && !is_frame_kind(n.type()) && !n.layout.has_value();
+  return it;
+}
+
+void GridChildren::clear(std::size_t room) {
+  asks.v.clear();
+  items.v.clear();
+  asks.v.reserve(room);
+  items.v.reserve(room);
+  distinct = true;
+}
+
+void GridChildren::add(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
+  asks.v.push_back(cell_ask(id, cl));
+  items.v.push_back(grid_item(id, n, cl));
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -98,19 +153,6 @@ void mark_grid_cells(GridOccupancy& occupancy, std::uint64_t column_count, std::
 }
 
 namespace {
-
-// What placing a child into cells reads of its record.
-struct CellAsk {
-  NodeId node = 0;
-  std::optional<std::uint32_t> column;
-  std::optional<std::uint32_t> row;
-  std::uint32_t column_span = 0;
-  std::uint32_t row_span = 0;
-};
-
-CellAsk cell_ask(NodeId id, const doc::ChildLayout& cl) {
-  return {id, cl.grid_column, cl.grid_row, cl.grid_column_span, cl.grid_row_span};
-}
 
 // grid_cells over what was read of the present children, in child order.
 GridCells place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks) {
@@ -201,7 +243,7 @@ GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, st
   for (std::size_t i = 0; i < children.size(); ++i) {
     detail::prefetch_live(records, i);
     // A missing layer takes no cell.
-    if (records[i]) asks.push_back(cell_ask(children[i], records[i]->child_layout));
+    if (records[i]) asks.push_back(detail::cell_ask(children[i], records[i]->child_layout));
   }
   return place_cells(layout, asks);
 }
@@ -289,75 +331,8 @@ std::vector<double> finish_track_sizes(std::span<const doc::GridTrack> tracks, s
 
 namespace {
 
-// What the sizing and placing steps read of a flow child's record, taken
-// from it in the one walk over the children while the record is at hand:
-// in a frame too large for the caches every further walk over the records
-// is a miss per child, where a walk over these is read in order. It holds
-// while the record is known to be current (see KnownRecords).
-struct GridItem {
-  NodeId node = 0;
-  // The record the facts were read from.
-  const doc::Node* record = nullptr;
-  double width = 0, height = 0;
-  // The translation.
-  double e = 0, f = 0;
-  geom::Bounds box;
-  std::optional<double> min_w, max_w, min_h, max_h;
-  Sizing sizing_h = Sizing::Fixed;
-  Sizing sizing_v = Sizing::Fixed;
-  std::optional<doc::GridCellAlign> align_h, align_v;
-  // Sized by set_node_size alone (see size_child): not a text that sizes
-  // itself, not a frame, no auto layout.
-  bool plain = false;
-};
-
-bool sizes_itself(const doc::Node& n) {
-  const doc::TextData* t = n.as<doc::NodeKind::Text>();
-  return t && (t->auto_resize == doc::TextAutoResize::WidthAndHeight || t->auto_resize == doc::TextAutoResize::Height);
-}
-
-// The facts of the record of `id`; the layout part is passed in when the
-// caller has it at hand already.
-GridItem grid_item(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
-  GridItem it;
-  it.node = id;
-  it.record = &n;
-  it.width = n.width;
-  it.height = n.height;
-  it.e = n.transform.e;
-  it.f = n.transform.f;
-  it.box = rotated_box(n);
-  it.min_w = cl.min_w;
-  it.max_w = cl.max_w;
-  it.min_h = cl.min_h;
-  it.max_h = cl.max_h;
-  it.sizing_h = cl.sizing_h;
-  it.sizing_v = cl.sizing_v;
-  it.align_h = cl.grid_align_h;
-  it.align_v = cl.grid_align_v;
-  it.plain = !sizes_itself(n) && !is_frame_kind(n.type()) && !n.layout.has_value();
-  return it;
-}
-
-GridItem grid_item(NodeId id, const doc::Node& n) { return grid_item(id, n, n.child_layout); }
-
-// The flow children of a grid frame, each record read once: the cells ask
-// for the grid settings alone, the steps after them for the rest.
-struct GridChildren {
-  Pooled<CellAsk> asks;
-  Pooled<GridItem> items;
-  // Listed in ascending order and without the frame (see KnownRecords).
-  bool distinct = true;
-};
-
 void read_children(const doc::Document& doc, NodeId frame, const doc::Node& f, GridChildren& out) {
-  std::vector<CellAsk>& asks = out.asks.v;
-  std::vector<GridItem>& items = out.items.v;
-  asks.clear();
-  items.clear();
-  out.distinct = true;
-  asks.reserve(f.children.size());
-  items.reserve(f.children.size());
+  out.clear(f.children.size());
   // The records are found first (the map alone), then read with each asked
   // for ahead of its turn.
   Pooled<const doc::Node*> pooled;
@@ -378,9 +353,9 @@ void read_children(const doc::Document& doc, NodeId frame, const doc::Node& f, G
     if (!child || !child->visible) continue;
     const doc::ChildLayout& cl = child->child_layout;
     if (cl.absolute) continue;
-    asks.push_back(cell_ask(c, cl));
-    items.push_back(grid_item(c, *child, cl));
+    out.add(c, *child, cl);
   }
+  out.read_at = doc.record_writes();
 }
 
 bool is_grid(const doc::Node* f) { return f && f->layout && f->layout->mode == doc::LayoutMode::Grid; }
@@ -473,7 +448,7 @@ const GridItem* current_item(const doc::Document& d, const KnownRecords& known, 
   if (known.get(d, it.record)) return &it;
   const doc::Node* r = d.node(it.node);
   if (!r) return nullptr;
-  it = grid_item(it.node, *r);
+  it = grid_item(it.node, *r, r->child_layout);
   return &it;
 }
 
@@ -483,7 +458,7 @@ void note_write(const doc::Document& d, KnownRecords& known, GridItem& it, std::
                 const doc::Node* written) {
   if (d.record_writes() == before) return;
   known.wrote(d, before, it.record, written);
-  if (const doc::Node* now = known.get(d, it.record)) it = grid_item(it.node, *now);
+  if (const doc::Node* now = known.get(d, it.record)) it = grid_item(it.node, *now, now->child_layout);
 }
 
 // size_child for item k. A plain layer that keeps its size is recognised
@@ -511,7 +486,8 @@ void place_placed(doc::Document& d, KnownRecords& known, GridChildren& children,
 
 }  // namespace
 
-LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double height0, bool any_absolute) {
+LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double height0, bool any_absolute,
+                       GridChildren& children) {
   doc::Document& d = run.doc;
   const doc::Node* f = d.node(frame);
   if (!f || !f->layout) co_return;
@@ -524,15 +500,23 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   // The frame's own size within its limits.
   const double w = hug_h ? f->width : std::max(clamp_size(f->width, fcl.min_w, fcl.max_w), ins.horizontal());
   const double h = hug_v ? f->height : std::max(clamp_size(f->height, fcl.min_h, fcl.max_h), ins.vertical());
-  set_node_size(d, frame, w, h);
+  const bool read_current = children.read_at == d.record_writes();
+  KnownRecords known(d, children.distinct);
+  {
+    const std::uint64_t before = d.record_writes();
+    set_node_size(d, frame, w, h);
+    known.frame_wrote(d, before);
+  }
 
-  // The children are read once here; what was read of their records then
-  // serves every step below while it is known to be current.
+  // What was read of the children's records serves every step below while
+  // it is known to be current; after a write to any of them they are read
+  // again here.
   f = d.node(frame);
   if (!is_grid(f)) co_return;
-  GridChildren children;
-  read_children(d, frame, *f, children);
-  KnownRecords known(d, children.distinct);
+  if (!read_current || !known.current(d)) {
+    read_children(d, frame, *f, children);
+    known = KnownRecords(d, children.distinct);
+  }
   // The cells follow from the children's grid settings alone, which the
   // sizing steps below do not write.
   GridCells cells = cells_of(*f, children);

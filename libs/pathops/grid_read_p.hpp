@@ -1,0 +1,71 @@
+#pragma once
+
+// What the grid steps read of a grid frame's flow children, taken in one
+// walk over them: the walk that the frame's layout makes first fills it, so
+// a grid reads each child's record once. Private to the layout sources.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "doc/layout/layout.hpp"
+#include "doc/tree/node.hpp"
+#include "doc/tree/node_id.hpp"
+#include "geom/bounds.hpp"
+#include "pathops/buffer_pool_p.hpp"
+
+namespace sketvane::pathops::detail {
+
+// What placing a child into cells reads of its record.
+struct CellAsk {
+  doc::NodeId node = 0;
+  std::optional<std::uint32_t> column;
+  std::optional<std::uint32_t> row;
+  std::uint32_t column_span = 0;
+  std::uint32_t row_span = 0;
+};
+
+CellAsk cell_ask(doc::NodeId id, const doc::ChildLayout& cl);
+
+// What the sizing and placing steps read of a flow child's record, taken
+// from it while the record is at hand: in a frame too large for the caches
+// every further walk over the records is a miss per child, where a walk
+// over these is read in order. It holds while the record is known to be
+// current (see KnownRecords).
+struct GridItem {
+  doc::NodeId node = 0;
+  // The record the facts were read from.
+  const doc::Node* record = nullptr;
+  double width = 0, height = 0;
+  // The translation.
+  double e = 0, f = 0;
+  geom::Bounds box;
+  std::optional<double> min_w, max_w, min_h, max_h;
+  doc::Sizing sizing_h = doc::Sizing::Fixed;
+  doc::Sizing sizing_v = doc::Sizing::Fixed;
+  std::optional<doc::GridCellAlign> align_h, align_v;
+  // Sized by set_node_size alone (see size_child): not a text that sizes
+  // itself, not a frame, no auto layout.
+  bool plain = false;
+};
+
+// The facts of `n`, the record of `id`, whose layout part is `cl`.
+GridItem grid_item(doc::NodeId id, const doc::Node& n, const doc::ChildLayout& cl);
+
+// The flow children of a grid frame in order: the cells ask for the grid
+// settings alone, the steps after them for the rest.
+struct GridChildren {
+  Pooled<CellAsk> asks;
+  Pooled<GridItem> items;
+  // Listed in ascending order and without the frame (see KnownRecords).
+  bool distinct = true;
+  // The document's count of record writes when the children were read.
+  std::uint64_t read_at = 0;
+
+  // Empty, with room for `room` children.
+  void clear(std::size_t room);
+  // The next flow child, `id`, with its record and the record's layout part.
+  void add(doc::NodeId id, const doc::Node& n, const doc::ChildLayout& cl);
+};
+
+}  // namespace sketvane::pathops::detail
