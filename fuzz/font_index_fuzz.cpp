@@ -32,7 +32,7 @@ void check(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   check(input);
-  std::string kept = "sketvane font index 1\n";
+  std::string kept = "sketvane font index 2\n";
   kept.append(input);
   const std::uint64_t sum = sketvane::base::siphash13(kept);
   for (int i = 0; i < 8; ++i) kept.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));

@@ -20,7 +20,8 @@ that converts an empty drawing), so that import + render can be told apart
 from the process start. With --before, another build of the console program
 is timed in the same rounds too (its median and ratio come first).
 The summary gives, per file, the ratio of our whole run to rsvg-convert's
-(median and worst, with the file), and the machine's load average before
+(median and worst, with the file) for all files, for the files with text and
+for those without, and the machine's load average before
 and after the timing, since a busy machine stretches both sides unevenly.
 This is the one place SVG timing against the peer is done; bench/svg_peer
 calls it with the fixtures and the text-heavy page.
@@ -185,7 +186,7 @@ def main():
             for i, m in enumerate(medians):
                 totals[i] += m
             for i, m in enumerate(medians[:-1]):
-                ratios[i].append((m / max(peer, 1e-9), name))
+                ratios[i].append((m / max(peer, 1e-9), name, has_text))
             line += f'  {"text" if has_text else "    "}'
             for i, m in enumerate(medians[:-1]):
                 label = 'before' if args.before and i == 0 else 'ours'
@@ -203,11 +204,16 @@ def main():
                   f'whole runs / rsvg-convert, summed over the files: {totals[i]:.3f} s / {peer:.3f} s = '
                   f'{totals[i] / max(peer, 1e-9):.2f}; import + render (start taken off): {run:.3f} s = '
                   f'{run / max(peer, 1e-9):.2f}')
-            if ratios[i]:
-                worst = max(ratios[i])
-                print(f'{label}: per file, whole run / rsvg-convert: median {statistics.median(r for r, _ in ratios[i]):.2f}, '
-                      f'worst {worst[0]:.2f} ({worst[1]}), {sum(r <= 1 for r, _ in ratios[i])} of '
-                      f'{len(ratios[i])} at most 1')
+            # Files with text and files without apart: text costs font set-up
+            # that other files never pay.
+            for kind, group in (('all', ratios[i]), ('text', [r for r in ratios[i] if r[2]]),
+                                ('no text', [r for r in ratios[i] if not r[2]])):
+                if not group:
+                    continue
+                worst = max(group)
+                print(f'{label}: per file ({kind}), whole run / rsvg-convert: median '
+                      f'{statistics.median(r for r, _, _ in group):.2f}, worst {worst[0]:.2f} ({worst[1]}), '
+                      f'{sum(r <= 1 for r, _, _ in group)} of {len(group)} at most 1')
         load_after = os.getloadavg()
         print(f'load average (1, 5, 15 min): before {load_before[0]:.1f} {load_before[1]:.1f} {load_before[2]:.1f}, '
               f'after {load_after[0]:.1f} {load_after[1]:.1f} {load_after[2]:.1f} on {os.cpu_count()} cores')

@@ -120,6 +120,10 @@ void index_file(const fs::path& path, std::uint64_t size, PendingMap& out) {
     for (std::uint64_t t = 0; t < tables; ++t) {
       const std::uint8_t* rec = buf.at(off + 12 + 16 * t);
       if (std::equal(rec, rec + 4, "name")) (void)buf.read(be32(rec + 8), be32(rec + 12));
+      // The start of OS/2 and head is all that the face's weight and slant
+      // are read from.
+      if (std::equal(rec, rec + 4, "OS/2") || std::equal(rec, rec + 4, "head"))
+        (void)buf.read(be32(rec + 8), std::min<std::uint64_t>(be32(rec + 12), 96));
     }
   }
   std::uint32_t count = font_face_count(buf.bytes(), kMaxCollectionFaces);
@@ -130,7 +134,9 @@ void index_file(const fs::path& path, std::uint64_t size, PendingMap& out) {
     if (!names.family || names.family->starts_with('.')) continue;
     auto& family = out[family_key(*names.family)];
     if (family.name.empty()) family.name = *names.family;
-    family.faces.push_back({path, names.style.value_or("Regular"), i});
+    std::string style = names.style.value_or("Regular");
+    const FaceTraits traits = face_traits(*face, style);
+    family.faces.push_back({path, std::move(style), i, true, traits.weight, traits.italic, face->has_table("fvar")});
   }
 }
 
@@ -258,6 +264,10 @@ FontDatabase FontDatabase::new_lazy_builtin() {
 
 namespace {
 
+// Loads indexed faces into the database, reading each file once; a face
+// that cannot be read or parsed is skipped with a warning.
+void load_pending_faces(FontDatabase& db, std::vector<PendingFace>& to_load);
+
 // Parses the rows of one built-in family into the database.
 void load_builtin_rows(FontDatabase& db, std::span<const std::size_t> rows) {
   const auto table = builtin_fonts();
@@ -333,6 +343,106 @@ void FontDatabase::load_family(std::string_view family, std::optional<std::strin
     list.erase(list.begin() + std::ptrdiff_t(best));
     if (list.empty()) pending.erase(it);
   }
+  load_pending_faces(*this, to_load);
+}
+
+namespace {
+
+// A face of a family that is not loaded yet, as matching sees it: a
+// built-in row or an indexed installed face.
+struct Unloaded {
+  std::string_view style;
+  bool traits = false;
+  std::uint16_t weight = 400;
+  bool italic = false;
+  bool variable = false;
+};
+
+std::int32_t trait_score(std::uint16_t weight, bool italic, std::int32_t wanted_weight, bool wanted_italic) {
+  return std::abs(wanted_weight - std::int32_t(weight)) + (italic != wanted_italic ? 1000 : 0);
+}
+
+}  // namespace
+
+void FontDatabase::load_match(std::string_view family, std::string_view style) {
+  const std::string key = family_key(family);
+  const std::string wanted = normalize_font_name(style);
+  const auto wanted_weight = std::int32_t(doc::font_weight_from_name(style));
+  const bool wanted_italic = contains_italic(style);
+  // A chosen face that fails to load is gone; the choice is made again.
+  for (;;) {
+    auto builtin = builtin_pending.find(key);
+    auto installed = pending.find(key);
+    std::vector<Unloaded> unloaded;
+    if (builtin != builtin_pending.end()) {
+      for (std::size_t row : builtin->second) {
+        const auto& r = builtin_fonts()[row];
+        auto parsed = ParsedFace::parse(r.data, 0);
+        Unloaded u{r.style};
+        if (parsed) {
+          const FaceTraits traits = face_traits(*parsed, r.style);
+          u = {r.style, true, traits.weight, traits.italic, parsed->has_table("fvar")};
+        }
+        unloaded.push_back(u);
+      }
+    } else if (installed != pending.end()) {
+      for (const auto& f : installed->second.faces) unloaded.push_back({f.style, f.traits, f.weight, f.italic, f.variable});
+    }
+    if (unloaded.empty()) return;
+    if (std::any_of(unloaded.begin(), unloaded.end(), [](const Unloaded& u) { return !u.traits || u.variable; })) {
+      load_family(family, std::nullopt);
+      return;
+    }
+    const FontFamily* loaded = nullptr;
+    if (auto it = families.find(key); it != families.end()) loaded = &it->second;
+    auto loaded_has = [&](auto&& pred) {
+      return loaded && std::any_of(loaded->faces.begin(), loaded->faces.end(), [&](std::size_t i) { return pred(*faces[i]); });
+    };
+    // match_face's order: the exact style (loaded faces come first), a named
+    // instance (only loaded faces have them here), then the nearest, the
+    // first of equals winning.
+    std::optional<std::size_t> choice;
+    if (loaded_has([&](const FontFace& f) { return normalize_font_name(f.style) == wanted; })) return;
+    for (std::size_t i = 0; i < unloaded.size() && !choice; ++i) {
+      if (normalize_font_name(unloaded[i].style) == wanted) choice = i;
+    }
+    if (!choice) {
+      if (loaded_has([&](const FontFace& f) { return named_instance(f, style).has_value(); })) return;
+      std::optional<std::int32_t> best;
+      if (loaded) {
+        for (std::size_t i : loaded->faces) {
+          const auto score = face_match_score(*faces[i], wanted_weight, wanted_italic);
+          if (!best || score < *best) best = score;
+        }
+      }
+      for (std::size_t i = 0; i < unloaded.size(); ++i) {
+        const auto score = trait_score(unloaded[i].weight, unloaded[i].italic, wanted_weight, wanted_italic);
+        if (!best || score < *best) {
+          best = score;
+          choice = i;
+        }
+      }
+      if (!choice) return;
+    }
+    const std::size_t before = faces.size();
+    if (builtin != builtin_pending.end()) {
+      const std::size_t row = builtin->second[*choice];
+      builtin->second.erase(builtin->second.begin() + std::ptrdiff_t(*choice));
+      if (builtin->second.empty()) builtin_pending.erase(builtin);
+      load_builtin_rows(*this, std::span(&row, 1));
+    } else {
+      std::vector<PendingFace> one{std::move(installed->second.faces[*choice])};
+      installed->second.faces.erase(installed->second.faces.begin() + std::ptrdiff_t(*choice));
+      if (installed->second.faces.empty()) pending.erase(installed);
+      load_pending_faces(*this, one);
+    }
+    if (faces.size() > before) return;
+  }
+}
+
+namespace {
+
+void load_pending_faces(FontDatabase& db, std::vector<PendingFace>& to_load) {
   std::map<fs::path, std::shared_ptr<const std::vector<std::uint8_t>>> read;
   for (auto& pf : to_load) {
     auto [slot, fresh] = read.try_emplace(pf.path);
@@ -346,9 +456,11 @@ void FontDatabase::load_family(std::string_view family, std::optional<std::strin
       base::logger("text::fonts")->warn("face {} of font file {} is damaged; it is skipped", pf.index, base::quote_input(pf.path.string()));
       continue;
     }
-    add_face(std::move(*face));
+    db.add_face(std::move(*face));
   }
 }
+
+}  // namespace
 
 FontFacePtr FontDatabase::match_face(std::string_view family, std::string_view style) const {
   auto it = families.find(family_key(family));
@@ -382,7 +494,7 @@ FontFacePtr FontDatabase::find_face(std::string_view family, std::string_view st
 
 FontFacePtr FontDatabase::default_face() {
   for (auto name : kDefaultFamilies) {
-    load_family(name, std::nullopt);
+    load_match(name, "Regular");
     if (auto face = match_face(name, "Regular")) return face;
   }
   return faces.empty() ? nullptr : faces.front();
@@ -391,7 +503,7 @@ FontFacePtr FontDatabase::default_face() {
 std::vector<FontFacePtr> FontDatabase::fallback_faces() {
   std::vector<FontFacePtr> out;
   for (auto name : kFallbackFamilies) {
-    load_family(name, std::nullopt);
+    load_match(name, "Regular");
     if (auto face = match_face(name, "Regular")) out.push_back(std::move(face));
   }
   return out;
@@ -540,7 +652,7 @@ void with_font_database_mut(const std::function<void(FontDatabase&)>& write) {
 FontFacePtr match_font(std::string_view family, std::string_view style) {
   FontFacePtr out;
   with_font_database_mut([&](FontDatabase& db) {
-    db.load_family(family, std::nullopt);
+    db.load_match(family, style);
     out = db.match_face(family, style);
     if (!out) out = db.default_face();
   });

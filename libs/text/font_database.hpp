@@ -30,6 +30,14 @@ struct PendingFace {
   std::filesystem::path path;
   std::string style;
   std::uint32_t index = 0;  // face index inside a collection
+  // What FontFace::load will make of the face, noted when it is indexed so
+  // that a style can be matched without loading its family. Without them
+  // (`traits` false), or for a face with variation axes (whose named
+  // instances only the loaded face knows), matching loads the whole family.
+  bool traits = false;
+  std::uint16_t weight = 400;
+  bool italic = false;
+  bool variable = false;
 };
 
 struct PendingFamily {
@@ -93,6 +101,11 @@ class FontDatabase {
   // Loads the family's pending faces: all of them without a style, else the
   // single best one for it. A face that fails to load is gone for good.
   void load_family(std::string_view family, std::optional<std::string_view> style);
+
+  // Loads what match_face(family, style) needs to give the face it would
+  // give with the whole family loaded: that one face when the traits of the
+  // faces not loaded yet tell which it is, else the whole family.
+  void load_match(std::string_view family, std::string_view style);
 
   // Among the family's loaded faces: the exact style, else a face with a
   // named instance of that name, else the nearest in weight and slant.

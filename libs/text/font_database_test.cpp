@@ -290,6 +290,110 @@ TEST(FontMatching, SlantPenaltiesAndDuplicateStyles) {
   EXPECT_EQ(db.match_face("Axis Sans", "Italic")->style, "Oblique Italic");
 }
 
+// Every fixture font in one folder, indexed: families of several faces
+// (Arial), faces without OS/2 or with a weight of 0, slanted by flag or by
+// name, and variable faces.
+struct FixtureFolder {
+  TempDir dir;
+  PendingMap scan;
+  FixtureFolder() {
+    for (const auto& entry : fs::directory_iterator(fixture_path(""))) {
+      const auto ext = entry.path().extension();
+      if (ext == ".ttf" || ext == ".otf") write_file(dir.path() / entry.path().filename(), read_fixture(entry.path().filename().string()));
+    }
+    scan_font_dir(dir.path(), 0, scan);
+  }
+  FontDatabase database() const {
+    auto db = FontDatabase::new_lazy_builtin();
+    db.merge_index(scan);
+    return db;
+  }
+};
+
+TEST(FontDatabase, IndexedTraitsAreWhatLoadingGives) {
+  FixtureFolder fonts;
+  std::size_t seen = 0;
+  for (const auto& [key, family] : fonts.scan) {
+    for (const auto& pf : family.faces) {
+      std::ifstream in(pf.path, std::ios::binary);
+      auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                     std::istreambuf_iterator<char>());
+      auto face = FontFace::load(FontData::from_shared(bytes), pf.index, std::nullopt, pf.style);
+      if (!face) continue;
+      ++seen;
+      const std::string name = pf.path.filename().string();
+      EXPECT_TRUE(pf.traits) << name;
+      EXPECT_EQ(pf.weight, (*face)->weight) << name;
+      EXPECT_EQ(pf.italic, (*face)->italic) << name;
+      // Matching trusts a face that is not variable to have no axes or
+      // named instances once loaded.
+      if (!pf.variable) {
+        EXPECT_TRUE((*face)->axes.empty() && (*face)->instances.empty()) << name;
+      }
+    }
+  }
+  EXPECT_GT(seen, 20u);
+}
+
+TEST(FontMatching, LoadingOnlyTheMatchGivesWhatTheWholeFamilyGives) {
+  FixtureFolder fonts;
+  const char* styles[] = {"Regular", "Bold",  "Italic", "Bold Italic", "Black", "Light Italic",
+                          "Book",    "Wide",  "Semibold", "Oblique",   "W3",    "Thin"};
+  std::vector<std::string> families;
+  for (const auto& [key, family] : fonts.scan) families.push_back(family.name);
+  for (const auto& row : builtin_fonts()) families.emplace_back(row.family);
+  auto id = [](const FontFacePtr& f) {
+    return f ? f->family + "/" + f->style + "/" + std::to_string(f->weight) + "/" + std::to_string(f->index) : "none";
+  };
+  for (const auto& family : families) {
+    auto whole = fonts.database();
+    whole.load_family(family, std::nullopt);
+    // One database asked for every style in turn (each answer loaded on top
+    // of the ones before), and a fresh one for each style.
+    auto in_turn = fonts.database();
+    for (const char* style : styles) {
+      const auto want = id(whole.match_face(family, style));
+      in_turn.load_match(family, style);
+      EXPECT_EQ(id(in_turn.match_face(family, style)), want) << family << " " << style << " in turn";
+      auto fresh = fonts.database();
+      fresh.load_match(family, style);
+      EXPECT_EQ(id(fresh.match_face(family, style)), want) << family << " " << style;
+    }
+  }
+}
+
+TEST(FontMatching, MatchLoadsOnlyTheFaceItGives) {
+  FixtureFolder fonts;
+  auto db = fonts.database();
+  auto arial_faces = [&] {
+    auto it = db.families.find("arial");
+    return it == db.families.end() ? 0u : it->second.faces.size();
+  };
+  // The exact style, then the nearest weight: a loaded Bold (100 away) is
+  // nearer to Semibold than the Regular not loaded (200), and Light needs
+  // the Regular.
+  const std::pair<const char*, std::size_t> steps[] = {{"Bold", 1}, {"Bold", 1}, {"Semibold", 1}, {"Light", 2},
+                                                       {"Bold Italic", 3}};
+  for (auto [style, loaded] : steps) {
+    db.load_match("Arial", style);
+    EXPECT_EQ(arial_faces(), loaded) << style;
+  }
+  EXPECT_FALSE(db.pending.contains("arial"));
+  // A built-in family parses only the face asked for.
+  db.load_match("Inter", "Bold");
+  EXPECT_EQ(db.families.at("inter").faces.size(), 1u);
+  EXPECT_EQ(db.match_face("Inter", "Bold")->style, "Bold");
+  // A face the index names that can no longer be read is passed over for
+  // the next best (Regular, 300 away, before Bold Italic's slant).
+  auto gone = fonts.database();
+  for (auto& pf : gone.pending.at("arial").faces) {
+    if (pf.style == "Bold") pf.path = fonts.dir.path() / "vanished.ttf";
+  }
+  gone.load_match("Arial", "Bold");
+  EXPECT_EQ(gone.match_face("Arial", "Bold")->style, "Regular");
+  EXPECT_EQ(gone.families.at("arial").faces.size(), 1u);
+}
+
 TEST(FontMatching, FallbacksAndCharacterLookup) {
   std::vector<std::string> got;
   with_font_database_mut([&](FontDatabase& db) {

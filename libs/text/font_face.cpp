@@ -293,6 +293,20 @@ std::string normalize_font_name(std::string_view name) {
   return lower;
 }
 
+FaceTraits face_traits(const ParsedFace& face, std::string_view style) {
+  auto head = face.table("head");
+  auto os2 = face.table("OS/2");
+  bool usable_os2 = os2.size() >= 78;
+  double weight_attr = usable_os2 ? be16(os2, 4) : head.size() >= 54 && (be16(head, 44) & 1) ? 700 : 400;
+  FaceTraits traits;
+  traits.weight = weight_attr > 0 ? std::uint16_t(std::min(std::round(weight_attr), 65535.0))
+                                  : doc::font_weight_from_name(style);
+  bool italic_attr = usable_os2 ? (be16(os2, 62) & ((1u << 0) | (1u << 9))) != 0
+                                : head.size() >= 54 && (be16(head, 44) & 2) != 0;
+  traits.italic = italic_attr || base::utf8::to_lower(style).find("italic") != std::string::npos;
+  return traits;
+}
+
 std::size_t FontFace::AdvanceKeyHash::operator()(const AdvanceKey& k) const {
   std::size_t h = std::hash<std::uint32_t>{}(k.glyph);
   for (int c : k.coords) h = h * 1000003u ^ std::hash<int>{}(c);
@@ -347,16 +361,9 @@ std::optional<std::shared_ptr<FontFace>> FontFace::load(FontData data, std::uint
       std::max(ot_metric(font, HB_OT_METRICS_TAG_UNDERLINE_SIZE).value_or(0.06 * em), 0.02 * em);
   face->strikeout_position = ot_metric(font, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET).value_or(0.3 * face->ascent);
 
-  // Weight and slant from OS/2 when it is whole enough to hold them, else
-  // from the head table's style flags.
-  auto os2 = parsed->table("OS/2");
-  bool usable_os2 = os2.size() >= 78;
-  double weight_attr = usable_os2 ? be16(os2, 4) : head.size() >= 54 && (be16(head, 44) & 1) ? 700 : 400;
-  face->weight = weight_attr > 0 ? std::uint16_t(std::min(std::round(weight_attr), 65535.0))
-                                 : doc::font_weight_from_name(face->style);
-  bool italic_attr = usable_os2 ? (be16(os2, 62) & ((1u << 0) | (1u << 9))) != 0
-                                : head.size() >= 54 && (be16(head, 44) & 2) != 0;
-  face->italic = italic_attr || base::utf8::to_lower(face->style).find("italic") != std::string::npos;
+  const FaceTraits traits = face_traits(*parsed, face->style);
+  face->weight = traits.weight;
+  face->italic = traits.italic;
 
   face->features = read_features(parsed->table("GSUB"));
 

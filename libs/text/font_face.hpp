@@ -109,6 +109,15 @@ struct FaceNames {
 };
 FaceNames read_face_names(const ParsedFace& face);
 
+// The weight and slant FontFace::load gives a face filed under `style`:
+// from OS/2 when it is whole enough to hold them, else from the head table's
+// style flags; a name with "italic" in it slants the face too.
+struct FaceTraits {
+  std::uint16_t weight = 400;
+  bool italic = false;
+};
+FaceTraits face_traits(const ParsedFace& face, std::string_view style);
+
 // One fvar axis record (20 bytes or more), or none when it is rejected: a tag
 // that is not printable ASCII, a non-finite value, or min > max.
 std::optional<FontAxis> read_axis(const ParsedFace& face, std::span<const std::uint8_t> record);

@@ -19,7 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kHeader = "sketvane font index 1\n";
+// The number changes whenever what an entry holds does, so that an index an
+// older build kept is scanned again rather than misread.
+constexpr std::string_view kHeader = "sketvane font index 2\n";
+// A face's flags: bit 0 italic, bit 1 variable.
+constexpr std::uint64_t kItalicFlag = 1;
+constexpr std::uint64_t kVariableFlag = 2;
 // A folder changed this close to the end of a scan may change again within
 // the same tick of the file system's clock without its time moving, so such
 // a scan is not kept.
@@ -121,6 +126,8 @@ std::string encode_font_index(const FontIndex& index) {
       put_text(out, face.path.string());
       put_text(out, face.style);
       put_number(out, face.index);
+      put_number(out, face.weight);
+      put_number(out, (face.italic ? kItalicFlag : 0) | (face.variable ? kVariableFlag : 0));
     }
   }
   const std::uint64_t sum = checksum(out);
@@ -157,15 +164,24 @@ std::optional<FontIndex> decode_font_index(std::string_view bytes) {
     std::string key;
     PendingFamily family;
     std::uint64_t faces = 0;
-    if (!in.text(key) || !in.text(family.name) || !in.count(faces, 3)) return std::nullopt;
+    if (!in.text(key) || !in.text(family.name) || !in.count(faces, 5)) return std::nullopt;
     family.faces.resize(faces);
     for (auto& face : family.faces) {
       std::string path;
       std::uint64_t face_index = 0;
-      if (!in.text(path) || !in.text(face.style) || !in.number(face_index)) return std::nullopt;
-      if (face_index >= kMaxCollectionFaces) return std::nullopt;
+      std::uint64_t weight = 0;
+      std::uint64_t flags = 0;
+      if (!in.text(path) || !in.text(face.style) || !in.number(face_index) || !in.number(weight) ||
+          !in.number(flags))
+        return std::nullopt;
+      if (face_index >= kMaxCollectionFaces || weight > 0xFFFF || flags > (kItalicFlag | kVariableFlag))
+        return std::nullopt;
       face.path = std::move(path);
       face.index = static_cast<std::uint32_t>(face_index);
+      face.traits = true;
+      face.weight = static_cast<std::uint16_t>(weight);
+      face.italic = (flags & kItalicFlag) != 0;
+      face.variable = (flags & kVariableFlag) != 0;
     }
     if (!index.families.emplace(std::move(key), std::move(family)).second) return std::nullopt;
   }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "base/hash.hpp"
 #include "text/builtin_fonts.hpp"
 #include "text/test_fonts_p.hpp"
 
@@ -108,6 +109,46 @@ TEST(FontIndex, DamagedTextIsNoIndex) {
   EXPECT_FALSE(decode_font_index(""));
 }
 
+// A kept index with its checksum made right over whatever body it has.
+std::string kept_form(std::string_view header, std::string_view body) {
+  std::string out(header);
+  out.append(body);
+  const std::uint64_t sum = base::siphash13(out);
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
+  return out;
+}
+
+TEST(FontIndex, FacesOutOfRangeOrAnOlderFormAreNoIndex) {
+  // One root, no folders, one family of one face: path, style, face index,
+  // weight, flags.
+  auto body = [](std::string_view face_tail) {
+    return std::string("\x01\x02/r\x00\x01\x01" "a\x01" "A\x01\x06/r/a.f\x07Regular\x00", 27) + std::string(face_tail);
+  };
+  struct Case {
+    const char* what;
+    std::string kept;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"a whole face", kept_form("sketvane font index 2\n", body(std::string("\x90\x03\x01", 3))), true},
+      {"weight past 16 bits", kept_form("sketvane font index 2\n", body(std::string("\x80\x80\x04\x00", 4))), false},
+      {"unknown flag", kept_form("sketvane font index 2\n", body(std::string("\x90\x03\x04", 3))), false},
+      {"no flags", kept_form("sketvane font index 2\n", body(std::string("\x90\x03", 2))), false},
+      {"the older form without traits", kept_form("sketvane font index 1\n", body("")), false},
+  };
+  for (const auto& c : cases) {
+    const auto index = decode_font_index(c.kept);
+    EXPECT_EQ(index.has_value(), c.decodes) << c.what;
+    if (!index) continue;
+    const auto& face = index->families.at("a").faces.at(0);
+    EXPECT_TRUE(face.traits);
+    EXPECT_EQ(face.weight, 400);
+    EXPECT_TRUE(face.italic);
+    EXPECT_FALSE(face.variable);
+    EXPECT_EQ(encode_font_index(*index), c.kept);
+  }
+}
+
 TEST(FontIndex, ChangedFoldersMakeItStale) {
   struct Case {
     const char* name;
@@ -197,7 +238,7 @@ TEST(FontDatabase, LazyBuiltinFamiliesMatchTheEagerOnes) {
   EXPECT_FALSE(fresh.pending.contains("roboto"));
   EXPECT_TRUE(fresh.pending.contains("arial"));
   EXPECT_EQ(fresh.default_face()->family, "Inter");
-  EXPECT_EQ(fresh.faces.size(), 4u) << "only Inter was parsed";
+  EXPECT_EQ(fresh.faces.size(), 1u) << "only Inter Regular was parsed";
   fresh.load_builtin();
   EXPECT_EQ(fresh.faces.size(), kBuiltinFontCount);
   EXPECT_EQ(fresh.faces.back()->family, builtin_fonts().back().family);

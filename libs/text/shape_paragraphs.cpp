@@ -53,7 +53,7 @@ void collect_styles(ShapeState& st) {
 void resolve_faces(ShapeState& st, FontDatabase& db) {
   st.primary.clear();
   for (const auto& style : st.styles) {
-    db.load_family(style.font_family, std::nullopt);
+    db.load_match(style.font_family, style.font_style);
     FontFacePtr face = db.match_face(style.font_family, style.font_style);
     if (!face) face = db.default_face();
     st.primary.push_back(std::move(face));
