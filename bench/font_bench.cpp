@@ -2,8 +2,8 @@
 // built-in fonts (every face parsed, its character map expanded) and indexing
 // the installed fonts under /usr/share/fonts (names only, sparse reads),
 // against what a process pays now: the default face of the built-in
-// families parsed on first use, and the index read back from where an
-// earlier process kept it.
+// families parsed on first use, the index read back from where an earlier
+// process kept it, and only the faces a text's styles match loaded.
 
 #include <benchmark/benchmark.h>
 
@@ -80,3 +80,34 @@ static void BM_KeptFontIndex(benchmark::State& state) {
   std::filesystem::remove_all(folder, ec);
 }
 BENCHMARK(BM_KeptFontIndex)->Unit(benchmark::kMillisecond);
+
+// The faces a page of text in a few families and styles asks for, from a
+// fresh database over the index of /usr/share/fonts: every face of each
+// family loaded (0) against only the face each style matches (1).
+static void BM_FacesOfATextPage(benchmark::State& state) {
+  const text::PendingMap scan = [] {
+    text::PendingMap out;
+    text::scan_font_dir("/usr/share/fonts", 0, out);
+    return out;
+  }();
+  const std::pair<const char*, const char*> wanted[] = {
+      {"Inter", "Bold"}, {"Inter", "Regular"}, {"Noto Serif", "Regular"}, {"DejaVu Sans", "Italic"},
+      {"DejaVu Sans Mono", "Regular"}, {"Liberation Serif", "Regular"}};
+  const bool match_only = state.range(0) != 0;
+  std::size_t loaded = 0;
+  for (auto _ : state) {
+    auto db = text::FontDatabase::new_lazy_builtin();
+    db.merge_index(scan);
+    for (auto [family, style] : wanted) {
+      if (match_only) {
+        db.load_match(family, style);
+      } else {
+        db.load_family(family, std::nullopt);
+      }
+      benchmark::DoNotOptimize(db.match_face(family, style));
+    }
+    loaded = db.faces.size();
+  }
+  state.counters["faces"] = double(loaded);
+}
+BENCHMARK(BM_FacesOfATextPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
