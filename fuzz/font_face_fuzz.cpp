@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SKETVANE_FUZZ_CHECK(face.underline_thickness >= 0.02 * face.units_per_em);
     SKETVANE_FUZZ_CHECK(std::is_sorted(face.features.begin(), face.features.end()));
     SKETVANE_FUZZ_CHECK(std::adjacent_find(face.features.begin(), face.features.end()) == face.features.end());
-    for (const auto& [cp, glyph] : face.charmap) SKETVANE_FUZZ_CHECK(glyph != 0);
+    for (const auto& [cp, glyph] : face.charmap.entries()) {
+      SKETVANE_FUZZ_CHECK(glyph != 0 && face.charmap.glyph(cp) == glyph);
+    }
     for (const auto& axis : face.axes) {
       SKETVANE_FUZZ_CHECK(axis.tag.size() == 4);
       SKETVANE_FUZZ_CHECK(axis.min <= axis.default_ && axis.default_ <= axis.max);

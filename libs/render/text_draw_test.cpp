@@ -215,8 +215,8 @@ TEST(DrawText, ColourGlyphsDrawTheirPictures) {
                                                                  std::istreambuf_iterator<char>());
   auto face = text::FontFace::load(text::FontData::from_shared(bytes), 0);
   ASSERT_TRUE(face);
-  const auto glyph = (*face)->charmap.find(0x1F44D);
-  ASSERT_NE(glyph, (*face)->charmap.end());
+  const std::uint32_t glyph = (*face)->charmap.glyph(0x1F44D);
+  ASSERT_NE(glyph, 0u);
 
   auto layout = std::make_shared<text::TextLayout>();
   text::LayoutGlyph g;
@@ -226,7 +226,7 @@ TEST(DrawText, ColourGlyphsDrawTheirPictures) {
   g.size = 24;
   g.advance = 30;
   g.end = 2;
-  g.glyph_id = glyph->second;
+  g.glyph_id = glyph;
   layout->glyphs = {g};
   layout->lines = {text::LayoutLine{0, 1, 0, 2, 0, 32, 26, 30}};
   layout->height = 32;

@@ -4,6 +4,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <cmath>
 
 #include "base/utf8.hpp"
@@ -313,7 +314,37 @@ std::size_t FontFace::AdvanceKeyHash::operator()(const AdvanceKey& k) const {
   return h;
 }
 
+std::uint32_t CharMap::glyph(char32_t c) const {
+  hb_codepoint_t glyph = 0;
+  if (!font_ || !hb_font_get_nominal_glyph(font_, hb_codepoint_t(c), &glyph)) return 0;
+  return glyph;
+}
+
+std::uint32_t CharMap::at(char32_t c) const {
+  const std::uint32_t g = glyph(c);
+  if (g == 0) throw std::out_of_range("the face has no glyph for the character");
+  return g;
+}
+
+std::vector<std::pair<char32_t, std::uint32_t>> CharMap::entries() const {
+  std::vector<std::pair<char32_t, std::uint32_t>> out;
+  if (!font_) return out;
+  hb_set_t* unicodes = hb_set_create();
+  hb_face_collect_unicodes(hb_font_get_face(font_), unicodes);
+  for (hb_codepoint_t cp = HB_SET_VALUE_INVALID; hb_set_next(unicodes, &cp);) {
+    if (const std::uint32_t g = glyph(char32_t(cp))) out.emplace_back(char32_t(cp), g);
+  }
+  hb_set_destroy(unicodes);
+  return out;
+}
+
+bool CharMap::empty() const {
+  std::call_once(empty_once_, [&] { empty_ = entries().empty(); });
+  return empty_;
+}
+
 FontFace::~FontFace() {
+  if (charmap.font_) hb_font_destroy(charmap.font_);
   if (shaper_data_) hb_face_destroy(shaper_data_);
 }
 
@@ -367,15 +398,9 @@ std::optional<std::shared_ptr<FontFace>> FontFace::load(FontData data, std::uint
 
   face->features = read_features(parsed->table("GSUB"));
 
-  hb_set_t* unicodes = hb_set_create();
-  hb_face_collect_unicodes(face->shaper_data_, unicodes);
-  face->charmap.reserve(hb_set_get_population(unicodes));
-  for (hb_codepoint_t cp = HB_SET_VALUE_INVALID; hb_set_next(unicodes, &cp);) {
-    hb_codepoint_t glyph = 0;
-    if (hb_font_get_nominal_glyph(font, cp, &glyph) && glyph != 0) face->charmap.emplace(cp, glyph);
-  }
-  hb_set_destroy(unicodes);
-  hb_font_destroy(font);
+  // The font the metrics were read through stays for character lookups.
+  hb_font_make_immutable(font);
+  face->charmap.font_ = font;
 
   auto variations = read_variations(*parsed);
   face->axes = std::move(variations.axes);

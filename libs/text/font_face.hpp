@@ -24,6 +24,7 @@
 #include "text/outline_cache.hpp"
 
 struct hb_face_t;
+struct hb_font_t;
 struct hb_blob_t;
 
 namespace sketvane::text {
@@ -126,6 +127,32 @@ std::optional<FontAxis> read_axis(const ParsedFace& face, std::span<const std::u
 // hyphens and low lines ("Semi Bold", "semi-bold" and "SemiBold" agree).
 std::string normalize_font_name(std::string_view name);
 
+// A face's characters and their glyphs, looked up in the font's own
+// character map when asked rather than expanded into a table when the face
+// loads: a face costs what its text looks up. Safe to read from any thread.
+class CharMap {
+ public:
+  CharMap() = default;
+  CharMap(const CharMap&) = delete;
+  CharMap& operator=(const CharMap&) = delete;
+
+  // The character's glyph, or 0 when the face has none.
+  std::uint32_t glyph(char32_t c) const;
+  bool contains(char32_t c) const { return glyph(c) != 0; }
+  // Like glyph, but throws std::out_of_range when the face has none.
+  std::uint32_t at(char32_t c) const;
+  // Every character the map names with its glyph, in code point order.
+  std::vector<std::pair<char32_t, std::uint32_t>> entries() const;
+  std::size_t size() const { return entries().size(); }
+  bool empty() const;
+
+ private:
+  friend class FontFace;
+  hb_font_t* font_ = nullptr;  // owned by the face
+  mutable std::once_flag empty_once_;
+  mutable bool empty_ = true;
+};
+
 class FontFace {
  public:
   // Parses one face. `family` and `style` override the names read from the
@@ -161,7 +188,7 @@ class FontFace {
   double underline_position = 0;
   double underline_thickness = 0;
   double strikeout_position = 0;
-  std::unordered_map<std::uint32_t, std::uint32_t> charmap;
+  CharMap charmap;
   std::vector<std::uint32_t> features;
   std::vector<FontAxis> axes;
   std::vector<NamedInstance> instances;

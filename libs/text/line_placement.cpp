@@ -263,8 +263,7 @@ class Placer {
     std::vector<std::pair<std::uint32_t, double>> glyphs;
     double w = 0;
     for (char32_t c : chars) {
-      auto it = face->charmap.find(c);
-      std::uint32_t gid = it == face->charmap.end() ? 0 : it->second;
+      const std::uint32_t gid = face->charmap.glyph(c);
       double adv = face->glyph_advance(gid, coords) * size / face->units_per_em;
       glyphs.emplace_back(gid, adv);
       w += adv;
@@ -309,10 +308,7 @@ void add_ellipsis(const ShapeState& st, TextLayout& out) {
   if (taken_index == 0) return;
   const LayoutGlyph taken = out.glyphs[taken_index - 1];
   const FontFace& face = *taken.face;
-  auto glyph_for = [&](char32_t c) -> std::uint32_t {
-    auto it = face.charmap.find(c);
-    return it == face.charmap.end() ? 0 : it->second;
-  };
+  auto glyph_for = [&](char32_t c) -> std::uint32_t { return face.charmap.glyph(c); };
   std::uint32_t dots = face.charmap.contains(U'\u2026') ? glyph_for(U'\u2026') : glyph_for(U'.');
   const double dots_advance = face.glyph_advance(dots, taken.coords) * taken.size / face.units_per_em;
   const double limit = st.wrap_width ? *st.wrap_width : std::numeric_limits<double>::infinity();

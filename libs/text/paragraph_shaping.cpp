@@ -119,7 +119,7 @@ class FontCache {
   std::map<std::pair<std::uint32_t, std::size_t>, VariationCoords> coords_;
 };
 
-bool covers(const FontFace& face, char32_t c) { return face.charmap.find(c) != face.charmap.end(); }
+bool covers(const FontFace& face, char32_t c) { return face.charmap.contains(c); }
 
 bool has_property(char32_t c, UProperty property) { return u_hasBinaryProperty(UChar32(c), property) != 0; }
 
@@ -284,8 +284,7 @@ class SpanShaper {
       if (rtl) std::reverse(out_.begin(), out_.end());
     } else {
       for (const auto& ic : input_) {
-        auto it = face->charmap.find(ic.cp);
-        std::uint32_t gid = it == face->charmap.end() ? 0 : it->second;
+        const std::uint32_t gid = face->charmap.glyph(ic.cp);
         out_.push_back({gid, ic.cluster, to_i32(face->glyph_advance(gid, coords)), 0, 0});
       }
     }

@@ -109,8 +109,7 @@ void build_list_markers(ShapeState& st) {
     auto chars = decode_chars(st.markers[p]);
     if (face) {
       for (char32_t c : chars) {
-        auto it = face->charmap.find(c);
-        w += face->glyph_advance(it == face->charmap.end() ? 0 : it->second, default_coords());
+        w += face->glyph_advance(face->charmap.glyph(c), default_coords());
       }
       w = w * size / face->units_per_em;
     } else {

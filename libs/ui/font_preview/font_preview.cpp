@@ -56,8 +56,7 @@ bool family_has_glyphs(std::string_view family, std::string_view face_name, std:
     if (d.length == 0) break;
     pos += d.length;
     if (d.code_point == U' ') continue;
-    const auto it = face->charmap.find(static_cast<std::uint32_t>(d.code_point));
-    if (it == face->charmap.end() || it->second == 0) return false;
+    if (!face->charmap.contains(d.code_point)) return false;
   }
   return true;
 }
