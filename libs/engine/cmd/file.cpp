@@ -162,9 +162,6 @@ std::span<const CommandEntry> file_command_table() { return kTable; }
 
 }  // namespace file_cmd
 
-void register_file_commands(CommandRegistry& r) {
-  for (const CommandEntry& entry : file_cmd::file_command_table())
-    if (entry.handler) r.add(entry);
-}
+void register_file_commands(CommandRegistry& r) { r.add_built(file_cmd::file_command_table()); }
 
 }  // namespace sketvane::engine

@@ -17,18 +17,8 @@
 
 namespace sketvane::engine::text_cmd {
 
-struct TextCommandRow {
-  std::string_view id;
-  std::string_view label;
-  std::string_view params_help;
-  bool edits_document = false;
-  // Shows or ends the text preview.
-  bool text_preview = false;
-  // Null while the command's handler is not built.
-  CommandHandler handler = nullptr;
-};
-
-std::span<const TextCommandRow> text_command_table();
+// A row whose handler is not built yet has a null one.
+std::span<const CommandEntry> text_command_table();
 
 using base::json::Value;
 

@@ -172,27 +172,21 @@ concept EngineReader = requires(std::string_view c, const Engine& e, const json:
   { C::resolve(c, e, v) } -> std::same_as<std::expected<std::vector<NodeId>, CommandError>>;
 };
 
+// A field read by one of the value readers above; used as a function:
+// args::number("x", &MoveArgs::x).
+template <class Reader>
+struct ReaderField {
+  template <class T, class M>
+  constexpr auto operator()(std::string_view key, M T::*member) const {
+    return json::field(key, member).template with_codec<Reader>();
+  }
+};
 // Lengths and other numbers: "12", 12 and "12px" alike.
-template <class T, class M>
-constexpr auto number(std::string_view key, M T::*member) {
-  return json::field(key, member).template with_codec<Number>();
-}
-template <class T, class M>
-constexpr auto count(std::string_view key, M T::*member) {
-  return json::field(key, member).template with_codec<Count>();
-}
-template <class T, class M>
-constexpr auto node_id(std::string_view key, M T::*member) {
-  return json::field(key, member).template with_codec<NodeRef>();
-}
-template <class T, class M>
-constexpr auto text(std::string_view key, M T::*member) {
-  return json::field(key, member).template with_codec<Text>();
-}
-template <class T, class M>
-constexpr auto flag(std::string_view key, M T::*member) {
-  return json::field(key, member).template with_codec<Flag>();
-}
+inline constexpr ReaderField<Number> number{};
+inline constexpr ReaderField<Count> count{};
+inline constexpr ReaderField<NodeRef> node_id{};
+inline constexpr ReaderField<Text> text{};
+inline constexpr ReaderField<Flag> flag{};
 template <class T>
 constexpr auto ids(std::vector<NodeId> T::*member) {
   return json::field("ids", member).template with_codec<Ids>();

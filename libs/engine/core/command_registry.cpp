@@ -16,6 +16,11 @@ void CommandRegistry::add(const CommandEntry& entry) {
   base::logger("sketvane_engine::cmd")->warn("duplicate command id {}", entry.id);
 }
 
+void CommandRegistry::add_built(std::span<const CommandEntry> table) {
+  for (const CommandEntry& entry : table)
+    if (entry.handler) add(entry);
+}
+
 const CommandEntry* CommandRegistry::find(std::string_view id) const {
   auto it = index_.find(id);
   if (it == index_.end() || it->second >= entries_.size()) return nullptr;

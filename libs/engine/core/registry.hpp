@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +59,10 @@ class CommandRegistry {
   // Appends an entry; a repeated id keeps both entries, the later one wins
   // lookups, and a warning is logged.
   void add(const CommandEntry& entry);
+  // Appends, in table order, the entries of a module's command table whose
+  // handlers are in this build; a row without one keeps its place in the
+  // table's listing only.
+  void add_built(std::span<const CommandEntry> table);
 
   const CommandEntry* find(std::string_view id) const;
   const std::vector<CommandEntry>& entries() const { return entries_; }

@@ -145,9 +145,6 @@ std::vector<CommandEntry> library_command_table() {
   };
 }
 
-void register_library_commands(CommandRegistry& r) {
-  for (const CommandEntry& entry : library_command_table())
-    if (entry.handler) r.add(entry);
-}
+void register_library_commands(CommandRegistry& r) { r.add_built(library_command_table()); }
 
 }  // namespace sketvane::engine
