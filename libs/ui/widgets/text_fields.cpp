@@ -250,6 +250,40 @@ std::optional<std::string> text_area_typed(WidgetId id) {
 
 namespace {
 
+// The toolkit's id of the text box that renames the item `id`.
+ImGuiID rename_box_id(WidgetId id) {
+  ImGui::PushID(static_cast<int>(im_id(id)));
+  const ImGuiID box_id = ImGui::GetID("te");
+  ImGui::PopID();
+  return box_id;
+}
+
+// The rename box over the item's label: the rectangle outlined as being
+// edited, and the text box centred in it at the label's size, clipped to it.
+InlineBoxResult rename_box(WidgetId id, WidgetId te_id, ImGuiID box_id, std::string& buffer, const Rect& rect,
+                           const LabelFont& font, const UiTokens& tokens, bool starting) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  fill(dl, grown(rect, 2.0f), tokens.bg_panel, 4.0f);
+  outline(dl, grown(rect, 2.0f), tokens.accent, 4.0f);
+  const LayoutMark mark;
+  ImGui::PushClipRect(min_of(rect), max_of(rect), true);
+  const float height = font.size + 4.0f;
+  ImGui::SetCursorScreenPos(v2(rect.min_x, centre_y(rect) - height * 0.5f));
+  ScopedFontSize size(font.size);
+  const BoxFocus focus = [&] {
+    const FramelessBoxStyle style(tokens.text, 2.0f);
+    const BoxFocus f = begin_box_focus(te_id, starting, starting);
+    ImGui::PushID(static_cast<int>(im_id(id)));
+    bidi_text_edit("te", buffer, font, rect.max_x - rect.min_x);
+    ImGui::PopID();
+    return f;
+  }();
+  const InlineBoxResult box = end_box_focus(te_id, focus, box_id, starting);
+  ImGui::PopClipRect();
+  mark.restore();
+  return box;
+}
+
 // The editable label of one frame; `start` opens it on the item's current
 // text, dropping a buffer an earlier edit left.
 RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rect& rect, const LabelFont& font,
@@ -258,9 +292,7 @@ RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rec
   const UiTokens tokens = ui_tokens(mem);
   const WidgetId buf_id = child_id(id, "buf");
   const WidgetId te_id = child_id(id, "te");
-  ImGui::PushID(static_cast<int>(im_id(id)));
-  const ImGuiID box_id = ImGui::GetID("te");
-  ImGui::PopID();
+  const ImGuiID box_id = rename_box_id(id);
   if (start) {
     // The text box of an abandoned edit may still hold its own copy of the
     // old text: it lets go, and starts again from the item's name.
@@ -287,28 +319,8 @@ RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rec
     starting = true;
   }
 
-  fill(dl, grown(rect, 2.0f), tokens.bg_panel, 4.0f);
-  outline(dl, grown(rect, 2.0f), tokens.accent, 4.0f);
   std::string buffer = *buf;
-  InlineBoxResult box;
-  {
-    const LayoutMark mark;
-    ImGui::PushClipRect(min_of(rect), max_of(rect), true);
-    const float height = font.size + 4.0f;
-    ImGui::SetCursorScreenPos(v2(rect.min_x, centre_y(rect) - height * 0.5f));
-    ScopedFontSize size(font.size);
-    const BoxFocus focus = [&] {
-      const FramelessBoxStyle style(tokens.text, 2.0f);
-      const BoxFocus f = begin_box_focus(te_id, starting, starting);
-      ImGui::PushID(static_cast<int>(im_id(id)));
-      bidi_text_edit("te", buffer, font, rect.max_x - rect.min_x);
-      ImGui::PopID();
-      return f;
-    }();
-    box = end_box_focus(te_id, focus, box_id, starting);
-    ImGui::PopClipRect();
-    mark.restore();
-  }
+  const InlineBoxResult box = rename_box(id, te_id, box_id, buffer, rect, font, tokens, starting);
   switch (end_of_edit(box, starting, te_id, buf_id)) {
     case EditEnd::Cancelled:
       return {};
@@ -344,33 +356,10 @@ RenameFieldResult inline_rename_field(WidgetId id, std::string_view text, const 
   const WidgetId te_id = child_id(id, "te");
   std::optional<std::string> buf = starting ? std::nullopt : mem.get<std::string>(buf_id);
   if (!buf) buf = std::string(text);
-  ImGui::PushID(static_cast<int>(im_id(id)));
-  const ImGuiID box_id = ImGui::GetID("te");
-  ImGui::PopID();
+  const ImGuiID box_id = rename_box_id(id);
   if (starting) mem.remove<std::string>(buf_id);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  fill(dl, grown(rect, 2.0f), tokens.bg_panel, 4.0f);
-  outline(dl, grown(rect, 2.0f), tokens.accent, 4.0f);
   std::string buffer = *buf;
-  InlineBoxResult box;
-  {
-    const LayoutMark mark;
-    ImGui::PushClipRect(min_of(rect), max_of(rect), true);
-    const float height = font.size + 4.0f;
-    ImGui::SetCursorScreenPos(v2(rect.min_x, centre_y(rect) - height * 0.5f));
-    ScopedFontSize size(font.size);
-    const BoxFocus focus = [&] {
-      const FramelessBoxStyle style(tokens.text, 2.0f);
-      const BoxFocus f = begin_box_focus(te_id, starting, starting);
-      ImGui::PushID(static_cast<int>(im_id(id)));
-      bidi_text_edit("te", buffer, font, rect.max_x - rect.min_x);
-      ImGui::PopID();
-      return f;
-    }();
-    box = end_box_focus(te_id, focus, box_id, starting);
-    ImGui::PopClipRect();
-    mark.restore();
-  }
+  const InlineBoxResult box = rename_box(id, te_id, box_id, buffer, rect, font, tokens, starting);
   publish_text_input(ClickArea{.focused = box.focused, .id = box_id}, rect, tr("Name"), buffer);
   RenameFieldResult result;
   result.has_focus = box.focused;
@@ -389,11 +378,6 @@ RenameFieldResult inline_rename_field(WidgetId id, std::string_view text, const 
   return result;
 }
 
-void release_rename_field(WidgetId id) {
-  ImGui::PushID(static_cast<int>(im_id(id)));
-  const ImGuiID box_id = ImGui::GetID("te");
-  ImGui::PopID();
-  release_inline_box(box_id);
-}
+void release_rename_field(WidgetId id) { release_inline_box(rename_box_id(id)); }
 
 }  // namespace sketvane::ui
