@@ -57,16 +57,7 @@ class AssetsWindowTest : public PanelWindowTest {
     frames(4);
   }
   void drag_without_release(const Box& from, float x1, float y1, const std::string& mods = "") {
-    const float x0 = from.cx(), y0 = from.cy();
-    input(R"({"move":)" + point(x0, y0) + "}");
-    frames(2);
-    input(R"({"down":)" + point(x0, y0) + "}");
-    frames(2);
-    for (int i = 1; i <= 10; ++i) {
-      const float t = static_cast<float>(i) / 10;
-      input(R"({"move":)" + point(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t) + mods + "}");
-      frames(1);
-    }
+    press_and_move(from.centre(), {x1, y1}, 10, 1, mods);
     frames(3);
   }
   json::Value overlay() { return member(member(editor().result("ui.inspect"), "tool"), "overlay"); }

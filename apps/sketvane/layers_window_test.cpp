@@ -46,19 +46,9 @@ class LayersWindowTest : public PanelWindowTest {
     frames(4);
   }
   void click(const Box& b, const std::string& mods = "") { click(b.cx(), b.cy(), mods); }
-  // Press, then move there in steps with the button held.
+  // Press, then move there in steps, one a frame, with the button held.
   void press_and_move(float x0, float y0, float x1, float y1) {
-    input(R"({"move":)" + point(x0, y0) + "}");
-    frames(2);
-    input(R"({"down":)" + point(x0, y0) + "}");
-    frames(2);
-    // One move a frame, as a hand moves: moves queued together reach the
-    // toolkit as one.
-    for (int i = 1; i <= 8; ++i) {
-      const float t = static_cast<float>(i) / 8;
-      input(R"({"move":)" + point(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t) + "}");
-      frames(1);
-    }
+    PanelWindowTest::press_and_move({x0, y0}, {x1, y1}, 8, 1);
     frames(3);
   }
   void release(float x, float y) {

@@ -220,17 +220,23 @@ void PanelWindowTest::type_at(std::array<float, 2> p, const std::string& text) {
 }
 
 void PanelWindowTest::drag(std::array<float, 2> from, std::array<float, 2> to, int steps) {
+  press_and_move(from, to, steps, 3);
+  input(R"({"up":)" + at(to) + "}");
+  frames(3);
+}
+
+void PanelWindowTest::press_and_move(std::array<float, 2> from, std::array<float, 2> to, int steps,
+                                     int frames_per_move, const std::string& mods) {
   input(R"({"move":)" + at(from) + "}");
   frames(2);
   input(R"({"down":)" + at(from) + "}");
   frames(2);
   for (int i = 1; i <= steps; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(steps);
-    input(R"({"move":)" + at({from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t}) + "}");
-    frames(3);
+    input(R"({"move":)" + at({from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t}) + mods +
+          "}");
+    frames(frames_per_move);
   }
-  input(R"({"up":)" + at(to) + "}");
-  frames(3);
 }
 
 json::Value PanelWindowTest::node(const std::string& id) {

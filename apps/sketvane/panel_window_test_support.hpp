@@ -153,6 +153,12 @@ class PanelWindowTest : public EditorTest {
   // Presses at `from`, moves to `to` in `steps` moves a few frames apart
   // and releases there.
   void drag(std::array<float, 2> from, std::array<float, 2> to, int steps);
+  // Presses at `from` and moves to `to` in `steps` even moves with the
+  // button held, `mods` on every move and `frames_per_move` frames after
+  // each; the button stays down. With one frame a move the moves come as a
+  // hand makes them: moves queued together reach the toolkit as one.
+  void press_and_move(std::array<float, 2> from, std::array<float, 2> to, int steps, int frames_per_move,
+                      const std::string& mods = "");
 
   json::Value node(const std::string& id);
   json::Value prop(const std::string& id, std::string_view key);

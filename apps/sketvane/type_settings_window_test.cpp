@@ -147,15 +147,7 @@ TEST_F(TypeSettingsWindowTest, VariableAxisDragAndNamedInstance) {
   // A whole drag: previews, then one step on release.
   weight = wait_for("button", "Weight");
   const std::array<float, 2> from{weight.bounds[0] + 20, y}, to{weight.bounds[2] - 8, y};
-  input(R"({"move":)" + at(from) + "}");
-  frames(2);
-  input(R"({"down":)" + at(from) + "}");
-  frames(2);
-  for (int i = 1; i <= 4; ++i) {
-    const float f = static_cast<float>(i) / 4.0f;
-    input(R"({"move":)" + at({from[0] + (to[0] - from[0]) * f, y}) + "}");
-    frames(3);
-  }
+  press_and_move(from, to, 4, 3);
   wait_text([&] { return text_preview() ? "preview" : "none"; }, "preview");
   EXPECT_EQ(undo_count(), steps);
   input(R"({"up":)" + at(to) + "}");

@@ -43,6 +43,19 @@ class EditorWindowTest : public ::testing::Test {
     expect_window_scene(*editor_, scratch_.path, name, rows, files, window);
   }
 
+  // An engine command run in the editor's main window.
+  json::Value run(std::string_view command, std::string_view params) {
+    return editor_->result("engine.execute", std::string(R"({"command":")") + std::string(command) +
+                                                 R"(","params":)" + std::string(params) + "}");
+  }
+  // A new layer made by "node.create" with these parameters: its id as
+  // text, empty (and the test failed) when none was made.
+  std::string create(std::string_view params) {
+    const json::Value made = run("node.create", params);
+    EXPECT_EQ(member(made, "id").kind(), json::Kind::U64) << json::to_string(made);
+    return member(made, "id").kind() == json::Kind::U64 ? std::to_string(member(made, "id").as_u64()) : "";
+  }
+
   Xvfb xvfb_;
   platform::testing::ScratchDir scratch_;
   fs::path config_ = scratch_.path / "config";
@@ -117,15 +130,9 @@ TEST_F(EditorWindowTest, QuitSavesPreferencesAndCleansUp) {
 // vector edit toolbar replaces the tools.
 TEST_F(EditorWindowTest, StarInVectorEditModeWithTwoPointsSelected) {
   start_editor({});
-  const auto run = [&](std::string_view command, std::string_view params) {
-    return editor_->result("engine.execute", std::string(R"({"command":")") + std::string(command) +
-                                                 R"(","params":)" + std::string(params) + "}");
-  };
   run("file.new", "{}");
-  const json::Value star =
-      run("node.create", R"({"type":"star","x":300,"y":150,"width":300,"height":300,"select":false})");
-  ASSERT_EQ(member(star, "id").kind(), json::Kind::U64) << json::to_string(star);
-  const std::string id = std::to_string(member(star, "id").as_u64());
+  const std::string id = create(R"({"type":"star","x":300,"y":150,"width":300,"height":300,"select":false})");
+  ASSERT_FALSE(id.empty());
   run("view.set", R"({"zoom":1,"cx":450,"cy":300})");
   EXPECT_EQ(json::to_string(run("vector.edit.begin", R"({"ids":[)" + id + "]}")),
             R"({"id":)" + id + R"(,"layers":[)" + id + "]}");
@@ -141,15 +148,10 @@ TEST_F(EditorWindowTest, StarInVectorEditModeWithTwoPointsSelected) {
 // hatches the region with the engine's stripes under the path and points.
 TEST_F(EditorWindowTest, SelectedRegionIsHatched) {
   start_editor({});
-  const auto run = [&](std::string_view command, std::string_view params) {
-    return editor_->result("engine.execute", std::string(R"({"command":")") + std::string(command) +
-                                                 R"(","params":)" + std::string(params) + "}");
-  };
   run("file.new", "{}");
-  const json::Value box =
-      run("node.create", R"({"type":"rectangle","x":300,"y":150,"width":300,"height":200,"select":false})");
-  ASSERT_EQ(member(box, "id").kind(), json::Kind::U64) << json::to_string(box);
-  const std::string id = std::to_string(member(box, "id").as_u64());
+  const std::string id =
+      create(R"({"type":"rectangle","x":300,"y":150,"width":300,"height":200,"select":false})");
+  ASSERT_FALSE(id.empty());
   run("view.set", R"({"zoom":1,"cx":450,"cy":250})");
   ASSERT_EQ(member(run("vector.edit.begin", R"({"ids":[)" + id + "]}"), "id").kind(), json::Kind::U64);
   EXPECT_EQ(json::to_string(run("vector.edit.select", R"({"regions":[0]})")), R"({"ok":true})");
@@ -164,15 +166,9 @@ TEST_F(EditorWindowTest, SelectedRegionIsHatched) {
 // centre filled, and no tangent handles.
 TEST_F(EditorWindowTest, VariableWidthStrokeInTheWidthTool) {
   start_editor({});
-  const auto run = [&](std::string_view command, std::string_view params) {
-    return editor_->result("engine.execute", std::string(R"({"command":")") + std::string(command) +
-                                                 R"(","params":)" + std::string(params) + "}");
-  };
   run("file.new", "{}");
-  const json::Value line =
-      run("node.create", R"({"type":"line","x":250,"y":250,"width":400,"height":0,"select":false})");
-  ASSERT_EQ(member(line, "id").kind(), json::Kind::U64) << json::to_string(line);
-  const std::string id = std::to_string(member(line, "id").as_u64());
+  const std::string id = create(R"({"type":"line","x":250,"y":250,"width":400,"height":0,"select":false})");
+  ASSERT_FALSE(id.empty());
   run("node.set", R"({"id":)" + id + R"(,"strokeWeight":16})");
   run("view.set", R"({"zoom":1,"cx":450,"cy":250})");
   ASSERT_EQ(member(run("vector.edit.begin", R"({"ids":[)" + id + "]}"), "id").kind(), json::Kind::U64);
