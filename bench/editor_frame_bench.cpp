@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,45 +30,62 @@ namespace {
 
 using namespace sketvane;
 
-// The application holds services that point back into it, so it is never
-// moved: it lives on the heap for the whole run.
-std::unique_ptr<ui::EditorApp> big_app(std::size_t layers, std::vector<doc::NodeId>* rects = nullptr) {
-  doc::Document d("Big");
-  std::vector<doc::NodeId> made = bench::add_frames_of_rectangles(d, layers);
-  if (rects) *rects = std::move(made);
-  auto app = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)),
-                                             ui::HostHooks{});
+// The editor over the document. The application holds services that point
+// back into it, so it is never moved: it lives on the heap for the whole run.
+std::unique_ptr<ui::EditorApp> app_over(doc::Document d) {
+  auto app = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
   app->ui.title_bar_mode = 1;
   return app;
 }
 
-// The benchmark's frames of the application, the view panning or not.
-void time_frames(benchmark::State& state, ui::EditorApp& app, bool pan) {
-  ui::FrameContext frame;
-  frame.window_rect = {0, 0, 1440, 900};
-  double t = 0;
-  auto one_frame = [&] {
-    frame.time = t += 1.0 / 60.0;
+std::unique_ptr<ui::EditorApp> big_app(std::size_t layers, std::vector<doc::NodeId>* rects = nullptr) {
+  doc::Document d("Big");
+  std::vector<doc::NodeId> made = bench::add_frames_of_rectangles(d, layers);
+  if (rects) *rects = std::move(made);
+  return app_over(std::move(d));
+}
+
+// The application's frames in a 1440 x 900 window, 60 a second.
+class Frames {
+ public:
+  explicit Frames(ui::EditorApp& app) : app_(app) { frame_.window_rect = {0, 0, 1440, 900}; }
+
+  // Called at the start of every frame: the input that frame sees.
+  std::function<void()> input;
+
+  void next() {
+    if (input) input();
+    frame_.time = t_ += 1.0 / 60.0;
     ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
     ImGui::NewFrame();
-    app.update(frame);
+    app_.update(frame_);
     ImGui::Render();
-  };
+  }
+
   // The first frames lay the window out and fit the page into the view;
   // then the view is put at zoom 1 over the first frames, so that every
   // document size shows the same few layers.
-  for (int i = 0; i < 3; ++i) one_frame();
-  engine::ViewState& view = app.engine.tabs[0].view;
-  view.zoom = 1;
-  view.center_x = view.view_width / 2;
-  view.center_y = 50;
+  void settle() {
+    for (int i = 0; i < 3; ++i) next();
+    engine::ViewState& view = app_.engine.tabs[0].view;
+    view.zoom = 1;
+    view.center_x = view.view_width / 2;
+    view.center_y = 50;
+  }
+
+ private:
+  ui::EditorApp& app_;
+  ui::FrameContext frame_;
+  double t_ = 0;
+};
+
+// The benchmark's frames of the application, the view panning or not.
+void time_frames(benchmark::State& state, ui::EditorApp& app, bool pan) {
+  Frames frames(app);
+  frames.settle();
   for (auto _ : state) {
-    frame.time = t += 1.0 / 60.0;
     if (pan) app.engine.tabs[0].view.center_x += 3.0;
-    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
-    app.update(frame);
-    ImGui::Render();
+    frames.next();
     benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
   }
 }
@@ -127,8 +145,7 @@ void BM_EditorFrameLayoutSection(benchmark::State& state) {
     frames.push_back(frame);
   }
   d.take_changed();
-  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
-  owned->ui.title_bar_mode = 1;
+  auto owned = app_over(std::move(d));
   owned->engine.tabs[0].selection = frames;
   time_frames(state, *owned, false);
 }
@@ -146,8 +163,7 @@ void BM_EditorFrameEffectsSection(benchmark::State& state) {
   }
   for (const doc::NodeId id : rects) d.get_node_mut(id)->effects = effects;
   d.take_changed();
-  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
-  owned->ui.title_bar_mode = 1;
+  auto owned = app_over(std::move(d));
   owned->engine.tabs[0].selection = rects;
   ui::set_effect_open(ui::widget_memory(ImGui::GetCurrentContext()), 0, true);
   time_frames(state, *owned, false);
@@ -170,8 +186,7 @@ void BM_EditorFrameHoverGuides(benchmark::State& state) {
     page->guides = {doc::Guide{.vertical = true, .offset = 333}, doc::Guide{.vertical = false, .offset = 333}};
   }
   d.take_changed();
-  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
-  owned->ui.title_bar_mode = 1;
+  auto owned = app_over(std::move(d));
   owned->engine.tabs[0].view.rulers = true;
   // Over the canvas, beside (not on) a guide.
   ImGui::GetIO().MousePos = ImVec2(700, 460);
@@ -199,8 +214,7 @@ void BM_EditorFramePaintSections(benchmark::State& state) {
     rects.push_back(rect);
   }
   d.take_changed();
-  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
-  owned->ui.title_bar_mode = 1;
+  auto owned = app_over(std::move(d));
   owned->engine.tabs[0].selection = rects;
   time_frames(state, *owned, false);
 }
@@ -223,8 +237,7 @@ void BM_EditorFrameStrokeSection(benchmark::State& state) {
     node->stroke = doc::StrokeProps(stroke);
   }
   d.take_changed();
-  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
-  owned->ui.title_bar_mode = 1;
+  auto owned = app_over(std::move(d));
   owned->engine.tabs[0].selection = rects;
   ui::widget_memory(ImGui::GetCurrentContext()).store<bool>(ui::widget_id("stroke_adv"), true);
   time_frames(state, *owned, false);
@@ -277,31 +290,17 @@ void run_layers_frames(benchmark::State& state, LayersUse use) {
   const std::vector<doc::NodeId> rects = bench::add_frames_of_rectangles(d, layers);
   std::vector<doc::NodeId> frames;
   for (doc::NodeId id : d.node(1)->children) frames.push_back(id);
-  auto owned = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
+  std::unique_ptr<ui::EditorApp> owned = app_over(std::move(d));
   ui::EditorApp& app = *owned;
-  app.ui.title_bar_mode = 1;
-  ui::FrameContext frame;
-  frame.window_rect = {0, 0, 1440, 900};
-  double t = 0;
-  auto one_frame = [&] {
-    frame.time = t += 1.0 / 60.0;
-    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
-    app.update(frame);
-    ImGui::Render();
-  };
   if (use == LayersUse::ExpandedMiddle || use == LayersUse::Scrub) {
     for (doc::NodeId id : frames) app.ui.expanded_layers.insert(id);
     // Selecting the middle layer scrolls the list to it.
     app.engine.tabs[0].selection = {rects[rects.size() / 2]};
   }
-  for (int i = 0; i < 3; ++i) one_frame();
   // The canvas at zoom 1 over the first frames, as in the frames above, so
   // that the canvas's share stays the same for every document size.
-  engine::ViewState& view = app.engine.tabs[0].view;
-  view.zoom = 1;
-  view.center_x = view.view_width / 2;
-  view.center_y = 50;
+  Frames frame_loop(app);
+  frame_loop.settle();
   const doc::NodeId scrubbed = rects[rects.size() / 2];
   double width = 10;
   std::size_t typed = 0;
@@ -320,7 +319,7 @@ void run_layers_frames(benchmark::State& state, LayersUse use) {
       app.ui.layer_search_open = true;
       app.ui.layer_search = (++typed % 2) ? "rec" : "rect";
     }
-    one_frame();
+    frame_loop.next();
     benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
   }
   state.counters["rows_built"] =
@@ -363,8 +362,7 @@ std::unique_ptr<ui::EditorApp> assets_app(std::size_t layers) {
     d.styles.push_back(std::move(style));
   }
   d.take_changed();
-  auto app = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(d)), ui::HostHooks{});
-  app->ui.title_bar_mode = 1;
+  std::unique_ptr<ui::EditorApp> app = app_over(std::move(d));
   app->ui.left_tab = 1;
   return app;
 }
@@ -378,15 +376,10 @@ enum class AssetsUse { AtRest, Scrolling, Typing };
 void run_assets_frames(benchmark::State& state, AssetsUse use) {
   bench::HeadlessToolkit headless(1440, 900, true);
   std::unique_ptr<ui::EditorApp> owned = assets_app(static_cast<std::size_t>(state.range(0)));
-  ui::EditorApp& app = *owned;
-  ui::FrameContext frame;
-  frame.window_rect = {0, 0, 1440, 900};
-  double t = 0;
+  Frames frames(*owned);
   std::size_t typed = 0;
-  auto one_frame = [&] {
-    frame.time = t += 1.0 / 60.0;
+  frames.input = [&] {
     ImGuiIO& io = ImGui::GetIO();
-    io.DeltaTime = 1.0f / 60.0f;
     if (use == AssetsUse::Scrolling) {
       // The pointer over the panel's list, the wheel turned each frame.
       io.MousePos = ImVec2(150, 500);
@@ -396,23 +389,16 @@ void run_assets_frames(benchmark::State& state, AssetsUse use) {
       ui::widget_memory(ImGui::GetCurrentContext())
           .store(ui::widget_id("asset_filter"), std::string((++typed % 2) ? "part 1" : "part 12"));
     }
-    ImGui::NewFrame();
-    app.update(frame);
-    ImGui::Render();
   };
-  for (int i = 0; i < 3; ++i) one_frame();
   // The canvas behind the view at zoom 1 over the first frames, as in the
   // frames above, so that a larger file does not show more layers there.
-  engine::ViewState& view = app.engine.tabs[0].view;
-  view.zoom = 1;
-  view.center_x = view.view_width / 2;
-  view.center_y = 50;
+  frames.settle();
   const auto thumbnails = ui::widget_memory(ImGui::GetCurrentContext())
                               .get<std::shared_ptr<ui::ThumbnailCache>>(ui::widget_id("asset_thumbs"))
                               .value_or(nullptr);
   std::size_t waiting_frames = 0;
   for (auto _ : state) {
-    one_frame();
+    frames.next();
     // A frame that ends while renders are still out went on without them.
     if (thumbnails && !thumbnails->pending.empty()) ++waiting_frames;
     benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
