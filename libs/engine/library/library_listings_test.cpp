@@ -5,29 +5,23 @@
 #include "base/json/writer.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/styles/styles_test_support.hpp"
 
 namespace sketvane::engine {
 namespace {
+
+using testing::make_collection;
+using testing::make_style;
 namespace json = base::json;
 using doc::NodeType;
 
 std::string text(const json::Value& v) { return json::to_string(v); }
 std::string text(const std::optional<json::Object>& o) { return o ? text(json::Value(*o)) : "none"; }
 
-doc::Style style(std::string id, std::string name) {
-  doc::Style s;
-  s.id = std::move(id);
-  s.name = std::move(name);
-  return s;
-}
-
 doc::Collection collection(std::string id, std::string name, std::optional<std::string> extends = std::nullopt,
                            std::vector<doc::Mode> modes = {}) {
-  doc::Collection c;
-  c.id = std::move(id);
-  c.name = std::move(name);
+  doc::Collection c = make_collection(std::move(id), std::move(name), std::move(modes));
   c.extends = std::move(extends);
-  c.modes = std::move(modes);
   return c;
 }
 
@@ -35,7 +29,7 @@ TEST(LibraryListings, PublishableEntries) {
   doc::testing::TestDoc t;
   const NodeId button = t.add(NodeType::Component, t.page, 0, 0, 10, 10, "Button");
   // The second style's id is the first style's name: the first in the list wins.
-  t.doc.styles = {style("S:1", "Red"), style("Red", "Blue"), style("S:3", "Green")};
+  t.doc.styles = {make_style("S:1", "Red"), make_style("Red", "Blue"), make_style("S:3", "Green")};
   t.doc.variables.collections = {collection("C:1", "Colors"), collection("C:2", "Sizes")};
   const std::set<NodeId> chosen_ids = {button};
   const TextSet chosen = {"S:1", "Sizes", "C:1"};

@@ -9,10 +9,14 @@
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/components/component_rules.hpp"
+#include "engine/styles/styles_test_support.hpp"
 
 namespace sketvane::engine {
 namespace {
+
 using doc::NodeType;
+using testing::make_collection;
+using testing::make_style;
 using Ids = std::vector<NodeId>;
 
 void put(doc::Document& d, NodeId id, NodeType type, std::optional<NodeId> parent) {
@@ -203,15 +207,8 @@ doc::ImportedRecord record(std::string library, std::string key, std::string loc
   return r;
 }
 
-doc::Style style(std::string id, std::string name) {
-  doc::Style s;
-  s.id = std::move(id);
-  s.name = std::move(name);
-  return s;
-}
-
 TEST(LibraryRules, UpdatesAndMerges) {
-  const std::vector<doc::Style> locals = {style("S:1", "Red")};
+  const std::vector<doc::Style> locals = {make_style("S:1", "Red")};
   const std::vector<doc::LibraryStyle> manifest = {{.id = "k1", .name = "Red", .type = "FILL", .version = 4, .published = true},
                                                    {.id = "k2", .name = "Blue", .type = "FILL", .version = 9, .published = true}};
   const struct {
@@ -253,19 +250,13 @@ TEST(LibraryRules, UpdatesAndMerges) {
   EXPECT_FALSE(new_in_extended_collection(lib_var("V:7", "fg", "C:other"), extended, variables));
 }
 
-doc::Collection collection(std::string id, std::string name) {
-  doc::Collection c;
-  c.id = std::move(id);
-  c.name = std::move(name);
-  return c;
-}
-
 TEST(LibraryRules, MatchCollection) {
   doc::Document ours;
-  ours.variables.collections = {collection("C:local", "Theme")};
+  ours.variables.collections = {make_collection("C:local", "Theme")};
   doc::PublishedLibrary lib;
   auto theirs = std::make_shared<doc::Document>();
-  theirs->variables.collections = {collection("N:1", "Theme"), collection("N:2", "Theme"), collection("N:3", "Other")};
+  theirs->variables.collections = {make_collection("N:1", "Theme"), make_collection("N:2", "Theme"),
+                                   make_collection("N:3", "Other")};
   lib.document = theirs;
   // N:1 is listed but not published; N:2 is published.
   auto listed = [](std::string id, bool published) {

@@ -15,7 +15,8 @@ namespace sketvane::engine::testing {
 
 using BoundMap = std::map<std::string, std::string, std::less<>>;
 
-inline doc::Style make_style(std::string id, std::string name, doc::StyleKind kind, BoundMap bound = {}) {
+inline doc::Style make_style(std::string id, std::string name, doc::StyleKind kind = {},
+                             BoundMap bound = {}) {
   doc::Style s;
   s.id = std::move(id);
   s.name = std::move(name);
@@ -24,7 +25,7 @@ inline doc::Style make_style(std::string id, std::string name, doc::StyleKind ki
   return s;
 }
 
-inline doc::Collection make_collection(std::string id, std::string name, std::vector<doc::Mode> modes) {
+inline doc::Collection make_collection(std::string id, std::string name, std::vector<doc::Mode> modes = {}) {
   doc::Collection c;
   c.id = std::move(id);
   c.name = std::move(name);

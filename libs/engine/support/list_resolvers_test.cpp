@@ -6,9 +6,13 @@
 #include "base/json/reader.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/styles/styles_test_support.hpp"
 
 namespace sketvane::engine {
 namespace {
+
+using testing::make_collection;
+using testing::make_style;
 namespace json = base::json;
 
 json::Value parse(std::string_view text) {
@@ -18,20 +22,6 @@ json::Value parse(std::string_view text) {
 }
 
 std::string error_text(const CommandError& e) { return e.to_string(); }
-
-doc::Collection collection(std::string id, std::string name) {
-  doc::Collection c;
-  c.id = std::move(id);
-  c.name = std::move(name);
-  return c;
-}
-
-doc::Style style(std::string id, std::string name) {
-  doc::Style s;
-  s.id = std::move(id);
-  s.name = std::move(name);
-  return s;
-}
 
 TEST(ListResolvers, LibraryRefsByIdThenNameOrPath) {
   doc::Document d;
@@ -68,7 +58,7 @@ TEST(ListResolvers, LibraryRefsByIdThenNameOrPath) {
 }
 
 TEST(ListResolvers, ExportCollectionsAndStyles) {
-  const std::vector<doc::Collection> cols = {collection("C:1", "Colors"), collection("C:2", "C:1")};
+  const std::vector<doc::Collection> cols = {make_collection("C:1", "Colors"), make_collection("C:2", "C:1")};
   struct Case {
     const char* values;
     const char* error;
@@ -95,7 +85,7 @@ TEST(ListResolvers, ExportCollectionsAndStyles) {
   }
 
   doc::Document d;
-  d.styles.push_back(style("S:1", "Red"));
+  d.styles.push_back(make_style("S:1", "Red"));
   const std::vector<std::string> ok_refs = {"Red", "S:1"};
   auto styles = resolve_style_refs("style.apply", ok_refs, d);
   ASSERT_TRUE(styles.has_value());
@@ -111,8 +101,8 @@ TEST(ListResolvers, PublishSelection) {
   const NodeId a = t.add(doc::NodeType::Component, t.page, 0, 0, 10, 10, "Button");
   const NodeId b = t.add(doc::NodeType::Component, t.page, 0, 0, 10, 10, "Button");
   const NodeId c = t.add(doc::NodeType::Component, t.page, 0, 0, 10, 10, "Card");
-  t.doc.styles.push_back(style("S:1", "Button"));
-  t.doc.variables.collections.push_back(collection("C:1", "Tokens"));
+  t.doc.styles.push_back(make_style("S:1", "Button"));
+  t.doc.variables.collections.push_back(make_collection("C:1", "Tokens"));
   const PublishCandidates cand{{a, b, c}, {"S:1"}, {"C:1"}};
   struct Case {
     const char* args;
