@@ -94,25 +94,6 @@ bool is_text_only_key(std::string_view key) {
   return key.starts_with("font") || key == "lineHeight" || key == "letterSpacing";
 }
 
-// The kinds whose corners can be rounded.
-bool is_corner_kind(doc::NodeType type) {
-  using doc::NodeType;
-  switch (type) {
-    case NodeType::Frame:
-    case NodeType::Section:
-    case NodeType::Rectangle:
-    case NodeType::Polygon:
-    case NodeType::Star:
-    case NodeType::Vector:
-    case NodeType::Component:
-    case NodeType::ComponentSet:
-    case NodeType::Instance:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 CommandResult edit_paste_properties(Engine& engine, const Value& args) {
@@ -133,7 +114,7 @@ CommandResult edit_paste_properties(Engine& engine, const Value& args) {
     const doc::Node* n = document.node(id);
     if (!n) return std::unexpected(CommandError::no_such_node(id));
     const bool text = n->is(doc::NodeType::Text);
-    const bool corners = is_corner_kind(n->type());
+    const bool corners = props::has_corner_radius(n->type());
     Object props;
     for (const auto& m : copied->as_object()) {
       if (!text && is_text_only_key(m.key)) continue;

@@ -14,6 +14,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/values/unit_enums_json.hpp"
 #include "engine/core/args.hpp"
+#include "engine/props/node_props.hpp"
 #include "engine/props/prop_handler_p.hpp"
 #include "engine/props/sizing.hpp"
 #include "engine/props/value_readers.hpp"
@@ -331,5 +332,23 @@ constexpr std::array kGeometryHandlers{
 }  // namespace
 
 std::span<const PropHandler> geometry_prop_handlers() { return kGeometryHandlers; }
+
+bool has_corner_radius(doc::NodeType type) {
+  using doc::NodeType;
+  switch (type) {
+    case NodeType::Frame:
+    case NodeType::Section:
+    case NodeType::Rectangle:
+    case NodeType::Polygon:
+    case NodeType::Star:
+    case NodeType::Vector:
+    case NodeType::Component:
+    case NodeType::ComponentSet:
+    case NodeType::Instance:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace sketvane::engine::props

@@ -63,4 +63,8 @@ inline constexpr std::string_view kNodeSetHelp =
                                                                  doc::Document& document, NodeId node,
                                                                  const json::Value& props);
 
+// The kinds whose corners can be rounded: "cornerRadius" and
+// "cornerSmoothing" shape them, and the Design tab offers them.
+bool has_corner_radius(doc::NodeType type);
+
 }  // namespace sketvane::engine::props

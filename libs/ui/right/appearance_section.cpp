@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/json/value.hpp"
+#include "engine/props/node_props.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/right/blend_mode_menu.hpp"
 #include "ui/right/field_edit.hpp"
@@ -29,23 +30,6 @@ namespace json = base::json;
 namespace {
 
 using doc::NodeType;
-
-bool has_corner_radius(NodeType t) {
-  switch (t) {
-    case NodeType::Frame:
-    case NodeType::Section:
-    case NodeType::Rectangle:
-    case NodeType::Polygon:
-    case NodeType::Star:
-    case NodeType::Vector:
-    case NodeType::Component:
-    case NodeType::ComponentSet:
-    case NodeType::Instance:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool has_individual_corners(NodeType t) {
   return t == NodeType::Frame || t == NodeType::Section || t == NodeType::Rectangle || t == NodeType::Component ||
@@ -132,7 +116,7 @@ AppearanceValues appearance_values(const doc::Document& document, std::span<cons
     any = true;
     all_hidden = all_hidden && !node->visible;
     all_masks = all_masks && node->is_mask;
-    corner_kinds = corner_kinds && has_corner_radius(node->type());
+    corner_kinds = corner_kinds && engine::props::has_corner_radius(node->type());
     corner_sets = corner_sets && has_individual_corners(node->type());
     mask.add(node->mask_type);
     opacity.add(whole_percent(node->opacity));
