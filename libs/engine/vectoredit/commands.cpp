@@ -136,27 +136,6 @@ CommandResult state_command(Engine& engine, const Value&) {
   return Value(std::move(out));
 }
 
-// Makes the edited layer `target` the active one: the two exchange places,
-// each keeping its own points and segments.
-void make_active(VectorEditSession& session, NodeId target) {
-  auto it = std::find_if(session.others.begin(), session.others.end(),
-                         [&](const EditedLayer& l) { return l.id == target; });
-  if (it == session.others.end()) return;
-  EditedLayer previous{.vertices = std::move(session.vertices), .segments = std::move(session.segments),
-                       .id = session.id};
-  session.id = it->id;
-  session.vertices = std::move(it->vertices);
-  session.segments = std::move(it->segments);
-  *it = std::move(previous);
-  session.handles.clear();
-  session.anchor.reset();
-  session.pen_handle.reset();
-  session.width_point.reset();
-  session.regions.clear();
-  session.region_vertices.clear();
-  session.region_hover.reset();
-}
-
 CommandResult select_command(Engine& engine, const Value& args) {
   auto own = own_session(engine);
   if (!own) return std::unexpected(own.error());
@@ -181,7 +160,7 @@ CommandResult select_command(Engine& engine, const Value& args) {
   const bool add = add_value && value_as_bool(*add_value).value_or(false);
 
   if (!add) clear_vector_selection(*session, false);
-  if (target != session->id) make_active(*session, target);
+  if (target != session->id) switch_active_layer(*session, target);
   std::erase_if(session->region_vertices, [&](std::uint64_t v) {
     return std::find(vertices.begin(), vertices.end(), v) != vertices.end();
   });

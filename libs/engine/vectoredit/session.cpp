@@ -187,6 +187,24 @@ std::expected<void, CommandError> set_vector_tool(Engine& engine, VectorTool too
   return {};
 }
 
+void switch_active_layer(VectorEditSession& session, NodeId layer) {
+  if (session.id == layer) return;
+  auto entry = std::find_if(session.others.begin(), session.others.end(),
+                            [&](const EditedLayer& other) { return other.id == layer; });
+  if (entry == session.others.end()) return;
+  std::swap(entry->vertices, session.vertices);
+  std::swap(entry->segments, session.segments);
+  entry->id = session.id;
+  session.id = layer;
+  session.handles.clear();
+  session.anchor.reset();
+  session.pen_handle.reset();
+  session.width_point.reset();
+  session.regions.clear();
+  session.region_vertices.clear();
+  session.region_hover.reset();
+}
+
 std::vector<EditedLayer> edited_layers(const VectorEditSession& session) {
   std::vector<EditedLayer> out;
   out.reserve(session.others.size() + 1);

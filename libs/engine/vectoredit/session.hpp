@@ -76,6 +76,12 @@ std::vector<EditedLayer> edited_layers(const VectorEditSession& session);
 // the other edited layers with their own selection.
 VectorEditSession layer_session(const VectorEditSession& session, const EditedLayer& layer);
 
+// Makes the layer the active one when it is one of the other edited layers:
+// the two swap their selected points and segments, and what belongs to the
+// active layer alone (handles, pen path, width point, regions, region
+// hover) is cleared.
+void switch_active_layer(VectorEditSession& session, NodeId layer);
+
 // The points of the active layer's selection, top-left, in the layer's
 // parent's coordinates (its own transform applied); none when no touched
 // point has finite coordinates or the layer is not a vector.

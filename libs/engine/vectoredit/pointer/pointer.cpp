@@ -62,24 +62,6 @@ std::vector<EditedLayer> marquee_base_selections(const VectorEditSession& sessio
   return out;
 }
 
-void switch_active_layer(VectorEditSession& session, NodeId layer) {
-  if (session.id == layer) return;
-  auto entry = std::find_if(session.others.begin(), session.others.end(),
-                            [&](const EditedLayer& other) { return other.id == layer; });
-  if (entry == session.others.end()) return;
-  std::swap(entry->vertices, session.vertices);
-  std::swap(entry->segments, session.segments);
-  entry->id = session.id;
-  session.id = layer;
-  session.handles.clear();
-  session.anchor.reset();
-  session.pen_handle.reset();
-  session.width_point.reset();
-  session.regions.clear();
-  session.region_vertices.clear();
-  session.region_hover.reset();
-}
-
 void start_vector_drag(Engine& engine, VectorDrag drag) {
   PointerState& ps = pointer_state(engine);
   ps.drag = std::monostate{};

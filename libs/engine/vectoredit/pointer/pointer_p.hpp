@@ -111,12 +111,6 @@ std::vector<EditedLayer> marquee_base_selections(const VectorEditSession& sessio
 // selected segments), for the layers that have some.
 std::vector<LayerPoints> other_layers_points(const doc::Document& document, const VectorEditSession& session);
 
-// Makes the layer the active one when it is one of the other edited layers:
-// the two swap their selected points and segments, and what belongs to the
-// active layer alone (handles, pen path, width point, regions, region
-// hover) is cleared.
-void switch_active_layer(VectorEditSession& session, NodeId layer);
-
 // Drops the previous drag and records this one.
 void start_vector_drag(Engine& engine, VectorDrag drag);
 
