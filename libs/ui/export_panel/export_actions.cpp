@@ -8,6 +8,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/export_panel/export_options.hpp"
 #include "ui/file_actions.hpp"
+#include "ui/right/field_edit.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui::export_panel {
@@ -33,13 +34,6 @@ std::optional<Plan> plan_of(const EditorApp& app, std::span<const doc::NodeId> i
     plan.files = engine::plan_export_files(*plan.document, ids);
   }
   return plan;
-}
-
-json::Value ids_value(std::span<const doc::NodeId> ids) {
-  json::Array out;
-  out.reserve(ids.size());
-  for (const doc::NodeId id : ids) out.push_back(json::Value(id));
-  return json::Value(std::move(out));
 }
 
 }  // namespace
@@ -100,7 +94,8 @@ void export_layers_button(EditorApp& app, std::span<const doc::NodeId> ids, bool
   if (!folder) return;
   const std::optional<json::Value> result = app.run_command(
       "file.exportLayers",
-      json::Value(json::Object{{"ids", ids_value(ids)}, {"dir", json::Value(*folder)}, {"assets", json::Value(assets)}}));
+      json::Value(json::Object{
+          {"ids", node_ids_value(ids)}, {"dir", json::Value(*folder)}, {"assets", json::Value(assets)}}));
   if (!result) return;
   const json::Value* files = result->is_object() ? result->find("files") : nullptr;
   const std::uint64_t n = files && files->is_array() ? files->as_array().size() : 0;

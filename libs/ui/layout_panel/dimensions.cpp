@@ -26,7 +26,6 @@ namespace sketvane::ui {
 namespace json = base::json;
 using layout_rows::menu_dropdown;
 using layout_rows::menu_entry;
-using layout_rows::one_prop;
 
 namespace {
 
@@ -53,14 +52,14 @@ json::Value both_null(const Axis& axis) {
 void sizing_menu(EditorApp& app, const std::vector<doc::NodeId>& ids, const LayoutFacts& facts, const Axis& axis,
                  const AxisLimits& limits) {
   for (const SizingEntry& e : sizing_menu_entries(facts)) {
-    if (menu_entry(tr(e.label))) set_node_props(app, ids, one_prop(axis.sizing_key, json::Value(e.value)));
+    if (menu_entry(tr(e.label))) set_node_prop(app, ids, axis.sizing_key, json::Value(e.value));
   }
   if (!facts.show_limits()) return;
   ImGui::Separator();
   if (!limits.first_has_min && menu_entry(tr(axis.add_min)))
-    set_node_props(app, ids, one_prop(axis.min_key, size_value(limits.first_size)));
+    set_node_prop(app, ids, axis.min_key, size_value(limits.first_size));
   if (!limits.first_has_max && menu_entry(tr(axis.add_max)))
-    set_node_props(app, ids, one_prop(axis.max_key, size_value(limits.first_size)));
+    set_node_prop(app, ids, axis.max_key, size_value(limits.first_size));
   if (limits.any() && menu_entry(tr(axis.remove_menu))) set_node_props(app, ids, both_null(axis));
 }
 
@@ -112,7 +111,7 @@ void empty_slot(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string
   const ImVec2 ts = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, label.data(), label.data() + label.size());
   dl->AddText(face_for_size(font, 11.0f), 11.0f, {std::floor(r.min_x + 22.0f), std::floor(cy - ts.y / 2)},
               tokens.text_secondary, label.data(), label.data() + label.size());
-  if (response.clicked) set_node_props(app, ids, one_prop(key, size_value(size)));
+  if (response.clicked) set_node_prop(app, ids, key, size_value(size));
 }
 
 void limit_field(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string_view key, std::string_view label,
@@ -170,7 +169,7 @@ void dimensions_section(EditorApp& app, const std::vector<doc::NodeId>& ids, con
     const bool locked = facts.proportions.value_or(false);
     if (layout_rows::toggle_icon(widget_id("lay_lock"), locked ? Icon::LinkOn : Icon::LinkOff,
                                  tr("Constrain proportions"), locked)) {
-      set_node_props(app, ids, one_prop("constrainProportions", json::Value(!locked)));
+      set_node_prop(app, ids, "constrainProportions", json::Value(!locked));
     }
   }
   if (!facts.shows_sizing()) return;

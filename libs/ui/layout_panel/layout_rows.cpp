@@ -55,10 +55,4 @@ bool menu_entry(std::string_view label) {
   return true;
 }
 
-base::json::Value one_prop(std::string_view key, base::json::Value value) {
-  base::json::Object out;
-  out.insert(key, std::move(value));
-  return base::json::Value(std::move(out));
-}
-
 }  // namespace sketvane::ui::layout_rows

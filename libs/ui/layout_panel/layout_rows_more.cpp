@@ -22,7 +22,6 @@ namespace sketvane::ui {
 namespace json = base::json;
 using layout_rows::menu_dropdown;
 using layout_rows::menu_entry;
-using layout_rows::one_prop;
 
 namespace {
 
@@ -37,7 +36,7 @@ void gap_mode_menu(EditorApp& app, const std::vector<doc::NodeId>& ids) {
                                              Entry{"Auto (space evenly)", "spaceEvenly"},
                                              Entry{"Auto (space around)", "spaceAround"}};
   for (const Entry& e : kEntries) {
-    if (menu_entry(tr(e.label))) set_node_props(app, ids, one_prop("mainAlign", json::Value(e.value)));
+    if (menu_entry(tr(e.label))) set_node_prop(app, ids, "mainAlign", json::Value(e.value));
   }
 }
 
@@ -55,10 +54,10 @@ std::string_view cell_align_text(const CellAlignFacts& facts, std::string_view m
 
 void grid_align_menu(EditorApp& app, const std::vector<doc::NodeId>& ids, std::string_view key,
                      std::string_view min_label, std::string_view max_label) {
-  if (menu_entry(tr("Auto"))) set_node_props(app, ids, one_prop(key, json::Value()));
-  if (menu_entry(tr(min_label))) set_node_props(app, ids, one_prop(key, json::Value("min")));
-  if (menu_entry(tr("Center"))) set_node_props(app, ids, one_prop(key, json::Value("center")));
-  if (menu_entry(tr(max_label))) set_node_props(app, ids, one_prop(key, json::Value("max")));
+  if (menu_entry(tr("Auto"))) set_node_prop(app, ids, key, json::Value());
+  if (menu_entry(tr(min_label))) set_node_prop(app, ids, key, json::Value("min"));
+  if (menu_entry(tr("Center"))) set_node_prop(app, ids, key, json::Value("center"));
+  if (menu_entry(tr(max_label))) set_node_prop(app, ids, key, json::Value("max"));
 }
 
 std::optional<double> span_value(const Common<std::uint32_t>& span) {
@@ -158,17 +157,17 @@ void strokes_and_tracks(EditorApp& app, const std::vector<doc::NodeId>& ids, con
     menu_dropdown("al_strokes", tr("Strokes"), tr(layout.strokes_included ? "Included" : "Excluded"), w,
                   DropdownNone{}, [&] {
                     if (menu_entry(tr("Included in layout")))
-                      set_node_props(app, ids, one_prop("strokesIncluded", json::Value(true)));
+                      set_node_prop(app, ids, "strokesIncluded", json::Value(true));
                     if (menu_entry(tr("Excluded from layout")))
-                      set_node_props(app, ids, one_prop("strokesIncluded", json::Value(false)));
+                      set_node_prop(app, ids, "strokesIncluded", json::Value(false));
                   });
     row.next(w);
     menu_dropdown("al_stacking", tr("Canvas stacking"), tr(layout.reverse_z ? "First on top" : "Last on top"), w,
                   DropdownNone{}, [&] {
                     if (menu_entry(tr("Last on top")))
-                      set_node_props(app, ids, one_prop("reverseZ", json::Value(false)));
+                      set_node_prop(app, ids, "reverseZ", json::Value(false));
                     if (menu_entry(tr("First on top")))
-                      set_node_props(app, ids, one_prop("reverseZ", json::Value(true)));
+                      set_node_prop(app, ids, "reverseZ", json::Value(true));
                   });
   }
   if (!facts.track_frame) return;

@@ -27,7 +27,4 @@ ItemResponse menu_dropdown(std::string_view key, std::string_view caption, std::
 // A menu entry that closes its menu when chosen.
 bool menu_entry(std::string_view label);
 
-// {key: value}.
-base::json::Value one_prop(std::string_view key, base::json::Value value);
-
 }  // namespace sketvane::ui::layout_rows

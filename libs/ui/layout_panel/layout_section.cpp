@@ -21,7 +21,6 @@ namespace sketvane::ui {
 namespace json = base::json;
 using layout_rows::menu_dropdown;
 using layout_rows::menu_entry;
-using layout_rows::one_prop;
 
 namespace {
 
@@ -60,11 +59,11 @@ void direction_row(EditorApp& app, const std::vector<doc::NodeId>& ids, const do
   ImGui::PushID("al_direction");
   const std::optional<std::size_t> clicked = segmented(options, true, selected, 32.0f);
   ImGui::PopID();
-  if (clicked) set_node_props(app, ids, one_prop("layout", json::Value(kValues[*clicked])));
+  if (clicked) set_node_prop(app, ids, "layout", json::Value(kValues[*clicked]));
   if (layout.mode != doc::LayoutMode::Grid) {
     row.next(24.0f);
     if (layout_rows::toggle_icon(widget_id("al_wrap"), Icon::LayoutWrap, tr("Wrap"), layout.wrap)) {
-      set_node_props(app, ids, one_prop("wrap", json::Value(!layout.wrap)));
+      set_node_prop(app, ids, "wrap", json::Value(!layout.wrap));
     }
   }
 }
@@ -144,9 +143,9 @@ void cross_gap_rows(EditorApp& app, const std::vector<doc::NodeId>& ids, const d
   row.next(w);
   const std::string_view shown = tr(automatic ? "Space between" : "Fixed gap");
   menu_dropdown("al_crossgap_mode", caption, shown, w, DropdownNone{}, [&] {
-    if (menu_entry(tr("Fixed"))) set_node_props(app, ids, one_prop("contentAlign", json::Value("auto")));
+    if (menu_entry(tr("Fixed"))) set_node_prop(app, ids, "contentAlign", json::Value("auto"));
     if (menu_entry(tr("Auto (space between)")))
-      set_node_props(app, ids, one_prop("contentAlign", json::Value("spaceBetween")));
+      set_node_prop(app, ids, "contentAlign", json::Value("spaceBetween"));
   });
 }
 
@@ -182,7 +181,7 @@ void layout_body(EditorApp& app, const std::vector<doc::NodeId>& ids, const doc:
     row.next(200.0f);
     const bool baseline = layout.cross_align == doc::CrossAlign::Baseline;
     if (check_row(baseline, tr("Align text baselines")))
-      set_node_props(app, ids, one_prop("crossAlign", json::Value(baseline ? "min" : "baseline")));
+      set_node_prop(app, ids, "crossAlign", json::Value(baseline ? "min" : "baseline"));
   }
   padding_row(app, ids, layout, w);
   if (layout.mode != doc::LayoutMode::Grid && layout.wrap) {
@@ -215,7 +214,7 @@ void auto_layout_section(EditorApp& app, const std::vector<doc::NodeId>& ids, co
     right::PropertyRow row;
     row.next(200.0f);
     const bool checked = facts.clip.value_or(false);
-    if (check_row(checked, tr("Clip content"))) set_node_props(app, ids, one_prop("clip", json::Value(!checked)));
+    if (check_row(checked, tr("Clip content"))) set_node_prop(app, ids, "clip", json::Value(!checked));
   }
   right::vertical_space(8.0f);
 }

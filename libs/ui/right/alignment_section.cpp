@@ -128,7 +128,7 @@ void constraint_menu(EditorApp& app, const std::vector<doc::NodeId>& ids, std::s
     if (!layout_rows::menu_entry(tr(constraint_label(names[i])))) continue;
     json::Object one;
     one.insert(axis, json::Value(table[i].second));
-    set_node_props(app, ids, layout_rows::one_prop("constraints", json::Value(std::move(one))));
+    set_node_prop(app, ids, "constraints", json::Value(std::move(one)));
   }
 }
 
@@ -242,7 +242,7 @@ void alignment_section(EditorApp& app, std::span<const doc::NodeId> ids, const P
       const bool all = facts.absolute == PositionFacts::Absolute::All;
       const std::string_view tip = all ? tr("Use auto layout") : tr("Ignore auto layout (absolute position)");
       if (layout_rows::toggle_icon(widget_id("pos_absolute"), Icon::AbsolutePosition, tip, all)) {
-        set_node_props(app, ids, layout_rows::one_prop("absolute", json::Value(!all)));
+        set_node_prop(app, ids, "absolute", json::Value(!all));
       }
     }
   }

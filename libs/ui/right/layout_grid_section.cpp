@@ -29,13 +29,6 @@ namespace {
 
 WidgetId open_id(std::size_t index) { return widget_id("grid_open", static_cast<std::uint64_t>(index)); }
 
-json::Value ids_value(std::span<const doc::NodeId> ids) {
-  json::Array list;
-  list.reserve(ids.size());
-  for (const doc::NodeId id : ids) list.emplace_back(id);
-  return json::Value(std::move(list));
-}
-
 // The size in its shortest decimal form: 10 gives "10", 10.5 "10.5".
 std::string shortest(double v) { return format_field_number(v); }
 
@@ -171,7 +164,7 @@ void layout_grid_section(EditorApp& app, const doc::Document& document, std::spa
       {SectionAction{Icon::Styles, std::string(tr("Styles"))},
        SectionAction{Icon::Plus, std::string(tr("Add layout grid"))}});
   if (action == 1u) {
-    (void)app.run_command("grid.add", json::Value(json::Object{{"ids", ids_value(ids)}}));
+    (void)app.run_command("grid.add", json::Value(json::Object{{"ids", node_ids_value(ids)}}));
   } else if (action == 0u) {
     open_style_picker(app, ids, StyleSlot::Grid);
   }
@@ -227,15 +220,16 @@ void layout_grid_section(EditorApp& app, const doc::Document& document, std::spa
     const std::size_t from = static_cast<std::size_t>(move->key);
     const std::size_t to = move->index;
     const auto done = app.run_command(
-        "grid.move", json::Value(json::Object{{"ids", ids_value(ids)},
+        "grid.move", json::Value(json::Object{{"ids", node_ids_value(ids)},
                                               {"from", json::Value(static_cast<std::uint64_t>(from))},
                                               {"to", json::Value(static_cast<std::uint64_t>(to))}}));
     if (done) move_grid_open_flags(memory, grids.size(), from, to);
   }
   if (removed) {
     const auto done = app.run_command(
-        "grid.remove", json::Value(json::Object{{"ids", ids_value(ids)},
-                                                {"index", json::Value(static_cast<std::uint64_t>(*removed))}}));
+        "grid.remove",
+        json::Value(json::Object{{"ids", node_ids_value(ids)},
+                                 {"index", json::Value(static_cast<std::uint64_t>(*removed))}}));
     if (done) remove_grid_open_flag(memory, grids.size(), *removed);
   }
 }

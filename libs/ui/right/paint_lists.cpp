@@ -1,5 +1,6 @@
 #include "ui/right/paint_lists.hpp"
 
+#include "ui/right/field_edit.hpp"
 #include "ui/style_picker/style_picker.hpp"
 
 #include <imgui.h>
@@ -37,13 +38,6 @@ WidgetMemory& memory() { return widget_memory(ImGui::GetCurrentContext()); }
 
 const std::vector<doc::Paint>& paints_of(const doc::Node& node, bool fills) {
   return fills ? node.fills.get() : node.strokes.get();
-}
-
-json::Value ids_value(const std::vector<doc::NodeId>& ids) {
-  json::Array list;
-  list.reserve(ids.size());
-  for (const doc::NodeId id : ids) list.emplace_back(id);
-  return json::Value(std::move(list));
 }
 
 // A full-width row of the given height; its rectangle.
@@ -192,7 +186,8 @@ void fill_stroke_section(EditorApp& app, const doc::Document& document, const st
   const StyleSlot slot = fills ? StyleSlot::Fill : StyleSlot::Stroke;
   const std::optional<std::size_t> action = section_header(title, list.mixed || list.paints.empty(), actions);
   if (action == std::size_t{1}) {
-    (void)app.run_command(fills ? "fill.add" : "stroke.add", json::Value(json::Object{{"ids", ids_value(ids)}}));
+    (void)app.run_command(fills ? "fill.add" : "stroke.add",
+                          json::Value(json::Object{{"ids", node_ids_value(ids)}}));
   } else if (action == std::size_t{0}) {
     open_style_picker(app, ids, slot);
   }
@@ -226,7 +221,7 @@ void fill_stroke_section(EditorApp& app, const doc::Document& document, const st
   if (const std::optional<ReorderMove> move = reorder_drop(drag)) {
     const std::size_t from = move->key, to = move->index;
     const bool moved = app.run_command(fills ? "fill.move" : "stroke.move",
-                                       json::Value(json::Object{{"ids", ids_value(ids)},
+                                       json::Value(json::Object{{"ids", node_ids_value(ids)},
                                                                 {"from", json::Value(std::uint64_t{from})},
                                                                 {"to", json::Value(std::uint64_t{to})}}))
                            .has_value();

@@ -35,15 +35,9 @@ constexpr float kTextSize = 11.0f;
 
 WidgetMemory& memory() { return widget_memory(ImGui::GetCurrentContext()); }
 
-json::Value ids_value(const std::vector<doc::NodeId>& ids) {
-  json::Array list;
-  list.reserve(ids.size());
-  for (const doc::NodeId id : ids) list.emplace_back(id);
-  return json::Value(std::move(list));
-}
-
 json::Value row_args(const PaintRow& row) {
-  return json::Value(json::Object{{"ids", ids_value(*row.ids)}, {"index", json::Value(std::uint64_t{row.index})}});
+  return json::Value(
+      json::Object{{"ids", node_ids_value(*row.ids)}, {"index", json::Value(std::uint64_t{row.index})}});
 }
 
 json::Value with(json::Value args, std::string_view key, json::Value value) {
@@ -169,9 +163,9 @@ void paint_row(EditorApp& app, const doc::Document& document, const PaintRow& ro
     text_at(dl, middle.min_x, cy, row.colours.text, paint_label(paint), middle);
   } else if (binding) {
     if (bound_chip(row, *binding, r)) {
-      (void)app.run_command("variable.bind", json::Value(json::Object{{"ids", ids_value(*row.ids)},
-                                                                       {"field", json::Value(binding->key)},
-                                                                       {"variable", json::Value()}}));
+      (void)app.run_command("variable.bind", json::Value(json::Object{{"ids", node_ids_value(*row.ids)},
+                                                                      {"field", json::Value(binding->key)},
+                                                                      {"variable", json::Value()}}));
     }
   } else {
     const std::string shown = solid->color.to_hex_rgb();

@@ -13,6 +13,7 @@
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/menus/menu_actions.hpp"
+#include "ui/right/field_edit.hpp"
 
 namespace sketvane::ui {
 
@@ -294,12 +295,6 @@ bool opens_vector_edit(doc::NodeType type) {
          type == NodeType::Star || type == NodeType::Line || type == NodeType::Vector;
 }
 
-json::Value ids_value(std::span<const doc::NodeId> ids) {
-  json::Array out;
-  for (doc::NodeId id : ids) out.emplace_back(id);
-  return json::Value(std::move(out));
-}
-
 // Enter: place a shape, open vector or text editing; false when it is to go
 // on as "select.children".
 bool enter_key(engine::Engine& engine, const ShortcutHost& host) {
@@ -311,7 +306,7 @@ bool enter_key(engine::Engine& engine, const ShortcutHost& host) {
   if (ids.size() >= 2 && host.vector_editable_ids) {
     std::vector<doc::NodeId> editable = host.vector_editable_ids(ids);
     if (editable.size() >= 2) {
-      run_command(host, "vector.edit.begin", json::Value(json::Object{{"ids", ids_value(editable)}}));
+      run_command(host, "vector.edit.begin", json::Value(json::Object{{"ids", node_ids_value(editable)}}));
       return true;
     }
   }

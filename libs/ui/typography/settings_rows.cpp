@@ -45,19 +45,6 @@ struct DraggedValue {
   double value = 0;
 };
 
-json::Value ids_array(std::span<const doc::NodeId> ids) {
-  json::Array list;
-  list.reserve(ids.size());
-  for (const doc::NodeId id : ids) list.emplace_back(id);
-  return json::Value(std::move(list));
-}
-
-json::Value one_prop(std::string_view key, json::Value value) {
-  json::Object props;
-  props.insert(std::string(key), std::move(value));
-  return json::Value(std::move(props));
-}
-
 // A strip of one 24-point row at the cursor; the cursor moves below it
 // when it ends.
 class SettingsRow {
@@ -163,7 +150,7 @@ void paragraph_indent_row(EditorApp& app, std::span<const doc::NodeId> ids, std:
                             width - kSettingsLabelWidth - kFieldGap, 1.0);
   }
   if (v && !disabled) {
-    set_node_props(app, ids, one_prop("paragraphIndent", json::Value::f64_or_null(std::clamp(*v, 0.0, 10000.0))));
+    set_node_prop(app, ids, "paragraphIndent", json::Value::f64_or_null(std::clamp(*v, 0.0, 10000.0)));
   }
 }
 
@@ -172,7 +159,7 @@ void list_spacing_row(EditorApp& app, std::span<const doc::NodeId> ids, std::opt
   SettingsRow row(width);
   const auto v = settings_number_row(widget_id("ty_list_spacing"), tr("List spacing"), label_colour, value,
                                      tr("Mixed"), width - kSettingsLabelWidth - kFieldGap, 1.0);
-  if (v) set_node_props(app, ids, one_prop("listSpacing", json::Value::f64_or_null(std::clamp(*v, 0.0, 10000.0))));
+  if (v) set_node_prop(app, ids, "listSpacing", json::Value::f64_or_null(std::clamp(*v, 0.0, 10000.0)));
 }
 
 void max_lines_row(EditorApp& app, std::span<const doc::NodeId> ids, const MaxLinesValue& value, float width,
@@ -186,7 +173,7 @@ void max_lines_row(EditorApp& app, std::span<const doc::NodeId> ids, const MaxLi
   if (!v) return;
   const double lines = std::isfinite(*v) ? std::clamp(std::round(*v), 0.0, 10000.0) : 0.0;
   json::Object args;
-  args.insert("ids", ids_array(ids));
+  args.insert("ids", node_ids_value(ids));
   args.insert("lines", json::Value(static_cast<std::uint64_t>(lines)));
   (void)run_command(app, "text.maxLines", json::Value(std::move(args)));
 }

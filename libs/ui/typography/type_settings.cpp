@@ -77,19 +77,6 @@ std::optional<std::size_t> index_of(const std::optional<E>& value) {
   return value ? std::optional<std::size_t>(static_cast<std::size_t>(*value)) : std::nullopt;
 }
 
-json::Value ids_array(std::span<const doc::NodeId> ids) {
-  json::Array list;
-  list.reserve(ids.size());
-  for (const doc::NodeId id : ids) list.emplace_back(id);
-  return json::Value(std::move(list));
-}
-
-json::Value one_prop(std::string_view key, json::Value value) {
-  json::Object props;
-  props.insert(std::string(key), std::move(value));
-  return json::Value(std::move(props));
-}
-
 void space(float points) { ImGui::Dummy({1.0f, points}); }
 
 void basics_tab(EditorApp& app, const doc::Document& document, const TextTarget& target,
@@ -130,7 +117,7 @@ void basics_tab(EditorApp& app, const doc::Document& document, const TextTarget&
   settings_caption(tr("List style"));
   if (const auto i = choice_row("list", kLists, index_of(common.list))) {
     json::Object args;
-    args.insert("ids", ids_array(ids));
+    args.insert("ids", node_ids_value(ids));
     args.insert("style", json::Value(kLists[*i].value));
     (void)run_command(app, "text.listStyle", json::Value(std::move(args)));
   }
@@ -140,15 +127,15 @@ void basics_tab(EditorApp& app, const doc::Document& document, const TextTarget&
   paragraph_indent_row(app, ids, common.paragraph_indent, common.indent_applies, W, label);
   space(4.0f);
   if (check_row(common.hanging_punctuation, tr("Hanging punctuation"))) {
-    set_node_props(app, ids, one_prop("hangingPunctuation", json::Value(!common.hanging_punctuation)));
+    set_node_prop(app, ids, "hangingPunctuation", json::Value(!common.hanging_punctuation));
   }
   if (check_row(common.hanging_list, tr("Hanging list"))) {
-    set_node_props(app, ids, one_prop("hangingList", json::Value(!common.hanging_list)));
+    set_node_prop(app, ids, "hangingList", json::Value(!common.hanging_list));
   }
 
   settings_caption(tr("Vertical trim"));
   if (const auto i = choice_row("trim", kTrims, index_of(common.leading_trim))) {
-    set_node_props(app, ids, one_prop("leadingTrim", json::Value(kTrims[*i].value)));
+    set_node_prop(app, ids, "leadingTrim", json::Value(kTrims[*i].value));
   }
 
   settings_caption(tr("Truncate text"));
@@ -156,7 +143,7 @@ void basics_tab(EditorApp& app, const doc::Document& document, const TextTarget&
   if (common.auto_resize) truncation = *common.auto_resize == doc::TextAutoResize::Truncate ? 1 : 0;
   if (const auto i = choice_row("trunc", kTruncation, truncation)) {
     if (*i == 1 || truncate_off_sends(common.auto_resize)) {
-      set_node_props(app, ids, one_prop("textAutoResize", json::Value(kTruncation[*i].value)));
+      set_node_prop(app, ids, "textAutoResize", json::Value(kTruncation[*i].value));
     }
   }
   if (common.auto_resize == doc::TextAutoResize::Truncate) {
@@ -243,7 +230,7 @@ void variable_tab(EditorApp& app, const TextTarget& target, std::span<const doc:
     json::Object variations;
     variations.insert(axis.tag, change->value);
     json::Object args;
-    args.insert("ids", ids_array(ids));
+    args.insert("ids", node_ids_value(ids));
     args.insert("variations", json::Value(std::move(variations)));
     if (change->final) {
       memory.remove<double>(live_id);
@@ -270,7 +257,7 @@ void variable_tab(EditorApp& app, const TextTarget& target, std::span<const doc:
                                         tokens.accent_color(), text.data(), text.data() + text.size());
     if (response.clicked) {
       json::Object args;
-      args.insert("ids", ids_array(ids));
+      args.insert("ids", node_ids_value(ids));
       args.insert("variations", json::Value(json::Object{}));
       args.insert("replace", json::Value(true));
       (void)run_command(app, "text.setVariations", json::Value(std::move(args)));

@@ -69,21 +69,9 @@ std::optional<std::string_view> segmented_choice(const std::array<SegmentChoice,
   return table[*clicked].value;
 }
 
-json::Value one_prop(std::string_view key, json::Value value) {
-  json::Object out;
-  out.insert(std::string(key), std::move(value));
-  return json::Value(std::move(out));
-}
-
-json::Value ids_value(std::span<const doc::NodeId> ids) {
-  json::Array list;
-  for (const doc::NodeId id : ids) list.emplace_back(id);
-  return json::Value(std::move(list));
-}
-
 json::Value path_args(std::span<const doc::NodeId> ids, std::string_view key, json::Value value) {
   json::Object args;
-  args.insert("ids", ids_value(ids));
+  args.insert("ids", node_ids_value(ids));
   if (!key.empty()) args.insert(std::string(key), std::move(value));
   return json::Value(std::move(args));
 }
@@ -119,12 +107,12 @@ void paragraph_row(EditorApp& app, const std::vector<doc::NodeId>& layers, const
   if (const auto typed = glyph_field(widget_id("ty_ps"), 2, paragraph_spacing_text(common.paragraph_spacing), W,
                                      tr("Paragraph spacing"))) {
     if (const auto v = paragraph_spacing_entry(*typed, common.paragraph_spacing)) {
-      set_node_props(app, layers, one_prop("paragraphSpacing", number_or_null(*v)));
+      set_node_prop(app, layers, "paragraphSpacing", number_or_null(*v));
     }
   }
   row.next(x0 + W);
   if (const auto value = segmented_choice(kResizing, common.auto_resize, std::floor(W / 4.0f))) {
-    set_node_props(app, layers, one_prop("textAutoResize", json::Value(*value)));
+    set_node_prop(app, layers, "textAutoResize", json::Value(*value));
   }
 }
 
@@ -133,12 +121,12 @@ void alignment_row(EditorApp& app, const std::vector<doc::NodeId>& layers, const
   SectionRow row(A);
   const float x0 = row.x();
   if (const auto value = segmented_choice(kAlignH, common.align_h, 24.0f)) {
-    set_node_props(app, layers, one_prop("textAlign", json::Value(*value)));
+    set_node_prop(app, layers, "textAlign", json::Value(*value));
   }
   row.next(x0 + 24.0f * 4.0f);
   const float x1 = row.x();
   if (const auto value = segmented_choice(kAlignV, common.align_v, 24.0f)) {
-    set_node_props(app, layers, one_prop("textAlignVertical", json::Value(*value)));
+    set_node_prop(app, layers, "textAlignVertical", json::Value(*value));
   }
   row.next(x1 + 24.0f * 3.0f);
   const ItemResponse settings =
@@ -160,7 +148,7 @@ void path_row(EditorApp& app, const doc::Document& document, const std::vector<d
     if (!offers_text_on_path(document, selection)) return;
     SectionRow row(A);
     if (button(tr("Put text on path"), false).clicked) {
-      (void)app.run_command("text.onPath", json::Value(json::Object{{"ids", ids_value(selection)}}));
+      (void)app.run_command("text.onPath", json::Value(json::Object{{"ids", node_ids_value(selection)}}));
     }
     return;
   }
