@@ -15,6 +15,7 @@
 namespace sketvane::engine {
 namespace {
 
+using testing::ids_args;
 using testing::instance_of;
 
 using base::json::Array;
@@ -27,12 +28,6 @@ TEST(ClipboardCommands, Table) {
   const auto cases = testing::load_command_cases("engine/clipboard.cases");
   ASSERT_GT(cases.size(), 30u);
   for (const auto& c : cases) testing::run_command_case(c, testing::structure_engine());
-}
-
-Value ids_arg(std::vector<NodeId> ids) {
-  Array a;
-  for (NodeId id : ids) a.push_back(Value(id));
-  return Value(Object{{"ids", Value(std::move(a))}});
 }
 
 CommandResult run(Engine& e, std::string_view id, Value args = Value(Object{})) {
@@ -78,12 +73,12 @@ NodeId component_of(const doc::Node& n) {
 TEST(ClipboardCommands, PastedInstancesFollowTheirMainComponent) {
   Engine e = testing::engine_with(component_document());
   // In the same file an instance keeps its main component.
-  ASSERT_TRUE(run(e, "edit.copy", ids_arg({4})).has_value());
+  ASSERT_TRUE(run(e, "edit.copy", ids_args({4})).has_value());
   const NodeId copy = pasted_id(run(e, "edit.paste"));
   EXPECT_EQ(component_of(node(e, copy)), 2u);
 
   // Copied together with its component, it follows the copy.
-  ASSERT_TRUE(run(e, "edit.copy", ids_arg({5})).has_value());
+  ASSERT_TRUE(run(e, "edit.copy", ids_args({5})).has_value());
   const NodeId frame = pasted_id(run(e, "edit.paste"));
   const doc::Node& pasted = node(e, frame);
   ASSERT_EQ(pasted.children.size(), 2u);
@@ -94,8 +89,8 @@ TEST(ClipboardCommands, PastedInstancesFollowTheirMainComponent) {
 // layer has: it is pasted as a plain frame that keeps its content.
 TEST(ClipboardCommands, InstanceOfAMissingComponentIsDetached) {
   Engine e = testing::engine_with(component_document());
-  ASSERT_TRUE(run(e, "edit.copy", ids_arg({4})).has_value());
-  ASSERT_TRUE(run(e, "edit.delete", ids_arg({2})).has_value());
+  ASSERT_TRUE(run(e, "edit.copy", ids_args({4})).has_value());
+  ASSERT_TRUE(run(e, "edit.delete", ids_args({2})).has_value());
   const NodeId copy = pasted_id(run(e, "edit.paste"));
   const doc::Node& n = node(e, copy);
   EXPECT_EQ(n.type(), NodeType::Frame);
@@ -133,7 +128,7 @@ TEST(ClipboardCommands, PasteIntoAnotherFile) {
   Engine e = two_tabs(std::move(source));
 
   e.active = 0;
-  ASSERT_TRUE(run(e, "edit.copy", ids_arg({2, 4})).has_value());
+  ASSERT_TRUE(run(e, "edit.copy", ids_args({2, 4})).has_value());
   e.active = 1;
   const DocHandle before = e.active_tab()->document;
   auto r = run(e, "edit.paste");
@@ -154,7 +149,7 @@ TEST(ClipboardCommands, PasteIntoAnotherFile) {
 
   // An instance copied without its local component is detached.
   e.active = 0;
-  ASSERT_TRUE(run(e, "edit.copy", ids_arg({4})).has_value());
+  ASSERT_TRUE(run(e, "edit.copy", ids_args({4})).has_value());
   e.active = 1;
   const NodeId alone = pasted_id(run(e, "edit.paste"));
   EXPECT_EQ(node(e, alone).type(), NodeType::Frame);
@@ -180,7 +175,7 @@ TEST(ClipboardCommands, LibraryComponentsBetweenFilesAreRefused) {
           .value();
   Engine e = two_tabs(std::move(source));
   e.active = 0;
-  ASSERT_TRUE(run(e, "edit.copy", ids_arg({inst})).has_value());
+  ASSERT_TRUE(run(e, "edit.copy", ids_args({inst})).has_value());
   e.active = 1;
   const DocHandle before = e.active_tab()->document;
   auto r = run(e, "edit.paste");
@@ -228,7 +223,7 @@ TEST(ClipboardCommands, LibraryCopiesComeAlongBetweenFiles) {
       own = target_main;
     }
     e.active = 0;
-    ASSERT_TRUE(run(e, "edit.copy", ids_arg({inst})).has_value());
+    ASSERT_TRUE(run(e, "edit.copy", ids_args({inst})).has_value());
     e.active = 1;
     const NodeId pasted = pasted_id(run(e, "edit.paste"));
     const doc::Document& d = *e.active_tab()->document;
@@ -248,8 +243,8 @@ TEST(ClipboardCommands, LibraryCopiesComeAlongBetweenFiles) {
 TEST(ClipboardCommands, ClipboardIsASnapshot) {
   Engine e = testing::structure_engine();
   e.clipboard.copied_properties = Value(Object{{"opacity", Value::f64_or_null(0.5)}});
-  ASSERT_TRUE(run(e, "edit.copy", ids_arg({7})).has_value());
-  ASSERT_TRUE(run(e, "edit.delete", ids_arg({7})).has_value());
+  ASSERT_TRUE(run(e, "edit.copy", ids_args({7})).has_value());
+  ASSERT_TRUE(run(e, "edit.delete", ids_args({7})).has_value());
   const NodeId first = pasted_id(run(e, "edit.paste"));
   const NodeId second = pasted_id(run(e, "edit.paste"));
   EXPECT_NE(first, second);
@@ -268,7 +263,7 @@ TEST(ClipboardCommands, ParentScaledToNothingIsRefused) {
   d.get_node_mut(2)->transform.a = 0;
   d.changed.clear();
   Engine e = testing::engine_with(std::move(d));
-  ASSERT_TRUE(run(e, "edit.copy", ids_arg({7})).has_value());
+  ASSERT_TRUE(run(e, "edit.copy", ids_args({7})).has_value());
   const DocHandle before = e.active_tab()->document;
   auto r = run(e, "edit.paste", Value(Object{{"parent", 2}}));
   ASSERT_FALSE(r.has_value());
@@ -279,7 +274,7 @@ TEST(ClipboardCommands, ParentScaledToNothingIsRefused) {
 TEST(ClipboardCommands, WithoutADocument) {
   Engine e;
   for (std::string_view id : {"edit.paste", "edit.pasteOver", "edit.delete", "edit.copy"}) {
-    auto r = run(e, id, ids_arg({2}));
+    auto r = run(e, id, ids_args({2}));
     ASSERT_FALSE(r.has_value()) << id;
     EXPECT_EQ(r.error().to_string(), "no open document") << id;
   }

@@ -18,18 +18,13 @@
 namespace sketvane::engine {
 namespace {
 
+using testing::ids_args;
+
 using base::json::Array;
 using base::json::Object;
 using base::json::Value;
 using doc::NodeKind;
 using doc::NodeType;
-
-Value args_with(std::vector<NodeId> ids, Object extra = {}) {
-  Array a;
-  for (NodeId id : ids) a.push_back(Value(id));
-  extra.insert("ids", Value(std::move(a)));
-  return Value(std::move(extra));
-}
 
 const doc::Node& node(const Engine& e, NodeId id) {
   const doc::Node* n = e.active_tab()->document->node(id);
@@ -72,7 +67,7 @@ TEST(StructurePathCommands, FlattenBakesRotationIntoVertices) {
   doc::Node& title = edit(d, 3);  // (10, 10) 20 x 20 in frame 2, centre (20, 20)
   title.transform = geom::rotate_about(title.transform, 20, 20, 45);
   Engine e = testing::engine_with(std::move(d));
-  auto r = execute_command(e, "vector.flatten", args_with({3}));
+  auto r = execute_command(e, "vector.flatten", ids_args({3}));
   ASSERT_TRUE(r) << r.error().to_string();
   const doc::Node& v = node(e, 13);
   EXPECT_EQ(v.parent, NodeId{2});
@@ -105,7 +100,7 @@ TEST(StructurePathCommands, FlattenTextGivesGlyphOutlines) {
   data->style.font_family = "Liberation Sans";
   data->style.font_size = 24;
   Engine e = testing::engine_with(std::move(d));
-  auto r = execute_command(e, "vector.flatten", args_with({*label}));
+  auto r = execute_command(e, "vector.flatten", ids_args({*label}));
   ASSERT_TRUE(r) << r.error().to_string();
   const NodeId made = value_as_node_id(*r->find("id")).value_or(0);
   const doc::VectorNetwork& net = network_of(e, made);
@@ -125,14 +120,14 @@ TEST(StructurePathCommands, BooleanGroupOperationsAndFlatten) {
     edit(**d, 6).transform = geom::Transform{1, 0, 0, 1, 5, 5};
     (*d)->changed.clear();
   }
-  ASSERT_TRUE(execute_command(e, "bool.union", args_with({5, 6})));  // group 13
-  ASSERT_TRUE(execute_command(e, "bool.subtract", args_with({6})));
+  ASSERT_TRUE(execute_command(e, "bool.union", ids_args({5, 6})));  // group 13
+  ASSERT_TRUE(execute_command(e, "bool.subtract", ids_args({6})));
   EXPECT_EQ(node(e, 6).bool_op, doc::BoolOp::Subtract);
-  ASSERT_TRUE(execute_command(e, "bool.union", args_with({6})));
+  ASSERT_TRUE(execute_command(e, "bool.union", ids_args({6})));
   EXPECT_FALSE(node(e, 6).bool_op.has_value());
-  ASSERT_TRUE(execute_command(e, "bool.subtract", args_with({6})));
+  ASSERT_TRUE(execute_command(e, "bool.subtract", ids_args({6})));
   // Setting the group's own operation clears every operand's.
-  ASSERT_TRUE(execute_command(e, "bool.intersect", args_with({13})));
+  ASSERT_TRUE(execute_command(e, "bool.intersect", ids_args({13})));
   EXPECT_FALSE(node(e, 6).bool_op.has_value());
   EXPECT_EQ(node(e, 13).name, "Intersect");
 
@@ -149,7 +144,7 @@ TEST(StructurePathCommands, BooleanGroupOperationsAndFlatten) {
     edit(d, 4).kind = NodeKind{NodeKind::BooleanOp{row.op}};
     edit(d, 4).name = "Intersect";
     Engine copy = testing::engine_with(std::move(d));
-    auto r = execute_command(copy, "bool.flatten", args_with({4}));
+    auto r = execute_command(copy, "bool.flatten", ids_args({4}));
     ASSERT_TRUE(r) << r.error().to_string();
     const NodeId id = *value_as_node_id(*r->find("id"));
     const doc::VectorNetwork& net = network_of(copy, id);
@@ -168,7 +163,7 @@ TEST(StructurePathCommands, OutlineOfFilledLayerIsGroupedWithIt) {
   r9.fills = {doc::solid_paint(doc::Color{0.5f, 0.5f, 0.5f, 1})};
   give_stroke(r9, 4, doc::StrokeAlign::Inside);
   Engine e = testing::engine_with(std::move(d));
-  auto r = execute_command(e, "vector.outlineStroke", args_with({9}));
+  auto r = execute_command(e, "vector.outlineStroke", ids_args({9}));
   ASSERT_TRUE(r) << r.error().to_string();
   // 13 is the outline, 14 the group.
   const auto ids = r->find("ids")->as_array();
@@ -198,7 +193,7 @@ TEST(StructurePathCommands, OutlineOfLineReplacesIt) {
   l.stroke.mut().cap_end = doc::StrokeCap::Round;
   l.opacity = 0.5f;
   Engine e = testing::engine_with(std::move(d));
-  auto r = execute_command(e, "vector.outlineStroke", args_with({line}));
+  auto r = execute_command(e, "vector.outlineStroke", ids_args({line}));
   ASSERT_TRUE(r) << r.error().to_string();
   const NodeId id = line + 1;
   EXPECT_EQ(e.active_tab()->document->node(line), nullptr);
@@ -219,7 +214,7 @@ TEST(StructurePathCommands, OutlineReducesTargetsToTopmost) {
   doc::Document d = testing::structure_document();
   give_stroke(edit(d, 5), 1, doc::StrokeAlign::Center);
   Engine e = testing::engine_with(std::move(d));
-  auto r = execute_command(e, "vector.outlineStroke", args_with({4, 5}));
+  auto r = execute_command(e, "vector.outlineStroke", ids_args({4, 5}));
   ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_EQ(node(e, 4).children.size(), 2u);  // the group itself has no stroke
 }
@@ -235,7 +230,7 @@ TEST(StructurePathCommands, OffsetGrowsAndShrinks) {
     doc::Document d = testing::structure_document();
     edit(d, 9).transform = geom::Transform{1, 0, 0, 1, 20, 30};  // 100 x 50
     Engine e = testing::engine_with(std::move(d));
-    const Value args = args_with({9}, Object{{"offset", testing::table_detail::number(row.offset)}});
+    const Value args = ids_args({9}, Object{{"offset", testing::table_detail::number(row.offset)}});
     auto r = execute_command(e, "vector.offset", args);
     ASSERT_TRUE(r) << r.error().to_string();
     const doc::Node& v = node(e, 9);
@@ -270,7 +265,7 @@ TEST(StructurePathCommands, SimplifyToleranceRules) {
     Engine e = testing::engine_with(std::move(d));
     Object extra;
     if (!row.tolerance.is_null()) extra.insert("tolerance", row.tolerance);
-    ASSERT_TRUE(execute_command(e, "vector.simplify", args_with({id}, std::move(extra))));
+    ASSERT_TRUE(execute_command(e, "vector.simplify", ids_args({id}, std::move(extra))));
     const doc::VectorNetwork& net = network_of(e, id);
     EXPECT_LE(net.vertices.size(), row.max_vertices);
     EXPECT_GE(net.vertices.size(), row.min_vertices);
@@ -283,9 +278,9 @@ TEST(StructurePathCommands, ReverseTwiceRestoresTheNetwork) {
   const NodeId id = add_vector(d, {{0, 0}, {10, 0}, {10, 10}}, true);
   Engine e = testing::engine_with(std::move(d));
   const doc::VectorNetwork before = network_of(e, id);
-  ASSERT_TRUE(execute_command(e, "vector.reverse", args_with({id})));
+  ASSERT_TRUE(execute_command(e, "vector.reverse", ids_args({id})));
   EXPECT_EQ(network_of(e, id).segments.front().a, before.segments.front().b);
-  ASSERT_TRUE(execute_command(e, "vector.reverse", args_with({id})));
+  ASSERT_TRUE(execute_command(e, "vector.reverse", ids_args({id})));
   EXPECT_EQ(network_of(e, id), before);
 }
 
@@ -305,7 +300,7 @@ TEST(StructurePathCommands, JoinClosesASingleOpenChain) {
       *doc::insert_new_node(d, 1, NodeKind{NodeKind::Vector{split}}, "Two paths", 0, 700, 10, 5);
   Engine e = testing::engine_with(std::move(d));
 
-  ASSERT_TRUE(execute_command(e, "vector.smoothJoin", args_with({poly})));
+  ASSERT_TRUE(execute_command(e, "vector.smoothJoin", ids_args({poly})));
   const doc::VectorNetwork& closed = network_of(e, poly);
   ASSERT_EQ(closed.segments.size(), 3u);
   EXPECT_EQ(closed.segments[2].a, 2u);
@@ -314,10 +309,10 @@ TEST(StructurePathCommands, JoinClosesASingleOpenChain) {
   EXPECT_EQ(closed.regions[0].loops, (std::vector<std::vector<std::uint64_t>>{{0, 1, 2}}));
 
   const doc::VectorNetwork line_before = network_of(e, two);
-  ASSERT_TRUE(execute_command(e, "vector.join", args_with({two})));
+  ASSERT_TRUE(execute_command(e, "vector.join", ids_args({two})));
   EXPECT_EQ(network_of(e, two), line_before);
 
-  auto r = execute_command(e, "vector.join", args_with({chains}));
+  auto r = execute_command(e, "vector.join", ids_args({chains}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(),
             "invalid parameters for `vector.join`: \"Two paths\" has more than one open path; join its points in "
@@ -343,10 +338,10 @@ TEST(StructurePathCommands, MoveToPageRefusesDividersAndHiddenPages) {
   const NodeId divider = *doc::add_page(d, "-");
   const NodeId library = *doc::library_components_page(d);
   Engine e = testing::engine_with(std::move(d));
-  auto r = execute_command(e, "object.moveToPage", args_with({7}, Object{{"page", Value(divider)}}));
+  auto r = execute_command(e, "object.moveToPage", ids_args({7}, Object{{"page", Value(divider)}}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), "invalid parameters for `object.moveToPage`: a divider holds no layers");
-  r = execute_command(e, "object.moveToPage", args_with({7}, Object{{"page", Value(library)}}));
+  r = execute_command(e, "object.moveToPage", ids_args({7}, Object{{"page", Value(library)}}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(),
             fmt::format("invalid parameters for `object.moveToPage`: {} is not a page", library));

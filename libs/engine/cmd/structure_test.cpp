@@ -20,6 +20,8 @@
 namespace sketvane::engine {
 namespace {
 
+using testing::ids_args;
+
 using base::json::Array;
 using base::json::Object;
 using base::json::Value;
@@ -69,12 +71,6 @@ TEST(StructureCommands, Table) {
   for (const auto& c : cases) testing::run_command_case(c, testing::structure_engine());
 }
 
-Value ids_arg(std::vector<NodeId> ids) {
-  Array a;
-  for (NodeId id : ids) a.push_back(Value(id));
-  return Value(Object{{"ids", Value(std::move(a))}});
-}
-
 const doc::Node& node(const Engine& e, NodeId id) {
   const doc::Node* n = e.active_tab()->document->node(id);
   EXPECT_NE(n, nullptr) << id;
@@ -89,7 +85,7 @@ TEST(StructureCommands, UngroupMultipliesOpacityAndKeepsTheStackingPlace) {
   edit(d, 4).opacity = 0.5f;
   edit(d, 6).opacity = 0.4f;
   Engine e = testing::engine_with(std::move(d));
-  auto r = execute_command(e, "object.ungroup", ids_arg({4}));
+  auto r = execute_command(e, "object.ungroup", ids_args({4}));
   ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_FLOAT_EQ(node(e, 5).opacity, 0.5f);
   EXPECT_FLOAT_EQ(node(e, 6).opacity, 0.2f);
@@ -101,13 +97,13 @@ TEST(StructureCommands, UngroupClearsTheOperandsOwnOperation) {
   edit(d, 4).kind = NodeKind{NodeKind::BooleanOp{doc::BoolOp::Subtract}};
   edit(d, 5).bool_op = doc::BoolOp::Exclude;
   Engine e = testing::engine_with(std::move(d));
-  ASSERT_TRUE(execute_command(e, "object.ungroup", ids_arg({4})));
+  ASSERT_TRUE(execute_command(e, "object.ungroup", ids_args({4})));
   EXPECT_FALSE(node(e, 5).bool_op.has_value());
 }
 
 TEST(StructureCommands, NewSectionHasItsLook) {
   Engine e = testing::structure_engine();
-  auto r = execute_command(e, "object.wrapInSection", ids_arg({7, 9}));
+  auto r = execute_command(e, "object.wrapInSection", ids_args({7, 9}));
   ASSERT_TRUE(r) << r.error().to_string();
   const doc::Node& s = node(e, 13);
   EXPECT_EQ(s.corners.radii, (std::array<double, 4>{2, 2, 2, 2}));
@@ -132,7 +128,7 @@ TEST(StructureCommands, ConvertToGroupDropsWhatOnlyAFrameHas) {
   rare.bound = {{"opacity", "V:1"}, {"visible", "V:2"}, {"width", "V:3"}};
   edit(d, 3).child_layout.mut().absolute = true;
   Engine e = testing::engine_with(std::move(d));
-  auto r = execute_command(e, "object.convertToGroup", ids_arg({2}));
+  auto r = execute_command(e, "object.convertToGroup", ids_args({2}));
   ASSERT_TRUE(r) << r.error().to_string();
   const doc::Node& g = node(e, 2);
   EXPECT_TRUE(g.is(NodeType::Group));
@@ -171,7 +167,7 @@ TEST(StructureCommands, ConvertRefusesInstancesComponentsAndTheirInsides) {
        "or detach the instance"},
   };
   for (const Row& row : rows) {
-    auto r = execute_command(e, row.command, ids_arg({row.id}));
+    auto r = execute_command(e, row.command, ids_args({row.id}));
     ASSERT_FALSE(r) << row.id;
     EXPECT_EQ(r.error().to_string(), row.error);
   }
@@ -193,7 +189,7 @@ TEST(StructureCommands, BooleanGroupsTakeTheLookOfTheirSourceOperand) {
                       {structure_cmd::WrapKind::Union, "Union", "#D9D9D9"}};
   for (const Row& row : rows) {
     Engine e = testing::engine_with(doc::Document(d));
-    auto r = structure_cmd::wrap_layers(e, ids_arg({9, 7}), row.kind);
+    auto r = structure_cmd::wrap_layers(e, ids_args({9, 7}), row.kind);
     ASSERT_TRUE(r) << r.error().to_string();
     const doc::Node& g = node(e, 13);
     EXPECT_EQ(g.name, row.name);
@@ -230,7 +226,7 @@ TEST(StructureCommands, LayersKeepTheirPagePlaces) {
                         {"object.convertToFrame", {4}},    {"object.resizeToFit", {2}}};
   for (const Step& step : steps) {
     Engine e = testing::engine_with(doc::Document(d));
-    auto r = execute_command(e, step.command, ids_arg(step.ids));
+    auto r = execute_command(e, step.command, ids_args(step.ids));
     ASSERT_TRUE(r) << step.command << ": " << r.error().to_string();
     const std::vector<geom::Bounds> after = page_boxes(e);
     for (std::size_t i = 0; i < leaves.size(); ++i) {
@@ -250,7 +246,7 @@ TEST(StructureCommands, WrappingInsideASingularParentStaysFinite) {
   Engine e = testing::engine_with(std::move(d));
   for (std::string_view command : {"object.group", "object.frameSelection", "object.mask"}) {
     Engine run = testing::engine_with(doc::Document(*e.active_tab()->document));
-    auto r = execute_command(run, command, ids_arg({3, 5}));
+    auto r = execute_command(run, command, ids_args({3, 5}));
     ASSERT_TRUE(r) << command << ": " << r.error().to_string();
     for (const auto& [id, n] : run.active_tab()->document->nodes()) {
       EXPECT_TRUE(n->transform.is_finite()) << command << " layer " << id;

@@ -69,6 +69,14 @@ inline Engine engine_with(doc::Document d) {
 
 inline Engine structure_engine() { return engine_with(structure_document()); }
 
+// Command arguments naming the layers: `extra` with "ids" added.
+inline base::json::Value ids_args(std::vector<NodeId> ids, base::json::Object extra = {}) {
+  base::json::Array a;
+  for (NodeId id : ids) a.push_back(base::json::Value(id));
+  extra.insert("ids", base::json::Value(std::move(a)));
+  return base::json::Value(std::move(extra));
+}
+
 // The kind of an instance of the main component.
 inline doc::NodeKind instance_of(doc::NodeId main) {
   doc::NodeKind::Instance instance;
