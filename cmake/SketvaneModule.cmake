@@ -48,6 +48,7 @@ function(sketvane_gtest_instances target)
                            "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/gtest_instances.hpp")
   endif()
   target_link_libraries(${target} PRIVATE sketvane_gtest_instances)
+  target_compile_options(${target} PRIVATE ${SKETVANE_TEST_CODE_OPTIONS})
 endfunction()
 
 # sketvane_module(<name> [DEPS <module targets and libraries>...])

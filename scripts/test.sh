@@ -13,11 +13,13 @@ jobs="$(nproc)"
 # a tree of your own with -g. The benchmarks are built too, not run, so
 # that a change which breaks one is caught here rather than when someone
 # next measures. The modules are shared libraries here, so that a one-file
-# edit relinks one library instead of every test program.
+# edit relinks one library instead of every test program. Test and
+# benchmark sources are compiled at -Og, which takes about a third less time
+# than -O1 under the sanitizers; the modules stay at -O1.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DSKETVANE_SANITIZE=ON -DSKETVANE_TESTS=ON -DSKETVANE_BENCH=ON \
-      -DSKETVANE_SHARED_MODULES=ON >/dev/null
+      -DSKETVANE_SHARED_MODULES=ON -DSKETVANE_TEST_CODE_FLAGS="-Og" >/dev/null
 cmake --build "$build" -j "$jobs"
 # Every fuzz target must keep compiling with clang and libFuzzer; they are
 # built, not run (the test build above replays their corpora).
