@@ -349,6 +349,28 @@ class PodStack {
   std::size_t capacity_ = 0;
 };
 
+// Sixteen bytes kept then sixteen cleared: the 16 bytes from
+// kKeepThenClear + 16 - n keep the first n bytes of a word pair.
+alignas(32) constexpr unsigned char kKeepThenClear[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// detail::small_string_wide's cell with the bytes past the string cleared
+// by a mask from a table rather than after a test of the length, which
+// varies from key to key as a coin toss would. 16 bytes from p on must be
+// readable, and n is at most kSmallString.
+[[gnu::always_inline]] inline detail::RawValue small_string_masked(const char* p, std::size_t n) noexcept {
+  std::uint64_t lo;
+  std::uint64_t hi;
+  std::uint64_t keep_lo;
+  std::uint64_t keep_hi;
+  std::memcpy(&lo, p, 8);
+  std::memcpy(&hi, p + 8, 8);
+  std::memcpy(&keep_lo, kKeepThenClear + 16 - n, 8);
+  std::memcpy(&keep_hi, kKeepThenClear + 24 - n, 8);
+  return detail::RawValue{lo & keep_lo, (hi & keep_hi) | (static_cast<std::uint64_t>(n) << 48) |
+                                            (std::uint64_t{detail::kStringTag} << 56)};
+}
+
 // The arena a parse builds into, made on first need and freed with the
 // builder unless the finished tree takes it.
 class ArenaOwner {
@@ -370,7 +392,7 @@ class ArenaOwner {
   [[gnu::always_inline]] detail::RawValue raw_string(std::string_view s, bool wide) {
     // Assembled here, in registers, as ValueAccess::string would.
     if (s.size() <= detail::kSmallString) {
-      return wide ? detail::small_string_wide(s.data(), s.size()) : detail::small_string(s.data(), s.size());
+      return wide ? small_string_masked(s.data(), s.size()) : detail::small_string(s.data(), s.size());
     }
     return detail::ValueAccess::string(&arena(), s, wide);
   }
@@ -416,6 +438,7 @@ class ValueBuild : public CellBuild<ValueBuild> {
   }
 
   [[gnu::always_inline]] Node key(std::string_view s, bool wide) { return cell(raw_string(s, wide)); }
+  static Node key_cell(detail::RawValue r) { return cell(r); }
   using NodeStack = PodStack<Node>;
   using EntryStack = PodStack<Entry>;
   // The key's characters where they lie: inline in the entry or in the arena.
@@ -545,18 +568,28 @@ class ValueBuild : public CellBuild<ValueBuild> {
   }
 
   template <bool kFast>
-  Node object(EntryStack& stack, std::size_t base) {
-    Entry* first = stack.data() + base;
-    Entry* last = stack.data() + stack.size();
+  [[gnu::always_inline]] Node object(EntryStack& stack, std::size_t base) {
     if constexpr (kFast) {
       // Keys in order, as most texts have them, need no sort. Inline keys,
       // the rule, are checked on their own first, each key's order number
-      // made once; other keys are checked while the members are copied.
+      // made once, in line with the parse; any other object takes the call.
+      Entry* first = stack.data() + base;
+      Entry* last = stack.data() + stack.size();
       if (inline_keys_ascend(first, last)) {
         Node node = cell(Access::object(arena(), first, static_cast<std::size_t>(last - first)));
         stack.resize(base);
         return node;
       }
+    }
+    return object_unordered<kFast>(stack, base);
+  }
+
+  // object() for keys that are not all inline and ascending, or kFast off.
+  template <bool kFast>
+  [[gnu::noinline]] Node object_unordered(EntryStack& stack, std::size_t base) {
+    Entry* first = stack.data() + base;
+    Entry* last = stack.data() + stack.size();
+    if constexpr (kFast) {
       // A few inline keys out of order, as a client writes a command's
       // arguments: sorted on their order numbers, each made once.
       if (static_cast<std::size_t>(last - first) <= kFewKeys) {
@@ -568,6 +601,7 @@ class ValueBuild : public CellBuild<ValueBuild> {
           return node;
         }
       }
+      // Other keys are checked while the members are copied.
       detail::RawValue made;
       const auto pair_ascends = [](const void* cells, std::size_t i) {
         const Entry* e = static_cast<const Entry*>(cells) + i;
@@ -611,6 +645,7 @@ class ContentBuild : public CellBuild<ContentBuild> {
 
   static Node cell(detail::RawValue r) { return Node{r, Content::npos, Content::npos}; }
   detail::RawValue key(std::string_view s, bool wide) { return raw_string(s, wide); }
+  static detail::RawValue key_cell(detail::RawValue r) { return r; }
   static void set_range(Node& n, std::size_t b, std::size_t e) {
     n.begin = b;
     n.end = e;
@@ -723,11 +758,20 @@ class Parser {
     if (*p != '"') return std::nullopt;
     {
       std::string_view key_text;
-      bool key_wide;
-      p = string_at(p + 1, key_text, key_wide);
-      if (p == nullptr) return std::nullopt;
+      decltype(build_.key(key_text, false)) key;
+      detail::RawValue short_key;
+      if (const char* e = short_plain_string_at(p + 1, short_key)) {
+        // Only content looks at the key's text again.
+        if constexpr (kContent) key_text = std::string_view(p + 1, static_cast<std::size_t>(e - p - 2));
+        key = Build::key_cell(short_key);
+        p = e;
+      } else {
+        bool key_wide;
+        p = string_at(p + 1, key_text, key_wide);
+        if (p == nullptr) return std::nullopt;
+        key = build_.key(key_text, key_wide);
+      }
       const std::size_t key_end = offset(p);
-      auto key = build_.key(key_text, key_wide);
       p = token_from(p);
       if (*p != ':') return std::nullopt;
       p = token_from(p + 1);
@@ -862,6 +906,18 @@ class Parser {
     return detail::space_end_padded(q);
   }
 
+  // Per byte of w, the top bit set where a string reader stops: at '"' or
+  // '\\' (a zero after the xor), a byte below 0x20 or one from 0x80 up. A
+  // borrow can mark a byte wrongly only above a byte marked rightly, so the
+  // lowest mark is right.
+  [[gnu::always_inline]] static std::uint64_t string_stop_marks(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t backslash = w ^ (kOnes * '\\');
+    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((w - kOnes * 0x20) & ~w) | w) &
+           (kOnes * 0x80);
+  }
+
   // The first byte at or after q that a string reader stops at; the zero
   // after the text stops it at the end.
   [[gnu::always_inline]] static const char* string_stop(const char* q) {
@@ -869,18 +925,10 @@ class Parser {
     {
       // Most strings are keys of a few bytes: their end is found in a word,
       // whose load and tests take fewer cycles than the wide ones, and the
-      // reading of the next token waits on them. Per byte, the top bit marks
-      // '"' or '\\' (a zero after the xor), a byte below 0x20 or one from
-      // 0x80 up. A borrow can mark a byte wrongly only above a byte marked
-      // rightly, so the lowest mark is right.
+      // reading of the next token waits on them.
       std::uint64_t w;
       std::memcpy(&w, q, 8);
-      constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-      const std::uint64_t quote = w ^ (kOnes * '"');
-      const std::uint64_t backslash = w ^ (kOnes * '\\');
-      const std::uint64_t marks =
-          (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((w - kOnes * 0x20) & ~w) | w) &
-          (kOnes * 0x80);
+      const std::uint64_t marks = string_stop_marks(w);
       if (marks != 0) return q + __builtin_ctzll(marks) / 8;
       q += 8;
     }
@@ -898,6 +946,23 @@ class Parser {
     while (!detail::stops_reader(static_cast<unsigned char>(*q))) ++q;
     return q;
 #endif
+  }
+
+  // A string of fewer than eight bytes, none of them an escape, a control
+  // byte or from 0x80 up, as most keys and many short values are: its end
+  // past the closing quote, with its cell made from the word the scan
+  // loaded; null for any other string, which string_at then reads. The
+  // bits below the lowest mark keep exactly the string's bytes.
+  [[gnu::always_inline]] static const char* short_plain_string_at(const char* q, detail::RawValue& out) {
+    std::uint64_t w;
+    std::memcpy(&w, q, 8);
+    const std::uint64_t marks = string_stop_marks(w);
+    if (marks == 0) return nullptr;
+    const unsigned n = static_cast<unsigned>(std::countr_zero(marks)) / 8;
+    if (q[n] != '"') return nullptr;
+    out = detail::RawValue{w & (((marks & (0 - marks)) >> 7) - 1),
+                           (std::uint64_t{n} << 48) | (std::uint64_t{detail::kStringTag} << 56)};
+    return q + n + 1;
   }
 
   // The string whose characters start at q: its end past the closing
@@ -1006,6 +1071,12 @@ class Parser {
     }
     switch (*p) {
       case '"': {
+        detail::RawValue short_value;
+        if (const char* e = short_plain_string_at(p + 1, short_value)) {
+          out = Build::cell(short_value);
+          p = e;
+          return true;
+        }
         std::string_view s;
         bool wide;
         const char* e = string_at(p + 1, s, wide);
@@ -1324,9 +1395,10 @@ class Parser {
     const char* const int_begin = q;
     std::uint64_t mantissa;
     q = read_integer_run(q, mantissa);
-    const auto int_digits = q - int_begin;
-    if (int_digits == 0 || int_digits > 19 || (*int_begin == '0' && int_digits > 1)) return nullptr;
-    if (*q == 'e' || *q == 'E') return nullptr;
+    const auto int_digits = static_cast<std::size_t>(q - int_begin);
+    // One to 19 digits, without a leading zero; no exponent.
+    if (int_digits - 1 > 18 || (*int_begin == '0' && int_digits > 1)) return nullptr;
+    if ((*q | 0x20) == 'e') return nullptr;
     if (*q != '.') {
       if (!negative) {
         out = Build::u64(mantissa);
@@ -1342,13 +1414,14 @@ class Parser {
     const char* const fraction = q + 1;
     std::uint64_t fraction_value;
     q = read_digit_run(fraction, fraction_value);
-    const auto k = q - fraction;
-    if (k == 0 || int_digits + k > 19 || *q == 'e' || *q == 'E') return nullptr;
+    const auto k = static_cast<std::size_t>(q - fraction);
+    // One digit or more, and at most 19 in all (so k is at most 18).
+    if (k - 1 >= 19 - int_digits || (*q | 0x20) == 'e') return nullptr;
     mantissa = mantissa * kPow10U64[k] + fraction_value;
     double d;
-    if (mantissa <= (std::uint64_t{1} << 53) && k <= 22) {
+    if (mantissa <= (std::uint64_t{1} << 53)) {
       d = static_cast<double>(mantissa) / kPow10F64[k];
-    } else if (!detail::decimal_to_f64(mantissa, static_cast<int>(-k), d)) {
+    } else if (!detail::decimal_to_f64(mantissa, -static_cast<int>(k), d)) {
       return nullptr;
     }
     // The sign set without a branch: it is as random as the data.
