@@ -502,6 +502,50 @@ void BM_JsonReadArgumentsAgainstSimdjson(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonReadArgumentsAgainstSimdjson);
 
+// Arrays of a hundred values of one shape each, to show which kind of token
+// the reading spends its time on against simdjson: full-precision and
+// two-place numbers, small integers, short strings, objects of two keys.
+enum class Shape { FullNumbers, ShortNumbers, Integers, ShortStrings, SmallObjects };
+std::string shape_text(Shape shape) {
+  std::mt19937_64 rng(3);
+  const auto real = [&rng] { return static_cast<double>(rng() >> 11) / 9007199254740992.0 * 4000 - 2000; };
+  json::Array items;
+  for (int i = 0; i < 100; ++i) {
+    switch (shape) {
+      case Shape::FullNumbers: items.push_back(json::Value::f64_or_null(real())); break;
+      case Shape::ShortNumbers:
+        items.push_back(json::Value::f64_or_null(static_cast<double>(static_cast<std::int64_t>(real() * 100)) / 100));
+        break;
+      case Shape::Integers: items.push_back(static_cast<std::int64_t>(rng() % 1000)); break;
+      case Shape::ShortStrings: {
+        std::string s = "s";
+        s += std::to_string(rng() % 100000);
+        items.push_back(std::move(s));
+        break;
+      }
+      case Shape::SmallObjects: {
+        json::Object o;
+        o.insert("a", static_cast<std::int64_t>(rng() % 10));
+        o.insert("b", static_cast<std::int64_t>(rng() % 10));
+        items.push_back(json::Value(std::move(o)));
+        break;
+      }
+    }
+  }
+  return json::to_string(json::Value(std::move(items)));
+}
+void BM_JsonReadShapeAgainstSimdjson(benchmark::State& state) {
+  const std::string text = shape_text(static_cast<Shape>(state.range(0)));
+  read_against_simdjson(state, text);
+}
+BENCHMARK(BM_JsonReadShapeAgainstSimdjson)
+    ->ArgName("shape")
+    ->Arg(static_cast<int>(Shape::FullNumbers))
+    ->Arg(static_cast<int>(Shape::ShortNumbers))
+    ->Arg(static_cast<int>(Shape::Integers))
+    ->Arg(static_cast<int>(Shape::ShortStrings))
+    ->Arg(static_cast<int>(Shape::SmallObjects));
+
 // This version writes compact text only.
 void BM_SimdjsonWriteCompact(benchmark::State& state) {
   const simdjson::padded_string padded(document_text());
