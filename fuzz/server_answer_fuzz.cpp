@@ -14,13 +14,14 @@
 #include <variant>
 #include <vector>
 
-#include "collab_net/library_answer_wire.hpp"
+#include "collab/wire_codec.hpp"
 #include "collab_net/server_address.hpp"
 #include "engine/collab/collab_ops.hpp"
 #include "engine/collab/join_codes.hpp"
 #include "engine/core/library_texts.hpp"
 #include "fuzz_check.hpp"
 
+namespace collab = sketvane::collab;
 namespace engine = sketvane::engine;
 namespace net = sketvane::collab_net;
 
@@ -28,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::span<const std::uint8_t> rest(data + 1, size - 1);
   if (data[0] % 2 == 0) {
-    auto answer = net::decode_library_answer(rest);
+    auto answer = collab::decode_library_answer(rest);
     if (!answer) return 0;
     std::vector<std::uint8_t> again;
-    net::encode_library_answer(*answer, again);
+    collab::encode_library_answer(*answer, again);
     SKETVANE_FUZZ_CHECK(again.size() <= rest.size());
-    auto back = net::decode_library_answer(again);
+    auto back = collab::decode_library_answer(again);
     SKETVANE_FUZZ_CHECK(back.has_value() && *back == *answer);
     // The shortest form is written: re-reading the written bytes changes
     // nothing, and a message never quotes megabytes of answer.

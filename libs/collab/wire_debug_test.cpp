@@ -28,7 +28,7 @@ TEST(WireDebugText, Forms) {
       {debug_text(ServerAnswer{ServerAnswer::Owned{{OwnedFile{"d", {"l"}, std::nullopt}, std::nullopt}}}),
        R"(Owned([Some(OwnedFile { name: "d", links: ["l"], expires: None }), None]))"},
       {debug_text(LibraryAnswer{LibraryAnswer::Usage{{FileUsage{Usage{"f", {{300, 2}}}, 5}}}}),
-       R"(Usage([FileUsage { usage: Usage { file: "f", components: [(NodeId(300), 2)] }, updated: 5 }]))"},
+       R"(Usage([FileUsage { usage: Usage { file: "f", components: [(300, 2)] }, updated: 5 }]))"},
       // An archive is its size; a long list its first items and a count.
       {debug_text(LibraryAnswer{LibraryAnswer::Library{3, std::vector<std::uint8_t>(3000, 7)}}),
        "Library { version: 3, archive: <3000 bytes> }"},

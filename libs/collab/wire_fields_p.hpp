@@ -185,8 +185,8 @@ template <>
 inline constexpr unsigned kNodeIdFields<RecordOp::Delete> = 0b1;
 template <>
 inline constexpr unsigned kNodeIdFields<EntryKey::DevSnapshot> = 0b1;
-template <>
-inline constexpr unsigned kNodeIdFields<Usage> = 0b10;
+// A usage's component ids are the keys of the library's manifest, which a
+// library command shows as the plain numbers it lists its components by.
 
 // A record is a type with a field list; variants without fields have an
 // empty one, so a record left out of the lists does not compile.

@@ -6,8 +6,7 @@
 #include <variant>
 
 #include "base/quote_input.hpp"
-#include "collab_net/library_answer_wire.hpp"
-#include "engine/core/library_texts.hpp"
+#include "collab/wire_debug.hpp"
 
 namespace sketvane::collab_net {
 
@@ -54,10 +53,8 @@ std::string answer_text(const Answer& answer, const std::array<const char*, N>& 
 
 std::string shown(const collab::ServerAnswer& answer) { return answer_text(answer, kServerAnswerNames); }
 std::string shown(const collab::PluginAnswer& answer) { return answer_text(answer, kPluginAnswerNames); }
-// The engine's text of a library answer: an archive by its size.
-std::string shown(const collab::LibraryAnswer& answer) {
-  return engine::library_answer_text(from_wire_answer(answer));
-}
+// A library answer's one text form: an archive by its size.
+std::string shown(const collab::LibraryAnswer& answer) { return collab::debug_text(answer); }
 
 // Sends the hello and waits for the channel's opening answer.
 std::expected<ServerMessage, std::string> open_with(ServerChannel& channel, const ClientMessage& hello,

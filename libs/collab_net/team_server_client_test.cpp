@@ -20,7 +20,7 @@
 namespace sketvane::collab_net {
 namespace {
 
-using engine::LibraryServerAnswer;
+using collab::LibraryAnswer;
 using testing::FakeTeamServer;
 
 engine::ServerRequest fetch(std::string link, std::optional<std::uint64_t> known = std::nullopt) {
@@ -35,7 +35,7 @@ NetLimits quick() {
           .guest_max_message_bytes = 1 << 20};
 }
 
-LibraryServerAnswer library_answer(const engine::ServerReply& reply) {
+LibraryAnswer library_answer(const engine::ServerReply& reply) {
   return std::get<engine::ServerAnswer::Library>(reply.value().value).answer;
 }
 
@@ -80,7 +80,7 @@ TEST(TeamServerClientTest, RequestsRunOnNamedThreadsAndReportThroughTheQueue) {
   auto& done = std::get<engine::RequestFinished>(results[0]);
   EXPECT_EQ(done.job_id, 7u);
   ASSERT_TRUE(done.reply.has_value()) << done.reply.error();
-  EXPECT_EQ(library_answer(done.reply), (LibraryServerAnswer{LibraryServerAnswer::Unchanged{.version = 4}}));
+  EXPECT_EQ(library_answer(done.reply), (LibraryAnswer{LibraryAnswer::Unchanged{.version = 4}}));
 
   // Two libraries in the background, in order, on one fetch thread; the
   // second fails.
@@ -95,7 +95,7 @@ TEST(TeamServerClientTest, RequestsRunOnNamedThreadsAndReportThroughTheQueue) {
   auto& first = std::get<engine::LibraryFetched>(results[0]);
   EXPECT_EQ(first.link, server.library_link());
   ASSERT_TRUE(first.reply.has_value()) << first.reply.error();
-  EXPECT_EQ(*first.reply, (LibraryServerAnswer{LibraryServerAnswer::Library{.version = 4, .archive = {4}}}));
+  EXPECT_EQ(*first.reply, (LibraryAnswer{LibraryAnswer::Library{.version = 4, .archive = {4}}}));
   auto& second = std::get<engine::LibraryFetched>(results[1]);
   ASSERT_FALSE(second.reply.has_value());
   EXPECT_EQ(second.reply.error(),
@@ -135,7 +135,7 @@ TEST(TeamServerClientTest, TheProgramsServicesWakeTheirCallerForEachResult) {
   ASSERT_TRUE(services.net);
   EXPECT_TRUE(services.library.read_file && services.library.read_pack);
   EXPECT_EQ(library_answer(services.net->run_request(fetch(server.library_link()))),
-            LibraryServerAnswer{LibraryServerAnswer::Empty{}});
+            LibraryAnswer{LibraryAnswer::Empty{}});
   ASSERT_TRUE(services.net->spawn_request(3, fetch(server.library_link())));
   {
     std::unique_lock lock(wakes->mutex);
@@ -146,7 +146,7 @@ TEST(TeamServerClientTest, TheProgramsServicesWakeTheirCallerForEachResult) {
   ASSERT_EQ(results.size(), 1u);
   const auto& done = std::get<engine::RequestFinished>(results[0]);
   EXPECT_EQ(done.job_id, 3u);
-  EXPECT_EQ(library_answer(done.reply), LibraryServerAnswer{LibraryServerAnswer::Empty{}});
+  EXPECT_EQ(library_answer(done.reply), LibraryAnswer{LibraryAnswer::Empty{}});
   EXPECT_EQ(server.connections(), 2);
 }
 

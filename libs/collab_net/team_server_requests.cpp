@@ -7,7 +7,6 @@
 #include "base/json/value.hpp"
 #include "base/overloaded.hpp"
 #include "collab/hub_checks.hpp"
-#include "collab_net/library_answer_wire.hpp"
 #include "collab_net/team_server_channels.hpp"
 
 namespace sketvane::collab_net {
@@ -30,7 +29,7 @@ std::optional<std::uint64_t> decimal(std::string_view text) {
 
 ServerReply library_reply(std::expected<collab::LibraryAnswer, std::string> answer) {
   if (!answer) return std::unexpected(std::move(answer.error()));
-  return ServerAnswer{ServerAnswer::Library{from_wire_answer(std::move(*answer))}};
+  return ServerAnswer{ServerAnswer::Library{std::move(*answer)}};
 }
 
 // The kept file as the engine reads it: its id and its two invite links.

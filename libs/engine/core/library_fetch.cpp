@@ -42,14 +42,14 @@ LibraryResult result_of(const Engine& engine, LibraryReply reply, const SharedLi
   return std::visit(
       [&](auto& a) -> LibraryResult {
         using A = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<A, LibraryServerAnswer::Library>) {
+        if constexpr (std::is_same_v<A, collab::LibraryAnswer::Library>) {
           return read_library_pack(engine.services().library, a.archive);
-        } else if constexpr (std::is_same_v<A, LibraryServerAnswer::Unchanged>) {
+        } else if constexpr (std::is_same_v<A, collab::LibraryAnswer::Unchanged>) {
           if (cached) return *cached;
           return std::unexpected(std::string(kLibraryNotFetched));
-        } else if constexpr (std::is_same_v<A, LibraryServerAnswer::Empty>) {
+        } else if constexpr (std::is_same_v<A, collab::LibraryAnswer::Empty>) {
           return std::unexpected(std::string(kLibraryNotOnServer));
-        } else if constexpr (std::is_same_v<A, LibraryServerAnswer::Failed>) {
+        } else if constexpr (std::is_same_v<A, collab::LibraryAnswer::Failed>) {
           // A server's words reach the user: escaped and cut.
           return std::unexpected(base::quote_input(a.reason));
         } else {
@@ -124,19 +124,19 @@ std::expected<SharedLibrary, CommandError> fetch_team_library(Engine& engine, st
   return std::move(*stored);
 }
 
-std::expected<LibraryServerAnswer, CommandError> library_request(Engine& engine, std::string_view link,
+std::expected<collab::LibraryAnswer, CommandError> library_request(Engine& engine, std::string_view link,
                                                                  LibraryOperation operation) {
   ServerRequest request{ServerRequest::Library{.link = std::string(link), .operation = std::move(operation)}};
   auto answer = start_server_request(engine, std::move(request));
   if (!answer) return std::unexpected(std::move(answer.error()));
   auto* library = std::get_if<ServerAnswer::Library>(&answer->value);
   if (!library) return std::unexpected(CommandError::failed(std::string(kServerAnsweredSomethingElse)));
-  if (auto* failed = std::get_if<LibraryServerAnswer::Failed>(&library->answer.value))
+  if (auto* failed = std::get_if<collab::LibraryAnswer::Failed>(&library->answer.value))
     return std::unexpected(CommandError::failed(base::quote_input(failed->reason)));
   return std::move(library->answer);
 }
 
-std::expected<LibraryServerAnswer, CommandError> library_server_call(Engine& engine, std::string_view link,
+std::expected<collab::LibraryAnswer, CommandError> library_server_call(Engine& engine, std::string_view link,
                                                                      LibraryOperation operation) {
   return library_request(engine, link, std::move(operation));
 }

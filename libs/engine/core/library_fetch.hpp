@@ -21,7 +21,7 @@ namespace sketvane::engine {
 using SharedLibrary = std::shared_ptr<const doc::PublishedLibrary>;
 
 // A library answer, or an error text in its place.
-using LibraryReply = std::expected<LibraryServerAnswer, std::string>;
+using LibraryReply = std::expected<collab::LibraryAnswer, std::string>;
 
 // `refresh` asks the server even when the cache holds the library (sending
 // the cached version as the one already known).
@@ -35,10 +35,10 @@ using LibraryReply = std::expected<LibraryServerAnswer, std::string>;
 
 // Runs one library operation on the link's server: any answer but `Failed`,
 // or the error.
-[[nodiscard]] std::expected<LibraryServerAnswer, CommandError> library_request(Engine& engine,
+[[nodiscard]] std::expected<collab::LibraryAnswer, CommandError> library_request(Engine& engine,
                                                                               std::string_view link,
                                                                               LibraryOperation operation);
-[[nodiscard]] std::expected<LibraryServerAnswer, CommandError> library_server_call(Engine& engine,
+[[nodiscard]] std::expected<collab::LibraryAnswer, CommandError> library_server_call(Engine& engine,
                                                                                   std::string_view link,
                                                                                   LibraryOperation operation);
 

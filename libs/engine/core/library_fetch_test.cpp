@@ -20,7 +20,7 @@ using testing::library_answer;
 using testing::ScriptedNet;
 
 ServerReply pack(std::uint8_t version) {
-  return library_answer({LibraryServerAnswer::Library{.version = version, .archive = {version}}});
+  return library_answer({collab::LibraryAnswer::Library{.version = version, .archive = {version}}});
 }
 
 struct LibraryFetchTest : ::testing::Test {
@@ -68,7 +68,7 @@ TEST_F(LibraryFetchTest, FetchCachesAndRefreshSendsTheKnownVersion) {
   EXPECT_EQ(net->asked.size(), 1u);
 
   // A refresh sends the cached version; Unchanged keeps the cached library.
-  net->script.push_back(library_answer({LibraryServerAnswer::Unchanged{.version = 3}}));
+  net->script.push_back(library_answer({collab::LibraryAnswer::Unchanged{.version = 3}}));
   auto refreshed = fetch_team_library(engine, kLink, true);
   ASSERT_TRUE(refreshed.has_value());
   EXPECT_EQ(refreshed->get(), first->get());
@@ -83,13 +83,13 @@ TEST_F(LibraryFetchTest, AnswersThatGiveNoLibrary) {
     std::string error;
   };
   std::vector<Case> cases;
-  cases.push_back({library_answer({LibraryServerAnswer::Unchanged{.version = 1}}),
+  cases.push_back({library_answer({collab::LibraryAnswer::Unchanged{.version = 1}}),
                    "the library hasn't been fetched from its server yet"});
-  cases.push_back({library_answer({LibraryServerAnswer::Empty{}}),
+  cases.push_back({library_answer({collab::LibraryAnswer::Empty{}}),
                    "that file has no library on the server yet: publish it there first (Libraries \u25b8 Publish to "
                    "server)"});
-  cases.push_back({library_answer({LibraryServerAnswer::Failed{.reason = "gone\nfor good"}}), "gone\\nfor good"});
-  cases.push_back({library_answer({LibraryServerAnswer::Ready{.access = LinkAccess::Edit}}),
+  cases.push_back({library_answer({collab::LibraryAnswer::Failed{.reason = "gone\nfor good"}}), "gone\\nfor good"});
+  cases.push_back({library_answer({collab::LibraryAnswer::Ready{.access = collab::Access::Edit}}),
                    "the server answered Ready { access: Edit }"});
   cases.push_back({pack(0), "the server sent a file without a library"});
   cases.push_back({pack(255), "the server sent a library that can't be read (bad zip)"});
@@ -114,13 +114,13 @@ TEST_F(LibraryFetchTest, AnswersThatGiveNoLibrary) {
 }
 
 TEST_F(LibraryFetchTest, ErrorTextsDoNotGrowWithTheAnswer) {
-  net->script.push_back(library_answer({LibraryServerAnswer::Failed{.reason = std::string(1'000'000, 'x')}}));
+  net->script.push_back(library_answer({collab::LibraryAnswer::Failed{.reason = std::string(1'000'000, 'x')}}));
   auto failed = fetch_team_library(engine, kLink, false);
   ASSERT_FALSE(failed.has_value());
   EXPECT_LT(failed.error().to_string().size(), 300u);
 
   net->script.push_back(
-      library_answer({LibraryServerAnswer::Published{.version = 2}}));
+      library_answer({collab::LibraryAnswer::Published{.version = 2}}));
   auto published = fetch_team_library(engine, "wss://other/", false);
   EXPECT_EQ(published.error().to_string(), "the server answered Published { version: 2 }");
 }
@@ -134,7 +134,7 @@ TEST_F(LibraryFetchTest, AFailureWhileCachedKeepsTheLibraryAndLogsOnce) {
   auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
   sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%l %n: %v"));
   base::detail::init_logging_with_sink("info", sink);
-  net->script.push_back(library_answer({LibraryServerAnswer::Failed{.reason = "server down"}}));
+  net->script.push_back(library_answer({collab::LibraryAnswer::Failed{.reason = "server down"}}));
   auto kept = fetch_team_library(engine, kLink, true);
   base::init_logging();
 
@@ -169,7 +169,7 @@ TEST_F(LibraryFetchTest, BackgroundRefreshAndResults) {
   EXPECT_EQ(net->background[0].known_version, 5u);
   EXPECT_TRUE(net->background[0].local_state.has_value());
 
-  LibraryResult stored = store_library_answer(engine, "wss://new/", LibraryServerAnswer{LibraryServerAnswer::Library{
+  LibraryResult stored = store_library_answer(engine, "wss://new/", collab::LibraryAnswer{collab::LibraryAnswer::Library{
                                                                           .version = 6, .archive = {6}}});
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ((*stored)->manifest.version, 6u);

@@ -3,18 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace sketvane::engine {
 namespace {
-using A = LibraryServerAnswer;
+using A = collab::LibraryAnswer;
+using collab::Access;
+using collab::FileUsage;
+using collab::Usage;
+
+// An answer's text as a library command quotes it.
+std::string answer_text(const A& answer) {
+  const std::string message = unexpected_answer_message(answer);
+  constexpr std::string_view kLead = "the server answered ";
+  EXPECT_TRUE(message.starts_with(kLead)) << message;
+  return message.substr(kLead.size());
+}
 
 TEST(LibraryTexts, AnswerForms) {
   const struct {
-    LibraryServerAnswer answer;
+    A answer;
     std::string text;
   } cases[] = {
-      {{A::Ready{LinkAccess::Edit}}, "Ready { access: Edit }"},
-      {{A::Ready{LinkAccess::View}}, "Ready { access: View }"},
+      {{A::Ready{Access::Edit}}, "Ready { access: Edit }"},
+      {{A::Ready{Access::View}}, "Ready { access: View }"},
       {{A::Library{3, {1, 2, 255}}}, "Library { version: 3, archive: <3 bytes> }"},
       {{A::Unchanged{7}}, "Unchanged { version: 7 }"},
       {{A::Empty{}}, "Empty"},
@@ -30,7 +42,7 @@ TEST(LibraryTexts, AnswerForms) {
       {{A::Failed{"say \"hi\"\nback\\slash\x1b"}}, R"(Failed { reason: "say \"hi\"\nback\\slash\u001b" })"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(library_answer_text(c.answer), c.text);
+    EXPECT_EQ(answer_text(c.answer), c.text);
   }
   EXPECT_EQ(unexpected_answer_message({A::Empty{}}), "the server answered Empty");
 }
@@ -38,9 +50,9 @@ TEST(LibraryTexts, AnswerForms) {
 // What a server sends must not make a message of its size.
 TEST(LibraryTexts, AnswerTextsStayShort) {
   A::Library big{1, std::vector<std::uint8_t>(5'000'000, 7)};
-  EXPECT_EQ(library_answer_text({big}), "Library { version: 1, archive: <5000000 bytes> }");
+  EXPECT_EQ(answer_text({big}), "Library { version: 1, archive: <5000000 bytes> }");
 
-  const std::string reason = library_answer_text({A::Failed{std::string(100'000, 'x')}});
+  const std::string reason = answer_text({A::Failed{std::string(100'000, 'x')}});
   EXPECT_LT(reason.size(), 300u);
   EXPECT_TRUE(reason.ends_with("…\" }")) << reason;
 
@@ -48,7 +60,7 @@ TEST(LibraryTexts, AnswerTextsStayShort) {
   Usage one{"f", {}};
   for (std::uint64_t k = 0; k < 1000; ++k) one.components.emplace_back(k, 1);
   for (int i = 0; i < 1000; ++i) many.files.push_back({one, 1});
-  const std::string text = library_answer_text({many});
+  const std::string text = answer_text({many});
   EXPECT_LT(text.size(), 20'000u);
   EXPECT_NE(text.find("(15, 1), … 984 more]"), std::string::npos);
   EXPECT_TRUE(text.ends_with(", … 984 more])")) << text.substr(text.size() - 40);

@@ -46,6 +46,6 @@ struct ScriptedNet : NetServices {
   }
 };
 
-inline ServerReply library_answer(LibraryServerAnswer a) { return ServerAnswer{ServerAnswer::Library{std::move(a)}}; }
+inline ServerReply library_answer(collab::LibraryAnswer a) { return ServerAnswer{ServerAnswer::Library{std::move(a)}}; }
 
 }  // namespace sketvane::engine::testing

@@ -15,7 +15,7 @@
 
 #include "base/json/value.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/core/library_texts.hpp"  // LibraryServerAnswer
+#include "engine/core/library_texts.hpp"  // collab::LibraryAnswer
 
 namespace sketvane::engine {
 
@@ -99,7 +99,7 @@ struct ServerAnswer {
     base::json::Value body;
   };
   struct Library {
-    LibraryServerAnswer answer;
+    collab::LibraryAnswer answer;
   };
   std::variant<Json, Library> value;
 };
@@ -126,7 +126,7 @@ struct RequestFinished {
 struct LibraryFetched {
   std::string link;
   // The library answer, or an error text.
-  std::expected<LibraryServerAnswer, std::string> reply;
+  std::expected<collab::LibraryAnswer, std::string> reply;
 };
 using NetResult = std::variant<RequestFinished, LibraryFetched>;
 

@@ -116,14 +116,14 @@ Object publishable(const doc::Document& document) {
 
 // The usage report of the library under the link, with the names the
 // manifest gives its components.
-Value usage_result(const doc::LibraryManifest& manifest, const LibraryServerAnswer::Usage& usage) {
+Value usage_result(const doc::LibraryManifest& manifest, const collab::LibraryAnswer::Usage& usage) {
   struct Component {
     std::uint64_t instances = 0;
     std::uint64_t files = 0;
   };
   std::map<std::uint64_t, Component> components;
   Array files;
-  for (const FileUsage& f : usage.files) {
+  for (const collab::FileUsage& f : usage.files) {
     std::uint64_t instances = 0;
     std::set<std::uint64_t> listed;
     for (const auto& [key, count] : f.usage.components) {
@@ -243,7 +243,7 @@ CommandResult library_usage(Engine& engine, const Value& args) {
   if (!fetched) return std::unexpected(std::move(fetched.error()));
   auto answer = library_server_call(engine, link, LibraryUsage{});
   if (!answer) return std::unexpected(std::move(answer.error()));
-  const auto* usage = std::get_if<LibraryServerAnswer::Usage>(&answer->value);
+  const auto* usage = std::get_if<collab::LibraryAnswer::Usage>(&answer->value);
   if (!usage) return std::unexpected(CommandError::failed(unexpected_answer_message(*answer)));
   return usage_result((*fetched)->manifest, *usage);
 }

@@ -257,11 +257,11 @@ namespace {
 
 constexpr std::string_view kTeamLink = "wss://team.example/library?file=k1&token=s3cret";
 
-ServerReply usage_reply(std::vector<FileUsage> files) {
-  return testing::library_answer({LibraryServerAnswer::Usage{.files = std::move(files)}});
+ServerReply usage_reply(std::vector<collab::FileUsage> files) {
+  return testing::library_answer({collab::LibraryAnswer::Usage{.files = std::move(files)}});
 }
-FileUsage file_usage(std::string name, std::uint64_t updated,
-                     std::vector<std::pair<std::uint64_t, std::uint32_t>> components) {
+collab::FileUsage file_usage(std::string name, std::uint64_t updated,
+                             std::vector<std::pair<std::uint64_t, std::uint32_t>> components) {
   return {.usage = {.file = std::move(name), .components = std::move(components)}, .updated = updated};
 }
 
@@ -281,7 +281,7 @@ struct LibraryUsageTest : ::testing::Test {
   }
   ServerReply kit_pack() {
     return testing::library_answer(
-        {LibraryServerAnswer::Library{.version = 2, .archive = testing::library_pack(testing::kit_publication())}});
+        {collab::LibraryAnswer::Library{.version = 2, .archive = testing::library_pack(testing::kit_publication())}});
   }
   CommandResult usage(Value args) { return execute_command(engine, "library.usage", args); }
   const ServerRequest::Library& asked(std::size_t i) {
@@ -340,14 +340,14 @@ TEST_F(LibraryUsageTest, Failures) {
                    "invalid parameters for `library.usage`: \"File library\" is a library file, not a team library: "
                    "only a server knows which files use it"});
   cases.push_back({Value(Object{{"library", "Kit"}}),
-                   {testing::library_answer({LibraryServerAnswer::Empty{}})},
+                   {testing::library_answer({collab::LibraryAnswer::Empty{}})},
                    "that file has no library on the server yet: publish it there first (Libraries \u25b8 Publish to "
                    "server)"});
   cases.push_back({Value(Object{{"library", "Kit"}}),
-                   {kit_pack(), testing::library_answer({LibraryServerAnswer::Published{.version = 2}})},
+                   {kit_pack(), testing::library_answer({collab::LibraryAnswer::Published{.version = 2}})},
                    "the server answered Published { version: 2 }"});
   cases.push_back({Value(Object{{"library", "Kit"}}),
-                   {kit_pack(), testing::library_answer({LibraryServerAnswer::Failed{.reason = "no usage kept"}})},
+                   {kit_pack(), testing::library_answer({collab::LibraryAnswer::Failed{.reason = "no usage kept"}})},
                    "no usage kept"});
   cases.push_back({Value(Object{{"library", "Kit"}}),
                    {kit_pack(), std::unexpected(std::string("connection refused"))},

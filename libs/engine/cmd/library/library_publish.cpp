@@ -97,8 +97,8 @@ std::expected<SharedLibrary, CommandError> fetch_server_library(Engine& engine, 
   auto answer = library_server_call(engine, link,
                                     LibraryFetch{.known_version = std::nullopt, .local_state = std::nullopt});
   if (!answer) return std::unexpected(std::move(answer.error()));
-  if (std::holds_alternative<LibraryServerAnswer::Empty>(answer->value)) return SharedLibrary();
-  const auto* library = std::get_if<LibraryServerAnswer::Library>(&answer->value);
+  if (std::holds_alternative<collab::LibraryAnswer::Empty>(answer->value)) return SharedLibrary();
+  const auto* library = std::get_if<collab::LibraryAnswer::Library>(&answer->value);
   if (!library) return std::unexpected(CommandError::failed(unexpected_answer_message(*answer)));
   LibraryResult read = read_library_pack(engine.services().library, library->archive);
   if (!read) return std::unexpected(CommandError::failed(std::move(read.error())));
@@ -127,9 +127,9 @@ std::expected<SharedLibrary, CommandError> send_library(Engine& engine, const st
   if (!answer) return std::unexpected(std::move(answer.error()));
   const auto* library = std::get_if<ServerAnswer::Library>(&answer->value);
   if (!library) return std::unexpected(CommandError::failed(std::string(kServerAnsweredSomethingElse)));
-  if (const auto* failed = std::get_if<LibraryServerAnswer::Failed>(&library->answer.value))
+  if (const auto* failed = std::get_if<collab::LibraryAnswer::Failed>(&library->answer.value))
     return std::unexpected(CommandError::failed(base::quote_input(failed->reason)));
-  if (!std::holds_alternative<LibraryServerAnswer::Published>(library->answer.value))
+  if (!std::holds_alternative<collab::LibraryAnswer::Published>(library->answer.value))
     return std::unexpected(CommandError::failed(unexpected_answer_message(library->answer)));
   if (!sent) return publication;
   LibraryResult read =

@@ -63,7 +63,7 @@ struct ScriptedNet : NetServices {
   void finish_last() { queue.push_back(RequestFinished{spawned.back().first, next()}); }
 };
 
-ServerReply library_reply(LibraryServerAnswer a) { return ServerAnswer{ServerAnswer::Library{std::move(a)}}; }
+ServerReply library_reply(collab::LibraryAnswer a) { return ServerAnswer{ServerAnswer::Library{std::move(a)}}; }
 ServerReply json_reply(std::string_view text) { return ServerAnswer{ServerAnswer::Json{args_of(text)}}; }
 
 struct PublishTest : ::testing::Test {
@@ -95,7 +95,7 @@ struct PublishTest : ::testing::Test {
   }
   ServerReply pack_reply(const doc::LibraryManifest& m, std::size_t request) {
     const auto& pack = std::get<ServerRequest::PublishLibrary>(net->asked.at(request).value).pack;
-    return library_reply({LibraryServerAnswer::Library{.version = m.version, .archive = pack}});
+    return library_reply({collab::LibraryAnswer::Library{.version = m.version, .archive = pack}});
   }
 };
 
@@ -234,8 +234,8 @@ TEST_F(PublishTest, ALocalPublicationReachesANewServerUnchanged) {
   const auto local = document().published_library;
   ASSERT_EQ(local->manifest.version, 3u);
 
-  net->script.push_back(library_reply({LibraryServerAnswer::Empty{}}));
-  net->script.push_back(library_reply({LibraryServerAnswer::Published{.version = 3}}));
+  net->script.push_back(library_reply({collab::LibraryAnswer::Empty{}}));
+  net->script.push_back(library_reply({collab::LibraryAnswer::Published{.version = 3}}));
   auto sent = run("library.publishToServer", R"({"server": " )" + std::string(kEditLink) + R"( "})");
   ASSERT_TRUE(sent.has_value()) << sent.error().to_string();
   EXPECT_EQ(sent->find("version")->as_u64(), 3u);
@@ -264,7 +264,7 @@ TEST_F(PublishTest, ALocalPublicationReachesANewServerUnchanged) {
   // A change goes out as version 4 of the server's library.
   engine.active_tab()->document.make_mut().node_mut(kit.glyph).value()->name = "Seal";
   net->script.push_back(pack_reply(local->manifest, 1));
-  net->script.push_back(library_reply({LibraryServerAnswer::Published{.version = 4}}));
+  net->script.push_back(library_reply({collab::LibraryAnswer::Published{.version = 4}}));
   auto next = run("library.publishToServer",
                   R"({"server": ")" + std::string(kEditLink) + R"(", "include": ["Icon"]})");
   ASSERT_TRUE(next.has_value()) << next.error().to_string();
@@ -291,8 +291,8 @@ TEST_F(PublishTest, KeepingTheFileOnTheServerFirst) {
     net->asked.clear();
     net->script.push_back(json_reply(
         R"({"file": "f9", "edit": "ws://host:9/?file=f9&token=e", "view": "ws://host:9/?file=f9&token=v"})"));
-    net->script.push_back(library_reply({LibraryServerAnswer::Empty{}}));
-    net->script.push_back(library_reply({LibraryServerAnswer::Published{.version = 1}}));
+    net->script.push_back(library_reply({collab::LibraryAnswer::Empty{}}));
+    net->script.push_back(library_reply({collab::LibraryAnswer::Published{.version = 1}}));
     auto r = run("library.publishToServer", c.args);
     ASSERT_TRUE(r.has_value()) << c.args << ": " << r.error().to_string();
     EXPECT_EQ(r->find("file")->as_string(), "f9");
@@ -309,8 +309,8 @@ TEST_F(PublishTest, KeepingTheFileOnTheServerFirst) {
   }
   // An edit link alone is used as it is.
   net->asked.clear();
-  net->script.push_back(library_reply({LibraryServerAnswer::Empty{}}));
-  net->script.push_back(library_reply({LibraryServerAnswer::Published{.version = 1}}));
+  net->script.push_back(library_reply({collab::LibraryAnswer::Empty{}}));
+  net->script.push_back(library_reply({collab::LibraryAnswer::Published{.version = 1}}));
   ASSERT_TRUE(run("library.publishToServer", R"({"server": "ws://host:9/?key=abc&token=t"})").has_value());
   EXPECT_EQ(net->asked.size(), 2u);
 }
@@ -333,26 +333,26 @@ TEST_F(PublishTest, WhatTheServerAnswersThatEndsThePublication) {
   cases.push_back({keep, {json_reply(R"({"file": "f9"})")}, "the server answered something else"});
   cases.push_back({keep, {std::unexpected(std::string("connection refused"))}, "connection refused"});
   cases.push_back(
-      {link, {library_reply({LibraryServerAnswer::Failed{.reason = "no such file"}})}, "no such file"});
+      {link, {library_reply({collab::LibraryAnswer::Failed{.reason = "no such file"}})}, "no such file"});
   cases.push_back({link,
-                   {library_reply({LibraryServerAnswer::Ready{.access = LinkAccess::View}})},
+                   {library_reply({collab::LibraryAnswer::Ready{.access = collab::Access::View}})},
                    "the server answered Ready { access: View }"});
   cases.push_back({link, {json_reply("1")}, "the server answered something else"});
   cases.push_back(
       {link,
-       {library_reply({LibraryServerAnswer::Library{.version = 2, .archive = {1, 2, 3}}})},
+       {library_reply({collab::LibraryAnswer::Library{.version = 2, .archive = {1, 2, 3}}})},
        "the server sent a library that can't be read (not a valid tallowbay UI file: Not a zip archive)"});
   cases.push_back({link,
-                   {library_reply({LibraryServerAnswer::Empty{}}),
-                    library_reply({LibraryServerAnswer::Failed{.reason = "read only"}})},
+                   {library_reply({collab::LibraryAnswer::Empty{}}),
+                    library_reply({collab::LibraryAnswer::Failed{.reason = "read only"}})},
                    "read only"});
   cases.push_back({link,
-                   {library_reply({LibraryServerAnswer::Empty{}}),
-                    library_reply({LibraryServerAnswer::Unchanged{.version = 1}})},
+                   {library_reply({collab::LibraryAnswer::Empty{}}),
+                    library_reply({collab::LibraryAnswer::Unchanged{.version = 1}})},
                    "the server answered Unchanged { version: 1 }"});
   cases.push_back(
       {R"({"server": ")" + std::string(kEditLink) + R"(", "include": []})",
-       {library_reply({LibraryServerAnswer::Empty{}})},
+       {library_reply({collab::LibraryAnswer::Empty{}})},
        "command `library.publish` is not available right now: nothing to publish: the file has no "
        "components, styles or variables to offer"});
   for (Case& c : cases) {
@@ -367,8 +367,8 @@ TEST_F(PublishTest, WhatTheServerAnswersThatEndsThePublication) {
 TEST_F(PublishTest, InTheBackgroundEachRequestWaitsForItsAnswer) {
   net->spawn = true;
   net->script.push_back(json_reply(R"({"file": "f9", "edit": "ws://host:9/?file=f9&token=e", "view": "v"})"));
-  net->script.push_back(library_reply({LibraryServerAnswer::Empty{}}));
-  net->script.push_back(library_reply({LibraryServerAnswer::Published{.version = 1}}));
+  net->script.push_back(library_reply({collab::LibraryAnswer::Empty{}}));
+  net->script.push_back(library_reply({collab::LibraryAnswer::Published{.version = 1}}));
   EXPECT_FALSE(start_waiting_command(engine, "library.publishToServer",
                                      args_of(R"({"server": "ws://host:9/?key=abc"})"))
                    .has_value());

@@ -146,7 +146,7 @@ TEST(LibraryUpdatesWaiting, AServerLibraryOnItsWayIsAnErrorUntilItsAnswerIsIn) {
   doc::PublishedLibrary lib = testing::kit_publication(2);
   auto done = resume_waiting_command(
       engine, net->jobs.back(),
-      testing::library_answer({LibraryServerAnswer::Library{.version = 2, .archive = testing::library_pack(lib)}}));
+      testing::library_answer({collab::LibraryAnswer::Library{.version = 2, .archive = testing::library_pack(lib)}}));
   ASSERT_TRUE(done.has_value());
   ASSERT_TRUE(done->has_value()) << done->error().to_string();
   EXPECT_JSON_EQ(*done->value().find("errors"), Value(base::json::Array{}));

@@ -1,50 +1,49 @@
-#include "collab_net/library_answer_wire.hpp"
-
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "collab/wire_codec.hpp"
 
-namespace sketvane::collab_net {
+namespace sketvane::collab {
 namespace {
 
-using engine::LibraryServerAnswer;
+using A = LibraryAnswer;
 
-TEST(LibraryAnswerWire, EveryVariantRoundTrips) {
-  const std::vector<LibraryServerAnswer> answers = {
-      {LibraryServerAnswer::Ready{.access = engine::LinkAccess::View}},
-      {LibraryServerAnswer::Library{.version = 300, .archive = {0, 1, 255}}},
-      {LibraryServerAnswer::Unchanged{.version = ~0ull}},
-      {LibraryServerAnswer::Empty{}},
-      {LibraryServerAnswer::Published{.version = 0}},
-      {LibraryServerAnswer::Usage{
+TEST(LibraryAnswerCodec, EveryVariantRoundTrips) {
+  const std::vector<LibraryAnswer> answers = {
+      {A::Ready{.access = Access::View}},
+      {A::Library{.version = 300, .archive = {0, 1, 255}}},
+      {A::Unchanged{.version = ~0ull}},
+      {A::Empty{}},
+      {A::Published{.version = 0}},
+      {A::Usage{
           .files = {{.usage = {.file = "f\u00e9", .components = {{42, 3}, {1ull << 40, ~0u}}}, .updated = 5},
                     {.usage = {.file = "", .components = {}}, .updated = 0}}}},
-      {LibraryServerAnswer::Failed{.reason = "no \"such\" file"}},
+      {A::Failed{.reason = "no \"such\" file"}},
   };
   for (std::size_t i = 0; i < answers.size(); ++i) {
     std::vector<std::uint8_t> bytes;
     encode_library_answer(answers[i], bytes);
     EXPECT_EQ(bytes[0], i);
     auto back = decode_library_answer(bytes);
-    ASSERT_TRUE(back.has_value()) << i << ": " << back.error();
+    ASSERT_TRUE(back.has_value()) << i << ": " << back.error().to_string();
     EXPECT_EQ(*back, answers[i]) << i;
   }
   std::vector<std::uint8_t> bytes;
-  encode_library_answer({LibraryServerAnswer::Unchanged{.version = 300}}, bytes);
+  encode_library_answer({A::Unchanged{.version = 300}}, bytes);
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{2, 0xAC, 0x02}));
 }
 
-TEST(LibraryAnswerWire, BadBytesAreRefusedWithoutAllocatingFromThem) {
+TEST(LibraryAnswerCodec, BadBytesAreRefusedWithoutAllocatingFromThem) {
   struct Case {
     std::vector<std::uint8_t> bytes;
     std::string error;
   };
   const auto detail = [](std::string_view text) { return "can't decode: " + std::string(text); };
-  const std::string end = detail(collab::kWireEndOfBuffer), rejected = detail(collab::kWireRejectedValue),
-                    too_long = detail(collab::kWireVarintTooLong), utf8 = detail(collab::kWireBadUtf8);
+  const std::string end = detail(kWireEndOfBuffer), rejected = detail(kWireRejectedValue),
+                    too_long = detail(kWireVarintTooLong), utf8 = detail(kWireBadUtf8);
   const std::vector<Case> cases = {
       {{}, end},
       {{7}, rejected},
@@ -63,9 +62,9 @@ TEST(LibraryAnswerWire, BadBytesAreRefusedWithoutAllocatingFromThem) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     auto r = decode_library_answer(cases[i].bytes);
     ASSERT_FALSE(r.has_value()) << i;
-    EXPECT_EQ(r.error(), cases[i].error) << i;
+    EXPECT_EQ(r.error().to_string(), cases[i].error) << i;
   }
 }
 
 }  // namespace
-}  // namespace sketvane::collab_net
+}  // namespace sketvane::collab
