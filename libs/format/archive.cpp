@@ -1,5 +1,6 @@
 #include "format/archive.hpp"
 
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -352,16 +353,100 @@ std::expected<std::unique_ptr<zip_t, ZipCloser>, FileError> open_zip(std::span<c
   return std::unique_ptr<zip_t, ZipCloser>(raw);
 }
 
+// A deflated entry inflated here from its stored bytes, which the archive
+// library hands over as they are: the library checks what it inflates with
+// zlib's table checksum, which cost as much as the inflating itself, while
+// libdeflate's checksum folds with carry-less multiplication at a small
+// fraction of that. It serves only entries that inflate whole and sound:
+// the stream ends with the last stored byte, and the size and checksum are
+// the declared ones. On anything else the reading goes over to the library
+// at the same place, so errors and what is accepted stay the library's.
+struct OwnInflate {
+  std::unique_ptr<zip_file_t, ZipFileCloser> stored;
+  z_stream z{};
+  bool live = false;
+  bool ended = false;
+  bool stored_done = false;
+  std::uint32_t crc = 0;
+  std::uint32_t want_crc = 0;
+  std::uint64_t want_size = 0;
+  std::vector<std::uint8_t> in;
+
+  OwnInflate() = default;
+  OwnInflate(const OwnInflate&) = delete;
+  OwnInflate& operator=(const OwnInflate&) = delete;
+  ~OwnInflate() {
+    if (live) inflateEnd(&z);
+  }
+
+  // The next bytes into `out` (at most its size): how many, zero at the
+  // end; none when this reading cannot go on.
+  std::optional<std::size_t> read(std::span<std::uint8_t> out, std::uint64_t given) {
+    if (ended) return 0;
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size(), std::numeric_limits<uInt>::max()));
+    while (z.avail_out > 0 && !ended) {
+      if (z.avail_in == 0 && !stored_done) {
+        in.resize(kStoredChunk);
+        const zip_int64_t got = zip_fread(stored.get(), in.data(), in.size());
+        if (got < 0) return std::nullopt;
+        if (got == 0) stored_done = true;
+        z.next_in = in.data();
+        z.avail_in = static_cast<uInt>(got);
+      }
+      const uInt before = z.avail_out;
+      const int ret = inflate(&z, Z_NO_FLUSH);
+      if (ret == Z_STREAM_END) {
+        ended = true;
+      } else if (ret != Z_OK && !(ret == Z_BUF_ERROR && z.avail_in == 0 && !stored_done)) {
+        return std::nullopt;
+      }
+      if (!ended && z.avail_out == before && z.avail_in == 0 && stored_done) return std::nullopt;  // cut short
+    }
+    const std::size_t made = static_cast<std::size_t>(z.next_out - out.data());
+    crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, out.data(), made));
+    if (given + made > want_size) return std::nullopt;
+    if (ended) {
+      // Nothing may follow the stream, and it must be what was declared.
+      if (z.avail_in != 0) return std::nullopt;
+      std::uint8_t probe = 0;
+      if (!stored_done && zip_fread(stored.get(), &probe, 1) != 0) return std::nullopt;
+      if (crc != want_crc || given + made != want_size) return std::nullopt;
+    }
+    return made;
+  }
+
+  static constexpr std::size_t kStoredChunk = 64 * 1024;
+};
+
 // An entry being read: never more than limit + 1 bytes are asked for in
 // all, the byte past the limit telling that the entry is too large.
 struct EntryReading {
   std::unique_ptr<zip_file_t, ZipFileCloser> file;
+  std::unique_ptr<OwnInflate> own;  // none: the library inflates
   std::string name;
   std::uint64_t limit = 0;
   std::uint64_t cap = 0;
   std::uint64_t total = 0;
   zip_stat_t stat;
 };
+
+// Our own inflate of a deflated, unencrypted entry whose checksum and sizes
+// the archive declares; none for any other.
+std::unique_ptr<OwnInflate> own_inflate(zip_t* z, zip_uint64_t index, const zip_stat_t& st) {
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                   ZIP_STAT_ENCRYPTION_METHOD;
+  if ((st.valid & kNeeded) != kNeeded || st.comp_method != ZIP_CM_DEFLATE || st.encryption_method != ZIP_EM_NONE) {
+    return nullptr;
+  }
+  auto own = std::make_unique<OwnInflate>();
+  own->stored.reset(zip_fopen_index(z, index, ZIP_FL_COMPRESSED));
+  if (!own->stored || inflateInit2(&own->z, -MAX_WBITS) != Z_OK) return nullptr;
+  own->live = true;
+  own->want_crc = st.crc;
+  own->want_size = st.size;
+  return own;
+}
 
 std::expected<EntryReading, FileError> begin_reading(zip_t* z, zip_uint64_t index, std::string_view name,
                                                      std::uint64_t limit) {
@@ -377,20 +462,52 @@ std::expected<EntryReading, FileError> begin_reading(zip_t* z, zip_uint64_t inde
   if (!r.file) {
     return std::unexpected(FileError::not_valid(fmt::format("{}: {}", name, zip_error_text(zip_get_error(z)))));
   }
+  r.own = own_inflate(z, index, r.stat);
   r.name = std::string(name);
   r.limit = limit;
   r.cap = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
   return r;
 }
 
+std::expected<std::size_t, FileError> library_error(const EntryReading& r) {
+  return std::unexpected(
+      FileError::not_valid(fmt::format("{}: {}", r.name, zip_error_text(zip_file_get_error(r.file.get())))));
+}
+
+// Hands the reading over to the library after our own inflate gave up:
+// the library inflates again what was given out already (the same bytes)
+// and goes on from there.
+std::expected<void, FileError> go_over_to_library(EntryReading& r) {
+  r.own.reset();
+  std::vector<std::uint8_t> skipped(std::min<std::uint64_t>(r.total, kReadChunk));
+  for (std::uint64_t left = r.total; left > 0;) {
+    const zip_int64_t got = zip_fread(r.file.get(), skipped.data(), std::min<std::uint64_t>(left, skipped.size()));
+    if (got < 0) return std::unexpected(library_error(r).error());
+    // The library ending sooner than our inflate did cannot be: both
+    // inflate the same stored bytes.
+    if (got == 0) return std::unexpected(FileError::not_valid(fmt::format("{}: {}", r.name, zip_code_text(ZIP_ER_INCONS))));
+    left -= static_cast<std::uint64_t>(got);
+  }
+  return {};
+}
+
 // The next bytes into `out`: how many, zero at the end.
 std::expected<std::size_t, FileError> read_some(EntryReading& r, std::span<std::uint8_t> out) {
   const std::uint64_t want = std::min<std::uint64_t>(r.cap - r.total, out.size());
   if (want == 0) return 0;
-  const zip_int64_t got = zip_fread(r.file.get(), out.data(), want);
-  if (got < 0) {
-    return std::unexpected(
-        FileError::not_valid(fmt::format("{}: {}", r.name, zip_error_text(zip_file_get_error(r.file.get())))));
+  std::optional<std::size_t> own_got;
+  if (r.own) {
+    own_got = r.own->read(out.first(static_cast<std::size_t>(want)), r.total);
+    if (!own_got) {
+      if (auto over = go_over_to_library(r); !over) return std::unexpected(std::move(over.error()));
+    }
+  }
+  zip_int64_t got = 0;
+  if (own_got) {
+    got = static_cast<zip_int64_t>(*own_got);
+  } else {
+    got = zip_fread(r.file.get(), out.data(), want);
+    if (got < 0) return library_error(r);
   }
   r.total += static_cast<std::uint64_t>(got);
   if (r.total > r.limit) return std::unexpected(FileError::not_valid(fmt::format("{} is too large", r.name)));

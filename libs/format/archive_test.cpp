@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -331,6 +332,83 @@ TEST(Archive, DamagedEntriesGiveTheEntryNameAndTheLibrarysReason) {
     auto pieces = read_in_pieces(damaged, raw[c.entry].name, 1 << 20, 700);
     ASSERT_FALSE(pieces.has_value()) << c.what;
     EXPECT_EQ(pieces.error().text(), got.error().text()) << c.what;
+  }
+}
+
+// A deflated entry is inflated by our own reader while it is sound and by
+// the archive library from the first doubt on: each damage gives what the
+// library alone gives (the same bytes, or the same error), whole and in
+// pieces. The entry is large enough to arrive in several stored chunks.
+TEST(Archive, DamagedDeflatedEntriesReadAsTheLibraryJudgesThem) {
+  // Hexadecimal digits of noise: text that deflates to about half.
+  std::vector<std::uint8_t> payload;
+  for (std::uint8_t b : pseudo_random(300'000, 5)) {
+    payload.push_back(static_cast<std::uint8_t>("0123456789abcdef"[b >> 4]));
+    payload.push_back(static_cast<std::uint8_t>("0123456789abcdef"[b & 15]));
+  }
+  ArchiveWriter w;
+  ASSERT_TRUE(w.add_entry("d", payload, Compression::Deflate).has_value());
+  auto zip = w.finish();
+  ASSERT_TRUE(zip.has_value());
+  const testing::RawEntry e = testing::raw_entries(*zip).at(0);
+  const std::size_t data = e.local + 30 + 1;
+  const std::uint32_t stored = testing::le32_at(*zip, e.central + 20);
+  ASSERT_GT(stored, 3u * 64 * 1024);
+  const auto declare_stored = [&e](std::vector<std::uint8_t>& z, std::uint32_t size) {
+    testing::set_le32(z, e.local + 18, size);
+    testing::set_le32(z, e.central + 20, size);
+  };
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    const char* text;  // the error's start; none: the payload reads
+  };
+  const Case cases[] = {
+      {"sound", [](std::vector<std::uint8_t>&) {}, nullptr},
+      {"wrong checksum",
+       [&e](std::vector<std::uint8_t>& z) {
+         z[e.local + 14] ^= 0x01;
+         z[e.central + 16] ^= 0x01;
+       },
+       "not a valid tallowbay UI file: d: CRC error"},
+      // The library checks the checksum, not the declared size.
+      {"declared one byte short", [&](std::vector<std::uint8_t>& z) { testing::declare_size(z, e, payload.size() - 1); },
+       nullptr},
+      {"declared one byte long", [&](std::vector<std::uint8_t>& z) { testing::declare_size(z, e, payload.size() + 1); },
+       nullptr},
+      {"stored bytes cut short", [&](std::vector<std::uint8_t>& z) { declare_stored(z, stored - 100); },
+       "not a valid tallowbay UI file: d: CRC error"},
+      // It stops at the stream's end.
+      {"a stored byte past the stream", [&](std::vector<std::uint8_t>& z) { declare_stored(z, stored + 1); }, nullptr},
+      {"broken data in the middle",
+       [&](std::vector<std::uint8_t>& z) {
+         for (std::size_t i = 0; i < 64; ++i) z[data + stored / 2 + i] ^= 0x5a;
+       },
+       "not a valid tallowbay UI file: d: CRC error"},
+  };
+  for (const Case& c : cases) {
+    auto damaged = *zip;
+    c.damage(damaged);
+    auto reader = ArchiveReader::open(damaged);
+    ASSERT_TRUE(reader.has_value()) << c.what << ": " << reader.error().text();
+    auto got = reader->read_entry("d", 1 << 20);
+    if (c.text == nullptr) {
+      ASSERT_TRUE(got.has_value()) << c.what << ": " << got.error().text();
+      EXPECT_EQ(*got, payload) << c.what;
+    } else {
+      ASSERT_FALSE(got.has_value()) << c.what;
+      EXPECT_TRUE(got.error().text().starts_with(c.text)) << c.what << ": " << got.error().text();
+    }
+    for (std::size_t piece : {1u, 700u, 1u << 20}) {
+      auto pieces = read_in_pieces(damaged, "d", 1 << 20, piece);
+      ASSERT_EQ(pieces.has_value(), got.has_value()) << c.what << " in pieces of " << piece;
+      if (got) {
+        EXPECT_EQ(*pieces, *got) << c.what << " in pieces of " << piece;
+      } else {
+        EXPECT_EQ(pieces.error().text(), got.error().text()) << c.what << " in pieces of " << piece;
+      }
+    }
   }
 }
 

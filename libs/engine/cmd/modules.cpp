@@ -12,7 +12,7 @@ namespace {
 
 // The registry's own entries whose handlers live in the command modules;
 // each group stands at its fixed place between the modules' lists.
-void add_list_moves(CommandRegistry& r) {
+[[gnu::cold]] void add_list_moves(CommandRegistry& r) {
   r.add({.id = "fill.move",
          .label = "Move fill",
          .params_help = "{ids?, from, to} (indices in the fill list, bottom first)",
@@ -37,7 +37,8 @@ void add_list_moves(CommandRegistry& r) {
 
 }  // namespace
 
-CommandRegistry build_command_registry() {
+// Cold with the modules' entry points (see modules.hpp).
+[[gnu::cold]] CommandRegistry build_command_registry() {
   CommandRegistry r;
   // The one ordered list of command modules; listings show this order.
   // Modules are added here as their handlers land, each in its place.

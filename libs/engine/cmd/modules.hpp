@@ -5,41 +5,43 @@ namespace sketvane::engine {
 class CommandRegistry;
 
 // One entry point per command module, called by the registry in its fixed
-// order.
-void register_edit_commands(CommandRegistry& r);
-void register_arrange_commands(CommandRegistry& r);
-void register_structure_commands(CommandRegistry& r);
+// order. Each runs once per process, when the first command looks up the
+// registry: marked cold, they are laid out together in the program instead
+// of each paging in a part of its module's code.
+[[gnu::cold]] void register_edit_commands(CommandRegistry& r);
+[[gnu::cold]] void register_arrange_commands(CommandRegistry& r);
+[[gnu::cold]] void register_structure_commands(CommandRegistry& r);
 // The registry's own entry "layout.setTrack", whose handler lives with the
 // structure commands.
-void register_layout_track_command(CommandRegistry& r);
-void register_page_commands(CommandRegistry& r);
+[[gnu::cold]] void register_layout_track_command(CommandRegistry& r);
+[[gnu::cold]] void register_page_commands(CommandRegistry& r);
 // The view commands: zoom and view flags, tools, panels and windows,
 // preferences and the theme.
-void register_view_commands(CommandRegistry& r);
+[[gnu::cold]] void register_view_commands(CommandRegistry& r);
 // The file, version and tab commands.
-void register_file_commands(CommandRegistry& r);
+[[gnu::cold]] void register_file_commands(CommandRegistry& r);
 // The branch commands: create, open, list, review, update, merge, archive.
-void register_branch_commands(CommandRegistry& r);
+[[gnu::cold]] void register_branch_commands(CommandRegistry& r);
 // The text commands whose handlers exist.
-void register_text_commands(CommandRegistry& r);
+[[gnu::cold]] void register_text_commands(CommandRegistry& r);
 // The shared-style and variable commands whose handlers exist.
-void register_style_commands(CommandRegistry& r);
+[[gnu::cold]] void register_style_commands(CommandRegistry& r);
 // The settings of single variables, their copies and overrides, and the
 // renaming, moving and removing of modes and collections.
-void register_variable_commands(CommandRegistry& r);
+[[gnu::cold]] void register_variable_commands(CommandRegistry& r);
 // "variable.export" and "variable.import": the local variables JSON and CSS
 // custom properties.
-void register_variable_exchange_commands(CommandRegistry& r);
+[[gnu::cold]] void register_variable_exchange_commands(CommandRegistry& r);
 // "image.adjust", "image.savePreset", "image.deletePreset", "image.presets",
 // registered by register_style_commands after the style commands.
-void register_image_adjust_commands(CommandRegistry& r);
+[[gnu::cold]] void register_image_adjust_commands(CommandRegistry& r);
 // Layer creation: node.create, its shortcuts and the frame and image
 // commands built on it.
-void register_node_create_commands(CommandRegistry& r);
+[[gnu::cold]] void register_node_create_commands(CommandRegistry& r);
 // The component commands whose handlers exist: making components, sets and
 // variants, and defining and binding component properties.
-void register_component_commands(CommandRegistry& r);
+[[gnu::cold]] void register_component_commands(CommandRegistry& r);
 // The live-collaboration commands whose handlers exist.
-void register_collab_commands(CommandRegistry& r);
+[[gnu::cold]] void register_collab_commands(CommandRegistry& r);
 
 }  // namespace sketvane::engine

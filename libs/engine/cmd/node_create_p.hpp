@@ -33,6 +33,6 @@ CommandEntry frame_swap_orientation_entry();
 CommandEntry frame_presets_entry();
 
 // The creation commands in their fixed order.
-std::vector<CommandEntry> node_create_entries();
+[[gnu::cold]] std::vector<CommandEntry> node_create_entries();
 
 }  // namespace sketvane::engine

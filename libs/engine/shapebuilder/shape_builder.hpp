@@ -96,6 +96,6 @@ base::json::Array builder_regions_to_json(std::span<const BuilderRegion> regions
 
 // "shapeBuilder.regions", "shapeBuilder.merge", "shapeBuilder.remove",
 // "shapeBuilder.mode", in this order.
-void register_shape_builder_commands(CommandRegistry& r);
+[[gnu::cold]] void register_shape_builder_commands(CommandRegistry& r);
 
 }  // namespace sketvane::engine

@@ -49,6 +49,6 @@ std::pair<BoxHit, std::uint8_t> vertex_selection_box_hit(const doc::Document& do
 }  // namespace vectoredit
 
 // The four point transform commands, in their table order.
-void register_point_transform_commands(CommandRegistry& r);
+[[gnu::cold]] void register_point_transform_commands(CommandRegistry& r);
 
 }  // namespace sketvane::engine

@@ -11,9 +11,10 @@ namespace sketvane::engine {
 
 // Every library command in its fixed order, built or not: an entry whose
 // handler does not exist yet has a null handler.
-std::vector<CommandEntry> library_command_table();
+[[gnu::cold]] std::vector<CommandEntry> library_command_table();
 
 // Adds the entries of `library_command_table` that have a handler, in order.
-void register_library_commands(CommandRegistry& r);
+// Cold as the other modules' entry points (see cmd/modules.hpp).
+[[gnu::cold]] void register_library_commands(CommandRegistry& r);
 
 }  // namespace sketvane::engine
