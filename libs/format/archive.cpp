@@ -416,7 +416,7 @@ struct OwnInflate {
     return made;
   }
 
-  static constexpr std::size_t kStoredChunk = 64 * 1024;
+  static constexpr std::size_t kStoredChunk = 16 * 1024;
 };
 
 // An entry being read: never more than limit + 1 bytes are asked for in
