@@ -7,6 +7,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/json/typed_codec.hpp"
@@ -80,6 +81,24 @@ const NodeKindField& plain_kind(std::size_t index) {
   return records[index < records.size() ? index : 0];
 }
 
+// The shared record of a kind that has no keys of its own (a frame, group,
+// rectangle, line or slice) when `tag` names one; none for any other tag.
+template <class N>
+const NodeKindField* plain_unit_kind(const N& tag) {
+  static const std::array<bool, kNodeTypeCount> units = [] {
+    std::array<bool, kNodeTypeCount> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = std::visit([](const auto& k) { return std::is_empty_v<std::decay_t<decltype(k)>>; },
+                          NodeKind::of_type(static_cast<NodeType>(i)).value);
+    }
+    return out;
+  }();
+  if (tag.kind() != j::Kind::String) return nullptr;
+  const std::optional<NodeType> type = node_type_from_name(tag.as_string());
+  if (!type || !units[static_cast<std::size_t>(*type)]) return nullptr;
+  return &plain_kind(static_cast<std::size_t>(*type));
+}
+
 // The table indexes of the shared fields a layer may repeat, in the order
 // of RepeatedFields' slots.
 constexpr std::array<std::size_t, 5> kRepeatedKeys = {index_of("fills"), index_of("strokes"), index_of("stroke"),
@@ -106,9 +125,16 @@ bool read_node_into(const N& n, Node& node, j::ReadContext& ctx, std::string_vie
   std::vector<Guide> guides;
   // The values of repeatable fields read here rather than taken.
   std::array<const N*, kRepeatedKeys.size()> read_here{};
+  // The keys outside the table, and the kind's tag among them.
+  std::size_t kind_keys = 0;
+  const N* tag = nullptr;
   for (const auto& e : n.as_object()) {
     const std::size_t idx = key_index(e.key);
-    if (idx == kKeyCount) continue;  // the kind's keys, or unknown ones
+    if (idx == kKeyCount) {  // the kind's keys, or unknown ones
+      ++kind_keys;
+      if (std::string_view(e.key) == "type") tag = &e.value;
+      continue;
+    }
     if (seen[idx]) return ctx.fail_at(key_end(e), j::msg::duplicate_field(kKeys[idx]));
     seen[idx] = true;
     if (idx == kGuidesIndex) {
@@ -128,7 +154,12 @@ bool read_node_into(const N& n, Node& node, j::ReadContext& ctx, std::string_vie
   for (std::size_t idx : kRequired) {
     if (!seen[idx]) return j::fail(ctx, n, j::msg::missing_field(kKeys[idx]));
   }
-  {
+  if (const NodeKindField* unit = kind_keys == 1 && tag != nullptr ? plain_unit_kind(*tag) : nullptr) {
+    // A kind without keys of its own, named by its tag alone: what the
+    // kind's form would read is its type's shared record.
+    if (!guides.empty()) node.rare_mut().guides = std::move(guides);
+    node.kind = *unit;
+  } else {
     KindScope scope(ctx, n);
     KindValue kind;
     if (!j::Codec<KindValue>::read_members(n, kind, ctx)) return false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -337,6 +339,41 @@ TEST(NodeJson, DefaultPaintsShareTheRecordsNewLayersStartWith) {
   const Node back = read_ok<Node>(Via::Text, *text);
   EXPECT_EQ(back, red);
   EXPECT_FALSE(back.fills.same_record(Node::make(8, NodeKind::of_type(NodeType::Rectangle), "M", 1, 1).fills));
+}
+
+// A kind is read the same whether its tag alone names it or the kind's form
+// reads every key: a key nothing reads ("zz") makes the reader take the
+// whole form. Kinds without keys of their own share their type's record
+// either way; the tag may be escaped, or a frame carry guides.
+TEST(NodeJson, AKindReadsTheSameByItsTagAloneAsThroughItsForm) {
+  DocumentGenerator rich({.seed = 72, .richness = 1.0});
+  for (int i = 0; i < 3 * kNodeTypeCount; ++i) {
+    const auto type = static_cast<NodeType>(i % kNodeTypeCount);
+    const Node made = i < kNodeTypeCount ? Node::make(7, NodeKind::of_type(type), "L", 10, 10)
+                                         : rich.node(rich.next_u64(), type);
+    auto text = j::to_text(made);
+    ASSERT_TRUE(text.has_value());
+    std::string whole_form = *text;
+    whole_form.insert(whole_form.size() - 1, R"(,"zz":0)");
+    std::string escaped = *text;
+    const std::string tag = "\"type\":\"" + std::string(node_type_name(type)) + "\"";
+    ASSERT_NE(escaped.find(tag), std::string::npos) << *text;
+    escaped.replace(escaped.find(tag), tag.size(),
+                    "\"type\":\"\\u00" + fmt::format("{:02x}", node_type_name(type)[0]) +
+                        std::string(node_type_name(type).substr(1)) + "\"");
+    for (Via via : {Via::Value, Via::Content, Via::Text}) {
+      const Node by_tag = read_ok<Node>(via, *text);
+      const Node by_form = read_ok<Node>(via, whole_form);
+      EXPECT_EQ(by_tag, made) << *text;
+      EXPECT_EQ(by_form, made) << whole_form;
+      EXPECT_EQ(read_ok<Node>(via, escaped), made) << escaped;
+      EXPECT_EQ(by_tag.kind.same_record(by_form.kind), made.kind->value == NodeKind::of_type(type).value) << *text;
+    }
+  }
+  const std::string guided = with(R"(,"guides":[{"vertical":true,"offset":5.0}])");
+  const Node by_tag = read_all_ways(guided);
+  EXPECT_EQ(by_tag.rare().guides.size(), 1u);
+  EXPECT_EQ(read_ok<Node>(Via::Text, guided.substr(0, guided.size() - 1) + R"(,"zz":0})"), by_tag);
 }
 
 }  // namespace
