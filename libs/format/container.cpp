@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <tbb/task_group.h>
 
 #include "base/json/parts.hpp"
 #include "base/quote_input.hpp"
@@ -165,15 +166,17 @@ std::expected<PreparedDocument, FileError> prepare_unchecked(
 // document.json read as it inflates, node by node, so its text is never
 // whole in memory (a large document would otherwise hold text and model at
 // once). None when that fails in any way, a broken entry among them:
-// reading it whole then reports why.
+// reading it whole then reports why. With `inflate_ahead` the next piece
+// inflates as a task of the thread pool while this thread reads the one
+// before (inflating is about a tenth of an open's work).
 std::optional<PreparedDocument> prepare_entry_in_parts(std::span<const std::uint8_t> archive,
-                                                       const detail::ReadLimits& limits) {
+                                                       const detail::ReadLimits& limits, bool inflate_ahead) {
   auto entry = EntryStream::open(archive, kDocumentEntry, limits.document);
   if (!entry) return std::nullopt;
   // Pieces of the size the archive library inflates at a time.
   constexpr std::size_t kPiece = 256 * 1024;
   bool failed = false;
-  base::json::PiecedText text([&](std::string& out) {
+  const auto inflate = [&](std::string& out) {
     const std::size_t before = out.size();
     out.resize_and_overwrite(before + kPiece, [&](char* data, std::size_t) {
       auto got = entry->read(std::span(reinterpret_cast<std::uint8_t*>(data) + before, kPiece));
@@ -181,8 +184,34 @@ std::optional<PreparedDocument> prepare_entry_in_parts(std::span<const std::uint
       return before + (got ? *got : 0);
     });
     return !failed && out.size() > before;
+  };
+  if (!inflate_ahead) {
+    base::json::PiecedText text(inflate);
+    auto prepared = prepare_document_in_parts(text);
+    if (failed) return std::nullopt;
+    return prepared;
+  }
+  // A pool with no thread free runs the task here when it is waited for.
+  std::string ahead;
+  bool ahead_came = false;
+  tbb::task_group inflating;
+  const auto start = [&] {
+    inflating.run([&] {
+      ahead.clear();
+      ahead_came = inflate(ahead);
+    });
+  };
+  start();
+  base::json::PiecedText text([&](std::string& out) {
+    inflating.wait();
+    if (!ahead_came) return false;
+    out.append(ahead);
+    start();
+    return true;
   });
   auto prepared = prepare_document_in_parts(text);
+  // The piece inflating when the reading stopped is not needed.
+  inflating.wait();
   if (failed) return std::nullopt;
   return prepared;
 }
@@ -256,7 +285,9 @@ std::expected<OpenedFile, FileError> detail::read_document_file(std::span<const 
 
   auto archive = ArchiveReader::open(bytes);
   if (!archive) return std::unexpected(std::move(archive.error()));
-  std::optional<PreparedDocument> prepared = prepare_entry_in_parts(bytes, limits);
+  const std::optional<std::uint64_t> declared = archive->declared_size(kDocumentEntry);
+  std::optional<PreparedDocument> prepared =
+      prepare_entry_in_parts(bytes, limits, declared && *declared >= limits.inflate_ahead_from);
   if (!prepared) {
     auto text = archive->read_entry(kDocumentEntry, limits.document);
     if (!text) return std::unexpected(std::move(text.error()));

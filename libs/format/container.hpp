@@ -72,6 +72,10 @@ struct ReadLimits {
   std::uint64_t document = kDocumentLimit;
   std::uint64_t image = kImageLimit;
   std::uint64_t images_budget = kImagesBudget;
+  // The declared size of document.json from which its next piece inflates
+  // on the thread pool while the one before is read: below it the pool's
+  // threads would cost more memory (about 0.7 MB) than the open saves time.
+  std::uint64_t inflate_ahead_from = 16 << 20;
 };
 [[nodiscard]] std::expected<OpenedFile, FileError> read_document_file(std::span<const std::uint8_t> bytes,
                                                                       const ReadLimits& limits,

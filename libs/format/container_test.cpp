@@ -143,6 +143,17 @@ TEST(DocumentFile, LargeDocumentsReadAsTheyInflateComeBackEqual) {
   ASSERT_TRUE(opened.has_value()) << opened.error().text();
   EXPECT_EQ(doc::serialize_document(opened->document).value(), doc::serialize_document(d).value());
   EXPECT_EQ(save(opened->document), zip);
+  // Inflating the next piece on the thread pool while one is read changes
+  // nothing read, nor the error of an entry that fails its checksum at the end.
+  auto ahead = detail::read_document_file(zip, {.inflate_ahead_from = 0});
+  ASSERT_TRUE(ahead.has_value()) << ahead.error().text();
+  EXPECT_EQ(save(ahead->document), zip);
+  auto crc = zip;
+  const auto entry = testing::raw_entries(crc)[0];
+  crc[entry.local + 14] ^= 0xff;
+  crc[entry.central + 16] ^= 0xff;
+  EXPECT_EQ(detail::read_document_file(crc, {.inflate_ahead_from = 0}).error().text(),
+            "not a valid tallowbay UI file: document.json: CRC error");
 }
 
 // Every file we write, with images, thumbnail and a version, passes the
