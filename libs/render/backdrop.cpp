@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 
 #include "doc/tree/geometry.hpp"
 #include "render/effects.hpp"
@@ -48,48 +49,86 @@ void blend_through_mask(PixelBuffer& below, const PixelBuffer& region, const Cov
   });
 }
 
-// Separable box filter of radius t, horizontal then vertical: the sum of the
-// values inside the image divided by 2t + 1.
-void box_smooth(float* values, std::uint32_t w, std::uint32_t h, std::uint32_t t) {
+// The box filter of radius t along one row of `count` values, in place: a
+// sliding sum, kept in double so that it does not drift along the row.
+// `line` is scratch.
+void smooth_row(float* values, std::size_t count, std::uint32_t t, float divisor, std::vector<float>& line) {
+  line.assign(values, values + count);
+  double sum = 0;
+  for (std::size_t k = 0; k <= std::min<std::size_t>(count - 1, t); ++k) sum += line[k];
+  for (std::size_t i = 0; i < count; ++i) {
+    values[i] = static_cast<float>(sum) / divisor;
+    if (i + t + 1 < count) sum += line[i + t + 1];
+    if (i >= t) sum -= line[i - t];
+  }
+}
+
+// The vertical half of box_smooth: down the columns a whole row at a
+// time, for the cache; pieces of columns on their own. A row is
+// overwritten before the sum drops it, so each piece keeps the last t + 1
+// rows it read as they were.
+void smooth_columns(std::span<float* const> fields, std::uint32_t w, std::uint32_t h, std::uint32_t t) {
   const float divisor = static_cast<float>(2 * t + 1);
-  // A sliding sum, kept in double so that it does not drift along a line.
-  auto run = [&](std::vector<float>& line, std::size_t start, std::size_t count, std::size_t stride) {
-    line.assign(count, 0);
-    for (std::size_t i = 0; i < count; ++i) line[i] = values[start + i * stride];
-    double sum = 0;
-    for (std::size_t k = 0; k <= std::min<std::size_t>(count - 1, t); ++k) sum += line[k];
-    for (std::size_t i = 0; i < count; ++i) {
-      values[start + i * stride] = static_cast<float>(sum) / divisor;
-      if (i + t + 1 < count) sum += line[i + t + 1];
-      if (i >= t) sum -= line[i - t];
-    }
-  };
-  const std::size_t work = std::size_t{w} * h;
-  for_each_piece(h, work, 4, [&](std::size_t first, std::size_t last) {
-    std::vector<float> line;
-    for (std::size_t y = first; y < last; ++y) run(line, y * w, w, 1);
-  });
-  // Down the columns a whole row at a time, for the cache; pieces of
-  // columns on their own. A row is overwritten before the sum drops it, so
-  // each piece keeps the last t + 1 rows it read as they were.
+  const std::size_t work = std::size_t{w} * h * fields.size();
   for_each_piece(w, work, 64, [&](std::size_t x0, std::size_t x1) {
     const std::size_t span = x1 - x0;
-    std::vector<double> sums(span, 0);
+    std::vector<double> sums(span);
     std::vector<float> kept(span * (std::size_t{t} + 1));
-    for (std::uint32_t y = 0; y <= std::min(h - 1, t); ++y)
-      for (std::size_t x = x0; x < x1; ++x) sums[x - x0] += values[std::size_t{y} * w + x];
-    for (std::uint32_t y = 0; y < h; ++y) {
-      float* row = values + std::size_t{y} * w;
-      std::copy_n(row + x0, span, kept.data() + (y % (t + 1)) * span);
-      const float* entering = y + t + 1 < h ? values + std::size_t{y + t + 1} * w + x0 : nullptr;
-      const float* leaving = y >= t ? kept.data() + ((y - t) % (t + 1)) * span : nullptr;
-      for (std::size_t i = 0; i < span; ++i) {
-        row[x0 + i] = static_cast<float>(sums[i]) / divisor;
-        if (entering) sums[i] += entering[i];
-        if (leaving) sums[i] -= leaving[i];
+    for (float* values : fields) {
+      std::fill(sums.begin(), sums.end(), 0.0);
+      for (std::uint32_t y = 0; y <= std::min(h - 1, t); ++y)
+        for (std::size_t x = x0; x < x1; ++x) sums[x - x0] += values[std::size_t{y} * w + x];
+      for (std::uint32_t y = 0; y < h; ++y) {
+        float* row = values + std::size_t{y} * w;
+        std::copy_n(row + x0, span, kept.data() + (y % (t + 1)) * span);
+        const float* entering = y + t + 1 < h ? values + std::size_t{y + t + 1} * w + x0 : nullptr;
+        const float* leaving = y >= t ? kept.data() + ((y - t) % (t + 1)) * span : nullptr;
+        for (std::size_t i = 0; i < span; ++i) {
+          row[x0 + i] = static_cast<float>(sums[i]) / divisor;
+          if (entering) sums[i] += entering[i];
+          if (leaving) sums[i] -= leaving[i];
+        }
       }
     }
   });
+}
+
+// Separable box filter of radius t on each of the fields (w × h values
+// each), horizontal then vertical: the sum of the values inside the image
+// divided by 2t + 1. The fields go through each direction in the same
+// round on the pool; each value sees the same operations as when a field
+// is smoothed alone.
+void box_smooth(std::span<float* const> fields, std::uint32_t w, std::uint32_t h, std::uint32_t t) {
+  const float divisor = static_cast<float>(2 * t + 1);
+  for_each_piece(h, std::size_t{w} * h * fields.size(), 4, [&](std::size_t first, std::size_t last) {
+    std::vector<float> line;
+    for (float* values : fields) {
+      for (std::size_t y = first; y < last; ++y) smooth_row(values + y * w, w, t, divisor, line);
+    }
+  });
+  smooth_columns(fields, w, h, t);
+}
+
+// The part of the source from (pad, pad) on, the size of the coverage,
+// with each pixel scaled by the coverage's alpha there; transparent where
+// it lies beyond the source. One pass over the pixels.
+std::optional<PixelBuffer> masked_crop(const PixelBuffer& source, std::uint32_t pad, const PixelBuffer& coverage) {
+  auto out = take_offscreen_for_overwrite(coverage.width, coverage.height);
+  if (!out) return std::nullopt;
+  const std::uint32_t w = out->width;
+  const std::uint64_t inside_x = source.width > pad ? std::min<std::uint64_t>(source.width - pad, w) : 0;
+  for_each_row_piece(w, out->height, [&](std::size_t first, std::size_t last) {
+    for (auto y = static_cast<std::uint32_t>(first); y < last; ++y) {
+      std::uint8_t* d = out->row(y);
+      const std::uint8_t* m = coverage.row(y);
+      const std::uint64_t sy = std::uint64_t{y} + pad;
+      const std::size_t inside = sy < source.height ? inside_x : 0;
+      const std::uint8_t* s = inside ? source.at(pad, static_cast<std::uint32_t>(sy)) : nullptr;
+      for (std::size_t i = 0; i < inside * 4; ++i) d[i] = mul255(s[i], m[i / 4 * 4 + 3]);
+      std::fill(d + inside * 4, d + std::size_t{w} * 4, std::uint8_t{0});
+    }
+  });
+  return out;
 }
 
 // A pixel of the buffer as four floats; transparent outside it.
@@ -141,9 +180,25 @@ std::optional<PixelBuffer> crop_padded(const PixelBuffer& buffer, std::int64_t x
                                        std::uint32_t width, std::uint32_t height) {
   constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
   if (width == 0 || height == 0 || width >= kMaxRasterWidth || x == kLowest || y == kLowest) return std::nullopt;
-  auto out = take_offscreen(width, height);
+  // One pass: each row takes the buffer's pixels where it meets the buffer
+  // and zeros around them.
+  auto out = take_offscreen_for_overwrite(width, height);
   if (!out) return std::nullopt;
-  copy_into(*out, -x, -y, buffer);
+  const std::int64_t i0 = std::clamp<std::int64_t>(-x, 0, width);
+  const std::int64_t i1 = std::clamp<std::int64_t>(std::int64_t{buffer.width} - x, i0, width);
+  for_each_moved_row_piece(width, height, [&](std::size_t first, std::size_t last) {
+    for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
+      std::uint8_t* d = out->row(j);
+      const std::int64_t sy = y + j;
+      const bool inside = i1 > i0 && sy >= 0 && sy < buffer.height;
+      const std::size_t from = inside ? static_cast<std::size_t>(i0) * 4 : std::size_t{width} * 4;
+      const std::size_t to = inside ? static_cast<std::size_t>(i1) * 4 : from;
+      std::fill(d, d + from, std::uint8_t{0});
+      if (inside)
+        std::copy_n(buffer.at(static_cast<std::uint32_t>(x + i0), static_cast<std::uint32_t>(sy)), to - from, d + from);
+      std::fill(d + to, d + std::size_t{width} * 4, std::uint8_t{0});
+    }
+  });
   return out;
 }
 
@@ -207,20 +262,26 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
   };
   for (const doc::Effect& effect : node.effects) {
     if (!effect.visible) continue;
-    if (const auto* blurred = std::get_if<doc::BackgroundBlur>(&effect.kind)) {
-      if (!(blur_reach(*blurred) > 0)) continue;
-      PixelBuffer copy = copy_offscreen(backdrop);
-      layer_blur(copy, *blurred, node.width, node.height, moved(pad, pad, transform), zoom);
+    if (const auto* blurred_backdrop = std::get_if<doc::BackgroundBlur>(&effect.kind)) {
+      if (!(blur_reach(*blurred_backdrop) > 0)) continue;
+      // A uniform blur reads the backdrop and writes its own store; only a
+      // progressive one works on a copy.
+      std::optional<PixelBuffer> store;
+      if (blurred_backdrop->blur_type == doc::BlurType::Progressive) {
+        store = copy_offscreen(backdrop);
+        layer_blur(*store, *blurred_backdrop, node.width, node.height, moved(pad, pad, transform), zoom);
+      } else {
+        store = blurred(backdrop, blur_sigma(blurred_backdrop->radius, zoom));
+      }
+      const PixelBuffer& source = store ? *store : backdrop;
       if (width == 0 || width >= kMaxRasterWidth || height == 0) return std::nullopt;
-      auto image = take_offscreen(width, height);
-      if (!image) return std::nullopt;
-      copy_into(*image, -std::int64_t{pad}, -std::int64_t{pad}, copy);
-      keep_offscreen(std::move(copy));
       if (!coverage) {
         coverage = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, transform, width, height);
         if (!coverage) return std::nullopt;
       }
-      mask_by_alpha(*image, *coverage, false);
+      auto image = masked_crop(source, pad, *coverage);
+      if (store) keep_offscreen(std::move(*store));
+      if (!image) return std::nullopt;
       add(std::move(*image));
     } else if (const auto* glass = std::get_if<doc::Glass>(&effect.kind)) {
       auto image = glass_layer(*glass, shape, backdrop, pad, width, height, transform, zoom);
@@ -273,22 +334,20 @@ FloatField distance_field(const PixelBuffer& mask) {
   // Every value is written before it is read.
   const std::size_t cells = std::size_t{w} * h;
   const auto grid = std::make_unique_for_overwrite<double[]>(cells);
-  for_each_row_piece(w, h, [&](std::size_t first, std::size_t last) {
-    for (std::size_t i = first * w; i < last * w; ++i) grid[i] = mask.pixels[i * 4 + 3] >= 128 ? kFar : 0;
-  });
   const std::size_t work = cells;
+  // Down the columns first, each column read straight from the mask.
   for_each_piece(w, work, 16, [&](std::size_t x0, std::size_t x1) {
     std::vector<double> in(h);
     std::vector<double> out(h);
     std::vector<std::size_t> v;
     std::vector<double> z;
     for (std::size_t x = x0; x < x1; ++x) {
-      for (std::uint32_t y = 0; y < h; ++y) in[y] = grid[std::size_t{y} * w + x];
+      for (std::uint32_t y = 0; y < h; ++y) in[y] = mask.pixels[(std::size_t{y} * w + x) * 4 + 3] >= 128 ? kFar : 0;
       distance_transform_1d(in.data(), out.data(), h, v, z);
       for (std::uint32_t y = 0; y < h; ++y) grid[std::size_t{y} * w + x] = out[y];
     }
   });
-  FloatField field{w, h, std::vector<float>(cells, 0)};
+  FloatField field{w, h, FloatField::Values(cells)};
   for_each_piece(h, work, 4, [&](std::size_t first, std::size_t last) {
     std::vector<double> out(w);
     std::vector<std::size_t> v;
@@ -297,9 +356,8 @@ FloatField distance_field(const PixelBuffer& mask) {
       double* row = grid.get() + y * w;
       distance_transform_1d(row, out.data(), w, v, z);
       float* values = field.values.data() + y * w;
-      for (std::uint32_t x = 0; x < w; ++x) {
-        if (out[x] != 0) values[x] = static_cast<float>(std::max(std::sqrt(out[x]) - 0.5, 0.0));
-      }
+      for (std::uint32_t x = 0; x < w; ++x)
+        values[x] = out[x] != 0 ? static_cast<float>(std::max(std::sqrt(out[x]) - 0.5, 0.0)) : 0.0f;
     }
   });
   return field;
@@ -347,32 +405,47 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   const std::uint32_t W = mask->width;
   const std::uint32_t H = mask->height;
 
-  // The inward normal: the smoothed gradient of the distance.
+  // The inward normal: the smoothed gradient of the distance, 0 on the
+  // field's edges. A piece of rows takes the gradient of its rows and runs
+  // the first smoothing along them at once.
   const std::size_t cells = distance.values.size();
-  const auto gx = zeroed_values<float>(cells);
-  const auto gy = zeroed_values<float>(cells);
-  if (W >= 3 && H >= 3) {
-    for_each_row_piece(W, H - 2, [&](std::size_t first, std::size_t last) {
-      for (std::size_t y = first + 1; y < last + 1; ++y) {
+  const auto gx = std::make_unique_for_overwrite<float[]>(cells);
+  const auto gy = std::make_unique_for_overwrite<float[]>(cells);
+  const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
+  const float divisor = static_cast<float>(2 * t + 1);
+  const bool inner = W >= 3 && H >= 3;
+  for_each_piece(H, cells * 2, 4, [&](std::size_t first, std::size_t last) {
+    std::vector<float> line;
+    for (std::size_t y = first; y < last; ++y) {
+      float* x_row = gx.get() + y * W;
+      float* y_row = gy.get() + y * W;
+      if (!inner || y == 0 || y + 1 == H) {
+        std::fill_n(x_row, W, 0.0f);
+        std::fill_n(y_row, W, 0.0f);
+      } else {
+        x_row[0] = y_row[0] = x_row[W - 1] = y_row[W - 1] = 0.0f;
         for (std::uint32_t x = 1; x + 1 < W; ++x) {
           const std::size_t at = y * W + x;
-          gx[at] = 0.5f * (distance.values[at + 1] - distance.values[at - 1]);
-          gy[at] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
+          x_row[x] = 0.5f * (distance.values[at + 1] - distance.values[at - 1]);
+          y_row[x] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
         }
       }
-    });
-  }
-  const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
-  for (int round = 0; round < 2; ++round) {
-    box_smooth(gx.get(), W, H, t);
-    box_smooth(gy.get(), W, H, t);
-  }
+      smooth_row(x_row, W, t, divisor, line);
+      smooth_row(y_row, W, t, divisor, line);
+    }
+  });
+  float* const both[] = {gx.get(), gy.get()};
+  smooth_columns(both, W, H, t);
+  box_smooth(both, W, H, t);
 
-  PixelBuffer frosted = copy_offscreen(backdrop);
-  blur(frosted, glass.frost / 2 * zoom);
+  // The frosted backdrop is read, never written: without frost it is the
+  // backdrop itself.
+  std::optional<PixelBuffer> frost_store = blurred(backdrop, glass.frost / 2 * zoom);
+  const PixelBuffer& frosted = frost_store ? *frost_store : backdrop;
 
   if (width == 0 || height == 0 || width >= kMaxRasterWidth) return std::nullopt;
-  auto result = take_offscreen(width, height);
+  // Every byte of the result is written below.
+  auto result = take_offscreen_for_overwrite(width, height);
   if (!result) return std::nullopt;
   const double theta = glass.light_angle * std::numbers::pi / 180;
   const double s = std::sin(theta);
@@ -386,7 +459,10 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::size_t at = std::size_t{y + q} * W + (x + q);
       const double coverage = mask->pixels[at * 4 + 3] / 255.0;
-      if (coverage <= 0) continue;
+      if (coverage <= 0) {
+        std::fill_n(row + std::size_t{x} * 4, 4, std::uint8_t{0});
+        continue;
+      }
       const double depth = distance.values[at];
       double nx = 0;
       double ny = 0;
@@ -412,7 +488,10 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
       const double l = nx * s - ny * c;
       // One of the two terms is 0; far from the edge the rim has faded out
       // long before it could change a byte.
-      const double fade = std::exp(-depth / rim_width) * glass.light_intensity;
+      // Past 30 rim widths exp gives below 1e-13, and the intensity is at
+      // most 1: the rim is 0 without computing it.
+      const double far = depth / rim_width;
+      const double fade = far < 30 ? std::exp(-far) * glass.light_intensity : 0.0;
       double rim = 0;
       if (fade > 1e-12) {
         const double light = l < 0 ? std::pow(-l, power) : l > 0 ? 0.5 * std::pow(l, power) : 0.0;
@@ -423,7 +502,7 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
     }
   }
   });
-  keep_offscreen(std::move(frosted));
+  if (frost_store) keep_offscreen(std::move(*frost_store));
   keep_offscreen(std::move(*mask));
   return result;
 }

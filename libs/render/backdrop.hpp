@@ -6,7 +6,10 @@
 // themselves.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "doc/paint/effect.hpp"
@@ -65,10 +68,33 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& glass, const RenderPath
                                        std::uint32_t height, const geom::Transform& transform, double zoom);
 
 // A float per pixel, row by row.
+// An allocator whose elements made without a value are left unset: for
+// stores whose maker writes every element.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <class U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct FloatField {
+  // Made without being cleared: the field's maker writes each value.
+  using Values = std::vector<float, UnclearedAllocator<float>>;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<float> values;
+  Values values;
 };
 
 // For pixels whose alpha is at least 128: the distance in pixels to the

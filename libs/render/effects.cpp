@@ -260,22 +260,19 @@ PassScratch& pass_scratch() {
 
 }  // namespace
 
-void blur(PixelBuffer& buffer, double sigma) {
-  if (!std::isfinite(sigma) || !(sigma > 0.3)) return;
-  sigma = std::min(sigma, kMaxBlurSigma);
-  const auto radii = blur_box_radii(sigma);
-  const std::uint32_t w = buffer.width;
-  const std::uint32_t h = buffer.height;
-  BlurLease lease(buffer.pixels.size());
-  std::vector<std::uint8_t>& a = lease.a();
-  std::vector<std::uint8_t>& b = lease.b();
+namespace {
+
+// The blur's six passes over a w × h image from `source` into `out`, with
+// `a` (as large) to work in.
+void blur_passes(const std::uint8_t* source, std::uint32_t w, std::uint32_t h,
+                 const std::array<std::uint32_t, 3>& radii, std::uint8_t* a, std::uint8_t* out) {
   // Three passes along the rows, then three down the columns; each reads
   // the previous result. A row reads only itself: a block of rows is turned
   // into columns on its own, goes through the three passes down them (which
   // vectorises) and is turned back into rows of `a`, all in a piece's own
   // store that stays in the cache. A column too reads only itself, so
   // pieces of columns go through the last three passes on their own, from
-  // `a` to `b` and back: the result is in `b`.
+  // `a` to `out` and back: the result is in `out`.
   const std::size_t pixels = std::size_t{w} * h;
   for_each_piece(h, pixels, kLeastPassPiece, [&](std::size_t first, std::size_t last) {
     PassScratch& scratch = pass_scratch();
@@ -286,12 +283,12 @@ void blur(PixelBuffer& buffer, double sigma) {
       scratch.two.resize(bytes);
       std::uint8_t* one = scratch.one.data();
       std::uint8_t* two = scratch.two.data();
-      transpose(buffer.pixels.data() + y0 * w * 4, one, w, rows);
+      transpose(source + y0 * w * 4, one, w, rows);
       const std::size_t span = std::size_t{rows} * 4;
       box_pass_down(one, two, span, span, w, radii[0], scratch.sum, scratch.zero);
       box_pass_down(two, one, span, span, w, radii[1], scratch.sum, scratch.zero);
       box_pass_down(one, two, span, span, w, radii[2], scratch.sum, scratch.zero);
-      transpose(two, a.data() + y0 * w * 4, rows, w);
+      transpose(two, a + y0 * w * 4, rows, w);
     }
     scratch.release_large();
   });
@@ -301,13 +298,43 @@ void blur(PixelBuffer& buffer, double sigma) {
     std::vector<std::uint8_t> zero;
     const std::size_t offset = x0 * 4;
     const std::size_t span = (x1 - x0) * 4;
-    box_pass_down(a.data() + offset, b.data() + offset, stride, span, h, radii[0], sum, zero);
-    box_pass_down(b.data() + offset, a.data() + offset, stride, span, h, radii[1], sum, zero);
-    box_pass_down(a.data() + offset, b.data() + offset, stride, span, h, radii[2], sum, zero);
+    box_pass_down(a + offset, out + offset, stride, span, h, radii[0], sum, zero);
+    box_pass_down(out + offset, a + offset, stride, span, h, radii[1], sum, zero);
+    box_pass_down(a + offset, out + offset, stride, span, h, radii[2], sum, zero);
   });
+}
+
+bool blurs(double sigma) { return std::isfinite(sigma) && sigma > 0.3; }
+
+}  // namespace
+
+void blur(PixelBuffer& buffer, double sigma) {
+  if (!blurs(sigma)) return;
+  sigma = std::min(sigma, kMaxBlurSigma);
+  BlurLease lease(buffer.pixels.size());
+  blur_passes(buffer.pixels.data(), buffer.width, buffer.height, blur_box_radii(sigma), lease.a().data(),
+              lease.b().data());
   // The result takes the buffer's place; the buffer's old bytes are kept
   // for the next blur.
-  buffer.pixels.swap(b);
+  buffer.pixels.swap(lease.b());
+}
+
+std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma) {
+  if (!blurs(sigma)) return std::nullopt;
+  sigma = std::min(sigma, kMaxBlurSigma);
+  // Every byte of the result is written by the last pass.
+  auto out = take_offscreen_for_overwrite(source.width, source.height);
+  if (!out) {
+    PixelBuffer copy = source;
+    blur(copy, sigma);
+    return copy;
+  }
+  // The result goes straight to its store; the lease's second image is
+  // left as it is.
+  BlurLease lease(source.pixels.size());
+  blur_passes(source.pixels.data(), source.width, source.height, blur_box_radii(sigma), lease.a().data(),
+              out->pixels.data());
+  return out;
 }
 
 void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1) {
@@ -547,7 +574,7 @@ void copy_into(PixelBuffer& destination, std::int64_t x, std::int64_t y, const P
   const std::int64_t y1 = std::min<std::int64_t>(y + source.height, destination.height);
   if (x1 <= x0 || y1 <= y0) return;
   const auto rows = static_cast<std::size_t>(y1 - y0);
-  for_each_row_piece(static_cast<std::size_t>(x1 - x0), rows, [&](std::size_t first, std::size_t last) {
+  for_each_moved_row_piece(static_cast<std::size_t>(x1 - x0), rows, [&](std::size_t first, std::size_t last) {
     for (std::int64_t row = y0 + static_cast<std::int64_t>(first); row < y0 + static_cast<std::int64_t>(last); ++row) {
       std::copy_n(source.at(static_cast<std::uint32_t>(x0 - x), static_cast<std::uint32_t>(row - y)),
                   static_cast<std::size_t>(x1 - x0) * 4,

@@ -37,6 +37,10 @@ std::array<std::uint32_t, 3> blur_box_radii(double sigma);
 // does nothing, sigma above 500 counts as 500.
 void blur(PixelBuffer& buffer, double sigma);
 
+// The source blurred as blur() would blur a copy of it, in a kept
+// offscreen store; none when blur() would leave the copy as it is.
+std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma);
+
 // Blurs in place with sigma going from s0 at the device point p0 to s1 at
 // p1 (constant beyond both), mixing at most eight uniformly blurred levels.
 void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1);

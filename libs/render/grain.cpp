@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
+#include "render/offscreen_pool_p.hpp"
 #include "render/parallel_rows_p.hpp"
 #include "render/raster.hpp"
 
@@ -39,10 +41,32 @@ std::optional<geom::Transform> pixel_to_cell(const geom::Transform& transform, d
   return cells;
 }
 
-std::uint64_t cell_hash_at(const geom::Transform& cells, std::uint64_t key, std::uint32_t x, std::uint32_t y) {
+// The cell under a pixel's centre.
+std::pair<std::int64_t, std::int64_t> cell_at(const geom::Transform& cells, std::uint32_t x, std::uint32_t y) {
   const geom::Point p = cells.apply({x + 0.5, y + 0.5});
-  return cell_hash(key, cell_index(p.x), cell_index(p.y));
+  return {cell_index(p.x), cell_index(p.y)};
 }
+
+// What is worked out once per cell, kept while the pixels along a row stay
+// in the same cell: a cell spans many pixels unless it is tiny.
+template <class Value>
+class CellMemo {
+ public:
+  template <class Make>
+  const Value& at(std::pair<std::int64_t, std::int64_t> cell, const Make& make) {
+    if (!known_ || cell != cell_) {
+      value_ = make(cell);
+      cell_ = cell;
+      known_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  std::pair<std::int64_t, std::int64_t> cell_{};
+  Value value_{};
+  bool known_ = false;
+};
 
 // Bits a … a + 15 of the hash as a fraction of 65536.
 double bits16(std::uint64_t h, int a) { return static_cast<double>((h >> a) & 0xFFFF) / 65536.0; }
@@ -75,7 +99,7 @@ std::optional<PixelBuffer> noise_layer(const PixelBuffer& layer, const doc::Nois
   if (density == 0 || layer.width >= kMaxRasterWidth) return std::nullopt;
   const auto cells = pixel_to_cell(transform, noise.size, noise.size_y);
   if (!cells) return std::nullopt;
-  auto dots = PixelBuffer::make(layer.width, layer.height);
+  auto dots = take_offscreen(layer.width, layer.height);
   if (!dots) return std::nullopt;
   const doc::Color first = noise.color;
   const doc::Color second = noise.secondary;
@@ -84,10 +108,13 @@ std::optional<PixelBuffer> noise_layer(const PixelBuffer& layer, const doc::Nois
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     const std::uint8_t* in = layer.row(y);
     std::uint8_t* out = dots->row(y);
+    CellMemo<std::uint64_t> hash;
     for (std::uint32_t x = 0; x < layer.width; ++x) {
       const std::uint8_t coverage = in[std::size_t{x} * 4 + 3];
       if (coverage == 0) continue;
-      const std::uint64_t h = cell_hash_at(*cells, seed, x, y);
+      const std::uint64_t h = hash.at(cell_at(*cells, x, y), [&](std::pair<std::int64_t, std::int64_t> cell) {
+        return cell_hash(seed, cell.first, cell.second);
+      });
       if (bits16(h, 0) >= density) continue;
       double r = 0, g = 0, b = 0, a = 0;
       if (noise.mode == doc::NoiseMode::Multi) {
@@ -116,7 +143,10 @@ std::optional<PixelBuffer> noise_layer(const PixelBuffer& layer, const doc::Nois
 
 void apply_noise(PixelBuffer& layer, const doc::Noise& noise, const geom::Transform& transform,
                  std::uint32_t seed) {
-  if (auto dots = noise_layer(layer, noise, transform, seed)) composite_layer(layer, 0, 0, *dots, 1, noise.blend);
+  if (auto dots = noise_layer(layer, noise, transform, seed)) {
+    composite_layer(layer, 0, 0, *dots, 1, noise.blend);
+    keep_offscreen(std::move(*dots));
+  }
 }
 
 void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::Transform& transform, double zoom,
@@ -126,17 +156,26 @@ void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::
   radius = std::min(radius, kMaxTextureRadius);
   const auto cells = pixel_to_cell(transform, texture.size, texture.size_y);
   if (!cells) return;
-  const PixelBuffer before = layer;
+  PixelBuffer before = copy_offscreen(layer);
   const std::uint64_t key = std::uint64_t{seed} ^ kTextureKey;
+  // A cell's pixels all move the same way.
+  struct Move {
+    float cos = 0;
+    float sin = 0;
+    double distance = 0;
+  };
   for_each_row_piece(layer.width, layer.height, [&](std::size_t first_row, std::size_t last_row) {
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* out = layer.row(y);
+    CellMemo<Move> moves;
     for (std::uint32_t x = 0; x < layer.width; ++x) {
-      const std::uint64_t h = cell_hash_at(*cells, key, x, y);
-      const float angle = static_cast<float>(bits16(h, 0)) * 2 * std::numbers::pi_v<float>;
-      const double d = std::sqrt(bits16(h, 16)) * radius;
-      const double sx = x + 0.5 + std::cos(angle) * d;
-      const double sy = y + 0.5 + std::sin(angle) * d;
+      const Move& move = moves.at(cell_at(*cells, x, y), [&](std::pair<std::int64_t, std::int64_t> cell) {
+        const std::uint64_t h = cell_hash(key, cell.first, cell.second);
+        const float angle = static_cast<float>(bits16(h, 0)) * 2 * std::numbers::pi_v<float>;
+        return Move{std::cos(angle), std::sin(angle), std::sqrt(bits16(h, 16)) * radius};
+      });
+      const double sx = x + 0.5 + move.cos * move.distance;
+      const double sy = y + 0.5 + move.sin * move.distance;
       std::uint8_t* p = out + std::size_t{x} * 4;
       if (sx >= 0 && sy >= 0 && sx < layer.width && sy < layer.height)
         std::copy_n(before.at(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy)), 4, p);
@@ -149,6 +188,7 @@ void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::
     }
   }
   });
+  keep_offscreen(std::move(before));
 }
 
 }  // namespace sketvane::render

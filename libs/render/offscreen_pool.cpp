@@ -55,7 +55,7 @@ std::vector<std::uint8_t> kept_store(std::size_t bytes) {
 template <class Fn>
 void each_byte_piece(std::size_t bytes, const Fn& fn) {
   constexpr std::size_t kPiece = std::size_t{1} << 18;
-  for_each_piece((bytes + kPiece - 1) / kPiece, bytes / 4, 1, [&](std::size_t first, std::size_t last) {
+  for_each_piece((bytes + kPiece - 1) / kPiece, moving_work(bytes), 1, [&](std::size_t first, std::size_t last) {
     const std::size_t begin = first * kPiece;
     fn(begin, std::min(last * kPiece, bytes) - begin);
   });
@@ -69,11 +69,15 @@ PixelBuffer with_store(std::vector<std::uint8_t> store, std::uint64_t width, std
   return out;
 }
 
+bool within_limits(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0 || width >= kMaxRasterWidth || height >= kMaxRasterWidth) return false;
+  return width * height <= std::uint64_t{kMaxSide} * kMaxSide;
+}
+
 }  // namespace
 
 std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height) {
-  if (width == 0 || height == 0 || width >= kMaxRasterWidth || height >= kMaxRasterWidth) return std::nullopt;
-  if (width * height > std::uint64_t{kMaxSide} * kMaxSide) return std::nullopt;
+  if (!within_limits(width, height)) return std::nullopt;
   const std::size_t bytes = width * height * 4;
   std::vector<std::uint8_t> store = kept_store(bytes);
   if (store.capacity() == 0) return PixelBuffer::make(width, height);
@@ -81,6 +85,15 @@ std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t hei
   // before resize adds zeros after them.
   const std::size_t reused = std::min(store.size(), bytes);
   each_byte_piece(reused, [&](std::size_t at, std::size_t length) { std::memset(store.data() + at, 0, length); });
+  store.resize(bytes);
+  return with_store(std::move(store), width, height);
+}
+
+std::optional<PixelBuffer> take_offscreen_for_overwrite(std::uint64_t width, std::uint64_t height) {
+  if (!within_limits(width, height)) return std::nullopt;
+  const std::size_t bytes = width * height * 4;
+  std::vector<std::uint8_t> store = kept_store(bytes);
+  if (store.capacity() == 0) return PixelBuffer::make(width, height);
   store.resize(bytes);
   return with_store(std::move(store), width, height);
 }

@@ -13,6 +13,10 @@ namespace sketvane::render {
 // none), its store kept from an earlier layer when one is large enough.
 std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height);
 
+// A buffer of the size whose bytes are left as they are (zeros when fresh,
+// an earlier layer's pixels when kept): for steps that write every byte.
+std::optional<PixelBuffer> take_offscreen_for_overwrite(std::uint64_t width, std::uint64_t height);
+
 // A copy of the buffer, in a kept store when one is large enough, copied
 // in pieces on the pool.
 PixelBuffer copy_offscreen(const PixelBuffer& source);

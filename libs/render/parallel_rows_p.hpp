@@ -30,15 +30,26 @@ void for_each_piece(std::size_t count, std::size_t pixels, std::size_t grain, co
                     [&](const tbb::blocked_range<std::size_t>& range) { fn(range.begin(), range.end()); });
 }
 
+// Clearing or copying this many bytes costs about what one pixel of a
+// shading step does: a step that only moves bytes is split over the pool
+// from 1 MiB on. Below that one thread moves them in less time than the
+// pool takes to join in.
+inline constexpr std::size_t kBytesPerPixelOfWork = 32;
+
+// The work of moving `bytes` bytes, in pixels of a shading step.
+constexpr std::size_t moving_work(std::size_t bytes) { return bytes / kBytesPerPixelOfWork; }
+
 // `count` zeros, cleared in pieces on the pool: a large working image is
 // not cleared by one thread while the others wait.
 template <class T>
 std::unique_ptr<T[]> zeroed_values(std::size_t count) {
   auto values = std::make_unique_for_overwrite<T[]>(count);
   constexpr std::size_t kPiece = std::size_t{1} << 16;
-  for_each_piece((count + kPiece - 1) / kPiece, count, 1, [&](std::size_t first, std::size_t last) {
-    std::memset(values.get() + first * kPiece, 0, (std::min(last * kPiece, count) - first * kPiece) * sizeof(T));
-  });
+  for_each_piece((count + kPiece - 1) / kPiece, moving_work(count * sizeof(T)), 1,
+                 [&](std::size_t first, std::size_t last) {
+                   std::memset(values.get() + first * kPiece, 0,
+                               (std::min(last * kPiece, count) - first * kPiece) * sizeof(T));
+                 });
   return values;
 }
 
@@ -46,6 +57,13 @@ std::unique_ptr<T[]> zeroed_values(std::size_t count) {
 template <class Fn>
 void for_each_row_piece(std::size_t width, std::size_t height, const Fn& fn) {
   for_each_piece(height, width * height, 4, fn);
+}
+
+// The rows of a width × height image of 4-byte pixels whose step only
+// copies or clears them.
+template <class Fn>
+void for_each_moved_row_piece(std::size_t width, std::size_t height, const Fn& fn) {
+  for_each_piece(height, moving_work(width * height * 4), 4, fn);
 }
 
 }  // namespace sketvane::render

@@ -649,9 +649,10 @@ std::optional<PixelBuffer> crop_pixels(const PixelBuffer& buffer, std::int64_t x
   const std::int64_t x1 = std::min<std::int64_t>(x + width, buffer.width);
   const std::int64_t y1 = std::min<std::int64_t>(y + height, buffer.height);
   if (x1 <= x0 || y1 <= y0) return std::nullopt;
-  auto out = take_offscreen(static_cast<std::uint64_t>(x1 - x0), static_cast<std::uint64_t>(y1 - y0));
+  // Every row is copied over whole.
+  auto out = take_offscreen_for_overwrite(static_cast<std::uint64_t>(x1 - x0), static_cast<std::uint64_t>(y1 - y0));
   if (!out) return std::nullopt;
-  for_each_row_piece(out->width, out->height, [&](std::size_t first, std::size_t last) {
+  for_each_moved_row_piece(out->width, out->height, [&](std::size_t first, std::size_t last) {
     for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
       std::copy_n(buffer.at(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0 + j)), out->width * 4,
                   out->row(j));
@@ -688,7 +689,10 @@ void copy_pixels_masked(PixelBuffer& buffer, std::int64_t x, std::int64_t y, con
       }
     }
   };
-  for_each_row_piece(region.width, region.height, rows);
+  if (mask)
+    for_each_row_piece(region.width, region.height, rows);
+  else
+    for_each_moved_row_piece(region.width, region.height, rows);
 }
 
 }  // namespace sketvane::render
