@@ -77,21 +77,49 @@ void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, s
 
 // Every pixel takes the shadow colour at its alpha: A = alpha × colour
 // alpha, premultiplied.
-void colorize(PixelBuffer& image, const doc::Color& color) {
+// The shadow colour at every alpha value, premultiplied: A = alpha ×
+// colour alpha.
+std::array<std::array<std::uint8_t, 4>, 256> colour_table(const doc::Color& color) {
   const double r = unit(color.r);
   const double g = unit(color.g);
   const double b = unit(color.b);
   const double a = unit(color.a);
-  // The colour is the same for every pixel: one entry per alpha value.
   std::array<std::array<std::uint8_t, 4>, 256> table{};
   for (int v = 0; v < 256; ++v) {
     const double alpha = v / 255.0 * a;
     table[v] = {unit_to_byte(r * alpha), unit_to_byte(g * alpha), unit_to_byte(b * alpha), unit_to_byte(alpha)};
   }
+  return table;
+}
+
+// Every pixel takes the shadow colour at its alpha; the colour is the same
+// for every pixel, so one table entry per alpha value.
+void colorize(PixelBuffer& image, const doc::Color& color) {
+  const auto table = colour_table(color);
   const std::size_t width = image.width;
   for_each_row_piece(image.width, image.height, [&](std::size_t first, std::size_t last) {
     for (std::size_t i = first * width * 4; i < last * width * 4; i += 4)
       std::copy_n(table[image.pixels[i + 3]].data(), 4, image.pixels.data() + i);
+  });
+}
+
+// colorize, then every channel scaled by the mask's alpha (or what it
+// leaves), as mask_by_alpha would: one pass instead of two.
+void colorize_through(PixelBuffer& image, const doc::Color& color, const PixelBuffer& mask, bool inverted) {
+  const auto table = colour_table(color);
+  const std::size_t width = image.width;
+  const std::size_t masked = std::min(image.pixels.size(), mask.pixels.size());
+  for_each_row_piece(image.width, image.height, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first * width * 4; i < last * width * 4; i += 4) {
+      const auto& colour = table[image.pixels[i + 3]];
+      if (i >= masked) {
+        std::copy_n(colour.data(), 4, image.pixels.data() + i);
+        continue;
+      }
+      const std::uint8_t a = mask.pixels[i + 3];
+      const std::uint8_t m = inverted ? static_cast<std::uint8_t>(255 - a) : a;
+      for (int c = 0; c < 4; ++c) image.pixels[i + c] = mul255(colour[c], m);
+    }
   });
 }
 
@@ -427,9 +455,10 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
     const std::int64_t ry0 = std::max<std::int64_t>(0, box.y0 - e - 3);
     const std::int64_t rx1 = std::min<std::int64_t>(w, box.x1 + e + 4);
     const std::int64_t ry1 = std::min<std::int64_t>(h, box.y1 + e + 4);
-    auto region = take_offscreen(static_cast<std::uint64_t>(rx1 - rx0), static_cast<std::uint64_t>(ry1 - ry0));
+    // The region lies inside the buffer: a plain crop.
+    auto region = crop_pixels(buffer, rx0, ry0, static_cast<std::uint32_t>(rx1 - rx0),
+                              static_cast<std::uint32_t>(ry1 - ry0));
     if (!region) continue;
-    copy_into(*region, -rx0, -ry0, buffer);
     blur(*region, levels[l]);
     const auto rows = static_cast<std::size_t>(box.y1 - box.y0 + 1);
     const auto columns = static_cast<std::size_t>(box.x1 - box.x0 + 1);
@@ -647,8 +676,10 @@ std::optional<PixelBuffer> drop_shadow(const ShadowSource& source, const doc::Sh
     keep_offscreen(std::move(copy));
   }
   blur(*image, shadow.radius / 2 * source.zoom);
-  colorize(*image, shadow.color);
-  if (!shadow.show_behind) mask_by_alpha(*image, source.shape_mask ? *source.shape_mask : layer, true);
+  if (shadow.show_behind)
+    colorize(*image, shadow.color);
+  else
+    colorize_through(*image, shadow.color, source.shape_mask ? *source.shape_mask : layer, true);
   return image;
 }
 
@@ -695,12 +726,29 @@ std::optional<PixelBuffer> inner_shadow(PixelBuffer shifted, std::uint32_t pad, 
   });
   blur(shifted, shadow.radius / 2 * zoom);
   if (target.width >= kMaxRasterWidth) return std::nullopt;
-  auto result = take_offscreen(target.width, target.height);
+  // The blurred inverse from (pad, pad) on, through the target's alpha, in
+  // the shadow colour: one pass writes every pixel. Beyond the inverse
+  // (when it is smaller than pad + target) the alpha is 0.
+  auto result = take_offscreen_for_overwrite(target.width, target.height);
   if (!result) return std::nullopt;
-  copy_into(*result, -std::int64_t{pad}, -std::int64_t{pad}, shifted);
+  const auto table = colour_table(shadow.color);
+  const std::size_t masked = std::min(result->pixels.size(), target.pixels.size()) / 4;
+  for_each_row_piece(result->width, result->height, [&](std::size_t first, std::size_t last) {
+    for (auto y = static_cast<std::uint32_t>(first); y < last; ++y) {
+      std::uint8_t* out = result->row(y);
+      const std::uint64_t sy = std::uint64_t{y} + pad;
+      for (std::uint32_t x = 0; x < result->width; ++x) {
+        const std::uint64_t sx = std::uint64_t{x} + pad;
+        std::uint8_t a = sx < shifted.width && sy < shifted.height
+                             ? shifted.at(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy))[3]
+                             : 0;
+        const std::size_t at = std::size_t{y} * result->width + x;
+        if (at < masked) a = mul255(a, target.pixels[at * 4 + 3]);
+        std::copy_n(table[a].data(), 4, out + std::size_t{x} * 4);
+      }
+    }
+  });
   keep_offscreen(std::move(shifted));
-  mask_by_alpha(*result, target, false);
-  colorize(*result, shadow.color);
   return result;
 }
 

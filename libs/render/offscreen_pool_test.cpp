@@ -143,6 +143,15 @@ TEST(OffscreenPool, StepsOnUnclearedStoresWriteEveryByte) {
          mask_by_alpha(plain, *render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, turned, 420, 300), false);
          return plain;
        }},
+      {"shape inner shadow",
+       [&] {
+         doc::Shadow shadow;
+         shadow.offset = {-5, 6};
+         shadow.radius = 9;
+         shadow.color = {0.1f, 0.2f, 0.7f, 0.8f};
+         return *shape_inner_shadow(star(170, 130), 360, 260, turned, 1, shadow);
+       },
+       nullptr},
       {"glass",
        [&] {
          doc::Glass glass;

@@ -139,6 +139,25 @@ TEST(PixelPieces, EveryStepGivesTheBytesOfOnePiece) {
          s.color = {0.1f, 0, 0.3f, 0.7f};
          b = *group_inner_shadow(b, 1, s);
        }},
+      {"drop shadow hidden behind the layer",
+       [&](PixelBuffer& b) {
+         doc::Shadow s;
+         s.offset = {6, 4};
+         s.radius = 8;
+         s.color = {0.2f, 0.1f, 0, 0.8f};
+         ShadowSource source;
+         source.layer = &b;
+         b = *drop_shadow(source, s);
+       }},
+      {"shape inner shadow",
+       [&](PixelBuffer& b) {
+         doc::Shadow s;
+         s.offset = {-4, 7};
+         s.radius = 10;
+         s.color = {0, 0.3f, 0.6f, 0.9f};
+         const RenderPath shape{rect_path({30, 20, 650, 400}), false};
+         draw_pixmap(b, 0, 0, *shape_inner_shadow(shape, kWidth, kHeight, kTurned, 1, s), 1, RasterOp::SourceOver);
+       }},
       {"glass",
        [&](PixelBuffer& b) {
          doc::Glass glass;
