@@ -124,7 +124,10 @@ std::optional<PixelBuffer> masked_crop(const PixelBuffer& source, std::uint32_t 
       const std::uint64_t sy = std::uint64_t{y} + pad;
       const std::size_t inside = sy < source.height ? inside_x : 0;
       const std::uint8_t* s = inside ? source.at(pad, static_cast<std::uint32_t>(sy)) : nullptr;
-      for (std::size_t i = 0; i < inside * 4; ++i) d[i] = mul255(s[i], m[i / 4 * 4 + 3]);
+      for (std::size_t x = 0; x < inside; ++x) {
+        const std::uint8_t a = m[x * 4 + 3];
+        for (std::size_t c = 0; c < 4; ++c) d[x * 4 + c] = mul255(s[x * 4 + c], a);
+      }
       std::fill(d + inside * 4, d + std::size_t{w} * 4, std::uint8_t{0});
     }
   });
