@@ -299,8 +299,11 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
 void distance_transform_1d(const double* f, double* d, std::size_t n, std::vector<std::size_t>& v,
                            std::vector<double>& z) {
   if (n == 0) return;
-  v.assign(n, 0);
-  z.assign(n + 1, 0);
+  // Every entry is written before it is read; only the first root is set
+  // here.
+  v.resize(n);
+  z.resize(n + 1);
+  v[0] = 0;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   std::size_t k = 0;
   z[0] = -kInf;

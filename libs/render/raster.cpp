@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "geom/bounds.hpp"
@@ -280,10 +281,12 @@ double sweep_angle(double y, double x) {
 
 // The sweep gradient over the rectangle, premultiplied; pixel centres are
 // sampled.
-std::vector<std::uint32_t> sweep_pixels(const AngularShader& s, const geom::Transform& to_device,
-                                        const MaskRect& rect) {
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(rect.w) * rect.h, 0);
-  if (!geom::is_invertible(to_device)) return out;
+std::unique_ptr<std::uint32_t[]> sweep_pixels(const AngularShader& s, const geom::Transform& to_device,
+                                              const MaskRect& rect) {
+  const std::size_t count = static_cast<std::size_t>(rect.w) * rect.h;
+  if (!geom::is_invertible(to_device)) return zeroed_values<std::uint32_t>(count);
+  // Every pixel is written below.
+  auto out = std::make_unique_for_overwrite<std::uint32_t[]>(count);
   const geom::Transform inv = geom::affine_inverse(to_device);
   // A table of 1024 colours along the turn keeps the per-pixel work to one
   // angle.
@@ -296,7 +299,7 @@ std::vector<std::uint32_t> sweep_pixels(const AngularShader& s, const geom::Tran
   for_each_row_piece(rect.w, rect.h, [&](std::size_t first, std::size_t last) {
     for (std::size_t j = first; j < last; ++j) {
       geom::Point p = inv.apply({rect.x + 0.5, rect.y + static_cast<double>(j) + 0.5});
-      std::uint32_t* row = out.data() + j * rect.w;
+      std::uint32_t* row = out.get() + j * rect.w;
       for (std::uint32_t i = 0; i < rect.w; ++i, p.x += inv.a, p.y += inv.b) {
         double angle = sweep_angle(p.y, p.x);
         if (angle < 0) angle += 2 * std::numbers::pi;
@@ -419,7 +422,7 @@ void fill_path(PixelBuffer& buffer, const RasterPath& path, const Shader& shader
   apply_clip(*rect, clip);
   // What every piece's source is made from, prepared once.
   std::vector<pixman_gradient_stop_t> stops;
-  std::vector<std::uint32_t> sweep;
+  std::unique_ptr<std::uint32_t[]> sweep;
   std::int32_t src_x = 0;
   std::int32_t src_y = 0;
   // Gradient space is scaled up so that the fixed-point transform keeps
@@ -462,7 +465,7 @@ void fill_path(PixelBuffer& buffer, const RasterPath& path, const Shader& shader
         return nullptr;
       pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
     } else if (std::holds_alternative<AngularShader>(shader)) {
-      source = bits_image(PIXMAN_a8b8g8r8, rect->w, rect->h, sweep.data(), static_cast<int>(rect->w * 4));
+      source = bits_image(PIXMAN_a8b8g8r8, rect->w, rect->h, sweep.get(), static_cast<int>(rect->w * 4));
     } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
       source = buffer_image(*image->pixmap);
       if (!source || !set_source_transform(source.get(), affine_mul(transform, image->transform), 0, 0, {1.0}))
