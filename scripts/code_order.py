@@ -38,7 +38,7 @@ def defined_functions(build):
 
 
 def functions_run(program, document):
-    """Mangled names of the program's functions that ran, in the order callgrind first lists them."""
+    """Mangled names of the program's functions that ran."""
     with tempfile.TemporaryDirectory() as scratch:
         out = os.path.join(scratch, "callgrind.out")
         proc = subprocess.Popen(
@@ -83,7 +83,8 @@ def main():
     build, document = sys.argv[1], os.path.abspath(sys.argv[2])
     program = os.path.join(build, "apps", "sketvane-cli", "sketvane-cli")
     ordered = defined_functions(build)
-    names = [n for n in functions_run(program, document) if n in ordered]
+    # Sorted, so that the list changes only where the code does.
+    names = sorted(n for n in functions_run(program, document) if n in ordered)
     target = os.path.join(ROOT, "cmake", "open_code_order.txt")
     with open(target, "w") as f:
         f.write("".join(n + "\n" for n in names))
