@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "sketvane/panel_window_test_support.hpp"
+#include "sketvane/assets_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-class AssetsWindowTest : public PanelWindowTest {
+class AssetsWindowTest : public AssetsPanelTest {
  protected:
   std::uint64_t create(std::string_view type, std::string_view name, double x, double y, double size,
                        std::optional<std::uint64_t> parent = {}) {
@@ -29,14 +29,6 @@ class AssetsWindowTest : public PanelWindowTest {
     const json::Value id = member(exec("node.create", params + "}"), "id");
     EXPECT_EQ(id.kind(), json::Kind::U64) << params;
     return id.kind() == json::Kind::U64 ? id.as_u64() : 0;
-  }
-  json::Value node(std::uint64_t id) { return editor().result("node.get", R"({"id":)" + std::to_string(id) + "}"); }
-  std::vector<std::uint64_t> children(std::uint64_t id) {
-    std::vector<std::uint64_t> out;
-    const json::Value list = member(node(id), "children");
-    if (list.is_array())
-      for (const json::Value& child : list.as_array()) out.push_back(member(child, "id").as_u64());
-    return out;
   }
 
   Box widget(std::string_view role, std::string_view label) {
@@ -50,40 +42,7 @@ class AssetsWindowTest : public PanelWindowTest {
     input(R"({"down":)" + point(b.cx(), b.cy()) + R"(},{"up":)" + point(b.cx(), b.cy()) + "}");
     frames(4);
   }
-  // Press, move there one step a frame, release; `mods` held on the way.
-  void drag(const Box& from, float x1, float y1, const std::string& mods = "") {
-    drag_without_release(from, x1, y1, mods);
-    input(R"({"up":)" + point(x1, y1) + mods + "}");
-    frames(4);
-  }
-  void drag_without_release(const Box& from, float x1, float y1, const std::string& mods = "") {
-    press_and_move(from.centre(), {x1, y1}, 10, 1, mods);
-    frames(3);
-  }
   json::Value overlay() { return member(member(editor().result("ui.inspect"), "tool"), "overlay"); }
-  // Whether the component's tile shows its picture rather than the icon.
-  bool shows_picture(std::string_view name) {
-    const json::Value tree = member(editor().result("ui.inspect"), "a11y");
-    if (!tree.is_array()) return false;
-    for (const json::Value& n : tree.as_array()) {
-      if (member(n, "role").if_string() == std::optional<std::string_view>("button") &&
-          member(n, "label").if_string() == std::optional<std::string_view>(name))
-        return member(n, "value").if_string() == std::optional<std::string_view>("picture");
-    }
-    return false;
-  }
-  void open_assets() {
-    editor().result("ui.set", R"({"leftTab":"assets"})");
-    input(R"({"move":[900,600]})");
-    frames(4);
-  }
-  // The page's layers that are instances.
-  std::vector<std::uint64_t> instances_on(std::uint64_t parent) {
-    std::vector<std::uint64_t> out;
-    for (std::uint64_t id : children(parent))
-      if (member(node(id), "type").if_string() == std::optional<std::string_view>("INSTANCE")) out.push_back(id);
-    return out;
-  }
 };
 
 TEST_F(AssetsWindowTest, ClickingATileAfterASearchPlacesOneInstanceAtTheViewCentre) {
@@ -104,7 +63,7 @@ TEST_F(AssetsWindowTest, ClickingATileAfterASearchPlacesOneInstanceAtTheViewCent
   const std::uint64_t page_id = 1;  // a new file's one page
   click(widget("button", "Chip"));
 
-  const std::vector<std::uint64_t> placed = instances_on(page_id);
+  const std::vector<std::uint64_t> placed = instances_in(page_id);
   ASSERT_EQ(placed.size(), 1u) << json::to_string(node(page_id));
   const json::Value instance = node(placed[0]);
   const json::Value view = exec("view.get");
@@ -124,8 +83,8 @@ TEST_F(AssetsWindowTest, DraggingTilesDropsIntoAFrameAndAltSwaps) {
 
   const std::uint64_t before = undo_depth();
   const auto [fx, fy] = page_on_screen(editor(), 100, 100);
-  drag(widget("button", "Star"), fx, fy);
-  const std::vector<std::uint64_t> inside = instances_on(card);
+  drag(widget("button", "Star").centre(), {fx, fy});
+  const std::vector<std::uint64_t> inside = instances_in(card);
   ASSERT_EQ(inside.size(), 1u) << json::to_string(node(card));
   EXPECT_EQ(undo_depth(), before + 1);
   const json::Value star = node(inside[0]);
@@ -134,15 +93,15 @@ TEST_F(AssetsWindowTest, DraggingTilesDropsIntoAFrameAndAltSwaps) {
   EXPECT_DOUBLE_EQ(number(member(star, "x")) + number(member(star, "width")) / 2, 100);
 
   // With Alt held over the instance, Heart takes its place.
-  drag(widget("button", "Heart"), fx, fy, R"(,"alt":true)");
-  const std::vector<std::uint64_t> after = instances_on(card);
+  drag(widget("button", "Heart").centre(), {fx, fy}, R"(,"alt":true)");
+  const std::vector<std::uint64_t> after = instances_in(card);
   ASSERT_EQ(after.size(), 1u) << json::to_string(node(card));
   EXPECT_EQ(json::to_string(member(node(after[0]), "mainComponentName")), R"("Heart")");
   EXPECT_EQ(undo_depth(), before + 2);
 
   // Released over the panel: nothing is made.
   const Box heart = widget("button", "Heart");
-  drag(heart, heart.cx(), heart.cy() + 120);
+  drag(heart.centre(), {heart.cx(), heart.cy() + 120});
   EXPECT_EQ(undo_depth(), before + 2);
 }
 
@@ -165,7 +124,7 @@ TEST_F(AssetsWindowTest, DraggingATileOverAStackShowsWhereItGoes) {
   const double between = (x_of(squares[0]) + 40 + x_of(squares[1])) / 2 + 1;
   const auto [sx, sy] = page_on_screen(editor(), between, 20);
   const std::uint64_t before = undo_depth();
-  drag_without_release(widget("button", "Star"), sx, sy);
+  drag_without_release(widget("button", "Star").centre(), {sx, sy});
   const json::Value shown = overlay();
   EXPECT_EQ(json::to_string(member(shown, "drop_target")), std::to_string(row)) << json::to_string(shown);
   const json::Value line = member(shown, "insert_line");

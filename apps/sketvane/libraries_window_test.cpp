@@ -16,14 +16,14 @@
 #include "collab_net/team_server_test_support.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/library/library_test_support.hpp"
-#include "sketvane/panel_window_test_support.hpp"
+#include "sketvane/assets_window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-class LibrariesWindowTest : public PanelWindowTest {
+class LibrariesWindowTest : public AssetsPanelTest {
  protected:
   // The editor with a dialog program that answers a save dialog with the
   // text of "save-answer" and an open dialog with that of "open-answer",
@@ -114,46 +114,9 @@ class LibrariesWindowTest : public PanelWindowTest {
     engine::testing::write_library_file(file.string(), engine::testing::kit_publication());
     return file;
   }
-  // Whether the component's tile shows its picture rather than the icon.
-  bool shows_picture(std::string_view name) {
-    const std::optional<Widget> tile = find_in(a11y(), "button", name);
-    return tile && member(tile->node, "value").if_string() == std::optional<std::string_view>("picture");
-  }
   // Pastes the path into the link field; the library's name once added.
   void add_by_link(const fs::path& file) {
     type_into(wait_for("button", "Paste a team library link (a view link)"), "  " + file.string() + "  ");
-  }
-  void open_assets() {
-    editor().result("ui.set", R"({"leftTab":"assets"})");
-    input(R"({"move":[900,600]})");
-    frames(4);
-  }
-  json::Value node(std::uint64_t id) { return editor().result("node.get", R"({"id":)" + std::to_string(id) + "}"); }
-  std::vector<std::uint64_t> instances_in(std::uint64_t parent) {
-    std::vector<std::uint64_t> out;
-    const json::Value list = member(node(parent), "children");
-    if (!list.is_array()) return out;
-    for (const json::Value& child : list.as_array()) {
-      const std::uint64_t id = member(child, "id").as_u64();
-      if (member(node(id), "type").if_string() == std::optional<std::string_view>("INSTANCE")) out.push_back(id);
-    }
-    return out;
-  }
-  // Press on the widget, move to (x, y) one step a frame, release there.
-  void drag_to(const Widget& from, float x, float y, const std::string& mods = "") {
-    const auto [x0, y0] = from.centre();
-    input(R"({"move":)" + point(x0, y0) + "}");
-    frames(2);
-    input(R"({"down":)" + point(x0, y0) + "}");
-    frames(2);
-    for (int i = 1; i <= 10; ++i) {
-      const float t = static_cast<float>(i) / 10;
-      input(R"({"move":)" + point(x0 + (x - x0) * t, y0 + (y - y0) * t) + mods + "}");
-      frames(1);
-    }
-    frames(3);
-    input(R"({"up":)" + point(x, y) + mods + "}");
-    frames(4);
   }
   void press(std::string_view role, std::string_view label) { click(wait_for(role, label).centre()); }
   // The row of the library "Icons" says what it holds, and its section in
@@ -346,10 +309,10 @@ TEST_F(LibrariesWindowTest, ALibrarysTilesAndStylesPlaceDropSwapAndApply) {
   EXPECT_EQ(undo_depth(), before + 1);
 
   const auto [fx, fy] = page_on_screen(editor(), 500, 100);
-  drag_to(wait_for("button", "Star"), fx, fy);
+  drag(wait_for("button", "Star").centre(), {fx, fy});
   std::vector<std::uint64_t> inside = instances_in(card);
   ASSERT_EQ(inside.size(), 1u) << json::to_string(node(card));
-  drag_to(wait_for("button", "Heart"), fx, fy, R"(,"alt":true)");
+  drag(wait_for("button", "Heart").centre(), {fx, fy}, R"(,"alt":true)");
   inside = instances_in(card);
   ASSERT_EQ(inside.size(), 1u) << json::to_string(node(card));
   EXPECT_EQ(json::to_string(member(node(inside[0]), "mainComponentName")), R"("Heart")");
