@@ -16,6 +16,7 @@ namespace sketvane::engine {
 namespace {
 
 using testing::ids_args;
+using testing::node;
 using testing::instance_of;
 
 using base::json::Array;
@@ -56,13 +57,6 @@ doc::Document component_document() {
   add(frame, instance_of(inner), 0);
   d.changed.clear();
   return d;
-}
-
-const doc::Node& node(const Engine& e, NodeId id) {
-  const doc::Node* n = e.active_tab()->document->node(id);
-  EXPECT_NE(n, nullptr) << id;
-  static const doc::Node none;
-  return n ? *n : none;
 }
 
 NodeId component_of(const doc::Node& n) {

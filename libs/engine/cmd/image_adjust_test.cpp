@@ -13,6 +13,7 @@ namespace {
 
 using base::json::Object;
 using base::json::Value;
+using testing::node;
 
 constexpr NodeId kRect = 7;
 
@@ -32,7 +33,6 @@ Engine image_engine() {
 
 Value args(std::string_view text) { return *base::json::parse(text); }
 
-const doc::Node& node(const Engine& e, NodeId id) { return *e.active_tab()->document->node(id); }
 const doc::ImageFilters& filters_of(const Engine& e, std::size_t index, bool fill = true) {
   const doc::Node& n = node(e, kRect);
   return std::get<doc::ImagePaint>((fill ? n.fills.get() : n.strokes.get()).at(index).kind).filters;

@@ -19,19 +19,13 @@ namespace sketvane::engine {
 namespace {
 
 using testing::ids_args;
+using testing::node;
 
 using base::json::Array;
 using base::json::Object;
 using base::json::Value;
 using doc::NodeKind;
 using doc::NodeType;
-
-const doc::Node& node(const Engine& e, NodeId id) {
-  const doc::Node* n = e.active_tab()->document->node(id);
-  EXPECT_NE(n, nullptr) << id;
-  static const doc::Node none;
-  return n ? *n : none;
-}
 
 doc::Node& edit(doc::Document& d, NodeId id) { return *d.get_node_mut(id); }
 

@@ -21,6 +21,7 @@ namespace sketvane::engine {
 namespace {
 
 using testing::ids_args;
+using testing::node;
 
 using base::json::Array;
 using base::json::Object;
@@ -69,13 +70,6 @@ TEST(StructureCommands, Table) {
   const auto cases = testing::load_command_cases("engine/structure.cases");
   ASSERT_GT(cases.size(), 40u);
   for (const auto& c : cases) testing::run_command_case(c, testing::structure_engine());
-}
-
-const doc::Node& node(const Engine& e, NodeId id) {
-  const doc::Node* n = e.active_tab()->document->node(id);
-  EXPECT_NE(n, nullptr) << id;
-  static const doc::Node none;
-  return n ? *n : none;
 }
 
 doc::Node& edit(doc::Document& d, NodeId id) { return *d.get_node_mut(id); }

@@ -69,6 +69,15 @@ inline Engine engine_with(doc::Document d) {
 
 inline Engine structure_engine() { return engine_with(structure_document()); }
 
+// The layer in the active tab's document; a failure and an empty layer
+// when it is not there, so a test goes on to its other checks.
+inline const doc::Node& node(const Engine& e, NodeId id) {
+  const doc::Node* n = e.active_tab()->document->node(id);
+  EXPECT_NE(n, nullptr) << id;
+  static const doc::Node none;
+  return n ? *n : none;
+}
+
 // Command arguments naming the layers: `extra` with "ids" added.
 inline base::json::Value ids_args(std::vector<NodeId> ids, base::json::Object extra = {}) {
   base::json::Array a;
