@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/temp_dir_test_support.hpp"
 #include "base/tool_run_test_support.hpp"
 #include "pdf/pdf_export.hpp"
 #include "render/golden_support.hpp"
@@ -44,23 +45,7 @@ inline std::size_t count(const std::string& hay, const std::string& needle) {
 
 inline std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// A scratch folder for one test, removed with it.
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/sketvane-pdf-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    path_ = made ? made : "/tmp";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::filesystem::path file(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using base::testing::TempDir;
 
 inline void write_file(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(p, std::ios::binary);

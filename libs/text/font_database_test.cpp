@@ -16,34 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::fixture_path;
 using testing::read_fixture;
+using testing::TempDir;
+using testing::write_file;
 
 // The process-wide database must see only the built-in fonts in tests.
 const bool kNoSystemFonts = [] {
   ::setenv("SKETVANE_NO_SYSTEM_FONTS", "1", 1);
   return true;
 }();
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "sketvane-fonts-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (24 - 8 * i));

@@ -15,33 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_fixture;
+using testing::TempDir;
+using testing::write_file;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "sketvane-font-index-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-void write_font(const fs::path& path, const char* fixture) {
-  const auto bytes = read_fixture(fixture);
-  write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+void write_font(const fs::path& path, const char* fixture) { write_file(path, read_fixture(fixture)); }
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

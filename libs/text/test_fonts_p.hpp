@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers of the text tests: the tiny fixture fonts under tests/data/text.
+// Helpers of the text tests: the tiny fixture fonts under tests/data/text,
+// and a folder of font files made for one test.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,8 +9,10 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/temp_dir_test_support.hpp"
 #include "base/test_paths.hpp"
 #include "text/font_face.hpp"
 
@@ -22,6 +25,18 @@ inline std::filesystem::path fixture_path(const std::string& name) {
 inline std::vector<std::uint8_t> read_fixture(const std::string& name) {
   std::ifstream in(fixture_path(name), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using base::testing::TempDir;
+
+// Writes the file, making the folders on its way.
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+inline void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 inline FontFacePtr load_bytes(std::vector<std::uint8_t> bytes, std::uint32_t index = 0) {
