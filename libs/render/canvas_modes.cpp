@@ -152,28 +152,66 @@ void fill_rect(PixelBuffer& buffer, const geom::Bounds& rect, const geom::Transf
   }
 }
 
+namespace {
+
+// Where approximate paints go in device pixels, and the share of that box
+// the rectangle covers; the same for every paint of one rectangle.
+struct ColourTarget {
+  geom::Bounds box;
+  double share = 0;
+};
+
+std::optional<ColourTarget> colour_target(const geom::Bounds& rect, const geom::Transform& t,
+                                          const std::optional<geom::Bounds>& clip) {
+  const geom::Bounds device = geom::transformed_rect_bounds(t, rect);
+  const double device_area = device.width() * device.height();
+  if (!(device_area != 0)) return std::nullopt;
+  std::optional<geom::Bounds> target = device;
+  if (clip) {
+    target = device.intersected(*clip);
+    if (!target) return std::nullopt;
+  }
+  const double det = std::abs(t.a * t.d - t.b * t.c);
+  return ColourTarget{*target, std::min(det * std::abs(rect.width() * rect.height()) / std::abs(device_area), 1.0)};
+}
+
+void put_colour(PixelBuffer& buffer, const ColourTarget& target, const doc::Color& colour, float alpha,
+                double coverage) {
+  fill_rect_aa(buffer, target.box, static_cast<float>(unit_clamp(colour.r)), static_cast<float>(unit_clamp(colour.g)),
+               static_cast<float>(unit_clamp(colour.b)), static_cast<float>(colour.a * alpha * coverage * target.share));
+}
+
+}  // namespace
+
+std::optional<doc::Color> drawn_average_color(const doc::Paint& paint) {
+  if (!paint.visible || !(paint.opacity > 0)) return std::nullopt;
+  auto colour = average_paint_color(paint);
+  if (!colour || !(colour->a > 0)) return std::nullopt;
+  return colour;
+}
+
 void average_paint_rect(PixelBuffer& buffer, std::span<const doc::Paint> paints, const geom::Bounds& rect,
                         const geom::Transform& t, std::optional<geom::Bounds> clip, float alpha,
                         double coverage) {
+  // The target is found once, at the first paint that is drawn.
+  std::optional<ColourTarget> target;
   for (const doc::Paint& paint : paints) {
-    if (!paint.visible || !(paint.opacity > 0)) continue;
-    const auto colour = average_paint_color(paint);
-    if (!colour || !(colour->a > 0)) continue;
-    const geom::Bounds device = geom::transformed_rect_bounds(t, rect);
-    const double device_area = device.width() * device.height();
-    if (!(device_area != 0)) continue;
-    geom::Bounds target = device;
-    if (clip) {
-      auto overlap = device.intersected(*clip);
-      if (!overlap) continue;
-      target = *overlap;
+    const auto colour = drawn_average_color(paint);
+    if (!colour) continue;
+    if (!target) {
+      target = colour_target(rect, t, clip);
+      if (!target) return;
     }
-    const double det = std::abs(t.a * t.d - t.b * t.c);
-    const double share = std::min(det * std::abs(rect.width() * rect.height()) / std::abs(device_area), 1.0);
-    fill_rect_aa(buffer, target, static_cast<float>(unit_clamp(colour->r)),
-                 static_cast<float>(unit_clamp(colour->g)), static_cast<float>(unit_clamp(colour->b)),
-                 static_cast<float>(colour->a * alpha * coverage * share));
+    put_colour(buffer, *target, *colour, alpha, coverage);
   }
+}
+
+void average_color_rect(PixelBuffer& buffer, std::span<const doc::Color> colours, const geom::Bounds& rect,
+                        const geom::Transform& t, std::optional<geom::Bounds> clip, float alpha, double coverage) {
+  if (colours.empty()) return;
+  const std::optional<ColourTarget> target = colour_target(rect, t, clip);
+  if (!target) return;
+  for (const doc::Color& colour : colours) put_colour(buffer, *target, colour, alpha, coverage);
 }
 
 bool fill_small_rect_fast(PixelBuffer& buffer, const Node& node, const geom::Transform& t) {
@@ -204,18 +242,15 @@ void draw_approximate(const RenderContext& context, PixelBuffer& buffer, const N
   const float a = static_cast<float>(unit_clamp(node.opacity)) * alpha;
   if (!(a > 0)) return;
   const geom::Bounds box{0, 0, node.width, node.height};
-  const auto* vector = node.as<doc::NodeKind::Vector>();
-  const bool open_vector = vector && vector->network.regions.empty();
   if (const auto* text = node.as<doc::NodeKind::Text>()) {
     const std::vector<doc::Paint> fills = text_fills(node, *text);
     average_paint_rect(buffer, fills, box, t, clip, a,
                        text_coverage_fraction(*text, node.width, node.height));
-  } else if (!node.is(NodeType::Page) && !node.is(NodeType::Group) && !node.is(NodeType::Line) &&
-             !open_vector) {
+  } else if (approximates_fills(node)) {
     average_paint_rect(buffer, *node.fills, box, t, clip, a, coverage_fraction(node));
   }
   const auto* section = node.as<doc::NodeKind::Section>();
-  if (!node.is(NodeType::BooleanOp) && !(section && section->contents_hidden)) {
+  if (!node.children.empty() && !node.is(NodeType::BooleanOp) && !(section && section->contents_hidden)) {
     std::optional<geom::Bounds> inner = clip;
     if (node.clip && doc::is_frame_like(node.type())) {
       const geom::Bounds own = geom::transformed_rect_bounds(t, box);
@@ -230,16 +265,47 @@ void draw_approximate(const RenderContext& context, PixelBuffer& buffer, const N
     }
   }
   if (node.is(NodeType::Text)) return;
+  if (const auto stroke = stroke_approximation(node))
+    average_paint_rect(buffer, *node.strokes, stroke->box, t, clip, a, stroke->coverage);
+}
+
+void draw_approximate_leaf(const RenderContext& context, PixelBuffer& buffer, const RecordFields& node,
+                           const ApproximateLeaf& leaf, std::span<const doc::Color> colours,
+                           const StrokeApproximation* stroke, const geom::Transform& t, std::uint32_t depth) {
+  // draw_approximate's steps for a layer without children, with what they
+  // read of the record already found.
+  if (depth > kMaxDrawDepth || !node.visible || node.is_mask) return;
+  if (std::find(context.skip_ids.begin(), context.skip_ids.end(), node.id) != context.skip_ids.end()) return;
+  const float a = static_cast<float>(unit_clamp(node.opacity)) * 1.0f;
+  if (!(a > 0)) return;
+  const geom::Bounds box{0, 0, node.width, node.height};
+  if (leaf.fills) average_color_rect(buffer, colours.subspan(0, leaf.fill_colors), box, t, std::nullopt, a, leaf.fill_coverage);
+  if (stroke) {
+    average_color_rect(buffer, colours.subspan(leaf.fill_colors, leaf.stroke_colors), stroke->box, t, std::nullopt,
+                       a, stroke->coverage);
+  }
+}
+
+bool approximates_fills(const Node& node) {
+  const auto* vector = node.as<doc::NodeKind::Vector>();
+  const bool open_vector = vector && vector->network.regions.empty();
+  return !node.is(NodeType::Text) && !node.is(NodeType::Page) && !node.is(NodeType::Group) &&
+         !node.is(NodeType::Line) && !open_vector;
+}
+
+std::optional<StrokeApproximation> stroke_approximation(const Node& node) {
   const bool has_stroke =
       std::any_of(node.strokes->begin(), node.strokes->end(), [](const doc::Paint& p) { return p.visible; });
-  if (!has_stroke) return;
+  if (!has_stroke) return std::nullopt;
   const doc::StrokeProps& s = node.stroke;
   double w = s.weight;
   if (s.sides) {
     w = 0;
     for (double side : *s.sides) w = geom::nan_max(w, side);
   }
-  if (!(w > 0)) return;
+  if (!(w > 0)) return std::nullopt;
+  const auto* vector = node.as<doc::NodeKind::Vector>();
+  const bool open_vector = vector && vector->network.regions.empty();
   double e = s.align == doc::StrokeAlign::Inside ? 0 : s.align == doc::StrokeAlign::Center ? w / 2 : w;
   double length = 2 * (std::abs(node.width) + std::abs(node.height));
   if (node.is(NodeType::Line) || open_vector) {
@@ -248,8 +314,7 @@ void draw_approximate(const RenderContext& context, PixelBuffer& buffer, const N
   }
   const geom::Bounds stroke_box{-e, -e, node.width + e, node.height + e};
   const double area = std::abs(stroke_box.width() * stroke_box.height());
-  const double coverage = area == 0 ? 0 : unit_clamp(w * length / area);
-  average_paint_rect(buffer, *node.strokes, stroke_box, t, clip, a, coverage);
+  return StrokeApproximation{stroke_box, area == 0 ? 0 : unit_clamp(w * length / area)};
 }
 
 }  // namespace sketvane::render

@@ -26,6 +26,7 @@
 #include "render/grain.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/paint_shader.hpp"
+#include "render/scene_index.hpp"
 #include "render/stroke.hpp"
 #include "render/text_draw.hpp"
 
@@ -411,6 +412,32 @@ double own_glass_margin(const RenderContext& context, const Node& node) {
   return margin;
 }
 
+// The parts of the cover check that read the record alone, after the
+// cheapest ones: a normal blend, a rectangle, frame or section with square
+// corners and an opaque solid fill.
+bool plain_opaque_box(const Node& node) {
+  if (node.blend != doc::BlendMode::Normal && node.blend != doc::BlendMode::PassThrough) return false;
+  if (!node.is(NodeType::Rectangle) && !doc::is_frame_like(node.type()) && !node.is(NodeType::Section))
+    return false;
+  if (!has_square_corners(node)) return false;
+  auto unit = [](float c) { return c >= 0 && c <= 1; };
+  return std::any_of(node.fills->begin(), node.fills->end(), [&](const doc::Paint& p) {
+    const auto* solid = std::get_if<doc::SolidPaint>(&p.kind);
+    return solid && p.visible && p.opacity >= 1 && solid->color.a >= 1 &&
+           (p.blend == doc::BlendMode::Normal || p.blend == doc::BlendMode::PassThrough) &&
+           unit(solid->color.r) && unit(solid->color.g) && unit(solid->color.b);
+  });
+}
+
+// Whether the record's box is at least as large as the rectangle on the
+// device: a box smaller than the rectangle cannot hold it.
+bool holds_area(const RecordFields& f, const geom::Transform& parent_transform, const PixelRect& rect) {
+  const geom::Transform device = affine_mul(parent_transform, f.transform);
+  const double det = device.a * device.d - device.b * device.c;
+  const double area = static_cast<double>(rect.x1 - rect.x0) * static_cast<double>(rect.y1 - rect.y0);
+  return std::abs(det) * f.width * f.height >= area;
+}
+
 // Whether drawing the node leaves every pixel of `rect` the same whatever
 // lay under it: a plain box (no effects, full opacity, a normal blend,
 // square corners) with an opaque solid fill whose box holds the whole
@@ -422,26 +449,12 @@ bool covers(const RenderContext& context, const Node& node, const geom::Transfor
   if (!node.visible || node.is_mask || !(node.opacity >= 1) || !node.effects.empty()) return false;
   if (!(node.width > 0) || !(node.height > 0)) return false;
   const geom::Transform device = affine_mul(parent_transform, node.transform);
-  // A box smaller than the rectangle cannot hold it: most layers are told
-  // apart by their area alone, before their paints are looked at or any
-  // inverse is taken.
-  const double det = device.a * device.d - device.b * device.c;
-  const double area = static_cast<double>(rect.x1 - rect.x0) * static_cast<double>(rect.y1 - rect.y0);
-  if (!(std::abs(det) * node.width * node.height >= area)) return false;
-  if (node.blend != doc::BlendMode::Normal && node.blend != doc::BlendMode::PassThrough) return false;
-  if (!node.is(NodeType::Rectangle) && !doc::is_frame_like(node.type()) && !node.is(NodeType::Section))
-    return false;
-  if (!has_square_corners(node) || context.outline_all || listed(context.outline_ids, node.id) ||
+  // Most layers are told apart by their area alone, before their paints
+  // are looked at or any inverse is taken.
+  if (!holds_area(RecordFields::of(node), parent_transform, rect)) return false;
+  if (!plain_opaque_box(node) || context.outline_all || listed(context.outline_ids, node.id) ||
       listed(context.skip_ids, node.id))
     return false;
-  auto unit = [](float c) { return c >= 0 && c <= 1; };
-  const bool opaque = std::any_of(node.fills->begin(), node.fills->end(), [&](const doc::Paint& p) {
-    const auto* solid = std::get_if<doc::SolidPaint>(&p.kind);
-    return solid && p.visible && p.opacity >= 1 && solid->color.a >= 1 &&
-           (p.blend == doc::BlendMode::Normal || p.blend == doc::BlendMode::PassThrough) &&
-           unit(solid->color.r) && unit(solid->color.g) && unit(solid->color.b);
-  });
-  if (!opaque) return false;
   const double k = std::sqrt(std::abs(device.a * device.d - device.b * device.c));
   if (!(k > 0) || !std::isfinite(k) || !geom::is_invertible(device)) return false;
   const geom::Transform back = geom::affine_inverse(device);
@@ -463,13 +476,22 @@ bool covers(const RenderContext& context, const Node& node, const geom::Transfor
 // The first child (in paint order) worth drawing: the last one that covers
 // what must come out right over it and reads nothing behind itself, or the
 // first. `at` maps a place in paint order to the child's index.
+template <class At>
 std::size_t first_shown(const RenderContext& context, std::span<const Node* const> kids,
                         const std::vector<double>& later, const geom::Transform& transform, std::uint32_t depth,
-                        const std::function<std::size_t(std::size_t)>& at) {
+                        const At& at, const KnownChildren* known = nullptr) {
   if (!context.needed) return 0;
   for (std::size_t k = kids.size(); k-- > 0;) {
-    const Node* kid = kids[at(k)];
+    const std::size_t i = at(k);
     const double grow = later.empty() ? 0.0 : later[k];
+    // What rules covering out by the known facts alone is passed over with
+    // the record unread.
+    if (known) {
+      const ChildFacts* facts = known->facts_at(i);
+      if (facts && (!facts->may_cover || !holds_area(facts->fields, transform, grown(*context.needed, grow))))
+        continue;
+    }
+    const Node* kid = kids[i];
     if (kid && covers(context, *kid, transform, grown(*context.needed, grow)) &&
         backdrop_need(context, *kid, depth) == 0)
       return k;
@@ -480,6 +502,13 @@ std::size_t first_shown(const RenderContext& context, std::span<const Node* cons
 void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id, const Node* node,
                  const geom::Transform& parent_transform, std::uint32_t depth);
 }  // namespace
+
+bool may_cover(const Node& node) {
+  // The record's own conditions of covers, all of them.
+  if (!node.visible || node.is_mask || !(node.opacity >= 1) || !node.effects.empty()) return false;
+  if (!(node.width > 0) || !(node.height > 0)) return false;
+  return plain_opaque_box(node);
+}
 
 void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id,
                const geom::Transform& parent_transform, std::uint32_t depth) {
@@ -537,28 +566,41 @@ struct Route {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::optional<PixelRect> carried;
+  // Approximate: what is known of a layer without children (its facts
+  // hold a leaf) and its average colours.
+  const ChildFacts* leaf = nullptr;
+  const KnownChildren* known = nullptr;
 };
 
+// `facts`, when given, are what is known of the record from its index:
+// the same values as asking the record.
 Route route_record(const RenderContext& context, const PixelBuffer& buffer, doc::NodeId id, const Node* node,
-                   const geom::Transform& parent_transform, std::uint32_t depth) {
+                   const geom::Transform& parent_transform, std::uint32_t depth,
+                   const ChildFacts* facts = nullptr, const KnownChildren* known = nullptr) {
   Route route;
   if (depth > kMaxDrawDepth || listed(context.skip_ids, id)) return route;
-  if (!node || node->is_mask) return route;
+  if (!node) return route;
+  // With facts the record itself is read only if it is drawn some other
+  // way than approximately.
+  const RecordFields own = facts ? facts->fields : RecordFields::of(*node);
+  if (own.is_mask) return route;
   const bool outlined = context.outline_all || listed(context.outline_ids, id);
-  route.device = affine_mul(parent_transform, node->transform);
+  route.device = affine_mul(parent_transform, own.transform);
   const geom::Transform& device = route.device;
-  if (!node->visible) {
+  if (!own.visible) {
     if (context.outline_hidden && outlined) route.kind = Route::Kind::Outline;
     return route;
   }
-  if (node->opacity <= 0) return route;
+  if (own.opacity <= 0) return route;
 
   // Culling, before anything is allocated.
   const std::optional<double> zoom = context.approximate ? std::optional<double>(context.zoom) : std::nullopt;
-  const geom::Bounds local = local_drawn_bounds(*context.document, *node, 0, zoom, context.text);
+  const geom::Bounds local =
+      facts ? geom::Bounds{-facts->outset, -facts->outset, own.width + facts->outset, own.height + facts->outset}
+            : local_drawn_bounds(*context.document, *node, 0, zoom, context.text);
   const geom::Bounds box = geom::transformed_rect_bounds(device, local);
   route.box = box;
-  const double reach = std::min(node_effect_reach(*node) * context.zoom, kMaxEffectReach);
+  const double reach = std::min((facts ? facts->effect_reach : node_effect_reach(*node)) * context.zoom, kMaxEffectReach);
   const double max_x = buffer.width + reach;
   const double max_y = buffer.height + reach;
   auto clamp_side = [](double v, double lo, double hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); };
@@ -576,11 +618,15 @@ Route route_record(const RenderContext& context, const PixelBuffer& buffer, doc:
     return route;
   }
   if (context.approximate && std::max(box.width(), box.height()) < 2 &&
-      can_approximate(*context.document, *node, 0)) {
+      (facts ? facts->approximable : can_approximate(*context.document, *node, 0))) {
     route.kind = Route::Kind::Approximate;
+    if (facts && facts->has_leaf && known) {
+      route.leaf = facts;
+      route.known = known;
+    }
     return route;
   }
-  if (!needs_layer(*node)) {
+  if (!(facts ? facts->layer : needs_layer(*node))) {
     route.kind = Route::Kind::Content;
     return route;
   }
@@ -708,7 +754,13 @@ void draw_straight(const RenderContext& context, PixelBuffer& buffer, const Node
     outline.outline_all = true;
     draw_outline(outline, buffer, node, route.device, depth);
   } else if (route.kind == Route::Kind::Approximate) {
-    draw_approximate(context, buffer, node, route.device, std::nullopt, 1, depth);
+    if (route.leaf) {
+      const ChildFacts& facts = *route.leaf;
+      draw_approximate_leaf(context, buffer, facts.fields, facts.leaf, route.known->colors_of(facts),
+                            route.known->stroke_of(facts), route.device, depth);
+    } else {
+      draw_approximate(context, buffer, node, route.device, std::nullopt, 1, depth);
+    }
   } else if (route.kind == Route::Kind::Content) {
     draw_node_content(context, buffer, node, route.device, depth);
   }
@@ -747,10 +799,19 @@ class RecordDrawer {
   RecordDrawer(const RecordDrawer&) = delete;
   RecordDrawer& operator=(const RecordDrawer&) = delete;
 
+  // `known`, when given, are the children `node` is among, as its index
+  // knows them, and `i` its place there.
   void draw(const RenderContext& context, doc::NodeId id, const Node* node, const geom::Transform& parent_transform,
-            std::uint32_t depth) {
-    const Route route = route_record(context, buffer_, id, node, parent_transform, depth);
+            std::uint32_t depth, const KnownChildren* known = nullptr, std::size_t i = 0) {
+    const ChildFacts* facts = known ? known->facts_at(i) : nullptr;
+    const Route route = route_record(context, buffer_, id, node, parent_transform, depth, facts, known);
     if (route.kind == Route::Kind::Skip) return;
+    // With no layer waiting, what is drawn straight needs no check: the
+    // waiting list is empty either way.
+    if (route.kind != Route::Kind::Layer && jobs_.empty()) {
+      draw_straight(context, buffer_, *node, route, depth);
+      return;
+    }
     if (route.kind == Route::Kind::Layer && batching_ && reads_nothing_behind(context, *node, depth)) {
       jobs_.push_back(std::make_unique<Job>(context, node, route, depth));
       pixels_ += std::uint64_t{route.width} * route.height;
@@ -915,13 +976,27 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
                    document, context.text);
 }
 
+namespace {
+
+// The children of `node` as the request's index knows them; none without
+// an index of the request's document.
+const KnownChildren* known_children(const RenderContext& context, const Node& node) {
+  if (!context.index || &context.index->document() != context.document) return nullptr;
+  return &context.index->children(node);
+}
+
+}  // namespace
+
 void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const Node& parent,
                      const geom::Transform& transform, std::uint32_t depth,
                      std::span<const Node* const> given) {
   const doc::Document& document = *context.document;
   const bool reads = context.needed && context.needs;
+  const KnownChildren* known = known_children(context, parent);
   std::vector<const Node*> looked_up;
-  if (given.size() != parent.children.size()) {
+  if (known) {
+    given = known->kids;
+  } else if (given.size() != parent.children.size()) {
     looked_up = child_records(document, parent);
     given = looked_up;
   }
@@ -932,10 +1007,10 @@ void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const No
   }
   const auto same = [](std::size_t k) { return k; };
   RecordDrawer drawer(context, buffer);
-  for (std::size_t k = first_shown(context, kids, later, transform, depth, same); k < kids.size(); ++k) {
+  for (std::size_t k = first_shown(context, kids, later, transform, depth, same, known); k < kids.size(); ++k) {
     const bool grow = reads && later[k] > 0;
-    drawer.draw(grow ? needing(context, grown(*context.needed, later[k])) : context, parent.children[k], kids[k],
-                transform, depth);
+    drawer.draw(grow ? needing(context, grown(*context.needed, later[k])) : context,
+                known ? known->ids[k] : parent.children[k], kids[k], transform, depth, known, k);
   }
   drawer.flush();
 }
@@ -945,8 +1020,12 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
   const doc::Document& document = *context.document;
   // Each child's record is looked up once. Without a mask among them every
   // child is a run of its own, in paint order.
-  const std::vector<const Node*> kids = child_records(document, node);
-  const bool any_mask = std::any_of(kids.begin(), kids.end(), [](const Node* kid) { return kid && kid->is_mask; });
+  const KnownChildren* known = known_children(context, node);
+  std::vector<const Node*> looked_up;
+  if (!known) looked_up = child_records(document, node);
+  const std::span<const Node* const> kids = known ? std::span<const Node* const>(known->kids) : looked_up;
+  const bool any_mask = known ? known->any_mask
+                              : std::any_of(kids.begin(), kids.end(), [](const Node* kid) { return kid && kid->is_mask; });
   // With needed pixels, each child must get right as far around them as
   // the children after it read behind themselves: `later` is what the ones
   // after the k-th (in paint order) read.
@@ -967,9 +1046,9 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
     }
     // What lies under a child that covers the needed pixels is not seen.
     RecordDrawer drawer(context, buffer);
-    for (std::size_t k = first_shown(context, kids, later, transform, depth + 1, at); k < kids.size(); ++k) {
+    for (std::size_t k = first_shown(context, kids, later, transform, depth + 1, at, known); k < kids.size(); ++k) {
       const std::size_t i = at(k);
-      drawer.draw(context_at(k), node.children[i], kids[i], transform, depth + 1);
+      drawer.draw(context_at(k), known ? known->ids[i] : node.children[i], kids[i], transform, depth + 1, known, i);
     }
     drawer.flush();
     return;

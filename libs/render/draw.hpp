@@ -60,6 +60,8 @@ struct BackdropNeeds {
   std::unordered_map<doc::NodeId, double> by_id;
 };
 
+class SceneIndex;
+
 // What the drawing of every node of one request needs. Copied, never
 // changed, on the way down.
 struct RenderContext {
@@ -92,6 +94,9 @@ struct RenderContext {
   // Layers that read nothing behind themselves may be drawn on the thread
   // pool, a few at once, and composed in paint order: the same pixels.
   bool parallel = false;
+  // What is known of the layers of `document` from earlier pictures of it;
+  // read only when it is an index of that very document.
+  const SceneIndex* index = nullptr;
 };
 
 // How far (device pixels, beyond a rectangle) the pixels under a node, in
@@ -142,6 +147,11 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const doc:
 void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const doc::Node& parent,
                      const geom::Transform& transform, std::uint32_t depth,
                      std::span<const doc::Node* const> kids = {});
+// Whether the layer's record allows it to cover what lies under it at some
+// view (a visible plain box with an opaque solid fill, as the cover check
+// asks); false rules covering out everywhere.
+bool may_cover(const doc::Node& node);
+
 // Whether the node is drawn through an offscreen layer: opacity below
 // 0.999, a blend mode other than passThrough and normal, a visible effect,
 // or blend mode normal on a container with children.

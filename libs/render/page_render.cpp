@@ -19,6 +19,7 @@
 #include "render/draw.hpp"
 #include "render/geometry.hpp"
 #include "render/raster.hpp"
+#include "render/scene_index.hpp"
 
 namespace sketvane::render {
 namespace {
@@ -162,7 +163,8 @@ namespace {
 PixelBuffer render_scene_needing(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                                  const RenderOptions& options, const TextServices* text,
                                  const std::optional<PixelRect>& needed, bool backdrop_effects,
-                                 std::span<const doc::Node* const> page_kids = {}) {
+                                 std::span<const doc::Node* const> page_kids = {},
+                                 const SceneIndex* index = nullptr) {
   PixelBuffer buffer = *PixelBuffer::make(clamp_side(viewport.width), clamp_side(viewport.height));
   const doc::Node* page_node = document.node(page);
 
@@ -190,6 +192,7 @@ PixelBuffer render_scene_needing(const doc::Document& document, doc::NodeId page
   context.approximate = viewport.zoom <= 0.5 && options.allow_approximate && !options.outline_all;
   context.text = text;
   context.parallel = true;
+  context.index = index;
   // Without a background blur or glass every layer's backdrop need is 0:
   // none is asked.
   BackdropNeeds needs;
@@ -282,7 +285,8 @@ namespace {
 BandResult render_band_of(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport,
                           double band_zoom, const doc::Document& document, doc::NodeId page,
                           const RenderOptions& options, const TextServices* text, std::uint32_t column,
-                          std::uint32_t columns, bool backdrop_effects, std::span<const doc::Node* const> page_kids) {
+                          std::uint32_t columns, bool backdrop_effects, std::span<const doc::Node* const> page_kids,
+                          const SceneIndex* scene_index = nullptr) {
   const std::uint64_t height = viewport.height;
   const std::uint64_t a = std::uint64_t{index} * plan.height;
   const std::uint64_t g = a > plan.overlap ? a - plan.overlap : 0;
@@ -303,7 +307,7 @@ BandResult render_band_of(std::uint32_t index, const BandPlan& plan, const Canva
   std::optional<PixelRect> needed;
   if (columns > 1) needed = PixelRect{x0, 0, x1, clamp_side(band.height)};
   PixelBuffer rendered =
-      render_scene_needing(document, page, band, options, text, needed, backdrop_effects, page_kids);
+      render_scene_needing(document, page, band, options, text, needed, backdrop_effects, page_kids, scene_index);
   BandResult result{static_cast<std::uint32_t>(std::min<std::uint64_t>(a, UINT32_MAX)), std::nullopt, x0};
   if (plan.overlap == 0 && columns == 1) {
     result.pixels = std::move(rendered);
@@ -343,13 +347,15 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
 
 PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                             const RenderOptions& options, const TextServices* text, double backdrop_reach,
-                            bool backdrop_effects) {
+                            bool backdrop_effects, const SceneIndex* index) {
   end_workers_before_exit();
+  if (index && &index->document() != &document) index = nullptr;
   const int concurrency = tbb::this_task_arena::max_concurrency();
   const auto threads = static_cast<std::uint32_t>(std::max(concurrency, 0));
   const auto plan =
       plan_page_bands(document, page, viewport, options, text, backdrop_reach, threads, backdrop_effects);
-  if (!plan) return render_scene_needing(document, page, viewport, options, text, std::nullopt, backdrop_effects);
+  if (!plan)
+    return render_scene_needing(document, page, viewport, options, text, std::nullopt, backdrop_effects, {}, index);
 
   const double band_zoom = std::max(viewport.zoom, 1e-9);
   // Bands that hold more of the page than others are cut into column tiles
@@ -364,9 +370,11 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
   for (std::uint32_t b = 0; b < plan->count; ++b) {
     for (std::uint32_t c = 0; c < columns[b]; ++c) tiles.push_back({b, c});
   }
-  // Every tile walks the page's children: they are looked up once for all.
+  // Every tile walks the page's children: they are looked up once for all
+  // (the index keeps them itself).
   std::vector<const doc::Node*> page_kids;
-  if (const doc::Node* page_node = document.node(page)) page_kids = child_records(document, *page_node);
+  if (const doc::Node* page_node = document.node(page); page_node && !index)
+    page_kids = child_records(document, *page_node);
   std::vector<BandResult> parts(tiles.size());
   // One task per tile: tiles are few and long, so none may be grouped.
   tbb::parallel_for(
@@ -375,7 +383,7 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
           const Tile& tile = tiles[i];
           parts[i] = render_band_of(tile.band, *plan, viewport, band_zoom, document, page, options, text,
-                                    tile.column, columns[tile.band], backdrop_effects, page_kids);
+                                    tile.column, columns[tile.band], backdrop_effects, page_kids, index);
         }
       },
       tbb::simple_partitioner());

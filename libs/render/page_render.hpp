@@ -15,6 +15,8 @@
 
 namespace sketvane::render {
 
+class SceneIndex;
+
 // The options of one render of a page. A new record draws the page
 // normally, with approximation of small layers allowed.
 struct RenderOptions {
@@ -96,9 +98,12 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
 // caller knows that no layer has a background blur or glass
 // (`backdrop_effects` false), without asking any layer what it reads
 // behind itself (on a large page that walk costs more than the drawing).
+// With an `index` of this very document, what it knows of the layers is
+// read from it (and what it does not, kept in it) instead of from their
+// records: the same picture.
 PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                             const RenderOptions& options, const TextServices* text, double backdrop_reach,
-                            bool backdrop_effects = true);
+                            bool backdrop_effects = true, const SceneIndex* index = nullptr);
 
 // One band (or one column tile of a band) of a banded render: its first
 // row and column in the picture and its pixels.

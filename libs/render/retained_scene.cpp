@@ -144,7 +144,7 @@ bool fits_i32(std::int64_t v) {
 // the buffer.
 bool rerender_rect(PixelBuffer& pixels, const DeviceRect& r, std::int64_t margin, std::int64_t ox, std::int64_t oy,
                    const doc::Document& document, doc::NodeId page, double zoom, const RenderOptions& options,
-                   double backdrop_reach, bool backdrop_effects, const TextServices* text) {
+                   double backdrop_reach, bool backdrop_effects, const TextServices* text, const SceneIndex* index) {
   const std::int64_t w = r.x1 - r.x0;
   const std::int64_t h = r.y1 - r.y0;
   const std::int64_t left = ox + r.x0 - margin - 1;
@@ -157,7 +157,8 @@ bool rerender_rect(PixelBuffer& pixels, const DeviceRect& r, std::int64_t margin
   }
   const CanvasViewport area{static_cast<double>(left) / zoom, static_cast<double>(top) / zoom, zoom,
                             static_cast<std::uint32_t>(render_w), static_cast<std::uint32_t>(render_h)};
-  const PixelBuffer rendered = render_parallel(document, page, area, options, text, backdrop_reach, backdrop_effects);
+  const PixelBuffer rendered =
+      render_parallel(document, page, area, options, text, backdrop_reach, backdrop_effects, index);
   // A render clamped to the largest side would not hold the rectangle.
   if (rendered.width < render_w || rendered.height < render_h) return false;
   const std::size_t bytes = static_cast<std::size_t>(w) * 4;
@@ -240,7 +241,7 @@ bool scroll_pixels(PixelBuffer& pixels, std::int64_t dx, std::int64_t dy) {
 std::optional<std::pair<PixelBuffer, std::uint64_t>> draw_retained(
     RetainedScene scene, const std::shared_ptr<const doc::Document>& document, doc::NodeId page,
     const CanvasViewport& viewport, std::int64_t ox, std::int64_t oy, const RenderOptions& options,
-    const SceneSummary& summary, const TextServices* text) {
+    const SceneSummary& summary, const TextServices* text, const SceneIndex* index) {
   const std::int64_t width = viewport.width;
   const std::int64_t height = viewport.height;
   if (scene.pixels.width != viewport.width || scene.pixels.height != viewport.height) return std::nullopt;
@@ -328,7 +329,7 @@ std::optional<std::pair<PixelBuffer, std::uint64_t>> draw_retained(
   if (!scroll_pixels(scene.pixels, dx, dy)) return std::nullopt;
   for (std::size_t i = 0; i < stale.size(); ++i) {
     if (!rerender_rect(scene.pixels, stale[i], margins[i], ox, oy, now, page, viewport.zoom, options,
-                       summary.backdrop_reach, summary.backdrop_effects, text)) return std::nullopt;
+                       summary.backdrop_reach, summary.backdrop_effects, text, index)) return std::nullopt;
   }
   return std::pair{std::move(scene.pixels), area};
 }
@@ -336,9 +337,10 @@ std::optional<std::pair<PixelBuffer, std::uint64_t>> draw_retained(
 void store_retained_scene(RetainedSlot& slot, const RenderOptions& options, PixelBuffer pixels,
                           std::shared_ptr<const doc::Document> document,
                           std::shared_ptr<const SceneSummary> summary, doc::NodeId page, double zoom,
-                          std::int64_t origin_x, std::int64_t origin_y, std::uint64_t layout_generation) {
-  slot = RetainedScene{options,  std::move(pixels), std::move(document), std::move(summary), page,
-                       zoom,     origin_x,          origin_y,            layout_generation};
+                          std::int64_t origin_x, std::int64_t origin_y, std::uint64_t layout_generation,
+                          std::shared_ptr<const SceneIndex> index) {
+  slot = RetainedScene{options, std::move(pixels), std::move(document), std::move(summary), std::move(index),
+                       page,    zoom,              origin_x,            origin_y,           layout_generation};
 }
 
 std::optional<CanvasFrame> render_canvas_frame(RetainedSlot& slot, std::shared_ptr<const doc::Document> document,
@@ -361,18 +363,23 @@ std::optional<CanvasFrame> render_canvas_frame(RetainedSlot& slot, std::shared_p
   const CanvasViewport snapped{fx / zoom, fy / zoom, zoom, grown(viewport.width), grown(viewport.height)};
   const std::uint64_t generation = text::text_layout_generation();
 
-  // The summary describes the document alone: a new zoom or size keeps it.
-  std::shared_ptr<const SceneSummary> summary =
-      old && old->document == document && old->summary ? old->summary : nullptr;
+  // The summary and the index describe the document alone: a new zoom or
+  // size keeps them.
+  const bool same_document = old && old->document == document;
+  std::shared_ptr<const SceneSummary> summary = same_document && old->summary ? old->summary : nullptr;
+  std::shared_ptr<const SceneIndex> index =
+      same_document && old->index ? old->index : std::make_shared<const SceneIndex>(document);
   const bool reusable = old && old->page == page && old->options == options && !options.outline_hidden &&
                         old->zoom == zoom && old->pixels.width == snapped.width &&
                         old->pixels.height == snapped.height && old->layout_generation == generation &&
                         old->document && old->document->color_profile == document->color_profile;
   if (reusable) {
     if (!summary) summary = std::make_shared<const SceneSummary>(build_scene_summary(*document, text));
-    auto kept = draw_retained(std::move(*old), document, page, snapped, ox, oy, options, *summary, text);
+    auto kept =
+        draw_retained(std::move(*old), document, page, snapped, ox, oy, options, *summary, text, index.get());
     if (kept) {
-      store_retained_scene(slot, options, std::move(kept->first), document, summary, page, zoom, ox, oy, generation);
+      store_retained_scene(slot, options, std::move(kept->first), document, summary, page, zoom, ox, oy, generation,
+                           index);
       const FrameRedraw redraw = kept->second == 0 ? FrameRedraw{RedrawUnchanged{}} : RedrawPartial{kept->second};
       return CanvasFrame{&slot->pixels, snapped, redraw};
     }
@@ -380,8 +387,9 @@ std::optional<CanvasFrame> render_canvas_frame(RetainedSlot& slot, std::shared_p
   old.reset();
   if (!summary) summary = std::make_shared<const SceneSummary>(build_scene_summary(*document, text));
   PixelBuffer pixels = render_parallel(*document, page, snapped, options, text, summary->backdrop_reach,
-                                       summary->backdrop_effects);
-  store_retained_scene(slot, options, std::move(pixels), document, summary, page, zoom, ox, oy, generation);
+                                       summary->backdrop_effects, index.get());
+  store_retained_scene(slot, options, std::move(pixels), document, summary, page, zoom, ox, oy, generation,
+                       std::move(index));
   return CanvasFrame{&slot->pixels, snapped, RedrawFull{}};
 }
 

@@ -17,6 +17,7 @@
 #include "geom/bounds.hpp"
 #include "render/page_render.hpp"
 #include "render/pixel_buffer.hpp"
+#include "render/scene_index.hpp"
 #include "render/text_services.hpp"
 
 namespace sketvane::render {
@@ -42,6 +43,8 @@ struct RetainedScene {
   PixelBuffer pixels;
   std::shared_ptr<const doc::Document> document;
   std::shared_ptr<const SceneSummary> summary;
+  // What the frames of this document have found of its layers.
+  std::shared_ptr<const SceneIndex> index;
   doc::NodeId page = 0;
   double zoom = 1;
   // Device-pixel position of the buffer's top-left corner.
@@ -91,7 +94,7 @@ std::optional<CanvasFrame> render_canvas_frame(RetainedSlot& slot, std::shared_p
 std::optional<std::pair<PixelBuffer, std::uint64_t>> draw_retained(
     RetainedScene scene, const std::shared_ptr<const doc::Document>& document, doc::NodeId page,
     const CanvasViewport& viewport, std::int64_t ox, std::int64_t oy, const RenderOptions& options,
-    const SceneSummary& summary, const TextServices* text = nullptr);
+    const SceneSummary& summary, const TextServices* text = nullptr, const SceneIndex* index = nullptr);
 
 SceneSummary build_scene_summary(const doc::Document& document, const TextServices* text = nullptr);
 
@@ -110,6 +113,7 @@ bool scroll_pixels(PixelBuffer& pixels, std::int64_t dx, std::int64_t dy);
 void store_retained_scene(RetainedSlot& slot, const RenderOptions& options, PixelBuffer pixels,
                           std::shared_ptr<const doc::Document> document,
                           std::shared_ptr<const SceneSummary> summary, doc::NodeId page, double zoom,
-                          std::int64_t origin_x, std::int64_t origin_y, std::uint64_t layout_generation);
+                          std::int64_t origin_x, std::int64_t origin_y, std::uint64_t layout_generation,
+                          std::shared_ptr<const SceneIndex> index = nullptr);
 
 }  // namespace sketvane::render

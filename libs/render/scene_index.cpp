@@ -1,0 +1,92 @@
+#include "render/scene_index.hpp"
+
+#include "doc/tree/geometry.hpp"
+#include "render/child_records_p.hpp"
+#include "render/draw.hpp"
+#include "render/geometry.hpp"
+
+namespace sketvane::render {
+
+std::optional<ChildFacts> child_facts(const doc::Document& document, const doc::Node& node, KnownChildren& lists) {
+  // local_drawn_bounds is the grown own box exactly when no child is added
+  // to it and no text is laid out.
+  if (node.is(doc::NodeType::Text)) return std::nullopt;
+  const bool clips = node.clip && doc::is_frame_like(node.type());
+  if (!node.children.empty() && !clips) return std::nullopt;
+  ChildFacts facts;
+  facts.fields = RecordFields::of(node);
+  facts.outset = doc::paint_outset(node);
+  facts.effect_reach = node_effect_reach(node);
+  facts.approximable = can_approximate(document, node, 0);
+  facts.layer = needs_layer(node);
+  facts.may_cover = may_cover(node);
+  if (!node.children.empty()) return facts;
+  std::vector<doc::Color>& colors = lists.colors;
+  ApproximateLeaf& leaf = facts.leaf;
+  const std::size_t first = colors.size();
+  // Counts are kept in 16 bits: a layer with more paints is drawn from its
+  // record.
+  constexpr std::size_t kMostColors = 0xffff;
+  leaf.fills = approximates_fills(node);
+  if (leaf.fills) {
+    leaf.fill_coverage = coverage_fraction(node);
+    for (const doc::Paint& paint : *node.fills) {
+      if (const auto c = drawn_average_color(paint)) colors.push_back(*c);
+    }
+  }
+  const std::size_t fills = colors.size() - first;
+  const auto stroke = stroke_approximation(node);
+  if (stroke) {
+    for (const doc::Paint& paint : *node.strokes) {
+      if (const auto c = drawn_average_color(paint)) colors.push_back(*c);
+    }
+  }
+  const std::size_t strokes = colors.size() - first - fills;
+  if (fills > kMostColors || strokes > kMostColors) {
+    colors.resize(first);
+    return facts;
+  }
+  leaf.first_color = static_cast<std::uint32_t>(first);
+  leaf.fill_colors = static_cast<std::uint16_t>(fills);
+  leaf.stroke_colors = static_cast<std::uint16_t>(strokes);
+  if (stroke) {
+    facts.stroke = static_cast<std::int32_t>(lists.strokes.size());
+    lists.strokes.push_back(*stroke);
+  }
+  facts.has_leaf = true;
+  return facts;
+}
+
+SceneIndex::SceneIndex(std::shared_ptr<const doc::Document> document) : document_(std::move(document)) {}
+
+const KnownChildren& SceneIndex::children(const doc::Node& node) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto it = lists_.find(&node); it != lists_.end()) return *it->second;
+  }
+  // Found outside the lock; when two threads find the same list, the first
+  // kept wins and the other is dropped (they are equal).
+  auto list = std::make_unique<KnownChildren>();
+  list->ids.assign(node.children.begin(), node.children.end());
+  list->kids = child_records(*document_, node);
+  list->fact_of.assign(list->kids.size(), -1);
+  for (std::size_t i = 0; i < list->kids.size(); ++i) {
+    const doc::Node* kid = list->kids[i];
+    if (!kid) continue;
+    list->any_mask = list->any_mask || kid->is_mask;
+    if (auto facts = child_facts(*document_, *kid, *list)) {
+      list->fact_of[i] = static_cast<std::int32_t>(list->facts.size());
+      list->facts.push_back(std::move(*facts));
+    }
+  }
+  std::lock_guard lock(mutex_);
+  const auto [it, added] = lists_.emplace(&node, std::move(list));
+  return *it->second;
+}
+
+std::size_t SceneIndex::size() const {
+  std::lock_guard lock(mutex_);
+  return lists_.size();
+}
+
+}  // namespace sketvane::render

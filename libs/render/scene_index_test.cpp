@@ -1,0 +1,162 @@
+#include "render/scene_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "doc/tree/tree.hpp"
+#include "render/layer_test_support.hpp"
+#include "render/page_render.hpp"
+#include "render/retained_scene.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using doc::NodeType;
+using testing::differences;
+using Snapshot = std::shared_ptr<const doc::Document>;
+
+// A strip of clipping frames full of small layers (strokes, curves,
+// shadows, blurs, background blurs), with a few more kinds of leaf laid
+// over it: two fills, a gradient, a turned one, a hidden one, one at half
+// opacity, a mask with what it masks, a line and a stroked vector-free
+// star.
+doc::testing::TestDoc varied_page() {
+  doc::testing::TestDoc t = testing::strip_page();
+  testing::SolidLayers p;
+  p.t = std::move(t);
+  const doc::NodeId frame = p.add(NodeType::Frame, p.t.page, 100, 150, 300, 40, {1, 1, 1, 1});
+  for (int i = 0; i < 40; ++i) {
+    const NodeType type = i % 5 == 0 ? NodeType::Ellipse : i % 7 == 0 ? NodeType::Star : NodeType::Rectangle;
+    const doc::NodeId id = p.add(type, frame, i * 7.3, (i % 4) * 9.1, 6, 8, {0.2f, float(i % 3) / 2, 0.7f, 1});
+    doc::Node& n = p.t.edit(id);
+    if (i % 3 == 0) n.fills = {doc::solid_paint({1, 0, 0, 1}), doc::solid_paint({0, 0, 1, 0.5f})};
+    if (i % 4 == 1) {
+      doc::Gradient g;
+      g.from = {0, 0.5};
+      g.to = {1, 0.5};
+      g.stops = {{0, {1, 0, 0, 1}}, {1, {0, 1, 0, 1}}};
+      doc::Paint paint;
+      paint.kind = g;
+      n.fills = {paint};
+    }
+    if (i % 6 == 2) n.transform = geom::Transform{0.8, 0.6, -0.6, 0.8, i * 7.3, 5};
+    if (i % 9 == 4) n.visible = false;
+    if (i % 8 == 3) n.opacity = 0.5f;
+    if (i % 10 == 7) p.stroke(id, doc::StrokeAlign::Inside, 1.5);
+  }
+  const doc::NodeId mask = p.add(NodeType::Rectangle, frame, 2, 2, 30, 20, {0, 0, 0, 1});
+  p.t.edit(mask).is_mask = true;
+  p.add(NodeType::Ellipse, frame, 0, 0, 40, 30, {0.1f, 0.9f, 0.1f, 1});
+  const doc::NodeId line = p.add(NodeType::Line, p.t.page, 120, 170, 90, 0, std::nullopt);
+  p.stroke(line, doc::StrokeAlign::Center, 3);
+  return std::move(p.t);
+}
+
+// The document's whole page in a small picture at each zoom.
+CanvasViewport whole_page(double zoom) { return {-20, 100, zoom, 360, 120}; }
+
+// Drawing through an index of the document gives the picture drawn from
+// the records alone, byte for byte, zoomed out (where small layers are
+// approximated) and in, with layers skipped or outlined; an index of
+// another document is not read.
+TEST(SceneIndex, PicturesWithTheIndexAreThePicturesWithout) {
+  struct Case {
+    const char* name;
+    std::function<doc::Document()> page;
+  };
+  const Case cases[] = {
+      {"varied", [] { return varied_page().doc; }},
+      {"generated", [] { return testing::generated_page(5, 150); }},
+  };
+  for (const Case& c : cases) {
+    const Snapshot document = std::make_shared<const doc::Document>(c.page());
+    const doc::NodeId page = document->pages.front();
+    const SceneIndex index(document);
+    const doc::Node& page_node = *document->node(page);
+    const doc::NodeId first_child = page_node.children.empty() ? 0 : page_node.children[0];
+    RenderOptions skipping;
+    skipping.skip_ids = {first_child};
+    RenderOptions outlined;
+    outlined.outline_ids = {first_child};
+    RenderOptions exact;
+    exact.allow_approximate = false;
+    RenderOptions plain_options;
+    const double reach = document_backdrop_reach(*document);
+    for (const double zoom : {0.02, 0.07, 0.26, 0.8}) {
+      for (const RenderOptions* options : {&plain_options, &skipping, &outlined, &exact}) {
+        CanvasViewport viewport = whole_page(zoom);
+        viewport.x = -20 / zoom;
+        const PixelBuffer plain = render_parallel(*document, page, viewport, *options, nullptr, reach);
+        const PixelBuffer indexed = render_parallel(*document, page, viewport, *options, nullptr, reach, true, &index);
+        EXPECT_EQ(differences(plain, indexed), "") << c.name << " at zoom " << zoom;
+      }
+    }
+    // The walk read the index: what it knows is the page's children and
+    // the frames drawn.
+    EXPECT_GT(index.size(), 1u) << c.name;
+    const Snapshot other = std::make_shared<const doc::Document>(*document);
+    const CanvasViewport viewport = whole_page(0.1);
+    EXPECT_EQ(differences(render_parallel(*other, page, viewport, {}, nullptr, reach),
+                          render_parallel(*other, page, viewport, {}, nullptr, reach, true, &index)),
+              "")
+        << c.name;
+  }
+}
+
+// Zooming in and out over the varied page with edits between frames: every
+// frame the canvas draws whole is the full redraw of its snapshot byte for
+// byte, and the index the canvas keeps is always its snapshot's, so an
+// edit is never drawn from what was known of the record before it.
+TEST(SceneIndex, ZoomFramesAreFullRedrawsAcrossEdits) {
+  doc::testing::TestDoc t = varied_page();
+  t.doc.take_changed();
+  const doc::NodeId page = t.page;
+  const doc::Node& page_node = t.get(page);
+  const doc::NodeId frame = page_node.children[5];
+  const doc::NodeId leaf = t.get(frame).children[2];
+  const doc::NodeId other_leaf = t.get(frame).children[4];
+  const std::vector<std::function<void(doc::testing::TestDoc&)>> edits = {
+      [&](doc::testing::TestDoc& d) { d.edit(leaf).fills = {doc::solid_paint({0, 0, 0, 1})}; },
+      [&](doc::testing::TestDoc& d) { d.edit(leaf).transform.e += 9; },
+      [&](doc::testing::TestDoc& d) { d.edit(other_leaf).visible = false; },
+      [&](doc::testing::TestDoc& d) {
+        doc::Node& n = d.edit(other_leaf);
+        n.visible = true;
+        n.strokes = {doc::solid_paint({1, 1, 0, 1})};
+        n.stroke.mut().weight = 4;
+      },
+      [&](doc::testing::TestDoc& d) { d.edit(leaf).width = 40; },
+      [&](doc::testing::TestDoc& d) { d.add(NodeType::Rectangle, frame, 3, 3, 5, 5); },
+      [&](doc::testing::TestDoc& d) { EXPECT_TRUE(doc::remove_node(d.doc, other_leaf).has_value()); },
+  };
+  RetainedSlot slot;
+  Snapshot snapshot = std::make_shared<const doc::Document>(t.doc);
+  double zoom = 0.04;
+  std::size_t full = 0;
+  for (int step = 0; step < 36; ++step) {
+    zoom *= (step / 9) % 2 == 0 ? 1.3 : 1 / 1.3;
+    if (step % 5 == 4) {
+      edits[static_cast<std::size_t>(step / 5) % edits.size()](t);
+      t.doc.take_changed();
+      snapshot = std::make_shared<const doc::Document>(t.doc);
+    }
+    const CanvasViewport viewport{-20 / zoom, 100, zoom, 360, 120};
+    const auto out = render_canvas_frame(slot, snapshot, page, viewport, {});
+    ASSERT_TRUE(out.has_value());
+    ASSERT_TRUE(slot.has_value());
+    ASSERT_NE(slot->index, nullptr);
+    EXPECT_EQ(&slot->index->document(), snapshot.get()) << "step " << step;
+    if (!std::holds_alternative<RedrawFull>(out->redraw)) continue;
+    ++full;
+    const PixelBuffer reference = render_parallel(*snapshot, page, out->viewport, {}, nullptr,
+                                                  document_backdrop_reach(*snapshot));
+    EXPECT_EQ(differences(*out->pixels, reference), "") << "step " << step << " zoom " << zoom;
+  }
+  EXPECT_EQ(full, 36u);
+}
+
+}  // namespace
+}  // namespace sketvane::render
