@@ -26,21 +26,35 @@ struct UnpremultiplyTable {
   }
 };
 
+void unpremultiply_one(const UnpremultiplyTable& table, const std::uint8_t* in, std::uint8_t* out) {
+  const std::uint32_t a = in[3];
+  if (a == 255) {
+    std::memcpy(out, in, 4);  // (c × 255 + 127) / 255 is c
+    return;
+  }
+  if (a == 0) return;  // already 0, 0, 0, 0
+  const std::uint8_t* row = table.values.data() + a * 256;
+  out[0] = row[in[0]];
+  out[1] = row[in[1]];
+  out[2] = row[in[2]];
+  out[3] = static_cast<std::uint8_t>(a);
+}
+
 void unpremultiply_pixels(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
   static const UnpremultiplyTable table;
-  for (std::size_t p = 0; p < count; ++p, in += 4, out += 4) {
-    const std::uint32_t a = in[3];
-    if (a == 255) {
-      std::memcpy(out, in, 4);  // (c × 255 + 127) / 255 is c
+  // A canvas picture is mostly opaque: eight opaque pixels in a row are
+  // copied at once, as each would be alone; other groups go pixel by pixel.
+  constexpr std::uint64_t kAlphas = 0xff000000ff000000u;
+  for (; count >= 8; count -= 8, in += 32, out += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, in, sizeof words);
+    if (((words[0] & words[1] & words[2] & words[3]) & kAlphas) == kAlphas) {
+      std::memcpy(out, in, 32);
       continue;
     }
-    if (a == 0) continue;  // already 0, 0, 0, 0
-    const std::uint8_t* row = table.values.data() + a * 256;
-    out[0] = row[in[0]];
-    out[1] = row[in[1]];
-    out[2] = row[in[2]];
-    out[3] = static_cast<std::uint8_t>(a);
+    for (std::size_t p = 0; p < 8; ++p) unpremultiply_one(table, in + p * 4, out + p * 4);
   }
+  for (std::size_t p = 0; p < count; ++p) unpremultiply_one(table, in + p * 4, out + p * 4);
 }
 
 // Pictures at least this large are converted in pieces on the thread pool.

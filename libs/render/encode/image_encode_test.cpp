@@ -182,6 +182,21 @@ TEST(Unpremultiply, DividesByAlphaAndClamps) {
     const Bytes straight = unpremultiply(b);
     EXPECT_EQ(Bytes(c.out.begin(), c.out.end()), straight) << int(c.in[0]) << "/" << int(c.in[3]);
   }
+  // Opaque runs broken by one pixel that is not opaque, at each place of a
+  // group of eight and past the last whole group.
+  for (std::size_t broken = 0; broken < 13; ++broken) {
+    Bytes run;
+    for (std::size_t i = 0; i < 13; ++i) {
+      const auto v = static_cast<std::uint8_t>(i * 19);
+      run.insert(run.end(), {v, 7, 200, 255});
+    }
+    run[broken * 4 + 3] = 100;
+    Bytes want = run;
+    want[broken * 4 + 0] = static_cast<std::uint8_t>(std::min((run[broken * 4] * 255u + 50) / 100, 255u));
+    want[broken * 4 + 1] = static_cast<std::uint8_t>((7 * 255u + 50) / 100);
+    want[broken * 4 + 2] = 255;
+    EXPECT_EQ(unpremultiply(std::span<const std::uint8_t>(run)), want) << "pixel " << broken;
+  }
   // A trailing partial pixel is dropped.
   const Bytes odd{10, 10, 10, 20, 5, 5};
   EXPECT_EQ(unpremultiply(std::span<const std::uint8_t>(odd)).size(), 4u);
