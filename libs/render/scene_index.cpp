@@ -61,7 +61,7 @@ SceneIndex::SceneIndex(std::shared_ptr<const doc::Document> document) : document
 
 const KnownChildren& SceneIndex::children(const doc::Node& node) const {
   {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     if (const auto it = lists_.find(&node); it != lists_.end()) return *it->second;
   }
   // Found outside the lock; when two threads find the same list, the first
@@ -79,13 +79,13 @@ const KnownChildren& SceneIndex::children(const doc::Node& node) const {
       list->facts.push_back(std::move(*facts));
     }
   }
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   const auto [it, added] = lists_.emplace(&node, std::move(list));
   return *it->second;
 }
 
 std::size_t SceneIndex::size() const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   return lists_.size();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -85,7 +86,9 @@ class SceneIndex {
 
  private:
   std::shared_ptr<const doc::Document> document_;
-  mutable std::mutex mutex_;
+  // Many tiles of one picture look lists up at once: they share the lock,
+  // and only a list's first finding takes it alone.
+  mutable std::shared_mutex mutex_;
   mutable std::unordered_map<const doc::Node*, std::unique_ptr<const KnownChildren>> lists_;
 };
 
