@@ -14,6 +14,7 @@
 #include "pathops/auto_layout.hpp"
 #include "pathops/commit.hpp"
 #include "pathops/text_measure_fixed.hpp"
+#include "platform/allocator_settings.hpp"
 
 namespace {
 
@@ -22,6 +23,10 @@ using doc::LayoutMode;
 using doc::NodeId;
 using doc::NodeType;
 using doc::Sizing;
+
+// The allocator keeps what a pass frees for the next one, as in the
+// programs; set before the first benchmark runs.
+[[maybe_unused]] const bool kKeepsFreedMemory = platform::keep_freed_memory();
 
 NodeId add(doc::Document& d, NodeType type, NodeId parent, double w, double h) {
   return doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "layer", 0, 0, w, h).value();

@@ -2,8 +2,10 @@
 #include <vector>
 
 #include "cli_main.hpp"
+#include "platform/allocator_settings.hpp"
 
 int main(int argc, char** argv) {
+  sketvane::platform::keep_freed_memory();
   // Arguments are passed on as the bytes they are: a file name need not be
   // valid UTF-8 to be opened.
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -17,6 +17,7 @@
 #include "engine/collab/url_protocol_sync.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "platform/allocator_settings.hpp"
 #include "platform/url_protocol.hpp"
 #include "sketvane/app_icon.hpp"
 #include "sketvane/command_line.hpp"
@@ -189,4 +190,7 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+  sketvane::platform::keep_freed_memory();
+  return run(argc, argv);
+}
