@@ -364,9 +364,20 @@ bool is_grid(const doc::Node* f) { return f && f->layout && f->layout->mode == d
 // the items' order.
 GridCells cells_of(const doc::Node& f, const GridChildren& children) { return place_cells(*f.layout, children.asks.v); }
 
+// The grid's columns and its width as tracks_from sets them.
+struct GridColumns {
+  std::vector<TrackSpan> columns;
+  double width = 0;
+};
+
 // grid_tracks from the frame's record (a grid's), its flow children, whose
-// facts must be current, and their cells.
-GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCells cells) {
+// facts must be current, and their cells. With `kept`, the columns are
+// taken from there instead of sized again: those of the same frame and
+// children, for which the steps in between wrote nothing but the sizes of
+// children that fill their columns, whose width counts only through their
+// limits.
+GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCells cells,
+                       std::optional<GridColumns> kept = std::nullopt) {
   const doc::AutoLayout& L = *f->layout;
   const doc::ChildLayout& fcl = f->child_layout;
   const Insets ins = frame_insets(*f, L);
@@ -377,35 +388,42 @@ GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCel
   const bool hug_h = fcl.sizing_h == Sizing::Hug;
   const bool hug_v = fcl.sizing_v == Sizing::Hug;
 
-  Pooled<double> pooled_widths, pooled_heights;
-  std::vector<double>& widths = pooled_widths.v;
-  std::vector<double>& heights = pooled_heights.v;
-  widths.reserve(cells.placements.size());
-  heights.reserve(cells.placements.size());
   auto min_of = [](std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; };
   // An overflowing box contributes nothing rather than an infinite track.
   auto extent = [](double v) { return std::isfinite(v) ? v : 0.0; };
-  for (const GridItem& c : items) {
-    widths.push_back(c.sizing_h == Sizing::Fill && !hug_h ? min_of(c.min_w) : extent(c.box.width()));
-    heights.push_back(c.sizing_v == Sizing::Fill && !hug_v ? min_of(c.min_h) : extent(c.box.height()));
+  GridLayout g;
+  double width = f->width;
+  if (kept) {
+    g.columns = std::move(kept->columns);
+    width = kept->width;
+  } else {
+    Pooled<double> pooled_widths;
+    std::vector<double>& widths = pooled_widths.v;
+    widths.reserve(cells.placements.size());
+    for (const GridItem& c : items)
+      widths.push_back(c.sizing_h == Sizing::Fill && !hug_h ? min_of(c.min_w) : extent(c.box.width()));
+    const std::vector<double> col_content =
+        track_sizes(cells.placements, widths, L.column_tracks, cols, col_gap, GridAxis::Columns, hug_h);
+    const double col_free = f->width - ins.left - ins.right - static_cast<double>(cols - 1) * col_gap;
+    const std::vector<double> col_sizes = finish_track_sizes(L.column_tracks, col_content, !hug_h, col_free);
+    g.columns = positions(col_sizes, ins.left, col_gap);
+    if (hug_h) width = ins.left + sum(col_sizes) + static_cast<double>(cols - 1) * col_gap + ins.right;
+    width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
   }
 
-  const std::vector<double> col_content =
-      track_sizes(cells.placements, widths, L.column_tracks, cols, col_gap, GridAxis::Columns, hug_h);
+  Pooled<double> pooled_heights;
+  std::vector<double>& heights = pooled_heights.v;
+  heights.reserve(cells.placements.size());
+  for (const GridItem& c : items)
+    heights.push_back(c.sizing_v == Sizing::Fill && !hug_v ? min_of(c.min_h) : extent(c.box.height()));
   const std::vector<double> row_content =
       track_sizes(cells.placements, heights, L.row_tracks, cells.row_count, row_gap, GridAxis::Rows, hug_v);
-  const double col_free = f->width - ins.left - ins.right - static_cast<double>(cols - 1) * col_gap;
   const double row_free = f->height - ins.top - ins.bottom - static_cast<double>(cells.row_count - 1) * row_gap;
-  const std::vector<double> col_sizes = finish_track_sizes(L.column_tracks, col_content, !hug_h, col_free);
   const std::vector<double> row_sizes = finish_track_sizes(L.row_tracks, row_content, !hug_v, row_free);
-
-  GridLayout g;
-  g.columns = positions(col_sizes, ins.left, col_gap);
   g.rows = positions(row_sizes, ins.top, row_gap);
-  double width = hug_h ? ins.left + sum(col_sizes) + static_cast<double>(cols - 1) * col_gap + ins.right : f->width;
   double height = hug_v ? ins.top + sum(row_sizes) + static_cast<double>(cells.row_count - 1) * row_gap + ins.bottom
                         : f->height;
-  g.width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
+  g.width = width;
   g.height = std::max(clamp_size(height, fcl.min_h, fcl.max_h), ins.vertical());
   g.placements = std::move(cells.placements);
   return g;
@@ -544,13 +562,15 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       // A step that wrote more than the sizes (a nested layout) may have
       // changed anything: the children and their cells are read again.
       if (known.current(d)) {
-        cells = GridCells{std::move(g->placements), row_count};
+        // Only the sizes of children that fill their columns were written:
+        // the columns stand, the rows are sized again.
+        GridColumns kept{std::move(g->columns), g->width};
+        g = tracks_from(f, children, GridCells{std::move(g->placements), row_count}, std::move(kept));
       } else {
         read_children(d, frame, *f, children);
         known = KnownRecords(d, children.distinct);
-        cells = cells_of(*f, children);
+        g = tracks_from(f, children, cells_of(*f, children));
       }
-      g = tracks_from(f, children, std::move(cells));
     }
   }
 
