@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <new>
@@ -90,7 +91,19 @@ struct RecordFacts {
   bool plain = false;
 };
 
-// One flow child as the pass sees it, along the frame's axes.
+// A flow child's limits along the frame's axes. Few layers have any, so
+// they are kept beside the items rather than in each (see LayoutItem).
+struct ItemLimits {
+  Limit min_main, max_main, min_cross, max_cross;
+};
+
+inline constexpr std::uint32_t kNoLimits = std::numeric_limits<std::uint32_t>::max();
+inline constexpr ItemLimits kUnlimited{};
+
+// One flow child as the pass sees it, along the frame's axes. Every step
+// of the pass walks the items of a frame in order, and in a frame too large
+// for the caches each walk reads them from memory: what most items leave
+// empty (limits, baselines) is kept out of them.
 struct LayoutItem {
   NodeId node = 0;
   // The record the item was made from: the layer's own while KnownRecords
@@ -99,13 +112,17 @@ struct LayoutItem {
   const doc::Node* record = nullptr;
   double main = 0;
   double cross = 0;
-  Limit min_main, max_main, min_cross, max_cross;
+  RecordFacts facts;
+  // The item's entry in the frame's table of limits; kNoLimits for none.
+  std::uint32_t limits = kNoLimits;
   bool fill_main = false;
   bool fill_cross = false;
-  std::optional<double> baseline;
-  double shift = 0;
-  RecordFacts facts;
 };
+
+// The limits of an item whose frame keeps them in `table`.
+const ItemLimits& limits_of(std::span<const ItemLimits> table, const LayoutItem& it) {
+  return it.limits == kNoLimits ? kUnlimited : table[it.limits];
+}
 
 // A line holds a run of consecutive items, so it is kept as a range rather
 // than a list: a frame with many lines allocates nothing per line or item.
@@ -178,15 +195,16 @@ void size_text_child(detail::LayoutRun& run, NodeId id) {
 
 // Shares the free main space among the items that fill. Its scratch is sized
 // to the line, never to the frame: a wrapped frame calls it once per line.
-void distribute_fill(std::vector<LayoutItem>& items, const LayoutLine& line, double available_main, double gap,
-                     doc::MainAlign align) {
+void distribute_fill(std::vector<LayoutItem>& items, std::span<const ItemLimits> limits, const LayoutLine& line,
+                     double available_main, double gap, doc::MainAlign align) {
   double fixed = 0;
   std::size_t fills = 0;
   bool limited = false;
   for (std::size_t i : line.items()) {
     if (items[i].fill_main) {
       ++fills;
-      limited = limited || items[i].min_main || items[i].max_main;
+      const ItemLimits& lim = limits_of(limits, items[i]);
+      limited = limited || lim.min_main || lim.max_main;
     } else {
       fixed += items[i].main;
     }
@@ -217,8 +235,8 @@ void distribute_fill(std::vector<LayoutItem>& items, const LayoutLine& line, dou
     const double share = free / static_cast<double>(open.size());
     double violation = 0;
     for (std::size_t k = 0; k < open.size(); ++k) {
-      const LayoutItem& it = items[open[k]];
-      target[k] = clamp_size(share, it.min_main, it.max_main);
+      const ItemLimits& lim = limits_of(limits, items[open[k]]);
+      target[k] = clamp_size(share, lim.min_main, lim.max_main);
       violation += target[k] - share;
     }
     still_open.clear();
@@ -347,8 +365,9 @@ FrameFacts facts_of(NodeId id, const doc::Node& f) {
   return ff;
 }
 
-// One flow child as the lines see it, from its record as it is now.
-LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k) {
+// One flow child as the lines see it, from its record as it is now; its
+// limits, if it has any, go to the end of `limits`.
+LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k, std::vector<ItemLimits>& limits) {
   const Axes ax = ff.ax;
   const doc::ChildLayout& cl = k.child_layout;
   const geom::Bounds box = rotated_box(k);
@@ -359,10 +378,14 @@ LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k) {
   it.facts = record_facts(k, box);
   it.main = ax.main_of(e);
   it.cross = ax.cross_of(e);
-  it.min_main = finite_limit(ax.horizontal ? cl.min_w : cl.min_h);
-  it.max_main = finite_limit(ax.horizontal ? cl.max_w : cl.max_h);
-  it.min_cross = finite_limit(ax.horizontal ? cl.min_h : cl.min_w);
-  it.max_cross = finite_limit(ax.horizontal ? cl.max_h : cl.max_w);
+  const ItemLimits lim{finite_limit(ax.horizontal ? cl.min_w : cl.min_h),
+                       finite_limit(ax.horizontal ? cl.max_w : cl.max_h),
+                       finite_limit(ax.horizontal ? cl.min_h : cl.min_w),
+                       finite_limit(ax.horizontal ? cl.max_h : cl.max_w)};
+  if (lim.min_main || lim.max_main || lim.min_cross || lim.max_cross) {
+    it.limits = static_cast<std::uint32_t>(limits.size());
+    limits.push_back(lim);
+  }
   it.fill_main = (ax.horizontal ? cl.sizing_h : cl.sizing_v) == Sizing::Fill && !ff.hug_main;
   it.fill_cross = (ax.horizontal ? cl.sizing_v : cl.sizing_h) == Sizing::Fill && !ff.hug_cross;
   return it;
@@ -383,8 +406,10 @@ bool needs_sizing_step(const doc::Node& k) {
 struct FlowRead {
   // layout_children, keeping the records found on the way.
   Pooled<FlowChild> kids;
-  // The items of the children before `first_step`, made from those records.
+  // The items of the children before `first_step`, made from those records,
+  // and the limits of those that have any (few do: not pooled).
   Pooled<LayoutItem> items;
+  std::vector<ItemLimits> limits;
   // The first child that a sizing step writes; kids.size() when none does.
   std::size_t first_step = 0;
   // Any child is absolute: the only children that a resize of a frame with
@@ -437,7 +462,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
       stepping = true;
       read.first_step = kids.size() - 1;
     } else if (make_items) {
-      items.push_back(make_item(ff, c, *child));
+      items.push_back(make_item(ff, c, *child, read.limits));
     }
   }
   if (!stepping) read.first_step = kids.size();
@@ -486,12 +511,12 @@ void place_item(doc::Document& d, detail::KnownRecords& known, LayoutItem& it, d
 }
 
 // Wrapped lines: each takes items while they fit the main length.
-void break_lines(const std::vector<LayoutItem>& items, double avail_main, double gap,
-                 std::vector<LayoutLine>& lines) {
+void break_lines(const std::vector<LayoutItem>& items, std::span<const ItemLimits> limits, double avail_main,
+                 double gap, std::vector<LayoutLine>& lines) {
   const double test_gap = std::max(gap, 0.0);
   double length = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const double len = items[i].fill_main ? items[i].min_main.value_or(0) : items[i].main;
+    const double len = items[i].fill_main ? limits_of(limits, items[i]).min_main.value_or(0) : items[i].main;
     if (!lines.empty() && lines.back().count != 0 && length + test_gap + len > avail_main + kTextEpsilon) {
       lines.push_back(LayoutLine{.first = i});
       length = 0;
@@ -543,9 +568,11 @@ std::pair<double, double> content_frame_size(const FrameFacts& ff, double conten
 // out a nested frame: baselines, line metrics, the frame's own size (its
 // absolute children following it) and the lines across the frame. Kept out
 // of the coroutine so that its frame, which a deep chain holds one of per
-// level, stays small.
+// level, stays small. A frame aligned to baselines gets in `shifts` how far
+// each item moves down to its line's baseline; any other leaves it empty.
 LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<LayoutItem>& items,
-                    std::vector<LayoutLine>& lines, bool any_absolute, detail::KnownRecords& known) {
+                    std::vector<LayoutLine>& lines, bool any_absolute, detail::KnownRecords& known,
+                    std::vector<double>& shifts) {
   doc::Document& d = run.doc;
   const doc::AutoLayout& L = ff.layout;
   const Insets& ins = ff.ins;
@@ -554,10 +581,15 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
   const double cross_gap = finite_or_zero(L.cross_gap);
 
   // Baselines.
-  if (ax.horizontal && L.cross_align == doc::CrossAlign::Baseline) {
-    for (LayoutItem& it : items) {
-      if (!it.fill_cross) it.baseline = baseline_of(d, it.node, run.measure, 0);
+  const bool baselines = ax.horizontal && L.cross_align == doc::CrossAlign::Baseline;
+  // Few frames align to baselines: not pooled.
+  std::vector<std::optional<double>> baseline;
+  if (baselines) {
+    baseline.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!items[i].fill_cross) baseline[i] = baseline_of(d, items[i].node, run.measure, 0);
     }
+    shifts.assign(items.size(), 0.0);
   }
 
   // Line metrics and the frame's size.
@@ -570,15 +602,16 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
     double sum_main = 0;
     for (std::size_t i : line.items()) {
       sum_main += items[i].main;
-      if (items[i].baseline) base = std::max(base, *items[i].baseline);
+      if (baselines && baseline[i]) base = std::max(base, *baseline[i]);
     }
     line.main_length = sum_main + (n > 0 ? n - 1 : 0) * gap;
     const bool every_fills = std::ranges::all_of(line.items(), [&](std::size_t i) { return items[i].fill_cross; });
     double cross = 0;
     for (std::size_t i : line.items()) {
-      LayoutItem& it = items[i];
-      it.shift = it.baseline ? base - *it.baseline : 0;
-      if (every_fills || !it.fill_cross) cross = std::max(cross, it.cross + it.shift);
+      const LayoutItem& it = items[i];
+      const double shift = baselines && baseline[i] ? base - *baseline[i] : 0;
+      if (baselines) shifts[i] = shift;
+      if (every_fills || !it.fill_cross) cross = std::max(cross, it.cross + shift);
     }
     line.cross = cross;
     content_main = std::max(content_main, line.main_length);
@@ -840,7 +873,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
         }
       }
     }
-    if (!wrote && !grid) items.push_back(make_item(ff, kid.id, *k));
+    if (!wrote && !grid) items.push_back(make_item(ff, kid.id, *k, read.limits));
   }
 
   if (grid) {
@@ -849,10 +882,12 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   }
 
   // After a write every item is made again from the records as they are now.
+  std::vector<ItemLimits>& limits = read.limits;
   if (wrote) {
     items.clear();
+    limits.clear();
     for (const FlowChild& kid : kids) {
-      if (const doc::Node* k = d.node(kid.id)) items.push_back(make_item(ff, kid.id, *k));
+      if (const doc::Node* k = d.node(kid.id)) items.push_back(make_item(ff, kid.id, *k, limits));
     }
   }
 
@@ -866,14 +901,15 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   const bool wraps = L.wrap && !ff.hug_main;
   std::vector<LayoutLine> lines;
   if (wraps) {
-    break_lines(items, ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical(), gap, lines);
+    break_lines(items, limits, ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical(), gap, lines);
   } else {
     const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
     for (std::size_t i = 0; i < items.size(); ++i) {
       LayoutItem& it = items[i];
       if (!it.fill_cross || it.fill_main) continue;
       prefetch_item(items, i);
-      const double c = clamp_size(avail_cross, it.min_cross, it.max_cross);
+      const ItemLimits& lim = limits_of(limits, it);
+      const double c = clamp_size(avail_cross, lim.min_cross, lim.max_cross);
       const std::pair<double, double> wh = ax.xy(it.main, c);
       if (const ChildSized next = size_item(run, known, it, wh.first, wh.second); next.lay_out)
         co_await layout_frame(run, it.node, next.resized_from);
@@ -885,7 +921,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   // Fill distribution.
   {
     const double avail_main = ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical();
-    for (const LayoutLine& line : lines) distribute_fill(items, line, avail_main, gap, L.main_align);
+    for (const LayoutLine& line : lines) distribute_fill(items, limits, line, avail_main, gap, L.main_align);
   }
 
   // Cross sizes of the items that fill along the main axis.
@@ -894,15 +930,17 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     if (!it.fill_main) continue;
     prefetch_item(items, i);
     const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
+    const ItemLimits& lim = limits_of(limits, it);
     const double c =
-        lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, it.min_cross, it.max_cross) : it.cross;
+        lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, lim.min_cross, lim.max_cross) : it.cross;
     const std::pair<double, double> wh = ax.xy(it.main, c);
     if (const ChildSized next = size_item(run, known, it, wh.first, wh.second); next.lay_out)
       co_await layout_frame(run, it.node, next.resized_from);
     it.cross = ax.cross_of(item_extent(d, known, it));
   }
 
-  const LinePlan plan = size_frame(run, ff, items, lines, any_absolute, known);
+  std::vector<double> shifts;
+  const LinePlan plan = size_frame(run, ff, items, lines, any_absolute, known, shifts);
 
   // Placement.
   double cross_start = plan.cross_start;
@@ -913,17 +951,19 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     for (std::size_t i : line.items()) {
       prefetch_item(items, i);
       LayoutItem& it = items[i];
+      const double shift = shifts.empty() ? 0 : shifts[i];
       double offset = 0;
       if (it.fill_cross) {
-        const double c = clamp_size(line_cross, it.min_cross, it.max_cross);
-        offset = cross_offset(L.cross_align, line_cross, c, it.shift);
+        const ItemLimits& lim = limits_of(limits, it);
+        const double c = clamp_size(line_cross, lim.min_cross, lim.max_cross);
+        offset = cross_offset(L.cross_align, line_cross, c, shift);
         if (wraps) {
           const std::pair<double, double> wh = ax.xy(it.main, c);
           if (const ChildSized next = size_item(run, known, it, wh.first, wh.second); next.lay_out)
             co_await layout_frame(run, it.node, next.resized_from);
         }
       } else {
-        offset = cross_offset(L.cross_align, line_cross, it.cross, it.shift);
+        offset = cross_offset(L.cross_align, line_cross, it.cross, shift);
       }
       const std::pair<double, double> xy = ax.xy(pos, cross_start + offset);
       place_item(d, known, it, xy.first, xy.second);
@@ -1116,6 +1156,8 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
   StackMemo m = empty_memo(ff, *f);
   std::optional<StackMemo> out;
   bool fits = true;
+  // A child with limits ends the walk, so this holds one entry at most.
+  std::vector<ItemLimits> limits;
   d.find_nodes(f->children, [&](std::size_t i, const doc::Node* k) {
     if (!fits || !k) return;
     // A frame listed among its own children is left to the full pass. A
@@ -1125,7 +1167,7 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
       return;
     }
     if (!k->visible) return;
-    const LayoutItem it = make_item(ff, k->id, *k);
+    const LayoutItem it = make_item(ff, k->id, *k, limits);
     if (!keeps_own_size(*k, it)) {
       fits = false;
       return;
@@ -1183,6 +1225,8 @@ Resumed resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t c
   std::vector<Placed> placed;
   bool fits = true;
   std::vector<NodeId> ids;
+  // A child with limits ends the walk, so this holds one entry at most.
+  std::vector<ItemLimits> limits;
   auto lay_out = [&](std::size_t begin, std::size_t end) {
     ids.assign(f->children.begin() + static_cast<std::ptrdiff_t>(begin),
                f->children.begin() + static_cast<std::ptrdiff_t>(end));
@@ -1194,7 +1238,7 @@ Resumed resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t c
         return;
       }
       if (!k->visible) return;
-      const LayoutItem it = make_item(ff, id, *k);
+      const LayoutItem it = make_item(ff, id, *k, limits);
       if (!keeps_own_size(*k, it)) {
         fits = false;
         return;
