@@ -1,6 +1,7 @@
 // The wide-node persistent map against its plain binary-tree reference, a
 // B-tree peer (absl::btree_map) and std::map, on the same random 64-bit keys:
-// lookup, insert, copy, copy-and-modify, diff after k changes and iteration.
+// lookup, insert, copy, copy-and-modify, diff after k changes, iteration,
+// building from entries in key order and a batch of writes.
 // The persistent maps' copy should stay flat as the map grows, and their
 // diff should follow the number of changes, not the size.
 #include <absl/container/btree_map.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <random>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/persistent_map.hpp"
@@ -106,6 +108,49 @@ void BM_InsertErase(benchmark::State& state) {
   }
 }
 
+// Building a map of n entries given in ascending key order, as a document
+// read from a file has its layers: the persistent map's one-pass build
+// against setting the entries one by one.
+template <class M>
+void BM_BuildSorted(benchmark::State& state) {
+  auto ks = keys(state.range(0));
+  std::sort(ks.begin(), ks.end());
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
+  for (auto k : ks) entries.emplace_back(k, k);
+  for (auto _ : state) {
+    if constexpr (std::is_same_v<M, Wide>) {
+      M m = M::from_sorted(entries);
+      benchmark::DoNotOptimize(m);
+    } else {
+      M m = build<M>(ks);
+      benchmark::DoNotOptimize(m);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ks.size()));
+}
+
+// A batch of `changes` writes to keys next to each other (the children of
+// one frame) in a map a snapshot still shares: one batch against the same
+// writes one by one.
+template <bool Batch>
+void BM_WriteBatch(benchmark::State& state) {
+  std::vector<std::uint64_t> ids(static_cast<std::size_t>(state.range(0)));
+  for (std::size_t k = 0; k < ids.size(); ++k) ids[k] = k + 1;
+  const Wide m = build<Wide>(ids);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> writes;
+  for (std::uint64_t k = 0; k < static_cast<std::uint64_t>(state.range(1)); ++k) writes.emplace_back(ids.size() / 2 + k, k);
+  for (auto _ : state) {
+    Wide c = m;
+    if constexpr (Batch) {
+      c.set_each(writes);
+    } else {
+      for (const auto& [k, v] : writes) c.set(k, v);
+    }
+    benchmark::DoNotOptimize(c);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * writes.size()));
+}
+
 template <class M>
 void BM_Copy(benchmark::State& state) {
   const auto m = build<M>(keys(state.range(0)));
@@ -195,6 +240,10 @@ SKETVANE_MAP_BENCH(BM_Lookup, sizes, benchmark::kNanosecond);
 SKETVANE_MAP_BENCH(BM_LookupDenseIds, sizes, benchmark::kNanosecond);
 SKETVANE_MAP_BENCH(BM_InsertErase, sizes, benchmark::kNanosecond);
 SKETVANE_MAP_BENCH(BM_Build, big_sizes, benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BuildSorted, Wide)->Apply(big_sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BuildSorted, Btree)->Apply(big_sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_WriteBatch, true)->Args({100000, 1})->Args({100000, 100})->Args({100000, 1000});
+BENCHMARK_TEMPLATE(BM_WriteBatch, false)->Args({100000, 1})->Args({100000, 100})->Args({100000, 1000});
 BENCHMARK_TEMPLATE(BM_Copy, Wide)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Copy, Plain)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_Copy, Btree)->Apply(big_sizes)->Unit(benchmark::kMicrosecond);

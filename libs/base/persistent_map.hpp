@@ -39,9 +39,11 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/node_blocks.hpp"
 
@@ -110,12 +112,15 @@ class PersistentMap {
       K k;
     };
     explicit Inner(std::uint8_t h) { this->height = h; }
-    Inner(const Inner& o) {
+    // Child `borrow` is copied without taking a reference (-1: none is): the
+    // caller puts a copy of its own in its place before anything else reads
+    // it.
+    Inner(const Inner& o, int borrow = -1) {
       this->height = o.height;
       for (int i = 0; i + 1 < o.count; ++i) std::construct_at(&keys[i].k, o.keys[i].k);
       for (int i = 0; i < o.count; ++i) {
         children[i] = o.children[i];
-        retain(children[i]);
+        if (i != borrow) retain(children[i]);
       }
       this->count = o.count;
     }
@@ -156,11 +161,50 @@ class PersistentMap {
     if (slot->refs.load(std::memory_order_acquire) != 1) [[unlikely]] clone(slot);
   }
   [[gnu::noinline]] static void clone(Header*& slot) {
-    Header* copy = slot->height == 0 ? static_cast<Header*>(new Leaf(*as_leaf(slot)))
-                                     : static_cast<Header*>(new Inner(*as_inner(slot)));
+    Header* copy = copy_node(slot, -1);
     release(slot);
     slot = copy;
   }
+  static Header* copy_node(const Header* n, int borrow) {
+    return n->height == 0 ? static_cast<Header*>(new Leaf(*as_leaf(n)))
+                          : static_cast<Header*>(new Inner(*as_inner(n), borrow));
+  }
+
+  // A change going down one path copies each shared node on it. Below the
+  // first copy every node on the path is shared (the original still points
+  // at it), so it is copied whatever its count says, and the copy above it
+  // takes no reference to it only for this map to drop it again: the one
+  // reference this map gives up is that to the first node copied, dropped
+  // once the whole path is copied. Until then it keeps every original on the
+  // path alive, and with them the children the copies borrowed.
+  class PathCopy {
+   public:
+    PathCopy() = default;
+    PathCopy(const PathCopy&) = delete;
+    PathCopy& operator=(const PathCopy&) = delete;
+    ~PathCopy() { release(top_); }
+
+    // Makes the node in `slot` this map's own, for a change that goes on
+    // down to its child `next` (ignored in a leaf). `borrowed`: slot is the
+    // path's child in a copy made one level up. Returns whether a copy was
+    // made, which leaves the copy's child `next` borrowed in turn.
+    bool own(Header*& slot, int next, bool borrowed) {
+      if (!borrowed && slot->refs.load(std::memory_order_acquire) == 1) return false;
+      Header* original = slot;
+      try {
+        slot = copy_node(original, next);
+      } catch (...) {
+        // The parent copy keeps the original, with a reference of its own.
+        if (borrowed) retain(original);
+        throw;
+      }
+      if (!borrowed) top_ = original;
+      return true;
+    }
+
+   private:
+    Header* top_ = nullptr;
+  };
 
   // Counting the smaller keys of a whole node is faster than a binary search
   // over its adjacent keys when comparing them is one instruction: the loads
@@ -324,11 +368,11 @@ class PersistentMap {
     // Our own key: compared as the stored type, and moved into the leaf.
     K k(std::forward<KK>(key));
     if (!root_) root_ = new Leaf();
-    own(root_);
     bool added = false;
     std::optional<K> sep;
     Header* right = nullptr;
-    if (insert_into(root_, k, std::forward<VV>(value), added, sep, right)) {
+    PathCopy copy;
+    if (insert_into(root_, false, copy, k, std::forward<VV>(value), added, sep, right)) {
       Inner* top = new Inner(static_cast<std::uint8_t>(root_->height + 1));
       top->children[0] = root_;
       std::construct_at(&top->keys[0].k, std::move(*sep));
@@ -397,6 +441,62 @@ class PersistentMap {
     release(root_);
     root_ = nullptr;
     size_ = 0;
+  }
+
+  // The map of `entries` (a range of key-value pairs), as if each were set
+  // in turn. Entries in ascending key order are built in one pass: leaves
+  // filled one after another, each level above made from the one below, no
+  // walk down from the root and no split. Whatever follows the first entry
+  // out of order (or a repeated key) is set one by one, so any order gives
+  // the right map and the last of equal keys wins. The entries are moved
+  // from when the range is passed as an rvalue.
+  template <std::ranges::forward_range R>
+    requires std::is_lvalue_reference_v<std::ranges::range_reference_t<R>>
+  static PersistentMap from_sorted(R&& entries) {
+    PersistentMap m;
+    auto it = std::ranges::begin(entries);
+    const auto end = std::ranges::end(entries);
+    std::size_t n = 0;
+    for (auto at = it, before = it; at != end; before = at++, ++n) {
+      if (n > 0 && !m.less_(before->first, at->first)) break;
+    }
+    m.template build_ascending<kMoves<R>>(it, n);
+    for (; it != end; ++it) m.set(pass<kMoves<R>>(it->first), pass<kMoves<R>>(it->second));
+    return m;
+  }
+
+  // Sets every entry of `entries` (a range of key-value pairs, in any
+  // order; the last of equal keys wins) and returns how many keys were new.
+  // The path down to a leaf is made this map's own once for a run of
+  // entries that land in that leaf one after another (ascending keys, above
+  // all), so a batch of writes to a shared map copies each shared node it
+  // touches once and walks down from the root about once a leaf. The
+  // entries are moved from when the range is passed as an rvalue.
+  template <std::ranges::input_range R>
+    requires std::is_lvalue_reference_v<std::ranges::range_reference_t<R>>
+  std::size_t set_each(R&& entries) {
+    std::size_t added = 0;
+    Leaf* leaf = nullptr;
+    // The separators around the leaf's key range, where it has them.
+    const K* lo = nullptr;
+    const K* hi = nullptr;
+    for (auto&& e : entries) {
+      const K& key = e.first;
+      if (!leaf || (lo && less_(key, *lo)) || (hi && !less_(key, *hi))) leaf = own_leaf(key, lo, hi);
+      const int pos = leaf_lower(leaf, key);
+      if (pos < leaf->count && !less_(key, leaf->at(pos).first)) {
+        leaf->at(pos).second = pass<kMoves<R>>(e.second);
+      } else if (leaf->count < kLeafCap) {
+        leaf_insert(leaf, pos, Entry(pass<kMoves<R>>(e.first), pass<kMoves<R>>(e.second)));
+        ++size_;
+        ++added;
+      } else {
+        // A split changes the nodes above; the next entry walks down again.
+        added += set(pass<kMoves<R>>(e.first), pass<kMoves<R>>(e.second));
+        leaf = nullptr;
+      }
+    }
+    return added;
   }
 
   // A changed copy; this map stays as it is.
@@ -584,11 +684,12 @@ class PersistentMap {
   // path.nodes and returns the leaf.
   Header* own_path(Path& path) {
     if (path.owned) return path.nodes[path.height];
-    own(root_);
+    PathCopy copy;
+    bool copied = copy.own(root_, path.height > 0 ? path.index[0] : 0, false);
     path.nodes[0] = root_;
     for (int d = 0; d < path.height; ++d) {
       Header*& child = as_inner(path.nodes[d])->children[path.index[d]];
-      own(child);
+      copied = copy.own(child, d + 1 < path.height ? path.index[d + 1] : 0, copied);
       path.nodes[d + 1] = child;
     }
     return path.nodes[path.height];
@@ -630,6 +731,100 @@ class PersistentMap {
       if (!walk(in->children[i], 0, f)) return false;
     }
     return true;
+  }
+
+  // ---- bulk ----
+
+  // Whether the bulk operations move from the elements of a range of type R.
+  template <class R>
+  static constexpr bool kMoves =
+      !std::is_lvalue_reference_v<R> && !std::is_const_v<std::remove_reference_t<std::ranges::range_reference_t<R>>>;
+  template <bool Move, class T>
+  static decltype(auto) pass(T& x) {
+    if constexpr (Move) {
+      return std::move(x);
+    } else {
+      return std::as_const(x);
+    }
+  }
+
+  // Builds this empty map from the n entries from `it` on, whose keys
+  // ascend strictly; leaves `it` past them. Nodes of a level share its
+  // entries or children evenly, so each holds at least half of what fits.
+  template <bool Move, class It>
+  void build_ascending(It& it, std::size_t n) {
+    if (n == 0) return;
+    std::vector<Header*> level;
+    std::vector<Header*> up;
+    // The smallest key under each node of `level`.
+    std::vector<K> firsts;
+    std::vector<K> up_firsts;
+    try {
+      const std::size_t leaves = (n + kLeafCap - 1) / kLeafCap;
+      level.reserve(leaves);
+      firsts.reserve(leaves);
+      std::size_t done = 0;
+      for (std::size_t j = 0; j < leaves; ++j) {
+        Leaf* leaf = new Leaf();
+        level.push_back(leaf);
+        for (const std::size_t upto = n * (j + 1) / leaves; done < upto; ++done, ++it) {
+          std::construct_at(&leaf->slots[leaf->count].e, pass<Move>(it->first), pass<Move>(it->second));
+          ++leaf->count;
+        }
+        firsts.push_back(leaf->at(0).first);
+      }
+      for (std::uint8_t height = 1; level.size() > 1; ++height) {
+        const std::size_t c = level.size();
+        const std::size_t groups = (c + kInnerCap - 1) / kInnerCap;
+        up.reserve(groups);
+        up_firsts.reserve(groups);
+        done = 0;
+        for (std::size_t j = 0; j < groups; ++j) {
+          Inner* in = new Inner(height);
+          up.push_back(in);
+          up_firsts.push_back(std::move(firsts[done]));
+          in->children[0] = std::exchange(level[done++], nullptr);
+          in->count = 1;
+          for (const std::size_t upto = c * (j + 1) / groups; done < upto; ++done) {
+            std::construct_at(&in->keys[in->count - 1].k, std::move(firsts[done]));
+            in->children[in->count] = std::exchange(level[done], nullptr);
+            ++in->count;
+          }
+        }
+        level.swap(up);
+        firsts.swap(up_firsts);
+        up.clear();
+        up_firsts.clear();
+      }
+    } catch (...) {
+      for (Header* h : level) release(h);
+      for (Header* h : up) release(h);
+      throw;
+    }
+    root_ = level[0];
+    size_ = n;
+  }
+
+  // The leaf whose key range holds key, made this map's own along its path,
+  // and the separators around its range (null where it has none). Valid
+  // until the next split or merge.
+  Leaf* own_leaf(const K& key, const K*& lo, const K*& hi) {
+    if (!root_) root_ = new Leaf();
+    lo = nullptr;
+    hi = nullptr;
+    PathCopy copy;
+    bool copied = false;
+    Header** slot = &root_;
+    while ((*slot)->height > 0) {
+      const int i = child_index(as_inner(*slot), key);
+      copied = copy.own(*slot, i, copied);
+      Inner* in = as_inner(*slot);
+      if (i > 0) lo = &in->key(i - 1);
+      if (i + 1 < in->count) hi = &in->key(i);
+      slot = &in->children[i];
+    }
+    copy.own(*slot, 0, copied);
+    return as_leaf(*slot);
   }
 
   // ---- changes inside a node (the node is owned and has room) ----
@@ -740,15 +935,21 @@ class PersistentMap {
 
   // Inserts into the owned subtree under node. Returns true when the node
   // split: `sep` and `right` are then the new separator and right sibling.
+  // `slot` is made this map's own first (see PathCopy).
   template <class VV>
-  bool insert_into(Header* node, K& key, VV&& value, bool& added, std::optional<K>& sep, Header*& right) {
-    if (node->height == 0) return insert_leaf(as_leaf(node), key, std::forward<VV>(value), added, sep, right);
-    Inner* in = as_inner(node);
-    const int i = child_index(in, key);
-    own(in->children[i]);
+  bool insert_into(Header*& slot, bool borrowed, PathCopy& copy, K& key, VV&& value, bool& added,
+                   std::optional<K>& sep, Header*& right) {
+    if (slot->height == 0) {
+      copy.own(slot, 0, borrowed);
+      return insert_leaf(as_leaf(slot), key, std::forward<VV>(value), added, sep, right);
+    }
+    const int i = child_index(as_inner(slot), key);
+    const bool copied = copy.own(slot, i, borrowed);
+    Inner* in = as_inner(slot);
     std::optional<K> child_sep;
     Header* child_right = nullptr;
-    if (!insert_into(in->children[i], key, std::forward<VV>(value), added, child_sep, child_right)) return false;
+    if (!insert_into(in->children[i], copied, copy, key, std::forward<VV>(value), added, child_sep, child_right))
+      return false;
     if (in->count < kInnerCap) {
       inner_insert(in, i, std::move(*child_sep), child_right);
       return false;

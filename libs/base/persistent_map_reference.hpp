@@ -35,6 +35,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <ranges>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -202,6 +203,23 @@ class ReferencePersistentMap {
   void clear() {
     root_ = Ref();
     size_ = 0;
+  }
+
+  // The map of `entries` (key-value pairs, meant to ascend by key), as if
+  // each were set in turn.
+  template <std::ranges::forward_range R>
+  static ReferencePersistentMap from_sorted(R&& entries) {
+    ReferencePersistentMap m;
+    m.set_each(std::forward<R>(entries));
+    return m;
+  }
+
+  // Sets every entry in turn; returns how many keys were new.
+  template <std::ranges::input_range R>
+  std::size_t set_each(R&& entries) {
+    std::size_t added = 0;
+    for (auto&& e : entries) added += set(e.first, e.second);
+    return added;
   }
 
   // A changed copy; this map stays as it is.

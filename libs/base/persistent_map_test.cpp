@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -521,6 +522,151 @@ TEST(PersistentMap, StringKeysAndOrder) {
   std::string key = "kept";
   m.set(key, nullptr);
   EXPECT_EQ(key, "kept");
+}
+
+// Entry tables for the bulk operations: ascending runs of several sizes
+// around a leaf's and a level's fill, and tables that break the order.
+std::vector<std::pair<std::uint64_t, int>> entry_table(std::mt19937_64& rng, std::size_t n, int order) {
+  std::vector<std::pair<std::uint64_t, int>> t;
+  std::uint64_t k = rng() % 5;
+  for (std::size_t i = 0; i < n; ++i) {
+    k += 1 + rng() % 3;
+    t.emplace_back(k, static_cast<int>(rng() % 1000));
+  }
+  if (n == 0) return t;
+  switch (order) {
+    case 0: break;                                                                  // ascending
+    case 1: t.push_back({t[n / 2].first, -1}); break;                               // a key again at the end
+    case 2: t.insert(t.begin() + static_cast<long>(n / 2), t[n / 3]); break;        // a repeat inside
+    case 3: std::reverse(t.begin() + static_cast<long>(n * 3 / 4), t.end()); break;  // a descending tail
+    default: std::shuffle(t.begin(), t.end(), rng); break;                          // any order
+  }
+  return t;
+}
+
+// A map built in one pass is the map the same entries set one by one make,
+// whatever their order, and it goes on behaving as one: growth, erases down
+// to nothing through every merge, snapshots and diffs.
+TEST(PersistentMap, FromSortedMatchesSettingEachEntry) {
+  std::mt19937_64 rng(11);
+  for (std::size_t n : {0u, 1u, 2u, 31u, 32u, 33u, 64u, 65u, 513u, 600u, 20000u}) {
+    for (int order = 0; order < 5; ++order) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " order " << order);
+      const auto table = entry_table(rng, n, order);
+      Trio<std::uint64_t> t;
+      t.wide = Map::from_sorted(table);
+      t.plain = RefMap::from_sorted(table);
+      for (const auto& [k, v] : table) t.std_map[k] = v;
+      t.check();
+      for (std::uint64_t k : {0ull, 3ull, table.empty() ? 7ull : table.back().first + 1}) {
+        expect_lookup(t.wide, t.std_map, k);
+      }
+      const Trio<std::uint64_t> built = t;
+      for (int i = 0; i < 200; ++i) t.set(rng() % (3 * n + 10), i);
+      expect_diffs(built, t);
+      std::vector<std::uint64_t> keys;
+      for (const auto& [k, v] : t.std_map) keys.push_back(k);
+      std::shuffle(keys.begin(), keys.end(), rng);
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        t.erase(keys[i]);
+        if (i % 997 == 0) t.check();
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+      EXPECT_TRUE(t.wide.empty());
+      built.check();
+    }
+  }
+  // Moved from when passed as an rvalue; a lvalue table is left as it was.
+  std::vector<std::pair<std::uint64_t, std::string>> names;
+  for (std::uint64_t k = 0; k < 300; ++k) names.emplace_back(k, std::string(30, static_cast<char>('a' + k % 26)));
+  const auto kept = PersistentMap<std::uint64_t, std::string>::from_sorted(names);
+  EXPECT_EQ(names[5].second, std::string(30, 'f'));
+  const auto moved = PersistentMap<std::uint64_t, std::string>::from_sorted(std::move(names));
+  EXPECT_TRUE(names[5].second.empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(kept == moved);
+  EXPECT_EQ(*moved.find(std::uint64_t{5}), std::string(30, 'f'));
+}
+
+// A batch of writes is the same writes one by one, in any order, on a map
+// that snapshots share; the snapshots keep what they had, and a run of
+// ascending keys copies each shared leaf once.
+TEST(PersistentMap, SetEachMatchesSettingEachEntry) {
+  std::mt19937_64 rng(5);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    Trio<std::uint64_t> t;
+    for (std::size_t i = 0, n = rng() % 3000; i < n; ++i) t.set(rng() % 6000, static_cast<int>(i));
+    const Trio<std::uint64_t> snapshot = t;
+    for (int batch = 0; batch < 3; ++batch) {
+      const auto table = entry_table(rng, rng() % 800, static_cast<int>(rng() % 5));
+      std::size_t added = 0;
+      for (const auto& [k, v] : table) added += t.std_map.insert_or_assign(k, v).second;
+      EXPECT_EQ(t.wide.set_each(table), added);
+      EXPECT_EQ(t.plain.set_each(table), added);
+      t.check();
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    snapshot.check();
+    expect_diffs(snapshot, t);
+  }
+
+  PersistentMap<std::uint64_t, Counted> m;
+  for (std::uint64_t k = 0; k < 100000; k += 2) m.set(k, Counted(0));
+  const auto snapshot = m;
+  std::vector<std::pair<std::uint64_t, Counted>> batch;
+  for (std::uint64_t k = 50000; k < 50200; ++k) batch.emplace_back(k, Counted(1));
+  // No more copies than the same writes one at a time, which copy each
+  // shared node once and then find it owned.
+  auto one_by_one = snapshot;
+  Counted::copies = 0;
+  for (const auto& [k, v] : batch) one_by_one.set(k, v);
+  const int copies_one_by_one = Counted::copies;
+  Counted::copies = 0;
+  EXPECT_EQ(m.set_each(batch), 100u);
+  EXPECT_LE(Counted::copies, copies_one_by_one);
+  EXPECT_TRUE(m == one_by_one);
+  EXPECT_EQ(m.size(), snapshot.size() + 100);
+  EXPECT_EQ(snapshot.find(50001), nullptr);
+  EXPECT_EQ(m.find(50001)->v, 1);
+  EXPECT_EQ(snapshot.find(50000)->v, 0);
+}
+
+// Changes under snapshots taken at different times: the first shared node
+// on a path may be the root, an inner node under an owned root, or a leaf,
+// and everything on the path below it is copied. Values and nodes are each
+// freed once (the sanitizers check the nodes), and every snapshot keeps
+// its contents.
+TEST(PersistentMap, PathsCopiedBelowTheFirstSharedNode) {
+  Live::count = 0;
+  {
+    std::mt19937_64 rng(3);
+    PersistentMap<std::uint64_t, Live> m;
+    std::vector<std::pair<PersistentMap<std::uint64_t, Live>, std::map<std::uint64_t, int>>> snaps;
+    std::map<std::uint64_t, int> want;
+    for (int op = 0; op < 40000; ++op) {
+      const std::uint64_t k = rng() % 20000;
+      const auto choice = rng() % 16;
+      if (choice < 9) {
+        m.set(k, Live(op));
+        want.insert_or_assign(k, op);
+      } else if (choice < 14) {
+        EXPECT_EQ(m.erase(k), want.erase(k) == 1);
+      } else if (choice == 14) {
+        EXPECT_EQ(m.update(k, [](Live& v) { v.v = -v.v; }), want.contains(k));
+        if (auto it = want.find(k); it != want.end()) it->second = -it->second;
+      } else if (rng() % 64 == 0) {
+        snaps.emplace_back(m, want);
+        if (snaps.size() > 6) snaps.erase(snaps.begin() + static_cast<long>(rng() % snaps.size()));
+      }
+    }
+    snaps.emplace_back(m, want);
+    for (const auto& [map, contents] : snaps) {
+      std::vector<std::pair<std::uint64_t, int>> got;
+      for (const auto& [k, v] : map) got.emplace_back(k, v.v);
+      EXPECT_EQ(got, (std::vector<std::pair<std::uint64_t, int>>(contents.begin(), contents.end())));
+    }
+  }
+  EXPECT_EQ(Live::count, 0);
 }
 
 // Snapshots are read on other threads while the owner changes its map, and
