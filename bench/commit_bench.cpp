@@ -3,9 +3,11 @@
 // layers sit beside it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -13,12 +15,17 @@
 #include "doc/tree/tree.hpp"
 #include "pathops/commit.hpp"
 #include "pathops/text_measure_fixed.hpp"
+#include "platform/allocator_settings.hpp"
 
 namespace {
 
 using namespace sketvane;
 using doc::NodeId;
 using doc::NodeType;
+
+// The allocator keeps what an edit frees for the next one, as in the
+// programs; set before the first benchmark runs.
+[[maybe_unused]] const bool kKeepsFreedMemory = platform::keep_freed_memory();
 
 // Where the siblings sit.
 enum class Holder { Page, PlainFrame, Stack, WrappingStack };
@@ -113,14 +120,37 @@ enum class Edit { Insert, Move, Resize, Remove };
 // not per edit.
 constexpr int kSettlingEdits = 4;
 
+// The timed edits come in rounds of this many. Between two rounds an
+// untimed edit, committed like the others, brings the sibling count back
+// to where the round began (it removes the layers the round's insertions
+// added, or adds as many as its removals took), so that the count stays
+// within a round of what it says however many edits are timed.
+constexpr int kRoundEdits = 32;
+
+// The edit between two rounds; a move or a resize leaves the count as it is.
+void restore_count(std::shared_ptr<const doc::Document>& before, NodeId parent, Edit edit, std::size_t& made,
+                   const pathops::CommitSteps& steps) {
+  if (edit != Edit::Insert && edit != Edit::Remove) return;
+  auto next = std::make_shared<doc::Document>(*before);
+  if (edit == Edit::Insert) {
+    const doc::ChildList& children = next->node(parent)->children;
+    std::vector<NodeId> added(children.end() - kRoundEdits, children.end());
+    for (NodeId id : added) (void)doc::remove_node(*next, id);
+  } else {
+    for (int i = 0; i < kRoundEdits; ++i) add_rectangle(*next, parent, made++);
+  }
+  (void)pathops::commit_document(*next, *before, steps);
+  before = std::move(next);
+}
+
 // Makes `state.iterations()` edits among the siblings one after another,
-// each on a copy of the document before it and committed against it, as an
-// editor does: the time per edit at about `count` siblings. An insertion
-// appends a rectangle; a move nudges the middle sibling, a resize widens it
-// and a removal takes it away. The commits keep their layout memos, as an
-// editor's do, from the one that laid the siblings out, so no edit lays
-// out all the siblings again: a full layout costs what all of them do and
-// would swamp the edits' own cost.
+// in rounds of kRoundEdits, each on a copy of the document before it and
+// committed against it, as an editor does: the time per edit at about
+// `count` siblings. An insertion appends a rectangle; a move nudges the
+// middle sibling, a resize widens it and a removal takes it away. The
+// commits keep their layout memos, as an editor's do, from the one that
+// laid the siblings out, so no edit lays out all the siblings again: a full
+// layout costs what all of them do and would swamp the edits' own cost.
 void BM_EditLayer(benchmark::State& state, Holder holder, Edit edit) {
   const auto count = static_cast<std::size_t>(state.range(0));
   pathops::CommitSteps steps;
@@ -131,18 +161,36 @@ void BM_EditLayer(benchmark::State& state, Holder holder, Edit edit) {
   std::size_t made = count;
   for (int i = 0; i < kSettlingEdits; ++i) make_edit(before, s.parent, edit, made, steps);
   const long faults_before = minor_faults();
-  for (auto _ : state) timed_edit(before, s.parent, edit, made, steps);
+  int in_round = 0;
+  for (auto _ : state) {
+    timed_edit(before, s.parent, edit, made, steps);
+    if (++in_round == kRoundEdits) {
+      in_round = 0;
+      state.PauseTiming();
+      restore_count(before, s.parent, edit, made, steps);
+      state.ResumeTiming();
+    }
+  }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
   // Pages the edits took fresh from the system: memory that the allocator
   // gave back between edits and faulted in again.
   state.counters["faults"] = benchmark::Counter(static_cast<double>(minor_faults() - faults_before),
                                                 benchmark::Counter::kAvgIterations);
+  // Where the count ended: within a round of what the name says.
+  state.counters["siblings"] = static_cast<double>(before->node(s.parent)->children.size());
 }
 
-// A fixed number of edits, few beside the siblings, so that the count stays
-// what it says; repetitions give the spread.
-#define SKETVANE_SIBLING_COUNTS                                                                      \
-  ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(32)->Repetitions(7)->Unit(benchmark::kMicrosecond)
+// The least time of the repetitions, beside their median: what else the
+// machine does only ever makes an edit slower.
+double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// Enough edits per repetition (a few milliseconds) that an interruption
+// or two do not move their mean far; every repetition starts from a fresh
+// document, and the repetitions give the spread.
+#define SKETVANE_SIBLING_COUNTS                                                                        \
+  ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(32 * kRoundEdits)->Repetitions(9) \
+      ->ComputeStatistics("min", least)                                                            \
+      ->Unit(benchmark::kMicrosecond)
 BENCHMARK_CAPTURE(BM_EditLayer, insert_page, Holder::Page, Edit::Insert) SKETVANE_SIBLING_COUNTS;
 BENCHMARK_CAPTURE(BM_EditLayer, insert_plain_frame, Holder::PlainFrame, Edit::Insert) SKETVANE_SIBLING_COUNTS;
 BENCHMARK_CAPTURE(BM_EditLayer, insert_stack, Holder::Stack, Edit::Insert) SKETVANE_SIBLING_COUNTS;
