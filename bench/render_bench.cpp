@@ -87,21 +87,31 @@ const doc::Document& needed_document() {
   return document;
 }
 
+// FNV-1a over the picture's bytes: a change to how the page is drawn shows
+// as a change of this counter, whatever the number of threads.
+std::uint32_t picture_hash(const render::PixelBuffer& buffer) {
+  std::uint32_t h = 2166136261u;
+  for (const std::uint8_t b : buffer.pixels) h = (h ^ b) * 16777619u;
+  return h;
+}
+
 // One picture of the view per iteration; the counters tell how many layers
 // the document holds, how many the view needs ("touching", and "kept" with
 // their ancestors, masks and pattern sources), how many passed culling
 // ("drawn"), and how many offscreen layers were made ("offscreens") with how
-// many pixels in all ("offscreen_px"). Effects run on the thread pool, so
-// the time is wall time.
+// many pixels in all ("offscreen_px"), and the last picture's hash ("hash").
+// Effects run on the thread pool, so the time is wall time.
 void render_view(benchmark::State& state, const doc::Document& document) {
   const doc::NodeId page = document.pages.front();
   const doc::NodeId ids[] = {page};
   render::DrawStats stats;
+  std::uint32_t hash = 0;
   for (auto _ : state) {
     stats = {};
     auto buffer = render::PixelBuffer::make(1440, 900);
     render::draw_nodes(document, ids, {kView.x0, kView.y0, 1, buffer->width, buffer->height}, *buffer, 0,
                        nullptr, &stats);
+    hash = picture_hash(*buffer);
     benchmark::DoNotOptimize(buffer);
   }
   const render::ViewLayers needed = render::view_layers(document, page, kView);
@@ -111,6 +121,7 @@ void render_view(benchmark::State& state, const doc::Document& document) {
   state.counters["drawn"] = static_cast<double>(stats.drawn);
   state.counters["offscreens"] = static_cast<double>(stats.layers);
   state.counters["offscreen_px"] = static_cast<double>(stats.layer_pixels);
+  state.counters["hash"] = static_cast<double>(hash);
 }
 
 // The generated document's page through the 1440 × 900 view at its top-left

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
 #include "geom/bounds.hpp"
 #include "render/offscreen_pool_p.hpp"
+#include "render/raster_p.hpp"
 #include "render/parallel_rows_p.hpp"
+#include "render/shader_rows_p.hpp"
 
 namespace sketvane::render {
 namespace {
@@ -219,13 +222,13 @@ std::vector<pixman_gradient_stop_t> pixman_stops(const std::vector<ShaderStop>& 
   return out;
 }
 
-// Sets the transform that takes destination pixels (the rectangle's own,
-// whose origin is (ox, oy) on the device) to source space, where source
-// space is `to_device` followed by a uniform scale k. Tries smaller scales
-// when the fixed-point form overflows.
-bool set_source_transform(pixman_image_t* image, const geom::Transform& to_device, double ox, double oy,
-                          std::initializer_list<double> scales) {
-  if (!geom::is_invertible(to_device)) return false;
+// The transform that takes destination pixels (the rectangle's own, whose
+// origin is (ox, oy) on the device) to source space, where source space is
+// `to_device` followed by a uniform scale k, in pixman's fixed point. Tries
+// smaller scales when the fixed-point form overflows.
+std::optional<pixman_transform_t> source_transform(const geom::Transform& to_device, double ox, double oy,
+                                                   std::initializer_list<double> scales) {
+  if (!geom::is_invertible(to_device)) return std::nullopt;
   const geom::Transform inverse = geom::affine_inverse(affine_mul(to_device, geom::Transform{}));
   const geom::Transform local = affine_mul(inverse, geom::Transform{1, 0, 0, 1, ox, oy});
   for (double k : scales) {
@@ -240,12 +243,9 @@ bool set_source_transform(pixman_image_t* image, const geom::Transform& to_devic
     ft.m[2][1] = 0;
     ft.m[2][2] = 1;
     pixman_transform_t fixed;
-    if (pixman_transform_from_pixman_f_transform(&fixed, &ft)) {
-      pixman_image_set_transform(image, &fixed);
-      return true;
-    }
+    if (pixman_transform_from_pixman_f_transform(&fixed, &ft)) return fixed;
   }
-  return false;
+  return std::nullopt;
 }
 
 ShaderColor stop_color_at(const std::vector<ShaderStop>& stops, double t) {
@@ -362,6 +362,135 @@ void composite_in_rows(pixman_op_t op, const Make& make, const CompositeArea& ar
   });
 }
 
+bool hsl_op(RasterOp op) {
+  return op == RasterOp::Hue || op == RasterOp::Saturation || op == RasterOp::Color || op == RasterOp::Luminosity;
+}
+
+// Whether a composite through a coverage mask leaves the pixels whose
+// coverage is zero as they were. The paint is multiplied by the coverage
+// before the operator; Source and Clear write those pixels anyway, and
+// pixman's four HSL modes change some of them even under a clear source
+// (FillPath tests every operator).
+bool keeps_uncovered(RasterOp op) { return op != RasterOp::Source && op != RasterOp::Clear && !hsl_op(op); }
+
+// Whether pixman composites a plain picture through the operator to the
+// same bytes as its own gradient or transformed picture of the same pixels.
+// For these blend modes it does not (its own sources take another way
+// through them), so there the paint stays pixman's.
+bool plain_picture_composites_alike(RasterOp op) {
+  return op != RasterOp::ColorBurn && op != RasterOp::ColorDodge && op != RasterOp::SoftLight && !hsl_op(op);
+}
+
+std::uint64_t load_word(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The first covered byte of a mask row and one past its last; (w, w) for a
+// row without coverage.
+std::pair<std::uint32_t, std::uint32_t> covered_span(const std::uint8_t* row, std::uint32_t w) {
+  std::uint32_t a = 0;
+  while (a + 8 <= w && load_word(row + a) == 0) a += 8;
+  while (a < w && row[a] == 0) ++a;
+  if (a == w) return {w, w};
+  std::uint32_t b = w;
+  while (b >= a + 8 && load_word(row + b - 8) == 0) b -= 8;
+  while (row[b - 1] == 0) --b;
+  return {a, b};
+}
+
+// How a fill's paint reaches the composite: a source of pixman's own made
+// for each piece (whose pixel under the destination's (x, y) is
+// (x + dx, y + dy)), or rows worked out by ShaderRows into a plain picture.
+template <class Make>
+struct FillSource {
+  const Make& make;
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+  // pixman's linear gradient rounds its steps from where a row starts, so
+  // such a source is composited from the rectangle's left edge.
+  bool keep_left = false;
+  const ShaderRows* rows = nullptr;
+};
+
+// The fill's source through the coverage rectangle onto the destination,
+// in pieces of whole rows on the thread pool and chunks of rows within a
+// piece. Where the operator keeps uncovered pixels, each chunk is
+// composited only over the box of its covered spans; worked-out rows are
+// computed only over each row's covered span (elsewhere the coverage
+// multiplies the paint to nothing, whatever it is).
+template <class Make>
+void composite_covered(pixman_op_t op, bool skip_uncovered, const MaskRect& rect, PixelBuffer& dest,
+                       const FillSource<Make>& source) {
+  // A chunk's worked-out paint stays in the cache from being written to
+  // being composited.
+  const std::uint32_t chunk = std::max<std::uint32_t>(1, (source.rows ? 16384 : 65536) / rect.w);
+  for_each_row_piece(rect.w, rect.h, [&](std::size_t first, std::size_t last) {
+    const PixmanImage mask = bits_image(PIXMAN_a8, rect.w, rect.h, rect.data.get(), rect.stride);
+    const PixmanImage dst = buffer_image(dest);
+    const PixmanImage library = source.rows ? nullptr : source.make();
+    if (!mask || !dst || (!source.rows && !library)) return;
+    thread_local std::vector<std::uint32_t> paint;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(std::min<std::size_t>(chunk, last - first));
+    const bool find_spans = skip_uncovered || source.rows;
+    for (std::size_t y0 = first; y0 < last; y0 += chunk) {
+      const std::size_t y1 = std::min<std::size_t>(last, y0 + chunk);
+      std::uint32_t bx0 = 0, bx1 = rect.w;
+      std::size_t by0 = y0, by1 = y1;
+      if (find_spans) {
+        std::uint32_t cx0 = rect.w, cx1 = 0;
+        std::size_t cy0 = y1, cy1 = y0;
+        for (std::size_t j = y0; j < y1; ++j) {
+          const auto span = covered_span(rect.data.get() + j * rect.stride, rect.w);
+          spans[j - y0] = span;
+          if (span.first == span.second) continue;
+          cx0 = std::min(cx0, span.first);
+          cx1 = std::max(cx1, span.second);
+          cy0 = std::min(cy0, j);
+          cy1 = j + 1;
+        }
+        if (skip_uncovered) {
+          if (cx0 >= cx1) continue;
+          bx0 = source.keep_left ? 0 : cx0;
+          bx1 = cx1;
+          by0 = cy0;
+          by1 = cy1;
+        }
+      }
+      const std::uint32_t bw = bx1 - bx0;
+      const auto bh = static_cast<std::uint32_t>(by1 - by0);
+      const auto dest_x = static_cast<std::int32_t>(rect.x + bx0);
+      const auto dest_y = static_cast<std::int32_t>(rect.y + by0);
+      if (!source.rows) {
+        pixman_image_composite32(op, library.get(), mask.get(), dst.get(), dest_x + source.dx, dest_y + source.dy,
+                                 static_cast<std::int32_t>(bx0), static_cast<std::int32_t>(by0), dest_x, dest_y,
+                                 static_cast<int>(bw), static_cast<int>(bh));
+        continue;
+      }
+      if (paint.size() < std::size_t{bw} * bh) paint.resize(std::size_t{bw} * bh);
+      for (std::size_t j = by0; j < by1; ++j) {
+        std::uint32_t* out = paint.data() + (j - by0) * bw;
+        const std::uint32_t a = std::max(spans[j - y0].first, bx0);
+        const std::uint32_t b = std::min(spans[j - y0].second, bx1);
+        if (a >= b) {
+          std::fill_n(out, bw, 0u);
+          continue;
+        }
+        std::fill(out, out + (a - bx0), 0u);
+        source.rows->row(static_cast<std::int32_t>(rect.y + j), static_cast<std::int32_t>(rect.x + a),
+                         static_cast<std::int32_t>(rect.x + b), out + (a - bx0));
+        std::fill(out + (b - bx0), out + bw, 0u);
+      }
+      const PixmanImage picture = bits_image(PIXMAN_a8b8g8r8, bw, bh, paint.data(), static_cast<int>(bw * 4));
+      if (!picture) continue;
+      pixman_image_composite32(op, picture.get(), mask.get(), dst.get(), 0, 0, static_cast<std::int32_t>(bx0),
+                               static_cast<std::int32_t>(by0), dest_x, dest_y, static_cast<int>(bw),
+                               static_cast<int>(bh));
+    }
+  });
+}
+
 }  // namespace
 
 RasterOp raster_op(doc::BlendMode mode) {
@@ -415,25 +544,42 @@ std::uint32_t premultiplied_rgba8(ShaderColor c) {
   return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-void fill_path(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op, FillRule rule,
-               const geom::Transform& transform, const CoverageMask* clip) {
+namespace {
+
+// A fill through pixman's own sources over the whole coverage rectangle
+// (`library`), or with gradients and pictures worked out here and only the
+// covered pixels composited: the same bytes either way.
+void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op, FillRule rule,
+                  const geom::Transform& transform, const CoverageMask* clip, bool library) {
   auto rect = fill_coverage(path, rule, transform, buffer.width, buffer.height, true);
   if (!rect) return;
   apply_clip(*rect, clip);
   // What every piece's source is made from, prepared once.
   std::vector<pixman_gradient_stop_t> stops;
   std::unique_ptr<std::uint32_t[]> sweep;
+  std::optional<pixman_transform_t> to_source;
+  std::optional<ShaderRows> rows;
+  const bool own_rows = !library && plain_picture_composites_alike(op);
   std::int32_t src_x = 0;
   std::int32_t src_y = 0;
-  // Gradient space is scaled up so that the fixed-point transform keeps
-  // its precision across large boxes.
-  constexpr double kScale = 256;
+  const SourceArea area{rect->x, rect->y, rect->x + static_cast<std::int32_t>(rect->w),
+                        rect->y + static_cast<std::int32_t>(rect->h)};
+  // A gradient's table of pixman's colours costs about what pixman's own
+  // source does per pixel: it pays while it holds fewer colours than the
+  // fill has pixels.
+  const auto most_colours = static_cast<std::int64_t>(rect->w) * rect->h;
   if (const auto* linear = std::get_if<LinearShader>(&shader)) {
     if (linear->stops.empty()) return;
     stops = pixman_stops(linear->stops);
+    to_source = source_transform(affine_mul(transform, linear->transform), 0, 0, {kGradientLength, 16, 1});
+    if (!to_source) return;
+    if (own_rows) rows = ShaderRows::linear(stops, *to_source, area, most_colours);
   } else if (const auto* radial = std::get_if<RadialShader>(&shader)) {
     if (radial->stops.empty()) return;
     stops = pixman_stops(radial->stops);
+    to_source = source_transform(affine_mul(transform, radial->transform), 0, 0, {kGradientLength, 16, 1});
+    if (!to_source) return;
+    if (own_rows) rows = ShaderRows::radial(stops, *to_source, area, most_colours);
   } else if (const auto* angular = std::get_if<AngularShader>(&shader)) {
     if (angular->stops.empty()) return;
     sweep = sweep_pixels(*angular, affine_mul(transform, angular->transform), *rect);
@@ -442,34 +588,36 @@ void fill_path(PixelBuffer& buffer, const RasterPath& path, const Shader& shader
   } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
     if (!image->pixmap) return;
     scale_mask(*rect, unit_byte(image->opacity));
+    to_source = source_transform(affine_mul(transform, image->transform), 0, 0, {1.0});
+    if (!to_source) return;
+    if (own_rows)
+      rows = ShaderRows::image(*image->pixmap, image->repeat, image->quality != Sampling::Nearest, *to_source, area);
   }
   auto make_source = [&]() -> PixmanImage {
     PixmanImage source;
     if (const auto* solid = std::get_if<SolidShader>(&shader)) {
       const pixman_color_t color = pixman_premultiplied(premultiplied_rgba8(solid->color));
       source.reset(pixman_image_create_solid_fill(&color));
-    } else if (const auto* linear = std::get_if<LinearShader>(&shader)) {
+    } else if (std::holds_alternative<LinearShader>(shader)) {
       const pixman_point_fixed_t p1{0, 0};
-      const pixman_point_fixed_t p2{pixman_double_to_fixed(kScale), 0};
+      const pixman_point_fixed_t p2{pixman_double_to_fixed(kGradientLength), 0};
       source.reset(pixman_image_create_linear_gradient(&p1, &p2, stops.data(), static_cast<int>(stops.size())));
-      if (!source ||
-          !set_source_transform(source.get(), affine_mul(transform, linear->transform), 0, 0, {kScale, 16, 1}))
-        return nullptr;
+      if (!source) return nullptr;
+      pixman_image_set_transform(source.get(), &*to_source);
       pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
-    } else if (const auto* radial = std::get_if<RadialShader>(&shader)) {
+    } else if (std::holds_alternative<RadialShader>(shader)) {
       const pixman_point_fixed_t centre{0, 0};
-      source.reset(pixman_image_create_radial_gradient(&centre, &centre, 0, pixman_double_to_fixed(kScale),
+      source.reset(pixman_image_create_radial_gradient(&centre, &centre, 0, pixman_double_to_fixed(kGradientLength),
                                                        stops.data(), static_cast<int>(stops.size())));
-      if (!source ||
-          !set_source_transform(source.get(), affine_mul(transform, radial->transform), 0, 0, {kScale, 16, 1}))
-        return nullptr;
+      if (!source) return nullptr;
+      pixman_image_set_transform(source.get(), &*to_source);
       pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
     } else if (std::holds_alternative<AngularShader>(shader)) {
       source = bits_image(PIXMAN_a8b8g8r8, rect->w, rect->h, sweep.get(), static_cast<int>(rect->w * 4));
     } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
       source = buffer_image(*image->pixmap);
-      if (!source || !set_source_transform(source.get(), affine_mul(transform, image->transform), 0, 0, {1.0}))
-        return nullptr;
+      if (!source) return nullptr;
+      pixman_image_set_transform(source.get(), &*to_source);
       pixman_image_set_repeat(source.get(), image->repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
       pixman_image_set_filter(
           source.get(), image->quality == Sampling::Nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
@@ -477,15 +625,35 @@ void fill_path(PixelBuffer& buffer, const RasterPath& path, const Shader& shader
     }
     return source;
   };
-  composite_in_rows(
-      pixman_op(op),
-      [&] {
-        CompositeImages images{make_source(), bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.get(), rect->stride),
-                               buffer_image(buffer)};
-        if (!images.mask) images.source = nullptr;
-        return images;
-      },
-      {rect->x + src_x, rect->y + src_y, 0, 0, rect->x, rect->y, rect->w, rect->h});
+  if (library) {
+    composite_in_rows(
+        pixman_op(op),
+        [&] {
+          CompositeImages images{make_source(), bits_image(PIXMAN_a8, rect->w, rect->h, rect->data.get(), rect->stride),
+                                 buffer_image(buffer)};
+          if (!images.mask) images.source = nullptr;
+          return images;
+        },
+        {rect->x + src_x, rect->y + src_y, 0, 0, rect->x, rect->y, rect->w, rect->h});
+    return;
+  }
+  // Only a transformed source of pixman's own could depend on where a row
+  // starts; solid paint and the sweep's plain picture do not.
+  const bool keep_left = !rows && to_source.has_value();
+  composite_covered(pixman_op(op), keeps_uncovered(op), *rect, buffer,
+                    FillSource<decltype(make_source)>{make_source, src_x, src_y, keep_left, rows ? &*rows : nullptr});
+}
+
+}  // namespace
+
+void fill_path(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op, FillRule rule,
+               const geom::Transform& transform, const CoverageMask* clip) {
+  fill_path_by(buffer, path, shader, op, rule, transform, clip, false);
+}
+
+void fill_path_by_library(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op,
+                          FillRule rule, const geom::Transform& transform, const CoverageMask* clip) {
+  fill_path_by(buffer, path, shader, op, rule, transform, clip, true);
 }
 
 void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor color, double width,

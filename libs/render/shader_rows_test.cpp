@@ -1,0 +1,300 @@
+// Gradients and sampled pictures worked out by ShaderRows against pixman's
+// own sources, and whole fills against the fill pixman alone draws: the
+// same bytes over many random paints.
+#include <gtest/gtest.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <random>
+
+#include "geom/shapes.hpp"
+#include "render/geometry.hpp"
+#include "render/raster.hpp"
+#include "render/raster_p.hpp"
+#include "render/raster_path.hpp"
+#include "render/shader_rows_p.hpp"
+
+namespace sketvane::render {
+namespace {
+
+using Random = std::mt19937;
+
+double uniform(Random& random, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); }
+std::uint32_t below(Random& random, std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); }
+
+// Premultiplied pixels, a quarter opaque and some clear.
+std::vector<std::uint32_t> random_pixels(Random& random, std::size_t count) {
+  std::vector<std::uint32_t> out(count);
+  for (std::uint32_t& p : out) {
+    const std::uint32_t a = below(random, 4) == 0 ? 255 : below(random, 8) == 0 ? 0 : below(random, 256);
+    p = below(random, a + 1) | below(random, a + 1) << 8 | below(random, a + 1) << 16 | a << 24;
+  }
+  return out;
+}
+
+// Stops as pixman takes them: sorted, often on the ends or on each other.
+std::vector<pixman_gradient_stop_t> random_stops(Random& random) {
+  std::vector<double> at(1 + below(random, 6));
+  for (double& p : at) p = below(random, 3) == 0 ? below(random, 3) * 0.5 : uniform(random, 0, 1);
+  std::sort(at.begin(), at.end());
+  std::vector<pixman_gradient_stop_t> stops;
+  for (double p : at) {
+    auto channel = [&] { return static_cast<std::uint16_t>(below(random, 256) * 257); };
+    stops.push_back({pixman_double_to_fixed(p), {channel(), channel(), channel(), channel()}});
+  }
+  return stops;
+}
+
+// An affine transform from destination pixels to source space: turned,
+// sheared, scaled over four orders of magnitude, or only scaled or moved.
+pixman_transform_t random_transform(Random& random, double scale, double reach) {
+  pixman_f_transform f{};
+  const double s = scale * std::pow(10.0, uniform(random, -2, 2));
+  f.m[0][0] = uniform(random, -1, 1) * s;
+  f.m[0][1] = uniform(random, -1, 1) * s;
+  f.m[1][0] = uniform(random, -1, 1) * s;
+  f.m[1][1] = uniform(random, -1, 1) * s;
+  f.m[0][2] = uniform(random, -reach, reach);
+  f.m[1][2] = uniform(random, -reach, reach);
+  f.m[2][2] = 1;
+  switch (below(random, 4)) {
+    case 0:
+      f.m[0][1] = f.m[1][0] = 0;
+      break;
+    case 1:
+      f.m[0][0] = f.m[1][1] = 1;
+      f.m[0][1] = f.m[1][0] = 0;
+      f.m[0][2] = std::round(f.m[0][2] * 2) / 2;
+      f.m[1][2] = std::round(f.m[1][2] * 2) / 2;
+      break;
+    default:
+      break;
+  }
+  pixman_transform_t t;
+  EXPECT_TRUE(pixman_transform_from_pixman_f_transform(&t, &f));
+  return t;
+}
+
+struct PixmanDeleter {
+  void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
+};
+using Image = std::unique_ptr<pixman_image_t, PixmanDeleter>;
+
+// pixman's pixels of the source over the area, every row started at x0.
+std::vector<std::uint32_t> pixman_pixels(pixman_image_t* source, const SourceArea& area) {
+  const auto w = static_cast<std::uint32_t>(area.x1 - area.x0);
+  const auto h = static_cast<std::uint32_t>(area.y1 - area.y0);
+  std::vector<std::uint32_t> out(std::size_t{w} * h);
+  const Image dest(pixman_image_create_bits(PIXMAN_a8b8g8r8, static_cast<int>(w), static_cast<int>(h), out.data(),
+                                            static_cast<int>(w * 4)));
+  pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest.get(), area.x0, area.y0, 0, 0, 0, 0,
+                           static_cast<int>(w), static_cast<int>(h));
+  return out;
+}
+
+// The rows' pixels over the area, each row in two spans split at random,
+// so that a span starting inside a row is checked too.
+std::vector<std::uint32_t> row_pixels(const ShaderRows& rows, const SourceArea& area, Random& random) {
+  const auto w = static_cast<std::uint32_t>(area.x1 - area.x0);
+  std::vector<std::uint32_t> out(std::size_t{w} * static_cast<std::uint32_t>(area.y1 - area.y0));
+  for (std::int32_t y = area.y0; y < area.y1; ++y) {
+    std::uint32_t* row = out.data() + std::size_t{w} * static_cast<std::uint32_t>(y - area.y0);
+    const auto split = static_cast<std::int32_t>(below(random, w + 1));
+    rows.row(y, area.x0, area.x0 + split, row);
+    rows.row(y, area.x0 + split, area.x1, row + split);
+  }
+  return out;
+}
+
+SourceArea random_area(Random& random) {
+  const auto x = static_cast<std::int32_t>(below(random, 400)) - 100;
+  const auto y = static_cast<std::int32_t>(below(random, 400)) - 100;
+  return {x, y, x + 1 + static_cast<std::int32_t>(below(random, 96)),
+          y + 1 + static_cast<std::int32_t>(below(random, 24))};
+}
+
+std::size_t mismatches(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+TEST(ShaderRows, GradientsAreThePixelsOfPixman) {
+  Random random(72);
+  for (const bool radial : {false, true}) {
+    std::size_t pixels = 0;
+    std::size_t wrong = 0;
+    int refused = 0;
+    for (int k = 0; k < 4500; ++k) {
+      const auto stops = random_stops(random);
+      // Gradient space is 256 across, so transforms around 256 / 100 span
+      // the gradient over about a hundred pixels.
+      const pixman_transform_t t = random_transform(random, kGradientLength / 100, 600);
+      const SourceArea area = random_area(random);
+      Image source;
+      if (radial) {
+        const pixman_point_fixed_t centre{0, 0};
+        source.reset(pixman_image_create_radial_gradient(&centre, &centre, 0, pixman_double_to_fixed(kGradientLength),
+                                                         stops.data(), static_cast<int>(stops.size())));
+      } else {
+        const pixman_point_fixed_t p1{0, 0};
+        const pixman_point_fixed_t p2{pixman_double_to_fixed(kGradientLength), 0};
+        source.reset(pixman_image_create_linear_gradient(&p1, &p2, stops.data(), static_cast<int>(stops.size())));
+      }
+      pixman_image_set_transform(source.get(), &t);
+      pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
+      const auto rows = radial ? ShaderRows::radial(stops, t, area) : ShaderRows::linear(stops, t, area);
+      // The steepest transforms reach beyond pixman's fixed point.
+      if (!rows) {
+        ++refused;
+        continue;
+      }
+      const auto expected = pixman_pixels(source.get(), area);
+      const std::size_t bad = mismatches(row_pixels(*rows, area, random), expected);
+      EXPECT_EQ(bad, 0u) << (radial ? "radial " : "linear ") << k;
+      pixels += expected.size();
+      wrong += bad;
+    }
+    EXPECT_GT(pixels, 2'500'000u);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_LT(refused, 450);
+  }
+}
+
+TEST(ShaderRows, PicturesAreThePixelsOfPixman) {
+  Random random(73);
+  std::size_t pixels = 0;
+  int refused = 0;
+  for (int k = 0; k < 6000; ++k) {
+    const bool repeat = k % 2 != 0;
+    const bool bilinear = k / 2 % 2 != 0;
+    const std::uint32_t w = 1 + below(random, k % 7 == 0 ? 3 : 40);
+    const std::uint32_t h = 1 + below(random, k % 5 == 0 ? 3 : 40);
+    PixelBuffer picture = *PixelBuffer::make(w, h);
+    const auto values = random_pixels(random, std::size_t{w} * h);
+    std::memcpy(picture.pixels.data(), values.data(), picture.pixels.size());
+    const pixman_transform_t t = random_transform(random, 1, 300);
+    const SourceArea area = random_area(random);
+    const Image source(pixman_image_create_bits(PIXMAN_a8b8g8r8, static_cast<int>(w), static_cast<int>(h),
+                                                reinterpret_cast<std::uint32_t*>(picture.pixels.data()),
+                                                static_cast<int>(w * 4)));
+    pixman_image_set_transform(source.get(), &t);
+    pixman_image_set_repeat(source.get(), repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
+    pixman_image_set_filter(source.get(), bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+    const auto rows = ShaderRows::image(picture, repeat, bilinear, t, area);
+    if (!rows) {
+      ++refused;
+      continue;
+    }
+    const auto expected = pixman_pixels(source.get(), area);
+    EXPECT_EQ(mismatches(row_pixels(*rows, area, random), expected), 0u)
+        << k << (repeat ? " repeat" : " pad") << (bilinear ? " bilinear" : " nearest") << " " << w << "x" << h;
+    pixels += expected.size();
+  }
+  EXPECT_GT(pixels, 3'000'000u);
+  EXPECT_LT(refused, 600);
+}
+
+TEST(ShaderRows, RefusesCoordinatesBeyondPixmansFixedPoint) {
+  const std::vector<pixman_gradient_stop_t> stops{{0, {0, 0, 0, 0xffff}}, {pixman_fixed_1, {0xffff, 0, 0, 0xffff}}};
+  const PixelBuffer picture = *PixelBuffer::make(4, 4);
+  struct Case {
+    const char* name;
+    double scale;
+    double offset;
+    bool made;
+  };
+  const Case cases[] = {
+      {"near", 1, 1000, true},
+      {"far offset", 1, 32760, false},
+      {"steep", 3000, 0, false},
+  };
+  for (const Case& c : cases) {
+    pixman_f_transform f{};
+    f.m[0][0] = f.m[1][1] = c.scale;
+    f.m[0][2] = f.m[1][2] = c.offset;
+    f.m[2][2] = 1;
+    pixman_transform_t t;
+    ASSERT_TRUE(pixman_transform_from_pixman_f_transform(&t, &f)) << c.name;
+    const SourceArea area{0, 0, 20, 20};
+    EXPECT_EQ(ShaderRows::linear(stops, t, area).has_value(), c.made) << c.name;
+    EXPECT_EQ(ShaderRows::radial(stops, t, area).has_value(), c.made) << c.name;
+    EXPECT_EQ(ShaderRows::image(picture, true, true, t, area).has_value(), c.made) << c.name;
+  }
+}
+
+RasterPath raster(const geom::BezierPath& path) { return *to_raster_path(path); }
+
+PixelBuffer random_buffer(Random& random, std::uint32_t w, std::uint32_t h) {
+  PixelBuffer b = *PixelBuffer::make(w, h);
+  const auto values = random_pixels(random, std::size_t{w} * h);
+  std::memcpy(b.pixels.data(), values.data(), b.pixels.size());
+  return b;
+}
+
+// Every operator over every kind of paint, through shapes that leave much
+// of their box uncovered, with and without a clip, on buffers large enough
+// to be split over the pool: the fill gives the library fill's bytes.
+TEST(FillPath, GivesTheBytesOfTheLibraryFill) {
+  Random random(74);
+  constexpr std::uint32_t kW = 420, kH = 300;
+  geom::BezierPath star;
+  for (int k = 0; k < 10; ++k) {
+    const double r = k % 2 ? 40 : 150;
+    const double a = k * std::numbers::pi / 5;
+    const geom::Point at{r * std::cos(a), r * std::sin(a)};
+    if (k == 0)
+      star.move_to(at);
+    else
+      star.line_to(at);
+  }
+  star.close_path();
+  const RasterPath shapes[] = {raster(star), raster(geom::ellipse_path(260, 180, 0, 2 * std::numbers::pi, 0)),
+                               raster(rect_path({0, 0, 230, 140}))};
+  const geom::Transform places[] = {{1, 0, 0, 1, 200, 150}, {0.8, 0.6, -0.6, 0.8, 90, 40},
+                                    {1.3, 0, 0.4, 1.1, -60, -30}};
+  const auto picture = std::make_shared<const PixelBuffer>(random_buffer(random, 37, 23));
+  const std::vector<ShaderStop> stops{{0, {1, 0, 0, 1}}, {0.3f, {0, 1, 0, 0.4f}}, {0.3f, {1, 1, 0, 1}}, {1, {0, 0, 1, 0.8f}}};
+  const Shader shaders[] = {
+      SolidShader{{0.2f, 0.6f, 0.9f, 0.7f}},
+      LinearShader{stops, {180, 40, -40, 150, 30, 20}},
+      RadialShader{stops, {120, 30, -50, 90, 10, 5}},
+      AngularShader{stops, {100, 0, 0, 100, 0, 0}},
+      ImageShader{picture, true, Sampling::Bilinear, 0.8f, {3.3, 0.4, -0.2, 2.9, 7, 5}},
+      ImageShader{picture, false, Sampling::Bicubic, 1, {4, 0, 0, 4, -9, 3}},
+      ImageShader{picture, true, Sampling::Nearest, 1, {2.5, 0.5, 0, 2, 1, 1}},
+      // Far beyond pixman's fixed point: the fill falls back to pixman's
+      // own source and still gives its bytes.
+      LinearShader{stops, {1e-4, 0, 0, 1e-4, 0, 0}},
+  };
+  CoverageMask clip{kW, kH, std::vector<std::uint8_t>(std::size_t{kW} * kH)};
+  for (std::size_t i = 0; i < clip.data.size(); ++i)
+    clip.data[i] = static_cast<std::uint8_t>((i % kW) / 30 % 3 == 0 ? 0 : (i * 7) % 256);
+  const RasterOp ops[] = {RasterOp::SourceOver, RasterOp::Source,     RasterOp::Clear,     RasterOp::Darken,
+                          RasterOp::Multiply,   RasterOp::ColorBurn,  RasterOp::Lighten,   RasterOp::Screen,
+                          RasterOp::Plus,       RasterOp::ColorDodge, RasterOp::Overlay,   RasterOp::SoftLight,
+                          RasterOp::HardLight,  RasterOp::Difference, RasterOp::Exclusion, RasterOp::Hue,
+                          RasterOp::Saturation, RasterOp::Color,      RasterOp::Luminosity};
+  int n = 0;
+  for (const RasterOp op : ops) {
+    for (const Shader& shader : shaders) {
+      const RasterPath& shape = shapes[n % 3];
+      const geom::Transform& place = places[n / 3 % 3];
+      const CoverageMask* c = n % 4 == 0 ? &clip : nullptr;
+      const PixelBuffer start = random_buffer(random, kW, kH);
+      PixelBuffer library = start;
+      PixelBuffer fill = start;
+      fill_path_by_library(library, shape, shader, op, FillRule::NonZero, place, c);
+      fill_path(fill, shape, shader, op, FillRule::NonZero, place, c);
+      EXPECT_EQ(fill.pixels, library.pixels) << "op " << static_cast<int>(op) << " shader " << shader.index()
+                                             << " case " << n;
+      ++n;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::render
