@@ -110,18 +110,6 @@ inline std::uint64_t low_digits(std::uint64_t w, unsigned k) {
   return q;
 }
 
-// The same for the integer part of a number, which mostly has fewer than
-// eight digits: one word, and read_digit_run only for a longer run.
-[[gnu::always_inline]] inline const char* read_integer_run(const char* q, std::uint64_t& value) {
-  std::uint64_t w;
-  std::memcpy(&w, q, 8);
-  const std::uint64_t marks = non_digit_word_bytes(w);
-  if (marks == 0) [[unlikely]] return read_digit_run(q, value);
-  const unsigned n = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
-  value = eight_digits_word_value(low_digits(w, n));
-  return q + n;
-}
-
 // The powers of ten that are exact doubles.
 constexpr double kPow10F64[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -861,7 +849,9 @@ class Parser {
   document_end:
     if (used != nullptr) {
       *used = offset(p);
-    } else if (token_from(p) != end_) {
+    } else if (p != end_ && token_from(p) != end_) {
+      // Most texts end with their value: the scan for trailing space is
+      // left to those that do not.
       return std::nullopt;
     }
     return build_.finish(node);
@@ -948,21 +938,50 @@ class Parser {
 #endif
   }
 
-  // A string of fewer than eight bytes, none of them an escape, a control
+  // A string of up to kSmallString bytes, none of them an escape, a control
   // byte or from 0x80 up, as most keys and many short values are: its end
-  // past the closing quote, with its cell made from the word the scan
+  // past the closing quote, with its cell made from the words the scan
   // loaded; null for any other string, which string_at then reads. The
   // bits below the lowest mark keep exactly the string's bytes.
   [[gnu::always_inline]] static const char* short_plain_string_at(const char* q, detail::RawValue& out) {
     std::uint64_t w;
     std::memcpy(&w, q, 8);
     const std::uint64_t marks = string_stop_marks(w);
-    if (marks == 0) return nullptr;
+    if (marks == 0) return longer_plain_string_at(q, w, out);
     const unsigned n = static_cast<unsigned>(std::countr_zero(marks)) / 8;
     if (q[n] != '"') return nullptr;
     out = detail::RawValue{w & (((marks & (0 - marks)) >> 7) - 1),
                            (std::uint64_t{n} << 48) | (std::uint64_t{detail::kStringTag} << 56)};
     return q + n + 1;
+  }
+
+  // The same for a string of eight to kSmallString bytes, whose first eight,
+  // none of them a byte the reader stops at, are `first`: the next eight
+  // are tested at once, and the cell is made from both words, so the string
+  // is neither scanned nor loaded again.
+  [[gnu::always_inline]] static const char* longer_plain_string_at(const char* q, std::uint64_t first,
+                                                                    detail::RawValue& out) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask == 0) return nullptr;
+    // At eight or later: the first eight bytes hold no mark.
+    const auto n = static_cast<unsigned>(std::countr_zero(mask));
+    if (n > detail::kSmallString || q[n] != '"') return nullptr;
+    std::uint64_t second;
+    std::memcpy(&second, q + 8, 8);
+    second &= (std::uint64_t{1} << (8 * (n - 8))) - 1;
+    out = detail::RawValue{first, second | (std::uint64_t{n} << 48) | (std::uint64_t{detail::kStringTag} << 56)};
+    return q + n + 1;
+#else
+    (void)q;
+    (void)first;
+    (void)out;
+    return nullptr;
+#endif
   }
 
   // The string whose characters start at q: its end past the closing
@@ -1393,23 +1412,60 @@ class Parser {
     const bool negative = *q == '-';
     q += negative ? 1 : 0;
     const char* const int_begin = q;
+    std::uint64_t w;
+    std::memcpy(&w, q, 8);
+    const std::uint64_t marks = non_digit_word_bytes(w);
     std::uint64_t mantissa;
-    q = read_integer_run(q, mantissa);
-    const auto int_digits = static_cast<std::size_t>(q - int_begin);
-    // One to 19 digits, without a leading zero; no exponent.
-    if (int_digits - 1 > 18 || (*int_begin == '0' && int_digits > 1)) return nullptr;
-    if ((*q | 0x20) == 'e') return nullptr;
-    if (*q != '.') {
-      if (!negative) {
-        out = Build::u64(mantissa);
-      } else if (mantissa == 0) {
-        out = Build::u64(0);
-      } else if (mantissa <= (std::uint64_t{1} << 63)) {
-        out = Build::i64(static_cast<std::int64_t>(0 - mantissa));
-      } else {
-        return nullptr;
+    std::size_t int_digits;
+    if (marks != 0) [[likely]] {
+      // The integer part ends in the word, as it mostly does.
+      const unsigned n = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
+      q += n;
+      // One digit or more, without a leading zero.
+      if (n == 0 || (*int_begin == '0' && n > 1)) return nullptr;
+      if (*q != '.') {
+        // An integer of at most seven digits: no overflow to test.
+        if ((*q | 0x20) == 'e') return nullptr;
+        const std::uint64_t magnitude = eight_digits_word_value(low_digits(w, n));
+        // "-0" is the unsigned zero.
+        out = negative && magnitude != 0 ? Build::i64(static_cast<std::int64_t>(0 - magnitude)) : Build::u64(magnitude);
+        return q;
       }
-      return q;
+      // A decimal whose digits and point all lie in the word, as short
+      // coordinates and fractions do: the marks past the point are right
+      // (digits and the point carry nothing into the byte above), so the
+      // fraction's end is found in them, and the point is taken out of the
+      // word to read both runs as one number below 10^6.
+      const std::uint64_t after = (marks >> (8 * n)) >> 8;
+      if (after != 0) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctzll(after)) / 8;
+        const char* const end = q + 1 + k;
+        if (k == 0 || (*end | 0x20) == 'e') return nullptr;
+        const std::uint64_t below = (std::uint64_t{1} << (8 * n)) - 1;
+        const std::uint64_t digits = (w & below) | ((w >> 8) & ~below);
+        const double d = static_cast<double>(eight_digits_word_value(low_digits(digits, n + k))) / kPow10F64[k];
+        // The sign set without a branch: it is as random as the data.
+        out = Build::f64(std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (std::uint64_t{negative} << 63)));
+        return end;
+      }
+      mantissa = eight_digits_word_value(low_digits(w, n));
+      int_digits = n;
+    } else {
+      q = read_digit_run(q, mantissa);
+      int_digits = static_cast<std::size_t>(q - int_begin);
+      // At most 19 digits, without a leading zero; no exponent.
+      if (int_digits > 19 || *int_begin == '0' || (*q | 0x20) == 'e') return nullptr;
+      if (*q != '.') {
+        if (!negative) {
+          out = Build::u64(mantissa);
+        } else if (mantissa <= (std::uint64_t{1} << 63)) {
+          // Not zero: the first of eight digits or more is none.
+          out = Build::i64(static_cast<std::int64_t>(0 - mantissa));
+        } else {
+          return nullptr;
+        }
+        return q;
+      }
     }
     const char* const fraction = q + 1;
     std::uint64_t fraction_value;
@@ -1424,7 +1480,6 @@ class Parser {
     } else if (!detail::decimal_to_f64(mantissa, -static_cast<int>(k), d)) {
       return nullptr;
     }
-    // The sign set without a branch: it is as random as the data.
     out = Build::f64(std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (std::uint64_t{negative} << 63)));
     return q;
   }

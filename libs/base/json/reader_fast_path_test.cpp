@@ -412,6 +412,31 @@ TEST(JsonReaderFastPath, DigitRunsOfEveryLengthAroundTheWindow) {
   }
 }
 
+// Short decimals and integers, whose digits and point fit in the eight bytes
+// read at once, with random digits (zeros leading and trailing included) so
+// that a digit taken from the wrong byte shows: every split of up to nine
+// bytes between the integer part and the fraction, signed or not, ended by
+// each byte that may end a number and by some that may not.
+TEST(JsonReaderFastPath, ShortNumbersOfRandomDigitsReadAlike) {
+  std::mt19937_64 rng(19);
+  static constexpr std::string_view kEnds[] = {"", ",1]", "]", "}", " ", "e5", "E-1", "x", ".", "0"};
+  for (std::size_t int_digits = 0; int_digits <= 9; ++int_digits) {
+    for (int fraction = -1; int_digits + static_cast<std::size_t>(fraction + 1) <= 10; ++fraction) {
+      for (int round = 0; round < 40; ++round) {
+        std::string n;
+        for (std::size_t i = 0; i < int_digits; ++i) n += static_cast<char>('0' + (rng() % 4 == 0 ? 0 : rng() % 10));
+        if (fraction >= 0) n += '.';
+        for (int i = 0; i < fraction; ++i) n += static_cast<char>('0' + (rng() % 4 == 0 ? 0 : rng() % 10));
+        const std::string_view end = kEnds[rng() % std::size(kEnds)];
+        const std::string signed_n = (rng() % 2 != 0 ? "-" : "") + n;
+        expect_same_reading(signed_n);
+        expect_same_reading("[" + signed_n + std::string(end));
+        expect_same_reading("{\"k\":" + signed_n + std::string(end) + "}");
+      }
+    }
+  }
+}
+
 // Strings whose escapes, multi-byte characters and broken sequences fall at
 // every offset of a sixteen-byte block, one after another or with plain
 // bytes between, as values and as keys, with the text ending right after
