@@ -85,8 +85,11 @@ void release_mapped(Arena::Block* b) noexcept {
 // takes no allocation for the tree beyond the first. Blocks up to
 // kThreadSpareMax are kept, the size a text of 16 KB starts with.
 constexpr std::size_t kThreadSpareMax = std::size_t{64} << 10;
+// Beside it, the last freed arena of one such block is kept whole: the next
+// small text starts on it without laying out a new arena.
 struct ThreadSpare {
   Arena::Block* block = nullptr;
+  Arena* arena = nullptr;
   ThreadSpare() = default;
   ThreadSpare(const ThreadSpare&) = delete;
   ThreadSpare& operator=(const ThreadSpare&) = delete;
@@ -99,6 +102,7 @@ thread_local ThreadSpare t_spare;
 ThreadSpare::~ThreadSpare() {
   std::free(block);
   block = nullptr;
+  if (arena != nullptr) std::free(std::exchange(arena, nullptr)->blocks);
   t_spare_gone = true;
 }
 
@@ -169,6 +173,13 @@ Arena* Arena::create(std::size_t text_bytes) {
   const std::size_t factor = text_bytes <= kDenseTextMax ? 4 : 2;
   const std::size_t want = std::clamp(text_bytes * factor, kFirstBlockMin, kBlockMax);
   const std::size_t head = round8(sizeof(Block)) + round8(sizeof(Arena));
+  if (Arena* kept = t_spare.arena; kept != nullptr && kept->blocks->bytes >= head + want) {
+    // Its one block, its count at zero and its end are as they were.
+    t_spare.arena = nullptr;
+    kept->cur = reinterpret_cast<char*>(kept->blocks) + head;
+    kept->next_block = std::min(want * 2, kBlockMax);
+    return kept;
+  }
   Block* b = new_block(head + want);
   auto* a = new (reinterpret_cast<char*>(b) + round8(sizeof(Block))) Arena();
   a->blocks = b;
@@ -180,6 +191,11 @@ Arena* Arena::create(std::size_t text_bytes) {
 
 void Arena::destroy(Arena* a) noexcept {
   Block* b = a->blocks;
+  if (b->next == nullptr && !b->mapped && b->bytes <= kThreadSpareMax && t_spare.arena == nullptr &&
+      !t_spare_gone) {
+    t_spare.arena = a;
+    return;
+  }
   a->~Arena();
   while (b != nullptr) {
     Block* next = b->next;

@@ -940,47 +940,32 @@ class Parser {
 
   // A string of up to kSmallString bytes, none of them an escape, a control
   // byte or from 0x80 up, as most keys and many short values are: its end
-  // past the closing quote, with its cell made from the words the scan
-  // loaded; null for any other string, which string_at then reads. The
-  // bits below the lowest mark keep exactly the string's bytes.
+  // past the closing quote, with its cell made from the bytes the scan
+  // loaded; null for any other string, which string_at then reads.
   [[gnu::always_inline]] static const char* short_plain_string_at(const char* q, detail::RawValue& out) {
+#if defined(__SSE2__)
+    // Sixteen bytes tested at once take fewer steps than a word's borrow
+    // tricks, and the comparisons read their constants from memory.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    // The bit above the sixteen ends a string that fills them, which is
+    // too long to be inline anyway.
+    const auto n = static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(hit)) | 0x10000u));
+    if (n > detail::kSmallString || q[n] != '"') return nullptr;
+    out = small_string_masked(q, n);
+    return q + n + 1;
+#else
     std::uint64_t w;
     std::memcpy(&w, q, 8);
     const std::uint64_t marks = string_stop_marks(w);
-    if (marks == 0) return longer_plain_string_at(q, w, out);
+    if (marks == 0) return nullptr;
     const unsigned n = static_cast<unsigned>(std::countr_zero(marks)) / 8;
     if (q[n] != '"') return nullptr;
     out = detail::RawValue{w & (((marks & (0 - marks)) >> 7) - 1),
                            (std::uint64_t{n} << 48) | (std::uint64_t{detail::kStringTag} << 56)};
     return q + n + 1;
-  }
-
-  // The same for a string of eight to kSmallString bytes, whose first eight,
-  // none of them a byte the reader stops at, are `first`: the next eight
-  // are tested at once, and the cell is made from both words, so the string
-  // is neither scanned nor loaded again.
-  [[gnu::always_inline]] static const char* longer_plain_string_at(const char* q, std::uint64_t first,
-                                                                    detail::RawValue& out) {
-#if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask == 0) return nullptr;
-    // At eight or later: the first eight bytes hold no mark.
-    const auto n = static_cast<unsigned>(std::countr_zero(mask));
-    if (n > detail::kSmallString || q[n] != '"') return nullptr;
-    std::uint64_t second;
-    std::memcpy(&second, q + 8, 8);
-    second &= (std::uint64_t{1} << (8 * (n - 8))) - 1;
-    out = detail::RawValue{first, second | (std::uint64_t{n} << 48) | (std::uint64_t{detail::kStringTag} << 56)};
-    return q + n + 1;
-#else
-    (void)q;
-    (void)first;
-    (void)out;
-    return nullptr;
 #endif
   }
 
