@@ -760,7 +760,7 @@ class Parser {
         key = build_.key(key_text, key_wide);
       }
       const std::size_t key_end = offset(p);
-      p = token_from(p);
+      p = token_or(p, ':');
       if (*p != ':') return std::nullopt;
       p = token_from(p + 1);
       if (*p == '{' || *p == '[') {
@@ -790,9 +790,9 @@ class Parser {
       if (!ranged_scalar_at(p, slot->value)) return std::nullopt;
     }
   object_continue:
-    p = token_from(p);
+    p = token_or(p, ',');
     if (*p == ',') {
-      p = token_from(p + 1);
+      p = token_or(p + 1, '"');
       goto object_key;
     }
     if (*p != '}') return std::nullopt;
@@ -815,7 +815,7 @@ class Parser {
     if (*p == '[') goto array_begin;
     if (!ranged_scalar_at(p, *array_stack_.grab())) return std::nullopt;
   array_continue:
-    p = token_from(p);
+    p = token_or(p, ',');
     if (*p == ',') {
       p = token_from(p + 1);
       goto array_value;
@@ -886,6 +886,10 @@ class Parser {
   std::vector<std::unordered_set<std::string>> key_sets_;
 
   std::size_t offset(const char* q) const { return static_cast<std::size_t>(q - begin_); }
+
+  // token_from(q) for a q that is most often on `c`, as compact text has
+  // its separators and keys right after the token before: one test then.
+  [[gnu::always_inline]] const char* token_or(const char* q, char c) const { return *q == c ? q : token_from(q); }
 
   // The first byte at or after q that is no whitespace, or the end.
   [[gnu::always_inline]] const char* token_from(const char* q) const {
