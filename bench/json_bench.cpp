@@ -463,8 +463,12 @@ BENCHMARK(BM_SimdjsonReadPretty)->Unit(benchmark::kMillisecond);
 // batches within one loop, so that whatever else the machine runs falls on
 // both alike; the fastest batch of each is compared. On a shared machine
 // this ratio holds steadier than two benchmarks run one after the other.
+// Both read the same plain string, as a message or a command's arguments
+// arrive: ours copies it before its padding, and simdjson's parser copies
+// it into the padded buffer it keeps (asked to, so that spare capacity in
+// the string cannot let it skip the copy). Both then read every value: the
+// DOM parser converts every number and string onto its tape.
 void read_against_simdjson(benchmark::State& state, const std::string& text) {
-  const simdjson::padded_string padded(text);
   simdjson::dom::parser parser;
   constexpr int kBatch = 64;
   using Clock = std::chrono::steady_clock;
@@ -480,7 +484,9 @@ void read_against_simdjson(benchmark::State& state, const std::string& text) {
     const auto t1 = Clock::now();
     for (int i = 0; i < kBatch; ++i) {
       simdjson::dom::element root;
-      if (parser.parse(padded).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+      if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
+        state.SkipWithError("parse failed");
+      }
       benchmark::DoNotOptimize(root);
     }
     const auto t2 = Clock::now();
