@@ -186,7 +186,11 @@ double least(const std::vector<double>& v) { return *std::min_element(v.begin(),
 
 // Enough edits per repetition (a few milliseconds) that an interruption
 // or two do not move their mean far; every repetition starts from a fresh
-// document, and the repetitions give the spread.
+// document, and the repetitions give the spread. On a shared machine the
+// speed of a whole run drifts with what else runs (a large document's
+// edits miss the caches and feel it most): to compare the counts with each
+// other, run with --benchmark_enable_random_interleaving=true, which mixes
+// the repetitions of all of them, and compare their least times.
 #define SKETVANE_SIBLING_COUNTS                                                                        \
   ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(32 * kRoundEdits)->Repetitions(9) \
       ->ComputeStatistics("min", least)                                                            \
