@@ -548,6 +548,79 @@ void prepare_shapes(const doc::Document& document, doc::NodeId root, const TextS
 
 namespace {
 
+// The strokes under `root` worked out in paint order until `stop` is asked
+// for or `budget` outlines were made.
+void stroke_ahead(const doc::Document& document, doc::NodeId root, const geom::Transform& view_transform,
+                  const PixelRect& view, std::size_t& budget, const std::stop_token& stop) {
+  const Node* top = document.node(root);
+  if (!top) return;
+  // `reach` is how far, in device pixels, the effects of a layer and of
+  // those it lies in may carry what it draws.
+  struct Visit {
+    const Node* node;
+    std::uint32_t depth;
+    geom::Transform parent;
+    double reach;
+  };
+  std::vector<Visit> stack;
+  stack.push_back({top, 0, top->parent ? affine_mul(view_transform, doc::world_transform(document, *top->parent))
+                                       : view_transform,
+                   0});
+  while (!stack.empty() && budget > 0 && !stop.stop_requested()) {
+    const Visit visit = stack.back();
+    stack.pop_back();
+    const Node& node = *visit.node;
+    // A boolean operation's children are its geometry, and its own shape
+    // is combined by prepare_shapes.
+    if (visit.depth > kMaxDrawDepth || !node.visible || node.is(NodeType::BooleanOp)) continue;
+    const geom::Transform device = affine_mul(visit.parent, node.transform);
+    const double k = std::sqrt(std::abs(device.a * device.d - device.b * device.c));
+    const double effects = node_effect_reach(node) * k;
+    const double reach = visit.reach + (effects < kUncut ? effects : kUncut);
+    if (!node.is(NodeType::Page) && !node.is(NodeType::Group) && !node.is(NodeType::Text) &&
+        has_visible_stroke_paint(node) && node.stroke->weight > 0 && stroke_outlined(node, node_has_fill(node))) {
+      const double g = doc::paint_outset(node);
+      const geom::Bounds box = geom::transformed_rect_bounds(device, {-g, -g, node.width + g, node.height + g});
+      if (meets(box, grown(view, reach))) {
+        (void)node_stroke_path(document, node);
+        --budget;
+      }
+    }
+    const auto* section = node.as<doc::NodeKind::Section>();
+    if (section && section->contents_hidden) continue;
+    const std::vector<const Node*> kids = child_records(document, node);
+    // The first child drawn is visited first.
+    const bool reversed = reversed_z(node);
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+      const Node* child = kids[reversed ? i : kids.size() - 1 - i];
+      if (child) stack.push_back({child, visit.depth + 1, device, reach});
+    }
+  }
+}
+
+}  // namespace
+
+StrokesAhead::StrokesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
+                           const geom::Transform& view_transform, const PixelRect& view) {
+  if (tbb::this_task_arena::max_concurrency() <= 1) return;
+  worker_ = std::jthread([&document, ids = std::vector<doc::NodeId>(roots.begin(), roots.end()), view_transform,
+                          view](const std::stop_token& stop) {
+    // At most half the cache's entries, so that the outlines made do not
+    // push one another out before they are drawn.
+    std::size_t budget = GeometryCache::kCapacity / 2;
+    for (doc::NodeId id : ids) stroke_ahead(document, id, view_transform, view, budget, stop);
+  });
+}
+
+// The thread is asked to stop and joined as it goes.
+StrokesAhead::~StrokesAhead() = default;
+
+void StrokesAhead::wait() {
+  if (worker_.joinable()) worker_.join();
+}
+
+namespace {
+
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
 // How a record is drawn once it has passed culling: not at all, straight

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <thread>
 #include <unordered_map>
 
 #include "doc/paint/paint.hpp"
@@ -121,6 +122,28 @@ void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id
 // shown at all, a few at once on the thread pool, so that drawing finds
 // them cached instead of combining them one by one in paint order.
 void prepare_shapes(const doc::Document& document, doc::NodeId root, const TextServices* text);
+
+// Works out, on a thread of its own while a picture is drawn, the stroke
+// outlines of the layers under the roots that may reach the view's pixels,
+// in paint order, so that drawing finds most of them cached instead of
+// working each out on the drawing thread. Destroying it stops the work
+// (after the outline under way) and waits for the thread. Boolean
+// operations are left to prepare_shapes.
+class StrokesAhead {
+ public:
+  // `view_transform` takes page units to the view's pixels.
+  StrokesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
+               const geom::Transform& view_transform, const PixelRect& view);
+  ~StrokesAhead();
+  StrokesAhead(const StrokesAhead&) = delete;
+  // Waits until the outlines are all worked out. Drawing never needs to:
+  // an outline that is not ready is worked out where it is drawn.
+  void wait();
+  StrokesAhead& operator=(const StrokesAhead&) = delete;
+
+ private:
+  std::jthread worker_;
+};
 
 // What a node's own layer gives its content so that inner shadows are drawn
 // right after the fills: the node's shape and the layer's size and device

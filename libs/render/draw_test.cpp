@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <cmath>
 #include <numbers>
@@ -6,8 +7,10 @@
 #include "doc/tree/document_test_fixture.hpp"
 #include "render/draw.hpp"
 #include "render/geometry.hpp"
+#include "render/geometry_cache.hpp"
 #include "render/raster.hpp"
 #include "render/render.hpp"
+#include "render/stroke.hpp"
 
 namespace sketvane::render {
 namespace {
@@ -510,6 +513,65 @@ TEST(PatternShader, NestsTwoLevelsDeepOnly) {
   EXPECT_EQ(px(s.draw(), 2, 2), kClear);
   s.edit(shown).fills = {pattern(9999)};
   EXPECT_EQ(px(s.draw(), 2, 2), kClear);
+}
+
+TEST(StrokesAhead, OutlinesTheStrokesThatMayReachTheView) {
+  Scene s;
+  // Outlines are cached by their shape: every layer gets a width of its
+  // own.
+  double width = 40;
+  auto stroked = [&](doc::NodeId parent, double x, double y, auto edit) {
+    const doc::NodeId id = s.add(NodeType::Rectangle, parent, x, y, ++width, 30, {0, 0, 1, 1});
+    doc::Node& n = s.edit(id);
+    n.strokes = {doc::solid_paint({0, 0, 0, 1})};
+    n.stroke.mut().weight = 2;
+    n.stroke.mut().align = doc::StrokeAlign::Center;
+    n.stroke.mut().dashes = {4, 2};
+    edit(n);
+    return id;
+  };
+  auto as_is = [](doc::Node&) {};
+  const doc::NodeId near_frame = s.add(NodeType::Frame, s.t.page, 100, 100, 80, 80, {1, 1, 1, 1});
+  const doc::NodeId far_frame = s.add(NodeType::Frame, s.t.page, 150, 150, 200, 200, {1, 1, 1, 1});
+  doc::Shadow shadow;
+  shadow.offset = {-80, 0};
+  shadow.radius = 4;
+  shadow.color = {0, 0, 0, 1};
+  struct Case {
+    const char* name;
+    doc::NodeId id;
+    bool ahead;
+  };
+  const Case cases[] = {
+      {"dashed, in the view", stroked(s.t.page, 20, 20, as_is), true},
+      {"dashed, far outside", stroked(s.t.page, 5000, 5000, as_is), false},
+      {"outside, its shadow reaching in",
+       stroked(s.t.page, 230, 20, [&](doc::Node& n) { n.effects = {doc::Effect{doc::DropShadow{shadow}}}; }), true},
+      {"hidden", stroked(s.t.page, 20, 80, [](doc::Node& n) { n.visible = false; }), false},
+      {"in a frame in the view", stroked(near_frame, 10, 10, as_is), true},
+      {"moved out of the view by its frame", stroked(far_frame, 100, 100, as_is), false},
+  };
+  const doc::NodeId page[] = {s.t.page};
+  auto made_ahead = [&](const Case& c) {
+    const std::size_t before = stroke_cache().size();
+    EXPECT_TRUE(node_stroke_path(s.t.doc, s.t.get(c.id)).has_value()) << c.name;
+    return stroke_cache().size() == before;
+  };
+  stroke_cache().clear();
+  {
+    StrokesAhead ahead(s.t.doc, page, {}, PixelRect{0, 0, 200, 200});
+    ahead.wait();
+  }
+  for (const Case& c : cases) EXPECT_EQ(made_ahead(c), c.ahead) << c.name;
+
+  // On one thread nothing is worked out ahead.
+  stroke_cache().clear();
+  tbb::task_arena one(1);
+  one.execute([&] {
+    StrokesAhead ahead(s.t.doc, page, {}, PixelRect{0, 0, 200, 200});
+    ahead.wait();
+  });
+  EXPECT_EQ(stroke_cache().size(), 0u);
 }
 
 }  // namespace

@@ -39,17 +39,23 @@ inline constexpr std::size_t kBytesPerPixelOfWork = 32;
 // The work of moving `bytes` bytes, in pixels of a shading step.
 constexpr std::size_t moving_work(std::size_t bytes) { return bytes / kBytesPerPixelOfWork; }
 
-// `count` zeros, cleared in pieces on the pool: a large working image is
-// not cleared by one thread while the others wait.
+// Sets `count` values to zero, in pieces on the pool: a large working
+// image is not cleared by one thread while the others wait.
 template <class T>
-std::unique_ptr<T[]> zeroed_values(std::size_t count) {
-  auto values = std::make_unique_for_overwrite<T[]>(count);
+void clear_values(T* values, std::size_t count) {
   constexpr std::size_t kPiece = std::size_t{1} << 16;
   for_each_piece((count + kPiece - 1) / kPiece, moving_work(count * sizeof(T)), 1,
                  [&](std::size_t first, std::size_t last) {
-                   std::memset(values.get() + first * kPiece, 0,
+                   std::memset(values + first * kPiece, 0,
                                (std::min(last * kPiece, count) - first * kPiece) * sizeof(T));
                  });
+}
+
+// `count` zeros, cleared as clear_values does.
+template <class T>
+std::unique_ptr<T[]> zeroed_values(std::size_t count) {
+  auto values = std::make_unique_for_overwrite<T[]>(count);
+  clear_values(values.get(), count);
   return values;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "geom/bounds.hpp"
 #include "render/offscreen_pool_p.hpp"
@@ -18,6 +19,62 @@
 namespace sketvane::render {
 namespace {
 
+// Cleared bytes for one coverage rectangle. Almost every fill makes one,
+// most of them hundreds of kilobytes: each thread keeps its largest store
+// (up to kKeptCoverageBytes) for the next, whose clearing then writes
+// memory that is mapped and mostly in the cache instead of faulting in
+// fresh pages. A rectangle made while another is in use on the thread (a
+// fill of a layer the thread took on while waiting for the pool) takes a
+// fresh store.
+class CoverageStore {
+ public:
+  CoverageStore() = default;
+  explicit CoverageStore(std::size_t bytes) {
+    Kept& kept = kept_store();
+    if (kept.capacity >= bytes) {
+      data_ = std::move(kept.data);
+      capacity_ = std::exchange(kept.capacity, 0);
+    } else {
+      data_ = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+      capacity_ = bytes;
+    }
+    clear_values(data_.get(), bytes);
+  }
+  ~CoverageStore() {
+    Kept& kept = kept_store();
+    if (data_ && capacity_ <= kKeptCoverageBytes && capacity_ > kept.capacity) {
+      kept.data = std::move(data_);
+      kept.capacity = capacity_;
+    }
+  }
+  CoverageStore(CoverageStore&& other) noexcept
+      : data_(std::move(other.data_)), capacity_(std::exchange(other.capacity_, 0)) {}
+  CoverageStore& operator=(CoverageStore&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+  }
+  CoverageStore(const CoverageStore&) = delete;
+  CoverageStore& operator=(const CoverageStore&) = delete;
+
+  std::uint8_t* get() const { return data_.get(); }
+  std::uint8_t& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  static constexpr std::size_t kKeptCoverageBytes = std::size_t{4} << 20;
+  struct Kept {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t capacity = 0;
+  };
+  static Kept& kept_store() {
+    thread_local Kept kept;
+    return kept;
+  }
+
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+};
+
 // A coverage rectangle of the destination: the pixels (x, y)..(x + w, y + h).
 struct MaskRect {
   std::int32_t x = 0;
@@ -26,7 +83,7 @@ struct MaskRect {
   std::uint32_t h = 0;
   int stride = 0;
   // stride × h bytes.
-  std::unique_ptr<std::uint8_t[]> data;
+  CoverageStore data;
 };
 
 struct PixmanDeleter {
@@ -103,7 +160,7 @@ std::optional<MaskRect> device_rect(const geom::Bounds& local, const geom::Trans
   r.h = static_cast<std::uint32_t>(y1 - y0);
   r.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(r.w));
   if (r.stride <= 0) return std::nullopt;
-  r.data = zeroed_values<std::uint8_t>(static_cast<std::size_t>(r.stride) * r.h);
+  r.data = CoverageStore(static_cast<std::size_t>(r.stride) * r.h);
   return r;
 }
 

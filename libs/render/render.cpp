@@ -52,6 +52,7 @@ void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
   context.parallel = true;
   const geom::Transform view = viewport.view_transform();
   for (doc::NodeId id : ids) prepare_shapes(document, id, text);
+  const StrokesAhead strokes(document, ids, view, *context.needed);
   for (doc::NodeId id : ids) {
     const doc::Node* node = document.node(id);
     if (!node) continue;

@@ -132,27 +132,43 @@ std::optional<geom::BezierPath> inset_shape_path(const Node& node, double d) {
   return std::nullopt;
 }
 
-SharedPath stroke_path(const Node& node, const geom::BezierPath& outline, bool closed) {
-  const doc::StrokeProps& s = node.stroke;
+namespace {
+
+bool per_side_box(const Node& node) {
   const bool box = node.is(NodeType::Frame) || node.is(NodeType::Rectangle) || node.is(NodeType::Component) ||
                    node.is(NodeType::Instance);
-  if (s.sides && box && has_square_corners(node)) {
-    return std::make_shared<const geom::BezierPath>(
-        rect_stroke_outline(node.width, node.height, *s.sides, s.align));
-  }
+  return node.stroke->sides && box && has_square_corners(node);
+}
+
+// The outer edge of a plain one-weight stroke aligned inside or outside a
+// closed box or whole ellipse, which is drawn as its two edges; none for
+// every other stroke.
+std::optional<geom::BezierPath> aligned_outer_edge(const Node& node, bool closed) {
+  const doc::StrokeProps& s = node.stroke;
   // Per-side weights never take the one-weight shortcut: it would draw
   // every side at `weight`.
   const bool plain =
       s.dashes.empty() && (!s.width_profile || s.width_profile->points.empty()) && !s.brush && !s.sides;
-  if (plain && closed && s.align != doc::StrokeAlign::Center) {
-    const bool inside = s.align == doc::StrokeAlign::Inside;
-    auto outer = inset_shape_path(node, inside ? 0 : -s.weight);
-    if (outer) {
-      auto inner = inset_shape_path(node, inside ? s.weight : 0);
-      if (inner)
-        outer->elements.insert(outer->elements.end(), inner->elements.begin(), inner->elements.end());
-      return std::make_shared<const geom::BezierPath>(std::move(*outer));
-    }
+  if (!plain || !closed || s.align == doc::StrokeAlign::Center) return std::nullopt;
+  return inset_shape_path(node, s.align == doc::StrokeAlign::Inside ? 0 : -s.weight);
+}
+
+}  // namespace
+
+bool stroke_outlined(const Node& node, bool closed) {
+  return !per_side_box(node) && !aligned_outer_edge(node, closed);
+}
+
+SharedPath stroke_path(const Node& node, const geom::BezierPath& outline, bool closed) {
+  const doc::StrokeProps& s = node.stroke;
+  if (per_side_box(node)) {
+    return std::make_shared<const geom::BezierPath>(
+        rect_stroke_outline(node.width, node.height, *s.sides, s.align));
+  }
+  if (auto outer = aligned_outer_edge(node, closed)) {
+    auto inner = inset_shape_path(node, s.align == doc::StrokeAlign::Inside ? s.weight : 0);
+    if (inner) outer->elements.insert(outer->elements.end(), inner->elements.begin(), inner->elements.end());
+    return std::make_shared<const geom::BezierPath>(std::move(*outer));
   }
   GeometryCache& cache = stroke_cache();
   const std::uint64_t digest = stroke_digest(node, outline, closed);

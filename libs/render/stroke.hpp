@@ -18,6 +18,10 @@ namespace sketvane::render {
 // outside alignment apply. Never null; an empty path draws nothing.
 SharedPath stroke_path(const doc::Node& node, const geom::BezierPath& outline, bool closed);
 
+// Whether stroke_path works the node's stroke out with the general outliner
+// (and keeps it in the cache) rather than from its box.
+bool stroke_outlined(const doc::Node& node, bool closed);
+
 // The stroke area of a node on its own; none for pages, groups and text,
 // without a visible stroke paint or with a weight that is not above 0.
 std::optional<SharedPath> node_stroke_path(const doc::Document& document, const doc::Node& node,

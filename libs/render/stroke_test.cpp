@@ -73,12 +73,14 @@ TEST(StrokePath, RoutesByShapeAndSettings) {
     ASSERT_NE(outline, nullptr) << c.name;
     EXPECT_FALSE(outline->empty()) << c.name;
     EXPECT_EQ(stroke_cache().size(), before + (c.cached ? 1 : 0)) << c.name;
+    EXPECT_EQ(stroke_outlined(c.node, true), c.cached) << c.name;
   }
   // A line is never aligned: closed is false.
   const doc::Node line = stroked(NodeType::Line, 20, 0, 2, doc::StrokeAlign::Inside);
   const std::size_t before = stroke_cache().size();
   stroke_path(line, *doc::shape_path(line), false);
   EXPECT_EQ(stroke_cache().size(), before + 1);
+  EXPECT_TRUE(stroke_outlined(line, false));
   // The same stroke again is a hit.
   stroke_path(line, *doc::shape_path(line), false);
   EXPECT_EQ(stroke_cache().size(), before + 1);
