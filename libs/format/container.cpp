@@ -1,5 +1,6 @@
 #include "format/container.hpp"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "format/envelope.hpp"
 #include "format/image_store.hpp"
 #include "format/published_library.hpp"
+#include "platform/allocator_settings.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -286,6 +288,12 @@ std::expected<OpenedFile, FileError> detail::read_document_file(std::span<const 
   auto archive = ArchiveReader::open(bytes);
   if (!archive) return std::unexpected(std::move(archive.error()));
   const std::optional<std::uint64_t> declared = archive->declared_size(kDocumentEntry);
+  // A large document's records, tens of megabytes of them allocated one
+  // after another, come from a stretch of huge pages rather than fault in
+  // 4 KiB at a time; what they take is about one and a half times their
+  // text.
+  std::optional<platform::HugeHeapStretch> stretch;
+  if (declared && *declared >= limits.inflate_ahead_from) stretch.emplace(2 * *declared);
   std::optional<PreparedDocument> prepared =
       prepare_entry_in_parts(bytes, limits, declared && *declared >= limits.inflate_ahead_from);
   if (!prepared) {

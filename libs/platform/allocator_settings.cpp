@@ -1,7 +1,15 @@
 #include "platform/allocator_settings.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #if __has_include(<malloc.h>)
 #include <malloc.h>
+#endif
+#if __has_include(<sys/mman.h>) && __has_include(<unistd.h>)
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace sketvane::platform {
@@ -16,6 +24,57 @@ bool keep_freed_memory() {
   return trim && mapped;
 #else
   return false;
+#endif
+}
+
+namespace {
+
+#if defined(__GLIBC__) && defined(M_TOP_PAD) && defined(MADV_HUGEPAGE)
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+// The allocator's own padding, which mallopt(3) gives and which is restored.
+constexpr int kDefaultTopPad = 128 * 1024;
+// Blocks below any threshold from which the allocator maps a block on its
+// own, taken to use up the free stretch at the top, and how many at most.
+constexpr std::size_t kGrowBlock = 64 * 1024;
+constexpr std::size_t kGrowBlocks = 1024;
+#endif
+
+}  // namespace
+
+HugeHeapStretch::HugeHeapStretch([[maybe_unused]] std::size_t bytes) {
+#if defined(__GLIBC__) && defined(M_TOP_PAD) && defined(MADV_HUGEPAGE)
+  const std::size_t pad = std::min<std::size_t>(bytes, std::size_t{1} << 30);
+  // Only the first thread's allocations come from the program break.
+  if (pad < 2 * kHugePage || gettid() != getpid()) return;
+  // Frees at the top now keep the stretch rather than give it back, and a
+  // heap that grows takes all of it at once.
+  if (mallopt(M_TOP_PAD, static_cast<int>(pad)) != 1) return;
+  padded_ = true;
+  auto* const brk = static_cast<char*>(sbrk(0));
+  if (brk == reinterpret_cast<char*>(-1)) return;
+  if (mallinfo2().keepcost < pad) {
+    // Blocks that use up the free stretch until the heap grows, by the pad
+    // beyond the last; freed, they join the top again. Only their headers
+    // are written, so the pages beyond stay untouched.
+    void* blocks[kGrowBlocks];
+    std::size_t taken = 0;
+    while (taken < kGrowBlocks && static_cast<char*>(sbrk(0)) == brk) blocks[taken++] = std::malloc(kGrowBlock);
+    while (taken > 0) std::free(blocks[--taken]);
+  }
+  auto* const end = static_cast<char*>(sbrk(0));
+  if (end == reinterpret_cast<char*>(-1) || end < brk) return;
+  // The free stretch at the top runs from where it begins to the break; its
+  // whole huge pages are marked.
+  const auto b = (reinterpret_cast<std::uintptr_t>(end - mallinfo2().keepcost) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto e = reinterpret_cast<std::uintptr_t>(end) & ~(kHugePage - 1);
+  if (e <= b) return;
+  if (madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE) == 0) marked_ = e - b;
+#endif
+}
+
+HugeHeapStretch::~HugeHeapStretch() {
+#if defined(__GLIBC__) && defined(M_TOP_PAD) && defined(MADV_HUGEPAGE)
+  if (padded_) mallopt(M_TOP_PAD, kDefaultTopPad);
 #endif
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // How the C library's allocator treats memory once it is freed, set once at
-// the start of a program.
+// the start of a program; and how its heap grows for a large build.
+
+#include <cstddef>
 
 namespace sketvane::platform {
 
@@ -20,5 +22,31 @@ inline constexpr long kKeptFreeBytes = 64L << 20;
 // Blocks this large or larger are mapped on their own and given back when
 // freed: a document's text, an image.
 inline constexpr long kMappedBlockBytes = 32L << 20;
+
+// While it lives, the heap of the calling thread's allocations keeps a free
+// stretch of about `bytes` at its top, grown in one step when it has less,
+// and that stretch is backed by huge pages where the system hands them out
+// on request. Reading a large document allocates tens of megabytes of small
+// records one after another: in ordinary pages each 4 KiB of them faults in
+// on its own, and those faults cost about a fifth of the read. Freed
+// memory stays as the settings above keep it; the stretch only raises the
+// allocator's padding while the build runs, and nothing of it is resident
+// until it is written. Where the allocator or the system has no such means
+// (another allocator, the sanitizers', a thread whose heap is no program
+// break), it does nothing.
+class HugeHeapStretch {
+ public:
+  explicit HugeHeapStretch(std::size_t bytes);
+  ~HugeHeapStretch();
+  HugeHeapStretch(const HugeHeapStretch&) = delete;
+  HugeHeapStretch& operator=(const HugeHeapStretch&) = delete;
+
+  // The bytes of the stretch marked for huge pages (0 when none were).
+  std::size_t marked_bytes() const { return marked_; }
+
+ private:
+  bool padded_ = false;
+  std::size_t marked_ = 0;
+};
 
 }  // namespace sketvane::platform

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace sketvane::platform {
@@ -70,6 +72,61 @@ TEST(AllocatorSettings, LargeBlocksGoBackWhenFreed) {
     std::free(p);
     EXPECT_GT(faults, static_cast<long>(kBytes / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 2)) << round;
   }
+}
+
+long resident_pages() {
+  long size = 0;
+  long resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident;
+}
+
+// A stretch for a large build: the records allocated while it lives come
+// from its marked range, one after another, and the range costs no memory
+// until they are written; once it ends, freed records serve later
+// allocations as before.
+TEST(AllocatorSettings, RecordsOfALargeBuildComeFromTheMarkedStretch) {
+  if (!keep_freed_memory()) GTEST_SKIP() << "this allocator ignores the settings";
+  constexpr std::size_t kStretch = 48u << 20;
+  const long resident_before = resident_pages();
+  std::vector<void*> blocks;
+  blocks.reserve(20'000);
+  {
+    HugeHeapStretch stretch(kStretch);
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
+      GTEST_SKIP() << "this system has no huge pages on request";
+    }
+    // The whole huge pages of the stretch, less the partial ones at its ends.
+    EXPECT_GE(stretch.marked_bytes(), kStretch - (4u << 20));
+    EXPECT_LT(resident_pages() - resident_before, static_cast<long>((2u << 20) / 4096)) << "marked, not written";
+    auto* const end = static_cast<char*>(sbrk(0));
+    const char* const begin = end - stretch.marked_bytes();
+    // 20 MB of records: past the first few megabytes (the stretch's
+    // partial first huge page, and room the heap had before), every one.
+    std::size_t outside = 0;
+    for (int i = 0; i < 20'000; ++i) {
+      auto* p = static_cast<char*>(std::malloc(1000));
+      std::memset(p, 0x5a, 1000);
+      blocks.push_back(p);
+      if (i >= 4'000 && (p < begin || p >= end)) ++outside;
+    }
+    EXPECT_EQ(outside, 0u);
+    EXPECT_EQ(static_cast<char*>(sbrk(0)), end) << "the records fit in the stretch";
+  }
+  give_back(blocks);
+  const long before = minor_faults();
+  blocks = take_records(8 * 1024, 2000);
+  EXPECT_LT(minor_faults() - before, 64);
+  give_back(blocks);
+}
+
+// A stretch too small to hold a huge page marks nothing and changes nothing.
+TEST(AllocatorSettings, ASmallBuildTakesNoStretch) {
+  HugeHeapStretch stretch(1u << 20);
+  EXPECT_EQ(stretch.marked_bytes(), 0u);
 }
 
 }  // namespace

@@ -135,18 +135,20 @@ bool read_nodes(const N& n, NodeMap& out, j::ReadContext& ctx) {
   if (n.kind() != j::Kind::Object) return j::fail_type(ctx, n, "a map");
   j::DepthGuard g(ctx, &n);
   if (!j::enter(g, n)) return false;
-  NodeMap nodes;
-  for (const auto& e : n.as_object()) {
+  const auto members = n.as_object();
+  std::vector<std::pair<NodeId, NodeRef>> entries;
+  entries.reserve(members.size());
+  for (const auto& e : members) {
     NodeId id = 0;
     if (!read_node_key(e, id, ctx)) return false;
     // Read straight into the shared record: a record read aside and moved
     // in would be built twice.
-    NodeRef node;
+    NodeRef& node = entries.emplace_back(id, NodeRef()).second;
     if (!j::Codec<Node>::read(e.value, node.make_mut(), ctx)) return false;
-    // A repeated id keeps the later record.
-    nodes.set(id, std::move(node));
   }
-  out = std::move(nodes);
+  // A written map's ids ascend, and such a map is built in one pass; a
+  // repeated id keeps the later record.
+  out = NodeMap::from_sorted(std::move(entries));
   return true;
 }
 
@@ -266,7 +268,9 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
   // Each node stands two levels down in the whole text (the root object,
   // then the map), and is read with the budget it would have there.
   constexpr int kLevelsDown = 2;
-  NodeMap nodes;
+  // The layers in file order: a written map's ids ascend, so the map is
+  // built from them in one pass once all have read.
+  std::vector<std::pair<NodeId, NodeRef>> entries;
   TreeCheck tree;
   RepeatedFields repeats;
   for (bool first = true;;) {
@@ -313,7 +317,7 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
     // A repeated id keeps the later record, as in read_nodes (and leaves
     // the tree to be checked rule by rule).
     tree.add(id, *ref);
-    nodes.set(id, std::move(ref));
+    entries.emplace_back(id, std::move(ref));
     text.consume(value_at + used);
     first = false;
   }
@@ -326,7 +330,7 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
   ctx.from_text = true;
   DocumentRecord rec;
   if (!j::Codec<DocumentRecord>::read(*rest, rec, ctx) || !rec.nodes.empty()) return std::nullopt;
-  rec.nodes = std::move(nodes);
+  rec.nodes = NodeMap::from_sorted(std::move(entries));
   fill_document(std::move(rec), out.document);
   out.rest = std::move(*rest);
   out.tree_sound = tree.sound(out.document.pages, out.document.libraries->store);

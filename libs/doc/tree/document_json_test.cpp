@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -460,6 +461,57 @@ std::optional<Document> read_in_pieces(std::string_view text, std::size_t piece)
   auto parts = deserialize_document_parts(pieces);
   if (!parts) return std::nullopt;
   return std::move(parts->document);
+}
+
+// A map of layers reads to the map that setting each layer in turn gives,
+// in whatever order its ids come: ascending as written (built in one pass),
+// falling back part way, and with repeated ids (the later layer kept), over
+// many leaves of the map, by each of the readers.
+TEST(DocumentJson, LayerMapsInAnyOrderReadAsEachLayerSetInTurn) {
+  std::vector<NodeId> ascending(3000);
+  for (std::size_t i = 0; i < ascending.size(); ++i) ascending[i] = i + 1;
+  std::vector<NodeId> falling(ascending.begin(), ascending.begin() + 1500);
+  for (NodeId id = 3000; id > 1500; --id) falling.push_back(id);
+  std::vector<NodeId> repeated = ascending;
+  for (NodeId id = 7; id <= 3000; id += 7) repeated.push_back(id);
+  repeated.push_back(1);
+  repeated.insert(repeated.begin() + 2000, {2000, 2000, 5});
+  struct Case {
+    const char* name;
+    const std::vector<NodeId>& ids;
+  };
+  for (const Case& c : {Case{"ascending", ascending}, Case{"falling part way", falling},
+                        Case{"repeated ids", repeated}}) {
+    SCOPED_TRACE(c.name);
+    std::string text = R"({"name":"D","pages":[],"nodes":{)";
+    std::map<NodeId, std::string> expected;
+    for (std::size_t i = 0; i < c.ids.size(); ++i) {
+      const std::string name = "L" + std::to_string(i);
+      expected[c.ids[i]] = name;
+      text += (i ? "," : "") + ("\"" + std::to_string(c.ids[i]) + "\":{\"id\":" + std::to_string(c.ids[i]) +
+                                R"(,"name":")" + name + R"(","type":"rectangle","width":1.0,"height":1.0})");
+    }
+    text += R"(},"next_id":3001})";
+    auto whole = j::from_text<Document>(text);
+    ASSERT_TRUE(whole.has_value()) << whole.error().to_string();
+    auto parts = deserialize_document_parts(text);
+    ASSERT_TRUE(parts.has_value());
+    auto pieced = read_in_pieces(text, 4096);
+    ASSERT_TRUE(pieced.has_value());
+    for (const Document* read : {&*whole, &parts->document, &*pieced}) {
+      ASSERT_EQ(read->nodes().size(), expected.size());
+      auto want = expected.begin();
+      for (const auto& [id, ref] : read->nodes()) {
+        ASSERT_EQ(id, want->first);
+        EXPECT_EQ(ref->name, want->second) << id;
+        ++want;
+      }
+      for (const auto& [id, name] : expected) {
+        ASSERT_NE(read->node(id), nullptr) << id;
+        EXPECT_EQ(read->node(id)->name, name) << id;
+      }
+    }
+  }
 }
 
 TEST(DocumentJson, ReadingNodeByNodeMatchesTheWholeText) {
