@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -104,11 +105,16 @@ const NodeKindField* plain_unit_kind(const N& tag) {
 constexpr std::array<std::size_t, 5> kRepeatedKeys = {index_of("fills"), index_of("strokes"), index_of("stroke"),
                                                       index_of("layout"), index_of("child_layout")};
 
+// The slot of each table index, kRepeatedKeys.size() for keys without one.
+constexpr auto kRepeatSlots = [] {
+  std::array<std::uint8_t, kKeyCount + 1> out{};
+  out.fill(static_cast<std::uint8_t>(kRepeatedKeys.size()));
+  for (std::size_t i = 0; i < kRepeatedKeys.size(); ++i) out[kRepeatedKeys[i]] = static_cast<std::uint8_t>(i);
+  return out;
+}();
+
 constexpr std::size_t repeat_slot(std::size_t key) {
-  for (std::size_t i = 0; i < kRepeatedKeys.size(); ++i) {
-    if (kRepeatedKeys[i] == key) return i;
-  }
-  return kRepeatedKeys.size();
+  return key < kRepeatSlots.size() ? kRepeatSlots[key] : kRepeatedKeys.size();
 }
 
 // `node` is the record read into: a default one. With `repeats`, `n` was
@@ -177,8 +183,16 @@ bool read_node_into(const N& n, Node& node, j::ReadContext& ctx, std::string_vie
       node.kind = NodeKind{std::move(kind)};
     }
   }
-  // Paints and stroke settings as new layers have them share one record too.
-  share_made_defaults(node);
+  // Paints and stroke settings as new layers have them share one record too
+  // (one taken from the layer before was shared as that layer was read, and
+  // a field left out holds no record of its own).
+  if constexpr (std::is_same_v<N, j::Content>) {
+    if (repeats == nullptr || read_here[0] != nullptr || read_here[1] != nullptr || read_here[2] != nullptr) {
+      share_made_defaults(node);
+    }
+  } else {
+    share_made_defaults(node);
+  }
   // Kept once shared, so a layer that repeats them takes the shared record.
   if constexpr (std::is_same_v<N, j::Content>) {
     if (repeats != nullptr) {

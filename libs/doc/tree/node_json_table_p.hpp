@@ -158,16 +158,22 @@ bool read_one(const K& k, const N& value, Node& node, j::ReadContext& ctx) {
   return true;
 }
 
+// The reader of each key's value, by table index: one call through a table
+// rather than a test per key before it.
+template <class N, std::size_t... I>
+constexpr auto key_readers(std::index_sequence<I...>) {
+  using Reader = bool (*)(const N&, Node&, j::ReadContext&);
+  return std::array<Reader, sizeof...(I)>{+[](const N& value, Node& node, j::ReadContext& ctx) {
+    return read_one(std::get<I>(kTable), value, node, ctx);
+  }...};
+}
+
 // Reads the value of the key at `idx` into a new value, and only when that
 // succeeds replaces the node's field with it.
 template <class N>
 bool read_key(std::size_t idx, const N& value, Node& node, j::ReadContext& ctx) {
-  bool ok = false;
-  std::size_t i = 0;
-  std::apply([&](const auto&... k) {
-    ((i++ == idx ? (ok = read_one(k, value, node, ctx), true) : false) || ...);
-  }, kTable);
-  return ok;
+  static constexpr auto kReaders = key_readers<N>(std::make_index_sequence<kKeyCount>{});
+  return idx < kKeyCount && kReaders[idx](value, node, ctx);
 }
 
 // Where an error about an entry's key stands: after the key in text.
