@@ -268,9 +268,15 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
   // Each node stands two levels down in the whole text (the root object,
   // then the map), and is read with the budget it would have there.
   constexpr int kLevelsDown = 2;
-  // The layers in file order: a written map's ids ascend, so the map is
-  // built from them in one pass once all have read.
-  std::vector<std::pair<NodeId, NodeRef>> entries;
+  // The layers go into the map in batches, in file order. A written map's
+  // ids ascend, and a batch of ascending ids is set with about one walk
+  // down the map per leaf, each leaf filled before the next; no list of all
+  // the layers is held beside the map (it would stay behind as free memory
+  // the size of the list).
+  constexpr std::size_t kBatch = 256;
+  NodeMap nodes;
+  std::vector<std::pair<NodeId, NodeRef>> batch;
+  batch.reserve(kBatch);
   TreeCheck tree;
   RepeatedFields repeats;
   for (bool first = true;;) {
@@ -317,7 +323,11 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
     // A repeated id keeps the later record, as in read_nodes (and leaves
     // the tree to be checked rule by rule).
     tree.add(id, *ref);
-    entries.emplace_back(id, std::move(ref));
+    batch.emplace_back(id, std::move(ref));
+    if (batch.size() == kBatch) {
+      nodes.set_each(std::move(batch));
+      batch.clear();
+    }
     text.consume(value_at + used);
     first = false;
   }
@@ -330,7 +340,8 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
   ctx.from_text = true;
   DocumentRecord rec;
   if (!j::Codec<DocumentRecord>::read(*rest, rec, ctx) || !rec.nodes.empty()) return std::nullopt;
-  rec.nodes = NodeMap::from_sorted(std::move(entries));
+  nodes.set_each(std::move(batch));
+  rec.nodes = std::move(nodes);
   fill_document(std::move(rec), out.document);
   out.rest = std::move(*rest);
   out.tree_sound = tree.sound(out.document.pages, out.document.libraries->store);
