@@ -89,6 +89,9 @@ struct RecordFacts {
   // Sized by set_node_size alone (see size_child): not a text that sizes
   // itself, not a frame, no auto layout.
   bool plain = false;
+  // Its size writes nothing else (see sized_alone): what a new size makes
+  // of these facts follows from the size alone (see resize_facts).
+  bool sized_alone = false;
 };
 
 // A flow child's limits along the frame's axes. Few layers have any, so
@@ -117,6 +120,9 @@ struct LayoutItem {
   std::uint32_t limits = kNoLimits;
   bool fill_main = false;
   bool fill_cross = false;
+  // The size in `facts` is decided but not yet written: the record is taken
+  // once, for the size and the place together (see place_item).
+  bool size_waits = false;
 };
 
 // The limits of an item whose frame keeps them in `table`.
@@ -160,7 +166,20 @@ RecordFacts record_facts(const doc::Node& k, const geom::Bounds& box) {
   r.f = k.transform.f;
   const doc::TextData* t = k.as<doc::NodeKind::Text>();
   r.plain = !(t && is_text_auto(*t)) && !is_frame_kind(k.type()) && !k.layout.has_value();
+  r.sized_alone = r.plain && sized_alone(k);
   return r;
+}
+
+// The facts of a record that sized_alone holds for once it has the size
+// (width, height): its box grows from its top-left corner, the translation
+// stays.
+void resize_facts(RecordFacts& r, double width, double height) {
+  const geom::Bounds box = upright_box(width, height);
+  r.width = width;
+  r.height = height;
+  r.extent = extent_of(box);
+  r.box_x = box.x0;
+  r.box_y = box.y0;
 }
 
 RecordFacts record_facts(const doc::Node& k) { return record_facts(k, rotated_box(k)); }
@@ -418,6 +437,8 @@ struct FlowRead {
   // The children are listed in ascending order, so each once, and the
   // frame is not among them (see KnownRecords).
   bool distinct = true;
+  // Every item made is of a plain layer (see RecordFacts).
+  bool all_plain = true;
 };
 
 // One walk over the children reads what the pass needs of each while its
@@ -463,6 +484,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
       read.first_step = kids.size() - 1;
     } else if (make_items) {
       items.push_back(make_item(ff, c, *child, read.limits));
+      read.all_plain = read.all_plain && items.back().facts.plain;
     }
   }
   if (!stepping) read.first_step = kids.size();
@@ -489,11 +511,21 @@ void note_item_write(const doc::Document& d, detail::KnownRecords& known, Layout
 }
 
 // size_child for a flow item. A plain layer that keeps its size is
-// recognised on what is known of its record, without fetching it.
+// recognised on what is known of its record, without fetching it. With
+// `can_wait`, a layer that its size alone changes keeps the new size in its
+// facts until its place is written with it (see place_item).
 detail::ChildSized size_item(detail::LayoutRun& run, detail::KnownRecords& known, LayoutItem& it, double width,
-                             double height) {
+                             double height, bool can_wait) {
   const doc::Node* r = known.get(run.doc, it.record);
-  if (r && it.facts.plain && !size_change(it.facts.width, it.facts.height, width, height).writes) return {};
+  if (r && it.facts.plain) {
+    const SizeChange c = size_change(it.facts.width, it.facts.height, width, height);
+    if (!c.writes) return {};
+    if (can_wait && it.facts.sized_alone) {
+      resize_facts(it.facts, c.width, c.height);
+      it.size_waits = true;
+      return {};
+    }
+  }
   const std::uint64_t before = run.doc.record_writes();
   const detail::ChildSized next = detail::size_child(run, it.node, r ? r : run.doc.node(it.node), width, height);
   note_item_write(run.doc, known, it, before, next.written);
@@ -501,11 +533,18 @@ detail::ChildSized size_item(detail::LayoutRun& run, detail::KnownRecords& known
 }
 
 // set_node_position for a flow item: a layer already in place is
-// recognised on what is known of its record, without fetching it.
+// recognised on what is known of its record, without fetching it. A size
+// that waits is written in the same take.
 void place_item(doc::Document& d, detail::KnownRecords& known, LayoutItem& it, double x, double y) {
+  const std::uint64_t before = d.record_writes();
+  if (it.size_waits) {
+    it.size_waits = false;
+    const doc::Node* written = set_node_size_and_position(d, it.node, it.facts.width, it.facts.height, x, y);
+    note_item_write(d, known, it, before, written);
+    return;
+  }
   if (known.get(d, it.record) && !position_change(it.facts.box_x, it.facts.box_y, it.facts.e, it.facts.f, x, y).writes)
     return;
-  const std::uint64_t before = d.record_writes();
   const doc::Node* written = set_node_position(d, it.node, x, y);
   note_item_write(d, known, it, before, written);
 }
@@ -886,8 +925,12 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   if (wrote) {
     items.clear();
     limits.clear();
+    read.all_plain = true;
     for (const FlowChild& kid : kids) {
-      if (const doc::Node* k = d.node(kid.id)) items.push_back(make_item(ff, kid.id, *k, limits));
+      if (const doc::Node* k = d.node(kid.id)) {
+        items.push_back(make_item(ff, kid.id, *k, limits));
+        read.all_plain = read.all_plain && items.back().facts.plain;
+      }
     }
   }
 
@@ -899,6 +942,12 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   const doc::AutoLayout& L = ff.layout;
   const double gap = finite_or_zero(L.gap);
   const bool wraps = L.wrap && !ff.hug_main;
+  // A plain layer's new size waits for its place, so that its record is
+  // taken once for both, when nothing reads the layer in between: no other
+  // layer is laid out or resized on the way (every item is plain, none is
+  // absolute), no baseline is measured, and every item is its own layer.
+  const bool sizes_wait = read.all_plain && read.distinct && !any_absolute &&
+                          !(ax.horizontal && L.cross_align == doc::CrossAlign::Baseline);
   std::vector<LayoutLine> lines;
   if (wraps) {
     break_lines(items, limits, ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical(), gap, lines);
@@ -911,7 +960,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
       const ItemLimits& lim = limits_of(limits, it);
       const double c = clamp_size(avail_cross, lim.min_cross, lim.max_cross);
       const std::pair<double, double> wh = ax.xy(it.main, c);
-      if (const ChildSized next = size_item(run, known, it, wh.first, wh.second); next.lay_out)
+      if (const ChildSized next = size_item(run, known, it, wh.first, wh.second, sizes_wait); next.lay_out)
         co_await layout_frame(run, it.node, next.resized_from);
       it.main = ax.main_of(item_extent(d, known, it));
     }
@@ -934,7 +983,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     const double c =
         lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, lim.min_cross, lim.max_cross) : it.cross;
     const std::pair<double, double> wh = ax.xy(it.main, c);
-    if (const ChildSized next = size_item(run, known, it, wh.first, wh.second); next.lay_out)
+    if (const ChildSized next = size_item(run, known, it, wh.first, wh.second, sizes_wait); next.lay_out)
       co_await layout_frame(run, it.node, next.resized_from);
     it.cross = ax.cross_of(item_extent(d, known, it));
   }
@@ -959,7 +1008,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
         offset = cross_offset(L.cross_align, line_cross, c, shift);
         if (wraps) {
           const std::pair<double, double> wh = ax.xy(it.main, c);
-          if (const ChildSized next = size_item(run, known, it, wh.first, wh.second); next.lay_out)
+          if (const ChildSized next = size_item(run, known, it, wh.first, wh.second, sizes_wait); next.lay_out)
             co_await layout_frame(run, it.node, next.resized_from);
         }
       } else {

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "doc/vector/vector_network.hpp"
 #include "pathops/auto_layout_test_fixture.hpp"
 
 namespace sketvane::pathops {
@@ -512,24 +514,31 @@ NodeId padded_frame(LayoutDoc& t, LayoutMode mode, bool wrap) {
   return f;
 }
 
+// A 10 × 10 rectangle in `f` that fills it on both axes.
+NodeId filling_rect(LayoutDoc& t, NodeId f) {
+  const NodeId id = t.rect(f, 10, 10);
+  t.child(id).sizing_h = Sizing::Fill;
+  t.child(id).sizing_v = Sizing::Fill;
+  return id;
+}
+
+// A frame's flow: a row, wrapped or not, a column or a grid.
+struct FrameCase {
+  LayoutMode mode;
+  bool wrap;
+};
+const std::vector<FrameCase> kEveryFlow{
+    {LayoutMode::Horizontal, false}, {LayoutMode::Horizontal, true}, {LayoutMode::Vertical, false}, {LayoutMode::Grid, false}};
+
 // Laying out a frame that is already laid out must leave every record
 // shared with the document before and the changed set empty, whatever the
 // children are: the commit after an edit lays out frames whose layers mostly
 // stay where they are.
 TEST(AutoLayoutWrites, ASecondPassWritesNothing) {
-  struct Case {
-    LayoutMode mode;
-    bool wrap;
-  };
-  for (const Case& c : std::vector<Case>{{LayoutMode::Horizontal, false},
-                                         {LayoutMode::Horizontal, true},
-                                         {LayoutMode::Vertical, false},
-                                         {LayoutMode::Grid, false}}) {
+  for (const FrameCase& c : kEveryFlow) {
     LayoutDoc t;
     const NodeId f = padded_frame(t, c.mode, c.wrap);
-    const NodeId filling = t.rect(f, 10, 10);
-    t.child(filling).sizing_h = Sizing::Fill;
-    t.child(filling).sizing_v = Sizing::Fill;
+    const NodeId filling = filling_rect(t, f);
     const NodeId limited = t.rect(f, 10, 10);
     t.child(limited).min_w = 25;
     const NodeId label = t.text(f, "Label", TextAutoResize::WidthAndHeight);
@@ -611,6 +620,103 @@ TEST(AutoLayoutWrites, SharedAndOwnedRecordsEndAlike) {
           shared.run(f);
           EXPECT_TRUE(boxes_alike(owned.doc, shared.doc)) << what << ", pass " << pass;
           EXPECT_EQ(owned.doc.take_changed(), shared.doc.take_changed()) << what << ", pass " << pass;
+        }
+      }
+    }
+  }
+}
+
+// A frame of plain layers only (no text that sizes itself, no frame): the
+// pass decides a layer's size before its place, and takes its record once
+// for both. Counted by the document's record writes, which count every take.
+TEST(AutoLayoutWrites, EachPlainLayerIsTakenOnce) {
+  for (const FrameCase& c : kEveryFlow) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " wrap " + std::to_string(c.wrap));
+    LayoutDoc t;
+    const NodeId f = padded_frame(t, c.mode, c.wrap);
+    filling_rect(t, f);
+    const NodeId main = t.rect(f, 30, 10);
+    t.child(main).sizing_h = Sizing::Fill;
+    t.child(main).min_w = 30;
+    const NodeId cross = t.rect(f, 10, 10);
+    t.child(cross).sizing_v = Sizing::Fill;
+    t.rect(f, 14, 10);
+    t.doc.take_changed();
+    const doc::Document before = t.doc;  // every take copies a record
+    const std::uint64_t writes = t.doc.record_writes();
+    t.run(f);
+    EXPECT_EQ(t.doc.record_writes() - writes, t.doc.changed.size());
+    EXPECT_EQ(t.doc.changed.size(), 5u);
+  }
+}
+
+// The size that waits for the place must end as the two writes one after
+// the other end: the same records bit for bit and the same changed set.
+// An absolute child keeps the pass from letting sizes wait (a resize of the
+// frame moves it on the way), so the same frame with one laid out beside it
+// is the reference. Layers whose size writes more than their box (turned,
+// flipped by a negative zero, a vector) are among them.
+TEST(AutoLayoutWrites, WaitingSizesEndAsWritesOneByOne) {
+  struct Case {
+    LayoutMode mode;
+    bool wrap;
+    CrossAlign cross;
+  };
+  auto build = [](LayoutDoc& t, const Case& c, bool pinned) {
+    const NodeId f = padded_frame(t, c.mode, c.wrap);
+    t.layout(f).cross_align = c.cross;
+    t.layout(f).main_align = MainAlign::Center;
+    filling_rect(t, f);
+    const NodeId limited = t.rect(f, 10, 10);
+    t.child(limited).sizing_h = Sizing::Fill;
+    t.child(limited).min_w = 30;
+    t.child(limited).max_h = 6;
+    const NodeId turned = t.rect(f, 16, 8);
+    t.edit(turned).transform = {0, 1, -1, 0, 0, 0};
+    t.child(turned).sizing_h = Sizing::Fill;
+    const NodeId negative_zero = t.rect(f, 12, 8);
+    t.edit(negative_zero).transform.b = -0.0;
+    t.child(negative_zero).sizing_v = Sizing::Fill;
+    const NodeId vector = t.add(NodeType::Vector, f, 0, 0, 20, 10);
+    const std::vector<geom::Point> points{{0, 0}, {20, 10}, {5, 10}};
+    t.edit(vector).as<doc::NodeKind::Vector>()->network = doc::VectorNetwork::from_points(points, false);
+    t.child(vector).sizing_h = Sizing::Fill;
+    const NodeId fixed_text = t.text(f, "Label", TextAutoResize::None);
+    t.child(fixed_text).sizing_h = Sizing::Fill;
+    t.rect(f, 14, 10);
+    if (pinned) {
+      const NodeId p = t.add(NodeType::Rectangle, f, 60, 60, 8, 8);
+      t.child(p).absolute = true;
+    }
+    t.doc.take_changed();
+    return f;
+  };
+  auto same_bits = [](double u, double v) { return std::bit_cast<std::uint64_t>(u) == std::bit_cast<std::uint64_t>(v); };
+  for (const LayoutMode mode : {LayoutMode::Horizontal, LayoutMode::Vertical, LayoutMode::Grid}) {
+    for (const bool wrap : {false, true}) {
+      for (const CrossAlign cross : {CrossAlign::Min, CrossAlign::Center}) {
+        const Case c{mode, wrap, cross};
+        SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + " wrap " + std::to_string(wrap) + " cross " +
+                     std::to_string(static_cast<int>(cross)));
+        LayoutDoc waits, reference;
+        const NodeId f = build(waits, c, false);
+        ASSERT_EQ(build(reference, c, true), f);
+        const NodeId pinned = reference.get(f).children.back();
+        for (int pass = 1; pass <= 2; ++pass) {
+          const doc::Document keep_waits = waits.doc, keep_reference = reference.doc;
+          waits.run(f);
+          reference.run(f);
+          for (const NodeId id : waits.get(f).children) {
+            SCOPED_TRACE("layer " + std::to_string(id) + ", pass " + std::to_string(pass));
+            const doc::Node& u = waits.get(id);
+            const doc::Node& v = reference.get(id);
+            EXPECT_EQ(u, v);
+            EXPECT_TRUE(same_bits(u.width, v.width) && same_bits(u.height, v.height) &&
+                        same_bits(u.transform.e, v.transform.e) && same_bits(u.transform.f, v.transform.f));
+          }
+          std::set<NodeId> changed = reference.doc.take_changed();
+          EXPECT_EQ(changed.erase(pinned), 0u);
+          EXPECT_EQ(waits.doc.take_changed(), changed);
         }
       }
     }

@@ -55,6 +55,7 @@ GridItem grid_item(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
   it.align_h = cl.grid_align_h;
   it.align_v = cl.grid_align_v;
   it.plain = !sizes_itself(n) && !is_frame_kind(n.type()) && !n.layout.has_value();
+  it.sized_alone = it.plain && sized_alone(n);
   return it;
 }
 
@@ -64,11 +65,13 @@ void GridChildren::clear(std::size_t room) {
   asks.v.reserve(room);
   items.v.reserve(room);
   distinct = true;
+  all_plain = true;
 }
 
 void GridChildren::add(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
   asks.v.push_back(cell_ask(id, cl));
   items.v.push_back(grid_item(id, n, cl));
+  all_plain = all_plain && items.v.back().plain;
 }
 
 }  // namespace detail
@@ -480,12 +483,24 @@ void note_write(const doc::Document& d, KnownRecords& known, GridItem& it, std::
 }
 
 // size_child for item k. A plain layer that keeps its size is recognised
-// on its facts, without fetching its record.
+// on its facts, without fetching its record. With `can_wait`, a layer that
+// its size alone changes keeps the new size in its facts until its place is
+// written with it (see place_placed).
 ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& children, std::size_t k, double width,
-                       double height) {
+                       double height, bool can_wait) {
   GridItem& it = children.items.v[k];
   const doc::Node* r = known.get(run.doc, it.record);
-  if (r && it.plain && !size_change(it.width, it.height, width, height).writes) return {};
+  if (r && it.plain) {
+    const SizeChange c = size_change(it.width, it.height, width, height);
+    if (!c.writes) return {};
+    if (can_wait && it.sized_alone) {
+      it.width = c.width;
+      it.height = c.height;
+      it.box = upright_box(c.width, c.height);
+      it.size_waits = true;
+      return {};
+    }
+  }
   const std::uint64_t before = run.doc.record_writes();
   const ChildSized next = size_child(run, it.node, r ? r : run.doc.node(it.node), width, height);
   note_write(run.doc, known, it, before, next.written);
@@ -493,11 +508,18 @@ ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& childr
 }
 
 // set_node_position for item k: a layer already in its cell is recognised
-// on its facts, without fetching its record.
+// on its facts, without fetching its record. A size that waits is written
+// in the same take.
 void place_placed(doc::Document& d, KnownRecords& known, GridChildren& children, std::size_t k, double x, double y) {
   GridItem& it = children.items.v[k];
-  if (known.get(d, it.record) && !position_change(it.box.x0, it.box.y0, it.e, it.f, x, y).writes) return;
   const std::uint64_t before = d.record_writes();
+  if (it.size_waits) {
+    it.size_waits = false;
+    const doc::Node* written = set_node_size_and_position(d, it.node, it.width, it.height, x, y);
+    note_write(d, known, it, before, written);
+    return;
+  }
+  if (known.get(d, it.record) && !position_change(it.box.x0, it.box.y0, it.e, it.f, x, y).writes) return;
   const doc::Node* written = set_node_position(d, it.node, x, y);
   note_write(d, known, it, before, written);
 }
@@ -541,6 +563,11 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   const std::uint64_t row_count = cells.row_count;
   std::optional<GridLayout> g = tracks_from(f, children, std::move(cells));
 
+  // A plain layer's new size waits for its place, so that its record is
+  // taken once for both, when nothing reads the layer in between: no other
+  // layer is laid out or resized on the way, and every item is its own layer.
+  const bool sizes_wait = children.all_plain && children.distinct && !any_absolute;
+
   // Children that fill horizontally take their cell's width first,
   // so that the rows can fit the heights that gives them.
   if (!hug_h) {
@@ -552,7 +579,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
       const double cw = clamp_size(x.end - x.start, c->min_w, c->max_w);
       const double ch = c->box.height();
-      if (const ChildSized next = size_placed(run, known, children, k, cw, ch); next.lay_out)
+      if (const ChildSized next = size_placed(run, known, children, k, cw, ch, sizes_wait); next.lay_out)
         co_await layout_frame(run, p.node, next.resized_from);
       resized = true;
     }
@@ -604,7 +631,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
     if (fill_h || fill_v) {
       const double nw = fill_h ? clamp_size(cell_w, c->min_w, c->max_w) : c->box.width();
       const double nh = fill_v ? clamp_size(cell_h, c->min_h, c->max_h) : c->box.height();
-      if (const ChildSized next = size_placed(run, known, children, k, nw, nh); next.lay_out)
+      if (const ChildSized next = size_placed(run, known, children, k, nw, nh, sizes_wait); next.lay_out)
         co_await layout_frame(run, p.node, next.resized_from);
     }
     const GridItem* placed = current_item(d, known, children, k);

@@ -47,6 +47,12 @@ struct GridItem {
   // Sized by set_node_size alone (see size_child): not a text that sizes
   // itself, not a frame, no auto layout.
   bool plain = false;
+  // Its size writes nothing else (see sized_alone): a new size gives its
+  // box as upright_box does.
+  bool sized_alone = false;
+  // The size above is decided but not yet written: the record is taken once,
+  // for the size and the place together.
+  bool size_waits = false;
 };
 
 // The facts of `n`, the record of `id`, whose layout part is `cl`.
@@ -59,6 +65,8 @@ struct GridChildren {
   Pooled<GridItem> items;
   // Listed in ascending order and without the frame (see KnownRecords).
   bool distinct = true;
+  // Every item is of a plain layer.
+  bool all_plain = true;
   // The document's count of record writes when the children were read.
   std::uint64_t read_at = 0;
 

@@ -248,13 +248,9 @@ auto take_if_changed(doc::Document& doc, NodeId id, Decide decide) {
   return std::pair{n, c};
 }
 
-}  // namespace
-
-doc::Node* set_node_size(doc::Document& doc, NodeId id, double width, double height) {
-  const auto [n, c] =
-      take_if_changed(doc, id, [&](const doc::Node& now) { return size_change(now, width, height); });
-  if (!n) return nullptr;
-  const double w = c.width, h = c.height;
+// Gives the record taken for writing the size (w, h) and scales what lives
+// in its box.
+void write_size(doc::Node* n, double w, double h) {
   const double fx = n->width > kSizeEpsilon ? w / n->width : 1;
   const double fy = n->height > kSizeEpsilon ? h / n->height : 1;
   if (auto* v = n->as<doc::NodeKind::Vector>()) {
@@ -273,7 +269,28 @@ doc::Node* set_node_size(doc::Document& doc, NodeId id, double width, double hei
   }
   n->width = w;
   n->height = h;
+}
+
+}  // namespace
+
+doc::Node* set_node_size(doc::Document& doc, NodeId id, double width, double height) {
+  const auto [n, c] =
+      take_if_changed(doc, id, [&](const doc::Node& now) { return size_change(now, width, height); });
+  if (!n) return nullptr;
+  write_size(n, c.width, c.height);
   return n;
+}
+
+bool sized_alone(const doc::Node& node) {
+  if (node.as<doc::NodeKind::Vector>()) return false;
+  if (const auto* t = node.as<doc::NodeKind::Text>(); t && t->path) return false;
+  const geom::Transform& t = node.transform;
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  return bits(t.a) == bits(1.0) && bits(t.b) == bits(0.0) && bits(t.c) == bits(0.0) && bits(t.d) == bits(1.0);
+}
+
+geom::Bounds upright_box(double width, double height) {
+  return geom::transformed_rect_bounds(geom::Transform{}, {0, 0, width, height});
 }
 
 PositionChange position_change(double box_x, double box_y, double e, double f, double x, double y) {
@@ -290,6 +307,17 @@ PositionChange position_change(double box_x, double box_y, double e, double f, d
 PositionChange position_change(const doc::Node& now, double x, double y) {
   const geom::Bounds rb = rotated_box(now);
   return position_change(rb.x0, rb.y0, now.transform.e, now.transform.f, x, y);
+}
+
+doc::Node* set_node_size_and_position(doc::Document& doc, NodeId id, double width, double height, double x,
+                                      double y) {
+  doc::Node* n = doc.get_node_mut(id);
+  if (!n) return nullptr;
+  write_size(n, width, height);
+  const PositionChange c = position_change(*n, x, y);
+  n->transform.e = c.e;
+  n->transform.f = c.f;
+  return n;
 }
 
 doc::Node* set_node_position(doc::Document& doc, NodeId id, double x, double y) {

@@ -59,6 +59,22 @@ SizeChange size_change(double old_width, double old_height, double width, double
 // written, or null when nothing was.
 doc::Node* set_node_position(doc::Document& doc, doc::NodeId id, double x, double y);
 
+// Whether a new size writes nothing of the layer but its width and height:
+// set_node_size scales nothing inside it (no vector network, no text path),
+// and its linear part is the identity, so that its rotated box at any size
+// is upright_box of that size.
+bool sized_alone(const doc::Node& node);
+// rotated_box of a layer with the identity as its linear part at that size.
+geom::Bounds upright_box(double width, double height);
+
+// set_node_size to a size that it writes, then set_node_position, in one
+// take of the record: a pass that has decided both for a layer copies its
+// record once instead of twice. The size is written as given, so it must be
+// the size that set_node_size would give (see size_change) and differ from
+// the layer's. Returns the record written, or null for a missing layer.
+doc::Node* set_node_size_and_position(doc::Document& doc, doc::NodeId id, double width, double height, double x,
+                                      double y);
+
 // What set_node_position makes of the record `now`: the translation it
 // gets, and whether that writes the record at all.
 struct PositionChange {
