@@ -136,6 +136,8 @@ struct LayoutLine {
   std::size_t first = 0;
   std::size_t count = 0;
   auto items() const { return std::views::iota(first, first + count); }
+  // The items' main lengths added up in order, and with the gaps between.
+  double sum_main = 0;
   double main_length = 0;
   double cross = 0;
 };
@@ -212,36 +214,44 @@ void size_text_child(detail::LayoutRun& run, NodeId id) {
   set_node_size(run.doc, id, w, h);
 }
 
-// Shares the free main space among the items that fill. Its scratch is sized
-// to the line, never to the frame: a wrapped frame calls it once per line.
-void distribute_fill(std::vector<LayoutItem>& items, std::span<const ItemLimits> limits, const LayoutLine& line,
-                     double available_main, double gap, doc::MainAlign align) {
+// What sharing a line's free main space needs to know of its items, added
+// up item by item in order.
+struct FillCount {
+  // The main lengths of the items that keep theirs.
   double fixed = 0;
   std::size_t fills = 0;
+  // Any item that fills has a limit along the main axis.
   bool limited = false;
-  for (std::size_t i : line.items()) {
-    if (items[i].fill_main) {
+
+  void add(std::span<const ItemLimits> limits, const LayoutItem& it) {
+    if (it.fill_main) {
       ++fills;
-      const ItemLimits& lim = limits_of(limits, items[i]);
+      const ItemLimits& lim = limits_of(limits, it);
       limited = limited || lim.min_main || lim.max_main;
     } else {
-      fixed += items[i].main;
+      fixed += it.main;
     }
   }
-  if (fills == 0) return;
+};
+
+// Shares the free main space among the items that fill. When every one of
+// them takes the same share (none has a limit along the main axis) the share
+// is returned and the items are left to take it, so that a frame too large
+// for the caches is not walked once more for it; otherwise each item gets
+// its share here. Its scratch is sized to the line, never to the frame: a
+// wrapped frame calls it once per line.
+std::optional<double> distribute_fill(std::vector<LayoutItem>& items, std::span<const ItemLimits> limits,
+                                      const LayoutLine& line, const FillCount& count, double available_main,
+                                      double gap, doc::MainAlign align) {
+  const std::size_t fills = count.fills;
+  if (fills == 0) return std::nullopt;
   const bool packed =
       align == doc::MainAlign::Min || align == doc::MainAlign::Center || align == doc::MainAlign::Max;
   const double gaps = packed ? static_cast<double>(line.count - 1) * gap : 0;
-  double free = std::max(available_main - fixed - gaps, 0.0);
+  double free = std::max(available_main - count.fixed - gaps, 0.0);
   // Without limits every filling item takes the same share (the rounds
   // below would end after the first), and nothing needs to be allocated.
-  if (!limited) {
-    const double share = clamp_size(free / static_cast<double>(fills), std::nullopt, std::nullopt);
-    for (std::size_t i : line.items()) {
-      if (items[i].fill_main) items[i].main = share;
-    }
-    return;
-  }
+  if (!count.limited) return clamp_size(free / static_cast<double>(fills), std::nullopt, std::nullopt);
   std::vector<std::size_t> open;
   open.reserve(fills);
   for (std::size_t i : line.items()) {
@@ -277,11 +287,12 @@ void distribute_fill(std::vector<LayoutItem>& items, std::span<const ItemLimits>
     // round would repeat this one for ever.
     if (!closed_any) {
       for (std::size_t k = 0; k < open.size(); ++k) items[open[k]].main = target[k];
-      return;
+      return std::nullopt;
     }
     std::swap(open, still_open);
     target.resize(open.size());
   }
+  return std::nullopt;
 }
 
 double cross_offset(doc::CrossAlign align, double line_cross, double size, double shift) {
@@ -631,26 +642,44 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
     shifts.assign(items.size(), 0.0);
   }
 
-  // Line metrics and the frame's size.
-  const bool all_fill_cross = std::ranges::all_of(items, [](const LayoutItem& it) { return it.fill_cross; });
+  // Line metrics and the frame's size. Without baselines one walk over a
+  // line's items finds its main length and both of the cross sizes it may
+  // take (that of every item, for a line whose items all fill the cross
+  // axis, else that of those that do not), each folded in the same order.
+  bool all_fill_cross = true;
   double content_main = 0;
   double content_cross = 0;
   for (LayoutLine& line : lines) {
     const double n = static_cast<double>(line.count);
     double base = 0;
     double sum_main = 0;
-    for (std::size_t i : line.items()) {
-      sum_main += items[i].main;
-      if (baselines && baseline[i]) base = std::max(base, *baseline[i]);
-    }
-    line.main_length = sum_main + (n > 0 ? n - 1 : 0) * gap;
-    const bool every_fills = std::ranges::all_of(line.items(), [&](std::size_t i) { return items[i].fill_cross; });
-    double cross = 0;
+    double cross_all = 0;
+    double cross_kept = 0;
+    bool every_fills = true;
     for (std::size_t i : line.items()) {
       const LayoutItem& it = items[i];
-      const double shift = baselines && baseline[i] ? base - *baseline[i] : 0;
-      if (baselines) shifts[i] = shift;
-      if (every_fills || !it.fill_cross) cross = std::max(cross, it.cross + shift);
+      sum_main += it.main;
+      if (baselines) {
+        if (baseline[i]) base = std::max(base, *baseline[i]);
+      } else {
+        const double c = it.cross + 0.0;
+        cross_all = std::max(cross_all, c);
+        if (!it.fill_cross) cross_kept = std::max(cross_kept, c);
+      }
+      every_fills = every_fills && it.fill_cross;
+    }
+    line.sum_main = sum_main;
+    line.main_length = sum_main + (n > 0 ? n - 1 : 0) * gap;
+    all_fill_cross = all_fill_cross && every_fills;
+    double cross = every_fills ? cross_all : cross_kept;
+    if (baselines) {
+      cross = 0;
+      for (std::size_t i : line.items()) {
+        const LayoutItem& it = items[i];
+        const double shift = baseline[i] ? base - *baseline[i] : 0;
+        shifts[i] = shift;
+        if (every_fills || !it.fill_cross) cross = std::max(cross, it.cross + shift);
+      }
     }
     line.cross = cross;
     content_main = std::max(content_main, line.main_length);
@@ -707,12 +736,9 @@ struct LineSpacing {
   double spacing = 0;
 };
 
-LineSpacing line_spacing(const std::vector<LayoutItem>& items, const LayoutLine& line, double avail_main,
-                         double gap, doc::MainAlign align) {
+LineSpacing line_spacing(const LayoutLine& line, double avail_main, double gap, doc::MainAlign align) {
   const std::size_t n = line.count;
-  double sum_main = 0;
-  for (std::size_t i : line.items()) sum_main += items[i].main;
-  const double free = avail_main - sum_main;
+  const double free = avail_main - line.sum_main;
   const double gaps = static_cast<double>(n > 0 ? n - 1 : 0) * gap;
   const double slots = static_cast<double>(std::max<std::size_t>(n, 1));
   LineSpacing s{.start = 0, .spacing = gap};
@@ -949,34 +975,48 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   const bool sizes_wait = read.all_plain && read.distinct && !any_absolute &&
                           !(ax.horizontal && L.cross_align == doc::CrossAlign::Baseline);
   std::vector<LayoutLine> lines;
+  const double avail_main = ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical();
+  // The share of every item that fills along the main axis of a single line,
+  // when they all take the same; taken in the walk below that sizes them.
+  std::optional<double> share;
   if (wraps) {
-    break_lines(items, limits, ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical(), gap, lines);
+    break_lines(items, limits, avail_main, gap, lines);
+    for (const LayoutLine& line : lines) {
+      FillCount count;
+      for (std::size_t i : line.items()) count.add(limits, items[i]);
+      if (const std::optional<double> s = distribute_fill(items, limits, line, count, avail_main, gap, L.main_align)) {
+        for (std::size_t i : line.items()) {
+          if (items[i].fill_main) items[i].main = *s;
+        }
+      }
+    }
   } else {
+    // The fill distribution is counted on the way, each item once its main
+    // length is final.
+    FillCount count;
     const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
     for (std::size_t i = 0; i < items.size(); ++i) {
       LayoutItem& it = items[i];
-      if (!it.fill_cross || it.fill_main) continue;
-      prefetch_item(items, i);
-      const ItemLimits& lim = limits_of(limits, it);
-      const double c = clamp_size(avail_cross, lim.min_cross, lim.max_cross);
-      const std::pair<double, double> wh = ax.xy(it.main, c);
-      if (const ChildSized next = size_item(run, known, it, wh.first, wh.second, sizes_wait); next.lay_out)
-        co_await layout_frame(run, it.node, next.resized_from);
-      it.main = ax.main_of(item_extent(d, known, it));
+      if (it.fill_cross && !it.fill_main) {
+        prefetch_item(items, i);
+        const ItemLimits& lim = limits_of(limits, it);
+        const double c = clamp_size(avail_cross, lim.min_cross, lim.max_cross);
+        const std::pair<double, double> wh = ax.xy(it.main, c);
+        if (const ChildSized next = size_item(run, known, it, wh.first, wh.second, sizes_wait); next.lay_out)
+          co_await layout_frame(run, it.node, next.resized_from);
+        it.main = ax.main_of(item_extent(d, known, it));
+      }
+      count.add(limits, it);
     }
     lines.push_back(LayoutLine{.first = 0, .count = items.size()});
-  }
-
-  // Fill distribution.
-  {
-    const double avail_main = ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical();
-    for (const LayoutLine& line : lines) distribute_fill(items, limits, line, avail_main, gap, L.main_align);
+    share = distribute_fill(items, limits, lines.front(), count, avail_main, gap, L.main_align);
   }
 
   // Cross sizes of the items that fill along the main axis.
   for (std::size_t i = 0; i < items.size(); ++i) {
     LayoutItem& it = items[i];
     if (!it.fill_main) continue;
+    if (share) it.main = *share;
     prefetch_item(items, i);
     const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
     const ItemLimits& lim = limits_of(limits, it);
@@ -995,7 +1035,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   double cross_start = plan.cross_start;
   for (const LayoutLine& line : lines) {
     const double line_cross = lines.size() == 1 ? plan.avail_cross : line.cross;
-    const LineSpacing s = line_spacing(items, line, plan.avail_main, gap, L.main_align);
+    const LineSpacing s = line_spacing(line, plan.avail_main, gap, L.main_align);
     double pos = plan.main_start + s.start;
     for (std::size_t i : line.items()) {
       prefetch_item(items, i);

@@ -411,6 +411,35 @@ TEST(AutoLayoutLines, CrossSpaceBetweenWrappedLines) {
   }
 }
 
+// A wrapped line is as tall as its items that keep their height; those that
+// fill it then take that height, whatever theirs was. Only a line whose
+// items all fill is as tall as the tallest of them.
+TEST(AutoLayoutLines, ALineIsAsTallAsTheItemsThatKeepTheirHeight) {
+  LayoutDoc t;
+  const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 100, 200);
+  t.layout(f).wrap = true;
+  struct Child {
+    double w, h;
+    bool fill;
+    double want_y, want_h;
+  };
+  const std::vector<Child> children = {
+      {50, 10, false, 0, 10}, {50, 40, true, 0, 10},  // the kept height wins over a taller filling one
+      {60, 30, true, 10, 30}, {40, 20, true, 10, 30},  // every item fills: the tallest
+      {100, 5, false, 40, 5},
+  };
+  std::vector<NodeId> ids;
+  for (const Child& c : children) {
+    ids.push_back(t.rect(f, c.w, c.h));
+    if (c.fill) t.child(ids.back()).sizing_v = Sizing::Fill;
+  }
+  t.run(f);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(t.y(ids[i]), children[i].want_y) << i;
+    EXPECT_EQ(t.h(ids[i]), children[i].want_h) << i;
+  }
+}
+
 TEST(AutoLayoutText, MeasuredTextTakesItsSizeWithinLimits) {
   struct Case {
     std::string name;
