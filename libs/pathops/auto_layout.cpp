@@ -548,16 +548,19 @@ detail::ChildSized size_item(detail::LayoutRun& run, detail::KnownRecords& known
 // that waits is written in the same take.
 void place_item(doc::Document& d, detail::KnownRecords& known, LayoutItem& it, double x, double y) {
   const std::uint64_t before = d.record_writes();
+  const doc::Node* written = nullptr;
   if (it.size_waits) {
     it.size_waits = false;
-    const doc::Node* written = set_node_size_and_position(d, it.node, it.facts.width, it.facts.height, x, y);
-    note_item_write(d, known, it, before, written);
+    written = set_node_size_and_position(d, it.node, it.facts.width, it.facts.height, x, y);
+  } else if (known.get(d, it.record) &&
+             !position_change(it.facts.box_x, it.facts.box_y, it.facts.e, it.facts.f, x, y).writes) {
     return;
+  } else {
+    written = set_node_position(d, it.node, x, y);
   }
-  if (known.get(d, it.record) && !position_change(it.facts.box_x, it.facts.box_y, it.facts.e, it.facts.f, x, y).writes)
-    return;
-  const doc::Node* written = set_node_position(d, it.node, x, y);
-  note_item_write(d, known, it, before, written);
+  // The place is the item's last step: its record is followed, its facts
+  // are not read again.
+  if (d.record_writes() != before) known.wrote(d, before, it.record, written);
 }
 
 // Wrapped lines: each takes items while they fit the main length.

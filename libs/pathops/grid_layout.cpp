@@ -513,15 +513,18 @@ ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& childr
 void place_placed(doc::Document& d, KnownRecords& known, GridChildren& children, std::size_t k, double x, double y) {
   GridItem& it = children.items.v[k];
   const std::uint64_t before = d.record_writes();
+  const doc::Node* written = nullptr;
   if (it.size_waits) {
     it.size_waits = false;
-    const doc::Node* written = set_node_size_and_position(d, it.node, it.width, it.height, x, y);
-    note_write(d, known, it, before, written);
+    written = set_node_size_and_position(d, it.node, it.width, it.height, x, y);
+  } else if (known.get(d, it.record) && !position_change(it.box.x0, it.box.y0, it.e, it.f, x, y).writes) {
     return;
+  } else {
+    written = set_node_position(d, it.node, x, y);
   }
-  if (known.get(d, it.record) && !position_change(it.box.x0, it.box.y0, it.e, it.f, x, y).writes) return;
-  const doc::Node* written = set_node_position(d, it.node, x, y);
-  note_write(d, known, it, before, written);
+  // The place is the item's last step: its record is followed, its facts
+  // are not read again.
+  if (d.record_writes() != before) known.wrote(d, before, it.record, written);
 }
 
 }  // namespace
