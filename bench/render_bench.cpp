@@ -1,14 +1,22 @@
 // Rendering a 1440 × 900 view of a page of a large synthetic document.
 #include <benchmark/benchmark.h>
 
+#include <tbb/task_arena.h>
+
 #include <memory>
+#include <numbers>
 
 #include "bench_documents.hpp"
 
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "geom/bounds.hpp"
+#include "geom/shapes.hpp"
 #include "render/draw.hpp"
+#include "render/raster.hpp"
+#include "render/raster_p.hpp"
+#include "render/raster_path.hpp"
 #include "render/render.hpp"
 #include "render/retained_scene.hpp"
 #include "render/view_layers.hpp"
@@ -142,6 +150,58 @@ void BM_RenderGridPage(benchmark::State& state) {
   state.counters["layers"] = static_cast<double>(document.nodes().size());
 }
 BENCHMARK(BM_RenderGridPage)->Unit(benchmark::kMillisecond);
+
+// One paint filled through a slightly turned ellipse across the 1440 × 900
+// view, source-over, on one thread: the paints of the generated page
+// (solid, linear and radial gradients, a sampled pattern tile repeated and
+// a picture padded). The second argument 1 fills as pixman alone does,
+// every paint through its own source over the whole box, for comparison.
+// "ns_per_px" is the time per pixel of the ellipse's box.
+void BM_FillPaint(benchmark::State& state) {
+  static const render::RasterPath ellipse =
+      *render::to_raster_path(geom::ellipse_path(1300, 820, 0, 2 * std::numbers::pi, 0));
+  static const std::shared_ptr<const render::PixelBuffer> tile = [] {
+    auto b = render::PixelBuffer::make(64, 48);
+    for (std::size_t i = 0; i < b->pixels.size(); i += 4) {
+      const auto v = static_cast<std::uint32_t>(i * 2654435761u);
+      const std::uint8_t a = (i / 4) % 3 ? 255 : static_cast<std::uint8_t>(v >> 24);
+      b->pixels[i] = static_cast<std::uint8_t>((v >> 8) % (a + 1u));
+      b->pixels[i + 1] = static_cast<std::uint8_t>((v >> 16) % (a + 1u));
+      b->pixels[i + 2] = static_cast<std::uint8_t>((i / 4) % (a + 1u));
+      b->pixels[i + 3] = a;
+    }
+    return std::make_shared<const render::PixelBuffer>(std::move(*b));
+  }();
+  const std::vector<render::ShaderStop> stops{
+      {0, {1, 0, 0, 1}}, {0.45f, {0.2f, 0.8f, 0.1f, 0.6f}}, {1, {0, 0, 1, 1}}};
+  const render::Shader shaders[] = {
+      render::SolidShader{{0.3f, 0.5f, 0.7f, 0.8f}},
+      render::LinearShader{stops, {1300, 120, -80, 820, 0, 0}},
+      render::RadialShader{stops, {650, 0, 0, 410, 650, 410}},
+      render::ImageShader{tile, true, render::Sampling::Bicubic, 1, {1.7, 0.3, -0.3, 1.7, 5, 3}},
+      render::ImageShader{tile, false, render::Sampling::Bicubic, 0.9f, {20, 1, -1, 17, 10, 8}},
+  };
+  const render::Shader& shader = shaders[state.range(0)];
+  const bool library = state.range(1) != 0;
+  const geom::Transform place{0.999, 0.04, -0.04, 0.999, 90, 30};
+  auto buffer = render::PixelBuffer::make(1440, 900);
+  tbb::task_arena one(1);
+  for (auto _ : state) {
+    one.execute([&] {
+      if (library)
+        render::fill_path_by_library(*buffer, ellipse, shader, render::RasterOp::SourceOver, render::FillRule::NonZero,
+                                     place);
+      else
+        render::fill_path(*buffer, ellipse, shader, render::RasterOp::SourceOver, render::FillRule::NonZero, place);
+    });
+    benchmark::DoNotOptimize(buffer);
+  }
+  const geom::Bounds box = geom::transformed_rect_bounds(place, ellipse.bounds);
+  const double pixels = (std::min(box.x1, 1440.0) - std::max(box.x0, 0.0)) * (std::min(box.y1, 900.0) - std::max(box.y0, 0.0));
+  state.counters["ns_per_px"] =
+      benchmark::Counter(pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FillPaint)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The canvas picture while zooming a wide page of 10^5 layers (frames of
 // 99 rectangles side by side, the canvas benchmark's document) in and out

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <numbers>
 #include <utility>
 
 #include "geom/bounds.hpp"
@@ -321,49 +320,30 @@ ShaderColor stop_color_at(const std::vector<ShaderStop>& stops, double t) {
   return stops.back().color;
 }
 
-// atan2 within 1e-5 radians, far below the 1/1024 turn of the colour
-// table it indexes; atan2(0, 0) is 0 as in the library.
-double sweep_angle(double y, double x) {
-  const double ax = std::abs(x);
-  const double ay = std::abs(y);
-  const double hi = std::max(ax, ay);
-  if (!(hi > 0)) return 0;
-  const double a = std::min(ax, ay) / hi;
-  const double s = a * a;
-  double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * a + a;
-  if (ay > ax) r = std::numbers::pi / 2 - r;
-  if (x < 0) r = std::numbers::pi - r;
-  return y < 0 ? -r : r;
+// The sweep gradient's rows over the rectangle; none where its transform
+// cannot be inverted.
+std::optional<ShaderRows> sweep_rows(const AngularShader& s, const geom::Transform& to_device, const MaskRect& rect) {
+  if (!geom::is_invertible(to_device)) return std::nullopt;
+  std::vector<std::uint32_t> table(ShaderRows::kSweepSteps + 1);
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = premultiplied_rgba8(stop_color_at(s.stops, double(i) / ShaderRows::kSweepSteps));
+  return ShaderRows::sweep(std::move(table), geom::affine_inverse(to_device),
+                           {rect.x, rect.y, rect.x + static_cast<std::int32_t>(rect.w),
+                            rect.y + static_cast<std::int32_t>(rect.h)});
 }
 
-// The sweep gradient over the rectangle, premultiplied; pixel centres are
-// sampled.
+// The sweep gradient over the whole rectangle, premultiplied.
 std::unique_ptr<std::uint32_t[]> sweep_pixels(const AngularShader& s, const geom::Transform& to_device,
                                               const MaskRect& rect) {
   const std::size_t count = static_cast<std::size_t>(rect.w) * rect.h;
-  if (!geom::is_invertible(to_device)) return zeroed_values<std::uint32_t>(count);
+  const auto rows = sweep_rows(s, to_device, rect);
+  if (!rows) return zeroed_values<std::uint32_t>(count);
   // Every pixel is written below.
   auto out = std::make_unique_for_overwrite<std::uint32_t[]>(count);
-  const geom::Transform inv = geom::affine_inverse(to_device);
-  // A table of 1024 colours along the turn keeps the per-pixel work to one
-  // angle.
-  constexpr int kSteps = 1024;
-  std::vector<std::uint32_t> table(kSteps + 1);
-  for (int i = 0; i <= kSteps; ++i)
-    table[i] = premultiplied_rgba8(stop_color_at(s.stops, double(i) / kSteps));
-  const double turn = kSteps / (2 * std::numbers::pi);
-  // Each row is stepped from its own first pixel.
   for_each_row_piece(rect.w, rect.h, [&](std::size_t first, std::size_t last) {
-    for (std::size_t j = first; j < last; ++j) {
-      geom::Point p = inv.apply({rect.x + 0.5, rect.y + static_cast<double>(j) + 0.5});
-      std::uint32_t* row = out.get() + j * rect.w;
-      for (std::uint32_t i = 0; i < rect.w; ++i, p.x += inv.a, p.y += inv.b) {
-        double angle = sweep_angle(p.y, p.x);
-        if (angle < 0) angle += 2 * std::numbers::pi;
-        const long index = std::lround(angle * turn);
-        row[i] = table[static_cast<std::size_t>(std::clamp(index, 0L, long{kSteps}))];
-      }
-    }
+    for (std::size_t j = first; j < last; ++j)
+      rows->row(rect.y + static_cast<std::int32_t>(j), rect.x, rect.x + static_cast<std::int32_t>(rect.w),
+                out.get() + j * rect.w);
   });
   return out;
 }
@@ -430,10 +410,12 @@ bool hsl_op(RasterOp op) {
 // (FillPath tests every operator).
 bool keeps_uncovered(RasterOp op) { return op != RasterOp::Source && op != RasterOp::Clear && !hsl_op(op); }
 
-// Whether pixman composites a plain picture through the operator to the
-// same bytes as its own gradient or transformed picture of the same pixels.
-// For these blend modes it does not (its own sources take another way
-// through them), so there the paint stays pixman's.
+// Whether a fill may hand pixman its paint as a plain picture worked out
+// only over the coverage. For these blend modes pixman composites a plain
+// picture to other bytes than its own gradient or transformed picture of
+// the same pixels (its own sources take another way through them), and
+// the HSL modes' result under zero coverage depends on the paint there, so
+// with them the paint stays pixman's, or the sweep's picture whole.
 bool plain_picture_composites_alike(RasterOp op) {
   return op != RasterOp::ColorBurn && op != RasterOp::ColorDodge && op != RasterOp::SoftLight && !hsl_op(op);
 }
@@ -639,7 +621,10 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
     if (own_rows) rows = ShaderRows::radial(stops, *to_source, area, most_colours);
   } else if (const auto* angular = std::get_if<AngularShader>(&shader)) {
     if (angular->stops.empty()) return;
-    sweep = sweep_pixels(*angular, affine_mul(transform, angular->transform), *rect);
+    // The sweep is ours either way, a plain picture to pixman.
+    const geom::Transform to_device = affine_mul(transform, angular->transform);
+    if (own_rows) rows = sweep_rows(*angular, to_device, *rect);
+    if (!rows) sweep = sweep_pixels(*angular, to_device, *rect);
     src_x = -rect->x;
     src_y = -rect->y;
   } else if (const auto* image = std::get_if<ImageShader>(&shader)) {

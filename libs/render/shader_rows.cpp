@@ -1,9 +1,12 @@
 #include "render/shader_rows_p.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "render/parallel_rows_p.hpp"
 
@@ -20,57 +23,127 @@ constexpr double kCoordinateLimit = static_cast<double>((std::int64_t{1} << 31) 
 constexpr std::int64_t kFixedLength = static_cast<std::int64_t>(kGradientLength) << 16;
 static_assert(kFixedLength == std::int64_t{1} << 24);
 
-// One coordinate of a sampled picture along a row: the 16.16 position,
-// stepped per pixel, and the whole pixel it lands in, repeated or clamped.
-struct Axis {
-  std::int64_t value = 0;
-  std::int64_t step = 0;
-  std::int64_t size = 1;  // pixels
-  bool repeat = false;
+// atan2 within 1e-5 radians, far below the 1/1024 turn of the sweep's
+// colour table it indexes; atan2(0, 0) is 0 as in the library.
+double sweep_angle(double y, double x) {
+  const double ax = std::abs(x);
+  const double ay = std::abs(y);
+  const double hi = std::max(ax, ay);
+  if (!(hi > 0)) return 0;
+  const double a = std::min(ax, ay) / hi;
+  const double s = a * a;
+  double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * a + a;
+  if (ay > ax) r = std::numbers::pi / 2 - r;
+  if (x < 0) r = std::numbers::pi - r;
+  return y < 0 ? -r : r;
+}
 
-  // Repeated coordinates are kept inside one tile, where a step is one
-  // addition and at most one subtraction.
-  void start() {
-    if (!repeat) return;
-    const std::int64_t span = size * kFixedOne;
-    value %= span;
-    if (value < 0) value += span;
-    step %= span;
-    if (step < 0) step += span;
-  }
-  void advance() {
-    value += step;
-    if (repeat && value >= size * kFixedOne) value -= size * kFixedOne;
-  }
-  std::int64_t pixel() const {
-    const std::int64_t p = value >> 16;
-    return repeat ? p : std::clamp<std::int64_t>(p, 0, size - 1);
-  }
-  // The pixel after pixel() along this axis.
-  std::int64_t next_pixel() const {
-    const std::int64_t p = (value >> 16) + 1;
-    if (repeat) return p == size ? 0 : p;
-    return std::clamp<std::int64_t>(p, 0, size - 1);
+// x mod span, in 0..span − 1.
+std::int64_t wrapped(std::int64_t x, std::int64_t span) {
+  x %= span;
+  return x < 0 ? x + span : x;
+}
+
+std::uint32_t load_pixel(const std::uint8_t* row, std::int64_t i) {
+  std::uint32_t v;
+  std::memcpy(&v, row + i * 4, 4);
+  return v;
+}
+
+// The weights of pixman's bilinear blend for each 7-bit distance, doubled
+// to 8 bits: (256 − d, d) pairs in 16-bit lanes for the multiply-add down a
+// column, and 256 − d and d in float lanes for the blend along the row.
+struct BilinearWeights {
+  __m128i column[128];
+  __m128 left[128];
+  __m128 right[128];
+  BilinearWeights() {
+    for (int d = 0; d < 128; ++d) {
+      const int w = d << 1;
+      column[d] = _mm_set1_epi32((w << 16) | (256 - w));
+      left[d] = _mm_set1_ps(static_cast<float>(256 - w));
+      right[d] = _mm_set1_ps(static_cast<float>(w));
+    }
   }
 };
+const BilinearWeights kWeights;
 
-// pixman's bilinear blend with 7-bit weights, two channels per 64-bit lane
-// so that no product spills into its neighbour.
-std::uint32_t bilinear(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br, std::uint32_t distx,
-                       std::uint32_t disty) {
-  // 8-bit weights, their four products summing to 65536.
-  const std::uint64_t dx = distx << 1;
-  const std::uint64_t dy = disty << 1;
-  const std::uint64_t wxy = dx * dy;
-  const std::uint64_t wx = dx * (256 - dy);
-  const std::uint64_t wy = (256 - dx) * dy;
-  const std::uint64_t w = (256 - dx) * (256 - dy);
-  auto even = [](std::uint32_t p) { return std::uint64_t{p & 0xff} | std::uint64_t{p & 0xff0000} << 16; };
-  auto odd = [](std::uint32_t p) { return std::uint64_t{p >> 8 & 0xff} | std::uint64_t{p >> 8 & 0xff0000} << 16; };
-  const std::uint64_t e = even(tl) * w + even(tr) * wx + even(bl) * wy + even(br) * wxy;
-  const std::uint64_t o = odd(tl) * w + odd(tr) * wx + odd(bl) * wy + odd(br) * wxy;
-  return static_cast<std::uint32_t>((e >> 16 & 0xff) | (o >> 8 & 0xff00) | (e >> 32 & 0xff0000) |
-                                    (o >> 24 & 0xff000000));
+// pixman's bilinear blend: the four pixels times the products of their
+// weights, summed, and the top byte of each channel's 16-bit sum kept. A
+// column sum (below 2^16) comes from one multiply-add of (top, bottom)
+// pairs; the row blend of two column sums stays below 2^24, where floats
+// hold every integer, so it is exact as well.
+std::uint32_t bilinear(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br, std::uint32_t dx,
+                       std::uint32_t dy) {
+  const __m128i zero = _mm_setzero_si128();
+  auto two = [&](std::uint32_t a, std::uint32_t b) {
+    return _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))), zero);
+  };
+  const __m128i top = two(tl, tr);
+  const __m128i bottom = two(bl, br);
+  const __m128i left = _mm_madd_epi16(_mm_unpacklo_epi16(top, bottom), kWeights.column[dy]);
+  const __m128i right = _mm_madd_epi16(_mm_unpackhi_epi16(top, bottom), kWeights.column[dy]);
+  const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(left), kWeights.left[dx]),
+                                _mm_mul_ps(_mm_cvtepi32_ps(right), kWeights.right[dx]));
+  const __m128i bytes = _mm_srli_epi32(_mm_cvttps_epi32(sum), 16);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(bytes, zero), zero)));
+}
+
+// n samples of the picture (w × h pixels) along a row from the 16.16 point
+// (x, y), stepping (ux, uy). Repeated coordinates are kept inside one tile,
+// where a step is an addition and at most one subtraction; padded ones are
+// clamped to the picture. Along a level row (uy = 0) everything of y is
+// worked out once.
+template <bool kRepeat, bool kBilinear, bool kLevel>
+void sample_row(const std::uint8_t* pixels, std::int64_t w, std::int64_t h, std::int64_t x, std::int64_t y,
+                std::int64_t ux, std::int64_t uy, std::uint32_t* out, std::int64_t n) {
+  const std::int64_t span_x = w << 16;
+  const std::int64_t span_y = h << 16;
+  if constexpr (kRepeat) {
+    x = wrapped(x, span_x);
+    y = wrapped(y, span_y);
+    ux = wrapped(ux, span_x);
+    uy = wrapped(uy, span_y);
+  }
+  const std::int64_t stride = w * 4;
+  for (std::int64_t k = 0; k < n; ++k) {
+    std::int64_t i0 = x >> 16;
+    std::int64_t j0 = y >> 16;
+    if constexpr (!kBilinear) {
+      if constexpr (!kRepeat) {
+        i0 = std::clamp<std::int64_t>(i0, 0, w - 1);
+        j0 = std::clamp<std::int64_t>(j0, 0, h - 1);
+      }
+      out[k] = load_pixel(pixels + j0 * stride, i0);
+    } else {
+      std::int64_t i1 = i0 + 1;
+      std::int64_t j1 = j0 + 1;
+      if constexpr (kRepeat) {
+        i1 = i1 == w ? 0 : i1;
+        j1 = j1 == h ? 0 : j1;
+      } else {
+        i0 = std::clamp<std::int64_t>(i0, 0, w - 1);
+        i1 = std::clamp<std::int64_t>(i1, 0, w - 1);
+        j0 = std::clamp<std::int64_t>(j0, 0, h - 1);
+        j1 = std::clamp<std::int64_t>(j1, 0, h - 1);
+      }
+      const std::uint8_t* r0 = pixels + j0 * stride;
+      const std::uint8_t* r1 = pixels + j1 * stride;
+      out[k] = bilinear(load_pixel(r0, i0), load_pixel(r0, i1), load_pixel(r1, i0), load_pixel(r1, i1),
+                        static_cast<std::uint32_t>(x >> 9 & 127), static_cast<std::uint32_t>(y >> 9 & 127));
+    }
+    x += ux;
+    if constexpr (kRepeat) {
+      if (x >= span_x) x -= span_x;
+    }
+    if constexpr (!kLevel) {
+      y += uy;
+      if constexpr (kRepeat) {
+        if (y >= span_y) y -= span_y;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -185,6 +258,17 @@ std::vector<std::uint32_t> ShaderRows::colour_table(const std::vector<pixman_gra
   return table;
 }
 
+std::optional<ShaderRows> ShaderRows::sweep(std::vector<std::uint32_t> colours, const geom::Transform& inverse,
+                                            const SourceArea& area) {
+  if (area.x1 <= area.x0 || area.y1 <= area.y0 || colours.size() != kSweepSteps + 1) return std::nullopt;
+  ShaderRows rows;
+  rows.kind_ = Kind::Sweep;
+  rows.start_x_ = area.x0;
+  rows.inverse_ = inverse;
+  rows.table_ = std::move(colours);
+  return rows;
+}
+
 std::optional<ShaderRows> ShaderRows::image(const PixelBuffer& picture, bool repeat, bool bilinear,
                                             const pixman_transform_t& transform, const SourceArea& area) {
   // pixman refuses pictures of 32767 pixels or more a side.
@@ -212,8 +296,28 @@ void ShaderRows::row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint
   if (x1 <= x0) return;
   if (kind_ == Kind::Linear || kind_ == Kind::Radial)
     gradient_row(y, x0, x1, out);
+  else if (kind_ == Kind::Sweep)
+    sweep_row(y, x0, x1, out);
   else
     image_row(y, x0, x1, out);
+}
+
+void ShaderRows::sweep_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const {
+  const geom::Transform& inv = inverse_;
+  // A row is stepped from the area's first pixel: the same sums reach x0
+  // whatever pixels before it are left out.
+  geom::Point p = inv.apply({start_x_ + 0.5, static_cast<double>(y) + 0.5});
+  for (std::int32_t x = start_x_; x < x0; ++x) {
+    p.x += inv.a;
+    p.y += inv.b;
+  }
+  const double turn = kSweepSteps / (2 * std::numbers::pi);
+  for (std::int32_t x = x0; x < x1; ++x, p.x += inv.a, p.y += inv.b) {
+    double angle = sweep_angle(p.y, p.x);
+    if (angle < 0) angle += 2 * std::numbers::pi;
+    const long index = std::lround(angle * turn);
+    *out++ = table_[static_cast<std::size_t>(std::clamp(index, 0L, long{kSweepSteps}))];
+  }
 }
 
 std::int64_t ShaderRows::position(std::int32_t x, std::int32_t y) const {
@@ -255,32 +359,27 @@ void ShaderRows::gradient_row(std::int32_t y, std::int32_t x0, std::int32_t x1, 
 
 void ShaderRows::image_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const {
   const PixelBuffer& p = *picture_;
-  auto pixel = [&](std::int64_t i, std::int64_t j) {
-    std::uint32_t v;
-    std::memcpy(&v, p.pixels.data() + (static_cast<std::size_t>(j) * p.width + static_cast<std::size_t>(i)) * 4, 4);
-    return v;
-  };
   std::int64_t sx = 0, sy = 0;
   point(x0, y, sx, sy);
   // Bilinear samples the four pixels about the point less half a pixel;
   // nearest takes the pixel a point on a border belongs to from the left
   // and above (one fixed-point unit less).
-  const std::int64_t shift = kind_ == Kind::Bilinear ? kFixedOne / 2 : 1;
-  Axis ax{sx - shift, transform_.matrix[0][0], p.width, repeat_};
-  Axis ay{sy - shift, transform_.matrix[1][0], p.height, repeat_};
-  ax.start();
-  ay.start();
-  if (kind_ == Kind::Nearest) {
-    for (std::int32_t x = x0; x < x1; ++x, ax.advance(), ay.advance()) *out++ = pixel(ax.pixel(), ay.pixel());
-    return;
-  }
-  for (std::int32_t x = x0; x < x1; ++x, ax.advance(), ay.advance()) {
-    const std::int64_t i0 = ax.pixel(), i1 = ax.next_pixel();
-    const std::int64_t j0 = ay.pixel(), j1 = ay.next_pixel();
-    const auto distx = static_cast<std::uint32_t>(ax.value >> 9 & 127);
-    const auto disty = static_cast<std::uint32_t>(ay.value >> 9 & 127);
-    *out++ = bilinear(pixel(i0, j0), pixel(i1, j0), pixel(i0, j1), pixel(i1, j1), distx, disty);
-  }
+  const bool bilinear = kind_ == Kind::Bilinear;
+  const std::int64_t shift = bilinear ? kFixedOne / 2 : 1;
+  const std::int64_t ux = transform_.matrix[0][0];
+  const std::int64_t uy = transform_.matrix[1][0];
+  const std::int64_t n = x1 - x0;
+  auto run = [&](auto sample) { sample(p.pixels.data(), p.width, p.height, sx - shift, sy - shift, ux, uy, out, n); };
+  auto level = [&]<bool kRepeat, bool kBilinear>() {
+    if (uy == 0)
+      run(sample_row<kRepeat, kBilinear, true>);
+    else
+      run(sample_row<kRepeat, kBilinear, false>);
+  };
+  if (repeat_)
+    bilinear ? level.template operator()<true, true>() : level.template operator()<true, false>();
+  else
+    bilinear ? level.template operator()<false, true>() : level.template operator()<false, false>();
 }
 
 }  // namespace sketvane::render

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "geom/transform.hpp"
 #include "render/pixel_buffer.hpp"
 
 namespace sketvane::render {
@@ -49,6 +50,12 @@ class ShaderRows {
   static std::optional<ShaderRows> radial(const std::vector<pixman_gradient_stop_t>& stops,
                                           const pixman_transform_t& transform, const SourceArea& area,
                                           std::int64_t most_colours = kAnyColours);
+  // The sweep gradient: `colours` along the turn (kSweepSteps + 1 of them),
+  // the angle about the origin of the point `inverse` takes a pixel centre
+  // to. Its rows are stepped from area.x0, as the sweep always was.
+  static constexpr long kSweepSteps = 1024;
+  static std::optional<ShaderRows> sweep(std::vector<std::uint32_t> colours, const geom::Transform& inverse,
+                                         const SourceArea& area);
   // The picture, repeated or padded, sampled nearest or bilinearly.
   static std::optional<ShaderRows> image(const PixelBuffer& picture, bool repeat, bool bilinear,
                                          const pixman_transform_t& transform, const SourceArea& area);
@@ -58,7 +65,7 @@ class ShaderRows {
   void row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const;
 
  private:
-  enum class Kind : std::uint8_t { Linear, Radial, Nearest, Bilinear };
+  enum class Kind : std::uint8_t { Linear, Radial, Sweep, Nearest, Bilinear };
   ShaderRows() = default;
   static std::optional<ShaderRows> prepared(Kind kind, const pixman_transform_t& transform, const SourceArea& area);
   static std::optional<ShaderRows> gradient(Kind kind, const std::vector<pixman_gradient_stop_t>& stops,
@@ -75,14 +82,16 @@ class ShaderRows {
   void point(std::int32_t x, std::int32_t y, std::int64_t& sx, std::int64_t& sy) const;
   void gradient_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const;
   void image_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const;
+  void sweep_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const;
 
   Kind kind_ = Kind::Linear;
   pixman_transform_t transform_{};
   std::int32_t start_x_ = 0;
-  // The colour of position lowest_ + i; positions outside are clamped
-  // (the colour is the end stop's there).
+  // The colour of gradient position lowest_ + i (positions outside are
+  // clamped: the colour is the end stop's there), or of the sweep's turn.
   std::int64_t lowest_ = 0;
   std::vector<std::uint32_t> table_;
+  geom::Transform inverse_;
   const PixelBuffer* picture_ = nullptr;
   bool repeat_ = false;
 };
