@@ -27,6 +27,11 @@
 // is changed or destroyed (a change may edit nodes in place). Iteration
 // yields `const std::pair<K, V>&`.
 //
+// A write remembers its path down (the finger; see Finger below), so that
+// the next write into the same leaf, as writes in key order mostly are,
+// goes there without the walk from the root while the path is still this
+// map's alone.
+//
 // `ReferencePersistentMap` (persistent_map_reference.hpp) is the plain
 // binary-tree version with the same interface; tests compare the two.
 
@@ -206,6 +211,28 @@ class PersistentMap {
     Header* top_ = nullptr;
   };
 
+  // The path to the leaf this map wrote last. Auto layout and a commit
+  // write many records one after another in key order (the children of a
+  // frame, what an edit changed), and each such write would walk down from
+  // the root again to a leaf it has just reached. A write whose key lies in
+  // the finger's leaf goes there directly while the finger holds: no change
+  // of this map's shape since it was taken (every split, merge, erase,
+  // copied path and new root drops it) and every node on it, root included,
+  // still held by one reference, so that no copy of this map and no copy of
+  // a subtree made by another map's change can see the write.
+  static constexpr int kFingerHeight = 8;
+  struct Finger {
+    // nodes[h] is the node at height h on the path: the leaf at 0, the root
+    // at `top`.
+    Header* nodes[kFingerHeight + 1] = {};
+    // The separators around the leaf's key range, in the nodes above it
+    // (null where it has none).
+    const K* lo = nullptr;
+    const K* hi = nullptr;
+    // The root's height; -1 while there is no finger.
+    int top = -1;
+  };
+
   // Counting the smaller keys of a whole node is faster than a binary search
   // over its adjacent keys when comparing them is one instruction: the loads
   // are independent (a cold node's cache lines arrive together instead of as
@@ -285,6 +312,9 @@ class PersistentMap {
   using iterator = const_iterator;
 
   PersistentMap() = default;
+  // A copy starts without a finger. The original keeps its own, which
+  // finds the root shared while the copy holds it, and is of use again
+  // once the copy is gone or has copied that path for itself.
   PersistentMap(const PersistentMap& o) : root_(o.root_), size_(o.size_), less_(o.less_) { retain(root_); }
   PersistentMap& operator=(const PersistentMap& o) {
     if (this != &o) {
@@ -293,18 +323,24 @@ class PersistentMap {
       root_ = o.root_;
       size_ = o.size_;
       less_ = o.less_;
+      drop_finger();
     }
     return *this;
   }
-  // A moved-from map is empty and usable.
+  // A moved-from map is empty and usable. The finger moves with the tree:
+  // the nodes and their counts are the same.
   PersistentMap(PersistentMap&& o) noexcept
-      : root_(std::exchange(o.root_, nullptr)), size_(std::exchange(o.size_, 0)), less_(std::move(o.less_)) {}
+      : root_(std::exchange(o.root_, nullptr)),
+        size_(std::exchange(o.size_, 0)),
+        less_(std::move(o.less_)),
+        finger_(std::exchange(o.finger_, Finger{})) {}
   PersistentMap& operator=(PersistentMap&& o) noexcept {
     if (this != &o) {
       release(root_);
       root_ = std::exchange(o.root_, nullptr);
       size_ = std::exchange(o.size_, 0);
       less_ = std::move(o.less_);
+      finger_ = std::exchange(o.finger_, Finger{});
     }
     return *this;
   }
@@ -367,20 +403,41 @@ class PersistentMap {
   bool set(KK&& key, VV&& value) {
     // Our own key: compared as the stored type, and moved into the leaf.
     K k(std::forward<KK>(key));
+    if (Leaf* leaf = finger_leaf(k)) {
+      const int pos = leaf_lower(leaf, k);
+      if (pos < leaf->count && !less_(k, leaf->at(pos).first)) {
+        leaf->at(pos).second = std::forward<VV>(value);
+        return false;
+      }
+      if (leaf->count < kLeafCap) {
+        // The leaf keeps its place and its range: the finger stays.
+        leaf_insert(leaf, pos, Entry(std::move(k), std::forward<VV>(value)));
+        ++size_;
+        return true;
+      }
+    }
+    // The walk below records its path in the finger, which holds again
+    // once the insert is done unless it split a node.
+    drop_finger();
+    finger_.lo = nullptr;
+    finger_.hi = nullptr;
     if (!root_) root_ = new Leaf();
     bool added = false;
+    bool split = false;
     std::optional<K> sep;
     Header* right = nullptr;
     PathCopy copy;
-    if (insert_into(root_, false, copy, k, std::forward<VV>(value), added, sep, right)) {
+    if (insert_into(root_, false, copy, k, std::forward<VV>(value), added, split, sep, right)) {
       Inner* top = new Inner(static_cast<std::uint8_t>(root_->height + 1));
       top->children[0] = root_;
       std::construct_at(&top->keys[0].k, std::move(*sep));
       top->children[1] = right;
       top->count = 2;
       root_ = top;
+      split = true;
     }
     size_ += added;
+    if (!split && root_->height <= kFingerHeight) finger_.top = root_->height;
     return added;
   }
 
@@ -388,11 +445,7 @@ class PersistentMap {
   // (and copies nothing) when the key is absent.
   template <class Q, class F>
   bool update(const Q& key, F&& f) {
-    Path path;
-    if (!locate(key, path)) return false;
-    Leaf* leaf = as_leaf(own_path(path));
-    f(leaf->at(path.pos).second);
-    return true;
+    return update_if(key, [](const V&) { return true; }, std::forward<F>(f));
   }
 
   // As update, but only when pred(const V&) holds for the value under key:
@@ -400,9 +453,20 @@ class PersistentMap {
   // nothing copies nothing. Returns whether f was called.
   template <class Q, class P, class F>
   bool update_if(const Q& key, P&& pred, F&& f) {
+    if (Leaf* leaf = finger_leaf(key)) {
+      const int pos = leaf_lower(leaf, key);
+      if (pos == leaf->count || less_(key, leaf->at(pos).first)) return false;
+      if (!pred(std::as_const(leaf->at(pos).second))) return false;
+      f(leaf->at(pos).second);
+      return true;
+    }
     Path path;
     if (!locate(key, path)) return false;
-    if (!pred(std::as_const(as_leaf(path.nodes[path.height])->at(path.pos).second))) return false;
+    if (!pred(std::as_const(as_leaf(path.nodes[path.height])->at(path.pos).second))) {
+      // A path this map owns already is the finger all the same.
+      if (path.owned) keep_finger(path);
+      return false;
+    }
     Leaf* leaf = as_leaf(own_path(path));
     f(leaf->at(path.pos).second);
     return true;
@@ -413,7 +477,10 @@ class PersistentMap {
   bool erase(const Q& key) {
     Path path;
     if (!locate(key, path)) return false;
-    leaf_erase(as_leaf(own_path(path)), path.pos);
+    Leaf* leaf = as_leaf(own_path(path));
+    // The refills below may merge nodes on the path, or above it.
+    drop_finger();
+    leaf_erase(leaf, path.pos);
     // Refill short nodes from the leaf up; a node that is full enough
     // leaves everything above it as it was.
     for (int d = path.height - 1; d >= 0; --d) {
@@ -441,6 +508,7 @@ class PersistentMap {
     release(root_);
     root_ = nullptr;
     size_ = 0;
+    drop_finger();
   }
 
   // The map of `entries` (a range of key-value pairs), as if each were set
@@ -683,16 +751,62 @@ class PersistentMap {
   // Makes every node along a located path this map's own, records them in
   // path.nodes and returns the leaf.
   Header* own_path(Path& path) {
-    if (path.owned) return path.nodes[path.height];
-    PathCopy copy;
-    bool copied = copy.own(root_, path.height > 0 ? path.index[0] : 0, false);
-    path.nodes[0] = root_;
-    for (int d = 0; d < path.height; ++d) {
-      Header*& child = as_inner(path.nodes[d])->children[path.index[d]];
-      copied = copy.own(child, d + 1 < path.height ? path.index[d + 1] : 0, copied);
-      path.nodes[d + 1] = child;
+    if (!path.owned) {
+      // The copies replace nodes that the finger may hold.
+      drop_finger();
+      PathCopy copy;
+      bool copied = copy.own(root_, path.height > 0 ? path.index[0] : 0, false);
+      path.nodes[0] = root_;
+      for (int d = 0; d < path.height; ++d) {
+        Header*& child = as_inner(path.nodes[d])->children[path.index[d]];
+        copied = copy.own(child, d + 1 < path.height ? path.index[d + 1] : 0, copied);
+        path.nodes[d + 1] = child;
+      }
     }
+    keep_finger(path);
     return path.nodes[path.height];
+  }
+
+  // ---- the finger ----
+
+  void drop_finger() { finger_.top = -1; }
+
+  // The finger's leaf when key lies in its range and the path is still this
+  // map's alone; null otherwise. Only this map's changes can replace a node
+  // on the path, and each of them drops the finger, so the nodes are alive
+  // and still the path to that range. A node that another map can reach,
+  // through a copy of this map or of a subtree, has a count above one, or
+  // one of the nodes above it on the path does.
+  template <class Q>
+  Leaf* finger_leaf(const Q& key) {
+    const int top = finger_.top;
+    if (top < 0 || (finger_.lo && less_(key, *finger_.lo)) || (finger_.hi && !less_(key, *finger_.hi)))
+      return nullptr;
+    for (int h = top; h >= 0; --h) {
+      if (finger_.nodes[h]->refs.load(std::memory_order_acquire) != 1) return nullptr;
+    }
+    return as_leaf(finger_.nodes[0]);
+  }
+
+  // Takes for the finger a located path whose nodes are all this map's.
+  void keep_finger(const Path& path) {
+    if (path.height > kFingerHeight) {
+      drop_finger();
+      return;
+    }
+    finger_.lo = nullptr;
+    finger_.hi = nullptr;
+    for (int d = 0; d < path.height; ++d) finger_step(as_inner(path.nodes[d]), path.index[d]);
+    finger_.nodes[0] = path.nodes[path.height];
+    finger_.top = path.height;
+  }
+
+  // Records the owned inner node of a path down and the child taken, whose
+  // separators narrow the leaf's range.
+  void finger_step(Inner* in, int i) {
+    if (in->height <= kFingerHeight) finger_.nodes[in->height] = in;
+    if (i > 0) finger_.lo = &in->key(i - 1);
+    if (i + 1 < in->count) finger_.hi = &in->key(i);
   }
 
   template <class Q>
@@ -809,21 +923,29 @@ class PersistentMap {
   // and the separators around its range (null where it has none). Valid
   // until the next split or merge.
   Leaf* own_leaf(const K& key, const K*& lo, const K*& hi) {
+    if (Leaf* leaf = finger_leaf(key)) {
+      lo = finger_.lo;
+      hi = finger_.hi;
+      return leaf;
+    }
+    drop_finger();
+    finger_.lo = nullptr;
+    finger_.hi = nullptr;
     if (!root_) root_ = new Leaf();
-    lo = nullptr;
-    hi = nullptr;
     PathCopy copy;
     bool copied = false;
     Header** slot = &root_;
     while ((*slot)->height > 0) {
       const int i = child_index(as_inner(*slot), key);
       copied = copy.own(*slot, i, copied);
-      Inner* in = as_inner(*slot);
-      if (i > 0) lo = &in->key(i - 1);
-      if (i + 1 < in->count) hi = &in->key(i);
-      slot = &in->children[i];
+      finger_step(as_inner(*slot), i);
+      slot = &as_inner(*slot)->children[i];
     }
     copy.own(*slot, 0, copied);
+    finger_.nodes[0] = *slot;
+    lo = finger_.lo;
+    hi = finger_.hi;
+    if (root_->height <= kFingerHeight) finger_.top = root_->height;
     return as_leaf(*slot);
   }
 
@@ -936,20 +1058,26 @@ class PersistentMap {
   // Inserts into the owned subtree under node. Returns true when the node
   // split: `sep` and `right` are then the new separator and right sibling.
   // `slot` is made this map's own first (see PathCopy).
+  // The path down is recorded in the finger; `split` is set when a node
+  // below `slot` split.
   template <class VV>
-  bool insert_into(Header*& slot, bool borrowed, PathCopy& copy, K& key, VV&& value, bool& added,
+  bool insert_into(Header*& slot, bool borrowed, PathCopy& copy, K& key, VV&& value, bool& added, bool& split,
                    std::optional<K>& sep, Header*& right) {
     if (slot->height == 0) {
       copy.own(slot, 0, borrowed);
+      finger_.nodes[0] = slot;
       return insert_leaf(as_leaf(slot), key, std::forward<VV>(value), added, sep, right);
     }
     const int i = child_index(as_inner(slot), key);
     const bool copied = copy.own(slot, i, borrowed);
     Inner* in = as_inner(slot);
+    finger_step(in, i);
     std::optional<K> child_sep;
     Header* child_right = nullptr;
-    if (!insert_into(in->children[i], copied, copy, key, std::forward<VV>(value), added, child_sep, child_right))
+    if (!insert_into(in->children[i], copied, copy, key, std::forward<VV>(value), added, split, child_sep,
+                     child_right))
       return false;
+    split = true;
     if (in->count < kInnerCap) {
       inner_insert(in, i, std::move(*child_sep), child_right);
       return false;
@@ -1195,6 +1323,7 @@ class PersistentMap {
   Header* root_ = nullptr;
   size_type size_ = 0;
   [[no_unique_address]] Compare less_{};
+  Finger finger_;
 };
 
 }  // namespace sketvane::base

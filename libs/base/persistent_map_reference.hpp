@@ -191,6 +191,15 @@ class ReferencePersistentMap {
     return true;
   }
 
+  // As update, but only when pred(const V&) holds for the value under key;
+  // returns whether f was called.
+  template <class Q, class P, class F>
+  bool update_if(const Q& key, P&& pred, F&& f) {
+    const V* v = find(key);
+    if (!v || !pred(*v)) return false;
+    return update(key, f);
+  }
+
   // Removes the key. Returns false (and copies nothing) when it is absent.
   template <class Q = K>
   bool erase(const Q& key) {

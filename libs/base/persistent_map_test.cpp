@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -132,6 +133,15 @@ struct Trio {
     ASSERT_EQ(wide.update(k, [](int& x) { x += 7; }), present);
     ASSERT_EQ(plain.update(k, [](int& x) { x += 7; }), present);
     if (present) std_map[k] += 7;
+  }
+  // Writes only an even value: the question is put to the current value.
+  void update_if_even(const K& k) {
+    auto it = std_map.find(k);
+    const bool writes = it != std_map.end() && it->second % 2 == 0;
+    const auto even = [](const int& x) { return x % 2 == 0; };
+    ASSERT_EQ(wide.update_if(k, even, [](int& x) { x += 3; }), writes);
+    ASSERT_EQ(plain.update_if(k, even, [](int& x) { x += 3; }), writes);
+    if (writes) it->second += 3;
   }
   void check() const {
     expect_same(wide, std_map);
@@ -667,6 +677,196 @@ TEST(PersistentMap, PathsCopiedBelowTheFirstSharedNode) {
     }
   }
   EXPECT_EQ(Live::count, 0);
+}
+
+// A write remembers its path, and the next write into the same leaf goes
+// there without a walk from the root while the path is still the map's
+// alone. Each case leaves another holder of some of the map's nodes after
+// a first write has set up that path: a copy of the whole map, copies that
+// then wrote the same leaf, a neighbouring leaf under the same parent (so
+// the path's inner node is no longer shared but the leaf is) or a far leaf,
+// a copy that erased beside it, a map assigned or swapped over it, and the
+// map moved away and back. Writes in key order after that must change the
+// map alone.
+TEST(PersistentMap, WritesAfterACopyNeverReachIt) {
+  struct Case {
+    const char* name;
+    // Makes the other holder from the map, which has just written key w.
+    std::function<Map(Map& m, std::uint64_t w)> hold;
+  };
+  const Case cases[] = {
+      {"copy", [](Map& m, std::uint64_t) { return m; }},
+      {"copy wrote the same leaf",
+       [](Map& m, std::uint64_t w) {
+         Map c = m;
+         c.set(w + 1, -5);
+         return c;
+       }},
+      {"copy wrote a neighbouring leaf",
+       [](Map& m, std::uint64_t w) {
+         Map c = m;
+         c.set(w + 90, -5);
+         c.update(w - 70, [](int& x) { x = -6; });
+         return c;
+       }},
+      {"copy wrote a far leaf",
+       [](Map& m, std::uint64_t) {
+         Map c = m;
+         c.set(std::uint64_t{1}, -5);
+         return c;
+       }},
+      {"copy erased beside it",
+       [](Map& m, std::uint64_t w) {
+         Map c = m;
+         for (std::uint64_t k = w + 32; k < w + 96; ++k) c.erase(k);
+         return c;
+       }},
+      {"copy assigned over another map",
+       [](Map& m, std::uint64_t) {
+         Map c{{3, 3}};
+         c.set(std::uint64_t{4}, 4);
+         c = m;
+         return c;
+       }},
+      {"swapped with a copy",
+       [](Map& m, std::uint64_t) {
+         Map c = m;
+         std::swap(m, c);
+         return c;
+       }},
+      {"moved away and back",
+       [](Map& m, std::uint64_t) {
+         Map kept = m;
+         Map away = std::move(m);
+         m = std::move(away);
+         return kept;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const std::uint64_t w : {std::uint64_t{40}, std::uint64_t{2500}, std::uint64_t{4990}}) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << w);
+      Map m;
+      for (std::uint64_t k = 0; k < 5000; ++k) m.set(k, static_cast<int>(k));
+      const Map shared = m;
+      m.set(w, -1);
+      Map other = c.hold(m, w);
+      Ref other_want(other.begin(), other.end());
+      Ref want(m.begin(), m.end());
+      // Writes in key order through the leaf of the first and past it.
+      for (std::uint64_t k = w; k < w + 80; ++k) {
+        if (k % 3 == 0) {
+          m.set(k, -2);
+          want[k] = -2;
+        } else if (k % 3 == 1) {
+          EXPECT_EQ(m.update(k, [](int& x) { x = -3; }), want.contains(k));
+          if (auto it = want.find(k); it != want.end()) it->second = -3;
+        } else {
+          const bool present = want.contains(k);
+          EXPECT_EQ(m.update_if(k, [](const int&) { return true; }, [](int& x) { x = -4; }), present);
+          if (present) want[k] = -4;
+        }
+      }
+      m.set_each(std::vector<std::pair<std::uint64_t, int>>{{w + 1, -7}, {w + 2, -7}, {w + 200, -7}});
+      want[w + 1] = want[w + 2] = want[w + 200] = -7;
+      expect_same(m, want);
+      expect_same(other, other_want);
+      EXPECT_EQ(shared.size(), 5000u);
+      EXPECT_EQ(*shared.find(w), static_cast<int>(w));
+      if (::testing::Test::HasFatalFailure()) return;
+      // The other holder writes on its side in turn; the map keeps its own.
+      for (std::uint64_t k = w; k < w + 40; ++k) other.set(k, -9);
+      expect_same(m, want);
+    }
+  }
+}
+
+// Random runs of writes in ascending key order (set, update, update_if
+// asked yes and no, set_each) mixed with writes out of order, erases,
+// snapshots kept and dropped, copies written near the last write (which
+// share the subtrees around its path), and the map assigned, moved and
+// swapped: the map follows the reference map and std::map, and every
+// snapshot keeps what it had.
+TEST(PersistentMap, WritesInKeyOrderAmongSnapshotsMatchReference) {
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937_64 rng(seed);
+    const std::uint64_t key_space = seed % 2 ? 3000 : 40000;
+    Trio<std::uint64_t> t;
+    std::vector<Trio<std::uint64_t>> snaps;
+    std::uint64_t last = 0;
+    const auto near_last = [&] { return last + rng() % 200 - std::min<std::uint64_t>(last, 100); };
+    for (int op = 0; op < 3000; ++op) {
+      const auto choice = rng() % 20;
+      if (choice < 8) {
+        std::uint64_t k = rng() % 2 ? near_last() : rng() % key_space;
+        const std::uint64_t step = 1 + rng() % 3;
+        for (std::uint64_t n = 1 + rng() % 48; n > 0; --n, k += step) {
+          switch (rng() % 4) {
+            case 0: t.set(k, static_cast<int>(rng() % 1000)); break;
+            case 1: t.update(k); break;
+            default: t.update_if_even(k); break;
+          }
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+        last = k;
+      } else if (choice < 10) {
+        t.set(rng() % key_space, static_cast<int>(rng() % 1000));
+      } else if (choice < 12) {
+        t.erase(rng() % 2 ? near_last() : rng() % key_space);
+      } else if (choice < 14) {
+        snaps.push_back(t);
+        if (snaps.size() > 8) snaps.erase(snaps.begin() + static_cast<long>(rng() % snaps.size()));
+      } else if (choice == 14 && !snaps.empty()) {
+        snaps.erase(snaps.begin() + static_cast<long>(rng() % snaps.size()));
+      } else if (choice == 15) {
+        // A copy written around the map's last write, kept as a snapshot.
+        Trio<std::uint64_t> branch = t;
+        for (int i = 0; i < 12; ++i) {
+          branch.set(near_last(), -i);
+          branch.update(near_last());
+          if (i % 4 == 0) branch.erase(near_last());
+        }
+        snaps.push_back(std::move(branch));
+      } else if (choice == 16) {
+        std::vector<std::pair<std::uint64_t, int>> batch;
+        for (std::uint64_t k = near_last(), n = rng() % 64; n > 0; --n, k += 1 + rng() % 2)
+          batch.emplace_back(k, static_cast<int>(rng() % 1000));
+        std::size_t added = 0;
+        for (const auto& [k, v] : batch) added += t.std_map.insert_or_assign(k, v).second;
+        ASSERT_EQ(t.wide.set_each(batch), added);
+        ASSERT_EQ(t.plain.set_each(batch), added);
+      } else if (choice == 17 && !snaps.empty()) {
+        auto& s = snaps[rng() % snaps.size()];
+        if (rng() % 2) {
+          t = s;
+        } else {
+          std::swap(t, s);
+        }
+      } else if (choice == 18) {
+        Trio<std::uint64_t> away = std::move(t);
+        t = std::move(away);
+        if (rng() % 8 == 0) {
+          t.wide.clear();
+          t.plain.clear();
+          t.std_map.clear();
+        }
+      } else {
+        const std::uint64_t k = near_last();
+        expect_lookup(t.wide, t.std_map, k);
+      }
+      if (::testing::Test::HasFatalFailure()) return;
+      if (op % 100 == 0) t.check();
+      if (op % 600 == 0) {
+        for (const auto& s : snaps) s.check();
+      }
+    }
+    t.check();
+    for (const auto& s : snaps) {
+      s.check();
+      expect_diffs(s, t);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
 }
 
 // Snapshots are read on other threads while the owner changes its map, and
