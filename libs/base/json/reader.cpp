@@ -458,15 +458,22 @@ class ValueBuild : public CellBuild<ValueBuild> {
   static bool is_inline(const Entry& e) {
     return (detail::raw_tag(raw(e.key)) & detail::kStorageMask) == detail::kStorageInline;
   }
-  // Whether the keys of [first, last) are all inline and ascend.
+  // Whether the keys of [first, last) are all inline and ascend. Keys
+  // mostly differ in their first eight bytes, the high half of the order
+  // number, which then orders them alone: the rest of the number is made
+  // only for two keys that share those bytes.
   static bool inline_keys_ascend(const Entry* first, const Entry* last) {
     if (first == last) return true;
     if (!is_inline(*first)) return false;
-    unsigned __int128 before = inline_key_order(first->key);
+    std::uint64_t before = __builtin_bswap64(raw(first->key).lo);
     for (const Entry* e = first + 1; e != last; ++e) {
       if (!is_inline(*e)) return false;
-      const unsigned __int128 current = inline_key_order(e->key);
-      if (!(before < current)) return false;
+      const std::uint64_t current = __builtin_bswap64(raw(e->key).lo);
+      if (current != before) {
+        if (current < before) return false;
+      } else if (!(inline_key_order(e[-1].key) < inline_key_order(e->key))) {
+        return false;
+      }
       before = current;
     }
     return true;

@@ -343,6 +343,38 @@ TEST(JsonReaderFastPath, KeysSortLikeThePlainReader) {
   }
 }
 
+// Objects of two and three short keys, the ones whose order is checked
+// without a sort: keys that share their first eight bytes, differ only
+// after them or only in trailing zeros, in every order and repeated.
+TEST(JsonReaderFastPath, FewKeysSharingTheirFirstBytesReadAlike) {
+  static constexpr std::string_view kKeys[] = {"",
+                                               "\\u0000",
+                                               "a",
+                                               "a\\u0000",
+                                               "abcdefg",
+                                               "abcdefgh",
+                                               "abcdefgh\\u0000",
+                                               "abcdefgh0",
+                                               "abcdefgh1",
+                                               "abcdefgi",
+                                               "abcdefghijklmn",
+                                               "abcdefghijklmo",
+                                               "abcdefghijklmn\\u0000",
+                                               "\x7f",
+                                               "\xc3\xa9"};
+  const auto member = [](std::string_view key, int value) {
+    return "\"" + std::string(key) + "\":" + std::to_string(value);
+  };
+  for (const std::string_view a : kKeys) {
+    for (const std::string_view b : kKeys) {
+      expect_same_reading("{" + member(a, 1) + "," + member(b, 2) + "}");
+      for (const std::string_view c : kKeys) {
+        expect_same_reading("{" + member(a, 1) + "," + member(b, 2) + "," + member(c, 3) + "}");
+      }
+    }
+  }
+}
+
 // Texts read whole on the fast path end in a zero byte it never accepts;
 // every token cut short at the end of the text, and zero bytes inside it,
 // must fail as the plain reader fails.
