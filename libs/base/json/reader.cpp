@@ -761,10 +761,14 @@ class Parser {
         key = Build::key_cell(short_key);
         p = e;
       } else {
+        // A text of its own, so that the short key above, the rule, stores
+        // nothing for it.
+        std::string_view text;
         bool key_wide;
-        p = string_at(p + 1, key_text, key_wide);
+        p = string_at(p + 1, text, key_wide);
         if (p == nullptr) return std::nullopt;
-        key = build_.key(key_text, key_wide);
+        key = build_.key(text, key_wide);
+        if constexpr (kContent) key_text = text;
       }
       const std::size_t key_end = offset(p);
       p = token_or(p, ':');
@@ -933,9 +937,13 @@ class Parser {
       if (marks != 0) return q + __builtin_ctzll(marks) / 8;
       q += 8;
     }
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
+    __m128i quote = _mm_set1_epi8('"');
+    __m128i backslash = _mm_set1_epi8('\\');
+    __m128i space = _mm_set1_epi8(0x20);
+    // Made here, in registers: shared with the short string test before
+    // this scan, the compiler keeps them on the stack, and every short
+    // string, the rule, then stores them there for the few that come here.
+    asm("" : "+x"(quote), "+x"(backslash), "+x"(space));
     for (;; q += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
