@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -109,12 +110,22 @@ const Generated& generated(int layers) {
 
 struct Measured {
   double seconds = 0;
+  double thread_seconds = 0;  // the opening thread's own processor time, in-process only
   double resident = 0;  // growth of the resident set, held
   double anonymous = 0;  // growth of its anonymous part
   double peak = 0;      // growth of the peak resident set while opening
   double heap = 0;      // growth of the allocator's count, held
   bool ok = false;
 };
+
+// The calling thread's processor time, the system's part (its page faults)
+// included: on a busy machine it tells what the opening thread itself did
+// better than the wall time, which counts the time it waited for a core.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Opens the file, measuring, and writes what it found to `fd`.
 void measure_open(const std::string& path, int fd) {
@@ -124,6 +135,7 @@ void measure_open(const std::string& path, int fd) {
   const std::size_t heap0 = mallinfo2().uordblks;
   reset_peak();
   const std::size_t hwm0 = peak_resident_bytes();
+  const double cpu0 = thread_cpu_seconds();
   const auto t0 = std::chrono::steady_clock::now();
   std::optional<format::OpenedFile> opened;
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -135,6 +147,7 @@ void measure_open(const std::string& path, int fd) {
     }
   }
   const auto t1 = std::chrono::steady_clock::now();
+  m.thread_seconds = thread_cpu_seconds() - cpu0;
   m.ok = opened.has_value();
   m.seconds = std::chrono::duration<double>(t1 - t0).count();
   m.resident = static_cast<double>(resident_bytes()) - static_cast<double>(rss0);
@@ -195,7 +208,7 @@ template <class Open>
 void report_opens(benchmark::State& state, Open&& open, bool with_heap) {
   const int layers = static_cast<int>(state.range(0));
   const Generated& g = generated(layers);
-  std::vector<double> resident, anonymous, peak, heap;
+  std::vector<double> seconds, thread_seconds, resident, anonymous, peak, heap;
   for (auto _ : state) {
     const Measured m = open(g.path);
     if (!m.ok) {
@@ -203,12 +216,21 @@ void report_opens(benchmark::State& state, Open&& open, bool with_heap) {
       return;
     }
     state.SetIterationTime(m.seconds);
+    seconds.push_back(m.seconds);
+    thread_seconds.push_back(m.thread_seconds);
     resident.push_back(m.resident);
     anonymous.push_back(m.anonymous);
     peak.push_back(m.peak);
     heap.push_back(m.heap);
   }
   const double n = layers;
+  // The open times of the rounds, whose mean is the benchmark's time: on a
+  // shared machine the least and the middle one say more.
+  if (!seconds.empty()) {
+    state.counters["open_ms_min"] = *std::min_element(seconds.begin(), seconds.end()) * 1e3;
+    state.counters["open_ms_median"] = median(seconds) * 1e3;
+  }
+  if (with_heap) state.counters["thread_cpu_ms_median"] = median(thread_seconds) * 1e3;
   state.counters["model_per_layer"] = g.model_bytes / n;
   state.counters["resident_per_layer"] = median(resident) / n;
   state.counters["anonymous_per_layer"] = median(anonymous) / n;

@@ -290,10 +290,12 @@ std::expected<OpenedFile, FileError> detail::read_document_file(std::span<const 
   const std::optional<std::uint64_t> declared = archive->declared_size(kDocumentEntry);
   // A large document's records, tens of megabytes of them allocated one
   // after another, come from a stretch of huge pages rather than fault in
-  // 4 KiB at a time; what they take is about one and a half times their
-  // text.
+  // 4 KiB at a time, and a thread of its own faults those pages in ahead of
+  // the reading; what they take is about one and a half times their text.
   std::optional<platform::HugeHeapStretch> stretch;
-  if (declared && *declared >= limits.inflate_ahead_from) stretch.emplace(2 * *declared);
+  if (declared && *declared >= limits.inflate_ahead_from) {
+    stretch.emplace(2 * *declared, platform::HugeHeapStretch::FaultAhead::Yes);
+  }
   std::optional<PreparedDocument> prepared =
       prepare_entry_in_parts(bytes, limits, declared && *declared >= limits.inflate_ahead_from);
   if (!prepared) {

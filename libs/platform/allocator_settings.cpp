@@ -1,8 +1,15 @@
 #include "platform/allocator_settings.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <stop_token>
+#include <system_error>
+
+#include "base/thread.hpp"
 
 #if __has_include(<malloc.h>)
 #include <malloc.h>
@@ -37,11 +44,37 @@ constexpr int kDefaultTopPad = 128 * 1024;
 // own, taken to use up the free stretch at the top, and how many at most.
 constexpr std::size_t kGrowBlock = 64 * 1024;
 constexpr std::size_t kGrowBlocks = 1024;
+
+// Faults in the huge pages from `begin` to `end`, the marked stretch below
+// the break at `brk`, kFaultAheadBytes ahead of the top of the heap, one
+// page a step so that a stop waits for one page at most.
+void fault_ahead(std::stop_token stop, char* begin, char* end, char* brk) {
+#if defined(MADV_POPULATE_WRITE)
+  std::mutex m;
+  std::condition_variable_any woken;
+  for (char* next = begin; next < end && !stop.stop_requested();) {
+    // The top chunk's start is where the allocations have reached.
+    const char* top = brk - std::min<std::size_t>(mallinfo2().keepcost, static_cast<std::size_t>(brk - begin));
+    if (next < top + HugeHeapStretch::kFaultAheadBytes) {
+      // A kernel without the advice refuses it: the pages then fault in as
+      // they are written, as without this thread.
+      if (madvise(next, kHugePage, MADV_POPULATE_WRITE) != 0) return;
+      next += kHugePage;
+      continue;
+    }
+    // A huge page of records lasts a reading thread a few milliseconds.
+    std::unique_lock lock(m);
+    woken.wait_for(lock, stop, std::chrono::microseconds(200), [] { return false; });
+  }
+#else
+  (void)stop, (void)begin, (void)end, (void)brk;
+#endif
+}
 #endif
 
 }  // namespace
 
-HugeHeapStretch::HugeHeapStretch([[maybe_unused]] std::size_t bytes) {
+HugeHeapStretch::HugeHeapStretch([[maybe_unused]] std::size_t bytes, [[maybe_unused]] FaultAhead ahead) {
 #if defined(__GLIBC__) && defined(M_TOP_PAD) && defined(MADV_HUGEPAGE)
   const std::size_t pad = std::min<std::size_t>(bytes, std::size_t{1} << 30);
   // Only the first thread's allocations come from the program break.
@@ -68,11 +101,24 @@ HugeHeapStretch::HugeHeapStretch([[maybe_unused]] std::size_t bytes) {
   const auto b = (reinterpret_cast<std::uintptr_t>(end - mallinfo2().keepcost) + kHugePage - 1) & ~(kHugePage - 1);
   const auto e = reinterpret_cast<std::uintptr_t>(end) & ~(kHugePage - 1);
   if (e <= b) return;
-  if (madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE) == 0) marked_ = e - b;
+  if (madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE) != 0) return;
+  marked_ = e - b;
+  if (ahead == FaultAhead::Yes) {
+    // A process that may start no more threads reads as it would without.
+    try {
+      faulting_ = base::start_named_thread("heap faulting", fault_ahead, reinterpret_cast<char*>(b),
+                                           reinterpret_cast<char*>(e), end);
+    } catch (const std::system_error&) {
+    }
+  }
 #endif
 }
 
 HugeHeapStretch::~HugeHeapStretch() {
+  if (faulting_.joinable()) {
+    faulting_.request_stop();
+    faulting_.join();
+  }
 #if defined(__GLIBC__) && defined(M_TOP_PAD) && defined(MADV_HUGEPAGE)
   if (padded_) mallopt(M_TOP_PAD, kDefaultTopPad);
 #endif

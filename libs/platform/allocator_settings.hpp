@@ -4,6 +4,7 @@
 // the start of a program; and how its heap grows for a large build.
 
 #include <cstddef>
+#include <thread>
 
 namespace sketvane::platform {
 
@@ -34,9 +35,19 @@ inline constexpr long kMappedBlockBytes = 32L << 20;
 // until it is written. Where the allocator or the system has no such means
 // (another allocator, the sanitizers', a thread whose heap is no program
 // break), it does nothing.
+//
+// With FaultAhead::Yes a thread of the stretch's own faults its huge pages
+// in a few megabytes ahead of where the allocations have reached: the
+// system zeroes each page as it first comes in, which costs the building
+// thread a fifth of a large read when it waits for it there, and most pages
+// are then in before it gets to them. At most kFaultAheadBytes beyond what
+// the build takes are made resident.
 class HugeHeapStretch {
  public:
-  explicit HugeHeapStretch(std::size_t bytes);
+  enum class FaultAhead : bool { No, Yes };
+  static constexpr std::size_t kFaultAheadBytes = std::size_t{6} << 20;
+
+  explicit HugeHeapStretch(std::size_t bytes, FaultAhead ahead = FaultAhead::No);
   ~HugeHeapStretch();
   HugeHeapStretch(const HugeHeapStretch&) = delete;
   HugeHeapStretch& operator=(const HugeHeapStretch&) = delete;
@@ -47,6 +58,8 @@ class HugeHeapStretch {
  private:
   bool padded_ = false;
   std::size_t marked_ = 0;
+  // Ends before the padding is restored: joined by the destructor.
+  std::jthread faulting_;
 };
 
 }  // namespace sketvane::platform

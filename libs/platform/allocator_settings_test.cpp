@@ -123,6 +123,40 @@ TEST(AllocatorSettings, RecordsOfALargeBuildComeFromTheMarkedStretch) {
   give_back(blocks);
 }
 
+// Pages faulted in ahead of a build stay within reach of it: what is
+// resident once the stretch ends is what the records took and at most
+// kFaultAheadBytes beyond (and a huge page each for the step in progress and
+// the partial one at the start), whether the build took much or nothing.
+TEST(AllocatorSettings, PagesFaultedAheadStayWithinReachOfTheBuild) {
+  if (!keep_freed_memory()) GTEST_SKIP() << "this allocator ignores the settings";
+  if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
+    GTEST_SKIP() << "this system has no huge pages on request";
+  }
+  constexpr long kPage = 4096;
+  constexpr std::size_t kSlack = HugeHeapStretch::kFaultAheadBytes + (4u << 20);
+  // The build that takes much first, on the fresh heap of the test's own
+  // process (as CTest runs each test): a stretch made over the free top an
+  // earlier one left marked writes a header into each 64 KiB of it as it
+  // grows, which faults all of it in.
+  for (const std::size_t records : {std::size_t{20} << 20, std::size_t{0}}) {
+    const long before = resident_pages();
+    std::vector<void*> blocks;
+    blocks.reserve(records / 1000);
+    {
+      HugeHeapStretch stretch(48u << 20, HugeHeapStretch::FaultAhead::Yes);
+      for (std::size_t i = 0; i < records / 1000; ++i) {
+        auto* p = static_cast<char*>(std::malloc(1000));
+        std::memset(p, 0x5a, 1000);
+        blocks.push_back(p);
+      }
+    }
+    const long grown = resident_pages() - before;
+    EXPECT_LE(grown, static_cast<long>((records + kSlack) / kPage)) << records;
+    for (void* p : blocks) EXPECT_EQ(static_cast<const char*>(p)[999], 0x5a);
+    give_back(blocks);
+  }
+}
+
 // A stretch too small to hold a huge page marks nothing and changes nothing.
 TEST(AllocatorSettings, ASmallBuildTakesNoStretch) {
   HugeHeapStretch stretch(1u << 20);
