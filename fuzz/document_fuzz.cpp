@@ -2,13 +2,16 @@
 // (compact and pretty) and read back to the same text; the buffered-content
 // reader must take all the text reader takes; reading node by node must
 // give what reading the whole text gives, errors with their positions
-// included; no input may crash, abort or recurse without bound.
+// included, and so must reading it node by node as it arrives in pieces
+// (where plain layers are read from their text); no input may crash, abort
+// or recurse without bound.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/json/parts.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/typed_codec.hpp"
 #include "doc/tree/document_json.hpp"
@@ -24,6 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto read = doc::deserialize_document(text);
   auto whole = json::from_text<doc::Document>(text);
   SKETVANE_FUZZ_CHECK(read.has_value() == whole.has_value());
+  // In pieces of a size the input's first byte picks.
+  const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 97;
+  std::size_t at = 0;
+  json::PiecedText pieces([&](std::string& out) {
+    if (at >= text.size()) return false;
+    out.append(text.substr(at, piece));
+    at += piece;
+    return true;
+  });
+  auto pieced = doc::deserialize_document_parts(pieces);
+  SKETVANE_FUZZ_CHECK(pieced.has_value() == doc::deserialize_document_parts(text).has_value());
+  if (pieced) {
+    SKETVANE_FUZZ_CHECK(read.has_value());
+    SKETVANE_FUZZ_CHECK(doc::serialize_document(pieced->document) == doc::serialize_document(*read));
+  }
   if (!read) {
     SKETVANE_FUZZ_CHECK(!read.error().message.empty());
     SKETVANE_FUZZ_CHECK(read.error().to_string() == whole.error().to_string());

@@ -303,23 +303,36 @@ std::optional<DocumentParts> deserialize_document_parts(j::PiecedText& text) {
     if (key.empty() || key.front() < '0' || key.front() > '9') return std::nullopt;
     if (auto r = std::from_chars(key.data(), key_end, id); r.ec != std::errc() || r.ptr != key_end) return std::nullopt;
     std::size_t used = 0;
-    // The quick reading when the window is padded; what it gives up on, the
-    // plain one reads and judges.
-    std::optional<j::Content> quick;
-    if (text.padded()) quick = j::parse_padded_content_prefix(from_value, kLevelsDown, used, repeats.known());
-    std::expected<j::Content, j::Error> content = quick ? std::expected<j::Content, j::Error>(std::move(*quick))
-                                                        : j::parse_content_prefix(from_value, kLevelsDown, used);
-    if (!content) {
-      // Either the layer has not all arrived (then more comes and it is read
-      // again from its start, once per piece at most), or it is malformed.
-      if (j::detail::value_end(window, value_at) != std::string_view::npos || !text.more()) return std::nullopt;
-      continue;
-    }
-    j::ReadContext ctx;
-    ctx.from_text = true;
-    ctx.depth = j::kDepthBudget - kLevelsDown;
     NodeRef ref;
-    if (!read_layer_in_place(*content, from_value, ref.make_mut(), ctx, repeats)) return std::nullopt;
+    // A plain layer in a padded window is read from its text; what that
+    // leaves, the quick reading parses, and what the quick one gives up on,
+    // the plain one reads and judges.
+    bool read = false;
+    if (text.padded()) {
+      if (auto n = read_layer_text(from_value, ref.make_mut(), repeats)) {
+        used = *n;
+        read = true;
+      } else {
+        ref = NodeRef();
+      }
+    }
+    if (!read) {
+      std::optional<j::Content> quick;
+      if (text.padded()) quick = j::parse_padded_content_prefix(from_value, kLevelsDown, used, repeats.known());
+      std::expected<j::Content, j::Error> content = quick ? std::expected<j::Content, j::Error>(std::move(*quick))
+                                                          : j::parse_content_prefix(from_value, kLevelsDown, used);
+      if (!content) {
+        // Either the layer has not all arrived (then more comes and it is
+        // read again from its start, once per piece at most), or it is
+        // malformed.
+        if (j::detail::value_end(window, value_at) != std::string_view::npos || !text.more()) return std::nullopt;
+        continue;
+      }
+      j::ReadContext ctx;
+      ctx.from_text = true;
+      ctx.depth = j::kDepthBudget - kLevelsDown;
+      if (!read_layer_in_place(*content, from_value, ref.make_mut(), ctx, repeats)) return std::nullopt;
+    }
     // A repeated id keeps the later record, as in read_nodes (and leaves
     // the tree to be checked rule by rule).
     tree.add(id, *ref);

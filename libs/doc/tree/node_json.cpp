@@ -85,19 +85,10 @@ const NodeKindField& plain_kind(std::size_t index) {
 // The shared record of a kind that has no keys of its own (a frame, group,
 // rectangle, line or slice) when `tag` names one; none for any other tag.
 template <class N>
-const NodeKindField* plain_unit_kind(const N& tag) {
-  static const std::array<bool, kNodeTypeCount> units = [] {
-    std::array<bool, kNodeTypeCount> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      out[i] = std::visit([](const auto& k) { return std::is_empty_v<std::decay_t<decltype(k)>>; },
-                          NodeKind::of_type(static_cast<NodeType>(i)).value);
-    }
-    return out;
-  }();
+const NodeKindField* plain_unit_kind_of_tag(const N& tag) {
   if (tag.kind() != j::Kind::String) return nullptr;
   const std::optional<NodeType> type = node_type_from_name(tag.as_string());
-  if (!type || !units[static_cast<std::size_t>(*type)]) return nullptr;
-  return &plain_kind(static_cast<std::size_t>(*type));
+  return type ? node_form::plain_unit_kind(*type) : nullptr;
 }
 
 // The table indexes of the shared fields a layer may repeat, in the order
@@ -116,6 +107,29 @@ constexpr auto kRepeatSlots = [] {
 constexpr std::size_t repeat_slot(std::size_t key) {
   return key < kRepeatSlots.size() ? kRepeatSlots[key] : kRepeatedKeys.size();
 }
+
+}  // namespace
+
+const NodeKindField* plain_unit_kind(NodeType type) {
+  static const std::array<bool, kNodeTypeCount> units = [] {
+    std::array<bool, kNodeTypeCount> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = std::visit([](const auto& k) { return std::is_empty_v<std::decay_t<decltype(k)>>; },
+                          NodeKind::of_type(static_cast<NodeType>(i)).value);
+    }
+    return out;
+  }();
+  const auto i = static_cast<std::size_t>(type);
+  return i < units.size() && units[i] ? &plain_kind(i) : nullptr;
+}
+
+bool is_repeated_key(std::size_t idx) { return repeat_slot(idx) < kRepeatedKeys.size(); }
+
+bool read_field(std::size_t idx, const j::Value& value, Node& node, j::ReadContext& ctx) {
+  return read_key(idx, value, node, ctx);
+}
+
+namespace {
 
 // `node` is the record read into: a default one. With `repeats`, `n` was
 // parsed from `text`, and shared fields whose text repeats the last layer's
@@ -160,7 +174,7 @@ bool read_node_into(const N& n, Node& node, j::ReadContext& ctx, std::string_vie
   for (std::size_t idx : kRequired) {
     if (!seen[idx]) return j::fail(ctx, n, j::msg::missing_field(kKeys[idx]));
   }
-  if (const NodeKindField* unit = kind_keys == 1 && tag != nullptr ? plain_unit_kind(*tag) : nullptr) {
+  if (const NodeKindField* unit = kind_keys == 1 && tag != nullptr ? plain_unit_kind_of_tag(*tag) : nullptr) {
     // A kind without keys of its own, named by its tag alone: what the
     // kind's form would read is its type's shared record.
     if (!guides.empty()) node.rare_mut().guides = std::move(guides);
@@ -247,6 +261,13 @@ bool RepeatedFields::take(std::size_t key, const base::json::Content& value, std
   if (!bytes || *bytes != texts_[slot]) return false;
   node_form::copy_shared_field(slot, last_, node);
   return true;
+}
+
+std::size_t RepeatedFields::take_text(std::size_t key, std::string_view from_value, Node& node) const {
+  const std::size_t slot = node_form::repeat_slot(key);
+  if (slot >= kSlots || !kept_[slot] || !from_value.starts_with(texts_[slot])) return 0;
+  node_form::copy_shared_field(slot, last_, node);
+  return texts_[slot].size();
 }
 
 RepeatedFields::RepeatedFields() {

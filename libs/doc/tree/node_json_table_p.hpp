@@ -130,6 +130,8 @@ constexpr std::size_t index_of(std::string_view k) {
 }
 
 inline constexpr std::size_t kGuidesIndex = index_of("guides");
+inline constexpr std::size_t kTransformIndex = index_of("transform");
+inline constexpr std::size_t kNameIndex = index_of("name");
 // Checked in this order once the object's keys have been read.
 inline constexpr std::array<std::size_t, 4> kRequired = {index_of("id"), index_of("name"), index_of("width"),
                                                          index_of("height")};
