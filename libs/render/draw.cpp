@@ -1,6 +1,9 @@
 #include "render/draw.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <exception>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -12,6 +15,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/geometry_outline.hpp"
@@ -515,77 +519,44 @@ void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id
   draw_record(context, buffer, id, context.document->node(id), parent_transform, depth);
 }
 
-void prepare_shapes(const doc::Document& document, doc::NodeId root, const TextServices* text) {
-  if (tbb::this_task_arena::max_concurrency() <= 1) return;
-  // At most half the cache's entries, so that the shapes prepared do not
-  // push one another out before they are drawn.
-  constexpr std::size_t kMostShapes = GeometryCache::kCapacity / 2;
-  std::vector<const Node*> booleans;
-  std::vector<std::pair<const Node*, std::uint32_t>> stack;
-  if (const Node* node = document.node(root)) stack.emplace_back(node, 0);
-  while (!stack.empty() && booleans.size() < kMostShapes) {
-    const auto [node, depth] = stack.back();
-    stack.pop_back();
-    if (depth > kMaxDrawDepth || !node->visible) continue;
-    // A boolean operation's children are its geometry, combined with it.
-    if (node->is(NodeType::BooleanOp)) {
-      booleans.push_back(node);
-      continue;
-    }
-    const auto* section = node->as<doc::NodeKind::Section>();
-    if (section && section->contents_hidden) continue;
-    for (const Node* child : child_records(document, *node)) {
-      if (child) stack.emplace_back(child, depth + 1);
-    }
-  }
-  if (booleans.size() < 2) return;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, booleans.size(), 1),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i != range.end(); ++i)
-                        (void)render_path(document, *booleans[i], 0, text);
-                    });
-}
-
 namespace {
 
-// The strokes under `root` worked out in paint order until `stop` is asked
-// for or `budget` outlines were made.
-void stroke_ahead(const doc::Document& document, doc::NodeId root, const geom::Transform& view_transform,
-                  const PixelRect& view, std::size_t& budget, const std::stop_token& stop) {
+// Walks the layers under `root` that may reach the view's pixels, in paint
+// order, calling `visit(node, device)` on each until `more()` turns false.
+// A boolean operation is visited but not its children: they are its
+// geometry, combined with it.
+template <class Visit, class More>
+void walk_reaching(const doc::Document& document, doc::NodeId root, const geom::Transform& view_transform,
+                   const PixelRect& view, const Visit& visit, const More& more) {
   const Node* top = document.node(root);
   if (!top) return;
   // `reach` is how far, in device pixels, the effects of a layer and of
   // those it lies in may carry what it draws.
-  struct Visit {
+  struct Step {
     const Node* node;
     std::uint32_t depth;
     geom::Transform parent;
     double reach;
   };
-  std::vector<Visit> stack;
+  std::vector<Step> stack;
   stack.push_back({top, 0, top->parent ? affine_mul(view_transform, doc::world_transform(document, *top->parent))
                                        : view_transform,
                    0});
-  while (!stack.empty() && budget > 0 && !stop.stop_requested()) {
-    const Visit visit = stack.back();
+  while (!stack.empty() && more()) {
+    const Step step = stack.back();
     stack.pop_back();
-    const Node& node = *visit.node;
-    // A boolean operation's children are its geometry, and its own shape
-    // is combined by prepare_shapes.
-    if (visit.depth > kMaxDrawDepth || !node.visible || node.is(NodeType::BooleanOp)) continue;
-    const geom::Transform device = affine_mul(visit.parent, node.transform);
+    const Node& node = *step.node;
+    if (step.depth > kMaxDrawDepth || !node.visible) continue;
+    const geom::Transform device = affine_mul(step.parent, node.transform);
     const double k = std::sqrt(std::abs(device.a * device.d - device.b * device.c));
     const double effects = node_effect_reach(node) * k;
-    const double reach = visit.reach + (effects < kUncut ? effects : kUncut);
-    if (!node.is(NodeType::Page) && !node.is(NodeType::Group) && !node.is(NodeType::Text) &&
-        has_visible_stroke_paint(node) && node.stroke->weight > 0 && stroke_outlined(node, node_has_fill(node))) {
+    const double reach = step.reach + (effects < kUncut ? effects : kUncut);
+    if (!node.is(NodeType::Page)) {
       const double g = doc::paint_outset(node);
       const geom::Bounds box = geom::transformed_rect_bounds(device, {-g, -g, node.width + g, node.height + g});
-      if (meets(box, grown(view, reach))) {
-        (void)node_stroke_path(document, node);
-        --budget;
-      }
+      if (meets(box, grown(view, reach))) visit(node);
     }
+    if (node.is(NodeType::BooleanOp)) continue;
     const auto* section = node.as<doc::NodeKind::Section>();
     if (section && section->contents_hidden) continue;
     const std::vector<const Node*> kids = child_records(document, node);
@@ -593,30 +564,72 @@ void stroke_ahead(const doc::Document& document, doc::NodeId root, const geom::T
     const bool reversed = reversed_z(node);
     for (std::size_t i = 0; i < kids.size(); ++i) {
       const Node* child = kids[reversed ? i : kids.size() - 1 - i];
-      if (child) stack.push_back({child, visit.depth + 1, device, reach});
+      if (child) stack.push_back({child, step.depth + 1, device, reach});
     }
   }
 }
 
+// At most half a cache's entries are worked out ahead, so that what is
+// made does not push itself out before it is drawn.
+constexpr std::size_t kMostAhead = GeometryCache::kCapacity / 2;
+
 }  // namespace
 
-StrokesAhead::StrokesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
-                           const geom::Transform& view_transform, const PixelRect& view) {
-  if (tbb::this_task_arena::max_concurrency() <= 1) return;
-  worker_ = std::jthread([&document, ids = std::vector<doc::NodeId>(roots.begin(), roots.end()), view_transform,
-                          view](const std::stop_token& stop) {
-    // At most half the cache's entries, so that the outlines made do not
-    // push one another out before they are drawn.
-    std::size_t budget = GeometryCache::kCapacity / 2;
-    for (doc::NodeId id : ids) stroke_ahead(document, id, view_transform, view, budget, stop);
+ShapesAhead::ShapesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
+                         const geom::Transform& view_transform, const PixelRect& view, const TextServices* text) {
+  const int concurrency = tbb::this_task_arena::max_concurrency();
+  if (concurrency <= 1) return;
+  std::vector<doc::NodeId> ids(roots.begin(), roots.end());
+  strokes_ = std::jthread([&document, ids, view_transform, view](const std::stop_token& stop) {
+    std::size_t budget = kMostAhead;
+    for (doc::NodeId id : ids) {
+      walk_reaching(
+          document, id, view_transform, view,
+          [&](const Node& node) {
+            if (!node.is(NodeType::Group) && !node.is(NodeType::Text) && !node.is(NodeType::BooleanOp) &&
+                has_visible_stroke_paint(node) && node.stroke->weight > 0 &&
+                stroke_outlined(node, node_has_fill(node))) {
+              (void)node_stroke_path(document, node);
+              --budget;
+            }
+          },
+          [&] { return budget > 0 && !stop.stop_requested(); });
+    }
+  });
+  // Boolean operations cost the most one by one (a single one can take as
+  // long as the rest of the picture): they are combined a few at once, on
+  // an arena of their own so that the drawing thread, waiting for its own
+  // pieces, never takes one of them up.
+  shapes_ = std::jthread([&document, ids, view_transform, view, text, concurrency](const std::stop_token& stop) {
+    std::vector<const Node*> booleans;
+    for (doc::NodeId id : ids) {
+      walk_reaching(
+          document, id, view_transform, view,
+          [&](const Node& node) {
+            if (node.is(NodeType::BooleanOp)) booleans.push_back(&node);
+          },
+          [&] { return booleans.size() < kMostAhead && !stop.stop_requested(); });
+    }
+    if (booleans.empty()) return;
+    tbb::task_arena arena(std::max(2, concurrency / 2));
+    arena.execute([&] {
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, booleans.size(), 1),
+          [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end() && !stop.stop_requested(); ++i)
+              (void)render_path(document, *booleans[i], 0, text);
+          },
+          tbb::simple_partitioner());
+    });
   });
 }
 
-// The thread is asked to stop and joined as it goes.
-StrokesAhead::~StrokesAhead() = default;
+// The threads are asked to stop and joined as they go.
+ShapesAhead::~ShapesAhead() = default;
 
-void StrokesAhead::wait() {
-  if (worker_.joinable()) worker_.join();
+void ShapesAhead::wait() {
+  if (strokes_.joinable()) strokes_.join();
+  if (shapes_.joinable()) shapes_.join();
 }
 
 namespace {
@@ -850,19 +863,50 @@ void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId 
   if (route.kind != Route::Kind::Skip) draw_straight(context, buffer, *node, route, depth);
 }
 
-// A batch of layers drawn at once holds at most this many layers and
-// pixels; below the least pixels they are drawn one after another.
+// Pattern tiles being drawn on this thread: a pattern inside a pattern
+// inside a pattern is not drawn. A layer drawn for a drawer on another
+// thread counts the tiles its drawer was in.
+thread_local int pattern_nesting = 0;
+struct NestingGuard {
+  NestingGuard() { ++pattern_nesting; }
+  ~NestingGuard() { --pattern_nesting; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+// At most this many layers, and layers of this many pixels, wait to be
+// composed at once; past that the first ones are composed.
 constexpr std::size_t kMaxBatchLayers = 64;
 constexpr std::uint64_t kMaxBatchPixels = std::uint64_t{24} << 20;
-constexpr std::uint64_t kLeastBatchPixels = std::uint64_t{1} << 16;
+
+// A device area; one with a side that is not a number is everywhere.
+struct Area {
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;
+  double y1 = 0;
+};
+
+Area around(const geom::Bounds& box, double margin) {
+  if (!(std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1)) ||
+      !(margin < kUncut)) {
+    constexpr double kAll = std::numeric_limits<double>::infinity();
+    return {-kAll, -kAll, kAll, kAll};
+  }
+  return {box.x0 - margin, box.y0 - margin, box.x1 + margin, box.y1 + margin};
+}
+
+bool overlap(const Area& a, const Area& b) { return a.x1 > b.x0 && a.x0 < b.x1 && a.y1 > b.y0 && a.y0 < b.y1; }
 
 // Draws records into one buffer in paint order. The layer of a record that
 // reads nothing behind itself (nor does anything it holds) does not depend
-// on the buffer: such layers, one after another in paint order, are drawn
-// at once on the thread pool and then composed in paint order, the same
-// pixels as drawing them one by one. Everything else is drawn in place,
-// after what came before it is composed. The caller flushes the drawer
-// when the last record is given.
+// on the buffer: such layers are started on the thread pool as soon as they
+// are met and composed later in paint order. Everything else is drawn on
+// the calling thread once the waiting layers it may touch or read are
+// composed; those apart from it are composed after it. Two draws that
+// touch no pixel in common give the same pixels in either order, so the
+// picture is that of drawing every record in turn. The caller flushes the
+// drawer when the last record is given.
 class RecordDrawer {
  public:
   RecordDrawer(const RenderContext& context, PixelBuffer& buffer)
@@ -871,6 +915,11 @@ class RecordDrawer {
         batching_(context.parallel && tbb::this_task_arena::max_concurrency() > 1) {}
   RecordDrawer(const RecordDrawer&) = delete;
   RecordDrawer& operator=(const RecordDrawer&) = delete;
+  // The layers started read the records and contexts they were given:
+  // none may outlive the drawer.
+  ~RecordDrawer() {
+    if (group_) group_->wait();
+  }
 
   // `known`, when given, are the children `node` is among, as its index
   // knows them, and `i` its place there.
@@ -881,24 +930,28 @@ class RecordDrawer {
     if (route.kind == Route::Kind::Skip) return;
     // With no layer waiting, what is drawn straight needs no check: the
     // waiting list is empty either way.
-    if (route.kind != Route::Kind::Layer && jobs_.empty()) {
+    if (route.kind != Route::Kind::Layer && waiting_.empty()) {
       draw_straight(context, buffer_, *node, route, depth);
       return;
     }
-    if (route.kind == Route::Kind::Layer && batching_ && reads_nothing_behind(context, *node, depth)) {
-      jobs_.push_back(std::make_unique<Job>(context, node, route, depth));
-      pixels_ += std::uint64_t{route.width} * route.height;
-      if (jobs_.size() >= kMaxBatchLayers || pixels_ >= kMaxBatchPixels) flush();
+    const bool reads = !reads_nothing_behind(context, *node, depth);
+    if (route.kind == Route::Kind::Layer && batching_ && !reads) {
+      start(context, node, route, depth);
       return;
     }
-    // What is drawn straight into the buffer away from every layer waiting
-    // to be composed gives the same pixels before them as after them.
-    if (route.kind != Route::Kind::Layer && apart_from_waiting(route.box) &&
-        reads_nothing_behind(context, *node, depth)) {
-      draw_straight(context, buffer_, *node, route, depth);
-      return;
+    // What this record touches, with two pixels to spare for anti-aliasing,
+    // and what it and what it holds read behind themselves.
+    const double margin = 2 + (reads ? backdrop_need(context, *node, depth) : 0);
+    Area touched = around(route.box, margin);
+    if (route.kind == Route::Kind::Layer) {
+      const Area own = around({static_cast<double>(route.ix), static_cast<double>(route.iy),
+                               static_cast<double>(route.ix) + route.width,
+                               static_cast<double>(route.iy) + route.height},
+                              margin);
+      touched = {std::min(touched.x0, own.x0), std::min(touched.y0, own.y0), std::max(touched.x1, own.x1),
+                 std::max(touched.y1, own.y1)};
     }
-    flush();
+    compose_through(touched);
     if (route.kind == Route::Kind::Layer) {
       compose_layer(buffer_, draw_own_layer(context, buffer_, *node, route, depth));
       return;
@@ -906,37 +959,11 @@ class RecordDrawer {
     draw_straight(context, buffer_, *node, route, depth);
   }
 
-  // Composes every layer waiting, drawing them first.
+  // Composes every layer waiting, drawing the ones not yet drawn.
   void flush() {
-    if (jobs_.empty()) return;
-    if (jobs_.size() == 1 || pixels_ < kLeastBatchPixels) {
-      for (const auto& job : jobs_) compose_layer(buffer_, draw_own_layer(job->context, buffer_, *job->node, job->route, job->depth));
-    } else {
-      // Each layer counts and keeps backdrop needs of its own while drawn
-      // away from the others.
-      tbb::parallel_for(
-          tbb::blocked_range<std::size_t>(0, jobs_.size(), 1),
-          [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-              Job& job = *jobs_[i];
-              RenderContext own = job.context;
-              own.stats = stats_ ? &job.stats : nullptr;
-              if (own.needs) own.needs = &job.needs;
-              job.drawn = draw_own_layer(own, buffer_, *job.node, job.route, job.depth);
-            }
-          },
-          tbb::simple_partitioner());
-      for (const auto& job : jobs_) {
-        compose_layer(buffer_, std::move(job->drawn));
-        if (stats_) {
-          stats_->drawn += job->stats.drawn;
-          stats_->layers += job->stats.layers;
-          stats_->layer_pixels += job->stats.layer_pixels;
-        }
-      }
-    }
-    jobs_.clear();
-    pixels_ = 0;
+    while (!waiting_.empty()) compose_first();
+    if (group_) group_->wait();
+    started_.clear();
   }
 
  private:
@@ -949,7 +976,12 @@ class RecordDrawer {
     DrawnLayer drawn;
     DrawStats stats;
     BackdropNeeds needs;
+    std::exception_ptr error;
+    int nesting = pattern_nesting;
+    // Waiting to be drawn, being drawn, drawn.
+    std::atomic<int> state{0};
   };
+  enum : int { kWaiting = 0, kDrawing = 1, kDrawn = 2 };
 
   // Without backdrop needs kept, the request has no background blur or
   // glass at all.
@@ -957,24 +989,90 @@ class RecordDrawer {
     return !has_backdrop_effects(node) && backdrop_need(context, node, depth) == 0;
   }
 
-  // Whether the box, with two pixels to spare for anti-aliasing, lies
-  // apart from every layer waiting.
-  bool apart_from_waiting(const geom::Bounds& box) const {
-    if (!(std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1)))
-      return jobs_.empty();
-    for (const auto& job : jobs_) {
-      const Route& r = job->route;
-      const double x0 = r.ix, y0 = r.iy, x1 = x0 + r.width, y1 = y0 + r.height;
-      if (box.x1 + 2 > x0 && box.x0 - 2 < x1 && box.y1 + 2 > y0 && box.y0 - 2 < y1) return false;
+  static bool claim(Job& job) {
+    int expected = kWaiting;
+    return job.state.compare_exchange_strong(expected, kDrawing, std::memory_order_acq_rel);
+  }
+
+  // Draws a claimed layer. Each layer counts and keeps backdrop needs of
+  // its own while drawn away from the others.
+  void run(Job& job) {
+    RenderContext own = job.context;
+    own.stats = stats_ ? &job.stats : nullptr;
+    if (own.needs) own.needs = &job.needs;
+    const int outer = std::exchange(pattern_nesting, job.nesting);
+    try {
+      job.drawn = draw_own_layer(own, buffer_, *job.node, job.route, job.depth);
+    } catch (...) {
+      job.error = std::current_exception();
     }
-    return true;
+    pattern_nesting = outer;
+    job.state.store(kDrawn, std::memory_order_release);
+    job.state.notify_all();
+  }
+
+  void start(const RenderContext& context, const Node* node, const Route& route, std::uint32_t depth) {
+    Job& job = *started_.emplace_back(std::make_unique<Job>(context, node, route, depth));
+    waiting_.push_back(&job);
+    pixels_ += std::uint64_t{route.width} * route.height;
+    if (!group_) group_.emplace();
+    group_->run([this, &job] {
+      if (claim(job)) run(job);
+    });
+    while (waiting_.size() > kMaxBatchLayers || pixels_ > kMaxBatchPixels) compose_first();
+  }
+
+  // Composes the waiting layers up to the last one that meets the area.
+  void compose_through(const Area& area) {
+    std::size_t count = 0;
+    for (std::size_t k = waiting_.size(); k-- > 0;) {
+      const Route& r = waiting_[k]->route;
+      const Area own{static_cast<double>(r.ix), static_cast<double>(r.iy), static_cast<double>(r.ix) + r.width,
+                     static_cast<double>(r.iy) + r.height};
+      if (overlap(own, area)) {
+        count = k + 1;
+        break;
+      }
+    }
+    for (; count > 0; --count) compose_first();
+  }
+
+  // The first waiting layer, drawn here if no thread has taken it up, and
+  // composed. While another thread draws it, this one draws the later
+  // layers no thread has taken up yet, in paint order: a thread that waits
+  // idle is one fewer for the pool.
+  void compose_first() {
+    Job& job = *waiting_.front();
+    if (claim(job)) {
+      run(job);
+    } else {
+      for (Job* later : waiting_) {
+        if (job.state.load(std::memory_order_acquire) == kDrawn) break;
+        if (later != &job && claim(*later)) run(*later);
+      }
+      for (int s = job.state.load(std::memory_order_acquire); s != kDrawn; s = job.state.load(std::memory_order_acquire))
+        job.state.wait(s, std::memory_order_acquire);
+    }
+    waiting_.pop_front();
+    pixels_ -= std::uint64_t{job.route.width} * job.route.height;
+    if (job.error) std::rethrow_exception(job.error);
+    compose_layer(buffer_, std::move(job.drawn));
+    if (stats_) {
+      stats_->drawn += job.stats.drawn;
+      stats_->layers += job.stats.layers;
+      stats_->layer_pixels += job.stats.layer_pixels;
+    }
   }
 
   PixelBuffer& buffer_;
   DrawStats* stats_;
   bool batching_;
-  std::vector<std::unique_ptr<Job>> jobs_;
+  // Every layer started since the last flush, and those not yet composed
+  // in paint order.
+  std::vector<std::unique_ptr<Job>> started_;
+  std::deque<Job*> waiting_;
   std::uint64_t pixels_ = 0;
+  std::optional<tbb::task_group> group_;
 };
 
 }  // namespace
@@ -1205,18 +1303,6 @@ void fill_with_paints(PixelBuffer& buffer, const RasterPath& path, std::span<con
 }
 
 namespace {
-// Pattern tiles being drawn on this thread: a pattern inside a pattern
-// inside a pattern is not drawn.
-thread_local int pattern_nesting = 0;
-struct NestingGuard {
-  NestingGuard() { ++pattern_nesting; }
-  ~NestingGuard() { --pattern_nesting; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-};
-}  // namespace
-
-namespace {
 
 // Where a pattern's tile comes from: the source, the placement of its
 // copies, the tile's pixels per unit and its size in pixels.
@@ -1266,6 +1352,11 @@ bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, dou
   context.zoom = plan.r * plan.layout.scale;
   context.time = time;
   context.text = text;
+  // The tile's layers that read nothing behind themselves are drawn a few
+  // at once, as a page's are; the needs tell them apart.
+  BackdropNeeds needs;
+  context.needs = &needs;
+  context.parallel = true;
   const geom::Transform undo = geom::affine_inverse(plan.source->transform);
   const double k = plan.r * plan.layout.scale;
   for (geom::Point offset : plan.layout.offsets) {

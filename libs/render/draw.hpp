@@ -118,31 +118,28 @@ double layer_spread(const doc::Node& node, double zoom);
 void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id,
                const geom::Transform& parent_transform, std::uint32_t depth);
 
-// Works out the shapes of the boolean operations under `root` that are
-// shown at all, a few at once on the thread pool, so that drawing finds
-// them cached instead of combining them one by one in paint order.
-void prepare_shapes(const doc::Document& document, doc::NodeId root, const TextServices* text);
-
-// Works out, on a thread of its own while a picture is drawn, the stroke
-// outlines of the layers under the roots that may reach the view's pixels,
-// in paint order, so that drawing finds most of them cached instead of
-// working each out on the drawing thread. Destroying it stops the work
-// (after the outline under way) and waits for the thread. Boolean
-// operations are left to prepare_shapes.
-class StrokesAhead {
+// Works out, on threads of their own while a picture is drawn, the stroke
+// outlines and the boolean operations' shapes of the layers under the
+// roots that may reach the view's pixels, in paint order, so that drawing
+// finds most of them cached instead of working each out on the drawing
+// thread. Destroying it stops the work (after the pieces under way) and
+// waits for the threads. On one thread nothing is worked out ahead.
+class ShapesAhead {
  public:
-  // `view_transform` takes page units to the view's pixels.
-  StrokesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
-               const geom::Transform& view_transform, const PixelRect& view);
-  ~StrokesAhead();
-  StrokesAhead(const StrokesAhead&) = delete;
-  // Waits until the outlines are all worked out. Drawing never needs to:
-  // an outline that is not ready is worked out where it is drawn.
+  // `view_transform` takes page units to the view's pixels; text inside
+  // boolean operations is laid out through `text`, which must outlive this.
+  ShapesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
+              const geom::Transform& view_transform, const PixelRect& view, const TextServices* text = nullptr);
+  ~ShapesAhead();
+  ShapesAhead(const ShapesAhead&) = delete;
+  // Waits until everything is worked out. Drawing never needs to: a shape
+  // that is not ready is worked out where it is drawn.
   void wait();
-  StrokesAhead& operator=(const StrokesAhead&) = delete;
+  ShapesAhead& operator=(const ShapesAhead&) = delete;
 
  private:
-  std::jthread worker_;
+  std::jthread strokes_;
+  std::jthread shapes_;
 };
 
 // What a node's own layer gives its content so that inner shadows are drawn

@@ -515,7 +515,7 @@ TEST(PatternShader, NestsTwoLevelsDeepOnly) {
   EXPECT_EQ(px(s.draw(), 2, 2), kClear);
 }
 
-TEST(StrokesAhead, OutlinesTheStrokesThatMayReachTheView) {
+TEST(ShapesAhead, WorksOutTheStrokesAndBooleansThatMayReachTheView) {
   Scene s;
   // Outlines are cached by their shape: every layer gets a width of its
   // own.
@@ -537,12 +537,21 @@ TEST(StrokesAhead, OutlinesTheStrokesThatMayReachTheView) {
   shadow.offset = {-80, 0};
   shadow.radius = 4;
   shadow.color = {0, 0, 0, 1};
+  // Two overlapping squares, of a size of their own so that no two
+  // booleans share a cached shape.
+  auto boolean = [&](doc::NodeId parent, double x, double y, auto edit) {
+    const doc::NodeId id = s.add(NodeType::BooleanOp, parent, x, y, 30, 20, {1, 0, 0, 1});
+    s.add(NodeType::Rectangle, id, 0, 0, 20, ++width / 4, {1, 0, 0, 1});
+    s.add(NodeType::Rectangle, id, 10, 0, 20, 20, {1, 0, 0, 1});
+    edit(s.edit(id));
+    return id;
+  };
   struct Case {
     const char* name;
     doc::NodeId id;
     bool ahead;
   };
-  const Case cases[] = {
+  const Case strokes[] = {
       {"dashed, in the view", stroked(s.t.page, 20, 20, as_is), true},
       {"dashed, far outside", stroked(s.t.page, 5000, 5000, as_is), false},
       {"outside, its shadow reaching in",
@@ -551,27 +560,42 @@ TEST(StrokesAhead, OutlinesTheStrokesThatMayReachTheView) {
       {"in a frame in the view", stroked(near_frame, 10, 10, as_is), true},
       {"moved out of the view by its frame", stroked(far_frame, 100, 100, as_is), false},
   };
+  const Case booleans[] = {
+      {"boolean in the view", boolean(s.t.page, 20, 150, as_is), true},
+      {"boolean far outside", boolean(s.t.page, 5000, 20, as_is), false},
+      {"hidden boolean", boolean(s.t.page, 60, 150, [](doc::Node& n) { n.visible = false; }), false},
+      {"boolean in a frame in the view", boolean(near_frame, 40, 40, as_is), true},
+  };
   const doc::NodeId page[] = {s.t.page};
-  auto made_ahead = [&](const Case& c) {
+  auto stroke_ahead = [&](const Case& c) {
     const std::size_t before = stroke_cache().size();
     EXPECT_TRUE(node_stroke_path(s.t.doc, s.t.get(c.id)).has_value()) << c.name;
     return stroke_cache().size() == before;
   };
+  auto boolean_ahead = [&](const Case& c) {
+    const std::size_t before = boolean_cache().size();
+    EXPECT_TRUE(render_path(s.t.doc, s.t.get(c.id), 0).has_value()) << c.name;
+    return boolean_cache().size() == before;
+  };
   stroke_cache().clear();
+  boolean_cache().clear();
   {
-    StrokesAhead ahead(s.t.doc, page, {}, PixelRect{0, 0, 200, 200});
+    ShapesAhead ahead(s.t.doc, page, {}, PixelRect{0, 0, 200, 200});
     ahead.wait();
   }
-  for (const Case& c : cases) EXPECT_EQ(made_ahead(c), c.ahead) << c.name;
+  for (const Case& c : strokes) EXPECT_EQ(stroke_ahead(c), c.ahead) << c.name;
+  for (const Case& c : booleans) EXPECT_EQ(boolean_ahead(c), c.ahead) << c.name;
 
   // On one thread nothing is worked out ahead.
   stroke_cache().clear();
+  boolean_cache().clear();
   tbb::task_arena one(1);
   one.execute([&] {
-    StrokesAhead ahead(s.t.doc, page, {}, PixelRect{0, 0, 200, 200});
+    ShapesAhead ahead(s.t.doc, page, {}, PixelRect{0, 0, 200, 200});
     ahead.wait();
   });
   EXPECT_EQ(stroke_cache().size(), 0u);
+  EXPECT_EQ(boolean_cache().size(), 0u);
 }
 
 }  // namespace

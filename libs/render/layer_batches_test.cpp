@@ -31,7 +31,8 @@ doc::DropShadow shadow(double dx, double dy, double radius) {
 // Rows of half-transparent, shadowed and blurred layers, some overlapping
 // the ones before them and some apart, with plain layers drawn straight
 // between them, frames whose layers hold more such layers, a background
-// blur that reads what lies under it, and a mask over a few.
+// blur that reads what lies under it, and a mask over a few; then a
+// background blur apart from the layers before it and a patterned layer.
 doc::testing::TestDoc layered_page() {
   testing::SolidLayers p;
   p.set_background({0.95f, 0.95f, 0.9f, 1});
@@ -74,6 +75,29 @@ doc::testing::TestDoc layered_page() {
       }
     }
   }
+  // A background blur apart from the layers drawn just before it (drawn
+  // while they are still being drawn), then a shadowed layer over both.
+  doc::BackgroundBlur behind;
+  behind.radius = 6;
+  const NodeId apart = p.add(NodeType::Rectangle, p.t.page, 820, 20, 100, 80, {{1, 1, 1, 0.4f}});
+  p.t.edit(apart).effects = {doc::Effect{behind, true}};
+  const NodeId over = p.add(NodeType::Ellipse, p.t.page, 700, 40, 180, 60, {0.3f, 0.8f, 0.2f, 1});
+  p.t.edit(over).effects = {doc::Effect{shadow(3, 3, 6), true}};
+  // A pattern whose source holds shadowed and blurred layers, which its
+  // tile draws a few at once too.
+  const NodeId source = p.add(NodeType::Frame, p.t.page, 2000, 0, 120, 90, std::nullopt);
+  for (int j = 0; j < 6; ++j) {
+    const NodeId cell = p.add(NodeType::Rectangle, source, j * 18, j * 9, 50, 40, {float(j) / 5, 0.2f, 0.6f, 1});
+    p.t.edit(cell).opacity = 0.75f;
+    if (j % 2 == 0) p.t.edit(cell).effects = {doc::Effect{shadow(2, 2, 5), true}};
+  }
+  doc::PatternPaint pattern;
+  pattern.source = source;
+  pattern.scale = 0.8;
+  doc::Paint paint;
+  paint.kind = pattern;
+  const NodeId patterned = p.add(NodeType::Rectangle, p.t.page, 60, 420, 400, 180, std::nullopt);
+  p.t.edit(patterned).fills = {paint};
   return std::move(p.t);
 }
 

@@ -51,8 +51,7 @@ void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
   context.needed = PixelRect{0, 0, buffer.width, buffer.height};
   context.parallel = true;
   const geom::Transform view = viewport.view_transform();
-  for (doc::NodeId id : ids) prepare_shapes(document, id, text);
-  const StrokesAhead strokes(document, ids, view, *context.needed);
+  const ShapesAhead shapes(document, ids, view, *context.needed, text);
   for (doc::NodeId id : ids) {
     const doc::Node* node = document.node(id);
     if (!node) continue;
