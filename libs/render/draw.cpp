@@ -874,6 +874,57 @@ struct NestingGuard {
   NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
+// The shader of a pattern fill worked out ahead for a record drawn
+// straight into a buffer: the paint, the transform, the fill path's bounds
+// and the buffer's size it was worked out for, which fill_with_paints
+// takes instead of working it out again while these are set on its thread.
+struct PreparedFill {
+  const doc::Paint* paint = nullptr;
+  geom::Transform transform;
+  geom::Bounds bounds;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::optional<Shader> shader;
+};
+thread_local const std::vector<PreparedFill>* prepared_fills = nullptr;
+
+std::optional<Shader> paint_shader_for_fill(const doc::Paint& paint, double width, double height, double k,
+                                            const doc::Document& document, double time,
+                                            const TextServices* text, const RasterPath& path,
+                                            const geom::Transform& transform, const PixelBuffer& buffer);
+
+bool visible_pattern(const doc::Paint& paint) {
+  return std::holds_alternative<doc::PatternPaint>(paint.kind) && paint.visible && paint.opacity > 0;
+}
+
+// Whether draw_straight fills the record's own shape with a pattern, whose
+// tile is worth drawing ahead.
+bool fills_with_pattern(const RenderContext& context, const Node& node, const Route& route) {
+  if (route.kind != Route::Kind::Content || context.approximate) return false;
+  if (node.is(NodeType::Page) || node.is(NodeType::Group) || node.is(NodeType::Text) || !node_has_fill(node))
+    return false;
+  return std::any_of(node.fills->begin(), node.fills->end(), visible_pattern);
+}
+
+// The pattern shaders draw_node_content fills the record's shape with, in
+// `buffer` under the route's transform.
+std::vector<PreparedFill> prepare_pattern_fills(const RenderContext& context, const Node& node, const Route& route,
+                                                const PixelBuffer& buffer) {
+  std::vector<PreparedFill> out;
+  const auto shape = render_path(*context.document, node, 0, context.text);
+  const auto path = shape ? to_raster_path(shape->path) : std::nullopt;
+  if (!path) return out;
+  const geom::Transform& t = route.device;
+  const double k = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
+  for (const doc::Paint& paint : *node.fills) {
+    if (!visible_pattern(paint)) continue;
+    out.push_back({&paint, t, path->bounds, buffer.width, buffer.height,
+                   paint_shader_for_fill(paint, node.width, node.height, k, *context.document, context.time,
+                                         context.text, *path, t, buffer)});
+  }
+  return out;
+}
+
 // At most this many layers, and layers of this many pixels, wait to be
 // composed at once; past that the first ones are composed.
 constexpr std::size_t kMaxBatchLayers = 64;
@@ -930,12 +981,12 @@ class RecordDrawer {
     if (route.kind == Route::Kind::Skip) return;
     // With no layer waiting, what is drawn straight needs no check: the
     // waiting list is empty either way.
-    if (route.kind != Route::Kind::Layer && waiting_.empty()) {
+    if (route.kind != Route::Kind::Layer && waiting_.empty() && !(batching_ && fills_with_pattern(context, *node, route))) {
       draw_straight(context, buffer_, *node, route, depth);
       return;
     }
     const bool reads = !reads_nothing_behind(context, *node, depth);
-    if (route.kind == Route::Kind::Layer && batching_ && !reads) {
+    if (batching_ && !reads && (route.kind == Route::Kind::Layer || fills_with_pattern(context, *node, route))) {
       start(context, node, route, depth);
       return;
     }
@@ -978,6 +1029,10 @@ class RecordDrawer {
     BackdropNeeds needs;
     std::exception_ptr error;
     int nesting = pattern_nesting;
+    // A record drawn straight is drawn when composed, with its pattern
+    // fills worked out ahead; a layer is drawn ahead.
+    bool straight = route.kind != Route::Kind::Layer;
+    std::vector<PreparedFill> fills;
     // Waiting to be drawn, being drawn, drawn.
     std::atomic<int> state{0};
   };
@@ -1002,7 +1057,10 @@ class RecordDrawer {
     if (own.needs) own.needs = &job.needs;
     const int outer = std::exchange(pattern_nesting, job.nesting);
     try {
-      job.drawn = draw_own_layer(own, buffer_, *job.node, job.route, job.depth);
+      if (job.straight)
+        job.fills = prepare_pattern_fills(own, *job.node, job.route, buffer_);
+      else
+        job.drawn = draw_own_layer(own, buffer_, *job.node, job.route, job.depth);
     } catch (...) {
       job.error = std::current_exception();
     }
@@ -1014,7 +1072,7 @@ class RecordDrawer {
   void start(const RenderContext& context, const Node* node, const Route& route, std::uint32_t depth) {
     Job& job = *started_.emplace_back(std::make_unique<Job>(context, node, route, depth));
     waiting_.push_back(&job);
-    pixels_ += std::uint64_t{route.width} * route.height;
+    pixels_ += job.straight ? 0 : std::uint64_t{route.width} * route.height;
     if (!group_) group_.emplace();
     group_->run([this, &job] {
       if (claim(job)) run(job);
@@ -1022,14 +1080,20 @@ class RecordDrawer {
     while (waiting_.size() > kMaxBatchLayers || pixels_ > kMaxBatchPixels) compose_first();
   }
 
+  // What a waiting record puts into the buffer: a layer its rectangle, a
+  // record drawn straight its box with two pixels to spare.
+  static Area touches(const Job& job) {
+    const Route& r = job.route;
+    if (job.straight) return around(r.box, 2);
+    return {static_cast<double>(r.ix), static_cast<double>(r.iy), static_cast<double>(r.ix) + r.width,
+            static_cast<double>(r.iy) + r.height};
+  }
+
   // Composes the waiting layers up to the last one that meets the area.
   void compose_through(const Area& area) {
     std::size_t count = 0;
     for (std::size_t k = waiting_.size(); k-- > 0;) {
-      const Route& r = waiting_[k]->route;
-      const Area own{static_cast<double>(r.ix), static_cast<double>(r.iy), static_cast<double>(r.ix) + r.width,
-                     static_cast<double>(r.iy) + r.height};
-      if (overlap(own, area)) {
+      if (overlap(touches(*waiting_[k]), area)) {
         count = k + 1;
         break;
       }
@@ -1054,8 +1118,15 @@ class RecordDrawer {
         job.state.wait(s, std::memory_order_acquire);
     }
     waiting_.pop_front();
-    pixels_ -= std::uint64_t{job.route.width} * job.route.height;
     if (job.error) std::rethrow_exception(job.error);
+    if (job.straight) {
+      const auto* outer = std::exchange(prepared_fills, &job.fills);
+      draw_straight(job.context, buffer_, *job.node, job.route, job.depth);
+      prepared_fills = outer;
+      std::vector<PreparedFill>().swap(job.fills);
+      return;
+    }
+    pixels_ -= std::uint64_t{job.route.width} * job.route.height;
     compose_layer(buffer_, std::move(job.drawn));
     if (stats_) {
       stats_->drawn += job.stats.drawn;
@@ -1262,6 +1333,13 @@ std::optional<Shader> paint_shader_for_fill(const doc::Paint& paint, double widt
   const auto* pattern = std::get_if<doc::PatternPaint>(&paint.kind);
   if (!pattern || !paint.visible || !(paint.opacity > 0) || !geom::is_invertible(transform)) {
     return paint_shader(paint, width, height, k, document, time, text);
+  }
+  if (prepared_fills) {
+    for (const PreparedFill& fill : *prepared_fills) {
+      if (fill.paint == &paint && fill.transform == transform && fill.bounds == path.bounds &&
+          fill.width == buffer.width && fill.height == buffer.height)
+        return fill.shader;
+    }
   }
   const geom::Bounds device = geom::transformed_rect_bounds(transform, path.bounds);
   const geom::Bounds reached{std::max(std::floor(device.x0), 0.0) - 1,
