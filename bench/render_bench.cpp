@@ -3,6 +3,8 @@
 
 #include <tbb/task_arena.h>
 
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <numbers>
 
@@ -95,6 +97,13 @@ const doc::Document& needed_document() {
   return document;
 }
 
+// The CPU time of every thread of the process so far.
+double process_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // FNV-1a over the picture's bytes: a change to how the page is drawn shows
 // as a change of this counter, whatever the number of threads.
 std::uint32_t picture_hash(const render::PixelBuffer& buffer) {
@@ -108,20 +117,29 @@ std::uint32_t picture_hash(const render::PixelBuffer& buffer) {
 // their ancestors, masks and pattern sources), how many passed culling
 // ("drawn"), and how many offscreen layers were made ("offscreens") with how
 // many pixels in all ("offscreen_px"), and the last picture's hash ("hash").
-// Effects run on the thread pool, so the time is wall time.
+// Effects run on the thread pool, so the time is wall time; "busy" is the
+// process's CPU time per wall second while drawing, the threads at work on
+// average (a worker spinning before it sleeps counts as at work).
 void render_view(benchmark::State& state, const doc::Document& document) {
   const doc::NodeId page = document.pages.front();
   const doc::NodeId ids[] = {page};
   render::DrawStats stats;
   std::uint32_t hash = 0;
+  double cpu = 0;
+  double wall = 0;
   for (auto _ : state) {
     stats = {};
+    const double cpu_before = process_seconds();
+    const auto wall_before = std::chrono::steady_clock::now();
     auto buffer = render::PixelBuffer::make(1440, 900);
     render::draw_nodes(document, ids, {kView.x0, kView.y0, 1, buffer->width, buffer->height}, *buffer, 0,
                        nullptr, &stats);
+    cpu += process_seconds() - cpu_before;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     hash = picture_hash(*buffer);
     benchmark::DoNotOptimize(buffer);
   }
+  state.counters["busy"] = wall > 0 ? cpu / wall : 0;
   const render::ViewLayers needed = render::view_layers(document, page, kView);
   state.counters["layers"] = static_cast<double>(document.nodes().size());
   state.counters["touching"] = static_cast<double>(needed.touching.size());
