@@ -13,6 +13,59 @@
 #include "render/raster.hpp"
 
 namespace sketvane::render {
+
+// The box filter of radius t along one row of `count` values, in place: a
+// sliding sum, kept in double so that it does not drift along the row.
+// `line` is scratch.
+void smooth_row(float* values, std::size_t count, std::uint32_t t, float divisor, std::vector<float>& line) {
+  line.assign(values, values + count);
+  double sum = 0;
+  for (std::size_t k = 0; k <= std::min<std::size_t>(count - 1, t); ++k) sum += line[k];
+  for (std::size_t i = 0; i < count; ++i) {
+    values[i] = static_cast<float>(sum) / divisor;
+    if (i + t + 1 < count) sum += line[i + t + 1];
+    if (i >= t) sum -= line[i - t];
+  }
+}
+
+namespace {
+
+// smooth_row on N rows at once, each with the same operations in the same
+// order as alone: the rows' sums advance side by side instead of each
+// waiting on its own last addition.
+template <std::size_t N>
+void smooth_rows_together(float* const* rows, std::size_t count, std::uint32_t t, float divisor,
+                          std::vector<float>& line) {
+  line.resize(N * count);
+  double sum[N];
+  for (std::size_t r = 0; r < N; ++r) {
+    std::copy_n(rows[r], count, line.data() + r * count);
+    sum[r] = 0;
+    for (std::size_t k = 0; k <= std::min<std::size_t>(count - 1, t); ++k) sum[r] += line[r * count + k];
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool entering = i + t + 1 < count;
+    const bool leaving = i >= t;
+    for (std::size_t r = 0; r < N; ++r) {
+      const float* old = line.data() + r * count;
+      rows[r][i] = static_cast<float>(sum[r]) / divisor;
+      if (entering) sum[r] += old[i + t + 1];
+      if (leaving) sum[r] -= old[i - t];
+    }
+  }
+}
+
+}  // namespace
+
+// smooth_row on each of the rows, four at a time.
+void smooth_rows(std::span<float* const> rows, std::size_t count, std::uint32_t t, float divisor,
+                 std::vector<float>& line) {
+  if (count == 0) return;
+  std::size_t r = 0;
+  for (; r + 4 <= rows.size(); r += 4) smooth_rows_together<4>(rows.data() + r, count, t, divisor, line);
+  for (; r < rows.size(); ++r) smooth_row(rows[r], count, t, divisor, line);
+}
+
 namespace {
 
 constexpr double kMaxBackdropPad = 2048;
@@ -49,18 +102,20 @@ void blend_through_mask(PixelBuffer& below, const PixelBuffer& region, const Cov
   });
 }
 
-// The box filter of radius t along one row of `count` values, in place: a
-// sliding sum, kept in double so that it does not drift along the row.
-// `line` is scratch.
-void smooth_row(float* values, std::size_t count, std::uint32_t t, float divisor, std::vector<float>& line) {
-  line.assign(values, values + count);
-  double sum = 0;
-  for (std::size_t k = 0; k <= std::min<std::size_t>(count - 1, t); ++k) sum += line[k];
-  for (std::size_t i = 0; i < count; ++i) {
-    values[i] = static_cast<float>(sum) / divisor;
-    if (i + t + 1 < count) sum += line[i + t + 1];
-    if (i >= t) sum -= line[i - t];
-  }
+// One row of the vertical half of box_smooth: each value takes its sum
+// over the divisor, then the sum takes the row entering the window and
+// drops the one leaving it (either may be missing). Built for wider vector
+// units too, chosen when the processor has them: the same operations in
+// the same order, none fused, so the same values. It calls no library
+// template, which a clone may not (see box_pass_down_rows).
+__attribute__((target_clones("avx2", "default")))
+void smooth_column_row(float* row, double* sums, const float* entering, const float* leaving, std::size_t span,
+                       float divisor) {
+  for (std::size_t i = 0; i < span; ++i) row[i] = static_cast<float>(sums[i]) / divisor;
+  if (entering)
+    for (std::size_t i = 0; i < span; ++i) sums[i] += entering[i];
+  if (leaving)
+    for (std::size_t i = 0; i < span; ++i) sums[i] -= leaving[i];
 }
 
 // The vertical half of box_smooth: down the columns a whole row at a
@@ -83,11 +138,7 @@ void smooth_columns(std::span<float* const> fields, std::uint32_t w, std::uint32
         std::copy_n(row + x0, span, kept.data() + (y % (t + 1)) * span);
         const float* entering = y + t + 1 < h ? values + std::size_t{y + t + 1} * w + x0 : nullptr;
         const float* leaving = y >= t ? kept.data() + ((y - t) % (t + 1)) * span : nullptr;
-        for (std::size_t i = 0; i < span; ++i) {
-          row[x0 + i] = static_cast<float>(sums[i]) / divisor;
-          if (entering) sums[i] += entering[i];
-          if (leaving) sums[i] -= leaving[i];
-        }
+        smooth_column_row(row + x0, sums.data(), entering, leaving, span, divisor);
       }
     }
   });
@@ -102,9 +153,11 @@ void box_smooth(std::span<float* const> fields, std::uint32_t w, std::uint32_t h
   const float divisor = static_cast<float>(2 * t + 1);
   for_each_piece(h, std::size_t{w} * h * fields.size(), 4, [&](std::size_t first, std::size_t last) {
     std::vector<float> line;
+    std::vector<float*> rows;
     for (float* values : fields) {
-      for (std::size_t y = first; y < last; ++y) smooth_row(values + y * w, w, t, divisor, line);
+      for (std::size_t y = first; y < last; ++y) rows.push_back(values + y * w);
     }
+    smooth_rows(rows, w, t, divisor, line);
   });
   smooth_columns(fields, w, h, t);
 }
@@ -141,7 +194,7 @@ std::array<float, 4> pixel_floats(const PixelBuffer& buffer, std::uint64_t x, st
   return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])};
 }
 
-std::uint8_t channel_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
+std::uint8_t channel_byte(double v) { return rounded_byte(v); }
 
 }  // namespace
 
@@ -334,15 +387,83 @@ void distance_transform_1d(const double* f, double* d, std::size_t n, std::vecto
   }
 }
 
+namespace {
+
+// The pass along the rows: each row of `grid` (the squared distances down
+// the columns) through the transform along it, then the square root less
+// half a pixel. A row with no pixel inside the
+// shape is 0 throughout, as the transform gives it.
+void distance_rows(double* grid, FloatField& field) {
+  const std::uint32_t w = field.width;
+  const std::uint32_t h = field.height;
+  for_each_piece(h, std::size_t{w} * h, 4, [&](std::size_t first, std::size_t last) {
+    std::vector<double> out(w);
+    std::vector<std::size_t> v;
+    std::vector<double> z;
+    for (std::size_t y = first; y < last; ++y) {
+      double* row = grid + y * w;
+      float* values = field.values.data() + y * w;
+      if (std::all_of(row, row + w, [](double d) { return d == 0; })) {
+        std::fill_n(values, w, 0.0f);
+        continue;
+      }
+      distance_transform_1d(row, out.data(), w, v, z);
+      for (std::uint32_t x = 0; x < w; ++x)
+        values[x] = out[x] != 0 ? static_cast<float>(std::max(std::sqrt(out[x]) - 0.5, 0.0)) : 0.0f;
+    }
+  });
+}
+
+}  // namespace
+
 FloatField distance_field(const PixelBuffer& mask) {
   const std::uint32_t w = mask.width;
   const std::uint32_t h = mask.height;
   // Every value is written before it is read.
   const std::size_t cells = std::size_t{w} * h;
   const auto grid = std::make_unique_for_overwrite<double[]>(cells);
-  const std::size_t work = cells;
+  // Down the columns a sample is 0 (outside) or far, so the lower envelope
+  // of its parabolas is the square of the distance to the nearest outside
+  // pixel in the column, or far in a column without one: the same values
+  // as distance_transform_1d gives (the meeting points of two parabolas
+  // rooted at 0 are exact half units, and one rooted far never reaches
+  // the column), found by one sweep down and one up, a whole row of
+  // columns at a time.
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  for_each_piece(w, cells, 16, [&](std::size_t x0, std::size_t x1) {
+    const std::size_t span = x1 - x0;
+    std::vector<double> run(span, kNone);
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const std::uint8_t* m = mask.pixels.data() + (std::size_t{y} * w + x0) * 4;
+      double* above = grid.get() + std::size_t{y} * w + x0;
+      for (std::size_t i = 0; i < span; ++i) {
+        run[i] = m[i * 4 + 3] >= 128 ? run[i] + 1 : 0.0;
+        above[i] = run[i];
+      }
+    }
+    std::fill(run.begin(), run.end(), kNone);
+    for (std::uint32_t y = h; y-- > 0;) {
+      const std::uint8_t* m = mask.pixels.data() + (std::size_t{y} * w + x0) * 4;
+      double* d = grid.get() + std::size_t{y} * w + x0;
+      for (std::size_t i = 0; i < span; ++i) {
+        run[i] = m[i * 4 + 3] >= 128 ? run[i] + 1 : 0.0;
+        const double nearest = std::min(d[i], run[i]);
+        d[i] = nearest == kNone ? kFar : nearest * nearest;
+      }
+    }
+  });
+  FloatField field{w, h, FloatField::Values(cells)};
+  distance_rows(grid.get(), field);
+  return field;
+}
+
+FloatField distance_field_by_envelopes(const PixelBuffer& mask) {
+  const std::uint32_t w = mask.width;
+  const std::uint32_t h = mask.height;
+  const std::size_t cells = std::size_t{w} * h;
+  const auto grid = std::make_unique_for_overwrite<double[]>(cells);
   // Down the columns first, each column read straight from the mask.
-  for_each_piece(w, work, 16, [&](std::size_t x0, std::size_t x1) {
+  for_each_piece(w, cells, 16, [&](std::size_t x0, std::size_t x1) {
     std::vector<double> in(h);
     std::vector<double> out(h);
     std::vector<std::size_t> v;
@@ -354,13 +475,12 @@ FloatField distance_field(const PixelBuffer& mask) {
     }
   });
   FloatField field{w, h, FloatField::Values(cells)};
-  for_each_piece(h, work, 4, [&](std::size_t first, std::size_t last) {
+  for_each_piece(h, cells, 4, [&](std::size_t first, std::size_t last) {
     std::vector<double> out(w);
     std::vector<std::size_t> v;
     std::vector<double> z;
     for (std::size_t y = first; y < last; ++y) {
-      double* row = grid.get() + y * w;
-      distance_transform_1d(row, out.data(), w, v, z);
+      distance_transform_1d(grid.get() + y * w, out.data(), w, v, z);
       float* values = field.values.data() + y * w;
       for (std::uint32_t x = 0; x < w; ++x)
         values[x] = out[x] != 0 ? static_cast<float>(std::max(std::sqrt(out[x]) - 0.5, 0.0)) : 0.0f;
@@ -369,7 +489,10 @@ FloatField distance_field(const PixelBuffer& mask) {
   return field;
 }
 
-std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double y) {
+namespace {
+
+// sample_bilinear, inlined into the glass's loop over its pixels.
+inline std::array<float, 4> bilinear_sample(const PixelBuffer& buffer, double x, double y) {
   const double sx = x - 0.5;
   const double sy = y - 0.5;
   const double fx = std::floor(sx);
@@ -392,6 +515,12 @@ std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double
     out[c] = static_cast<float>(top + (bottom - top) * ty);
   }
   return out;
+}
+
+}  // namespace
+
+std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double y) {
+  return bilinear_sample(buffer, x, y);
 }
 
 std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderPath& shape,
@@ -422,6 +551,7 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   const bool inner = W >= 3 && H >= 3;
   for_each_piece(H, cells * 2, 4, [&](std::size_t first, std::size_t last) {
     std::vector<float> line;
+    std::vector<float*> rows;
     for (std::size_t y = first; y < last; ++y) {
       float* x_row = gx.get() + y * W;
       float* y_row = gy.get() + y * W;
@@ -436,9 +566,10 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
           y_row[x] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
         }
       }
-      smooth_row(x_row, W, t, divisor, line);
-      smooth_row(y_row, W, t, divisor, line);
+      rows.push_back(x_row);
+      rows.push_back(y_row);
     }
+    smooth_rows(rows, W, t, divisor, line);
   });
   float* const both[] = {gx.get(), gy.get()};
   smooth_columns(both, W, H, t);
@@ -470,34 +601,38 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
         continue;
       }
       const double depth = distance.values[at];
-      double nx = 0;
-      double ny = 0;
-      const double length = std::hypot(static_cast<double>(gx[at]), static_cast<double>(gy[at]));
-      if (length > 0.0001) {
-        nx = gx[at] / length;
-        ny = gy[at] / length;
-      }
       const double u = 1 - std::min(depth / g, 1.0);
       const double k = u * u * g * glass.refraction;
+      // Past 30 rim widths exp gives below 1e-13, and the intensity is at
+      // most 1: the rim is 0 without computing it.
+      const double far = depth / rim_width;
+      const double fade = far < 30 ? std::exp(-far) * glass.light_intensity : 0.0;
+      // The normal moves the samples and turns the rim light: without
+      // either it is not needed.
+      double nx = 0;
+      double ny = 0;
+      if (k != 0 || fade > 1e-12) {
+        const double length = std::hypot(static_cast<double>(gx[at]), static_cast<double>(gy[at]));
+        if (length > 0.0001) {
+          nx = gx[at] / length;
+          ny = gy[at] / length;
+        }
+      }
       const double cx = x + pad + 0.5;
       const double cy = y + pad + 0.5;
       // Undisplaced, the sample is the pixel itself.
       const auto s2 = k == 0 ? pixel_floats(frosted, std::uint64_t{x} + pad, std::uint64_t{y} + pad)
-                             : sample_bilinear(frosted, cx + k * nx, cy + k * ny);
+                             : bilinear_sample(frosted, cx + k * nx, cy + k * ny);
       // Without a displacement or a spread the three samples coincide.
       const bool one_point = (k == 0 || (nx == 0 && ny == 0)) || f == 0;
-      const auto s1 = one_point ? s2 : sample_bilinear(frosted, cx + k * nx * (1 - f), cy + k * ny * (1 - f));
-      const auto s3 = one_point ? s2 : sample_bilinear(frosted, cx + k * nx * (1 + f), cy + k * ny * (1 + f));
+      const auto s1 = one_point ? s2 : bilinear_sample(frosted, cx + k * nx * (1 - f), cy + k * ny * (1 - f));
+      const auto s3 = one_point ? s2 : bilinear_sample(frosted, cx + k * nx * (1 + f), cy + k * ny * (1 + f));
       const double alpha = std::max({s1[3], s2[3], s3[3]});
       const double channels[4] = {std::min<double>(s1[0], alpha), std::min<double>(s2[1], alpha),
                                   std::min<double>(s3[2], alpha), alpha};
       const double l = nx * s - ny * c;
       // One of the two terms is 0; far from the edge the rim has faded out
       // long before it could change a byte.
-      // Past 30 rim widths exp gives below 1e-13, and the intensity is at
-      // most 1: the rim is 0 without computing it.
-      const double far = depth / rim_width;
-      const double fade = far < 30 ? std::exp(-far) * glass.light_intensity : 0.0;
       double rim = 0;
       if (fade > 1e-12) {
         const double light = l < 0 ? std::pow(-l, power) : l > 0 ? 0.5 * std::pow(l, power) : 0.0;

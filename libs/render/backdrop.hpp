@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -102,10 +103,24 @@ struct FloatField {
 // the number of pixels.
 FloatField distance_field(const PixelBuffer& mask);
 
+// The same field with the transform along the columns too, as along the
+// rows: the plain way, kept to test the other against.
+FloatField distance_field_by_envelopes(const PixelBuffer& mask);
+
 // The squared distance transform of n samples: d(q) = the lower envelope of
 // the parabolas (q − p)² + f(p). `v` and `z` are scratch.
 void distance_transform_1d(const double* f, double* d, std::size_t n, std::vector<std::size_t>& v,
                            std::vector<double>& z);
+
+// The box filter of radius t along one row of `count` values, in place:
+// each value the sum of those within t of it (inside the row) over
+// `divisor`, the sum kept in double. `line` is scratch.
+void smooth_row(float* values, std::size_t count, std::uint32_t t, float divisor, std::vector<float>& line);
+
+// smooth_row on each of the rows (distinct, `count` values each), several
+// side by side: the same values as one at a time.
+void smooth_rows(std::span<float* const> rows, std::size_t count, std::uint32_t t, float divisor,
+                 std::vector<float>& line);
 
 // The buffer at a point (pixel centres at half units), bilinear, with
 // transparent pixels outside; four channels on the 0 … 255 scale.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -218,6 +219,60 @@ TEST(DistanceField, MatchesBruteForce) {
   // Without any outside pixel the distance is simply very far.
   const FloatField full = distance_field(filled(3, 3, {0, 0, 0, 255}));
   EXPECT_GT(full.values[4], 1e9f);
+}
+
+// The sweeps down the columns against the transform along them, bit for
+// bit: masks from nearly empty to nearly full, single rows and columns, and
+// alphas on both sides of 128.
+TEST(DistanceField, SweepsMatchTheEnvelopes) {
+  struct Case {
+    std::uint32_t width, height;
+    unsigned inside_in_16;
+  };
+  const Case cases[] = {{1, 1, 16}, {1, 1, 0}, {1, 40, 12}, {40, 1, 12}, {37, 29, 15},
+                        {37, 29, 8},  {64, 3, 16}, {3, 64, 1}, {120, 90, 14}};
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    PixelBuffer mask = *PixelBuffer::make(c.width, c.height);
+    for (std::size_t i = 0; i < mask.pixels.size(); i += 4)
+      mask.pixels[i + 3] = random() % 16 < c.inside_in_16 ? 128 + random() % 128 : random() % 128;
+    const FloatField swept = distance_field(mask);
+    const FloatField plain = distance_field_by_envelopes(mask);
+    ASSERT_EQ(swept.values.size(), plain.values.size());
+    EXPECT_EQ(std::memcmp(swept.values.data(), plain.values.data(), swept.values.size() * sizeof(float)), 0)
+        << c.width << " x " << c.height;
+  }
+  // A filled disc, as glass sees its shape: long runs inside.
+  PixelBuffer disc = *PixelBuffer::make(90, 70);
+  for (std::uint32_t y = 0; y < 70; ++y)
+    for (std::uint32_t x = 0; x < 90; ++x)
+      disc.row(y)[x * 4 + 3] = std::hypot(x - 44.5, y - 36.0) < 30 ? 255 : 0;
+  const FloatField swept = distance_field(disc);
+  const FloatField plain = distance_field_by_envelopes(disc);
+  EXPECT_EQ(std::memcmp(swept.values.data(), plain.values.data(), swept.values.size() * sizeof(float)), 0);
+}
+
+// Rows smoothed side by side against each alone, bit for bit: radii below,
+// at and past the row's length, and a count of rows that leaves some over.
+TEST(SmoothRows, SideBySideMatchesOneAtATime) {
+  std::mt19937 random(5);
+  for (const std::uint32_t t : {1u, 3u, 8u, 40u}) {
+    for (const std::size_t count : {std::size_t{1}, std::size_t{9}, std::size_t{41}}) {
+      std::vector<float> together(7 * count);
+      for (float& v : together) v = static_cast<float>(static_cast<int>(random() % 20001) - 10000) / 37.0f;
+      std::vector<float> alone = together;
+      const float divisor = static_cast<float>(2 * t + 1);
+      std::vector<float*> rows;
+      std::vector<float> line;
+      for (std::size_t r = 0; r < 7; ++r) {
+        rows.push_back(together.data() + r * count);
+        smooth_row(alone.data() + r * count, count, t, divisor, line);
+      }
+      smooth_rows(rows, count, t, divisor, line);
+      EXPECT_EQ(std::memcmp(together.data(), alone.data(), together.size() * sizeof(float)), 0)
+          << "t " << t << ", " << count << " values";
+    }
+  }
 }
 
 TEST(SampleBilinear, CentresBetweenAndOutside) {

@@ -365,7 +365,21 @@ std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma) {
   return out;
 }
 
-void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1) {
+namespace {
+
+// A progressive blur's plan: the sigmas of its uniformly blurred levels
+// and the line its sigma changes along. When it is one uniform blur of
+// sigma s1, that blur is done and there is no plan.
+struct ProgressivePlan {
+  geom::Point p0;
+  double dx = 0;
+  double dy = 0;
+  double len2 = 0;
+  std::vector<double> levels;
+};
+
+std::optional<ProgressivePlan> plan_or_blur(PixelBuffer& buffer, double& s0, double& s1, geom::Point p0,
+                                            geom::Point p1) {
   auto level_sigma = [](double s) { return std::isfinite(s) ? std::clamp(s, 0.0, kMaxBlurSigma) : 0.0; };
   s0 = level_sigma(s0);
   s1 = level_sigma(s1);
@@ -376,116 +390,217 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
                              std::isfinite(p1.y);
   if (!points_finite || !std::isfinite(len2) || !(len2 > 1e-12) || std::abs(s1 - s0) < 0.05) {
     blur(buffer, s1);
-    return;
+    return std::nullopt;
   }
+  // At least two levels: the lower sigma is below 1 or below the higher.
+  ProgressivePlan plan{p0, dx, dy, len2, {}};
   const double lo = std::min(s0, s1);
   const double hi = std::max(s0, s1);
   const double base = std::max(lo, 1.0);
-  std::vector<double> levels;
-  if (lo < base) levels.push_back(lo);
+  if (lo < base) plan.levels.push_back(lo);
   if (base >= hi) {
-    levels.push_back(hi);
+    plan.levels.push_back(hi);
   } else {
     const int n = static_cast<int>(std::clamp(std::ceil(std::log(hi / base) / std::log(1.5)), 1.0, 6.0));
-    for (int k = 0; k < n; ++k) levels.push_back(base * std::pow(hi / base, static_cast<double>(k) / n));
-    levels.push_back(hi);
+    for (int k = 0; k < n; ++k) plan.levels.push_back(base * std::pow(hi / base, static_cast<double>(k) / n));
+    plan.levels.push_back(hi);
   }
+  return plan;
+}
 
+// The pixels a level of a progressive blur is read at; grown only.
+struct LevelBox {
+  std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0, x1 = -1, y1 = -1;
+  void add(std::int64_t x, std::int64_t y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  void add(const LevelBox& other) {
+    if (other.empty()) return;
+    add(other.x0, other.y0);
+    add(other.x1, other.y1);
+  }
+  bool empty() const { return x1 < x0; }
+};
+
+// A level's blurred pixels: the part of the buffer its box reads, grown by
+// the blur's reach, cropped and blurred; none when its box is empty or the
+// crop failed.
+std::optional<PixelBuffer> blurred_level(const PixelBuffer& buffer, const LevelBox& box, double sigma,
+                                         std::int64_t& rx0, std::int64_t& ry0) {
+  if (box.empty()) return std::nullopt;
+  const double reach = std::clamp(std::ceil(3 * sigma), 0.0, 4294967295.0);
+  const auto e = static_cast<std::int64_t>(reach);
+  rx0 = std::max<std::int64_t>(0, box.x0 - e - 3);
+  ry0 = std::max<std::int64_t>(0, box.y0 - e - 3);
+  const std::int64_t rx1 = std::min<std::int64_t>(buffer.width, box.x1 + e + 4);
+  const std::int64_t ry1 = std::min<std::int64_t>(buffer.height, box.y1 + e + 4);
+  // The region lies inside the buffer: a plain crop.
+  auto region = crop_pixels(buffer, rx0, ry0, static_cast<std::uint32_t>(rx1 - rx0),
+                            static_cast<std::uint32_t>(ry1 - ry0));
+  if (region) blur(*region, sigma);
+  return region;
+}
+
+}  // namespace
+
+void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1) {
+  const auto plan = plan_or_blur(buffer, s0, s1, p0, p1);
+  if (!plan) return;
+  const std::vector<double>& levels = plan->levels;
+  const std::size_t count = levels.size();
+  const std::uint32_t w = buffer.width;
+  const std::uint32_t h = buffer.height;
+  // Per pixel: the lower level and the weight of the upper one, written
+  // for every pixel before it is read.
+  const auto level_of = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{w} * h);
+  const auto upper_weight = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{w} * h);
+  std::vector<LevelBox> boxes(count);
+  std::mutex boxes_lock;
+  for_each_row_piece(w, h, [&](std::size_t first_row, std::size_t last_row) {
+    std::vector<LevelBox> own(count);
+    // The columns each level is read at on this row.
+    std::vector<LevelBox> row(count);
+    for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
+      std::fill(row.begin(), row.end(), LevelBox{});
+      const double cy = (y + 0.5 - plan->p0.y) * plan->dy;
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::size_t at = std::size_t{y} * w + x;
+        const double t = std::clamp(((x + 0.5 - plan->p0.x) * plan->dx + cy) / plan->len2, 0.0, 1.0);
+        const double sigma = s0 + t * (s1 - s0);
+        // The last level not above sigma, at most the last but one: as
+        // upper_bound counts them, a sigma that is not a number counts as
+        // above every level.
+        std::size_t k = 0;
+        while (k + 2 < count && !(sigma < levels[k + 1])) ++k;
+        const double span = levels[k + 1] - levels[k];
+        const std::uint8_t g = span == 0 ? 0 : rounded_byte(std::clamp((sigma - levels[k]) / span, 0.0, 1.0) * 255);
+        level_of[at] = static_cast<std::uint8_t>(k);
+        upper_weight[at] = g;
+        row[k].add(x, y);
+        if (g != 0) row[k + 1].add(x, y);
+      }
+      for (std::size_t l = 0; l < count; ++l) own[l].add(row[l]);
+    }
+    // Boxes are only grown: the order of the pieces does not matter.
+    const std::lock_guard lock(boxes_lock);
+    for (std::size_t l = 0; l < count; ++l) boxes[l].add(own[l]);
+  });
+
+  // A pixel reads its lower level and, with a weight, the one above: each
+  // level is blurred once it is needed and let go once the pixels of the
+  // level below it are written, so at most two are held. The result goes
+  // to its own store, as the buffer is read by the levels still to come.
+  auto out = take_offscreen_for_overwrite(w, h);
+  if (!out) return;
+  struct Level {
+    std::optional<PixelBuffer> region;
+    std::int64_t x0 = 0, y0 = 0;
+    const std::uint8_t* at(std::int64_t x, std::int64_t y) const {
+      static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
+      if (!region) return kClear;
+      return region->at(static_cast<std::uint32_t>(x - x0), static_cast<std::uint32_t>(y - y0));
+    }
+  };
+  Level lower;
+  lower.region = blurred_level(buffer, boxes[0], levels[0], lower.x0, lower.y0);
+  for (std::size_t l = 0; l + 1 < count; ++l) {
+    Level upper;
+    upper.region = blurred_level(buffer, boxes[l + 1], levels[l + 1], upper.x0, upper.y0);
+    const LevelBox& box = boxes[l];
+    if (!box.empty()) {
+      const auto rows = static_cast<std::size_t>(box.y1 - box.y0 + 1);
+      const auto columns = static_cast<std::size_t>(box.x1 - box.x0 + 1);
+      for_each_row_piece(columns, rows, [&](std::size_t first_row, std::size_t last_row) {
+        for (std::int64_t y = box.y0 + static_cast<std::int64_t>(first_row);
+             y < box.y0 + static_cast<std::int64_t>(last_row); ++y) {
+          const std::size_t row = static_cast<std::size_t>(y) * w;
+          std::uint8_t* o = out->row(static_cast<std::uint32_t>(y));
+          for (std::int64_t x = box.x0; x <= box.x1; ++x) {
+            const std::size_t at = row + static_cast<std::size_t>(x);
+            if (level_of[at] != l) continue;
+            const std::uint32_t g = upper_weight[at];
+            const std::uint8_t* p = lower.at(x, y);
+            std::uint8_t* d = o + static_cast<std::size_t>(x) * 4;
+            if (g == 0) {
+              std::copy_n(p, 4, d);
+              continue;
+            }
+            const std::uint8_t* q = upper.at(x, y);
+            for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>((p[c] * (255 - g) + q[c] * g + 127) / 255);
+          }
+        }
+      });
+    }
+    if (lower.region) keep_offscreen(std::move(*lower.region));
+    lower = std::move(upper);
+  }
+  if (lower.region) keep_offscreen(std::move(*lower.region));
+  buffer.pixels.swap(out->pixels);
+  keep_offscreen(std::move(*out));
+}
+
+void progressive_blur_summed(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1) {
+  const auto plan = plan_or_blur(buffer, s0, s1, p0, p1);
+  if (!plan) return;
+  const std::vector<double>& levels = plan->levels;
+  const double dx = plan->dx, dy = plan->dy, len2 = plan->len2;
   const std::uint32_t w = buffer.width;
   const std::uint32_t h = buffer.height;
   const std::size_t count = levels.size();
   // Per pixel: the lower level and the weight of the upper one.
-  // Written for every pixel before it is read (and not at all for one
-  // level).
   const auto level_of = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{w} * h);
   const auto upper_weight = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{w} * h);
-  struct Box {
-    std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0, x1 = -1, y1 = -1;
-    void add(std::int64_t x, std::int64_t y) {
-      x0 = std::min(x0, x);
-      y0 = std::min(y0, y);
-      x1 = std::max(x1, x);
-      y1 = std::max(y1, y);
-    }
-    bool empty() const { return x1 < x0; }
-  };
-  std::vector<Box> boxes(count);
-  std::mutex boxes_lock;
-  for_each_row_piece(w, h, [&](std::size_t first_row, std::size_t last_row) {
-    std::vector<Box> own(count);
-    for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
-      for (std::uint32_t x = 0; x < w; ++x) {
-        const std::size_t at = std::size_t{y} * w + x;
-        const double t = std::clamp(((x + 0.5 - p0.x) * dx + (y + 0.5 - p0.y) * dy) / len2, 0.0, 1.0);
-        const double sigma = s0 + t * (s1 - s0);
-        if (count == 1) {
-          own[0].add(x, y);
-          continue;
-        }
-        // The last level not above sigma.
-        const auto above = std::upper_bound(levels.begin(), levels.end(), sigma);
-        std::size_t k = above == levels.begin() ? 0 : static_cast<std::size_t>(above - levels.begin()) - 1;
-        k = std::min(k, count - 2);
-        const double span = levels[k + 1] - levels[k];
-        const std::uint8_t g = span == 0 ? 0
-                                         : static_cast<std::uint8_t>(
-                                               std::round(std::clamp((sigma - levels[k]) / span, 0.0, 1.0) * 255));
-        level_of[at] = static_cast<std::uint8_t>(k);
-        upper_weight[at] = g;
-        own[k].add(x, y);
-        if (g != 0) own[k + 1].add(x, y);
+  std::vector<LevelBox> boxes(count);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::size_t at = std::size_t{y} * w + x;
+      const double t = std::clamp(((x + 0.5 - p0.x) * dx + (y + 0.5 - p0.y) * dy) / len2, 0.0, 1.0);
+      const double sigma = s0 + t * (s1 - s0);
+      if (count == 1) {
+        boxes[0].add(x, y);
+        continue;
       }
+      // The last level not above sigma.
+      const auto above = std::upper_bound(levels.begin(), levels.end(), sigma);
+      std::size_t k = above == levels.begin() ? 0 : static_cast<std::size_t>(above - levels.begin()) - 1;
+      k = std::min(k, count - 2);
+      const double span = levels[k + 1] - levels[k];
+      const std::uint8_t g = span == 0 ? 0
+                                       : static_cast<std::uint8_t>(
+                                             std::round(std::clamp((sigma - levels[k]) / span, 0.0, 1.0) * 255));
+      level_of[at] = static_cast<std::uint8_t>(k);
+      upper_weight[at] = g;
+      boxes[k].add(x, y);
+      if (g != 0) boxes[k + 1].add(x, y);
     }
-    // Boxes are only grown: the order of the pieces does not matter.
-    const std::lock_guard lock(boxes_lock);
-    for (std::size_t l = 0; l < count; ++l) {
-      if (own[l].empty()) continue;
-      boxes[l].add(own[l].x0, own[l].y0);
-      boxes[l].add(own[l].x1, own[l].y1);
-    }
-  });
-
-  const auto accumulator = zeroed_values<std::uint32_t>(buffer.pixels.size());
+  }
+  std::vector<std::uint32_t> accumulator(buffer.pixels.size());
   for (std::size_t l = 0; l < count; ++l) {
-    const Box& box = boxes[l];
-    if (box.empty()) continue;
-    const double reach = std::clamp(std::ceil(3 * levels[l]), 0.0, 4294967295.0);
-    const auto e = static_cast<std::int64_t>(reach);
-    const std::int64_t rx0 = std::max<std::int64_t>(0, box.x0 - e - 3);
-    const std::int64_t ry0 = std::max<std::int64_t>(0, box.y0 - e - 3);
-    const std::int64_t rx1 = std::min<std::int64_t>(w, box.x1 + e + 4);
-    const std::int64_t ry1 = std::min<std::int64_t>(h, box.y1 + e + 4);
-    // The region lies inside the buffer: a plain crop.
-    auto region = crop_pixels(buffer, rx0, ry0, static_cast<std::uint32_t>(rx1 - rx0),
-                              static_cast<std::uint32_t>(ry1 - ry0));
+    const LevelBox& box = boxes[l];
+    std::int64_t rx0 = 0, ry0 = 0;
+    auto region = blurred_level(buffer, box, levels[l], rx0, ry0);
     if (!region) continue;
-    blur(*region, levels[l]);
-    const auto rows = static_cast<std::size_t>(box.y1 - box.y0 + 1);
-    const auto columns = static_cast<std::size_t>(box.x1 - box.x0 + 1);
-    for_each_row_piece(columns, rows, [&](std::size_t first_row, std::size_t last_row) {
-      for (std::int64_t y = box.y0 + static_cast<std::int64_t>(first_row);
-           y < box.y0 + static_cast<std::int64_t>(last_row); ++y) {
-        for (std::int64_t x = box.x0; x <= box.x1; ++x) {
-          const std::size_t at = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
-          std::uint32_t weight = 255;
-          if (count > 1) {
-            const std::size_t k = level_of[at];
-            const std::uint32_t g = upper_weight[at];
-            weight = (k == l ? 255 - g : 0) + (k + 1 == l ? g : 0);
-          }
-          if (weight == 0) continue;
-          const std::uint8_t* p =
-              region->at(static_cast<std::uint32_t>(x - rx0), static_cast<std::uint32_t>(y - ry0));
-          for (int c = 0; c < 4; ++c) accumulator[at * 4 + c] += p[c] * weight;
+    for (std::int64_t y = box.y0; y <= box.y1; ++y) {
+      for (std::int64_t x = box.x0; x <= box.x1; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+        std::uint32_t weight = 255;
+        if (count > 1) {
+          const std::size_t k = level_of[at];
+          const std::uint32_t g = upper_weight[at];
+          weight = (k == l ? 255 - g : 0) + (k + 1 == l ? g : 0);
         }
+        if (weight == 0) continue;
+        const std::uint8_t* p = region->at(static_cast<std::uint32_t>(x - rx0), static_cast<std::uint32_t>(y - ry0));
+        for (int c = 0; c < 4; ++c) accumulator[at * 4 + c] += p[c] * weight;
       }
-    });
+    }
     keep_offscreen(std::move(*region));
   }
-  for_each_row_piece(w, h, [&](std::size_t first_row, std::size_t last_row) {
-    for (std::size_t i = first_row * w * 4; i < last_row * w * 4; ++i)
-      buffer.pixels[i] = static_cast<std::uint8_t>((accumulator[i] + 127) / 255);
-  });
+  for (std::size_t i = 0; i < buffer.pixels.size(); ++i)
+    buffer.pixels[i] = static_cast<std::uint8_t>((accumulator[i] + 127) / 255);
 }
 
 double blur_sigma(double radius, double zoom) {

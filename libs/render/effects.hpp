@@ -45,6 +45,11 @@ std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma);
 // p1 (constant beyond both), mixing at most eight uniformly blurred levels.
 void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1);
 
+// The same blur on one thread, every level's pixels summed by their weights
+// into one total per channel: the plain way, kept to test the other
+// against.
+void progressive_blur_summed(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1);
+
 // Sigma of a blur radius in device pixels: the radius clamped to
 // 0 … 10,000 (not finite: 0), halved, times the zoom.
 double blur_sigma(double radius, double zoom);

@@ -200,6 +200,48 @@ TEST(Blur, ProgressiveBlurRunsFromSharpToBlurred) {
   EXPECT_NE(layer.pixels, full.pixels);
 }
 
+// The blur that holds two levels at a time against the one that sums them
+// all, bit for bit: sigma rising and falling, starting below 1 and above
+// it, along slanted lines, from far outside, and over a small buffer and a
+// large one (split over the pool).
+TEST(Blur, ProgressiveMatchesTheSummedLevels) {
+  struct Case {
+    std::uint32_t w, h;
+    double s0, s1;
+    geom::Point p0, p1;
+  };
+  const Case cases[] = {
+      {80, 12, 0, 6, {0.5, 0}, {79.5, 0}},       {80, 12, 6, 0.2, {0.5, 0}, {79.5, 0}},
+      {61, 47, 1.5, 30, {5, 40}, {50, 3}},         {61, 47, 40, 2, {-100, -50}, {200, 90}},
+      {300, 220, 0.4, 14, {20, 200}, {280, 10}},  {300, 220, 9, 8.5, {150, 0}, {150, 220}},
+      {33, 90, 0, 500, {16, 0}, {16, 3}},
+  };
+  for (const Case& c : cases) {
+    const PixelBuffer original = stripes(c.w, c.h);
+    PixelBuffer fast = original;
+    PixelBuffer plain = original;
+    progressive_blur(fast, c.s0, c.s1, c.p0, c.p1);
+    progressive_blur_summed(plain, c.s0, c.s1, c.p0, c.p1);
+    EXPECT_EQ(fast.pixels, plain.pixels) << c.w << " x " << c.h << ", " << c.s0 << " to " << c.s1;
+    EXPECT_NE(fast.pixels, original.pixels);
+  }
+}
+
+// rounded_byte against the library's rounding, clamped: halves, the double
+// just below a half, both ends, and beyond them.
+TEST(RoundedByte, MatchesTheLibraryRounding) {
+  std::vector<double> values = {0,     0.5,   1.5,   2.5,  127.5, 254.5, 255,   255.49, 300, -0.2,
+                                -0.5,  -3,    1e300, -1e300, 0.49999999999999994, 254.49999999999997,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (int i = 0; i <= 2600; ++i) values.push_back(i / 10.0 - 2);
+  for (int i = 0; i <= 255; ++i) {
+    values.push_back(std::nextafter(i + 0.5, 0.0));
+    values.push_back(i + 0.5);
+  }
+  for (const double v : values)
+    EXPECT_EQ(rounded_byte(v), static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0))) << v;
+}
+
 TEST(SpreadAlpha, GrowsAndShrinksByAtMost400) {
   PixelBuffer row = *PixelBuffer::make(1000, 1);
   set(row, 0, 0, {10, 20, 30, 200});

@@ -19,7 +19,7 @@ constexpr double kMaxTextureRadius = 2048;
 // A cell side: twice the size clamped to 0.01 … 1000; not finite counts as 1.
 double cell_side(double size) { return std::isfinite(size) ? 2 * std::clamp(size, 0.01, 1000.0) : 2.0; }
 
-std::int64_t cell_index(double v) {
+[[gnu::always_inline]] inline std::int64_t cell_index(double v) {
   if (std::isnan(v)) return 0;
   const double f = std::floor(v);
   if (f <= static_cast<double>(std::numeric_limits<std::int64_t>::min()))
@@ -41,8 +41,9 @@ std::optional<geom::Transform> pixel_to_cell(const geom::Transform& transform, d
   return cells;
 }
 
-// The cell under a pixel's centre.
-std::pair<std::int64_t, std::int64_t> cell_at(const geom::Transform& cells, std::uint32_t x, std::uint32_t y) {
+// The cell under a pixel's centre; in the loops over the pixels, which
+// call it for each.
+[[gnu::always_inline]] inline std::pair<std::int64_t, std::int64_t> cell_at(const geom::Transform& cells, std::uint32_t x, std::uint32_t y) {
   const geom::Point p = cells.apply({x + 0.5, y + 0.5});
   return {cell_index(p.x), cell_index(p.y)};
 }
@@ -73,7 +74,7 @@ double bits16(std::uint64_t h, int a) { return static_cast<double>((h >> a) & 0x
 
 double unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
-std::uint8_t unit_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::round(255 * v), 0.0, 255.0)); }
+std::uint8_t unit_byte(double v) { return rounded_byte(255 * v); }
 
 }  // namespace
 

@@ -20,6 +20,17 @@ constexpr std::uint8_t mul255(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::uint8_t>((a * b + 127) / 255);
 }
 
+// std::round(v) clamped to 0 … 255, as a byte (0 for NaN), without the
+// library call the baseline instruction set needs for the rounding: the
+// whole part, plus one when what is left is at least a half; both are
+// exact in double.
+inline std::uint8_t rounded_byte(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  const auto whole = static_cast<std::uint32_t>(v);
+  return static_cast<std::uint8_t>(whole + (v - whole >= 0.5 ? 1 : 0));
+}
+
 struct PixelBuffer {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
