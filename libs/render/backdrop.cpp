@@ -320,14 +320,23 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
     if (!effect.visible) continue;
     if (const auto* blurred_backdrop = std::get_if<doc::BackgroundBlur>(&effect.kind)) {
       if (!(blur_reach(*blurred_backdrop) > 0)) continue;
-      // A uniform blur reads the backdrop and writes its own store; only a
+      // A uniform blur reads the backdrop and writes its own store, of only
+      // the pixels read below (from `at` on) where it can; only a
       // progressive one works on a copy.
       std::optional<PixelBuffer> store;
+      std::uint32_t at = pad;
       if (blurred_backdrop->blur_type == doc::BlurType::Progressive) {
         store = copy_offscreen(backdrop);
         layer_blur(*store, *blurred_backdrop, node.width, node.height, moved(pad, pad, transform), zoom);
       } else {
-        store = blurred(backdrop, blur_sigma(blurred_backdrop->radius, zoom));
+        const double sigma = blur_sigma(blurred_backdrop->radius, zoom);
+        const PixelRect read{pad, pad, std::min<std::int64_t>(std::int64_t{pad} + width, backdrop.width),
+                             std::min<std::int64_t>(std::int64_t{pad} + height, backdrop.height)};
+        store = blurred_part(backdrop, {0, 0, backdrop.width, backdrop.height}, sigma, read);
+        if (store)
+          at = 0;
+        else
+          store = blurred(backdrop, sigma);
       }
       const PixelBuffer& source = store ? *store : backdrop;
       if (width == 0 || width >= kMaxRasterWidth || height == 0) return std::nullopt;
@@ -335,7 +344,7 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
         coverage = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, transform, width, height);
         if (!coverage) return std::nullopt;
       }
-      auto image = masked_crop(source, pad, *coverage);
+      auto image = masked_crop(source, at, *coverage);
       if (store) keep_offscreen(std::move(*store));
       if (!image) return std::nullopt;
       add(std::move(*image));
@@ -575,19 +584,37 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   smooth_columns(both, W, H, t);
   box_smooth(both, W, H, t);
 
+  if (width == 0 || height == 0 || width >= kMaxRasterWidth) return std::nullopt;
+  const double f = glass.dispersion / 4;
   // The frosted backdrop is read, never written: without frost it is the
-  // backdrop itself.
-  std::optional<PixelBuffer> frost_store = blurred(backdrop, glass.frost / 2 * zoom);
+  // backdrop itself. A sample lies at most g × refraction × (1 + f) from
+  // its pixel's centre, so only the pixels that far around the layer (and
+  // one more for the bilinear step, and one for the roundings) are frosted,
+  // from (ox, oy) on; the samples move by whole pixels into that store,
+  // which leaves their fractions as they were.
+  const double frost = glass.frost / 2 * zoom;
+  const auto reach = static_cast<std::int64_t>(std::ceil(g * glass.refraction * (1 + f))) + 3;
+  const PixelRect read{std::max<std::int64_t>(0, std::int64_t{pad} - reach),
+                       std::max<std::int64_t>(0, std::int64_t{pad} - reach),
+                       std::min<std::int64_t>(std::int64_t{pad} + width + reach, backdrop.width),
+                       std::min<std::int64_t>(std::int64_t{pad} + height + reach, backdrop.height)};
+  std::optional<PixelBuffer> frost_store = blurred_part(backdrop, {0, 0, backdrop.width, backdrop.height}, frost, read);
+  std::uint32_t ox = 0;
+  std::uint32_t oy = 0;
+  if (frost_store) {
+    ox = static_cast<std::uint32_t>(read.x0);
+    oy = static_cast<std::uint32_t>(read.y0);
+  } else {
+    frost_store = blurred(backdrop, frost);
+  }
   const PixelBuffer& frosted = frost_store ? *frost_store : backdrop;
 
-  if (width == 0 || height == 0 || width >= kMaxRasterWidth) return std::nullopt;
   // Every byte of the result is written below.
   auto result = take_offscreen_for_overwrite(width, height);
   if (!result) return std::nullopt;
   const double theta = glass.light_angle * std::numbers::pi / 180;
   const double s = std::sin(theta);
   const double c = std::cos(theta);
-  const double f = glass.dispersion / 4;
   const double power = 6 - 5 * glass.splay;
   const double rim_width = std::max(g * (glass.splay * 0.35 + 0.15), 1.0);
   for_each_row_piece(width, height, [&](std::size_t first_row, std::size_t last_row) {
@@ -621,12 +648,14 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
       const double cx = x + pad + 0.5;
       const double cy = y + pad + 0.5;
       // Undisplaced, the sample is the pixel itself.
-      const auto s2 = k == 0 ? pixel_floats(frosted, std::uint64_t{x} + pad, std::uint64_t{y} + pad)
-                             : bilinear_sample(frosted, cx + k * nx, cy + k * ny);
+      const auto s2 = k == 0 ? pixel_floats(frosted, std::uint64_t{x} + pad - ox, std::uint64_t{y} + pad - oy)
+                             : bilinear_sample(frosted, (cx + k * nx) - ox, (cy + k * ny) - oy);
       // Without a displacement or a spread the three samples coincide.
       const bool one_point = (k == 0 || (nx == 0 && ny == 0)) || f == 0;
-      const auto s1 = one_point ? s2 : bilinear_sample(frosted, cx + k * nx * (1 - f), cy + k * ny * (1 - f));
-      const auto s3 = one_point ? s2 : bilinear_sample(frosted, cx + k * nx * (1 + f), cy + k * ny * (1 + f));
+      const auto s1 =
+          one_point ? s2 : bilinear_sample(frosted, (cx + k * nx * (1 - f)) - ox, (cy + k * ny * (1 - f)) - oy);
+      const auto s3 =
+          one_point ? s2 : bilinear_sample(frosted, (cx + k * nx * (1 + f)) - ox, (cy + k * ny * (1 + f)) - oy);
       const double alpha = std::max({s1[3], s2[3], s3[3]});
       const double channels[4] = {std::min<double>(s1[0], alpha), std::min<double>(s2[1], alpha),
                                   std::min<double>(s3[2], alpha), alpha};

@@ -26,12 +26,13 @@ std::uint8_t unit_to_byte(double v) {
 
 double unit(float v) { return std::isfinite(v) ? std::clamp(static_cast<double>(v), 0.0, 1.0) : 0.0; }
 
-// Pixels (x0 … x0 + 3, y0 … y0 + 3) of `in` to (y0 … y0 + 3, x0 … x0 + 3)
-// of `out`: four rows of four pixels swapped in vector registers.
-void transpose_4x4(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height,
+// Pixels (x0 … x0 + 3, y0 … y0 + 3) of `in` (rows `in_stride` pixels
+// apart) to (y0 … y0 + 3, x0 … x0 + 3) of `out`: four rows of four pixels
+// swapped in vector registers.
+void transpose_4x4(const std::uint8_t* in, std::uint8_t* out, std::size_t in_stride, std::uint32_t height,
                    std::uint32_t x0, std::uint32_t y0) {
   auto from = [&](std::uint32_t y) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (std::size_t{y} * width + x0) * 4));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (std::size_t{y} * in_stride + x0) * 4));
   };
   const __m128i r0 = from(y0), r1 = from(y0 + 1), r2 = from(y0 + 2), r3 = from(y0 + 3);
   const __m128i t0 = _mm_unpacklo_epi32(r0, r1);  // a0 b0 a1 b1
@@ -47,10 +48,11 @@ void transpose_4x4(const std::uint8_t* in, std::uint8_t* out, std::uint32_t widt
   to(x0 + 3, _mm_unpackhi_epi64(t2, t3));
 }
 
-// Rows become columns, in tiles so that both sides stay in the cache; whole
-// blocks of 4 × 4 pixels at once, the rest one by one. On the calling
-// thread.
-void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height) {
+// Rows of `in` (`in_stride` pixels apart, `width` used) become columns of
+// `out`, in tiles so that both sides stay in the cache; whole blocks of
+// 4 × 4 pixels at once, the rest one by one. On the calling thread.
+void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height,
+               std::size_t in_stride) {
   constexpr std::uint32_t kTile = 32;
   for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
     const std::uint32_t y1 = std::min(height, y0 + kTile);
@@ -59,20 +61,24 @@ void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, s
       std::uint32_t y = y0;
       for (; y + 4 <= y1; y += 4) {
         std::uint32_t x = x0;
-        for (; x + 4 <= x1; x += 4) transpose_4x4(in, out, width, height, x, y);
+        for (; x + 4 <= x1; x += 4) transpose_4x4(in, out, in_stride, height, x, y);
         for (std::uint32_t r = y; r < y + 4; ++r) {
-          const std::uint8_t* row = in + std::size_t{r} * width * 4;
+          const std::uint8_t* row = in + std::size_t{r} * in_stride * 4;
           for (std::uint32_t c = x; c < x1; ++c)
             std::memcpy(out + (std::size_t{c} * height + r) * 4, row + std::size_t{c} * 4, 4);
         }
       }
       for (; y < y1; ++y) {
-        const std::uint8_t* row = in + std::size_t{y} * width * 4;
+        const std::uint8_t* row = in + std::size_t{y} * in_stride * 4;
         for (std::uint32_t x = x0; x < x1; ++x)
           std::memcpy(out + (std::size_t{x} * height + y) * 4, row + std::size_t{x} * 4, 4);
       }
     }
   }
+}
+
+void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height) {
+  transpose(in, out, width, height, width);
 }
 
 // Every pixel takes the shadow colour at its alpha: A = alpha × colour
@@ -170,18 +176,26 @@ std::array<std::uint32_t, 3> blur_box_radii(double sigma) {
 
 namespace {
 
-// The sliding sum of `box_pass_down` over every output row: `acc` holds
-// the sums of rows 0 … r on entry, `zero` a row of `span` zeros.
+// The sliding sum of `box_pass_down` over output rows first … last − 1
+// (row y written at `out` + (y − first) × stride): `acc` holds the sums of
+// the rows within r of the first on entry, `zero` a row of `span` zeros.
+// The sum moves on only toward a row still to be written, so no row beyond
+// those the outputs need is read.
 // Built for wider vector units too, chosen when the processor has them:
 // the same float operations (no fused ones), so the same bytes. It calls
 // no library template: a clone calling one fails to link with some
 // compilers at -O0, so the caller does the setting up.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void box_pass_down_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
-                        std::size_t height, std::size_t r, float reciprocal, std::int32_t* acc,
-                        const std::uint8_t* zero) {
-  for (std::size_t y = 0; y < height; ++y) {
-    std::uint8_t* __restrict dst = out + y * stride;
+                        std::size_t height, std::size_t first, std::size_t last, std::size_t r, float reciprocal,
+                        std::int32_t* acc, const std::uint8_t* zero) {
+  for (std::size_t y = first; y < last; ++y) {
+    std::uint8_t* __restrict dst = out + (y - first) * stride;
+    if (y + 1 == last) {
+      for (std::size_t i = 0; i < span; ++i)
+        dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>((static_cast<float>(acc[i]) + 0.5f) * reciprocal));
+      return;
+    }
     const std::uint8_t* entering = y + r + 1 < height ? in + (y + r + 1) * stride : zero;
     const std::uint8_t* leaving = y >= r ? in + (y - r) * stride : zero;
     for (std::size_t i = 0; i < span; ++i) {
@@ -194,14 +208,17 @@ void box_pass_down_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t s
 
 // One box pass down the columns of `span` bytes from `in` and `out` (rows
 // `stride` bytes apart): output row y is the sum of the rows y − r … y + r
-// that lie in the image, divided by 2r + 1 (truncating), as a sliding sum.
-// Whole rows are added and dropped at once, which vectorises; the passes
-// along rows run on the transposed image.
+// that lie in the image of `height` rows, divided by 2r + 1 (truncating),
+// as a sliding sum. Only rows first … last − 1 are worked out, row y
+// written at `out` + (y − first) × stride; of `in` only the rows within r
+// of them are read. Whole rows are added and dropped at once, which
+// vectorises; the passes along rows run on the transposed image.
 void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
-                   std::uint32_t height, std::uint32_t radius, std::vector<std::int32_t>& sum,
-                   std::vector<std::uint8_t>& zero) {
+                   std::size_t height, std::size_t first, std::size_t last, std::uint32_t radius,
+                   std::vector<std::int32_t>& sum, std::vector<std::uint8_t>& zero) {
+  if (first >= last) return;
   if (radius == 0) {
-    for (std::size_t y = 0; y < height; ++y) std::copy_n(in + y * stride, span, out + y * stride);
+    for (std::size_t y = first; y < last; ++y) std::copy_n(in + y * stride, span, out + (y - first) * stride);
     return;
   }
   // floor(s / d) as the truncated float product (s + 0.5) × fl(1 / d): s
@@ -212,15 +229,23 @@ void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride
   const float reciprocal = 1.0f / static_cast<float>(2 * std::uint64_t{radius} + 1);
   const std::size_t r = radius;
   sum.assign(span, 0);
-  const std::size_t first = std::min<std::size_t>(height - 1, r);
-  for (std::size_t y = 0; y <= first; ++y) {
+  const std::size_t top = first > r ? first - r : 0;
+  const std::size_t bottom = std::min<std::size_t>(height - 1, first + r);
+  for (std::size_t y = top; y <= bottom; ++y) {
     const std::uint8_t* row = in + y * stride;
     for (std::size_t i = 0; i < span; ++i) sum[i] += row[i];
   }
   // Rows outside the image count as 0: one loop adds the entering row and
   // drops the leaving one.
   zero.assign(span, 0);
-  box_pass_down_rows(in, out, stride, span, height, r, reciprocal, sum.data(), zero.data());
+  box_pass_down_rows(in, out, stride, span, height, first, last, r, reciprocal, sum.data(), zero.data());
+}
+
+// A whole pass: every row.
+void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
+                   std::uint32_t height, std::uint32_t radius, std::vector<std::int32_t>& sum,
+                   std::vector<std::uint8_t>& zero) {
+  box_pass_down(in, out, stride, span, height, 0, height, radius, sum, zero);
 }
 
 // The two images a blur works in, kept per thread from one blur to the
@@ -290,45 +315,77 @@ PassScratch& pass_scratch() {
 
 namespace {
 
-// The blur's six passes over a w × h image from `source` into `out`, with
-// `a` (as large) to work in.
-void blur_passes(const std::uint8_t* source, std::uint32_t w, std::uint32_t h,
-                 const std::array<std::uint32_t, 3>& radii, std::uint8_t* a, std::uint8_t* out) {
-  // Three passes along the rows, then three down the columns; each reads
-  // the previous result. A row reads only itself: a block of rows is turned
-  // into columns on its own, goes through the three passes down them (which
-  // vectorises) and is turned back into rows of `a`, all in a piece's own
-  // store that stays in the cache. A column too reads only itself, so
-  // pieces of columns go through the last three passes on their own, from
-  // `a` to `out` and back: the result is in `out`.
-  const std::size_t pixels = std::size_t{w} * h;
-  for_each_piece(h, pixels, kLeastPassPiece, [&](std::size_t first, std::size_t last) {
+// The part of [0, n) within `reach` of [lo, hi).
+std::pair<std::size_t, std::size_t> within(std::size_t lo, std::size_t hi, std::size_t reach, std::size_t n) {
+  return {lo > reach ? lo - reach : 0, std::min(n, hi + reach)};
+}
+
+// The blur's six passes over a w × h image whose top-left pixel is at
+// `image` (rows `stride` pixels apart), for the pixels of `window` (in the
+// image's coordinates) only, into `out` (the window's size); `a` and `b`
+// hold the window's width times the rows the passes down the columns read,
+// and `out` may be `b`.
+// Three passes along the rows, then three down the columns; each reads the
+// previous result. A row reads only itself: a block of rows is turned into
+// columns on its own, goes through the three passes down them (which
+// vectorises) and is turned back into rows of `a`, all in a piece's own
+// store that stays in the cache. A column too reads only itself, so pieces
+// of columns go through the last three passes on their own, from `a` to
+// `b`, back, and to `out`. A value of a pass depends only on those within
+// its radius before it, so each pass works out only what the passes after
+// it read: the passes along the rows run on the rows the passes down the
+// columns read, over the columns within the later passes' radii of the
+// window, each pass less far out, and the passes down the columns
+// likewise.
+void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w, std::uint32_t h,
+                 const PixelRect& window, const std::array<std::uint32_t, 3>& radii, std::uint8_t* a,
+                 std::uint8_t* b, std::uint8_t* out) {
+  const auto wx0 = static_cast<std::size_t>(window.x0), wx1 = static_cast<std::size_t>(window.x1);
+  const auto wy0 = static_cast<std::size_t>(window.y0), wy1 = static_cast<std::size_t>(window.y1);
+  const std::size_t r2 = radii[2], r12 = radii[1] + r2, r012 = radii[0] + r12;
+  const auto read_rows = within(wy0, wy1, r012, h);
+  const auto read_columns = within(wx0, wx1, r012, w);
+  const std::size_t ry0 = read_rows.first, ry1 = read_rows.second;
+  const std::size_t cx0 = read_columns.first, cx1 = read_columns.second;
+  const auto pass0 = within(wx0, wx1, r12, w);
+  const auto pass1 = within(wx0, wx1, r2, w);
+  const std::size_t ww = wx1 - wx0;
+  const std::size_t columns = cx1 - cx0;
+  for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, [&](std::size_t first, std::size_t last) {
     PassScratch& scratch = pass_scratch();
     for (std::size_t y0 = first; y0 < last; y0 += kRowBlock) {
       const auto rows = static_cast<std::uint32_t>(std::min<std::size_t>(kRowBlock, last - y0));
-      const std::size_t bytes = std::size_t{rows} * w * 4;
+      const std::size_t bytes = std::size_t{rows} * columns * 4;
       scratch.one.resize(bytes);
       scratch.two.resize(bytes);
       std::uint8_t* one = scratch.one.data();
       std::uint8_t* two = scratch.two.data();
-      transpose(source + y0 * w * 4, one, w, rows);
+      transpose(image + ((ry0 + y0) * stride + cx0) * 4, one, static_cast<std::uint32_t>(columns), rows, stride);
       const std::size_t span = std::size_t{rows} * 4;
-      box_pass_down(one, two, span, span, w, radii[0], scratch.sum, scratch.zero);
-      box_pass_down(two, one, span, span, w, radii[1], scratch.sum, scratch.zero);
-      box_pass_down(one, two, span, span, w, radii[2], scratch.sum, scratch.zero);
-      transpose(two, a + y0 * w * 4, rows, w);
+      box_pass_down(one, two + (pass0.first - cx0) * span, span, span, columns, pass0.first - cx0,
+                    pass0.second - cx0, radii[0], scratch.sum, scratch.zero);
+      box_pass_down(two, one + (pass1.first - cx0) * span, span, span, columns, pass1.first - cx0,
+                    pass1.second - cx0, radii[1], scratch.sum, scratch.zero);
+      box_pass_down(one, two + (wx0 - cx0) * span, span, span, columns, wx0 - cx0, wx1 - cx0, radii[2],
+                    scratch.sum, scratch.zero);
+      transpose(two + (wx0 - cx0) * span, a + y0 * ww * 4, rows, static_cast<std::uint32_t>(ww));
     }
     scratch.release_large();
   });
-  const std::size_t stride = std::size_t{w} * 4;
-  for_each_piece(w, pixels, kLeastPassPiece, [&](std::size_t x0, std::size_t x1) {
+  const std::size_t rows = ry1 - ry0;
+  const auto down0 = within(wy0, wy1, r12, h);
+  const auto down1 = within(wy0, wy1, r2, h);
+  const std::size_t line = ww * 4;
+  for_each_piece(ww, ww * rows, kLeastPassPiece, [&](std::size_t x0, std::size_t x1) {
     std::vector<std::int32_t> sum;
     std::vector<std::uint8_t> zero;
     const std::size_t offset = x0 * 4;
     const std::size_t span = (x1 - x0) * 4;
-    box_pass_down(a + offset, out + offset, stride, span, h, radii[0], sum, zero);
-    box_pass_down(out + offset, a + offset, stride, span, h, radii[1], sum, zero);
-    box_pass_down(a + offset, out + offset, stride, span, h, radii[2], sum, zero);
+    box_pass_down(a + offset, b + (down0.first - ry0) * line + offset, line, span, rows, down0.first - ry0,
+                  down0.second - ry0, radii[0], sum, zero);
+    box_pass_down(b + offset, a + (down1.first - ry0) * line + offset, line, span, rows, down1.first - ry0,
+                  down1.second - ry0, radii[1], sum, zero);
+    box_pass_down(a + offset, out + offset, line, span, rows, wy0 - ry0, wy1 - ry0, radii[2], sum, zero);
   });
 }
 
@@ -340,8 +397,8 @@ void blur(PixelBuffer& buffer, double sigma) {
   if (!blurs(sigma)) return;
   sigma = std::min(sigma, kMaxBlurSigma);
   BlurLease lease(buffer.pixels.size());
-  blur_passes(buffer.pixels.data(), buffer.width, buffer.height, blur_box_radii(sigma), lease.a().data(),
-              lease.b().data());
+  blur_passes(buffer.pixels.data(), buffer.width, buffer.width, buffer.height, {0, 0, buffer.width, buffer.height},
+              blur_box_radii(sigma), lease.a().data(), lease.b().data(), lease.b().data());
   // The result takes the buffer's place; the buffer's old bytes are kept
   // for the next blur.
   buffer.pixels.swap(lease.b());
@@ -357,11 +414,35 @@ std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma) {
     blur(copy, sigma);
     return copy;
   }
-  // The result goes straight to its store; the lease's second image is
-  // left as it is.
+  // The result goes straight to its store.
   BlurLease lease(source.pixels.size());
-  blur_passes(source.pixels.data(), source.width, source.height, blur_box_radii(sigma), lease.a().data(),
-              out->pixels.data());
+  blur_passes(source.pixels.data(), source.width, source.width, source.height, {0, 0, source.width, source.height},
+              blur_box_radii(sigma), lease.a().data(), lease.b().data(), out->pixels.data());
+  return out;
+}
+
+std::optional<PixelBuffer> blurred_part(const PixelBuffer& source, const PixelRect& image, double sigma,
+                                        const PixelRect& window) {
+  if (!blurs(sigma)) return std::nullopt;
+  const bool image_inside = 0 <= image.x0 && image.x0 < image.x1 && image.x1 <= source.width && 0 <= image.y0 &&
+                            image.y0 < image.y1 && image.y1 <= source.height;
+  const bool window_inside = image.x0 <= window.x0 && window.x0 < window.x1 && window.x1 <= image.x1 &&
+                             image.y0 <= window.y0 && window.y0 < window.y1 && window.y1 <= image.y1;
+  if (!image_inside || !window_inside) return std::nullopt;
+  sigma = std::min(sigma, kMaxBlurSigma);
+  const auto radii = blur_box_radii(sigma);
+  const auto w = static_cast<std::uint32_t>(image.x1 - image.x0);
+  const auto h = static_cast<std::uint32_t>(image.y1 - image.y0);
+  const PixelRect part{window.x0 - image.x0, window.y0 - image.y0, window.x1 - image.x0, window.y1 - image.y0};
+  // Every byte of the result is written by the last pass.
+  auto out = take_offscreen_for_overwrite(static_cast<std::uint64_t>(part.x1 - part.x0),
+                                          static_cast<std::uint64_t>(part.y1 - part.y0));
+  if (!out) return std::nullopt;
+  const std::size_t reach = std::size_t{radii[0]} + radii[1] + radii[2];
+  const auto rows = within(static_cast<std::size_t>(part.y0), static_cast<std::size_t>(part.y1), reach, h);
+  BlurLease lease((rows.second - rows.first) * out->width * 4);
+  blur_passes(source.at(static_cast<std::uint32_t>(image.x0), static_cast<std::uint32_t>(image.y0)),
+                   source.width, w, h, part, radii, lease.a().data(), lease.b().data(), out->pixels.data());
   return out;
 }
 
@@ -425,23 +506,55 @@ struct LevelBox {
   bool empty() const { return x1 < x0; }
 };
 
-// A level's blurred pixels: the part of the buffer its box reads, grown by
-// the blur's reach, cropped and blurred; none when its box is empty or the
-// crop failed.
+// The part of the buffer a level's blur works on: its box grown by the
+// blur's reach, inside the buffer.
+PixelRect level_region(const PixelBuffer& buffer, const LevelBox& box, double sigma) {
+  const double reach = std::clamp(std::ceil(3 * sigma), 0.0, 4294967295.0);
+  const auto e = static_cast<std::int64_t>(reach);
+  return {std::max<std::int64_t>(0, box.x0 - e - 3), std::max<std::int64_t>(0, box.y0 - e - 3),
+          std::min<std::int64_t>(buffer.width, box.x1 + e + 4), std::min<std::int64_t>(buffer.height, box.y1 + e + 4)};
+}
+
+// A level's blurred pixels: its region cropped and blurred; none when its
+// box is empty or the crop failed.
 std::optional<PixelBuffer> blurred_level(const PixelBuffer& buffer, const LevelBox& box, double sigma,
                                          std::int64_t& rx0, std::int64_t& ry0) {
   if (box.empty()) return std::nullopt;
-  const double reach = std::clamp(std::ceil(3 * sigma), 0.0, 4294967295.0);
-  const auto e = static_cast<std::int64_t>(reach);
-  rx0 = std::max<std::int64_t>(0, box.x0 - e - 3);
-  ry0 = std::max<std::int64_t>(0, box.y0 - e - 3);
-  const std::int64_t rx1 = std::min<std::int64_t>(buffer.width, box.x1 + e + 4);
-  const std::int64_t ry1 = std::min<std::int64_t>(buffer.height, box.y1 + e + 4);
+  const PixelRect region = level_region(buffer, box, sigma);
+  rx0 = region.x0;
+  ry0 = region.y0;
   // The region lies inside the buffer: a plain crop.
-  auto region = crop_pixels(buffer, rx0, ry0, static_cast<std::uint32_t>(rx1 - rx0),
-                            static_cast<std::uint32_t>(ry1 - ry0));
-  if (region) blur(*region, sigma);
-  return region;
+  auto pixels = crop_pixels(buffer, region.x0, region.y0, static_cast<std::uint32_t>(region.x1 - region.x0),
+                            static_cast<std::uint32_t>(region.y1 - region.y0));
+  if (pixels) blur(*pixels, sigma);
+  return pixels;
+}
+
+// A level's blurred pixels as a pixel of its box reads them, from (x0, y0)
+// on; no pixels read as clear.
+struct BlurredLevel {
+  std::optional<PixelBuffer> pixels;
+  std::int64_t x0 = 0, y0 = 0;
+  const std::uint8_t* at(std::int64_t x, std::int64_t y) const {
+    static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
+    if (!pixels) return kClear;
+    return pixels->at(static_cast<std::uint32_t>(x - x0), static_cast<std::uint32_t>(y - y0));
+  }
+};
+
+// The level's blur over only its box where it can be, else over its whole
+// region: the same bytes at every pixel of the box.
+BlurredLevel blurred_box(const PixelBuffer& buffer, const LevelBox& box, double sigma) {
+  BlurredLevel level;
+  if (box.empty()) return level;
+  level.pixels = blurred_part(buffer, level_region(buffer, box, sigma), sigma, {box.x0, box.y0, box.x1 + 1, box.y1 + 1});
+  if (level.pixels) {
+    level.x0 = box.x0;
+    level.y0 = box.y0;
+    return level;
+  }
+  level.pixels = blurred_level(buffer, box, sigma, level.x0, level.y0);
+  return level;
 }
 
 }  // namespace
@@ -495,20 +608,9 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
   // to its own store, as the buffer is read by the levels still to come.
   auto out = take_offscreen_for_overwrite(w, h);
   if (!out) return;
-  struct Level {
-    std::optional<PixelBuffer> region;
-    std::int64_t x0 = 0, y0 = 0;
-    const std::uint8_t* at(std::int64_t x, std::int64_t y) const {
-      static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
-      if (!region) return kClear;
-      return region->at(static_cast<std::uint32_t>(x - x0), static_cast<std::uint32_t>(y - y0));
-    }
-  };
-  Level lower;
-  lower.region = blurred_level(buffer, boxes[0], levels[0], lower.x0, lower.y0);
+  BlurredLevel lower = blurred_box(buffer, boxes[0], levels[0]);
   for (std::size_t l = 0; l + 1 < count; ++l) {
-    Level upper;
-    upper.region = blurred_level(buffer, boxes[l + 1], levels[l + 1], upper.x0, upper.y0);
+    BlurredLevel upper = blurred_box(buffer, boxes[l + 1], levels[l + 1]);
     const LevelBox& box = boxes[l];
     if (!box.empty()) {
       const auto rows = static_cast<std::size_t>(box.y1 - box.y0 + 1);
@@ -534,10 +636,10 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
         }
       });
     }
-    if (lower.region) keep_offscreen(std::move(*lower.region));
+    if (lower.pixels) keep_offscreen(std::move(*lower.pixels));
     lower = std::move(upper);
   }
-  if (lower.region) keep_offscreen(std::move(*lower.region));
+  if (lower.pixels) keep_offscreen(std::move(*lower.pixels));
   buffer.pixels.swap(out->pixels);
   keep_offscreen(std::move(*out));
 }
@@ -839,8 +941,16 @@ std::optional<PixelBuffer> inner_shadow(PixelBuffer shifted, std::uint32_t pad, 
     for (std::size_t i = first * width * 4; i < last * width * 4; i += 4)
       std::fill_n(shifted.pixels.data() + i, 4, static_cast<std::uint8_t>(255 - shifted.pixels[i + 3]));
   });
-  blur(shifted, shadow.radius / 2 * zoom);
   if (target.width >= kMaxRasterWidth) return std::nullopt;
+  // Only the part of the blurred inverse read below is worked out where it
+  // can be: the store then starts at (pad, pad).
+  const double sigma = shadow.radius / 2 * zoom;
+  const PixelRect read{pad, pad, std::min<std::int64_t>(std::int64_t{pad} + target.width, shifted.width),
+                       std::min<std::int64_t>(std::int64_t{pad} + target.height, shifted.height)};
+  std::optional<PixelBuffer> part = blurred_part(shifted, {0, 0, shifted.width, shifted.height}, sigma, read);
+  if (!part) blur(shifted, sigma);
+  const PixelBuffer& inverse = part ? *part : shifted;
+  const std::uint32_t from = part ? 0 : pad;
   // The blurred inverse from (pad, pad) on, through the target's alpha, in
   // the shadow colour: one pass writes every pixel. Beyond the inverse
   // (when it is smaller than pad + target) the alpha is 0.
@@ -851,11 +961,11 @@ std::optional<PixelBuffer> inner_shadow(PixelBuffer shifted, std::uint32_t pad, 
   for_each_row_piece(result->width, result->height, [&](std::size_t first, std::size_t last) {
     for (auto y = static_cast<std::uint32_t>(first); y < last; ++y) {
       std::uint8_t* out = result->row(y);
-      const std::uint64_t sy = std::uint64_t{y} + pad;
+      const std::uint64_t sy = std::uint64_t{y} + from;
       for (std::uint32_t x = 0; x < result->width; ++x) {
-        const std::uint64_t sx = std::uint64_t{x} + pad;
-        std::uint8_t a = sx < shifted.width && sy < shifted.height
-                             ? shifted.at(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy))[3]
+        const std::uint64_t sx = std::uint64_t{x} + from;
+        std::uint8_t a = sx < inverse.width && sy < inverse.height
+                             ? inverse.at(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy))[3]
                              : 0;
         const std::size_t at = std::size_t{y} * result->width + x;
         if (at < masked) a = mul255(a, target.pixels[at * 4 + 3]);
@@ -863,6 +973,7 @@ std::optional<PixelBuffer> inner_shadow(PixelBuffer shifted, std::uint32_t pad, 
       }
     }
   });
+  if (part) keep_offscreen(std::move(*part));
   keep_offscreen(std::move(shifted));
   return result;
 }

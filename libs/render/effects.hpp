@@ -16,6 +16,7 @@
 #include "doc/tree/node.hpp"
 #include "geom/point.hpp"
 #include "geom/transform.hpp"
+#include "render/draw.hpp"
 #include "render/geometry.hpp"
 #include "render/pixel_buffer.hpp"
 #include "render/text_services.hpp"
@@ -40,6 +41,15 @@ void blur(PixelBuffer& buffer, double sigma);
 // The source blurred as blur() would blur a copy of it, in a kept
 // offscreen store; none when blur() would leave the copy as it is.
 std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma);
+
+// Only the pixels of `window` of what blurred() gives for the part of the
+// source in `image` alone (pixels outside it counting as 0), both in the
+// source's pixels: the same bytes, in a kept offscreen store the window's
+// size, for less work where the window is much smaller than the image.
+// None when blurred() would give none, or the window does not lie inside
+// the image or the image inside the source.
+std::optional<PixelBuffer> blurred_part(const PixelBuffer& source, const PixelRect& image, double sigma,
+                                        const PixelRect& window);
 
 // Blurs in place with sigma going from s0 at the device point p0 to s1 at
 // p1 (constant beyond both), mixing at most eight uniformly blurred levels.

@@ -200,6 +200,65 @@ TEST(Blur, ProgressiveBlurRunsFromSharpToBlurred) {
   EXPECT_NE(layer.pixels, full.pixels);
 }
 
+// Premultiplied pixels of no pattern, a third of them clear or opaque.
+PixelBuffer scattered(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
+  PixelBuffer b = *PixelBuffer::make(w, h);
+  std::uint32_t v = seed * 2654435761u + 1;
+  for (std::size_t i = 0; i < b.pixels.size(); i += 4) {
+    v = v * 1664525u + 1013904223u;
+    const std::uint32_t pick = v >> 29;
+    const std::uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : (v >> 8) & 255;
+    for (int c = 0; c < 3; ++c) b.pixels[i + c] = static_cast<std::uint8_t>(((v >> (c * 7)) & 255) % (a + 1));
+    b.pixels[i + 3] = static_cast<std::uint8_t>(a);
+  }
+  return b;
+}
+
+// A window of the blur against the same pixels of the whole blur of the
+// image alone, bit for bit: windows in the middle, on the edges and in the
+// corners, of one pixel and of the whole image, images inside a larger
+// picture, reaches short of the image and past it, radii of 0 in the
+// passes, and an image large enough to be split over the pool.
+TEST(Blur, PartMatchesTheWholeBlur) {
+  struct Case {
+    std::uint32_t w, h;
+    PixelRect image, window;
+    double sigma;
+  };
+  const Case cases[] = {
+      {60, 40, {0, 0, 60, 40}, {10, 8, 50, 30}, 3},     {60, 40, {0, 0, 60, 40}, {0, 0, 60, 40}, 3},
+      {60, 40, {0, 0, 60, 40}, {0, 0, 7, 5}, 6},        {60, 40, {0, 0, 60, 40}, {52, 33, 60, 40}, 6},
+      {60, 40, {0, 0, 60, 40}, {30, 20, 31, 21}, 2.5},  {60, 40, {5, 3, 47, 39}, {9, 10, 40, 20}, 4},
+      {60, 40, {5, 3, 47, 39}, {5, 3, 47, 39}, 40},     {60, 40, {0, 0, 60, 40}, {20, 0, 40, 40}, 0.4},
+      {80, 70, {0, 0, 80, 70}, {1, 60, 79, 69}, 12},    {64, 96, {10, 0, 30, 96}, {12, 30, 28, 90}, 1.2},
+      {500, 300, {0, 0, 500, 300}, {40, 30, 460, 270}, 9}, {500, 300, {20, 10, 480, 290}, {25, 12, 200, 280}, 30},
+  };
+  std::uint32_t seed = 1;
+  for (const Case& c : cases) {
+    const PixelBuffer source = scattered(c.w, c.h, seed++);
+    auto alone = crop_pixels(source, c.image.x0, c.image.y0, static_cast<std::uint32_t>(c.image.x1 - c.image.x0),
+                             static_cast<std::uint32_t>(c.image.y1 - c.image.y0));
+    ASSERT_TRUE(alone.has_value());
+    const auto whole = blurred(*alone, c.sigma);
+    ASSERT_TRUE(whole.has_value());
+    const auto expected = crop_pixels(*whole, c.window.x0 - c.image.x0, c.window.y0 - c.image.y0,
+                                      static_cast<std::uint32_t>(c.window.x1 - c.window.x0),
+                                      static_cast<std::uint32_t>(c.window.y1 - c.window.y0));
+    const auto part = blurred_part(source, c.image, c.sigma, c.window);
+    ASSERT_TRUE(part.has_value());
+    EXPECT_EQ(part->width, expected->width);
+    EXPECT_EQ(part->pixels, expected->pixels) << "window " << c.window.x0 << "," << c.window.y0 << " of image "
+                                              << c.image.x0 << "," << c.image.y0 << ", sigma " << c.sigma;
+  }
+  // No blur, and windows or images that do not fit: nothing.
+  const PixelBuffer source = scattered(20, 10, 3);
+  EXPECT_FALSE(blurred_part(source, {0, 0, 20, 10}, 0.3, {0, 0, 5, 5}).has_value());
+  EXPECT_FALSE(blurred_part(source, {0, 0, 20, 10}, 2, {0, 0, 21, 5}).has_value());
+  EXPECT_FALSE(blurred_part(source, {0, 0, 20, 11}, 2, {0, 0, 5, 5}).has_value());
+  EXPECT_FALSE(blurred_part(source, {2, 2, 20, 10}, 2, {1, 2, 5, 5}).has_value());
+  EXPECT_FALSE(blurred_part(source, {0, 0, 20, 10}, 2, {5, 5, 5, 9}).has_value());
+}
+
 // The blur that holds two levels at a time against the one that sums them
 // all, bit for bit: sigma rising and falling, starting below 1 and above
 // it, along slanted lines, from far outside, and over a small buffer and a
