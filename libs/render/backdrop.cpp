@@ -10,6 +10,7 @@
 #include "render/effects.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/parallel_rows_p.hpp"
+#include "render/pixel_lanes_p.hpp"
 #include "render/raster.hpp"
 
 namespace sketvane::render {
@@ -177,9 +178,9 @@ std::optional<PixelBuffer> masked_crop(const PixelBuffer& source, std::uint32_t 
       const std::uint64_t sy = std::uint64_t{y} + pad;
       const std::size_t inside = sy < source.height ? inside_x : 0;
       const std::uint8_t* s = inside ? source.at(pad, static_cast<std::uint32_t>(sy)) : nullptr;
-      for (std::size_t x = 0; x < inside; ++x) {
-        const std::uint8_t a = m[x * 4 + 3];
-        for (std::size_t c = 0; c < 4; ++c) d[x * 4 + c] = mul255(s[x * 4 + c], a);
+      if (inside) {
+        std::copy_n(s, inside * 4, d);
+        scale_by_alphas(d, m, inside, false);
       }
       std::fill(d + inside * 4, d + std::size_t{w} * 4, std::uint8_t{0});
     }
@@ -287,13 +288,19 @@ std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink*
   if (!below) return std::nullopt;
   if (link->mask) {
     for_each_row_piece(region.width, region.height, [&](std::size_t first, std::size_t last) {
+      const CoverageMask& mask = *link->mask;
       for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
         std::uint8_t* row = region.row(j);
-        for (std::uint32_t i = 0; i < region.width; ++i) {
-          const std::uint8_t m = mask_at(link->mask, a + i, b + j);
-          if (m == 255) continue;
-          for (int c = 0; c < 4; ++c) row[std::size_t{i} * 4 + c] = mul255(row[std::size_t{i} * 4 + c], m);
-        }
+        // Outside the mask the coverage is 0; inside it scales each pixel.
+        const std::int64_t my = b + j;
+        const bool row_inside = my >= 0 && my < mask.height;
+        const std::int64_t i0 = row_inside ? std::clamp<std::int64_t>(-a, 0, region.width) : region.width;
+        const std::int64_t i1 = row_inside ? std::clamp<std::int64_t>(std::int64_t{mask.width} - a, i0, region.width) : i0;
+        std::fill(row, row + i0 * 4, std::uint8_t{0});
+        if (i1 > i0)
+          scale_by_coverage(row + i0 * 4, mask.data.data() + static_cast<std::size_t>(my) * mask.width + (a + i0),
+                            static_cast<std::size_t>(i1 - i0));
+        std::fill(row + i1 * 4, row + std::size_t{region.width} * 4, std::uint8_t{0});
       }
     });
   }

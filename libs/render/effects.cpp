@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <mutex>
 
 #include "render/node_render.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/parallel_rows_p.hpp"
+#include "render/pixel_lanes_p.hpp"
 #include "render/raster.hpp"
 
 namespace sketvane::render {
@@ -139,22 +139,27 @@ std::uint32_t shadow_pad(double sum) {
 // A sliding maximum (grow) or minimum (shrink) over a window of 2r + 1 along
 // `count` values `stride` apart. Shrinking gives 0 wherever the window
 // reaches outside.
+// The candidates of the window are kept in order in `window`, from `front`
+// to `back`: each index enters once, so the store of `count` indices never
+// wraps.
 void window_extreme(std::uint8_t* values, std::size_t count, std::size_t stride, std::uint32_t r, bool grow,
-                    std::vector<std::uint8_t>& scratch, std::deque<std::size_t>& window) {
+                    std::vector<std::uint8_t>& scratch, std::vector<std::size_t>& window) {
   scratch.resize(count);
   for (std::size_t i = 0; i < count; ++i) scratch[i] = values[i * stride];
-  window.clear();
+  window.resize(count);
+  std::size_t front = 0;
+  std::size_t back = 0;  // one past the last candidate
   auto better = [&](std::uint8_t a, std::uint8_t b) { return grow ? a >= b : a <= b; };
   std::size_t next = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t last = std::min(count - 1, i + r);
     for (; next <= last; ++next) {
-      while (!window.empty() && better(scratch[next], scratch[window.back()])) window.pop_back();
-      window.push_back(next);
+      while (back > front && better(scratch[next], scratch[window[back - 1]])) --back;
+      window[back++] = next;
     }
-    while (window.front() + r < i) window.pop_front();
+    while (window[front] + r < i) ++front;
     const bool outside = i < r || i + r >= count;
-    values[i * stride] = !grow && outside ? 0 : scratch[window.front()];
+    values[i * stride] = !grow && outside ? 0 : scratch[window[front]];
   }
 }
 
@@ -750,12 +755,12 @@ void spread_alpha(PixelBuffer& buffer, std::int64_t distance) {
   const std::size_t work = std::size_t{w} * h;
   for_each_piece(h, work, 4, [&](std::size_t first, std::size_t last) {
     std::vector<std::uint8_t> scratch;
-    std::deque<std::size_t> window;
+    std::vector<std::size_t> window;
     for (std::size_t y = first; y < last; ++y) window_extreme(alpha.data() + y * w, w, 1, r, grow, scratch, window);
   });
   for_each_piece(w, work, 16, [&](std::size_t first, std::size_t last) {
     std::vector<std::uint8_t> scratch;
-    std::deque<std::size_t> window;
+    std::vector<std::size_t> window;
     for (std::size_t x = first; x < last; ++x) window_extreme(alpha.data() + x, h, w, r, grow, scratch, window);
   });
   for_each_row_piece(w, h, [&](std::size_t first, std::size_t last) {
@@ -767,12 +772,28 @@ void mask_by_alpha(PixelBuffer& buffer, const PixelBuffer& mask, bool inverted) 
   const std::size_t pixels = std::min(buffer.pixels.size(), mask.pixels.size()) / 4;
   constexpr std::size_t kPiece = 4096;
   for_each_piece((pixels + kPiece - 1) / kPiece, pixels, 1, [&](std::size_t first, std::size_t last) {
-    for (std::size_t i = first * kPiece; i < std::min(last * kPiece, pixels); ++i) {
-      const std::uint8_t a = mask.pixels[i * 4 + 3];
-      const std::uint8_t m = inverted ? static_cast<std::uint8_t>(255 - a) : a;
-      for (int c = 0; c < 4; ++c) buffer.pixels[i * 4 + c] = mul255(buffer.pixels[i * 4 + c], m);
-    }
+    const std::size_t from = first * kPiece;
+    scale_by_alphas(buffer.pixels.data() + from * 4, mask.pixels.data() + from * 4,
+                    std::min(last * kPiece, pixels) - from, inverted);
   });
+}
+
+void scale_by_alphas(std::uint8_t* pixels, const std::uint8_t* mask, std::size_t count, bool inverted) {
+  const __m128i flip = _mm_set1_epi32(inverted ? 255 : 0);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+    const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i * 4));
+    __m128i a = _mm_xor_si128(_mm_srli_epi32(alphas, 24), flip);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));  // each pixel's factor in its four bytes
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i * 4), mul255_lanes(p, a));
+  }
+  for (; i < count; ++i) {
+    const std::uint8_t a = mask[i * 4 + 3];
+    const std::uint8_t m = inverted ? static_cast<std::uint8_t>(255 - a) : a;
+    for (int c = 0; c < 4; ++c) pixels[i * 4 + c] = mul255(pixels[i * 4 + c], m);
+  }
 }
 
 std::optional<PixelBuffer> render_shape_mask(std::span<const RenderPath> paths, double expand,

@@ -81,6 +81,10 @@ void spread_alpha(PixelBuffer& buffer, std::int64_t distance);
 // both buffers have.
 void mask_by_alpha(PixelBuffer& buffer, const PixelBuffer& mask, bool inverted);
 
+// The same for `count` pixels of 4 bytes each, on the calling thread: the
+// bytes of mul255 for every channel.
+void scale_by_alphas(std::uint8_t* pixels, const std::uint8_t* mask, std::size_t count, bool inverted);
+
 // Coverage of the outlines in opaque white, grown (expand > 0) or shrunk
 // (expand < 0) by a distance in path units; none for a side of 0 or a width
 // of 2^29 or more.

@@ -11,6 +11,7 @@
 #include "render/draw.hpp"
 #include "render/layer_test_support.hpp"
 #include "render/node_render.hpp"
+#include "render/pixel_lanes_p.hpp"
 #include "render/raster.hpp"
 
 namespace sketvane::render {
@@ -288,7 +289,7 @@ TEST(Blur, ProgressiveMatchesTheSummedLevels) {
 
 // rounded_byte against the library's rounding, clamped: halves, the double
 // just below a half, both ends, and beyond them.
-TEST(RoundedByte, MatchesTheLibraryRounding) {
+TEST(Rounding, MatchesTheLibrary) {
   std::vector<double> values = {0,     0.5,   1.5,   2.5,  127.5, 254.5, 255,   255.49, 300, -0.2,
                                 -0.5,  -3,    1e300, -1e300, 0.49999999999999994, 254.49999999999997,
                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
@@ -299,6 +300,58 @@ TEST(RoundedByte, MatchesTheLibraryRounding) {
   }
   for (const double v : values)
     EXPECT_EQ(rounded_byte(v), static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0))) << v;
+  // rounded_whole against lround, with the halves on both sides of zero
+  // and values too large for a fraction.
+  for (int i = -300; i <= 300; ++i) {
+    values.push_back(i + 0.5);
+    values.push_back(std::nextafter(i + 0.5, 0.0));
+    values.push_back(std::nextafter(i + 0.5, 1e9));
+  }
+  for (const double v : {0x1p52 + 1, -0x1p52 - 3, 0x1p61, -0x1p61, 4e18, -4e18, 1025.4999999999998}) values.push_back(v);
+  for (const double v : values) {
+    if (!(std::abs(v) < 9e18)) continue;
+    EXPECT_EQ(rounded_whole(v), std::lround(v)) << v;
+  }
+}
+
+// The channels scaled four pixels at a time against mul255, over every
+// pair of a byte and an alpha (either way round) or a coverage byte, with
+// counts that leave a few pixels over.
+TEST(ScaleByAlphas, EveryByteTimesEveryAlpha) {
+  constexpr std::size_t kCount = 65536;
+  std::vector<std::uint8_t> pixels(kCount * 4);
+  std::vector<std::uint8_t> mask(kCount * 4);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    for (std::size_t c = 0; c < 4; ++c) pixels[i * 4 + c] = static_cast<std::uint8_t>((i + c * 85) & 255);
+    mask[i * 4 + 3] = static_cast<std::uint8_t>(i >> 8);
+    mask[i * 4] = static_cast<std::uint8_t>(i);  // not read
+  }
+  for (const bool inverted : {false, true}) {
+    for (const std::size_t count : {kCount, kCount - 3}) {
+      std::vector<std::uint8_t> scaled = pixels;
+      scale_by_alphas(scaled.data(), mask.data(), count, inverted);
+      std::size_t wrong = 0;
+      for (std::size_t i = 0; i < kCount; ++i) {
+        const std::uint8_t a = mask[i * 4 + 3];
+        const std::uint8_t m = i < count ? (inverted ? static_cast<std::uint8_t>(255 - a) : a) : 255;
+        for (std::size_t c = 0; c < 4; ++c) wrong += scaled[i * 4 + c] != mul255(pixels[i * 4 + c], m);
+      }
+      EXPECT_EQ(wrong, 0u) << (inverted ? "inverted, " : "") << count;
+    }
+  }
+  // By a coverage byte a pixel.
+  std::vector<std::uint8_t> coverage(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) coverage[i] = mask[i * 4 + 3];
+  for (const std::size_t count : {kCount, kCount - 1}) {
+    std::vector<std::uint8_t> scaled = pixels;
+    scale_by_coverage(scaled.data(), coverage.data(), count);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const std::uint8_t m = i < count ? coverage[i] : 255;
+      for (std::size_t c = 0; c < 4; ++c) wrong += scaled[i * 4 + c] != mul255(pixels[i * 4 + c], m);
+    }
+    EXPECT_EQ(wrong, 0u) << "coverage, " << count;
+  }
 }
 
 TEST(SpreadAlpha, GrowsAndShrinksByAtMost400) {

@@ -1,5 +1,6 @@
 #pragma once
 // The raster renderer's image: premultiplied RGBA8, rows top to bottom.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -29,6 +30,16 @@ inline std::uint8_t rounded_byte(double v) {
   if (v >= 255) return 255;
   const auto whole = static_cast<std::uint32_t>(v);
   return static_cast<std::uint8_t>(whole + (v - whole >= 0.5 ? 1 : 0));
+}
+
+// std::lround(v) without the library call: the whole part toward zero,
+// then one further out when what is left is at least a half (both exact in
+// double). Past ±2^62, and for NaN, the library's own.
+inline std::int64_t rounded_whole(double v) {
+  if (!(v < 0x1p62 && v > -0x1p62)) return std::lround(v);
+  const auto whole = static_cast<std::int64_t>(v);
+  const double rest = v - static_cast<double>(whole);
+  return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
 struct PixelBuffer {

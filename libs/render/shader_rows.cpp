@@ -315,8 +315,8 @@ void ShaderRows::sweep_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std
   for (std::int32_t x = x0; x < x1; ++x, p.x += inv.a, p.y += inv.b) {
     double angle = sweep_angle(p.y, p.x);
     if (angle < 0) angle += 2 * std::numbers::pi;
-    const long index = std::lround(angle * turn);
-    *out++ = table_[static_cast<std::size_t>(std::clamp(index, 0L, long{kSweepSteps}))];
+    const std::int64_t index = rounded_whole(angle * turn);
+    *out++ = table_[static_cast<std::size_t>(std::clamp<std::int64_t>(index, 0, kSweepSteps))];
   }
 }
 
