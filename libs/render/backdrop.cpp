@@ -507,7 +507,9 @@ FloatField distance_field_by_envelopes(const PixelBuffer& mask) {
 
 namespace {
 
-// sample_bilinear, inlined into the glass's loop over its pixels.
+// sample_bilinear, inlined into the glass's loop over its pixels, for the
+// channels in the bits of `Channels` only (the others 0).
+template <unsigned Channels = 0xF>
 inline std::array<float, 4> bilinear_sample(const PixelBuffer& buffer, double x, double y) {
   const double sx = x - 0.5;
   const double sy = y - 0.5;
@@ -526,6 +528,7 @@ inline std::array<float, 4> bilinear_sample(const PixelBuffer& buffer, double x,
   const std::uint8_t* p11 = pixel(fx + 1, fy + 1);
   std::array<float, 4> out{};
   for (int c = 0; c < 4; ++c) {
+    if (!(Channels & (1u << c))) continue;
     const double top = p00[c] + (p10[c] - p00[c]) * tx;
     const double bottom = p01[c] + (p11[c] - p01[c]) * tx;
     out[c] = static_cast<float>(top + (bottom - top) * ty);
@@ -654,15 +657,22 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
       }
       const double cx = x + pad + 0.5;
       const double cy = y + pad + 0.5;
-      // Undisplaced, the sample is the pixel itself.
-      const auto s2 = k == 0 ? pixel_floats(frosted, std::uint64_t{x} + pad - ox, std::uint64_t{y} + pad - oy)
-                             : bilinear_sample(frosted, (cx + k * nx) - ox, (cy + k * ny) - oy);
-      // Without a displacement or a spread the three samples coincide.
+      // Undisplaced, the sample is the pixel itself. Without a displacement
+      // or a spread the three samples coincide; with them, red comes from
+      // the first, green from the second and blue from the third, and
+      // alpha from all three: only those channels are worked out.
       const bool one_point = (k == 0 || (nx == 0 && ny == 0)) || f == 0;
-      const auto s1 =
-          one_point ? s2 : bilinear_sample(frosted, (cx + k * nx * (1 - f)) - ox, (cy + k * ny * (1 - f)) - oy);
-      const auto s3 =
-          one_point ? s2 : bilinear_sample(frosted, (cx + k * nx * (1 + f)) - ox, (cy + k * ny * (1 + f)) - oy);
+      std::array<float, 4> s1, s2, s3;
+      if (k == 0) {
+        s2 = pixel_floats(frosted, std::uint64_t{x} + pad - ox, std::uint64_t{y} + pad - oy);
+      } else if (one_point) {
+        s2 = bilinear_sample(frosted, (cx + k * nx) - ox, (cy + k * ny) - oy);
+      } else {
+        s2 = bilinear_sample<0xA>(frosted, (cx + k * nx) - ox, (cy + k * ny) - oy);
+        s1 = bilinear_sample<0x9>(frosted, (cx + k * nx * (1 - f)) - ox, (cy + k * ny * (1 - f)) - oy);
+        s3 = bilinear_sample<0xC>(frosted, (cx + k * nx * (1 + f)) - ox, (cy + k * ny * (1 + f)) - oy);
+      }
+      if (one_point) s1 = s3 = s2;
       const double alpha = std::max({s1[3], s2[3], s3[3]});
       const double channels[4] = {std::min<double>(s1[0], alpha), std::min<double>(s2[1], alpha),
                                   std::min<double>(s3[2], alpha), alpha};
