@@ -1,7 +1,17 @@
 // The auto-layout pass over whole documents of nested auto-layout frames,
 // and over single frames with many flow children.
+//
+// The goal is the time per layer at 10^5 layers against 10^3 of the same
+// shape. On a shared machine the speed of a run drifts with what else runs,
+// and the large documents, whose passes miss the caches, feel it most: to
+// compare the counts with each other, run with --benchmark_repetitions=5
+// (or more) and --benchmark_enable_random_interleaving=true, which mixes
+// the repetitions of all counts, and compare their least times divided by
+// the count (the "min" row beside the median; the min row's counters are
+// the least of each counter, not those of the fastest repetition).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -27,6 +37,14 @@ using doc::Sizing;
 // The allocator keeps what a pass frees for the next one, as in the
 // programs; set before the first benchmark runs.
 [[maybe_unused]] const bool kKeepsFreedMemory = platform::keep_freed_memory();
+
+// The least time of the repetitions: what else the machine does only ever
+// makes a pass slower.
+double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// The layer counts of every pass, with the least time of their repetitions.
+#define SKETVANE_LAYER_COUNTS \
+  ->Arg(1'000)->Arg(10'000)->Arg(100'000)->ComputeStatistics("min", least)->Unit(benchmark::kMillisecond)
 
 NodeId add(doc::Document& d, NodeType type, NodeId parent, double w, double h) {
   return doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "layer", 0, 0, w, h).value();
@@ -134,7 +152,7 @@ void BM_CommitDeepChain(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
 }
-BENCHMARK(BM_CommitDeepChain)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommitDeepChain) SKETVANE_LAYER_COUNTS;
 
 // One frame with `children` flow children: a single row, wrapped rows of
 // fixed and filling items, or a grid of automatic cells.
@@ -198,7 +216,7 @@ void BM_NestedFillingFrames(benchmark::State& state) {
   const LayoutTree tree = nested_frames(layers, 8, true);
   run_pass(state, tree, layers);
 }
-BENCHMARK(BM_NestedFillingFrames)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedFillingFrames) SKETVANE_LAYER_COUNTS;
 
 // Hugging frames laid out one call each, deepest first, as after an edit
 // that touched them all.
@@ -216,35 +234,35 @@ void BM_NestedHuggingFrames(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
 }
-BENCHMARK(BM_NestedHuggingFrames)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedHuggingFrames) SKETVANE_LAYER_COUNTS;
 
 void BM_DeepChain(benchmark::State& state) {
   const auto layers = static_cast<std::size_t>(state.range(0));
   const LayoutTree tree = chain(layers);
   run_pass(state, tree, layers);
 }
-BENCHMARK(BM_DeepChain)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepChain) SKETVANE_LAYER_COUNTS;
 
 void BM_Row(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const LayoutTree tree = wide_frame(n, LayoutMode::Horizontal, false);
   run_pass(state, tree, n);
 }
-BENCHMARK(BM_Row)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Row) SKETVANE_LAYER_COUNTS;
 
 void BM_WrappedRow(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const LayoutTree tree = wide_frame(n, LayoutMode::Horizontal);
   run_pass(state, tree, n);
 }
-BENCHMARK(BM_WrappedRow)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrappedRow) SKETVANE_LAYER_COUNTS;
 
 void BM_Grid(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const LayoutTree tree = wide_frame(n, LayoutMode::Grid);
   run_pass(state, tree, n);
 }
-BENCHMARK(BM_Grid)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grid) SKETVANE_LAYER_COUNTS;
 
 // The passes above once more over documents that are already laid out, as
 // the commit after an edit runs them: most layers stay where they are, and
@@ -267,12 +285,10 @@ void BM_Relayout(benchmark::State& state, Shape shape) {
   tree.doc->take_changed();
   run_pass(state, tree, layers);
 }
-BENCHMARK_CAPTURE(BM_Relayout, nested_filling_frames, Shape::NestedFillingFrames)
-    ->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Relayout, row, Shape::Row)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Relayout, wrapped_row, Shape::WrappedRow)
-    ->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Relayout, grid, Shape::Grid)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Relayout, nested_filling_frames, Shape::NestedFillingFrames) SKETVANE_LAYER_COUNTS;
+BENCHMARK_CAPTURE(BM_Relayout, row, Shape::Row) SKETVANE_LAYER_COUNTS;
+BENCHMARK_CAPTURE(BM_Relayout, wrapped_row, Shape::WrappedRow) SKETVANE_LAYER_COUNTS;
+BENCHMARK_CAPTURE(BM_Relayout, grid, Shape::Grid) SKETVANE_LAYER_COUNTS;
 
 // Where an edit inside a wrapping stack falls, and what it moves.
 enum class StackChange {
@@ -329,11 +345,17 @@ void BM_CommitWrappedStackChange(benchmark::State& state, StackChange change) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, last_line, StackChange::LastLine)
-    ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+    ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)
+    ->ComputeStatistics("min", least)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, middle, StackChange::Middle)
-    ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+    ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)
+    ->ComputeStatistics("min", least)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, middle_lower, StackChange::MiddleLower)
-    ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+    ->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)
+    ->ComputeStatistics("min", least)
+    ->Unit(benchmark::kMicrosecond);
 
 // The floor under every pass above: taking each layer of a shared document
 // for writing once (a copy of its record) and nothing else.
@@ -349,6 +371,6 @@ void BM_TouchEveryLayer(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
 }
-BENCHMARK(BM_TouchEveryLayer)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TouchEveryLayer) SKETVANE_LAYER_COUNTS;
 
 }  // namespace
