@@ -31,40 +31,64 @@ void smooth_row(float* values, std::size_t count, std::uint32_t t, float divisor
 
 namespace {
 
-// smooth_row on N rows at once, each with the same operations in the same
-// order as alone: the rows' sums advance side by side instead of each
-// waiting on its own last addition.
-template <std::size_t N>
-void smooth_rows_together(float* const* rows, std::size_t count, std::uint32_t t, float divisor,
-                          std::vector<float>& line) {
-  line.resize(N * count);
-  double sum[N];
-  for (std::size_t r = 0; r < N; ++r) {
-    std::copy_n(rows[r], count, line.data() + r * count);
-    sum[r] = 0;
-    for (std::size_t k = 0; k <= std::min<std::size_t>(count - 1, t); ++k) sum[r] += line[r * count + k];
-  }
+// Rows a lane group of smooth_rows holds side by side: two vectors of
+// doubles at the widest.
+constexpr std::size_t kSmoothLanes = 16;
+
+// smooth_row on kSmoothLanes rows laid side by side, value i of lane r at
+// in[i × kSmoothLanes + r] and written at out likewise: each lane takes
+// smooth_row's operations in its order, so a step along the row is one
+// vector step over the lanes. Built for wider vector units too, chosen
+// when the processor has them; none of the operations can fuse (there is
+// no product), so the same values. It calls no library template, which a
+// clone may not (see box_pass_down_rows).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void smooth_lanes(const float* in, float* out, std::size_t count, std::size_t t, float divisor) {
+  constexpr std::size_t L = kSmoothLanes;
+  double sums[L];
+  for (std::size_t r = 0; r < L; ++r) sums[r] = 0;
+  const std::size_t ahead = count - 1 < t ? count - 1 : t;
+  for (std::size_t k = 0; k <= ahead; ++k)
+    for (std::size_t r = 0; r < L; ++r) sums[r] += in[k * L + r];
   for (std::size_t i = 0; i < count; ++i) {
-    const bool entering = i + t + 1 < count;
-    const bool leaving = i >= t;
-    for (std::size_t r = 0; r < N; ++r) {
-      const float* old = line.data() + r * count;
-      rows[r][i] = static_cast<float>(sum[r]) / divisor;
-      if (entering) sum[r] += old[i + t + 1];
-      if (leaving) sum[r] -= old[i - t];
+    float* o = out + i * L;
+    for (std::size_t r = 0; r < L; ++r) o[r] = static_cast<float>(sums[r]) / divisor;
+    if (i + t + 1 < count) {
+      const float* entering = in + (i + t + 1) * L;
+      for (std::size_t r = 0; r < L; ++r) sums[r] += entering[r];
+    }
+    if (i >= t) {
+      const float* leaving = in + (i - t) * L;
+      for (std::size_t r = 0; r < L; ++r) sums[r] -= leaving[r];
     }
   }
 }
 
 }  // namespace
 
-// smooth_row on each of the rows, four at a time.
+// smooth_row on each of the rows, kSmoothLanes at a time: each group is
+// laid side by side in `line`, smoothed in vector lanes and laid back; a
+// group short of rows fills its other lanes with zeros, never read back.
 void smooth_rows(std::span<float* const> rows, std::size_t count, std::uint32_t t, float divisor,
                  std::vector<float>& line) {
   if (count == 0) return;
-  std::size_t r = 0;
-  for (; r + 4 <= rows.size(); r += 4) smooth_rows_together<4>(rows.data() + r, count, t, divisor, line);
-  for (; r < rows.size(); ++r) smooth_row(rows[r], count, t, divisor, line);
+  constexpr std::size_t L = kSmoothLanes;
+  line.resize(2 * L * count);
+  float* in = line.data();
+  float* out = in + L * count;
+  for (std::size_t first = 0; first < rows.size(); first += L) {
+    const std::size_t lanes = std::min(L, rows.size() - first);
+    if (lanes < L) std::fill_n(in, L * count, 0.0f);
+    for (std::size_t r = 0; r < lanes; ++r) {
+      const float* row = rows[first + r];
+      for (std::size_t i = 0; i < count; ++i) in[i * L + r] = row[i];
+    }
+    smooth_lanes(in, out, count, t, divisor);
+    for (std::size_t r = 0; r < lanes; ++r) {
+      float* row = rows[first + r];
+      for (std::size_t i = 0; i < count; ++i) row[i] = out[i * L + r];
+    }
+  }
 }
 
 namespace {

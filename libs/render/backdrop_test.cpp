@@ -253,24 +253,27 @@ TEST(DistanceField, SweepsMatchTheEnvelopes) {
 }
 
 // Rows smoothed side by side against each alone, bit for bit: radii below,
-// at and past the row's length, and a count of rows that leaves some over.
+// at and past the row's length, and counts of rows below, at and past one
+// group of lanes, some leaving a group short.
 TEST(SmoothRows, SideBySideMatchesOneAtATime) {
   std::mt19937 random(5);
-  for (const std::uint32_t t : {1u, 3u, 8u, 40u}) {
-    for (const std::size_t count : {std::size_t{1}, std::size_t{9}, std::size_t{41}}) {
-      std::vector<float> together(7 * count);
-      for (float& v : together) v = static_cast<float>(static_cast<int>(random() % 20001) - 10000) / 37.0f;
-      std::vector<float> alone = together;
-      const float divisor = static_cast<float>(2 * t + 1);
-      std::vector<float*> rows;
-      std::vector<float> line;
-      for (std::size_t r = 0; r < 7; ++r) {
-        rows.push_back(together.data() + r * count);
-        smooth_row(alone.data() + r * count, count, t, divisor, line);
+  for (const std::size_t n : {std::size_t{1}, std::size_t{7}, std::size_t{16}, std::size_t{37}}) {
+    for (const std::uint32_t t : {1u, 3u, 8u, 40u}) {
+      for (const std::size_t count : {std::size_t{1}, std::size_t{9}, std::size_t{41}}) {
+        std::vector<float> together(n * count);
+        for (float& v : together) v = static_cast<float>(static_cast<int>(random() % 20001) - 10000) / 37.0f;
+        std::vector<float> alone = together;
+        const float divisor = static_cast<float>(2 * t + 1);
+        std::vector<float*> rows;
+        std::vector<float> line;
+        for (std::size_t r = 0; r < n; ++r) {
+          rows.push_back(together.data() + r * count);
+          smooth_row(alone.data() + r * count, count, t, divisor, line);
+        }
+        smooth_rows(rows, count, t, divisor, line);
+        EXPECT_EQ(std::memcmp(together.data(), alone.data(), together.size() * sizeof(float)), 0)
+            << n << " rows, t " << t << ", " << count << " values";
       }
-      smooth_rows(rows, count, t, divisor, line);
-      EXPECT_EQ(std::memcmp(together.data(), alone.data(), together.size() * sizeof(float)), 0)
-          << "t " << t << ", " << count << " values";
     }
   }
 }
