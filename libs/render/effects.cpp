@@ -576,23 +576,31 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
   const auto level_of = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{w} * h);
   const auto upper_weight = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{w} * h);
   std::vector<LevelBox> boxes(count);
+  // Per row and level, the columns the level is read at on that row: a
+  // level's pixels are looked for only there.
+  std::vector<LevelBox> row_boxes(std::size_t{h} * count);
   std::mutex boxes_lock;
   for_each_row_piece(w, h, [&](std::size_t first_row, std::size_t last_row) {
     std::vector<LevelBox> own(count);
-    // The columns each level is read at on this row.
-    std::vector<LevelBox> row(count);
     for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
-      std::fill(row.begin(), row.end(), LevelBox{});
+      LevelBox* row = row_boxes.data() + std::size_t{y} * count;
       const double cy = (y + 0.5 - plan->p0.y) * plan->dy;
+      // The level found for the pixel before: sigma moves little from one
+      // pixel to the next.
+      std::size_t k = 0;
       for (std::uint32_t x = 0; x < w; ++x) {
         const std::size_t at = std::size_t{y} * w + x;
         const double t = std::clamp(((x + 0.5 - plan->p0.x) * plan->dx + cy) / plan->len2, 0.0, 1.0);
         const double sigma = s0 + t * (s1 - s0);
         // The last level not above sigma, at most the last but one: as
         // upper_bound counts them, a sigma that is not a number counts as
-        // above every level.
-        std::size_t k = 0;
-        while (k + 2 < count && !(sigma < levels[k + 1])) ++k;
+        // above every level. The levels rise, so that level lies below the
+        // one before when sigma is below its level, else at or above it.
+        if (k > 0 && sigma < levels[k]) {
+          while (k > 0 && sigma < levels[k]) --k;
+        } else {
+          while (k + 2 < count && !(sigma < levels[k + 1])) ++k;
+        }
         const double span = levels[k + 1] - levels[k];
         const std::uint8_t g = span == 0 ? 0 : rounded_byte(std::clamp((sigma - levels[k]) / span, 0.0, 1.0) * 255);
         level_of[at] = static_cast<std::uint8_t>(k);
@@ -625,7 +633,8 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
              y < box.y0 + static_cast<std::int64_t>(last_row); ++y) {
           const std::size_t row = static_cast<std::size_t>(y) * w;
           std::uint8_t* o = out->row(static_cast<std::uint32_t>(y));
-          for (std::int64_t x = box.x0; x <= box.x1; ++x) {
+          const LevelBox& run = row_boxes[static_cast<std::size_t>(y) * count + l];
+          for (std::int64_t x = std::max(box.x0, run.x0); x <= std::min(box.x1, run.x1); ++x) {
             const std::size_t at = row + static_cast<std::size_t>(x);
             if (level_of[at] != l) continue;
             const std::uint32_t g = upper_weight[at];
