@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "render/grain_p.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/parallel_rows_p.hpp"
 #include "render/raster.hpp"
@@ -41,33 +42,12 @@ std::optional<geom::Transform> pixel_to_cell(const geom::Transform& transform, d
   return cells;
 }
 
-// The cell under a pixel's centre; in the loops over the pixels, which
-// call it for each.
+// The cell under a pixel's centre; in the run search, which calls it for a
+// few pixels of each run.
 [[gnu::always_inline]] inline std::pair<std::int64_t, std::int64_t> cell_at(const geom::Transform& cells, std::uint32_t x, std::uint32_t y) {
   const geom::Point p = cells.apply({x + 0.5, y + 0.5});
   return {cell_index(p.x), cell_index(p.y)};
 }
-
-// What is worked out once per cell, kept while the pixels along a row stay
-// in the same cell: a cell spans many pixels unless it is tiny.
-template <class Value>
-class CellMemo {
- public:
-  template <class Make>
-  const Value& at(std::pair<std::int64_t, std::int64_t> cell, const Make& make) {
-    if (!known_ || cell != cell_) {
-      value_ = make(cell);
-      cell_ = cell;
-      known_ = true;
-    }
-    return value_;
-  }
-
- private:
-  std::pair<std::int64_t, std::int64_t> cell_{};
-  Value value_{};
-  bool known_ = false;
-};
 
 // Bits a … a + 15 of the hash as a fraction of 65536.
 double bits16(std::uint64_t h, int a) { return static_cast<double>((h >> a) & 0xFFFF) / 65536.0; }
@@ -77,6 +57,69 @@ double unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
 std::uint8_t unit_byte(double v) { return rounded_byte(255 * v); }
 
 }  // namespace
+
+std::pair<std::int64_t, std::int64_t> grain_cell_at(const geom::Transform& cells, std::uint32_t x, std::uint32_t y) {
+  return cell_at(cells, x, y);
+}
+
+// Along a row each cell coordinate moves one way only: it is a·x + c·y + e
+// for fixed y, each step rounded monotonically, then floored. So a pixel in
+// the same cell as one further on shares it with every pixel between, and
+// a pixel in another cell leaves the run for good: from a run's first
+// pixel, steps that double while they stay in its cell, then halving, find
+// its end; the pixel found past the end starts the next run, its cell
+// known. A run of n pixels takes about 2 log2 n cells, one for n = 1.
+// Where a coordinate could overflow along the row (an infinity, or NaN from
+// two of them, breaks the one way), every pixel's cell is worked out.
+void cell_runs(const geom::Transform& cells, std::uint32_t y, std::uint32_t width, std::vector<CellRun>& runs) {
+  runs.clear();
+  if (width == 0) return;
+  std::uint32_t x = 0;
+  std::pair<std::int64_t, std::int64_t> cell = cell_at(cells, 0, y);
+  const double far_x = width + 0.5;
+  const double far_y = y + 0.5;
+  const double reach_x = std::abs(cells.a) * far_x + std::abs(cells.c) * far_y + std::abs(cells.e);
+  const double reach_y = std::abs(cells.b) * far_x + std::abs(cells.d) * far_y + std::abs(cells.f);
+  if (!(reach_x < 1e300 && reach_y < 1e300)) {
+    for (std::uint32_t i = 1; i <= width; ++i) {
+      const auto c = i < width ? cell_at(cells, i, y) : cell;
+      if (i < width && c == cell) continue;
+      runs.push_back({x, i, cell.first, cell.second});
+      x = i;
+      cell = c;
+    }
+    return;
+  }
+  while (x < width) {
+    // The run holds `in`; `out` is past it, its cell `next` when below width.
+    std::uint32_t in = x;
+    std::uint32_t out = width;
+    std::pair<std::int64_t, std::int64_t> next{};
+    for (std::uint64_t step = 1; in + step < width; step *= 2) {
+      const auto probe = static_cast<std::uint32_t>(in + step);
+      const auto c = cell_at(cells, probe, y);
+      if (c != cell) {
+        out = probe;
+        next = c;
+        break;
+      }
+      in = probe;
+    }
+    while (out - in > 1) {
+      const std::uint32_t mid = in + (out - in) / 2;
+      const auto c = cell_at(cells, mid, y);
+      if (c == cell) {
+        in = mid;
+      } else {
+        out = mid;
+        next = c;
+      }
+    }
+    runs.push_back({x, out, cell.first, cell.second});
+    x = out;
+    cell = next;
+  }
+}
 
 std::uint64_t mix64(std::uint64_t k) {
   k ^= k >> 33;
@@ -106,16 +149,22 @@ std::optional<PixelBuffer> noise_layer(const PixelBuffer& layer, const doc::Nois
   const doc::Color second = noise.secondary;
   const double opacity = unit(noise.opacity);
   for_each_row_piece(layer.width, layer.height, [&](std::size_t first_row, std::size_t last_row) {
+  std::vector<CellRun> runs;
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     const std::uint8_t* in = layer.row(y);
     std::uint8_t* out = dots->row(y);
-    CellMemo<std::uint64_t> hash;
-    for (std::uint32_t x = 0; x < layer.width; ++x) {
+    cell_runs(*cells, y, layer.width, runs);
+    for (const CellRun& run : runs) {
+    // A cell's hash only once one of its pixels is covered.
+    bool hashed = false;
+    std::uint64_t h = 0;
+    for (std::uint32_t x = run.x0; x < run.x1; ++x) {
       const std::uint8_t coverage = in[std::size_t{x} * 4 + 3];
       if (coverage == 0) continue;
-      const std::uint64_t h = hash.at(cell_at(*cells, x, y), [&](std::pair<std::int64_t, std::int64_t> cell) {
-        return cell_hash(seed, cell.first, cell.second);
-      });
+      if (!hashed) {
+        h = cell_hash(seed, run.cx, run.cy);
+        hashed = true;
+      }
       if (bits16(h, 0) >= density) continue;
       double r = 0, g = 0, b = 0, a = 0;
       if (noise.mode == doc::NoiseMode::Multi) {
@@ -136,6 +185,7 @@ std::optional<PixelBuffer> noise_layer(const PixelBuffer& layer, const doc::Nois
       p[1] = unit_byte(g * alpha);
       p[2] = unit_byte(b * alpha);
       p[3] = unit_byte(alpha);
+    }
     }
   }
   });
@@ -166,15 +216,15 @@ void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::
     double distance = 0;
   };
   for_each_row_piece(layer.width, layer.height, [&](std::size_t first_row, std::size_t last_row) {
+  std::vector<CellRun> runs;
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* out = layer.row(y);
-    CellMemo<Move> moves;
-    for (std::uint32_t x = 0; x < layer.width; ++x) {
-      const Move& move = moves.at(cell_at(*cells, x, y), [&](std::pair<std::int64_t, std::int64_t> cell) {
-        const std::uint64_t h = cell_hash(key, cell.first, cell.second);
-        const float angle = static_cast<float>(bits16(h, 0)) * 2 * std::numbers::pi_v<float>;
-        return Move{std::cos(angle), std::sin(angle), std::sqrt(bits16(h, 16)) * radius};
-      });
+    cell_runs(*cells, y, layer.width, runs);
+    for (const CellRun& run : runs) {
+    const std::uint64_t h = cell_hash(key, run.cx, run.cy);
+    const float angle = static_cast<float>(bits16(h, 0)) * 2 * std::numbers::pi_v<float>;
+    const Move move{std::cos(angle), std::sin(angle), std::sqrt(bits16(h, 16)) * radius};
+    for (std::uint32_t x = run.x0; x < run.x1; ++x) {
       const double sx = x + 0.5 + move.cos * move.distance;
       const double sy = y + 0.5 + move.sin * move.distance;
       std::uint8_t* p = out + std::size_t{x} * 4;
@@ -186,6 +236,7 @@ void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::
         const std::uint8_t a = before.at(x, y)[3];
         for (int c = 0; c < 4; ++c) p[c] = mul255(p[c], a);
       }
+    }
     }
   }
   });

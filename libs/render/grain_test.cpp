@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 #include "render/draw.hpp"
+#include "render/grain_p.hpp"
 #include "render/layer_test_support.hpp"
 
 namespace sketvane::render {
@@ -168,6 +171,46 @@ TEST(Texture, ClipToShapeKeepsTheOldCoverage) {
   };
   EXPECT_GT(outside_alpha(false), 0);
   EXPECT_EQ(outside_alpha(true), 0);
+}
+
+// The runs of a row against the cell of each pixel: cells much smaller than
+// a pixel, of one pixel with centres on their edges, larger ones, turned,
+// mirrored, sheared and far from the origin, rows of one pixel and long
+// ones, and coordinates large enough to overflow along the row.
+TEST(CellRuns, MatchTheCellOfEachPixel) {
+  struct Case {
+    geom::Transform cells;
+    std::uint32_t width;
+    std::uint32_t y;
+  };
+  const double turn = std::numbers::pi / 6;
+  const Case cases[] = {
+      {{1.0 / 8, 0, 0, 1.0 / 8, 0, 0}, 1000, 3},
+      {{1, 0, 0, 1, 0, 0}, 37, 0},
+      {{25, 0, 0, 25, 0, 0}, 64, 5},
+      {{0.5, 0, 0, 0.5, 0, 0}, 1, 0},
+      {{0.5, 0, 0, 0.5, 0, 0}, 2, 9},
+      {{std::cos(turn) / 3, std::sin(turn) / 3, -std::sin(turn) / 3, std::cos(turn) / 3, 0.25, -7}, 500, 77},
+      {{0, 0.2, -0.2, 0, 0, 0}, 300, 40},
+      {{-0.3, 0, 0, -0.3, 5, 5}, 300, 12},
+      {{0.1, 0.07, 0.35, 0.1, -1e9, 3e12}, 700, 1000},
+      {{1.0 / 1024, 0, 0, 1.0 / 2048, 0, 0}, 4096, 2},
+      {{1e299, 1e299, -1e299, 1e299, 0, 0}, 50, 1},
+      {{0, 0, 0, 0, 0.5, 0.5}, 20, 0},
+  };
+  std::vector<CellRun> runs;
+  for (const Case& c : cases) {
+    std::vector<CellRun> plain;
+    for (std::uint32_t x = 0; x < c.width; ++x) {
+      const auto [cx, cy] = grain_cell_at(c.cells, x, c.y);
+      if (!plain.empty() && plain.back().cx == cx && plain.back().cy == cy)
+        plain.back().x1 = x + 1;
+      else
+        plain.push_back({x, x + 1, cx, cy});
+    }
+    cell_runs(c.cells, c.y, c.width, runs);
+    EXPECT_EQ(runs, plain) << c.width << " pixels, row " << c.y << ", scale " << c.cells.a;
+  }
 }
 
 TEST(Grain, SameInEveryBand) {
