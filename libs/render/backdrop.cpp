@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <span>
+#include <xmmintrin.h>
 
 #include "doc/tree/geometry.hpp"
 #include "render/effects.hpp"
@@ -35,9 +36,13 @@ namespace {
 // doubles at the widest.
 constexpr std::size_t kSmoothLanes = 16;
 
+using Doubles8 = double __attribute__((vector_size(64)));
+using Floats8 = float __attribute__((vector_size(32)));
+
 // smooth_row on kSmoothLanes rows laid side by side, value i of lane r at
 // in[i × kSmoothLanes + r] and written at out likewise: each lane takes
-// smooth_row's operations in its order, so a step along the row is one
+// smooth_row's operations in its order (a float added to its double sum,
+// the sum rounded to float and divided), so a step along the row is a
 // vector step over the lanes. Built for wider vector units too, chosen
 // when the processor has them; none of the operations can fuse (there is
 // no product), so the same values. It calls no library template, which a
@@ -45,23 +50,85 @@ constexpr std::size_t kSmoothLanes = 16;
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void smooth_lanes(const float* in, float* out, std::size_t count, std::size_t t, float divisor) {
   constexpr std::size_t L = kSmoothLanes;
-  double sums[L];
-  for (std::size_t r = 0; r < L; ++r) sums[r] = 0;
+  // Eight floats at p, widened, added to (or taken from) a sum.
+  auto add = [](Doubles8& sum, const float* p) {
+    Floats8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    sum += __builtin_convertvector(v, Doubles8);
+  };
+  auto take = [](Doubles8& sum, const float* p) {
+    Floats8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    sum -= __builtin_convertvector(v, Doubles8);
+  };
+  Floats8 by;
+  for (int j = 0; j < 8; ++j) by[j] = divisor;
+  Doubles8 low{};
+  Doubles8 high{};
   const std::size_t ahead = count - 1 < t ? count - 1 : t;
-  for (std::size_t k = 0; k <= ahead; ++k)
-    for (std::size_t r = 0; r < L; ++r) sums[r] += in[k * L + r];
+  for (std::size_t k = 0; k <= ahead; ++k) {
+    add(low, in + k * L);
+    add(high, in + k * L + 8);
+  }
   for (std::size_t i = 0; i < count; ++i) {
-    float* o = out + i * L;
-    for (std::size_t r = 0; r < L; ++r) o[r] = static_cast<float>(sums[r]) / divisor;
+    const Floats8 a = __builtin_convertvector(low, Floats8) / by;
+    const Floats8 b = __builtin_convertvector(high, Floats8) / by;
+    __builtin_memcpy(out + i * L, &a, sizeof a);
+    __builtin_memcpy(out + i * L + 8, &b, sizeof b);
     if (i + t + 1 < count) {
-      const float* entering = in + (i + t + 1) * L;
-      for (std::size_t r = 0; r < L; ++r) sums[r] += entering[r];
+      add(low, in + (i + t + 1) * L);
+      add(high, in + (i + t + 1) * L + 8);
     }
     if (i >= t) {
-      const float* leaving = in + (i - t) * L;
-      for (std::size_t r = 0; r < L; ++r) sums[r] -= leaving[r];
+      take(low, in + (i - t) * L);
+      take(high, in + (i - t) * L + 8);
     }
   }
+}
+
+// Between `lanes` rows of `count` values and the side-by-side layout of
+// smooth_lanes, both ways: blocks of four rows by four values turn in
+// vector registers, the rest one value at a time. Copies, so exact.
+void lay_side_by_side(float* const* rows, std::size_t lanes, std::size_t count, float* lanes_out) {
+  constexpr std::size_t L = kSmoothLanes;
+  const std::size_t quads = lanes / 4 * 4;
+  const std::size_t body = count / 4 * 4;
+  for (std::size_t i = 0; i < body; i += 4) {
+    for (std::size_t r = 0; r < quads; r += 4) {
+      __m128 a = _mm_loadu_ps(rows[r] + i);
+      __m128 b = _mm_loadu_ps(rows[r + 1] + i);
+      __m128 c = _mm_loadu_ps(rows[r + 2] + i);
+      __m128 d = _mm_loadu_ps(rows[r + 3] + i);
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      _mm_storeu_ps(lanes_out + i * L + r, a);
+      _mm_storeu_ps(lanes_out + (i + 1) * L + r, b);
+      _mm_storeu_ps(lanes_out + (i + 2) * L + r, c);
+      _mm_storeu_ps(lanes_out + (i + 3) * L + r, d);
+    }
+  }
+  for (std::size_t r = 0; r < lanes; ++r)
+    for (std::size_t i = r < quads ? body : 0; i < count; ++i) lanes_out[i * L + r] = rows[r][i];
+}
+
+void lay_back(const float* lanes_in, std::size_t lanes, std::size_t count, float* const* rows) {
+  constexpr std::size_t L = kSmoothLanes;
+  const std::size_t quads = lanes / 4 * 4;
+  const std::size_t body = count / 4 * 4;
+  for (std::size_t i = 0; i < body; i += 4) {
+    for (std::size_t r = 0; r < quads; r += 4) {
+      __m128 a = _mm_loadu_ps(lanes_in + i * L + r);
+      __m128 b = _mm_loadu_ps(lanes_in + (i + 1) * L + r);
+      __m128 c = _mm_loadu_ps(lanes_in + (i + 2) * L + r);
+      __m128 d = _mm_loadu_ps(lanes_in + (i + 3) * L + r);
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      _mm_storeu_ps(rows[r] + i, a);
+      _mm_storeu_ps(rows[r + 1] + i, b);
+      _mm_storeu_ps(rows[r + 2] + i, c);
+      _mm_storeu_ps(rows[r + 3] + i, d);
+    }
+  }
+  for (std::size_t r = 0; r < lanes; ++r)
+    for (std::size_t i = r < quads ? body : 0; i < count; ++i) rows[r][i] = lanes_in[i * L + r];
 }
 
 }  // namespace
@@ -79,15 +146,9 @@ void smooth_rows(std::span<float* const> rows, std::size_t count, std::uint32_t 
   for (std::size_t first = 0; first < rows.size(); first += L) {
     const std::size_t lanes = std::min(L, rows.size() - first);
     if (lanes < L) std::fill_n(in, L * count, 0.0f);
-    for (std::size_t r = 0; r < lanes; ++r) {
-      const float* row = rows[first + r];
-      for (std::size_t i = 0; i < count; ++i) in[i * L + r] = row[i];
-    }
+    lay_side_by_side(rows.data() + first, lanes, count, in);
     smooth_lanes(in, out, count, t, divisor);
-    for (std::size_t r = 0; r < lanes; ++r) {
-      float* row = rows[first + r];
-      for (std::size_t i = 0; i < count; ++i) row[i] = out[i * L + r];
-    }
+    lay_back(out, lanes, count, rows.data() + first);
   }
 }
 
