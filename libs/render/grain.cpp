@@ -68,7 +68,7 @@ std::pair<std::int64_t, std::int64_t> grain_cell_at(const geom::Transform& cells
 // a pixel in another cell leaves the run for good: from a run's first
 // pixel, steps that double while they stay in its cell, then halving, find
 // its end; the pixel found past the end starts the next run, its cell
-// known. A run of n pixels takes about 2 log2 n cells, one for n = 1.
+// known. A run as long as the ones before takes two cells, one for n = 1.
 // Where a coordinate could overflow along the row (an infinity, or NaN from
 // two of them, breaks the one way), every pixel's cell is worked out.
 void cell_runs(const geom::Transform& cells, std::uint32_t y, std::uint32_t width, std::vector<CellRun>& runs) {
@@ -90,32 +90,33 @@ void cell_runs(const geom::Transform& cells, std::uint32_t y, std::uint32_t widt
     }
     return;
   }
+  // Cells of one size give runs of about one length: the shorter of the
+  // last two is tried first.
+  std::uint32_t last = 0;
+  std::uint32_t guess = 0;
   while (x < width) {
     // The run holds `in`; `out` is past it, its cell `next` when below width.
     std::uint32_t in = x;
     std::uint32_t out = width;
     std::pair<std::int64_t, std::int64_t> next{};
-    for (std::uint64_t step = 1; in + step < width; step *= 2) {
-      const auto probe = static_cast<std::uint32_t>(in + step);
+    auto inside = [&](std::uint32_t probe) {
       const auto c = cell_at(cells, probe, y);
-      if (c != cell) {
-        out = probe;
-        next = c;
-        break;
-      }
-      in = probe;
-    }
-    while (out - in > 1) {
-      const std::uint32_t mid = in + (out - in) / 2;
-      const auto c = cell_at(cells, mid, y);
       if (c == cell) {
-        in = mid;
-      } else {
-        out = mid;
-        next = c;
+        in = probe;
+        return true;
       }
+      out = probe;
+      next = c;
+      return false;
+    };
+    if (guess < 2 || std::uint64_t{x} + guess - 1 >= width || inside(x + guess - 1)) {
+      for (std::uint64_t step = 1; in + step < width; step *= 2)
+        if (!inside(static_cast<std::uint32_t>(in + step))) break;
     }
+    while (out - in > 1) inside(in + (out - in) / 2);
     runs.push_back({x, out, cell.first, cell.second});
+    guess = std::min(last, out - x);
+    last = out - x;
     x = out;
     cell = next;
   }
