@@ -280,8 +280,6 @@ std::array<float, 4> pixel_floats(const PixelBuffer& buffer, std::uint64_t x, st
   return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])};
 }
 
-std::uint8_t channel_byte(double v) { return rounded_byte(v); }
-
 }  // namespace
 
 bool has_backdrop_effects(const doc::Node& node) {
@@ -592,6 +590,13 @@ FloatField distance_field_by_envelopes(const PixelBuffer& mask) {
 
 namespace {
 
+// Each byte over 255, as a table: the same doubles as the division.
+constexpr auto kByteUnits = [] {
+  std::array<double, 256> units{};
+  for (int i = 0; i < 256; ++i) units[static_cast<std::size_t>(i)] = i / 255.0;
+  return units;
+}();
+
 // sample_bilinear, inlined into the glass's loop over its pixels, for the
 // channels in the bits of `Channels` only (the others 0).
 template <unsigned Channels = 0xF>
@@ -717,7 +722,7 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
     std::uint8_t* row = result->row(y);
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::size_t at = std::size_t{y + q} * W + (x + q);
-      const double coverage = mask->pixels[at * 4 + 3] / 255.0;
+      const double coverage = kByteUnits[mask->pixels[at * 4 + 3]];
       if (coverage <= 0) {
         std::fill_n(row + std::size_t{x} * 4, 4, std::uint8_t{0});
         continue;
@@ -769,8 +774,16 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
         const double light = l < 0 ? std::pow(-l, power) : l > 0 ? 0.5 * std::pow(l, power) : 0.0;
         rim = std::clamp(fade * light, 0.0, 1.0);
       }
-      for (int ch = 0; ch < 4; ++ch)
-        row[std::size_t{x} * 4 + ch] = channel_byte(coverage * (255 * rim + (1 - rim) * channels[ch]));
+      // coverage × (255 × rim + (1 − rim) × channel), rounded to a byte,
+      // for the four channels in two pairs of lanes.
+      const __m128d cover = _mm_set1_pd(coverage);
+      const __m128d lit = _mm_set1_pd(255 * rim);
+      const __m128d kept = _mm_set1_pd(1 - rim);
+      auto lit_pair = [&](int first) {
+        return _mm_mul_pd(cover, _mm_add_pd(lit, _mm_mul_pd(kept, _mm_loadu_pd(channels + first))));
+      };
+      const std::uint32_t bytes = rounded_byte_lanes(lit_pair(0), lit_pair(2));
+      __builtin_memcpy(row + std::size_t{x} * 4, &bytes, 4);
     }
   }
   });

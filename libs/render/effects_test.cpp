@@ -314,6 +314,32 @@ TEST(Rounding, MatchesTheLibrary) {
   }
 }
 
+// rounded_byte four at a time against one at a time: halves and the
+// doubles beside them, both ends and beyond, negative zero, NaN and the
+// infinities, and a dense sweep; each value in every lane.
+TEST(Rounding, LanesMatchOneAtATime) {
+  std::vector<double> values = {0, -0.0, 0.5, 254.5, 255, 255.49, 256, 300, -0.2, -0.5, -300, 1e300, -1e300,
+                                4.9e-324, 0.49999999999999994, 254.49999999999997,
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()};
+  for (int i = 0; i <= 255; ++i) {
+    values.push_back(std::nextafter(i + 0.5, 0.0));
+    values.push_back(i + 0.5);
+    values.push_back(std::nextafter(i + 0.5, 1e9));
+  }
+  for (int i = -2000; i <= 260000; ++i) values.push_back(i / 1000.0);
+  // Four values from each on: every value goes through every lane.
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    double four[4];
+    for (std::size_t lane = 0; lane < 4; ++lane) four[lane] = values[(i + lane) % values.size()];
+    const std::uint32_t bytes = rounded_byte_lanes(_mm_loadu_pd(four), _mm_loadu_pd(four + 2));
+    for (std::size_t lane = 0; lane < 4; ++lane)
+      wrong += static_cast<std::uint8_t>(bytes >> (8 * lane)) != rounded_byte(four[lane]);
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 // The channels scaled four pixels at a time against mul255, over every
 // pair of a byte and an alpha (either way round) or a coverage byte, with
 // counts that leave a few pixels over.

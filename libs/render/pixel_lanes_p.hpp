@@ -1,6 +1,7 @@
 #pragma once
 // Private to render: mul255 on sixteen bytes at once, in the baseline
-// vector unit, for the steps that scale pixels by a factor per pixel.
+// vector unit, for the steps that scale pixels by a factor per pixel, and
+// rounded_byte on four doubles at once.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -38,6 +39,28 @@ inline void scale_by_coverage(std::uint8_t* pixels, const std::uint8_t* coverage
   }
   for (; i < count; ++i)
     for (std::size_t c = 0; c < 4; ++c) pixels[i * 4 + c] = mul255(pixels[i * 4 + c], coverage[i]);
+}
+
+// rounded_byte of the four doubles in `low` (first two) and `high`, as the
+// four bytes of the result, first in the lowest: without branches, each
+// clamped to 0 … 255 (NaN to 0), its whole part taken, plus one where what
+// is left is at least a half.
+inline std::uint32_t rounded_byte_lanes(__m128d low, __m128d high) {
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d top = _mm_set1_pd(255);
+  const __m128d half = _mm_set1_pd(0.5);
+  auto two = [&](__m128d v) {
+    // max gives its second operand for NaN; -0 becomes 0.
+    const __m128d c = _mm_min_pd(_mm_max_pd(v, zero), top);
+    const __m128i whole = _mm_cvttpd_epi32(c);
+    const __m128d rest = _mm_sub_pd(c, _mm_cvtepi32_pd(whole));
+    // All ones (−1) in the 64-bit lanes whose rest is at least a half.
+    const __m128i up = _mm_castpd_si128(_mm_cmpge_pd(rest, half));
+    return _mm_sub_epi32(whole, _mm_shuffle_epi32(up, _MM_SHUFFLE(3, 3, 2, 0)));
+  };
+  const __m128i four = _mm_unpacklo_epi64(two(low), two(high));
+  const __m128i words = _mm_packs_epi32(four, four);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }
 
 }  // namespace sketvane::render
