@@ -76,37 +76,31 @@ class Limit {
   double v_ = kAbsent;
 };
 
-// What the sizing and placing steps ask of a flow child's record, taken
-// from it while it is at hand; it holds while the record is known to be
-// current (see KnownRecords), so those steps need not fetch the record.
-struct RecordFacts {
-  double width = 0, height = 0;
-  // The rotated box's size (as extent_of gives it) and top-left corner.
-  Extent extent;
-  double box_x = 0, box_y = 0;
-  // The translation.
-  double e = 0, f = 0;
-  // Sized by set_node_size alone (see size_child): not a text that sizes
-  // itself, not a frame, no auto layout.
-  bool plain = false;
-  // Its size writes nothing else (see sized_alone): what a new size makes
-  // of these facts follows from the size alone (see resize_facts).
-  bool sized_alone = false;
-};
-
-// A flow child's limits along the frame's axes. Few layers have any, so
-// they are kept beside the items rather than in each (see LayoutItem).
+// A flow child's limits along the frame's axes.
 struct ItemLimits {
   Limit min_main, max_main, min_cross, max_cross;
 };
 
-inline constexpr std::uint32_t kNoLimits = std::numeric_limits<std::uint32_t>::max();
 inline constexpr ItemLimits kUnlimited{};
+
+// What few flow children have, kept beside the items rather than in each
+// (see LayoutItem): limits, and a rotated box other than the upright one
+// of the layer's size at the origin (a rotated or skewed layer, or a size
+// that is not a number).
+struct ItemExtra {
+  ItemLimits limits;
+  Extent extent;
+  double box_x = 0, box_y = 0;
+};
+
+inline constexpr std::uint32_t kNoExtra = std::numeric_limits<std::uint32_t>::max();
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // One flow child as the pass sees it, along the frame's axes. Every step
 // of the pass walks the items of a frame in order, and in a frame too large
 // for the caches each walk reads them from memory: what most items leave
-// empty (limits, baselines) is kept out of them.
+// empty (limits, baselines, a rotated box) is kept out of them.
 struct LayoutItem {
   NodeId node = 0;
   // The record the item was made from: the layer's own while KnownRecords
@@ -115,19 +109,42 @@ struct LayoutItem {
   const doc::Node* record = nullptr;
   double main = 0;
   double cross = 0;
-  RecordFacts facts;
-  // The item's entry in the frame's table of limits; kNoLimits for none.
-  std::uint32_t limits = kNoLimits;
+  // What the sizing and placing steps ask of the layer's record, taken
+  // from it while it is at hand; they hold while the record is known to be
+  // current (see KnownRecords), so those steps need not fetch the record.
+  // Its size and translation; its rotated box is the upright one of that
+  // size at the origin unless `own_box`, when the entry `extra` holds it.
+  double width = 0, height = 0;
+  double e = 0, f = 0;
+  // The item's entry in the frame's extras; kNoExtra for none.
+  std::uint32_t extra = kNoExtra;
+  bool own_box = false;
+  // Sized by set_node_size alone (see size_child): not a text that sizes
+  // itself, not a frame, no auto layout.
+  bool plain = false;
+  // Its size writes nothing else (see sized_alone): what a new size makes
+  // of these facts follows from the size alone (see resize_facts).
+  bool sized_alone = false;
   bool fill_main = false;
   bool fill_cross = false;
-  // The size in `facts` is decided but not yet written: the record is taken
-  // once, for the size and the place together (see place_item).
+  // The size in the facts is decided but not yet written: the record is
+  // taken once, for the size and the place together (see place_item).
   bool size_waits = false;
 };
+static_assert(sizeof(LayoutItem) <= 80, "every walk over a large frame's items reads them all");
 
-// The limits of an item whose frame keeps them in `table`.
-const ItemLimits& limits_of(std::span<const ItemLimits> table, const LayoutItem& it) {
-  return it.limits == kNoLimits ? kUnlimited : table[it.limits];
+// The limits of an item whose frame keeps its extras in `table`. Sizing an
+// item may add an entry, so a step that sizes one keeps a copy.
+const ItemLimits& limits_of(std::span<const ItemExtra> table, const LayoutItem& it) {
+  return it.extra == kNoExtra ? kUnlimited : table[it.extra].limits;
+}
+
+// The item's rotated box: its size and top-left corner.
+Extent box_extent(std::span<const ItemExtra> table, const LayoutItem& it) {
+  return it.own_box ? table[it.extra].extent : Extent{it.width, it.height};
+}
+std::pair<double, double> box_corner(std::span<const ItemExtra> table, const LayoutItem& it) {
+  return it.own_box ? std::pair{table[it.extra].box_x, table[it.extra].box_y} : std::pair{0.0, 0.0};
 }
 
 // A line holds a run of consecutive items, so it is kept as a range rather
@@ -157,34 +174,50 @@ bool is_text_auto(const doc::TextData& t) {
   return t.auto_resize == doc::TextAutoResize::WidthAndHeight || t.auto_resize == doc::TextAutoResize::Height;
 }
 
-RecordFacts record_facts(const doc::Node& k, const geom::Bounds& box) {
-  RecordFacts r;
-  r.width = k.width;
-  r.height = k.height;
-  r.extent = extent_of(box);
-  r.box_x = box.x0;
-  r.box_y = box.y0;
-  r.e = k.transform.e;
-  r.f = k.transform.f;
+// The rotated box `box` of the item's record, whose extent is `e`, in the
+// item's entry in `table`, made if it has none.
+void keep_own_box(LayoutItem& it, const geom::Bounds& box, Extent e, std::vector<ItemExtra>& table) {
+  if (it.extra == kNoExtra) {
+    it.extra = static_cast<std::uint32_t>(table.size());
+    table.emplace_back();
+  }
+  ItemExtra& x = table[it.extra];
+  x.extent = e;
+  x.box_x = box.x0;
+  x.box_y = box.y0;
+}
+
+// Notes the rotated box of the item's record, whose size the item holds: a
+// box other than the upright one of that size at the origin, bit for bit,
+// goes to the item's entry in `table`.
+void note_box(LayoutItem& it, const geom::Bounds& box, std::vector<ItemExtra>& table) {
+  const Extent e = extent_of(box);
+  const bool own = !(same_bits(box.x0, 0.0) && same_bits(box.y0, 0.0) && same_bits(e.w, it.width) &&
+                     same_bits(e.h, it.height));
+  it.own_box = own;
+  if (own) [[unlikely]] keep_own_box(it, box, e, table);
+}
+
+// Gives the item the facts of its record `k`, whose rotated box is `box`.
+void take_facts(LayoutItem& it, const doc::Node& k, const geom::Bounds& box, std::vector<ItemExtra>& table) {
+  it.width = k.width;
+  it.height = k.height;
+  it.e = k.transform.e;
+  it.f = k.transform.f;
   const doc::TextData* t = k.as<doc::NodeKind::Text>();
-  r.plain = !(t && is_text_auto(*t)) && !is_frame_kind(k.type()) && !k.layout.has_value();
-  r.sized_alone = r.plain && sized_alone(k);
-  return r;
+  it.plain = !(t && is_text_auto(*t)) && !is_frame_kind(k.type()) && !k.layout.has_value();
+  it.sized_alone = it.plain && sized_alone(k);
+  note_box(it, box, table);
 }
 
 // The facts of a record that sized_alone holds for once it has the size
 // (width, height): its box grows from its top-left corner, the translation
 // stays.
-void resize_facts(RecordFacts& r, double width, double height) {
-  const geom::Bounds box = upright_box(width, height);
-  r.width = width;
-  r.height = height;
-  r.extent = extent_of(box);
-  r.box_x = box.x0;
-  r.box_y = box.y0;
+void resize_facts(LayoutItem& it, double width, double height, std::vector<ItemExtra>& table) {
+  it.width = width;
+  it.height = height;
+  note_box(it, upright_box(width, height), table);
 }
-
-RecordFacts record_facts(const doc::Node& k) { return record_facts(k, rotated_box(k)); }
 
 // A text that sizes itself is measured and takes its own size.
 void size_text_child(detail::LayoutRun& run, NodeId id) {
@@ -223,10 +256,10 @@ struct FillCount {
   // Any item that fills has a limit along the main axis.
   bool limited = false;
 
-  void add(std::span<const ItemLimits> limits, const LayoutItem& it) {
+  void add(std::span<const ItemExtra> extras, const LayoutItem& it) {
     if (it.fill_main) {
       ++fills;
-      const ItemLimits& lim = limits_of(limits, it);
+      const ItemLimits& lim = limits_of(extras, it);
       limited = limited || lim.min_main || lim.max_main;
     } else {
       fixed += it.main;
@@ -240,7 +273,7 @@ struct FillCount {
 // for the caches is not walked once more for it; otherwise each item gets
 // its share here. Its scratch is sized to the line, never to the frame: a
 // wrapped frame calls it once per line.
-std::optional<double> distribute_fill(std::vector<LayoutItem>& items, std::span<const ItemLimits> limits,
+std::optional<double> distribute_fill(std::vector<LayoutItem>& items, std::span<const ItemExtra> extras,
                                       const LayoutLine& line, const FillCount& count, double available_main,
                                       double gap, doc::MainAlign align) {
   const std::size_t fills = count.fills;
@@ -264,7 +297,7 @@ std::optional<double> distribute_fill(std::vector<LayoutItem>& items, std::span<
     const double share = free / static_cast<double>(open.size());
     double violation = 0;
     for (std::size_t k = 0; k < open.size(); ++k) {
-      const ItemLimits& lim = limits_of(limits, items[open[k]]);
+      const ItemLimits& lim = limits_of(extras, items[open[k]]);
       target[k] = clamp_size(share, lim.min_main, lim.max_main);
       violation += target[k] - share;
     }
@@ -396,8 +429,9 @@ FrameFacts facts_of(NodeId id, const doc::Node& f) {
 }
 
 // One flow child as the lines see it, from its record as it is now; its
-// limits, if it has any, go to the end of `limits`.
-LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k, std::vector<ItemLimits>& limits) {
+// limits and rotated box, if it has any to keep there, go to the end of
+// `extras`.
+LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k, std::vector<ItemExtra>& extras) {
   const Axes ax = ff.ax;
   const doc::ChildLayout& cl = k.child_layout;
   const geom::Bounds box = rotated_box(k);
@@ -405,7 +439,6 @@ LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k, std::v
   LayoutItem it;
   it.node = id;
   it.record = &k;
-  it.facts = record_facts(k, box);
   it.main = ax.main_of(e);
   it.cross = ax.cross_of(e);
   const ItemLimits lim{finite_limit(ax.horizontal ? cl.min_w : cl.min_h),
@@ -413,9 +446,10 @@ LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k, std::v
                        finite_limit(ax.horizontal ? cl.min_h : cl.min_w),
                        finite_limit(ax.horizontal ? cl.max_h : cl.max_w)};
   if (lim.min_main || lim.max_main || lim.min_cross || lim.max_cross) {
-    it.limits = static_cast<std::uint32_t>(limits.size());
-    limits.push_back(lim);
+    it.extra = static_cast<std::uint32_t>(extras.size());
+    extras.emplace_back().limits = lim;
   }
+  take_facts(it, k, box, extras);
   it.fill_main = (ax.horizontal ? cl.sizing_h : cl.sizing_v) == Sizing::Fill && !ff.hug_main;
   it.fill_cross = (ax.horizontal ? cl.sizing_v : cl.sizing_h) == Sizing::Fill && !ff.hug_cross;
   return it;
@@ -437,9 +471,9 @@ struct FlowRead {
   // layout_children, keeping the records found on the way.
   Pooled<FlowChild> kids;
   // The items of the children before `first_step`, made from those records,
-  // and the limits of those that have any (few do: not pooled).
+  // and the extras of those that have any (few do: not pooled).
   Pooled<LayoutItem> items;
-  std::vector<ItemLimits> limits;
+  std::vector<ItemExtra> extras;
   // The first child that a sizing step writes; kids.size() when none does.
   std::size_t first_step = 0;
   // Any child is absolute: the only children that a resize of a frame with
@@ -448,7 +482,7 @@ struct FlowRead {
   // The children are listed in ascending order, so each once, and the
   // frame is not among them (see KnownRecords).
   bool distinct = true;
-  // Every item made is of a plain layer (see RecordFacts).
+  // Every item made is of a plain layer (see LayoutItem).
   bool all_plain = true;
 };
 
@@ -494,8 +528,8 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
       stepping = true;
       read.first_step = kids.size() - 1;
     } else if (make_items) {
-      items.push_back(make_item(ff, c, *child, read.limits));
-      read.all_plain = read.all_plain && items.back().facts.plain;
+      items.push_back(make_item(ff, c, *child, read.extras));
+      read.all_plain = read.all_plain && items.back().plain;
     }
   }
   if (!stepping) read.first_step = kids.size();
@@ -506,54 +540,56 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
 }
 
 // A flow item's extent, from what is known of its record while it is current.
-Extent item_extent(const doc::Document& d, const detail::KnownRecords& known, const LayoutItem& it) {
-  if (known.get(d, it.record)) return it.facts.extent;
+Extent item_extent(const doc::Document& d, const detail::KnownRecords& known, std::span<const ItemExtra> extras,
+                   const LayoutItem& it) {
+  if (known.get(d, it.record)) return box_extent(extras, it);
   const doc::Node* r = d.node(it.node);
   return r ? extent_of(*r) : Extent{};
 }
 
 // After a step that may have written the item's layer: what is known of
 // its record follows the write.
-void note_item_write(const doc::Document& d, detail::KnownRecords& known, LayoutItem& it, std::uint64_t before,
-                     const doc::Node* written) {
+void note_item_write(const doc::Document& d, detail::KnownRecords& known, std::vector<ItemExtra>& extras,
+                     LayoutItem& it, std::uint64_t before, const doc::Node* written) {
   if (d.record_writes() == before) return;
   known.wrote(d, before, it.record, written);
-  if (const doc::Node* now = known.get(d, it.record)) it.facts = record_facts(*now);
+  if (const doc::Node* now = known.get(d, it.record)) take_facts(it, *now, rotated_box(*now), extras);
 }
 
 // size_child for a flow item. A plain layer that keeps its size is
 // recognised on what is known of its record, without fetching it. With
 // `can_wait`, a layer that its size alone changes keeps the new size in its
 // facts until its place is written with it (see place_item).
-detail::ChildSized size_item(detail::LayoutRun& run, detail::KnownRecords& known, LayoutItem& it, double width,
-                             double height, bool can_wait) {
+detail::ChildSized size_item(detail::LayoutRun& run, detail::KnownRecords& known, std::vector<ItemExtra>& extras,
+                             LayoutItem& it, double width, double height, bool can_wait) {
   const doc::Node* r = known.get(run.doc, it.record);
-  if (r && it.facts.plain) {
-    const SizeChange c = size_change(it.facts.width, it.facts.height, width, height);
+  if (r && it.plain) {
+    const SizeChange c = size_change(it.width, it.height, width, height);
     if (!c.writes) return {};
-    if (can_wait && it.facts.sized_alone) {
-      resize_facts(it.facts, c.width, c.height);
+    if (can_wait && it.sized_alone) {
+      resize_facts(it, c.width, c.height, extras);
       it.size_waits = true;
       return {};
     }
   }
   const std::uint64_t before = run.doc.record_writes();
   const detail::ChildSized next = detail::size_child(run, it.node, r ? r : run.doc.node(it.node), width, height);
-  note_item_write(run.doc, known, it, before, next.written);
+  note_item_write(run.doc, known, extras, it, before, next.written);
   return next;
 }
 
 // set_node_position for a flow item: a layer already in place is
 // recognised on what is known of its record, without fetching it. A size
 // that waits is written in the same take.
-void place_item(doc::Document& d, detail::KnownRecords& known, LayoutItem& it, double x, double y) {
+void place_item(doc::Document& d, detail::KnownRecords& known, std::span<const ItemExtra> extras, LayoutItem& it,
+                double x, double y) {
   const std::uint64_t before = d.record_writes();
   const doc::Node* written = nullptr;
   if (it.size_waits) {
     it.size_waits = false;
-    written = set_node_size_and_position(d, it.node, it.facts.width, it.facts.height, x, y);
-  } else if (known.get(d, it.record) &&
-             !position_change(it.facts.box_x, it.facts.box_y, it.facts.e, it.facts.f, x, y).writes) {
+    written = set_node_size_and_position(d, it.node, it.width, it.height, x, y);
+  } else if (const auto [box_x, box_y] = box_corner(extras, it);
+             known.get(d, it.record) && !position_change(box_x, box_y, it.e, it.f, x, y).writes) {
     return;
   } else {
     written = set_node_position(d, it.node, x, y);
@@ -564,12 +600,12 @@ void place_item(doc::Document& d, detail::KnownRecords& known, LayoutItem& it, d
 }
 
 // Wrapped lines: each takes items while they fit the main length.
-void break_lines(const std::vector<LayoutItem>& items, std::span<const ItemLimits> limits, double avail_main,
+void break_lines(const std::vector<LayoutItem>& items, std::span<const ItemExtra> extras, double avail_main,
                  double gap, std::vector<LayoutLine>& lines) {
   const double test_gap = std::max(gap, 0.0);
   double length = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const double len = items[i].fill_main ? limits_of(limits, items[i]).min_main.value_or(0) : items[i].main;
+    const double len = items[i].fill_main ? limits_of(extras, items[i]).min_main.value_or(0) : items[i].main;
     if (!lines.empty() && lines.back().count != 0 && length + test_gap + len > avail_main + kTextEpsilon) {
       lines.push_back(LayoutLine{.first = i});
       length = 0;
@@ -941,7 +977,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
         }
       }
     }
-    if (!wrote && !grid) items.push_back(make_item(ff, kid.id, *k, read.limits));
+    if (!wrote && !grid) items.push_back(make_item(ff, kid.id, *k, read.extras));
   }
 
   if (grid) {
@@ -950,15 +986,15 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   }
 
   // After a write every item is made again from the records as they are now.
-  std::vector<ItemLimits>& limits = read.limits;
+  std::vector<ItemExtra>& extras = read.extras;
   if (wrote) {
     items.clear();
-    limits.clear();
+    extras.clear();
     read.all_plain = true;
     for (const FlowChild& kid : kids) {
       if (const doc::Node* k = d.node(kid.id)) {
-        items.push_back(make_item(ff, kid.id, *k, limits));
-        read.all_plain = read.all_plain && items.back().facts.plain;
+        items.push_back(make_item(ff, kid.id, *k, extras));
+        read.all_plain = read.all_plain && items.back().plain;
       }
     }
   }
@@ -983,11 +1019,11 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   // when they all take the same; taken in the walk below that sizes them.
   std::optional<double> share;
   if (wraps) {
-    break_lines(items, limits, avail_main, gap, lines);
+    break_lines(items, extras, avail_main, gap, lines);
     for (const LayoutLine& line : lines) {
       FillCount count;
-      for (std::size_t i : line.items()) count.add(limits, items[i]);
-      if (const std::optional<double> s = distribute_fill(items, limits, line, count, avail_main, gap, L.main_align)) {
+      for (std::size_t i : line.items()) count.add(extras, items[i]);
+      if (const std::optional<double> s = distribute_fill(items, extras, line, count, avail_main, gap, L.main_align)) {
         for (std::size_t i : line.items()) {
           if (items[i].fill_main) items[i].main = *s;
         }
@@ -1002,17 +1038,17 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
       LayoutItem& it = items[i];
       if (it.fill_cross && !it.fill_main) {
         prefetch_item(items, i);
-        const ItemLimits& lim = limits_of(limits, it);
+        const ItemLimits lim = limits_of(extras, it);
         const double c = clamp_size(avail_cross, lim.min_cross, lim.max_cross);
         const std::pair<double, double> wh = ax.xy(it.main, c);
-        if (const ChildSized next = size_item(run, known, it, wh.first, wh.second, sizes_wait); next.lay_out)
+        if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
           co_await layout_frame(run, it.node, next.resized_from);
-        it.main = ax.main_of(item_extent(d, known, it));
+        it.main = ax.main_of(item_extent(d, known, extras, it));
       }
-      count.add(limits, it);
+      count.add(extras, it);
     }
     lines.push_back(LayoutLine{.first = 0, .count = items.size()});
-    share = distribute_fill(items, limits, lines.front(), count, avail_main, gap, L.main_align);
+    share = distribute_fill(items, extras, lines.front(), count, avail_main, gap, L.main_align);
   }
 
   // Cross sizes of the items that fill along the main axis.
@@ -1022,13 +1058,13 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     if (share) it.main = *share;
     prefetch_item(items, i);
     const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
-    const ItemLimits& lim = limits_of(limits, it);
+    const ItemLimits lim = limits_of(extras, it);
     const double c =
         lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, lim.min_cross, lim.max_cross) : it.cross;
     const std::pair<double, double> wh = ax.xy(it.main, c);
-    if (const ChildSized next = size_item(run, known, it, wh.first, wh.second, sizes_wait); next.lay_out)
+    if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
       co_await layout_frame(run, it.node, next.resized_from);
-    it.cross = ax.cross_of(item_extent(d, known, it));
+    it.cross = ax.cross_of(item_extent(d, known, extras, it));
   }
 
   std::vector<double> shifts;
@@ -1046,19 +1082,19 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
       const double shift = shifts.empty() ? 0 : shifts[i];
       double offset = 0;
       if (it.fill_cross) {
-        const ItemLimits& lim = limits_of(limits, it);
+        const ItemLimits lim = limits_of(extras, it);
         const double c = clamp_size(line_cross, lim.min_cross, lim.max_cross);
         offset = cross_offset(L.cross_align, line_cross, c, shift);
         if (wraps) {
           const std::pair<double, double> wh = ax.xy(it.main, c);
-          if (const ChildSized next = size_item(run, known, it, wh.first, wh.second, sizes_wait); next.lay_out)
+          if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
             co_await layout_frame(run, it.node, next.resized_from);
         }
       } else {
         offset = cross_offset(L.cross_align, line_cross, it.cross, shift);
       }
       const std::pair<double, double> xy = ax.xy(pos, cross_start + offset);
-      place_item(d, known, it, xy.first, xy.second);
+      place_item(d, known, extras, it, xy.first, xy.second);
       pos += it.main + s.spacing;
     }
     cross_start += line.cross + plan.line_gap;
@@ -1226,8 +1262,6 @@ std::pair<double, double> memo_frame_size(const detail::StackMemo& m, const Fram
   return content_frame_size(ff, content_main, content_cross);
 }
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
 // Whether the pass carries the same values, bit for bit, from two points.
 bool same_run(const detail::StackRun& a, const detail::StackRun& b) {
   return a.items == b.items && a.lines == b.lines && a.last_count == b.last_count && same_bits(a.length, b.length) &&
@@ -1248,8 +1282,9 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
   StackMemo m = empty_memo(ff, *f);
   std::optional<StackMemo> out;
   bool fits = true;
-  // A child with limits ends the walk, so this holds one entry at most.
-  std::vector<ItemLimits> limits;
+  // A child with limits ends the walk, so this holds the extras of the
+  // rotated children before it and one entry with limits at most.
+  std::vector<ItemExtra> extras;
   d.find_nodes(f->children, [&](std::size_t i, const doc::Node* k) {
     if (!fits || !k) return;
     // A frame listed among its own children is left to the full pass. A
@@ -1259,7 +1294,7 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
       return;
     }
     if (!k->visible) return;
-    const LayoutItem it = make_item(ff, k->id, *k, limits);
+    const LayoutItem it = make_item(ff, k->id, *k, extras);
     if (!keeps_own_size(*k, it)) {
       fits = false;
       return;
@@ -1317,8 +1352,9 @@ Resumed resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t c
   std::vector<Placed> placed;
   bool fits = true;
   std::vector<NodeId> ids;
-  // A child with limits ends the walk, so this holds one entry at most.
-  std::vector<ItemLimits> limits;
+  // A child with limits ends the walk, so this holds the extras of the
+  // rotated children before it and one entry with limits at most.
+  std::vector<ItemExtra> extras;
   auto lay_out = [&](std::size_t begin, std::size_t end) {
     ids.assign(f->children.begin() + static_cast<std::ptrdiff_t>(begin),
                f->children.begin() + static_cast<std::ptrdiff_t>(end));
@@ -1330,7 +1366,7 @@ Resumed resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t c
         return;
       }
       if (!k->visible) return;
-      const LayoutItem it = make_item(ff, id, *k, limits);
+      const LayoutItem it = make_item(ff, id, *k, extras);
       if (!keeps_own_size(*k, it)) {
         fits = false;
         return;

@@ -177,6 +177,57 @@ TEST(AutoLayoutFill, RoundThatClosesNothingEnds) {
   for (NodeId id : ids) EXPECT_EQ(t.w(id), max);
 }
 
+// A turned or skewed layer that fills across the frame is sized in its own
+// axes, so its box along the frame changes too: the layer after it starts
+// where that box ends, on the first pass and on the next (which sizes the
+// layer again from the box the first one left). One that comes first, with
+// its translation already at the frame's start, still moves so that its box
+// starts there.
+TEST(AutoLayoutFill, LayersAfterATurnedFillingLayerStartWhereItsBoxEnds) {
+  struct Case {
+    std::string name;
+    LayoutMode mode;
+    geom::Transform turn;
+    bool first;
+  };
+  const std::vector<Case> cases = {
+      {"row, quarter turn", LayoutMode::Horizontal, {0, 1, -1, 0, 0, 0}, false},
+      {"column, quarter turn", LayoutMode::Vertical, {0, 1, -1, 0, 0, 0}, false},
+      {"row, skewed", LayoutMode::Horizontal, {1, 0, 0.5, 1, 0, 0}, false},
+      {"column, half turn", LayoutMode::Vertical, {-1, 0, 0, -1, 0, 0}, false},
+      {"row, quarter turn first", LayoutMode::Horizontal, {0, 1, -1, 0, 3, 3}, true},
+      {"column, half turn first", LayoutMode::Vertical, {-1, 0, 0, -1, 3, 3}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, c.mode, 300, 200);
+    t.layout(f).gap = 5;
+    t.layout(f).padding = {3, 3, 3, 3};
+    const bool row = c.mode == LayoutMode::Horizontal;
+    auto add_turned = [&] {
+      const NodeId turned = t.rect(f, 16, 8);
+      t.edit(turned).transform = c.turn;
+      (row ? t.child(turned).sizing_v : t.child(turned).sizing_h) = Sizing::Fill;
+    };
+    if (c.first) add_turned();
+    t.rect(f, 12, 6);
+    if (!c.first) add_turned();
+    t.rect(f, 10, 10);
+    for (int pass = 1; pass <= 2; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass));
+      t.run(f);
+      double start = 3;
+      for (const NodeId id : t.get(f).children) {
+        const geom::Bounds b = full_box(t.get(id));
+        EXPECT_EQ(row ? b.x0 : b.y0, start) << "layer " << id;
+        EXPECT_EQ(row ? b.y0 : b.x0, 3) << "layer " << id;
+        start = (row ? b.x1 : b.y1) + 5;
+      }
+    }
+  }
+}
+
 TEST(AutoLayoutInsets, HuggingFrameWithoutChildrenShrinksToInsets) {
   struct Case {
     std::string name;
