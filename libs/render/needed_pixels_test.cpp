@@ -43,6 +43,22 @@ PixelBuffer cut(const doc::Document& document, const CanvasViewport& view) {
   return render_scene(document, document.pages.front(), view, options);
 }
 
+// The page's children drawn into the view with only `needed` of its pixels
+// needed, as the page render cuts a part of a picture.
+PixelBuffer cut_to(const doc::Document& document, const CanvasViewport& view, const PixelRect& needed,
+                   DrawStats* stats = nullptr) {
+  PixelBuffer buffer = *PixelBuffer::make(view.width, view.height);
+  RenderContext context;
+  context.document = &document;
+  context.zoom = view.zoom;
+  BackdropNeeds needs;
+  context.needs = &needs;
+  context.needed = needed;
+  context.stats = stats;
+  draw_each_child(context, buffer, *document.node(document.pages.front()), view.view_transform(), 0);
+  return buffer;
+}
+
 PixelBuffer part(const PixelBuffer& picture, std::int64_t left, std::int64_t top, std::uint32_t width,
                  std::uint32_t height) {
   return *crop_pixels(picture, left, top, width, height);
@@ -165,16 +181,8 @@ TEST(NeededPixels, LayersCutToTheViewDrawItsPixelsAsUncutLayers) {
 
     // Cut to a part of the view, the same part comes out, from smaller
     // offscreens.
-    PixelBuffer buffer = *PixelBuffer::make(view.width, view.height);
-    RenderContext context;
-    context.document = &document;
-    context.zoom = view.zoom;
-    BackdropNeeds needs;
-    context.needs = &needs;
-    context.needed = PixelRect{60, 40, 120, 90};
     DrawStats some;
-    context.stats = &some;
-    draw_each_child(context, buffer, *document.node(document.pages.front()), view.view_transform(), 0);
+    const PixelBuffer buffer = cut_to(document, view, {60, 40, 120, 90}, &some);
     EXPECT_EQ(differences(part(buffer, 60, 40, 60, 50), part(reference, 60, 40, 60, 50)), "") << what;
     EXPECT_LT(some.layer_pixels, full.layer_pixels) << what;
   }
@@ -251,6 +259,45 @@ TEST(NeededPixels, GeneratedPagesDrawTheSameViewWithCutLayers) {
     const doc::Document document = generated_page(seed, 1500);
     const CanvasViewport view{0, 0, 1, 360, 240};
     EXPECT_EQ(differences(cut(document, view), uncut(document, view)), "") << "seed " << seed;
+  }
+}
+
+// Curved and slanted sides crossing the sides of the parts a 240 × 180 view
+// is cut into: a large arc and a turned star in a clipping frame, inside a
+// half-transparent frame drawn through a layer of its own, and an ellipse
+// and a stroked polygon straight on the page. A part's layer and clip
+// region start at the part's side, through the shapes.
+doc::Document shapes_across_parts() {
+  doc::Document d("Parts");
+  const NodeId page = d.pages.front();
+  const NodeId holder = add(d, page, NodeType::Frame, 0, 0, 240, 180, {0, 0, 0, 0});
+  (**d.node_mut(holder)).opacity = 0.8f;
+  const NodeId clip = add(d, holder, NodeType::Frame, 4, 3, 230, 170, {0.9f, 0.9f, 0.85f, 1});
+  (**d.node_mut(clip)).clip = true;
+  const NodeId arc = add(d, clip, NodeType::Ellipse, -40, 10, 300, 420, {0.2f, 0.4f, 0.8f, 1});
+  auto& ring = *(**d.node_mut(arc)).as<doc::NodeKind::Ellipse>();
+  ring.start = 0.4;
+  ring.sweep = 4.9;
+  ring.inner = 0.3;
+  const NodeId star = add(d, clip, NodeType::Star, 60, 30, 140, 120, {0.8f, 0.3f, 0.2f, 0.9f});
+  (**d.node_mut(star)).transform = {0.94, 0.34, -0.34, 0.94, 70, 20};
+  add(d, page, NodeType::Ellipse, 30, 70, 190, 95, {0.1f, 0.6f, 0.3f, 0.7f});
+  const NodeId polygon = add(d, page, NodeType::Polygon, 100, 20, 130, 150, {0.9f, 0.8f, 0.1f, 0.6f});
+  (**d.node_mut(polygon)).strokes = {doc::solid_paint({0, 0, 0, 1})};
+  (**d.node_mut(polygon)).stroke.mut().weight = 3;
+  return d;
+}
+
+TEST(NeededPixels, ShapesCutAtAPartsSidesCoverItsPixelsAsWhole) {
+  const doc::Document document = shapes_across_parts();
+  const CanvasViewport view{0, 0, 1, 240, 180};
+  const PixelBuffer whole = uncut(document, view);
+  for (std::int64_t x0 = 0; x0 < 240; x0 += 60) {
+    for (std::int64_t y0 = 0; y0 < 180; y0 += 45) {
+      const PixelBuffer buffer = cut_to(document, view, {x0, y0, x0 + 60, y0 + 45});
+      EXPECT_EQ(differences(part(buffer, x0, y0, 60, 45), part(whole, x0, y0, 60, 45)), "")
+          << "part at " << x0 << "," << y0;
+    }
   }
 }
 

@@ -227,11 +227,72 @@ struct CairoMask {
   CairoMask& operator=(const CairoMask&) = delete;
 };
 
+// How far beyond the destination's left and right sides a path's coverage
+// is worked out. The scan converter steps a pixel row whole or in sub-rows
+// by whether an edge ends inside it, and cutting a path at the coverage's
+// side ends edges where they cross it: a cut through a slanted or curved
+// side changes the coverage along that row, out to the path's far side.
+// Worked out as wide as the path (within this spare), a destination's rows
+// come out the same wherever its own sides cut the path, as when an
+// offscreen layer or a clip region is cut to the pixels a request needs.
+// A cut along the rows (top and bottom) ends edges on a row's border and
+// changes nothing.
+constexpr double kCoverageSpare = 2048;
+
+// Whether a cut at the coverage's sides leaves the coverage as it is: a
+// path of lines that the transform keeps upright or level, whose cut ends
+// only upright edges.
+bool cut_leaves_coverage(const RasterPath& path, const geom::Transform& t) {
+  if (t.b != 0 || t.c != 0) return false;
+  std::size_t i = 0;
+  double x = 0;
+  double y = 0;
+  for (RasterVerb verb : path.verbs) {
+    if (verb == RasterVerb::Quad || verb == RasterVerb::Cubic) return false;
+    if (verb == RasterVerb::Close) continue;
+    const double px = path.points[i];
+    const double py = path.points[i + 1];
+    i += 2;
+    if (verb == RasterVerb::Line && px != x && py != y) return false;
+    x = px;
+    y = py;
+  }
+  return true;
+}
+
+// Moves each row's bytes [skip, skip + w) to the front of the row, rows
+// then `w` wide: the part of the coverage within the destination.
+void keep_columns(MaskRect& rect, std::uint32_t skip, std::uint32_t w) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(w));
+  std::uint8_t* data = rect.data.get();
+  for (std::uint32_t j = 0; j < rect.h; ++j) {
+    std::memmove(data + static_cast<std::size_t>(j) * stride,
+                 data + static_cast<std::size_t>(j) * rect.stride + skip, w);
+  }
+  rect.x += static_cast<std::int32_t>(skip);
+  rect.w = w;
+  rect.stride = stride;
+}
+
 std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, const geom::Transform& t,
                                       std::uint32_t clip_w, std::uint32_t clip_h, bool anti_alias) {
   if (!t.is_finite()) return std::nullopt;
-  auto rect = device_rect(path.bounds, t, 0, clip_w, clip_h);
+  // The destination's columns the path reaches, and as far beyond them as
+  // the path goes, within the spare.
+  const geom::Bounds box = geom::transformed_rect_bounds(t, path.bounds);
+  const double first = std::max(std::floor(box.x0), 0.0);
+  const double end = std::min(std::ceil(box.x1), static_cast<double>(clip_w));
+  if (!(end > first)) return std::nullopt;
+  double left = std::max(std::floor(box.x0), -kCoverageSpare);
+  double right = std::min(std::ceil(box.x1), clip_w + kCoverageSpare);
+  if (!(left < first || right > end) || cut_leaves_coverage(path, t)) {
+    left = 0;
+    right = clip_w;
+  }
+  auto rect = device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -left, 0}, t), 0,
+                          static_cast<std::uint32_t>(right - left), clip_h);
   if (!rect) return std::nullopt;
+  rect->x += static_cast<std::int32_t>(left);
   {
     CairoMask m(*rect);
     cairo_set_antialias(m.cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
@@ -243,6 +304,10 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
       return geom::Point{d.x - ox, d.y - oy};
     });
     cairo_fill(m.cr);
+  }
+  if (rect->x != first || rect->w != end - first) {
+    const auto skip = static_cast<std::uint32_t>(first - rect->x);
+    keep_columns(*rect, skip, std::min(static_cast<std::uint32_t>(end - first), rect->w - skip));
   }
   return rect;
 }
