@@ -949,15 +949,20 @@ Area around(const geom::Bounds& box, double margin) {
 
 bool overlap(const Area& a, const Area& b) { return a.x1 > b.x0 && a.x0 < b.x1 && a.y1 > b.y0 && a.y0 < b.y1; }
 
-// Draws records into one buffer in paint order. The layer of a record that
-// reads nothing behind itself (nor does anything it holds) does not depend
-// on the buffer: such layers are started on the thread pool as soon as they
-// are met and composed later in paint order. Everything else is drawn on
-// the calling thread once the waiting layers it may touch or read are
-// composed; those apart from it are composed after it. Two draws that
-// touch no pixel in common give the same pixels in either order, so the
-// picture is that of drawing every record in turn. The caller flushes the
-// drawer when the last record is given.
+// Draws records into one buffer with the picture of drawing them in paint
+// order. Each record waiting to be composed has the area it writes and the
+// area it reads of the buffer (a layer that reads nothing behind itself,
+// nor does anything it holds, reads none). A record is composed once every
+// earlier one waiting that writes or reads where it writes is composed, and
+// the layer of a record that reads behind itself is drawn once every
+// earlier one waiting that writes where it reads is composed: two draws
+// that share no pixel give the same pixels in either order. Layers that
+// read nothing are started on the thread pool as soon as they are met, and
+// so are those that read once what they read is composed, so that two
+// readers apart from each other are drawn at once. Records drawn straight
+// into the buffer are drawn by the calling thread when their turn comes,
+// and it composes every layer. The caller flushes the drawer when the last
+// record is given.
 class RecordDrawer {
  public:
   RecordDrawer(const RenderContext& context, PixelBuffer& buffer)
@@ -979,40 +984,52 @@ class RecordDrawer {
     const ChildFacts* facts = known ? known->facts_at(i) : nullptr;
     const Route route = route_record(context, buffer_, id, node, parent_transform, depth, facts, known);
     if (route.kind == Route::Kind::Skip) return;
-    // With no layer waiting, what is drawn straight needs no check: the
-    // waiting list is empty either way.
-    if (route.kind != Route::Kind::Layer && waiting_.empty() && !(batching_ && fills_with_pattern(context, *node, route))) {
+    // With no record waiting, what is drawn straight needs no check.
+    if (route.kind != Route::Kind::Layer && pending_.empty() &&
+        !(batching_ && fills_with_pattern(context, *node, route))) {
       draw_straight(context, buffer_, *node, route, depth);
       return;
     }
-    const bool reads = !reads_nothing_behind(context, *node, depth);
-    if (batching_ && !reads && (route.kind == Route::Kind::Layer || fills_with_pattern(context, *node, route))) {
-      start(context, node, route, depth);
-      return;
-    }
-    // What this record touches, with two pixels to spare for anti-aliasing,
-    // and what it and what it holds read behind themselves.
-    const double margin = 2 + (reads ? backdrop_need(context, *node, depth) : 0);
-    Area touched = around(route.box, margin);
-    if (route.kind == Route::Kind::Layer) {
-      const Area own = around({static_cast<double>(route.ix), static_cast<double>(route.iy),
-                               static_cast<double>(route.ix) + route.width,
-                               static_cast<double>(route.iy) + route.height},
-                              margin);
-      touched = {std::min(touched.x0, own.x0), std::min(touched.y0, own.y0), std::max(touched.x1, own.x1),
-                 std::max(touched.y1, own.y1)};
-    }
-    compose_through(touched);
-    if (route.kind == Route::Kind::Layer) {
+    if (!batching_) {
       compose_layer(buffer_, draw_own_layer(context, buffer_, *node, route, depth));
       return;
     }
-    draw_straight(context, buffer_, *node, route, depth);
+    const bool reads = !reads_nothing_behind(context, *node, depth);
+    Job& job = *started_.emplace_back(std::make_unique<Job>(context, node, route, depth));
+    job.writes = touches(job);
+    if (reads) {
+      // What this record touches, with two pixels to spare for
+      // anti-aliasing, and what it and what it holds read behind
+      // themselves.
+      const double margin = 2 + backdrop_need(context, *node, depth);
+      Area touched = around(route.box, margin);
+      if (route.kind == Route::Kind::Layer) {
+        const Area own = around({static_cast<double>(route.ix), static_cast<double>(route.iy),
+                                 static_cast<double>(route.ix) + route.width,
+                                 static_cast<double>(route.iy) + route.height},
+                                margin);
+        touched = {std::min(touched.x0, own.x0), std::min(touched.y0, own.y0), std::max(touched.x1, own.x1),
+                   std::max(touched.y1, own.y1)};
+      }
+      job.reads = touched;
+      job.reading = true;
+      // Drawn straight, it writes wherever it reads.
+      if (job.straight) job.writes = touched;
+    }
+    // A record drawn straight has nothing to draw ahead but the tiles of
+    // its pattern fills, and only when it reads nothing.
+    job.ahead = !job.straight || (!reads && fills_with_pattern(context, *node, route));
+    if (!job.ahead) job.state.store(kDrawn, std::memory_order_relaxed);
+    pending_.push_back(&job);
+    pixels_ += job.straight ? 0 : std::uint64_t{route.width} * route.height;
+    if (job.ahead && !job.reading) launch(job);
+    advance(seen_ == finished_.load(std::memory_order_acquire) ? pending_.size() - 1 : 0);
+    settle([this] { return pending_.size() <= kMaxBatchLayers && pixels_ <= kMaxBatchPixels; });
   }
 
-  // Composes every layer waiting, drawing the ones not yet drawn.
+  // Composes every record waiting, drawing the ones not yet drawn.
   void flush() {
-    while (!waiting_.empty()) compose_first();
+    settle([this] { return pending_.empty(); });
     if (group_) group_->wait();
     started_.clear();
   }
@@ -1033,6 +1050,14 @@ class RecordDrawer {
     // fills worked out ahead; a layer is drawn ahead.
     bool straight = route.kind != Route::Kind::Layer;
     std::vector<PreparedFill> fills;
+    // What it writes and (when `reading`) reads of the buffer.
+    Area writes;
+    Area reads;
+    bool reading = false;
+    // Whether anything is drawn ahead of composing, and whether that has
+    // been handed to the pool.
+    bool ahead = true;
+    bool launched = false;
     // Waiting to be drawn, being drawn, drawn.
     std::atomic<int> state{0};
   };
@@ -1066,18 +1091,16 @@ class RecordDrawer {
     }
     pattern_nesting = outer;
     job.state.store(kDrawn, std::memory_order_release);
-    job.state.notify_all();
+    finished_.fetch_add(1, std::memory_order_acq_rel);
+    finished_.notify_all();
   }
 
-  void start(const RenderContext& context, const Node* node, const Route& route, std::uint32_t depth) {
-    Job& job = *started_.emplace_back(std::make_unique<Job>(context, node, route, depth));
-    waiting_.push_back(&job);
-    pixels_ += job.straight ? 0 : std::uint64_t{route.width} * route.height;
+  void launch(Job& job) {
+    job.launched = true;
     if (!group_) group_.emplace();
     group_->run([this, &job] {
       if (claim(job)) run(job);
     });
-    while (waiting_.size() > kMaxBatchLayers || pixels_ > kMaxBatchPixels) compose_first();
   }
 
   // What a waiting record puts into the buffer: a layer its rectangle, a
@@ -1089,35 +1112,72 @@ class RecordDrawer {
             static_cast<double>(r.iy) + r.height};
   }
 
-  // Composes the waiting layers up to the last one that meets the area.
-  void compose_through(const Area& area) {
-    std::size_t count = 0;
-    for (std::size_t k = waiting_.size(); k-- > 0;) {
-      if (overlap(touches(*waiting_[k]), area)) {
-        count = k + 1;
-        break;
-      }
+  // Whether the k-th waiting record may be drawn: no earlier one waiting
+  // writes where it reads.
+  bool may_draw(std::size_t k) const {
+    const Job& job = *pending_[k];
+    if (!job.reading) return true;
+    for (std::size_t s = 0; s < k; ++s) {
+      if (overlap(pending_[s]->writes, job.reads)) return false;
     }
-    for (; count > 0; --count) compose_first();
+    return true;
   }
 
-  // The first waiting layer, drawn here if no thread has taken it up, and
-  // composed. While another thread draws it, this one draws the later
-  // layers no thread has taken up yet, in paint order: a thread that waits
-  // idle is one fewer for the pool.
-  void compose_first() {
-    Job& job = *waiting_.front();
-    if (claim(job)) {
-      run(job);
-    } else {
-      for (Job* later : waiting_) {
-        if (job.state.load(std::memory_order_acquire) == kDrawn) break;
-        if (later != &job && claim(*later)) run(*later);
-      }
-      for (int s = job.state.load(std::memory_order_acquire); s != kDrawn; s = job.state.load(std::memory_order_acquire))
-        job.state.wait(s, std::memory_order_acquire);
+  // Whether the k-th waiting record, drawn, may be composed: no earlier
+  // one waiting writes or reads where it writes.
+  bool may_compose(std::size_t k) const {
+    const Job& job = *pending_[k];
+    if (job.state.load(std::memory_order_acquire) != kDrawn) return false;
+    for (std::size_t s = 0; s < k; ++s) {
+      const Job& before = *pending_[s];
+      if (overlap(before.writes, job.writes) || (before.reading && overlap(before.reads, job.writes))) return false;
     }
-    waiting_.pop_front();
+    return true;
+  }
+
+  // Starts the readers that may be drawn and composes what may be
+  // composed, from the `from`-th waiting record on (earlier ones are known
+  // to wait still); true when anything was composed.
+  bool advance(std::size_t from = 0) {
+    if (from == 0) seen_ = finished_.load(std::memory_order_acquire);
+    bool composed = false;
+    for (std::size_t k = from; k < pending_.size();) {
+      Job& job = *pending_[k];
+      if (job.ahead && !job.launched && may_draw(k)) launch(job);
+      if (may_compose(k)) {
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(k));
+        compose(job);
+        composed = true;
+        continue;
+      }
+      ++k;
+    }
+    return composed;
+  }
+
+  // Composes and draws until `done()`. While nothing can be composed, this
+  // thread draws the first record started that no thread has taken up, or
+  // waits for one to be drawn: a thread that waits idle is one fewer for
+  // the pool.
+  template <class Done>
+  void settle(const Done& done) {
+    while (!done()) {
+      const std::uint64_t seen = finished_.load(std::memory_order_acquire);
+      if (advance()) continue;
+      if (done()) return;
+      bool helped = false;
+      for (Job* job : pending_) {
+        if (job->launched && claim(*job)) {
+          run(*job);
+          helped = true;
+          break;
+        }
+      }
+      if (!helped) finished_.wait(seen, std::memory_order_acquire);
+    }
+  }
+
+  void compose(Job& job) {
     if (job.error) std::rethrow_exception(job.error);
     if (job.straight) {
       const auto* outer = std::exchange(prepared_fills, &job.fills);
@@ -1138,11 +1198,15 @@ class RecordDrawer {
   PixelBuffer& buffer_;
   DrawStats* stats_;
   bool batching_;
-  // Every layer started since the last flush, and those not yet composed
+  // Every record started since the last flush, and those not yet composed
   // in paint order.
   std::vector<std::unique_ptr<Job>> started_;
-  std::deque<Job*> waiting_;
+  std::vector<Job*> pending_;
   std::uint64_t pixels_ = 0;
+  // How many records have been drawn on any thread, and how many had been
+  // when the drawer last looked at every waiting one.
+  std::atomic<std::uint64_t> finished_{0};
+  std::uint64_t seen_ = 0;
   std::optional<tbb::task_group> group_;
 };
 

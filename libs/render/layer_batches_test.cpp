@@ -1,6 +1,7 @@
-// Layers that read nothing behind themselves are drawn a few at once on the
-// thread pool and composed in paint order; on one thread they are drawn one
-// by one. The two give the same bytes.
+// Layers are drawn a few at once on the thread pool, those that read behind
+// themselves once what they read is composed, and composed where nothing
+// earlier writes or reads; on one thread they are drawn one by one. The two
+// give the same bytes.
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
@@ -101,6 +102,68 @@ doc::testing::TestDoc layered_page() {
   return std::move(p.t);
 }
 
+// Backdrop readers in a grid of cells, each over layers of its own cell
+// (drawn at once with the readers of other cells), in paint order among
+// them: background blurs and glass, one inside a half-transparent frame,
+// one in a group drawn straight into the picture, one with a shadow, and
+// one reading the pixels of the cell beside it. Then readers over the
+// readers before them, and layers over those: each must wait for what it
+// reads and each later layer for the readers under it.
+doc::testing::TestDoc readers_apart() {
+  testing::SolidLayers p;
+  p.set_background({0.9f, 0.92f, 0.95f, 1});
+  doc::BackgroundBlur behind;
+  behind.radius = 8;
+  doc::Glass glass;
+  glass.depth = 10;
+  glass.frost = 3;
+  for (int k = 0; k < 12; ++k) {
+    const double x = (k % 4) * 230 + 10, y = (k / 4) * 200 + 10;
+    const NodeId under = p.add(k % 2 ? NodeType::Ellipse : NodeType::Rectangle, p.t.page, x, y, 160, 120,
+                               {float(k % 3) / 2, float(k % 5) / 4, 0.6f, 1});
+    p.t.edit(under).effects = {doc::Effect{shadow(5, 6, 10), true}};
+    const NodeId stripe = p.add(NodeType::Rectangle, p.t.page, x + 30, y + 50, 150, 14, {0.1f, 0.1f, 0.1f, 1});
+    p.t.edit(stripe).opacity = 0.8f;
+    NodeId parent = p.t.page;
+    if (k % 4 == 1) {
+      parent = p.add(NodeType::Frame, p.t.page, x, y, 200, 170, std::nullopt);
+      p.t.edit(parent).opacity = 0.85f;
+    } else if (k % 4 == 2) {
+      parent = *doc::insert_new_node(p.t.doc, p.t.page, doc::NodeKind::of_type(NodeType::Group), "g", 0, 0, 1, 1);
+    }
+    const double px = parent == p.t.page || k % 4 == 2 ? x : 0, py = parent == p.t.page || k % 4 == 2 ? y : 0;
+    // The reader of cell 7 reaches into cell 6.
+    const double reach = k == 7 ? -90 : 0;
+    const NodeId pane = p.add(k % 3 == 0 ? NodeType::Ellipse : NodeType::Rectangle, parent, px + 20 + reach, py + 30,
+                              140, 90, {{1, 1, 1, 0.25f}});
+    p.t.edit(pane).effects = {k % 2 ? doc::Effect{glass, true} : doc::Effect{behind, true}};
+    if (k % 5 == 0) p.t.edit(pane).effects.push_back(doc::Effect{shadow(-4, 4, 6), true});
+    // A plain layer drawn straight on the pane.
+    p.add(NodeType::Rectangle, p.t.page, x + 60, y + 70, 20, 20, {0.8f, 0.1f, 0.1f, 1});
+  }
+  const NodeId across = p.add(NodeType::Rectangle, p.t.page, 100, 100, 500, 60, {{1, 1, 1, 0.2f}});
+  p.t.edit(across).effects = {doc::Effect{behind, true}};
+  const NodeId lens = p.add(NodeType::Ellipse, p.t.page, 420, 120, 200, 200, {{1, 1, 1, 0.1f}});
+  p.t.edit(lens).effects = {doc::Effect{glass, true}};
+  const NodeId top = p.add(NodeType::Ellipse, p.t.page, 380, 90, 120, 120, {0.2f, 0.7f, 0.3f, 1});
+  p.t.edit(top).opacity = 0.6f;
+  // A frame whose last child blurs what lies behind it past the frame's
+  // side, drawn after a slow blurred child: the dark layer beside the
+  // frame, outside its layer, must wait until the pane has read behind it.
+  const NodeId frame = p.add(NodeType::Frame, p.t.page, 20, 620, 400, 150, std::nullopt);
+  p.t.edit(frame).opacity = 0.9f;
+  const NodeId slow = p.add(NodeType::Rectangle, frame, 0, 0, 200, 140, {0.9f, 0.5f, 0.1f, 1});
+  doc::LayerBlur blur;
+  blur.radius = 20;
+  p.t.edit(slow).effects = {doc::Effect{blur, true}};
+  const NodeId edge = p.add(NodeType::Rectangle, frame, 300, 20, 100, 100, {{1, 1, 1, 0.2f}});
+  doc::BackgroundBlur wide = behind;
+  wide.radius = 12;
+  p.t.edit(edge).effects = {doc::Effect{wide, true}};
+  p.add(NodeType::Rectangle, p.t.page, 422, 640, 30, 60, {0.05f, 0.05f, 0.1f, 1});
+  return std::move(p.t);
+}
+
 struct Drawn {
   PixelBuffer picture;
   DrawStats stats;
@@ -117,6 +180,7 @@ Drawn draw_on(tbb::task_arena& arena, const doc::Document& document, const Canva
 
 TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
   const doc::testing::TestDoc layered = layered_page();
+  const doc::testing::TestDoc readers = readers_apart();
   const doc::Document generated = testing::generated_page(11, 700);
   struct Case {
     const char* name;
@@ -127,6 +191,8 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
       {"layered page", &layered.doc, {0, 0, 1, 960, 640}},
       {"layered page moved, zoom 1.5", &layered.doc, {37.3, 21.9, 1.5, 900, 600}},
       {"layered page, zoom 0.4", &layered.doc, {-50, -20, 0.4, 500, 320}},
+      {"readers apart", &readers.doc, {0, 0, 1, 940, 800}},
+      {"readers apart, cut by the view", &readers.doc, {130, 70, 1.3, 700, 480}},
       {"generated page", &generated, {0, 0, 1, 640, 400}},
       // Large layers: their effects run in pieces of rows on the pool.
       {"generated page, zoom 2.5", &generated, {10, 5, 2.5, 720, 480}},
