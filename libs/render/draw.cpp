@@ -477,28 +477,50 @@ bool covers(const RenderContext& context, const Node& node, const geom::Transfor
   return true;
 }
 
+// The pixels each child (in paint order) must get right: the needed ones,
+// grown by what each later child whose drawn box meets them reads behind
+// itself (a child whose box misses them is not drawn, and reads nothing).
+// `at` maps a place in paint order to the child's index; `depth` is the
+// children's.
+template <class At>
+std::vector<PixelRect> areas_for_children(const RenderContext& context, std::span<const Node* const> kids,
+                                          const geom::Transform& transform, std::uint32_t depth, const At& at) {
+  std::vector<PixelRect> areas(kids.size());
+  PixelRect area = *context.needed;
+  const std::optional<double> zoom = context.approximate ? std::optional<double>(context.zoom) : std::nullopt;
+  for (std::size_t k = kids.size(); k-- > 0;) {
+    areas[k] = area;
+    const Node* kid = kids[at(k)];
+    const double need = kid ? backdrop_need(context, *kid, depth) : 0;
+    if (!(need > 0)) continue;
+    const geom::Bounds box = geom::transformed_rect_bounds(
+        affine_mul(transform, kid->transform), local_drawn_bounds(*context.document, *kid, 0, zoom, context.text));
+    // An empty box is never culled.
+    if (box.width() == 0 || box.height() == 0 || meets(box, area)) area = grown(area, need);
+  }
+  return areas;
+}
+
 // The first child (in paint order) worth drawing: the last one that covers
 // what must come out right over it and reads nothing behind itself, or the
-// first. `at` maps a place in paint order to the child's index.
+// first. `at` maps a place in paint order to the child's index; `areas`
+// are what each must get right (none: the needed pixels).
 template <class At>
 std::size_t first_shown(const RenderContext& context, std::span<const Node* const> kids,
-                        const std::vector<double>& later, const geom::Transform& transform, std::uint32_t depth,
+                        std::span<const PixelRect> areas, const geom::Transform& transform, std::uint32_t depth,
                         const At& at, const KnownChildren* known = nullptr) {
   if (!context.needed) return 0;
   for (std::size_t k = kids.size(); k-- > 0;) {
     const std::size_t i = at(k);
-    const double grow = later.empty() ? 0.0 : later[k];
+    const PixelRect& area = areas.empty() ? *context.needed : areas[k];
     // What rules covering out by the known facts alone is passed over with
     // the record unread.
     if (known) {
       const ChildFacts* facts = known->facts_at(i);
-      if (facts && (!facts->may_cover || !holds_area(facts->fields, transform, grown(*context.needed, grow))))
-        continue;
+      if (facts && (!facts->may_cover || !holds_area(facts->fields, transform, area))) continue;
     }
     const Node* kid = kids[i];
-    if (kid && covers(context, *kid, transform, grown(*context.needed, grow)) &&
-        backdrop_need(context, *kid, depth) == 0)
-      return k;
+    if (kid && covers(context, *kid, transform, area) && backdrop_need(context, *kid, depth) == 0) return k;
   }
   return 0;
 }
@@ -1307,16 +1329,14 @@ void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const No
     given = looked_up;
   }
   const std::span<const Node* const> kids = given;
-  std::vector<double> later(reads ? kids.size() : 0, 0.0);
-  for (std::size_t k = later.size(); k-- > 1;) {
-    later[k - 1] = std::min(later[k] + (kids[k] ? backdrop_need(context, *kids[k], depth) : 0), kUncut);
-  }
   const auto same = [](std::size_t k) { return k; };
+  std::vector<PixelRect> areas;
+  if (reads) areas = areas_for_children(context, kids, transform, depth, same);
   RecordDrawer drawer(context, buffer);
-  for (std::size_t k = first_shown(context, kids, later, transform, depth, same, known); k < kids.size(); ++k) {
-    const bool grow = reads && later[k] > 0;
-    drawer.draw(grow ? needing(context, grown(*context.needed, later[k])) : context,
-                known ? known->ids[k] : parent.children[k], kids[k], transform, depth, known, k);
+  for (std::size_t k = first_shown(context, kids, areas, transform, depth, same, known); k < kids.size(); ++k) {
+    const bool grow = reads && areas[k] != *context.needed;
+    drawer.draw(grow ? needing(context, areas[k]) : context, known ? known->ids[k] : parent.children[k], kids[k],
+                transform, depth, known, k);
   }
   drawer.flush();
 }
@@ -1333,26 +1353,20 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
   const bool any_mask = known ? known->any_mask
                               : std::any_of(kids.begin(), kids.end(), [](const Node* kid) { return kid && kid->is_mask; });
   // With needed pixels, each child must get right as far around them as
-  // the children after it read behind themselves: `later` is what the ones
-  // after the k-th (in paint order) read.
+  // the children after it read behind themselves: `areas` are what the
+  // k-th (in paint order) must get right.
   const bool reads = context.needed && context.needs;
-  std::vector<double> later;
+  std::vector<PixelRect> areas;
   auto context_at = [&](std::size_t k) {
-    return reads && later[k] > 0 ? needing(context, grown(*context.needed, later[k])) : context;
+    return reads && areas[k] != *context.needed ? needing(context, areas[k]) : context;
   };
   if (!any_mask) {
     const bool reversed = reversed_z(node);
     auto at = [&](std::size_t k) { return reversed ? kids.size() - 1 - k : k; };
-    if (reads) {
-      later.assign(kids.size(), 0.0);
-      for (std::size_t k = kids.size(); k-- > 1;) {
-        const Node* kid = kids[at(k)];
-        later[k - 1] = std::min(later[k] + (kid ? backdrop_need(context, *kid, depth + 1) : 0), kUncut);
-      }
-    }
+    if (reads) areas = areas_for_children(context, kids, transform, depth + 1, at);
     // What lies under a child that covers the needed pixels is not seen.
     RecordDrawer drawer(context, buffer);
-    for (std::size_t k = first_shown(context, kids, later, transform, depth + 1, at, known); k < kids.size(); ++k) {
+    for (std::size_t k = first_shown(context, kids, areas, transform, depth + 1, at, known); k < kids.size(); ++k) {
       const std::size_t i = at(k);
       drawer.draw(context_at(k), known ? known->ids[i] : node.children[i], kids[i], transform, depth + 1, known, i);
     }
@@ -1362,7 +1376,7 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
   // The runs come in paint order, already reversed for reverse_z.
   const std::vector<doc::PaintRun> runs = doc::mask_groups(document, node);
   if (reads) {
-    later.assign(runs.size(), 0.0);
+    std::vector<double> later(runs.size(), 0.0);
     for (std::size_t k = runs.size(); k-- > 1;) {
       double need = 0;
       for (std::size_t i = runs[k].start; i < std::min(runs[k].end, kids.size()); ++i) {
@@ -1370,6 +1384,7 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
       }
       later[k - 1] = std::min(later[k] + need, kUncut);
     }
+    for (const double need : later) areas.push_back(grown(*context.needed, need));
   }
   RecordDrawer drawer(context, buffer);
   for (std::size_t k = 0; k < runs.size(); ++k) {
