@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -340,6 +341,40 @@ TEST(JsonReaderFastPath, KeysSortLikeThePlainReader) {
     }
     text += "}";
     expect_same_reading(text);
+  }
+}
+
+// Objects of up to nine short keys in every order (all orders up to four
+// keys, random ones beyond), as a client writes a command's arguments:
+// keys that differ in their first eight bytes, keys that share them, a key
+// repeated, the empty key and a key too long to be inline.
+TEST(JsonReaderFastPath, FewKeysInAnyOrderReadAlike) {
+  static constexpr std::string_view kKeys[] = {"opacity", "color",   "ids",       "abcdefgh0",        "abcdefgh",
+                                               "b",       "a",       "color",     "abcdefghijklmnop", "z",
+                                               "",        "blend",   "abcdefgh1", "visible"};
+  const auto object = [](const std::vector<std::size_t>& keys) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i != 0) text += ',';
+      text += "\"" + std::string(kKeys[keys[i]]) + "\":" + std::to_string(i);
+    }
+    return text + "}";
+  };
+  std::mt19937_64 rng(21);
+  for (std::size_t n = 1; n <= 9; ++n) {
+    for (int round = 0; round < 300; ++round) {
+      std::vector<std::size_t> keys;
+      for (std::size_t i = 0; i < n; ++i) keys.push_back(rng() % std::size(kKeys));
+      std::sort(keys.begin(), keys.end());
+      if (n <= 4) {
+        do {
+          expect_same_reading(object(keys));
+        } while (std::next_permutation(keys.begin(), keys.end()));
+      } else {
+        std::shuffle(keys.begin(), keys.end(), rng);
+        expect_same_reading(object(keys));
+      }
+    }
   }
 }
 
