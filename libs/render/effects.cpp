@@ -185,15 +185,16 @@ namespace {
 // (row y written at `out` + (y − first) × stride): `acc` holds the sums of
 // the rows within r of the first on entry, `zero` a row of `span` zeros.
 // The sum moves on only toward a row still to be written, so no row beyond
-// those the outputs need is read.
-// Built for wider vector units too, chosen when the processor has them:
-// the same float operations (no fused ones), so the same bytes. It calls
-// no library template: a clone calling one fails to link with some
-// compilers at -O0, so the caller does the setting up.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void box_pass_down_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
-                        std::size_t height, std::size_t first, std::size_t last, std::size_t r, float reciprocal,
-                        std::int32_t* acc, const std::uint8_t* zero) {
+// those the outputs need is read. The sums are 16-bit where they fit (a
+// radius up to 127: 255 × 255 at most; a step that adds the entering row
+// before dropping the leaving one may wrap, and wraps back), which halves
+// what they move through the cache and doubles the lanes of their
+// additions; the same values.
+template <class Sum>
+[[gnu::always_inline]] inline void sliding_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t stride,
+                                                std::size_t span, std::size_t height, std::size_t first,
+                                                std::size_t last, std::size_t r, float reciprocal, Sum* acc,
+                                                const std::uint8_t* zero) {
   for (std::size_t y = first; y < last; ++y) {
     std::uint8_t* __restrict dst = out + (y - first) * stride;
     if (y + 1 == last) {
@@ -204,11 +205,29 @@ void box_pass_down_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t s
     const std::uint8_t* entering = y + r + 1 < height ? in + (y + r + 1) * stride : zero;
     const std::uint8_t* leaving = y >= r ? in + (y - r) * stride : zero;
     for (std::size_t i = 0; i < span; ++i) {
-      const std::int32_t a = acc[i];
+      const Sum a = acc[i];
       dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>((static_cast<float>(a) + 0.5f) * reciprocal));
-      acc[i] = a + entering[i] - leaving[i];
+      acc[i] = static_cast<Sum>(a + entering[i] - leaving[i]);
     }
   }
+}
+
+// sliding_rows built for wider vector units too, chosen when the processor
+// has them: the same float operations (no fused ones), so the same bytes.
+// They call no library template: a clone calling one fails to link with
+// some compilers at -O0, so the caller does the setting up.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void box_pass_down_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
+                        std::size_t height, std::size_t first, std::size_t last, std::size_t r, float reciprocal,
+                        std::int32_t* acc, const std::uint8_t* zero) {
+  sliding_rows(in, out, stride, span, height, first, last, r, reciprocal, acc, zero);
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void box_pass_down_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
+                        std::size_t height, std::size_t first, std::size_t last, std::size_t r, float reciprocal,
+                        std::uint16_t* acc, const std::uint8_t* zero) {
+  sliding_rows(in, out, stride, span, height, first, last, r, reciprocal, acc, zero);
 }
 
 // One box pass down the columns of `span` bytes from `in` and `out` (rows
@@ -233,24 +252,25 @@ void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride
   // Float lanes vectorise where a 64-bit product would not.
   const float reciprocal = 1.0f / static_cast<float>(2 * std::uint64_t{radius} + 1);
   const std::size_t r = radius;
-  sum.assign(span, 0);
   const std::size_t top = first > r ? first - r : 0;
   const std::size_t bottom = std::min<std::size_t>(height - 1, first + r);
-  for (std::size_t y = top; y <= bottom; ++y) {
-    const std::uint8_t* row = in + y * stride;
-    for (std::size_t i = 0; i < span; ++i) sum[i] += row[i];
-  }
   // Rows outside the image count as 0: one loop adds the entering row and
   // drops the leaving one.
   zero.assign(span, 0);
-  box_pass_down_rows(in, out, stride, span, height, first, last, r, reciprocal, sum.data(), zero.data());
-}
-
-// A whole pass: every row.
-void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
-                   std::uint32_t height, std::uint32_t radius, std::vector<std::int32_t>& sum,
-                   std::vector<std::uint8_t>& zero) {
-  box_pass_down(in, out, stride, span, height, 0, height, radius, sum, zero);
+  auto run = [&](auto& sums) {
+    sums.assign(span, 0);
+    for (std::size_t y = top; y <= bottom; ++y) {
+      const std::uint8_t* row = in + y * stride;
+      for (std::size_t i = 0; i < span; ++i) sums[i] += row[i];
+    }
+    box_pass_down_rows(in, out, stride, span, height, first, last, r, reciprocal, sums.data(), zero.data());
+  };
+  if (radius > 127) {
+    run(sum);
+    return;
+  }
+  thread_local std::vector<std::uint16_t> narrow;
+  run(narrow);
 }
 
 // The two images a blur works in, kept per thread from one blur to the

@@ -81,21 +81,26 @@ TEST(Blur, SinglePixelSpreadsByTheTruncatingPasses) {
 // around it with values outside counting as 0.
 PixelBuffer plain_blur(PixelBuffer b, double sigma) {
   const auto radii = blur_box_radii(std::min(sigma, kMaxBlurSigma));
+  // Each line's window sums as differences of its running totals, in
+  // 64 bits: pictures with radii in the hundreds both ways stay quick.
   auto pass = [&](bool rows, std::int64_t r) {
     const PixelBuffer in = b;
     const std::int64_t w = b.width;
     const std::int64_t h = b.height;
-    for (std::int64_t y = 0; y < h; ++y)
-      for (std::int64_t x = 0; x < w; ++x)
-        for (int c = 0; c < 4; ++c) {
-          std::uint64_t sum = 0;
-          for (std::int64_t k = -r; k <= r; ++k) {
-            const std::int64_t sx = rows ? x + k : x;
-            const std::int64_t sy = rows ? y : y + k;
-            if (sx >= 0 && sx < w && sy >= 0 && sy < h) sum += in.pixels[(sy * w + sx) * 4 + c];
-          }
-          b.pixels[(y * w + x) * 4 + c] = static_cast<std::uint8_t>(sum / (2 * r + 1));
+    const std::int64_t lines = rows ? h : w;
+    const std::int64_t n = rows ? w : h;
+    std::vector<std::uint64_t> total(static_cast<std::size_t>(n) + 1);
+    for (std::int64_t line = 0; line < lines; ++line)
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](std::int64_t i) {
+          return static_cast<std::size_t>(((rows ? line * w + i : i * w + line) * 4) + c);
+        };
+        for (std::int64_t i = 0; i < n; ++i) total[i + 1] = total[i] + in.pixels[at(i)];
+        for (std::int64_t i = 0; i < n; ++i) {
+          const std::uint64_t sum = total[std::min(n, i + r + 1)] - total[std::max<std::int64_t>(0, i - r)];
+          b.pixels[at(i)] = static_cast<std::uint8_t>(sum / (2 * r + 1));
         }
+      }
   };
   for (const bool rows : {true, false})
     for (std::uint32_t r : radii) pass(rows, r);
@@ -110,6 +115,11 @@ TEST(Blur, EqualsThePlainTruncatedMeans) {
   };
   PixelBuffer white_row = *PixelBuffer::make(2100, 2);
   std::fill(white_row.pixels.begin(), white_row.pixels.end(), 255);
+  auto white = [](std::uint32_t w, std::uint32_t h) {
+    PixelBuffer b = *PixelBuffer::make(w, h);
+    std::fill(b.pixels.begin(), b.pixels.end(), 255);
+    return b;
+  };
   const Case cases[] = {
       {"small", stripes(24, 16), 1.7},
       {"wide, in pieces over the pool", stripes(300, 140), 3.3},
@@ -119,6 +129,14 @@ TEST(Blur, EqualsThePlainTruncatedMeans) {
       {"odd sides over the pool", stripes(251, 203), 4.6},
       // Sums of 255 × 1001 along the rows: the largest the passes make.
       {"at the cap", white_row, 500},
+      // Radii of 126 and 127, whose sums of up to 255 × 255 are kept in
+      // 16 bits, then of 127 and 128, one pass in 16 bits and the next in
+      // 32, and past 16 bits, with the picture as large both ways.
+      {"the largest 16-bit sums", white(300, 290), 127},
+      {"16-bit sums, then 32-bit ones", white(290, 300), 128},
+      {"16-bit sums, then 32-bit ones, on stripes", stripes(300, 300), 128},
+      {"sums past 16 bits", white(320, 330), 140},
+      {"at the cap both ways", white(1100, 1050), 500},
   };
   for (const Case& c : cases) {
     PixelBuffer b = c.picture;
