@@ -484,6 +484,10 @@ struct ProgressivePlan {
   std::vector<double> levels;
 };
 
+// The most levels a plan has: up to six from the base, the higher sigma
+// and the lower one below the base.
+constexpr std::size_t kMostLevels = 8;
+
 std::optional<ProgressivePlan> plan_or_blur(PixelBuffer& buffer, double& s0, double& s1, geom::Point p0,
                                             geom::Point p1) {
   auto level_sigma = [](double s) { return std::isfinite(s) ? std::clamp(s, 0.0, kMaxBlurSigma) : 0.0; };
@@ -602,8 +606,13 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
   std::mutex boxes_lock;
   for_each_row_piece(w, h, [&](std::size_t first_row, std::size_t last_row) {
     std::vector<LevelBox> own(count);
+    // The first and last columns each level is read at on the row, on the
+    // stack, where the stores of the pixels' levels cannot reach them.
+    std::array<std::int64_t, kMostLevels> first_x;
+    std::array<std::int64_t, kMostLevels> last_x;
     for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
-      LevelBox* row = row_boxes.data() + std::size_t{y} * count;
+      first_x.fill(std::numeric_limits<std::int64_t>::max());
+      last_x.fill(-1);
       const double cy = (y + 0.5 - plan->p0.y) * plan->dy;
       // The level found for the pixel before: sigma moves little from one
       // pixel to the next.
@@ -625,10 +634,21 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
         const std::uint8_t g = span == 0 ? 0 : rounded_byte(std::clamp((sigma - levels[k]) / span, 0.0, 1.0) * 255);
         level_of[at] = static_cast<std::uint8_t>(k);
         upper_weight[at] = g;
-        row[k].add(x, y);
-        if (g != 0) row[k + 1].add(x, y);
+        // x only grows along the row.
+        first_x[k] = std::min<std::int64_t>(first_x[k], x);
+        last_x[k] = x;
+        if (g != 0) {
+          first_x[k + 1] = std::min<std::int64_t>(first_x[k + 1], x);
+          last_x[k + 1] = x;
+        }
       }
-      for (std::size_t l = 0; l < count; ++l) own[l].add(row[l]);
+      LevelBox* row = row_boxes.data() + std::size_t{y} * count;
+      for (std::size_t l = 0; l < count; ++l) {
+        if (last_x[l] < 0) continue;
+        row[l].add(first_x[l], y);
+        row[l].add(last_x[l], y);
+        own[l].add(row[l]);
+      }
     }
     // Boxes are only grown: the order of the pieces does not matter.
     const std::lock_guard lock(boxes_lock);
@@ -664,8 +684,7 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
               std::copy_n(p, 4, d);
               continue;
             }
-            const std::uint8_t* q = upper.at(x, y);
-            for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>((p[c] * (255 - g) + q[c] * g + 127) / 255);
+            blend_pixel_lanes(p, upper.at(x, y), g, d);
           }
         }
       });

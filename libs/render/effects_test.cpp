@@ -358,6 +358,24 @@ TEST(Rounding, LanesMatchOneAtATime) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// A pixel moved toward another by a weight, in lanes, against the integer
+// division, for every byte of each, every weight and every channel.
+TEST(BlendPixelLanes, EveryPairOfBytesAtEveryWeight) {
+  std::size_t wrong = 0;
+  for (std::uint32_t g = 0; g <= 255; ++g)
+    for (std::uint32_t a = 0; a < 256; a += 4)
+      for (std::uint32_t b = 0; b < 256; ++b) {
+        const std::uint8_t p[4] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a + 1),
+                                   static_cast<std::uint8_t>(a + 2), static_cast<std::uint8_t>(a + 3)};
+        const std::uint8_t q[4] = {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(255 - b),
+                                   static_cast<std::uint8_t>(b ^ 0x5A), static_cast<std::uint8_t>(b * 7)};
+        std::uint8_t d[4];
+        blend_pixel_lanes(p, q, g, d);
+        for (int c = 0; c < 4; ++c) wrong += d[c] != (p[c] * (255 - g) + q[c] * g + 127) / 255;
+      }
+  EXPECT_EQ(wrong, 0u);
+}
+
 // The channels scaled four pixels at a time against mul255, over every
 // pair of a byte and an alpha (either way round) or a coverage byte, with
 // counts that leave a few pixels over.

@@ -41,6 +41,25 @@ inline void scale_by_coverage(std::uint8_t* pixels, const std::uint8_t* coverage
     for (std::size_t c = 0; c < 4; ++c) pixels[i * 4 + c] = mul255(pixels[i * 4 + c], coverage[i]);
 }
 
+// Each channel of pixel p moved toward pixel q by the weight g of 255, as
+// (p × (255 − g) + q × g + 127) / 255, into d: in 16-bit lanes, where the
+// sum is at most 255 × 255 + 127 and the division is mul255_lanes's.
+inline void blend_pixel_lanes(const std::uint8_t* p, const std::uint8_t* q, std::uint32_t g, std::uint8_t* d) {
+  const __m128i zero = _mm_setzero_si128();
+  std::int32_t a;
+  std::int32_t b;
+  __builtin_memcpy(&a, p, 4);
+  __builtin_memcpy(&b, q, 4);
+  const __m128i pw = _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), zero);
+  const __m128i qw = _mm_unpacklo_epi8(_mm_cvtsi32_si128(b), zero);
+  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(pw, _mm_set1_epi16(static_cast<short>(255 - g))),
+                                    _mm_mullo_epi16(qw, _mm_set1_epi16(static_cast<short>(g))));
+  const __m128i t = _mm_add_epi16(sum, _mm_set1_epi16(128));  // the sum + 127, plus 1
+  const __m128i quotient = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(_mm_sub_epi16(t, _mm_set1_epi16(1)), 8)), 8);
+  const std::int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(quotient, zero));
+  __builtin_memcpy(d, &out, 4);
+}
+
 // rounded_byte of the four doubles in `low` (first two) and `high`, as the
 // four bytes of the result, first in the lowest: without branches, each
 // clamped to 0 … 255 (NaN to 0), its whole part taken, plus one where what
