@@ -23,6 +23,8 @@ constexpr double kCoordinateLimit = static_cast<double>((std::int64_t{1} << 31) 
 constexpr std::int64_t kFixedLength = static_cast<std::int64_t>(kGradientLength) << 16;
 static_assert(kFixedLength == std::int64_t{1} << 24);
 
+}  // namespace
+
 // atan2 within 1e-5 radians, far below the 1/1024 turn of the sweep's
 // colour table it indexes; atan2(0, 0) is 0 as in the library.
 double sweep_angle(double y, double x) {
@@ -37,6 +39,15 @@ double sweep_angle(double y, double x) {
   if (x < 0) r = std::numbers::pi - r;
   return y < 0 ? -r : r;
 }
+
+std::int64_t sweep_index(double y, double x) {
+  const double turn = ShaderRows::kSweepSteps / (2 * std::numbers::pi);
+  double angle = sweep_angle(y, x);
+  if (angle < 0) angle += 2 * std::numbers::pi;
+  return std::clamp<std::int64_t>(rounded_whole(angle * turn), 0, ShaderRows::kSweepSteps);
+}
+
+namespace {
 
 // x mod span, in 0..span − 1.
 std::int64_t wrapped(std::int64_t x, std::int64_t span) {
@@ -311,12 +322,25 @@ void ShaderRows::sweep_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std
     p.x += inv.a;
     p.y += inv.b;
   }
-  const double turn = kSweepSteps / (2 * std::numbers::pi);
-  for (std::int32_t x = x0; x < x1; ++x, p.x += inv.a, p.y += inv.b) {
-    double angle = sweep_angle(p.y, p.x);
-    if (angle < 0) angle += 2 * std::numbers::pi;
-    const std::int64_t index = rounded_whole(angle * turn);
-    *out++ = table_[static_cast<std::size_t>(std::clamp<std::int64_t>(index, 0, kSweepSteps))];
+  // The points of a stretch of the row, stepped one after another as
+  // before, then their colours two at a time.
+  constexpr std::int32_t kStretch = 64;
+  double xs[kStretch];
+  double ys[kStretch];
+  for (std::int32_t x = x0; x < x1; x += kStretch) {
+    const std::int32_t n = std::min(kStretch, x1 - x);
+    for (std::int32_t i = 0; i < n; ++i, p.x += inv.a, p.y += inv.b) {
+      xs[i] = p.x;
+      ys[i] = p.y;
+    }
+    std::int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+      std::int32_t indexes[2];
+      sweep_index_lanes(ys + i, xs + i, indexes);
+      *out++ = table_[static_cast<std::size_t>(indexes[0])];
+      *out++ = table_[static_cast<std::size_t>(indexes[1])];
+    }
+    if (i < n) *out++ = table_[static_cast<std::size_t>(sweep_index(ys[i], xs[i]))];
   }
 }
 

@@ -7,9 +7,12 @@
 // pixels its coverage reaches and hand pixman a plain picture to
 // composite. A gradient's position is worked out here and its colour looked
 // up in a table of pixman's own colours, one per position the area reaches.
+#include <emmintrin.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -95,5 +98,56 @@ class ShaderRows {
   const PixelBuffer* picture_ = nullptr;
   bool repeat_ = false;
 };
+
+// The angle about the origin of (x, y), near atan2's; 0 at the origin.
+double sweep_angle(double y, double x);
+
+// The sweep's colour index at (x, y): the angle taken into 0 … 2π, in
+// steps of the turn, rounded, within 0 … kSweepSteps.
+std::int64_t sweep_index(double y, double x);
+
+// sweep_index of the points (xs[0], ys[0]) and (xs[1], ys[1]) at once, into
+// indexes[0] and indexes[1]: lane by lane the operations of sweep_angle,
+// its branches as masks (each lane takes the value its branch gives), then
+// those of sweep_index. The
+// angle is at least −π and at most 2π, the product with the turn well
+// inside 32 bits, where the whole part and the rest are exact.
+inline void sweep_index_lanes(const double* ys, const double* xs, std::int32_t* indexes) {
+  const __m128d y = _mm_loadu_pd(ys);
+  const __m128d x = _mm_loadu_pd(xs);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d zero = _mm_setzero_pd();
+  auto pick = [](__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+  };
+  const __m128d ax = _mm_andnot_pd(sign, x);
+  const __m128d ay = _mm_andnot_pd(sign, y);
+  // std::max(ax, ay) is ay where ax < ay, else ax; std::min(ax, ay) is ay
+  // where ay < ax, else ax: as maxpd and minpd give them.
+  const __m128d hi = _mm_max_pd(ay, ax);
+  const __m128d a = _mm_div_pd(_mm_min_pd(ay, ax), hi);
+  const __m128d s = _mm_mul_pd(a, a);
+  __m128d r = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(-0.0464964749), s), _mm_set1_pd(0.15931422));
+  r = _mm_sub_pd(_mm_mul_pd(r, s), _mm_set1_pd(0.327622764));
+  r = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(r, s), a), a);
+  r = pick(_mm_cmpgt_pd(ay, ax), _mm_sub_pd(_mm_set1_pd(std::numbers::pi / 2), r), r);
+  r = pick(_mm_cmplt_pd(x, zero), _mm_sub_pd(_mm_set1_pd(std::numbers::pi), r), r);
+  r = pick(_mm_cmplt_pd(y, zero), _mm_xor_pd(r, sign), r);
+  __m128d angle = pick(_mm_cmpgt_pd(hi, zero), r, zero);
+  angle = pick(_mm_cmplt_pd(angle, zero), _mm_add_pd(angle, _mm_set1_pd(2 * std::numbers::pi)), angle);
+  const __m128d v = _mm_mul_pd(angle, _mm_set1_pd(ShaderRows::kSweepSteps / (2 * std::numbers::pi)));
+  const __m128i whole = _mm_cvttpd_epi32(v);
+  const __m128d rest = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
+  // All ones (−1) in the 64-bit lanes to round up, or down.
+  const __m128i up = _mm_castpd_si128(_mm_cmpge_pd(rest, _mm_set1_pd(0.5)));
+  const __m128i down = _mm_castpd_si128(_mm_cmple_pd(rest, _mm_set1_pd(-0.5)));
+  const __m128i rounded = _mm_add_epi32(_mm_sub_epi32(whole, _mm_shuffle_epi32(up, _MM_SHUFFLE(3, 3, 2, 0))),
+                                        _mm_shuffle_epi32(down, _MM_SHUFFLE(3, 3, 2, 0)));
+  const std::int32_t first = _mm_cvtsi128_si32(rounded);
+  const std::int32_t second = _mm_cvtsi128_si32(_mm_shuffle_epi32(rounded, _MM_SHUFFLE(1, 1, 1, 1)));
+  const auto steps = static_cast<std::int32_t>(ShaderRows::kSweepSteps);
+  indexes[0] = std::clamp(first, 0, steps);
+  indexes[1] = std::clamp(second, 0, steps);
+}
 
 }  // namespace sketvane::render

@@ -198,6 +198,33 @@ TEST(ShaderRows, PicturesAreThePixelsOfPixman) {
   EXPECT_LT(refused, 600);
 }
 
+// The sweep's colour index two points at a time against one at a time: the
+// origin, both zeros, the axes and diagonals on every side, points just off
+// them, the turn's start from either side, tiny and huge coordinates, and
+// random ones; each point in both lanes.
+TEST(ShaderRows, SweepIndexLanesMatchOneAtATime) {
+  std::vector<std::pair<double, double>> points = {
+      {0, 0},        {-0.0, 0},      {0, -0.0},     {-0.0, -0.0},  {1, 0},         {-1, 0},      {0, 1},
+      {0, -1},       {1, 1},         {-1, 1},       {1, -1},       {-1, -1},       {3, 3},       {1e-300, 1},
+      {-1e-300, 1},  {1e-300, -1},   {-1e-300, -1}, {1, 1e-300},   {1, -1e-300},   {-1, 1e-300}, {1e300, 1e300},
+      {-1e300, 2e300}, {5e-324, 0},  {0, 5e-324},   {1e9, -3e-9},  {-7.25, 7.25},  {2, 2.0000000000000004}};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> near(-50, 50);
+  for (int i = 0; i < 20000; ++i) points.emplace_back(near(random), near(random));
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto& [x0, y0] = points[i];
+    const auto& [x1, y1] = points[(i + 1) % points.size()];
+    const double xs[2] = {x0, x1};
+    const double ys[2] = {y0, y1};
+    std::int32_t indexes[2];
+    sweep_index_lanes(ys, xs, indexes);
+    wrong += indexes[0] != sweep_index(y0, x0);
+    wrong += indexes[1] != sweep_index(y1, x1);
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST(ShaderRows, RefusesCoordinatesBeyondPixmansFixedPoint) {
   const std::vector<pixman_gradient_stop_t> stops{{0, {0, 0, 0, 0xffff}}, {pixman_fixed_1, {0xffff, 0, 0, 0xffff}}};
   const PixelBuffer picture = *PixelBuffer::make(4, 4);
