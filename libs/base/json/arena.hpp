@@ -116,6 +116,14 @@ struct ValueAccess {
     for (std::size_t i = 0; i < count; ++i) place_member(out, cells, i);
     return node(Kind::Object, n);
   }
+  // The same from keys in any order: pair i becomes member rank[i], the
+  // ranks being 0 to count - 1, each once.
+  static RawValue object_ranked(Arena& arena, const void* cells, const unsigned char* rank, std::size_t count) {
+    ArenaNode* n = new_node(arena, count, sizeof(Member));
+    auto* out = reinterpret_cast<Member*>(n + 1);
+    for (std::size_t i = 0; i < count; ++i) place_member_at(out + rank[i], cells, i);
+    return node(Kind::Object, n);
+  }
   // The same, copied in one pass with the test that the keys ascend, as a
   // writer leaves them: `pair_ascends(cells, i)` tells whether key i - 1
   // is before key i. At the first pair that does not, nothing is made and
@@ -176,12 +184,16 @@ struct ValueAccess {
  private:
   // Member i of an object from the pair of cells i.
   static void place_member(Member* out, const void* cells, std::size_t i) noexcept {
+    place_member_at(out + i, cells, i);
+  }
+  // The same into `slot`.
+  static void place_member_at(Member* slot, const void* cells, std::size_t i) noexcept {
     const auto* in = static_cast<const unsigned char*>(cells);
     RawValue k;
     RawValue v;
     std::memcpy(&k, in + i * 2 * sizeof k, sizeof k);
     std::memcpy(&v, in + (i * 2 + 1) * sizeof v, sizeof v);
-    new (out + i) Member{Key(RawTag{}, k), Value(RawTag{}, v)};
+    new (slot) Member{Key(RawTag{}, k), Value(RawTag{}, v)};
   }
   static ArenaNode* new_node(Arena& arena, std::size_t count, std::size_t item_bytes) {
     auto* n = static_cast<ArenaNode*>(arena.allocate(sizeof(ArenaNode) + count * item_bytes));

@@ -562,6 +562,36 @@ class ValueBuild : public CellBuild<ValueBuild> {
     return out;
   }
 
+  // The members of [first, last) written into a new object in the arena,
+  // each at the place its key takes among the others, when the keys are
+  // inline and differ in their first eight bytes, as a client's few
+  // arguments in its own order mostly do: one pass of word comparisons and
+  // no moves. False, with nothing made, for any other object.
+  static constexpr std::size_t kRankedKeys = 8;
+  bool object_by_rank(const Entry* first, const Entry* last, Node& out) {
+    const auto n = static_cast<std::size_t>(last - first);
+    if (n > kRankedKeys) return false;
+    // The high half of each key's order number.
+    std::uint64_t lead[kRankedKeys];
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!is_inline(first[i])) return false;
+      lead[i] = __builtin_bswap64(raw(first[i].key).lo);
+    }
+    unsigned char rank[kRankedKeys];
+    unsigned places = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      unsigned r = 0;
+      for (std::size_t j = 0; j < n; ++j) r += lead[j] < lead[i] ? 1 : 0;
+      rank[i] = static_cast<unsigned char>(r);
+      places |= 1u << r;
+    }
+    // Keys that share their first eight bytes share a place, and leave
+    // another empty.
+    if (places != (1u << n) - 1) return false;
+    out = cell(Access::object_ranked(arena(), first, rank, n));
+    return true;
+  }
+
   template <bool kFast>
   [[gnu::always_inline]] Node object(EntryStack& stack, std::size_t base) {
     if constexpr (kFast) {
@@ -586,7 +616,12 @@ class ValueBuild : public CellBuild<ValueBuild> {
     Entry* last = stack.data() + stack.size();
     if constexpr (kFast) {
       // A few inline keys out of order, as a client writes a command's
-      // arguments: sorted on their order numbers, each made once.
+      // arguments: placed by rank when their first eight bytes tell them
+      // apart, else sorted on their order numbers, each made once.
+      if (Node node; object_by_rank(first, last, node)) {
+        stack.resize(base);
+        return node;
+      }
       if (static_cast<std::size_t>(last - first) <= kFewKeys) {
         unsigned __int128 order[kFewKeys];
         if (inline_key_orders(first, last, order)) {
