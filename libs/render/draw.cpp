@@ -310,30 +310,27 @@ bool has_visible(const Node& node) {
                      [](const doc::Effect& e) { return e.visible && std::holds_alternative<Kind>(e.kind); });
 }
 
-// The node's background blurs and glass, put at the bottom of its empty
-// layer: they show what lies behind it, composed through the enclosing
-// layers.
-void draw_backdrop_effects(const RenderContext& context, const PixelBuffer& buffer, const Node& node,
-                           PixelBuffer& layer, std::int32_t ix, std::int32_t iy,
-                           const geom::Transform& layer_transform) {
-  if (!has_backdrop_effects(node)) return;
+// The node's background blurs and glass over what lies behind its layer
+// of width × height at (ix, iy), composed through the enclosing layers: the
+// bottom of its layer. None when it has none.
+std::optional<PixelBuffer> backdrop_image(const RenderContext& context, const PixelBuffer& buffer, const Node& node,
+                                          std::uint32_t width, std::uint32_t height, std::int32_t ix,
+                                          std::int32_t iy, const geom::Transform& layer_transform) {
+  if (!has_backdrop_effects(node)) return std::nullopt;
   const auto shape = effect_shape_path(*context.document, node, context.text);
-  if (!shape) return;
+  if (!shape) return std::nullopt;
   const std::uint32_t pad = backdrop_pad(node, context.zoom);
   // The corner saturates at the 32-bit limits (and the smallest value is
   // then refused).
   auto corner = [&](std::int32_t v) {
     return std::max<std::int64_t>(std::int64_t{v} - pad, std::numeric_limits<std::int32_t>::min());
   };
-  auto backdrop = backdrop_pixels(buffer, context.layer_link, corner(ix), corner(iy), layer.width + 2 * pad,
-                                  layer.height + 2 * pad);
-  if (!backdrop) return;
-  auto image = apply_backdrop_effects(node, *shape, *backdrop, pad, layer.width, layer.height, layer_transform,
-                                      context.zoom);
+  auto backdrop = backdrop_pixels(buffer, context.layer_link, corner(ix), corner(iy), width + 2 * pad,
+                                  height + 2 * pad);
+  if (!backdrop) return std::nullopt;
+  auto image = apply_backdrop_effects(node, *shape, *backdrop, pad, width, height, layer_transform, context.zoom);
   keep_offscreen(std::move(*backdrop));
-  if (!image) return;
-  draw_pixmap(layer, 0, 0, *image, 1, RasterOp::SourceOver);
-  keep_offscreen(std::move(*image));
+  return image;
 }
 
 }  // namespace
@@ -784,20 +781,31 @@ DrawnLayer draw_own_layer(const RenderContext& context, const PixelBuffer& buffe
   out.iy = route.iy;
   out.opacity = layer_opacity(node.opacity);
   out.blend = node.blend;
-  out.layer = take_offscreen(route.width, route.height);
+  const std::int32_t ix = route.ix;
+  const std::int32_t iy = route.iy;
+  const geom::Transform layer_transform =
+      translated(-static_cast<double>(ix), -static_cast<double>(iy), route.device);
+  // The backdrop effects' image is the layer's bottom: drawn over the
+  // empty layer it gives its own bytes, so the layer's size of it becomes
+  // the layer without a layer cleared first.
+  if (!within_offscreen_limits(route.width, route.height)) return out;
+  std::optional<PixelBuffer> under =
+      backdrop_image(context, buffer, node, route.width, route.height, ix, iy, layer_transform);
+  if (under && under->width == route.width && under->height == route.height) {
+    out.layer = std::move(under);
+  } else {
+    out.layer = take_offscreen(route.width, route.height);
+    if (out.layer && under) draw_pixmap(*out.layer, 0, 0, *under, 1, RasterOp::SourceOver);
+    if (under) keep_offscreen(std::move(*under));
+  }
   if (!out.layer) return out;
   PixelBuffer& layer = *out.layer;
   if (context.stats) {
     ++context.stats->layers;
     context.stats->layer_pixels += std::uint64_t{layer.width} * layer.height;
   }
-  const std::int32_t ix = route.ix;
-  const std::int32_t iy = route.iy;
-  const geom::Transform layer_transform =
-      translated(-static_cast<double>(ix), -static_cast<double>(iy), route.device);
   const doc::Document& document = *context.document;
   const double scale = context.zoom;
-  draw_backdrop_effects(context, buffer, node, layer, ix, iy, layer_transform);
 
   // The shape is kept for inner shadows drawn right after the fills.
   std::optional<RenderPath> shape;

@@ -69,15 +69,15 @@ PixelBuffer with_store(std::vector<std::uint8_t> store, std::uint64_t width, std
   return out;
 }
 
-bool within_limits(std::uint64_t width, std::uint64_t height) {
+}  // namespace
+
+bool within_offscreen_limits(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0 || width >= kMaxRasterWidth || height >= kMaxRasterWidth) return false;
   return width * height <= std::uint64_t{kMaxSide} * kMaxSide;
 }
 
-}  // namespace
-
 std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height) {
-  if (!within_limits(width, height)) return std::nullopt;
+  if (!within_offscreen_limits(width, height)) return std::nullopt;
   const std::size_t bytes = width * height * 4;
   std::vector<std::uint8_t> store = kept_store(bytes);
   if (store.capacity() == 0) return PixelBuffer::make(width, height);
@@ -90,7 +90,7 @@ std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t hei
 }
 
 std::optional<PixelBuffer> take_offscreen_for_overwrite(std::uint64_t width, std::uint64_t height) {
-  if (!within_limits(width, height)) return std::nullopt;
+  if (!within_offscreen_limits(width, height)) return std::nullopt;
   const std::size_t bytes = width * height * 4;
   std::vector<std::uint8_t> store = kept_store(bytes);
   if (store.capacity() == 0) return PixelBuffer::make(width, height);

@@ -9,6 +9,10 @@
 
 namespace sketvane::render {
 
+// Whether an offscreen of the size can be had: both sides from 1 and below
+// the raster width limit, and at most kMaxSide² pixels.
+bool within_offscreen_limits(std::uint64_t width, std::uint64_t height);
+
 // A transparent buffer as PixelBuffer::make gives it (none where make gives
 // none), its store kept from an earlier layer when one is large enough.
 std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height);
