@@ -488,6 +488,33 @@ void distance_transform_1d(const double* f, double* d, std::size_t n, std::vecto
 
 namespace {
 
+// One row of the sweep down the columns of distance_field: each column's
+// run of pixels inside the shape (alpha at least 128) grows by one or
+// ends, and is written. Built for wider vector units too, chosen when the
+// processor has them: the same operations, no product among them, so the
+// same values. It calls no library template, which a clone may not (see
+// box_pass_down_rows).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void runs_down(const std::uint8_t* mask, double* above, double* run, std::size_t span) {
+  for (std::size_t i = 0; i < span; ++i) {
+    run[i] = mask[i * 4 + 3] >= 128 ? run[i] + 1 : 0.0;
+    above[i] = run[i];
+  }
+}
+
+// One row of the sweep up: the nearer of the runs from above and from
+// below, squared, or far where a column has no pixel outside. The square
+// is the only product and nothing is added to it.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+void runs_up(const std::uint8_t* mask, double* d, double* run, std::size_t span) {
+  for (std::size_t i = 0; i < span; ++i) {
+    run[i] = mask[i * 4 + 3] >= 128 ? run[i] + 1 : 0.0;
+    // std::min(d[i], run[i]).
+    const double nearest = run[i] < d[i] ? run[i] : d[i];
+    d[i] = nearest == __builtin_inf() ? kFar : nearest * nearest;
+  }
+}
+
 // The pass along the rows: each row of `grid` (the squared distances down
 // the columns) through the transform along it, then the square root less
 // half a pixel. A row with no pixel inside the
@@ -532,24 +559,13 @@ FloatField distance_field(const PixelBuffer& mask) {
   for_each_piece(w, cells, 16, [&](std::size_t x0, std::size_t x1) {
     const std::size_t span = x1 - x0;
     std::vector<double> run(span, kNone);
-    for (std::uint32_t y = 0; y < h; ++y) {
-      const std::uint8_t* m = mask.pixels.data() + (std::size_t{y} * w + x0) * 4;
-      double* above = grid.get() + std::size_t{y} * w + x0;
-      for (std::size_t i = 0; i < span; ++i) {
-        run[i] = m[i * 4 + 3] >= 128 ? run[i] + 1 : 0.0;
-        above[i] = run[i];
-      }
-    }
+    for (std::uint32_t y = 0; y < h; ++y)
+      runs_down(mask.pixels.data() + (std::size_t{y} * w + x0) * 4, grid.get() + std::size_t{y} * w + x0,
+                run.data(), span);
     std::fill(run.begin(), run.end(), kNone);
-    for (std::uint32_t y = h; y-- > 0;) {
-      const std::uint8_t* m = mask.pixels.data() + (std::size_t{y} * w + x0) * 4;
-      double* d = grid.get() + std::size_t{y} * w + x0;
-      for (std::size_t i = 0; i < span; ++i) {
-        run[i] = m[i * 4 + 3] >= 128 ? run[i] + 1 : 0.0;
-        const double nearest = std::min(d[i], run[i]);
-        d[i] = nearest == kNone ? kFar : nearest * nearest;
-      }
-    }
+    for (std::uint32_t y = h; y-- > 0;)
+      runs_up(mask.pixels.data() + (std::size_t{y} * w + x0) * 4, grid.get() + std::size_t{y} * w + x0,
+              run.data(), span);
   });
   FloatField field{w, h, FloatField::Values(cells)};
   distance_rows(grid.get(), field);
