@@ -179,10 +179,9 @@ void blend_through_mask(PixelBuffer& below, const PixelBuffer& region, const Cov
   for_each_row_piece(w, h, [&](std::size_t first, std::size_t last) {
     for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
       for (std::uint32_t i = 0; i < w; ++i) {
-        const std::uint32_t m = mask_at(mask, mx + i, my + j);
-        const std::uint8_t* s = region.at(i, j);
         std::uint8_t* d = below.row(j) + std::size_t{i} * 4;
-        for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>((d[c] * (255 - m) + s[c] * m + 127) / 255);
+        // (d × (255 − m) + s × m + 127) / 255 for each channel.
+        blend_pixel_lanes(d, region.at(i, j), mask_at(mask, mx + i, my + j), d);
       }
     }
   });
