@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <span>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "doc/tree/geometry.hpp"
@@ -514,6 +515,24 @@ void runs_up(const std::uint8_t* mask, double* d, double* run, std::size_t span)
   }
 }
 
+// Each of `count` squared distances as its root less half a pixel, at
+// least 0, and 0 for 0: two at a time in vector lanes, whose square root
+// is as exact as the library's, the rest one by one.
+void distances_of_squares(const double* squares, float* values, std::size_t count) {
+  auto one = [](double d) { return d != 0 ? static_cast<float>(std::max(std::sqrt(d) - 0.5, 0.0)) : 0.0f; };
+  const __m128d zero = _mm_setzero_pd();
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128d d = _mm_loadu_pd(squares + i);
+    // std::max(t, 0.0) is t but where t < 0; maxpd gives t where t > 0, the
+    // same for every t here (t = 0 is +0).
+    const __m128d t = _mm_max_pd(_mm_sub_pd(_mm_sqrt_pd(d), _mm_set1_pd(0.5)), zero);
+    const __m128 f = _mm_cvtpd_ps(_mm_and_pd(_mm_cmpneq_pd(d, zero), t));
+    _mm_storel_pi(reinterpret_cast<__m64*>(values + i), f);
+  }
+  for (; i < count; ++i) values[i] = one(squares[i]);
+}
+
 // The pass along the rows: each row of `grid` (the squared distances down
 // the columns) through the transform along it, then the square root less
 // half a pixel. A row with no pixel inside the
@@ -533,8 +552,7 @@ void distance_rows(double* grid, FloatField& field) {
         continue;
       }
       distance_transform_1d(row, out.data(), w, v, z);
-      for (std::uint32_t x = 0; x < w; ++x)
-        values[x] = out[x] != 0 ? static_cast<float>(std::max(std::sqrt(out[x]) - 0.5, 0.0)) : 0.0f;
+      distances_of_squares(out.data(), values, w);
     }
   });
 }
