@@ -117,46 +117,75 @@ constexpr double kPow10F64[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  
 inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The work memory of a finished parse, kept per thread for the next one, so
-// a run of small texts allocates nothing but their trees. A buffer that a
-// large text grew past kKeepBytes is freed instead.
+// The work memory of a parse: the padded copy of its text, the scratch
+// for strings with escapes and the two stacks. One set is kept per thread
+// between parses, so a run of small texts allocates nothing but their trees
+// and sets up its buffers in a few loads. A buffer that a large text grew
+// past kKeepBytes is freed when the parse ends, so that a large document
+// leaves no work memory of its size behind.
 struct SpareBuffer {
   void* data = nullptr;
   std::size_t bytes = 0;
 };
-struct SpareBuffers {
+constexpr std::size_t kKeepBytes = std::size_t{256} << 10;
+
+struct Workspace {
   SpareBuffer nodes;
   SpareBuffer entries;
   SpareBuffer chars;
   SpareBuffer text;
-  SpareBuffers() = default;
-  SpareBuffers(const SpareBuffers&) = delete;
-  SpareBuffers& operator=(const SpareBuffers&) = delete;
-  ~SpareBuffers() {
+  // While a parse holds it; and for good once the thread's own is freed, so
+  // that a parse in the thread's exit after that keeps nothing in it.
+  bool busy = false;
+  Workspace() = default;
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  ~Workspace() {
     std::free(nodes.data);
     std::free(entries.data);
     std::free(chars.data);
     std::free(text.data);
+    nodes = entries = chars = text = SpareBuffer{};
+    busy = true;
   }
+  std::size_t bytes() const noexcept { return nodes.bytes + entries.bytes + chars.bytes + text.bytes; }
 };
-constexpr std::size_t kKeepBytes = std::size_t{256} << 10;
 
-inline SpareBuffers& spare_buffers() {
-  thread_local SpareBuffers buffers;
-  return buffers;
-}
-// The spare buffer, which is empty afterwards (a parse inside a parse, were
-// there one, would start with none).
-inline void* take_spare(SpareBuffer& spare, std::size_t& bytes) noexcept {
-  void* p = spare.data;
-  bytes = spare.bytes;
-  spare = SpareBuffer{};
-  return p;
-}
+thread_local Workspace t_workspace;
+
+// The thread's workspace for one parse, or, for a parse inside a parse on
+// the same thread (which must not write over the outer one's buffers), a
+// workspace of its own, freed when that parse ends.
+class WorkspaceLease {
+ public:
+  WorkspaceLease() noexcept {
+    Workspace& t = t_workspace;
+    if (!t.busy) [[likely]] {
+      t.busy = true;
+      ws_ = &t;
+    } else {
+      inner_.emplace();
+      ws_ = &*inner_;
+    }
+  }
+  WorkspaceLease(const WorkspaceLease&) = delete;
+  WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+  ~WorkspaceLease() {
+    if (!inner_) ws_->busy = false;
+  }
+  Workspace& get() const noexcept { return *ws_; }
+
+ private:
+  Workspace* ws_;
+  std::optional<Workspace> inner_;
+};
+
+// A buffer's memory goes back to its place in the workspace when it is
+// done with, unless it grew too large to keep.
 inline void keep_spare(SpareBuffer& spare, void* p, std::size_t bytes) noexcept {
-  if (p == nullptr) return;
-  if (spare.data != nullptr || bytes > kKeepBytes) {
+  if (bytes > kKeepBytes) [[unlikely]] {
     std::free(p);
+    spare = SpareBuffer{};
     return;
   }
   spare = SpareBuffer{p, bytes};
@@ -172,11 +201,12 @@ constexpr std::size_t kPaddedMax = kKeepBytes - kTextPadding;
 
 class PaddedText {
  public:
-  explicit PaddedText(std::string_view text) : spare_(spare_buffers().text) {
-    data_ = static_cast<char*>(take_spare(spare_, capacity_));
+  PaddedText(std::string_view text, Workspace& ws)
+      : spare_(ws.text), data_(static_cast<char*>(ws.text.data)), capacity_(ws.text.bytes) {
     const std::size_t need = text.size() + kTextPadding;
     if (capacity_ < need) {
       std::free(data_);
+      spare_ = SpareBuffer{};
       data_ = static_cast<char*>(std::malloc(need));
       capacity_ = need;
       if (data_ == nullptr) {
@@ -205,9 +235,8 @@ class PaddedText {
 // are inline copies, with a call only when the buffer must grow.
 class CharBuffer {
  public:
-  explicit CharBuffer(SpareBuffer& spare) : spare_(spare) {
-    data_ = static_cast<char*>(take_spare(spare, capacity_));
-  }
+  explicit CharBuffer(SpareBuffer& spare)
+      : spare_(spare), data_(static_cast<char*>(spare.data)), capacity_(spare.bytes) {}
   CharBuffer(const CharBuffer&) = delete;
   CharBuffer& operator=(const CharBuffer&) = delete;
   ~CharBuffer() { keep_spare(spare_, data_, capacity_); }
@@ -304,11 +333,8 @@ class PodStack {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  explicit PodStack(SpareBuffer& spare) : spare_(spare) {
-    std::size_t bytes;
-    data_ = static_cast<T*>(take_spare(spare, bytes));
-    capacity_ = bytes / sizeof(T);
-  }
+  explicit PodStack(SpareBuffer& spare)
+      : spare_(spare), data_(static_cast<T*>(spare.data)), capacity_(spare.bytes / sizeof(T)) {}
   PodStack(const PodStack&) = delete;
   PodStack& operator=(const PodStack&) = delete;
   ~PodStack() { keep_spare(spare_, data_, capacity_ * sizeof(T)); }
@@ -719,10 +745,12 @@ class Parser {
   // `depth_budget` is kDepthBudget but for a part of a larger text, which
   // may nest only as deep as it could there; the first block of the tree is
   // sized for `tree_text` bytes of text.
-  Parser(std::string_view text, ParseOptions options, int depth_budget = kDepthBudget,
+  // Its work memory is `ws`, which no other parse may use meanwhile.
+  Parser(Workspace& ws, std::string_view text, ParseOptions options, int depth_budget = kDepthBudget,
          std::size_t tree_text = static_cast<std::size_t>(-1))
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), options_(options),
-        build_(std::min(tree_text, text.size())), depth_(std::clamp(depth_budget, 1, kDepthBudget)) {}
+        build_(std::min(tree_text, text.size())), depth_(std::clamp(depth_budget, 1, kDepthBudget)),
+        scratch_(ws.chars), array_stack_(ws.nodes), object_stack_(ws.entries) {}
 
   // The text's value. With `used`, the value at the start of the text,
   // whatever follows it: `used` is set to the bytes it took.
@@ -917,7 +945,7 @@ class Parser {
   // parse_padded_content_prefix).
   std::span<const KnownMember> known_;
   // Characters of a string with escapes, assembled.
-  CharBuffer scratch_{spare_buffers().chars};
+  CharBuffer scratch_;
   // Whether the last string read had escapes (and so lives in scratch_).
   bool escaped_ = false;
 
@@ -925,8 +953,8 @@ class Parser {
   bool wide(std::string_view s) const {
     return escaped_ ? scratch_.wide() : static_cast<std::size_t>(end_ - s.data()) >= 16;
   }
-  typename Build::NodeStack array_stack_{spare_buffers().nodes};
-  typename Build::EntryStack object_stack_{spare_buffers().entries};
+  typename Build::NodeStack array_stack_;
+  typename Build::EntryStack object_stack_;
   // Per nesting level: the keys of a large object being read, when repeated
   // keys are refused.
   std::vector<std::unordered_set<std::string>> key_sets_;
@@ -1768,27 +1796,30 @@ std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
   // Small and middling texts are read from a padded copy on the direct
   // path; what it gives up on (errors, nesting at the limit), larger texts
   // and texts whose repeated keys are refused are read by run(), which
-  // reports the errors.
+  // reports the errors. The two take the same workspace one after the other.
+  const WorkspaceLease lease;
   if (!options.reject_duplicate_keys && text.size() <= kPaddedMax) {
     std::optional<Value> v;
     {
-      const PaddedText padded(text);
-      v = Parser<ValueBuild>(padded.view(), options).run_direct();
+      const PaddedText padded(text, lease.get());
+      v = Parser<ValueBuild>(lease.get(), padded.view(), options).run_direct();
     }
     if (v) return *std::move(v);
   }
-  return Parser<ValueBuild>(text, options).run();
+  return Parser<ValueBuild>(lease.get(), text, options).run();
 }
 
 std::expected<Content, Error> parse_content(std::string_view text) {
-  return Parser<ContentBuild>(text, {}).run();
+  const WorkspaceLease lease;
+  return Parser<ContentBuild>(lease.get(), text, {}).run();
 }
 
 std::expected<Content, Error> parse_content_prefix(std::string_view text, int levels_down, std::size_t& used) {
   // The value is most often a small part of a long text: its tree starts
   // with a block for a few kilobytes and grows as it needs.
   constexpr std::size_t kPartText = 1024;
-  return Parser<ContentBuild>(text, {}, kDepthBudget - levels_down, kPartText).run(&used);
+  const WorkspaceLease lease;
+  return Parser<ContentBuild>(lease.get(), text, {}, kDepthBudget - levels_down, kPartText).run(&used);
 }
 
 std::optional<Content> parse_padded_content_prefix(std::string_view text, int levels_down, std::size_t& used,
@@ -1800,17 +1831,37 @@ std::optional<Content> parse_padded_content_prefix(std::string_view text, int le
     if (!k.text.empty() && k.text.front() != '{' && k.text.front() != '[') return std::nullopt;
   }
   constexpr std::size_t kPartText = 1024;
-  return Parser<ContentBuild>(text, {}, kDepthBudget - levels_down, kPartText).run_direct(&used, known);
+  const WorkspaceLease lease;
+  return Parser<ContentBuild>(lease.get(), text, {}, kDepthBudget - levels_down, kPartText).run_direct(&used, known);
 }
 
 namespace detail {
 
 std::expected<Value, Error> parse_reference(std::string_view text, ParseOptions options) {
-  return Parser<ValueBuild, false>(text, options).run();
+  const WorkspaceLease lease;
+  return Parser<ValueBuild, false>(lease.get(), text, options).run();
 }
 
 std::expected<Content, Error> parse_content_reference(std::string_view text) {
-  return Parser<ContentBuild, false>(text, {}).run();
+  const WorkspaceLease lease;
+  return Parser<ContentBuild, false>(lease.get(), text, {}).run();
+}
+
+std::size_t kept_work_bytes() noexcept { return t_workspace.busy ? 0 : t_workspace.bytes(); }
+
+std::expected<Value, Error> parse_around(std::string_view text, const std::function<void()>& inside) {
+  const WorkspaceLease lease;
+  if (text.size() <= kPaddedMax) {
+    std::optional<Value> v;
+    {
+      const PaddedText padded(text, lease.get());
+      Parser<ValueBuild> parser(lease.get(), padded.view(), {});
+      inside();
+      v = parser.run_direct();
+    }
+    if (v) return *std::move(v);
+  }
+  return Parser<ValueBuild>(lease.get(), text, {}).run();
 }
 
 }  // namespace detail

@@ -310,6 +310,112 @@ TEST(JsonReaderFastPath, TreesOutliveLaterReadsAndMayBeFreedOnAnyThread) {
   }
 }
 
+// A text of `n` numbers and `n` escaped strings in one array: it grows the
+// padded copy, the node stack and the escape scratch with n.
+std::string wide_text(std::size_t n) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < n; ++i) s += std::to_string(i) + ",";
+  s += "\"";
+  for (std::size_t i = 0; i < n; ++i) s += "x\\n";
+  s += "\",{\"k\":[" + std::to_string(n) + "]}]";
+  return s;
+}
+
+// One thread's work memory serves texts of every size in turn, small after
+// large and large after small, and each reads as the plain reader reads it.
+TEST(JsonReaderFastPath, WorkMemoryServesTextsOfEverySizeInTurn) {
+  std::mt19937_64 rng(21);
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = i % 10 == 9 ? wide_text(rng() % 40000) : random_text(rng, 1 + static_cast<int>(rng() % 5));
+    const auto fast = parse(text);
+    const auto plain = detail::parse_reference(text);
+    ASSERT_EQ(fast.has_value(), plain.has_value()) << text;
+    if (fast) {
+      ASSERT_EQ(to_string(*fast), to_string(*plain)) << text;
+    }
+  }
+}
+
+// A parse that starts while another on the same thread holds its work
+// memory reads into memory of its own: the outer one's copy of its text
+// and its stacks are left as they were, whatever size the inner texts are.
+TEST(JsonReaderFastPath, AParseInsideAParseHasWorkMemoryOfItsOwn) {
+  const std::string outer = R"({"command":"node.setFill","params":{"ids":[12,13],"color":"#ff8800","tag":"a\"b"}})";
+  const std::string small = R"({"b":[1,2,{"c":"\u00e9"}],"a":true})";
+  const std::string large = wide_text(30000);
+  int inner_reads = 0;
+  const auto v = detail::parse_around(outer, [&] {
+    for (const std::string* text : {&small, &large, &small}) {
+      const auto inner = parse(*text);
+      ASSERT_TRUE(inner.has_value());
+      ASSERT_EQ(to_string(*inner), to_string(*detail::parse_reference(*text)));
+      ++inner_reads;
+    }
+    // A parse in the inner one's place, inside it again.
+    const auto deeper = detail::parse_around(small, [&] { ASSERT_TRUE(parse(large).has_value()); });
+    ASSERT_TRUE(deeper.has_value());
+    ASSERT_EQ(to_string(*deeper), to_string(*detail::parse_reference(small)));
+  });
+  ASSERT_EQ(inner_reads, 3);
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(to_string(*v), to_string(*detail::parse_reference(outer)));
+  // The thread's own work memory is back for the next parse.
+  ASSERT_TRUE(parse(small).has_value());
+  EXPECT_GT(detail::kept_work_bytes(), 0u);
+}
+
+// Threads read at once, each with work memory of its own.
+TEST(JsonReaderFastPath, ThreadsReadAtOnceEachWithItsOwnWorkMemory) {
+  std::mt19937_64 rng(22);
+  std::vector<std::string> texts;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 120; ++i) {
+    texts.push_back(i % 12 == 11 ? wide_text(rng() % 20000) : random_text(rng, 4));
+    const auto plain = detail::parse_reference(texts.back());
+    expected.push_back(plain ? to_string(*plain) : std::string("error"));
+  }
+  std::vector<int> mismatches(8, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+          const std::size_t k = (i * 7 + t * 13 + static_cast<std::size_t>(round)) % texts.size();
+          const auto v = parse(texts[k]);
+          if ((v ? to_string(*v) : std::string("error")) != expected[k]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (std::size_t t = 0; t < mismatches.size(); ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// A large text's work memory is not kept once it is read: what the thread
+// keeps after it is no more than four buffers of a middling text's size,
+// and a small text read next keeps what it kept before.
+TEST(JsonReaderFastPath, ALargeTextLeavesNoLargeWorkMemoryBehind) {
+  constexpr std::size_t kKeptAtMost = std::size_t{4} << 18;  // four buffers of 256 KiB
+  std::thread reader([&] {
+    const std::string small = R"({"ids":[12,13],"color":"#ff8800","tag":"a\"b"})";
+    ASSERT_TRUE(parse(small).has_value());
+    const std::size_t small_kept = detail::kept_work_bytes();
+    EXPECT_GT(small_kept, 0u);
+    EXPECT_LE(small_kept, std::size_t{4} << 10);
+    // Its node stack and escape scratch alone need megabytes.
+    const std::string large = wide_text(400000);
+    ASSERT_TRUE(parse(large).has_value());
+    EXPECT_LE(detail::kept_work_bytes(), kKeptAtMost);
+    ASSERT_TRUE(parse(small).has_value());
+    EXPECT_LE(detail::kept_work_bytes(), kKeptAtMost);
+    // A text on the padded path just under the size kept.
+    const std::string middling = wide_text(30000);
+    ASSERT_TRUE(parse(middling).has_value());
+    EXPECT_LE(detail::kept_work_bytes(), kKeptAtMost);
+  });
+  reader.join();
+}
+
 // Objects of up to 60 keys in any order, repeated keys among them: inline
 // keys that differ in their last byte or only in trailing zero bytes, and
 // keys long enough to live in the arena. Sorted as the plain reader sorts

@@ -7,6 +7,7 @@
 // positions), so tests can compare the two.
 
 #include <expected>
+#include <functional>
 #include <string_view>
 
 #include "base/json/reader.hpp"
@@ -15,5 +16,12 @@ namespace sketvane::base::json::detail {
 
 [[nodiscard]] std::expected<Value, Error> parse_reference(std::string_view text, ParseOptions options = {});
 [[nodiscard]] std::expected<Content, Error> parse_content_reference(std::string_view text);
+
+// The bytes of work memory the readers keep on this thread between parses.
+[[nodiscard]] std::size_t kept_work_bytes() noexcept;
+
+// parse(text) on the padded path, with `inside` called after the parse has
+// set up its work memory and before it reads: a parse inside a parse.
+[[nodiscard]] std::expected<Value, Error> parse_around(std::string_view text, const std::function<void()>& inside);
 
 }  // namespace sketvane::base::json::detail
