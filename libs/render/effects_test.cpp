@@ -137,6 +137,19 @@ TEST(Blur, EqualsThePlainTruncatedMeans) {
       {"16-bit sums, then 32-bit ones, on stripes", stripes(300, 300), 128},
       {"sums past 16 bits", white(320, 330), 140},
       {"at the cap both ways", white(1100, 1050), 500},
+      // Sides of one pixel, a row past the blocks of 64 rows the passes
+      // along the rows take, radii of 0 (every value its own mean) and of
+      // 0 then 1, and pictures shorter than the radii down the columns, in
+      // 16 bits and past them.
+      {"a row past a block of 64", stripes(90, 65), 5.5},
+      {"wide and short", stripes(200, 61), 7},
+      {"one column", stripes(1, 80), 3},
+      {"radii of 0", stripes(70, 30), 0.4},
+      {"radii of 0, then 1", stripes(70, 30), 0.6},
+      {"shorter than the radii", stripes(130, 9), 20},
+      {"one row", stripes(70, 1), 2},
+      {"radii of 127 down 3 rows", white(130, 3), 127},
+      {"radii past 127 on stripes", stripes(140, 300), 150},
   };
   for (const Case& c : cases) {
     PixelBuffer b = c.picture;
