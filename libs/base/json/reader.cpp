@@ -1850,18 +1850,13 @@ std::expected<Content, Error> parse_content_reference(std::string_view text) {
 std::size_t kept_work_bytes() noexcept { return t_workspace.busy ? 0 : t_workspace.bytes(); }
 
 std::expected<Value, Error> parse_around(std::string_view text, const std::function<void()>& inside) {
+  // run() rather than run_direct(): a second caller of the direct path would
+  // keep it from being inlined into parse().
   const WorkspaceLease lease;
-  if (text.size() <= kPaddedMax) {
-    std::optional<Value> v;
-    {
-      const PaddedText padded(text, lease.get());
-      Parser<ValueBuild> parser(lease.get(), padded.view(), {});
-      inside();
-      v = parser.run_direct();
-    }
-    if (v) return *std::move(v);
-  }
-  return Parser<ValueBuild>(lease.get(), text, {}).run();
+  const PaddedText padded(text, lease.get());
+  Parser<ValueBuild> parser(lease.get(), padded.view(), {});
+  inside();
+  return parser.run();
 }
 
 }  // namespace detail

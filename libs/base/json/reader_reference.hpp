@@ -20,7 +20,7 @@ namespace sketvane::base::json::detail {
 // The bytes of work memory the readers keep on this thread between parses.
 [[nodiscard]] std::size_t kept_work_bytes() noexcept;
 
-// parse(text) on the padded path, with `inside` called after the parse has
+// parse(text) from a padded copy, with `inside` called after the parse has
 // set up its work memory and before it reads: a parse inside a parse.
 [[nodiscard]] std::expected<Value, Error> parse_around(std::string_view text, const std::function<void()>& inside);
 
