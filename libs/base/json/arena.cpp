@@ -13,9 +13,7 @@
 namespace sketvane::base::json::detail {
 
 namespace {
-constexpr std::size_t kFirstBlockMin = 512;
-constexpr std::size_t kDenseTextMax = std::size_t{64} << 10;
-constexpr std::size_t kBlockMax = std::size_t{64} << 20;
+constexpr std::size_t kBlockMax = Arena::kBlockMax;
 // Large blocks are mapped on their own, aligned to and advised for huge
 // pages: a large text's tree then faults in a few pages, not thousands.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -83,13 +81,17 @@ void release_mapped(Arena::Block* b) noexcept {
 // One freed heap block kept per thread for the next parse there: reading
 // small texts one after another (messages, records, history entries) then
 // takes no allocation for the tree beyond the first. Blocks up to
-// kThreadSpareMax are kept, the size a text of 16 KB starts with.
-constexpr std::size_t kThreadSpareMax = std::size_t{64} << 10;
-// Beside it, the last freed arena of one such block is kept whole: the next
-// small text starts on it without laying out a new arena.
+// kThreadSpareMax are kept. Beside it, the thread's KeptArena keeps the
+// last freed arena of one such block whole; this frees both as the thread
+// ends.
+constexpr std::size_t kThreadSpareMax = Arena::kKeepBlockMax;
+// Mapped blocks are larger than any kept one, so a block small enough to
+// keep came from the heap.
+static_assert(kMapFrom > kThreadSpareMax);
+// A kept block serves only texts that take four times their bytes.
+static_assert(kThreadSpareMax / 4 <= Arena::kDenseTextMax);
 struct ThreadSpare {
   Arena::Block* block = nullptr;
-  Arena* arena = nullptr;
   ThreadSpare() = default;
   ThreadSpare(const ThreadSpare&) = delete;
   ThreadSpare& operator=(const ThreadSpare&) = delete;
@@ -102,8 +104,20 @@ thread_local ThreadSpare t_spare;
 ThreadSpare::~ThreadSpare() {
   std::free(block);
   block = nullptr;
-  if (arena != nullptr) std::free(std::exchange(arena, nullptr)->blocks);
+  KeptArena& k = t_kept_arena;
+  if (k.arena != nullptr) std::free(k.arena->blocks);
+  k = KeptArena{};
   t_spare_gone = true;
+}
+
+// Lets the thread keep a freed arena, once its exit is set to free it.
+void open_kept_arena() noexcept {
+  KeptArena& k = t_kept_arena;
+  if (k.vacant || k.arena != nullptr || t_spare_gone) return;
+  // The first use of the spare sets its destructor to run as the thread
+  // ends.
+  static_cast<void>(t_spare.block);
+  k.vacant = true;
 }
 
 Arena::Block* new_block(std::size_t bytes) {
@@ -145,6 +159,7 @@ void free_block(Arena::Block* b) noexcept {
 }
 
 constexpr std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+static_assert(Arena::kHead == round8(sizeof(Arena::Block)) + round8(sizeof(Arena)));
 }  // namespace
 
 }  // namespace sketvane::base::json::detail
@@ -164,38 +179,26 @@ namespace sketvane::base::json::detail {
 
 std::size_t kept_large_block_bytes() noexcept { return t_kept_mapped != nullptr ? t_kept_mapped->bytes : 0; }
 
-Arena* Arena::create(std::size_t text_bytes) {
-  // A parsed tree takes up to about twice the bytes of its text; pages of a
-  // block that are never written cost nothing. Later blocks double. A small
-  // text of short numbers and keys (a message, a record) takes up to four
-  // times its bytes: its first block holds that much, so reading it takes
-  // one allocation, not two.
-  const std::size_t factor = text_bytes <= kDenseTextMax ? 4 : 2;
-  const std::size_t want = std::clamp(text_bytes * factor, kFirstBlockMin, kBlockMax);
-  const std::size_t head = round8(sizeof(Block)) + round8(sizeof(Arena));
-  if (Arena* kept = t_spare.arena; kept != nullptr && kept->blocks->bytes >= head + want) {
-    // Its one block, its count at zero and its end are as they were.
-    t_spare.arena = nullptr;
-    kept->cur = reinterpret_cast<char*>(kept->blocks) + head;
-    kept->next_block = std::min(want * 2, kBlockMax);
-    return kept;
-  }
-  Block* b = new_block(head + want);
+Arena* Arena::create_new(std::size_t text_bytes) {
+  open_kept_arena();
+  const std::size_t want = first_want(text_bytes);
+  Block* b = new_block(kHead + want);
   auto* a = new (reinterpret_cast<char*>(b) + round8(sizeof(Block))) Arena();
   a->blocks = b;
-  a->cur = reinterpret_cast<char*>(b) + head;
+  a->cur = reinterpret_cast<char*>(b) + kHead;
   a->end = reinterpret_cast<char*>(b) + b->bytes;
   a->next_block = std::min(want * 2, kBlockMax);
+  if (b->bytes <= kThreadSpareMax) a->serves_below = (b->bytes - kHead) / 4 + 1;
   return a;
 }
 
-void Arena::destroy(Arena* a) noexcept {
-  Block* b = a->blocks;
-  if (b->next == nullptr && !b->mapped && b->bytes <= kThreadSpareMax && t_spare.arena == nullptr &&
-      !t_spare_gone) {
-    t_spare.arena = a;
+void Arena::destroy_other(Arena* a) noexcept {
+  open_kept_arena();
+  if (a->serves_below != 0 && t_kept_arena.vacant) {
+    destroy(a);
     return;
   }
+  Block* b = a->blocks;
   a->~Arena();
   while (b != nullptr) {
     Block* next = b->next;
@@ -210,6 +213,7 @@ void Arena::grow(std::size_t bytes) {
   // The first block holds the arena itself: new blocks go after it.
   b->next = blocks->next;
   blocks->next = b;
+  serves_below = 0;
   cur = reinterpret_cast<char*>(b) + head;
   end = reinterpret_cast<char*>(b) + b->bytes;
   next_block = std::min(next_block * 2, kBlockMax);

@@ -4,6 +4,7 @@
 // raw-value access the reader builds it with. Values inside an arena hold no
 // counts: only values outside it do, through the arena's single count.
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -16,6 +17,25 @@
 
 namespace sketvane::base::json::detail {
 
+struct Arena;
+
+// The last freed arena of one small block, kept whole on its thread: the
+// next small text there starts on it without laying out a new arena. It is
+// taken and put back inline, with no call, as a run of small texts does
+// both once per text. Constant-initialised and trivially destroyed, so no
+// access to it needs a test of whether it is set up; the thread's exit
+// frees what it holds (see arena.cpp), after which it keeps nothing.
+struct KeptArena {
+  Arena* arena = nullptr;
+  // The texts its block serves are those shorter than this; zero while
+  // none is kept.
+  std::size_t serves_below = 0;
+  // Whether an arena freed now may be kept: none is, and the thread's exit
+  // is set to free one.
+  bool vacant = false;
+};
+inline thread_local KeptArena t_kept_arena;
+
 struct Arena {
   std::atomic<std::size_t> refs{0};
   struct Block {
@@ -27,10 +47,54 @@ struct Arena {
   char* cur = nullptr;
   char* end = nullptr;
   std::size_t next_block = 0;
+  // While the arena has its first block only and that block is small
+  // enough to keep: the texts it serves are those shorter than this. Zero
+  // otherwise.
+  std::size_t serves_below = 0;
+
+  static constexpr std::size_t kFirstBlockMin = 512;
+  static constexpr std::size_t kDenseTextMax = std::size_t{64} << 10;
+  static constexpr std::size_t kBlockMax = std::size_t{64} << 20;
+  // Heap blocks up to this size are kept per thread for the next parse:
+  // those of texts up to about 16 KB.
+  static constexpr std::size_t kKeepBlockMax = std::size_t{64} << 10;
+  // The block's header and the arena itself, at the start of the first
+  // block.
+  static constexpr std::size_t kHead = 72;
+
+  // The first block's bytes past kHead for a text of `text_bytes`. A parsed
+  // tree takes up to about twice the bytes of its text; pages of a block
+  // that are never written cost nothing. A small text of short numbers and
+  // keys (a message, a record) takes up to four times its bytes: its first
+  // block holds that much, so reading it takes one allocation, not two.
+  static constexpr std::size_t first_want(std::size_t text_bytes) {
+    const std::size_t factor = text_bytes <= kDenseTextMax ? 4 : 2;
+    return std::clamp(text_bytes * factor, kFirstBlockMin, kBlockMax);
+  }
 
   // The first block is sized for a text of `text_bytes`.
-  static Arena* create(std::size_t text_bytes);
-  static void destroy(Arena* a) noexcept;
+  static Arena* create(std::size_t text_bytes) {
+    KeptArena& k = t_kept_arena;
+    if (text_bytes < k.serves_below) [[likely]] {
+      // Its one block, its count at zero and its end are as they were.
+      Arena* a = k.arena;
+      k = KeptArena{nullptr, 0, true};
+      a->cur = reinterpret_cast<char*>(a->blocks) + kHead;
+      a->next_block = std::min(first_want(text_bytes) * 2, kBlockMax);
+      return a;
+    }
+    return create_new(text_bytes);
+  }
+  // Only an arena nothing points into any more may be destroyed; it is
+  // then kept, or freed.
+  static void destroy(Arena* a) noexcept {
+    KeptArena& k = t_kept_arena;
+    if (k.vacant && a->serves_below != 0) [[likely]] {
+      k = KeptArena{a, a->serves_below, false};
+      return;
+    }
+    destroy_other(a);
+  }
 
   // Eight-byte aligned storage, valid until the arena is destroyed.
   void* allocate(std::size_t bytes) {
@@ -44,6 +108,8 @@ struct Arena {
   void give_back(void* last) noexcept { cur = static_cast<char*>(last); }
 
  private:
+  static Arena* create_new(std::size_t text_bytes);
+  static void destroy_other(Arena* a) noexcept;
   void grow(std::size_t bytes);
 };
 

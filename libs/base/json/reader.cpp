@@ -170,8 +170,10 @@ class WorkspaceLease {
   }
   WorkspaceLease(const WorkspaceLease&) = delete;
   WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+  // The thread's workspace is found again rather than kept in a register
+  // through the whole parse.
   ~WorkspaceLease() {
-    if (!inner_) ws_->busy = false;
+    if (!inner_) t_workspace.busy = false;
   }
   Workspace& get() const noexcept { return *ws_; }
 
@@ -180,15 +182,15 @@ class WorkspaceLease {
   std::optional<Workspace> inner_;
 };
 
-// A buffer's memory goes back to its place in the workspace when it is
-// done with, unless it grew too large to keep.
-inline void keep_spare(SpareBuffer& spare, void* p, std::size_t bytes) noexcept {
-  if (bytes > kKeepBytes) [[unlikely]] {
-    std::free(p);
+// A buffer works on its own copy of its memory's place and size, and
+// writes them back to the workspace each time it grows, so that a parse
+// that ends leaves nothing to store. What grew too large to keep is freed
+// then.
+inline void drop_if_large(SpareBuffer& spare) noexcept {
+  if (spare.bytes > kKeepBytes) [[unlikely]] {
+    std::free(spare.data);
     spare = SpareBuffer{};
-    return;
   }
-  spare = SpareBuffer{p, bytes};
 }
 
 // A text of up to kPaddedMax bytes is read from a copy followed by
@@ -208,11 +210,9 @@ class PaddedText {
       std::free(data_);
       spare_ = SpareBuffer{};
       data_ = static_cast<char*>(std::malloc(need));
+      if (data_ == nullptr) throw std::bad_alloc();
       capacity_ = need;
-      if (data_ == nullptr) {
-        capacity_ = 0;
-        throw std::bad_alloc();
-      }
+      spare_ = SpareBuffer{data_, need};
     }
     // An empty view may have no data at all.
     if (!text.empty()) std::memcpy(data_, text.data(), text.size());
@@ -221,7 +221,9 @@ class PaddedText {
   }
   PaddedText(const PaddedText&) = delete;
   PaddedText& operator=(const PaddedText&) = delete;
-  ~PaddedText() { keep_spare(spare_, data_, capacity_); }
+  ~PaddedText() {
+    if (capacity_ > kKeepBytes) [[unlikely]] drop_if_large(spare_);
+  }
   std::string_view view() const noexcept { return std::string_view(data_, size_); }
 
  private:
@@ -239,7 +241,9 @@ class CharBuffer {
       : spare_(spare), data_(static_cast<char*>(spare.data)), capacity_(spare.bytes) {}
   CharBuffer(const CharBuffer&) = delete;
   CharBuffer& operator=(const CharBuffer&) = delete;
-  ~CharBuffer() { keep_spare(spare_, data_, capacity_); }
+  ~CharBuffer() {
+    if (capacity_ > kKeepBytes) [[unlikely]] drop_if_large(spare_);
+  }
 
   void clear() noexcept { size_ = 0; }
   std::string_view view() const noexcept { return std::string_view(data_, size_); }
@@ -283,6 +287,7 @@ class CharBuffer {
     if (p == nullptr) throw std::bad_alloc();
     data_ = static_cast<char*>(p);
     capacity_ = cap;
+    spare_ = SpareBuffer{p, cap};
   }
 
   SpareBuffer& spare_;
@@ -337,7 +342,9 @@ class PodStack {
       : spare_(spare), data_(static_cast<T*>(spare.data)), capacity_(spare.bytes / sizeof(T)) {}
   PodStack(const PodStack&) = delete;
   PodStack& operator=(const PodStack&) = delete;
-  ~PodStack() { keep_spare(spare_, data_, capacity_ * sizeof(T)); }
+  ~PodStack() {
+    if (capacity_ > kKeepBytes / sizeof(T)) [[unlikely]] drop_if_large(spare_);
+  }
 
   std::size_t size() const noexcept { return size_; }
   T* data() noexcept { return data_; }
@@ -355,6 +362,7 @@ class PodStack {
     if (p == nullptr) throw std::bad_alloc();
     data_ = static_cast<T*>(p);
     capacity_ = cap;
+    spare_ = SpareBuffer{p, cap * sizeof(T)};
   }
 
   SpareBuffer& spare_;

@@ -10,6 +10,7 @@
 #include "base/json/content.hpp"
 #include "base/json/large_reads.hpp"
 #include "base/json/reader.hpp"
+#include "base/json/reader_reference.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 
@@ -221,6 +222,26 @@ TEST(JsonValue, LargeReadsKeepOneBlockWhileTheyLive) {
     EXPECT_EQ(detail::kept_large_block_bytes(), kept);
   }
   EXPECT_EQ(detail::kept_large_block_bytes(), 0u) << "the last one ending returns the block";
+}
+
+// A thread keeps the arena of the last small tree freed on it for its next
+// text, and frees it as it ends. Also on a thread that never read a text,
+// and not for a tree freed in the thread's exit after that thread's kept
+// memory is gone: an arena kept there would never be freed, which the leak
+// check at the end of the tests reports.
+TEST(JsonValue, ArenasKeptForTheNextTextGoWithTheirThread) {
+  const std::string text = R"({"ids":[12,13],"color":"#ff8800","label":"a label longer than fourteen"})";
+  Value tree = P(text);
+  std::thread([&tree] { tree = Value(); }).join();
+  std::thread([&] {
+    // Made before the thread's first read, so destroyed after what it set up.
+    thread_local Value held;
+    for (int i = 0; i < 3; ++i) {
+      held = P(text);
+      EXPECT_EQ(held.find("label")->as_string(), "a label longer than fourteen");
+    }
+  }).join();
+  EXPECT_EQ(to_string(P(text)), to_string(*detail::parse_reference(text)));
 }
 
 TEST(JsonValue, KeysCompareAsText) {
