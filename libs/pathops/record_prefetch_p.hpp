@@ -30,6 +30,19 @@ inline void prefetch_record(const doc::Node* n) {
     __builtin_prefetch(reinterpret_cast<const void*>(start + off));
 }
 
+// The same for the lines of a record that a pass reads without writing it:
+// the fields that layout reads sit together (see doc::Node), from its
+// stroke paints to its id, so a read takes about half the lines a copy does.
+inline void prefetch_read(const doc::Node* n) {
+  if (n == nullptr) return;
+  constexpr std::size_t kLine = 64;
+  // Addresses of fields only: nothing is read.
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(&n->strokes);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(&n->corners);
+  for (std::uintptr_t at = start; at < end; at += kLine) __builtin_prefetch(reinterpret_cast<const void*>(at));
+  __builtin_prefetch(reinterpret_cast<const void*>(end - 1));
+}
+
 // The same for the shared parts of a record that layout reads, once the
 // record itself is at hand: its kind and its sizing. `n` must be alive.
 inline void prefetch_parts(const doc::Node* n) {
@@ -45,9 +58,9 @@ inline void prefetch_parts(const doc::Node* n) {
 // frame with only a few children (most frames) waits for them once.
 inline void prefetch_live(std::span<const doc::Node* const> records, std::size_t i) {
   if (i == 0) {
-    for (std::size_t k = 1; k < kPrefetchAhead && k < records.size(); ++k) prefetch_record(records[k]);
+    for (std::size_t k = 1; k < kPrefetchAhead && k < records.size(); ++k) prefetch_read(records[k]);
   }
-  if (i + kPrefetchAhead < records.size()) prefetch_record(records[i + kPrefetchAhead]);
+  if (i + kPrefetchAhead < records.size()) prefetch_read(records[i + kPrefetchAhead]);
   if (i + kPrefetchAhead / 2 < records.size()) prefetch_parts(records[i + kPrefetchAhead / 2]);
 }
 

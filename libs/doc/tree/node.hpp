@@ -397,12 +397,24 @@ class NodeKindField : public SharedField<NodeKind> {
 // fields) are shared handles: copying a record shares them, and a write
 // through `mut()` / `rare_mut()` copies only the field written.
 struct Node {
-  NodeId id = 0;
+  // The fields come in the order of who touches them, so that each pass
+  // takes few cache lines of a record: in a document larger than the caches
+  // every line touched is a miss. First every field that owns memory
+  // (strings, vectors, shared handles), so that destroying a record touches
+  // those lines and no other. From the stroke paints to the id, what auto
+  // layout and the commit read of every layer, its sizing, kind, flags and
+  // box in the middle; what only drawing and the panels read at both ends.
+  SharedField<NodeRare> rare_fields;
   std::string name;
-  NodeKindField kind;
-  std::optional<NodeId> parent;
+  SharedList<Paint> fills;
+  std::vector<Effect> effects;
+  SharedList<Paint> strokes;
+  SharedField<StrokeProps> stroke;
   // Paint order: the first child is painted first, lowest.
   ChildList children;
+  SharedOptional<AutoLayout> layout;
+  NodeKindField kind;
+  SharedField<ChildLayout> child_layout;
   bool visible = true;
   bool locked = false;
   BlendMode blend = BlendMode::PassThrough;
@@ -419,16 +431,11 @@ struct Node {
   geom::Transform transform;
   double width = 0;
   double height = 0;
-  SharedList<Paint> fills;
-  SharedList<Paint> strokes;
-  SharedField<StrokeProps> stroke;
-  std::vector<Effect> effects;
+  std::optional<NodeId> parent;
+  NodeId id = 0;
   Corners corners;
-  SharedOptional<AutoLayout> layout;
-  SharedField<ChildLayout> child_layout;
   // For a layer inside an instance: the main component's layer it copies.
   std::optional<NodeId> source;
-  SharedField<NodeRare> rare_fields;
 
   Node() = default;
   // Out of line: copying, moving or destroying a record walks its effects,
