@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "render/box_means_p.hpp"
 #include "render/node_render.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/parallel_rows_p.hpp"
@@ -198,15 +199,14 @@ template <class Sum>
   for (std::size_t y = first; y < last; ++y) {
     std::uint8_t* __restrict dst = out + (y - first) * stride;
     if (y + 1 == last) {
-      for (std::size_t i = 0; i < span; ++i)
-        dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>((static_cast<float>(acc[i]) + 0.5f) * reciprocal));
+      for (std::size_t i = 0; i < span; ++i) dst[i] = float_box_mean(acc[i], reciprocal);
       return;
     }
     const std::uint8_t* entering = y + r + 1 < height ? in + (y + r + 1) * stride : zero;
     const std::uint8_t* leaving = y >= r ? in + (y - r) * stride : zero;
     for (std::size_t i = 0; i < span; ++i) {
       const Sum a = acc[i];
-      dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>((static_cast<float>(a) + 0.5f) * reciprocal));
+      dst[i] = float_box_mean(a, reciprocal);
       acc[i] = static_cast<Sum>(a + entering[i] - leaving[i]);
     }
   }
@@ -237,9 +237,11 @@ void box_pass_down_rows(const std::uint8_t* in, std::uint8_t* out, std::size_t s
 // written at `out` + (y − first) × stride; of `in` only the rows within r
 // of them are read. Whole rows are added and dropped at once, which
 // vectorises; the passes along rows run on the transposed image.
+// Radii up to 127 take their means from the integer reciprocal in 16-bit
+// lanes unless `means` is Float, the plain way.
 void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride, std::size_t span,
                    std::size_t height, std::size_t first, std::size_t last, std::uint32_t radius,
-                   std::vector<std::int32_t>& sum, std::vector<std::uint8_t>& zero) {
+                   std::vector<std::int32_t>& sum, std::vector<std::uint8_t>& zero, BoxMeans means) {
   if (first >= last) return;
   if (radius == 0) {
     for (std::size_t y = first; y < last; ++y) std::copy_n(in + y * stride, span, out + (y - first) * stride);
@@ -250,27 +252,35 @@ void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride
   // exact and the two roundings move the quotient by less than 2^-22 × 256,
   // while (s + 0.5) / d lies at least 0.5 / d ≥ 2^-11 from a whole number.
   // Float lanes vectorise where a 64-bit product would not.
-  const float reciprocal = 1.0f / static_cast<float>(2 * std::uint64_t{radius} + 1);
+  const float reciprocal = box_float_reciprocal(radius);
   const std::size_t r = radius;
   const std::size_t top = first > r ? first - r : 0;
   const std::size_t bottom = std::min<std::size_t>(height - 1, first + r);
   // Rows outside the image count as 0: one loop adds the entering row and
   // drops the leaving one.
   zero.assign(span, 0);
-  auto run = [&](auto& sums) {
-    sums.assign(span, 0);
+  auto start = [&](auto& sums, std::uint8_t bias) {
+    sums.assign(span, bias);
     for (std::size_t y = top; y <= bottom; ++y) {
       const std::uint8_t* row = in + y * stride;
       for (std::size_t i = 0; i < span; ++i) sums[i] += row[i];
     }
-    box_pass_down_rows(in, out, stride, span, height, first, last, r, reciprocal, sums.data(), zero.data());
   };
-  if (radius > 127) {
-    run(sum);
+  if (radius > kLargestNarrowRadius) {
+    start(sum, 0);
+    box_pass_down_rows(in, out, stride, span, height, first, last, r, reciprocal, sum.data(), zero.data());
     return;
   }
   thread_local std::vector<std::uint16_t> narrow;
-  run(narrow);
+  if (means == BoxMeans::Float) {
+    start(narrow, 0);
+    box_pass_down_rows(in, out, stride, span, height, first, last, r, reciprocal, narrow.data(), zero.data());
+    return;
+  }
+  const BoxReciprocal integer = box_reciprocal(radius);
+  start(narrow, integer.bias);
+  integer_box_rows(means, {in, out, stride, height, first, last, r, zero.data()}, span, integer,
+                   narrow.data());
 }
 
 // The two images a blur works in, kept per thread from one blur to the
@@ -364,7 +374,7 @@ std::pair<std::size_t, std::size_t> within(std::size_t lo, std::size_t hi, std::
 // likewise.
 void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w, std::uint32_t h,
                  const PixelRect& window, const std::array<std::uint32_t, 3>& radii, std::uint8_t* a,
-                 std::uint8_t* b, std::uint8_t* out) {
+                 std::uint8_t* b, std::uint8_t* out, BoxMeans means) {
   const auto wx0 = static_cast<std::size_t>(window.x0), wx1 = static_cast<std::size_t>(window.x1);
   const auto wy0 = static_cast<std::size_t>(window.y0), wy1 = static_cast<std::size_t>(window.y1);
   const std::size_t r2 = radii[2], r12 = radii[1] + r2, r012 = radii[0] + r12;
@@ -388,11 +398,11 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
       transpose(image + ((ry0 + y0) * stride + cx0) * 4, one, static_cast<std::uint32_t>(columns), rows, stride);
       const std::size_t span = std::size_t{rows} * 4;
       box_pass_down(one, two + (pass0.first - cx0) * span, span, span, columns, pass0.first - cx0,
-                    pass0.second - cx0, radii[0], scratch.sum, scratch.zero);
+                    pass0.second - cx0, radii[0], scratch.sum, scratch.zero, means);
       box_pass_down(two, one + (pass1.first - cx0) * span, span, span, columns, pass1.first - cx0,
-                    pass1.second - cx0, radii[1], scratch.sum, scratch.zero);
+                    pass1.second - cx0, radii[1], scratch.sum, scratch.zero, means);
       box_pass_down(one, two + (wx0 - cx0) * span, span, span, columns, wx0 - cx0, wx1 - cx0, radii[2],
-                    scratch.sum, scratch.zero);
+                    scratch.sum, scratch.zero, means);
       transpose(two + (wx0 - cx0) * span, a + y0 * ww * 4, rows, static_cast<std::uint32_t>(ww));
     }
     scratch.release_large();
@@ -407,10 +417,11 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
     const std::size_t offset = x0 * 4;
     const std::size_t span = (x1 - x0) * 4;
     box_pass_down(a + offset, b + (down0.first - ry0) * line + offset, line, span, rows, down0.first - ry0,
-                  down0.second - ry0, radii[0], sum, zero);
+                  down0.second - ry0, radii[0], sum, zero, means);
     box_pass_down(b + offset, a + (down1.first - ry0) * line + offset, line, span, rows, down1.first - ry0,
-                  down1.second - ry0, radii[1], sum, zero);
-    box_pass_down(a + offset, out + offset, line, span, rows, wy0 - ry0, wy1 - ry0, radii[2], sum, zero);
+                  down1.second - ry0, radii[1], sum, zero, means);
+    box_pass_down(a + offset, out + offset, line, span, rows, wy0 - ry0, wy1 - ry0, radii[2], sum, zero,
+                  means);
   });
 }
 
@@ -418,12 +429,15 @@ bool blurs(double sigma) { return std::isfinite(sigma) && sigma > 0.3; }
 
 }  // namespace
 
-void blur(PixelBuffer& buffer, double sigma) {
+void blur(PixelBuffer& buffer, double sigma) { blur_by(buffer, sigma, fastest_box_means()); }
+
+void blur_by(PixelBuffer& buffer, double sigma, BoxMeans means) {
   if (!blurs(sigma)) return;
   sigma = std::min(sigma, kMaxBlurSigma);
   BlurLease lease(buffer.pixels.size());
-  blur_passes(buffer.pixels.data(), buffer.width, buffer.width, buffer.height, {0, 0, buffer.width, buffer.height},
-              blur_box_radii(sigma), lease.a().data(), lease.b().data(), lease.b().data());
+  blur_passes(buffer.pixels.data(), buffer.width, buffer.width, buffer.height,
+              {0, 0, buffer.width, buffer.height}, blur_box_radii(sigma), lease.a().data(), lease.b().data(),
+              lease.b().data(), means);
   // The result takes the buffer's place; the buffer's old bytes are kept
   // for the next blur.
   buffer.pixels.swap(lease.b());
@@ -441,8 +455,9 @@ std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma) {
   }
   // The result goes straight to its store.
   BlurLease lease(source.pixels.size());
-  blur_passes(source.pixels.data(), source.width, source.width, source.height, {0, 0, source.width, source.height},
-              blur_box_radii(sigma), lease.a().data(), lease.b().data(), out->pixels.data());
+  blur_passes(source.pixels.data(), source.width, source.width, source.height,
+              {0, 0, source.width, source.height}, blur_box_radii(sigma), lease.a().data(), lease.b().data(),
+              out->pixels.data(), fastest_box_means());
   return out;
 }
 
@@ -467,7 +482,8 @@ std::optional<PixelBuffer> blurred_part(const PixelBuffer& source, const PixelRe
   const auto rows = within(static_cast<std::size_t>(part.y0), static_cast<std::size_t>(part.y1), reach, h);
   BlurLease lease((rows.second - rows.first) * out->width * 4);
   blur_passes(source.at(static_cast<std::uint32_t>(image.x0), static_cast<std::uint32_t>(image.y0)),
-                   source.width, w, h, part, radii, lease.a().data(), lease.b().data(), out->pixels.data());
+              source.width, w, h, part, radii, lease.a().data(), lease.b().data(), out->pixels.data(),
+              fastest_box_means());
   return out;
 }
 
