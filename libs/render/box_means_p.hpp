@@ -102,6 +102,15 @@ struct SlidingRows {
 void integer_box_rows(BoxMeans means, const SlidingRows& rows, std::size_t span, BoxReciprocal reciprocal,
                       std::uint16_t* acc);
 
+// One box pass along a row of n 4-byte pixels at `in` (IntegerAvx512 only,
+// a radius of 1 … 127): the means of pixels out_lo … out_hi − 1, written
+// from `out` on, from the pixels within r of them (those outside the row
+// counting as 0), as differences of running totals; `totals` holds
+// row_pass_totals(out_hi − out_lo, r) values.
+std::size_t row_pass_totals(std::size_t outputs, std::size_t r);
+void integer_row_pass(const std::uint8_t* in, std::size_t n, std::size_t out_lo, std::size_t out_hi,
+                      std::size_t r, BoxReciprocal reciprocal, std::uint8_t* out, std::uint64_t* totals);
+
 // blur() with its means chosen: the tests' way to hold every kernel to the
 // plain float one.
 void blur_by(PixelBuffer& buffer, double sigma, BoxMeans means);

@@ -336,6 +336,7 @@ struct PassScratch {
   std::vector<std::uint8_t> two;
   std::vector<std::int32_t> sum;
   std::vector<std::uint8_t> zero;
+  std::vector<std::uint64_t> totals;
   void release_large() {
     if (one.capacity() > kKeptBlurBytes) one = {};
     if (two.capacity() > kKeptBlurBytes) two = {};
@@ -361,10 +362,15 @@ std::pair<std::size_t, std::size_t> within(std::size_t lo, std::size_t hi, std::
 // hold the window's width times the rows the passes down the columns read,
 // and `out` may be `b`.
 // Three passes along the rows, then three down the columns; each reads the
-// previous result. A row reads only itself: a block of rows is turned into
-// columns on its own, goes through the three passes down them (which
-// vectorises) and is turned back into rows of `a`, all in a piece's own
-// store that stays in the cache. A column too reads only itself, so pieces
+// previous result. A row reads only itself. Where the vector unit has
+// masked steps and wide shifts across lanes (and the radii are up to 127),
+// each row goes through the three passes on its own, each pass's sums the
+// differences of the row's running totals, in a piece's own small store.
+// Otherwise a block of rows is turned into columns on its own, goes
+// through the three passes down them (which vectorises) and is turned back
+// into rows of `a`, all in a piece's own store that stays in the cache; the
+// turning costs about a third of the blur's time, which the totals save. A
+// column too reads only itself, so pieces
 // of columns go through the last three passes on their own, from `a` to
 // `b`, back, and to `out`. A value of a pass depends only on those within
 // its radius before it, so each pass works out only what the passes after
@@ -386,7 +392,31 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
   const auto pass1 = within(wx0, wx1, r2, w);
   const std::size_t ww = wx1 - wx0;
   const std::size_t columns = cx1 - cx0;
-  for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, [&](std::size_t first, std::size_t last) {
+  // A piece's rows each on its own, as differences of their running totals.
+  auto rows_by_totals = [&](std::size_t first, std::size_t last) {
+    PassScratch& scratch = pass_scratch();
+    scratch.one.resize(columns * 4);
+    scratch.two.resize(columns * 4);
+    scratch.totals.resize(row_pass_totals(columns, kLargestNarrowRadius));
+    auto pass = [&](const std::uint8_t* in, std::size_t lo, std::size_t hi, std::uint32_t r,
+                    std::uint8_t* to) {
+      if (r == 0) {
+        std::copy_n(in + lo * 4, (hi - lo) * 4, to);
+        return;
+      }
+      integer_row_pass(in, columns, lo, hi, r, box_reciprocal(r), to, scratch.totals.data());
+    };
+    std::uint8_t* one = scratch.one.data();
+    std::uint8_t* two = scratch.two.data();
+    for (std::size_t y = first; y < last; ++y) {
+      pass(image + ((ry0 + y) * stride + cx0) * 4, pass0.first - cx0, pass0.second - cx0, radii[0],
+           one + (pass0.first - cx0) * 4);
+      pass(one, pass1.first - cx0, pass1.second - cx0, radii[1], two + (pass1.first - cx0) * 4);
+      pass(two, wx0 - cx0, wx1 - cx0, radii[2], a + y * ww * 4);
+    }
+  };
+  // A piece's rows in blocks turned into columns.
+  auto rows_by_blocks = [&](std::size_t first, std::size_t last) {
     PassScratch& scratch = pass_scratch();
     for (std::size_t y0 = first; y0 < last; y0 += kRowBlock) {
       const auto rows = static_cast<std::uint32_t>(std::min<std::size_t>(kRowBlock, last - y0));
@@ -406,7 +436,14 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
       transpose(two + (wx0 - cx0) * span, a + y0 * ww * 4, rows, static_cast<std::uint32_t>(ww));
     }
     scratch.release_large();
-  });
+  };
+  const bool by_totals =
+      means == BoxMeans::IntegerAvx512 &&
+      std::all_of(radii.begin(), radii.end(), [](std::uint32_t r) { return r <= kLargestNarrowRadius; });
+  if (by_totals)
+    for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, rows_by_totals);
+  else
+    for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, rows_by_blocks);
   const std::size_t rows = ry1 - ry0;
   const auto down0 = within(wy0, wy1, r12, h);
   const auto down1 = within(wy0, wy1, r2, h);
