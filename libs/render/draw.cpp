@@ -1630,10 +1630,9 @@ std::optional<Shader> sampled_pattern_shader(const doc::Document& document, cons
   // it is read: the same pixels as the whole tile there.
   auto part = draw_tile_part(*plan, document, time, text, *xs, *ys);
   if (!part) return std::nullopt;
-  const geom::Transform placed =
-      affine_mul(to_box, geom::Transform{1, 0, 0, 1, xs->first + shift_x, ys->first + shift_y});
   return ImageShader{std::make_shared<const PixelBuffer>(std::move(*part)), false, Sampling::Bilinear,
-                     opacity, placed};
+                     opacity, to_box, static_cast<std::int32_t>(xs->first + shift_x),
+                     static_cast<std::int32_t>(ys->first + shift_y)};
 }
 
 void draw_outline(const RenderContext& context, PixelBuffer& buffer, const Node& node,

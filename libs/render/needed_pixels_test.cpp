@@ -328,5 +328,84 @@ TEST(NeededPixels, AReadBehindNeedsWhatItsContentAndEffectsAdd) {
   EXPECT_EQ(backdrop_need(context, *d.node(frame), 0), 33 + 16);
 }
 
+doc::Paint gradient_paint(doc::GradientKind kind, geom::Point from, geom::Point to, geom::Point width) {
+  doc::Gradient g;
+  g.kind = kind;
+  g.from = from;
+  g.to = to;
+  g.width = width;
+  g.stops = {{0, {0.9f, 0.1f, 0.2f, 1}}, {0.4f, {0.2f, 0.9f, 0.3f, 0.7f}}, {1, {0.1f, 0.2f, 0.9f, 1}}};
+  doc::Paint p;
+  p.kind = g;
+  return p;
+}
+
+// Every kind of gradient on turned and scaled layers at fractional places,
+// and a pattern whose tile is a turned rectangle with a gradient, some of
+// them inside a half-transparent frame drawn through a layer of its own.
+doc::Document sources_across_parts() {
+  doc::Document d("Sources");
+  const NodeId page = d.pages.front();
+  const NodeId linear = add(d, page, NodeType::Rectangle, 5.3, 7.7, 150, 90, {0, 0, 0, 0});
+  (**d.node_mut(linear)).fills = {gradient_paint(doc::GradientKind::Linear, {0.1, 0.2}, {0.9, 0.7}, {0, 1})};
+  (**d.node_mut(linear)).transform = {0.96, 0.28, -0.28, 0.96, 25.37, 3.71};
+  const NodeId holder = add(d, page, NodeType::Frame, 0, 0, 240, 180, {0, 0, 0, 0});
+  (**d.node_mut(holder)).opacity = 0.85f;
+  const NodeId radial = add(d, holder, NodeType::Ellipse, 90.6, 20.2, 130, 100, {0, 0, 0, 0});
+  (**d.node_mut(radial)).fills = {gradient_paint(doc::GradientKind::Radial, {0.4, 0.5}, {0.9, 0.6}, {0.3, 1})};
+  const NodeId angular = add(d, holder, NodeType::Rectangle, 20.45, 100.15, 110, 70, {0, 0, 0, 0});
+  (**d.node_mut(angular)).fills = {gradient_paint(doc::GradientKind::Angular, {0.5, 0.5}, {1, 0.4}, {0.4, 1})};
+  const NodeId diamond = add(d, holder, NodeType::Rectangle, 150.7, 110.3, 85, 65, {0, 0, 0, 0});
+  (**d.node_mut(diamond)).fills = {gradient_paint(doc::GradientKind::Diamond, {0.5, 0.5}, {1, 0.5}, {0.5, 1})};
+  (**d.node_mut(diamond)).transform = {0.9, -0.2, 0.2, 0.9, 140.7, 120.3};
+  // The pattern's source lies outside the view.
+  const NodeId source = add(d, page, NodeType::Frame, 600, 0, 23, 17, {0.95f, 0.9f, 0.8f, 1});
+  const NodeId tile = add(d, source, NodeType::Rectangle, 2.5, 1.5, 18, 13, {0, 0, 0, 0});
+  (**d.node_mut(tile)).fills = {gradient_paint(doc::GradientKind::Linear, {0, 0.3}, {1, 0.6}, {0, 1})};
+  (**d.node_mut(tile)).transform = {0.98, 0.17, -0.17, 0.98, 4.5, 0.5};
+  doc::PatternPaint pattern;
+  pattern.source = source;
+  pattern.scale = 0.73;
+  doc::Paint paint;
+  paint.kind = pattern;
+  const NodeId patterned = add(d, holder, NodeType::Rectangle, 60.3, 60.6, 120, 75, {0, 0, 0, 0});
+  (**d.node_mut(patterned)).fills = {paint};
+  return d;
+}
+
+// A part's layers and its pattern tiles start elsewhere than the whole
+// picture's; every source keeps its place, whether the part is drawn into
+// the view's buffer or into a buffer of its own at the part's corner.
+TEST(NeededPixels, SourcesCutAtAPartsSidesAreWhereTheWholePicturePutsThem) {
+  const doc::Document document = sources_across_parts();
+  const CanvasViewport view{-0.4, 0.3, 1.3, 240, 180};
+  const PixelBuffer whole = uncut(document, view);
+  const doc::Node& page = *document.node(document.pages.front());
+  struct Part {
+    std::int64_t x;
+    std::int64_t y;
+    std::uint32_t w;
+    std::uint32_t h;
+  };
+  const Part parts[] = {{0, 0, 60, 45},   {61, 0, 59, 45},  {37, 45, 83, 46},  {120, 90, 120, 90},
+                        {0, 135, 240, 45}, {181, 17, 59, 133}, {1, 1, 238, 178}, {97, 63, 1, 77}};
+  for (const Part& p : parts) {
+    const PixelBuffer in_view = cut_to(document, view, {p.x, p.y, p.x + p.w, p.y + p.h});
+    EXPECT_EQ(differences(part(in_view, p.x, p.y, p.w, p.h), part(whole, p.x, p.y, p.w, p.h)), "")
+        << "part at " << p.x << "," << p.y;
+    PixelBuffer own = *PixelBuffer::make(p.w, p.h);
+    RenderContext context;
+    context.document = &document;
+    context.zoom = view.zoom;
+    BackdropNeeds needs;
+    context.needs = &needs;
+    context.needed = PixelRect{0, 0, p.w, p.h};
+    const geom::Transform moved =
+        geom::affine_mul(geom::Transform{1, 0, 0, 1, -1.0 * p.x, -1.0 * p.y}, view.view_transform());
+    draw_each_child(context, own, page, moved, 0);
+    EXPECT_EQ(differences(own, part(whole, p.x, p.y, p.w, p.h)), "") << "own buffer at " << p.x << "," << p.y;
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::render

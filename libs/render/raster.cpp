@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -343,30 +344,106 @@ std::vector<pixman_gradient_stop_t> pixman_stops(const std::vector<ShaderStop>& 
   return out;
 }
 
-// The transform that takes destination pixels (the rectangle's own, whose
-// origin is (ox, oy) on the device) to source space, where source space is
-// `to_device` followed by a uniform scale k, in pixman's fixed point. Tries
-// smaller scales when the fixed-point form overflows.
-std::optional<pixman_transform_t> source_transform(const geom::Transform& to_device, double ox, double oy,
-                                                   std::initializer_list<double> scales) {
+// A transformed source's place in pixman's 16.16 fixed point, worked out
+// from an anchor that goes with the drawn shape (a whole pixel at its
+// top-left on the destination) rather than from the destination's origin.
+// The matrix is rounded to fixed point once, in the anchor's frame; moving
+// to pixels counted from any other whole pixel adds whole multiples of the
+// fixed-point steps, which is exact in integers. So a pixel's source point
+// depends only on where it lies against the shape, and the same layer
+// drawn whole, cut to a view tile, cut to the pixels it needs or into an
+// offscreen at another offset gives every pixel the same source point (up
+// to the rounding of the doubles of the shape's transform itself).
+struct SourcePlacement {
+  // pixman's matrix[row][column] in 16.16, from a pixel counted from the
+  // anchor to source space: the steps per pixel and the anchor's point.
+  std::int64_t step[2][2] = {};
+  std::int64_t at_anchor[2] = {};
+  std::int64_t anchor_x = 0;
+  std::int64_t anchor_y = 0;
+
+  // The source moved by whole 16.16 units: the picture drawn holds the
+  // placed one's pixels from (x, y) on.
+  void move_source(std::int64_t x, std::int64_t y) {
+    at_anchor[0] -= x * pixman_fixed_1;
+    at_anchor[1] -= y * pixman_fixed_1;
+  }
+
+  // pixman's transform for pixels counted from the destination's (x, y);
+  // none when its translation leaves 16.16.
+  std::optional<pixman_transform_t> from(std::int64_t x, std::int64_t y) const {
+    pixman_transform_t t{};
+    for (int r = 0; r < 2; ++r) {
+      const std::int64_t v = at_anchor[r] + step[r][0] * (x - anchor_x) + step[r][1] * (y - anchor_y);
+      if (v < std::numeric_limits<pixman_fixed_t>::min() || v > std::numeric_limits<pixman_fixed_t>::max())
+        return std::nullopt;
+      t.matrix[r][0] = static_cast<pixman_fixed_t>(step[r][0]);
+      t.matrix[r][1] = static_cast<pixman_fixed_t>(step[r][1]);
+      t.matrix[r][2] = static_cast<pixman_fixed_t>(v);
+    }
+    t.matrix[2][2] = pixman_fixed_1;
+    return t;
+  }
+};
+
+// The anchor of a shape whose pixels reach `reach` on the destination: the
+// whole pixel at or before its top-left. The floor is taken a little past
+// the corner, at a fraction no layout lands on, so that a corner on a
+// whole pixel, whose doubles differ by a last bit between destinations,
+// keeps one anchor. A shape reaching farther than the integer sums hold
+// is placed from the destination's origin.
+std::pair<double, double> anchor_of(const geom::Bounds& reach) {
+  constexpr double kPast = 0.318309886183791;
+  constexpr double kFarthest = 1e9;
+  if (!(std::abs(reach.x0) < kFarthest) || !(std::abs(reach.y0) < kFarthest)) return {0, 0};
+  return {std::floor(reach.x0 + kPast), std::floor(reach.y0 + kPast)};
+}
+
+// Where `to_device` (source space to destination pixels) followed by a
+// uniform scale k places the source, for a shape whose pixels reach
+// `reach`. The first scale under which the shape's pixels, with two to
+// spare, stay well inside 16.16 is taken, so the choice goes with the
+// shape too; when none does, the first whose matrix has a fixed-point
+// form.
+std::optional<SourcePlacement> source_placement(const geom::Transform& to_device, const geom::Bounds& reach,
+                                                std::initializer_list<double> scales) {
   if (!geom::is_invertible(to_device)) return std::nullopt;
-  const geom::Transform inverse = geom::affine_inverse(affine_mul(to_device, geom::Transform{}));
-  const geom::Transform local = affine_mul(inverse, geom::Transform{1, 0, 0, 1, ox, oy});
+  const auto [nx, ny] = anchor_of(reach);
+  // From pixels counted from the anchor to source space.
+  const geom::Transform inverse =
+      geom::affine_inverse(affine_mul(geom::Transform{1, 0, 0, 1, -nx, -ny}, to_device));
+  constexpr double kLimit = 32000;
+  std::optional<SourcePlacement> first;
   for (double k : scales) {
-    pixman_f_transform ft;
-    ft.m[0][0] = local.a * k;
-    ft.m[0][1] = local.c * k;
-    ft.m[0][2] = local.e * k;
-    ft.m[1][0] = local.b * k;
-    ft.m[1][1] = local.d * k;
-    ft.m[1][2] = local.f * k;
-    ft.m[2][0] = 0;
-    ft.m[2][1] = 0;
+    pixman_f_transform ft{};
+    ft.m[0][0] = inverse.a * k;
+    ft.m[0][1] = inverse.c * k;
+    ft.m[0][2] = inverse.e * k;
+    ft.m[1][0] = inverse.b * k;
+    ft.m[1][1] = inverse.d * k;
+    ft.m[1][2] = inverse.f * k;
     ft.m[2][2] = 1;
     pixman_transform_t fixed;
-    if (pixman_transform_from_pixman_f_transform(&fixed, &ft)) return fixed;
+    if (!pixman_transform_from_pixman_f_transform(&fixed, &ft)) continue;
+    SourcePlacement p;
+    for (int r = 0; r < 2; ++r) {
+      p.step[r][0] = fixed.matrix[r][0];
+      p.step[r][1] = fixed.matrix[r][1];
+      p.at_anchor[r] = fixed.matrix[r][2];
+    }
+    p.anchor_x = static_cast<std::int64_t>(nx);
+    p.anchor_y = static_cast<std::int64_t>(ny);
+    if (!first) first = p;
+    bool inside = true;
+    for (const double y : {reach.y0 - 2 - ny, reach.y1 + 2 - ny}) {
+      for (const double x : {reach.x0 - 2 - nx, reach.x1 + 2 - nx}) {
+        const geom::Point q = inverse.apply({x, y});
+        inside = inside && std::abs(q.x * k) <= kLimit && std::abs(q.y * k) <= kLimit;
+      }
+    }
+    if (inside) return p;
   }
-  return std::nullopt;
+  return first;
 }
 
 ShaderColor stop_color_at(const std::vector<ShaderStop>& stops, double t) {
@@ -385,30 +462,33 @@ ShaderColor stop_color_at(const std::vector<ShaderStop>& stops, double t) {
   return stops.back().color;
 }
 
-// The sweep gradient's rows over the rectangle; none where its transform
-// cannot be inverted.
-std::optional<ShaderRows> sweep_rows(const AngularShader& s, const geom::Transform& to_device, const MaskRect& rect) {
+// The sweep gradient's rows over the rectangle, counted from its corner;
+// none where its transform cannot be inverted. Its points are worked out
+// from the shape's anchor, as a placed source's are.
+std::optional<ShaderRows> sweep_rows(const AngularShader& s, const geom::Transform& to_device,
+                                     const MaskRect& rect, const geom::Bounds& reach) {
   if (!geom::is_invertible(to_device)) return std::nullopt;
+  const auto [nx, ny] = anchor_of(reach);
   std::vector<std::uint32_t> table(ShaderRows::kSweepSteps + 1);
   for (std::size_t i = 0; i < table.size(); ++i)
     table[i] = premultiplied_rgba8(stop_color_at(s.stops, double(i) / ShaderRows::kSweepSteps));
-  return ShaderRows::sweep(std::move(table), geom::affine_inverse(to_device),
-                           {rect.x, rect.y, rect.x + static_cast<std::int32_t>(rect.w),
-                            rect.y + static_cast<std::int32_t>(rect.h)});
+  return ShaderRows::sweep(std::move(table),
+                           geom::affine_inverse(affine_mul(geom::Transform{1, 0, 0, 1, -nx, -ny}, to_device)),
+                           {0, 0, static_cast<std::int32_t>(rect.w), static_cast<std::int32_t>(rect.h)},
+                           rect.x - static_cast<std::int64_t>(nx), rect.y - static_cast<std::int64_t>(ny));
 }
 
 // The sweep gradient over the whole rectangle, premultiplied.
 std::unique_ptr<std::uint32_t[]> sweep_pixels(const AngularShader& s, const geom::Transform& to_device,
-                                              const MaskRect& rect) {
+                                              const MaskRect& rect, const geom::Bounds& reach) {
   const std::size_t count = static_cast<std::size_t>(rect.w) * rect.h;
-  const auto rows = sweep_rows(s, to_device, rect);
+  const auto rows = sweep_rows(s, to_device, rect, reach);
   if (!rows) return zeroed_values<std::uint32_t>(count);
   // Every pixel is written below.
   auto out = std::make_unique_for_overwrite<std::uint32_t[]>(count);
   for_each_row_piece(rect.w, rect.h, [&](std::size_t first, std::size_t last) {
     for (std::size_t j = first; j < last; ++j)
-      rows->row(rect.y + static_cast<std::int32_t>(j), rect.x, rect.x + static_cast<std::int32_t>(rect.w),
-                out.get() + j * rect.w);
+      rows->row(static_cast<std::int32_t>(j), 0, static_cast<std::int32_t>(rect.w), out.get() + j * rect.w);
   });
   return out;
 }
@@ -445,6 +525,22 @@ struct CompositeArea {
   std::uint32_t height = 0;
 };
 
+// pixman_image_composite32 of x..x + width of a row band, or of each of
+// those columns on its own: pixman's linear gradient steps along a row from
+// the composite's first pixel with a rounding that depends on where that
+// is, and one column at a time gives each pixel its own point's colour.
+void composite_band(pixman_op_t op, pixman_image_t* source, pixman_image_t* mask, pixman_image_t* dest,
+                    const CompositeArea& area, std::int32_t x, std::int32_t y, std::uint32_t width,
+                    std::uint32_t height, bool columns) {
+  const std::uint32_t step = columns ? 1 : width;
+  for (std::uint32_t i = 0; i < width; i += step) {
+    const auto dx = x + static_cast<std::int32_t>(i);
+    pixman_image_composite32(op, source, mask, dest, area.src_x + dx, area.src_y + y, area.mask_x + dx,
+                             area.mask_y + y, area.dst_x + dx, area.dst_y + y, static_cast<int>(step),
+                             static_cast<int>(height));
+  }
+}
+
 // pixman_image_composite32 over the area, in pieces of whole rows on the
 // thread pool. Pixman works one scanline at a time, and a scanline's
 // result depends only on its own row (a transformed source is stepped
@@ -453,14 +549,12 @@ struct CompositeArea {
 // its own images with `make`: an image sets itself up on first use, which
 // two threads must not do at once.
 template <class Make>
-void composite_in_rows(pixman_op_t op, const Make& make, const CompositeArea& area) {
+void composite_in_rows(pixman_op_t op, const Make& make, const CompositeArea& area, bool columns = false) {
   for_each_row_piece(area.width, area.height, [&](std::size_t first, std::size_t last) {
     const CompositeImages images = make();
     if (!images.source || !images.dest) return;
-    const auto dy = static_cast<std::int32_t>(first);
-    pixman_image_composite32(op, images.source.get(), images.mask.get(), images.dest.get(), area.src_x,
-                             area.src_y + dy, area.mask_x, area.mask_y + dy, area.dst_x, area.dst_y + dy,
-                             static_cast<int>(area.width), static_cast<int>(last - first));
+    composite_band(op, images.source.get(), images.mask.get(), images.dest.get(), area, 0,
+                   static_cast<std::int32_t>(first), area.width, static_cast<std::uint32_t>(last - first), columns);
   });
 }
 
@@ -512,9 +606,8 @@ struct FillSource {
   const Make& make;
   std::int32_t dx = 0;
   std::int32_t dy = 0;
-  // pixman's linear gradient rounds its steps from where a row starts, so
-  // such a source is composited from the rectangle's left edge.
-  bool keep_left = false;
+  // pixman's linear gradient, composited one column at a time.
+  bool columns = false;
   const ShaderRows* rows = nullptr;
 };
 
@@ -556,7 +649,7 @@ void composite_covered(pixman_op_t op, bool skip_uncovered, const MaskRect& rect
         }
         if (skip_uncovered) {
           if (cx0 >= cx1) continue;
-          bx0 = source.keep_left ? 0 : cx0;
+          bx0 = cx0;
           bx1 = cx1;
           by0 = cy0;
           by1 = cy1;
@@ -567,9 +660,9 @@ void composite_covered(pixman_op_t op, bool skip_uncovered, const MaskRect& rect
       const auto dest_x = static_cast<std::int32_t>(rect.x + bx0);
       const auto dest_y = static_cast<std::int32_t>(rect.y + by0);
       if (!source.rows) {
-        pixman_image_composite32(op, library.get(), mask.get(), dst.get(), dest_x + source.dx, dest_y + source.dy,
-                                 static_cast<std::int32_t>(bx0), static_cast<std::int32_t>(by0), dest_x, dest_y,
-                                 static_cast<int>(bw), static_cast<int>(bh));
+        composite_band(op, library.get(), mask.get(), dst.get(),
+                       {rect.x + source.dx, rect.y + source.dy, 0, 0, rect.x, rect.y, rect.w, rect.h},
+                       static_cast<std::int32_t>(bx0), static_cast<std::int32_t>(by0), bw, bh, source.columns);
         continue;
       }
       if (paint.size() < std::size_t{bw} * bh) paint.resize(std::size_t{bw} * bh);
@@ -582,8 +675,8 @@ void composite_covered(pixman_op_t op, bool skip_uncovered, const MaskRect& rect
           continue;
         }
         std::fill(out, out + (a - bx0), 0u);
-        source.rows->row(static_cast<std::int32_t>(rect.y + j), static_cast<std::int32_t>(rect.x + a),
-                         static_cast<std::int32_t>(rect.x + b), out + (a - bx0));
+        source.rows->row(static_cast<std::int32_t>(j), static_cast<std::int32_t>(a), static_cast<std::int32_t>(b),
+                         out + (a - bx0));
         std::fill(out + (b - bx0), out + bw, 0u);
       }
       const PixmanImage picture = bits_image(PIXMAN_a8b8g8r8, bw, bh, paint.data(), static_cast<int>(bw * 4));
@@ -664,38 +757,48 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
   std::optional<pixman_transform_t> to_source;
   std::optional<ShaderRows> rows;
   const bool own_rows = !library && plain_picture_composites_alike(op);
-  std::int32_t src_x = 0;
-  std::int32_t src_y = 0;
-  const SourceArea area{rect->x, rect->y, rect->x + static_cast<std::int32_t>(rect->w),
-                        rect->y + static_cast<std::int32_t>(rect->h)};
+  // Every source but solid paint is read in the rectangle's own pixels,
+  // from its corner; a transformed one is placed from the shape's anchor.
+  const std::int32_t src_x = -rect->x;
+  const std::int32_t src_y = -rect->y;
+  const SourceArea area{0, 0, static_cast<std::int32_t>(rect->w), static_cast<std::int32_t>(rect->h)};
+  const geom::Bounds reach = geom::transformed_rect_bounds(transform, path.bounds);
+  auto placed = [&](const geom::Transform& to_device, std::initializer_list<double> scales, std::int64_t source_x,
+                    std::int64_t source_y) -> std::optional<pixman_transform_t> {
+    auto placement = source_placement(to_device, reach, scales);
+    if (!placement) return std::nullopt;
+    placement->move_source(source_x, source_y);
+    return placement->from(rect->x, rect->y);
+  };
   // A gradient's table of pixman's colours costs about what pixman's own
   // source does per pixel: it pays while it holds fewer colours than the
-  // fill has pixels.
+  // fill has pixels. pixman's own linear gradient is composited one column
+  // at a time, some 30 times the cost of a colour per pixel: its table pays
+  // up to 16 colours per pixel.
   const auto most_colours = static_cast<std::int64_t>(rect->w) * rect->h;
+  constexpr std::int64_t kColoursPerLinearPixel = 16;
   if (const auto* linear = std::get_if<LinearShader>(&shader)) {
     if (linear->stops.empty()) return;
     stops = pixman_stops(linear->stops);
-    to_source = source_transform(affine_mul(transform, linear->transform), 0, 0, {kGradientLength, 16, 1});
+    to_source = placed(affine_mul(transform, linear->transform), {kGradientLength, 16, 1}, 0, 0);
     if (!to_source) return;
-    if (own_rows) rows = ShaderRows::linear(stops, *to_source, area, most_colours);
+    if (own_rows) rows = ShaderRows::linear(stops, *to_source, area, most_colours * kColoursPerLinearPixel);
   } else if (const auto* radial = std::get_if<RadialShader>(&shader)) {
     if (radial->stops.empty()) return;
     stops = pixman_stops(radial->stops);
-    to_source = source_transform(affine_mul(transform, radial->transform), 0, 0, {kGradientLength, 16, 1});
+    to_source = placed(affine_mul(transform, radial->transform), {kGradientLength, 16, 1}, 0, 0);
     if (!to_source) return;
     if (own_rows) rows = ShaderRows::radial(stops, *to_source, area, most_colours);
   } else if (const auto* angular = std::get_if<AngularShader>(&shader)) {
     if (angular->stops.empty()) return;
     // The sweep is ours either way, a plain picture to pixman.
     const geom::Transform to_device = affine_mul(transform, angular->transform);
-    if (own_rows) rows = sweep_rows(*angular, to_device, *rect);
-    if (!rows) sweep = sweep_pixels(*angular, to_device, *rect);
-    src_x = -rect->x;
-    src_y = -rect->y;
+    if (own_rows) rows = sweep_rows(*angular, to_device, *rect, reach);
+    if (!rows) sweep = sweep_pixels(*angular, to_device, *rect, reach);
   } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
     if (!image->pixmap) return;
     scale_mask(*rect, unit_byte(image->opacity));
-    to_source = source_transform(affine_mul(transform, image->transform), 0, 0, {1.0});
+    to_source = placed(affine_mul(transform, image->transform), {1.0}, image->origin_x, image->origin_y);
     if (!to_source) return;
     if (own_rows)
       rows = ShaderRows::image(*image->pixmap, image->repeat, image->quality != Sampling::Nearest, *to_source, area);
@@ -732,6 +835,10 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
     }
     return source;
   };
+  // pixman's own linear gradient steps along a row from where the composite
+  // starts; one column at a time it gives each pixel its own point's colour,
+  // as ShaderRows does.
+  const bool columns = !rows && std::holds_alternative<LinearShader>(shader);
   if (library) {
     composite_in_rows(
         pixman_op(op),
@@ -741,14 +848,11 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
           if (!images.mask) images.source = nullptr;
           return images;
         },
-        {rect->x + src_x, rect->y + src_y, 0, 0, rect->x, rect->y, rect->w, rect->h});
+        {rect->x + src_x, rect->y + src_y, 0, 0, rect->x, rect->y, rect->w, rect->h}, columns);
     return;
   }
-  // Only a transformed source of pixman's own could depend on where a row
-  // starts; solid paint and the sweep's plain picture do not.
-  const bool keep_left = !rows && to_source.has_value();
   composite_covered(pixman_op(op), keeps_uncovered(op), *rect, buffer,
-                    FillSource<decltype(make_source)>{make_source, src_x, src_y, keep_left, rows ? &*rows : nullptr});
+                    FillSource<decltype(make_source)>{make_source, src_x, src_y, columns, rows ? &*rows : nullptr});
 }
 
 }  // namespace

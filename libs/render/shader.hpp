@@ -54,6 +54,11 @@ struct ImageShader {
   Sampling quality = Sampling::Bilinear;
   float opacity = 1;
   geom::Transform transform;
+  // The picture holds the pixels of the one `transform` places from its
+  // pixel (origin_x, origin_y) on: a part of a larger picture, placed
+  // exactly where that one's pixels are.
+  std::int32_t origin_x = 0;
+  std::int32_t origin_y = 0;
 };
 
 using Shader = std::variant<SolidShader, LinearShader, RadialShader, AngularShader, ImageShader>;

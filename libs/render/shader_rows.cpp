@@ -168,7 +168,6 @@ std::optional<ShaderRows> ShaderRows::prepared(Kind kind, const pixman_transform
   ShaderRows rows;
   rows.kind_ = kind;
   rows.transform_ = transform;
-  rows.start_x_ = area.x0;
   // pixman composites nothing at all when the source space under the
   // destination rectangle, grown by a pixel each way, leaves its 16.16
   // fixed point, and it steps 32-bit coordinates along a row. Rows are
@@ -270,11 +269,12 @@ std::vector<std::uint32_t> ShaderRows::colour_table(const std::vector<pixman_gra
 }
 
 std::optional<ShaderRows> ShaderRows::sweep(std::vector<std::uint32_t> colours, const geom::Transform& inverse,
-                                            const SourceArea& area) {
+                                            const SourceArea& area, std::int64_t shift_x, std::int64_t shift_y) {
   if (area.x1 <= area.x0 || area.y1 <= area.y0 || colours.size() != kSweepSteps + 1) return std::nullopt;
   ShaderRows rows;
   rows.kind_ = Kind::Sweep;
-  rows.start_x_ = area.x0;
+  rows.shift_x_ = shift_x;
+  rows.shift_y_ = shift_y;
   rows.inverse_ = inverse;
   rows.table_ = std::move(colours);
   return rows;
@@ -315,23 +315,23 @@ void ShaderRows::row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint
 
 void ShaderRows::sweep_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const {
   const geom::Transform& inv = inverse_;
-  // A row is stepped from the area's first pixel: the same sums reach x0
-  // whatever pixels before it are left out.
-  geom::Point p = inv.apply({start_x_ + 0.5, static_cast<double>(y) + 0.5});
-  for (std::int32_t x = start_x_; x < x0; ++x) {
-    p.x += inv.a;
-    p.y += inv.b;
-  }
-  // The points of a stretch of the row, stepped one after another as
-  // before, then their colours two at a time.
+  // Every point from its pixel's own whole coordinates (exact in doubles),
+  // not stepped along the row: the same point whatever part of the row, or
+  // of the layer, is drawn.
+  const double cy = static_cast<double>(y + shift_y_) + 0.5;
+  const double row_x = inv.c * cy + inv.e;
+  const double row_y = inv.d * cy + inv.f;
+  // The points of a stretch of the row, then their colours two at a time.
   constexpr std::int32_t kStretch = 64;
   double xs[kStretch];
   double ys[kStretch];
   for (std::int32_t x = x0; x < x1; x += kStretch) {
     const std::int32_t n = std::min(kStretch, x1 - x);
-    for (std::int32_t i = 0; i < n; ++i, p.x += inv.a, p.y += inv.b) {
-      xs[i] = p.x;
-      ys[i] = p.y;
+    const double first = static_cast<double>(x + shift_x_) + 0.5;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const double cx = first + i;
+      xs[i] = inv.a * cx + row_x;
+      ys[i] = inv.b * cx + row_y;
     }
     std::int32_t i = 0;
     for (; i + 2 <= n; i += 2) {
@@ -345,20 +345,15 @@ void ShaderRows::sweep_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std
 }
 
 std::int64_t ShaderRows::position(std::int32_t x, std::int32_t y) const {
-  if (kind_ == Kind::Linear) {
-    // pixman takes the position of the row's first pixel and adds the step
-    // count times the step, each truncated on its own: the position is the
-    // source x over the length (2^24 in fixed point), a division by 256
-    // that is exact in pixman's doubles and so the integer one.
-    std::int64_t sx = 0, sy = 0;
-    point(start_x_, y, sx, sy);
-    return sx / 256 + transform_.matrix[0][0] * std::int64_t{x - start_x_} / 256;
-  }
+  std::int64_t sx = 0, sy = 0;
+  point(x, y, sx, sy);
+  // Linear: the source x over the length (2^24 in fixed point), a division
+  // by 256 that is exact in pixman's doubles, truncated toward zero as
+  // pixman takes it, so the integer one.
+  if (kind_ == Kind::Linear) return sx / 256;
   // Radial about the origin: the distance over the radius, sqrt(c) / 256
   // for the squared distance c in 32.32, truncated, where c reaches pixman
   // as a double.
-  std::int64_t sx = 0, sy = 0;
-  point(x, y, sx, sy);
   return static_cast<std::int64_t>(std::sqrt(static_cast<double>(sx * sx + sy * sy)) * (1.0 / 256));
 }
 
@@ -368,15 +363,13 @@ void ShaderRows::gradient_row(std::int32_t y, std::int32_t x0, std::int32_t x1, 
   const std::int64_t last = lowest_ + static_cast<std::int64_t>(table_.size()) - 1;
   const std::uint32_t* colours = table_.data();
   auto colour = [&](std::int64_t p) { return colours[std::clamp(p, lowest_, last) - lowest_]; };
-  if (kind_ == Kind::Linear) {
-    std::int64_t sx = 0, sy = 0;
-    point(start_x_, y, sx, sy);
-    const std::int64_t t0 = sx / 256;
-    for (std::int64_t i = x0 - start_x_; i < x1 - start_x_; ++i) *out++ = colour(t0 + ux * i / 256);
-    return;
-  }
+  // Along a row the points step exactly in fixed point.
   std::int64_t sx = 0, sy = 0;
   point(x0, y, sx, sy);
+  if (kind_ == Kind::Linear) {
+    for (std::int32_t x = x0; x < x1; ++x, sx += ux) *out++ = colour(sx / 256);
+    return;
+  }
   for (std::int32_t x = x0; x < x1; ++x, sx += ux, sy += uy)
     *out++ = colour(static_cast<std::int64_t>(std::sqrt(static_cast<double>(sx * sx + sy * sy)) * (1.0 / 256)));
 }

@@ -1,12 +1,13 @@
 #pragma once
 // Private to render: the pixels of a linear or radial gradient and of a
 // sampled picture, worked out here row by row instead of by pixman's own
-// sources. They are pixman's bytes exactly (shader_rows_test.cpp compares
-// the two over millions of pixels of random gradients, transforms,
-// pictures, filters and repeat modes), so a fill can work out only the
-// pixels its coverage reaches and hand pixman a plain picture to
-// composite. A gradient's position is worked out here and its colour looked
-// up in a table of pixman's own colours, one per position the area reaches.
+// sources. They are pixman's bytes exactly, each pixel as pixman gives it
+// when asked for that pixel alone (shader_rows_test.cpp compares the two
+// over millions of pixels of random gradients, transforms, pictures,
+// filters and repeat modes), so a fill can work out only the pixels its
+// coverage reaches and hand pixman a plain picture to composite. A
+// gradient's position is worked out here and its colour looked up in a
+// table of pixman's own colours, one per position the area reaches.
 #include <emmintrin.h>
 #include <pixman.h>
 
@@ -40,10 +41,12 @@ class ShaderRows {
   static constexpr std::int64_t kAnyColours = std::int64_t{1} << 20;
 
   // A padded linear gradient with these stops under `transform` (destination
-  // pixels to source space, as set on pixman's image), whose rows pixman
-  // would start at `area.x0`: pixman steps along a row from its first pixel
-  // in a way whose rounding depends on where the row starts. None where the
-  // area reaches coordinates pixman's fixed point does not hold.
+  // pixels to source space, as set on pixman's image). Each pixel's position
+  // is its own point's: pixman steps along a row from its first pixel in a
+  // way whose rounding depends on where the row starts, so the pixels are
+  // those of pixman's gradient composited one column at a time, whatever
+  // part of a row is asked for. None where the area reaches coordinates
+  // pixman's fixed point does not hold.
   // None too where the table of colours would hold more than
   // `most_colours` (past some number, pixman's own source costs less).
   static std::optional<ShaderRows> linear(const std::vector<pixman_gradient_stop_t>& stops,
@@ -54,11 +57,14 @@ class ShaderRows {
                                           const pixman_transform_t& transform, const SourceArea& area,
                                           std::int64_t most_colours = kAnyColours);
   // The sweep gradient: `colours` along the turn (kSweepSteps + 1 of them),
-  // the angle about the origin of the point `inverse` takes a pixel centre
-  // to. Its rows are stepped from area.x0, as the sweep always was.
+  // the angle about the origin of the point `inverse` takes the pixel centre
+  // (x + shift_x + ½, y + shift_y + ½) of the area's pixel (x, y) to. Each
+  // pixel's point is worked out from its own whole coordinates, so it does
+  // not depend on where a row or the area starts.
   static constexpr long kSweepSteps = 1024;
   static std::optional<ShaderRows> sweep(std::vector<std::uint32_t> colours, const geom::Transform& inverse,
-                                         const SourceArea& area);
+                                         const SourceArea& area, std::int64_t shift_x = 0,
+                                         std::int64_t shift_y = 0);
   // The picture, repeated or padded, sampled nearest or bilinearly.
   static std::optional<ShaderRows> image(const PixelBuffer& picture, bool repeat, bool bilinear,
                                          const pixman_transform_t& transform, const SourceArea& area);
@@ -89,7 +95,8 @@ class ShaderRows {
 
   Kind kind_ = Kind::Linear;
   pixman_transform_t transform_{};
-  std::int32_t start_x_ = 0;
+  std::int64_t shift_x_ = 0;
+  std::int64_t shift_y_ = 0;
   // The colour of gradient position lowest_ + i (positions outside are
   // clamped: the colour is the end stop's there), or of the sweep's turn.
   std::int64_t lowest_ = 0;

@@ -83,15 +83,20 @@ struct PixmanDeleter {
 };
 using Image = std::unique_ptr<pixman_image_t, PixmanDeleter>;
 
-// pixman's pixels of the source over the area, every row started at x0.
-std::vector<std::uint32_t> pixman_pixels(pixman_image_t* source, const SourceArea& area) {
+// pixman's pixels of the source over the area, every row started at x0,
+// or each column composited on its own (so each pixel is pixman's pixel of
+// its own point, wherever a row starts).
+std::vector<std::uint32_t> pixman_pixels(pixman_image_t* source, const SourceArea& area, bool columns = false) {
   const auto w = static_cast<std::uint32_t>(area.x1 - area.x0);
   const auto h = static_cast<std::uint32_t>(area.y1 - area.y0);
   std::vector<std::uint32_t> out(std::size_t{w} * h);
   const Image dest(pixman_image_create_bits(PIXMAN_a8b8g8r8, static_cast<int>(w), static_cast<int>(h), out.data(),
                                             static_cast<int>(w * 4)));
-  pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest.get(), area.x0, area.y0, 0, 0, 0, 0,
-                           static_cast<int>(w), static_cast<int>(h));
+  const std::uint32_t step = columns ? 1 : w;
+  for (std::uint32_t i = 0; i < w; i += step)
+    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest.get(), area.x0 + static_cast<std::int32_t>(i),
+                             area.y0, 0, 0, static_cast<std::int32_t>(i), 0, static_cast<int>(step),
+                             static_cast<int>(h));
   return out;
 }
 
@@ -152,7 +157,9 @@ TEST(ShaderRows, GradientsAreThePixelsOfPixman) {
         ++refused;
         continue;
       }
-      const auto expected = pixman_pixels(source.get(), area);
+      // pixman's linear gradient rounds its steps from where a composite's
+      // row starts; the rows give each pixel its own point's colour.
+      const auto expected = pixman_pixels(source.get(), area, !radial);
       const std::size_t bad = mismatches(row_pixels(*rows, area, random), expected);
       EXPECT_EQ(bad, 0u) << (radial ? "radial " : "linear ") << k;
       pixels += expected.size();
@@ -319,6 +326,126 @@ TEST(FillPath, GivesTheBytesOfTheLibraryFill) {
       EXPECT_EQ(fill.pixels, library.pixels) << "op " << static_cast<int>(op) << " shader " << shader.index()
                                              << " case " << n;
       ++n;
+    }
+  }
+}
+
+// Where the buffer starts on the device: its origin's pixel and its size.
+struct Cut {
+  std::int32_t x;
+  std::int32_t y;
+  std::uint32_t w;
+  std::uint32_t h;
+};
+
+// A destination's pixel that depends only on its place on the device.
+std::uint32_t backdrop_at(std::int64_t x, std::int64_t y) {
+  const auto v = static_cast<std::uint32_t>((x * 73856093) ^ (y * 19349663)) * 2654435761u;
+  const std::uint32_t a = v >> 24 | 0x3f;
+  return (v & 0xff) % (a + 1) | ((v >> 8 & 0xff) % (a + 1)) << 8 | ((v >> 16 & 0xff) % (a + 1)) << 16 | a << 24;
+}
+
+PixelBuffer backdrop(const Cut& cut) {
+  PixelBuffer b = *PixelBuffer::make(cut.w, cut.h);
+  for (std::uint32_t j = 0; j < cut.h; ++j) {
+    for (std::uint32_t i = 0; i < cut.w; ++i) {
+      const std::uint32_t v = backdrop_at(cut.x + std::int64_t{i}, cut.y + std::int64_t{j});
+      std::memcpy(b.row(j) + std::size_t{i} * 4, &v, 4);
+    }
+  }
+  return b;
+}
+
+// The pixels of `part` (drawn at `cut`) that differ from the whole picture's
+// (drawn at the device's origin) where the two overlap.
+std::size_t differing(const PixelBuffer& whole, const PixelBuffer& part, const Cut& cut) {
+  std::size_t n = 0;
+  for (std::uint32_t j = 0; j < cut.h; ++j) {
+    for (std::uint32_t i = 0; i < cut.w; ++i) {
+      const std::int64_t x = cut.x + std::int64_t{i};
+      const std::int64_t y = cut.y + std::int64_t{j};
+      if (x < 0 || y < 0 || x >= whole.width || y >= whole.height) continue;
+      n += std::memcmp(part.row(j) + std::size_t{i} * 4, whole.row(static_cast<std::uint32_t>(y)) + x * 4, 4) != 0;
+    }
+  }
+  return n;
+}
+
+// A fill drawn into buffers that start elsewhere on the device (a view's
+// tile, a layer cut to the pixels it needs, an offscreen at another whole
+// offset) gives each pixel the colour it has in the whole picture: every
+// transformed source under a turn, a scale and a fractional move, through
+// the rows worked out here, pixman's own sources (the library fill, and a
+// blend mode that keeps pixman's gradient) alike.
+TEST(FillPath, APixelsColourDoesNotDependOnWhereTheBufferStarts) {
+  Random random(75);
+  const Cut whole_cut{0, 0, 340, 280};
+  const RasterPath shape = raster(geom::ellipse_path(230, 170, 0, 2 * std::numbers::pi, 0));
+  const geom::Transform place{0.96, 0.28, -0.28, 0.96, 52.37, 14.81};
+  const auto picture = std::make_shared<const PixelBuffer>(random_buffer(random, 37, 23));
+  const std::vector<ShaderStop> stops{{0, {1, 0, 0, 1}}, {0.35f, {0, 1, 0.2f, 0.5f}}, {1, {0, 0.1f, 1, 0.9f}}};
+  struct Kind {
+    const char* name;
+    Shader shader;
+  };
+  const Kind kinds[] = {
+      {"linear", LinearShader{stops, {151.3, 37.7, -41.9, 133.1, 12.43, 7.71}}},
+      {"radial", RadialShader{stops, {97.3, 21.1, -35.7, 80.9, 115.6, 85.2}}},
+      {"angular", AngularShader{stops, {90.5, 30.25, -30.25, 90.5, 115.3, 85.7}}},
+      // The diamond gradient is a padded picture sampled bilinearly.
+      {"padded bilinear", ImageShader{picture, false, Sampling::Bilinear, 1, {5.73, 1.31, -1.17, 6.21, 3.37, -2.61}}},
+      {"repeated", ImageShader{picture, true, Sampling::Bicubic, 0.8f, {2.37, 0.61, -0.43, 2.11, 7.13, 5.29}}},
+      {"nearest", ImageShader{picture, true, Sampling::Nearest, 1, {3.1, -0.7, 0.9, 2.6, 1.5, 0.75}}},
+  };
+  // Whole offsets on either side of the origin, odd and even, parts inside
+  // the shape and parts reaching past the whole picture.
+  const Cut cuts[] = {{37, 0, 90, 60},     {-13, -7, 120, 80},  {101, 57, 73, 91},  {-41, 90, 400, 41},
+                      {150, 110, 150, 110}, {1, 1, 338, 278},   {233, -5, 81, 290}, {-300, -200, 700, 600},
+                      {171, 3, 1, 250},    {5, 141, 320, 1}};
+  for (const Kind& kind : kinds) {
+    for (const RasterOp op : {RasterOp::SourceOver, RasterOp::ColorDodge}) {
+      for (const bool library : {false, true}) {
+        auto draw = [&](const Cut& cut) {
+          PixelBuffer b = backdrop(cut);
+          const geom::Transform t = geom::affine_mul(geom::Transform{1, 0, 0, 1, -1.0 * cut.x, -1.0 * cut.y}, place);
+          if (library)
+            fill_path_by_library(b, shape, kind.shader, op, FillRule::NonZero, t);
+          else
+            fill_path(b, shape, kind.shader, op, FillRule::NonZero, t);
+          return b;
+        };
+        const PixelBuffer whole = draw(whole_cut);
+        for (const Cut& cut : cuts) {
+          EXPECT_EQ(differing(whole, draw(cut), cut), 0u)
+              << kind.name << " op " << static_cast<int>(op) << (library ? " library" : "") << " cut at " << cut.x
+              << "," << cut.y << " " << cut.w << "x" << cut.h;
+        }
+      }
+    }
+  }
+}
+
+// A part of a picture placed by its first pixel gives the whole picture's
+// pixels where a fill reads only inside the part: a pattern's tile drawn
+// only where the fill samples it.
+TEST(FillPath, APartOfAPicturePlacedByItsOriginIsTheWholePicture) {
+  Random random(76);
+  const PixelBuffer picture = random_buffer(random, 37, 23);
+  PixelBuffer part = *PixelBuffer::make(20, 14);
+  for (std::uint32_t j = 0; j < part.height; ++j) std::memcpy(part.row(j), picture.row(j + 5) + 9 * 4, 20 * 4);
+  // The part's middle, the picture's pixel (19, 12), at the middle of the box.
+  const geom::Transform to_box{6.03, 1.01, -0.97, 5.94, -82.93, -75.47};
+  const RasterPath shape = raster(geom::ellipse_path(40, 30, 0, 2 * std::numbers::pi, 0));
+  for (const Sampling quality : {Sampling::Bilinear, Sampling::Nearest}) {
+    for (const geom::Transform& place : {geom::Transform{1, 0, 0, 1, 102.5, 86.25}, geom::Transform{0.9, 0.3, -0.3, 0.9, 110.7, 80.1}}) {
+      const Shader whole = ImageShader{std::make_shared<const PixelBuffer>(picture), true, quality, 1, to_box};
+      const Shader cut = ImageShader{std::make_shared<const PixelBuffer>(part), false, quality, 1, to_box, 9, 5};
+      PixelBuffer a = *PixelBuffer::make(240, 200);
+      PixelBuffer b = *PixelBuffer::make(240, 200);
+      fill_path(a, shape, whole, RasterOp::SourceOver, FillRule::NonZero, place);
+      fill_path(b, shape, cut, RasterOp::SourceOver, FillRule::NonZero, place);
+      EXPECT_EQ(differing(a, b, {0, 0, 240, 200}), 0u) << (quality == Sampling::Nearest ? "nearest" : "bilinear");
+      EXPECT_NE(a.pixels, PixelBuffer(*PixelBuffer::make(240, 200)).pixels);
     }
   }
 }
