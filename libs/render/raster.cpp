@@ -772,17 +772,14 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
   };
   // A gradient's table of pixman's colours costs about what pixman's own
   // source does per pixel: it pays while it holds fewer colours than the
-  // fill has pixels. pixman's own linear gradient is composited one column
-  // at a time, some 30 times the cost of a colour per pixel: its table pays
-  // up to 16 colours per pixel.
+  // fill has pixels.
   const auto most_colours = static_cast<std::int64_t>(rect->w) * rect->h;
-  constexpr std::int64_t kColoursPerLinearPixel = 16;
   if (const auto* linear = std::get_if<LinearShader>(&shader)) {
     if (linear->stops.empty()) return;
     stops = pixman_stops(linear->stops);
     to_source = placed(affine_mul(transform, linear->transform), {kGradientLength, 16, 1}, 0, 0);
     if (!to_source) return;
-    if (own_rows) rows = ShaderRows::linear(stops, *to_source, area, most_colours * kColoursPerLinearPixel);
+    if (own_rows) rows = ShaderRows::linear(stops, *to_source, area, most_colours);
   } else if (const auto* radial = std::get_if<RadialShader>(&shader)) {
     if (radial->stops.empty()) return;
     stops = pixman_stops(radial->stops);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numbers>
 
 #include "render/parallel_rows_p.hpp"
@@ -159,6 +160,60 @@ void sample_row(const std::uint8_t* pixels, std::int64_t w, std::int64_t h, std:
 
 }  // namespace
 
+namespace {
+
+// The whole tables of pixman's colours (every position from one before the
+// first stop to the last) of gradients drawn more than once in fills too
+// small for a table of their own: a document's styles repeat the same
+// stops over many small layers, which then look their colours up as large
+// fills do. Stops are remembered the first time and their table made the
+// second; the latest few tables are kept, 256 KiB each at most.
+class WholeTables {
+ public:
+  using Table = std::shared_ptr<const std::vector<std::uint32_t>>;
+
+  template <class Make>
+  Table find(const std::vector<pixman_gradient_stop_t>& stops, const Make& make) {
+    {
+      const std::scoped_lock lock(mutex_);
+      for (std::size_t i = 0; i < tables_.size(); ++i) {
+        if (!same(tables_[i].first, stops)) continue;
+        std::rotate(tables_.begin(), tables_.begin() + static_cast<std::ptrdiff_t>(i),
+                    tables_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return tables_.front().second;
+      }
+      const auto seen = std::find_if(seen_.begin(), seen_.end(), [&](const auto& s) { return same(s, stops); });
+      if (seen == seen_.end()) {
+        if (seen_.size() == kSeen) seen_.erase(seen_.begin());
+        seen_.push_back(stops);
+        return nullptr;
+      }
+      seen_.erase(seen);
+    }
+    // Made outside the lock: another thread may make the same table.
+    auto table = std::make_shared<const std::vector<std::uint32_t>>(make());
+    if (table->empty()) return nullptr;
+    const std::scoped_lock lock(mutex_);
+    if (tables_.size() == kKept) tables_.pop_back();
+    tables_.insert(tables_.begin(), {stops, table});
+    return table;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  static constexpr std::size_t kSeen = 256;
+  static bool same(const std::vector<pixman_gradient_stop_t>& a, const std::vector<pixman_gradient_stop_t>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(pixman_gradient_stop_t)) == 0;
+  }
+  std::mutex mutex_;
+  std::vector<std::pair<std::vector<pixman_gradient_stop_t>, Table>> tables_;
+  std::vector<std::vector<pixman_gradient_stop_t>> seen_;
+};
+
+WholeTables whole_tables;
+
+}  // namespace
+
 std::optional<ShaderRows> ShaderRows::prepared(Kind kind, const pixman_transform_t& transform,
                                                const SourceArea& area) {
   if (area.x1 <= area.x0 || area.y1 <= area.y0) return std::nullopt;
@@ -211,11 +266,86 @@ std::optional<ShaderRows> ShaderRows::gradient(Kind kind, const std::vector<pixm
   lo = std::clamp(lo, first, last);
   hi = std::clamp(hi, first, last);
   const std::int64_t count = hi - lo + 1;
-  if (count > most_colours) return std::nullopt;
+  if (count > most_colours) {
+    if (kind != Kind::Linear) return std::nullopt;
+    rows->whole_ = whole_tables.find(stops, [&] { return colour_table(stops, first, last - first + 1); });
+    if (rows->whole_) {
+      rows->lowest_ = first;
+      return rows;
+    }
+    if (!rows->linear_pixels(stops, area)) return std::nullopt;
+    return rows;
+  }
   rows->lowest_ = lo;
   rows->table_ = colour_table(stops, lo, count);
   if (rows->table_.empty()) return std::nullopt;
   return rows;
+}
+
+bool ShaderRows::linear_pixels(const std::vector<pixman_gradient_stop_t>& stops, const SourceArea& area) {
+  // pixman steps a row from its first pixel: the pixel i along gets the
+  // position of the first, truncated, plus i steps, truncated. A pixel's
+  // own position differs from that by at most one, or two where the
+  // first's crosses zero; moving the source by whole positions moves the
+  // first's position by as much. So of the composites at a few shifts,
+  // each pixel takes one that gives it its own position (or one with the
+  // same colour: positions before the first stop, or from the last, all
+  // take that stop's), and the composites are worked out only for the
+  // shifts some pixel takes.
+  constexpr std::int64_t kShifts[] = {0, 1, -1, 2, -2};
+  const auto w = static_cast<std::size_t>(area.x1 - area.x0);
+  const auto h = static_cast<std::size_t>(area.y1 - area.y0);
+  const std::int64_t first = std::int64_t{stops.front().x} - 1;
+  const std::int64_t last = stops.back().x;
+  auto clamped = [&](std::int64_t p) { return std::clamp(p, first, last); };
+  const std::int64_t ux = transform_.matrix[0][0];
+  std::vector<std::uint8_t> taken(w * h);
+  bool used[std::size(kShifts)] = {};
+  for (std::size_t j = 0; j < h; ++j) {
+    std::int64_t start = 0, sy = 0;
+    point(area.x0, area.y0 + static_cast<std::int32_t>(j), start, sy);
+    for (std::size_t i = 0; i < w; ++i) {
+      const auto steps = static_cast<std::int64_t>(i);
+      const std::int64_t own = clamped((start + ux * steps) / 256);
+      const std::int64_t stepped = ux * steps / 256;
+      std::size_t k = 0;
+      while (k < std::size(kShifts) && clamped((start + 256 * kShifts[k]) / 256 + stepped) != own) ++k;
+      if (k == std::size(kShifts)) return false;
+      taken[j * w + i] = static_cast<std::uint8_t>(k);
+      used[k] = true;
+    }
+  }
+  std::vector<std::vector<std::uint32_t>> shifted(std::size(kShifts));
+  for (std::size_t k = 0; k < std::size(kShifts); ++k) {
+    if (!used[k]) continue;
+    pixman_transform_t t = transform_;
+    const std::int64_t moved = std::int64_t{t.matrix[0][2]} + 256 * kShifts[k];
+    if (moved < std::numeric_limits<pixman_fixed_t>::min() || moved > std::numeric_limits<pixman_fixed_t>::max())
+      return false;
+    t.matrix[0][2] = static_cast<pixman_fixed_t>(moved);
+    shifted[k].resize(w * h);
+    const pixman_point_fixed_t p1{0, 0};
+    const pixman_point_fixed_t p2{static_cast<pixman_fixed_t>(kFixedLength), 0};
+    pixman_image_t* source =
+        pixman_image_create_linear_gradient(&p1, &p2, stops.data(), static_cast<int>(stops.size()));
+    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8b8g8r8, static_cast<int>(w), static_cast<int>(h),
+                                                    shifted[k].data(), static_cast<int>(w * 4));
+    const bool made = source && dest;
+    if (made) {
+      pixman_image_set_transform(source, &t);
+      pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+      pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest, area.x0, area.y0, 0, 0, 0, 0,
+                               static_cast<int>(w), static_cast<int>(h));
+    }
+    if (source) pixman_image_unref(source);
+    if (dest) pixman_image_unref(dest);
+    if (!made) return false;
+  }
+  table_.resize(w * h);
+  for (std::size_t p = 0; p < w * h; ++p) table_[p] = shifted[taken[p]][p];
+  kind_ = Kind::Pixels;
+  area_ = area;
+  return true;
 }
 
 std::optional<ShaderRows> ShaderRows::linear(const std::vector<pixman_gradient_stop_t>& stops,
@@ -305,6 +435,12 @@ void ShaderRows::point(std::int32_t x, std::int32_t y, std::int64_t& sx, std::in
 
 void ShaderRows::row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const {
   if (x1 <= x0) return;
+  if (kind_ == Kind::Pixels) {
+    const auto w = static_cast<std::size_t>(area_.x1 - area_.x0);
+    std::copy_n(table_.data() + static_cast<std::size_t>(y - area_.y0) * w + (x0 - area_.x0),
+                static_cast<std::size_t>(x1 - x0), out);
+    return;
+  }
   if (kind_ == Kind::Linear || kind_ == Kind::Radial)
     gradient_row(y, x0, x1, out);
   else if (kind_ == Kind::Sweep)
@@ -360,8 +496,9 @@ std::int64_t ShaderRows::position(std::int32_t x, std::int32_t y) const {
 void ShaderRows::gradient_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const {
   const std::int64_t ux = transform_.matrix[0][0];
   const std::int64_t uy = transform_.matrix[1][0];
-  const std::int64_t last = lowest_ + static_cast<std::int64_t>(table_.size()) - 1;
-  const std::uint32_t* colours = table_.data();
+  const std::vector<std::uint32_t>& table = whole_ ? *whole_ : table_;
+  const std::int64_t last = lowest_ + static_cast<std::int64_t>(table.size()) - 1;
+  const std::uint32_t* colours = table.data();
   auto colour = [&](std::int64_t p) { return colours[std::clamp(p, lowest_, last) - lowest_]; };
   // Along a row the points step exactly in fixed point.
   std::int64_t sx = 0, sy = 0;

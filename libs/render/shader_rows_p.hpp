@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -47,8 +48,11 @@ class ShaderRows {
   // those of pixman's gradient composited one column at a time, whatever
   // part of a row is asked for. None where the area reaches coordinates
   // pixman's fixed point does not hold.
-  // None too where the table of colours would hold more than
-  // `most_colours` (past some number, pixman's own source costs less).
+  // Where the table of colours would hold more than `most_colours` (past
+  // some number, pixman's own source costs less), the radial gradient is
+  // none; the linear one takes the whole table of its stops if they were
+  // drawn so before, or else pixman's own pixels over the area, picked
+  // from composites of the gradient at whole shifts of position.
   static std::optional<ShaderRows> linear(const std::vector<pixman_gradient_stop_t>& stops,
                                           const pixman_transform_t& transform, const SourceArea& area,
                                           std::int64_t most_colours = kAnyColours);
@@ -74,7 +78,7 @@ class ShaderRows {
   void row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const;
 
  private:
-  enum class Kind : std::uint8_t { Linear, Radial, Sweep, Nearest, Bilinear };
+  enum class Kind : std::uint8_t { Linear, Radial, Sweep, Nearest, Bilinear, Pixels };
   ShaderRows() = default;
   static std::optional<ShaderRows> prepared(Kind kind, const pixman_transform_t& transform, const SourceArea& area);
   static std::optional<ShaderRows> gradient(Kind kind, const std::vector<pixman_gradient_stop_t>& stops,
@@ -85,6 +89,9 @@ class ShaderRows {
   // could not make them.
   static std::vector<std::uint32_t> colour_table(const std::vector<pixman_gradient_stop_t>& stops,
                                                  std::int64_t lowest, std::int64_t count);
+  // The linear gradient's pixels over the area into table_ (a picture of
+  // the area, row by row); false where pixman could not make them.
+  bool linear_pixels(const std::vector<pixman_gradient_stop_t>& stops, const SourceArea& area);
   // The gradient position (16.16) pixman gives the pixel (x, y).
   std::int64_t position(std::int32_t x, std::int32_t y) const;
   // The source-space point of the pixel centre (x, y), as pixman works it out.
@@ -101,9 +108,13 @@ class ShaderRows {
   // clamped: the colour is the end stop's there), or of the sweep's turn.
   std::int64_t lowest_ = 0;
   std::vector<std::uint32_t> table_;
+  // A table of the gradient's every position, shared, in place of table_.
+  std::shared_ptr<const std::vector<std::uint32_t>> whole_;
   geom::Transform inverse_;
   const PixelBuffer* picture_ = nullptr;
   bool repeat_ = false;
+  // The area a picture of pixels covers.
+  SourceArea area_{};
 };
 
 // The angle about the origin of (x, y), near atan2's; 0 at the origin.

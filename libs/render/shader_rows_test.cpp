@@ -160,8 +160,21 @@ TEST(ShaderRows, GradientsAreThePixelsOfPixman) {
       // pixman's linear gradient rounds its steps from where a composite's
       // row starts; the rows give each pixel its own point's colour.
       const auto expected = pixman_pixels(source.get(), area, !radial);
-      const std::size_t bad = mismatches(row_pixels(*rows, area, random), expected);
+      std::size_t bad = mismatches(row_pixels(*rows, area, random), expected);
       EXPECT_EQ(bad, 0u) << (radial ? "radial " : "linear ") << k;
+      // With room for too few colours, the linear gradient's pixels are
+      // picked from pixman's rows at whole shifts of position; the second
+      // time its stops are drawn so, they are looked up in their whole
+      // table.
+      if (!radial) {
+        for (const char* way : {"picked", "whole table"}) {
+          const auto small = ShaderRows::linear(stops, t, area, 1);
+          ASSERT_TRUE(small) << k;
+          const std::size_t wrong_small = mismatches(row_pixels(*small, area, random), expected);
+          EXPECT_EQ(wrong_small, 0u) << "linear " << way << " " << k;
+          bad += wrong_small;
+        }
+      }
       pixels += expected.size();
       wrong += bad;
     }
