@@ -395,7 +395,8 @@ std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink*
 std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const RenderPath& shape,
                                                   const PixelBuffer& backdrop, std::uint32_t pad,
                                                   std::uint32_t width, std::uint32_t height,
-                                                  const geom::Transform& transform, double zoom) {
+                                                  const geom::Transform& transform, double zoom,
+                                                  const std::optional<PixelRect>& field) {
   std::optional<PixelBuffer> result;
   std::optional<PixelBuffer> coverage;
   auto add = [&](PixelBuffer image) {
@@ -439,7 +440,7 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
       if (!image) return std::nullopt;
       add(std::move(*image));
     } else if (const auto* glass = std::get_if<doc::Glass>(&effect.kind)) {
-      auto image = glass_layer(*glass, shape, backdrop, pad, width, height, transform, zoom);
+      auto image = glass_layer(*glass, shape, backdrop, pad, width, height, transform, zoom, field);
       if (!image) return std::nullopt;
       add(std::move(*image));
     }
@@ -659,23 +660,53 @@ inline std::array<float, 4> bilinear_sample(const PixelBuffer& buffer, double x,
   return out;
 }
 
+// The glass's depth in device pixels, as its effect works with it.
+double glass_depth(const doc::Glass& sanitized, double zoom) {
+  const double g = sanitized.depth * zoom;
+  return std::isnan(g) ? 1 : std::clamp(g, 1.0, 1024.0);
+}
+
+// How far from its pixel's centre a sample lies at most, g × refraction ×
+// (1 + f), and one pixel more for the bilinear step and one for each
+// rounding.
+std::int64_t glass_sample_reach(const doc::Glass& sanitized, double g) {
+  const double f = sanitized.dispersion / 4;
+  return static_cast<std::int64_t>(std::ceil(g * sanitized.refraction * (1 + f))) + 3;
+}
+
 }  // namespace
 
 std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double y) {
   return bilinear_sample(buffer, x, y);
 }
 
+double glass_read(const doc::Glass& settings, double zoom) {
+  const doc::Glass glass = settings.sanitized();
+  const double read = static_cast<double>(glass_sample_reach(glass, glass_depth(glass, zoom)));
+  const double frost = glass.frost / 2 * zoom;
+  if (!(std::isfinite(frost) && frost > 0.3)) return read;
+  const auto radii = blur_box_radii(std::min(frost, kMaxBlurSigma));
+  return read + radii[0] + radii[1] + radii[2];
+}
+
 std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderPath& shape,
                                        const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
-                                       std::uint32_t height, const geom::Transform& transform, double zoom) {
+                                       std::uint32_t height, const geom::Transform& transform, double zoom,
+                                       const std::optional<PixelRect>& field) {
   const doc::Glass glass = settings.sanitized();
-  double g = glass.depth * zoom;
-  g = std::isnan(g) ? 1 : std::clamp(g, 1.0, 1024.0);
+  const double g = glass_depth(glass, zoom);
+  // The field's rectangle in layer pixels, and where the layer lies in it.
+  const PixelRect around = field ? *field : PixelRect{0, 0, width, height};
+  if (!(around.x0 <= 0 && around.y0 <= 0 && around.x1 >= std::int64_t{width} && around.y1 >= std::int64_t{height}))
+    return std::nullopt;
+  const std::uint64_t fx = static_cast<std::uint64_t>(-around.x0);
+  const std::uint64_t fy = static_cast<std::uint64_t>(-around.y0);
   const std::uint32_t q = static_cast<std::uint32_t>(std::ceil(g)) + 2;
-  const std::uint64_t mw = std::uint64_t{width} + 2 * q;
-  const std::uint64_t mh = std::uint64_t{height} + 2 * q;
+  const std::uint64_t mw = static_cast<std::uint64_t>(around.x1 - around.x0) + 2 * q;
+  const std::uint64_t mh = static_cast<std::uint64_t>(around.y1 - around.y0) + 2 * q;
   if (mw > UINT32_MAX || mh > UINT32_MAX) return std::nullopt;
-  auto mask = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, moved(q, q, transform),
+  auto mask = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0,
+                                moved(static_cast<double>(q + fx), static_cast<double>(q + fy), transform),
                                 static_cast<std::uint32_t>(mw), static_cast<std::uint32_t>(mh));
   if (!mask) return std::nullopt;
   const FloatField distance = distance_field(*mask);
@@ -717,7 +748,7 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   smooth_columns(both, W, H, t);
   box_smooth(both, W, H, t);
 
-  if (width == 0 || height == 0 || width >= kMaxRasterWidth) return std::nullopt;
+  if (width == 0 || height == 0 || around.x1 - around.x0 >= std::int64_t{kMaxRasterWidth}) return std::nullopt;
   const double f = glass.dispersion / 4;
   // The frosted backdrop is read, never written: without frost it is the
   // backdrop itself. A sample lies at most g × refraction × (1 + f) from
@@ -726,7 +757,7 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   // from (ox, oy) on; the samples move by whole pixels into that store,
   // which leaves their fractions as they were.
   const double frost = glass.frost / 2 * zoom;
-  const auto reach = static_cast<std::int64_t>(std::ceil(g * glass.refraction * (1 + f))) + 3;
+  const std::int64_t reach = glass_sample_reach(glass, g);
   const PixelRect read{std::max<std::int64_t>(0, std::int64_t{pad} - reach),
                        std::max<std::int64_t>(0, std::int64_t{pad} - reach),
                        std::min<std::int64_t>(std::int64_t{pad} + width + reach, backdrop.width),
@@ -754,7 +785,7 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* row = result->row(y);
     for (std::uint32_t x = 0; x < width; ++x) {
-      const std::size_t at = std::size_t{y + q} * W + (x + q);
+      const std::size_t at = (std::size_t{y} + q + fy) * W + (x + q + fx);
       const double coverage = kByteUnits[mask->pixels[at * 4 + 3]];
       if (coverage <= 0) {
         std::fill_n(row + std::size_t{x} * 4, 4, std::uint8_t{0});

@@ -58,15 +58,29 @@ std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink*
 // All backdrop effects of the node over a backdrop that covers its layer
 // grown by `pad` pixels on every side, combined in list order into a
 // width × height image; `transform` is the layer's device transform. None
-// when the node has none or one of them cannot be made.
+// when the node has none or one of them cannot be made. `field` is as
+// glass_layer takes it.
 std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const RenderPath& shape,
                                                   const PixelBuffer& backdrop, std::uint32_t pad,
                                                   std::uint32_t width, std::uint32_t height,
-                                                  const geom::Transform& transform, double zoom);
+                                                  const geom::Transform& transform, double zoom,
+                                                  const std::optional<PixelRect>& field = std::nullopt);
 
+// `field`, when given, is the rectangle of layer pixels (holding the whole
+// layer) over which the glass's shape and distance field are worked out:
+// a layer cut out of a larger one takes the larger one's, so that its
+// pixels come out as the larger layer's there; none is the layer itself.
 std::optional<PixelBuffer> glass_layer(const doc::Glass& glass, const RenderPath& shape,
                                        const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
-                                       std::uint32_t height, const geom::Transform& transform, double zoom);
+                                       std::uint32_t height, const geom::Transform& transform, double zoom,
+                                       const std::optional<PixelRect>& field = std::nullopt);
+
+// How far (device pixels) beyond a pixel of its layer glass_layer reads
+// the backdrop for it: its samples move at most depth × refraction from the
+// pixel, spread by the dispersion, and are read bilinearly (three pixels
+// more with the roundings); the frost then blurs each sample from as far
+// as its boxes reach. What it reads of the shape is not counted here.
+double glass_read(const doc::Glass& glass, double zoom);
 
 // A float per pixel, row by row.
 // An allocator whose elements made without a value are left unset: for

@@ -182,6 +182,74 @@ TEST(BackdropEffects, RimLightIsStrongestAgainstTheLight) {
   EXPECT_EQ(px(*image, 20, 0)[3], 255);
 }
 
+// Opaque pixels of random colours.
+PixelBuffer noise(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  PixelBuffer out = *PixelBuffer::make(w, h);
+  for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) out.pixels[i + c] = static_cast<std::uint8_t>(random() & 0xFF);
+    out.pixels[i + 3] = 255;
+  }
+  return out;
+}
+
+// A 60 × 50 glass layer cut at (30, 20) out of a 120 × 90 one, worked out
+// over the larger one's field, under shapes whose normals point out of it
+// on each side in turn: it is the larger layer's pixels there, and it
+// reads nothing of its backdrop farther than glass_read from itself.
+TEST(GlassRead, ACutLayerReadsOnlyThatFarAndGivesTheWholeLayersPixels) {
+  struct Case {
+    double depth, refraction, dispersion, frost, splay, zoom;
+  };
+  const Case cases[] = {
+      {40, 1, 1, 0, 1, 1},       {100, 0.7, 0, 12, 0.2, 2.5}, {8, 0.3, 0.5, 0.4, 0, 1},
+      {25, 0, 1, 30, 0.5, 1},    {60, 1, 1, 3, 0.6, 1.5},     {1, 1, 1, 1, 1, 0.5},
+  };
+  // Each holds a sliver along one side of the cut layer, with its inside
+  // beyond that side: its samples there move farthest out of the layer.
+  const RenderPath shapes[] = {rect(88.5, -300, 400, 400), rect(-300, 68.5, 400, 400), rect(-300, -300, 31.5, 400),
+                               rect(-300, -300, 400, 21.5)};
+  constexpr std::uint32_t kW = 60;
+  constexpr std::uint32_t kH = 50;
+  constexpr std::int64_t kX = 30;
+  constexpr std::int64_t kY = 20;
+  for (const Case& c : cases) {
+    doc::Glass g;
+    g.depth = c.depth;
+    g.refraction = c.refraction;
+    g.dispersion = c.dispersion;
+    g.frost = c.frost;
+    g.splay = c.splay;
+    g.light_intensity = 0.6;
+    const double read = glass_read(g, c.zoom);
+    ASSERT_GE(read, 3) << c.depth;
+    // A pad as large as the read, and two pixels more to see past it.
+    const auto pad = static_cast<std::uint32_t>(std::ceil(read)) + 2;
+    const auto r = static_cast<std::int64_t>(std::ceil(read));
+    const PixelBuffer whole_backdrop = noise(120 + 2 * pad, 90 + 2 * pad, 3);
+    for (const RenderPath& shape : shapes) {
+      const auto whole = glass_layer(g, shape, whole_backdrop, pad, 120, 90, {}, c.zoom);
+      ASSERT_TRUE(whole);
+      const PixelBuffer backdrop = *crop_pixels(whole_backdrop, kX, kY, kW + 2 * pad, kH + 2 * pad);
+      const geom::Transform cut_transform{1, 0, 0, 1, -static_cast<double>(kX), -static_cast<double>(kY)};
+      const PixelRect field{-kX, -kY, 120 - kX, 90 - kY};
+      const auto cut = glass_layer(g, shape, backdrop, pad, kW, kH, cut_transform, c.zoom, field);
+      ASSERT_TRUE(cut);
+      EXPECT_EQ(testing::differences(*cut, *crop_pixels(*whole, kX, kY, kW, kH)), "")
+          << "depth " << c.depth << " zoom " << c.zoom;
+      // Every backdrop pixel farther than the read from the layer changed.
+      PixelBuffer changed = noise(backdrop.width, backdrop.height, 5);
+      for (std::int64_t y = pad - r; y < pad + kH + r; ++y)
+        for (std::int64_t x = pad - r; x < pad + kW + r; ++x)
+          std::memcpy(changed.pixels.data() + (y * changed.width + x) * 4,
+                      backdrop.pixels.data() + (y * backdrop.width + x) * 4, 4);
+      const auto moved = glass_layer(g, shape, changed, pad, kW, kH, cut_transform, c.zoom, field);
+      ASSERT_TRUE(moved);
+      EXPECT_EQ(testing::differences(*moved, *cut), "") << "depth " << c.depth << " zoom " << c.zoom;
+    }
+  }
+}
+
 TEST(BackdropEffects, LaterImagesLieOverEarlierOnes) {
   const PixelBuffer backdrop = checkerboard(48, 48, 3, {255, 255, 255, 255}, {0, 0, 255, 255});
   doc::BackgroundBlur soft;

@@ -133,6 +133,7 @@ double shadow_carry(const doc::Shadow& shadow, double zoom) {
 // How far beyond a pixel a glass effect's distance field must see for that
 // pixel's result to be the one a larger layer gives: as far as the rim
 // light shows and the edge displaces, plus the smoothing of the normals.
+// Only the shape is read that far; the backdrop is read glass_read far.
 double glass_margin(const doc::Glass& settings, double zoom) {
   const doc::Glass glass = settings.sanitized();
   double g = glass.depth * zoom;
@@ -310,12 +311,28 @@ bool has_visible(const Node& node) {
                      [](const doc::Effect& e) { return e.visible && std::holds_alternative<Kind>(e.kind); });
 }
 
+// The extra width a node's own glass effects need of its layer beyond the
+// pixels it must get right: as far as the farthest one reads the backdrop
+// beyond the pad its layer's backdrop is cropped with. A pixel is then
+// read from the same backdrop pixels, frosted the same, as in any larger
+// layer.
+double own_glass_read(const RenderContext& context, const Node& node) {
+  double beyond = 0;
+  const double pad = backdrop_pad(node, context.zoom);
+  each_visible<doc::Glass>(node, [&](const doc::Glass& glass) {
+    beyond = std::max(beyond, glass_read(glass, context.zoom) - pad);
+  });
+  return beyond;
+}
+
 // The node's background blurs and glass over what lies behind its layer
 // of width × height at (ix, iy), composed through the enclosing layers: the
-// bottom of its layer. None when it has none.
+// bottom of its layer. None when it has none. `field` is the glass's, as
+// glass_layer takes it.
 std::optional<PixelBuffer> backdrop_image(const RenderContext& context, const PixelBuffer& buffer, const Node& node,
                                           std::uint32_t width, std::uint32_t height, std::int32_t ix,
-                                          std::int32_t iy, const geom::Transform& layer_transform) {
+                                          std::int32_t iy, const geom::Transform& layer_transform,
+                                          const std::optional<PixelRect>& field) {
   if (!has_backdrop_effects(node)) return std::nullopt;
   const auto shape = effect_shape_path(*context.document, node, context.text);
   if (!shape) return std::nullopt;
@@ -328,7 +345,8 @@ std::optional<PixelBuffer> backdrop_image(const RenderContext& context, const Pi
   auto backdrop = backdrop_pixels(buffer, context.layer_link, corner(ix), corner(iy), width + 2 * pad,
                                   height + 2 * pad);
   if (!backdrop) return std::nullopt;
-  auto image = apply_backdrop_effects(node, *shape, *backdrop, pad, width, height, layer_transform, context.zoom);
+  auto image =
+      apply_backdrop_effects(node, *shape, *backdrop, pad, width, height, layer_transform, context.zoom, field);
   keep_offscreen(std::move(*backdrop));
   return image;
 }
@@ -369,12 +387,8 @@ double backdrop_need(const RenderContext& context, const Node& node, std::uint32
   if (!context.needs) return 0;
   if (depth > kMaxDrawDepth || !node.visible || node.opacity <= 0) return 0;
   auto own_need = [&] {
-    double own = 0;
-    if (has_backdrop_effects(node)) {
-      own = backdrop_pad(node, context.zoom);
-      each_visible<doc::Glass>(node, [&](const doc::Glass& glass) { own += glass_margin(glass, context.zoom); });
-    }
-    return own;
+    if (!has_backdrop_effects(node)) return 0.0;
+    return backdrop_pad(node, context.zoom) + own_glass_read(context, node);
   };
   auto total = [&](double children, double own) {
     if (!(children > 0) && !(own > 0)) return 0.0;
@@ -405,8 +419,8 @@ double children_need(const RenderContext& context, const Node& node, std::uint32
   return std::min(sum, kUncut);
 }
 
-// The extra width a node's own glass effects need of its layer beyond the
-// pixels it must get right.
+// The extra width a node's own glass effects need of their distance field
+// beyond the pixels the layer must get right.
 double own_glass_margin(const RenderContext& context, const Node& node) {
   double margin = 0;
   each_visible<doc::Glass>(node, [&](const doc::Glass& glass) { margin += glass_margin(glass, context.zoom); });
@@ -671,6 +685,9 @@ struct Route {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::optional<PixelRect> carried;
+  // Layer: with glass cut to the needed pixels, the rectangle (layer
+  // pixels) its distance field is worked out over.
+  std::optional<PixelRect> field;
   // Approximate: what is known of a layer without children (its facts
   // hold a leaf) and its average colours.
   const ChildFacts* leaf = nullptr;
@@ -743,14 +760,27 @@ Route route_record(const RenderContext& context, const PixelBuffer& buffer, doc:
   double y0 = std::floor(clipped.y0);
   double x1 = std::ceil(clipped.x1);
   double y1 = std::ceil(clipped.y1);
+  // The glass's field: the layer as large as its distance field must see.
+  double fx0 = x0;
+  double fy0 = y0;
+  double fx1 = x1;
+  double fy1 = y1;
   if (context.needed) {
     route.carried = grown(*context.needed, layer_spread(*node, context.zoom));
-    const PixelRect cut =
-        grown(*route.carried, children_need(context, *node, depth) + own_glass_margin(context, *node));
+    const double inner = children_need(context, *node, depth);
+    const PixelRect cut = grown(*route.carried, inner + own_glass_read(context, *node));
     x0 = std::max(x0, static_cast<double>(cut.x0));
     y0 = std::max(y0, static_cast<double>(cut.y0));
     x1 = std::min(x1, static_cast<double>(cut.x1));
     y1 = std::min(y1, static_cast<double>(cut.y1));
+    if (const double margin = own_glass_margin(context, *node); margin > 0) {
+      const PixelRect seen = grown(*route.carried, inner + margin);
+      fx0 = std::max(fx0, static_cast<double>(seen.x0));
+      fy0 = std::max(fy0, static_cast<double>(seen.y0));
+      fx1 = std::min(fx1, static_cast<double>(seen.x1));
+      fy1 = std::min(fy1, static_cast<double>(seen.y1));
+      route.field.emplace();
+    }
   }
   if (!std::isfinite(x0) || !std::isfinite(y0) || !(x1 - x0 >= 1) || !(y1 - y0 >= 1)) return route;
   route.kind = Route::Kind::Layer;
@@ -758,6 +788,13 @@ Route route_record(const RenderContext& context, const PixelBuffer& buffer, doc:
   route.iy = saturate_i32(y0);
   route.width = static_cast<std::uint32_t>(std::min(x1 - x0, double{kMaxSide}));
   route.height = static_cast<std::uint32_t>(std::min(y1 - y0, double{kMaxSide}));
+  if (route.field) {
+    // The field holds the layer: the layer's cut is the field's, grown by
+    // less, within the same drawn box; it is as large as a layer may be.
+    const auto side = [](double v) { return static_cast<std::int64_t>(v); };
+    *route.field = {side(fx0 - x0), side(fy0 - y0), side(std::min(fx1, fx0 + double{kMaxSide}) - x0),
+                    side(std::min(fy1, fy0 + double{kMaxSide}) - y0)};
+  }
   return route;
 }
 
@@ -788,9 +825,14 @@ DrawnLayer draw_own_layer(const RenderContext& context, const PixelBuffer& buffe
   // The backdrop effects' image is the layer's bottom: drawn over the
   // empty layer it gives its own bytes, so the layer's size of it becomes
   // the layer without a layer cleared first.
+  // A layer is refused as the field it is cut from would be.
+  const std::optional<PixelRect>& field = route.field;
+  if (field && !within_offscreen_limits(static_cast<std::uint64_t>(field->x1 - field->x0),
+                                        static_cast<std::uint64_t>(field->y1 - field->y0)))
+    return out;
   if (!within_offscreen_limits(route.width, route.height)) return out;
   std::optional<PixelBuffer> under =
-      backdrop_image(context, buffer, node, route.width, route.height, ix, iy, layer_transform);
+      backdrop_image(context, buffer, node, route.width, route.height, ix, iy, layer_transform, field);
   if (under && under->width == route.width && under->height == route.height) {
     out.layer = std::move(under);
   } else {

@@ -301,6 +301,47 @@ TEST(NeededPixels, ShapesCutAtAPartsSidesCoverItsPixelsAsWhole) {
   }
 }
 
+// Glass lenses over shapes that cross the sides of the parts a view is cut
+// into: the parts' layers are cut only as far as the glass reads its
+// backdrop, far nearer than its distance field sees its shape, and give
+// the whole picture's pixels for every glass of the table.
+TEST(NeededPixels, GlassCutToPartsOfAViewGivesTheWholePicturesPixels) {
+  struct Case {
+    double depth, refraction, dispersion, frost, splay, zoom;
+  };
+  // At a small zoom the glass is at least a pixel deep: it reads beyond the
+  // pad its layer's backdrop is cropped with.
+  const Case cases[] = {{16, 0.8, 0.5, 6, 0.4, 1}, {60, 1, 1, 0, 1, 1}, {90, 0.3, 0, 20, 0.7, 1},
+                        {4, 1, 1, 1, 0, 1},        {2, 1, 1, 0.8, 0, 0.3}};
+  for (const Case& c : cases) {
+    const CanvasViewport view{0, 0, c.zoom, 240, 180};
+    doc::Document d = shapes_across_parts();
+    const NodeId page = d.pages.front();
+    doc::Glass glass;
+    glass.depth = c.depth;
+    glass.refraction = c.refraction;
+    glass.dispersion = c.dispersion;
+    glass.frost = c.frost;
+    glass.splay = c.splay;
+    const NodeId lens = add(d, page, NodeType::Ellipse, 20, 15, 150, 100, {1, 1, 1, 0.05f});
+    effects(d, lens, {doc::Effect{glass}});
+    // A glass frame drawn through a half-transparent layer, with content
+    // over its glass.
+    const NodeId frame = add(d, page, NodeType::Frame, 100, 80, 120, 85, {1, 1, 1, 0.1f});
+    (**d.node_mut(frame)).opacity = 0.8f;
+    effects(d, frame, {doc::Effect{glass}});
+    add(d, frame, NodeType::Rectangle, 20, 15, 40, 30, {0.1f, 0.3f, 0.8f, 1});
+    const PixelBuffer whole = uncut(d, view);
+    for (std::int64_t x0 = 0; x0 < 240; x0 += 60) {
+      for (std::int64_t y0 = 0; y0 < 180; y0 += 45) {
+        const PixelBuffer buffer = cut_to(d, view, {x0, y0, x0 + 60, y0 + 45});
+        EXPECT_EQ(differences(part(buffer, x0, y0, 60, 45), part(whole, x0, y0, 60, 45)), "")
+            << "depth " << c.depth << ", part at " << x0 << "," << y0;
+      }
+    }
+  }
+}
+
 TEST(NeededPixels, AReadBehindNeedsWhatItsContentAndEffectsAdd) {
   doc::Document d("Needs");
   const NodeId page = d.pages.front();
