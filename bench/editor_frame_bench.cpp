@@ -161,7 +161,7 @@ void BM_EditorFrameEffectsSection(benchmark::State& state) {
   for (const char* kind : {"dropShadow", "innerShadow", "layerBlur", "noise"}) {
     effects.push_back(*doc::default_effect_named(kind));
   }
-  for (const doc::NodeId id : rects) d.get_node_mut(id)->effects = effects;
+  for (const doc::NodeId id : rects) d.get_node_mut(id)->cold_mut().effects = effects;
   d.take_changed();
   auto owned = app_over(std::move(d));
   owned->engine.tabs[0].selection = rects;

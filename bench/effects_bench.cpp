@@ -35,8 +35,8 @@ doc::Document scene(const std::optional<doc::Effect>& effect, doc::Color fill) {
           (x + y) / 60 % 2 ? doc::Color{0.1f, 0.3f, 0.8f, 1} : doc::Color{0.95f, 0.9f, 0.8f, 1});
   const doc::NodeId card = add(d, doc::NodeType::Rectangle, 120, 100, 1200, 700, fill);
   doc::Node& node = **d.node_mut(card);
-  node.corners.radii = {24, 24, 24, 24};
-  if (effect) node.effects = {*effect};
+  node.cold_mut().corners.radii = {24, 24, 24, 24};
+  if (effect) node.cold_mut().effects = {*effect};
   return d;
 }
 

@@ -54,7 +54,7 @@ std::shared_ptr<const doc::Document> busy_page() {
         doc::Node& frame = **d->node_mut(card);
         frame.fills = {doc::solid_paint({0.97f, 0.97f, 0.95f, 1})};
         frame.clip = true;
-        frame.corners.radii = {8, 8, 8, 8};
+        frame.cold_mut().corners.radii = {8, 8, 8, 8};
         for (int k = 0; k < 18; ++k, ++i) {
           const doc::NodeType type = k % 4 == 0   ? doc::NodeType::Ellipse
                                      : k % 4 == 1 ? doc::NodeType::Star
@@ -73,7 +73,7 @@ std::shared_ptr<const doc::Document> busy_page() {
             n.strokes = {};
           }
           if (i % 5 == 0) n.opacity = 0.6f;
-          if (i % 3 == 1) n.corners.radii = {5, 5, 5, 5};
+          if (i % 3 == 1) n.cold_mut().corners.radii = {5, 5, 5, 5};
         }
       }
     }

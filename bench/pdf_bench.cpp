@@ -34,8 +34,8 @@ Frames hundred_frames() {
     const doc::NodeId rect = add(f.doc, frame, doc::NodeType::Rectangle, 20, 20, 160, 100);
     doc::Node& r = **f.doc.node_mut(rect);
     r.strokes = {doc::solid_paint({0, 0, 0, 1})};
-    r.corners.radii = {8, 8, 8, 8};
-    if (i % 10 == 0) r.effects.push_back({doc::DropShadow{}});
+    r.cold_mut().corners.radii = {8, 8, 8, 8};
+    if (i % 10 == 0) r.cold_mut().effects.push_back({doc::DropShadow{}});
     const doc::NodeId grad = add(f.doc, frame, doc::NodeType::Ellipse, 200, 20, 160, 100);
     doc::Gradient g;
     g.stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 0.5f}}};

@@ -70,7 +70,7 @@ const doc::Document& grid_document() {
         p.kind = g;
         n.fills = {p};
       }
-      if (i % 4 == 0) n.corners.radii = {3, 3, 3, 3};
+      if (i % 4 == 0) n.cold_mut().corners.radii = {3, 3, 3, 3};
       if (i % 2 == 0) {
         n.strokes = {doc::solid_paint({0, 0, 0, 1})};
         n.stroke.mut().weight = 1;

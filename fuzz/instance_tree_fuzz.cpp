@@ -73,12 +73,12 @@ doc::Document fixture() {
   d.get_node_mut(6)->rare_mut().prop_refs = {{"slot", "body"}};
   put(d, 16, NodeKind::of_type(NodeType::Rectangle), 6, "Placeholder");
   put(d, 7, NodeKind{NodeKind::Instance{10, {}}}, 2, "Badge");
-  d.get_node_mut(7)->source = 10;
+  d.get_node_mut(7)->cold_mut().source = 10;
   d.get_node_mut(7)->rare_mut().prop_refs = {{"mainComponent", "badge"}};
   put(d, 8, NodeKind::of_type(NodeType::Rectangle), 7, "Dot");
-  d.get_node_mut(8)->source = 11;
+  d.get_node_mut(8)->cold_mut().source = 11;
   put(d, 9, NodeKind::of_type(NodeType::Text), 7, "Label");
-  d.get_node_mut(9)->source = 12;
+  d.get_node_mut(9)->cold_mut().source = 12;
   put(d, 20, NodeKind::of_type(NodeType::ComponentSet), 1, "Button");
   put(d, 21, NodeKind{NodeKind::Component{}}, 20, "State=On");
   put(d, 22, NodeKind::of_type(NodeType::Rectangle), 21, "Bg");
@@ -123,7 +123,7 @@ void damage(doc::Document& d, Bytes& in) {
   Node* n = d.get_node_mut(id);
   switch (below(in, 12)) {
     case 0: {
-      if (n && !n->is(NodeType::Page)) n->source = pick_id(d, in);
+      if (n && !n->is(NodeType::Page)) n->cold_mut().source = pick_id(d, in);
       break;
     }
     case 1: {

@@ -120,7 +120,7 @@ TEST_F(SvgProgram, TextLengthsBaselinesAndAlphaShadowsReachTheDocument) {
   collect(shadows, shadows.pages.front(), all);
   std::vector<doc::Shadow> found;
   for (const doc::Node* n : all)
-    for (const doc::Effect& e : n->effects)
+    for (const doc::Effect& e : n->cold().effects)
       if (const auto* s = std::get_if<doc::DropShadow>(&e.kind)) found.push_back(*s);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].color, (doc::Color{0, 0, 0, 0.5f}));

@@ -40,9 +40,9 @@ bool node_field_differs(NodeField field, const doc::Node& a, const doc::Node& b)
     case F::Stroke:
       return !doc::strokes_eq(a.stroke.get(), b.stroke.get());
     case F::Effects:
-      return !(a.effects == b.effects);
+      return !(a.cold().effects == b.cold().effects);
     case F::Corners:
-      return !doc::corners_eq(a.corners, b.corners);
+      return !doc::corners_eq(a.cold().corners, b.cold().corners);
     case F::Constraints:
       return !(a.constraints == b.constraints);
     case F::Layout:
@@ -78,7 +78,7 @@ bool node_field_differs(NodeField field, const doc::Node& a, const doc::Node& b)
     case F::ConstrainProportions:
       return a.constrain_proportions != b.constrain_proportions;
     case F::Source:
-      return a.source != b.source;
+      return a.cold().source != b.cold().source;
     case F::Exposed:
       return a.exposed != b.exposed;
     case F::DevStatus:

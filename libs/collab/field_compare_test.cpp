@@ -55,7 +55,7 @@ TEST(NodeFieldDiffers, ListsOptionalsAndKinds) {
   EXPECT_EQ(differing(a, with_layout), Names{"layout"});
 
   doc::Node source0 = a;
-  source0.source = 0;
+  source0.cold_mut().source = 0;
   EXPECT_EQ(differing(a, source0), Names{"source"});
 
   // Parent and position are never compared here.

@@ -131,9 +131,9 @@ std::expected<j::Value, CollabError> node_field_value(const doc::Node& node, Nod
     case F::Stroke:
       return encode(node.stroke.get());
     case F::Effects:
-      return encode(node.effects);
+      return encode(node.cold().effects);
     case F::Corners:
-      return encode(node.corners);
+      return encode(node.cold().corners);
     case F::Constraints:
       return encode(node.constraints);
     case F::Layout:
@@ -169,7 +169,7 @@ std::expected<j::Value, CollabError> node_field_value(const doc::Node& node, Nod
     case F::ConstrainProportions:
       return j::Value(node.constrain_proportions);
     case F::Source:
-      return node.source ? j::Value(*node.source) : j::Value();
+      return node.cold().source ? j::Value(*node.cold().source) : j::Value();
     case F::Exposed:
       return j::Value(node.exposed);
     case F::DevStatus:

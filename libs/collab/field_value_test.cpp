@@ -64,7 +64,7 @@ TEST(NodeFieldValue, PlainFields) {
       {NodeField::Position, "error: Position is not a field"},
   };
   for (const Case& c : cases) EXPECT_EQ(field_text(n, c.field), c.want) << node_field_name(c.field);
-  n.source = 0;
+  n.cold_mut().source = 0;
   n.bool_op = doc::BoolOp::Subtract;
   EXPECT_EQ(field_text(n, NodeField::Source), "0");
   EXPECT_EQ(field_text(n, NodeField::BoolOp), R"("subtract")");

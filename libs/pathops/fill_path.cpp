@@ -92,7 +92,7 @@ void append_rect(BezierPath& out, double x0, double y0, double x1, double y1) {
 bool square_box(const doc::Node& node) {
   const bool box = node.is(NodeType::Rectangle) || node.is(NodeType::Frame) || node.is(NodeType::Component) ||
                    node.is(NodeType::Instance);
-  const auto& r = node.corners.radii;
+  const auto& r = node.cold().corners.radii;
   return box && std::all_of(r.begin(), r.end(), [](double v) { return v == 0; });
 }
 

@@ -38,7 +38,7 @@ inline void prefetch_read(const doc::Node* n) {
   constexpr std::size_t kLine = 64;
   // Addresses of fields only: nothing is read.
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(&n->strokes);
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(&n->corners);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(&n->id) + sizeof(n->id);
   for (std::uintptr_t at = start; at < end; at += kLine) __builtin_prefetch(reinterpret_cast<const void*>(at));
   __builtin_prefetch(reinterpret_cast<const void*>(end - 1));
 }

@@ -175,7 +175,7 @@ void pdf_draw_node(PdfDrawContext& ctx, PdfSurface& surface, doc::NodeId id, con
 
   bool raster_only = false;
   bool shadows = false;
-  for (const doc::Effect& e : node->effects) {
+  for (const doc::Effect& e : node->cold().effects) {
     if (!e.visible) continue;
     raster_only = raster_only || std::holds_alternative<doc::LayerBlur>(e.kind) ||
                   std::holds_alternative<doc::Noise>(e.kind) || std::holds_alternative<doc::Texture>(e.kind);

@@ -33,7 +33,7 @@ std::optional<ShadowImages> shadow_images(PdfDrawContext& ctx, doc::NodeId id) {
   const double det = std::sqrt(std::fabs(world.a * world.d - world.b * world.c));
   const double scale = (det > 0 && std::isfinite(det)) ? det : 1.0;
   double reach = 0;
-  for (const doc::Effect& e : node->effects) {
+  for (const doc::Effect& e : node->cold().effects) {
     const doc::Shadow* s = e.visible ? shadow_of(e) : nullptr;
     if (s && std::isfinite(shadow_reach(*s))) reach = std::max(reach, shadow_reach(*s));
   }
@@ -57,7 +57,7 @@ std::optional<ShadowImages> shadow_images(PdfDrawContext& ctx, doc::NodeId id) {
   const geom::Bounds rect{area->x0, area->y0, area->x0 + rs.width / ss, area->y0 + rs.height / ss};
   const bool cmyk = ctx.cmyk_now();
   ShadowImages out;
-  for (const doc::Effect& e : node->effects) {
+  for (const doc::Effect& e : node->cold().effects) {
     if (!e.visible) continue;
     if (const auto* d = std::get_if<doc::DropShadow>(&e.kind)) {
       if (auto px = render::drop_shadow(source, *d)) {

@@ -97,7 +97,8 @@ void fill_pattern(PdfDrawContext& ctx, PdfSurface& surface, const geom::BezierPa
   for (doc::NodeId id : doc::subtree_ids(ctx.document, pattern.source)) {
     const doc::Node* n = ctx.document.node(id);
     if (!n) continue;
-    if (std::any_of(n->effects.begin(), n->effects.end(), [](const doc::Effect& e) { return e.visible; })) {
+    if (std::any_of(n->cold().effects.begin(), n->cold().effects.end(),
+                    [](const doc::Effect& e) { return e.visible; })) {
       raster_paint_fill(ctx, surface, path, even_odd, paint, box_w, box_h, transform);
       return;
     }

@@ -211,7 +211,7 @@ const Scene kScenes[] = {
        t.edit(b).fills = {doc::solid_paint(rgb(0, 1, 1))};
        t.edit(b).blend = doc::BlendMode::Multiply;
        auto f = t.add(NodeType::Frame, t.page, 80, 5, 35, 35);
-       t.edit(f).corners.radii = {8, 8, 8, 8};
+       t.edit(f).cold_mut().corners.radii = {8, 8, 8, 8};
        t.edit(f).fills = {doc::solid_paint(rgb(0.2f, 0.8f, 0.2f))};
        t.edit(f).strokes = {doc::solid_paint(rgb(0, 0, 0))};
        t.edit(f).stroke.mut().weight = 3;
@@ -253,12 +253,12 @@ const Scene kScenes[] = {
        s.offset = {4, 4};
        s.radius = 6;
        s.color = rgb(0, 0, 0, 0.5f);
-       t.edit(a).effects.push_back({s});
+       t.edit(a).cold_mut().effects.push_back({s});
        auto b = t.add(NodeType::Ellipse, t.page, 65, 10, 40, 30);
        t.edit(b).fills = {doc::solid_paint(rgb(0, 0.4f, 1))};
        doc::LayerBlur blur;
        blur.radius = 6;
-       t.edit(b).effects.push_back({blur});
+       t.edit(b).cold_mut().effects.push_back({blur});
        auto c = t.add(NodeType::Ellipse, t.page, 30, 45, 60, 30);
        t.edit(c).fills = {gradient(doc::GradientKind::Angular,
                                    {{0, rgb(1, 0, 0)}, {0.5f, rgb(0, 1, 0)}, {1, rgb(1, 0, 0)}}, {0.5, 0.5}, {1, 0.5},
@@ -328,7 +328,7 @@ TEST(PdfDrawing, MaskWithoutMaskedSiblingsDrawsNothing) {
 TEST(PdfDrawing, BleedFrameFillsSquareIntoTheBleed) {
   doc::testing::TestDoc t;
   const auto f = t.add(NodeType::Frame, t.page, 0, 0, 100, 50);
-  t.edit(f).corners.radii = {10, 10, 10, 10};
+  t.edit(f).cold_mut().corners.radii = {10, 10, 10, 10};
   t.edit(f).fills = {doc::solid_paint(rgb(1, 0, 0))};
   PdfExportOptions o;
   o.bleed = 9;

@@ -34,9 +34,9 @@ doc::NodeId blurred(doc::testing::TestDoc& t, double x, double w, double h, doub
   const auto id = t.add(NodeType::Rectangle, t.page, x, 0, w, h);
   doc::LayerBlur blur;
   blur.radius = radius;
-  t.edit(id).effects.push_back({blur});
+  t.edit(id).cold_mut().effects.push_back({blur});
   doc::DropShadow shadow;
-  t.edit(id).effects.push_back({shadow});
+  t.edit(id).cold_mut().effects.push_back({shadow});
   return id;
 }
 
@@ -99,9 +99,9 @@ TEST(PdfShadows, DropShadowAreaAndOrder) {
   s.offset = {4, 4};
   s.radius = 8;
   s.spread = 0;
-  t.edit(id).effects.push_back({s});
+  t.edit(id).cold_mut().effects.push_back({s});
   doc::DropShadow hidden = s;
-  t.edit(id).effects.push_back({hidden, false});
+  t.edit(id).cold_mut().effects.push_back({hidden, false});
   const auto rb = doc::render_bounds(t.doc, id);
   ASSERT_TRUE(rb);
   PdfExportOptions o;
@@ -130,7 +130,7 @@ TEST(PdfShadows, ScaledLayerGrowsTheAreaByItsScale) {
   doc::DropShadow s;
   s.offset = {1, 0};
   s.radius = 2;
-  t.edit(id).effects.push_back({s});
+  t.edit(id).cold_mut().effects.push_back({s});
   const auto rb = doc::render_bounds(t.doc, id);
   ASSERT_TRUE(rb);
   PdfExportOptions o;
@@ -146,7 +146,7 @@ TEST(PdfShadows, InnerShadowOfAGroupComesFromItsSilhouette) {
   const auto g = t.add(NodeType::Group, t.page, 0, 0, 40, 40);
   t.add(NodeType::Rectangle, g, 0, 0, 40, 40);
   doc::InnerShadow s;
-  t.edit(g).effects.push_back({s});
+  t.edit(g).cold_mut().effects.push_back({s});
   EXPECT_EQ(image_sizes(export_ok(t.doc, {{g}})).size(), 1u);
 }
 
@@ -169,7 +169,7 @@ TEST(PdfPatterns, TilesDrawTheSourceAndEffectsRasterise) {
   EXPECT_EQ(page->at(5, 5)[2], 255);
   EXPECT_LT(page->at(5, 5)[0], 40);
 
-  t.edit(source).effects.push_back({doc::DropShadow{}});
+  t.edit(source).cold_mut().effects.push_back({doc::DropShadow{}});
   const auto raster = export_ok(t.doc, {{box}});
   EXPECT_EQ(testing::text_of(raster).find("/PatternType 1"), std::string::npos);
   EXPECT_EQ(image_sizes(raster).size(), 1u);

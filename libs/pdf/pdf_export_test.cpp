@@ -131,7 +131,7 @@ TEST(ExportPdf, TooDeepNamesRootAndLayer) {
 TEST(ExportPdf, FrameWithBleedAndCropMarksGetsPrintBoxes) {
   doc::testing::TestDoc t;
   const auto frame = t.add(NodeType::Frame, t.page, 10, 20, 100, 50);
-  t.edit(frame).effects.push_back({doc::DropShadow{}});  // does not enlarge a print page
+  t.edit(frame).cold_mut().effects.push_back({doc::DropShadow{}});  // does not enlarge a print page
   PdfExportOptions o;
   o.bleed = 9;
   o.crop_marks = true;
@@ -152,7 +152,7 @@ TEST(ExportPdf, PlainFrameIsItsRenderBoundsWithoutBoxes) {
   shadow.offset = {0, 0};
   shadow.radius = 0;
   shadow.spread = 5;
-  t.edit(frame).effects.push_back({shadow});
+  t.edit(frame).cold_mut().effects.push_back({shadow});
   const auto bytes = export_ok(t.doc, {{frame}});
   const std::string text = testing::text_of(bytes);
   const auto rb = doc::render_bounds(t.doc, frame);

@@ -283,14 +283,14 @@ std::array<float, 4> pixel_floats(const PixelBuffer& buffer, std::uint64_t x, st
 }  // namespace
 
 bool has_backdrop_effects(const doc::Node& node) {
-  return std::any_of(node.effects.begin(), node.effects.end(), [](const doc::Effect& e) {
+  return std::any_of(node.cold().effects.begin(), node.cold().effects.end(), [](const doc::Effect& e) {
     if (!e.visible) return false;
     return std::holds_alternative<doc::Glass>(e.kind) || doc::effect_outset(e) > 0;
   });
 }
 
 bool reads_backdrop(const doc::Node& node) {
-  return std::any_of(node.effects.begin(), node.effects.end(), [](const doc::Effect& e) {
+  return std::any_of(node.cold().effects.begin(), node.cold().effects.end(), [](const doc::Effect& e) {
     if (!e.visible) return false;
     if (std::holds_alternative<doc::Glass>(e.kind)) return true;
     const auto* b = std::get_if<doc::BackgroundBlur>(&e.kind);
@@ -300,7 +300,7 @@ bool reads_backdrop(const doc::Node& node) {
 
 std::uint32_t backdrop_pad(const doc::Node& node, double zoom) {
   double pad = 0;
-  for (const doc::Effect& effect : node.effects) {
+  for (const doc::Effect& effect : node.cold().effects) {
     const double r = doc::effect_outset(effect);
     if (r > 0) pad = std::max(pad, std::ceil(r * 1.5 * zoom + 3));
   }
@@ -407,7 +407,7 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
     draw_pixmap(*result, 0, 0, image, 1, RasterOp::SourceOver);
     keep_offscreen(std::move(image));
   };
-  for (const doc::Effect& effect : node.effects) {
+  for (const doc::Effect& effect : node.cold().effects) {
     if (!effect.visible) continue;
     if (const auto* blurred_backdrop = std::get_if<doc::BackgroundBlur>(&effect.kind)) {
       if (!(blur_reach(*blurred_backdrop) > 0)) continue;

@@ -36,7 +36,7 @@ doc::Node node_with(std::initializer_list<doc::Effect> effects, double w = 20, d
   doc::Node node;
   node.width = w;
   node.height = h;
-  node.effects = effects;
+  node.cold_mut().effects = effects;
   return node;
 }
 
@@ -375,7 +375,7 @@ TEST(BackdropDrawing, HalfOpaqueFrameContentOverWhatLiesBehindIt) {
   const auto node = s.add(NodeType::Rectangle, frame, 10, 10, 20, 20, std::nullopt);
   doc::BackgroundBlur blur;
   blur.radius = 2;
-  s.t.edit(node).effects = {doc::Effect{blur}};
+  s.t.edit(node).cold_mut().effects = {doc::Effect{blur}};
   // The node sees the frame's blue at half strength over the red behind
   // the frame, and draws that into the frame's layer; the layer itself is
   // then put down at half opacity over the red.
@@ -396,7 +396,7 @@ TEST(BackdropDrawing, ClearGlassOverACheckerboardReproducesIt) {
       if ((x + y) % 2) s.add(NodeType::Rectangle, s.t.page, x * 5, y * 5, 5, 5, doc::Color{0, 0, 0, 1});
   const PixelBuffer plain = s.draw();
   const auto node = s.add(NodeType::Rectangle, s.t.page, 10, 10, 20, 20, std::nullopt);
-  s.t.edit(node).effects = {doc::Effect{clear_glass()}};
+  s.t.edit(node).cold_mut().effects = {doc::Effect{clear_glass()}};
   const PixelBuffer picture = s.draw();
   EXPECT_EQ(picture.pixels, plain.pixels);
   // Rasterised on its own, the layer drops what reads behind it.

@@ -73,7 +73,7 @@ double coverage_fraction(const Node& node) {
   const double h = std::abs(node.height);
   if (!(w * h > 0)) return 1;
   double r = 0;
-  for (double radius : node.corners.radii) r += radius;
+  for (double radius : node.cold().corners.radii) r += radius;
   r = std::clamp(r / 4, 0.0, std::min(w, h) / 2);
   return unit_clamp(1 - (4 - std::numbers::pi) * r * r / (w * h));
 }
@@ -217,7 +217,7 @@ void average_color_rect(PixelBuffer& buffer, std::span<const doc::Color> colours
 bool fill_small_rect_fast(PixelBuffer& buffer, const Node& node, const geom::Transform& t) {
   if (!is_box_shaped(node.type()) || t.b != 0 || t.c != 0) return false;
   double radius = 0;
-  for (double r : node.corners.radii) radius = geom::nan_max(radius, r);
+  for (double r : node.cold().corners.radii) radius = geom::nan_max(radius, r);
   if (!(radius * std::max(std::abs(t.a), std::abs(t.d)) < 1)) return false;
   const geom::Bounds device = geom::transformed_rect_bounds(t, {0, 0, node.width, node.height});
   if (!(device.width() * device.height() <= 1024)) return false;

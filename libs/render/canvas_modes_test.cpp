@@ -52,7 +52,7 @@ TEST(CoverageFraction, ShareOfTheBoxByKind) {
   };
   for (const Case& c : cases) {
     doc::Node n = doc::Node::make(2, doc::NodeKind::of_type(c.type), "n", c.width, c.height);
-    n.corners.radii = {c.radius, c.radius, c.radius, c.radius};
+    n.cold_mut().corners.radii = {c.radius, c.radius, c.radius, c.radius};
     EXPECT_NEAR(coverage_fraction(n), c.expected, 1e-9) << c.name;
   }
   doc::TextData text;
@@ -119,7 +119,7 @@ TEST(FillSmallRectFast, OnlySmallSquareSolidBoxes) {
   };
   for (const Case& c : cases) {
     doc::Node n = doc::Node::make(2, doc::NodeKind::of_type(c.type), "n", c.size, c.size);
-    n.corners.radii = {c.radius, 0, 0, 0};
+    n.cold_mut().corners.radii = {c.radius, 0, 0, 0};
     if (c.gradient) {
       doc::Paint p;
       p.kind = doc::Gradient{};

@@ -300,14 +300,14 @@ void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const No
 // order.
 template <class Kind, class Fn>
 void each_visible(const Node& node, Fn&& fn) {
-  for (const doc::Effect& effect : node.effects) {
+  for (const doc::Effect& effect : node.cold().effects) {
     if (const auto* settings = std::get_if<Kind>(&effect.kind); settings && effect.visible) fn(*settings);
   }
 }
 
 template <class Kind>
 bool has_visible(const Node& node) {
-  return std::any_of(node.effects.begin(), node.effects.end(),
+  return std::any_of(node.cold().effects.begin(), node.cold().effects.end(),
                      [](const doc::Effect& e) { return e.visible && std::holds_alternative<Kind>(e.kind); });
 }
 
@@ -356,7 +356,8 @@ std::optional<PixelBuffer> backdrop_image(const RenderContext& context, const Pi
 bool needs_layer(const Node& node) {
   if (node.opacity < 0.999f) return true;
   if (node.blend != doc::BlendMode::PassThrough && node.blend != doc::BlendMode::Normal) return true;
-  if (std::any_of(node.effects.begin(), node.effects.end(), [](const doc::Effect& e) { return e.visible; }))
+  if (std::any_of(node.cold().effects.begin(), node.cold().effects.end(),
+                  [](const doc::Effect& e) { return e.visible; }))
     return true;
   if (node.blend != doc::BlendMode::Normal || node.children.empty()) return false;
   // A boolean operation's children are its geometry, not a group to composite.
@@ -367,7 +368,7 @@ double layer_spread(const Node& node, double zoom) {
   double inner = 0;
   double in_turn = 0;
   double drop = 0;
-  for (const doc::Effect& effect : node.effects) {
+  for (const doc::Effect& effect : node.cold().effects) {
     if (!effect.visible) continue;
     if (const auto* shadow = std::get_if<doc::DropShadow>(&effect.kind)) {
       drop = std::max(drop, shadow_carry(*shadow, zoom));
@@ -461,7 +462,7 @@ bool holds_area(const RecordFields& f, const geom::Transform& parent_transform, 
 // itself, which the caller checks.
 bool covers(const RenderContext& context, const Node& node, const geom::Transform& parent_transform,
             const PixelRect& rect) {
-  if (!node.visible || node.is_mask || !(node.opacity >= 1) || !node.effects.empty()) return false;
+  if (!node.visible || node.is_mask || !(node.opacity >= 1) || !node.cold().effects.empty()) return false;
   if (!(node.width > 0) || !(node.height > 0)) return false;
   const geom::Transform device = affine_mul(parent_transform, node.transform);
   // Most layers are told apart by their area alone, before their paints
@@ -542,7 +543,7 @@ void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId 
 
 bool may_cover(const Node& node) {
   // The record's own conditions of covers, all of them.
-  if (!node.visible || node.is_mask || !(node.opacity >= 1) || !node.effects.empty()) return false;
+  if (!node.visible || node.is_mask || !(node.opacity >= 1) || !node.cold().effects.empty()) return false;
   if (!(node.width > 0) || !(node.height > 0)) return false;
   return plain_opaque_box(node);
 }
@@ -873,7 +874,7 @@ DrawnLayer draw_own_layer(const RenderContext& context, const PixelBuffer& buffe
   }
   // The seed of the grain is the id's low 32 bits.
   const auto seed = static_cast<std::uint32_t>(node.id);
-  for (const doc::Effect& effect : node.effects) {
+  for (const doc::Effect& effect : node.cold().effects) {
     if (!effect.visible) continue;
     if (const auto* blur = std::get_if<doc::LayerBlur>(&effect.kind)) {
       layer_blur(layer, *blur, node.width, node.height, layer_transform, scale);

@@ -73,7 +73,7 @@ TEST(NeedsLayer, OnlyWhenCompositingDemandsIt) {
     n.opacity = c.opacity;
     n.blend = c.blend;
     if (c.children) n.children = {3};
-    if (c.effect) n.effects = {doc::Effect{doc::Noise{}, true}};
+    if (c.effect) n.cold_mut().effects = {doc::Effect{doc::Noise{}, true}};
     EXPECT_EQ(needs_layer(n), c.layer) << c.name;
   }
 }
@@ -323,7 +323,7 @@ TEST(DrawNode, LayersAreBoundedAndCulled) {
   const doc::NodeId node = far.add(NodeType::Rectangle, far.t.page, -3000, 0, 10, 10, {1, 0, 0, 1});
   doc::DropShadow shadow;
   shadow.radius = 1750;
-  far.edit(node).effects = {doc::Effect{shadow, true}};
+  far.edit(node).cold_mut().effects = {doc::Effect{shadow, true}};
   EXPECT_EQ(far.draw().pixels, std::vector<std::uint8_t>(8 * 8 * 4, 0));
 }
 
@@ -555,7 +555,9 @@ TEST(ShapesAhead, WorksOutTheStrokesAndBooleansThatMayReachTheView) {
       {"dashed, in the view", stroked(s.t.page, 20, 20, as_is), true},
       {"dashed, far outside", stroked(s.t.page, 5000, 5000, as_is), false},
       {"outside, its shadow reaching in",
-       stroked(s.t.page, 230, 20, [&](doc::Node& n) { n.effects = {doc::Effect{doc::DropShadow{shadow}}}; }), true},
+       stroked(s.t.page, 230, 20,
+               [&](doc::Node& n) { n.cold_mut().effects = {doc::Effect{doc::DropShadow{shadow}}}; }),
+       true},
       {"hidden", stroked(s.t.page, 20, 80, [](doc::Node& n) { n.visible = false; }), false},
       {"in a frame in the view", stroked(near_frame, 10, 10, as_is), true},
       {"moved out of the view by its frame", stroked(far_frame, 100, 100, as_is), false},

@@ -965,7 +965,7 @@ ShadowSource shadow_source(const doc::Document& document, const doc::Node& node,
   bool spread_shadow = false;
   bool hidden_behind = false;
   bool content_moves = false;
-  for (const doc::Effect& effect : node.effects) {
+  for (const doc::Effect& effect : node.cold().effects) {
     if (!effect.visible) continue;
     if (const auto* shadow = std::get_if<doc::DropShadow>(&effect.kind)) {
       if (shadow->spread != 0) spread_shadow = true;

@@ -607,7 +607,7 @@ struct EffectScene : testing::SolidLayers {
   void set_shadow(doc::NodeId node, const doc::Shadow& settings) {
     doc::DropShadow shadow;
     static_cast<doc::Shadow&>(shadow) = settings;
-    t.edit(node).effects = {doc::Effect{shadow}};
+    t.edit(node).cold_mut().effects = {doc::Effect{shadow}};
   }
 };
 
@@ -659,14 +659,14 @@ TEST(EffectDrawing, InnerShadowAboveFillsBelowChildrenAndStroke) {
   s.add(NodeType::Rectangle, frame, 0, 0, 5, 20, doc::Color{0, 1, 0, 1});
   doc::InnerShadow shadow;
   static_cast<doc::Shadow&>(shadow) = plain_shadow({3, 0}, false);
-  s.t.edit(frame).effects = {doc::Effect{shadow}};
+  s.t.edit(frame).cold_mut().effects = {doc::Effect{shadow}};
   const PixelBuffer picture = s.draw();
   EXPECT_EQ(px(picture, 2, 10), (Px{0, 255, 0, 255}));  // the child covers the shadow
   EXPECT_EQ(px(picture, 10, 10), (Px{255, 255, 255, 255}));
   s.t.edit(s.t.edit(frame).children[0]).visible = false;
   EXPECT_EQ(px(s.draw(), 2, 10), (Px{255, 0, 0, 255}));
   // Hidden effects are not applied.
-  s.t.edit(frame).effects = {doc::Effect{shadow, false}};
+  s.t.edit(frame).cold_mut().effects = {doc::Effect{shadow, false}};
   EXPECT_EQ(px(s.draw(), 2, 10), (Px{255, 255, 255, 255}));
 }
 
@@ -676,7 +676,7 @@ TEST(EffectDrawing, GroupInnerShadowAndLayerBlur) {
   s.add(NodeType::Rectangle, group, 0, 0, 20, 20, doc::Color{1, 1, 1, 1});
   doc::InnerShadow shadow;
   static_cast<doc::Shadow&>(shadow) = plain_shadow({0, 2}, false);
-  s.t.edit(group).effects = {doc::Effect{shadow}};
+  s.t.edit(group).cold_mut().effects = {doc::Effect{shadow}};
   const PixelBuffer picture = s.draw();
   EXPECT_EQ(px(picture, 10, 1), (Px{255, 0, 0, 255}));
   EXPECT_EQ(px(picture, 10, 2), (Px{255, 255, 255, 255}));
@@ -686,9 +686,9 @@ TEST(EffectDrawing, GroupInnerShadowAndLayerBlur) {
   const auto node = b.add(NodeType::Rectangle, b.t.page, 5, 5, 5, 5, doc::Color{0, 0, 1, 1});
   doc::LayerBlur blur_effect;
   blur_effect.radius = 4;
-  b.t.edit(node).effects = {doc::Effect{blur_effect}};
+  b.t.edit(node).cold_mut().effects = {doc::Effect{blur_effect}};
   const PixelBuffer blurred = b.draw(40, 40, 2);
-  b.t.edit(node).effects = {};
+  b.t.edit(node).cold_mut().effects = {};
   PixelBuffer reference = b.draw(40, 40, 2);
   blur(reference, 4);
   // The layer spans the node grown by its reach; blurring the whole sharp

@@ -122,7 +122,8 @@ bool is_box_shaped(doc::NodeType type) {
 }
 
 bool has_square_corners(const Node& node) {
-  return std::all_of(node.corners.radii.begin(), node.corners.radii.end(), [](double r) { return r == 0; });
+  return std::all_of(node.cold().corners.radii.begin(), node.cold().corners.radii.end(),
+                     [](double r) { return r == 0; });
 }
 
 geom::BezierPath rect_path(const geom::Bounds& rect) {
@@ -231,7 +232,7 @@ geom::Bounds local_drawn_bounds(const doc::Document& document, const Node& node,
 
 double node_effect_reach(const Node& node) {
   double reach = 0;
-  for (const doc::Effect& e : node.effects) {
+  for (const doc::Effect& e : node.cold().effects) {
     if (!e.visible) continue;
     const double r = effect_reach(node, e);
     if (std::isfinite(r)) reach = std::max(reach, r);

@@ -53,9 +53,9 @@ TEST(NodeEffectReach, EachKindReachesAsFar) {
   };
   for (const Case& c : cases) {
     doc::Node node = doc::Node::make(2, doc::NodeKind::of_type(c.type), "n", 10, 10);
-    node.effects = {effect(c.kind)};
+    node.cold_mut().effects = {effect(c.kind)};
     EXPECT_DOUBLE_EQ(node_effect_reach(node), c.reach) << c.name;
-    node.effects[0].visible = false;
+    node.cold_mut().effects[0].visible = false;
     EXPECT_EQ(node_effect_reach(node), 0) << c.name;
   }
 }

@@ -88,7 +88,7 @@ SKETVANE_RENDER_SCENE(strokes) {
   const auto inside = b.add(NodeType::Rectangle, page, 4, 4, 24, 24, {solid(0.9f, 0.9f, 0.9f)});
   b.edit(inside).strokes = {solid(0, 0, 0)};
   b.edit(inside).stroke.mut().weight = 3;
-  b.edit(inside).corners.radii = {6, 6, 6, 6};
+  b.edit(inside).cold_mut().corners.radii = {6, 6, 6, 6};
   const auto sides = b.add(NodeType::Rectangle, page, 36, 4, 24, 24, {solid(0.9f, 0.9f, 0.9f)});
   b.edit(sides).strokes = {solid(0.8f, 0, 0)};
   b.edit(sides).stroke.mut().sides = std::array<double, 4>{0, 4, 0, 4};
@@ -122,7 +122,7 @@ SKETVANE_RENDER_SCENE(clipping_frames) {
   b.add(NodeType::Ellipse, square, 8, 8, 32, 32, {solid(0, 0, 0.7f)});
   const auto round = b.add(NodeType::Frame, page, 36, 4, 24, 24, {solid(0.85f, 1, 0.85f)});
   b.edit(round).clip = true;
-  b.edit(round).corners.radii = {10, 10, 10, 10};
+  b.edit(round).cold_mut().corners.radii = {10, 10, 10, 10};
   b.add(NodeType::Rectangle, round, 8, 8, 32, 32, {solid(0, 0.5f, 0)});
   return b.scene({page}, {0, 0, 64, 32});
 }
@@ -214,20 +214,21 @@ SKETVANE_RENDER_SCENE(drop_shadows) {
   const auto page = b.t.page;
   b.add(NodeType::Rectangle, page, 0, 0, 64, 48, {solid(0.95f, 0.95f, 0.9f)});
   const auto soft = b.add(NodeType::Rectangle, page, 4, 4, 20, 16, {solid(1, 1, 1)});
-  b.edit(soft).effects = {shadow_effect(false, {0, 0, 0, 0.5f}, {2, 3}, 4, 0)};
+  b.edit(soft).cold_mut().effects = {shadow_effect(false, {0, 0, 0, 0.5f}, {2, 3}, 4, 0)};
   // Spread on a half-transparent fill, hidden behind it.
   const auto spread = b.add(NodeType::Rectangle, page, 36, 6, 20, 14, {solid(0.2f, 0.6f, 1, 0.5f)});
-  b.edit(spread).corners.radii = {4, 4, 4, 4};
-  b.edit(spread).effects = {shadow_effect(false, {0.8f, 0, 0, 1}, {0, 0}, 2, 3)};
+  b.edit(spread).cold_mut().corners.radii = {4, 4, 4, 4};
+  b.edit(spread).cold_mut().effects = {shadow_effect(false, {0.8f, 0, 0, 1}, {0, 0}, 2, 3)};
   // Two shadows on an ellipse; the second multiplies and shows behind.
   const auto two = b.add(NodeType::Ellipse, page, 8, 28, 16, 14, {solid(1, 0.8f, 0.1f, 0.6f)});
-  b.edit(two).effects = {shadow_effect(false, {0, 0, 0, 0.6f}, {-3, 2}, 1, 0),
-                         shadow_effect(false, {0, 0.5f, 1, 1}, {4, 3}, 3, 0, true, doc::BlendMode::Multiply)};
+  b.edit(two).cold_mut().effects = {
+      shadow_effect(false, {0, 0, 0, 0.6f}, {-3, 2}, 1, 0),
+      shadow_effect(false, {0, 0.5f, 1, 1}, {4, 3}, 3, 0, true, doc::BlendMode::Multiply)};
   // A half-transparent node: shadow and node at its opacity.
   const auto faded = b.add(NodeType::Star, page, 38, 26, 18, 18, {solid(0.3f, 0.7f, 0.3f)});
   b.edit(faded).as<doc::NodeKind::Star>()->inner_ratio = 0.5;
   b.edit(faded).opacity = 0.5f;
-  b.edit(faded).effects = {shadow_effect(false, {0, 0, 0, 1}, {2, 2}, 2, 0)};
+  b.edit(faded).cold_mut().effects = {shadow_effect(false, {0, 0, 0, 1}, {2, 2}, 2, 0)};
   return b.scene({page}, {0, 0, 64, 48}, 2);
 }
 
@@ -236,16 +237,16 @@ SKETVANE_RENDER_SCENE(inner_shadows) {
   const auto page = b.t.page;
   // A frame: inner shadow above its fill, below its child and its stroke.
   const auto frame = b.add(NodeType::Frame, page, 4, 4, 28, 24, {solid(0.9f, 0.9f, 1)});
-  b.edit(frame).corners.radii = {6, 6, 6, 6};
+  b.edit(frame).cold_mut().corners.radii = {6, 6, 6, 6};
   b.edit(frame).strokes = {solid(0.2f, 0.2f, 0.4f)};
   b.edit(frame).stroke.mut().weight = 1;
-  b.edit(frame).effects = {shadow_effect(true, {0, 0, 0.3f, 0.7f}, {2, 2}, 4, 1)};
+  b.edit(frame).cold_mut().effects = {shadow_effect(true, {0, 0, 0.3f, 0.7f}, {2, 2}, 4, 1)};
   b.add(NodeType::Ellipse, frame, 16, 10, 10, 10, {solid(1, 0.5f, 0)});
   // A group: the shadow follows its children's alpha.
   const auto group = b.add(NodeType::Group, page, 36, 4, 26, 24);
   b.add(NodeType::Ellipse, group, 0, 0, 16, 16, {solid(0.2f, 0.8f, 0.4f)});
   b.add(NodeType::Rectangle, group, 10, 10, 16, 14, {solid(0.2f, 0.8f, 0.4f)});
-  b.edit(group).effects = {shadow_effect(true, {0.6f, 0, 0, 1}, {-2, 3}, 2, 0)};
+  b.edit(group).cold_mut().effects = {shadow_effect(true, {0.6f, 0, 0, 1}, {-2, 3}, 2, 0)};
   return b.scene({page}, {0, 0, 64, 32}, 2);
 }
 
@@ -256,7 +257,7 @@ SKETVANE_RENDER_SCENE(layer_blurs) {
   b.edit(star).as<doc::NodeKind::Star>()->inner_ratio = 0.5;
   doc::LayerBlur uniform;
   uniform.radius = 3;
-  b.edit(star).effects = {doc::Effect{uniform}};
+  b.edit(star).cold_mut().effects = {doc::Effect{uniform}};
   // Sharp at the top, blurred toward the bottom.
   const auto stripes = b.add(NodeType::Frame, page, 36, 2, 24, 28, {solid(1, 1, 1)});
   for (int i = 0; i < 6; ++i) b.add(NodeType::Rectangle, stripes, 2 + i * 4, 0, 2, 28, {solid(0, 0, 0)});
@@ -264,7 +265,7 @@ SKETVANE_RENDER_SCENE(layer_blurs) {
   progressive.blur_type = doc::BlurType::Progressive;
   progressive.radius = 6;
   progressive.start_radius = 0;
-  b.edit(stripes).effects = {doc::Effect{progressive}};
+  b.edit(stripes).cold_mut().effects = {doc::Effect{progressive}};
   return b.scene({page}, {0, 0, 64, 32}, 2);
 }
 
@@ -273,15 +274,15 @@ SKETVANE_RENDER_SCENE(backdrop_glass) {
   checkerboard(b, 64, 40);
   const auto page = b.t.page;
   const auto frosted = b.add(NodeType::Rectangle, page, 4, 4, 24, 32, {solid(1, 1, 1, 0.3f)});
-  b.edit(frosted).corners.radii = {6, 6, 6, 6};
+  b.edit(frosted).cold_mut().corners.radii = {6, 6, 6, 6};
   doc::BackgroundBlur blur;
   blur.radius = 4;
-  b.edit(frosted).effects = {doc::Effect{blur}};
+  b.edit(frosted).cold_mut().effects = {doc::Effect{blur}};
   const auto lens = b.add(NodeType::Ellipse, page, 32, 4, 28, 28);
   doc::Glass glass;
   glass.depth = 8;
   glass.frost = 0.5;
-  b.edit(lens).effects = {doc::Effect{glass}};
+  b.edit(lens).cold_mut().effects = {doc::Effect{glass}};
   return b.scene({page}, {0, 0, 64, 40}, 2);
 }
 
@@ -294,26 +295,26 @@ SKETVANE_RENDER_SCENE(noise_and_texture) {
   mono.density = 0.4;
   mono.color = {0, 0, 0, 0.6f};
   const auto a = b.add(NodeType::Rectangle, page, 2, 2, 18, 28, {solid(0.9f, 0.7f, 0.3f)});
-  b.edit(a).effects = {doc::Effect{mono}};
+  b.edit(a).cold_mut().effects = {doc::Effect{mono}};
   doc::Noise duo = mono;
   duo.mode = doc::NoiseMode::Duo;
   duo.density = 0.8;
   duo.color = {1, 0, 0, 1};
   duo.secondary = {0, 0, 1, 1};
   const auto d = b.add(NodeType::Ellipse, page, 23, 2, 18, 28, {solid(0.8f, 0.8f, 0.8f)});
-  b.edit(d).effects = {doc::Effect{duo}};
+  b.edit(d).cold_mut().effects = {doc::Effect{duo}};
   doc::Noise multi = mono;
   multi.mode = doc::NoiseMode::Multi;
   multi.opacity = 0.8f;
   multi.size = 0.5;
   const auto m = b.add(NodeType::Rectangle, page, 44, 2, 18, 12, {solid(0.2f, 0.2f, 0.2f)});
-  b.edit(m).effects = {doc::Effect{multi}};
+  b.edit(m).cold_mut().effects = {doc::Effect{multi}};
   doc::Texture texture;
   texture.size = 0.5;
   texture.radius = 1.5;
   const auto t = b.add(NodeType::Star, page, 44, 14, 18, 18, {solid(0.1f, 0.5f, 0.2f)});
   b.edit(t).as<doc::NodeKind::Star>()->inner_ratio = 0.5;
-  b.edit(t).effects = {doc::Effect{texture}};
+  b.edit(t).cold_mut().effects = {doc::Effect{texture}};
   return b.scene({page}, {0, 0, 64, 32}, 2);
 }
 

@@ -219,7 +219,7 @@ TEST(Grain, SameInEveryBand) {
   // Two bands of one picture draw the node's grain identically.
   testing::SolidLayers s;
   const auto node = s.add(doc::NodeType::Rectangle, s.t.page, 0, 0, 40, 40, doc::Color{0, 0, 1, 1});
-  s.t.edit(node).effects = {doc::Effect{mono(0.5, 1)}, doc::Effect{doc::Texture{}}};
+  s.t.edit(node).cold_mut().effects = {doc::Effect{mono(0.5, 1)}, doc::Effect{doc::Texture{}}};
   auto draw = [&](double y0, std::uint32_t h) {
     PixelBuffer buffer = *PixelBuffer::make(40, h);
     RenderContext context;

@@ -43,18 +43,18 @@ doc::testing::TestDoc layered_page() {
     const NodeId id = p.add(type, p.t.page, x, y, 150, 90, {float(k % 5) / 4, 0.4f, float(k % 7) / 6, 1});
     doc::Node& n = p.t.edit(id);
     if (k % 3 == 0) n.opacity = 0.6f;
-    if (k % 4 == 0) n.effects = {doc::Effect{shadow(6, 8, 12), true}};
+    if (k % 4 == 0) n.cold_mut().effects = {doc::Effect{shadow(6, 8, 12), true}};
     if (k % 5 == 0) {
       doc::LayerBlur blur;
       blur.radius = 5;
-      n.effects.push_back(doc::Effect{blur, true});
+      n.cold_mut().effects.push_back(doc::Effect{blur, true});
     }
     // Plain layers, drawn straight into the picture.
     if (k % 6 == 2) p.add(NodeType::Rectangle, p.t.page, x + 40, y + 20, 30, 30, {0, 0, 0, 1});
     if (k % 6 == 5) p.add(NodeType::Ellipse, p.t.page, 880 - x, 580 - y, 24, 24, {1, 0, 0, 1});
     if (k % 9 == 4) {
       const NodeId frame = p.add(NodeType::Frame, p.t.page, x + 20, y + 10, 160, 110, {{1, 1, 1, 0.5f}});
-      p.t.edit(frame).effects = {doc::Effect{shadow(-4, 4, 8), true}};
+      p.t.edit(frame).cold_mut().effects = {doc::Effect{shadow(-4, 4, 8), true}};
       for (int j = 0; j < 4; ++j) {
         const NodeId inner = p.add(NodeType::Rectangle, frame, j * 35, j * 20, 60, 50, {0.2f, float(j) / 3, 0.8f, 1});
         p.t.edit(inner).opacity = 0.7f;
@@ -64,7 +64,7 @@ doc::testing::TestDoc layered_page() {
       doc::BackgroundBlur behind;
       behind.radius = 10;
       const NodeId pane = p.add(NodeType::Rectangle, p.t.page, 200, 150, 300, 120, {{1, 1, 1, 0.3f}});
-      p.t.edit(pane).effects = {doc::Effect{behind, true}};
+      p.t.edit(pane).cold_mut().effects = {doc::Effect{behind, true}};
     }
     if (k == 33) {
       const NodeId holder = p.add(NodeType::Frame, p.t.page, 500, 350, 300, 200, std::nullopt);
@@ -81,16 +81,16 @@ doc::testing::TestDoc layered_page() {
   doc::BackgroundBlur behind;
   behind.radius = 6;
   const NodeId apart = p.add(NodeType::Rectangle, p.t.page, 820, 20, 100, 80, {{1, 1, 1, 0.4f}});
-  p.t.edit(apart).effects = {doc::Effect{behind, true}};
+  p.t.edit(apart).cold_mut().effects = {doc::Effect{behind, true}};
   const NodeId over = p.add(NodeType::Ellipse, p.t.page, 700, 40, 180, 60, {0.3f, 0.8f, 0.2f, 1});
-  p.t.edit(over).effects = {doc::Effect{shadow(3, 3, 6), true}};
+  p.t.edit(over).cold_mut().effects = {doc::Effect{shadow(3, 3, 6), true}};
   // A pattern whose source holds shadowed and blurred layers, which its
   // tile draws a few at once too.
   const NodeId source = p.add(NodeType::Frame, p.t.page, 2000, 0, 120, 90, std::nullopt);
   for (int j = 0; j < 6; ++j) {
     const NodeId cell = p.add(NodeType::Rectangle, source, j * 18, j * 9, 50, 40, {float(j) / 5, 0.2f, 0.6f, 1});
     p.t.edit(cell).opacity = 0.75f;
-    if (j % 2 == 0) p.t.edit(cell).effects = {doc::Effect{shadow(2, 2, 5), true}};
+    if (j % 2 == 0) p.t.edit(cell).cold_mut().effects = {doc::Effect{shadow(2, 2, 5), true}};
   }
   doc::PatternPaint pattern;
   pattern.source = source;
@@ -121,7 +121,7 @@ doc::testing::TestDoc readers_apart() {
     const double x = (k % 4) * 230 + 10, y = (k / 4) * 200 + 10;
     const NodeId under = p.add(k % 2 ? NodeType::Ellipse : NodeType::Rectangle, p.t.page, x, y, 160, 120,
                                {float(k % 3) / 2, float(k % 5) / 4, 0.6f, 1});
-    p.t.edit(under).effects = {doc::Effect{shadow(5, 6, 10), true}};
+    p.t.edit(under).cold_mut().effects = {doc::Effect{shadow(5, 6, 10), true}};
     const NodeId stripe = p.add(NodeType::Rectangle, p.t.page, x + 30, y + 50, 150, 14, {0.1f, 0.1f, 0.1f, 1});
     p.t.edit(stripe).opacity = 0.8f;
     NodeId parent = p.t.page;
@@ -136,15 +136,15 @@ doc::testing::TestDoc readers_apart() {
     const double reach = k == 7 ? -90 : 0;
     const NodeId pane = p.add(k % 3 == 0 ? NodeType::Ellipse : NodeType::Rectangle, parent, px + 20 + reach, py + 30,
                               140, 90, {{1, 1, 1, 0.25f}});
-    p.t.edit(pane).effects = {k % 2 ? doc::Effect{glass, true} : doc::Effect{behind, true}};
-    if (k % 5 == 0) p.t.edit(pane).effects.push_back(doc::Effect{shadow(-4, 4, 6), true});
+    p.t.edit(pane).cold_mut().effects = {k % 2 ? doc::Effect{glass, true} : doc::Effect{behind, true}};
+    if (k % 5 == 0) p.t.edit(pane).cold_mut().effects.push_back(doc::Effect{shadow(-4, 4, 6), true});
     // A plain layer drawn straight on the pane.
     p.add(NodeType::Rectangle, p.t.page, x + 60, y + 70, 20, 20, {0.8f, 0.1f, 0.1f, 1});
   }
   const NodeId across = p.add(NodeType::Rectangle, p.t.page, 100, 100, 500, 60, {{1, 1, 1, 0.2f}});
-  p.t.edit(across).effects = {doc::Effect{behind, true}};
+  p.t.edit(across).cold_mut().effects = {doc::Effect{behind, true}};
   const NodeId lens = p.add(NodeType::Ellipse, p.t.page, 420, 120, 200, 200, {{1, 1, 1, 0.1f}});
-  p.t.edit(lens).effects = {doc::Effect{glass, true}};
+  p.t.edit(lens).cold_mut().effects = {doc::Effect{glass, true}};
   const NodeId top = p.add(NodeType::Ellipse, p.t.page, 380, 90, 120, 120, {0.2f, 0.7f, 0.3f, 1});
   p.t.edit(top).opacity = 0.6f;
   // A frame whose last child blurs what lies behind it past the frame's
@@ -155,11 +155,11 @@ doc::testing::TestDoc readers_apart() {
   const NodeId slow = p.add(NodeType::Rectangle, frame, 0, 0, 200, 140, {0.9f, 0.5f, 0.1f, 1});
   doc::LayerBlur blur;
   blur.radius = 20;
-  p.t.edit(slow).effects = {doc::Effect{blur, true}};
+  p.t.edit(slow).cold_mut().effects = {doc::Effect{blur, true}};
   const NodeId edge = p.add(NodeType::Rectangle, frame, 300, 20, 100, 100, {{1, 1, 1, 0.2f}});
   doc::BackgroundBlur wide = behind;
   wide.radius = 12;
-  p.t.edit(edge).effects = {doc::Effect{wide, true}};
+  p.t.edit(edge).cold_mut().effects = {doc::Effect{wide, true}};
   p.add(NodeType::Rectangle, p.t.page, 422, 640, 30, 60, {0.05f, 0.05f, 0.1f, 1});
   return std::move(p.t);
 }

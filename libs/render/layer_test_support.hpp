@@ -96,23 +96,23 @@ inline doc::testing::TestDoc strip_page(bool curves = true) {
     const doc::NodeId frame = p.add(doc::NodeType::Frame, p.t.page, k * 23.7, 200 + (k % 3) * 0.4, 23.7, 14.3, {1, 1, 1, 1});
     doc::Node& f = p.t.edit(frame);
     f.clip = true;
-    if (curves && k % 7 == 0) f.corners.radii = {4, 4, 4, 4};
+    if (curves && k % 7 == 0) f.cold_mut().corners.radii = {4, 4, 4, 4};
     if (k % 11 == 0) {
       doc::DropShadow shadow;
       shadow.color = {0, 0, 0, 0.5f};
       shadow.offset = {3, 4};
       shadow.radius = 6;
-      f.effects = {doc::Effect{shadow, true}};
+      f.cold_mut().effects = {doc::Effect{shadow, true}};
     }
     if (k % 13 == 0) {
       doc::LayerBlur blur;
       blur.radius = 3;
-      f.effects.push_back(doc::Effect{blur, true});
+      f.cold_mut().effects.push_back(doc::Effect{blur, true});
     }
     if (k % 17 == 0) {
       doc::BackgroundBlur backdrop;
       backdrop.radius = 4;
-      f.effects.push_back(doc::Effect{backdrop, true});
+      f.cold_mut().effects.push_back(doc::Effect{backdrop, true});
     }
     for (int j = 0; j < 9; ++j) {
       const doc::NodeType type = curves && j % 3 == 0 ? doc::NodeType::Ellipse : doc::NodeType::Rectangle;

@@ -72,7 +72,7 @@ NodeId add(doc::Document& d, NodeId parent, NodeType type, double x, double y, d
 }
 
 void effects(doc::Document& d, NodeId id, std::vector<doc::Effect> list) {
-  (**d.node_mut(id)).effects = std::move(list);
+  (**d.node_mut(id)).cold_mut().effects = std::move(list);
 }
 
 doc::DropShadow drop(double dx, double dy, double radius, double spread, bool behind = false) {

@@ -69,12 +69,13 @@ std::optional<bool> silhouette_area(const doc::Document& document, const doc::No
 void node_render_detail::prepare_for_raster(doc::Node& node, bool content_only) {
   node.is_mask = false;
   if (content_only) {
-    node.effects.clear();
+    if (!node.cold().effects.empty()) node.cold_mut().effects.clear();
     node.opacity = 1;
     node.blend = doc::BlendMode::Normal;
     return;
   }
-  std::erase_if(node.effects, [](const doc::Effect& e) {
+  if (node.cold().effects.empty()) return;
+  std::erase_if(node.cold_mut().effects, [](const doc::Effect& e) {
     return std::holds_alternative<doc::BackgroundBlur>(e.kind) || std::holds_alternative<doc::Glass>(e.kind);
   });
 }

@@ -57,30 +57,30 @@ TEST(RasterizeNode, PrepareDropsWhatTheRequestSays) {
   n.is_mask = true;
   n.opacity = 0.5f;
   n.blend = doc::BlendMode::Multiply;
-  n.effects = {effect(doc::DropShadow{}), effect(doc::Glass{}), effect(doc::BackgroundBlur{}),
-               effect(doc::LayerBlur{}), effect(doc::Noise{})};
+  n.cold_mut().effects = {effect(doc::DropShadow{}), effect(doc::Glass{}), effect(doc::BackgroundBlur{}),
+                          effect(doc::LayerBlur{}), effect(doc::Noise{})};
   doc::Node kept = n;
   node_render_detail::prepare_for_raster(kept, false);
   EXPECT_FALSE(kept.is_mask);
   EXPECT_EQ(kept.opacity, 0.5f);
   EXPECT_EQ(kept.blend, doc::BlendMode::Multiply);
-  ASSERT_EQ(kept.effects.size(), 3u);
-  EXPECT_TRUE(std::holds_alternative<doc::DropShadow>(kept.effects[0].kind));
-  EXPECT_TRUE(std::holds_alternative<doc::LayerBlur>(kept.effects[1].kind));
-  EXPECT_TRUE(std::holds_alternative<doc::Noise>(kept.effects[2].kind));
+  ASSERT_EQ(kept.cold().effects.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<doc::DropShadow>(kept.cold().effects[0].kind));
+  EXPECT_TRUE(std::holds_alternative<doc::LayerBlur>(kept.cold().effects[1].kind));
+  EXPECT_TRUE(std::holds_alternative<doc::Noise>(kept.cold().effects[2].kind));
   doc::Node content = n;
   node_render_detail::prepare_for_raster(content, true);
   EXPECT_FALSE(content.is_mask);
   EXPECT_EQ(content.opacity, 1.0f);
   EXPECT_EQ(content.blend, doc::BlendMode::Normal);
-  EXPECT_TRUE(content.effects.empty());
+  EXPECT_TRUE(content.cold().effects.empty());
 }
 
 TEST(RasterizeNode, ContentOnlyIsOpaqueAndTheCallersDocumentStays) {
   Layers l;
   const doc::NodeId rect = l.add(NodeType::Rectangle, l.t.page, 2, 2, 6, 6, doc::Color{1, 0, 0, 1});
   l.t.edit(rect).opacity = 0.5f;
-  l.t.edit(rect).effects = {effect(doc::DropShadow{}), effect(doc::Glass{})};
+  l.t.edit(rect).cold_mut().effects = {effect(doc::DropShadow{}), effect(doc::Glass{})};
   l.t.doc.take_changed();
   const doc::Document before = l.t.doc;
   const CanvasViewport viewport{0, 0, 1, 10, 10};
@@ -96,7 +96,7 @@ TEST(RasterizeNode, ContentOnlyIsOpaqueAndTheCallersDocumentStays) {
   // Nothing reached the caller's document.
   EXPECT_TRUE(l.t.doc.changed.to_set().empty());
   EXPECT_EQ(l.t.doc.nodes(), before.nodes());
-  EXPECT_EQ(l.t.doc.node(rect)->effects.size(), 2u);
+  EXPECT_EQ(l.t.doc.node(rect)->cold().effects.size(), 2u);
   EXPECT_EQ(l.t.doc.node(rect)->opacity, 0.5f);
 }
 
@@ -130,7 +130,7 @@ TEST(NodeRenderBounds, GrowsByEffectReachAtWorldScale) {
   const doc::NodeId rect = l.add(NodeType::Rectangle, frame, 10, 10, 20, 20, doc::Color{1, 0, 0, 1});
   doc::LayerBlur blur;
   blur.radius = 4;
-  l.t.edit(rect).effects = {effect(blur)};
+  l.t.edit(rect).cold_mut().effects = {effect(blur)};
   const double reach = node_effect_reach(l.t.get(rect));
   ASSERT_GT(reach, 0);
   const auto plain = doc::render_bounds(l.t.doc, rect);

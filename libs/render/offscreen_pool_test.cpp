@@ -105,7 +105,7 @@ TEST(OffscreenPool, StepsOnUnclearedStoresWriteEveryByte) {
     doc::Node node;
     node.width = 300;
     node.height = 200;
-    node.effects = {doc::Effect{background}};
+    node.cold_mut().effects = {doc::Effect{background}};
     return node;
   }();
   struct Case {

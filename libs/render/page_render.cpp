@@ -69,7 +69,7 @@ bool light_outlines_for(const doc::Color& background) {
 double document_backdrop_reach(const doc::Document& document) {
   double reach = 0;
   document.nodes().for_each([&](const doc::NodeId&, const doc::NodeRef& record) {
-    for (const doc::Effect& effect : record->effects) {
+    for (const doc::Effect& effect : record->cold().effects) {
       const double r = doc::effect_outset(effect);
       if (std::isfinite(r)) reach = std::max(reach, r);
     }

@@ -68,18 +68,18 @@ TEST(DocumentBackdropReach, LargestVisibleBackdropEffect) {
   EXPECT_EQ(document_backdrop_reach(p.t.doc), 0);
   // A glass effect with every value NaN: 4 + 0.8 × 20 × 1.125 / 1.5 = 16.
   doc::Glass glass{kNan, kNan, kNan, kNan, kNan, kNan, kNan};
-  p.t.edit(a).effects = {doc::Effect{glass, true}};
+  p.t.edit(a).cold_mut().effects = {doc::Effect{glass, true}};
   EXPECT_DOUBLE_EQ(document_backdrop_reach(p.t.doc), 16);
   // A hidden layer still counts; a hidden effect does not.
   p.t.edit(b).visible = false;
-  p.t.edit(b).effects = {background_blur(20), doc::Effect{doc::DropShadow{}, true}};
+  p.t.edit(b).cold_mut().effects = {background_blur(20), doc::Effect{doc::DropShadow{}, true}};
   EXPECT_DOUBLE_EQ(document_backdrop_reach(p.t.doc), 20);
-  p.t.edit(b).effects = {doc::Effect{background_blur(30).kind, false}};
+  p.t.edit(b).cold_mut().effects = {doc::Effect{background_blur(30).kind, false}};
   EXPECT_DOUBLE_EQ(document_backdrop_reach(p.t.doc), 16);
   // Other pages count too.
   const doc::NodeId other = *doc::add_page(p.t.doc, "Two");
   const doc::NodeId c = p.add(NodeType::Ellipse, other, 0, 0, 5, 5, {0, 0, 1, 1});
-  p.t.edit(c).effects = {background_blur(40)};
+  p.t.edit(c).cold_mut().effects = {background_blur(40)};
   EXPECT_DOUBLE_EQ(document_backdrop_reach(p.t.doc), 40);
 }
 
@@ -206,7 +206,7 @@ doc::testing::TestDoc busy_page(std::uint32_t width, std::uint32_t height) {
   }
   const doc::NodeId clip = p.add(NodeType::Frame, p.t.page, 40, 80, 300, 150, {1, 1, 1, 1});
   p.t.edit(clip).clip = true;
-  p.t.edit(clip).corners.radii = {12, 12, 12, 12};
+  p.t.edit(clip).cold_mut().corners.radii = {12, 12, 12, 12};
   for (int k = 0; k < 12; ++k) {
     p.add(NodeType::Ellipse, clip, k * 30.0 - 20, k * 13.0 - 30, 70, 70, {0.2f, 0.1f * (k % 10), 0.8f, 0.7f});
   }
@@ -247,7 +247,7 @@ TEST(RenderParallel, BandsDrawTheSinglePicture) {
       // Hidden, so that only the band overlap changes, not the picture.
       const doc::NodeId holder = t.add(NodeType::Rectangle, t.page, 0, 0, 1, 1);
       t.edit(holder).visible = false;
-      t.edit(holder).effects = {background_blur(10)};
+      t.edit(holder).cold_mut().effects = {background_blur(10)};
     }
     const auto plan = plan_bands(c.viewport, document_backdrop_reach(t.doc), 8);
     ASSERT_TRUE(plan.has_value()) << c.name;

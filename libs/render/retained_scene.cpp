@@ -96,7 +96,7 @@ constexpr double kMaxStaleShare = 0.6;
 constexpr double kMaxDevicePosition = 1e15;
 
 bool has_noise(const doc::Node& node) {
-  return std::any_of(node.effects.begin(), node.effects.end(), [](const doc::Effect& e) {
+  return std::any_of(node.cold().effects.begin(), node.cold().effects.end(), [](const doc::Effect& e) {
     return e.visible && (std::holds_alternative<doc::Noise>(e.kind) || std::holds_alternative<doc::Texture>(e.kind));
   });
 }
@@ -207,7 +207,7 @@ bool node_damage_rects(const doc::Document& document, doc::NodeId page, doc::Nod
     if (ancestor_id == page) break;
     const doc::Node* ancestor = document.node(ancestor_id);
     if (!ancestor) break;
-    const bool visible_effect = std::any_of(ancestor->effects.begin(), ancestor->effects.end(),
+    const bool visible_effect = std::any_of(ancestor->cold().effects.begin(), ancestor->cold().effects.end(),
                                             [](const doc::Effect& e) { return e.visible; });
     if (!ancestor->is(doc::NodeType::BooleanOp) && !ancestor->is_mask && !visible_effect) continue;
     const auto b = drawn_bounds(document, ancestor_id, text);

@@ -125,7 +125,7 @@ TEST(RenderCanvasFrame, BackdropEffectsWidenTheStrips) {
   const doc::NodeId holder = c.add(NodeType::Rectangle, c.t.page, 500, 500, 5, 5, {0, 0, 0, 1});
   doc::BackgroundBlur blur;
   blur.radius = 2;
-  c.t.edit(holder).effects = {doc::Effect{blur, true}};
+  c.t.edit(holder).cold_mut().effects = {doc::Effect{blur, true}};
   c.commit();
   c.frame(view(0, 0));
   // margin = ceil(2 × 1.5 × 1 + 3) = 6.
@@ -222,7 +222,7 @@ TEST(RenderCanvasFrame, EditsThatNeedMoreThanTheirBounds) {
   Canvas c;
   // A group with a drop shadow: a change inside renders the group's bounds.
   const doc::NodeId group = c.add(NodeType::Group, c.t.page, 0, 0, 1, 1, std::nullopt);
-  c.t.edit(group).effects = {doc::Effect{doc::DropShadow{}, true}};
+  c.t.edit(group).cold_mut().effects = {doc::Effect{doc::DropShadow{}, true}};
   const doc::NodeId inside = c.add(NodeType::Rectangle, group, 100, 60, 10, 10, {1, 0, 0, 1});
   c.add(NodeType::Rectangle, group, 130, 80, 20, 20, {1, 0, 0, 1});
   ASSERT_TRUE(doc::fit_to_children(c.t.doc, group).has_value());
@@ -280,7 +280,7 @@ TEST(RenderCanvasFrame, MoreThan4096ChangedRecordsRenderInFull) {
 TEST(RenderCanvasFrame, NoiseTakesItsWholeLayer) {
   Canvas c;
   const doc::NodeId grainy = c.add(NodeType::Rectangle, c.t.page, 100, 40, 60, 60, {0.2f, 0.2f, 0.2f, 1});
-  c.t.edit(grainy).effects = {doc::Effect{doc::Noise{}, true}};
+  c.t.edit(grainy).cold_mut().effects = {doc::Effect{doc::Noise{}, true}};
   const doc::NodeId small = c.add(NodeType::Rectangle, c.t.page, 90, 30, 20, 20, {1, 0, 0, 1});
   c.commit();
   c.frame(view(0, 0));
@@ -309,9 +309,9 @@ TEST(RenderCanvasFrame, PartialRedrawsOfAStripOfEffectsMatchFullRenders) {
     behind.radius = 10;
     doc::LayerBlur own;
     own.radius = 10;
-    c.t.edit(lower).effects = {doc::Effect{behind, true}, doc::Effect{own, true}};
+    c.t.edit(lower).cold_mut().effects = {doc::Effect{behind, true}, doc::Effect{own, true}};
     behind.radius = 8;
-    c.t.edit(upper).effects = {doc::Effect{behind, true}};
+    c.t.edit(upper).cold_mut().effects = {doc::Effect{behind, true}};
     c.commit();
   }
   // The layers in and beside the frames with background blurs (the first
@@ -488,16 +488,16 @@ TEST(BuildSceneSummary, CollectsEveryPage) {
   const doc::NodeId other = *doc::add_page(c.t.doc, "Two");
   const doc::NodeId grainy = c.add(NodeType::Rectangle, other, 0, 0, 10, 10, {0, 0, 0, 1});
   c.t.edit(grainy).visible = false;
-  c.t.edit(grainy).effects = {doc::Effect{doc::Texture{}, true}, doc::Effect{doc::Noise{}, true}};
+  c.t.edit(grainy).cold_mut().effects = {doc::Effect{doc::Texture{}, true}, doc::Effect{doc::Noise{}, true}};
   const doc::NodeId hidden_noise = c.add(NodeType::Rectangle, other, 0, 0, 10, 10, {0, 0, 0, 1});
-  c.t.edit(hidden_noise).effects = {doc::Effect{doc::Noise{}, false}};
+  c.t.edit(hidden_noise).cold_mut().effects = {doc::Effect{doc::Noise{}, false}};
   doc::Paint pattern;
   pattern.kind = doc::PatternPaint{grainy};
   c.t.edit(hidden_noise).fills = {pattern, pattern};
   c.t.edit(hidden_noise).strokes = {pattern};
   doc::BackgroundBlur blur;
   blur.radius = 7;
-  c.t.edit(grainy).effects.push_back(doc::Effect{blur, true});
+  c.t.edit(grainy).cold_mut().effects.push_back(doc::Effect{blur, true});
   const SceneSummary s = build_scene_summary(c.t.doc);
   EXPECT_EQ(s.noise_bounds.size(), 1u);
   EXPECT_EQ(s.pattern_sources, (std::vector<doc::NodeId>{grainy, grainy, grainy}));
@@ -511,7 +511,7 @@ TEST(BuildSceneSummary, CollectsEveryPage) {
   doc::Glass glass;
   glass.frost = 0;
   glass.refraction = 0;
-  plain.t.edit(glassy).effects = {doc::Effect{glass, true}};
+  plain.t.edit(glassy).cold_mut().effects = {doc::Effect{glass, true}};
   const SceneSummary g = build_scene_summary(plain.t.doc);
   EXPECT_DOUBLE_EQ(g.backdrop_reach, 0);
   EXPECT_TRUE(g.backdrop_effects);

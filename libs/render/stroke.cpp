@@ -111,10 +111,10 @@ std::optional<geom::BezierPath> inset_shape_path(const Node& node, double d) {
   const double h = node.height - 2 * d;
   if (!(w > 0) || !(h > 0)) return std::nullopt;
   if (is_box_shaped(node.type())) {
-    if (node.corners.smoothing != 0) return std::nullopt;
+    if (node.cold().corners.smoothing != 0) return std::nullopt;
     std::array<double, 4> radii{};
     for (int i = 0; i < 4; ++i) {
-      const double r = node.corners.radii[i];
+      const double r = node.cold().corners.radii[i];
       radii[i] = r > 0 ? std::max(r - d, 0.0) : 0.0;
     }
     geom::BezierPath p = geom::rounded_rect_path(w, h, radii, 0);

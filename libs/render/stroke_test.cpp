@@ -53,7 +53,7 @@ TEST(StrokePath, RoutesByShapeAndSettings) {
        with(rect,
             [](doc::Node& n) {
               n.stroke.mut().sides = {{0, 4, 0, 4}};
-              n.corners.radii = {2, 2, 2, 2};
+              n.cold_mut().corners.radii = {2, 2, 2, 2};
             }),
        true},
       {"inside, plain", rect, false},
@@ -95,7 +95,7 @@ TEST(StrokePath, AlignedRectangles) {
   EXPECT_EQ(bounds_of(*full), (geom::Bounds{0, 0, 15, 40}));
 
   doc::Node outside = stroked(NodeType::Rectangle, 20, 20, 3, doc::StrokeAlign::Outside);
-  outside.corners.radii = {8, 8, 8, 8};
+  outside.cold_mut().corners.radii = {8, 8, 8, 8};
   const SharedPath ring = stroke_path(outside, *doc::shape_path(outside), true);
   EXPECT_EQ(moves(*ring), 2u);
   EXPECT_EQ(bounds_of(*ring), (geom::Bounds{-3, -3, 23, 23}));
@@ -105,12 +105,12 @@ TEST(StrokePath, AlignedRectangles) {
             }));
 
   doc::Node small_radius = stroked(NodeType::Rectangle, 20, 20, 5, doc::StrokeAlign::Inside);
-  small_radius.corners.radii = {2, 2, 2, 2};
+  small_radius.cold_mut().corners.radii = {2, 2, 2, 2};
   EXPECT_EQ(*inset_shape_path(small_radius, 5),
             geom::map_points(geom::rounded_rect_path(10, 10, {0, 0, 0, 0}, 0), [](geom::Point p) {
               return geom::Point{p.x + 5, p.y + 5};
             }));
-  small_radius.corners.smoothing = 0.6;
+  small_radius.cold_mut().corners.smoothing = 0.6;
   EXPECT_FALSE(inset_shape_path(small_radius, 5).has_value());
 }
 

@@ -103,7 +103,7 @@ TEST(ExportEffects, PaddedBackdropClippedBeforeTheEffects) {
   doc::BackgroundBlur b;
   b.radius = 10;
   blur.kind = b;
-  s.t.edit(s.node).effects = {blur};
+  s.t.edit(s.node).cold_mut().effects = {blur};
   const doc::NodeId ids[] = {s.frame};
   const CanvasViewport viewport{0, 0, 2, 40, 40};
   // Pad: 10 × 1.5 × 2 + 3 = 33 pixels on each side.
@@ -131,7 +131,7 @@ TEST(ExportEffects, BackgroundBlurOfWhatLiesBehindInsideTheShape) {
   EXPECT_FALSE(export_effects(s.t.doc, ids, s.node, viewport, std::nullopt).has_value());  // no such effect
   doc::BackgroundBlur b;
   b.radius = 10;
-  s.t.edit(s.node).effects = {doc::Effect{b}};
+  s.t.edit(s.node).cold_mut().effects = {doc::Effect{b}};
   auto image = export_effects(s.t.doc, ids, s.node, viewport, std::nullopt);
   ASSERT_TRUE(image.has_value());
   ASSERT_EQ(image->width, 40u);

@@ -58,7 +58,7 @@ TEST(ViewLayers, HiddenAndFarLayersAreNotNeeded) {
   const doc::NodeId shadowed = add(page, 130);
   doc::DropShadow shadow;
   shadow.radius = 40;
-  (**document.node_mut(shadowed)).effects = {doc::Effect{shadow}};
+  (**document.node_mut(shadowed)).cold_mut().effects = {doc::Effect{shadow}};
   const ViewLayers needed = view_layers(document, page, {0, 0, 100, 100});
   EXPECT_EQ(needed.touching, (std::vector<doc::NodeId>{near, shadowed}));
   EXPECT_FALSE(needed.kept.contains(far));

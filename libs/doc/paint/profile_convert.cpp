@@ -63,7 +63,7 @@ void convert_actions(std::vector<Action>& actions, const Conversion& conv) {
 void convert_node_colors(Node& node, const Conversion& conv) {
   if (!node.fills.empty()) convert_paints(node.fills.mut(), conv);
   if (!node.strokes.empty()) convert_paints(node.strokes.mut(), conv);
-  convert_effects(node.effects, conv);
+  convert_effects(node.cold_mut().effects, conv);
   if (!node.rare().grids.empty()) convert_grids(node.rare_mut().grids, conv);
   if (auto* page = node.as<NodeKind::Page>()) {
     convert(page->background, conv);

@@ -50,7 +50,7 @@ TEST(ColorProfileSwitch, ConvertsTheListedColoursOnly) {
   Noise noise;
   noise.color = kRed;
   noise.secondary = kRed;
-  t.edit(r).effects = {Effect{shadow}, Effect{noise}};
+  t.edit(r).cold_mut().effects = {Effect{shadow}, Effect{noise}};
   LayoutGrid grid;
   grid.color = kRed;
   t.edit(r).rare_mut().grids = {grid};
@@ -98,8 +98,8 @@ TEST(ColorProfileSwitch, ConvertsTheListedColoursOnly) {
   const Node& rect = t.get(r);
   expect_p3_red(std::get<SolidPaint>(rect.fills[0].kind).color);
   expect_p3_red(std::get<Gradient>(rect.fills[1].kind).stops[0].color);
-  expect_p3_red(std::get<DropShadow>(rect.effects[0].kind).color);
-  expect_p3_red(std::get<Noise>(rect.effects[1].kind).secondary);
+  expect_p3_red(std::get<DropShadow>(rect.cold().effects[0].kind).color);
+  expect_p3_red(std::get<Noise>(rect.cold().effects[1].kind).secondary);
   expect_p3_red(rect.rare().grids[0].color);
   const auto& actions = rect.rare().interactions[0].actions;
   EXPECT_EQ(std::get<VariableValue::Color>(std::get<Action::SetVariable>(actions[0].value).value->value).value,

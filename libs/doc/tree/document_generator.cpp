@@ -766,9 +766,10 @@ struct DocumentGenerator::State {
     if (o.effects && rich()) {
       std::vector<Effect> effects;
       for (std::size_t k = r.below(3) + 1; k > 0; --k) effects.push_back(effect());
-      n.effects = std::move(effects);
+      n.cold_mut().effects = std::move(effects);
     }
-    if (rich()) n.corners = {{r.range(0, 40), r.range(0, 40), r.range(0, 40), r.range(0, 40)}, r.unit()};
+    if (rich())
+      n.cold_mut().corners = {{r.range(0, 40), r.range(0, 40), r.range(0, 40), r.range(0, 40)}, r.unit()};
     if (o.layout && rich()) n.constraints = {r.pick<HConstraint>(5), r.pick<VConstraint>(5)};
     if (o.layout && is_container(type) && !page && rich()) n.layout = auto_layout();
     if (o.layout && !page && rarely()) n.child_layout = child_layout();
@@ -779,7 +780,7 @@ struct DocumentGenerator::State {
     }
     if (rarely()) n.bool_op = r.pick<BoolOp>(4);
     if (r.chance(0.1)) n.constrain_proportions = true;
-    if (o.components && rarely()) n.source = id_from(pools.component_layers);
+    if (o.components && rarely()) n.cold_mut().source = id_from(pools.component_layers);
     if (o.components && type == NodeType::Instance && r.chance(0.3)) n.exposed = true;
     if (rarely()) fill_rare(n, type);
     return n;

@@ -75,8 +75,8 @@ TEST(DocumentGenerator, DocumentsAreValid) {
         }
       }
       for (const auto& [field, var] : n.rare().bound) EXPECT_TRUE(variables.contains(var)) << var;
-      if (n.source) {
-        EXPECT_NE(doc.node(*n.source), nullptr);
+      if (n.cold().source) {
+        EXPECT_NE(doc.node(*n.cold().source), nullptr);
       }
     }
     for (const Comment& c : doc.comments) EXPECT_NE(doc.node(c.page), nullptr);

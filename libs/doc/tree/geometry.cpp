@@ -79,7 +79,7 @@ double text_allowance(const Node& n) {
 double spread_allowance(const Node& n) {
   if (is_box_exact(n.type())) return 0;
   double a = 0;
-  for (const Effect& e : n.effects) {
+  for (const Effect& e : n.cold().effects) {
     if (!e.visible) continue;
     const auto* shadow = std::get_if<DropShadow>(&e.kind);
     if (shadow && std::isfinite(shadow->spread)) a = std::max(a, 3 * std::max(shadow->spread, 0.0));
@@ -189,7 +189,7 @@ double stroke_outset(const Node& n) {
 geom::Bounds effect_bounds(const Node& node, const geom::Bounds& box) {
   const double allowance = spread_allowance(node);
   Bounds r = box;
-  for (const Effect& e : node.effects) {
+  for (const Effect& e : node.cold().effects) {
     if (!e.visible) continue;
     if (const auto* shadow = std::get_if<DropShadow>(&e.kind)) {
       const double reach = spread_of(shadow->spread) + 1.5 * std::abs(shadow->radius) + allowance;
@@ -231,7 +231,7 @@ double paint_outset(const Node& n) {
   auto take = [&](double r) {
     if (!std::isnan(r)) reach = std::max(reach, r);
   };
-  for (const Effect& e : n.effects) {
+  for (const Effect& e : n.cold().effects) {
     if (!e.visible) continue;
     if (const auto* shadow = std::get_if<DropShadow>(&e.kind)) {
       const double offset = geom::nan_max(std::abs(shadow->offset.x), std::abs(shadow->offset.y));

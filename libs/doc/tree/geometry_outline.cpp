@@ -41,7 +41,8 @@ std::optional<geom::BezierPath> shape_path(const Node& node) {
     case NodeType::Component:
     case NodeType::ComponentSet:
     case NodeType::Instance:
-      return geom::rounded_rect_path(node.width, node.height, node.corners.radii, node.corners.smoothing);
+      return geom::rounded_rect_path(node.width, node.height, node.cold().corners.radii,
+                                     node.cold().corners.smoothing);
     case NodeType::Text:
     case NodeType::Slice:
       return geom::rounded_rect_path(node.width, node.height, {0, 0, 0, 0}, 0);
@@ -51,12 +52,12 @@ std::optional<geom::BezierPath> shape_path(const Node& node) {
     }
     case NodeType::Polygon: {
       const auto points = polygon_points(node.width, node.height, node.as<NodeKind::Polygon>()->count);
-      return geom::rounded_polygon_path(points, node.corners.radii[0]);
+      return geom::rounded_polygon_path(points, node.cold().corners.radii[0]);
     }
     case NodeType::Star: {
       const auto& s = *node.as<NodeKind::Star>();
       const auto points = geom::star_points(node.width, node.height, s.count, s.inner_ratio);
-      return geom::rounded_polygon_path(points, node.corners.radii[0]);
+      return geom::rounded_polygon_path(points, node.cold().corners.radii[0]);
     }
     case NodeType::Line: {
       geom::BezierPath p;

@@ -27,10 +27,10 @@ TEST(ShapePath, BoxesAndLines) {
   box.close_path();
   EXPECT_EQ(shape_path(make(NodeType::Rectangle, 100, 50)), box);
   Node text = make(NodeType::Text, 100, 50);
-  text.corners.radii = {10, 10, 10, 10};
+  text.cold_mut().corners.radii = {10, 10, 10, 10};
   EXPECT_EQ(shape_path(text), box);
   Node rounded = make(NodeType::Frame, 100, 50);
-  rounded.corners.radii = {10, 10, 10, 10};
+  rounded.cold_mut().corners.radii = {10, 10, 10, 10};
   EXPECT_NE(shape_path(rounded), box);
 
   BezierPath line;
@@ -58,9 +58,9 @@ TEST(ShapePath, PolygonsAndStars) {
   const auto sharp = shape_path(poly);
   ASSERT_TRUE(sharp);
   EXPECT_EQ(count_curves(*sharp), 0u);
-  poly.corners.radii = {0, 30, 30, 30};
+  poly.cold_mut().corners.radii = {0, 30, 30, 30};
   EXPECT_EQ(shape_path(poly), sharp);
-  poly.corners.radii = {10, 0, 0, 0};
+  poly.cold_mut().corners.radii = {10, 0, 0, 0};
   const auto rounded = shape_path(poly);
   ASSERT_TRUE(rounded);
   EXPECT_NE(rounded, sharp);

@@ -129,24 +129,24 @@ TEST(Bounds, EffectsAndOutsets) {
   shadow.offset = {0, 10};
   shadow.radius = 4;
   shadow.spread = 0;
-  t.edit(r).effects = {Effect{shadow}};
+  t.edit(r).cold_mut().effects = {Effect{shadow}};
   expect_near(render_bounds(t.doc, r), {-6, 0, 106, 116});
   EXPECT_DOUBLE_EQ(paint_outset(t.get(r)), 16);
 
   Node star = Node::make(2, NodeKind::of_type(NodeType::Star), "s", 10, 10);
   shadow.spread = 2;
-  star.effects = {Effect{shadow}};
+  star.cold_mut().effects = {Effect{shadow}};
   // Non-box shapes add three times the spread.
   expect_near(effect_bounds(star, {0, 0, 10, 10}), {-14, -4, 24, 34});
   Effect hidden{shadow};
   hidden.visible = false;
-  star.effects = {hidden};
+  star.cold_mut().effects = {hidden};
   expect_near(effect_bounds(star, {0, 0, 10, 10}), {0, 0, 10, 10});
 
   LayerBlur blur;
   blur.radius = 20000;
   Node blurred = Node::make(3, NodeKind::of_type(NodeType::Frame), "f", 10, 10);
-  blurred.effects = {Effect{blur}};
+  blurred.cold_mut().effects = {Effect{blur}};
   expect_near(effect_bounds(blurred, {0, 0, 10, 10}), {-15000, -15000, 15010, 15010});
 
   BackgroundBlur big, negative;

@@ -194,7 +194,7 @@ Node Node::make(NodeId id, NodeKind kind, std::string_view name, double width, d
       n.strokes = SharedList<Paint>{solid_paint(kPurple)};
       n.stroke.mut().dashes = {10, 5};
       n.clip = true;
-      n.corners.radii = {5, 5, 5, 5};
+      n.cold_mut().corners.radii = {5, 5, 5, 5};
       break;
     case NodeType::Instance:
       n.clip = true;

@@ -381,6 +381,19 @@ struct NodeRare {
   friend bool operator==(const NodeRare&, const NodeRare&);
 };
 
+// The fields of a layer that neither auto layout nor the commit read, and
+// that are large: its effects, its corner radii and, inside an instance, the
+// layer it copies. Kept in one shared record out of line (see `Node::cold()`),
+// so that the many copies of layer records that a pass makes are smaller and
+// take one reference for them, and destroying one drops one.
+struct NodeCold {
+  std::vector<Effect> effects;
+  Corners corners;
+  // For a layer inside an instance: the main component's layer it copies.
+  std::optional<NodeId> source;
+  friend bool operator==(const NodeCold&, const NodeCold&) = default;
+};
+
 // A layer's kind data, shared out of line: the default data of each kind is
 // one record for every layer of that kind.
 class NodeKindField : public SharedField<NodeKind> {
@@ -393,21 +406,22 @@ class NodeKindField : public SharedField<NodeKind> {
 // One layer, pages included. Other layers are named only by id.
 //
 // The fields that a plain layer leaves at their defaults and that are large
-// (kind data, paints, stroke settings, auto layout, child layout and the rare
-// fields) are shared handles: copying a record shares them, and a write
-// through `mut()` / `rare_mut()` copies only the field written.
+// (kind data, paints, stroke settings, auto layout, child layout, the cold and
+// the rare fields) are shared handles: copying a record shares them, and a write
+// through `mut()` / `cold_mut()` / `rare_mut()` copies only the field (or
+// record of fields) written.
 struct Node {
   // The fields come in the order of who touches them, so that each pass
   // takes few cache lines of a record: in a document larger than the caches
   // every line touched is a miss. First every field that owns memory
-  // (strings, vectors, shared handles), so that destroying a record touches
-  // those lines and no other. From the stroke paints to the id, what auto
-  // layout and the commit read of every layer, its sizing, kind, flags and
-  // box in the middle; what only drawing and the panels read at both ends.
+  // (strings, shared handles), so that destroying a record touches those
+  // lines and no other. From the stroke paints to the id, what auto layout
+  // and the commit read of every layer, its sizing, kind, flags and box in
+  // the middle; what only drawing and the panels read comes first.
   SharedField<NodeRare> rare_fields;
   std::string name;
   SharedList<Paint> fills;
-  std::vector<Effect> effects;
+  SharedField<NodeCold> cold_fields;
   SharedList<Paint> strokes;
   SharedField<StrokeProps> stroke;
   // Paint order: the first child is painted first, lowest.
@@ -433,9 +447,6 @@ struct Node {
   double height = 0;
   std::optional<NodeId> parent;
   NodeId id = 0;
-  Corners corners;
-  // For a layer inside an instance: the main component's layer it copies.
-  std::optional<NodeId> source;
 
   Node() = default;
   // Out of line: copying, moving or destroying a record walks its effects,
@@ -447,6 +458,12 @@ struct Node {
   Node& operator=(Node&&) noexcept;
   ~Node();
 
+  // The effects, corners and source for reading: a shared default record
+  // when none is set.
+  const NodeCold& cold() const { return cold_fields.get(); }
+  // The same for writing, made or unshared first; the other fields stay
+  // shared.
+  NodeCold& cold_mut() { return cold_fields.mut(); }
   // The rare fields for reading: a shared empty record when none is set.
   const NodeRare& rare() const { return rare_fields.get(); }
   // The rare fields for writing, made or unshared first. Out of line, as

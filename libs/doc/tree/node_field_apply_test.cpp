@@ -23,7 +23,7 @@ Node sample() {
   n.fills = std::vector<Paint>{solid_paint({1, 0, 0, 1})};
   n.layout = AutoLayout{};
   n.bool_op = BoolOp::Subtract;
-  n.source = 4;
+  n.cold_mut().source = 4;
   n.rare_mut().dev_note = "note";
   return n;
 }
@@ -48,20 +48,26 @@ TEST(NodeFieldApply, StoresTheValueRead) {
       {NodeField::Width, "-5", [](const Node& n) { return n.width == -5.0; }},
       {NodeField::Layout, "null", [](const Node& n) { return !n.layout.has_value(); }},
       {NodeField::BoolOp, "null", [](const Node& n) { return !n.bool_op; }},
-      {NodeField::Source, "null", [](const Node& n) { return !n.source; }},
-      {NodeField::Source, "18446744073709551615", [](const Node& n) { return n.source == UINT64_MAX; }},
+      {NodeField::Source, "null", [](const Node& n) { return !n.cold().source; }},
+      {NodeField::Source, "18446744073709551615",
+       [](const Node& n) { return n.cold().source == UINT64_MAX; }},
       {NodeField::Blend, R"("multiply")", [](const Node& n) { return n.blend == BlendMode::Multiply; }},
-      {NodeField::Blend, R"({"multiply":null})", [](const Node& n) { return n.blend == BlendMode::Multiply; }},
+      {NodeField::Blend, R"({"multiply":null})",
+       [](const Node& n) { return n.blend == BlendMode::Multiply; }},
       {NodeField::Overrides, R"(["visible","fills","fills"])",
-       [](const Node& n) { return n.rare().overrides == std::set<std::string, std::less<>>{"fills", "visible"}; }},
+       [](const Node& n) {
+         return n.rare().overrides == std::set<std::string, std::less<>>{"fills", "visible"};
+       }},
       {NodeField::DevNote, R"("")", [](const Node& n) { return n.rare().dev_note.empty(); }},
       {NodeField::Name, R"("B")", [](const Node& n) { return n.name == "B"; }},
-      {NodeField::Transform, "[1,0,0,1,5,6]", [](const Node& n) { return n.transform.e == 5 && n.transform.f == 6; }},
+      {NodeField::Transform, "[1,0,0,1,5,6]",
+       [](const Node& n) { return n.transform.e == 5 && n.transform.f == 6; }},
       {NodeField::Fills, "[]", [](const Node& n) { return n.fills.empty(); }},
       {NodeField::Styles, R"({"fill":"S:1"})", [](const Node& n) { return n.rare().styles.fill == "S:1"; }},
       {NodeField::Kind, R"({"type":"star","count":5,"inner_ratio":0.5})",
        [](const Node& n) { return n.as<kinds::Star>() && n.as<kinds::Star>()->count == 5; }},
-      {NodeField::ChildLayout, R"({"sizing_h":"fill"})", [](const Node& n) { return n.child_layout->sizing_h == Sizing::Fill; }},
+      {NodeField::ChildLayout, R"({"sizing_h":"fill"})",
+       [](const Node& n) { return n.child_layout->sizing_h == Sizing::Fill; }},
   };
   for (const Case& c : cases) {
     Node n = sample();

@@ -56,6 +56,11 @@ constexpr Key<T, C, Get, Set, Omit> key(std::string_view k, Get g, Set s, Omit o
       k, [](const Node& n) -> const T& { return n.member.get(); },                                    \
       [](Node& n, auto&& v) { n.member = std::forward<decltype(v)>(v); },                             \
       []([[maybe_unused]] const Node& n) { return omit_expr; })
+#define SKETVANE_NODE_COLD_KEY(k, member, omit_expr)                                 \
+  key<std::remove_cvref_t<decltype(std::declval<const NodeCold&>().member)>>(        \
+      k, [](const Node& n) -> const auto& { return n.cold().member; },               \
+      [](Node& n, auto&& v) { n.cold_mut().member = std::forward<decltype(v)>(v); }, \
+      []([[maybe_unused]] const Node& n) { return omit_expr; })
 #define SKETVANE_NODE_RARE_KEY(k, member, omit_expr, ...)                                             \
   key<std::remove_cvref_t<decltype(std::declval<const NodeRare&>().member)> __VA_OPT__(, ) __VA_ARGS__>( \
       k, [](const Node& n) -> const auto& { return n.rare().member; },                                \
@@ -64,9 +69,11 @@ constexpr Key<T, C, Get, Set, Omit> key(std::string_view k, Get g, Set s, Omit o
 
 inline constexpr auto kTable = std::make_tuple(
     SKETVANE_NODE_KEY("id", id, false), SKETVANE_NODE_KEY("name", name, false),
-    SKETVANE_NODE_KEY("parent", parent, !n.parent), SKETVANE_NODE_KEY("children", children, n.children.empty()),
+    SKETVANE_NODE_KEY("parent", parent, !n.parent),
+    SKETVANE_NODE_KEY("children", children, n.children.empty()),
     SKETVANE_NODE_KEY("visible", visible, n.visible), SKETVANE_NODE_KEY("locked", locked, !n.locked),
-    SKETVANE_NODE_KEY("opacity", opacity, n.opacity == 1.0f), SKETVANE_NODE_KEY("blend", blend, n.blend == BlendMode::PassThrough),
+    SKETVANE_NODE_KEY("opacity", opacity, n.opacity == 1.0f),
+    SKETVANE_NODE_KEY("blend", blend, n.blend == BlendMode::PassThrough),
     SKETVANE_NODE_KEY("transform", transform,
                       n.transform.a == 1 && n.transform.b == 0 && n.transform.c == 0 && n.transform.d == 1 &&
                           n.transform.e == 0 && n.transform.f == 0),
@@ -74,13 +81,15 @@ inline constexpr auto kTable = std::make_tuple(
     SKETVANE_NODE_SHARED_KEY("fills", fills, std::vector<Paint>, paint_list_is_default(n.fills.get())),
     SKETVANE_NODE_SHARED_KEY("strokes", strokes, std::vector<Paint>, paint_list_is_default(n.strokes.get())),
     SKETVANE_NODE_SHARED_KEY("stroke", stroke, StrokeProps, stroke_props_is_default(n.stroke.get())),
-    SKETVANE_NODE_KEY("effects", effects, n.effects.empty()),
-    SKETVANE_NODE_KEY("corners", corners,
-                      n.corners.radii[0] == 0 && n.corners.radii[1] == 0 && n.corners.radii[2] == 0 &&
-                          n.corners.radii[3] == 0 && n.corners.smoothing == 0),
+    SKETVANE_NODE_COLD_KEY("effects", effects, n.cold().effects.empty()),
+    SKETVANE_NODE_COLD_KEY("corners", corners,
+                           n.cold().corners.radii[0] == 0 && n.cold().corners.radii[1] == 0 &&
+                               n.cold().corners.radii[2] == 0 && n.cold().corners.radii[3] == 0 &&
+                               n.cold().corners.smoothing == 0),
     SKETVANE_NODE_KEY("constraints", constraints, n.constraints == Constraints{}),
     SKETVANE_NODE_SHARED_KEY("layout", layout, std::optional<AutoLayout>, !n.layout.has_value()),
-    SKETVANE_NODE_SHARED_KEY("child_layout", child_layout, ChildLayout, child_layout_is_default(n.child_layout.get())),
+    SKETVANE_NODE_SHARED_KEY("child_layout", child_layout, ChildLayout,
+                             child_layout_is_default(n.child_layout.get())),
     SKETVANE_NODE_KEY("clip", clip, !n.clip), SKETVANE_NODE_KEY("is_mask", is_mask, !n.is_mask),
     SKETVANE_NODE_KEY("mask_type", mask_type, n.mask_type == MaskType::Alpha),
     SKETVANE_NODE_RARE_KEY("grids", grids, n.rare().grids.empty()),
@@ -89,13 +98,15 @@ inline constexpr auto kTable = std::make_tuple(
     SKETVANE_NODE_RARE_KEY("exports", exports, n.rare().exports.empty()),
     SKETVANE_NODE_RARE_KEY("interactions", interactions, n.rare().interactions.empty()),
     SKETVANE_NODE_RARE_KEY("overflow", overflow, n.rare().overflow == Overflow::None),
-    SKETVANE_NODE_RARE_KEY("scroll_position", scroll_position, n.rare().scroll_position == ScrollPosition::Scrolls),
+    SKETVANE_NODE_RARE_KEY("scroll_position", scroll_position,
+                           n.rare().scroll_position == ScrollPosition::Scrolls),
     SKETVANE_NODE_RARE_KEY("styles", styles, style_refs_is_default(n.rare().styles)),
     SKETVANE_NODE_RARE_KEY("bound", bound, n.rare().bound.empty()),
     SKETVANE_NODE_RARE_KEY("var_modes", var_modes, n.rare().var_modes.empty()),
     SKETVANE_NODE_KEY("bool_op", bool_op, !n.bool_op),
     SKETVANE_NODE_KEY("constrain_proportions", constrain_proportions, !n.constrain_proportions),
-    SKETVANE_NODE_KEY("source", source, !n.source), SKETVANE_NODE_KEY("exposed", exposed, !n.exposed),
+    SKETVANE_NODE_COLD_KEY("source", source, !n.cold().source),
+    SKETVANE_NODE_KEY("exposed", exposed, !n.exposed),
     SKETVANE_NODE_RARE_KEY("dev_status", dev_status, n.rare().dev_status == DevStatus::None),
     SKETVANE_NODE_RARE_KEY("dev_changed", dev_changed, !n.rare().dev_changed),
     SKETVANE_NODE_RARE_KEY("dev_note", dev_note, n.rare().dev_note.empty()),

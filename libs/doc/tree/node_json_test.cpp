@@ -48,7 +48,7 @@ TEST(NodeJson, SmallestFrameReadsWithEveryDefaultAndWritesFiveKeys) {
   EXPECT_EQ(n.width, 10.0);
   EXPECT_EQ(n.height, 20.0);
   EXPECT_FALSE(n.parent);
-  EXPECT_TRUE(n.children.empty() && n.fills.empty() && n.effects.empty());
+  EXPECT_TRUE(n.children.empty() && n.fills.empty() && n.cold().effects.empty());
   EXPECT_EQ(n.stroke.get(), StrokeProps{});
   EXPECT_EQ(n.child_layout.get(), ChildLayout{});
   EXPECT_EQ(n.rare(), NodeRare{});
@@ -74,22 +74,31 @@ TEST(NodeJson, KeysReadAsTheirFields) {
       {R"(,"layout":null)", [](const Node& n) { return !n.layout.has_value(); }},
       {R"(,"bool_op":null)", [](const Node& n) { return !n.bool_op; }},
       {R"(,"bool_op":"exclude")", [](const Node& n) { return n.bool_op == BoolOp::Exclude; }},
-      {R"(,"source":null)", [](const Node& n) { return !n.source; }},
+      {R"(,"source":null)", [](const Node& n) { return !n.cold().source; }},
       {R"(,"opacity":0.30000001192092896)", [](const Node& n) { return n.opacity == 0.3f; }},
       {R"(,"opacity":1)", [](const Node& n) { return n.opacity == 1.0f; }},
-      {R"(,"transform":[1,0,0,1,10,20])", [](const Node& n) { return n.transform == geom::Transform{1, 0, 0, 1, 10, 20}; }},
+      {R"(,"transform":[1,0,0,1,10,20])",
+       [](const Node& n) { return n.transform == geom::Transform{1, 0, 0, 1, 10, 20}; }},
       {R"(,"overrides":["visible","fills","visible"])",
-       [](const Node& n) { return n.rare().overrides == std::set<std::string, std::less<>>{"fills", "visible"}; }},
+       [](const Node& n) {
+         return n.rare().overrides == std::set<std::string, std::less<>>{"fills", "visible"};
+       }},
       {R"(,"bound":{"opacity":"v1"})", [](const Node& n) { return n.rare().bound.at("opacity") == "v1"; }},
-      {R"(,"children":[3,1,2])", [](const Node& n) { return n.children == std::vector<NodeId>{3, 1, 2}; }},
+      {R"(,"children":[3,1,2])",
+       [](const Node& n) {
+         return n.children == std::vector<NodeId>{3, 1, 2};
+       }},
       {R"(,"visible":false,"locked":true)", [](const Node& n) { return !n.visible && n.locked; }},
       {R"(,"dev_status":"readyForDev","dev_note":"x")",
-       [](const Node& n) { return n.rare().dev_status == DevStatus::ReadyForDev && n.rare().dev_note == "x"; }},
+       [](const Node& n) {
+         return n.rare().dev_status == DevStatus::ReadyForDev && n.rare().dev_note == "x";
+       }},
       // Unknown keys, other spellings and other kinds' keys are skipped.
       {R"(,"constrainProportions":true,"foo":{"a":[1,{}]},"count":5,"Name":"B")",
        [](const Node& n) { return !n.constrain_proportions && n.name == "A" && n.is(NodeType::Frame); }},
       // A frame keeps guides as its own.
-      {R"(,"guides":[{"vertical":true,"offset":4}])", [](const Node& n) { return n.rare().guides.size() == 1; }},
+      {R"(,"guides":[{"vertical":true,"offset":4}])",
+       [](const Node& n) { return n.rare().guides.size() == 1; }},
   };
   for (const Case& c : cases) {
     const Node n = read_all_ways(with(c.extra));
@@ -189,9 +198,9 @@ TEST(NodeJson, WriterLeavesKeysOutAtTheirDefaults) {
   s.child_layout.mut().grid_row_span = 1;
   EXPECT_NE(file_text(s).find(R"("child_layout":{)"), std::string::npos);
   s.child_layout = ChildLayout{};
-  s.corners.smoothing = 0.6;
+  s.cold_mut().corners.smoothing = 0.6;
   EXPECT_NE(file_text(s).find(R"("corners":{)"), std::string::npos);
-  s.corners = {};
+  s.cold_mut().corners = {};
   Paint hidden;
   hidden.visible = false;
   s.fills = std::vector<Paint>{hidden};
@@ -265,7 +274,7 @@ TEST(NodeJson, IdsKeepEveryDigit) {
   const Node n = read_all_ways(in);
   EXPECT_EQ(n.id, UINT64_MAX);
   EXPECT_EQ(n.as<kinds::Instance>()->component, 9007199254740993u);
-  EXPECT_EQ(n.source, 9007199254740995u);
+  EXPECT_EQ(n.cold().source, 9007199254740995u);
   EXPECT_EQ(file_text(n), R"({"id":18446744073709551615,"name":"A","type":"instance","component":9007199254740993,)"
                           R"("props":{},"children":[9007199254740997],"width":1.0,"height":1.0,"source":9007199254740995})");
 }

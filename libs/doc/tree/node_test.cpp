@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -59,8 +60,8 @@ TEST(NodeMake, KindDefaults) {
     EXPECT_EQ(n.clip, c.clip);
     const bool set = c.type == NodeType::ComponentSet;
     EXPECT_EQ(n.stroke->dashes, (set ? std::vector<double>{10, 5} : std::vector<double>{}));
-    EXPECT_EQ(n.corners.radii[0], set ? 5 : 0);
-    EXPECT_EQ(n.corners.radii[3], set ? 5 : 0);
+    EXPECT_EQ(n.cold().corners.radii[0], set ? 5 : 0);
+    EXPECT_EQ(n.cold().corners.radii[3], set ? 5 : 0);
     EXPECT_EQ(n.stroke->weight, 1);
     EXPECT_EQ(n.stroke->miter_limit, 4);
     EXPECT_TRUE(n.visible);
@@ -154,6 +155,33 @@ TEST(NodeSharedFields, CopiesShareUntilOneWrites) {
   text.as<NodeKind::Text>()->characters = "changed";
   EXPECT_EQ(text_copy.as<NodeKind::Text>()->characters, "");
   EXPECT_FALSE(text == text_copy);
+}
+
+// The effects, corners and source are one record: a write to any of them
+// copies that record alone, never shows through a copy, and one that puts
+// back the defaults equals a layer that never had the record.
+TEST(NodeSharedFields, ColdFieldsAreWrittenAsOneRecord) {
+  const Node a = Node::make(1, NodeKind::of_type(NodeType::Rectangle), "r", 10, 10);
+  Node b = a;
+  b.cold_mut().corners.radii = {4, 4, 4, 4};
+  b.cold_mut().source = NodeId{7};
+  EXPECT_EQ(a.cold().corners.radii, (std::array<double, 4>{0, 0, 0, 0}));
+  EXPECT_FALSE(a.cold().source);
+  EXPECT_TRUE(b.fills.same_record(a.fills));
+  EXPECT_TRUE(b.kind.same_record(a.kind));
+  EXPECT_TRUE(b.rare_fields.same_record(a.rare_fields));
+  EXPECT_FALSE(a == b);
+
+  Node c = b;
+  EXPECT_TRUE(c.cold_fields.same_record(b.cold_fields));
+  c.cold_mut().effects.push_back(Effect{});
+  EXPECT_TRUE(b.cold().effects.empty());
+  EXPECT_EQ(c.cold().source, std::optional<NodeId>(7));
+  EXPECT_FALSE(b == c);
+
+  b.cold_mut() = NodeCold{};
+  EXPECT_FALSE(b.cold_fields.same_record(a.cold_fields));
+  EXPECT_TRUE(a == b);
 }
 
 TEST(NodeImageRefs, EveryImagePaintCountsOnce) {

@@ -96,7 +96,7 @@ std::optional<CornerRecord> polygon_corner_record(std::span<const geom::Point> p
 std::vector<CornerRecord> corner_handle_records(const doc::Node& n) {
   if (!usable_size(n)) return {};
   const double w = n.width, h = n.height;
-  const auto& r = n.corners.radii;
+  const auto& r = n.cold().corners.radii;
   if (is_rectangle_like(n)) {
     const double d = 1 / std::numbers::sqrt2, q = std::numbers::pi / 4, m = std::min(w, h) / 2;
     return {{{0, 0}, {d, d}, q, m, r[0]},

@@ -50,9 +50,9 @@ TEST(CornerHandles, RectangleHandlesSitOnTheDiagonals) {
   const double o = 10 / std::numbers::sqrt2;
   expect_points(positions(corner_handles(t.doc, ids, 1)), {{o, o}, {100 - o, o}, {100 - o, 60 - o}, {o, 60 - o}},
                 "radius 0");
-  t.edit(rect).corners.radii = {30, 0, 0, 0};
+  t.edit(rect).cold_mut().corners.radii = {30, 0, 0, 0};
   EXPECT_NEAR(corner_handles(t.doc, ids, 1)[0].position.x, 30, 1e-9);
-  t.edit(rect).corners.radii = {50, 0, 0, 0};  // placed and shown as the largest, 30
+  t.edit(rect).cold_mut().corners.radii = {50, 0, 0, 0};  // placed and shown as the largest, 30
   EXPECT_NEAR(corner_handles(t.doc, ids, 1)[0].position.y, 30, 1e-9);
   EXPECT_EQ(corner_handle_value(t.doc, rect, kTopLeft), 30);
   // A moved and doubled parent: page positions, 10 screen points in.

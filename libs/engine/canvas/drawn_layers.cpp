@@ -28,7 +28,7 @@ doc::Node new_named_node(NodeId id, doc::NodeKind kind, std::string_view name, d
 doc::Node new_section_node(NodeId id, std::string_view name, double width, double height) {
   doc::Node n = new_named_node(id, doc::NodeKind::of_type(doc::NodeType::Section), name, width, height);
   n.fills = {doc::solid_paint(doc::Color{230.0f / 255.0f, 230.0f / 255.0f, 230.0f / 255.0f, 1.0f})};
-  n.corners.radii = {2, 2, 2, 2};
+  n.cold_mut().corners.radii = {2, 2, 2, 2};
   n.clip = false;
   return n;
 }

@@ -54,7 +54,8 @@ TEST(DrawnLayers, KindDefaults) {
     EXPECT_EQ(n.stroke->dashes, c.dashes) << what;
     EXPECT_EQ(n.stroke->weight, 1) << what;
     EXPECT_EQ(n.stroke->miter_limit, 4) << what;
-    EXPECT_EQ(n.corners.radii, (std::array<double, 4>{c.radius, c.radius, c.radius, c.radius})) << what;
+    EXPECT_EQ(n.cold().corners.radii, (std::array<double, 4>{c.radius, c.radius, c.radius, c.radius}))
+        << what;
     EXPECT_EQ(n.clip, c.clip) << what;
     EXPECT_EQ(n.blend, c.blend) << what;
     EXPECT_EQ(n.id, 7u);
@@ -74,7 +75,7 @@ TEST(DrawnLayers, Section) {
   EXPECT_TRUE(s.is(NodeType::Section));
   ASSERT_EQ(s.fills->size(), 1u);
   EXPECT_EQ(colour_of((*s.fills)[0]), (doc::Color{230 / 255.0f, 230 / 255.0f, 230 / 255.0f, 1}));
-  EXPECT_EQ(s.corners.radii, (std::array<double, 4>{2, 2, 2, 2}));
+  EXPECT_EQ(s.cold().corners.radii, (std::array<double, 4>{2, 2, 2, 2}));
   EXPECT_FALSE(s.clip);
   EXPECT_EQ(s.name, "Section 1");
   EXPECT_EQ(s.height, 300);

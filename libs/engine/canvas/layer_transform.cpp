@@ -138,8 +138,11 @@ void scale_one(doc::Node& n, bool root, Scaler& scale) {
   }
   scale_tiles(n.fills, scale);
   scale_tiles(n.strokes, scale);
-  for (double& r : n.corners.radii) scale(r);
-  for (doc::Effect& e : n.effects) scale(e);
+  if (!n.cold().effects.empty() || n.cold().corners != doc::Corners{}) {
+    doc::NodeCold& cold = n.cold_mut();
+    for (double& r : cold.corners.radii) scale(r);
+    for (doc::Effect& e : cold.effects) scale(e);
+  }
   if (!n.rare().grids.empty() || !n.rare().guides.empty()) {
     doc::NodeRare& rare = n.rare_mut();
     for (doc::LayoutGrid& g : rare.grids) {

@@ -204,7 +204,7 @@ TEST(TransformBox, ResizeAxis) {
 TEST(TransformBox, FindHandle) {
   doc::testing::TestDoc t;
   const NodeId rect = t.add(NodeType::Rectangle, t.page, 0, 0, 100, 60);
-  t.edit(rect).corners.radii = {12.34, 0, 0, 0};
+  t.edit(rect).cold_mut().corners.radii = {12.34, 0, 0, 0};
   const auto hint = find_handle(t.doc, rect, 0, 0, 1);
   ASSERT_TRUE(hint);
   EXPECT_EQ(hint->handle, (ShapeHandle{ShapeHandle::Radius{0}}));

@@ -192,7 +192,7 @@ CommandResult flatten_command(Engine& engine, const Value& args) {
   doc::StrokeProps stroke = source.stroke.get();
   stroke.align = doc::StrokeAlign::Center;
   vector.stroke = stroke;
-  vector.effects = source.effects;
+  vector.cold_mut().effects = source.cold().effects;
   vector.opacity = source.opacity;
   vector.blend = source.blend == doc::BlendMode::PassThrough ? doc::BlendMode::Normal : source.blend;
 

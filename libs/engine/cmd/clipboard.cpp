@@ -182,7 +182,7 @@ void remap_swap_choices(doc::NodeKind::Instance& instance, const doc::NodeKind::
                                                                       const doc::Document* source,
                                                                       const PasteMap& pasted,
                                                                       std::string_view command) {
-  if (old.source) n.source = mapped_id(pasted, *old.source);
+  if (old.cold().source) n.cold_mut().source = mapped_id(pasted, *old.cold().source);
   const auto* inst = old.as<doc::NodeKind::Instance>();
   if (!inst) return {};
   const std::optional<NodeId> main = mapped_id(pasted, inst->component);
@@ -202,7 +202,7 @@ void remap_swap_choices(doc::NodeKind::Instance& instance, const doc::NodeKind::
 // A record pasted in its own file: its references still mean what they
 // meant, as long as those layers exist.
 void settle_local_record(doc::Node& n, const doc::Document& target) {
-  if (n.source && !target.node(*n.source)) n.source.reset();
+  if (n.cold().source && !target.node(*n.cold().source)) n.cold_mut().source.reset();
   if (const auto* inst = n.as<doc::NodeKind::Instance>()) {
     const doc::Node* main = target.node(inst->component);
     if (!main || !main->is(doc::NodeType::Component)) detach_instance(n);

@@ -115,7 +115,7 @@ CommandResult component_detach(Engine& engine, const Value& args) {
     if (!n) return std::unexpected(doc::command_error_from(n.error()));
     doc::Node& frame = **n;
     frame.kind = doc::NodeKind::of_type(NodeType::Frame);
-    frame.source.reset();
+    frame.cold_mut().source.reset();
     doc::NodeRare& rare = frame.rare_mut();
     rare.overrides.clear();
     if (const auto it = rare.prop_refs.find("mainComponent"); it != rare.prop_refs.end())
@@ -188,7 +188,7 @@ CommandResult component_reset_override(Engine& engine, const Value& args) {
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const doc::Document& read = *tab->document;
   const doc::Node* l = read.node(layer);
-  if (!enclosing_instance(read, layer) || !l || !l->source)
+  if (!enclosing_instance(read, layer) || !l || !l->cold().source)
     return std::unexpected(CommandError::invalid_params(kResetOverride, "not a layer of an instance"));
   const bool top = l->is(NodeType::Instance) && !is_inside_instance(read, layer);
   const auto& set = l->rare().overrides;
@@ -231,7 +231,7 @@ CommandResult component_push_changes(Engine& engine, const Value& args) {
   for (NodeId id : doc::subtree_ids(d, instance)) {
     const doc::Node* w = d.node(id);
     if (!w) continue;
-    const std::optional<NodeId> counterpart = id == instance ? std::optional(main) : w->source;
+    const std::optional<NodeId> counterpart = id == instance ? std::optional(main) : w->cold().source;
     if (!counterpart || w->rare().overrides.empty()) continue;
     if (*counterpart != main && !doc::is_ancestor_or_self(d, main, *counterpart)) continue;
     const doc::Node* c = d.node(*counterpart);
@@ -304,7 +304,7 @@ CommandResult component_restore_main(Engine& engine, const Value& args) {
   std::vector<NodeId> unmapped;
   for (std::size_t k = 1; k < subtree.size(); ++k) {
     const doc::Node* n = d.node(subtree[k]);
-    const std::optional<NodeId> source = n ? n->source : std::nullopt;
+    const std::optional<NodeId> source = n ? n->cold().source : std::nullopt;
     if (source && !d.node(*source) && taken.insert(*source).second) {
       id_map.emplace(subtree[k], *source);
     } else {
@@ -326,7 +326,7 @@ CommandResult component_restore_main(Engine& engine, const Value& args) {
     if (id == instance) {
       const PropValues values = copy.as<doc::NodeKind::Instance>()->props;
       copy.kind = doc::NodeKind{doc::NodeKind::Component{"", definitions_from_values(d, values)}};
-      copy.source.reset();
+      copy.cold_mut().source.reset();
       if (!copy.rare().overrides.empty() || !copy.rare().prop_refs.empty()) {
         copy.rare_mut().overrides.clear();
         copy.rare_mut().prop_refs.clear();
@@ -335,7 +335,7 @@ CommandResult component_restore_main(Engine& engine, const Value& args) {
       if (copy.is(NodeType::Instance)) {
         relink.push_back(id_map.at(id));
       } else {
-        copy.source.reset();
+        copy.cold_mut().source.reset();
         if (!copy.rare().overrides.empty()) copy.rare_mut().overrides.clear();
       }
     }

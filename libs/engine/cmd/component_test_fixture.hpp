@@ -99,23 +99,23 @@ inline doc::Document component_document() {
   add(1, instance(13, {{"Label", base::json::Value("A")}}), "Toggle A", 400, 200, 100, 50);
   d.get_node_mut(17)->rare_mut().bound = {{"componentProperties/Label", "VariableID:1:1"}};
   text(add(17, of(NodeType::Text), "Caption", 10, 10, 80, 20), "A");
-  d.get_node_mut(18)->source = 15;
+  d.get_node_mut(18)->cold_mut().source = 15;
   add(1, instance(13, {{"Label", base::json::Value("B")}}), "Toggle B", 400, 300, 100, 50);
   add(1, instance(14), "Toggle C", 400, 400, 100, 50);
   d.get_node_mut(20)->rare_mut().bound = {{"componentProperties/Label", "VariableID:1:2"}};
 
   add(1, instance(8, {{"Show", base::json::Value(false)}, {"Wide", base::json::Value(true)}}), "Button 1", 600, 200, 100, 110);
-  d.get_node_mut(21)->source = 8;
+  d.get_node_mut(21)->cold_mut().source = 8;
   text(add(21, of(NodeType::Text), "Label", 10, 10, 80, 20), "Click");
-  d.get_node_mut(22)->source = 9;
+  d.get_node_mut(22)->cold_mut().source = 9;
   add(21, of(NodeType::Frame), "Slot", 0, 30, 100, 20);
-  d.get_node_mut(23)->source = 10;
+  d.get_node_mut(23)->cold_mut().source = 10;
   add(21, instance(14, {{"Label", base::json::Value("Nested")}}), "Nested", 0, 55, 50, 25);
-  d.get_node_mut(24)->source = 11;
-  d.get_node_mut(11)->source = 14;
-  d.get_node_mut(17)->source = 13;
-  d.get_node_mut(19)->source = 13;
-  d.get_node_mut(20)->source = 14;
+  d.get_node_mut(24)->cold_mut().source = 11;
+  d.get_node_mut(11)->cold_mut().source = 14;
+  d.get_node_mut(17)->cold_mut().source = 13;
+  d.get_node_mut(19)->cold_mut().source = 13;
+  d.get_node_mut(20)->cold_mut().source = 14;
   // The rest of the instances' trees, so that every instance already is
   // what its main component makes of it.
   const struct {
@@ -125,7 +125,7 @@ inline doc::Document component_document() {
   for (const auto& c : copies) {
     const NodeId copy = add(c.parent, of(NodeType::Text), "Caption", 10, 10, 80, 20);
     text(copy, c.characters);
-    d.get_node_mut(copy)->source = c.source;
+    d.get_node_mut(copy)->cold_mut().source = c.source;
   }
   // The instances carry names of their own: they override "name".
   for (NodeId id : {17, 19, 20, 21}) d.get_node_mut(id)->rare_mut().overrides = {"name"};

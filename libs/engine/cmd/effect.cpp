@@ -55,7 +55,7 @@ CommandResult effect_add(Engine& engine, const Value& args) {
     effect = std::move(*made);
   }
   return edit_each_target(engine, args, kCommand, [&](doc::Node& n) -> std::expected<void, CommandError> {
-    n.effects.push_back(effect);
+    n.cold_mut().effects.push_back(effect);
     return {};
   });
 }
@@ -70,9 +70,9 @@ CommandResult effect_set(Engine& engine, const Value& args) {
   auto effect = effect_from_value_in_engine(*v);
   if (!effect) return std::unexpected(bad_value(kCommand, "effect", effect.error()));
   return edit_each_target(engine, args, kCommand, [&](doc::Node& n) -> std::expected<void, CommandError> {
-    if (index >= n.effects.size())
+    if (index >= n.cold().effects.size())
       return std::unexpected(CommandError::invalid_params_with(kCommand, no_entry_at_index(ListKind::Effects, index)));
-    n.effects[index] = *effect;
+    n.cold_mut().effects[index] = *effect;
     return {};
   });
 }

@@ -193,11 +193,11 @@ std::expected<std::vector<NodeId>, CommandError> append_document(doc::Document& 
   all.insert(brought->begin(), brought->end());
   for (const auto& [old_id, new_id] : all) {
     const doc::Node* copied = document.node(new_id);
-    if (!copied || !copied->source) continue;
-    const auto it = all.find(*copied->source);
+    if (!copied || !copied->cold().source) continue;
+    const auto it = all.find(*copied->cold().source);
     if (it == all.end()) continue;
     doc::Node* n = *document.node_mut(new_id);
-    n->source = it->second;
+    n->cold_mut().source = it->second;
   }
 
   if (!other.libraries->is_empty()) {

@@ -98,7 +98,7 @@ void take_operand_look(doc::Node& group, const doc::Node& source) {
   group.fills = source.fills.empty() ? doc::SharedList<doc::Paint>{doc::solid_paint(kBooleanFill)} : source.fills;
   group.strokes = source.strokes;
   group.stroke = source.stroke;
-  group.effects = source.effects;
+  group.cold_mut().effects = source.cold().effects;
   group.blend = doc::BlendMode::Normal;
 }
 
@@ -166,7 +166,7 @@ CommandResult wrap_layers(Engine& engine, const Value& args, WrapKind kind) {
   doc::Node container = new_node(*id, kind_of(kind), name, box.width(), box.height());
   if (kind == WrapKind::Section) {
     container.strokes = {doc::solid_paint(kSectionStroke)};
-    container.corners.radii = {2, 2, 2, 2};
+    container.cold_mut().corners.radii = {2, 2, 2, 2};
   }
   if (const std::optional<doc::BoolOp> op = boolean_of(kind)) {
     const NodeId source = *op == doc::BoolOp::Subtract ? layers.front() : layers.back();
@@ -250,7 +250,7 @@ namespace {
   n->clip = false;
   n->fills = doc::SharedList<doc::Paint>{};
   n->strokes = doc::SharedList<doc::Paint>{};
-  n->corners = doc::Corners{};
+  n->cold_mut().corners = doc::Corners{};
   const doc::NodeRare& rare = n->rare();
   const bool rare_set = rare.overflow != doc::Overflow::None || !rare.grids.empty() || !rare.guides.empty() ||
                         rare.styles.fill || rare.styles.stroke || rare.styles.grid ||

@@ -24,7 +24,9 @@ void with_list_mut(doc::Node& node, ListKind list, F&& f) {
   switch (list) {
     case ListKind::Fills: f(node.fills.mut()); return;
     case ListKind::Strokes: f(node.strokes.mut()); return;
-    case ListKind::Effects: f(node.effects); return;
+    case ListKind::Effects:
+      f(node.cold_mut().effects);
+      return;
     case ListKind::LayoutGrids: f(node.rare_mut().grids); return;
   }
 }
@@ -72,7 +74,8 @@ std::size_t list_length(const doc::Node& node, ListKind list) {
   switch (list) {
     case ListKind::Fills: return node.fills.size();
     case ListKind::Strokes: return node.strokes.size();
-    case ListKind::Effects: return node.effects.size();
+    case ListKind::Effects:
+      return node.cold().effects.size();
     case ListKind::LayoutGrids: return node.rare().grids.size();
   }
   return 0;

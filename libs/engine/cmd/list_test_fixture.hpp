@@ -40,7 +40,7 @@ inline doc::Document list_document() {
     doc::Node* n = d.get_node_mut(id.value_or(0));
     n->fills = {};
     n->strokes = {};
-    n->effects = {};
+    n->cold_mut().effects = {};
     return n;
   };
   add(NodeType::Frame, "Frame");
@@ -54,7 +54,7 @@ inline doc::Document list_document() {
   gradient.stops = {{0, {1, 0, 0, 1}}, {0.5f, {0, 1, 0, 1}}, {1, {0, 0, 1, 1}}};
   rich->fills = {doc::Paint{.kind = gradient}};
   rich->strokes = {solid_paint(0, 0, 0)};
-  rich->effects = {doc::Effect{doc::DropShadow{}}, doc::Effect{doc::LayerBlur{}}};
+  rich->cold_mut().effects = {doc::Effect{doc::DropShadow{}}, doc::Effect{doc::LayerBlur{}}};
   rich->rare_mut().bound = {
       {"fills/0/stops/1/color", "s1"}, {"fills/0/stops/2/color", "s2"}, {"effects/1/radius", "r"}};
   doc::LayoutGrid columns;

@@ -116,7 +116,7 @@ CommandResult outline_stroke(Engine& engine, const Value& args) {
       result.push_back(*group_id);
       continue;
     }
-    layer.effects = target.effects;
+    layer.cold_mut().effects = target.cold().effects;
     layer.opacity = target.opacity;
     layer.blend = target.blend;
     if (target.rare().styles.effect) layer.rare_mut().styles.effect = target.rare().styles.effect;

@@ -49,17 +49,17 @@ Value property_snapshot(const doc::Document& document, NodeId id) {
   const doc::Node* n = document.node(id);
   if (!n) return Value();
   Array corners;
-  for (double r : n->corners.radii) corners.push_back(finite_or_null(r));
+  for (double r : n->cold().corners.radii) corners.push_back(finite_or_null(r));
   Object out{
       {"fills", list_value(n->fills)},
       {"strokes", list_value(n->strokes)},
       {"strokeWeight", finite_or_null(n->stroke->weight)},
       {"strokeAlign", written_or_null(n->stroke->align)},
-      {"effects", list_value(n->effects)},
+      {"effects", list_value(n->cold().effects)},
       {"opacity", finite_or_null(static_cast<double>(n->opacity))},
       {"blend", Value(std::string(doc::blend_mode_name(n->blend)))},
       {"cornerRadius", Value(std::move(corners))},
-      {"cornerSmoothing", finite_or_null(n->corners.smoothing)},
+      {"cornerSmoothing", finite_or_null(n->cold().corners.smoothing)},
   };
   if (const auto* text = n->as<doc::NodeKind::Text>()) {
     const doc::TextStyle& s = text->style;

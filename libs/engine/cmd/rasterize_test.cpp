@@ -78,7 +78,7 @@ TEST(RasterizeCommand, ScaleRules) {
 TEST(RasterizeCommand, PictureCoversTheShadowedBox) {
   doc::Document d = testing::structure_document();
   doc::Node& r = *d.get_node_mut(9);
-  r.effects = {doc::Effect{.kind = doc::DropShadow{{.offset = {0, 4}, .radius = 4, .spread = 0}}}};
+  r.cold_mut().effects = {doc::Effect{.kind = doc::DropShadow{{.offset = {0, 4}, .radius = 4, .spread = 0}}}};
   const geom::Bounds shadowed = doc::render_bounds(d, 9).value();
   ASSERT_GT(shadowed.height(), 50);
   Engine e = testing::engine_with(std::move(d));
@@ -88,7 +88,7 @@ TEST(RasterizeCommand, PictureCoversTheShadowedBox) {
   EXPECT_DOUBLE_EQ(rect.height, shadowed.height());
   EXPECT_DOUBLE_EQ(rect.transform.e, shadowed.x0);
   EXPECT_DOUBLE_EQ(rect.transform.f, shadowed.y0);
-  EXPECT_TRUE(rect.effects.empty());
+  EXPECT_TRUE(rect.cold().effects.empty());
   EXPECT_EQ(s.width, static_cast<std::uint32_t>(std::ceil(2 * shadowed.width() - 1e-6)));
   EXPECT_EQ(s.height, static_cast<std::uint32_t>(std::ceil(2 * shadowed.height() - 1e-6)));
   // The layer is in the pixels: solid in its middle.

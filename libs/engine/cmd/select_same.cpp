@@ -28,7 +28,7 @@ bool same_stroke(const doc::Node& r, const doc::Node& c) {
 }
 
 bool same_effect(const doc::Node& r, const doc::Node& c) {
-  return !r.effects.empty() && c.effects == r.effects;
+  return !r.cold().effects.empty() && c.cold().effects == r.cold().effects;
 }
 
 bool same_text(const doc::Node& r, const doc::Node& c) {
@@ -50,8 +50,8 @@ bool same_instance(const doc::Node& r, const doc::Node& c) {
 }
 
 bool same_properties(const doc::Node& r, const doc::Node& c) {
-  return c.type() == r.type() && c.fills == r.fills && c.strokes == r.strokes && c.effects == r.effects &&
-         c.corners == r.corners;
+  return c.type() == r.type() && c.fills == r.fills && c.strokes == r.strokes &&
+         c.cold().effects == r.cold().effects && c.cold().corners == r.cold().corners;
 }
 
 // Selects the layers of the current page (at any depth, in layer order)

@@ -188,9 +188,9 @@ TEST(SelectSame, Table) {
 TEST(SelectSame, ReferenceIsTheFirstSelectedLayerAndEffectsCompareWhole) {
   doc::Document d = same_document();
   doc::Effect shadow;
-  for (NodeId id : {2, 3}) d.get_node_mut(id)->effects = {shadow};
+  for (NodeId id : {2, 3}) d.get_node_mut(id)->cold_mut().effects = {shadow};
   shadow.visible = false;
-  d.get_node_mut(4)->effects = {shadow};
+  d.get_node_mut(4)->cold_mut().effects = {shadow};
   Engine e = testing::engine_with(std::move(d));
   ASSERT_TRUE(
       run(e, "select.set", Value(Object{{"ids", testing::table_detail::ids(std::vector<NodeId>{3, 4})}}))

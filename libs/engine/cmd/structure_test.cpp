@@ -100,7 +100,7 @@ TEST(StructureCommands, NewSectionHasItsLook) {
   auto r = execute_command(e, "object.wrapInSection", ids_args({7, 9}));
   ASSERT_TRUE(r) << r.error().to_string();
   const doc::Node& s = node(e, 13);
-  EXPECT_EQ(s.corners.radii, (std::array<double, 4>{2, 2, 2, 2}));
+  EXPECT_EQ(s.cold().corners.radii, (std::array<double, 4>{2, 2, 2, 2}));
   EXPECT_FALSE(s.clip);
   EXPECT_DOUBLE_EQ(s.width, 4900 + 80);
   EXPECT_DOUBLE_EQ(s.height, 5050 + 80);
@@ -111,8 +111,8 @@ TEST(StructureCommands, ConvertToGroupDropsWhatOnlyAFrameHas) {
   doc::Document d = testing::structure_document();
   doc::Node& card = edit(d, 2);
   card.layout = doc::AutoLayout{};
-  card.corners.radii = {4, 4, 4, 4};
-  card.corners.smoothing = 0.6;
+  card.cold_mut().corners.radii = {4, 4, 4, 4};
+  card.cold_mut().corners.smoothing = 0.6;
   doc::NodeRare& rare = card.rare_mut();
   rare.guides.push_back(doc::Guide{});
   rare.grids.push_back(doc::LayoutGrid{});
@@ -127,7 +127,7 @@ TEST(StructureCommands, ConvertToGroupDropsWhatOnlyAFrameHas) {
   const doc::Node& g = node(e, 2);
   EXPECT_TRUE(g.is(NodeType::Group));
   EXPECT_FALSE(g.layout.has_value());
-  EXPECT_EQ(g.corners, doc::Corners{});
+  EXPECT_EQ(g.cold().corners, doc::Corners{});
   EXPECT_TRUE(g.rare().guides.empty());
   EXPECT_TRUE(g.rare().grids.empty());
   EXPECT_EQ(g.rare().overflow, doc::Overflow::None);

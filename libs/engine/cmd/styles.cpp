@@ -59,7 +59,7 @@ std::optional<doc::StyleKind> style_value_from_node(std::string_view type, const
   if (type == "fill" || type == "paint" || type == "color")
     return doc::StyleKind{doc::StyleKind::Paint{layer.fills.get()}};
   if (type == "stroke") return doc::StyleKind{doc::StyleKind::Paint{layer.strokes.get()}};
-  if (type == "effect") return doc::StyleKind{doc::StyleKind::Effect{layer.effects}};
+  if (type == "effect") return doc::StyleKind{doc::StyleKind::Effect{layer.cold().effects}};
   if (type == "grid") return doc::StyleKind{doc::StyleKind::Grid{layer.rare().grids}};
   if (type == "text") {
     const auto* text = layer.as<doc::NodeKind::Text>();

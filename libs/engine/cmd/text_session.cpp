@@ -109,7 +109,7 @@ std::expected<void, CommandError> write_session_node(Engine& engine, const Sessi
   if (!text) return std::unexpected(CommandError::failed("not a text layer"));
   write(*text, session.anchor, session.caret);
   // A layer copied into an instance keeps its own characters from now on.
-  if (node->source) node->rare_mut().overrides.insert("characters");
+  if (node->cold().source) node->rare_mut().overrides.insert("characters");
   const std::uint64_t n = base::utf8::char_count(text->characters);
   (void)pathops::commit_document(d, *kept, engine.services().commit);
   tab = engine.active_tab();

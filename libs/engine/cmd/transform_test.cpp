@@ -49,12 +49,13 @@ TEST(TransformCommands, ScaleCarriesEveryLength) {
   doc::StrokeProps& stroke = rect.stroke.mut();
   stroke.weight = 4;
   stroke.dashes = {2, 3};
-  rect.corners.radii = {8, 8, 8, 8};
-  rect.corners.smoothing = 0.5;
-  rect.effects = {doc::Effect{.kind = doc::DropShadow{{.offset = {1, 4}, .radius = 4, .spread = 1}}},
-                  doc::Effect{.kind = doc::LayerBlur{{.radius = 3, .start_radius = 1}}},
-                  doc::Effect{.kind = doc::Noise{.size = 0.5, .size_y = 2}},
-                  doc::Effect{.kind = doc::Glass{.depth = 20, .frost = 4}}};
+  rect.cold_mut().corners.radii = {8, 8, 8, 8};
+  rect.cold_mut().corners.smoothing = 0.5;
+  rect.cold_mut().effects = {
+      doc::Effect{.kind = doc::DropShadow{{.offset = {1, 4}, .radius = 4, .spread = 1}}},
+      doc::Effect{.kind = doc::LayerBlur{{.radius = 3, .start_radius = 1}}},
+      doc::Effect{.kind = doc::Noise{.size = 0.5, .size_y = 2}},
+      doc::Effect{.kind = doc::Glass{.depth = 20, .frost = 4}}};
   rect.fills = {doc::Paint{.kind = doc::ImagePaint{.image = "tile", .scale_mode = doc::ScaleMode::Tile, .scale = 0.5}},
                 doc::Paint{.kind = doc::ImagePaint{.image = "fill", .scale = 0.5}}};
   rect.child_layout.mut().min_w = 30;
@@ -94,15 +95,15 @@ TEST(TransformCommands, ScaleCarriesEveryLength) {
   const doc::Node& r9 = *out.node(9);
   EXPECT_EQ(r9.stroke->weight, 8);
   EXPECT_EQ(r9.stroke->dashes, (std::vector<double>{4, 6}));
-  EXPECT_EQ(r9.corners.radii, (std::array<double, 4>{16, 16, 16, 16}));
-  EXPECT_EQ(r9.corners.smoothing, 0.5);
-  const auto& shadow = std::get<doc::DropShadow>(r9.effects[0].kind);
+  EXPECT_EQ(r9.cold().corners.radii, (std::array<double, 4>{16, 16, 16, 16}));
+  EXPECT_EQ(r9.cold().corners.smoothing, 0.5);
+  const auto& shadow = std::get<doc::DropShadow>(r9.cold().effects[0].kind);
   EXPECT_EQ(shadow.offset, (geom::Point{2, 8}));
   EXPECT_EQ(shadow.radius, 8);
   EXPECT_EQ(shadow.spread, 2);
-  EXPECT_EQ(std::get<doc::LayerBlur>(r9.effects[1].kind).start_radius, 2);
-  EXPECT_EQ(std::get<doc::Noise>(r9.effects[2].kind).size_y, 4);
-  EXPECT_EQ(std::get<doc::Glass>(r9.effects[3].kind).frost, 8);
+  EXPECT_EQ(std::get<doc::LayerBlur>(r9.cold().effects[1].kind).start_radius, 2);
+  EXPECT_EQ(std::get<doc::Noise>(r9.cold().effects[2].kind).size_y, 4);
+  EXPECT_EQ(std::get<doc::Glass>(r9.cold().effects[3].kind).frost, 8);
   EXPECT_EQ(std::get<doc::ImagePaint>(r9.fills[0].kind).scale, 1);
   EXPECT_EQ(std::get<doc::ImagePaint>(r9.fills[1].kind).scale, 0.5);
   EXPECT_EQ(r9.child_layout->min_w, 60);

@@ -100,11 +100,11 @@ std::optional<std::string> instance_locked_property(const Document& before, cons
   const Node* b = before.node(id);
   if (!a || !b) return std::nullopt;
   if (doc::in_library_components_page(after, id)) return std::nullopt;
-  if (a->source != b->source) return std::nullopt;
+  if (a->cold().source != b->cold().source) return std::nullopt;
   if (!enclosing_instance(before, id) || !enclosing_instance(after, id)) return std::nullopt;
-  if (!a->source) return std::nullopt;
-  const Node* sa = after.node(*a->source);
-  const Node* sb = before.node(*a->source);
+  if (!a->cold().source) return std::nullopt;
+  const Node* sa = after.node(*a->cold().source);
+  const Node* sb = before.node(*a->cold().source);
   if (!sa || !sb) return std::nullopt;
 
   if (direction_differs(*a, *b) && !direction_differs(*sa, *sb)) return "The auto layout direction";

@@ -66,7 +66,8 @@ TEST(InstanceEditRules, EditsInsideAnInstance) {
        kCardChildren},
       {"removing a layer of the nested instance names the nearest instance", "card", nullptr,
        [](Document& d) { (void)doc::remove_node(d, 105); },
-       "layers can't be added, removed or reordered inside the instance \"Badge\": edit its main component, or "
+       "layers can't be added, removed or reordered inside the instance \"Badge\": edit its main component, "
+       "or "
        "detach the instance first"},
       {"adding a layer to a slot frame of the instance", "dialog", nullptr,
        [](Document& d) { add_rectangle(d, 100); }, ""},
@@ -76,8 +77,8 @@ TEST(InstanceEditRules, EditsInsideAnInstance) {
          (void)doc::insert_node(d, Node::make(500, NodeKind::of_type(NodeType::Frame), "Mine", 50, 50), 100).value();
        },
        [](Document& d) { add_rectangle(d, 500); }, ""},
-      {"adding a layer to a main component's frame", "card", nullptr, [](Document& d) { add_rectangle(d, 3); },
-       ""},
+      {"adding a layer to a main component's frame", "card", nullptr,
+       [](Document& d) { add_rectangle(d, 3); }, ""},
       {"the gap, padding and alignment of an auto-layout frame", "card", nullptr,
        [](Document& d) {
          auto l = *edit(d, 100).layout;
@@ -119,8 +120,8 @@ TEST(InstanceEditRules, EditsInsideAnInstance) {
          }
        },
        ""},
-      {"moving a layer inside an instance", "card", nullptr, [](Document& d) { edit(d, 105).transform.e += 3; },
-       locked("A layer's position")},
+      {"moving a layer inside an instance", "card", nullptr,
+       [](Document& d) { edit(d, 105).transform.e += 3; }, locked("A layer's position")},
       {"a layer moved by its auto-layout parent", "card", nullptr,
        [](Document& d) { edit(d, 102).transform.e += 3; }, ""},
       {"a layer moved because the instance was resized", "card", nullptr,
@@ -132,7 +133,8 @@ TEST(InstanceEditRules, EditsInsideAnInstance) {
       {"an automatically sized text grows", "card",
        [](Document& d) { set_auto_resize(d, 106, doc::TextAutoResize::WidthAndHeight); },
        [](Document& d) { edit(d, 106).width += 12; }, ""},
-      {"a text of fixed size grows", "card", [](Document& d) { set_auto_resize(d, 106, doc::TextAutoResize::None); },
+      {"a text of fixed size grows", "card",
+       [](Document& d) { set_auto_resize(d, 106, doc::TextAutoResize::None); },
        [](Document& d) { edit(d, 106).width += 12; }, locked("A layer's size")},
       {"a text of automatic height gets wider", "card",
        [](Document& d) { set_auto_resize(d, 106, doc::TextAutoResize::Height); },
@@ -164,12 +166,13 @@ TEST(InstanceEditRules, EditsInsideAnInstance) {
       {"a layer that takes another source passes", "card", nullptr,
        [](Document& d) {
          edit(d, 105).transform.e += 3;
-         edit(d, 105).source = 14;
+         edit(d, 105).cold_mut().source = 14;
        },
        ""},
       {"moving a layer of the slot's default content", "dialog", nullptr,
        [](Document& d) { edit(d, 101).transform.e += 3; }, locked("A layer's position")},
-      {"moving replaced slot content", "dialog", [](Document& d) { edit(d, 100).rare_mut().overrides.insert("slot"); },
+      {"moving replaced slot content", "dialog",
+       [](Document& d) { edit(d, 100).rare_mut().overrides.insert("slot"); },
        [](Document& d) { edit(d, 101).transform.e += 3; }, ""},
       {"the smallest offending id gives the message, children first", "card", nullptr,
        [](Document& d) {
@@ -177,7 +180,8 @@ TEST(InstanceEditRules, EditsInsideAnInstance) {
          add_rectangle(d, 104);
          edit(d, 102).constraints.horizontal = doc::HConstraint::Right;
        },
-       "layers can't be added, removed or reordered inside the instance \"Badge\": edit its main component, or "
+       "layers can't be added, removed or reordered inside the instance \"Badge\": edit its main component, "
+       "or "
        "detach the instance first"},
       {"of two locked properties the smaller id wins", "card", nullptr,
        [](Document& d) {

@@ -73,9 +73,11 @@ NamePaths layer_name_paths(const doc::Document& document, NodeId root_id, bool u
       const doc::Node* child = document.node(child_id);
       if (!child) continue;
       std::string_view name = child->name;
-      if (use_source_names && child->source) {
+      if (use_source_names && child->cold().source) {
         const auto* inst = child->as<doc::NodeKind::Instance>();
-        const doc::Node* src = !inst || inst->component != *child->source ? document.node(*child->source) : nullptr;
+        const doc::Node* src = !inst || inst->component != *child->cold().source
+                                   ? document.node(*child->cold().source)
+                                   : nullptr;
         if (src) name = src->name;
       }
       std::size_t& count = counts[name];
@@ -155,7 +157,7 @@ std::vector<NodeId> unlink_layers_in_scope(doc::Document& document, NodeId root,
       instances.push_back(s.id);
       continue;
     }
-    n->source.reset();
+    n->cold_mut().source.reset();
     if (!n->rare().overrides.empty()) n->rare_mut().overrides.clear();
   }
   return instances;

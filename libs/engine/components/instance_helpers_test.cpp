@@ -55,7 +55,7 @@ struct Tree {
     a = t.add(NodeType::Rectangle, inst, 0, 0, 10, 10, "Button");
     b = t.add(NodeType::Rectangle, inst, 0, 0, 10, 10, "Button");
     c = t.add(NodeType::Rectangle, inst, 0, 0, 10, 10, "Button");
-    t.edit(b).source = src;
+    t.edit(b).cold_mut().source = src;
     slot = t.add(NodeType::Frame, inst, 0, 0, 10, 10, "Slot");
     t.edit(slot).rare_mut().overrides = {"slot"};
     content = t.add(NodeType::Rectangle, slot, 0, 0, 10, 10, "Mine");
@@ -106,21 +106,21 @@ TEST(InstanceHelpers, UnlinkingTheLayersOfAScope) {
   const NodeId deep = t.add(NodeType::Rectangle, inner);
   for (NodeId id : {rect, inner, deep}) {
     Node& n = t.edit(id);
-    n.source = 500;
+    n.cold_mut().source = 500;
     n.rare_mut().overrides = {"fills"};
     n.rare_mut().prop_refs = {{"visible", "on"}};
   }
   EXPECT_EQ(unlink_layers_in_scope(t.doc, slot, std::nullopt), std::vector<NodeId>{inner});
-  EXPECT_EQ(t.get(rect).source, std::nullopt);
+  EXPECT_EQ(t.get(rect).cold().source, std::nullopt);
   EXPECT_TRUE(t.get(rect).rare().overrides.empty());
   EXPECT_TRUE(t.get(rect).rare().prop_refs.empty());
-  EXPECT_EQ(t.get(inner).source, NodeId{500});
+  EXPECT_EQ(t.get(inner).cold().source, NodeId{500});
   EXPECT_TRUE(t.get(inner).rare().prop_refs.empty());
-  EXPECT_EQ(t.get(deep).source, NodeId{500});
+  EXPECT_EQ(t.get(deep).cold().source, NodeId{500});
   EXPECT_FALSE(t.get(deep).rare().prop_refs.empty());
   // Scoped to the inner instance, only its own layers.
   EXPECT_EQ(unlink_layers_in_scope(t.doc, outer, inner), std::vector<NodeId>{});
-  EXPECT_EQ(t.get(deep).source, std::nullopt);
+  EXPECT_EQ(t.get(deep).cold().source, std::nullopt);
 }
 
 }  // namespace

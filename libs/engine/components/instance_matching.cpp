@@ -67,7 +67,7 @@ Matching match_instance_layers(const doc::Document& document, NodeId instance_id
       if (it == saved.end()) continue;
       record = &it->second;
     }
-    if (const std::optional<NodeId> source = (*record)->source) {
+    if (const std::optional<NodeId> source = (*record)->cold().source) {
       if (const std::optional<NodeId> parent = (*record)->parent) by_parent_and_source.try_emplace({*parent, *source}, id);
       auto [it, fresh] = by_source.try_emplace(*source, id);
       if (!fresh) it->second.reset();
@@ -136,7 +136,7 @@ Matching match_instance_layers(const doc::Document& document, NodeId instance_id
 
 std::optional<doc::Node> prune_variant_overrides(const doc::Document& document, NodeId new_source,
                                                  const doc::Node& old_record) {
-  const std::optional<NodeId> old_source = old_record.source;
+  const std::optional<NodeId> old_source = old_record.cold().source;
   if (!old_source || *old_source == new_source) return std::nullopt;
   const doc::Node* before = document.node(*old_source);
   const doc::Node* after = document.node(new_source);

@@ -66,7 +66,7 @@ std::optional<NodeId> copy_new_child(Document& d, NodeId c, NodeId m) {
     copy.children = {};
     for (NodeId k : from->children)
       if (auto f = fresh.find(k); f != fresh.end()) copy.children.push_back(f->second);
-    copy.source = x;
+    copy.cold_mut().source = x;
     if (!copy.rare().overrides.empty() || !copy.rare().prop_refs.empty() || !copy.rare().annotations.empty()) {
       doc::NodeRare& rare = copy.rare_mut();
       rare.overrides.clear();
@@ -84,9 +84,9 @@ MirrorIndex mirror_index(const Document& document) {
   MirrorIndex index;
   for (const auto& [id, ref] : document.nodes()) {
     const Node& n = *ref;
-    if (!n.source) continue;
-    index[*n.source].push_back(id);
-    const Node* s = document.node(*n.source);
+    if (!n.cold().source) continue;
+    index[*n.cold().source].push_back(id);
+    const Node* s = document.node(*n.cold().source);
     if (s && swapped(*s, n)) index[component_of(n)].push_back(id);
   }
   for (auto& [id, mirrors] : index) std::sort(mirrors.begin(), mirrors.end());
@@ -129,8 +129,8 @@ bool propagate_children(Document& document, const Document& old, const std::vect
       std::map<NodeId, NodeId> by_source;
       for (NodeId k : mirror->children) {
         const Node* child = document.node(k);
-        if (!child || !child->source) return false;
-        by_source.emplace(*child->source, k);
+        if (!child || !child->cold().source) return false;
+        by_source.emplace(*child->cold().source, k);
       }
       std::vector<NodeId> children;
       for (NodeId c : main.children) {

@@ -33,8 +33,8 @@ void PropertyScopes::apply(const doc::Document& document, NodeId parent_copy, co
                            doc::Node& copy) const {
   const std::vector<NodeId>& scope = *scope_of(parent_copy);
   std::vector<const doc::Node*> chain{&source};
-  while (chain.size() < scope.size() && chain.back()->source) {
-    const doc::Node* next = document.node(*chain.back()->source);
+  while (chain.size() < scope.size() && chain.back()->cold().source) {
+    const doc::Node* next = document.node(*chain.back()->cold().source);
     if (!next) break;
     chain.push_back(next);
   }

@@ -35,12 +35,12 @@ std::map<std::string, NodeId> by_path(const NamePaths& paths) {
 // The first layer of the source chain that lies inside the main component
 // (the component itself passed over).
 std::optional<NodeId> linked_main_layer(const Document& d, const Node& layer, NodeId main) {
-  std::optional<NodeId> at = layer.source;
+  std::optional<NodeId> at = layer.cold().source;
   for (int link = 0; at && link < kSourceLinks; ++link) {
     const Node* n = d.node(*at);
     if (!n) return std::nullopt;
     if (*at != main && doc::is_ancestor_or_self(d, main, *at)) return at;
-    at = n->source;
+    at = n->cold().source;
   }
   return std::nullopt;
 }
@@ -91,10 +91,11 @@ void relink_instance(Document& document, NodeId instance) {
     pending.push_back({id, target, t ? relinked_overrides(*layer, *t) : OverrideSet{}});
   }
   for (auto& p : pending) {
-    Node* n = document.get_node_mut_if(
-        p.id, [&](const Node& r) { return r.source != p.source || r.rare().overrides != p.overrides; });
+    Node* n = document.get_node_mut_if(p.id, [&](const Node& r) {
+      return r.cold().source != p.source || r.rare().overrides != p.overrides;
+    });
     if (!n) continue;
-    n->source = p.source;
+    n->cold_mut().source = p.source;
     if (n->rare().overrides != p.overrides) n->rare_mut().overrides = std::move(p.overrides);
   }
 
@@ -112,10 +113,10 @@ void relink_instance(Document& document, NodeId instance) {
     for (OverrideGroup g : groups) overrides.emplace(override_group_name(g));
   }
   Node* n = document.get_node_mut_if(instance, [&](const Node& r) {
-    return r.source != std::optional(main_id) || r.rare().overrides != overrides;
+    return r.cold().source != std::optional(main_id) || r.rare().overrides != overrides;
   });
   if (!n) return;
-  n->source = main_id;
+  n->cold_mut().source = main_id;
   if (n->rare().overrides != overrides) n->rare_mut().overrides = std::move(overrides);
 }
 

@@ -48,8 +48,8 @@ std::optional<SlotBinding> containing_slot(const doc::Document& document, NodeId
       if (!slot) return std::nullopt;
       return SlotBinding{.name = it->second, .preferred = slot->preferred};
     }
-    if (!n->source) return std::nullopt;
-    at = *n->source;
+    if (!n->cold().source) return std::nullopt;
+    at = *n->cold().source;
   }
   return std::nullopt;
 }

@@ -30,7 +30,7 @@ struct Fixture {
     inst.component = main;
     const NodeId instance = add(1, NodeKind{inst});
     const NodeId copy = add(instance, NodeKind::of_type(NodeType::Frame));
-    d.get_node_mut(copy)->source = slot;
+    d.get_node_mut(copy)->cold_mut().source = slot;
     add(copy, NodeKind::of_type(NodeType::Rectangle));
     add(instance, NodeKind::of_type(NodeType::Text));
   }
@@ -71,12 +71,12 @@ TEST(InstanceRules, SlotBindingsNeedASlotPropertyOnAFrame) {
   NodeId last = 3;
   for (int i = 0; i < 16; ++i) {
     const NodeId next = f.add(1, NodeKind::of_type(NodeType::Frame));
-    f.d.get_node_mut(next)->source = last;
+    f.d.get_node_mut(next)->cold_mut().source = last;
     last = next;
   }
   EXPECT_TRUE(containing_slot(f.d, last));
   const NodeId beyond = f.add(1, NodeKind::of_type(NodeType::Frame));
-  f.d.get_node_mut(beyond)->source = last;
+  f.d.get_node_mut(beyond)->cold_mut().source = last;
   EXPECT_FALSE(containing_slot(f.d, beyond));
 }
 

@@ -108,7 +108,7 @@ void record_instance_edit(Document& document, const Document& old, NodeId id, st
     if (holds(groups, g) && layout_explains_change(document, old, id, g)) drop_group(groups, g);
 
   OverrideGroups clear;
-  const Node* source = after->source ? document.node(*after->source) : nullptr;
+  const Node* source = after->cold().source ? document.node(*after->cold().source) : nullptr;
   if (source) {
     OverrideGroups differ = changed_override_groups(*source, *after);
     if (is_instance(after)) {
@@ -228,7 +228,7 @@ void settle_new_layers(Document& document, const Document& old, const std::vecto
     if (const auto* inst = n->as<doc::NodeKind::Instance>()) {
       const Node* main = document.node(inst->component);
       if (!main || !main->is(NodeType::Component) || chain_instances(document, id).size() > 1) continue;
-      bool relink = n->source != inst->component;
+      bool relink = n->cold().source != inst->component;
       if (!relink) {
         std::vector<std::string> problems;
         check_mirrors(document, *n, *main, 0, problems);
@@ -237,10 +237,10 @@ void settle_new_layers(Document& document, const Document& old, const std::vecto
       if (relink) relink_instance(document, id);
       continue;
     }
-    if (!n->source && n->rare().overrides.empty()) continue;
+    if (!n->cold().source && n->rare().overrides.empty()) continue;
     if (!chain_instances(document, id).empty()) continue;
     Node* m = document.get_node_mut(id);
-    m->source = std::nullopt;
+    m->cold_mut().source = std::nullopt;
     m->rare_mut().overrides.clear();
   }
 }
@@ -299,7 +299,7 @@ bool group_from_property(const Document& document, const Node& layer, const Over
         (refs.contains("characters") && holds(groups, OverrideGroup::Characters)) ||
         (refs.contains("visible") && holds(groups, OverrideGroup::Visible)))
       return true;
-    at = at->source ? document.node(*at->source) : nullptr;
+    at = at->cold().source ? document.node(*at->cold().source) : nullptr;
   }
   return false;
 }
@@ -430,7 +430,7 @@ std::expected<NodeId, doc::DocError> create_instance(Document& document, NodeId 
   record.children = {};
   record.name = default_instance_name(document, component);
   record.kind = doc::NodeKind{doc::NodeKind::Instance{component, default_property_values(*main)}};
-  record.source = component;
+  record.cold_mut().source = component;
   {
     doc::NodeRare& rare = record.rare_mut();
     rare.overrides = {};
@@ -493,9 +493,10 @@ void check_mirrors(const Document& document, const Node& layer, const Node& main
     const Node* child = document.node(layer.children[i]);
     const Node* main_child = document.node(main.children[i]);
     if (!child || !main_child) continue;
-    if (child->source != main_child->id) {
+    if (child->cold().source != main_child->id) {
       problems.push_back(fmt::format("{} mirrors {}, not {}", child->id,
-                                     child->source ? std::to_string(*child->source) : "nothing", main_child->id));
+                                     child->cold().source ? std::to_string(*child->cold().source) : "nothing",
+                                     main_child->id));
       continue;
     }
     const auto* a = child->as<doc::NodeKind::Instance>();

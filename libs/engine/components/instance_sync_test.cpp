@@ -77,7 +77,7 @@ TEST(InstanceSync, DeletingAndAddingMainLayersReachesInstances) {
   const NodeId added = doc::insert_node(d, std::move(r), 3).value();
   sync(d, old);
   ASSERT_EQ(d.node(100)->children.size(), 3u);
-  EXPECT_EQ(d.node(d.node(100)->children.back())->source, added);
+  EXPECT_EQ(d.node(d.node(100)->children.back())->cold().source, added);
 }
 
 TEST(InstanceSync, EditsInsideAnInstanceBecomeOverrides) {
@@ -145,7 +145,7 @@ TEST(InstanceSync, ALayerCopiedOutOfAnInstanceLosesItsLinks) {
   copy.rare_mut().overrides = {"fills"};
   const NodeId id = doc::insert_node(d, std::move(copy), 1).value();
   sync(d, old);
-  EXPECT_EQ(d.node(id)->source, std::nullopt);
+  EXPECT_EQ(d.node(id)->cold().source, std::nullopt);
   EXPECT_EQ(overrides(d, id), "");
 }
 
@@ -174,7 +174,7 @@ TEST(InstanceSync, CreateInstance) {
   ASSERT_TRUE(id.has_value());
   const Node& n = *d.node(*id);
   EXPECT_EQ(n.name, "Badge");
-  EXPECT_EQ(n.source, 10u);
+  EXPECT_EQ(n.cold().source, 10u);
   EXPECT_EQ(n.transform, (geom::Transform{1, 0, 0, 1, 500, 20}));
   EXPECT_EQ(d.node(1)->children.front(), *id);
   EXPECT_EQ(n.children.size(), 2u);
@@ -259,7 +259,7 @@ void expect_same_records(const Document& a, const Document& b, const Document& b
     std::vector<NodeId> children;
     for (NodeId c : renamed.children) children.push_back(map(c));
     renamed.children = children;
-    if (renamed.source) renamed.source = map(*renamed.source);
+    if (renamed.cold().source) renamed.cold_mut().source = map(*renamed.cold().source);
     const Node* other = b.node(renamed.id);
     ASSERT_TRUE(other) << what << ": no pair for " << id;
     EXPECT_TRUE(renamed == *other) << what << ": layer " << id << " (" << renamed.id << ")\n"
@@ -354,7 +354,7 @@ TEST(InstanceSync, AFillEditIsPassedOnWithoutARebuild) {
   EXPECT_EQ(d.node(102)->fills.get(), std::vector{kRed});
   // Only the mirrors were written.
   const std::set<NodeId> written = d.take_changed();
-  for (NodeId id : written) EXPECT_EQ(d.node(id)->source, 5u) << id;
+  for (NodeId id : written) EXPECT_EQ(d.node(id)->cold().source, 5u) << id;
   EXPECT_EQ(written.size(), 2u);
 }
 
@@ -408,8 +408,8 @@ TEST(InstanceSync, LoopsAndDeepNestingEnd) {
   {
     // Two instance layers that name each other as source.
     Document d = three_instances();
-    edit_main(d, 102).source = 103;
-    edit_main(d, 103).source = 102;
+    edit_main(d, 102).cold_mut().source = 103;
+    edit_main(d, 103).cold_mut().source = 102;
     d.take_changed();
     Document old = d;
     edit_main(d, 5).fills = {kRed};
@@ -466,14 +466,14 @@ TEST(InstanceSync, NewInstancesAreRelinkedUnlessTheyMirrorTheirMain) {
   // mirrors nothing, are relinked.
   old = d;
   const NodeId bare = doc::duplicate_subtree(d, 40, 1, std::nullopt).value();
-  edit_main(d, bare).source = std::nullopt;
+  edit_main(d, bare).cold_mut().source = std::nullopt;
   const NodeId shorter = doc::duplicate_subtree(d, 40, 1, std::nullopt).value();
   const NodeId header = d.node(shorter)->children.front();
-  edit_main(d, d.node(header)->children.back()).source = std::nullopt;
+  edit_main(d, d.node(header)->children.back()).cold_mut().source = std::nullopt;
   edit_main(d, header).fills = {kRed};
   sync(d, old);
-  EXPECT_EQ(d.node(bare)->source, 2u);
-  EXPECT_EQ(d.node(header)->source, 3u);
+  EXPECT_EQ(d.node(bare)->cold().source, 2u);
+  EXPECT_EQ(d.node(header)->cold().source, 3u);
   EXPECT_EQ(overrides(d, header), "fills");
 }
 
@@ -484,7 +484,7 @@ TEST(InstanceSync, ChangingASlotsLayersCutsItsContentLoose) {
   const NodeId mine = doc::insert_node(d, std::move(r), 100).value();
   sync(d, old);
   EXPECT_EQ(overrides(d, 100), "slot");
-  EXPECT_EQ(d.node(101)->source, std::nullopt);
+  EXPECT_EQ(d.node(101)->cold().source, std::nullopt);
   EXPECT_TRUE(d.node(mine));
   // A second change of the content does not cut it again; the main
   // component's edits no longer reach it.
@@ -508,23 +508,24 @@ TEST(InstanceSync, Relinking) {
   const Case cases[] = {
       {"a renamed layer still matches by its source's name",
        [](Document& d) { edit_main(d, 101).name = "Heading"; }, 101, 4, "name"},
-      {"the second of two namesakes matches by order", [](Document& d) { edit_main(d, 103).source = 99; }, 103, 6,
-       ""},
+      {"the second of two namesakes matches by order",
+       [](Document& d) { edit_main(d, 103).cold_mut().source = 99; }, 103, 6, ""},
       {"a chain into another component without a path is unlinked",
        [](Document& d) {
-         edit_main(d, 102).source = 14;
+         edit_main(d, 102).cold_mut().source = 14;
          edit_main(d, 102).name = "Other";
          edit_main(d, 102).rare_mut().overrides = {"fills"};
        },
        102, std::nullopt, ""},
       {"a swapped nested instance carries component",
        [](Document& d) { edit_main(d, 104).as<NodeKind::Instance>()->component = 13; }, 104, 7, "component"},
-      {"differences become overrides", [](Document& d) { edit_main(d, 105).opacity = 0.5f; }, 105, 8, "opacity"},
-      {"a property-bound field is no override",
-       [](Document& d) { edit_main(d, 102).visible = false; }, 102, 5, ""},
+      {"differences become overrides", [](Document& d) { edit_main(d, 105).opacity = 0.5f; }, 105, 8,
+       "opacity"},
+      {"a property-bound field is no override", [](Document& d) { edit_main(d, 102).visible = false; }, 102,
+       5, ""},
       {"the root takes its main component and drops its own groups",
        [](Document& d) {
-         edit_main(d, 30).source = std::nullopt;
+         edit_main(d, 30).cold_mut().source = std::nullopt;
          edit_main(d, 30).rare_mut().overrides = {"position", "props", "component"};
        },
        30, 2, ""},
@@ -533,7 +534,7 @@ TEST(InstanceSync, Relinking) {
     Document d = built_card();
     c.damage(d);
     relink_instance(d, 30);
-    EXPECT_EQ(d.node(c.layer)->source, c.source) << c.what;
+    EXPECT_EQ(d.node(c.layer)->cold().source, c.source) << c.what;
     EXPECT_EQ(overrides(d, c.layer), c.overrides) << c.what;
   }
 
@@ -544,22 +545,22 @@ TEST(InstanceSync, Relinking) {
   relink_instance(d, 30);
   for (NodeId id : doc::subtree_ids(d, 30)) {
     if (id == 30) continue;
-    EXPECT_EQ(d.node(id)->source, std::nullopt) << id;
+    EXPECT_EQ(d.node(id)->cold().source, std::nullopt) << id;
     EXPECT_EQ(overrides(d, id), "") << id;
   }
-  EXPECT_EQ(d.node(30)->source, 2u);
+  EXPECT_EQ(d.node(30)->cold().source, 2u);
   EXPECT_EQ(overrides(d, 30), "fills");
 
   // Replaced slot content is neither matched nor changed; a layer that is
   // not an instance leaves the document alone.
   Document s = fixtures::built_instance("slots.json", 20);
   s.get_node_mut(100)->rare_mut().overrides = {"slot"};
-  s.get_node_mut(101)->source = 999;
+  s.get_node_mut(101)->cold_mut().source = 999;
   s.take_changed();
   const Document before = s;
   relink_instance(s, 20);
   relink_instance(s, 101);
-  EXPECT_EQ(s.node(101)->source, 999u);
+  EXPECT_EQ(s.node(101)->cold().source, 999u);
   EXPECT_TRUE(s.take_changed().empty());
   EXPECT_TRUE(s.node_ref(101)->same_record(*before.node_ref(101)));
 }

@@ -213,7 +213,7 @@ void Builder::make_copies() {
       if (listed.insert(cc->second).second) children.push_back(cc->second);
     }
     copy.children = std::move(children);
-    copy.source = layer.id;
+    copy.cold_mut().source = layer.id;
     const doc::NodeRef* old = nullptr;
     if (auto it = matching_.old_records.find(cid); it != matching_.old_records.end()) old = &it->second;
     set_rare_if(copy, [](auto& r) -> auto& { return r.overrides; }, OverrideSet{});
@@ -319,8 +319,8 @@ doc::Node Builder::make_root() const {
   keep_property_bindings(old, root);
 
   const bool nested = is_inside_instance(d_, instance_id_);
-  root.source = nested ? old.source : std::optional<NodeId>(main_id_);
-  const doc::Node* old_source = old.source ? d_.node(*old.source) : nullptr;
+  root.cold_mut().source = nested ? old.cold().source : std::optional<NodeId>(main_id_);
+  const doc::Node* old_source = old.cold().source ? d_.node(*old.cold().source) : nullptr;
   root.name = nested && old_source && instance_renamed(d_, *old_source) ? old.name
                                                                           : default_instance_name(d_, main_id_);
   doc::Node kept = old;

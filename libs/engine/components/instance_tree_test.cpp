@@ -46,7 +46,7 @@ std::vector<Row> rows(const Document& d, NodeId instance) {
     const Node& n = *d.node(id);
     std::string overrides;
     for (const std::string& g : n.rare().overrides) overrides += (overrides.empty() ? "" : ",") + g;
-    out.push_back({id, n.source, overrides, n.width, n.height});
+    out.push_back({id, n.cold().source, overrides, n.width, n.height});
   }
   return out;
 }
@@ -182,7 +182,7 @@ TEST(InstanceTree, EditsOfTheMainComponentReachTheInstance) {
       {"of two layers under one parent mirroring one source, the lower id wins",
        [](Document& d) {
          const NodeId twin = add_rect(d, 100, "Icon", 99);
-         edit(d, twin).source = 5;
+         edit(d, twin).cold_mut().source = 5;
        },
        card_with({}, {}, {}, {{102, {99, 5, "", 16, 16}}})},
       {"an overridden size smaller than the main component's: children follow their constraints",
@@ -425,9 +425,9 @@ TEST(InstanceTree, RefusedBuildsChangeNothing) {
 TEST(InstanceTree, ASourceLoopEnds) {
   Document d = built_card();
   // Hand-edited sources that lead around in circles.
-  edit(d, 9).source = 106;
-  edit(d, 106).source = 9;
-  edit(d, 12).source = 12;
+  edit(d, 9).cold_mut().source = 106;
+  edit(d, 106).cold_mut().source = 9;
+  edit(d, 12).cold_mut().source = 12;
   set_prop(d, 30, "badge", 13);
   build_instance_tree(d, 30);
   build_instance_tree(d, 104);
@@ -473,14 +473,14 @@ TEST(InstanceTree, RandomEditsKeepTheInstanceAMirror) {
     for (NodeId id : doc::subtree_ids(d, instance)) {
       if (id == instance) continue;
       const Node& n = *d.node(id);
-      out.emplace_back(n.source.value_or(0), n.name, n.type(), n.children.size());
+      out.emplace_back(n.cold().source.value_or(0), n.name, n.type(), n.children.size());
     }
     return out;
   };
   auto copies = [](const Document& d, NodeId instance) {
     std::map<NodeId, NodeId> out;
     for (NodeId id : doc::subtree_ids(d, instance))
-      if (id != instance) out.emplace(*d.node(id)->source, id);
+      if (id != instance) out.emplace(*d.node(id)->cold().source, id);
     return out;
   };
   const char* names[] = {"A", "B", "Icon", "Icon"};

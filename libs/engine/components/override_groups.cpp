@@ -155,11 +155,11 @@ OverrideGroups changed_override_groups(const doc::Node& a, const doc::Node& b) {
   };
   add(a.fills.get() != b.fills.get(), G::Fills);
   add(a.strokes.get() != b.strokes.get() || a.stroke.get() != b.stroke.get(), G::Strokes);
-  add(a.effects != b.effects, G::Effects);
+  add(a.cold().effects != b.cold().effects, G::Effects);
   add(a.opacity != b.opacity || a.blend != b.blend, G::Opacity);
   add(a.visible != b.visible, G::Visible);
   add(a.name != b.name, G::Name);
-  add(a.corners != b.corners, G::Corners);
+  add(a.cold().corners != b.cold().corners, G::Corners);
   add(std::abs(a.width - b.width) > kSizeTolerance || std::abs(a.height - b.height) > kSizeTolerance, G::Size);
   add(a.transform.a != b.transform.a || a.transform.b != b.transform.b || a.transform.c != b.transform.c ||
           a.transform.d != b.transform.d || a.transform.e != b.transform.e || a.transform.f != b.transform.f,
@@ -204,7 +204,7 @@ void copy_override_group(const doc::Node& from, doc::Node& to, OverrideGroup gro
       copy_style_link(from, to, [](auto& s) -> auto& { return s.stroke; });
       return;
     case G::Effects:
-      to.effects = from.effects;
+      to.cold_mut().effects = from.cold().effects;
       copy_style_link(from, to, [](auto& s) -> auto& { return s.effect; });
       return;
     case G::Opacity:
@@ -213,7 +213,9 @@ void copy_override_group(const doc::Node& from, doc::Node& to, OverrideGroup gro
       return;
     case G::Visible: to.visible = from.visible; return;
     case G::Name: to.name = from.name; return;
-    case G::Corners: to.corners = from.corners; return;
+    case G::Corners:
+      to.cold_mut().corners = from.cold().corners;
+      return;
     case G::Size:
       to.width = from.width;
       to.height = from.height;

@@ -88,11 +88,11 @@ TEST(OverrideGroups, ChangedGroups) {
        [](Node& n) {
          n.fills = {doc::solid_paint({1, 0, 0, 1})};
          n.stroke.mut().weight = 3;
-         n.effects.push_back(doc::Effect{});
+         n.cold_mut().effects.push_back(doc::Effect{});
          n.opacity = 0.5f;
          n.visible = false;
          n.name = "Other";
-         n.corners.smoothing = 0.5;
+         n.cold_mut().corners.smoothing = 0.5;
          n.height = 60;
          n.transform.f = 3;
          doc::AutoLayout l = *n.layout;

@@ -55,7 +55,7 @@ std::vector<NodeId> exposed_instances(const doc::Document& document, NodeId laye
     const doc::Node* n = document.node(id);
     if (!n) continue;
     if (n->is(doc::NodeType::Instance)) {
-      const doc::Node* source = n->source ? document.node(*n->source) : nullptr;
+      const doc::Node* source = n->cold().source ? document.node(*n->cold().source) : nullptr;
       if (!n->visible || !source || !source->exposed) continue;
       out.push_back(id);
     }

@@ -32,10 +32,10 @@ struct Fixture {
     t.edit(slot_b).rare_mut().prop_refs = {{"slot", "b"}};
     nested = t.add(NodeType::Instance, main);
     nested_slot = t.add(NodeType::Frame, nested);
-    t.edit(nested_slot).source = slot_a;
+    t.edit(nested_slot).cold_mut().source = slot_a;
     inst = t.add(NodeType::Instance, t.page);
     copy_a = t.add(NodeType::Frame, inst);
-    t.edit(copy_a).source = slot_a;
+    t.edit(copy_a).cold_mut().source = slot_a;
     t.edit(copy_a).rare_mut().overrides = {"slot"};
     mine = t.add(NodeType::Text, copy_a);
     direct = t.add(NodeType::Text, inst);

@@ -20,7 +20,7 @@ std::vector<DevResourceEntry> dev_resources_of(const doc::Document& document, No
   for (std::size_t i = 1; i < chain.size(); ++i) {
     const doc::Node* above = document.node(chain[i]);
     if (above == nullptr || !above->is(doc::NodeType::Instance)) continue;
-    const NodeId from = node->source.value_or(node->id);
+    const NodeId from = node->cold().source.value_or(node->id);
     for (const auto& r : node->rare().dev_resources) out.push_back({r.name, r.url, std::nullopt, from});
     return out;
   }

@@ -105,7 +105,7 @@ class Writer {
     geometry();
     state();
     paints_and_strokes();
-    if (!node_.effects.empty()) add("effects", camel_case_keys(written_list(node_.effects)));
+    if (!node_.cold().effects.empty()) add("effects", camel_case_keys(written_list(node_.cold().effects)));
     corners();
     layout();
     dev();
@@ -174,11 +174,11 @@ class Writer {
   }
 
   void corners() {
-    const auto& radii = node_.corners.radii;
+    const auto& radii = node_.cold().corners.radii;
     if (std::none_of(radii.begin(), radii.end(), [](double r) { return r > 0; })) return;
     const bool same = radii[0] == radii[1] && radii[1] == radii[2] && radii[2] == radii[3];
     add("cornerRadius", same ? raw(radii[0]) : json::numbers_to_value(radii));
-    if (node_.corners.smoothing > 0) add("cornerSmoothing", raw(node_.corners.smoothing));
+    if (node_.cold().corners.smoothing > 0) add("cornerSmoothing", raw(node_.cold().corners.smoothing));
   }
 
   void layout() {

@@ -154,12 +154,12 @@ TEST(NodeJson, FillsStrokesAndCorners) {
     n.stroke.mut().miter_limit = c.limit;
     EXPECT_EQ(key_of(d, 7, "miterAngle"), c.angle) << c.limit;
   }
-  n.corners.radii = {8, 8, 8, 8};
+  n.cold_mut().corners.radii = {8, 8, 8, 8};
   EXPECT_EQ(key_of(d, 7, "cornerRadius"), "8.0");
-  n.corners.radii = {8, 0, 8, 0};
+  n.cold_mut().corners.radii = {8, 0, 8, 0};
   EXPECT_EQ(key_of(d, 7, "cornerRadius"), "[8.0,0.0,8.0,0.0]");
-  n.corners.radii = {0, 0, 0, 0};
-  n.corners.smoothing = 0.6;
+  n.cold_mut().corners.radii = {0, 0, 0, 0};
+  n.cold_mut().corners.smoothing = 0.6;
   EXPECT_EQ(key_of(d, 7, "cornerRadius"), "absent");
   EXPECT_EQ(key_of(d, 7, "cornerSmoothing"), "absent");
 }

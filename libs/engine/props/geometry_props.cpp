@@ -223,7 +223,7 @@ PropStatus set_corner_radius(PropContext& ctx, const json::Value& value) {
   for (double& r : *sides) r = std::max(r, 0.0);
   auto n = prop_node(ctx);
   if (!n) return std::unexpected(n.error());
-  (*n)->corners.radii = *sides;
+  (*n)->cold_mut().corners.radii = *sides;
   auto* vector = (*n)->as<doc::NodeKind::Vector>();
   if (!vector) return {};
   for (doc::Vertex& v : vector->network.vertices) v.radius = (*sides)[0];
@@ -236,7 +236,7 @@ PropStatus set_one_radius(PropContext& ctx, const json::Value& value) {
   if (!v) return std::unexpected(v.error());
   auto n = prop_node(ctx);
   if (!n) return std::unexpected(n.error());
-  (*n)->corners.radii[Corner] = std::max(*v, 0.0);
+  (*n)->cold_mut().corners.radii[Corner] = std::max(*v, 0.0);
   return {};
 }
 
@@ -244,7 +244,7 @@ PropStatus set_corner_smoothing(PropContext& ctx, const json::Value& value) {
   const double v = value_as_number(value).value_or(0);
   auto n = prop_node(ctx);
   if (!n) return std::unexpected(n.error());
-  (*n)->corners.smoothing = std::clamp(v, 0.0, 1.0);
+  (*n)->cold_mut().corners.smoothing = std::clamp(v, 0.0, 1.0);
   return {};
 }
 

@@ -66,7 +66,7 @@ std::string joined(const std::vector<std::string_view>& keys) {
                                                                  const json::Value& props) {
   doc::Node* n = document.get_node_mut(node);
   if (!n) return std::unexpected(CommandError::no_such_node(node));
-  if (!n->source) return {};
+  if (!n->cold().source) return {};
   // A top-level instance's own prototype links and export settings are its
   // own, not overrides of its component.
   const bool top = n->is(doc::NodeType::Instance) && !is_inside_instance(document, node);

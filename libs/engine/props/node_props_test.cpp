@@ -98,7 +98,7 @@ TEST(ApplyNodeProps, VectorCornersRefitTheLayer) {
   doc::Document d = testing::node_props_document();
   ASSERT_TRUE(apply_node_props("node.set", d, 8, parse(R"({"cornerRadius": [5, 1]})")).has_value());
   const doc::Node& n = *d.node(8);
-  EXPECT_EQ(n.corners.radii, (std::array<double, 4>{5, 1, 5, 1}));
+  EXPECT_EQ(n.cold().corners.radii, (std::array<double, 4>{5, 1, 5, 1}));
   const auto* vector = n.as<doc::NodeKind::Vector>();
   ASSERT_NE(vector, nullptr);
   for (const doc::Vertex& v : vector->network.vertices) EXPECT_EQ(v.radius, 5);

@@ -59,8 +59,8 @@ inline doc::Document node_props_document() {
   add(1, NodeKind{NodeKind::Vector{doc::VectorNetwork::from_points(triangle, true)}}, "Pen", 100, 100, 40, 30);
   add(1, of(NodeType::Component), "Comp", 0, 300, 50, 50);
   add(9, of(NodeType::Rectangle), "Part", 0, 0, 10, 10);
-  add(1, instance_of(9), "Inst", 100, 300, 50, 50).source = 9;
-  add(11, of(NodeType::Rectangle), "Part", 0, 0, 10, 10).source = 10;
+  add(1, instance_of(9), "Inst", 100, 300, 50, 50).cold_mut().source = 9;
+  add(11, of(NodeType::Rectangle), "Part", 0, 0, 10, 10).cold_mut().source = 10;
   add(1, of(NodeType::Section), "Zone", 400, 0, 200, 200);
   add(13, of(NodeType::Rectangle), "Kept", 10, 10, 20, 20);
   add(1, of(NodeType::Group), "Flat", 0, 500, 0, 10);

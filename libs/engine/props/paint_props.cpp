@@ -71,7 +71,7 @@ PropStatus set_effects(PropContext& ctx, const Value& value) {
   if (!effects) return std::unexpected(effects.error());
   auto node = prop_node(ctx);
   if (!node) return std::unexpected(node.error());
-  (*node)->effects = std::move(*effects);
+  (*node)->cold_mut().effects = std::move(*effects);
   return {};
 }
 

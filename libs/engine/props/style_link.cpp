@@ -84,7 +84,7 @@ void attach(doc::Node& node, std::string_view slot, const doc::Style& style) {
     return;
   }
   if (const auto* effects = std::get_if<doc::StyleKind::Effect>(&value.value); slot == "effectStyle" && effects) {
-    node.effects = effects->effects;
+    node.cold_mut().effects = effects->effects;
     node.rare_mut().styles.effect = style.id;
     return;
   }

@@ -161,7 +161,7 @@ std::expected<NodeId, CommandError> make_builder_shape(doc::Document& d, NodeId 
   layer.fills = copy.fills;
   layer.strokes = copy.strokes;
   layer.stroke = copy.stroke;
-  layer.effects = copy.effects;
+  layer.cold_mut().effects = copy.cold().effects;
   layer.opacity = copy.opacity;
   layer.blend = copy.blend == doc::BlendMode::PassThrough ? doc::BlendMode::Normal : copy.blend;
   if (p && p->layout.has_value()) layer.child_layout.mut().absolute = true;
@@ -195,7 +195,7 @@ std::expected<void, CommandError> reshape_layer(doc::Document& d, NodeId id, con
   doc::Node& layer = **m;
   layer.kind = doc::NodeKind{doc::NodeKind::Vector{std::move(*network)}};
   layer.children.clear();
-  layer.corners = doc::Corners{};
+  layer.cold_mut().corners = doc::Corners{};
   return refit_vector_layer(d, id);
 }
 

@@ -191,7 +191,7 @@ TEST(ResolveVariables, PaintBindings) {
 TEST(ResolveVariables, EffectsGridsAndAliasChains) {
   Fixture f;
   const NodeId r = f.add(2, NodeType::Rectangle, "R");
-  f.node(r).effects = {doc::Effect{doc::DropShadow{}}};
+  f.node(r).cold_mut().effects = {doc::Effect{doc::DropShadow{}}};
   f.node(r).rare_mut().grids = {doc::LayoutGrid{}};
   f.variable("five", number(5));
   // "a0" ... "a31": each aliases the next, "a31" holds 7, so "a0" needs 31
@@ -206,7 +206,7 @@ TEST(ResolveVariables, EffectsGridsAndAliasChains) {
   f.bind(r, "opacity", "self");
   f.bind(r, "layoutGrids/0/gutter", "five");
   const Document after = commit(f.doc, touch(r));
-  const auto& shadow = std::get<doc::DropShadow>(after.node(r)->effects[0].kind);
+  const auto& shadow = std::get<doc::DropShadow>(after.node(r)->cold().effects[0].kind);
   EXPECT_EQ(shadow.spread, 5);
   EXPECT_EQ(shadow.radius, 7) << "31 alias steps resolve";
   EXPECT_EQ(after.node(r)->rare().grids[0].count, doc::LayoutGrid{}.count) << "32 steps do not";
@@ -268,7 +268,7 @@ TEST(ResolveVariables, CostFollowsWhatChanged) {
   const NodeId bound = f.add(2, NodeType::Rectangle, "Bound");
   const NodeId plain = f.add(2, NodeType::Rectangle, "Plain");
   const NodeId copy = f.add(2, NodeType::Rectangle, "Copy");
-  f.node(copy).source = plain;  // a layer of an instance
+  f.node(copy).cold_mut().source = plain;  // a layer of an instance
   f.node(bound).opacity = 0.5f;
   f.node(copy).opacity = 0.2f;
   f.variable("half", number(50));
@@ -595,7 +595,7 @@ TEST(Commit, LayersWrittenByInstanceSyncAreResolvedAgain) {
   StyleFixture f;
   const NodeId main_rect = f.linked_rect(2);
   const NodeId copy = f.linked_rect(3);
-  f.node(copy).source = main_rect;
+  f.node(copy).cold_mut().source = main_rect;
   f.doc.changed.clear();
   pathops::CommitSteps steps = installed_steps();
   steps.sync_instances = [&](Document& d, const Document&, const std::vector<NodeId>&, const std::set<NodeId>&) {

@@ -60,7 +60,8 @@ void node_styles_of(doc::Document& d, const doc::Document* previous, NodeId id,
   }
   if (auto v = bound_value(d, refs.effect, modes)) {
     const auto* effects = std::get_if<doc::StyleKind::Effect>(&v->value);
-    if (effects && (!old || n->effects == old->effects)) copy.effects = effects->effects;
+    if (effects && (!old || n->cold().effects == old->cold().effects))
+      copy.cold_mut().effects = effects->effects;
   }
   if (auto v = bound_value(d, refs.grid, modes)) {
     const auto* grids = std::get_if<doc::StyleKind::Grid>(&v->value);

@@ -163,10 +163,10 @@ void write_paints(doc::Document& d, NodeId id, const std::vector<PaintEntry>& en
 void write_effects(doc::Document& d, NodeId id, const std::vector<EffectEntry>& entries) {
   const doc::Node* n = d.node(id);
   if (!n) return;
-  std::vector<doc::Effect> effects = n->effects;
+  std::vector<doc::Effect> effects = n->cold().effects;
   for (const EffectEntry& e : entries) apply_bound_value(effects, e.index, e.field, e.value);
-  if (effects_equal(effects, n->effects)) return;
-  d.get_node_mut(id)->effects = std::move(effects);
+  if (effects_equal(effects, n->cold().effects)) return;
+  d.get_node_mut(id)->cold_mut().effects = std::move(effects);
 }
 
 // A bound text may pick another variant of the instance's set; text and

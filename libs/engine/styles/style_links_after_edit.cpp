@@ -35,7 +35,7 @@ bool list_matches(const doc::StyleKind& value, const doc::Node& layer, StyleList
     }
     case StyleList::Effects: {
       const auto* effects = std::get_if<doc::StyleKind::Effect>(&value.value);
-      return effects && effects_equal(effects->effects, layer.effects);
+      return effects && effects_equal(effects->effects, layer.cold().effects);
     }
     case StyleList::Grids: {
       const auto* grids = std::get_if<doc::StyleKind::Grid>(&value.value);
@@ -49,7 +49,8 @@ bool list_changed(const doc::Node& now, const doc::Node& before, StyleList list)
   switch (list) {
     case StyleList::Fills: return now.fills != before.fills;
     case StyleList::Strokes: return now.strokes != before.strokes;
-    case StyleList::Effects: return now.effects != before.effects;
+    case StyleList::Effects:
+      return now.cold().effects != before.cold().effects;
     case StyleList::Grids: return now.rare().grids != before.rare().grids;
   }
   return false;

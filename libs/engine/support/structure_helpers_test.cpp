@@ -67,7 +67,7 @@ TEST(NewNode, DefaultsPerKind) {
     const std::vector<double> dashes = set ? std::vector<double>{10, 5} : std::vector<double>{};
     EXPECT_EQ(n.stroke->dashes, dashes);
     const double r = set ? 5 : 0;
-    EXPECT_EQ(n.corners.radii, (std::array<double, 4>{r, r, r, r}));
+    EXPECT_EQ(n.cold().corners.radii, (std::array<double, 4>{r, r, r, r}));
     // The constant defaults.
     EXPECT_EQ(n.transform, geom::Transform::identity());
     EXPECT_TRUE(n.visible);

@@ -100,7 +100,7 @@ std::expected<void, CommandError> convert_to_vector_layer(doc::Document& documen
   m->kind = doc::NodeKind{doc::NodeKind::Vector{std::move(network)}};
   m->children.clear();
   if (type == NodeType::Line) m->stroke.mut().align = doc::StrokeAlign::Center;
-  m->corners = doc::Corners{};
+  m->cold_mut().corners = doc::Corners{};
   return refit_vector_layer(document, id);
 }
 

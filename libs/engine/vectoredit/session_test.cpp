@@ -85,7 +85,7 @@ TEST(VectorEditSession, RoundedRectangleDrawsItsCornersAndLosesItsRadii) {
   ASSERT_EQ(vector_answer(e, "node.set", R"({"ids": [7], "cornerRadius": 3})").substr(0, 1), "{");
   ASSERT_EQ(vector_answer(e, "vector.edit.begin", R"({"ids": [7]})"), R"({"id":7,"layers":[7]})");
   const doc::Node& n = node(e, 7);
-  EXPECT_EQ(n.corners, doc::Corners{});
+  EXPECT_EQ(n.cold().corners, doc::Corners{});
   const auto& network = n.as<doc::NodeKind::Vector>()->network;
   EXPECT_GT(network.vertices.size(), 4u) << "the rounded corners are points of the network";
   EXPECT_NEAR(n.width, 10, 1e-9);

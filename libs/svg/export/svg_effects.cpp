@@ -52,7 +52,7 @@ std::optional<Silhouette> silhouette_of(const doc::Document& document, const doc
 // effect changes the layer's edge or no shadow needs a knockout.
 std::optional<Silhouette> cover_shape_paths(const doc::Document& document, const doc::Node& node) {
   bool knocked = false;
-  for (const doc::Effect& e : node.effects) {
+  for (const doc::Effect& e : node.cold().effects) {
     if (!e.visible) continue;
     if (std::holds_alternative<doc::Texture>(e.kind) || std::holds_alternative<doc::LayerBlur>(e.kind)) {
       return std::nullopt;
@@ -165,17 +165,18 @@ std::optional<std::string> svg_cover_image(const doc::Document& document, const 
 }
 
 bool svg_spread_shadows(SvgWriter& writer, const doc::Node& node, const geom::Transform& m) {
-  const bool any = std::any_of(node.effects.begin(), node.effects.end(), [](const doc::Effect& e) {
-    const auto* d = std::get_if<doc::DropShadow>(&e.kind);
-    return e.visible && d && d->spread != 0;
-  });
+  const bool any =
+      std::any_of(node.cold().effects.begin(), node.cold().effects.end(), [](const doc::Effect& e) {
+        const auto* d = std::get_if<doc::DropShadow>(&e.kind);
+        return e.visible && d && d->spread != 0;
+      });
   if (!any) return false;
   const auto silhouette =
       silhouette_of(writer.document, node, [](const doc::Paint& p) { return p.visible && p.opacity > 0; });
   if (!silhouette) return false;
   if (silhouette->empty()) return true;
   const double layer_opacity = std::clamp(static_cast<double>(node.opacity), 0.0, 1.0);
-  for (const doc::Effect& e : node.effects) {
+  for (const doc::Effect& e : node.cold().effects) {
     const auto* d = std::get_if<doc::DropShadow>(&e.kind);
     if (!e.visible || !d || d->spread == 0 || !std::isfinite(d->offset.x) || !std::isfinite(d->offset.y)) continue;
     const geom::Transform shifted = moved(m, d->offset);
@@ -197,7 +198,7 @@ bool svg_spread_shadows(SvgWriter& writer, const doc::Node& node, const geom::Tr
 std::optional<std::string> svg_effects_filter(SvgWriter& writer, const doc::Node& node, bool spread_drawn_as_shapes,
                                               const geom::Transform& m) {
   std::vector<const doc::Effect*> list;
-  for (const doc::Effect& e : node.effects) {
+  for (const doc::Effect& e : node.cold().effects) {
     if (!e.visible) continue;
     if (const auto* d = std::get_if<doc::DropShadow>(&e.kind)) {
       if (spread_drawn_as_shapes && d->spread != 0) continue;

@@ -38,7 +38,7 @@ doc::Effect drop(double spread, geom::Point offset = {0, 4}, double radius = 8, 
 TEST(SvgShadow, DropShadowFilterWithKnockout) {
   doc::testing::TestDoc t;
   const doc::NodeId r = add_filled(t, NodeType::Rectangle, t.page, 0, 0, 100, 50, rgb(1, 0, 0));
-  t.edit(r).effects.push_back(drop(0));
+  t.edit(r).cold_mut().effects.push_back(drop(0));
   const std::string svg = export_ok(t.doc, {r}, area());
   EXPECT_TRUE(body_of(svg).starts_with("<g filter=\"url(#filter1)\">")) << svg;
   const std::string defs = defs_of(svg);
@@ -53,7 +53,7 @@ TEST(SvgShadow, DropShadowFilterWithKnockout) {
       << defs;
 
   // Shown behind: no knockout and no cover image.
-  t.edit(r).effects = {drop(0, {0, 4}, 8, true)};
+  t.edit(r).cold_mut().effects = {drop(0, {0, 4}, 8, true)};
   const std::string behind = defs_of(export_ok(t.doc, {r}, area()));
   EXPECT_EQ(behind.find("feComposite"), std::string::npos);
   EXPECT_EQ(behind.find("feImage"), std::string::npos);
@@ -64,7 +64,7 @@ TEST(SvgShadow, TwoShadowsAndABlurMerge) {
   const doc::NodeId r = add_filled(t, NodeType::Rectangle, t.page, 0, 0, 100, 50, rgb(1, 0, 0));
   doc::LayerBlur blur;
   blur.radius = 6;
-  t.edit(r).effects = {drop(0, {0, 4}, 8, true), drop(0, {2, 2}, 2, true), {blur}};
+  t.edit(r).cold_mut().effects = {drop(0, {0, 4}, 8, true), drop(0, {2, 2}, 2, true), {blur}};
   const std::string defs = defs_of(export_ok(t.doc, {r}, area()));
   EXPECT_NE(defs.find("<feGaussianBlur in=\"SourceGraphic\" stdDeviation=\"3\" result=\"blur\"/>"),
             std::string::npos);
@@ -77,7 +77,7 @@ TEST(SvgShadow, TwoShadowsAndABlurMerge) {
 TEST(SvgShadow, SpreadShadowsAsShapes) {
   doc::testing::TestDoc t;
   const doc::NodeId r = add_filled(t, NodeType::Rectangle, t.page, 0, 0, 100, 50, rgb(1, 0, 0));
-  t.edit(r).effects = {drop(3, {0, 4}, 8, true)};
+  t.edit(r).cold_mut().effects = {drop(3, {0, 4}, 8, true)};
   std::string svg = export_ok(t.doc, {r}, area());
   std::string body = body_of(svg);
   // Drawn before the layer's group, grown by a 6-wide mitred stroke.
@@ -90,7 +90,7 @@ TEST(SvgShadow, SpreadShadowsAsShapes) {
   EXPECT_EQ(defs_of(svg).find("feMorphology"), std::string::npos);
 
   // Negative spread: the shape through a mask eaten by a black stroke.
-  t.edit(r).effects = {drop(-3, {0, 4}, 8, true)};
+  t.edit(r).cold_mut().effects = {drop(-3, {0, 4}, 8, true)};
   svg = export_ok(t.doc, {r}, area());
   const std::string defs = defs_of(svg);
   EXPECT_NE(defs.find("fill=\"white\"/>"), std::string::npos);
@@ -102,7 +102,7 @@ TEST(SvgShadow, SpreadFallsBackToMorphologyWithoutSilhouette) {
   doc::testing::TestDoc t;
   const doc::NodeId g = t.add(NodeType::Group, t.page, 0, 0, 100, 50);
   add_filled(t, NodeType::Rectangle, g, 0, 0, 100, 50, rgb(1, 0, 0));
-  t.edit(g).effects = {drop(3, {0, 4}, 8, true)};
+  t.edit(g).cold_mut().effects = {drop(3, {0, 4}, 8, true)};
   const std::string defs = defs_of(export_ok(t.doc, {g}, area()));
   EXPECT_NE(defs.find("<feMorphology in=\"SourceAlpha\" operator=\"dilate\" radius=\"3\" result=\"s0m\"/>"
                       "<feOffset in=\"s0m\""),
@@ -117,7 +117,7 @@ TEST(SvgShadow, InnerShadows) {
   inner.color = rgb(0, 0, 1, 1);
   inner.radius = 0;
   inner.offset = {2, 3};
-  t.edit(r).effects = {{inner}};
+  t.edit(r).cold_mut().effects = {{inner}};
   std::string svg = export_ok(t.doc, {r}, area());
   // Radius 0: no filter; the opacity is written even when opaque.
   EXPECT_NE(body_of(svg).find("<g clip-path=\"url(#clip1)\"><g opacity=\"1\"><g mask=\"url(#mask2)\"><rect"),
@@ -129,7 +129,7 @@ TEST(SvgShadow, InnerShadows) {
       << defs_of(svg);
 
   inner.radius = 4;
-  t.edit(r).effects = {{inner}};
+  t.edit(r).cold_mut().effects = {{inner}};
   svg = export_ok(t.doc, {r}, area());
   EXPECT_NE(body_of(svg).find("<g opacity=\"1\" filter=\"url(#filter3)\">"), std::string::npos) << svg;
 }
@@ -239,7 +239,7 @@ TEST(SvgRaster, NoiseScaleAndTransparentGrain) {
     noise.density = 1;
     noise.opacity = 1;
     noise.color = rgb(0, 0, 0, 1);
-    t.edit(r).effects = {{noise}};
+    t.edit(r).cold_mut().effects = {{noise}};
     const std::string body = body_of(export_ok(t.doc, {r}, area()));
     EXPECT_TRUE(body.starts_with("<g style=\"isolation:isolate\"><path")) << body.substr(0, 200);
     EXPECT_NE(body.find(std::string(c.pixels) + " style=\"image-rendering:pixelated\" href=\"data:image/png"),
@@ -252,7 +252,7 @@ TEST(SvgRaster, NoiseScaleAndTransparentGrain) {
   const doc::NodeId r = add_filled(t, NodeType::Rectangle, t.page, 0, 0, 40, 20, rgb(1, 1, 1));
   doc::Noise faint;
   faint.density = 0;
-  t.edit(r).effects = {{faint}};
+  t.edit(r).cold_mut().effects = {{faint}};
   EXPECT_EQ(export_ok(t.doc, {r}, area()).find("<image"), std::string::npos);
 }
 
@@ -262,7 +262,7 @@ TEST(SvgRaster, BackdropImageAndItsOpacity) {
   const doc::NodeId glass = add_filled(t, NodeType::Rectangle, t.page, 20, 20, 40, 40, rgb(1, 1, 1, 0.3f));
   doc::BackgroundBlur blur;
   blur.radius = 8;
-  t.edit(glass).effects = {{blur}};
+  t.edit(glass).cold_mut().effects = {{blur}};
   t.edit(glass).opacity = 0.5f;
   const doc::NodeId below = t.doc.node(t.page)->children.front();
   std::string body = body_of(export_ok(t.doc, {below, glass}));
@@ -274,7 +274,7 @@ TEST(SvgRaster, BackdropImageAndItsOpacity) {
 
   // Whole-layer raster case: the backdrop carries the layer's opacity.
   doc::Texture texture;
-  t.edit(glass).effects.push_back({texture});
+  t.edit(glass).cold_mut().effects.push_back({texture});
   body = body_of(export_ok(t.doc, {below, glass}));
   EXPECT_NE(body.find("<g><image transform=\"matrix(0.5 0 0 0.5 20 20)\" width=\"80\" height=\"80\" opacity=\"0.5\""),
             std::string::npos)

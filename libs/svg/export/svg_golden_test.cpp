@@ -81,7 +81,7 @@ const std::map<std::string, SceneMaker>& scenes() {
          const auto inside = add(s, NodeType::Rectangle, s.t.page, 4, 4, 24, 24, {solid(0.9f, 0.9f, 0.9f)});
          s.t.edit(inside).strokes = {solid(0, 0, 0)};
          s.t.edit(inside).stroke.mut().weight = 3;
-         s.t.edit(inside).corners.radii = {6, 6, 6, 6};
+         s.t.edit(inside).cold_mut().corners.radii = {6, 6, 6, 6};
          const auto sides = add(s, NodeType::Rectangle, s.t.page, 36, 4, 24, 24, {solid(0.9f, 0.9f, 0.9f)});
          s.t.edit(sides).strokes = {solid(0.8f, 0, 0)};
          s.t.edit(sides).stroke.mut().sides = std::array<double, 4>{0, 4, 0, 4};
@@ -109,7 +109,7 @@ const std::map<std::string, SceneMaker>& scenes() {
       {"clips_and_masks",
        [](Scene& s) {
          const auto frame = add(s, NodeType::Frame, s.t.page, 2, 2, 28, 28, {solid(0.9f, 0.9f, 1)});
-         s.t.edit(frame).corners.radii = {8, 8, 8, 8};
+         s.t.edit(frame).cold_mut().corners.radii = {8, 8, 8, 8};
          add(s, NodeType::Ellipse, frame, 10, 10, 30, 30, {solid(1, 0.5f, 0)});
          const auto group = s.t.add(NodeType::Group, s.t.page, 34, 2, 28, 28);
          const auto mask = add(s, NodeType::Ellipse, group, 0, 0, 28, 28, {solid(0, 0, 0)});
@@ -130,21 +130,21 @@ const std::map<std::string, SceneMaker>& scenes() {
          s.allowed = 0.03;
          add(s, NodeType::Rectangle, s.t.page, 0, 0, 64, 48, {solid(0.95f, 0.95f, 0.9f)});
          const auto soft = add(s, NodeType::Rectangle, s.t.page, 4, 4, 20, 16, {solid(1, 1, 1)});
-         s.t.edit(soft).effects = {shadow(false, rgb(0, 0, 0, 0.5f), {2, 3}, 4, 0)};
+         s.t.edit(soft).cold_mut().effects = {shadow(false, rgb(0, 0, 0, 0.5f), {2, 3}, 4, 0)};
          const auto spread = add(s, NodeType::Rectangle, s.t.page, 36, 6, 20, 14, {solid(0.2f, 0.6f, 1, 0.5f)});
-         s.t.edit(spread).effects = {shadow(false, rgb(0.8f, 0, 0, 1), {0, 0}, 2, 3)};
+         s.t.edit(spread).cold_mut().effects = {shadow(false, rgb(0.8f, 0, 0, 1), {0, 0}, 2, 3)};
          const auto faded = add(s, NodeType::Ellipse, s.t.page, 38, 26, 18, 18, {solid(0.3f, 0.7f, 0.3f)});
          s.t.edit(faded).opacity = 0.5f;
-         s.t.edit(faded).effects = {shadow(false, rgb(0, 0, 0, 1), {2, 2}, 2, 0)};
+         s.t.edit(faded).cold_mut().effects = {shadow(false, rgb(0, 0, 0, 1), {2, 2}, 2, 0)};
        }},
       {"inner_shadows_and_blur",
        [](Scene& s) {
          const auto r = add(s, NodeType::Rectangle, s.t.page, 4, 4, 24, 24, {solid(0.9f, 0.9f, 1)});
-         s.t.edit(r).effects = {shadow(true, rgb(0, 0, 0.3f, 0.7f), {2, 2}, 4, 1)};
+         s.t.edit(r).cold_mut().effects = {shadow(true, rgb(0, 0, 0.3f, 0.7f), {2, 2}, 4, 1)};
          const auto b = add(s, NodeType::Ellipse, s.t.page, 36, 4, 24, 24, {solid(0.8f, 0.2f, 0.4f)});
          doc::LayerBlur blur;
          blur.radius = 3;
-         s.t.edit(b).effects = {doc::Effect{blur}};
+         s.t.edit(b).cold_mut().effects = {doc::Effect{blur}};
        }},
       {"raster_fallbacks",
        [](Scene& s) {
@@ -152,13 +152,13 @@ const std::map<std::string, SceneMaker>& scenes() {
          // renderer itself, so they match closely.
          const auto tex = add(s, NodeType::Rectangle, s.t.page, 4, 4, 24, 24, {solid(0.1f, 0.3f, 0.8f)});
          doc::Texture texture;
-         s.t.edit(tex).effects = {doc::Effect{texture}};
+         s.t.edit(tex).cold_mut().effects = {doc::Effect{texture}};
          const auto stripes = add(s, NodeType::Frame, s.t.page, 36, 2, 24, 28, {solid(1, 1, 1)});
          for (int i = 0; i < 6; ++i) add(s, NodeType::Rectangle, stripes, 2 + i * 4, 0, 2, 28, {solid(0, 0, 0)});
          doc::LayerBlur progressive;
          progressive.blur_type = doc::BlurType::Progressive;
          progressive.radius = 6;
-         s.t.edit(stripes).effects = {doc::Effect{progressive}};
+         s.t.edit(stripes).cold_mut().effects = {doc::Effect{progressive}};
        }},
       {"images_and_patterns",
        [](Scene& s) {

@@ -60,7 +60,7 @@ constexpr float kOpaque = 0.999f;
 // Effects beyond SVG filters: the layer becomes one raster image.
 bool needs_whole_raster(const doc::Node& node) {
   bool texture = false, progressive = false, noise = false, blur = false, inner = false;
-  for (const doc::Effect& e : node.effects) {
+  for (const doc::Effect& e : node.cold().effects) {
     if (!e.visible) continue;
     texture = texture || std::holds_alternative<doc::Texture>(e.kind);
     noise = noise || std::holds_alternative<doc::Noise>(e.kind);
@@ -137,7 +137,8 @@ void write_children(SvgWriter& writer, const doc::Node& node, const geom::Transf
 }
 
 bool any_visible_effect(const doc::Node& node) {
-  return std::any_of(node.effects.begin(), node.effects.end(), [](const doc::Effect& e) { return e.visible; });
+  return std::any_of(node.cold().effects.begin(), node.cold().effects.end(),
+                     [](const doc::Effect& e) { return e.visible; });
 }
 
 }  // namespace
@@ -218,7 +219,7 @@ void write_svg_node(SvgWriter& writer, doc::NodeId id, const geom::Transform& pa
   }
 
   if (fill) {
-    for (const doc::Effect& e : node.effects) {
+    for (const doc::Effect& e : node.cold().effects) {
       const auto* inner = std::get_if<doc::InnerShadow>(&e.kind);
       if (e.visible && inner) svg_inner_shadow(writer, fill->path, fill->even_odd, *inner, m);
     }

@@ -180,7 +180,7 @@ TEST(SvgLayer, TextureLayerIsOneRasterImage) {
     const doc::NodeId r = add_filled(t, NodeType::Rectangle, t.page, 0, 0, c.w, c.h, rgb(1, 0, 0));
     doc::Texture texture;
     texture.radius = 0;
-    t.edit(r).effects.push_back({texture});
+    t.edit(r).cold_mut().effects.push_back({texture});
     SvgExportOptions o = area(c.w, c.h);
     const std::string body = body_of(export_ok(t.doc, {r}, o));
     EXPECT_TRUE(body.starts_with("<g><image transform=\"")) << body.substr(0, 200);

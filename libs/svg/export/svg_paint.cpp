@@ -68,7 +68,8 @@ std::optional<std::string> image_fragment(SvgWriter& writer, const doc::Paint& p
 bool subtree_has_effect(const doc::Document& document, doc::NodeId source) {
   for (doc::NodeId id : doc::subtree_ids(document, source)) {
     const doc::Node* n = document.node(id);
-    if (n && std::any_of(n->effects.begin(), n->effects.end(), [](const doc::Effect& e) { return e.visible; })) {
+    if (n && std::any_of(n->cold().effects.begin(), n->cold().effects.end(),
+                         [](const doc::Effect& e) { return e.visible; })) {
       return true;
     }
   }

@@ -141,7 +141,7 @@ TEST(SvgPaint, PatternPaintDrawsItsSourceOrATile) {
       << defs;
 
   doc::DropShadow shadow;
-  t.edit(source).effects.push_back({shadow});
+  t.edit(source).cold_mut().effects.push_back({shadow});
   defs = defs_of(export_ok(t.doc, {r}));
   EXPECT_NE(defs.find("preserveAspectRatio=\"none\" href=\"data:image/png;base64,"), std::string::npos) << defs;
   EXPECT_EQ(defs.find("<path"), std::string::npos);
@@ -205,7 +205,7 @@ TEST(SvgStroke, OutlinesAndSimplifiedStrokes) {
       {"inside with radius",
        [](doc::Node& n) {
          n.stroke.mut().weight = 4;
-         n.corners.radii = {10, 10, 10, 0};
+         n.cold_mut().corners.radii = {10, 10, 10, 0};
        },
        true, {"stroke-width=\"4\"", "M10 2L90 2C"}, {"fill-rule"}},
       {"outside dashes refuse",

@@ -75,7 +75,7 @@ std::optional<std::string> svg_layer_raster(SvgWriter& writer, doc::NodeId id) {
 
 std::string svg_noise_images(SvgWriter& writer, const doc::Node& node) {
   std::vector<const doc::Noise*> noises;
-  for (const doc::Effect& e : node.effects) {
+  for (const doc::Effect& e : node.cold().effects) {
     if (const auto* n = std::get_if<doc::Noise>(&e.kind); n && e.visible) noises.push_back(n);
   }
   if (noises.empty()) return {};

@@ -34,11 +34,11 @@ std::optional<geom::BezierPath> simple_stroke_path(const doc::Node& node, const 
   if (!(w > 0) || !(h > 0)) return std::nullopt;
   geom::BezierPath grown;
   if ((type == T::Frame || type == T::Rectangle || type == T::Component || type == T::Instance) &&
-      node.corners.smoothing == 0) {
+      node.cold().corners.smoothing == 0) {
     std::array<double, 4> radii{};
     const double limit = std::min(w, h) * 0.5;
     for (std::size_t i = 0; i < 4; ++i) {
-      const double r = node.corners.radii[i];
+      const double r = node.cold().corners.radii[i];
       radii[i] = std::min(std::fabs(r > 0 ? r + d : 0.0), limit);
     }
     grown = geom::rounded_rect_path(w, h, radii, 0);

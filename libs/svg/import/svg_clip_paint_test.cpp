@@ -189,7 +189,7 @@ TEST(SvgFilterFunctions, BlurAndDropShadowBecomeEffects) {
                                        "'><rect width='9' height='9'/><rect x='20' width='9' height='9'/></g>"));
     ASSERT_EQ(r.count(), 1u) << r.error;
     EXPECT_TRUE(r.result.warnings.empty()) << r.result.warnings.front();
-    const auto& effects = r.child(0).effects;
+    const auto& effects = r.child(0).cold().effects;
     ASSERT_EQ(effects.size(), 1u);
     if (c.blur) {
       const auto* b = std::get_if<doc::LayerBlur>(&effects[0].kind);

@@ -126,7 +126,7 @@ void import_child_group(SvgImportContext& ctx, const SvgGroup& g, doc::NodeId pa
   if ((keep_clip || g.mask) && !effects.empty()) {
     if (auto c = create_svg_group_layer(ctx, holder, "Group", true)) content = *c;
   }
-  if (doc::Node* c = ctx.document.get_node_mut(content)) c->effects = std::move(effects);
+  if (doc::Node* c = ctx.document.get_node_mut(content)) c->cold_mut().effects = std::move(effects);
 
   import_svg_group(ctx, g, content, t, depth + 1);
   finish_svg_group(ctx, content);
@@ -255,7 +255,7 @@ void finish_svg_group(SvgImportContext& ctx, doc::NodeId id) {
   if (l->children.size() == 1 && ctx.anonymous_groups.contains(id) && l->parent) {
     const doc::NodeId child_id = l->children.front();
     const doc::Node* child = d.node(child_id);
-    const bool both_effects = !l->effects.empty() && !child->effects.empty();
+    const bool both_effects = !l->cold().effects.empty() && !child->cold().effects.empty();
     if (!both_effects && (is_plain_blend(l->blend) || is_plain_blend(child->blend))) {
       const doc::Node group = *l;  // copied: the moves below rewrite records
       const auto index = doc::child_index(d, id);
@@ -265,7 +265,7 @@ void finish_svg_group(SvgImportContext& ctx, doc::NodeId id) {
         if (doc::Node* c = d.get_node_mut(child_id)) {
           c->opacity = c->opacity * group.opacity;
           if (!is_plain_blend(group.blend)) c->blend = group.blend;
-          if (!group.effects.empty()) c->effects = group.effects;
+          if (!group.cold().effects.empty()) c->cold_mut().effects = group.cold().effects;
           if (group.is_mask) {
             c->is_mask = true;
             c->mask_type = group.mask_type;

@@ -119,8 +119,8 @@ TEST(SvgGroups, ClipMaskAndFilterOrder) {
   EXPECT_EQ(mask.mask_type, doc::MaskType::Luminance);
   const doc::Node& content = r.node(holder.children[1]);
   EXPECT_EQ(content.name, "Group");
-  ASSERT_EQ(content.effects.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<doc::LayerBlur>(content.effects[0].kind));
+  ASSERT_EQ(content.cold().effects.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<doc::LayerBlur>(content.cold().effects[0].kind));
   EXPECT_EQ(content.children.size(), 2u);
 }
 
@@ -145,8 +145,8 @@ TEST(SvgGroups, ClipPathAndFilterRegionBothCut) {
   EXPECT_NEAR(region.width, 48, 1e-9);  // the box grown by a tenth on each side
   EXPECT_NEAR(region.height, 36, 1e-9);
   const doc::Node& content = r.node(inner.children[1]);
-  ASSERT_EQ(content.effects.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<doc::LayerBlur>(content.effects[0].kind));
+  ASSERT_EQ(content.cold().effects.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<doc::LayerBlur>(content.cold().effects[0].kind));
 }
 
 TEST(SvgGroups, MasksAndEmptyGroups) {
@@ -228,7 +228,7 @@ TEST(SvgGroups, FilterThatIsNotAShadowWarns) {
       "<filter id='t'><feTurbulence baseFrequency='0.1'/></filter>"
       "<g id='g' filter='url(#t)'><rect width='5' height='5'/></g>"));
   ASSERT_EQ(r.count(), 1u);
-  EXPECT_TRUE(r.child(0).effects.empty());
+  EXPECT_TRUE(r.child(0).cold().effects.empty());
   EXPECT_EQ(r.result.warnings,
             std::vector<std::string>{"filter t isn't a shadow or blur: the layer is drawn without it"});
 }

@@ -137,7 +137,8 @@ void check_round_trip(const Scene& s) {
     expect_near(a[i].leaf.world, b[i].leaf.world);
     expect_paints(*a[i].paints, *b[i].paints);
     if (a[i].stroke) EXPECT_NEAR(a[i].leaf.node->stroke->weight, b[i].leaf.node->stroke->weight, 1e-3);
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(a[i].leaf.node->corners.radii[k], b[i].leaf.node->corners.radii[k], 2e-3);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(a[i].leaf.node->cold().corners.radii[k], b[i].leaf.node->cold().corners.radii[k], 2e-3);
   }
 }
 
@@ -145,7 +146,7 @@ TEST(SvgRoundTrip, SolidShapes) {
   Scene s = make_frame();
   const doc::NodeId r = add(s, doc::NodeType::Rectangle, 10, 20, 40, 30);
   s.d.get_node_mut(r)->fills = {doc::solid_paint({1, 0, 0, 1})};
-  s.d.get_node_mut(r)->corners.radii = {5, 5, 5, 5};
+  s.d.get_node_mut(r)->cold_mut().corners.radii = {5, 5, 5, 5};
   const doc::NodeId e = add(s, doc::NodeType::Ellipse, 80, 20, 50, 30);
   s.d.get_node_mut(e)->fills = {doc::solid_paint({0.2f, 0.4f, 0.8f, 1})};
   s.d.get_node_mut(e)->fills.mut()[0].opacity = 0.5f;

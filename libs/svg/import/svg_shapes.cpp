@@ -250,7 +250,7 @@ void import_svg_path(SvgImportContext& ctx, const SvgPath& path, doc::NodeId par
   auto layer = make_import_node(ctx.document, std::move(kind), svg_layer_name(path.id, default_name), width, height);
   if (!layer) return;
   layer->transform = layer_t;
-  if (radius) layer->corners.radii = {*radius, *radius, *radius, *radius};
+  if (radius) layer->cold_mut().corners.radii = {*radius, *radius, *radius, *radius};
 
   const Transform g0 = affine_mul(is_invertible(layer_t) ? affine_inverse(layer_t) : Transform{}, M);
   const PaintMapping mapping{g0, width, height};

@@ -59,7 +59,7 @@ TEST(SvgShapes, RectangleGeometry) {
   const doc::Node& n = r.child(0);
   EXPECT_NEAR(n.width, 30, 1e-9);
   EXPECT_NEAR(n.height, 20, 1e-9);
-  for (double radius : n.corners.radii) EXPECT_NEAR(radius, 4, 1e-6);
+  for (double radius : n.cold().corners.radii) EXPECT_NEAR(radius, 4, 1e-6);
   EXPECT_NEAR(n.transform.a, 0, 1e-12);
   EXPECT_NEAR(n.transform.b, 1, 1e-12);
   EXPECT_NEAR(n.transform.e, 10, 1e-9);

@@ -70,8 +70,8 @@ std::optional<Command> command_for(const EditorApp& app, const ColorTarget::Laye
   const doc::Document* document = open_document(app);
   if (t.ids.empty() || !document) return std::nullopt;
   const doc::Node* first = document->node(t.ids.front());
-  if (!first || t.index >= first->effects.size()) return std::nullopt;
-  const doc::Effect& effect = first->effects[t.index];
+  if (!first || t.index >= first->cold().effects.size()) return std::nullopt;
+  const doc::Effect& effect = first->cold().effects[t.index];
   const doc::Color colour = flattened_color(paint, kOpaqueBlack);
   // Only a noise effect has a second colour; every other kind keeps its
   // own, and is still sent unchanged.

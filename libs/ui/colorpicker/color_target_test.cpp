@@ -87,17 +87,17 @@ TEST_F(ColorTargetTest, EveryTargetKindAppliesItsCommand) {
 
   // A drop shadow takes the flattened colour, or black for a gradient.
   apply_color(*app, ColorTarget{ColorTarget::LayerEffect{{r}, 0, false}}, blue, false);
-  EXPECT_EQ(std::get<doc::DropShadow>(node(r).effects.at(0).kind).color, rgba(0, 0, 1, 0.5f));
+  EXPECT_EQ(std::get<doc::DropShadow>(node(r).cold().effects.at(0).kind).color, rgba(0, 0, 1, 0.5f));
   apply_color(*app, ColorTarget{ColorTarget::LayerEffect{{r}, 0, false}}, gradient_paint({rgba(1, 1, 1, 1), rgba(1, 0, 0, 1)}),
               false);
-  EXPECT_EQ(std::get<doc::DropShadow>(node(r).effects.at(0).kind).color, rgba(0, 0, 0, 1));
+  EXPECT_EQ(std::get<doc::DropShadow>(node(r).cold().effects.at(0).kind).color, rgba(0, 0, 0, 1));
   // A shadow has no second colour, a blur none at all: both are still sent
   // unchanged, one step each.
-  const doc::Effect blur = node(r).effects.at(1);
+  const doc::Effect blur = node(r).cold().effects.at(1);
   apply_color(*app, ColorTarget{ColorTarget::LayerEffect{{r}, 0, true}}, blue, false);
   apply_color(*app, ColorTarget{ColorTarget::LayerEffect{{r}, 1, false}}, blue, false);
-  EXPECT_EQ(node(r).effects.at(1), blur);
-  EXPECT_EQ(std::get<doc::DropShadow>(node(r).effects.at(0).kind).color, rgba(0, 0, 0, 1));
+  EXPECT_EQ(node(r).cold().effects.at(1), blur);
+  EXPECT_EQ(std::get<doc::DropShadow>(node(r).cold().effects.at(0).kind).color, rgba(0, 0, 0, 1));
   EXPECT_EQ(notice_text(), "<none>");
   // An effect index past the list sends nothing.
   apply_color(*app, ColorTarget{ColorTarget::LayerEffect{{r}, 5, false}}, blue, false);

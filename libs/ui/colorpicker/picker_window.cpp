@@ -47,9 +47,9 @@ struct PaintReader {
   }
   std::optional<doc::Paint> operator()(const ColorTarget::LayerEffect& t) const {
     const doc::Node* n = t.ids.empty() ? nullptr : document.node(t.ids.front());
-    if (!n || t.index >= n->effects.size()) return std::nullopt;
+    if (!n || t.index >= n->cold().effects.size()) return std::nullopt;
     const std::optional<doc::Color> c =
-        effect_colour(n->effects[t.index], t.second ? EffectColour::Secondary : EffectColour::Primary);
+        effect_colour(n->cold().effects[t.index], t.second ? EffectColour::Secondary : EffectColour::Primary);
     if (!c) return std::nullopt;
     return single_colour_paint(*c);
   }

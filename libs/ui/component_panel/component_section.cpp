@@ -79,7 +79,8 @@ SectionPlan plan_component_section(const doc::Document& document, std::span<cons
   }
   const std::optional<doc::NodeId> instance = engine::enclosing_instance(document, id);
   if (instance) plan.slot = engine::containing_slot(document, id);
-  plan.overrides = !node->is(doc::NodeType::Instance) && node->source && instance && !node->rare().overrides.empty();
+  plan.overrides = !node->is(doc::NodeType::Instance) && node->cold().source && instance &&
+                   !node->rare().overrides.empty();
   if (is_component || is_set) return plan;
   if (engine::is_inside_instance(document, id)) return plan;
   plan.component_property = engine::owning_component(document, id).has_value();

@@ -42,7 +42,7 @@ struct ComponentStructure : SectionFixture {
   NodeId componentize(NodeId id) { return exec_id("component.create", R"({"ids":[)" + std::to_string(id) + "]}"); }
   NodeId copy_of(NodeId instance, NodeId main_layer) {
     for (NodeId id : doc::subtree_ids(document(), instance))
-      if (const doc::Node* n = document().node(id); n && n->source == main_layer) return id;
+      if (const doc::Node* n = document().node(id); n && n->cold().source == main_layer) return id;
     ADD_FAILURE() << "no copy of " << main_layer;
     return 0;
   }
@@ -74,7 +74,7 @@ struct ComponentStructure : SectionFixture {
     // overrides of its own.
     doc::Document& d = edit();
     extra = *doc::insert_new_node(d, inner_holder, doc::NodeKind::of_type(NodeType::Rectangle), "Extra", 0, 0, 5, 5);
-    d.node_mut(extra).value()->source = label;
+    d.node_mut(extra).value()->cold_mut().source = label;
     d.node_mut(extra).value()->rare_mut().overrides.insert("fills");
   }
 };

@@ -168,7 +168,7 @@ TEST_F(BindingRows, StaleBindingShowsItsName) {
 TEST_F(BindingRows, OverrideResets) {
   NodeId copy = 0;
   for (NodeId id : doc::subtree_ids(document(), instance))
-    if (document().node(id)->source == rect) copy = id;
+    if (document().node(id)->cold().source == rect) copy = id;
   ASSERT_NE(copy, 0u);
   exec("node.set", R"({"id":)" + std::to_string(copy) + R"(,"props":{"opacity":0.5,"name":"Renamed"}})");
   ASSERT_EQ(document().node(copy)->rare().overrides, (std::set<std::string, std::less<>>{"name", "opacity"}));

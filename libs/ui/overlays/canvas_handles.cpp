@@ -108,8 +108,8 @@ void gradient_step(engine::Engine& engine, const CanvasContext& ctx, const Handl
 void blur_step(engine::Engine& engine, const CanvasContext& ctx, const HandleDrag::Blur& d, Vec2 pointer) {
   const auto unit = screen_to_layer_unit(ctx, d.node, pointer);
   const doc::Node* node = active_node(engine, d.node);
-  if (!unit || !node || d.index >= node->effects.size()) return;
-  doc::Effect effect = node->effects[d.index];
+  if (!unit || !node || d.index >= node->cold().effects.size()) return;
+  doc::Effect effect = node->cold().effects[d.index];
   auto set = [&](doc::Blur& b) { (d.handle == 0 ? b.start : b.end) = *unit; };
   if (auto* l = std::get_if<doc::LayerBlur>(&effect.kind)) set(*l);
   if (auto* b = std::get_if<doc::BackgroundBlur>(&effect.kind)) set(*b);
@@ -401,8 +401,8 @@ std::optional<BlurTarget> progressive_blur_target(const engine::Engine& engine, 
   if (!targets.design_tab || !tab || tab->selection.size() != 1) return std::nullopt;
   const doc::Node* n = tab->document->node(tab->selection[0]);
   if (!n) return std::nullopt;
-  for (std::size_t i = 0; i < n->effects.size(); ++i) {
-    const doc::Effect& e = n->effects[i];
+  for (std::size_t i = 0; i < n->cold().effects.size(); ++i) {
+    const doc::Effect& e = n->cold().effects[i];
     const doc::Blur* blur = nullptr;
     if (const auto* l = std::get_if<doc::LayerBlur>(&e.kind)) blur = l;
     if (const auto* b = std::get_if<doc::BackgroundBlur>(&e.kind)) blur = b;

@@ -173,10 +173,10 @@ TEST(CanvasPainter, SlotMarksOfASelectedInstance) {
   s.t.edit(slot).rare_mut().prop_refs = {{"slot", "body"}};
   const NodeId instance = s.t.add(NodeType::Instance, 1, 300, 0, 200, 200);
   const NodeId copy = s.t.add(NodeType::Frame, instance, 10, 10, 180, 100);
-  s.t.edit(copy).source = slot;
+  s.t.edit(copy).cold_mut().source = slot;
   const NodeId nested = s.t.add(NodeType::Instance, instance, 10, 120, 180, 70);
   const NodeId nested_copy = s.t.add(NodeType::Frame, nested, 0, 0, 170, 60);
-  s.t.edit(nested_copy).source = slot;
+  s.t.edit(nested_copy).cold_mut().source = slot;
   s.open();
   auto slot_icons = [&] {
     int n = 0;

@@ -64,7 +64,7 @@ class Agreement {
 
 // The common radius of the four corners, else the largest, at least 0.
 double layer_radius(const doc::Node& node) {
-  const auto& r = node.corners.radii;
+  const auto& r = node.cold().corners.radii;
   double largest = 0;
   for (const double v : r) largest = std::max(largest, v);
   return largest;
@@ -120,14 +120,14 @@ AppearanceValues appearance_values(const doc::Document& document, std::span<cons
     corner_sets = corner_sets && has_individual_corners(node->type());
     mask.add(node->mask_type);
     opacity.add(whole_percent(node->opacity));
-    const auto& r = node->corners.radii;
+    const auto& r = node->cold().corners.radii;
     if (r[0] == r[1] && r[1] == r[2] && r[2] == r[3]) {
       radius.add(hundredths(r[0]));
     } else {
       radius.spoil();
     }
     corners.add(r);
-    smoothing.add(whole_percent(node->corners.smoothing));
+    smoothing.add(whole_percent(node->cold().corners.smoothing));
     blend.add(node->blend);
   }
   out.all_hidden = any && all_hidden;
@@ -243,7 +243,7 @@ void appearance_section(EditorApp& app, const doc::Document& document, const std
             property_field(app, ids, kCorners[i].key, widget_id("corner", i),
                            LeadIcon{Icon::CornerRadius, std::string(tr(kCorners[i].label))}, shown, "", width, mixed);
         commit_per_layer_edit(app, document, ids, kCorners[i].key, node_set_args_non_negative, edit,
-                              [i](const doc::Node& n) { return n.corners.radii[i]; });
+                              [i](const doc::Node& n) { return n.cold().corners.radii[i]; });
       }
     }
     list_row(tr("Corner smoothing"), std::nullopt);
@@ -253,7 +253,7 @@ void appearance_section(EditorApp& app, const doc::Document& document, const std
         scrub_field(widget_id("smoothing"), LeadHidden{std::string(tr("Corner smoothing"))}, values.smoothing, "%",
                     width, 1.0, NotBindable{}, mixed);
     commit_per_layer_edit(app, document, ids, "cornerSmoothing", node_set_args_percent, smoothing.change,
-                          [](const doc::Node& n) { return whole_percent(n.corners.smoothing); });
+                          [](const doc::Node& n) { return whole_percent(n.cold().corners.smoothing); });
     row.next(80.0f);
     // Text only, in the lightest grey; shown as written.
     small_label("iOS: 60%", ui_tokens(memory()).text_tertiary);

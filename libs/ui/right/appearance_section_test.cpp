@@ -64,14 +64,14 @@ TEST(AppearanceValues, VisibilityMasksAndOpacity) {
 
 TEST(AppearanceValues, CornerRadiiAndKinds) {
   Layers one;
-  one.add(NodeType::Rectangle).corners.radii = {4, 4, 4, 8};
+  one.add(NodeType::Rectangle).cold_mut().corners.radii = {4, 4, 4, 8};
   AppearanceValues v = one.values();
   EXPECT_FALSE(v.radius) << "unequal corners: Mixed";
   EXPECT_EQ(v.corners, (std::array<double, 4>{4, 4, 4, 8}));
 
   Layers close;
-  close.add(NodeType::Rectangle).corners.radii = {4.001, 4.001, 4.001, 4.001};
-  close.add(NodeType::Rectangle).corners.radii = {4.004, 4.004, 4.004, 4.004};
+  close.add(NodeType::Rectangle).cold_mut().corners.radii = {4.001, 4.001, 4.001, 4.001};
+  close.add(NodeType::Rectangle).cold_mut().corners.radii = {4.004, 4.004, 4.004, 4.004};
   v = close.values();
   EXPECT_EQ(v.radius, 4.0) << "both round to 4.00";
   EXPECT_FALSE(v.corners) << "the four fields compare exactly";
@@ -159,15 +159,15 @@ TEST_F(AppearanceFrames, TypedValuesAreClamped) {
 
   set({rect}, {{"cornerRadius", Value::f64_or_null(6.0)}});
   type_into("Corner radius", "-3");
-  EXPECT_EQ(node(rect).corners.radii, (std::array<double, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(node(rect).cold().corners.radii, (std::array<double, 4>{0, 0, 0, 0}));
 
   click("Individual corners");
   ASSERT_TRUE(has("Corner smoothing"));
   set({rect}, {{"cornerSmoothing", Value::f64_or_null(0.5)}});
   type_into("Corner smoothing", "-20");
-  EXPECT_EQ(node(rect).corners.smoothing, 0.0);
+  EXPECT_EQ(node(rect).cold().corners.smoothing, 0.0);
   type_into("Top left radius", "12");
-  EXPECT_EQ(node(rect).corners.radii, (std::array<double, 4>{12, 0, 0, 0}));
+  EXPECT_EQ(node(rect).cold().corners.radii, (std::array<double, 4>{12, 0, 0, 0}));
   EXPECT_EQ(shown("Corner radius"), "Mixed");
   EXPECT_EQ(shown("Bottom right radius"), "0");
 
@@ -198,8 +198,9 @@ TEST_F(AppearanceFrames, ArithmeticOnMixedValuesIsPerLayer) {
   EXPECT_EQ(last_undo_title(), "Edit");
 
   type_into("Corner radius", "+1");
-  EXPECT_EQ(node(a).corners.radii, (std::array<double, 4>{3, 3, 3, 3}));
-  EXPECT_EQ(node(b).corners.radii, (std::array<double, 4>{6, 6, 6, 6})) << "the largest corner, plus 1";
+  EXPECT_EQ(node(a).cold().corners.radii, (std::array<double, 4>{3, 3, 3, 3}));
+  EXPECT_EQ(node(b).cold().corners.radii, (std::array<double, 4>{6, 6, 6, 6}))
+      << "the largest corner, plus 1";
 
   // A division by zero leaves every layer out: nothing runs.
   set({b}, {{"opacity", Value::f64_or_null(0.3)}});
@@ -210,8 +211,8 @@ TEST_F(AppearanceFrames, ArithmeticOnMixedValuesIsPerLayer) {
   click("Individual corners");
   set({b}, {{"topLeftRadius", Value::f64_or_null(10.0)}});
   type_into("Top left radius", "/2");
-  EXPECT_EQ(node(a).corners.radii[0], 1.5);
-  EXPECT_EQ(node(b).corners.radii[0], 5.0);
+  EXPECT_EQ(node(a).cold().corners.radii[0], 1.5);
+  EXPECT_EQ(node(b).cold().corners.radii[0], 5.0);
 }
 
 // The header's Show/Hide, the blend row and its menu, and the mask menu.

@@ -41,7 +41,7 @@ bool takes_arithmetic(std::string_view key) { return std::ranges::find(kKeys, ke
 
 std::optional<double> arithmetic_current_value(const doc::Document& document, const doc::Node& node,
                                                std::string_view key) {
-  if (key == "cornerRadius") return corner_radius(node.corners);
+  if (key == "cornerRadius") return corner_radius(node.cold().corners);
   if (key == "strokeWeight") return node.stroke->weight;
   if (key == "opacity") return std::round(static_cast<double>(node.opacity) * 100.0);
   if (key == "x" || key == "y") {

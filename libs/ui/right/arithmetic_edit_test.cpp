@@ -149,8 +149,8 @@ TEST_F(ArithmeticEditTest, CurrentValuesByProperty) {
   EXPECT_NEAR(node(half).opacity, 0.6, 1e-6);
   const std::vector<doc::NodeId> corners{uneven, even};
   type_op(corners, "cornerRadius", node_set_args_non_negative, ArithOp::Add, 2);
-  EXPECT_EQ(node(uneven).corners.radii, (std::array<double, 4>{10, 10, 10, 10}));
-  EXPECT_EQ(node(even).corners.radii, (std::array<double, 4>{8, 8, 8, 8}));
+  EXPECT_EQ(node(uneven).cold().corners.radii, (std::array<double, 4>{10, 10, 10, 10}));
+  EXPECT_EQ(node(even).cold().corners.radii, (std::array<double, 4>{8, 8, 8, 8}));
 }
 
 // X of a layer in a group is measured from the frame that holds the group.

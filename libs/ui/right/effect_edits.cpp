@@ -113,10 +113,10 @@ SharedEffects shared_effects(const doc::Document& document, std::span<const doc:
     const doc::Node* node = document.node(id);
     if (!node) continue;
     if (!first) {
-      first = &node->effects;
+      first = &node->cold().effects;
       continue;
     }
-    if (node->effects != *first) {
+    if (node->cold().effects != *first) {
       out.mixed = true;
       return out;
     }

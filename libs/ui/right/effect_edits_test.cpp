@@ -24,7 +24,7 @@ struct Layers {
   doc::NodeId add(std::vector<doc::Effect> effects) {
     auto id = doc::insert_new_node(document, document.pages.front(), doc::NodeKind::of_type(doc::NodeType::Rectangle),
                                    "r", 0, 0, 10, 10);
-    document.node_mut(*id).value()->effects = std::move(effects);
+    document.node_mut(*id).value()->cold_mut().effects = std::move(effects);
     ids.push_back(*id);
     return *id;
   }

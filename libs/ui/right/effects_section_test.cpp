@@ -46,7 +46,9 @@ struct EffectsFrames : testing::AppFixture {
     return id;
   }
   const doc::Document& document() const { return *app->engine.active_tab()->document; }
-  const std::vector<doc::Effect>& effects(doc::NodeId id) const { return document().node(id)->effects; }
+  const std::vector<doc::Effect>& effects(doc::NodeId id) const {
+    return document().node(id)->cold().effects;
+  }
   std::size_t undo_count() const { return app->engine.active_tab()->undo.size(); }
   WidgetMemory& memory() { return widget_memory(ImGui::GetCurrentContext()); }
 
@@ -229,7 +231,8 @@ TEST_F(EffectsFrames, ColourRows) {
   ids = {a};
   // The commands keep alphas in range; a file may not.
   std::get<doc::DropShadow>(
-      app->engine.tabs[0].document.make_mut().node_mut(a).value()->effects[0].kind).color.a = 1.5f;
+      app->engine.tabs[0].document.make_mut().node_mut(a).value()->cold_mut().effects[0].kind)
+      .color.a = 1.5f;
   click("Effect settings", std::nullopt, 0);
   click("Effect settings", std::nullopt, 1);
   std::vector<std::string> colours, alphas;

@@ -240,7 +240,7 @@ void rewrite_copied_layer(doc::Node& record, const doc::Document& source, const 
   }
   // The layers an instance shows copy layers of its main component, which
   // came along with it.
-  if (record.source) record.source = mapped(ids, *record.source);
+  if (record.cold().source) record.cold_mut().source = mapped(ids, *record.cold().source);
   if (assets) {
     rewrite_style_links(record, assets->styles);
     rewrite_bindings(record, assets->variables);
