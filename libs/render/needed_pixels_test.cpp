@@ -301,6 +301,34 @@ TEST(NeededPixels, ShapesCutAtAPartsSidesCoverItsPixelsAsWhole) {
   }
 }
 
+// An ellipse whose spread shadows, drawn from its outline stroked wider
+// (or, for a shrinking spread, with the stroke's band cleared), are cut at
+// the needed rectangle's sides through their curves: each cut gives the
+// whole picture's pixels inside it.
+TEST(NeededPixels, ASpreadShadowCutAtItsCurveGivesTheWholePicturesPixels) {
+  const std::vector<doc::Effect> shadows[] = {
+      {doc::Effect{drop(-30, 12, 24, 6)}, doc::Effect{drop(8, -40, 10, 0, true)}},
+      {doc::Effect{drop(-30, 12, 24, 6)}, doc::Effect{drop(8, -40, 10, -4)}},
+      {doc::Effect{drop(10, 20, 4, -9, true)}}};
+  const PixelRect cuts[] = {{100, 100, 150, 150}, {96, 96, 154, 150},  {90, 90, 160, 150},
+                            {110, 70, 200, 130},  {120, 60, 170, 100}, {130, 0, 200, 150},
+                            {100, 95, 140, 125},  {150, 90, 165, 150}};
+  const CanvasViewport view{100, 80, 1, 200, 150};
+  for (std::size_t i = 0; i < std::size(shadows); ++i) {
+    doc::Document d("Spread");
+    const NodeId ellipse = add(d, d.pages.front(), NodeType::Ellipse, 250, 170, 120, 100, {0.2f, 0.7f, 0.3f, 1});
+    effects(d, ellipse, shadows[i]);
+    const PixelBuffer whole = uncut(d, view);
+    for (const PixelRect& c : cuts) {
+      const PixelBuffer buffer = cut_to(d, view, c);
+      const auto w = static_cast<std::uint32_t>(c.x1 - c.x0);
+      const auto h = static_cast<std::uint32_t>(c.y1 - c.y0);
+      EXPECT_EQ(differences(part(buffer, c.x0, c.y0, w, h), part(whole, c.x0, c.y0, w, h)), "")
+          << "shadows " << i << ", cut " << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+    }
+  }
+}
+
 // Glass lenses over shapes that cross the sides of the parts a view is cut
 // into: the parts' layers are cut only as far as the glass reads its
 // backdrop, far nearer than its distance field sees its shape, and give

@@ -275,25 +275,53 @@ void keep_columns(MaskRect& rect, std::uint32_t skip, std::uint32_t w) {
   rect.stride = stride;
 }
 
+// The destination's columns [first, end) that a shape spanning [x0, x1)
+// in device space reaches, and [left, right): as far beyond them as the
+// shape goes, within the spare.
+struct CoverageColumns {
+  double first = 0;
+  double end = 0;
+  double left = 0;
+  double right = 0;
+};
+
+std::optional<CoverageColumns> coverage_columns(double x0, double x1, std::uint32_t clip_w) {
+  CoverageColumns c;
+  c.first = std::max(std::floor(x0), 0.0);
+  c.end = std::min(std::ceil(x1), static_cast<double>(clip_w));
+  if (!(c.end > c.first)) return std::nullopt;
+  c.left = std::max(std::floor(x0), -kCoverageSpare);
+  c.right = std::min(std::ceil(x1), clip_w + kCoverageSpare);
+  if (!(c.left < c.first || c.right > c.end)) {
+    c.left = 0;
+    c.right = clip_w;
+  }
+  return c;
+}
+
+// Cuts coverage worked out over [left, right) to the destination's columns.
+void keep_destination_columns(MaskRect& rect, const CoverageColumns& c) {
+  if (rect.x == c.first && rect.w == c.end - c.first) return;
+  const auto skip = static_cast<std::uint32_t>(c.first - rect.x);
+  keep_columns(rect, skip, std::min(static_cast<std::uint32_t>(c.end - c.first), rect.w - skip));
+}
+
 std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, const geom::Transform& t,
                                       std::uint32_t clip_w, std::uint32_t clip_h, bool anti_alias) {
   if (!t.is_finite()) return std::nullopt;
   // The destination's columns the path reaches, and as far beyond them as
   // the path goes, within the spare.
   const geom::Bounds box = geom::transformed_rect_bounds(t, path.bounds);
-  const double first = std::max(std::floor(box.x0), 0.0);
-  const double end = std::min(std::ceil(box.x1), static_cast<double>(clip_w));
-  if (!(end > first)) return std::nullopt;
-  double left = std::max(std::floor(box.x0), -kCoverageSpare);
-  double right = std::min(std::ceil(box.x1), clip_w + kCoverageSpare);
-  if (!(left < first || right > end) || cut_leaves_coverage(path, t)) {
-    left = 0;
-    right = clip_w;
+  auto columns = coverage_columns(box.x0, box.x1, clip_w);
+  if (!columns) return std::nullopt;
+  if (cut_leaves_coverage(path, t)) {
+    columns->left = 0;
+    columns->right = clip_w;
   }
-  auto rect = device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -left, 0}, t), 0,
-                          static_cast<std::uint32_t>(right - left), clip_h);
+  auto rect = device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -columns->left, 0}, t), 0,
+                          static_cast<std::uint32_t>(columns->right - columns->left), clip_h);
   if (!rect) return std::nullopt;
-  rect->x += static_cast<std::int32_t>(left);
+  rect->x += static_cast<std::int32_t>(columns->left);
   {
     CairoMask m(*rect);
     cairo_set_antialias(m.cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
@@ -306,10 +334,7 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     });
     cairo_fill(m.cr);
   }
-  if (rect->x != first || rect->w != end - first) {
-    const auto skip = static_cast<std::uint32_t>(first - rect->x);
-    keep_columns(*rect, skip, std::min(static_cast<std::uint32_t>(end - first), rect->w - skip));
-  }
+  keep_destination_columns(*rect, *columns);
   return rect;
 }
 
@@ -872,8 +897,16 @@ void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor 
                           std::max({std::abs(transform.a), std::abs(transform.b), std::abs(transform.c),
                                     std::abs(transform.d), scale}) +
                       1;
-  auto rect = device_rect(path.bounds, transform, grow, buffer.width, buffer.height);
+  // The stroke's outline is scan converted as a fill is: worked out as far
+  // beyond the buffer's sides as it goes (within the spare), so that a
+  // buffer cut to the pixels a request needs covers its pixels alike.
+  const geom::Bounds box = geom::transformed_rect_bounds(transform, path.bounds);
+  const auto columns = coverage_columns(box.x0 - grow, box.x1 + grow, buffer.width);
+  if (!columns) return;
+  auto rect = device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -columns->left, 0}, transform),
+                          grow, static_cast<std::uint32_t>(columns->right - columns->left), buffer.height);
   if (!rect) return;
+  rect->x += static_cast<std::int32_t>(columns->left);
   {
     CairoMask m(*rect);
     cairo_matrix_t matrix;
@@ -888,6 +921,7 @@ void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor 
     emit_path(m.cr, path, [](geom::Point p) { return p; });
     cairo_stroke(m.cr);
   }
+  keep_destination_columns(*rect, *columns);
   const pixman_color_t c = pixman_premultiplied(premultiplied_rgba8(color));
   composite_in_rows(
       PIXMAN_OP_OVER,
