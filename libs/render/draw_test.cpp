@@ -8,6 +8,7 @@
 #include "render/draw.hpp"
 #include "render/geometry.hpp"
 #include "render/geometry_cache.hpp"
+#include "render/layer_test_support.hpp"
 #include "render/raster.hpp"
 #include "render/render.hpp"
 #include "render/stroke.hpp"
@@ -417,6 +418,44 @@ TEST(DrawOutline, LinesAreOneDevicePixelAtAnyZoom) {
   EXPECT_NEAR(b.at(3, 8)[3], 128, 2);
   EXPECT_NEAR(b.at(4, 8)[3], 128, 2);
   EXPECT_EQ(b.at(5, 8)[3], 0);
+}
+
+// A part of the view (a tile, a band) drawn into a buffer of its own whose
+// left or right side crosses an outline's curve or a slanted side gives the
+// whole picture's pixels there: the stroke's outline is scan converted
+// beyond the buffer's sides, as far as it goes.
+TEST(DrawOutline, BuffersCutAcrossAnOutlineGiveTheWholePicturesPixels) {
+  Scene s;
+  // The ellipse crosses the view's left side, so some parts start left of
+  // it.
+  s.add(NodeType::Ellipse, s.t.page, -12.3, 5.6, 61, 43, {1, 0, 0, 1});
+  const doc::NodeId turned = s.add(NodeType::Rectangle, s.t.page, 0, 0, 48, 26, {0, 0, 1, 1});
+  const double turn = std::numbers::pi / 7;
+  s.edit(turned).transform = {std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 40.4, 30.2};
+  // Parts of the view in device pixels, most of them odd-sized, their
+  // sides through the ellipse's curve and the rectangle's sides at both
+  // zooms.
+  const PixelRect parts[] = {{-9, 3, 20, 40},  {-17, 20, 7, 61}, {13, -5, 44, 27}, {51, 33, 77, 70},
+                             {37, 41, 93, 58}, {-25, 1, 120, 9}, {29, 17, 30, 90}, {60, 0, 61, 140}};
+  // The whole picture covers the view from (-30, -10) on.
+  constexpr std::int64_t kLeft = -30, kTop = -10;
+  for (const double zoom : {1.0, 1.7}) {
+    RenderContext context;
+    context.document = &s.t.doc;
+    context.outline_all = true;
+    context.zoom = zoom;
+    PixelBuffer whole = *PixelBuffer::make(200, 160);
+    draw_node(context, whole, s.t.page, {zoom, 0, 0, zoom, double(-kLeft), double(-kTop)}, 0);
+    ASSERT_TRUE(std::any_of(whole.pixels.begin(), whole.pixels.end(), [](auto v) { return v != 0; }));
+    for (const PixelRect& p : parts) {
+      const auto w = static_cast<std::uint32_t>(p.x1 - p.x0);
+      const auto h = static_cast<std::uint32_t>(p.y1 - p.y0);
+      PixelBuffer buffer = *PixelBuffer::make(w, h);
+      draw_node(context, buffer, s.t.page, {zoom, 0, 0, zoom, double(-p.x0), double(-p.y0)}, 0);
+      EXPECT_EQ(testing::differences(buffer, *crop_pixels(whole, p.x0 - kLeft, p.y0 - kTop, w, h)), "")
+          << "zoom " << zoom << ", part " << p.x0 << "," << p.y0 << " to " << p.x1 << "," << p.y1;
+    }
+  }
 }
 
 TEST(PatternShader, SampledPartMatchesTheWholeTile) {
