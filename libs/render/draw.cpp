@@ -150,14 +150,16 @@ double children_need(const RenderContext& context, const Node& node, std::uint32
 // its box, then written back through its shape. Only the part of the box
 // that the needed pixels and what the children read behind themselves
 // cover is copied.
-void draw_clipped_children(const RenderContext& context, PixelBuffer& buffer, const Node& node,
-                           const geom::Transform& transform, std::uint32_t depth,
-                           const std::optional<RenderPath>& shape) {
+// The part of a buffer of width × height that the children of a clipping
+// container are drawn in: [x0, x1) × [y0, y1) in whole pixels; none when
+// empty.
+std::optional<PixelRect> clip_region(const RenderContext& context, std::uint32_t width, std::uint32_t height,
+                                     const Node& node, const geom::Transform& transform, std::uint32_t depth) {
   const geom::Bounds box = geom::transformed_rect_bounds(transform, {0, 0, node.width, node.height});
   double left = std::max(snap_low(box.x0), 0.0);
   double top = std::max(snap_low(box.y0), 0.0);
-  double right = std::min(snap_high(box.x1), static_cast<double>(buffer.width));
-  double bottom = std::min(snap_high(box.y1), static_cast<double>(buffer.height));
+  double right = std::min(snap_high(box.x1), static_cast<double>(width));
+  double bottom = std::min(snap_high(box.y1), static_cast<double>(height));
   if (context.needed) {
     const PixelRect reach = grown(*context.needed, children_need(context, node, depth));
     left = std::max(left, static_cast<double>(reach.x0));
@@ -165,11 +167,20 @@ void draw_clipped_children(const RenderContext& context, PixelBuffer& buffer, co
     right = std::min(right, static_cast<double>(reach.x1));
     bottom = std::min(bottom, static_cast<double>(reach.y1));
   }
-  if (!(right > left) || !(bottom > top)) return;
-  const auto ix = static_cast<std::int32_t>(left);
-  const auto iy = static_cast<std::int32_t>(top);
-  const auto w = static_cast<std::uint32_t>(right - left);
-  const auto h = static_cast<std::uint32_t>(bottom - top);
+  if (!(right > left) || !(bottom > top)) return std::nullopt;
+  return PixelRect{static_cast<std::int64_t>(left), static_cast<std::int64_t>(top), static_cast<std::int64_t>(right),
+                   static_cast<std::int64_t>(bottom)};
+}
+
+void draw_clipped_children(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                           const geom::Transform& transform, std::uint32_t depth,
+                           const std::optional<RenderPath>& shape) {
+  const auto part = clip_region(context, buffer.width, buffer.height, node, transform, depth);
+  if (!part) return;
+  const auto ix = static_cast<std::int32_t>(part->x0);
+  const auto iy = static_cast<std::int32_t>(part->y0);
+  const auto w = static_cast<std::uint32_t>(part->x1 - part->x0);
+  const auto h = static_cast<std::uint32_t>(part->y1 - part->y0);
   auto region = crop_pixels(buffer, ix, iy, w, h);
   if (!region) return;
   const geom::Transform child_transform = translated(-ix, -iy, transform);
@@ -998,6 +1009,82 @@ std::vector<PreparedFill> prepare_pattern_fills(const RenderContext& context, co
   return out;
 }
 
+// At most this many children of a layer that reads behind itself, and
+// layers of this many pixels, are drawn ahead of it.
+constexpr std::size_t kMaxAheadLayers = 16;
+constexpr std::uint64_t kMaxAheadPixels = std::uint64_t{8} << 20;
+
+// The children of `node` as the request's index knows them; none without
+// an index of the request's document.
+const KnownChildren* known_children(const RenderContext& context, const Node& node) {
+  if (!context.index || &context.index->document() != context.document) return nullptr;
+  return &context.index->children(node);
+}
+
+// How draw_children draws the children of a node without masks among
+// them: the records, where each lies in paint order, what each must get
+// right, and the first worth drawing. `depth` is the node's.
+struct ChildPlan {
+  const KnownChildren* known = nullptr;
+  std::vector<const Node*> looked_up;
+  bool any_mask = false;
+  bool reversed = false;
+  std::vector<PixelRect> areas;
+  std::size_t first = 0;
+
+  std::span<const Node* const> kids() const {
+    return known ? std::span<const Node* const>(known->kids) : std::span<const Node* const>(looked_up);
+  }
+  std::size_t at(std::size_t k) const { return reversed ? kids().size() - 1 - k : k; }
+  // The context the k-th (in paint order) is drawn with.
+  RenderContext context_at(const RenderContext& context, std::size_t k) const {
+    return !areas.empty() && areas[k] != *context.needed ? needing(context, areas[k]) : context;
+  }
+};
+
+ChildPlan plan_children(const RenderContext& context, const Node& node, const geom::Transform& transform,
+                        std::uint32_t depth) {
+  ChildPlan plan;
+  plan.known = known_children(context, node);
+  if (!plan.known) plan.looked_up = child_records(*context.document, node);
+  const std::span<const Node* const> kids = plan.kids();
+  plan.any_mask = plan.known ? plan.known->any_mask
+                             : std::any_of(kids.begin(), kids.end(), [](const Node* kid) { return kid && kid->is_mask; });
+  if (plan.any_mask) return plan;
+  plan.reversed = reversed_z(node);
+  const auto at = [&](std::size_t k) { return plan.at(k); };
+  // With needed pixels, each child must get right as far around them as
+  // the children after it read behind themselves.
+  if (context.needed && context.needs) plan.areas = areas_for_children(context, kids, transform, depth + 1, at);
+  // What lies under a child that covers the needed pixels is not seen.
+  plan.first = first_shown(context, kids, plan.areas, transform, depth + 1, at, plan.known);
+  return plan;
+}
+
+// How draw_node_content draws the node's children: not at all, with
+// draw_children into the buffer it draws the node into, or into a part of
+// that buffer cut out first (draw_clipped_children).
+enum class ChildrenWay { None, Straight, Clipped };
+ChildrenWay children_way(const Node& node) {
+  if (node.is(NodeType::Page) || node.is(NodeType::Group)) return ChildrenWay::Straight;
+  if (node.is(NodeType::Text) || node.is(NodeType::BooleanOp) || node.children.empty()) return ChildrenWay::None;
+  const auto* section = node.as<doc::NodeKind::Section>();
+  if (section && section->contents_hidden) return ChildrenWay::None;
+  return clips_children(node) ? ChildrenWay::Clipped : ChildrenWay::Straight;
+}
+
+bool same_transform(const geom::Transform& a, const geom::Transform& b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+}
+
+// Whether two routes draw a record the same way at the same place.
+bool same_route(const Route& a, const Route& b) {
+  return a.kind == b.kind && same_transform(a.device, b.device) && a.box.x0 == b.box.x0 && a.box.y0 == b.box.y0 &&
+         a.box.x1 == b.box.x1 && a.box.y1 == b.box.y1 && a.ix == b.ix && a.iy == b.iy && a.width == b.width &&
+         a.height == b.height && a.carried == b.carried && a.field == b.field && a.leaf == b.leaf &&
+         a.known == b.known;
+}
+
 // At most this many layers, and layers of this many pixels, wait to be
 // composed at once; past that the first ones are composed.
 constexpr std::size_t kMaxBatchLayers = 64;
@@ -1021,6 +1108,59 @@ Area around(const geom::Bounds& box, double margin) {
 }
 
 bool overlap(const Area& a, const Area& b) { return a.x1 > b.x0 && a.x0 < b.x1 && a.y1 > b.y0 && a.y0 < b.y1; }
+
+// A record a RecordDrawer draws ahead of composing it, or composes when
+// its turn comes.
+struct DrawJob {
+  DrawJob(const RenderContext& c, const Node* n, const Route& r, std::uint32_t d, const PixelBuffer& b)
+      : context(c), node(n), route(r), depth(d), buffer(&b) {
+    // What is drawn ahead inside a layer is for that layer's drawer alone.
+    context.ahead = nullptr;
+  }
+  RenderContext context;
+  const Node* node;
+  Route route;
+  std::uint32_t depth;
+  // The buffer it is drawn for: only its size is read unless the record
+  // reads behind itself.
+  const PixelBuffer* buffer;
+  DrawnLayer drawn;
+  DrawStats stats;
+  BackdropNeeds needs;
+  std::exception_ptr error;
+  int nesting = pattern_nesting;
+  // A record drawn straight is drawn when composed, with its pattern
+  // fills worked out ahead; a layer is drawn ahead.
+  bool straight = route.kind != Route::Kind::Layer;
+  std::vector<PreparedFill> fills;
+  // What it writes and (when `reading`) reads of the buffer.
+  Area writes;
+  Area reads;
+  bool reading = false;
+  // Whether anything is drawn ahead of composing, and whether that has
+  // been handed to the pool.
+  bool ahead = true;
+  bool launched = false;
+  // Waiting to be drawn, being drawn, drawn.
+  std::atomic<int> state{0};
+  // The count of the drawer that took it from those drawn ahead, told
+  // when it is drawn as well as its own drawer's.
+  std::atomic<std::atomic<std::uint64_t>*> taker{nullptr};
+  // A layer that reads behind itself: its children drawn ahead.
+  std::unique_ptr<LayersAhead> inside;
+};
+
+}  // namespace
+
+// The children of one layer that reads behind itself, drawn ahead for the
+// drawer of its children: the layer's size (no pixels), and the records.
+struct LayersAhead {
+  PixelBuffer size;
+  std::vector<std::unique_ptr<DrawJob>> jobs;
+  std::vector<bool> taken;
+};
+
+namespace {
 
 // Draws records into one buffer with the picture of drawing them in paint
 // order. Each record waiting to be composed has the area it writes and the
@@ -1057,6 +1197,19 @@ class RecordDrawer {
     const ChildFacts* facts = known ? known->facts_at(i) : nullptr;
     const Route route = route_record(context, buffer_, id, node, parent_transform, depth, facts, known);
     if (route.kind == Route::Kind::Skip) return;
+    if (context.ahead && batching_) {
+      if (Job* job = take_ahead(*context.ahead, context, node, route, depth)) {
+        job->taker.store(&finished_, std::memory_order_seq_cst);
+        // Drawn before it was taken, it is seen drawn here; else its drawer
+        // tells this one too.
+        (void)job->state.load(std::memory_order_seq_cst);
+        pending_.push_back(job);
+        pixels_ += job->straight ? 0 : std::uint64_t{job->route.width} * job->route.height;
+        advance();
+        settle([this] { return pending_.size() <= kMaxBatchLayers && pixels_ <= kMaxBatchPixels; });
+        return;
+      }
+    }
     // With no record waiting, what is drawn straight needs no check.
     if (route.kind != Route::Kind::Layer && pending_.empty() &&
         !(batching_ && fills_with_pattern(context, *node, route))) {
@@ -1068,7 +1221,7 @@ class RecordDrawer {
       return;
     }
     const bool reads = !reads_nothing_behind(context, *node, depth);
-    Job& job = *started_.emplace_back(std::make_unique<Job>(context, node, route, depth));
+    Job& job = *started_.emplace_back(std::make_unique<Job>(context, node, route, depth, buffer_));
     job.writes = touches(job);
     if (reads) {
       // What this record touches, with two pixels to spare for
@@ -1096,6 +1249,7 @@ class RecordDrawer {
     pending_.push_back(&job);
     pixels_ += job.straight ? 0 : std::uint64_t{route.width} * route.height;
     if (job.ahead && !job.reading) launch(job);
+    if (job.reading && !job.straight) launch_inside(job);
     advance(seen_ == finished_.load(std::memory_order_acquire) ? pending_.size() - 1 : 0);
     settle([this] { return pending_.size() <= kMaxBatchLayers && pixels_ <= kMaxBatchPixels; });
   }
@@ -1108,32 +1262,7 @@ class RecordDrawer {
   }
 
  private:
-  struct Job {
-    Job(const RenderContext& c, const Node* n, const Route& r, std::uint32_t d) : context(c), node(n), route(r), depth(d) {}
-    RenderContext context;
-    const Node* node;
-    Route route;
-    std::uint32_t depth;
-    DrawnLayer drawn;
-    DrawStats stats;
-    BackdropNeeds needs;
-    std::exception_ptr error;
-    int nesting = pattern_nesting;
-    // A record drawn straight is drawn when composed, with its pattern
-    // fills worked out ahead; a layer is drawn ahead.
-    bool straight = route.kind != Route::Kind::Layer;
-    std::vector<PreparedFill> fills;
-    // What it writes and (when `reading`) reads of the buffer.
-    Area writes;
-    Area reads;
-    bool reading = false;
-    // Whether anything is drawn ahead of composing, and whether that has
-    // been handed to the pool.
-    bool ahead = true;
-    bool launched = false;
-    // Waiting to be drawn, being drawn, drawn.
-    std::atomic<int> state{0};
-  };
+  using Job = DrawJob;
   enum : int { kWaiting = 0, kDrawing = 1, kDrawn = 2 };
 
   // Without backdrop needs kept, the request has no background blur or
@@ -1153,19 +1282,114 @@ class RecordDrawer {
     RenderContext own = job.context;
     own.stats = stats_ ? &job.stats : nullptr;
     if (own.needs) own.needs = &job.needs;
+    if (job.inside) own.ahead = job.inside.get();
     const int outer = std::exchange(pattern_nesting, job.nesting);
     try {
       if (job.straight)
-        job.fills = prepare_pattern_fills(own, *job.node, job.route, buffer_);
+        job.fills = prepare_pattern_fills(own, *job.node, job.route, *job.buffer);
       else
-        job.drawn = draw_own_layer(own, buffer_, *job.node, job.route, job.depth);
+        job.drawn = draw_own_layer(own, *job.buffer, *job.node, job.route, job.depth);
     } catch (...) {
       job.error = std::current_exception();
     }
     pattern_nesting = outer;
-    job.state.store(kDrawn, std::memory_order_release);
+    if (job.inside) drop_untaken(*job.inside);
+    job.state.store(kDrawn, std::memory_order_seq_cst);
     finished_.fetch_add(1, std::memory_order_acq_rel);
     finished_.notify_all();
+    if (auto* taker = job.taker.load(std::memory_order_seq_cst)) {
+      taker->fetch_add(1, std::memory_order_acq_rel);
+      taker->notify_all();
+    }
+  }
+
+  // Starts drawing the children of a layer that reads behind itself which
+  // read nothing behind themselves, as the drawer of its children will
+  // meet them, while the layer waits for what lies behind it: layers of
+  // their own and the pattern fills of records drawn straight. Only
+  // children drawn straight into the layer (no clip, no mask) are started,
+  // and only a few.
+  void launch_inside(Job& reader) {
+    const Node& node = *reader.node;
+    const Route& r = reader.route;
+    const ChildrenWay way = children_way(node);
+    if (way == ChildrenWay::None) return;
+    auto inside = std::make_unique<LayersAhead>();
+    inside->size.width = r.width;
+    inside->size.height = r.height;
+    inside->size.pixels.clear();
+    // The children's context as draw_own_layer gives it; the link to the
+    // layer is read only by what reads behind itself, which is not started.
+    // Routing here counts nothing; what is drawn counts and keeps needs as
+    // the layer's drawing does.
+    RenderContext inner = reader.context;
+    inner.layer_link = nullptr;
+    inner.stats = nullptr;
+    if (r.carried) inner.needed = shifted(*r.carried, r.ix, r.iy);
+    geom::Transform transform = translated(-static_cast<double>(r.ix), -static_cast<double>(r.iy), r.device);
+    if (way == ChildrenWay::Clipped) {
+      const auto part = clip_region(inner, r.width, r.height, node, transform, reader.depth);
+      if (!part) return;
+      inside->size.width = static_cast<std::uint32_t>(part->x1 - part->x0);
+      inside->size.height = static_cast<std::uint32_t>(part->y1 - part->y0);
+      const auto ix = static_cast<std::int32_t>(part->x0);
+      const auto iy = static_cast<std::int32_t>(part->y0);
+      if (inner.needed) inner.needed = shifted(*inner.needed, ix, iy);
+      transform = translated(-ix, -iy, transform);
+    }
+    const ChildPlan plan = plan_children(inner, node, transform, reader.depth);
+    if (plan.any_mask) return;
+    const std::span<const Node* const> kids = plan.kids();
+    std::uint64_t pixels = 0;
+    for (std::size_t k = plan.first; k < kids.size() && inside->jobs.size() < kMaxAheadLayers; ++k) {
+      const std::size_t i = plan.at(k);
+      const Node* kid = kids[i];
+      if (!kid) continue;
+      const RenderContext context = plan.context_at(inner, k);
+      const doc::NodeId id = plan.known ? plan.known->ids[i] : node.children[i];
+      const ChildFacts* facts = plan.known ? plan.known->facts_at(i) : nullptr;
+      const Route route = route_record(context, inside->size, id, kid, transform, reader.depth + 1, facts, plan.known);
+      const bool layer = route.kind == Route::Kind::Layer;
+      if (!layer && !fills_with_pattern(context, *kid, route)) continue;
+      if (!reads_nothing_behind(context, *kid, reader.depth + 1)) continue;
+      if (layer && (pixels += std::uint64_t{route.width} * route.height) > kMaxAheadPixels) break;
+      RenderContext drawn = context;
+      drawn.stats = stats_ ? &reader.stats : nullptr;
+      if (drawn.needs) drawn.needs = &reader.needs;
+      Job& job = *inside->jobs.emplace_back(std::make_unique<Job>(drawn, kid, route, reader.depth + 1, inside->size));
+      job.writes = touches(job);
+      launch(job);
+    }
+    inside->taken.assign(inside->jobs.size(), false);
+    if (!inside->jobs.empty()) reader.inside = std::move(inside);
+  }
+
+  // The record drawn ahead for this very place, if any, taken.
+  static Job* take_ahead(LayersAhead& inside, const RenderContext& context, const Node* node, const Route& route,
+                         std::uint32_t depth) {
+    for (std::size_t k = 0; k < inside.jobs.size(); ++k) {
+      Job& job = *inside.jobs[k];
+      if (inside.taken[k] || job.node != node || job.depth != depth) continue;
+      if (!same_route(job.route, route) || job.context.needed != context.needed) return nullptr;
+      inside.taken[k] = true;
+      return &job;
+    }
+    return nullptr;
+  }
+
+  // What was drawn ahead and not taken is not drawn, or its stores are
+  // kept for later layers.
+  static void drop_untaken(LayersAhead& inside) {
+    for (std::size_t k = 0; k < inside.jobs.size(); ++k) {
+      if (inside.taken[k]) continue;
+      Job& job = *inside.jobs[k];
+      if (claim(job)) {
+        job.state.store(kDrawn, std::memory_order_release);
+        continue;
+      }
+      inside.taken[k] = true;
+      // Being drawn elsewhere: its stores go with it when the drawer ends.
+    }
   }
 
   void launch(Job& job) {
@@ -1355,17 +1579,6 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
                    document, context.text);
 }
 
-namespace {
-
-// The children of `node` as the request's index knows them; none without
-// an index of the request's document.
-const KnownChildren* known_children(const RenderContext& context, const Node& node) {
-  if (!context.index || &context.index->document() != context.document) return nullptr;
-  return &context.index->children(node);
-}
-
-}  // namespace
-
 void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const Node& parent,
                      const geom::Transform& transform, std::uint32_t depth,
                      std::span<const Node* const> given) {
@@ -1397,12 +1610,19 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
   const doc::Document& document = *context.document;
   // Each child's record is looked up once. Without a mask among them every
   // child is a run of its own, in paint order.
-  const KnownChildren* known = known_children(context, node);
-  std::vector<const Node*> looked_up;
-  if (!known) looked_up = child_records(document, node);
-  const std::span<const Node* const> kids = known ? std::span<const Node* const>(known->kids) : looked_up;
-  const bool any_mask = known ? known->any_mask
-                              : std::any_of(kids.begin(), kids.end(), [](const Node* kid) { return kid && kid->is_mask; });
+  const ChildPlan plan = plan_children(context, node, transform, depth);
+  const KnownChildren* known = plan.known;
+  const std::span<const Node* const> kids = plan.kids();
+  if (!plan.any_mask) {
+    RecordDrawer drawer(context, buffer);
+    for (std::size_t k = plan.first; k < kids.size(); ++k) {
+      const std::size_t i = plan.at(k);
+      drawer.draw(plan.context_at(context, k), known ? known->ids[i] : node.children[i], kids[i], transform,
+                  depth + 1, known, i);
+    }
+    drawer.flush();
+    return;
+  }
   // With needed pixels, each child must get right as far around them as
   // the children after it read behind themselves: `areas` are what the
   // k-th (in paint order) must get right.
@@ -1411,19 +1631,6 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
   auto context_at = [&](std::size_t k) {
     return reads && areas[k] != *context.needed ? needing(context, areas[k]) : context;
   };
-  if (!any_mask) {
-    const bool reversed = reversed_z(node);
-    auto at = [&](std::size_t k) { return reversed ? kids.size() - 1 - k : k; };
-    if (reads) areas = areas_for_children(context, kids, transform, depth + 1, at);
-    // What lies under a child that covers the needed pixels is not seen.
-    RecordDrawer drawer(context, buffer);
-    for (std::size_t k = first_shown(context, kids, areas, transform, depth + 1, at, known); k < kids.size(); ++k) {
-      const std::size_t i = at(k);
-      drawer.draw(context_at(k), known ? known->ids[i] : node.children[i], kids[i], transform, depth + 1, known, i);
-    }
-    drawer.flush();
-    return;
-  }
   // The runs come in paint order, already reversed for reverse_z.
   const std::vector<doc::PaintRun> runs = doc::mask_groups(document, node);
   if (reads) {

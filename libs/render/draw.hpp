@@ -62,6 +62,7 @@ struct BackdropNeeds {
 };
 
 class SceneIndex;
+struct LayersAhead;
 
 // What the drawing of every node of one request needs. Copied, never
 // changed, on the way down.
@@ -98,6 +99,11 @@ struct RenderContext {
   // What is known of the layers of `document` from earlier pictures of it;
   // read only when it is an index of that very document.
   const SceneIndex* index = nullptr;
+  // Layers and pattern fills among the children of the layer being drawn,
+  // drawn ahead while that layer waited for what lies behind it: the
+  // drawer of its children takes each one drawn for the very place it is
+  // drawn in, instead of drawing it again.
+  LayersAhead* ahead = nullptr;
 };
 
 // How far (device pixels, beyond a rectangle) the pixels under a node, in

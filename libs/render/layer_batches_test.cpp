@@ -164,6 +164,65 @@ doc::testing::TestDoc readers_apart() {
   return std::move(p.t);
 }
 
+// Readers over one another, each holding children that read nothing
+// behind themselves (half-transparent, shadowed and pattern-filled layers,
+// a frame of layers), which are drawn while the reader waits for those
+// under it, and a child that reads behind itself: a glass frame, a
+// clipping frame with rounded corners and a background blur whose children
+// cross its sides, and a group holding a reader among its layers.
+doc::testing::TestDoc readers_holding_layers() {
+  testing::SolidLayers p;
+  p.set_background({0.92f, 0.9f, 0.88f, 1});
+  doc::BackgroundBlur behind;
+  behind.radius = 9;
+  doc::Glass glass;
+  glass.depth = 14;
+  glass.frost = 2;
+  glass.refraction = 0.9;
+  const NodeId source = p.add(NodeType::Frame, p.t.page, 3000, 0, 60, 40, std::nullopt);
+  for (int j = 0; j < 3; ++j) p.add(NodeType::Ellipse, source, j * 20, j * 10, 24, 24, {float(j) / 2, 0.3f, 0.7f, 1});
+  doc::PatternPaint pattern;
+  pattern.source = source;
+  pattern.scale = 0.7;
+  doc::Paint paint;
+  paint.kind = pattern;
+  for (int k = 0; k < 6; ++k) {
+    const double x = 40 + k * 70, y = 30 + (k % 3) * 60;
+    p.add(k % 2 ? NodeType::Ellipse : NodeType::Rectangle, p.t.page, x - 20, y + 10, 200, 90,
+          {float(k % 3) / 2, 0.5f, float(k % 4) / 3, 1});
+    NodeId reader;
+    if (k % 3 == 0) {
+      reader = p.add(NodeType::Frame, p.t.page, x, y, 240, 170, {{1, 1, 1, 0.15f}});
+      p.t.edit(reader).cold_mut().effects = {doc::Effect{glass, true}};
+    } else if (k % 3 == 1) {
+      reader = p.add(NodeType::Frame, p.t.page, x, y, 220, 160, {{1, 1, 1, 0.2f}});
+      doc::Node& n = p.t.edit(reader);
+      n.clip = true;
+      n.cold_mut().corners.radii = {18, 18, 18, 18};
+      n.cold_mut().effects = {doc::Effect{behind, true}};
+    } else {
+      reader = *doc::insert_new_node(p.t.doc, p.t.page, doc::NodeKind::of_type(NodeType::Group), "g", 0, 0, 1, 1);
+    }
+    const double cx = k % 3 == 2 ? x : 0, cy = k % 3 == 2 ? y : 0;
+    const NodeId half = p.add(NodeType::Rectangle, reader, cx - 15, cy + 20, 120, 60, {0.8f, 0.2f, 0.3f, 1});
+    p.t.edit(half).opacity = 0.6f;
+    const NodeId shadowed = p.add(NodeType::Ellipse, reader, cx + 90, cy + 40, 90, 70, {0.2f, 0.6f, 0.3f, 1});
+    p.t.edit(shadowed).cold_mut().effects = {doc::Effect{shadow(-6, 8, 10), true}};
+    const NodeId patterned = p.add(NodeType::Rectangle, reader, cx + 30, cy + 100, 150, 50, std::nullopt);
+    p.t.edit(patterned).fills = {paint};
+    p.add(NodeType::Rectangle, reader, cx + 10, cy + 5, 30, 30, {0.1f, 0.1f, 0.1f, 1});
+    const NodeId inner = p.add(NodeType::Rectangle, reader, cx + 120, cy + 10, 100, 50, {{1, 1, 1, 0.3f}});
+    p.t.edit(inner).cold_mut().effects = {k % 2 ? doc::Effect{behind, true} : doc::Effect{glass, true}};
+    const NodeId held = p.add(NodeType::Frame, reader, cx + 140, cy + 100, 120, 80, {{0.9f, 0.9f, 0.2f, 0.7f}});
+    p.t.edit(held).opacity = 0.8f;
+    for (int j = 0; j < 3; ++j) {
+      const NodeId cell = p.add(NodeType::Rectangle, held, j * 30, j * 15, 50, 40, {0.3f, float(j) / 2, 0.8f, 1});
+      p.t.edit(cell).opacity = 0.7f;
+    }
+  }
+  return std::move(p.t);
+}
+
 struct Drawn {
   PixelBuffer picture;
   DrawStats stats;
@@ -181,6 +240,7 @@ Drawn draw_on(tbb::task_arena& arena, const doc::Document& document, const Canva
 TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
   const doc::testing::TestDoc layered = layered_page();
   const doc::testing::TestDoc readers = readers_apart();
+  const doc::testing::TestDoc holding = readers_holding_layers();
   const doc::Document generated = testing::generated_page(11, 700);
   struct Case {
     const char* name;
@@ -193,6 +253,8 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
       {"layered page, zoom 0.4", &layered.doc, {-50, -20, 0.4, 500, 320}},
       {"readers apart", &readers.doc, {0, 0, 1, 940, 800}},
       {"readers apart, cut by the view", &readers.doc, {130, 70, 1.3, 700, 480}},
+      {"readers holding layers", &holding.doc, {0, 0, 1, 720, 480}},
+      {"readers holding layers, cut by the view", &holding.doc, {110, 60, 1.4, 420, 300}},
       {"generated page", &generated, {0, 0, 1, 640, 400}},
       // Large layers: their effects run in pieces of rows on the pool.
       {"generated page, zoom 2.5", &generated, {10, 5, 2.5, 720, 480}},
