@@ -86,12 +86,22 @@ HugeHeapStretch::HugeHeapStretch([[maybe_unused]] std::size_t bytes, [[maybe_unu
   auto* const brk = static_cast<char*>(sbrk(0));
   if (brk == reinterpret_cast<char*>(-1)) return;
   if (mallinfo2().keepcost < pad) {
-    // Blocks that use up the free stretch until the heap grows, by the pad
-    // beyond the last; freed, they join the top again. Only their headers
-    // are written, so the pages beyond stay untouched.
+    // Blocks that use up the free stretch at the top until the heap grows,
+    // by the pad beyond the last; freed, they join the top again. Only
+    // their headers are written, so the pages between stay untouched. An
+    // earlier stretch may have left that free top marked, and there each
+    // header faults a huge page in: the blocks are as large as still comes
+    // from the heap (below the mapping size the settings give), the last
+    // just larger than what is left. Where the allocator maps such a block
+    // on its own (above the break: the settings were not taken), 64 KiB.
+    std::size_t block = static_cast<std::size_t>(kMappedBlockBytes) - kGrowBlock;
     void* blocks[kGrowBlocks];
     std::size_t taken = 0;
-    while (taken < kGrowBlocks && static_cast<char*>(sbrk(0)) == brk) blocks[taken++] = std::malloc(kGrowBlock);
+    while (taken < kGrowBlocks && static_cast<char*>(sbrk(0)) == brk) {
+      char* const got = static_cast<char*>(std::malloc(std::min(block, mallinfo2().keepcost + kGrowBlock)));
+      blocks[taken++] = got;
+      if (got > brk) block = kGrowBlock;
+    }
     while (taken > 0) std::free(blocks[--taken]);
   }
   auto* const end = static_cast<char*>(sbrk(0));

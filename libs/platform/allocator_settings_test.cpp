@@ -65,11 +65,14 @@ TEST(AllocatorSettings, LargeBlocksGoBackWhenFreed) {
   constexpr std::size_t kBytes = static_cast<std::size_t>(kMappedBlockBytes) + (8u << 20);
   for (int round = 0; round < 2; ++round) {
     const long before = minor_faults();
-    auto* p = static_cast<char*>(std::malloc(kBytes));
+    // A byte of each page written through a volatile, so that an optimising
+    // compiler keeps the writes (and the block) it would otherwise drop as
+    // never read.
+    auto* const p = static_cast<volatile char*>(std::malloc(kBytes));
     ASSERT_NE(p, nullptr);
-    std::memset(p, 0x5a, kBytes);
+    for (std::size_t i = 0; i < kBytes; i += static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) p[i] = 0x5a;
     const long faults = minor_faults() - before;
-    std::free(p);
+    std::free(const_cast<char*>(p));
     EXPECT_GT(faults, static_cast<long>(kBytes / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 2)) << round;
   }
 }
@@ -135,15 +138,20 @@ TEST(AllocatorSettings, PagesFaultedAheadStayWithinReachOfTheBuild) {
   constexpr long kPage = 4096;
   constexpr std::size_t kSlack = HugeHeapStretch::kFaultAheadBytes + (4u << 20);
   // The build that takes much first, on the fresh heap of the test's own
-  // process (as CTest runs each test): a stretch made over the free top an
-  // earlier one left marked writes a header into each 64 KiB of it as it
-  // grows, which faults all of it in.
-  for (const std::size_t records : {std::size_t{20} << 20, std::size_t{0}}) {
+  // process (as CTest runs each test); then stretches made over the free top
+  // the earlier ones left marked, which must not fault it in as they grow
+  // the heap: one under the mapping size (about 28 MB are left free), one
+  // beyond it (about 50 MB).
+  struct Build {
+    std::size_t stretch, records;
+  };
+  for (const Build build : {Build{48u << 20, 20u << 20}, Build{48u << 20, 0}, Build{96u << 20, 0}}) {
+    const std::size_t records = build.records;
     const long before = resident_pages();
     std::vector<void*> blocks;
     blocks.reserve(records / 1000);
     {
-      HugeHeapStretch stretch(48u << 20, HugeHeapStretch::FaultAhead::Yes);
+      HugeHeapStretch stretch(build.stretch, HugeHeapStretch::FaultAhead::Yes);
       for (std::size_t i = 0; i < records / 1000; ++i) {
         auto* p = static_cast<char*>(std::malloc(1000));
         std::memset(p, 0x5a, 1000);
@@ -151,7 +159,7 @@ TEST(AllocatorSettings, PagesFaultedAheadStayWithinReachOfTheBuild) {
       }
     }
     const long grown = resident_pages() - before;
-    EXPECT_LE(grown, static_cast<long>((records + kSlack) / kPage)) << records;
+    EXPECT_LE(grown, static_cast<long>((records + kSlack) / kPage)) << build.stretch << ", " << records;
     for (void* p : blocks) EXPECT_EQ(static_cast<const char*>(p)[999], 0x5a);
     give_back(blocks);
   }
