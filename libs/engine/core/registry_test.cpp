@@ -112,9 +112,11 @@ TEST(Registry, ListMovesFollowTheEditList) {
   EXPECT_EQ(find_command("effect.move")->params_help, "{ids?, from, to} (indices in the effect list, bottom first)");
 }
 
+// Runs by itself once the last command module registers its commands (and
+// fails if the table grows past the shipped one).
 TEST(Registry, ShippedTableIsComplete) {
-  GTEST_SKIP() << "waits until every command module registers its commands";
   const auto& e = command_registry().entries();
+  if (e.size() < 552u) GTEST_SKIP() << e.size() << " of the 552 commands are registered";
   ASSERT_EQ(e.size(), 552u);
   EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const CommandEntry& c) { return c.edits_document; }), 294);
   EXPECT_EQ(e.front().id, "node.create");
