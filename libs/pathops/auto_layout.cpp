@@ -404,28 +404,50 @@ struct FrameFacts {
   doc::AutoLayout layout;
   doc::ChildLayout sizing;
   Insets ins;
+  // The size at the start: the record's, or the one its parent gave it.
   double width0 = 0, height0 = 0;
   // The starting size within the frame's limits and at least its insets.
   double w = 0, h = 0;
   Axes ax;
   bool hug_main = false;
   bool hug_cross = false;
+  // The size given (width0, height0) is not yet written (see GivenSize).
+  bool given_waits = false;
 };
 
-FrameFacts facts_of(NodeId id, const doc::Node& f) {
+// The facts of the frame `f`, whose size at the start is (width0, height0).
+FrameFacts facts_of(NodeId id, const doc::Node& f, double width0, double height0) {
   FrameFacts ff;
   ff.id = id;
   ff.layout = *f.layout;
   ff.sizing = f.child_layout;
   ff.ins = frame_insets(f, ff.layout);
-  ff.width0 = f.width;
-  ff.height0 = f.height;
-  ff.w = std::max(clamp_size(f.width, ff.sizing.min_w, ff.sizing.max_w), ff.ins.horizontal());
-  ff.h = std::max(clamp_size(f.height, ff.sizing.min_h, ff.sizing.max_h), ff.ins.vertical());
+  ff.width0 = width0;
+  ff.height0 = height0;
+  ff.w = std::max(clamp_size(width0, ff.sizing.min_w, ff.sizing.max_w), ff.ins.horizontal());
+  ff.h = std::max(clamp_size(height0, ff.sizing.min_h, ff.sizing.max_h), ff.ins.vertical());
   ff.ax = Axes{ff.layout.mode == doc::LayoutMode::Horizontal};
   ff.hug_main = (ff.ax.horizontal ? ff.sizing.sizing_h : ff.sizing.sizing_v) == Sizing::Hug;
   ff.hug_cross = (ff.ax.horizontal ? ff.sizing.sizing_v : ff.sizing.sizing_h) == Sizing::Hug;
   return ff;
+}
+
+FrameFacts facts_of(NodeId id, const doc::Node& f) { return facts_of(id, f, f.width, f.height); }
+
+// The frame takes the size (width, height) as set_node_size gives it to a
+// record that holds the size given, which waits (see GivenSize): the record
+// is taken for writing only when that differs from what it holds, bit for
+// bit.
+void set_size_after_given(doc::Document& d, const FrameFacts& ff, double width, double height) {
+  const SizeChange c = size_change(ff.width0, ff.height0, width, height);
+  const double w = c.writes ? c.width : ff.width0;
+  const double h = c.writes ? c.height : ff.height0;
+  doc::Node* n = d.get_node_mut_if(
+      ff.id, [&](const doc::Node& now) { return !same_bits(now.width, w) || !same_bits(now.height, h); });
+  // A frame's kind holds nothing that its size scales (see set_node_size).
+  if (!n) return;
+  n->width = w;
+  n->height = h;
 }
 
 // One flow child as the lines see it, from its record as it is now; its
@@ -482,6 +504,8 @@ struct FlowRead {
   // The children are listed in ascending order, so each once, and the
   // frame is not among them (see KnownRecords).
   bool distinct = true;
+  // The frame is among its own children.
+  bool lists_frame = false;
   // Every item made is of a plain layer (see LayoutItem).
   bool all_plain = true;
 };
@@ -512,7 +536,8 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
     // reads) would find its leaf of the list again from the root each time.
     const NodeId c = *next_id;
     ++next_id;
-    read.distinct = read.distinct && c != ff.id && (i == 0 || prev < c);
+    read.lists_frame = read.lists_frame || c == ff.id;
+    read.distinct = read.distinct && !read.lists_frame && (i == 0 || prev < c);
     prev = c;
     const doc::Node* child = found[i];
     if (!child) continue;
@@ -728,7 +753,11 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
 
   const auto [width, height] = content_frame_size(ff, content_main, content_cross);
   const std::uint64_t before = d.record_writes();
-  set_node_size(d, ff.id, width, height);
+  if (ff.given_waits) {
+    set_size_after_given(d, ff, width, height);
+  } else {
+    set_node_size(d, ff.id, width, height);
+  }
   known.frame_wrote(d, before);
   if (any_absolute) {
     if (auto r = resize_node_tree(d, ff.id, ff.width0, ff.height0); !r) run.fail(std::move(r.error()));
@@ -881,25 +910,39 @@ ChildSized size_child(LayoutRun& run, NodeId id, const doc::Node* n, double widt
   const bool has_layout = n->layout.has_value();
   // The same question set_node_size puts to the record, asked without the
   // lookup: most layers keep their size.
-  const doc::Node* written = size_change(*n, width, height).writes ? set_node_size(d, id, width, height) : nullptr;
+  const SizeChange c = size_change(*n, width, height);
+  if (frame && has_layout && run.given_sizes_wait) {
+    return {.lay_out = true,
+            .resized_from = OldSize{old_w, old_h},
+            .written = nullptr,
+            .given = c.writes ? std::optional(GivenSize{c.width, c.height}) : std::nullopt};
+  }
+  const doc::Node* written = c.writes ? set_node_size(d, id, width, height) : nullptr;
   if (has_layout) {
-    ChildSized next{.lay_out = true, .resized_from = std::nullopt, .written = written};
+    ChildSized next{.lay_out = true, .resized_from = std::nullopt, .written = written, .given = std::nullopt};
     if (frame) next.resized_from = OldSize{old_w, old_h};
     return next;
   }
   if (frame) {
     if (auto r = resize_node_tree(d, id, old_w, old_h); !r) run.fail(std::move(r.error()));
   }
-  return {.lay_out = false, .resized_from = std::nullopt, .written = written};
+  return {.lay_out = false, .resized_from = std::nullopt, .written = written, .given = std::nullopt};
 }
 
 LayoutTask layout_child(LayoutRun& run, NodeId id, double width, double height) {
   if (const ChildSized next = size_child(run, id, width, height); next.lay_out)
-    co_await layout_frame(run, id, next.resized_from);
+    co_await layout_frame(run, id, next.resized_from, next.given);
 }
 
-LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> resized_from) {
+LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> resized_from,
+                        std::optional<GivenSize> given) {
   doc::Document& d = run.doc;
+  // The size the parent gave, for the steps that read it from the record.
+  auto write_given = [&] {
+    if (!given) return;
+    set_node_size(d, frame_id, given->width, given->height);
+    given.reset();
+  };
   // The absolute children follow the resize that the parent gave the frame.
   auto follow_resize = [&] {
     if (!resized_from) return;
@@ -908,19 +951,27 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   };
   const doc::Node* f = d.node(frame_id);
   if (!f || !f->layout) {
+    write_given();
     follow_resize();
     co_return;
   }
   if (run.in_progress.contains(frame_id)) {
+    write_given();
     follow_resize();
     run.fail(LayoutError{fmt::format("layer {} is inside itself: its auto layout was not followed", frame_id)});
     co_return;
   }
   run.in_progress.insert(frame_id);
   InProgress mark{run, frame_id};
+  // A grid's steps read the frame's size from its record.
+  if (given && f->layout->mode == doc::LayoutMode::Grid) {
+    write_given();
+    f = d.node(frame_id);
+  }
 
   // Insets and the starting size.
-  const FrameFacts ff = facts_of(frame_id, *f);
+  FrameFacts ff = given ? facts_of(frame_id, *f, given->width, given->height) : facts_of(frame_id, *f);
+  ff.given_waits = given.has_value();
   const bool grid = ff.layout.mode == doc::LayoutMode::Grid;
   const Axes ax = ff.ax;
 
@@ -937,6 +988,14 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   const bool any_absolute = read.any_absolute;
   std::vector<LayoutItem>& items = read.items.v;
   bool wrote = false;
+  // Absolute children follow the size given from the record, and a frame
+  // among its own children reads it there too: it is written first, and
+  // every child is read again.
+  if (given && (any_absolute || read.lists_frame)) {
+    write_given();
+    ff.given_waits = false;
+    wrote = true;
+  }
   // Only the absolute children follow a resize, so the walk that moves
   // them runs only when there is one; nothing before this point writes or
   // fails, so it runs where it would have run before the layout began.
@@ -973,7 +1032,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
         if (k->is(NodeType::Text)) {
           set_node_size(d, kid.id, w, h);
         } else if (const ChildSized next = size_child(run, kid.id, w, h); next.lay_out) {
-          co_await layout_frame(run, kid.id, next.resized_from);
+          co_await layout_frame(run, kid.id, next.resized_from, next.given);
         }
       }
     }
@@ -1042,7 +1101,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
         const double c = clamp_size(avail_cross, lim.min_cross, lim.max_cross);
         const std::pair<double, double> wh = ax.xy(it.main, c);
         if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
-          co_await layout_frame(run, it.node, next.resized_from);
+          co_await layout_frame(run, it.node, next.resized_from, next.given);
         it.main = ax.main_of(item_extent(d, known, extras, it));
       }
       count.add(extras, it);
@@ -1063,7 +1122,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
         lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, lim.min_cross, lim.max_cross) : it.cross;
     const std::pair<double, double> wh = ax.xy(it.main, c);
     if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
-      co_await layout_frame(run, it.node, next.resized_from);
+      co_await layout_frame(run, it.node, next.resized_from, next.given);
     it.cross = ax.cross_of(item_extent(d, known, extras, it));
   }
 
@@ -1088,7 +1147,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
         if (wraps) {
           const std::pair<double, double> wh = ax.xy(it.main, c);
           if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
-            co_await layout_frame(run, it.node, next.resized_from);
+            co_await layout_frame(run, it.node, next.resized_from, next.given);
         }
       } else {
         offset = cross_offset(L.cross_align, line_cross, it.cross, shift);
@@ -1106,8 +1165,10 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
 namespace {
 
 template <class Make>
-std::expected<void, LayoutError> run_layout(doc::Document& doc, const TextMeasure& measure, Make make) {
+std::expected<void, LayoutError> run_layout(doc::Document& doc, const TextMeasure& measure, Make make,
+                                            bool given_sizes_wait = true) {
   detail::LayoutRun run(doc, measure);
+  run.given_sizes_wait = given_sizes_wait;
   try {
     run.drive(make(run));
   } catch (const std::exception& e) {
@@ -1131,6 +1192,16 @@ std::expected<void, LayoutError> auto_layout_child(doc::Document& doc, NodeId no
   return run_layout(doc, measure,
                     [&](detail::LayoutRun& run) { return detail::layout_child(run, node, width, height); });
 }
+
+namespace detail {
+
+std::expected<void, LayoutError> auto_layout_sizes_at_once(doc::Document& doc, NodeId frame,
+                                                           const TextMeasure& measure) {
+  return run_layout(
+      doc, measure, [&](LayoutRun& run) { return layout_frame(run, frame, std::nullopt); }, false);
+}
+
+}  // namespace detail
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <coroutine>
 #include <cstring>
 #include <exception>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -109,6 +110,10 @@ inline LayoutTask::Awaiter LayoutTask::operator co_await() && { return Awaiter{s
 struct LayoutRun {
   doc::Document& doc;
   const TextMeasure& measure;
+  // A size that a parent gives a frame with auto layout waits for the
+  // frame's own pass (see GivenSize); off, it is written at once, as the
+  // plain reference does.
+  bool given_sizes_wait = true;
   // Declared before the stack: the frames on it go back to the arena.
   FrameArena frames;
   std::vector<LayoutTask::Handle> stack;
@@ -176,6 +181,17 @@ struct OldSize {
   double height = 0;
 };
 
+// The size a parent's pass gave a frame with auto layout, not yet written:
+// the frame's own pass writes it together with the size it takes itself, so
+// that a frame whose pass takes back the size it had (one given less than its
+// insets, say) is neither copied nor reported as changed. It is written at
+// once where a step reads it from the record: before a grid's steps, and
+// before absolute children follow it.
+struct GivenSize {
+  double width = 0;
+  double height = 0;
+};
+
 // What is left to do after a child took the size its parent gave it: a
 // child with auto layout is laid out again, and a frame among those lets
 // its absolute children follow the resize from `resized_from` then.
@@ -185,6 +201,8 @@ struct ChildSized {
   // The record that the size was written to, when that was the only write;
   // null otherwise.
   const doc::Node* written = nullptr;
+  // The size given to a frame with auto layout, left to its pass.
+  std::optional<GivenSize> given;
 };
 
 // Gives a child its size and does all of `layout_child` that needs no
@@ -234,9 +252,15 @@ class KnownRecords {
 };
 
 // The nested operations of the pass, as coroutines. `resized_from` is the
-// size the frame had before its parent's pass resized it, if it did.
-LayoutTask layout_frame(LayoutRun& run, doc::NodeId frame, std::optional<OldSize> resized_from);
+// size the frame had before its parent's pass resized it, if it did, and
+// `given` the size that pass gave it when it is not yet written.
+LayoutTask layout_frame(LayoutRun& run, doc::NodeId frame, std::optional<OldSize> resized_from,
+                        std::optional<GivenSize> given = std::nullopt);
 LayoutTask layout_child(LayoutRun& run, doc::NodeId node, double width, double height);
+// auto_layout with every size that a parent gives a frame written at once:
+// the plain reference for the sizes that wait (see GivenSize).
+std::expected<void, LayoutError> auto_layout_sizes_at_once(doc::Document& doc, doc::NodeId frame,
+                                                           const TextMeasure& measure);
 struct GridChildren;
 // The grid steps of the pass for a frame whose size before the call was
 // (width0, height0); absolute children follow the change when there are any.

@@ -642,6 +642,35 @@ TEST(AutoLayoutWrites, ASecondPassWritesNothing) {
   }
 }
 
+// A frame with auto layout given less room than its insets takes back the
+// size it had: a second pass must not write it (a size given and then taken
+// back) nor report it changed, whatever flow gives it the room.
+TEST(AutoLayoutWrites, AFrameGivenLessThanItsInsetsIsNotWrittenAgain) {
+  for (const FrameCase& c : kEveryFlow) {
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, c.mode, 30, 30);
+    t.layout(f).wrap = c.wrap;
+    t.layout(f).grid_columns = 2;
+    const NodeId wide = t.rect(f, 30, 30);
+    const NodeId squeezed = t.frame(f, LayoutMode::Horizontal, 10, 10);
+    t.layout(squeezed).padding = {10, 10, 10, 10};
+    t.child(squeezed).sizing_h = Sizing::Fill;
+    t.child(squeezed).sizing_v = Sizing::Fill;
+    const NodeId inner = t.rect(squeezed, 4, 4);
+    t.run(f);
+    const int mode = static_cast<int>(c.mode);
+    // Given no more than the 15 of a grid cell along some axis, it keeps its
+    // insets.
+    EXPECT_EQ(c.mode == LayoutMode::Vertical ? t.h(squeezed) : t.w(squeezed), 20) << mode << " " << c.wrap;
+    t.doc.take_changed();
+    const doc::Document before = t.doc;
+    t.run(f);
+    EXPECT_TRUE(t.doc.changed.empty()) << mode << " " << c.wrap << ": " << t.doc.changed.size();
+    for (NodeId id : {f, wide, squeezed, inner})
+      EXPECT_TRUE(t.doc.node_ref(id)->same_record(*before.node_ref(id))) << mode << " " << c.wrap << ": " << id;
+  }
+}
+
 // The pass keeps the records it found for as long as they are the layers'
 // own. In a document that owns its records alone a write lands in place, so
 // a record found before it still shows the layer; in one that shares them

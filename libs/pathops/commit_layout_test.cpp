@@ -3,6 +3,7 @@
 // that lays out every frame on its own, on random trees and random edits.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
 #include "pathops/auto_layout.hpp"
+#include "pathops/auto_layout_task.hpp"
 #include "pathops/commit.hpp"
 #include "pathops/commit_p.hpp"
 #include "pathops/layout_test_support.hpp"
@@ -188,17 +190,25 @@ std::size_t compare_passes(const Document& edited, const Document& old, const st
   return skipped;
 }
 
+// A random tree below one top frame with auto layout (the first layer
+// made): a chain of filling frames for every third seed, else a tree of
+// random fan-out.
+TreeMaker random_tree(std::uint64_t seed, bool unsettled) {
+  TreeMaker m{.r = Stream{seed}, .d = Document{"Trees"}, .made = {}, .unsettled = unsettled};
+  const NodeId top = m.add(NodeType::Frame, 1);
+  m.give_layout(top);
+  if (seed % 3 == 0) {
+    m.chain(top, 40);
+  } else {
+    m.fill(top, 6);
+  }
+  return m;
+}
+
 TEST(CommitLayout, LeavingFramesToTheirParentsMatchesThePlainPassOnRandomTrees) {
   std::size_t skipped = 0;
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-    TreeMaker m{.r = Stream{seed}, .d = Document{"Trees"}, .made = {}, .unsettled = true};
-    const NodeId top = m.add(NodeType::Frame, 1);
-    m.give_layout(top);
-    if (seed % 3 == 0) {
-      m.chain(top, 40);
-    } else {
-      m.fill(top, 6);
-    }
+    TreeMaker m = random_tree(seed, true);
     m.d.take_changed();
     const Document old = m.d;
     Stream edits{seed * 7919};
@@ -231,6 +241,65 @@ TEST(CommitLayout, LeavingFramesToTheirParentsMatchesThePlainPassOnGeneratedDocu
       if (HasFailure()) return;
     }
   }
+}
+
+// The pass leaves the size a parent gives a frame with auto layout to the
+// frame's own pass, which writes it with its own. Held to the pass that writes
+// each given size at once, on random trees, first passes and passes after
+// edits: the layers come out the same, bit for bit, and the changed set lacks
+// only layers that came out as they were.
+TEST(CommitLayout, SizesLeftToTheFramesPassesMatchWritingThemAtOnceOnRandomTrees) {
+  auto boxes_alike = [](const doc::Node& a, const doc::Node& b) {
+    for (auto [u, v] : {std::pair{a.transform.e, b.transform.e}, {a.transform.f, b.transform.f},
+                        {a.width, b.width}, {a.height, b.height}}) {
+      if (std::bit_cast<std::uint64_t>(u) != std::bit_cast<std::uint64_t>(v)) return false;
+    }
+    return true;
+  };
+  std::size_t spared = 0;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    TreeMaker m = random_tree(seed, seed % 4 != 0);
+    const NodeId top = m.made.front();
+    // Now and then a frame that lists itself among its children, which its
+    // pass reads as a child too (and reports).
+    if (seed % 5 == 0) {
+      for (NodeId id : m.made) {
+        const doc::Node* n = m.d.node(id);
+        if (id == top || !n->layout || n->children.empty() || n->layout->mode == LayoutMode::Grid) continue;
+        m.d.get_node_mut(id)->children.push_back(id);
+        break;
+      }
+    }
+    m.d.take_changed();
+    Stream edits{seed * 104729};
+    Document start = m.d;
+    for (int round = 0; round < 4; ++round) {
+      const std::string what = "seed " + std::to_string(seed) + " round " + std::to_string(round);
+      Document waits = start;
+      Document at_once = start;
+      const auto w = auto_layout(waits, top, measure());
+      const auto a = detail::auto_layout_sizes_at_once(at_once, top, measure());
+      ASSERT_EQ(w.has_value(), a.has_value()) << what;
+      expect_same_layers(waits, at_once, what);
+      for (const auto& [id, ref] : waits.nodes()) {
+        const doc::Node* other = at_once.node(id);
+        if (other && !boxes_alike(*ref, *other)) ADD_FAILURE() << what << ": layer " << id << " differs in its bits";
+      }
+      for (NodeId id : waits.changed.to_set()) EXPECT_TRUE(at_once.changed.contains(id)) << what << ": " << id;
+      for (NodeId id : at_once.changed.to_set()) {
+        if (waits.changed.contains(id)) continue;
+        ++spared;
+        EXPECT_TRUE(waits.node_ref(id)->same_record(*start.node_ref(id))) << what << ": " << id;
+        EXPECT_TRUE(*at_once.node(id) == *start.node(id)) << what << ": " << id;
+      }
+      if (HasFailure()) return;
+      // The next round starts from this one's layout with a few edits.
+      waits.take_changed();
+      start = random_edit(waits, m.made, edits).first;
+    }
+  }
+  // The trees squeeze frames below their insets often enough.
+  EXPECT_GT(spared, 20u) << spared;
 }
 
 // A chain of frames, each filling its parent, edited at its foot: the edit

@@ -583,7 +583,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       const double cw = clamp_size(x.end - x.start, c->min_w, c->max_w);
       const double ch = c->box.height();
       if (const ChildSized next = size_placed(run, known, children, k, cw, ch, sizes_wait); next.lay_out)
-        co_await layout_frame(run, p.node, next.resized_from);
+        co_await layout_frame(run, p.node, next.resized_from, next.given);
       resized = true;
     }
     if (resized) {
@@ -635,7 +635,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       const double nw = fill_h ? clamp_size(cell_w, c->min_w, c->max_w) : c->box.width();
       const double nh = fill_v ? clamp_size(cell_h, c->min_h, c->max_h) : c->box.height();
       if (const ChildSized next = size_placed(run, known, children, k, nw, nh, sizes_wait); next.lay_out)
-        co_await layout_frame(run, p.node, next.resized_from);
+        co_await layout_frame(run, p.node, next.resized_from, next.given);
     }
     const GridItem* placed = current_item(d, known, children, k);
     if (!placed) continue;
