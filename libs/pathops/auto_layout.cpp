@@ -434,22 +434,6 @@ FrameFacts facts_of(NodeId id, const doc::Node& f, double width0, double height0
 
 FrameFacts facts_of(NodeId id, const doc::Node& f) { return facts_of(id, f, f.width, f.height); }
 
-// The frame takes the size (width, height) as set_node_size gives it to a
-// record that holds the size given, which waits (see GivenSize): the record
-// is taken for writing only when that differs from what it holds, bit for
-// bit.
-void set_size_after_given(doc::Document& d, const FrameFacts& ff, double width, double height) {
-  const SizeChange c = size_change(ff.width0, ff.height0, width, height);
-  const double w = c.writes ? c.width : ff.width0;
-  const double h = c.writes ? c.height : ff.height0;
-  doc::Node* n = d.get_node_mut_if(
-      ff.id, [&](const doc::Node& now) { return !same_bits(now.width, w) || !same_bits(now.height, h); });
-  // A frame's kind holds nothing that its size scales (see set_node_size).
-  if (!n) return;
-  n->width = w;
-  n->height = h;
-}
-
 // One flow child as the lines see it, from its record as it is now; its
 // limits and rotated box, if it has any to keep there, go to the end of
 // `extras`.
@@ -754,7 +738,7 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
   const auto [width, height] = content_frame_size(ff, content_main, content_cross);
   const std::uint64_t before = d.record_writes();
   if (ff.given_waits) {
-    set_size_after_given(d, ff, width, height);
+    detail::set_size_after_given(d, ff.id, {ff.width0, ff.height0}, width, height);
   } else {
     set_node_size(d, ff.id, width, height);
   }
@@ -890,6 +874,18 @@ void FrameArena::release(void* p, std::size_t bytes) {
   while (top_ > 0 && blocks_[top_].used == 0) --top_;
 }
 
+void set_size_after_given(doc::Document& d, NodeId frame, GivenSize given, double width, double height) {
+  const SizeChange c = size_change(given.width, given.height, width, height);
+  const double w = c.writes ? c.width : given.width;
+  const double h = c.writes ? c.height : given.height;
+  doc::Node* n = d.get_node_mut_if(
+      frame, [&](const doc::Node& now) { return !same_bits(now.width, w) || !same_bits(now.height, h); });
+  // A frame's kind holds nothing that its size scales (see set_node_size).
+  if (!n) return;
+  n->width = w;
+  n->height = h;
+}
+
 ChildSized size_child(LayoutRun& run, NodeId id, double width, double height) {
   return size_child(run, id, run.doc.node(id), width, height);
 }
@@ -963,11 +959,6 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   }
   run.in_progress.insert(frame_id);
   InProgress mark{run, frame_id};
-  // A grid's steps read the frame's size from its record.
-  if (given && f->layout->mode == doc::LayoutMode::Grid) {
-    write_given();
-    f = d.node(frame_id);
-  }
 
   // Insets and the starting size.
   FrameFacts ff = given ? facts_of(frame_id, *f, given->width, given->height) : facts_of(frame_id, *f);
@@ -1040,7 +1031,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   }
 
   if (grid) {
-    co_await layout_grid(run, frame_id, ff.width0, ff.height0, any_absolute, *grid_read);
+    co_await layout_grid(run, frame_id, ff.width0, ff.height0, any_absolute, *grid_read, ff.given_waits);
     co_return;
   }
 

@@ -185,12 +185,17 @@ struct OldSize {
 // the frame's own pass writes it together with the size it takes itself, so
 // that a frame whose pass takes back the size it had (one given less than its
 // insets, say) is neither copied nor reported as changed. It is written at
-// once where a step reads it from the record: before a grid's steps, and
-// before absolute children follow it.
+// once where a step reads it from the record: before absolute children
+// follow it.
 struct GivenSize {
   double width = 0;
   double height = 0;
 };
+
+// The frame takes the size (width, height) as set_node_size gives it to a
+// record that holds the size `given`, which waits: the record is taken for
+// writing only when that differs from what it holds, bit for bit.
+void set_size_after_given(doc::Document& d, doc::NodeId frame, GivenSize given, double width, double height);
 
 // What is left to do after a child took the size its parent gave it: a
 // child with auto layout is laid out again, and a frame among those lets
@@ -263,10 +268,11 @@ std::expected<void, LayoutError> auto_layout_sizes_at_once(doc::Document& doc, d
                                                            const TextMeasure& measure);
 struct GridChildren;
 // The grid steps of the pass for a frame whose size before the call was
-// (width0, height0); absolute children follow the change when there are any.
-// `children` holds the frame's flow children as its layout's first walk read
-// them; they are read again when anything was written since.
+// (width0, height0), a size given that waits when `given_waits`; absolute
+// children follow the change when there are any. `children` holds the
+// frame's flow children as its layout's first walk read them; they are read
+// again when anything was written since.
 LayoutTask layout_grid(LayoutRun& run, doc::NodeId frame, double width0, double height0, bool any_absolute,
-                       GridChildren& children);
+                       GridChildren& children, bool given_waits);
 
 }  // namespace sketvane::pathops::detail

@@ -647,27 +647,30 @@ TEST(AutoLayoutWrites, ASecondPassWritesNothing) {
 // back) nor report it changed, whatever flow gives it the room.
 TEST(AutoLayoutWrites, AFrameGivenLessThanItsInsetsIsNotWrittenAgain) {
   for (const FrameCase& c : kEveryFlow) {
-    LayoutDoc t;
-    const NodeId f = t.frame(t.page, c.mode, 30, 30);
-    t.layout(f).wrap = c.wrap;
-    t.layout(f).grid_columns = 2;
-    const NodeId wide = t.rect(f, 30, 30);
-    const NodeId squeezed = t.frame(f, LayoutMode::Horizontal, 10, 10);
-    t.layout(squeezed).padding = {10, 10, 10, 10};
-    t.child(squeezed).sizing_h = Sizing::Fill;
-    t.child(squeezed).sizing_v = Sizing::Fill;
-    const NodeId inner = t.rect(squeezed, 4, 4);
-    t.run(f);
-    const int mode = static_cast<int>(c.mode);
-    // Given no more than the 15 of a grid cell along some axis, it keeps its
-    // insets.
-    EXPECT_EQ(c.mode == LayoutMode::Vertical ? t.h(squeezed) : t.w(squeezed), 20) << mode << " " << c.wrap;
-    t.doc.take_changed();
-    const doc::Document before = t.doc;
-    t.run(f);
-    EXPECT_TRUE(t.doc.changed.empty()) << mode << " " << c.wrap << ": " << t.doc.changed.size();
-    for (NodeId id : {f, wide, squeezed, inner})
-      EXPECT_TRUE(t.doc.node_ref(id)->same_record(*before.node_ref(id))) << mode << " " << c.wrap << ": " << id;
+    for (const LayoutMode inner_mode : {LayoutMode::Horizontal, LayoutMode::Grid}) {
+      LayoutDoc t;
+      const NodeId f = t.frame(t.page, c.mode, 30, 30);
+      t.layout(f).wrap = c.wrap;
+      t.layout(f).grid_columns = 2;
+      const NodeId wide = t.rect(f, 30, 30);
+      const NodeId squeezed = t.frame(f, inner_mode, 10, 10);
+      t.layout(squeezed).padding = {10, 10, 10, 10};
+      t.child(squeezed).sizing_h = Sizing::Fill;
+      t.child(squeezed).sizing_v = Sizing::Fill;
+      const NodeId inner = t.rect(squeezed, 4, 4);
+      t.run(f);
+      const std::string what = std::to_string(static_cast<int>(c.mode)) + " " + std::to_string(c.wrap) + " in " +
+                               std::to_string(static_cast<int>(inner_mode));
+      // Given no more than the 15 of a grid cell along some axis, it keeps
+      // its insets.
+      EXPECT_EQ(c.mode == LayoutMode::Vertical ? t.h(squeezed) : t.w(squeezed), 20) << what;
+      t.doc.take_changed();
+      const doc::Document before = t.doc;
+      t.run(f);
+      EXPECT_TRUE(t.doc.changed.empty()) << what << ": " << t.doc.changed.size();
+      for (NodeId id : {f, wide, squeezed, inner})
+        EXPECT_TRUE(t.doc.node_ref(id)->same_record(*before.node_ref(id))) << what << ": " << id;
+    }
   }
 }
 

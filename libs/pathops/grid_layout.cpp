@@ -530,10 +530,13 @@ void place_placed(doc::Document& d, KnownRecords& known, GridChildren& children,
 }  // namespace
 
 LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double height0, bool any_absolute,
-                       GridChildren& children) {
+                       GridChildren& children, bool given_waits) {
   doc::Document& d = run.doc;
   const doc::Node* f = d.node(frame);
-  if (!f || !f->layout) co_return;
+  if (!f || !f->layout) {
+    if (given_waits) set_node_size(d, frame, width0, height0);
+    co_return;
+  }
   const doc::AutoLayout L = *f->layout;
   const doc::ChildLayout fcl = f->child_layout;
   const Insets ins = frame_insets(*f, L);
@@ -541,13 +544,19 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   const bool hug_v = fcl.sizing_v == Sizing::Hug;
 
   // The frame's own size within its limits.
-  const double w = hug_h ? f->width : std::max(clamp_size(f->width, fcl.min_w, fcl.max_w), ins.horizontal());
-  const double h = hug_v ? f->height : std::max(clamp_size(f->height, fcl.min_h, fcl.max_h), ins.vertical());
+  const double w0 = given_waits ? width0 : f->width;
+  const double h0 = given_waits ? height0 : f->height;
+  const double w = hug_h ? w0 : std::max(clamp_size(w0, fcl.min_w, fcl.max_w), ins.horizontal());
+  const double h = hug_v ? h0 : std::max(clamp_size(h0, fcl.min_h, fcl.max_h), ins.vertical());
   const bool read_current = children.read_at == d.record_writes();
   KnownRecords known(d, children.distinct);
   {
     const std::uint64_t before = d.record_writes();
-    set_node_size(d, frame, w, h);
+    if (given_waits) {
+      set_size_after_given(d, frame, {width0, height0}, w, h);
+    } else {
+      set_node_size(d, frame, w, h);
+    }
     known.frame_wrote(d, before);
   }
 
