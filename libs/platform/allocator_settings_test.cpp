@@ -57,26 +57,6 @@ TEST(AllocatorSettings, FreedRecordsServeTheNextPassWithoutFaults) {
   EXPECT_LT(faults, 64);
 }
 
-// A block above the mapping size still goes back to the system when freed,
-// so a document's text read once does not stay resident: taken again, each
-// of its pages faults in anew.
-TEST(AllocatorSettings, LargeBlocksGoBackWhenFreed) {
-  if (!keep_freed_memory()) GTEST_SKIP() << "this allocator ignores the settings";
-  constexpr std::size_t kBytes = static_cast<std::size_t>(kMappedBlockBytes) + (8u << 20);
-  for (int round = 0; round < 2; ++round) {
-    const long before = minor_faults();
-    // A byte of each page written through a volatile, so that an optimising
-    // compiler keeps the writes (and the block) it would otherwise drop as
-    // never read.
-    auto* const p = static_cast<volatile char*>(std::malloc(kBytes));
-    ASSERT_NE(p, nullptr);
-    for (std::size_t i = 0; i < kBytes; i += static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) p[i] = 0x5a;
-    const long faults = minor_faults() - before;
-    std::free(const_cast<char*>(p));
-    EXPECT_GT(faults, static_cast<long>(kBytes / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 2)) << round;
-  }
-}
-
 long resident_pages() {
   long size = 0;
   long resident = 0;
@@ -85,6 +65,31 @@ long resident_pages() {
     std::fclose(f);
   }
   return resident;
+}
+
+// A block above the mapping size still goes back to the system when freed,
+// so a document's text read once does not stay resident. Counted in resident
+// pages rather than faults: where huge pages are always on, one fault brings
+// in 2 MB and the fault count says nothing about what stays.
+TEST(AllocatorSettings, LargeBlocksGoBackWhenFreed) {
+  if (!keep_freed_memory()) GTEST_SKIP() << "this allocator ignores the settings";
+  constexpr std::size_t kBytes = static_cast<std::size_t>(kMappedBlockBytes) + (8u << 20);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const long block_pages = static_cast<long>(kBytes / page);
+  for (int round = 0; round < 2; ++round) {
+    const long before = resident_pages();
+    // A byte of each page written through a volatile, so that an optimising
+    // compiler keeps the writes (and the block) it would otherwise drop as
+    // never read.
+    auto* const p = static_cast<volatile char*>(std::malloc(kBytes));
+    ASSERT_NE(p, nullptr);
+    for (std::size_t i = 0; i < kBytes; i += page) p[i] = 0x5a;
+    const long written = resident_pages() - before;
+    std::free(const_cast<char*>(p));
+    const long kept = resident_pages() - before;
+    EXPECT_GT(written, block_pages / 2) << round;
+    EXPECT_LT(kept, block_pages / 8) << round;
+  }
 }
 
 // A stretch for a large build: the records allocated while it lives come
