@@ -413,6 +413,10 @@ struct FrameFacts {
   bool hug_cross = false;
   // The size given (width0, height0) is not yet written (see GivenSize).
   bool given_waits = false;
+  // The frame's record as the pass read it, current while the document's
+  // count of record writes stays at `record_at`.
+  const doc::Node* record = nullptr;
+  std::uint64_t record_at = 0;
 };
 
 // The facts of the frame `f`, whose size at the start is (width0, height0).
@@ -737,11 +741,9 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
 
   const auto [width, height] = content_frame_size(ff, content_main, content_cross);
   const std::uint64_t before = d.record_writes();
-  if (ff.given_waits) {
-    detail::set_size_after_given(d, ff.id, {ff.width0, ff.height0}, width, height);
-  } else {
-    set_node_size(d, ff.id, width, height);
-  }
+  const doc::Node* written = ff.given_waits
+                                 ? detail::set_size_after_given(d, ff.id, {ff.width0, ff.height0}, width, height)
+                                 : set_node_size(d, ff.id, width, height);
   known.frame_wrote(d, before);
   if (any_absolute) {
     if (auto r = resize_node_tree(d, ff.id, ff.width0, ff.height0); !r) run.fail(std::move(r.error()));
@@ -750,7 +752,12 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
   // Lines across the frame.
   LinePlan plan;
   {
-    const doc::Node* sized = d.node(ff.id);
+    // The record just written, or the one read at the start while nothing
+    // was written since, stands in for a lookup.
+    const doc::Node* sized = any_absolute ? d.node(ff.id)
+                             : written    ? written
+                             : before == ff.record_at ? ff.record
+                                                      : d.node(ff.id);
     const double fw = sized ? sized->width : width, fh = sized ? sized->height : height;
     plan.avail_main = ax.horizontal ? fw - ins.horizontal() : fh - ins.vertical();
     plan.avail_cross = ax.horizontal ? fh - ins.vertical() : fw - ins.horizontal();
@@ -874,16 +881,17 @@ void FrameArena::release(void* p, std::size_t bytes) {
   while (top_ > 0 && blocks_[top_].used == 0) --top_;
 }
 
-void set_size_after_given(doc::Document& d, NodeId frame, GivenSize given, double width, double height) {
+doc::Node* set_size_after_given(doc::Document& d, NodeId frame, GivenSize given, double width, double height) {
   const SizeChange c = size_change(given.width, given.height, width, height);
   const double w = c.writes ? c.width : given.width;
   const double h = c.writes ? c.height : given.height;
   doc::Node* n = d.get_node_mut_if(
       frame, [&](const doc::Node& now) { return !same_bits(now.width, w) || !same_bits(now.height, h); });
   // A frame's kind holds nothing that its size scales (see set_node_size).
-  if (!n) return;
+  if (!n) return nullptr;
   n->width = w;
   n->height = h;
+  return n;
 }
 
 ChildSized size_child(LayoutRun& run, NodeId id, double width, double height) {
@@ -963,6 +971,8 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   // Insets and the starting size.
   FrameFacts ff = given ? facts_of(frame_id, *f, given->width, given->height) : facts_of(frame_id, *f);
   ff.given_waits = given.has_value();
+  ff.record = f;
+  ff.record_at = d.record_writes();
   const bool grid = ff.layout.mode == doc::LayoutMode::Grid;
   const Axes ax = ff.ax;
 
@@ -1009,10 +1019,15 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     const doc::Node* k = wrote ? d.node(kid.id) : kid.node;
     if (!k) continue;
     if (k->as<doc::NodeKind::Text>()) {
+      // A text that keeps its size and mode writes nothing, and every record
+      // found stays current.
+      const std::uint64_t before = d.record_writes();
       size_text_child(run, kid.id);
-      wrote = true;
-      k = d.node(kid.id);
-      if (!k) continue;
+      if (d.record_writes() != before) {
+        wrote = true;
+        k = d.node(kid.id);
+        if (!k) continue;
+      }
     }
     const doc::ChildLayout& cl = k->child_layout;
     if (cl.min_w || cl.max_w || cl.min_h || cl.max_h) {

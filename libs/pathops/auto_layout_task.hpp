@@ -194,8 +194,9 @@ struct GivenSize {
 
 // The frame takes the size (width, height) as set_node_size gives it to a
 // record that holds the size `given`, which waits: the record is taken for
-// writing only when that differs from what it holds, bit for bit.
-void set_size_after_given(doc::Document& d, doc::NodeId frame, GivenSize given, double width, double height);
+// writing only when that differs from what it holds, bit for bit. The
+// record written; null when none was.
+doc::Node* set_size_after_given(doc::Document& d, doc::NodeId frame, GivenSize given, double width, double height);
 
 // What is left to do after a child took the size its parent gave it: a
 // child with auto layout is laid out again, and a frame among those lets

@@ -491,6 +491,48 @@ TEST(AutoLayoutLines, ALineIsAsTallAsTheItemsThatKeepTheirHeight) {
   }
 }
 
+// The layers after a text are placed from the size the text took, whether
+// it took a new one (a first pass) or kept its own (a second pass, which
+// reads the records found before it), in a row and in a column.
+TEST(AutoLayoutText, LayersAfterATextFollowTheSizeItTook) {
+  struct Case {
+    LayoutMode mode;
+    // Where the second text and the last layer go, before and after the
+    // first text loses two characters: texts are 10 wide a character and
+    // 20 tall.
+    double kept, after, kept_shorter, after_shorter;
+  };
+  for (const Case& c : {Case{LayoutMode::Horizontal, 60, 80, 40, 60}, Case{LayoutMode::Vertical, 30, 50, 30, 50}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    const bool row = c.mode == LayoutMode::Horizontal;
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, c.mode, 300, 300);
+    const NodeId before = t.rect(f, 10, 10);
+    const NodeId text = t.text(f, "abcde", TextAutoResize::WidthAndHeight);
+    const NodeId kept = t.text(f, "ab", TextAutoResize::WidthAndHeight);
+    const NodeId after = t.rect(f, 10, 10);
+    auto at = [&](NodeId id) { return row ? t.x(id) : t.y(id); };
+    // Each pass runs on records shared with a copy, so that a write copies
+    // the record and one found before it shows the layer as it was.
+    doc::Document shared = t.doc;
+    t.run(f);
+    EXPECT_EQ(at(kept), c.kept);
+    EXPECT_EQ(at(after), c.after);
+    t.edit(text).as<doc::NodeKind::Text>()->characters = "abc";
+    t.doc.take_changed();
+    shared = t.doc;
+    t.run(f);
+    EXPECT_EQ(at(before), 0);
+    EXPECT_EQ(at(kept), c.kept_shorter);
+    EXPECT_EQ(at(after), c.after_shorter);
+    // A pass over what is laid out keeps every record.
+    t.doc.take_changed();
+    shared = t.doc;
+    t.run(f);
+    EXPECT_TRUE(t.doc.changed.empty()) << t.doc.changed.size();
+  }
+}
+
 TEST(AutoLayoutText, MeasuredTextTakesItsSizeWithinLimits) {
   struct Case {
     std::string name;
