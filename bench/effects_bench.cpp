@@ -1,11 +1,12 @@
 // Layer effects over a 1440 × 900 picture: a card with a drop shadow of
 // radius 20, a panel with a background blur of radius 40 and a glass lens,
 // each over the same busy backdrop, against the backdrop alone; and the
-// box blur by itself at three sigmas.
+// box blur by itself at three sigmas, and with each way of taking its means.
 #include <benchmark/benchmark.h>
 
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
+#include "render/box_means_p.hpp"
 #include "render/effects.hpp"
 #include "render/render.hpp"
 
@@ -78,7 +79,27 @@ void BM_BlurSigma(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1440 * 900);
 }
 
+// The blur at sigma 20 with each way of taking its means that this
+// processor runs (0: the plain float means, 1: the integer means in AVX2
+// lanes, 2: in AVX-512 lanes), so that a machine shows what one without
+// the wider unit gets.
+void BM_BlurMeans(benchmark::State& state) {
+  const auto means = static_cast<render::BoxMeans>(state.range(0));
+  if (!render::runs_box_means(means)) {
+    state.SkipWithError("this processor does not run these means");
+    return;
+  }
+  render::PixelBuffer picture = *render::PixelBuffer::make(1440, 900);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<std::uint8_t>(i * 37);
+  for (auto _ : state) {
+    render::blur_by(picture, 20, means);
+    benchmark::DoNotOptimize(picture.pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 1440 * 900);
+}
+
 BENCHMARK(BM_BlurSigma)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurMeans)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backdrop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropShadowRadius20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundBlurRadius40)->Unit(benchmark::kMillisecond);

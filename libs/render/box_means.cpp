@@ -3,6 +3,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace sketvane::render {
 namespace {
@@ -102,74 +104,236 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(co
     integer_row_avx512(rows.written(y), acc, span, reciprocal, rows.entering(y), rows.leaving(y));
 }
 
-// The running totals of a row's pixels, channel by channel in 16-bit lanes
-// (which wrap: a window's sum is a difference of two totals, below 2^16
-// for a radius up to 127, so the wrapping cancels), eight pixels a vector:
-// within the vector by three shifted additions, then the carry of the
-// vector before.
-[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void running_totals_avx512(
-    const std::uint8_t* in, std::size_t count, std::uint64_t* totals, __m512i& carry) {
+// The passes along the rows. Each pass's window sums are differences of
+// the running totals of what it reads, channel by channel in 16-bit lanes
+// (which wrap: a window's sum is below 2^16 for a radius up to 127, so the
+// wrapping cancels), a pixel's four to one 64-bit slot. A pass's means go
+// straight into the next pass's totals in registers, and only the last
+// pass's means are packed to bytes.
+
+// A pass's window sums are the totals `width` = 2r + 1 apart; its means
+// come from the reciprocal, or for a radius of 0 are the sums themselves.
+struct WindowMeans {
+  std::size_t width = 1;
+  BoxReciprocal reciprocal;
+  bool copy = true;
+};
+
+WindowMeans window_means(std::uint32_t r) {
+  if (r == 0) return {};
+  return {2 * std::size_t{r} + 1, box_reciprocal(r), false};
+}
+
+// Totals past the last output that the vector steps read or write: the
+// windows of the last vector of 16 pixels and its leading zeros.
+constexpr std::size_t kTotalsPadding = 2 * kLargestNarrowRadius + 40;
+
+// Each unit's steps over a row, each one call (a row is hundreds of
+// pixels): the running totals of `count` pixels from `in` stored from
+// `totals`; those of the means of `count` windows of `from` stored from
+// `to`; and those means as bytes at `out`. The steps read and write up to
+// a vector past `count`: the lanes past it are never read back as
+// anything but lanes past the next pass's outputs.
+struct RowKernels {
+  void (*scan_bytes)(const std::uint8_t* in, std::size_t count, std::uint64_t* totals);
+  void (*scan_means)(const std::uint64_t* from, std::size_t count, const WindowMeans& means, std::uint64_t* to);
+  void (*store_means)(const std::uint64_t* from, std::size_t count, const WindowMeans& means, std::uint8_t* out);
+};
+
+// Eight pixels' totals from their values: within the vector by three
+// shifted additions, then the carry of the vectors before, which takes one
+// addition a vector because the vector's own total is spread off the chain.
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i totals_avx512(
+    __m512i v, __m512i& carry) {
   const __m512i zero = _mm512_setzero_si512();
-  const __m512i last = _mm512_set1_epi64(7);
+  v = _mm512_add_epi16(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 7));
+  v = _mm512_add_epi16(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 6));
+  v = _mm512_add_epi16(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 4));
+  const __m512i totals = _mm512_add_epi16(v, carry);
+  carry = _mm512_add_epi16(carry, _mm512_maskz_permutexvar_epi64(0xFF, _mm512_set1_epi64(7), v));
+  return totals;
+}
+
+// A pass's means in one unit's lanes, set up once a row (in locals: a
+// store of totals could otherwise alias the pass's fields).
+struct MeansAvx512 {
+  std::size_t width;
+  __m512i bias;
+  __m512i multiplier;
+  __m128i shift;
+  bool copy;
+};
+
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) MeansAvx512 in_avx512(
+    const WindowMeans& means) {
+  return {means.width, _mm512_set1_epi16(means.reciprocal.bias),
+          _mm512_set1_epi16(static_cast<short>(means.reciprocal.multiplier)),
+          _mm_cvtsi32_si128(means.reciprocal.shift), means.copy};
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i means_avx512(
+    const std::uint64_t* totals, const MeansAvx512& means) {
+  const __m512i sums = _mm512_sub_epi16(_mm512_loadu_si512(totals + means.width), _mm512_loadu_si512(totals));
+  if (means.copy) return sums;
+  return _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(sums, means.bias), means.multiplier), means.shift);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void scan_bytes_avx512(const std::uint8_t* in,
+                                                                            std::size_t count,
+                                                                            std::uint64_t* totals) {
+  __m512i carry = _mm512_setzero_si512();
   for (std::size_t j = 0; j < count; j += 8) {
     const std::size_t left = count - j;
     const __mmask32 k = left >= 8 ? ~__mmask32{0} : (__mmask32{1} << (left * 4)) - 1;
-    __m512i v = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(k, in + j * 4));
-    v = _mm512_add_epi16(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 7));
-    v = _mm512_add_epi16(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 6));
-    v = _mm512_add_epi16(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 4));
-    // The carry takes one addition a vector: the vector's own total is
-    // spread off that chain.
-    _mm512_storeu_si512(totals + j, _mm512_add_epi16(v, carry));
-    carry = _mm512_add_epi16(carry, _mm512_maskz_permutexvar_epi64(0xFF, last, v));
+    const __m512i v = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(k, in + j * 4));
+    _mm512_storeu_si512(totals + j, totals_avx512(v, carry));
   }
 }
 
-// The means of eight pixels' windows from the totals at their starts and
-// `width` further on.
-[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i
-window_means_avx512(const std::uint64_t* totals, std::size_t width, __m512i m, __m512i bias, __m128i shift) {
-  const __m512i sums = _mm512_sub_epi16(_mm512_loadu_si512(totals + width), _mm512_loadu_si512(totals));
-  return _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(sums, bias), m), shift);
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void scan_means_avx512(const std::uint64_t* from,
+                                                                            std::size_t count,
+                                                                            const WindowMeans& pass,
+                                                                            std::uint64_t* to) {
+  const MeansAvx512 means = in_avx512(pass);
+  __m512i carry = _mm512_setzero_si512();
+  for (std::size_t x = 0; x < count; x += 8)
+    _mm512_storeu_si512(to + x, totals_avx512(means_avx512(from + x, means), carry));
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_row_pass_avx512(
-    const std::uint8_t* in, std::size_t n, std::size_t out_lo, std::size_t out_hi, std::size_t r,
-    BoxReciprocal reciprocal, std::uint8_t* out, std::uint64_t* totals) {
-  // totals[t] is the total of the pixels s0 … j − 1 for j = out_lo − r + t
-  // held to s0 … s1, the pixels the outputs read: those outside the row
-  // count as 0, and the row's others lie in no window.
-  const std::size_t s0 = out_lo > r ? out_lo - r : 0;
-  const std::size_t s1 = std::min(n, out_hi + r);
-  const std::size_t lead = s0 + r - out_lo;             // t of s0
-  const std::size_t end = out_hi - out_lo + 2 * r + 1;  // the last t read
-  for (std::size_t t = 0; t <= lead; ++t) totals[t] = 0;
-  __m512i carry = _mm512_setzero_si512();
-  running_totals_avx512(in + s0 * 4, s1 - s0, totals + lead + 1, carry);
-  // Past the row's end the total stays; the scan's last vector already
-  // wrote some of these.
-  const std::uint64_t whole = totals[lead + (s1 - s0)];
-  for (std::size_t t = lead + 1 + (s1 - s0); t <= end; ++t) totals[t] = whole;
-  const __m512i m = _mm512_set1_epi16(static_cast<short>(reciprocal.multiplier));
-  const __m512i bias = _mm512_set1_epi16(reciprocal.bias);
-  const __m128i shift = _mm_cvtsi32_si128(reciprocal.shift);
-  const std::size_t width = 2 * r + 1;
-  // Sixteen pixels a step, packed in one shuffle and put in order in
-  // another, stored whole but for the last.
+// Sixteen pixels a step, packed in one shuffle and put in order in
+// another, stored whole but for the last (a masked store of bytes straight
+// from the 16-bit lanes stalled the step).
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void store_means_avx512(const std::uint64_t* from,
+                                                                             std::size_t count,
+                                                                             const WindowMeans& pass,
+                                                                             std::uint8_t* out) {
+  const MeansAvx512 means = in_avx512(pass);
   const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
-
-  const std::size_t outputs = out_hi - out_lo;
-  for (std::size_t x = 0; x < outputs; x += 16) {
+  for (std::size_t x = 0; x < count; x += 16) {
     const __m512i bytes = _mm512_maskz_permutexvar_epi64(
-        0xFF, order,
-        _mm512_packus_epi16(window_means_avx512(totals + x, width, m, bias, shift),
-                            window_means_avx512(totals + x + 8, width, m, bias, shift)));
-    if (outputs - x >= 16) {
+        0xFF, order, _mm512_packus_epi16(means_avx512(from + x, means), means_avx512(from + x + 8, means)));
+    if (count - x >= 16) {
       _mm512_storeu_si512(out + x * 4, bytes);
       continue;
     }
-    _mm512_mask_storeu_epi8(out + x * 4, (__mmask64{1} << ((outputs - x) * 4)) - 1, bytes);
+    _mm512_mask_storeu_epi8(out + x * 4, (__mmask64{1} << ((count - x) * 4)) - 1, bytes);
   }
+}
+
+constexpr RowKernels kAvx512Rows{scan_bytes_avx512, scan_means_avx512, store_means_avx512};
+
+// The first `left` of eight 32-bit lanes (a pixel each) set, for the
+// masked loads and stores of a row's last pixels.
+alignas(32) constexpr std::int32_t kLaneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i first_lanes_avx2(std::size_t left) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneMasks + 8 - left));
+}
+
+// Four pixels' totals from their values: a shift within each half, then
+// the lower half's total added to the upper half, then the carry as in
+// totals_avx512.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i totals_avx2(__m256i v, __m256i& carry) {
+  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+  const __m256i halves = _mm256_shuffle_epi32(v, 0xEE);
+  v = _mm256_add_epi16(v, _mm256_permute2x128_si256(halves, halves, 0x08));
+  const __m256i totals = _mm256_add_epi16(v, carry);
+  carry = _mm256_add_epi16(carry, _mm256_permute4x64_epi64(v, 0xFF));
+  return totals;
+}
+
+struct MeansAvx2 {
+  std::size_t width;
+  __m256i bias;
+  __m256i multiplier;
+  __m128i shift;
+  bool copy;
+};
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) MeansAvx2 in_avx2(const WindowMeans& means) {
+  return {means.width, _mm256_set1_epi16(means.reciprocal.bias),
+          _mm256_set1_epi16(static_cast<short>(means.reciprocal.multiplier)),
+          _mm_cvtsi32_si128(means.reciprocal.shift), means.copy};
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i means_avx2(const std::uint64_t* totals,
+                                                                                 const MeansAvx2& means) {
+  const __m256i sums = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(totals + means.width)),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(totals)));
+  if (means.copy) return sums;
+  return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sums, means.bias), means.multiplier), means.shift);
+}
+
+__attribute__((target("avx2"))) void scan_bytes_avx2(const std::uint8_t* in, std::size_t count,
+                                                     std::uint64_t* totals) {
+  __m256i carry = _mm256_setzero_si256();
+  std::size_t j = 0;
+  for (; j + 4 <= count; j += 4)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(totals + j),
+                        totals_avx2(widened_avx2(in + j * 4), carry));
+  if (j == count) return;
+  const __m128i last = _mm_maskload_epi32(reinterpret_cast<const int*>(in + j * 4),
+                                          _mm256_castsi256_si128(first_lanes_avx2(count - j)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(totals + j), totals_avx2(_mm256_cvtepu8_epi16(last), carry));
+}
+
+__attribute__((target("avx2"))) void scan_means_avx2(const std::uint64_t* from, std::size_t count,
+                                                     const WindowMeans& pass, std::uint64_t* to) {
+  const MeansAvx2 means = in_avx2(pass);
+  __m256i carry = _mm256_setzero_si256();
+  for (std::size_t x = 0; x < count; x += 4)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), totals_avx2(means_avx2(from + x, means), carry));
+}
+
+// Eight pixels a step, put back in order after the pack as in
+// integer_row_avx2; the last pixels in a masked store of whole pixels.
+__attribute__((target("avx2"))) void store_means_avx2(const std::uint64_t* from, std::size_t count,
+                                                      const WindowMeans& pass, std::uint8_t* out) {
+  const MeansAvx2 means = in_avx2(pass);
+  for (std::size_t x = 0; x < count; x += 8) {
+    const __m256i bytes = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(means_avx2(from + x, means), means_avx2(from + x + 4, means)), 0xD8);
+    if (count - x >= 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4), bytes);
+      continue;
+    }
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + x * 4), first_lanes_avx2(count - x), bytes);
+  }
+}
+
+constexpr RowKernels kAvx2Rows{scan_bytes_avx2, scan_means_avx2, store_means_avx2};
+
+// After a scan of `count` totals from t = lead + 1: totals[t] is the total
+// of what the pass reads up to its pixel lo − r + t (exclusive), so t = 0 …
+// lead, before the first pixel read, are 0, and past the last pixel read
+// the whole total stays, up to `end`, the last t that the means read.
+void settle_totals(std::uint64_t* totals, std::size_t lead, std::size_t count, std::size_t end) {
+  for (std::size_t t = 0; t <= lead; ++t) totals[t] = 0;
+  const std::uint64_t whole = totals[lead + count];
+  for (std::size_t t = lead + 1 + count; t <= end; ++t) totals[t] = whole;
+}
+
+// One row's three passes, the totals in `one` and `two` by turns.
+void row_passes(const RowKernels& kernels, const std::uint8_t* in, std::size_t n,
+                const std::array<RowPass, 3>& passes, const std::array<WindowMeans, 3>& means,
+                std::uint8_t* out, std::uint64_t* one, std::uint64_t* two) {
+  // The first pass reads the row's pixels within its radius of its outputs;
+  // each pass after reads exactly the outputs of the one before.
+  std::size_t read_lo = passes[0].lo > passes[0].r ? passes[0].lo - passes[0].r : 0;
+  std::size_t read_hi = std::min(n, passes[0].hi + passes[0].r);
+  for (std::size_t p = 0; p < 3; ++p) {
+    const RowPass& pass = passes[p];
+    const std::size_t lead = read_lo + pass.r - pass.lo;
+    if (p == 0)
+      kernels.scan_bytes(in + read_lo * 4, read_hi - read_lo, one + lead + 1);
+    else
+      kernels.scan_means(two, read_hi - read_lo, means[p - 1], one + lead + 1);
+    settle_totals(one, lead, read_hi - read_lo, pass.hi - pass.lo + 2 * std::size_t{pass.r});
+    read_lo = pass.lo;
+    read_hi = pass.hi;
+    std::swap(one, two);
+  }
+  kernels.store_means(two, passes[2].hi - passes[2].lo, means[2], out);
 }
 
 }  // namespace
@@ -211,11 +375,20 @@ void integer_box_rows(BoxMeans means, const SlidingRows& rows, std::size_t span,
 
 namespace sketvane::render {
 
-std::size_t row_pass_totals(std::size_t outputs, std::size_t r) { return outputs + 2 * r + 2 + 16; }
-
-void integer_row_pass(const std::uint8_t* in, std::size_t n, std::size_t out_lo, std::size_t out_hi,
-                      std::size_t r, BoxReciprocal reciprocal, std::uint8_t* out, std::uint64_t* totals) {
-  integer_row_pass_avx512(in, n, out_lo, out_hi, r, reciprocal, out, totals);
+void box_row_passes(BoxMeans means, const std::uint8_t* rows, std::size_t stride, std::size_t count, std::size_t n,
+                    const std::array<RowPass, 3>& passes, std::uint8_t* out, std::size_t out_stride) {
+  const RowKernels& kernels = means == BoxMeans::IntegerAvx512 ? kAvx512Rows : kAvx2Rows;
+  const std::array<WindowMeans, 3> windows = {window_means(passes[0].r), window_means(passes[1].r),
+                                              window_means(passes[2].r)};
+  // A piece waits for nothing on the pool, so no other piece takes the
+  // thread's store meanwhile; stores over 16 MiB are not kept.
+  thread_local std::vector<std::uint64_t> store;
+  const std::size_t size = n + kTotalsPadding;
+  store.resize(2 * size);
+  for (std::size_t y = 0; y < count; ++y)
+    row_passes(kernels, rows + y * stride, n, passes, windows, out + y * out_stride, store.data(),
+               store.data() + size);
+  if (store.capacity() * sizeof(std::uint64_t) > (std::size_t{16} << 20)) store = {};
 }
 
 }  // namespace sketvane::render

@@ -4,6 +4,7 @@
 // way is a float product; for radii up to 127, whose sums fit 16-bit lanes,
 // an integer reciprocal multiply in those lanes gives the same bytes with
 // no conversions to float and back.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -102,14 +103,24 @@ struct SlidingRows {
 void integer_box_rows(BoxMeans means, const SlidingRows& rows, std::size_t span, BoxReciprocal reciprocal,
                       std::uint16_t* acc);
 
-// One box pass along a row of n 4-byte pixels at `in` (IntegerAvx512 only,
-// a radius of 1 … 127): the means of pixels out_lo … out_hi − 1, written
-// from `out` on, from the pixels within r of them (those outside the row
-// counting as 0), as differences of running totals; `totals` holds
-// row_pass_totals(out_hi − out_lo, r) values.
-std::size_t row_pass_totals(std::size_t outputs, std::size_t r);
-void integer_row_pass(const std::uint8_t* in, std::size_t n, std::size_t out_lo, std::size_t out_hi,
-                      std::size_t r, BoxReciprocal reciprocal, std::uint8_t* out, std::uint64_t* totals);
+// One box pass along the rows: the means of a row's pixels lo … hi − 1
+// over the pixels within r of each (those outside the row counting as 0).
+struct RowPass {
+  std::size_t lo;
+  std::size_t hi;
+  std::uint32_t r;
+};
+
+// The three passes along each of `count` rows of n 4-byte pixels (`stride`
+// bytes apart from `rows`), with `means` (IntegerAvx2 or IntegerAvx512, run
+// by this processor) and radii up to 127: each pass reads the means of the
+// one before, and the last pass's means of row y go to `out` + y ×
+// `out_stride` (its pixel lo first). Each pass after the first must read
+// exactly the outputs of the one before (the pixels of the row within its
+// radius of its own), as the blur's passes do, each working out only what
+// the next reads. Every window sum is the difference of two running totals.
+void box_row_passes(BoxMeans means, const std::uint8_t* rows, std::size_t stride, std::size_t count, std::size_t n,
+                    const std::array<RowPass, 3>& passes, std::uint8_t* out, std::size_t out_stride);
 
 // blur() with its means chosen: the tests' way to hold every kernel to the
 // plain float one.

@@ -336,7 +336,6 @@ struct PassScratch {
   std::vector<std::uint8_t> two;
   std::vector<std::int32_t> sum;
   std::vector<std::uint8_t> zero;
-  std::vector<std::uint64_t> totals;
   void release_large() {
     if (one.capacity() > kKeptBlurBytes) one = {};
     if (two.capacity() > kKeptBlurBytes) two = {};
@@ -362,22 +361,21 @@ std::pair<std::size_t, std::size_t> within(std::size_t lo, std::size_t hi, std::
 // hold the window's width times the rows the passes down the columns read,
 // and `out` may be `b`.
 // Three passes along the rows, then three down the columns; each reads the
-// previous result. A row reads only itself. Where the vector unit has
-// masked steps and wide shifts across lanes (and the radii are up to 127),
-// each row goes through the three passes on its own, each pass's sums the
-// differences of the row's running totals, in a piece's own small store.
-// Otherwise a block of rows is turned into columns on its own, goes
-// through the three passes down them (which vectorises) and is turned back
-// into rows of `a`, all in a piece's own store that stays in the cache; the
-// turning costs about a third of the blur's time, which the totals save. A
-// column too reads only itself, so pieces
-// of columns go through the last three passes on their own, from `a` to
-// `b`, back, and to `out`. A value of a pass depends only on those within
-// its radius before it, so each pass works out only what the passes after
-// it read: the passes along the rows run on the rows the passes down the
-// columns read, over the columns within the later passes' radii of the
-// window, each pass less far out, and the passes down the columns
-// likewise.
+// previous result. A row reads only itself. With the integer means (radii
+// up to 127) each row goes through the three passes on its own, each
+// pass's sums the differences of running totals, one pass's means scanned
+// straight into the next pass's totals. Otherwise (the plain float means)
+// a block of rows is turned into columns on its own, goes through the
+// three passes down them (which vectorises) and is turned back into rows
+// of `a`, all in a piece's own store that stays in the cache; the turning
+// costs about a third of the blur's time, which the totals save. A column
+// too reads only itself, so pieces of columns go through the last three
+// passes on their own, from `a` to `b`, back, and to `out`. A value of a
+// pass depends only on those within its radius before it, so each pass
+// works out only what the passes after it read: the passes along the rows
+// run on the rows the passes down the columns read, over the columns
+// within the later passes' radii of the window, each pass less far out,
+// and the passes down the columns likewise.
 void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w, std::uint32_t h,
                  const PixelRect& window, const std::array<std::uint32_t, 3>& radii, std::uint8_t* a,
                  std::uint8_t* b, std::uint8_t* out, BoxMeans means) {
@@ -394,26 +392,11 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
   const std::size_t columns = cx1 - cx0;
   // A piece's rows each on its own, as differences of their running totals.
   auto rows_by_totals = [&](std::size_t first, std::size_t last) {
-    PassScratch& scratch = pass_scratch();
-    scratch.one.resize(columns * 4);
-    scratch.two.resize(columns * 4);
-    scratch.totals.resize(row_pass_totals(columns, kLargestNarrowRadius));
-    auto pass = [&](const std::uint8_t* in, std::size_t lo, std::size_t hi, std::uint32_t r,
-                    std::uint8_t* to) {
-      if (r == 0) {
-        std::copy_n(in + lo * 4, (hi - lo) * 4, to);
-        return;
-      }
-      integer_row_pass(in, columns, lo, hi, r, box_reciprocal(r), to, scratch.totals.data());
-    };
-    std::uint8_t* one = scratch.one.data();
-    std::uint8_t* two = scratch.two.data();
-    for (std::size_t y = first; y < last; ++y) {
-      pass(image + ((ry0 + y) * stride + cx0) * 4, pass0.first - cx0, pass0.second - cx0, radii[0],
-           one + (pass0.first - cx0) * 4);
-      pass(one, pass1.first - cx0, pass1.second - cx0, radii[1], two + (pass1.first - cx0) * 4);
-      pass(two, wx0 - cx0, wx1 - cx0, radii[2], a + y * ww * 4);
-    }
+    box_row_passes(means, image + ((ry0 + first) * stride + cx0) * 4, stride * 4, last - first, columns,
+                   {{{pass0.first - cx0, pass0.second - cx0, radii[0]},
+                     {pass1.first - cx0, pass1.second - cx0, radii[1]},
+                     {wx0 - cx0, wx1 - cx0, radii[2]}}},
+                   a + first * ww * 4, ww * 4);
   };
   // A piece's rows in blocks turned into columns.
   auto rows_by_blocks = [&](std::size_t first, std::size_t last) {
@@ -438,7 +421,7 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
     scratch.release_large();
   };
   const bool by_totals =
-      means == BoxMeans::IntegerAvx512 &&
+      means != BoxMeans::Float &&
       std::all_of(radii.begin(), radii.end(), [](std::uint32_t r) { return r <= kLargestNarrowRadius; });
   if (by_totals)
     for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, rows_by_totals);
