@@ -67,15 +67,35 @@ void integer_tail(std::uint8_t* dst, std::uint16_t* acc, std::size_t i, std::siz
   integer_tail(dst, acc, i, span, reciprocal, entering, leaving);
 }
 
-// Masked loads and stores take the values past the last whole vector in
-// the same step, which matters for the narrow pieces of columns that the
-// pool's threads take.
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i widened_avx512(
+    const std::uint8_t* p) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// Sixty-four values a step, their means packed in one shuffle and put in
+// order in another into one whole store (a masked store of bytes straight
+// from the 16-bit lanes stalled the step, as in the passes along the
+// rows); masked loads and stores take the values past the last whole step,
+// which matters for the narrow pieces of columns that the pool's threads
+// take.
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_row_avx512(
     std::uint8_t* dst, std::uint16_t* acc, std::size_t span, BoxReciprocal reciprocal,
     const std::uint8_t* entering, const std::uint8_t* leaving) {
   const __m512i m = _mm512_set1_epi16(static_cast<short>(reciprocal.multiplier));
   const __m128i shift = _mm_cvtsi32_si128(reciprocal.shift);
-  for (std::size_t i = 0; i < span; i += 32) {
+  const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+  std::size_t i = 0;
+  for (; i + 64 <= span; i += 64) {
+    const __m512i a0 = _mm512_loadu_si512(acc + i), a1 = _mm512_loadu_si512(acc + i + 32);
+    const __m512i q0 = _mm512_srl_epi16(_mm512_mulhi_epu16(a0, m), shift);
+    const __m512i q1 = _mm512_srl_epi16(_mm512_mulhi_epu16(a1, m), shift);
+    _mm512_storeu_si512(dst + i, _mm512_maskz_permutexvar_epi64(0xFF, order, _mm512_packus_epi16(q0, q1)));
+    if (!entering) continue;
+    _mm512_storeu_si512(acc + i, _mm512_sub_epi16(_mm512_add_epi16(a0, widened_avx512(entering + i)), widened_avx512(leaving + i)));
+    _mm512_storeu_si512(acc + i + 32,
+                        _mm512_sub_epi16(_mm512_add_epi16(a1, widened_avx512(entering + i + 32)), widened_avx512(leaving + i + 32)));
+  }
+  for (; i < span; i += 32) {
     const __mmask32 k = span - i >= 32 ? ~__mmask32{0} : (__mmask32{1} << (span - i)) - 1;
     const __m512i a = _mm512_maskz_loadu_epi16(k, acc + i);
     _mm256_mask_storeu_epi8(dst + i, k,
