@@ -602,27 +602,43 @@ class ValueBuild : public CellBuild<ValueBuild> {
   // arguments in its own order mostly do: one pass of word comparisons and
   // no moves. False, with nothing made, for any other object.
   static constexpr std::size_t kRankedKeys = 8;
-  bool object_by_rank(const Entry* first, const Entry* last, Node& out) {
-    const auto n = static_cast<std::size_t>(last - first);
-    if (n > kRankedKeys) return false;
+  [[gnu::always_inline]] bool object_by_rank(const Entry* first, const Entry* last, Node& out) {
+    switch (last - first) {
+      case 2: return object_by_rank_of<2>(first, out);
+      case 3: return object_by_rank_of<3>(first, out);
+      case 4: return object_by_rank_of<4>(first, out);
+      case 5: return object_by_rank_of<5>(first, out);
+      case 6: return object_by_rank_of<6>(first, out);
+      case 7: return object_by_rank_of<7>(first, out);
+      case 8: return object_by_rank_of<8>(first, out);
+      default: return false;
+    }
+  }
+  // The same for N keys, unrolled: the leads and ranks stay in registers,
+  // and each pair of keys is compared once.
+  template <std::size_t N>
+  [[gnu::always_inline]] bool object_by_rank_of(const Entry* first, Node& out) {
+    static_assert(N <= kRankedKeys);
     // The high half of each key's order number.
-    std::uint64_t lead[kRankedKeys];
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!is_inline(first[i])) return false;
+    std::uint64_t lead[N];
+    std::uint8_t tags = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+      tags |= detail::raw_tag(raw(first[i].key));
       lead[i] = __builtin_bswap64(raw(first[i].key).lo);
     }
-    unsigned char rank[kRankedKeys];
-    unsigned places = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned r = 0;
-      for (std::size_t j = 0; j < n; ++j) r += lead[j] < lead[i] ? 1 : 0;
-      rank[i] = static_cast<unsigned char>(r);
-      places |= 1u << r;
+    if ((tags & detail::kStorageMask) != detail::kStorageInline) return false;
+    unsigned char rank[N] = {};
+    // Keys that share their first eight bytes would share a place.
+    bool tie = false;
+    for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t j = i + 1; j < N; ++j) {
+        rank[j] += lead[i] < lead[j] ? 1 : 0;
+        rank[i] += lead[j] < lead[i] ? 1 : 0;
+        tie |= lead[i] == lead[j];
+      }
     }
-    // Keys that share their first eight bytes share a place, and leave
-    // another empty.
-    if (places != (1u << n) - 1) return false;
-    out = cell(Access::object_ranked(arena(), first, rank, n));
+    if (tie) return false;
+    out = cell(Access::object_ranked(arena(), first, rank, N));
     return true;
   }
 
@@ -644,18 +660,27 @@ class ValueBuild : public CellBuild<ValueBuild> {
   }
 
   // object() for keys that are not all inline and ascending, or kFast off.
+  // A few inline keys out of order, as a client writes a command's
+  // arguments, are placed by rank when their first eight bytes tell them
+  // apart, here, in a function of few registers and no large frame, as
+  // such objects come once or twice per text; the others go on to
+  // object_sorted.
   template <bool kFast>
   [[gnu::noinline]] Node object_unordered(EntryStack& stack, std::size_t base) {
-    Entry* first = stack.data() + base;
-    Entry* last = stack.data() + stack.size();
     if constexpr (kFast) {
-      // A few inline keys out of order, as a client writes a command's
-      // arguments: placed by rank when their first eight bytes tell them
-      // apart, else sorted on their order numbers, each made once.
-      if (Node node; object_by_rank(first, last, node)) {
+      if (Node node; object_by_rank(stack.data() + base, stack.data() + stack.size(), node)) {
         stack.resize(base);
         return node;
       }
+    }
+    return object_sorted<kFast>(stack, base);
+  }
+  template <bool kFast>
+  [[gnu::noinline]] Node object_sorted(EntryStack& stack, std::size_t base) {
+    Entry* first = stack.data() + base;
+    Entry* last = stack.data() + stack.size();
+    if constexpr (kFast) {
+      // Else sorted on their order numbers, each made once.
       if (static_cast<std::size_t>(last - first) <= kFewKeys) {
         unsigned __int128 order[kFewKeys];
         if (inline_key_orders(first, last, order)) {
@@ -1034,15 +1059,26 @@ class Parser {
   // loaded; null for any other string, which string_at then reads.
   [[gnu::always_inline]] static const char* short_plain_string_at(const char* q, detail::RawValue& out) {
 #if defined(__SSE2__)
-    // Sixteen bytes tested at once take fewer steps than a word's borrow
-    // tricks, and the comparisons read their constants from memory.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
-    // The bit above the sixteen ends a string that fills them, which is
-    // too long to be inline anyway.
-    const auto n = static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(hit)) | 0x10000u));
+    // Strings read one after another, the end of each is where the next
+    // token starts, and the time to find it adds up along the text. A word's
+    // tests find it in fewer cycles than sixteen bytes' do, for the strings
+    // of up to seven bytes that most keys are; longer ones go on to the
+    // sixteen bytes, whose comparisons read their constants from memory.
+    std::uint64_t w;
+    std::memcpy(&w, q, 8);
+    const std::uint64_t marks = string_stop_marks(w);
+    unsigned n;
+    if (marks != 0) [[likely]] {
+      n = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
+    } else {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                       _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+      // The bit above the sixteen ends a string that fills them, which is
+      // too long to be inline anyway.
+      n = static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(hit)) | 0x10000u));
+    }
     if (n > detail::kSmallString || q[n] != '"') return nullptr;
     out = small_string_masked(q, n);
     return q + n + 1;
@@ -1484,20 +1520,30 @@ class Parser {
   // The same from q, kNumberWindow bytes of which are readable: the end of
   // the number, or null.
   [[gnu::always_inline]] static const char* short_number_at(const char* q, Node& out) {
-    const bool negative = *q == '-';
-    q += negative ? 1 : 0;
-    const char* const int_begin = q;
+    // Read one after another, each number's end is where the next token
+    // starts, and the time to find it adds up along the text: the word is
+    // loaded from the number's first byte, so that its load waits on no test
+    // of the sign, and the sign's byte is cleared from the word's marks by a
+    // mask made beside them. In the value it is cleared too: a zero byte
+    // counts as the digit 0.
+    const char* const start = q;
     std::uint64_t w;
     std::memcpy(&w, q, 8);
-    const std::uint64_t marks = non_digit_word_bytes(w);
+    const bool negative = static_cast<unsigned char>(w) == '-';
+    const std::uint64_t past_sign = ~std::uint64_t{0} << (negative ? 8 : 0);
+    const std::uint64_t marks = non_digit_word_bytes(w) & past_sign;
+    w &= past_sign;
+    const char* const int_begin = q + (negative ? 1 : 0);
     std::uint64_t mantissa;
     std::size_t int_digits;
     if (marks != 0) [[likely]] {
-      // The integer part ends in the word, as it mostly does.
+      // The integer part ends in the word, as it mostly does; its n bytes
+      // include the sign's.
       const unsigned n = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
       q += n;
       // One digit or more, without a leading zero.
-      if (n == 0 || (*int_begin == '0' && n > 1)) return nullptr;
+      const unsigned digits = n - (negative ? 1 : 0);
+      if (digits == 0 || (*int_begin == '0' && digits > 1)) return nullptr;
       if (*q != '.') {
         // An integer of at most seven digits: no overflow to test.
         if ((*q | 0x20) == 'e') return nullptr;
@@ -1510,23 +1556,25 @@ class Parser {
       // coordinates and fractions do: the marks past the point are right
       // (digits and the point carry nothing into the byte above), so the
       // fraction's end is found in them, and the point is taken out of the
-      // word to read both runs as one number below 10^6.
-      const std::uint64_t after = (marks >> (8 * n)) >> 8;
+      // word to read both runs as one number below 10^7. The point's mark
+      // is a single bit, the lowest: clearing it leaves the end's, found
+      // beside n rather than after it.
+      const std::uint64_t after = marks & (marks - 1);
       if (after != 0) {
-        const unsigned k = static_cast<unsigned>(__builtin_ctzll(after)) / 8;
-        const char* const end = q + 1 + k;
+        const char* const end = start + static_cast<unsigned>(__builtin_ctzll(after)) / 8;
+        const auto k = static_cast<unsigned>(end - q) - 1;
         if (k == 0 || (*end | 0x20) == 'e') return nullptr;
         const std::uint64_t below = (std::uint64_t{1} << (8 * n)) - 1;
-        const std::uint64_t digits = (w & below) | ((w >> 8) & ~below);
-        const double d = static_cast<double>(eight_digits_word_value(low_digits(digits, n + k))) / kPow10F64[k];
+        const std::uint64_t joined = (w & below) | ((w >> 8) & ~below);
+        const double d = static_cast<double>(eight_digits_word_value(low_digits(joined, n + k))) / kPow10F64[k];
         // The sign set without a branch: it is as random as the data.
         out = Build::f64(std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (std::uint64_t{negative} << 63)));
         return end;
       }
       mantissa = eight_digits_word_value(low_digits(w, n));
-      int_digits = n;
+      int_digits = digits;
     } else {
-      q = read_digit_run(q, mantissa);
+      q = read_digit_run(int_begin, mantissa);
       int_digits = static_cast<std::size_t>(q - int_begin);
       // At most 19 digits, without a leading zero; no exponent.
       if (int_digits > 19 || *int_begin == '0' || (*q | 0x20) == 'e') return nullptr;
@@ -1534,7 +1582,7 @@ class Parser {
         if (!negative) {
           out = Build::u64(mantissa);
         } else if (mantissa <= (std::uint64_t{1} << 63)) {
-          // Not zero: the first of eight digits or more is none.
+          // Not zero: the leading zero of seven digits or more is refused.
           out = Build::i64(static_cast<std::int64_t>(0 - mantissa));
         } else {
           return nullptr;

@@ -516,6 +516,38 @@ TEST(JsonReaderFastPath, FewKeysSharingTheirFirstBytesReadAlike) {
   }
 }
 
+// Out of order, an object's members are written straight to the places
+// their keys rank at. A place left unwritten would show whatever an earlier
+// tree left in the memory its arena reuses, which may be the same object
+// read before: here each object is read into the arena that a tree of other
+// strings has just given back.
+TEST(JsonReaderFastPath, KeysOutOfOrderFillEveryPlaceOfTheirObject) {
+  static constexpr std::string_view kKeys[] = {"opacity", "color",     "ids",      "abcdefgh0", "abcdefgh1",
+                                               "abcdefgh", "abcdefghij", "a",       "",          "visible"};
+  // Longer than any object below, so that its arena serves them.
+  std::string filler = "[";
+  for (int i = 0; i < 30; ++i) filler += i == 0 ? "\"filler!\"" : ",\"filler!\"";
+  filler += "]";
+  std::mt19937_64 rng(23);
+  for (std::size_t n = 2; n <= 8; ++n) {
+    for (int round = 0; round < 200; ++round) {
+      std::string text = "{";
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i != 0) text += ',';
+        text += "\"" + std::string(kKeys[rng() % std::size(kKeys)]) + "\":" + std::to_string(i);
+      }
+      text += "}";
+      const auto plain = detail::parse_reference(text);
+      // Holds the arena the thread kept, if any, so that the filler's is
+      // the one kept when it goes, and the object's next.
+      const auto hold = parse("[1]");
+      ASSERT_TRUE(parse(filler).has_value());
+      const auto fast = parse(text);
+      ASSERT_EQ(to_string(*fast), to_string(*plain)) << text;
+    }
+  }
+}
+
 // Texts read whole on the fast path end in a zero byte it never accepts;
 // every token cut short at the end of the text, and zero bytes inside it,
 // must fail as the plain reader fails.
@@ -606,6 +638,29 @@ TEST(JsonReaderFastPath, ShortNumbersOfRandomDigitsReadAlike) {
         expect_same_reading("[" + signed_n + std::string(end));
         expect_same_reading("{\"k\":" + signed_n + std::string(end) + "}");
       }
+    }
+  }
+}
+
+// A number's sign is read from the same eight bytes as its digits and only
+// its own mark is cleared: signs and points elsewhere in those bytes, a sign
+// with no digit after it, and a sign whose byte leaves the fraction's end
+// outside them must still end the number, or fail, where the plain reader
+// does.
+TEST(JsonReaderFastPath, SignsAndPointsAmongTheFirstEightBytes) {
+  static constexpr std::string_view kNumbers[] = {
+      "-",        "--1",       "-+1",      "+1",        "-e1",       "-.5",      "-0",        "-0-",
+      "-00",      "-0.0-",     "1-2",      "-1-2",      "1.-5",      "-1.-5",    "1..5",      "-1..5",
+      "1.5.5",    "-1.5-",     "-1.5.",    "-9.",       "-1234.56",  "-123.456", "-1234567",  "-123456.7",
+      "-12345.6", "-1234567.", "-0.00001", "-0.000001", "-7-7-7-7", "-\u0030", "-Ã©", "-"};
+  static constexpr std::string_view kEnds[] = {"", ",", "]", "}", " ", "e", "-", "."};
+  for (const std::string_view n : kNumbers) {
+    for (const std::string_view end : kEnds) {
+      const std::string text = std::string(n) + std::string(end);
+      expect_same_reading(text);
+      expect_same_reading("[" + text + "]");
+      expect_same_reading("[" + text + ",-1]");
+      expect_same_reading("{\"k\":" + text + "}");
     }
   }
 }
