@@ -411,15 +411,18 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
     if (!effect.visible) continue;
     if (const auto* blurred_backdrop = std::get_if<doc::BackgroundBlur>(&effect.kind)) {
       if (!(blur_reach(*blurred_backdrop) > 0)) continue;
+      if (width == 0 || width >= kMaxRasterWidth || height == 0) return std::nullopt;
       // A uniform blur reads the backdrop and writes its own store, of only
       // the pixels read below (from `at` on) where it can; only a
       // progressive one works on a copy.
       std::optional<PixelBuffer> store;
       std::uint32_t at = pad;
-      if (blurred_backdrop->blur_type == doc::BlurType::Progressive) {
-        store = copy_offscreen(backdrop);
-        layer_blur(*store, *blurred_backdrop, node.width, node.height, moved(pad, pad, transform), zoom);
-      } else {
+      auto blur_side = [&] {
+        if (blurred_backdrop->blur_type == doc::BlurType::Progressive) {
+          store = copy_offscreen(backdrop);
+          layer_blur(*store, *blurred_backdrop, node.width, node.height, moved(pad, pad, transform), zoom);
+          return;
+        }
         const double sigma = blur_sigma(blurred_backdrop->radius, zoom);
         const PixelRect read{pad, pad, std::min<std::int64_t>(std::int64_t{pad} + width, backdrop.width),
                              std::min<std::int64_t>(std::int64_t{pad} + height, backdrop.height)};
@@ -428,13 +431,21 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
           at = 0;
         else
           store = blurred(backdrop, sigma);
+      };
+      // The shape's coverage and the blur share nothing: the first blur
+      // works the coverage out beside it.
+      if (coverage) {
+        blur_side();
+      } else {
+        run_side_by_side(blur_side, [&] {
+          coverage = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, transform, width, height);
+        });
+      }
+      if (!coverage) {
+        if (store) keep_offscreen(std::move(*store));
+        return std::nullopt;
       }
       const PixelBuffer& source = store ? *store : backdrop;
-      if (width == 0 || width >= kMaxRasterWidth || height == 0) return std::nullopt;
-      if (!coverage) {
-        coverage = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, transform, width, height);
-        if (!coverage) return std::nullopt;
-      }
       auto image = masked_crop(source, at, *coverage);
       if (store) keep_offscreen(std::move(*store));
       if (!image) return std::nullopt;
@@ -705,50 +716,57 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   const std::uint64_t mw = static_cast<std::uint64_t>(around.x1 - around.x0) + 2 * q;
   const std::uint64_t mh = static_cast<std::uint64_t>(around.y1 - around.y0) + 2 * q;
   if (mw > UINT32_MAX || mh > UINT32_MAX) return std::nullopt;
-  auto mask = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0,
-                                moved(static_cast<double>(q + fx), static_cast<double>(q + fy), transform),
-                                static_cast<std::uint32_t>(mw), static_cast<std::uint32_t>(mh));
-  if (!mask) return std::nullopt;
-  const FloatField distance = distance_field(*mask);
-  const std::uint32_t W = mask->width;
-  const std::uint32_t H = mask->height;
-
-  // The inward normal: the smoothed gradient of the distance, 0 on the
-  // field's edges. A piece of rows takes the gradient of its rows and runs
-  // the first smoothing along them at once.
-  const std::size_t cells = distance.values.size();
-  const auto gx = std::make_unique_for_overwrite<float[]>(cells);
-  const auto gy = std::make_unique_for_overwrite<float[]>(cells);
-  const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
-  const float divisor = static_cast<float>(2 * t + 1);
-  const bool inner = W >= 3 && H >= 3;
-  for_each_piece(H, cells * 2, 4, [&](std::size_t first, std::size_t last) {
-    std::vector<float> line;
-    std::vector<float*> rows;
-    for (std::size_t y = first; y < last; ++y) {
-      float* x_row = gx.get() + y * W;
-      float* y_row = gy.get() + y * W;
-      if (!inner || y == 0 || y + 1 == H) {
-        std::fill_n(x_row, W, 0.0f);
-        std::fill_n(y_row, W, 0.0f);
-      } else {
-        x_row[0] = y_row[0] = x_row[W - 1] = y_row[W - 1] = 0.0f;
-        for (std::uint32_t x = 1; x + 1 < W; ++x) {
-          const std::size_t at = y * W + x;
-          x_row[x] = 0.5f * (distance.values[at + 1] - distance.values[at - 1]);
-          y_row[x] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
-        }
-      }
-      rows.push_back(x_row);
-      rows.push_back(y_row);
-    }
-    smooth_rows(rows, W, t, divisor, line);
-  });
-  float* const both[] = {gx.get(), gy.get()};
-  smooth_columns(both, W, H, t);
-  box_smooth(both, W, H, t);
-
   if (width == 0 || height == 0 || around.x1 - around.x0 >= std::int64_t{kMaxRasterWidth}) return std::nullopt;
+  // The shape's side (its mask, distance field and normals) and the
+  // backdrop's (the frost) share nothing: they are worked out at once.
+  std::optional<PixelBuffer> mask;
+  FloatField distance;
+  std::unique_ptr<float[]> gx;
+  std::unique_ptr<float[]> gy;
+  auto shape_side = [&] {
+    mask = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0,
+                             moved(static_cast<double>(q + fx), static_cast<double>(q + fy), transform),
+                             static_cast<std::uint32_t>(mw), static_cast<std::uint32_t>(mh));
+    if (!mask) return;
+    distance = distance_field(*mask);
+    const std::uint32_t W = mask->width;
+    const std::uint32_t H = mask->height;
+    // The inward normal: the smoothed gradient of the distance, 0 on the
+    // field's edges. A piece of rows takes the gradient of its rows and
+    // runs the first smoothing along them at once.
+    const std::size_t cells = distance.values.size();
+    gx = std::make_unique_for_overwrite<float[]>(cells);
+    gy = std::make_unique_for_overwrite<float[]>(cells);
+    const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
+    const float divisor = static_cast<float>(2 * t + 1);
+    const bool inner = W >= 3 && H >= 3;
+    for_each_piece(H, cells * 2, 4, [&](std::size_t first, std::size_t last) {
+      std::vector<float> line;
+      std::vector<float*> rows;
+      for (std::size_t y = first; y < last; ++y) {
+        float* x_row = gx.get() + y * W;
+        float* y_row = gy.get() + y * W;
+        if (!inner || y == 0 || y + 1 == H) {
+          std::fill_n(x_row, W, 0.0f);
+          std::fill_n(y_row, W, 0.0f);
+        } else {
+          x_row[0] = y_row[0] = x_row[W - 1] = y_row[W - 1] = 0.0f;
+          for (std::uint32_t x = 1; x + 1 < W; ++x) {
+            const std::size_t at = y * W + x;
+            x_row[x] = 0.5f * (distance.values[at + 1] - distance.values[at - 1]);
+            y_row[x] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
+          }
+        }
+        rows.push_back(x_row);
+        rows.push_back(y_row);
+      }
+      smooth_rows(rows, W, t, divisor, line);
+    });
+    float* const both[] = {gx.get(), gy.get()};
+    smooth_columns(both, W, H, t);
+    box_smooth(both, W, H, t);
+  };
+
   const double f = glass.dispersion / 4;
   // The frosted backdrop is read, never written: without frost it is the
   // backdrop itself. A sample lies at most g × refraction × (1 + f) from
@@ -762,15 +780,24 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
                        std::max<std::int64_t>(0, std::int64_t{pad} - reach),
                        std::min<std::int64_t>(std::int64_t{pad} + width + reach, backdrop.width),
                        std::min<std::int64_t>(std::int64_t{pad} + height + reach, backdrop.height)};
-  std::optional<PixelBuffer> frost_store = blurred_part(backdrop, {0, 0, backdrop.width, backdrop.height}, frost, read);
+  std::optional<PixelBuffer> frost_store;
   std::uint32_t ox = 0;
   std::uint32_t oy = 0;
-  if (frost_store) {
-    ox = static_cast<std::uint32_t>(read.x0);
-    oy = static_cast<std::uint32_t>(read.y0);
-  } else {
-    frost_store = blurred(backdrop, frost);
+  auto frost_side = [&] {
+    frost_store = blurred_part(backdrop, {0, 0, backdrop.width, backdrop.height}, frost, read);
+    if (frost_store) {
+      ox = static_cast<std::uint32_t>(read.x0);
+      oy = static_cast<std::uint32_t>(read.y0);
+    } else {
+      frost_store = blurred(backdrop, frost);
+    }
+  };
+  run_side_by_side(shape_side, frost_side);
+  if (!mask) {
+    if (frost_store) keep_offscreen(std::move(*frost_store));
+    return std::nullopt;
   }
+  const std::uint32_t W = mask->width;
   const PixelBuffer& frosted = frost_store ? *frost_store : backdrop;
 
   // Every byte of the result is written below.

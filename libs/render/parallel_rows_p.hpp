@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace sketvane::render {
@@ -29,6 +30,15 @@ void for_each_piece(std::size_t count, std::size_t pixels, std::size_t grain, co
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, grain),
                     [&](const tbb::blocked_range<std::size_t>& range) { fn(range.begin(), range.end()); });
 }
+
+// Runs `first` and `second`, which share nothing they write, at once:
+// `second` is offered to the pool while this thread runs `first`, and is
+// run here after it when no other thread has taken it up. While another
+// thread runs it, this one takes up only work of the two (their pieces),
+// never an unrelated task that could keep it past their end. Both run
+// whatever the other throws; the first one's exception, else the
+// second's, is rethrown once both have ended.
+void run_side_by_side(const std::function<void()>& first, const std::function<void()>& second);
 
 // Clearing or copying this many bytes costs about what one pixel of a
 // shading step does: a step that only moves bytes is split over the pool

@@ -165,6 +165,22 @@ TEST(PixelPieces, EveryStepGivesTheBytesOfOnePiece) {
          const RenderPath shape{rect_path({20, 20, 330, 230}), false};
          b = *glass_layer(glass, shape, b, 30, 360, 240, {}, 1);
        }},
+      {"background blurs, uniform then progressive, then glass",
+       [&](PixelBuffer& b) {
+         doc::BackgroundBlur uniform;
+         uniform.radius = 12;
+         doc::BackgroundBlur progressive;
+         progressive.radius = 9;
+         progressive.blur_type = doc::BlurType::Progressive;
+         doc::Glass glass;
+         glass.depth = 16;
+         doc::Node node;
+         node.width = 600;
+         node.height = 360;
+         node.cold_mut().effects = {doc::Effect{uniform}, doc::Effect{progressive}, doc::Effect{glass}};
+         const RenderPath shape{geom::ellipse_path(300, 180, 0, 2 * std::numbers::pi, 0), false};
+         b = *apply_backdrop_effects(node, shape, b, 40, 600, 360, moved(12, 8, {}), 1, std::nullopt);
+       }},
   };
   tbb::task_arena one(1);
   tbb::task_arena eight(8);
