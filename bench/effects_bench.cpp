@@ -90,7 +90,8 @@ void BM_BlurMeans(benchmark::State& state) {
     return;
   }
   render::PixelBuffer picture = *render::PixelBuffer::make(1440, 900);
-  for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<std::uint8_t>(i * 37);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+    picture.pixels[i] = static_cast<std::uint8_t>(i * 37);
   for (auto _ : state) {
     render::blur_by(picture, 20, means);
     benchmark::DoNotOptimize(picture.pixels.data());

@@ -91,9 +91,11 @@ void integer_tail(std::uint8_t* dst, std::uint16_t* acc, std::size_t i, std::siz
     const __m512i q1 = _mm512_srl_epi16(_mm512_mulhi_epu16(a1, m), shift);
     _mm512_storeu_si512(dst + i, _mm512_maskz_permutexvar_epi64(0xFF, order, _mm512_packus_epi16(q0, q1)));
     if (!entering) continue;
-    _mm512_storeu_si512(acc + i, _mm512_sub_epi16(_mm512_add_epi16(a0, widened_avx512(entering + i)), widened_avx512(leaving + i)));
+    _mm512_storeu_si512(acc + i, _mm512_sub_epi16(_mm512_add_epi16(a0, widened_avx512(entering + i)),
+                                                  widened_avx512(leaving + i)));
     _mm512_storeu_si512(acc + i + 32,
-                        _mm512_sub_epi16(_mm512_add_epi16(a1, widened_avx512(entering + i + 32)), widened_avx512(leaving + i + 32)));
+                        _mm512_sub_epi16(_mm512_add_epi16(a1, widened_avx512(entering + i + 32)),
+                                         widened_avx512(leaving + i + 32)));
   }
   for (; i < span; i += 32) {
     const __mmask32 k = span - i >= 32 ? ~__mmask32{0} : (__mmask32{1} << (span - i)) - 1;
@@ -156,8 +158,10 @@ constexpr std::size_t kTotalsPadding = 2 * kLargestNarrowRadius + 40;
 // anything but lanes past the next pass's outputs.
 struct RowKernels {
   void (*scan_bytes)(const std::uint8_t* in, std::size_t count, std::uint64_t* totals);
-  void (*scan_means)(const std::uint64_t* from, std::size_t count, const WindowMeans& means, std::uint64_t* to);
-  void (*store_means)(const std::uint64_t* from, std::size_t count, const WindowMeans& means, std::uint8_t* out);
+  void (*scan_means)(const std::uint64_t* from, std::size_t count, const WindowMeans& means,
+                     std::uint64_t* to);
+  void (*store_means)(const std::uint64_t* from, std::size_t count, const WindowMeans& means,
+                      std::uint8_t* out);
 };
 
 // Eight pixels' totals from their values: within the vector by three
@@ -195,19 +199,21 @@ struct MeansAvx512 {
     const std::uint64_t* totals, const MeansAvx512& means) {
   const __m512i sums = _mm512_sub_epi16(_mm512_loadu_si512(totals + means.width), _mm512_loadu_si512(totals));
   if (means.copy) return sums;
-  return _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(sums, means.bias), means.multiplier), means.shift);
+  return _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(sums, means.bias), means.multiplier),
+                          means.shift);
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void scan_bytes_avx512(const std::uint8_t* in,
                                                                             std::size_t count,
                                                                             std::uint64_t* totals) {
   __m512i carry = _mm512_setzero_si512();
-  for (std::size_t j = 0; j < count; j += 8) {
-    const std::size_t left = count - j;
-    const __mmask32 k = left >= 8 ? ~__mmask32{0} : (__mmask32{1} << (left * 4)) - 1;
-    const __m512i v = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(k, in + j * 4));
-    _mm512_storeu_si512(totals + j, totals_avx512(v, carry));
-  }
+  std::size_t j = 0;
+  for (; j + 8 <= count; j += 8)
+    _mm512_storeu_si512(totals + j, totals_avx512(widened_avx512(in + j * 4), carry));
+  if (j == count) return;
+  const __mmask32 k = (__mmask32{1} << ((count - j) * 4)) - 1;
+  _mm512_storeu_si512(totals + j,
+                      totals_avx512(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(k, in + j * 4)), carry));
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void scan_means_avx512(const std::uint64_t* from,
@@ -278,10 +284,12 @@ struct MeansAvx2 {
 
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i means_avx2(const std::uint64_t* totals,
                                                                                  const MeansAvx2& means) {
-  const __m256i sums = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(totals + means.width)),
-                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(totals)));
+  const __m256i sums =
+      _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(totals + means.width)),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(totals)));
   if (means.copy) return sums;
-  return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sums, means.bias), means.multiplier), means.shift);
+  return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sums, means.bias), means.multiplier),
+                          means.shift);
 }
 
 __attribute__((target("avx2"))) void scan_bytes_avx2(const std::uint8_t* in, std::size_t count,
@@ -289,8 +297,7 @@ __attribute__((target("avx2"))) void scan_bytes_avx2(const std::uint8_t* in, std
   __m256i carry = _mm256_setzero_si256();
   std::size_t j = 0;
   for (; j + 4 <= count; j += 4)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(totals + j),
-                        totals_avx2(widened_avx2(in + j * 4), carry));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(totals + j), totals_avx2(widened_avx2(in + j * 4), carry));
   if (j == count) return;
   const __m128i last = _mm_maskload_epi32(reinterpret_cast<const int*>(in + j * 4),
                                           _mm256_castsi256_si128(first_lanes_avx2(count - j)));
@@ -395,8 +402,9 @@ void integer_box_rows(BoxMeans means, const SlidingRows& rows, std::size_t span,
 
 namespace sketvane::render {
 
-void box_row_passes(BoxMeans means, const std::uint8_t* rows, std::size_t stride, std::size_t count, std::size_t n,
-                    const std::array<RowPass, 3>& passes, std::uint8_t* out, std::size_t out_stride) {
+void box_row_passes(BoxMeans means, const std::uint8_t* rows, std::size_t stride, std::size_t count,
+                    std::size_t n, const std::array<RowPass, 3>& passes, std::uint8_t* out,
+                    std::size_t out_stride) {
   const RowKernels& kernels = means == BoxMeans::IntegerAvx512 ? kAvx512Rows : kAvx2Rows;
   const std::array<WindowMeans, 3> windows = {window_means(passes[0].r), window_means(passes[1].r),
                                               window_means(passes[2].r)};

@@ -119,8 +119,9 @@ struct RowPass {
 // exactly the outputs of the one before (the pixels of the row within its
 // radius of its own), as the blur's passes do, each working out only what
 // the next reads. Every window sum is the difference of two running totals.
-void box_row_passes(BoxMeans means, const std::uint8_t* rows, std::size_t stride, std::size_t count, std::size_t n,
-                    const std::array<RowPass, 3>& passes, std::uint8_t* out, std::size_t out_stride);
+void box_row_passes(BoxMeans means, const std::uint8_t* rows, std::size_t stride, std::size_t count,
+                    std::size_t n, const std::array<RowPass, 3>& passes, std::uint8_t* out,
+                    std::size_t out_stride);
 
 // blur() with its means chosen: the tests' way to hold every kernel to the
 // plain float one.
