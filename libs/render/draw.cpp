@@ -1148,6 +1148,11 @@ struct DrawJob {
   std::atomic<std::atomic<std::uint64_t>*> taker{nullptr};
   // A layer that reads behind itself: its children drawn ahead.
   std::unique_ptr<LayersAhead> inside;
+  // Drawn ahead for the drawer of a layer's children, which may wait for
+  // it without having started it: while its drawing waits for its pieces
+  // on the pool, its thread takes up nothing else, which might be that
+  // very layer (and then wait below itself for ever).
+  bool alone = false;
 };
 
 }  // namespace
@@ -1284,11 +1289,17 @@ class RecordDrawer {
     if (own.needs) own.needs = &job.needs;
     if (job.inside) own.ahead = job.inside.get();
     const int outer = std::exchange(pattern_nesting, job.nesting);
-    try {
+    const auto draw = [&] {
       if (job.straight)
         job.fills = prepare_pattern_fills(own, *job.node, job.route, *job.buffer);
       else
         job.drawn = draw_own_layer(own, *job.buffer, *job.node, job.route, job.depth);
+    };
+    try {
+      if (job.alone)
+        tbb::this_task_arena::isolate(draw);
+      else
+        draw();
     } catch (...) {
       job.error = std::current_exception();
     }
@@ -1358,6 +1369,7 @@ class RecordDrawer {
       if (drawn.needs) drawn.needs = &reader.needs;
       Job& job = *inside->jobs.emplace_back(std::make_unique<Job>(drawn, kid, route, reader.depth + 1, inside->size));
       job.writes = touches(job);
+      job.alone = true;
       launch(job);
     }
     inside->taken.assign(inside->jobs.size(), false);
