@@ -1153,6 +1153,15 @@ struct DrawJob {
   // on the pool, its thread takes up nothing else, which might be that
   // very layer (and then wait below itself for ever).
   bool alone = false;
+  // A record drawn straight that holds children is drawn into the buffer
+  // on the pool when its turn comes (`apart`), while the drawer goes on:
+  // nothing drawn at once with it touches its pixels. `composing` once it
+  // is handed over (the drawer's alone), `put` once one thread has taken
+  // it up, `composed` once it is in the buffer.
+  bool apart = false;
+  bool composing = false;
+  std::atomic<bool> put{false};
+  std::atomic<bool> composed{false};
 };
 
 }  // namespace
@@ -1179,8 +1188,11 @@ namespace {
 // so are those that read once what they read is composed, so that two
 // readers apart from each other are drawn at once. Records drawn straight
 // into the buffer are drawn by the calling thread when their turn comes,
-// and it composes every layer. The caller flushes the drawer when the last
-// record is given.
+// but for those that hold children, which are handed to the pool then and
+// count as composed once drawn: composes that share no pixel run at once,
+// into pixels of the buffer no other touches. The calling thread composes
+// every layer. The caller flushes the drawer when the last record is
+// given.
 class RecordDrawer {
  public:
   RecordDrawer(const RenderContext& context, PixelBuffer& buffer)
@@ -1215,8 +1227,10 @@ class RecordDrawer {
         return;
       }
     }
-    // With no record waiting, what is drawn straight needs no check.
-    if (route.kind != Route::Kind::Layer && pending_.empty() &&
+    // With no record waiting, what is drawn straight needs no check; what
+    // holds children is drawn on the pool while later records are met.
+    const bool apart = batching_ && drawn_apart(*node, route);
+    if (route.kind != Route::Kind::Layer && pending_.empty() && !apart &&
         !(batching_ && fills_with_pattern(context, *node, route))) {
       draw_straight(context, buffer_, *node, route, depth);
       return;
@@ -1228,6 +1242,7 @@ class RecordDrawer {
     const bool reads = !reads_nothing_behind(context, *node, depth);
     Job& job = *started_.emplace_back(std::make_unique<Job>(context, node, route, depth, buffer_));
     job.writes = touches(job);
+    job.apart = apart;
     if (reads) {
       // What this record touches, with two pixels to spare for
       // anti-aliasing, and what it and what it holds read behind
@@ -1279,6 +1294,44 @@ class RecordDrawer {
   static bool claim(Job& job) {
     int expected = kWaiting;
     return job.state.compare_exchange_strong(expected, kDrawing, std::memory_order_acq_rel);
+  }
+
+  // Whether a record is drawn apart when composed: drawn straight, with
+  // children of its own to draw.
+  static bool drawn_apart(const Node& node, const Route& route) {
+    return route.kind == Route::Kind::Content && !node.children.empty() &&
+           children_way(node) != ChildrenWay::None;
+  }
+
+  // Hands a record drawn apart to the pool; the drawer takes it up itself
+  // if no thread has when it has nothing else to do.
+  void start_compose(Job& job) {
+    job.composing = true;
+    if (!group_) group_.emplace();
+    group_->run([this, &job] {
+      if (!job.put.exchange(true, std::memory_order_acq_rel)) compose_apart(job);
+    });
+  }
+
+  // Draws a record handed over into the buffer, counting and keeping
+  // needs of its own as a layer drawn away from the others does.
+  void compose_apart(Job& job) {
+    RenderContext own = job.context;
+    own.stats = stats_ ? &job.stats : nullptr;
+    if (own.needs) own.needs = &job.needs;
+    const int outer = std::exchange(pattern_nesting, job.nesting);
+    const auto* fills = std::exchange(prepared_fills, &job.fills);
+    try {
+      if (!job.error) draw_straight(own, buffer_, *job.node, job.route, job.depth);
+    } catch (...) {
+      job.error = std::current_exception();
+    }
+    prepared_fills = fills;
+    pattern_nesting = outer;
+    std::vector<PreparedFill>().swap(job.fills);
+    job.composed.store(true, std::memory_order_seq_cst);
+    finished_.fetch_add(1, std::memory_order_acq_rel);
+    finished_.notify_all();
   }
 
   // Draws a claimed layer. Each layer counts and keeps backdrop needs of
@@ -1452,8 +1505,23 @@ class RecordDrawer {
     bool composed = false;
     for (std::size_t k = from; k < pending_.size();) {
       Job& job = *pending_[k];
+      if (job.composing) {
+        if (job.composed.load(std::memory_order_acquire)) {
+          pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(k));
+          take_counts(job);
+          composed = true;
+          continue;
+        }
+        ++k;
+        continue;
+      }
       if (job.ahead && !job.launched && may_draw(k)) launch(job);
       if (may_compose(k)) {
+        if (job.apart) {
+          start_compose(job);
+          ++k;
+          continue;
+        }
         pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(k));
         compose(job);
         composed = true;
@@ -1474,16 +1542,22 @@ class RecordDrawer {
       const std::uint64_t seen = finished_.load(std::memory_order_acquire);
       if (advance()) continue;
       if (done()) return;
-      bool helped = false;
-      for (Job* job : pending_) {
-        if (job->launched && claim(*job)) {
-          run(*job);
-          helped = true;
-          break;
-        }
-      }
+      const bool helped = std::any_of(pending_.begin(), pending_.end(), [this](Job* job) { return help(*job); });
       if (!helped) finished_.wait(seen, std::memory_order_acquire);
     }
+  }
+
+  // Draws the record, or composes it apart, if no thread has taken it up;
+  // true if this thread did.
+  bool help(Job& job) {
+    if (job.composing) {
+      if (job.put.exchange(true, std::memory_order_acq_rel)) return false;
+      compose_apart(job);
+      return true;
+    }
+    if (!job.launched || !claim(job)) return false;
+    run(job);
+    return true;
   }
 
   void compose(Job& job) {
@@ -1497,11 +1571,16 @@ class RecordDrawer {
     }
     pixels_ -= std::uint64_t{job.route.width} * job.route.height;
     compose_layer(buffer_, std::move(job.drawn));
-    if (stats_) {
-      stats_->drawn += job.stats.drawn;
-      stats_->layers += job.stats.layers;
-      stats_->layer_pixels += job.stats.layer_pixels;
-    }
+    take_counts(job);
+  }
+
+  // A record drawn away from the drawer: its error, then its counts.
+  void take_counts(const Job& job) {
+    if (job.error) std::rethrow_exception(job.error);
+    if (!stats_) return;
+    stats_->drawn += job.stats.drawn;
+    stats_->layers += job.stats.layers;
+    stats_->layer_pixels += job.stats.layer_pixels;
   }
 
   PixelBuffer& buffer_;
