@@ -1099,7 +1099,9 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     // length is final.
     FillCount count;
     const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    // A nested frame's pass makes items of its own: these stay as many, and
+    // their count is not read again after each call.
+    for (std::size_t i = 0, n = items.size(); i < n; ++i) {
       LayoutItem& it = items[i];
       if (it.fill_cross && !it.fill_main) {
         prefetch_item(items, i);
@@ -1117,7 +1119,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   }
 
   // Cross sizes of the items that fill along the main axis.
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  for (std::size_t i = 0, n = items.size(); i < n; ++i) {
     LayoutItem& it = items[i];
     if (!it.fill_main) continue;
     if (share) it.main = *share;
