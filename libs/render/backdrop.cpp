@@ -396,9 +396,11 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
                                                   const PixelBuffer& backdrop, std::uint32_t pad,
                                                   std::uint32_t width, std::uint32_t height,
                                                   const geom::Transform& transform, double zoom,
-                                                  const std::optional<PixelRect>& field) {
+                                                  const std::optional<PixelRect>& field, BackdropShapes* made) {
   std::optional<PixelBuffer> result;
   std::optional<PixelBuffer> coverage;
+  if (made) coverage = std::move(made->coverage);
+  std::size_t glass_at = 0;
   auto add = [&](PixelBuffer image) {
     if (!result) {
       result = std::move(image);
@@ -451,7 +453,14 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
       if (!image) return std::nullopt;
       add(std::move(*image));
     } else if (const auto* glass = std::get_if<doc::Glass>(&effect.kind)) {
-      auto image = glass_layer(*glass, shape, backdrop, pad, width, height, transform, zoom, field);
+      std::optional<PixelBuffer> image;
+      if (made && glass_at < made->glass.size()) {
+        std::optional<GlassShape>& worked_out = made->glass[glass_at];
+        if (worked_out) image = glass_layer(*glass, std::move(*worked_out), backdrop, pad, width, height, zoom);
+      } else {
+        image = glass_layer(*glass, shape, backdrop, pad, width, height, transform, zoom, field);
+      }
+      ++glass_at;
       if (!image) return std::nullopt;
       add(std::move(*image));
     }
@@ -700,10 +709,26 @@ double glass_read(const doc::Glass& settings, double zoom) {
   return read + radii[0] + radii[1] + radii[2];
 }
 
-std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderPath& shape,
-                                       const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
-                                       std::uint32_t height, const geom::Transform& transform, double zoom,
-                                       const std::optional<PixelRect>& field) {
+BackdropShapes backdrop_shapes(const doc::Node& node, const RenderPath& shape, std::uint32_t width,
+                               std::uint32_t height, const geom::Transform& transform, double zoom,
+                               const std::optional<PixelRect>& field) {
+  BackdropShapes out;
+  for (const doc::Effect& effect : node.cold().effects) {
+    if (!effect.visible) continue;
+    if (const auto* blurred_backdrop = std::get_if<doc::BackgroundBlur>(&effect.kind)) {
+      if (out.coverage || !(blur_reach(*blurred_backdrop) > 0)) continue;
+      if (width == 0 || width >= kMaxRasterWidth || height == 0) continue;
+      out.coverage = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, transform, width, height);
+    } else if (const auto* glass = std::get_if<doc::Glass>(&effect.kind)) {
+      out.glass.push_back(glass_shape(*glass, shape, width, height, transform, zoom, field));
+    }
+  }
+  return out;
+}
+
+std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPath& shape, std::uint32_t width,
+                                      std::uint32_t height, const geom::Transform& transform, double zoom,
+                                      const std::optional<PixelRect>& field) {
   const doc::Glass glass = settings.sanitized();
   const double g = glass_depth(glass, zoom);
   // The field's rectangle in layer pixels, and where the layer lies in it.
@@ -717,56 +742,60 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   const std::uint64_t mh = static_cast<std::uint64_t>(around.y1 - around.y0) + 2 * q;
   if (mw > UINT32_MAX || mh > UINT32_MAX) return std::nullopt;
   if (width == 0 || height == 0 || around.x1 - around.x0 >= std::int64_t{kMaxRasterWidth}) return std::nullopt;
-  // The shape's side (its mask, distance field and normals) and the
-  // backdrop's (the frost) share nothing: they are worked out at once.
-  std::optional<PixelBuffer> mask;
-  FloatField distance;
-  std::unique_ptr<float[]> gx;
-  std::unique_ptr<float[]> gy;
-  auto shape_side = [&] {
-    mask = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0,
-                             moved(static_cast<double>(q + fx), static_cast<double>(q + fy), transform),
-                             static_cast<std::uint32_t>(mw), static_cast<std::uint32_t>(mh));
-    if (!mask) return;
-    distance = distance_field(*mask);
-    const std::uint32_t W = mask->width;
-    const std::uint32_t H = mask->height;
-    // The inward normal: the smoothed gradient of the distance, 0 on the
-    // field's edges. A piece of rows takes the gradient of its rows and
-    // runs the first smoothing along them at once.
-    const std::size_t cells = distance.values.size();
-    gx = std::make_unique_for_overwrite<float[]>(cells);
-    gy = std::make_unique_for_overwrite<float[]>(cells);
-    const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
-    const float divisor = static_cast<float>(2 * t + 1);
-    const bool inner = W >= 3 && H >= 3;
-    for_each_piece(H, cells * 2, 4, [&](std::size_t first, std::size_t last) {
-      std::vector<float> line;
-      std::vector<float*> rows;
-      for (std::size_t y = first; y < last; ++y) {
-        float* x_row = gx.get() + y * W;
-        float* y_row = gy.get() + y * W;
-        if (!inner || y == 0 || y + 1 == H) {
-          std::fill_n(x_row, W, 0.0f);
-          std::fill_n(y_row, W, 0.0f);
-        } else {
-          x_row[0] = y_row[0] = x_row[W - 1] = y_row[W - 1] = 0.0f;
-          for (std::uint32_t x = 1; x + 1 < W; ++x) {
-            const std::size_t at = y * W + x;
-            x_row[x] = 0.5f * (distance.values[at + 1] - distance.values[at - 1]);
-            y_row[x] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
-          }
+  auto mask = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0,
+                                moved(static_cast<double>(q + fx), static_cast<double>(q + fy), transform),
+                                static_cast<std::uint32_t>(mw), static_cast<std::uint32_t>(mh));
+  if (!mask) return std::nullopt;
+  FloatField distance = distance_field(*mask);
+  const std::uint32_t W = mask->width;
+  const std::uint32_t H = mask->height;
+  // The inward normal: the smoothed gradient of the distance, 0 on the
+  // field's edges. A piece of rows takes the gradient of its rows and runs
+  // the first smoothing along them at once.
+  const std::size_t cells = distance.values.size();
+  auto gx = std::make_unique_for_overwrite<float[]>(cells);
+  auto gy = std::make_unique_for_overwrite<float[]>(cells);
+  const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
+  const float divisor = static_cast<float>(2 * t + 1);
+  const bool inner = W >= 3 && H >= 3;
+  for_each_piece(H, cells * 2, 4, [&](std::size_t first, std::size_t last) {
+    std::vector<float> line;
+    std::vector<float*> rows;
+    for (std::size_t y = first; y < last; ++y) {
+      float* x_row = gx.get() + y * W;
+      float* y_row = gy.get() + y * W;
+      if (!inner || y == 0 || y + 1 == H) {
+        std::fill_n(x_row, W, 0.0f);
+        std::fill_n(y_row, W, 0.0f);
+      } else {
+        x_row[0] = y_row[0] = x_row[W - 1] = y_row[W - 1] = 0.0f;
+        for (std::uint32_t x = 1; x + 1 < W; ++x) {
+          const std::size_t at = y * W + x;
+          x_row[x] = 0.5f * (distance.values[at + 1] - distance.values[at - 1]);
+          y_row[x] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
         }
-        rows.push_back(x_row);
-        rows.push_back(y_row);
       }
-      smooth_rows(rows, W, t, divisor, line);
-    });
-    float* const both[] = {gx.get(), gy.get()};
-    smooth_columns(both, W, H, t);
-    box_smooth(both, W, H, t);
-  };
+      rows.push_back(x_row);
+      rows.push_back(y_row);
+    }
+    smooth_rows(rows, W, t, divisor, line);
+  });
+  float* const both[] = {gx.get(), gy.get()};
+  smooth_columns(both, W, H, t);
+  box_smooth(both, W, H, t);
+  return GlassShape{std::move(*mask), std::move(distance), std::move(gx), std::move(gy), q, fx, fy};
+}
 
+namespace {
+
+// The rest of glass_layer over the shape's part, `worked_out`; when
+// `shape_side` is given it works that part out beside the frost: the two
+// share nothing.
+std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<GlassShape>& worked_out,
+                                      const std::function<void()>& shape_side, const PixelBuffer& backdrop,
+                                      std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom) {
+  const doc::Glass glass = settings.sanitized();
+  const double g = glass_depth(glass, zoom);
   const double f = glass.dispersion / 4;
   // The frosted backdrop is read, never written: without frost it is the
   // backdrop itself. A sample lies at most g × refraction × (1 + f) from
@@ -792,11 +821,21 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
       frost_store = blurred(backdrop, frost);
     }
   };
-  run_side_by_side(shape_side, frost_side);
-  if (!mask) {
+  if (shape_side)
+    run_side_by_side(shape_side, frost_side);
+  else
+    frost_side();
+  if (!worked_out) {
     if (frost_store) keep_offscreen(std::move(*frost_store));
     return std::nullopt;
   }
+  const PixelBuffer* mask = &worked_out->mask;
+  const FloatField& distance = worked_out->distance;
+  const float* gx = worked_out->gx.get();
+  const float* gy = worked_out->gy.get();
+  const std::uint32_t q = worked_out->q;
+  const std::uint64_t fx = worked_out->fx;
+  const std::uint64_t fy = worked_out->fy;
   const std::uint32_t W = mask->width;
   const PixelBuffer& frosted = frost_store ? *frost_store : backdrop;
 
@@ -879,8 +918,27 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   }
   });
   if (frost_store) keep_offscreen(std::move(*frost_store));
-  keep_offscreen(std::move(*mask));
+  keep_offscreen(std::move(worked_out->mask));
   return result;
+}
+
+}  // namespace
+
+std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderPath& shape,
+                                       const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
+                                       std::uint32_t height, const geom::Transform& transform, double zoom,
+                                       const std::optional<PixelRect>& field) {
+  if (width == 0 || height == 0) return std::nullopt;
+  std::optional<GlassShape> worked_out;
+  return glass_over(
+      settings, worked_out, [&] { worked_out = glass_shape(settings, shape, width, height, transform, zoom, field); },
+      backdrop, pad, width, height, zoom);
+}
+
+std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, GlassShape shape, const PixelBuffer& backdrop,
+                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom) {
+  std::optional<GlassShape> worked_out(std::move(shape));
+  return glass_over(settings, worked_out, nullptr, backdrop, pad, width, height, zoom);
 }
 
 }  // namespace sketvane::render

@@ -55,16 +55,21 @@ std::optional<PixelBuffer> backdrop_pixels(const PixelBuffer& buffer, const Laye
 std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink* link, std::int64_t x,
                                             std::int64_t y);
 
+struct BackdropShapes;
+
 // All backdrop effects of the node over a backdrop that covers its layer
 // grown by `pad` pixels on every side, combined in list order into a
 // width × height image; `transform` is the layer's device transform. None
 // when the node has none or one of them cannot be made. `field` is as
-// glass_layer takes it.
+// glass_layer takes it. `made`, when given, is what backdrop_shapes worked
+// out for the same node, shape, size, transform, zoom and field: it is
+// used up instead of working it out again, for the same image.
 std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const RenderPath& shape,
                                                   const PixelBuffer& backdrop, std::uint32_t pad,
                                                   std::uint32_t width, std::uint32_t height,
                                                   const geom::Transform& transform, double zoom,
-                                                  const std::optional<PixelRect>& field = std::nullopt);
+                                                  const std::optional<PixelRect>& field = std::nullopt,
+                                                  BackdropShapes* made = nullptr);
 
 // `field`, when given, is the rectangle of layer pixels (holding the whole
 // layer) over which the glass's shape and distance field are worked out:
@@ -120,6 +125,42 @@ FloatField distance_field(const PixelBuffer& mask);
 // The same field with the transform along the columns too, as along the
 // rows: the plain way, kept to test the other against.
 FloatField distance_field_by_envelopes(const PixelBuffer& mask);
+
+// What glass_layer works out from the shape alone: the shape's mask over
+// the field with q pixels more on each side, its distance field and the
+// smoothed inward normals (gx, gy), and where the layer lies in the field.
+struct GlassShape {
+  PixelBuffer mask;
+  FloatField distance;
+  std::unique_ptr<float[]> gx;
+  std::unique_ptr<float[]> gy;
+  std::uint32_t q = 0;
+  std::uint64_t fx = 0;
+  std::uint64_t fy = 0;
+};
+
+// The first part of glass_layer, which reads no backdrop; none where
+// glass_layer would give none for it.
+std::optional<GlassShape> glass_shape(const doc::Glass& glass, const RenderPath& shape, std::uint32_t width,
+                                      std::uint32_t height, const geom::Transform& transform, double zoom,
+                                      const std::optional<PixelRect>& field = std::nullopt);
+
+// The rest of glass_layer, over the shape's part worked out for the same
+// glass, size and zoom: the same image.
+std::optional<PixelBuffer> glass_layer(const doc::Glass& glass, GlassShape shape, const PixelBuffer& backdrop,
+                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom);
+
+// What a node's backdrop effects work out from its shape alone, so that it
+// can be worked out while the pixels behind it are not yet drawn: the
+// shape's coverage of the layer for its background blurs, and each visible
+// glass's shape, in list order.
+struct BackdropShapes {
+  std::optional<PixelBuffer> coverage;
+  std::vector<std::optional<GlassShape>> glass;
+};
+BackdropShapes backdrop_shapes(const doc::Node& node, const RenderPath& shape, std::uint32_t width,
+                               std::uint32_t height, const geom::Transform& transform, double zoom,
+                               const std::optional<PixelRect>& field = std::nullopt);
 
 // The squared distance transform of n samples: d(q) = the lower envelope of
 // the parabolas (q − p)² + f(p). `v` and `z` are scratch.

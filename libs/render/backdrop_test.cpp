@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "geom/shapes.hpp"
 #include "render/effects.hpp"
 #include "render/layer_test_support.hpp"
 #include "render/node_render.hpp"
@@ -247,6 +248,62 @@ TEST(GlassRead, ACutLayerReadsOnlyThatFarAndGivesTheWholeLayersPixels) {
       ASSERT_TRUE(moved);
       EXPECT_EQ(testing::differences(*moved, *cut), "") << "depth " << c.depth << " zoom " << c.zoom;
     }
+  }
+}
+
+// What the effects work out from the shape alone, worked out first (as a
+// layer waiting for its backdrop does), gives the image of working all of
+// it out at once: glass with and without a field, over a background blur,
+// two glasses, a hidden one, a progressive blur, a turned shape.
+TEST(BackdropShapes, WorkedOutFirstGiveTheSameImage) {
+  doc::Glass lens;
+  lens.depth = 30;
+  lens.frost = 4;
+  lens.dispersion = 0.6;
+  lens.light_intensity = 0.7;
+  doc::Glass thin = lens;
+  thin.depth = 6;
+  thin.refraction = 0.4;
+  thin.splay = 0.8;
+  doc::BackgroundBlur soft;
+  soft.radius = 5;
+  doc::BackgroundBlur progressive = soft;
+  progressive.blur_type = doc::BlurType::Progressive;
+  progressive.radius = 9;
+  const RenderPath ring{geom::ellipse_path(62, 50, 0, 6.2, 0.3), false};
+  // Its left side lies beyond the layer's left side by more than the
+  // glass's depth: only the wider field sees it.
+  const RenderPath sliver = rect(-16.5, -200, 30.5, 300);
+  struct Case {
+    const char* name;
+    std::vector<doc::Effect> effects;
+    const RenderPath* shape;
+    geom::Transform transform;
+    std::optional<PixelRect> field;
+  };
+  const geom::Transform turned{0.9, 0.35, -0.35, 0.9, 14, -6};
+  const Case cases[] = {
+      {"glass", {doc::Effect{lens}}, &ring, {}, std::nullopt},
+      {"glass over a wider field", {doc::Effect{thin}}, &sliver, {}, PixelRect{-60, -40, 130, 100}},
+      {"blur then glass", {doc::Effect{soft}, doc::Effect{lens}}, &ring, turned, std::nullopt},
+      {"two glasses, one hidden", {doc::Effect{thin}, doc::Effect{lens, false}, doc::Effect{lens}}, &ring, turned,
+       std::nullopt},
+      {"progressive blur and a blur", {doc::Effect{progressive}, doc::Effect{soft}}, &ring, turned, std::nullopt},
+  };
+  constexpr std::uint32_t kW = 70;
+  constexpr std::uint32_t kH = 56;
+  for (const Case& c : cases) {
+    const RenderPath& shape = *c.shape;
+    doc::Node node = node_with({}, 62, 50);
+    node.cold_mut().effects = c.effects;
+    const std::uint32_t pad = backdrop_pad(node, 1.5);
+    const PixelBuffer backdrop = noise(kW + 2 * pad, kH + 2 * pad, 7);
+    const auto whole = apply_backdrop_effects(node, shape, backdrop, pad, kW, kH, c.transform, 1.5, c.field);
+    ASSERT_TRUE(whole) << c.name;
+    BackdropShapes made = backdrop_shapes(node, shape, kW, kH, c.transform, 1.5, c.field);
+    const auto ahead = apply_backdrop_effects(node, shape, backdrop, pad, kW, kH, c.transform, 1.5, c.field, &made);
+    ASSERT_TRUE(ahead) << c.name;
+    EXPECT_EQ(testing::differences(*ahead, *whole), "") << c.name;
   }
 }
 

@@ -343,7 +343,7 @@ double own_glass_read(const RenderContext& context, const Node& node) {
 std::optional<PixelBuffer> backdrop_image(const RenderContext& context, const PixelBuffer& buffer, const Node& node,
                                           std::uint32_t width, std::uint32_t height, std::int32_t ix,
                                           std::int32_t iy, const geom::Transform& layer_transform,
-                                          const std::optional<PixelRect>& field) {
+                                          const std::optional<PixelRect>& field, BackdropShapes* made) {
   if (!has_backdrop_effects(node)) return std::nullopt;
   const auto shape = effect_shape_path(*context.document, node, context.text);
   if (!shape) return std::nullopt;
@@ -356,8 +356,8 @@ std::optional<PixelBuffer> backdrop_image(const RenderContext& context, const Pi
   auto backdrop = backdrop_pixels(buffer, context.layer_link, corner(ix), corner(iy), width + 2 * pad,
                                   height + 2 * pad);
   if (!backdrop) return std::nullopt;
-  auto image =
-      apply_backdrop_effects(node, *shape, *backdrop, pad, width, height, layer_transform, context.zoom, field);
+  auto image = apply_backdrop_effects(node, *shape, *backdrop, pad, width, height, layer_transform, context.zoom,
+                                      field, made);
   keep_offscreen(std::move(*backdrop));
   return image;
 }
@@ -821,10 +821,56 @@ struct DrawnLayer {
   doc::BlendMode blend = doc::BlendMode::Normal;
 };
 
+// Whether a layer of the route may be made: it is refused as the field it
+// is cut from would be.
+bool layer_allowed(const Route& route) {
+  const std::optional<PixelRect>& field = route.field;
+  if (field && !within_offscreen_limits(static_cast<std::uint64_t>(field->x1 - field->x0),
+                                        static_cast<std::uint64_t>(field->y1 - field->y0)))
+    return false;
+  return within_offscreen_limits(route.width, route.height);
+}
+
+// What the backdrop effects of a layer that reads behind itself work out
+// from its shape alone, worked out on the pool as soon as the layer is
+// met, while it waits for what lies behind it; or by the layer's drawing
+// itself if no thread has begun it by then.
+struct ShapesOfReader {
+  enum : int { kWaiting = 0, kWorking = 1, kDone = 2 };
+  std::atomic<int> state{kWaiting};
+  std::optional<BackdropShapes> shapes;
+
+  // While it waits for its pieces on the pool its thread takes up nothing
+  // else, which might be the very layer that then waits for it.
+  void work_out(const RenderContext& context, const Node& node, const Route& route) {
+    tbb::this_task_arena::isolate([&] {
+      const auto shape = effect_shape_path(*context.document, node, context.text);
+      if (!shape) return;
+      const geom::Transform layer_transform =
+          translated(-static_cast<double>(route.ix), -static_cast<double>(route.iy), route.device);
+      shapes = backdrop_shapes(node, *shape, route.width, route.height, layer_transform, context.zoom, route.field);
+    });
+    state.store(kDone, std::memory_order_release);
+    state.notify_all();
+  }
+  bool claim() {
+    int expected = kWaiting;
+    return state.compare_exchange_strong(expected, kWorking, std::memory_order_acq_rel);
+  }
+  // The shapes, once worked out here or elsewhere.
+  BackdropShapes* get(const RenderContext& context, const Node& node, const Route& route) {
+    if (claim()) work_out(context, node, route);
+    for (int s = state.load(std::memory_order_acquire); s != kDone; s = state.load(std::memory_order_acquire))
+      state.wait(s, std::memory_order_acquire);
+    return shapes ? &*shapes : nullptr;
+  }
+};
+
 // The layer of a record routed to one: `buffer` is only read, and only by
-// the record's own backdrop effects and those of what it holds.
+// the record's own backdrop effects and those of what it holds. `ahead`,
+// when given, holds what its backdrop effects work out from its shape.
 DrawnLayer draw_own_layer(const RenderContext& context, const PixelBuffer& buffer, const Node& node,
-                          const Route& route, std::uint32_t depth) {
+                          const Route& route, std::uint32_t depth, ShapesOfReader* ahead = nullptr) {
   DrawnLayer out;
   out.ix = route.ix;
   out.iy = route.iy;
@@ -837,14 +883,10 @@ DrawnLayer draw_own_layer(const RenderContext& context, const PixelBuffer& buffe
   // The backdrop effects' image is the layer's bottom: drawn over the
   // empty layer it gives its own bytes, so the layer's size of it becomes
   // the layer without a layer cleared first.
-  // A layer is refused as the field it is cut from would be.
-  const std::optional<PixelRect>& field = route.field;
-  if (field && !within_offscreen_limits(static_cast<std::uint64_t>(field->x1 - field->x0),
-                                        static_cast<std::uint64_t>(field->y1 - field->y0)))
-    return out;
-  if (!within_offscreen_limits(route.width, route.height)) return out;
+  if (!layer_allowed(route)) return out;
+  BackdropShapes* made = ahead ? ahead->get(context, node, route) : nullptr;
   std::optional<PixelBuffer> under =
-      backdrop_image(context, buffer, node, route.width, route.height, ix, iy, layer_transform, field);
+      backdrop_image(context, buffer, node, route.width, route.height, ix, iy, layer_transform, route.field, made);
   if (under && under->width == route.width && under->height == route.height) {
     out.layer = std::move(under);
   } else {
@@ -1146,8 +1188,10 @@ struct DrawJob {
   // The count of the drawer that took it from those drawn ahead, told
   // when it is drawn as well as its own drawer's.
   std::atomic<std::atomic<std::uint64_t>*> taker{nullptr};
-  // A layer that reads behind itself: its children drawn ahead.
+  // A layer that reads behind itself: its children drawn ahead, and what
+  // its backdrop effects work out from its shape.
   std::unique_ptr<LayersAhead> inside;
+  std::unique_ptr<ShapesOfReader> shapes;
   // Drawn ahead for the drawer of a layer's children, which may wait for
   // it without having started it: while its drawing waits for its pieces
   // on the pool, its thread takes up nothing else, which might be that
@@ -1269,7 +1313,10 @@ class RecordDrawer {
     pending_.push_back(&job);
     pixels_ += job.straight ? 0 : std::uint64_t{route.width} * route.height;
     if (job.ahead && !job.reading) launch(job);
-    if (job.reading && !job.straight) launch_inside(job);
+    if (job.reading && !job.straight) {
+      launch_shapes(job);
+      launch_inside(job);
+    }
     advance(seen_ == finished_.load(std::memory_order_acquire) ? pending_.size() - 1 : 0);
     settle([this] { return pending_.size() <= kMaxBatchLayers && pixels_ <= kMaxBatchPixels; });
   }
@@ -1346,7 +1393,7 @@ class RecordDrawer {
       if (job.straight)
         job.fills = prepare_pattern_fills(own, *job.node, job.route, *job.buffer);
       else
-        job.drawn = draw_own_layer(own, *job.buffer, *job.node, job.route, job.depth);
+        job.drawn = draw_own_layer(own, *job.buffer, *job.node, job.route, job.depth, job.shapes.get());
     };
     try {
       if (job.alone)
@@ -1365,6 +1412,23 @@ class RecordDrawer {
       taker->fetch_add(1, std::memory_order_acq_rel);
       taker->notify_all();
     }
+  }
+
+  // Starts working out what the backdrop effects of a layer that reads
+  // behind itself work out from its shape, for a layer of at most as many
+  // pixels as are drawn ahead of one.
+  void launch_shapes(Job& job) {
+    const Route& r = job.route;
+    if (!has_backdrop_effects(*job.node) || !layer_allowed(r)) return;
+    const PixelRect field = r.field ? *r.field : PixelRect{0, 0, r.width, r.height};
+    if (static_cast<std::uint64_t>(field.x1 - field.x0) * static_cast<std::uint64_t>(field.y1 - field.y0) >
+        kMaxAheadPixels)
+      return;
+    job.shapes = std::make_unique<ShapesOfReader>();
+    if (!group_) group_.emplace();
+    group_->run([&job] {
+      if (job.shapes->claim()) job.shapes->work_out(job.context, *job.node, job.route);
+    });
   }
 
   // Starts drawing the children of a layer that reads behind itself which
