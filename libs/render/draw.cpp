@@ -958,9 +958,21 @@ void compose_layer(PixelBuffer& buffer, DrawnLayer&& drawn) {
   keep_offscreen(std::move(*drawn.layer));
 }
 
+// The parts of draw_node_content for a container drawn straight that does
+// not clip its children: its fills, below them, and its strokes, above.
+bool strokes_drawn(const Node& node) { return has_visible_stroke_paint(node) && node.stroke->weight > 0; }
+void draw_own_fills(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                    const geom::Transform& transform);
+void draw_own_strokes(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                      const geom::Transform& transform, const std::optional<RenderPath>& shape);
+
+// What draw_straight draws of a record's content: all of it, or only its
+// fills or its strokes, its children being drawn apart between the two.
+enum class ContentPart { All, Fills, Strokes };
+
 // A record routed to be drawn straight into the buffer.
 void draw_straight(const RenderContext& context, PixelBuffer& buffer, const Node& node, const Route& route,
-                   std::uint32_t depth) {
+                   std::uint32_t depth, ContentPart part = ContentPart::All) {
   if (route.kind == Route::Kind::Outline) {
     RenderContext outline = context;
     outline.outline_all = true;
@@ -974,7 +986,12 @@ void draw_straight(const RenderContext& context, PixelBuffer& buffer, const Node
       draw_approximate(context, buffer, node, route.device, std::nullopt, 1, depth);
     }
   } else if (route.kind == Route::Kind::Content) {
-    draw_node_content(context, buffer, node, route.device, depth);
+    if (part == ContentPart::Fills)
+      draw_own_fills(context, buffer, node, route.device);
+    else if (part == ContentPart::Strokes)
+      draw_own_strokes(context, buffer, node, route.device, std::nullopt);
+    else
+      draw_node_content(context, buffer, node, route.device, depth);
   }
 }
 
@@ -1204,6 +1221,8 @@ struct DrawJob {
   // it up, `composed` once it is in the buffer.
   bool apart = false;
   bool composing = false;
+  // What of the record's content is drawn straight.
+  ContentPart part = ContentPart::All;
   std::atomic<bool> put{false};
   std::atomic<bool> composed{false};
 };
@@ -1271,22 +1290,63 @@ class RecordDrawer {
         return;
       }
     }
+    // A container drawn straight that does not clip its children is drawn
+    // as its fills, its children as records of this drawer, and its
+    // strokes, in that order: children of containers that overlap are
+    // drawn at once where they do not.
+    if (batching_ && route.kind == Route::Kind::Content && !context.approximate && !node->children.empty() &&
+        children_way(*node) == ChildrenWay::Straight) {
+      const ChildPlan plan = plan_children(context, *node, route.device, depth);
+      if (!plan.any_mask) {
+        const bool frame = !node->is(NodeType::Group) && !node->is(NodeType::Page);
+        if (frame && node_has_fill(*node)) submit(context, node, route, depth, ContentPart::Fills);
+        const std::span<const Node* const> kids = plan.kids();
+        for (std::size_t k = plan.first; k < kids.size(); ++k) {
+          const std::size_t at = plan.at(k);
+          draw(plan.context_at(context, k), plan.known ? plan.known->ids[at] : node->children[at], kids[at],
+               route.device, depth + 1, plan.known, at);
+        }
+        if (frame && strokes_drawn(*node)) submit(context, node, route, depth, ContentPart::Strokes);
+        return;
+      }
+    }
+    submit(context, node, route, depth, ContentPart::All);
+  }
+
+  // Composes every record waiting, drawing the ones not yet drawn.
+  void flush() {
+    settle([this] { return pending_.empty(); });
+    if (group_) group_->wait();
+    started_.clear();
+  }
+
+ private:
+  using Job = DrawJob;
+  enum : int { kWaiting = 0, kDrawing = 1, kDrawn = 2 };
+
+  // Draws a routed record, or the part of its content, or has it wait for
+  // its turn.
+  void submit(const RenderContext& context, const Node* node, const Route& route, std::uint32_t depth,
+              ContentPart part) {
+    const bool whole = part == ContentPart::All;
+    const bool patterned = batching_ && part != ContentPart::Strokes && fills_with_pattern(context, *node, route);
     // With no record waiting, what is drawn straight needs no check; what
     // holds children is drawn on the pool while later records are met.
-    const bool apart = batching_ && drawn_apart(*node, route);
-    if (route.kind != Route::Kind::Layer && pending_.empty() && !apart &&
-        !(batching_ && fills_with_pattern(context, *node, route))) {
-      draw_straight(context, buffer_, *node, route, depth);
+    const bool apart = batching_ && whole && drawn_apart(*node, route);
+    if (route.kind != Route::Kind::Layer && pending_.empty() && !apart && !patterned) {
+      draw_straight(context, buffer_, *node, route, depth, part);
       return;
     }
     if (!batching_) {
       compose_layer(buffer_, draw_own_layer(context, buffer_, *node, route, depth));
       return;
     }
-    const bool reads = !reads_nothing_behind(context, *node, depth);
+    // A container's fills or strokes read nothing; what it holds may.
+    const bool reads = whole && !reads_nothing_behind(context, *node, depth);
     Job& job = *started_.emplace_back(std::make_unique<Job>(context, node, route, depth, buffer_));
     job.writes = touches(job);
     job.apart = apart;
+    job.part = part;
     if (reads) {
       // What this record touches, with two pixels to spare for
       // anti-aliasing, and what it and what it holds read behind
@@ -1308,7 +1368,7 @@ class RecordDrawer {
     }
     // A record drawn straight has nothing to draw ahead but the tiles of
     // its pattern fills, and only when it reads nothing.
-    job.ahead = !job.straight || (!reads && fills_with_pattern(context, *node, route));
+    job.ahead = !job.straight || (!reads && patterned);
     if (!job.ahead) job.state.store(kDrawn, std::memory_order_relaxed);
     pending_.push_back(&job);
     pixels_ += job.straight ? 0 : std::uint64_t{route.width} * route.height;
@@ -1320,17 +1380,6 @@ class RecordDrawer {
     advance(seen_ == finished_.load(std::memory_order_acquire) ? pending_.size() - 1 : 0);
     settle([this] { return pending_.size() <= kMaxBatchLayers && pixels_ <= kMaxBatchPixels; });
   }
-
-  // Composes every record waiting, drawing the ones not yet drawn.
-  void flush() {
-    settle([this] { return pending_.empty(); });
-    if (group_) group_->wait();
-    started_.clear();
-  }
-
- private:
-  using Job = DrawJob;
-  enum : int { kWaiting = 0, kDrawing = 1, kDrawn = 2 };
 
   // Without backdrop needs kept, the request has no background blur or
   // glass at all.
@@ -1369,7 +1418,7 @@ class RecordDrawer {
     const int outer = std::exchange(pattern_nesting, job.nesting);
     const auto* fills = std::exchange(prepared_fills, &job.fills);
     try {
-      if (!job.error) draw_straight(own, buffer_, *job.node, job.route, job.depth);
+      if (!job.error) draw_straight(own, buffer_, *job.node, job.route, job.depth, job.part);
     } catch (...) {
       job.error = std::current_exception();
     }
@@ -1628,7 +1677,7 @@ class RecordDrawer {
     if (job.error) std::rethrow_exception(job.error);
     if (job.straight) {
       const auto* outer = std::exchange(prepared_fills, &job.fills);
-      draw_straight(job.context, buffer_, *job.node, job.route, job.depth);
+      draw_straight(job.context, buffer_, *job.node, job.route, job.depth, job.part);
       prepared_fills = outer;
       std::vector<PreparedFill>().swap(job.fills);
       return;
@@ -1711,8 +1760,28 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
     }
   }
 
+  draw_own_strokes(context, buffer, node, transform, shape);
+}
+
+namespace {
+
+void draw_own_fills(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                    const geom::Transform& transform) {
+  if (!node_has_fill(node)) return;
+  const auto shape = render_path(*context.document, node, 0, context.text);
+  if (!shape) return;
+  if (auto path = to_raster_path(shape->path)) {
+    fill_with_paints(buffer, *path, *node.fills, node.width, node.height, transform, shape->even_odd, context.time,
+                     *context.document, context.text);
+  }
+}
+
+void draw_own_strokes(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                      const geom::Transform& transform, const std::optional<RenderPath>& shape) {
+  const doc::Document& document = *context.document;
+  const bool has_fill = node_has_fill(node);
   const doc::StrokeProps& stroke = node.stroke;
-  if (!has_visible_stroke_paint(node) || !(stroke.weight > 0)) return;
+  if (!strokes_drawn(node)) return;
   std::optional<geom::BezierPath> geometry;
   if (node.is(NodeType::Vector)) {
     geometry = doc::node_path(node);
@@ -1733,6 +1802,8 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
   fill_with_paints(buffer, *path, *node.strokes, node.width, node.height, transform, even_odd, context.time,
                    document, context.text);
 }
+
+}  // namespace
 
 void draw_each_child(const RenderContext& context, PixelBuffer& buffer, const Node& parent,
                      const geom::Transform& transform, std::uint32_t depth,

@@ -29,6 +29,19 @@ doc::DropShadow shadow(double dx, double dy, double radius) {
   return s;
 }
 
+doc::BackgroundBlur background_blur(double radius) {
+  doc::BackgroundBlur b;
+  b.radius = radius;
+  return b;
+}
+
+doc::Glass frosted_glass(double depth, double frost) {
+  doc::Glass g;
+  g.depth = depth;
+  g.frost = frost;
+  return g;
+}
+
 // Rows of half-transparent, shadowed and blurred layers, some overlapping
 // the ones before them and some apart, with plain layers drawn straight
 // between them, frames whose layers hold more such layers, a background
@@ -61,8 +74,7 @@ doc::testing::TestDoc layered_page() {
       }
     }
     if (k == 21) {
-      doc::BackgroundBlur behind;
-      behind.radius = 10;
+      const doc::BackgroundBlur behind = background_blur(10);
       const NodeId pane = p.add(NodeType::Rectangle, p.t.page, 200, 150, 300, 120, {{1, 1, 1, 0.3f}});
       p.t.edit(pane).cold_mut().effects = {doc::Effect{behind, true}};
     }
@@ -78,8 +90,7 @@ doc::testing::TestDoc layered_page() {
   }
   // A background blur apart from the layers drawn just before it (drawn
   // while they are still being drawn), then a shadowed layer over both.
-  doc::BackgroundBlur behind;
-  behind.radius = 6;
+  const doc::BackgroundBlur behind = background_blur(6);
   const NodeId apart = p.add(NodeType::Rectangle, p.t.page, 820, 20, 100, 80, {{1, 1, 1, 0.4f}});
   p.t.edit(apart).cold_mut().effects = {doc::Effect{behind, true}};
   const NodeId over = p.add(NodeType::Ellipse, p.t.page, 700, 40, 180, 60, {0.3f, 0.8f, 0.2f, 1});
@@ -112,11 +123,8 @@ doc::testing::TestDoc layered_page() {
 doc::testing::TestDoc readers_apart() {
   testing::SolidLayers p;
   p.set_background({0.9f, 0.92f, 0.95f, 1});
-  doc::BackgroundBlur behind;
-  behind.radius = 8;
-  doc::Glass glass;
-  glass.depth = 10;
-  glass.frost = 3;
+  const doc::BackgroundBlur behind = background_blur(8);
+  const doc::Glass glass = frosted_glass(10, 3);
   for (int k = 0; k < 12; ++k) {
     const double x = (k % 4) * 230 + 10, y = (k / 4) * 200 + 10;
     const NodeId under = p.add(k % 2 ? NodeType::Ellipse : NodeType::Rectangle, p.t.page, x, y, 160, 120,
@@ -173,11 +181,8 @@ doc::testing::TestDoc readers_apart() {
 doc::testing::TestDoc readers_holding_layers() {
   testing::SolidLayers p;
   p.set_background({0.92f, 0.9f, 0.88f, 1});
-  doc::BackgroundBlur behind;
-  behind.radius = 9;
-  doc::Glass glass;
-  glass.depth = 14;
-  glass.frost = 2;
+  const doc::BackgroundBlur behind = background_blur(9);
+  doc::Glass glass = frosted_glass(14, 2);
   glass.refraction = 0.9;
   const NodeId source = p.add(NodeType::Frame, p.t.page, 3000, 0, 60, 40, std::nullopt);
   for (int j = 0; j < 3; ++j) p.add(NodeType::Ellipse, source, j * 20, j * 10, 24, 24, {float(j) / 2, 0.3f, 0.7f, 1});
@@ -223,6 +228,50 @@ doc::testing::TestDoc readers_holding_layers() {
   return std::move(p.t);
 }
 
+// Containers drawn straight (frames that do not clip, and groups), with
+// fills and strokes, overlapping one another, each holding children that
+// cross its sides over its stroke: plain and half-transparent layers, a
+// reader, a straight frame with its own stroke and children, a clipping
+// frame and a group; then a reader over two of them and a layer over all.
+doc::testing::TestDoc straight_containers() {
+  testing::SolidLayers p;
+  p.set_background({0.93f, 0.9f, 0.88f, 1});
+  const doc::BackgroundBlur behind = background_blur(6);
+  const doc::Glass glass = frosted_glass(8, 2);
+  const doc::StrokeAlign aligns[] = {doc::StrokeAlign::Center, doc::StrokeAlign::Outside, doc::StrokeAlign::Inside};
+  for (int k = 0; k < 8; ++k) {
+    const double x = (k % 4) * 170 + 10 + (k / 4) * 40, y = (k / 4) * 150 + 10;
+    const NodeId frame = p.add(NodeType::Frame, p.t.page, x, y, 200, 140, {float(k % 3) / 3, 0.7f, 0.8f, 1});
+    p.stroke(frame, aligns[k % 3], 3);
+    p.add(NodeType::Rectangle, frame, -10, 20, 60, 30, {0.9f, 0.2f, float(k % 2), 1});
+    const NodeId soft = p.add(NodeType::Ellipse, frame, 150, 100, 70, 60, {0.2f, 0.3f, 0.9f, 1});
+    p.t.edit(soft).opacity = 0.7f;
+    if (k % 2) {
+      const NodeId reader = p.add(NodeType::Rectangle, frame, 40, -8, 90, 50, {{1, 1, 1, 0.3f}});
+      p.t.edit(reader).cold_mut().effects = {k % 4 == 1 ? doc::Effect{behind, true} : doc::Effect{glass, true}};
+    }
+    const NodeId inner = p.add(NodeType::Frame, frame, 100, 30, 80, 70, {0.95f, 0.95f, 0.6f, 1});
+    p.stroke(inner, aligns[(k + 1) % 3], 2);
+    p.add(NodeType::Rectangle, inner, 60, -5, 40, 30, {0.1f, 0.6f, 0.2f, 1});
+    if (k % 4 == 3) {
+      const NodeId clipping = p.add(NodeType::Frame, frame, 10, 80, 70, 50, {0.6f, 0.6f, 0.6f, 1});
+      p.t.edit(clipping).clip = true;
+      p.add(NodeType::Ellipse, clipping, 40, 20, 60, 60, {0.8f, 0.4f, 0.1f, 1});
+    } else if (k % 4 == 2) {
+      const NodeId group =
+          *doc::insert_new_node(p.t.doc, frame, doc::NodeKind::of_type(NodeType::Group), "g", 0, 0, 1, 1);
+      p.add(NodeType::Rectangle, group, 5, 110, 50, 40, {0.3f, 0.1f, 0.5f, 1});
+      const NodeId half = p.add(NodeType::Ellipse, group, 30, 120, 40, 40, {0.9f, 0.9f, 0.1f, 1});
+      p.t.edit(half).opacity = 0.5f;
+    }
+  }
+  const NodeId across = p.add(NodeType::Rectangle, p.t.page, 150, 60, 260, 80, {{1, 1, 1, 0.2f}});
+  p.t.edit(across).cold_mut().effects = {doc::Effect{glass, true}};
+  const NodeId over = p.add(NodeType::Ellipse, p.t.page, 300, 120, 300, 90, {0.1f, 0.1f, 0.1f, 1});
+  p.t.edit(over).opacity = 0.4f;
+  return std::move(p.t);
+}
+
 struct Drawn {
   PixelBuffer picture;
   DrawStats stats;
@@ -241,6 +290,7 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
   const doc::testing::TestDoc layered = layered_page();
   const doc::testing::TestDoc readers = readers_apart();
   const doc::testing::TestDoc holding = readers_holding_layers();
+  const doc::testing::TestDoc straight = straight_containers();
   const doc::Document generated = testing::generated_page(11, 700);
   struct Case {
     const char* name;
@@ -255,6 +305,8 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
       {"readers apart, cut by the view", &readers.doc, {130, 70, 1.3, 700, 480}},
       {"readers holding layers", &holding.doc, {0, 0, 1, 720, 480}},
       {"readers holding layers, cut by the view", &holding.doc, {110, 60, 1.4, 420, 300}},
+      {"straight containers", &straight.doc, {0, 0, 1, 760, 340}},
+      {"straight containers, cut by the view", &straight.doc, {45, 30, 1.3, 500, 260}},
       {"generated page", &generated, {0, 0, 1, 640, 400}},
       // Large layers: their effects run in pieces of rows on the pool.
       {"generated page, zoom 2.5", &generated, {10, 5, 2.5, 720, 480}},
