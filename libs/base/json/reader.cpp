@@ -1066,20 +1066,30 @@ class Parser {
     // sixteen bytes, whose comparisons read their constants from memory.
     std::uint64_t w;
     std::memcpy(&w, q, 8);
-    const std::uint64_t marks = string_stop_marks(w);
-    unsigned n;
-    if (marks != 0) [[likely]] {
-      n = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
-    } else {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-      const __m128i hit =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                       _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
-      // The bit above the sixteen ends a string that fills them, which is
-      // too long to be inline anyway.
-      n = static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(hit)) | 0x10000u));
+    // Only the closing quote's place is waited on; that no other byte a
+    // reader stops at comes before it is a test beside it.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t quote_marks = (quote - kOnes) & ~quote & (kOnes * 0x80);
+    if (quote_marks != 0) [[likely]] {
+      // The quote is a stop itself, so there is a lowest stop.
+      const auto n = static_cast<unsigned>(__builtin_ctzll(quote_marks)) / 8;
+      if (static_cast<unsigned>(__builtin_ctzll(string_stop_marks(w))) / 8 != n) return nullptr;
+      out = small_string_masked(q, n);
+      return q + n + 1;
     }
-    if (n > detail::kSmallString || q[n] != '"') return nullptr;
+    // The same over sixteen bytes.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i quotes = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(quotes, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    // The bit above the sixteen ends a string that fills them, which is
+    // too long to be inline anyway.
+    const auto n = static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(quotes)) | 0x10000u));
+    if (n > detail::kSmallString ||
+        static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(stops)))) != n) {
+      return nullptr;
+    }
     out = small_string_masked(q, n);
     return q + n + 1;
 #else
