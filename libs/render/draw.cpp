@@ -1208,7 +1208,7 @@ struct DrawJob {
   // A layer that reads behind itself: its children drawn ahead, and what
   // its backdrop effects work out from its shape.
   std::unique_ptr<LayersAhead> inside;
-  std::unique_ptr<ShapesOfReader> shapes;
+  std::shared_ptr<ShapesOfReader> shapes;
   // Drawn ahead for the drawer of a layer's children, which may wait for
   // it without having started it: while its drawing waits for its pieces
   // on the pool, its thread takes up nothing else, which might be that
@@ -1235,6 +1235,16 @@ struct LayersAhead {
   PixelBuffer size;
   std::vector<std::unique_ptr<DrawJob>> jobs;
   std::vector<bool> taken;
+  // The shapes of children that read behind themselves, worked out for
+  // the very place each is drawn in; taken by its drawing.
+  struct Reader {
+    const doc::Node* node = nullptr;
+    std::uint32_t depth = 0;
+    Route route;
+    std::optional<PixelRect> needed;
+    std::shared_ptr<ShapesOfReader> shapes;
+  };
+  std::vector<Reader> readers;
 };
 
 namespace {
@@ -1374,7 +1384,7 @@ class RecordDrawer {
     pixels_ += job.straight ? 0 : std::uint64_t{route.width} * route.height;
     if (job.ahead && !job.reading) launch(job);
     if (job.reading && !job.straight) {
-      launch_shapes(job);
+      launch_shapes(job, context);
       launch_inside(job);
     }
     advance(seen_ == finished_.load(std::memory_order_acquire) ? pending_.size() - 1 : 0);
@@ -1466,18 +1476,33 @@ class RecordDrawer {
   // Starts working out what the backdrop effects of a layer that reads
   // behind itself work out from its shape, for a layer of at most as many
   // pixels as are drawn ahead of one.
-  void launch_shapes(Job& job) {
-    const Route& r = job.route;
-    if (!has_backdrop_effects(*job.node) || !layer_allowed(r)) return;
+  // The layer's shapes are taken from those worked out ahead for this very
+  // place in the layer it lies in, if any.
+  void launch_shapes(Job& job, const RenderContext& context) {
+    if (context.ahead) {
+      for (LayersAhead::Reader& r : context.ahead->readers) {
+        if (r.shapes && r.node == job.node && r.depth == job.depth && same_route(r.route, job.route) &&
+            r.needed == context.needed) {
+          job.shapes = std::move(r.shapes);
+          return;
+        }
+      }
+    }
+    job.shapes = start_shapes(job.context, *job.node, job.route);
+  }
+
+  std::shared_ptr<ShapesOfReader> start_shapes(const RenderContext& context, const Node& node, const Route& r) {
+    if (!has_backdrop_effects(node) || !layer_allowed(r)) return nullptr;
     const PixelRect field = r.field ? *r.field : PixelRect{0, 0, r.width, r.height};
     if (static_cast<std::uint64_t>(field.x1 - field.x0) * static_cast<std::uint64_t>(field.y1 - field.y0) >
         kMaxAheadPixels)
-      return;
-    job.shapes = std::make_unique<ShapesOfReader>();
+      return nullptr;
+    auto shapes = std::make_shared<ShapesOfReader>();
     if (!group_) group_.emplace();
-    group_->run([&job] {
-      if (job.shapes->claim()) job.shapes->work_out(job.context, *job.node, job.route);
+    group_->run([shapes, context, &node, r] {
+      if (shapes->claim()) shapes->work_out(context, node, r);
     });
+    return shapes;
   }
 
   // Starts drawing the children of a layer that reads behind itself which
@@ -1527,8 +1552,15 @@ class RecordDrawer {
       const ChildFacts* facts = plan.known ? plan.known->facts_at(i) : nullptr;
       const Route route = route_record(context, inside->size, id, kid, transform, reader.depth + 1, facts, plan.known);
       const bool layer = route.kind == Route::Kind::Layer;
+      if (!reads_nothing_behind(context, *kid, reader.depth + 1)) {
+        // A child that reads is not drawn ahead, but its shapes are
+        // worked out.
+        if (!layer) continue;
+        if (auto shapes = start_shapes(context, *kid, route))
+          inside->readers.push_back({kid, reader.depth + 1, route, context.needed, std::move(shapes)});
+        continue;
+      }
       if (!layer && !fills_with_pattern(context, *kid, route)) continue;
-      if (!reads_nothing_behind(context, *kid, reader.depth + 1)) continue;
       if (layer && (pixels += std::uint64_t{route.width} * route.height) > kMaxAheadPixels) break;
       RenderContext drawn = context;
       drawn.stats = stats_ ? &reader.stats : nullptr;
@@ -1539,7 +1571,7 @@ class RecordDrawer {
       launch(job);
     }
     inside->taken.assign(inside->jobs.size(), false);
-    if (!inside->jobs.empty()) reader.inside = std::move(inside);
+    if (!inside->jobs.empty() || !inside->readers.empty()) reader.inside = std::move(inside);
   }
 
   // The record drawn ahead for this very place, if any, taken.

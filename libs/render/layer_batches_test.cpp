@@ -218,6 +218,10 @@ doc::testing::TestDoc readers_holding_layers() {
     p.add(NodeType::Rectangle, reader, cx + 10, cy + 5, 30, 30, {0.1f, 0.1f, 0.1f, 1});
     const NodeId inner = p.add(NodeType::Rectangle, reader, cx + 120, cy + 10, 100, 50, {{1, 1, 1, 0.3f}});
     p.t.edit(inner).cold_mut().effects = {k % 2 ? doc::Effect{behind, true} : doc::Effect{glass, true}};
+    // A second child that reads, of another size, whose shapes are worked
+    // out ahead beside the first's.
+    const NodeId other = p.add(NodeType::Ellipse, reader, cx + 60, cy + 60, 70, 44, {{1, 1, 1, 0.25f}});
+    p.t.edit(other).cold_mut().effects = {k % 2 ? doc::Effect{glass, true} : doc::Effect{behind, true}};
     const NodeId held = p.add(NodeType::Frame, reader, cx + 140, cy + 100, 120, 80, {{0.9f, 0.9f, 0.2f, 0.7f}});
     p.t.edit(held).opacity = 0.8f;
     for (int j = 0; j < 3; ++j) {
