@@ -1171,11 +1171,9 @@ bool overlap(const Area& a, const Area& b) { return a.x1 > b.x0 && a.x0 < b.x1 &
 // A record a RecordDrawer draws ahead of composing it, or composes when
 // its turn comes.
 struct DrawJob {
-  DrawJob(const RenderContext& c, const Node* n, const Route& r, std::uint32_t d, const PixelBuffer& b)
-      : context(c), node(n), route(r), depth(d), buffer(&b) {
-    // What is drawn ahead inside a layer is for that layer's drawer alone.
-    context.ahead = nullptr;
-  }
+  // Made where LayersAhead is complete, since a throwing constructor
+  // destroys the members made before it.
+  DrawJob(const RenderContext& c, const Node* n, const Route& r, std::uint32_t d, const PixelBuffer& b);
   RenderContext context;
   const Node* node;
   Route route;
@@ -1248,6 +1246,12 @@ struct LayersAhead {
 };
 
 namespace {
+
+DrawJob::DrawJob(const RenderContext& c, const Node* n, const Route& r, std::uint32_t d, const PixelBuffer& b)
+    : context(c), node(n), route(r), depth(d), buffer(&b) {
+  // What is drawn ahead inside a layer is for that layer's drawer alone.
+  context.ahead = nullptr;
+}
 
 // Draws records into one buffer with the picture of drawing them in paint
 // order. Each record waiting to be composed has the area it writes and the
