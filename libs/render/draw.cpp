@@ -839,17 +839,24 @@ struct ShapesOfReader {
   enum : int { kWaiting = 0, kWorking = 1, kDone = 2 };
   std::atomic<int> state{kWaiting};
   std::optional<BackdropShapes> shapes;
+  std::exception_ptr error;
 
   // While it waits for its pieces on the pool its thread takes up nothing
   // else, which might be the very layer that then waits for it.
+  // A failure is kept for the layer's drawing and the state still ends
+  // done: a layer waiting for shapes that never come would wait for ever.
   void work_out(const RenderContext& context, const Node& node, const Route& route) {
-    tbb::this_task_arena::isolate([&] {
-      const auto shape = effect_shape_path(*context.document, node, context.text);
-      if (!shape) return;
-      const geom::Transform layer_transform =
-          translated(-static_cast<double>(route.ix), -static_cast<double>(route.iy), route.device);
-      shapes = backdrop_shapes(node, *shape, route.width, route.height, layer_transform, context.zoom, route.field);
-    });
+    try {
+      tbb::this_task_arena::isolate([&] {
+        const auto shape = effect_shape_path(*context.document, node, context.text);
+        if (!shape) return;
+        const geom::Transform layer_transform =
+            translated(-static_cast<double>(route.ix), -static_cast<double>(route.iy), route.device);
+        shapes = backdrop_shapes(node, *shape, route.width, route.height, layer_transform, context.zoom, route.field);
+      });
+    } catch (...) {
+      error = std::current_exception();
+    }
     state.store(kDone, std::memory_order_release);
     state.notify_all();
   }
@@ -862,6 +869,7 @@ struct ShapesOfReader {
     if (claim()) work_out(context, node, route);
     for (int s = state.load(std::memory_order_acquire); s != kDone; s = state.load(std::memory_order_acquire))
       state.wait(s, std::memory_order_acquire);
+    if (error) std::rethrow_exception(error);
     return shapes ? &*shapes : nullptr;
   }
 };
