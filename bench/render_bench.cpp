@@ -15,6 +15,7 @@
 #include "doc/tree/tree.hpp"
 #include "geom/bounds.hpp"
 #include "geom/shapes.hpp"
+#include "platform/allocator_settings.hpp"
 #include "render/draw.hpp"
 #include "render/raster.hpp"
 #include "render/raster_p.hpp"
@@ -26,6 +27,9 @@
 namespace {
 
 using namespace sketvane;
+
+// The programs keep freed memory for the next allocations; so does this one.
+[[maybe_unused]] const bool kKeepsFreedMemory = platform::keep_freed_memory();
 
 // 10^4 plain layers on one page: few rich fields, as in large real files.
 const doc::Document& big_document() {
