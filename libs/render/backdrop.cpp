@@ -316,34 +316,152 @@ std::optional<RenderPath> effect_shape_path(const doc::Document& document, const
   return outline;
 }
 
+namespace {
+
+constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
+
+// Rows of `out` from the buffer's row y on, each the buffer's pixels from
+// column x on where it meets the buffer and zeros around them: rows first
+// … last − 1 of crop_padded(buffer, x, y, out.width, ·).
+void crop_rows(const PixelBuffer& buffer, std::int64_t x, std::int64_t y, PixelBuffer& out, std::size_t first,
+               std::size_t last) {
+  const std::uint32_t width = out.width;
+  const std::int64_t i0 = std::clamp<std::int64_t>(-x, 0, width);
+  const std::int64_t i1 = std::clamp<std::int64_t>(std::int64_t{buffer.width} - x, i0, width);
+  for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
+    std::uint8_t* d = out.row(j);
+    const std::int64_t sy = y + j;
+    const bool inside = i1 > i0 && sy >= 0 && sy < buffer.height;
+    const std::size_t from = inside ? static_cast<std::size_t>(i0) * 4 : std::size_t{width} * 4;
+    const std::size_t to = inside ? static_cast<std::size_t>(i1) * 4 : from;
+    std::fill(d, d + from, std::uint8_t{0});
+    if (inside)
+      std::copy_n(buffer.at(static_cast<std::uint32_t>(x + i0), static_cast<std::uint32_t>(sy)), to - from, d + from);
+    std::fill(d + to, d + std::size_t{width} * 4, std::uint8_t{0});
+  }
+}
+
+// Rows first … last − 1 of a mask group's content at (a, b) of the mask,
+// scaled by its coverage: 0 outside the mask.
+void mask_rows(PixelBuffer& region, const CoverageMask& mask, std::int64_t a, std::int64_t b, std::size_t first,
+               std::size_t last) {
+  for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
+    std::uint8_t* row = region.row(j);
+    const std::int64_t my = b + j;
+    const bool row_inside = my >= 0 && my < mask.height;
+    const std::int64_t i0 = row_inside ? std::clamp<std::int64_t>(-a, 0, region.width) : region.width;
+    const std::int64_t i1 = row_inside ? std::clamp<std::int64_t>(std::int64_t{mask.width} - a, i0, region.width) : i0;
+    std::fill(row, row + i0 * 4, std::uint8_t{0});
+    if (i1 > i0)
+      scale_by_coverage(row + i0 * 4, mask.data.data() + static_cast<std::size_t>(my) * mask.width + (a + i0),
+                        static_cast<std::size_t>(i1 - i0));
+    std::fill(row + i1 * 4, row + std::size_t{region.width} * 4, std::uint8_t{0});
+  }
+}
+
+// One enclosing layer of a backdrop's region: the region lies at (a, b) of
+// the layer `link` leads out of, and at (d, e) of the link's destination.
+struct BackdropLevel {
+  const LayerLink* link;
+  std::int64_t a;
+  std::int64_t b;
+  std::int64_t d;
+  std::int64_t e;
+};
+
+// compose_backdrop over a band of the region's rows, from row j0 on, with
+// the levels' places worked out once for the whole region: stores[k] holds
+// level k's part of the band (stores[0] the region's own), each the band's
+// size. The result is the store it ends in.
+std::size_t compose_band(std::span<PixelBuffer> stores, std::span<const BackdropLevel> levels, std::size_t k,
+                         std::int64_t j0) {
+  if (k == levels.size()) return k;
+  const BackdropLevel& level = levels[k];
+  const LayerLink& link = *level.link;
+  PixelBuffer& region = stores[k];
+  PixelBuffer& below = stores[k + 1];
+  crop_rows(*link.destination, level.d, level.e + j0, below, 0, below.height);
+  if (link.pass_through) {
+    if (link.mask)
+      blend_through_mask(below, region, link.mask, level.a, level.b + j0);
+    else
+      copy_into(below, 0, 0, region);
+    return compose_band(stores, levels, k + 1, j0);
+  }
+  const std::size_t at = compose_band(stores, levels, k + 1, j0);
+  if (link.mask) mask_rows(region, *link.mask, level.a, level.b + j0, 0, region.height);
+  composite_layer(stores[at], 0, 0, region, link.opacity, link.blend);
+  return at;
+}
+
+// A band's stores hold about this many bytes each, so that a band goes
+// through every level while it stays in the cache.
+constexpr std::size_t kBandBytes = std::size_t{64} << 10;
+
+}  // namespace
+
 std::optional<PixelBuffer> crop_padded(const PixelBuffer& buffer, std::int64_t x, std::int64_t y,
                                        std::uint32_t width, std::uint32_t height) {
-  constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
   if (width == 0 || height == 0 || width >= kMaxRasterWidth || x == kLowest || y == kLowest) return std::nullopt;
   // One pass: each row takes the buffer's pixels where it meets the buffer
   // and zeros around them.
   auto out = take_offscreen_for_overwrite(width, height);
   if (!out) return std::nullopt;
-  const std::int64_t i0 = std::clamp<std::int64_t>(-x, 0, width);
-  const std::int64_t i1 = std::clamp<std::int64_t>(std::int64_t{buffer.width} - x, i0, width);
-  for_each_moved_row_piece(width, height, [&](std::size_t first, std::size_t last) {
-    for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
-      std::uint8_t* d = out->row(j);
-      const std::int64_t sy = y + j;
-      const bool inside = i1 > i0 && sy >= 0 && sy < buffer.height;
-      const std::size_t from = inside ? static_cast<std::size_t>(i0) * 4 : std::size_t{width} * 4;
-      const std::size_t to = inside ? static_cast<std::size_t>(i1) * 4 : from;
-      std::fill(d, d + from, std::uint8_t{0});
-      if (inside)
-        std::copy_n(buffer.at(static_cast<std::uint32_t>(x + i0), static_cast<std::uint32_t>(sy)), to - from, d + from);
-      std::fill(d + to, d + std::size_t{width} * 4, std::uint8_t{0});
-    }
-  });
+  for_each_moved_row_piece(width, height,
+                           [&](std::size_t first, std::size_t last) { crop_rows(buffer, x, y, *out, first, last); });
   return out;
 }
 
 std::optional<PixelBuffer> backdrop_pixels(const PixelBuffer& buffer, const LayerLink* link, std::int64_t x,
                                            std::int64_t y, std::uint32_t width, std::uint32_t height) {
+  if (!link) return crop_padded(buffer, x, y, width, height);
+  if (width == 0 || height == 0 || width >= kMaxRasterWidth || x == kLowest || y == kLowest) return std::nullopt;
+  // Where the region lies in each enclosing layer, refused where
+  // compose_backdrop refuses it.
+  std::vector<BackdropLevel> levels;
+  std::int64_t a = x;
+  std::int64_t b = y;
+  for (const LayerLink* at = link; at; at = at->parent) {
+    const auto d = add_i32(a, at->x);
+    const auto e = add_i32(b, at->y);
+    if (!d || !e || !at->destination || *d == kLowest || *e == kLowest) return std::nullopt;
+    levels.push_back({at, a, b, *d, *e});
+    a = *d;
+    b = *e;
+  }
+  auto out = take_offscreen_for_overwrite(width, height);
+  if (!out) return std::nullopt;
+  // Every step of the composition reads and writes only the same pixel of
+  // each level, so a piece of rows goes through all of them on its own,
+  // a band at a time, in stores of its thread.
+  const std::size_t pixels = std::size_t{width} * height;
+  const std::size_t band_rows = std::max<std::size_t>(1, kBandBytes / (std::size_t{width} * 4));
+  const std::size_t work = pixels * levels.size() + moving_work(pixels * 4 * (levels.size() + 1));
+  for_each_fused_piece(height, work, 4, [&](std::size_t first, std::size_t last) {
+    thread_local std::vector<PixelBuffer> stores;
+    if (stores.size() < levels.size() + 1) stores.resize(levels.size() + 1);
+    for (std::size_t j0 = first; j0 < last; j0 += band_rows) {
+      const std::size_t rows = std::min(band_rows, last - j0);
+      for (std::size_t k = 0; k <= levels.size(); ++k) {
+        stores[k].width = width;
+        stores[k].height = static_cast<std::uint32_t>(rows);
+        stores[k].pixels.resize(rows * width * 4);
+      }
+      crop_rows(buffer, x, y + static_cast<std::int64_t>(j0), stores[0], 0, rows);
+      const std::size_t at =
+          compose_band(std::span(stores.data(), levels.size() + 1), levels, 0, static_cast<std::int64_t>(j0));
+      std::copy_n(stores[at].pixels.data(), rows * width * 4, out->row(static_cast<std::uint32_t>(j0)));
+    }
+    // A wide region's stores are not kept.
+    if (band_rows == 1)
+      for (PixelBuffer& store : stores) store = {};
+  });
+  return out;
+}
+
+std::optional<PixelBuffer> backdrop_pixels_by_layers(const PixelBuffer& buffer, const LayerLink* link,
+                                                     std::int64_t x, std::int64_t y, std::uint32_t width,
+                                                     std::uint32_t height) {
   auto region = crop_padded(buffer, x, y, width, height);
   if (!region) return std::nullopt;
   return compose_backdrop(std::move(*region), link, x, y);
@@ -371,20 +489,7 @@ std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink*
   if (!below) return std::nullopt;
   if (link->mask) {
     for_each_row_piece(region.width, region.height, [&](std::size_t first, std::size_t last) {
-      const CoverageMask& mask = *link->mask;
-      for (auto j = static_cast<std::uint32_t>(first); j < last; ++j) {
-        std::uint8_t* row = region.row(j);
-        // Outside the mask the coverage is 0; inside it scales each pixel.
-        const std::int64_t my = b + j;
-        const bool row_inside = my >= 0 && my < mask.height;
-        const std::int64_t i0 = row_inside ? std::clamp<std::int64_t>(-a, 0, region.width) : region.width;
-        const std::int64_t i1 = row_inside ? std::clamp<std::int64_t>(std::int64_t{mask.width} - a, i0, region.width) : i0;
-        std::fill(row, row + i0 * 4, std::uint8_t{0});
-        if (i1 > i0)
-          scale_by_coverage(row + i0 * 4, mask.data.data() + static_cast<std::size_t>(my) * mask.width + (a + i0),
-                            static_cast<std::size_t>(i1 - i0));
-        std::fill(row + i1 * 4, row + std::size_t{region.width} * 4, std::uint8_t{0});
-      }
+      mask_rows(region, *link->mask, a, b, first, last);
     });
   }
   composite_layer(*below, 0, 0, region, link->opacity, link->blend);

@@ -46,9 +46,17 @@ std::optional<PixelBuffer> crop_padded(const PixelBuffer& buffer, std::int64_t x
                                        std::uint32_t width, std::uint32_t height);
 
 // What the finished picture would show in that rectangle of `buffer` if
-// everything drawn so far were composited now.
+// everything drawn so far were composited now. Pieces of rows go through
+// every enclosing layer each on their own, one wait on the pool for all.
 std::optional<PixelBuffer> backdrop_pixels(const PixelBuffer& buffer, const LayerLink* link, std::int64_t x,
                                            std::int64_t y, std::uint32_t width, std::uint32_t height);
+
+// The same pixels the plain way, the rectangle cropped and composed out
+// through one enclosing layer after another (compose_backdrop), each step
+// whole: kept to test the other against.
+std::optional<PixelBuffer> backdrop_pixels_by_layers(const PixelBuffer& buffer, const LayerLink* link,
+                                                     std::int64_t x, std::int64_t y, std::uint32_t width,
+                                                     std::uint32_t height);
 
 // `region` holds the pixels at (x, y) of the buffer link's layer is drawn
 // into; the result is them composed out through every enclosing layer.

@@ -1,6 +1,7 @@
 #include "render/backdrop.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,8 @@ namespace sketvane::render {
 namespace {
 
 using doc::NodeType;
+using testing::busy;
+using testing::differences;
 using testing::px;
 using testing::filled;
 using testing::Px;
@@ -113,6 +116,78 @@ TEST(ComposeBackdrop, ThroughTheChainOfLayers) {
   const LayerLink far{std::numeric_limits<std::int32_t>::max(), 0, nullptr, nullptr, &page, 1,
                       doc::BlendMode::Normal, false};
   EXPECT_FALSE(backdrop_pixels(frame, &far, 1, 0, 2, 2).has_value());
+}
+
+// Composed a band of rows at a time through every enclosing layer, the
+// backdrop has the bytes of composing each layer's part whole in turn, on
+// one thread and on eight; requests that are refused are refused both ways.
+TEST(ComposeBackdrop, BandsThroughAllLayersMatchLayerByLayer) {
+  const PixelBuffer page = busy(900, 620, 1);
+  const PixelBuffer frame = busy(760, 540, 2);
+  const PixelBuffer group = busy(700, 480, 3);
+  const PixelBuffer inner = busy(640, 470, 4);
+  const PixelBuffer wide_page = busy(17000, 4, 5);
+  const PixelBuffer wide = busy(16900, 4, 6);
+  CoverageMask ramp{700, 480, std::vector<std::uint8_t>(700 * 480)};
+  for (std::size_t i = 0; i < ramp.data.size(); ++i)
+    ramp.data[i] = static_cast<std::uint8_t>((i % 700 + i / 700 * 3) % 256);
+  using doc::BlendMode;
+  // Each chain leads from `inner` (or `wide`) out to the page.
+  const LayerLink onto_page{40, 30, nullptr, nullptr, &page, 0.6f, BlendMode::Normal, false};
+  const LayerLink multiplied{-15, 25, nullptr, nullptr, &page, 1, BlendMode::Multiply, false};
+  const LayerLink frame_on_page{30, -20, nullptr, &multiplied, &frame, 0.8f, BlendMode::Screen, false};
+  const LayerLink masked_group{12, 9, &ramp, &frame_on_page, &group, 1, BlendMode::Normal, false};
+  const LayerLink darker{-7, 14, nullptr, &masked_group, &group, 0.9f, BlendMode::PlusDarker, false};
+  const LayerLink clip_through_mask{20, 8, &ramp, &darker, &frame, 1, BlendMode::Normal, true};
+  const LayerLink copied_through{5, -6, nullptr, &clip_through_mask, &group, 1, BlendMode::Normal, true};
+  const LayerLink hue{-3, 2, nullptr, &copied_through, &frame, 0.7f, BlendMode::Hue, false};
+  const LayerLink wide_onto{40, 0, nullptr, nullptr, &wide_page, 0.5f, BlendMode::Overlay, false};
+  const LayerLink no_destination{0, 0, nullptr, &onto_page, nullptr, 1, BlendMode::Normal, false};
+  const LayerLink far{std::numeric_limits<std::int32_t>::max() - 10, 0, nullptr, nullptr, &page, 1,
+                      BlendMode::Normal, false};
+  const LayerLink far_through{5, 0, nullptr, &far, &frame, 1, BlendMode::Normal, true};
+  struct Case {
+    const char* name;
+    const PixelBuffer* buffer;
+    const LayerLink* link;
+    std::int64_t x, y;
+    std::uint32_t width, height;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"no layer", &inner, nullptr, -30, 20, 600, 400, false},
+      {"one layer at part opacity", &inner, &onto_page, 10, -12, 600, 440, false},
+      {"two layers, screen over multiply", &inner, &frame_on_page, -25, 30, 660, 420, false},
+      {"a masked group, partly outside the mask", &inner, &masked_group, 40, 60, 640, 400, false},
+      {"plus darker over a masked group", &inner, &darker, 0, 0, 640, 470, false},
+      {"a clip written through its mask", &inner, &clip_through_mask, 15, 5, 600, 450, false},
+      {"eight layers, every way, past every edge", &inner, &hue, -60, -40, 760, 560, false},
+      {"small enough for one piece", &inner, &hue, 3, 4, 90, 60, false},
+      {"wider than a band", &wide, &wide_onto, -20, -1, 16990, 5, false},
+      {"a layer without a destination", &inner, &no_destination, 0, 0, 300, 200, true},
+      {"a layer too far out", &inner, &far, 20, 0, 300, 200, true},
+      {"too far out past a clip", &inner, &far_through, 20, 0, 300, 200, true},
+      {"the lowest corner", &inner, &onto_page, std::numeric_limits<std::int32_t>::min(), 0, 300, 200, true},
+      {"no rows", &inner, &onto_page, 0, 0, 300, 0, true},
+  };
+  tbb::task_arena one(1);
+  tbb::task_arena eight(8);
+  for (const Case& c : cases) {
+    std::optional<PixelBuffer> plain;
+    std::optional<PixelBuffer> alone;
+    std::optional<PixelBuffer> pieces;
+    one.execute([&] {
+      plain = backdrop_pixels_by_layers(*c.buffer, c.link, c.x, c.y, c.width, c.height);
+      alone = backdrop_pixels(*c.buffer, c.link, c.x, c.y, c.width, c.height);
+    });
+    eight.execute([&] { pieces = backdrop_pixels(*c.buffer, c.link, c.x, c.y, c.width, c.height); });
+    ASSERT_EQ(plain.has_value(), !c.refused) << c.name;
+    ASSERT_EQ(alone.has_value(), !c.refused) << c.name;
+    ASSERT_EQ(pieces.has_value(), !c.refused) << c.name;
+    if (c.refused) continue;
+    EXPECT_EQ(differences(*plain, *alone), "") << c.name;
+    EXPECT_EQ(differences(*plain, *pieces), "") << c.name;
+  }
 }
 
 TEST(BackdropEffects, NothingWithoutReachOrCoverage) {

@@ -1,7 +1,8 @@
 #pragma once
 // Small builders shared by the page, layer and canvas rendering tests: a
 // test document whose new layers carry one solid fill (or none) and no
-// stroke, the pixel at a position, and how two pictures differ.
+// stroke, the pixel at a position, a picture busy with detail, and how two
+// pictures differ.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -35,6 +36,24 @@ inline std::string differences(const PixelBuffer& a, const PixelBuffer& b) {
     }
   }
   return count == 0 ? std::string() : std::to_string(count) + " bytes differ:" + where;
+}
+
+// Detail everywhere, half of it translucent, so that every blend and every
+// sample shows.
+inline PixelBuffer busy(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
+  PixelBuffer b = *PixelBuffer::make(w, h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::uint32_t v = (x * 7 + y * 13 + seed) * 2654435761u;
+      const auto a = static_cast<std::uint8_t>((x / 5 + y / 3 + seed) % 2 ? 255 : 90 + (v >> 27));
+      std::uint8_t* p = b.pixels.data() + (std::size_t{y} * w + x) * 4;
+      p[0] = static_cast<std::uint8_t>((v >> 8) % (a + 1u));
+      p[1] = static_cast<std::uint8_t>((v >> 16) % (a + 1u));
+      p[2] = static_cast<std::uint8_t>((x + y) % (a + 1u));
+      p[3] = a;
+    }
+  }
+  return b;
 }
 
 // A generated page of `layers` layers: nested deep under transforms, most

@@ -8,6 +8,20 @@ namespace sketvane::render {
 
 void run_side_by_side(const std::function<void()>& first, const std::function<void()>& second) {
   std::exception_ptr error;
+  if (in_fused_piece) {
+    try {
+      first();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    try {
+      second();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+    if (error) std::rethrow_exception(error);
+    return;
+  }
   tbb::this_task_arena::isolate([&] {
     tbb::task_group group;
     group.run(second);

@@ -12,23 +12,46 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace sketvane::render {
 
 // Below this many pixels of work an image is done in one piece.
 inline constexpr std::size_t kParallelPixels = 1 << 15;
 
+// Set on a thread while it runs a piece of a fused step (for_each_fused_piece):
+// the steps the piece runs in turn over its own rows go in one piece there.
+inline thread_local bool in_fused_piece = false;
+
 // fn(begin, end) over [0, count) in pieces of at least `grain`; `pixels` is
 // the work of all of it.
 template <class Fn>
 void for_each_piece(std::size_t count, std::size_t pixels, std::size_t grain, const Fn& fn) {
   if (count == 0) return;
-  if (pixels < kParallelPixels || count <= grain || tbb::this_task_arena::max_concurrency() <= 1) {
+  if (pixels < kParallelPixels || count <= grain || in_fused_piece || tbb::this_task_arena::max_concurrency() <= 1) {
     fn(std::size_t{0}, count);
     return;
   }
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, grain),
                     [&](const tbb::blocked_range<std::size_t>& range) { fn(range.begin(), range.end()); });
+}
+
+// for_each_piece for a step made of several steps in a row that each read
+// only the rows they write (or the same rows of other images): each piece
+// runs them all, one after another, over its own rows, so that the pool
+// joins in and is waited for once instead of once a step. Inside a piece
+// every step runs in one piece on its thread, which therefore waits for
+// nothing on the pool while it runs: a piece may use stores of its thread.
+template <class Fn>
+void for_each_fused_piece(std::size_t count, std::size_t pixels, std::size_t grain, const Fn& fn) {
+  struct Held {
+    bool outer = std::exchange(in_fused_piece, true);
+    ~Held() { in_fused_piece = outer; }
+  };
+  for_each_piece(count, pixels, grain, [&](std::size_t first, std::size_t last) {
+    const Held held;
+    fn(first, last);
+  });
 }
 
 // Runs `first` and `second`, which share nothing they write, at once:
@@ -37,7 +60,8 @@ void for_each_piece(std::size_t count, std::size_t pixels, std::size_t grain, co
 // thread runs it, this one takes up only work of the two (their pieces),
 // never an unrelated task that could keep it past their end. Both run
 // whatever the other throws; the first one's exception, else the
-// second's, is rethrown once both have ended.
+// second's, is rethrown once both have ended. Inside a piece of a fused
+// step the two run one after the other.
 void run_side_by_side(const std::function<void()>& first, const std::function<void()>& second);
 
 // Clearing or copying this many bytes costs about what one pixel of a

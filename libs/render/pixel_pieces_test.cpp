@@ -21,29 +21,12 @@
 namespace sketvane::render {
 namespace {
 
+using testing::busy;
 using testing::differences;
 
 // Large enough that every step, copies too, is split into many pieces.
 constexpr std::uint32_t kWidth = 700;
 constexpr std::uint32_t kHeight = 440;
-
-// Detail everywhere, half of it translucent, so that every blend and every
-// sample shows.
-PixelBuffer busy(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
-  PixelBuffer b = *PixelBuffer::make(w, h);
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint32_t v = (x * 7 + y * 13 + seed) * 2654435761u;
-      const auto a = static_cast<std::uint8_t>((x / 5 + y / 3 + seed) % 2 ? 255 : 90 + (v >> 27));
-      std::uint8_t* p = b.pixels.data() + (std::size_t{y} * w + x) * 4;
-      p[0] = static_cast<std::uint8_t>((v >> 8) % (a + 1u));
-      p[1] = static_cast<std::uint8_t>((v >> 16) % (a + 1u));
-      p[2] = static_cast<std::uint8_t>((x + y) % (a + 1u));
-      p[3] = a;
-    }
-  }
-  return b;
-}
 
 RasterPath raster(const geom::BezierPath& path) { return *to_raster_path(path); }
 
