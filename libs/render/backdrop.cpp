@@ -524,21 +524,31 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
       // progressive one works on a copy.
       std::optional<PixelBuffer> store;
       std::uint32_t at = pad;
+      const bool progressive = blurred_backdrop->blur_type == doc::BlurType::Progressive;
+      const double sigma = blur_sigma(blurred_backdrop->radius, zoom);
+      const PixelRect read{pad, pad, std::min<std::int64_t>(std::int64_t{pad} + width, backdrop.width),
+                           std::min<std::int64_t>(std::int64_t{pad} + height, backdrop.height)};
+      const PixelRect whole{0, 0, backdrop.width, backdrop.height};
       auto blur_side = [&] {
-        if (blurred_backdrop->blur_type == doc::BlurType::Progressive) {
+        if (progressive) {
           store = copy_offscreen(backdrop);
           layer_blur(*store, *blurred_backdrop, node.width, node.height, moved(pad, pad, transform), zoom);
           return;
         }
-        const double sigma = blur_sigma(blurred_backdrop->radius, zoom);
-        const PixelRect read{pad, pad, std::min<std::int64_t>(std::int64_t{pad} + width, backdrop.width),
-                             std::min<std::int64_t>(std::int64_t{pad} + height, backdrop.height)};
-        store = blurred_part(backdrop, {0, 0, backdrop.width, backdrop.height}, sigma, read);
+        store = blurred_part(backdrop, whole, sigma, read);
         if (store)
           at = 0;
         else
           store = blurred(backdrop, sigma);
       };
+      // With the shape's coverage at hand, a uniform blur masks its
+      // pixels in its own last pieces.
+      if (coverage && !progressive) {
+        if (auto image = blurred_part_masked(backdrop, whole, sigma, read, *coverage)) {
+          add(std::move(*image));
+          continue;
+        }
+      }
       // The shape's coverage and the blur share nothing: the first blur
       // works the coverage out beside it.
       if (coverage) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -376,9 +377,13 @@ std::pair<std::size_t, std::size_t> within(std::size_t lo, std::size_t hi, std::
 // run on the rows the passes down the columns read, over the columns
 // within the later passes' radii of the window, each pass less far out,
 // and the passes down the columns likewise.
+// `done`, when given, is called by each piece of columns with the window's
+// columns x0 … x1 − 1 it has finished in `out`, for a step that reads and
+// writes only those to follow on the same piece.
+using ColumnsDone = std::function<void(std::size_t x0, std::size_t x1)>;
 void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w, std::uint32_t h,
                  const PixelRect& window, const std::array<std::uint32_t, 3>& radii, std::uint8_t* a,
-                 std::uint8_t* b, std::uint8_t* out, BoxMeans means) {
+                 std::uint8_t* b, std::uint8_t* out, BoxMeans means, const ColumnsDone& done = nullptr) {
   const auto wx0 = static_cast<std::size_t>(window.x0), wx1 = static_cast<std::size_t>(window.x1);
   const auto wy0 = static_cast<std::size_t>(window.y0), wy1 = static_cast<std::size_t>(window.y1);
   const std::size_t r2 = radii[2], r12 = radii[1] + r2, r012 = radii[0] + r12;
@@ -442,6 +447,7 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
                   down1.second - ry0, radii[1], sum, zero, means);
     box_pass_down(a + offset, out + offset, line, span, rows, wy0 - ry0, wy1 - ry0, radii[2], sum, zero,
                   means);
+    if (done) done(x0, x1);
   });
 }
 
@@ -481,8 +487,13 @@ std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma) {
   return out;
 }
 
-std::optional<PixelBuffer> blurred_part(const PixelBuffer& source, const PixelRect& image, double sigma,
-                                        const PixelRect& window) {
+namespace {
+
+// blurred_part, with `done` called for the columns of the result each
+// piece of the passes down the columns finishes (see blur_passes).
+std::optional<PixelBuffer> blurred_part_then(const PixelBuffer& source, const PixelRect& image, double sigma,
+                                             const PixelRect& window,
+                                             const std::function<void(PixelBuffer&, std::size_t, std::size_t)>& done) {
   if (!blurs(sigma)) return std::nullopt;
   const bool image_inside = 0 <= image.x0 && image.x0 < image.x1 && image.x1 <= source.width && 0 <= image.y0 &&
                             image.y0 < image.y1 && image.y1 <= source.height;
@@ -503,8 +514,27 @@ std::optional<PixelBuffer> blurred_part(const PixelBuffer& source, const PixelRe
   BlurLease lease((rows.second - rows.first) * out->width * 4);
   blur_passes(source.at(static_cast<std::uint32_t>(image.x0), static_cast<std::uint32_t>(image.y0)),
               source.width, w, h, part, radii, lease.a().data(), lease.b().data(), out->pixels.data(),
-              fastest_box_means());
+              fastest_box_means(), done ? ColumnsDone([&](std::size_t x0, std::size_t x1) { done(*out, x0, x1); })
+                                        : ColumnsDone());
   return out;
+}
+
+}  // namespace
+
+std::optional<PixelBuffer> blurred_part(const PixelBuffer& source, const PixelRect& image, double sigma,
+                                        const PixelRect& window) {
+  return blurred_part_then(source, image, sigma, window, nullptr);
+}
+
+std::optional<PixelBuffer> blurred_part_masked(const PixelBuffer& source, const PixelRect& image, double sigma,
+                                               const PixelRect& window, const PixelBuffer& coverage) {
+  if (coverage.width != window.x1 - window.x0 || coverage.height != window.y1 - window.y0) return std::nullopt;
+  // Masking reads and writes only a pixel's own place: each piece of
+  // columns masks its columns as soon as the blur has finished them.
+  return blurred_part_then(source, image, sigma, window, [&](PixelBuffer& out, std::size_t x0, std::size_t x1) {
+    for (std::uint32_t y = 0; y < out.height; ++y)
+      scale_by_alphas(out.row(y) + x0 * 4, coverage.row(y) + x0 * 4, x1 - x0, false);
+  });
 }
 
 namespace {

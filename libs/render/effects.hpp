@@ -51,6 +51,14 @@ std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma);
 std::optional<PixelBuffer> blurred_part(const PixelBuffer& source, const PixelRect& image, double sigma,
                                         const PixelRect& window);
 
+// blurred_part's pixels each scaled by the alpha of `coverage`, which is
+// the window's size, at the same place: the bytes of masking the blurred
+// window after the blur (scale_by_alphas), the masking done by the blur's
+// own last pieces. None where blurred_part gives none, or for a coverage of
+// another size.
+std::optional<PixelBuffer> blurred_part_masked(const PixelBuffer& source, const PixelRect& image, double sigma,
+                                               const PixelRect& window, const PixelBuffer& coverage);
+
 // Blurs in place with sigma going from s0 at the device point p0 to s1 at
 // p1 (constant beyond both), mixing at most eight uniformly blurred levels.
 void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <cmath>
 #include <limits>
@@ -289,6 +290,49 @@ TEST(Blur, PartMatchesTheWholeBlur) {
   EXPECT_FALSE(blurred_part(source, {0, 0, 20, 11}, 2, {0, 0, 5, 5}).has_value());
   EXPECT_FALSE(blurred_part(source, {2, 2, 20, 10}, 2, {1, 2, 5, 5}).has_value());
   EXPECT_FALSE(blurred_part(source, {0, 0, 20, 10}, 2, {5, 5, 5, 9}).has_value());
+}
+
+// Masked by the blur's own last pieces of columns, a blurred window has the
+// bytes of masking it after the blur, on one thread and on eight: small
+// and large radii (the latter take the float means), windows at the edges
+// and wide enough to be split.
+TEST(BlurredPartMasked, MatchesMaskingAfterTheBlur) {
+  struct Case {
+    std::uint32_t w, h;
+    PixelRect window;
+    double sigma;
+  };
+  const Case cases[] = {
+      {60, 40, {10, 8, 50, 30}, 3},          {500, 300, {40, 30, 460, 270}, 9},
+      {500, 300, {0, 0, 500, 300}, 2.5},     {620, 340, {25, 12, 600, 330}, 180},
+      {700, 90, {300, 0, 700, 90}, 30},      {90, 700, {0, 20, 90, 690}, 14},
+  };
+  tbb::task_arena one(1);
+  tbb::task_arena eight(8);
+  std::uint32_t seed = 11;
+  for (const Case& c : cases) {
+    const PixelBuffer source = scattered(c.w, c.h, seed++);
+    const PixelBuffer coverage = scattered(static_cast<std::uint32_t>(c.window.x1 - c.window.x0),
+                                           static_cast<std::uint32_t>(c.window.y1 - c.window.y0), seed++);
+    const PixelRect image{0, 0, c.w, c.h};
+    std::optional<PixelBuffer> expected;
+    std::optional<PixelBuffer> alone;
+    std::optional<PixelBuffer> pieces;
+    one.execute([&] {
+      expected = blurred_part(source, image, c.sigma, c.window);
+      alone = blurred_part_masked(source, image, c.sigma, c.window, coverage);
+    });
+    eight.execute([&] { pieces = blurred_part_masked(source, image, c.sigma, c.window, coverage); });
+    ASSERT_TRUE(expected && alone && pieces) << c.sigma;
+    scale_by_alphas(expected->pixels.data(), coverage.pixels.data(), coverage.pixels.size() / 4, false);
+    EXPECT_EQ(testing::differences(*expected, *alone), "") << c.w << "x" << c.h << ", sigma " << c.sigma;
+    EXPECT_EQ(testing::differences(*expected, *pieces), "") << c.w << "x" << c.h << ", sigma " << c.sigma;
+  }
+  // A coverage of another size, or no blur: nothing.
+  const PixelBuffer source = scattered(40, 30, 3);
+  EXPECT_FALSE(blurred_part_masked(source, {0, 0, 40, 30}, 2, {0, 0, 20, 10}, scattered(20, 11, 4)).has_value());
+  EXPECT_FALSE(blurred_part_masked(source, {0, 0, 40, 30}, 2, {0, 0, 20, 10}, scattered(19, 10, 4)).has_value());
+  EXPECT_FALSE(blurred_part_masked(source, {0, 0, 40, 30}, 0.3, {0, 0, 20, 10}, scattered(20, 10, 4)).has_value());
 }
 
 // The blur that holds two levels at a time against the one that sums them

@@ -63,6 +63,22 @@ TEST(PixelPieces, EveryStepGivesTheBytesOfOnePiece) {
   const PixelBuffer big = busy(680, 420, 11);
   const CoverageMask mask = ramp_mask(300, 260);
   const CoverageMask clip = ramp_mask(kWidth, kHeight);
+  // A 600 × 360 node reading behind itself through these effects, masked
+  // by an ellipse.
+  const RenderPath oval{geom::ellipse_path(300, 180, 0, 2 * std::numbers::pi, 0), false};
+  auto reading = [](std::vector<doc::Effect> effects) {
+    doc::Node node;
+    node.width = 600;
+    node.height = 360;
+    node.cold_mut().effects = std::move(effects);
+    return node;
+  };
+  auto behind = [](double radius, doc::BlurType type) {
+    doc::BackgroundBlur blur;
+    blur.radius = radius;
+    blur.blur_type = type;
+    return doc::Effect{blur};
+  };
   struct Case {
     const char* name;
     std::function<void(PixelBuffer&)> step;
@@ -150,19 +166,17 @@ TEST(PixelPieces, EveryStepGivesTheBytesOfOnePiece) {
        }},
       {"background blurs, uniform then progressive, then glass",
        [&](PixelBuffer& b) {
-         doc::BackgroundBlur uniform;
-         uniform.radius = 12;
-         doc::BackgroundBlur progressive;
-         progressive.radius = 9;
-         progressive.blur_type = doc::BlurType::Progressive;
          doc::Glass glass;
          glass.depth = 16;
-         doc::Node node;
-         node.width = 600;
-         node.height = 360;
-         node.cold_mut().effects = {doc::Effect{uniform}, doc::Effect{progressive}, doc::Effect{glass}};
-         const RenderPath shape{geom::ellipse_path(300, 180, 0, 2 * std::numbers::pi, 0), false};
-         b = *apply_backdrop_effects(node, shape, b, 40, 600, 360, moved(12, 8, {}), 1, std::nullopt);
+         const doc::Node node =
+             reading({behind(12, doc::BlurType::Uniform), behind(9, doc::BlurType::Progressive), doc::Effect{glass}});
+         b = *apply_backdrop_effects(node, oval, b, 40, 600, 360, moved(12, 8, {}), 1, std::nullopt);
+       }},
+      {"background blurs over the shape's coverage worked out first",
+       [&](PixelBuffer& b) {
+         const doc::Node node = reading({behind(7, doc::BlurType::Uniform), behind(300, doc::BlurType::Uniform)});
+         BackdropShapes made = backdrop_shapes(node, oval, 600, 360, moved(12, 8, {}), 1);
+         b = *apply_backdrop_effects(node, oval, b, 40, 600, 360, moved(12, 8, {}), 1, std::nullopt, &made);
        }},
   };
   tbb::task_arena one(1);
