@@ -273,13 +273,6 @@ std::optional<PixelBuffer> masked_crop(const PixelBuffer& source, std::uint32_t 
   return out;
 }
 
-// A pixel of the buffer as four floats; transparent outside it.
-std::array<float, 4> pixel_floats(const PixelBuffer& buffer, std::uint64_t x, std::uint64_t y) {
-  if (x >= buffer.width || y >= buffer.height) return {0, 0, 0, 0};
-  const std::uint8_t* p = buffer.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-  return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])};
-}
-
 }  // namespace
 
 bool has_backdrop_effects(const doc::Node& node) {
@@ -766,10 +759,8 @@ constexpr auto kByteUnits = [] {
   return units;
 }();
 
-// sample_bilinear, inlined into the glass's loop over its pixels, for the
-// channels in the bits of `Channels` only (the others 0).
-template <unsigned Channels = 0xF>
-inline std::array<float, 4> bilinear_sample(const PixelBuffer& buffer, double x, double y) {
+// The plain bilinear sample, a channel at a time.
+std::array<float, 4> bilinear_sample(const PixelBuffer& buffer, double x, double y) {
   const double sx = x - 0.5;
   const double sy = y - 0.5;
   const double fx = std::floor(sx);
@@ -787,12 +778,76 @@ inline std::array<float, 4> bilinear_sample(const PixelBuffer& buffer, double x,
   const std::uint8_t* p11 = pixel(fx + 1, fy + 1);
   std::array<float, 4> out{};
   for (int c = 0; c < 4; ++c) {
-    if (!(Channels & (1u << c))) continue;
     const double top = p00[c] + (p10[c] - p00[c]) * tx;
     const double bottom = p01[c] + (p11[c] - p01[c]) * tx;
     out[c] = static_cast<float>(top + (bottom - top) * ty);
   }
   return out;
+}
+
+// A pixel's four bytes as 32-bit lanes.
+inline __m128i byte_lanes(const std::uint8_t* p) {
+  std::uint32_t v;
+  __builtin_memcpy(&v, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero), zero);
+}
+
+// A pixel of the buffer as four floats in vector lanes; transparent outside
+// it.
+inline __m128 pixel_lanes(const PixelBuffer& buffer, std::uint64_t x, std::uint64_t y) {
+  if (x >= buffer.width || y >= buffer.height) return _mm_setzero_ps();
+  return _mm_cvtepi32_ps(byte_lanes(buffer.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y))));
+}
+
+// bilinear_sample in vector lanes, inlined into the glass's loop over its
+// pixels: each lane takes its channel's operations in the same order (the
+// byte difference converted and scaled, added to the first byte; the two
+// rows mixed the same way, rounded to float), none of them fused, so the
+// same values. A sample whose four pixels lie inside the buffer reads them
+// without testing each.
+inline __m128 bilinear_lanes(const PixelBuffer& buffer, double x, double y) {
+  const double sx = x - 0.5;
+  const double sy = y - 0.5;
+  const double fx = std::floor(sx);
+  const double fy = std::floor(sy);
+  const double tx = sx - fx;
+  const double ty = sy - fy;
+  static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
+  const std::uint8_t* p00;
+  const std::uint8_t* p10;
+  const std::uint8_t* p01;
+  const std::uint8_t* p11;
+  if (fx >= 0 && fy >= 0 && fx + 1 < buffer.width && fy + 1 < buffer.height) {
+    p00 = buffer.at(static_cast<std::uint32_t>(fx), static_cast<std::uint32_t>(fy));
+    p10 = p00 + 4;
+    p01 = p00 + std::size_t{buffer.width} * 4;
+    p11 = p01 + 4;
+  } else {
+    auto pixel = [&](double px, double py) -> const std::uint8_t* {
+      if (!(px >= 0) || !(py >= 0) || px >= buffer.width || py >= buffer.height) return kClear;
+      return buffer.at(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
+    };
+    p00 = pixel(fx, fy);
+    p10 = pixel(fx + 1, fy);
+    p01 = pixel(fx, fy + 1);
+    p11 = pixel(fx + 1, fy + 1);
+  }
+  const __m128i a00 = byte_lanes(p00);
+  const __m128i a10 = byte_lanes(p10);
+  const __m128i a01 = byte_lanes(p01);
+  const __m128i a11 = byte_lanes(p11);
+  const __m128d across = _mm_set1_pd(tx);
+  const __m128d down = _mm_set1_pd(ty);
+  // Two channels from the low two lanes of each.
+  auto pair = [&](__m128i q00, __m128i q10, __m128i q01, __m128i q11) {
+    const __m128d top = _mm_add_pd(_mm_cvtepi32_pd(q00), _mm_mul_pd(_mm_cvtepi32_pd(_mm_sub_epi32(q10, q00)), across));
+    const __m128d bottom =
+        _mm_add_pd(_mm_cvtepi32_pd(q01), _mm_mul_pd(_mm_cvtepi32_pd(_mm_sub_epi32(q11, q01)), across));
+    return _mm_cvtpd_ps(_mm_add_pd(top, _mm_mul_pd(_mm_sub_pd(bottom, top), down)));
+  };
+  auto high = [](__m128i v) { return _mm_srli_si128(v, 8); };
+  return _mm_movelh_ps(pair(a00, a10, a01, a11), pair(high(a00), high(a10), high(a01), high(a11)));
 }
 
 // The glass's depth in device pixels, as its effect works with it.
@@ -813,6 +868,12 @@ std::int64_t glass_sample_reach(const doc::Glass& sanitized, double g) {
 
 std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double y) {
   return bilinear_sample(buffer, x, y);
+}
+
+std::array<float, 4> sample_bilinear_lanes(const PixelBuffer& buffer, double x, double y) {
+  std::array<float, 4> out;
+  _mm_storeu_ps(out.data(), bilinear_lanes(buffer, x, y));
+  return out;
 }
 
 double glass_read(const doc::Glass& settings, double zoom) {
@@ -997,20 +1058,29 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
       // the first, green from the second and blue from the third, and
       // alpha from all three: only those channels are worked out.
       const bool one_point = (k == 0 || (nx == 0 && ny == 0)) || f == 0;
-      std::array<float, 4> s1, s2, s3;
+      __m128 s1, s2, s3;
       if (k == 0) {
-        s2 = pixel_floats(frosted, std::uint64_t{x} + pad - ox, std::uint64_t{y} + pad - oy);
+        s2 = pixel_lanes(frosted, std::uint64_t{x} + pad - ox, std::uint64_t{y} + pad - oy);
       } else if (one_point) {
-        s2 = bilinear_sample(frosted, (cx + k * nx) - ox, (cy + k * ny) - oy);
+        s2 = bilinear_lanes(frosted, (cx + k * nx) - ox, (cy + k * ny) - oy);
       } else {
-        s2 = bilinear_sample<0xA>(frosted, (cx + k * nx) - ox, (cy + k * ny) - oy);
-        s1 = bilinear_sample<0x9>(frosted, (cx + k * nx * (1 - f)) - ox, (cy + k * ny * (1 - f)) - oy);
-        s3 = bilinear_sample<0xC>(frosted, (cx + k * nx * (1 + f)) - ox, (cy + k * ny * (1 + f)) - oy);
+        s2 = bilinear_lanes(frosted, (cx + k * nx) - ox, (cy + k * ny) - oy);
+        s1 = bilinear_lanes(frosted, (cx + k * nx * (1 - f)) - ox, (cy + k * ny * (1 - f)) - oy);
+        s3 = bilinear_lanes(frosted, (cx + k * nx * (1 + f)) - ox, (cy + k * ny * (1 + f)) - oy);
       }
       if (one_point) s1 = s3 = s2;
-      const double alpha = std::max({s1[3], s2[3], s3[3]});
-      const double channels[4] = {std::min<double>(s1[0], alpha), std::min<double>(s2[1], alpha),
-                                  std::min<double>(s3[2], alpha), alpha};
+      // The largest alpha of the three (samples are never NaN) in every
+      // lane; red from the first sample, green from the second, blue from
+      // the third and that alpha, each at most the alpha: min(alpha, v)
+      // gives alpha where alpha < v, v elsewhere, as std::min(v, alpha).
+      const __m128 largest = _mm_max_ps(_mm_max_ps(s1, s2), s3);
+      const __m128 alpha = _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128 red = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+      const __m128 green = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+      const __m128 blue = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0));
+      const __m128 picked = _mm_or_ps(_mm_or_ps(_mm_and_ps(red, s1), _mm_and_ps(green, s2)),
+                                      _mm_or_ps(_mm_and_ps(blue, s3), _mm_andnot_ps(_mm_or_ps(_mm_or_ps(red, green), blue), alpha)));
+      const __m128 channels = _mm_min_ps(alpha, picked);
       const double l = nx * s - ny * c;
       // One of the two terms is 0; far from the edge the rim has faded out
       // long before it could change a byte.
@@ -1024,10 +1094,9 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
       const __m128d cover = _mm_set1_pd(coverage);
       const __m128d lit = _mm_set1_pd(255 * rim);
       const __m128d kept = _mm_set1_pd(1 - rim);
-      auto lit_pair = [&](int first) {
-        return _mm_mul_pd(cover, _mm_add_pd(lit, _mm_mul_pd(kept, _mm_loadu_pd(channels + first))));
-      };
-      const std::uint32_t bytes = rounded_byte_lanes(lit_pair(0), lit_pair(2));
+      auto lit_pair = [&](__m128d two) { return _mm_mul_pd(cover, _mm_add_pd(lit, _mm_mul_pd(kept, two))); };
+      const std::uint32_t bytes = rounded_byte_lanes(lit_pair(_mm_cvtps_pd(channels)),
+                                                     lit_pair(_mm_cvtps_pd(_mm_movehl_ps(channels, channels))));
       __builtin_memcpy(row + std::size_t{x} * 4, &bytes, 4);
     }
   }

@@ -189,4 +189,8 @@ void smooth_rows(std::span<float* const> rows, std::size_t count, std::uint32_t 
 // transparent pixels outside; four channels on the 0 … 255 scale.
 std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double y);
 
+// The same values worked out in vector lanes, as the glass's loop takes
+// them.
+std::array<float, 4> sample_bilinear_lanes(const PixelBuffer& buffer, double x, double y);
+
 }  // namespace sketvane::render

@@ -487,6 +487,20 @@ TEST(SampleBilinear, CentresBetweenAndOutside) {
   EXPECT_EQ(sample_bilinear(b, -3, 0.5), (std::array<float, 4>{0, 0, 0, 0}));
 }
 
+// The glass's sampler in vector lanes gives the plain sampler's floats at
+// points inside, across every edge, on pixel centres and far outside.
+TEST(SampleBilinear, LanesGiveThePlainValues) {
+  const PixelBuffer b = busy(37, 23, 4);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> across(-3, 40);
+  std::uniform_real_distribution<double> down(-3, 26);
+  std::vector<std::array<double, 2>> points = {{0.5, 0.5},   {36.5, 22.5}, {37, 23},      {0, 0},
+                                               {-0.5, 11.2}, {18.3, 23.4}, {1e9, 3},      {4, -1e9},
+                                               {36.99, 1.2}, {0.51, 22.99}, {17.5, 11.5}, {17.25, 11.75}};
+  for (int i = 0; i < 4000; ++i) points.push_back({across(random), down(random)});
+  for (const auto& [x, y] : points) EXPECT_EQ(sample_bilinear_lanes(b, x, y), sample_bilinear(b, x, y)) << x << "," << y;
+}
+
 // Through node drawing.
 struct BackdropScene : testing::SolidLayers {
   PixelBuffer draw(std::uint32_t w = 40, std::uint32_t h = 40) {
