@@ -1211,10 +1211,15 @@ struct DrawJob {
   // The count of the drawer that took it from those drawn ahead, told
   // when it is drawn as well as its own drawer's.
   std::atomic<std::atomic<std::uint64_t>*> taker{nullptr};
-  // A layer that reads behind itself: its children drawn ahead, and what
-  // its backdrop effects work out from its shape.
+  // A layer that reads behind itself, or a record drawn apart: its
+  // children drawn ahead, and what a layer's backdrop effects work out
+  // from its shape. A record drawn apart inside another may be given
+  // children drawn ahead by the drawer of the other's children instead
+  // (`given`, kept by the record it was given for).
   std::unique_ptr<LayersAhead> inside;
+  LayersAhead* given = nullptr;
   std::shared_ptr<ShapesOfReader> shapes;
+  LayersAhead* children_ahead() const { return given ? given : inside.get(); }
   // Drawn ahead for the drawer of a layer's children, which may wait for
   // it without having started it: while its drawing waits for its pieces
   // on the pool, its thread takes up nothing else, which might be that
@@ -1241,16 +1246,32 @@ struct LayersAhead {
   PixelBuffer size;
   std::vector<std::unique_ptr<DrawJob>> jobs;
   std::vector<bool> taken;
-  // The shapes of children that read behind themselves, worked out for
-  // the very place each is drawn in; taken by its drawing.
-  struct Reader {
+  // Where a child is drawn: worked out ahead for that very place.
+  struct Place {
     const doc::Node* node = nullptr;
     std::uint32_t depth = 0;
     Route route;
     std::optional<PixelRect> needed;
+    bool is(const doc::Node* n, std::uint32_t d, const Route& r, const std::optional<PixelRect>& at) const {
+      return node == n && depth == d && same_route(route, r) && needed == at;
+    }
+  };
+  // The shapes of children that read behind themselves, worked out for
+  // the very place each is drawn in; taken by its drawing.
+  struct Reader {
+    Place place;
     std::shared_ptr<ShapesOfReader> shapes;
   };
   std::vector<Reader> readers;
+  // The children drawn ahead of children drawn apart, for the very place
+  // each is drawn in; given to its record by the drawer that meets it.
+  struct Frame {
+    Place place;
+    std::unique_ptr<LayersAhead> inside;
+    bool taken = false;
+  };
+  std::vector<Frame> frames;
+  bool empty() const { return jobs.empty() && readers.empty() && frames.empty(); }
 };
 
 namespace {
@@ -1283,6 +1304,7 @@ class RecordDrawer {
   RecordDrawer(const RenderContext& context, PixelBuffer& buffer)
       : buffer_(buffer),
         stats_(context.stats),
+        needs_(context.needs),
         batching_(context.parallel && tbb::this_task_arena::max_concurrency() > 1) {}
   RecordDrawer(const RecordDrawer&) = delete;
   RecordDrawer& operator=(const RecordDrawer&) = delete;
@@ -1399,6 +1421,10 @@ class RecordDrawer {
       launch_shapes(job, context);
       launch_inside(job);
     }
+    if (apart) {
+      job.given = given_frame(context, job);
+      if (!job.given) launch_inside(job);
+    }
     advance(seen_ == finished_.load(std::memory_order_acquire) ? pending_.size() - 1 : 0);
     settle([this] { return pending_.size() <= kMaxBatchLayers && pixels_ <= kMaxBatchPixels; });
   }
@@ -1437,6 +1463,7 @@ class RecordDrawer {
     RenderContext own = job.context;
     own.stats = stats_ ? &job.stats : nullptr;
     if (own.needs) own.needs = &job.needs;
+    own.ahead = job.children_ahead();
     const int outer = std::exchange(pattern_nesting, job.nesting);
     const auto* fills = std::exchange(prepared_fills, &job.fills);
     try {
@@ -1446,6 +1473,7 @@ class RecordDrawer {
     }
     prepared_fills = fills;
     pattern_nesting = outer;
+    if (own.ahead) drop_untaken(*own.ahead);
     std::vector<PreparedFill>().swap(job.fills);
     job.composed.store(true, std::memory_order_seq_cst);
     finished_.fetch_add(1, std::memory_order_acq_rel);
@@ -1458,7 +1486,9 @@ class RecordDrawer {
     RenderContext own = job.context;
     own.stats = stats_ ? &job.stats : nullptr;
     if (own.needs) own.needs = &job.needs;
-    if (job.inside) own.ahead = job.inside.get();
+    // What is drawn ahead of a record drawn straight is for its compose.
+    LayersAhead* inside = job.straight ? nullptr : job.inside.get();
+    if (inside) own.ahead = inside;
     const int outer = std::exchange(pattern_nesting, job.nesting);
     const auto draw = [&] {
       if (job.straight)
@@ -1475,7 +1505,7 @@ class RecordDrawer {
       job.error = std::current_exception();
     }
     pattern_nesting = outer;
-    if (job.inside) drop_untaken(*job.inside);
+    if (inside) drop_untaken(*inside);
     job.state.store(kDrawn, std::memory_order_seq_cst);
     finished_.fetch_add(1, std::memory_order_acq_rel);
     finished_.notify_all();
@@ -1493,8 +1523,7 @@ class RecordDrawer {
   void launch_shapes(Job& job, const RenderContext& context) {
     if (context.ahead) {
       for (LayersAhead::Reader& r : context.ahead->readers) {
-        if (r.shapes && r.node == job.node && r.depth == job.depth && same_route(r.route, job.route) &&
-            r.needed == context.needed) {
+        if (r.shapes && r.place.is(job.node, job.depth, job.route, context.needed)) {
           job.shapes = std::move(r.shapes);
           return;
         }
@@ -1517,33 +1546,59 @@ class RecordDrawer {
     return shapes;
   }
 
-  // Starts drawing the children of a layer that reads behind itself which
-  // read nothing behind themselves, as the drawer of its children will
-  // meet them, while the layer waits for what lies behind it: layers of
-  // their own and the pattern fills of records drawn straight. Only
-  // children drawn straight into the layer (no clip, no mask) are started,
-  // and only a few.
-  void launch_inside(Job& reader) {
-    const Node& node = *reader.node;
-    const Route& r = reader.route;
-    const ChildrenWay way = children_way(node);
-    if (way == ChildrenWay::None) return;
-    auto inside = std::make_unique<LayersAhead>();
-    inside->size.width = r.width;
-    inside->size.height = r.height;
-    inside->size.pixels.clear();
-    // The children's context as draw_own_layer gives it; the link to the
-    // layer is read only by what reads behind itself, which is not started.
-    // Routing here counts nothing; what is drawn counts and keeps needs as
-    // the layer's drawing does.
-    RenderContext inner = reader.context;
+  // Starts drawing the children of a layer that reads behind itself, or
+  // of a record drawn apart, which read nothing behind themselves, as the
+  // drawer of its children will meet them, while the record waits for its
+  // turn: layers of their own and the pattern fills of records drawn
+  // straight; and the same for the children of its children drawn apart.
+  // Only children drawn straight into the record or into its clip region
+  // (no mask) are started, and only a few.
+  void launch_inside(Job& record) {
+    const Route& r = record.route;
+    // The children's context as draw_own_layer, or draw_straight into the
+    // buffer, gives it; the link to the layer is read only by what reads
+    // behind itself, which is not started. Routing here counts nothing;
+    // what is drawn counts and keeps needs as the record's drawing does.
+    RenderContext inner = record.context;
     inner.layer_link = nullptr;
     inner.stats = nullptr;
-    if (r.carried) inner.needed = shifted(*r.carried, r.ix, r.iy);
-    geom::Transform transform = translated(-static_cast<double>(r.ix), -static_cast<double>(r.iy), r.device);
+    std::uint32_t width = record.buffer->width;
+    std::uint32_t height = record.buffer->height;
+    geom::Transform transform = r.device;
+    if (!record.straight) {
+      width = r.width;
+      height = r.height;
+      if (r.carried) inner.needed = shifted(*r.carried, r.ix, r.iy);
+      transform = translated(-static_cast<double>(r.ix), -static_cast<double>(r.iy), r.device);
+    }
+    AheadBudget budget;
+    auto inside = ahead_of(record, inner, *record.node, width, height, transform, record.depth, 1, budget);
+    if (inside && !inside->empty()) record.inside = std::move(inside);
+  }
+
+  // How much is drawn ahead for one record, its children's children drawn
+  // apart included.
+  struct AheadBudget {
+    std::size_t jobs = 0;
+    std::uint64_t pixels = 0;
+    bool full() const { return jobs >= kMaxAheadLayers || pixels > kMaxAheadPixels; }
+  };
+
+  // What is drawn ahead of the children of `node`, drawn into a buffer of
+  // width × height under `transform` with `inner`, for `record`; `levels`
+  // more levels of children drawn apart are looked into.
+  std::unique_ptr<LayersAhead> ahead_of(Job& record, RenderContext inner, const Node& node, std::uint32_t width,
+                                        std::uint32_t height, geom::Transform transform, std::uint32_t depth,
+                                        int levels, AheadBudget& budget) {
+    const ChildrenWay way = children_way(node);
+    if (way == ChildrenWay::None) return nullptr;
+    auto inside = std::make_unique<LayersAhead>();
+    inside->size.width = width;
+    inside->size.height = height;
+    inside->size.pixels.clear();
     if (way == ChildrenWay::Clipped) {
-      const auto part = clip_region(inner, r.width, r.height, node, transform, reader.depth);
-      if (!part) return;
+      const auto part = clip_region(inner, width, height, node, transform, depth);
+      if (!part) return nullptr;
       inside->size.width = static_cast<std::uint32_t>(part->x1 - part->x0);
       inside->size.height = static_cast<std::uint32_t>(part->y1 - part->y0);
       const auto ix = static_cast<std::int32_t>(part->x0);
@@ -1551,39 +1606,59 @@ class RecordDrawer {
       if (inner.needed) inner.needed = shifted(*inner.needed, ix, iy);
       transform = translated(-ix, -iy, transform);
     }
-    const ChildPlan plan = plan_children(inner, node, transform, reader.depth);
-    if (plan.any_mask) return;
+    const ChildPlan plan = plan_children(inner, node, transform, depth);
+    if (plan.any_mask) return nullptr;
     const std::span<const Node* const> kids = plan.kids();
-    std::uint64_t pixels = 0;
-    for (std::size_t k = plan.first; k < kids.size() && inside->jobs.size() < kMaxAheadLayers; ++k) {
+    for (std::size_t k = plan.first; k < kids.size() && !budget.full(); ++k) {
       const std::size_t i = plan.at(k);
       const Node* kid = kids[i];
       if (!kid) continue;
       const RenderContext context = plan.context_at(inner, k);
       const doc::NodeId id = plan.known ? plan.known->ids[i] : node.children[i];
       const ChildFacts* facts = plan.known ? plan.known->facts_at(i) : nullptr;
-      const Route route = route_record(context, inside->size, id, kid, transform, reader.depth + 1, facts, plan.known);
+      const Route route = route_record(context, inside->size, id, kid, transform, depth + 1, facts, plan.known);
       const bool layer = route.kind == Route::Kind::Layer;
-      if (!reads_nothing_behind(context, *kid, reader.depth + 1)) {
+      if (!layer && levels > 0 && !context.approximate && drawn_apart(*kid, route) &&
+          children_way(*kid) == ChildrenWay::Clipped) {
+        auto below = ahead_of(record, context, *kid, inside->size.width, inside->size.height, route.device, depth + 1,
+                              levels - 1, budget);
+        if (below && !below->empty())
+          inside->frames.push_back({{kid, depth + 1, route, context.needed}, std::move(below)});
+        continue;
+      }
+      if (!reads_nothing_behind(context, *kid, depth + 1)) {
         // A child that reads is not drawn ahead, but its shapes are
         // worked out.
         if (!layer) continue;
         if (auto shapes = start_shapes(context, *kid, route))
-          inside->readers.push_back({kid, reader.depth + 1, route, context.needed, std::move(shapes)});
+          inside->readers.push_back({{kid, depth + 1, route, context.needed}, std::move(shapes)});
         continue;
       }
       if (!layer && !fills_with_pattern(context, *kid, route)) continue;
-      if (layer && (pixels += std::uint64_t{route.width} * route.height) > kMaxAheadPixels) break;
+      if (layer && (budget.pixels += std::uint64_t{route.width} * route.height) > kMaxAheadPixels) break;
       RenderContext drawn = context;
-      drawn.stats = stats_ ? &reader.stats : nullptr;
-      if (drawn.needs) drawn.needs = &reader.needs;
-      Job& job = *inside->jobs.emplace_back(std::make_unique<Job>(drawn, kid, route, reader.depth + 1, inside->size));
+      drawn.stats = stats_ ? &record.stats : nullptr;
+      if (drawn.needs) drawn.needs = &record.needs;
+      Job& job = *inside->jobs.emplace_back(std::make_unique<Job>(drawn, kid, route, depth + 1, inside->size));
       job.writes = touches(job);
       job.alone = true;
+      ++budget.jobs;
       launch(job);
     }
     inside->taken.assign(inside->jobs.size(), false);
-    if (!inside->jobs.empty() || !inside->readers.empty()) reader.inside = std::move(inside);
+    return inside;
+  }
+
+  // The children drawn ahead for a record drawn apart at this very place
+  // by the drawer of the children it is among, if any, taken.
+  static LayersAhead* given_frame(const RenderContext& context, const Job& record) {
+    if (!context.ahead) return nullptr;
+    for (LayersAhead::Frame& frame : context.ahead->frames) {
+      if (frame.taken || !frame.place.is(record.node, record.depth, record.route, context.needed)) continue;
+      frame.taken = true;
+      return frame.inside.get();
+    }
+    return nullptr;
   }
 
   // The record drawn ahead for this very place, if any, taken.
@@ -1602,6 +1677,11 @@ class RecordDrawer {
   // What was drawn ahead and not taken is not drawn, or its stores are
   // kept for later layers.
   static void drop_untaken(LayersAhead& inside) {
+    for (LayersAhead::Frame& frame : inside.frames) {
+      if (frame.taken) continue;
+      frame.taken = true;
+      drop_untaken(*frame.inside);
+    }
     for (std::size_t k = 0; k < inside.jobs.size(); ++k) {
       if (inside.taken[k]) continue;
       Job& job = *inside.jobs[k];
@@ -1720,8 +1800,13 @@ class RecordDrawer {
   void compose(Job& job) {
     if (job.error) std::rethrow_exception(job.error);
     if (job.straight) {
+      // One drawn ahead for another drawer's children counts and keeps
+      // needs here, on this drawer's thread, as the drawer's own do.
+      RenderContext own = job.context;
+      own.stats = stats_;
+      if (own.needs) own.needs = needs_;
       const auto* outer = std::exchange(prepared_fills, &job.fills);
-      draw_straight(job.context, buffer_, *job.node, job.route, job.depth, job.part);
+      draw_straight(own, buffer_, *job.node, job.route, job.depth, job.part);
       prepared_fills = outer;
       std::vector<PreparedFill>().swap(job.fills);
       return;
@@ -1742,6 +1827,7 @@ class RecordDrawer {
 
   PixelBuffer& buffer_;
   DrawStats* stats_;
+  BackdropNeeds* needs_;
   bool batching_;
   // Every record started since the last flush, and those not yet composed
   // in paint order.

@@ -276,6 +276,73 @@ doc::testing::TestDoc straight_containers() {
   return std::move(p.t);
 }
 
+// Clipping frames over one another at the page's corner, drawn apart one
+// after another, each holding children that read nothing behind themselves
+// (half-transparent, shadowed and pattern-filled layers), a reader, a
+// layer at the very place of a reader before it, and a clipping frame
+// holding the same, which holds the same once more. Frames
+// in pairs lie at the same place with their children at the same places in
+// other colours; some fill themselves with the pattern or round their
+// corners. Then a reader that clips holding such a frame, and a reader
+// over all.
+doc::testing::TestDoc clipping_frames_nested() {
+  testing::SolidLayers p;
+  p.set_background({0.9f, 0.93f, 0.9f, 1});
+  const doc::BackgroundBlur behind = background_blur(7);
+  const doc::Glass glass = frosted_glass(9, 2);
+  const NodeId source = p.add(NodeType::Frame, p.t.page, 3000, 0, 50, 40, std::nullopt);
+  for (int j = 0; j < 3; ++j)
+    p.add(NodeType::Rectangle, source, j * 15, j * 12, 22, 18, {0.2f, float(j) / 2, 0.6f, 1});
+  doc::PatternPaint pattern;
+  pattern.source = source;
+  pattern.scale = 0.8;
+  doc::Paint paint;
+  paint.kind = pattern;
+  const auto hold = [&](const auto& self, NodeId frame, int k, int levels) -> void {
+    const float c = float(k % 4) / 3;
+    p.add(NodeType::Rectangle, frame, -12, 10, 90, 40, {c, 0.3f, 0.5f, 1});
+    const NodeId half = p.add(NodeType::Ellipse, frame, 40, -10, 120, 70, {0.8f, c, 0.2f, 1});
+    p.t.edit(half).opacity = 0.6f;
+    const NodeId shadowed = p.add(NodeType::Rectangle, frame, 100, 50, 80, 60, {0.2f, 0.7f, c, 1});
+    p.t.edit(shadowed).cold_mut().effects = {doc::Effect{shadow(5, 6, 8), true}};
+    const NodeId patterned = p.add(NodeType::Rectangle, frame, 10, 70, 140, 40, std::nullopt);
+    p.t.edit(patterned).fills = {paint};
+    const NodeId reader = p.add(NodeType::Rectangle, frame, 60, 30, 90, 50, {{1, 1, 1, 0.25f}});
+    p.t.edit(reader).cold_mut().effects = {(k + levels) % 2 ? doc::Effect{glass, true} : doc::Effect{behind, true}};
+    // A reader and a layer drawn ahead at the same place.
+    const NodeId blurred = p.add(NodeType::Rectangle, frame, 170, 5, 60, 40, {{1, 1, 1, 0.3f}});
+    p.t.edit(blurred).cold_mut().effects = {doc::Effect{behind, true}};
+    const NodeId above = p.add(NodeType::Rectangle, frame, 170, 5, 60, 40, {0.9f, 0.2f, c, 1});
+    p.t.edit(above).opacity = 0.5f;
+    if (levels > 0) {
+      const NodeId inner = p.add(NodeType::Frame, frame, 30, 20, 170, 110, {{0.95f, 0.9f, c, 0.8f}});
+      doc::Node& n = p.t.edit(inner);
+      n.clip = true;
+      if (k % 2) n.cold_mut().corners.radii = {14, 14, 14, 14};
+      self(self, inner, k + 1, levels - 1);
+    }
+    const NodeId over = p.add(NodeType::Ellipse, frame, 150, 90, 70, 50, {c, c, 0.9f, 1});
+    p.t.edit(over).opacity = 0.7f;
+  };
+  for (int k = 0; k < 4; ++k) {
+    const double at = (k / 2) * 20;
+    const NodeId frame = p.add(NodeType::Frame, p.t.page, at, at * 0.75, 300, 220, {{0.9f, 0.8f, 0.7f, 1}});
+    doc::Node& n = p.t.edit(frame);
+    n.clip = true;
+    if (k % 2 == 0) n.fills = {paint};
+    if (k == 3) n.cold_mut().corners.radii = {20, 20, 20, 20};
+    hold(hold, frame, k, 2);
+    p.add(NodeType::Rectangle, p.t.page, 200 + k * 15, 150, 60, 30, {0.1f, 0.1f, float(k) / 3, 1});
+  }
+  const NodeId reading = p.add(NodeType::Frame, p.t.page, 10, 10, 280, 200, {{1, 1, 1, 0.2f}});
+  p.t.edit(reading).clip = true;
+  p.t.edit(reading).cold_mut().effects = {doc::Effect{behind, true}};
+  hold(hold, reading, 1, 2);
+  const NodeId lens = p.add(NodeType::Ellipse, p.t.page, 120, 60, 160, 140, {{1, 1, 1, 0.15f}});
+  p.t.edit(lens).cold_mut().effects = {doc::Effect{glass, true}};
+  return std::move(p.t);
+}
+
 struct Drawn {
   PixelBuffer picture;
   DrawStats stats;
@@ -295,6 +362,7 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
   const doc::testing::TestDoc readers = readers_apart();
   const doc::testing::TestDoc holding = readers_holding_layers();
   const doc::testing::TestDoc straight = straight_containers();
+  const doc::testing::TestDoc clipping = clipping_frames_nested();
   const doc::Document generated = testing::generated_page(11, 700);
   struct Case {
     const char* name;
@@ -311,6 +379,8 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
       {"readers holding layers, cut by the view", &holding.doc, {110, 60, 1.4, 420, 300}},
       {"straight containers", &straight.doc, {0, 0, 1, 760, 340}},
       {"straight containers, cut by the view", &straight.doc, {45, 30, 1.3, 500, 260}},
+      {"clipping frames nested", &clipping.doc, {0, 0, 1, 420, 300}},
+      {"clipping frames nested, cut by the view", &clipping.doc, {35, 25, 1.3, 260, 200}},
       {"generated page", &generated, {0, 0, 1, 640, 400}},
       // Large layers: their effects run in pieces of rows on the pool.
       {"generated page, zoom 2.5", &generated, {10, 5, 2.5, 720, 480}},
