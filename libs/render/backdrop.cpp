@@ -1023,7 +1023,28 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   const double c = std::cos(theta);
   const double power = 6 - 5 * glass.splay;
   const double rim_width = std::max(g * (glass.splay * 0.35 + 0.15), 1.0);
+  // What a pixel takes from its depth alone: how far its samples move and
+  // how much rim light it gets.
+  auto depth_terms = [&](double depth) {
+    const double u = 1 - std::min(depth / g, 1.0);
+    const double k = u * u * g * glass.refraction;
+    // Past 30 rim widths exp gives below 1e-13, and the intensity is at
+    // most 1: the rim is 0 without computing it.
+    const double far = depth / rim_width;
+    const double fade = far < 30 ? std::exp(-far) * glass.light_intensity : 0.0;
+    return std::pair{k, fade};
+  };
   for_each_row_piece(width, height, [&](std::size_t first_row, std::size_t last_row) {
+  // The distance field holds few distinct depths (roots of whole squared
+  // distances, less half a pixel), so a piece keeps the terms of those it
+  // met, by the depth's bits: the same values as working them out again.
+  struct KeptTerms {
+    std::uint64_t bits = ~std::uint64_t{0};  // no float's bits
+    double k = 0;
+    double fade = 0;
+  };
+  constexpr unsigned kKeptBits = 10;
+  std::vector<KeptTerms> kept(std::size_t{1} << kKeptBits);
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* row = result->row(y);
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -1033,13 +1054,16 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
         std::fill_n(row + std::size_t{x} * 4, 4, std::uint8_t{0});
         continue;
       }
-      const double depth = distance.values[at];
-      const double u = 1 - std::min(depth / g, 1.0);
-      const double k = u * u * g * glass.refraction;
-      // Past 30 rim widths exp gives below 1e-13, and the intensity is at
-      // most 1: the rim is 0 without computing it.
-      const double far = depth / rim_width;
-      const double fade = far < 30 ? std::exp(-far) * glass.light_intensity : 0.0;
+      const float depth = distance.values[at];
+      std::uint32_t bits;
+      __builtin_memcpy(&bits, &depth, sizeof bits);
+      KeptTerms& terms = kept[(bits * 2654435761u) >> (32 - kKeptBits)];
+      if (terms.bits != bits) {
+        const auto [k, fade] = depth_terms(depth);
+        terms = {bits, k, fade};
+      }
+      const double k = terms.k;
+      const double fade = terms.fade;
       // The normal moves the samples and turns the rim light: without
       // either it is not needed.
       double nx = 0;
