@@ -9,20 +9,218 @@
 namespace sketvane::render {
 namespace {
 
-// What the vector steps leave over, one value at a time.
-void integer_tail(std::uint8_t* dst, std::uint16_t* acc, std::size_t i, std::size_t span,
-                  BoxReciprocal reciprocal, const std::uint8_t* entering, const std::uint8_t* leaving) {
-  for (; i < span; ++i) {
-    const std::uint16_t a = acc[i];
-    dst[i] = integer_box_mean(a, reciprocal);
-    if (entering) acc[i] = static_cast<std::uint16_t>(a + entering[i] - leaving[i]);
+// The passes down the columns. A vector of bytes read as 16-bit lanes
+// holds a value at an even place in the low half of each lane and the next
+// one in the high half: an AND takes the even ones and a shift the odd
+// ones, so the sums of a step's values are kept as two vectors, the even
+// places' and the odd places', and the means of the two go back into
+// bytes by a shift and an OR. Widening loads and packs cost shuffles,
+// which run on fewer ports; these do not. The sums of a step stay in
+// registers over a few rows, so that their loads and stores are shared by
+// those rows' means. Each vector unit's steps are written out for it: the
+// compiler makes no high-half products of its own vector loops, and a body
+// shared through a template could not call another unit's instructions. A
+// processor with neither unit takes the float means.
+
+// The sums of a step of `size` values from i (the last step may be
+// shorter, always whole pixels) are kept as the even places' then the odd
+// places': `acc` comes in the order of the values and is put in that one.
+void split_even_odd(std::uint16_t* acc, std::size_t span, std::size_t step) {
+  std::uint16_t values[64];
+  for (std::size_t i = 0; i < span; i += step) {
+    const std::size_t size = std::min(step, span - i);
+    std::copy_n(acc + i, size, values);
+    for (std::size_t j = 0; j < size / 2; ++j) {
+      acc[i + j] = values[2 * j];
+      acc[i + size / 2 + j] = values[2 * j + 1];
+    }
   }
 }
 
-// Each vector unit's step is written out for it: the compiler makes no
-// high-half products of its own vector loops, and a body shared through a
-// template could not call another unit's instructions. Both give the same
-// bytes as integer_tail. A processor with neither takes the float means.
+// The rows of a step of the walk down the columns: `count` of them, each
+// row's means written at `out`; the sums move on past each but the last,
+// and past that one only when `moves_on`. Taken by value, so that the
+// stores of bytes cannot alias them.
+template <std::size_t Count>
+struct ColumnRows {
+  std::array<std::uint8_t*, Count> out;
+  std::array<const std::uint8_t*, Count> entering;
+  std::array<const std::uint8_t*, Count> leaving;
+  bool moves_on;
+};
+
+template <std::size_t Count>
+ColumnRows<Count> column_rows(const SlidingRows& rows, std::size_t y) {
+  ColumnRows<Count> step{};
+  for (std::size_t j = 0; j < Count; ++j) {
+    step.out[j] = rows.written(y + j);
+    step.entering[j] = rows.entering(y + j);
+    step.leaving[j] = rows.leaving(y + j);
+  }
+  step.moves_on = step.entering[Count - 1] != nullptr;
+  return step;
+}
+
+// A pass's means in AVX-512 lanes: the even places' means are the high
+// halves of the products shifted down by the reciprocal's shift, the odd
+// places' shifted up by 8 less it (never below 1, as no shift is over 7)
+// and the bits below 8 dropped.
+struct ColumnMeansAvx512 {
+  __m512i multiplier;
+  __m128i down;
+  __m128i up;
+  __m512i low;
+};
+
+// Sixty-four values a step: `Whole` steps read and write whole vectors, the
+// last step of a row its `bytes` values (fewer than 64) through masks.
+template <std::size_t Count, bool Whole>
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void column_step_avx512(
+    const ColumnRows<Count>& rows, std::size_t i, std::uint16_t* acc, std::size_t bytes,
+    const ColumnMeansAvx512& means) {
+  const std::size_t half = Whole ? 32 : bytes / 2;
+  const __mmask32 lanes = Whole ? ~__mmask32{0} : (__mmask32{1} << half) - 1;
+  const __mmask64 values = Whole ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
+  __m512i even = Whole ? _mm512_loadu_si512(acc + i) : _mm512_maskz_loadu_epi16(lanes, acc + i);
+  __m512i odd = Whole ? _mm512_loadu_si512(acc + i + half) : _mm512_maskz_loadu_epi16(lanes, acc + i + half);
+  for (std::size_t j = 0; j < Count; ++j) {
+    const __m512i low = _mm512_srl_epi16(_mm512_mulhi_epu16(even, means.multiplier), means.down);
+    const __m512i high = _mm512_sll_epi16(_mm512_mulhi_epu16(odd, means.multiplier), means.up);
+    // (high AND NOT low-mask) OR low.
+    const __m512i mean = _mm512_ternarylogic_epi64(high, means.low, low, 0xBA);
+    if (Whole)
+      _mm512_storeu_si512(rows.out[j] + i, mean);
+    else
+      _mm512_mask_storeu_epi8(rows.out[j] + i, values, mean);
+    if (j + 1 == Count && !rows.moves_on) return;
+    const __m512i e = Whole ? _mm512_loadu_si512(rows.entering[j] + i)
+                            : _mm512_maskz_loadu_epi8(values, rows.entering[j] + i);
+    const __m512i l = Whole ? _mm512_loadu_si512(rows.leaving[j] + i)
+                            : _mm512_maskz_loadu_epi8(values, rows.leaving[j] + i);
+    even = _mm512_sub_epi16(_mm512_add_epi16(even, _mm512_and_si512(e, means.low)),
+                            _mm512_and_si512(l, means.low));
+    odd = _mm512_sub_epi16(_mm512_add_epi16(odd, _mm512_srli_epi16(e, 8)), _mm512_srli_epi16(l, 8));
+  }
+  if (Whole) {
+    _mm512_storeu_si512(acc + i, even);
+    _mm512_storeu_si512(acc + i + half, odd);
+    return;
+  }
+  _mm512_mask_storeu_epi16(acc + i, lanes, even);
+  _mm512_mask_storeu_epi16(acc + i + half, lanes, odd);
+}
+
+template <std::size_t Count>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void column_rows_avx512(
+    const ColumnRows<Count> rows, std::size_t span, std::uint16_t* acc, const ColumnMeansAvx512& in_means) {
+  const ColumnMeansAvx512 means = in_means;  // which the stores of bytes cannot alias, as they could the caller's
+  std::size_t i = 0;
+  for (; i + 64 <= span; i += 64) column_step_avx512<Count, true>(rows, i, acc, 64, means);
+  if (i < span) column_step_avx512<Count, false>(rows, i, acc, span - i, means);
+}
+
+// Four rows a step: each value's sums are loaded and stored once for the
+// four. At full width a row's sums are twice its bytes and do not stay in
+// the first-level cache beside the rows read and written; two rows a step
+// did not pay, four took a tenth off the blur, eight and sixteen less.
+constexpr std::size_t kColumnRowsAtOnce = 4;
+
+// A pass's rows, kColumnRowsAtOnce a step by `rows_at_once` and those left
+// over one a step by `row`, each unit's step over a row's values.
+template <class Means, void (*rows_at_once)(ColumnRows<kColumnRowsAtOnce>, std::size_t, std::uint16_t*, const Means&),
+          void (*row)(ColumnRows<1>, std::size_t, std::uint16_t*, const Means&)>
+void walk_columns(const SlidingRows& rows, std::size_t span, const Means& means, std::uint16_t* acc) {
+  std::size_t y = rows.first;
+  for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce)
+    rows_at_once(column_rows<kColumnRowsAtOnce>(rows, y), span, acc, means);
+  for (; y < rows.last; ++y) row(column_rows<1>(rows, y), span, acc, means);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(const SlidingRows& rows,
+                                                                              std::size_t span,
+                                                                              BoxReciprocal reciprocal,
+                                                                              std::uint16_t* acc) {
+  split_even_odd(acc, span, 64);
+  const ColumnMeansAvx512 means{_mm512_set1_epi16(static_cast<short>(reciprocal.multiplier)),
+                                _mm_cvtsi32_si128(reciprocal.shift), _mm_cvtsi32_si128(8 - reciprocal.shift),
+                                _mm512_set1_epi16(0xFF)};
+  walk_columns<ColumnMeansAvx512, column_rows_avx512<kColumnRowsAtOnce>, column_rows_avx512<1>>(rows, span, means,
+                                                                                              acc);
+}
+
+// The same in AVX2 lanes, thirty-two values a step; the last step's values
+// (whole pixels) go through masks of 32-bit lanes, whose count is the
+// same for the values' bytes and for each half of their sums.
+struct ColumnMeansAvx2 {
+  __m256i multiplier;
+  __m128i down;
+  __m128i up;
+  __m256i low;
+};
+
+// The first `left` of eight 32-bit lanes (a pixel each) set, for the
+// masked loads and stores of a row's last pixels.
+alignas(32) constexpr std::int32_t kLaneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i first_lanes_avx2(std::size_t left) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneMasks + 8 - left));
+}
+
+// A whole vector, or the 32-bit lanes of `lanes` (the others read as 0).
+template <bool Whole>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i loaded_avx2(const void* p, __m256i lanes) {
+  if (Whole) return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+  return _mm256_maskload_epi32(static_cast<const int*>(p), lanes);
+}
+
+template <bool Whole>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void stored_avx2(void* p, __m256i lanes, __m256i v) {
+  if (Whole)
+    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+  else
+    _mm256_maskstore_epi32(static_cast<int*>(p), lanes, v);
+}
+
+template <std::size_t Count, bool Whole>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void column_step_avx2(
+    const ColumnRows<Count>& rows, std::size_t i, std::uint16_t* acc, std::size_t bytes,
+    const ColumnMeansAvx2& means) {
+  const std::size_t half = Whole ? 16 : bytes / 2;
+  const __m256i lanes = Whole ? _mm256_set1_epi32(-1) : first_lanes_avx2(bytes / 4);
+  __m256i even = loaded_avx2<Whole>(acc + i, lanes);
+  __m256i odd = loaded_avx2<Whole>(acc + i + half, lanes);
+  for (std::size_t j = 0; j < Count; ++j) {
+    const __m256i low = _mm256_srl_epi16(_mm256_mulhi_epu16(even, means.multiplier), means.down);
+    const __m256i high = _mm256_sll_epi16(_mm256_mulhi_epu16(odd, means.multiplier), means.up);
+    stored_avx2<Whole>(rows.out[j] + i, lanes, _mm256_or_si256(_mm256_andnot_si256(means.low, high), low));
+    if (j + 1 == Count && !rows.moves_on) return;
+    const __m256i e = loaded_avx2<Whole>(rows.entering[j] + i, lanes);
+    const __m256i l = loaded_avx2<Whole>(rows.leaving[j] + i, lanes);
+    even = _mm256_sub_epi16(_mm256_add_epi16(even, _mm256_and_si256(e, means.low)),
+                            _mm256_and_si256(l, means.low));
+    odd = _mm256_sub_epi16(_mm256_add_epi16(odd, _mm256_srli_epi16(e, 8)), _mm256_srli_epi16(l, 8));
+  }
+  stored_avx2<Whole>(acc + i, lanes, even);
+  stored_avx2<Whole>(acc + i + half, lanes, odd);
+}
+
+template <std::size_t Count>
+__attribute__((target("avx2"))) void column_rows_avx2(
+    const ColumnRows<Count> rows, std::size_t span, std::uint16_t* acc, const ColumnMeansAvx2& in_means) {
+  const ColumnMeansAvx2 means = in_means;  // which the stores of bytes cannot alias, as they could the caller's
+  std::size_t i = 0;
+  for (; i + 32 <= span; i += 32) column_step_avx2<Count, true>(rows, i, acc, 32, means);
+  if (i < span) column_step_avx2<Count, false>(rows, i, acc, span - i, means);
+}
+
+__attribute__((target("avx2"))) void integer_rows_avx2(const SlidingRows& rows, std::size_t span,
+                                                       BoxReciprocal reciprocal, std::uint16_t* acc) {
+  split_even_odd(acc, span, 32);
+  const ColumnMeansAvx2 means{_mm256_set1_epi16(static_cast<short>(reciprocal.multiplier)),
+                              _mm_cvtsi32_si128(reciprocal.shift), _mm_cvtsi32_si128(8 - reciprocal.shift),
+                              _mm256_set1_epi16(0xFF)};
+  walk_columns<ColumnMeansAvx2, column_rows_avx2<kColumnRowsAtOnce>, column_rows_avx2<1>>(rows, span, means, acc);
+}
 
 // Sixteen bytes widened to 16-bit lanes (a lambda would not take the
 // function's vector unit).
@@ -30,100 +228,9 @@ void integer_tail(std::uint8_t* dst, std::uint16_t* acc, std::size_t i, std::siz
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-// Thirty-two values a step, then sixteen, which leaves at most 12 over
-// (spans are whole pixels) for the narrow pieces of columns that the
-// pool's threads take.
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) void integer_row_avx2(
-    std::uint8_t* dst, std::uint16_t* acc, std::size_t span, BoxReciprocal reciprocal,
-    const std::uint8_t* entering, const std::uint8_t* leaving) {
-  const __m256i m = _mm256_set1_epi16(static_cast<short>(reciprocal.multiplier));
-  const __m128i shift = _mm_cvtsi32_si128(reciprocal.shift);
-  std::size_t i = 0;
-  for (; i + 32 <= span; i += 32) {
-    auto* sums = reinterpret_cast<__m256i*>(acc + i);
-    const __m256i a0 = _mm256_loadu_si256(sums), a1 = _mm256_loadu_si256(sums + 1);
-    const __m256i q0 = _mm256_srl_epi16(_mm256_mulhi_epu16(a0, m), shift);
-    const __m256i q1 = _mm256_srl_epi16(_mm256_mulhi_epu16(a1, m), shift);
-    // The pack interleaves the halves of the two; the permute puts them back.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                        _mm256_permute4x64_epi64(_mm256_packus_epi16(q0, q1), 0xD8));
-    if (!entering) continue;
-    _mm256_storeu_si256(
-        sums, _mm256_sub_epi16(_mm256_add_epi16(a0, widened_avx2(entering + i)), widened_avx2(leaving + i)));
-    _mm256_storeu_si256(sums + 1, _mm256_sub_epi16(_mm256_add_epi16(a1, widened_avx2(entering + i + 16)),
-                                                   widened_avx2(leaving + i + 16)));
-  }
-  if (i + 16 <= span) {
-    auto* sums = reinterpret_cast<__m256i*>(acc + i);
-    const __m256i a = _mm256_loadu_si256(sums);
-    const __m256i q = _mm256_srl_epi16(_mm256_mulhi_epu16(a, m), shift);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(q, q), 0xD8)));
-    if (entering)
-      _mm256_storeu_si256(
-          sums, _mm256_sub_epi16(_mm256_add_epi16(a, widened_avx2(entering + i)), widened_avx2(leaving + i)));
-    i += 16;
-  }
-  integer_tail(dst, acc, i, span, reciprocal, entering, leaving);
-}
-
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i widened_avx512(
     const std::uint8_t* p) {
   return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-}
-
-// Sixty-four values a step, their means packed in one shuffle and put in
-// order in another into one whole store (a masked store of bytes straight
-// from the 16-bit lanes stalled the step, as in the passes along the
-// rows); masked loads and stores take the values past the last whole step,
-// which matters for the narrow pieces of columns that the pool's threads
-// take.
-[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_row_avx512(
-    std::uint8_t* dst, std::uint16_t* acc, std::size_t span, BoxReciprocal reciprocal,
-    const std::uint8_t* entering, const std::uint8_t* leaving) {
-  const __m512i m = _mm512_set1_epi16(static_cast<short>(reciprocal.multiplier));
-  const __m128i shift = _mm_cvtsi32_si128(reciprocal.shift);
-  const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
-  std::size_t i = 0;
-  for (; i + 64 <= span; i += 64) {
-    const __m512i a0 = _mm512_loadu_si512(acc + i), a1 = _mm512_loadu_si512(acc + i + 32);
-    const __m512i q0 = _mm512_srl_epi16(_mm512_mulhi_epu16(a0, m), shift);
-    const __m512i q1 = _mm512_srl_epi16(_mm512_mulhi_epu16(a1, m), shift);
-    _mm512_storeu_si512(dst + i, _mm512_maskz_permutexvar_epi64(0xFF, order, _mm512_packus_epi16(q0, q1)));
-    if (!entering) continue;
-    _mm512_storeu_si512(acc + i, _mm512_sub_epi16(_mm512_add_epi16(a0, widened_avx512(entering + i)),
-                                                  widened_avx512(leaving + i)));
-    _mm512_storeu_si512(acc + i + 32,
-                        _mm512_sub_epi16(_mm512_add_epi16(a1, widened_avx512(entering + i + 32)),
-                                         widened_avx512(leaving + i + 32)));
-  }
-  for (; i < span; i += 32) {
-    const __mmask32 k = span - i >= 32 ? ~__mmask32{0} : (__mmask32{1} << (span - i)) - 1;
-    const __m512i a = _mm512_maskz_loadu_epi16(k, acc + i);
-    _mm256_mask_storeu_epi8(dst + i, k,
-                            _mm512_maskz_cvtepi16_epi8(k, _mm512_srl_epi16(_mm512_mulhi_epu16(a, m), shift)));
-    if (!entering) continue;
-    const __m512i e = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(k, entering + i));
-    const __m512i l = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(k, leaving + i));
-    _mm512_mask_storeu_epi16(acc + i, k, _mm512_sub_epi16(_mm512_add_epi16(a, e), l));
-  }
-}
-
-// The rows of a pass, each unit's step inlined into its own loop: a row of
-// a block turned into columns is a few hundred bytes, where a call per row
-// would cost a fair part of the row's work.
-__attribute__((target("avx2"))) void integer_rows_avx2(const SlidingRows& rows, std::size_t span,
-                                                       BoxReciprocal reciprocal, std::uint16_t* acc) {
-  for (std::size_t y = rows.first; y < rows.last; ++y)
-    integer_row_avx2(rows.written(y), acc, span, reciprocal, rows.entering(y), rows.leaving(y));
-}
-
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(const SlidingRows& rows,
-                                                                              std::size_t span,
-                                                                              BoxReciprocal reciprocal,
-                                                                              std::uint16_t* acc) {
-  for (std::size_t y = rows.first; y < rows.last; ++y)
-    integer_row_avx512(rows.written(y), acc, span, reciprocal, rows.entering(y), rows.leaving(y));
 }
 
 // The passes along the rows. Each pass's window sums are differences of
@@ -247,14 +354,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void store_means_avx512(con
 }
 
 constexpr RowKernels kAvx512Rows{scan_bytes_avx512, scan_means_avx512, store_means_avx512};
-
-// The first `left` of eight 32-bit lanes (a pixel each) set, for the
-// masked loads and stores of a row's last pixels.
-alignas(32) constexpr std::int32_t kLaneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
-
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i first_lanes_avx2(std::size_t left) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneMasks + 8 - left));
-}
 
 // Four pixels' totals from their values: a shift within each half, then
 // the lower half's total added to the upper half, then the carry as in
