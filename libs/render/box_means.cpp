@@ -240,17 +240,24 @@ __attribute__((target("avx2"))) void integer_rows_avx2(const SlidingRows& rows, 
 // straight into the next pass's totals in registers, and only the last
 // pass's means are packed to bytes.
 
-// A pass's window sums are the totals `width` = 2r + 1 apart; its means
-// come from the reciprocal, or for a radius of 0 are the sums themselves.
+// How a pass's means come from its window sums: they are the sums (a
+// radius of 0), or the reciprocal's product, of the sums plus its bias
+// where it has one. Each unit has a step for each, so that the loop of
+// the half of the radii whose bias is 0 does no addition for it.
+enum class MeansKind { Sums, Product, BiasedProduct };
+inline constexpr std::size_t kMeansKinds = 3;
+
+// A pass's window sums are the totals `width` = 2r + 1 apart.
 struct WindowMeans {
   std::size_t width = 1;
   BoxReciprocal reciprocal;
-  bool copy = true;
+  MeansKind kind = MeansKind::Sums;
 };
 
 WindowMeans window_means(std::uint32_t r) {
   if (r == 0) return {};
-  return {2 * std::size_t{r} + 1, box_reciprocal(r), false};
+  const BoxReciprocal reciprocal = box_reciprocal(r);
+  return {2 * std::size_t{r} + 1, reciprocal, reciprocal.bias ? MeansKind::BiasedProduct : MeansKind::Product};
 }
 
 // Totals past the last output that the vector steps read or write: the
@@ -262,13 +269,16 @@ constexpr std::size_t kTotalsPadding = 2 * kLargestNarrowRadius + 40;
 // `totals`; those of the means of `count` windows of `from` stored from
 // `to`; and those means as bytes at `out`. The steps read and write up to
 // a vector past `count`: the lanes past it are never read back as
-// anything but lanes past the next pass's outputs.
+// anything but lanes past the next pass's outputs. The means' steps are
+// by MeansKind.
 struct RowKernels {
   void (*scan_bytes)(const std::uint8_t* in, std::size_t count, std::uint64_t* totals);
-  void (*scan_means)(const std::uint64_t* from, std::size_t count, const WindowMeans& means,
-                     std::uint64_t* to);
-  void (*store_means)(const std::uint64_t* from, std::size_t count, const WindowMeans& means,
-                      std::uint8_t* out);
+  std::array<void (*)(const std::uint64_t* from, std::size_t count, const WindowMeans& means, std::uint64_t* to),
+             kMeansKinds>
+      scan_means;
+  std::array<void (*)(const std::uint64_t* from, std::size_t count, const WindowMeans& means, std::uint8_t* out),
+             kMeansKinds>
+      store_means;
 };
 
 // Eight pixels' totals from their values: within the vector by three
@@ -292,22 +302,22 @@ struct MeansAvx512 {
   __m512i bias;
   __m512i multiplier;
   __m128i shift;
-  bool copy;
 };
 
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) MeansAvx512 in_avx512(
     const WindowMeans& means) {
   return {means.width, _mm512_set1_epi16(means.reciprocal.bias),
           _mm512_set1_epi16(static_cast<short>(means.reciprocal.multiplier)),
-          _mm_cvtsi32_si128(means.reciprocal.shift), means.copy};
+          _mm_cvtsi32_si128(means.reciprocal.shift)};
 }
 
+template <MeansKind Kind>
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i means_avx512(
     const std::uint64_t* totals, const MeansAvx512& means) {
   const __m512i sums = _mm512_sub_epi16(_mm512_loadu_si512(totals + means.width), _mm512_loadu_si512(totals));
-  if (means.copy) return sums;
-  return _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(sums, means.bias), means.multiplier),
-                          means.shift);
+  if (Kind == MeansKind::Sums) return sums;
+  const __m512i biased = Kind == MeansKind::BiasedProduct ? _mm512_add_epi16(sums, means.bias) : sums;
+  return _mm512_srl_epi16(_mm512_mulhi_epu16(biased, means.multiplier), means.shift);
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void scan_bytes_avx512(const std::uint8_t* in,
@@ -323,6 +333,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void scan_bytes_avx512(cons
                       totals_avx512(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(k, in + j * 4)), carry));
 }
 
+template <MeansKind Kind>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void scan_means_avx512(const std::uint64_t* from,
                                                                             std::size_t count,
                                                                             const WindowMeans& pass,
@@ -330,12 +341,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void scan_means_avx512(cons
   const MeansAvx512 means = in_avx512(pass);
   __m512i carry = _mm512_setzero_si512();
   for (std::size_t x = 0; x < count; x += 8)
-    _mm512_storeu_si512(to + x, totals_avx512(means_avx512(from + x, means), carry));
+    _mm512_storeu_si512(to + x, totals_avx512(means_avx512<Kind>(from + x, means), carry));
 }
 
 // Sixteen pixels a step, packed in one shuffle and put in order in
 // another, stored whole but for the last (a masked store of bytes straight
 // from the 16-bit lanes stalled the step).
+template <MeansKind Kind>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void store_means_avx512(const std::uint64_t* from,
                                                                              std::size_t count,
                                                                              const WindowMeans& pass,
@@ -344,7 +356,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void store_means_avx512(con
   const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
   for (std::size_t x = 0; x < count; x += 16) {
     const __m512i bytes = _mm512_maskz_permutexvar_epi64(
-        0xFF, order, _mm512_packus_epi16(means_avx512(from + x, means), means_avx512(from + x + 8, means)));
+        0xFF, order, _mm512_packus_epi16(means_avx512<Kind>(from + x, means), means_avx512<Kind>(from + x + 8, means)));
     if (count - x >= 16) {
       _mm512_storeu_si512(out + x * 4, bytes);
       continue;
@@ -353,7 +365,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void store_means_avx512(con
   }
 }
 
-constexpr RowKernels kAvx512Rows{scan_bytes_avx512, scan_means_avx512, store_means_avx512};
+constexpr RowKernels kAvx512Rows{
+    scan_bytes_avx512,
+    {scan_means_avx512<MeansKind::Sums>, scan_means_avx512<MeansKind::Product>,
+     scan_means_avx512<MeansKind::BiasedProduct>},
+    {store_means_avx512<MeansKind::Sums>, store_means_avx512<MeansKind::Product>,
+     store_means_avx512<MeansKind::BiasedProduct>}};
 
 // Four pixels' totals from their values: a shift within each half, then
 // the lower half's total added to the upper half, then the carry as in
@@ -372,53 +389,71 @@ struct MeansAvx2 {
   __m256i bias;
   __m256i multiplier;
   __m128i shift;
-  bool copy;
 };
 
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) MeansAvx2 in_avx2(const WindowMeans& means) {
   return {means.width, _mm256_set1_epi16(means.reciprocal.bias),
           _mm256_set1_epi16(static_cast<short>(means.reciprocal.multiplier)),
-          _mm_cvtsi32_si128(means.reciprocal.shift), means.copy};
+          _mm_cvtsi32_si128(means.reciprocal.shift)};
 }
 
+template <MeansKind Kind>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i means_avx2(const std::uint64_t* totals,
                                                                                  const MeansAvx2& means) {
   const __m256i sums =
       _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(totals + means.width)),
                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(totals)));
-  if (means.copy) return sums;
-  return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sums, means.bias), means.multiplier),
-                          means.shift);
+  if (Kind == MeansKind::Sums) return sums;
+  const __m256i biased = Kind == MeansKind::BiasedProduct ? _mm256_add_epi16(sums, means.bias) : sums;
+  return _mm256_srl_epi16(_mm256_mulhi_epu16(biased, means.multiplier), means.shift);
 }
 
+// Eight pixels a step as in scan_means_avx2, then four, then those left.
 __attribute__((target("avx2"))) void scan_bytes_avx2(const std::uint8_t* in, std::size_t count,
                                                      std::uint64_t* totals) {
   __m256i carry = _mm256_setzero_si256();
   std::size_t j = 0;
-  for (; j + 4 <= count; j += 4)
+  for (; j + 8 <= count; j += 8) {
+    const __m256i first = totals_avx2(widened_avx2(in + j * 4), carry);
+    const __m256i second = totals_avx2(widened_avx2(in + j * 4 + 16), carry);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(totals + j), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(totals + j + 4), second);
+  }
+  if (j + 4 <= count) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(totals + j), totals_avx2(widened_avx2(in + j * 4), carry));
+    j += 4;
+  }
   if (j == count) return;
   const __m128i last = _mm_maskload_epi32(reinterpret_cast<const int*>(in + j * 4),
                                           _mm256_castsi256_si128(first_lanes_avx2(count - j)));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(totals + j), totals_avx2(_mm256_cvtepu8_epi16(last), carry));
 }
 
+// Eight pixels a step, two vectors, which halves the loop's own
+// instructions; the lanes past `count` land as those of every step do.
+template <MeansKind Kind>
 __attribute__((target("avx2"))) void scan_means_avx2(const std::uint64_t* from, std::size_t count,
                                                      const WindowMeans& pass, std::uint64_t* to) {
   const MeansAvx2 means = in_avx2(pass);
   __m256i carry = _mm256_setzero_si256();
-  for (std::size_t x = 0; x < count; x += 4)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), totals_avx2(means_avx2(from + x, means), carry));
+  for (std::size_t x = 0; x < count; x += 8) {
+    const __m256i first = totals_avx2(means_avx2<Kind>(from + x, means), carry);
+    const __m256i second = totals_avx2(means_avx2<Kind>(from + x + 4, means), carry);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x + 4), second);
+  }
 }
 
-// Eight pixels a step, put back in order after the pack as in
-// integer_row_avx2; the last pixels in a masked store of whole pixels.
+// Eight pixels a step, put back in order after the pack (which
+// interleaves the halves of the two vectors); the last pixels in a masked
+// store of whole pixels.
+template <MeansKind Kind>
 __attribute__((target("avx2"))) void store_means_avx2(const std::uint64_t* from, std::size_t count,
                                                       const WindowMeans& pass, std::uint8_t* out) {
   const MeansAvx2 means = in_avx2(pass);
   for (std::size_t x = 0; x < count; x += 8) {
     const __m256i bytes = _mm256_permute4x64_epi64(
-        _mm256_packus_epi16(means_avx2(from + x, means), means_avx2(from + x + 4, means)), 0xD8);
+        _mm256_packus_epi16(means_avx2<Kind>(from + x, means), means_avx2<Kind>(from + x + 4, means)), 0xD8);
     if (count - x >= 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4), bytes);
       continue;
@@ -427,7 +462,12 @@ __attribute__((target("avx2"))) void store_means_avx2(const std::uint64_t* from,
   }
 }
 
-constexpr RowKernels kAvx2Rows{scan_bytes_avx2, scan_means_avx2, store_means_avx2};
+constexpr RowKernels kAvx2Rows{
+    scan_bytes_avx2,
+    {scan_means_avx2<MeansKind::Sums>, scan_means_avx2<MeansKind::Product>,
+     scan_means_avx2<MeansKind::BiasedProduct>},
+    {store_means_avx2<MeansKind::Sums>, store_means_avx2<MeansKind::Product>,
+     store_means_avx2<MeansKind::BiasedProduct>}};
 
 // After a scan of `count` totals from t = lead + 1: totals[t] is the total
 // of what the pass reads up to its pixel lo − r + t (exclusive), so t = 0 …
@@ -453,13 +493,14 @@ void row_passes(const RowKernels& kernels, const std::uint8_t* in, std::size_t n
     if (p == 0)
       kernels.scan_bytes(in + read_lo * 4, read_hi - read_lo, one + lead + 1);
     else
-      kernels.scan_means(two, read_hi - read_lo, means[p - 1], one + lead + 1);
+      kernels.scan_means[static_cast<std::size_t>(means[p - 1].kind)](two, read_hi - read_lo, means[p - 1],
+                                                                      one + lead + 1);
     settle_totals(one, lead, read_hi - read_lo, pass.hi - pass.lo + 2 * std::size_t{pass.r});
     read_lo = pass.lo;
     read_hi = pass.hi;
     std::swap(one, two);
   }
-  kernels.store_means(two, passes[2].hi - passes[2].lo, means[2], out);
+  kernels.store_means[static_cast<std::size_t>(means[2].kind)](two, passes[2].hi - passes[2].lo, means[2], out);
 }
 
 }  // namespace
