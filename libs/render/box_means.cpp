@@ -39,8 +39,7 @@ void split_even_odd(std::uint16_t* acc, std::size_t span, std::size_t step) {
 
 // The rows of a step of the walk down the columns: `count` of them, each
 // row's means written at `out`; the sums move on past each but the last,
-// and past that one only when `moves_on`. Taken by value, so that the
-// stores of bytes cannot alias them.
+// and past that one only when `moves_on`.
 template <std::size_t Count>
 struct ColumnRows {
   std::array<std::uint8_t*, Count> out;
@@ -111,9 +110,8 @@ template <std::size_t Count, bool Whole>
 }
 
 template <std::size_t Count>
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void column_rows_avx512(
-    const ColumnRows<Count> rows, std::size_t span, std::uint16_t* acc, const ColumnMeansAvx512& in_means) {
-  const ColumnMeansAvx512 means = in_means;  // which the stores of bytes cannot alias, as they could the caller's
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void column_rows_avx512(
+    const ColumnRows<Count>& rows, std::size_t span, std::uint16_t* acc, const ColumnMeansAvx512& means) {
   std::size_t i = 0;
   for (; i + 64 <= span; i += 64) column_step_avx512<Count, true>(rows, i, acc, 64, means);
   if (i < span) column_step_avx512<Count, false>(rows, i, acc, span - i, means);
@@ -125,16 +123,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void column_rows_avx512(
 // did not pay, four took a tenth off the blur, eight and sixteen less.
 constexpr std::size_t kColumnRowsAtOnce = 4;
 
-// A pass's rows, kColumnRowsAtOnce a step by `rows_at_once` and those left
-// over one a step by `row`, each unit's step over a row's values.
-template <class Means, void (*rows_at_once)(ColumnRows<kColumnRowsAtOnce>, std::size_t, std::uint16_t*, const Means&),
-          void (*row)(ColumnRows<1>, std::size_t, std::uint16_t*, const Means&)>
-void walk_columns(const SlidingRows& rows, std::size_t span, const Means& means, std::uint16_t* acc) {
-  std::size_t y = rows.first;
-  for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce)
-    rows_at_once(column_rows<kColumnRowsAtOnce>(rows, y), span, acc, means);
-  for (; y < rows.last; ++y) row(column_rows<1>(rows, y), span, acc, means);
-}
 
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(const SlidingRows& rows,
                                                                               std::size_t span,
@@ -144,8 +132,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(co
   const ColumnMeansAvx512 means{_mm512_set1_epi16(static_cast<short>(reciprocal.multiplier)),
                                 _mm_cvtsi32_si128(reciprocal.shift), _mm_cvtsi32_si128(8 - reciprocal.shift),
                                 _mm512_set1_epi16(0xFF)};
-  walk_columns<ColumnMeansAvx512, column_rows_avx512<kColumnRowsAtOnce>, column_rows_avx512<1>>(rows, span, means,
-                                                                                              acc);
+  // Each unit's walk is its own, so that its steps are inlined into it:
+  // through a call a step, the pool's narrow pieces took a tenth more
+  // instructions.
+  std::size_t y = rows.first;
+  for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce)
+    column_rows_avx512(column_rows<kColumnRowsAtOnce>(rows, y), span, acc, means);
+  for (; y < rows.last; ++y) column_rows_avx512(column_rows<1>(rows, y), span, acc, means);
 }
 
 // The same in AVX2 lanes, thirty-two values a step; the last step's values
@@ -205,9 +198,8 @@ template <std::size_t Count, bool Whole>
 }
 
 template <std::size_t Count>
-__attribute__((target("avx2"))) void column_rows_avx2(
-    const ColumnRows<Count> rows, std::size_t span, std::uint16_t* acc, const ColumnMeansAvx2& in_means) {
-  const ColumnMeansAvx2 means = in_means;  // which the stores of bytes cannot alias, as they could the caller's
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void column_rows_avx2(
+    const ColumnRows<Count>& rows, std::size_t span, std::uint16_t* acc, const ColumnMeansAvx2& means) {
   std::size_t i = 0;
   for (; i + 32 <= span; i += 32) column_step_avx2<Count, true>(rows, i, acc, 32, means);
   if (i < span) column_step_avx2<Count, false>(rows, i, acc, span - i, means);
@@ -219,7 +211,10 @@ __attribute__((target("avx2"))) void integer_rows_avx2(const SlidingRows& rows, 
   const ColumnMeansAvx2 means{_mm256_set1_epi16(static_cast<short>(reciprocal.multiplier)),
                               _mm_cvtsi32_si128(reciprocal.shift), _mm_cvtsi32_si128(8 - reciprocal.shift),
                               _mm256_set1_epi16(0xFF)};
-  walk_columns<ColumnMeansAvx2, column_rows_avx2<kColumnRowsAtOnce>, column_rows_avx2<1>>(rows, span, means, acc);
+  std::size_t y = rows.first;
+  for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce)
+    column_rows_avx2(column_rows<kColumnRowsAtOnce>(rows, y), span, acc, means);
+  for (; y < rows.last; ++y) column_rows_avx2(column_rows<1>(rows, y), span, acc, means);
 }
 
 // Sixteen bytes widened to 16-bit lanes (a lambda would not take the
