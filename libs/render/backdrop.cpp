@@ -785,6 +785,19 @@ std::array<float, 4> bilinear_sample(const PixelBuffer& buffer, double x, double
   return out;
 }
 
+// A buffer's pixels as the glass's loop reads them, held by value so that
+// its fields stay in registers while the loop writes bytes.
+struct PixelView {
+  const std::uint8_t* pixels;
+  std::uint32_t width;
+  std::uint32_t height;
+  explicit PixelView(const PixelBuffer& buffer)
+      : pixels(buffer.pixels.data()), width(buffer.width), height(buffer.height) {}
+  const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const {
+    return pixels + (std::size_t{y} * width + x) * 4;
+  }
+};
+
 // A pixel's four bytes as 32-bit lanes.
 inline __m128i byte_lanes(const std::uint8_t* p) {
   std::uint32_t v;
@@ -795,7 +808,7 @@ inline __m128i byte_lanes(const std::uint8_t* p) {
 
 // A pixel of the buffer as four floats in vector lanes; transparent outside
 // it.
-inline __m128 pixel_lanes(const PixelBuffer& buffer, std::uint64_t x, std::uint64_t y) {
+inline __m128 pixel_lanes(PixelView buffer, std::uint64_t x, std::uint64_t y) {
   if (x >= buffer.width || y >= buffer.height) return _mm_setzero_ps();
   return _mm_cvtepi32_ps(byte_lanes(buffer.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y))));
 }
@@ -806,7 +819,7 @@ inline __m128 pixel_lanes(const PixelBuffer& buffer, std::uint64_t x, std::uint6
 // rows mixed the same way, rounded to float), none of them fused, so the
 // same values. A sample whose four pixels lie inside the buffer reads them
 // without testing each.
-inline __m128 bilinear_lanes(const PixelBuffer& buffer, double x, double y) {
+inline __m128 bilinear_lanes(PixelView buffer, double x, double y) {
   const double sx = x - 0.5;
   const double sy = y - 0.5;
   const double fx = std::floor(sx);
@@ -872,7 +885,7 @@ std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double
 
 std::array<float, 4> sample_bilinear_lanes(const PixelBuffer& buffer, double x, double y) {
   std::array<float, 4> out;
-  _mm_storeu_ps(out.data(), bilinear_lanes(buffer, x, y));
+  _mm_storeu_ps(out.data(), bilinear_lanes(PixelView(buffer), x, y));
   return out;
 }
 
@@ -1044,20 +1057,39 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
     double fade = 0;
   };
   constexpr unsigned kKeptBits = 10;
-  std::vector<KeptTerms> kept(std::size_t{1} << kKeptBits);
+  std::vector<KeptTerms> known(std::size_t{1} << kKeptBits);
+  // Copies of what the loop reads, in registers: to the compiler a byte
+  // written to the result could be any value it reaches through a
+  // reference, to be read again at every pixel.
+  const PixelView from(frosted);
+  const std::uint8_t* const alphas = mask->pixels.data();
+  const float* const depths = distance.values.data();
+  const float* const normal_x = gx;
+  const float* const normal_y = gy;
+  const std::uint32_t columns = width;
+  const std::uint64_t left = q + fx;
+  const std::uint64_t stride = W;
+  const std::uint32_t margin = pad;
+  const std::uint32_t from_x = ox;
+  const std::uint32_t from_y = oy;
+  const double spread = f;
+  const double sine = s;
+  const double cosine = c;
+  const double exponent = power;
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* row = result->row(y);
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const std::size_t at = (std::size_t{y} + q + fy) * W + (x + q + fx);
-      const double coverage = kByteUnits[mask->pixels[at * 4 + 3]];
+    const std::size_t row_at = (std::size_t{y} + q + fy) * stride + left;
+    for (std::uint32_t x = 0; x < columns; ++x) {
+      const std::size_t at = row_at + x;
+      const double coverage = kByteUnits[alphas[at * 4 + 3]];
       if (coverage <= 0) {
         std::fill_n(row + std::size_t{x} * 4, 4, std::uint8_t{0});
         continue;
       }
-      const float depth = distance.values[at];
+      const float depth = depths[at];
       std::uint32_t bits;
       __builtin_memcpy(&bits, &depth, sizeof bits);
-      KeptTerms& terms = kept[(bits * 2654435761u) >> (32 - kKeptBits)];
+      KeptTerms& terms = known[(bits * 2654435761u) >> (32 - kKeptBits)];
       if (terms.bits != bits) {
         const auto [k, fade] = depth_terms(depth);
         terms = {bits, k, fade};
@@ -1069,28 +1101,28 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
       double nx = 0;
       double ny = 0;
       if (k != 0 || fade > 1e-12) {
-        const double length = std::hypot(static_cast<double>(gx[at]), static_cast<double>(gy[at]));
+        const double length = std::hypot(static_cast<double>(normal_x[at]), static_cast<double>(normal_y[at]));
         if (length > 0.0001) {
-          nx = gx[at] / length;
-          ny = gy[at] / length;
+          nx = normal_x[at] / length;
+          ny = normal_y[at] / length;
         }
       }
-      const double cx = x + pad + 0.5;
-      const double cy = y + pad + 0.5;
+      const double cx = x + margin + 0.5;
+      const double cy = y + margin + 0.5;
       // Undisplaced, the sample is the pixel itself. Without a displacement
       // or a spread the three samples coincide; with them, red comes from
       // the first, green from the second and blue from the third, and
       // alpha from all three: only those channels are worked out.
-      const bool one_point = (k == 0 || (nx == 0 && ny == 0)) || f == 0;
+      const bool one_point = (k == 0 || (nx == 0 && ny == 0)) || spread == 0;
       __m128 s1, s2, s3;
       if (k == 0) {
-        s2 = pixel_lanes(frosted, std::uint64_t{x} + pad - ox, std::uint64_t{y} + pad - oy);
+        s2 = pixel_lanes(from, std::uint64_t{x} + margin - from_x, std::uint64_t{y} + margin - from_y);
       } else if (one_point) {
-        s2 = bilinear_lanes(frosted, (cx + k * nx) - ox, (cy + k * ny) - oy);
+        s2 = bilinear_lanes(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
       } else {
-        s2 = bilinear_lanes(frosted, (cx + k * nx) - ox, (cy + k * ny) - oy);
-        s1 = bilinear_lanes(frosted, (cx + k * nx * (1 - f)) - ox, (cy + k * ny * (1 - f)) - oy);
-        s3 = bilinear_lanes(frosted, (cx + k * nx * (1 + f)) - ox, (cy + k * ny * (1 + f)) - oy);
+        s2 = bilinear_lanes(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
+        s1 = bilinear_lanes(from, (cx + k * nx * (1 - spread)) - from_x, (cy + k * ny * (1 - spread)) - from_y);
+        s3 = bilinear_lanes(from, (cx + k * nx * (1 + spread)) - from_x, (cy + k * ny * (1 + spread)) - from_y);
       }
       if (one_point) s1 = s3 = s2;
       // The largest alpha of the three (samples are never NaN) in every
@@ -1105,12 +1137,12 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
       const __m128 picked = _mm_or_ps(_mm_or_ps(_mm_and_ps(red, s1), _mm_and_ps(green, s2)),
                                       _mm_or_ps(_mm_and_ps(blue, s3), _mm_andnot_ps(_mm_or_ps(_mm_or_ps(red, green), blue), alpha)));
       const __m128 channels = _mm_min_ps(alpha, picked);
-      const double l = nx * s - ny * c;
+      const double l = nx * sine - ny * cosine;
       // One of the two terms is 0; far from the edge the rim has faded out
       // long before it could change a byte.
       double rim = 0;
       if (fade > 1e-12) {
-        const double light = l < 0 ? std::pow(-l, power) : l > 0 ? 0.5 * std::pow(l, power) : 0.0;
+        const double light = l < 0 ? std::pow(-l, exponent) : l > 0 ? 0.5 * std::pow(l, exponent) : 0.0;
         rim = std::clamp(fade * light, 0.0, 1.0);
       }
       // coverage × (255 × rim + (1 − rim) × channel), rounded to a byte,
