@@ -48,9 +48,25 @@ struct ColumnRows {
   bool moves_on;
 };
 
+// Inlined into each unit's walk, where every row entering and leaving
+// lies in the image they are evenly apart: on the pool's narrow pieces
+// working each out from the image's bounds, through a call, took a tenth
+// of the blur's time.
 template <std::size_t Count>
-ColumnRows<Count> column_rows(const SlidingRows& rows, std::size_t y) {
+[[gnu::always_inline]] inline ColumnRows<Count> column_rows(const SlidingRows& rows, std::size_t y) {
   ColumnRows<Count> step{};
+  if (y >= rows.r && y + Count + rows.r < rows.height && y + Count < rows.last) {
+    const std::uint8_t* entering = rows.in + (y + rows.r + 1) * rows.stride;
+    const std::uint8_t* leaving = rows.in + (y - rows.r) * rows.stride;
+    std::uint8_t* out = rows.written(y);
+    for (std::size_t j = 0; j < Count; ++j) {
+      step.out[j] = out + j * rows.stride;
+      step.entering[j] = entering + j * rows.stride;
+      step.leaving[j] = leaving + j * rows.stride;
+    }
+    step.moves_on = true;
+    return step;
+  }
   for (std::size_t j = 0; j < Count; ++j) {
     step.out[j] = rows.written(y + j);
     step.entering[j] = rows.entering(y + j);
