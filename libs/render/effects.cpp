@@ -625,15 +625,28 @@ std::optional<PixelBuffer> blurred_level(const PixelBuffer& buffer, const LevelB
   return pixels;
 }
 
-// A level's blurred pixels as a pixel of its box reads them, from (x0, y0)
-// on; no pixels read as clear.
+// A level's blurred pixels, from (x0, y0) on.
 struct BlurredLevel {
   std::optional<PixelBuffer> pixels;
   std::int64_t x0 = 0, y0 = 0;
+};
+
+// A blurred level as a pixel of its box reads it, held by value so that
+// its fields stay in registers while a loop writes bytes; no pixels read
+// as clear.
+struct LevelView {
+  const std::uint8_t* pixels = nullptr;
+  std::size_t width = 0;
+  std::int64_t x0 = 0, y0 = 0;
+  explicit LevelView(const BlurredLevel& level)
+      : pixels(level.pixels ? level.pixels->pixels.data() : nullptr),
+        width(level.pixels ? level.pixels->width : 0),
+        x0(level.x0),
+        y0(level.y0) {}
   const std::uint8_t* at(std::int64_t x, std::int64_t y) const {
     static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
     if (!pixels) return kClear;
-    return pixels->at(static_cast<std::uint32_t>(x - x0), static_cast<std::uint32_t>(y - y0));
+    return pixels + (static_cast<std::uint32_t>(y - y0) * width + static_cast<std::uint32_t>(x - x0)) * 4;
   }
 };
 
@@ -676,6 +689,19 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
     // stack, where the stores of the pixels' levels cannot reach them.
     std::array<std::int64_t, kMostLevels> first_x;
     std::array<std::int64_t, kMostLevels> last_x;
+    // Copies of what the loop reads, in registers: to the compiler a byte
+    // stored for a pixel could be any value it reaches through a
+    // reference, to be read again at every pixel.
+    const double* const sigmas = levels.data();
+    const std::size_t levels_count = count;
+    const std::uint32_t columns = w;
+    const double x_from = plan->p0.x;
+    const double x_step = plan->dx;
+    const double length2 = plan->len2;
+    const double low = s0;
+    const double high = s1;
+    std::uint8_t* const levels_at = level_of.get();
+    std::uint8_t* const weights_at = upper_weight.get();
     for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
       first_x.fill(std::numeric_limits<std::int64_t>::max());
       last_x.fill(-1);
@@ -683,23 +709,23 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
       // The level found for the pixel before: sigma moves little from one
       // pixel to the next.
       std::size_t k = 0;
-      for (std::uint32_t x = 0; x < w; ++x) {
-        const std::size_t at = std::size_t{y} * w + x;
-        const double t = std::clamp(((x + 0.5 - plan->p0.x) * plan->dx + cy) / plan->len2, 0.0, 1.0);
-        const double sigma = s0 + t * (s1 - s0);
+      for (std::uint32_t x = 0; x < columns; ++x) {
+        const std::size_t at = std::size_t{y} * columns + x;
+        const double t = std::clamp(((x + 0.5 - x_from) * x_step + cy) / length2, 0.0, 1.0);
+        const double sigma = low + t * (high - low);
         // The last level not above sigma, at most the last but one: as
         // upper_bound counts them, a sigma that is not a number counts as
         // above every level. The levels rise, so that level lies below the
         // one before when sigma is below its level, else at or above it.
-        if (k > 0 && sigma < levels[k]) {
-          while (k > 0 && sigma < levels[k]) --k;
+        if (k > 0 && sigma < sigmas[k]) {
+          while (k > 0 && sigma < sigmas[k]) --k;
         } else {
-          while (k + 2 < count && !(sigma < levels[k + 1])) ++k;
+          while (k + 2 < levels_count && !(sigma < sigmas[k + 1])) ++k;
         }
-        const double span = levels[k + 1] - levels[k];
-        const std::uint8_t g = span == 0 ? 0 : rounded_byte(std::clamp((sigma - levels[k]) / span, 0.0, 1.0) * 255);
-        level_of[at] = static_cast<std::uint8_t>(k);
-        upper_weight[at] = g;
+        const double span = sigmas[k + 1] - sigmas[k];
+        const std::uint8_t g = span == 0 ? 0 : rounded_byte(std::clamp((sigma - sigmas[k]) / span, 0.0, 1.0) * 255);
+        levels_at[at] = static_cast<std::uint8_t>(k);
+        weights_at[at] = g;
         // x only grows along the row.
         first_x[k] = std::min<std::int64_t>(first_x[k], x);
         last_x[k] = x;
@@ -735,22 +761,29 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
       const auto rows = static_cast<std::size_t>(box.y1 - box.y0 + 1);
       const auto columns = static_cast<std::size_t>(box.x1 - box.x0 + 1);
       for_each_row_piece(columns, rows, [&](std::size_t first_row, std::size_t last_row) {
+        // Copies of what the loop reads, in registers, as above.
+        const LevelView below(lower);
+        const LevelView above(upper);
+        const std::uint8_t* const levels_at = level_of.get();
+        const std::uint8_t* const weights_at = upper_weight.get();
+        const std::size_t level = l;
         for (std::int64_t y = box.y0 + static_cast<std::int64_t>(first_row);
              y < box.y0 + static_cast<std::int64_t>(last_row); ++y) {
           const std::size_t row = static_cast<std::size_t>(y) * w;
           std::uint8_t* o = out->row(static_cast<std::uint32_t>(y));
           const LevelBox& run = row_boxes[static_cast<std::size_t>(y) * count + l];
-          for (std::int64_t x = std::max(box.x0, run.x0); x <= std::min(box.x1, run.x1); ++x) {
+          const std::int64_t last = std::min(box.x1, run.x1);
+          for (std::int64_t x = std::max(box.x0, run.x0); x <= last; ++x) {
             const std::size_t at = row + static_cast<std::size_t>(x);
-            if (level_of[at] != l) continue;
-            const std::uint32_t g = upper_weight[at];
-            const std::uint8_t* p = lower.at(x, y);
+            if (levels_at[at] != level) continue;
+            const std::uint32_t g = weights_at[at];
+            const std::uint8_t* p = below.at(x, y);
             std::uint8_t* d = o + static_cast<std::size_t>(x) * 4;
             if (g == 0) {
               std::copy_n(p, 4, d);
               continue;
             }
-            blend_pixel_lanes(p, upper.at(x, y), g, d);
+            blend_pixel_lanes(p, above.at(x, y), g, d);
           }
         }
       });
