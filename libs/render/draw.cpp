@@ -1211,6 +1211,10 @@ struct DrawJob {
   // The count of the drawer that took it from those drawn ahead, told
   // when it is drawn as well as its own drawer's.
   std::atomic<std::atomic<std::uint64_t>*> taker{nullptr};
+  // Set once its drawing has told its drawers, the taker too: the taker
+  // may end only then, its count being told after the record is seen
+  // drawn.
+  std::atomic<bool> told{false};
   // A layer that reads behind itself, or a record drawn apart: its
   // children drawn ahead, and what a layer's backdrop effects work out
   // from its shape. A record drawn apart inside another may be given
@@ -1312,6 +1316,7 @@ class RecordDrawer {
   // none may outlive the drawer.
   ~RecordDrawer() {
     if (group_) group_->wait();
+    wait_told();
   }
 
   // `known`, when given, are the children `node` is among, as its index
@@ -1324,6 +1329,7 @@ class RecordDrawer {
     if (context.ahead && batching_) {
       if (Job* job = take_ahead(*context.ahead, context, node, route, depth)) {
         job->taker.store(&finished_, std::memory_order_seq_cst);
+        taken_.push_back(job);
         // Drawn before it was taken, it is seen drawn here; else its drawer
         // tells this one too.
         (void)job->state.load(std::memory_order_seq_cst);
@@ -1361,6 +1367,7 @@ class RecordDrawer {
   void flush() {
     settle([this] { return pending_.empty(); });
     if (group_) group_->wait();
+    wait_told();
     started_.clear();
   }
 
@@ -1513,6 +1520,22 @@ class RecordDrawer {
       taker->fetch_add(1, std::memory_order_acq_rel);
       taker->notify_all();
     }
+    job.told.store(true, std::memory_order_release);
+    job.told.notify_all();
+  }
+
+  // Waits until the records taken from those drawn ahead are done telling
+  // this drawer: seen drawn, one may still be about to tell its count. One
+  // not begun (the drawer ending on an error) is not drawn.
+  void wait_told() {
+    for (Job* job : taken_) {
+      if (claim(*job)) {
+        job->state.store(kDrawn, std::memory_order_release);
+        continue;
+      }
+      while (!job->told.load(std::memory_order_acquire)) job->told.wait(false, std::memory_order_acquire);
+    }
+    taken_.clear();
   }
 
   // Starts working out what the backdrop effects of a layer that reads
@@ -1833,6 +1856,8 @@ class RecordDrawer {
   // in paint order.
   std::vector<std::unique_ptr<Job>> started_;
   std::vector<Job*> pending_;
+  // The records taken from those drawn ahead for this drawer.
+  std::vector<Job*> taken_;
   std::uint64_t pixels_ = 0;
   // How many records have been drawn on any thread, and how many had been
   // when the drawer last looked at every waiting one.
