@@ -106,8 +106,11 @@ void colorize(PixelBuffer& image, const doc::Color& color) {
   const auto table = colour_table(color);
   const std::size_t width = image.width;
   for_each_row_piece(image.width, image.height, [&](std::size_t first, std::size_t last) {
+    // The pixels through a copy of their own, in a register: to the
+    // compiler a byte written could be the vector's, to be read again.
+    std::uint8_t* const pixels = image.pixels.data();
     for (std::size_t i = first * width * 4; i < last * width * 4; i += 4)
-      std::copy_n(table[image.pixels[i + 3]].data(), 4, image.pixels.data() + i);
+      std::copy_n(table[pixels[i + 3]].data(), 4, pixels + i);
   });
 }
 
@@ -118,15 +121,20 @@ void colorize_through(PixelBuffer& image, const doc::Color& color, const PixelBu
   const std::size_t width = image.width;
   const std::size_t masked = std::min(image.pixels.size(), mask.pixels.size());
   for_each_row_piece(image.width, image.height, [&](std::size_t first, std::size_t last) {
+    // Copies in registers, as in colorize.
+    std::uint8_t* const pixels = image.pixels.data();
+    const std::uint8_t* const alphas = mask.pixels.data();
+    const std::size_t covered = masked;
+    const bool flip = inverted;
     for (std::size_t i = first * width * 4; i < last * width * 4; i += 4) {
-      const auto& colour = table[image.pixels[i + 3]];
-      if (i >= masked) {
-        std::copy_n(colour.data(), 4, image.pixels.data() + i);
+      const auto& colour = table[pixels[i + 3]];
+      if (i >= covered) {
+        std::copy_n(colour.data(), 4, pixels + i);
         continue;
       }
-      const std::uint8_t a = mask.pixels[i + 3];
-      const std::uint8_t m = inverted ? static_cast<std::uint8_t>(255 - a) : a;
-      for (int c = 0; c < 4; ++c) image.pixels[i + c] = mul255(colour[c], m);
+      const std::uint8_t a = alphas[i + 3];
+      const std::uint8_t m = flip ? static_cast<std::uint8_t>(255 - a) : a;
+      for (int c = 0; c < 4; ++c) pixels[i + c] = mul255(colour[c], m);
     }
   });
 }
@@ -1106,8 +1114,10 @@ std::optional<PixelBuffer> inner_shadow(PixelBuffer shifted, std::uint32_t pad, 
                                         double zoom, const doc::Shadow& shadow) {
   const std::size_t width = shifted.width;
   for_each_row_piece(shifted.width, shifted.height, [&](std::size_t first, std::size_t last) {
+    // Copies in registers, as in colorize.
+    std::uint8_t* const pixels = shifted.pixels.data();
     for (std::size_t i = first * width * 4; i < last * width * 4; i += 4)
-      std::fill_n(shifted.pixels.data() + i, 4, static_cast<std::uint8_t>(255 - shifted.pixels[i + 3]));
+      std::fill_n(pixels + i, 4, static_cast<std::uint8_t>(255 - pixels[i + 3]));
   });
   if (target.width >= kMaxRasterWidth) return std::nullopt;
   // Only the part of the blurred inverse read below is worked out where it
@@ -1127,16 +1137,24 @@ std::optional<PixelBuffer> inner_shadow(PixelBuffer shifted, std::uint32_t pad, 
   const auto table = colour_table(shadow.color);
   const std::size_t masked = std::min(result->pixels.size(), target.pixels.size()) / 4;
   for_each_row_piece(result->width, result->height, [&](std::size_t first, std::size_t last) {
+    // Copies in registers, as in colorize.
+    const std::uint32_t columns = result->width;
+    const std::uint8_t* const blurred_pixels = inverse.pixels.data();
+    const std::uint64_t blurred_width = inverse.width;
+    const std::uint64_t blurred_height = inverse.height;
+    const std::uint8_t* const alphas = target.pixels.data();
+    const std::size_t covered = masked;
+    const std::uint64_t start = from;
     for (auto y = static_cast<std::uint32_t>(first); y < last; ++y) {
       std::uint8_t* out = result->row(y);
-      const std::uint64_t sy = std::uint64_t{y} + from;
-      for (std::uint32_t x = 0; x < result->width; ++x) {
-        const std::uint64_t sx = std::uint64_t{x} + from;
-        std::uint8_t a = sx < inverse.width && sy < inverse.height
-                             ? inverse.at(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy))[3]
+      const std::uint64_t sy = std::uint64_t{y} + start;
+      for (std::uint32_t x = 0; x < columns; ++x) {
+        const std::uint64_t sx = std::uint64_t{x} + start;
+        std::uint8_t a = sx < blurred_width && sy < blurred_height
+                             ? blurred_pixels[(static_cast<std::size_t>(sy) * blurred_width + sx) * 4 + 3]
                              : 0;
-        const std::size_t at = std::size_t{y} * result->width + x;
-        if (at < masked) a = mul255(a, target.pixels[at * 4 + 3]);
+        const std::size_t at = std::size_t{y} * columns + x;
+        if (at < covered) a = mul255(a, alphas[at * 4 + 3]);
         std::copy_n(table[a].data(), 4, out + std::size_t{x} * 4);
       }
     }
