@@ -30,6 +30,7 @@
 #include "render/grain.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/paint_shader.hpp"
+#include "render/raster_p.hpp"
 #include "render/scene_index.hpp"
 #include "render/stroke.hpp"
 #include "render/text_draw.hpp"
@@ -1048,22 +1049,41 @@ bool visible_pattern(const doc::Paint& paint) {
   return std::holds_alternative<doc::PatternPaint>(paint.kind) && paint.visible && paint.opacity > 0;
 }
 
+// Whether draw_straight fills the record's own shape.
+bool fills_shape(const RenderContext& context, const Node& node, const Route& route) {
+  if (route.kind != Route::Kind::Content || context.approximate) return false;
+  return !node.is(NodeType::Page) && !node.is(NodeType::Group) && !node.is(NodeType::Text) && node_has_fill(node);
+}
+
+// Whether draw_straight fills the record's own shape through paints of
+// the buffer's, whose coverage is worth working out ahead: a plus-darker
+// paint is filled into a buffer of its own, and a small shape's coverage
+// costs less than handing it to the pool.
+constexpr double kMinAheadCoverPixels = 64 * 1024;
+bool fills_own_shape(const RenderContext& context, const Node& node, const Route& route) {
+  const geom::Bounds& box = route.box;
+  if (!(box.width() * box.height() >= kMinAheadCoverPixels)) return false;
+  return fills_shape(context, node, route) &&
+         std::any_of(node.fills->begin(), node.fills->end(), [](const doc::Paint& paint) {
+           return paint.visible && paint.opacity > 0 && paint.blend != doc::BlendMode::PlusDarker;
+         });
+}
+
 // Whether draw_straight fills the record's own shape with a pattern, whose
 // tile is worth drawing ahead.
 bool fills_with_pattern(const RenderContext& context, const Node& node, const Route& route) {
-  if (route.kind != Route::Kind::Content || context.approximate) return false;
-  if (node.is(NodeType::Page) || node.is(NodeType::Group) || node.is(NodeType::Text) || !node_has_fill(node))
-    return false;
-  return std::any_of(node.fills->begin(), node.fills->end(), visible_pattern);
+  return fills_shape(context, node, route) && std::any_of(node.fills->begin(), node.fills->end(), visible_pattern);
 }
 
-// The pattern shaders draw_node_content fills the record's shape with, in
-// `buffer` under the route's transform.
+// What draw_node_content fills the record's shape through, in `buffer`
+// under the route's transform: the shaders of its pattern fills, and into
+// `coverage`, when given, the shape's coverage.
 std::vector<PreparedFill> prepare_pattern_fills(const RenderContext& context, const Node& node, const Route& route,
-                                                const PixelBuffer& buffer) {
+                                                const PixelBuffer& buffer,
+                                                std::vector<PreparedCoverage>* coverage = nullptr) {
   std::vector<PreparedFill> out;
   const auto shape = render_path(*context.document, node, 0, context.text);
-  const auto path = shape ? to_raster_path(shape->path) : std::nullopt;
+  auto path = shape ? to_raster_path(shape->path) : std::nullopt;
   if (!path) return out;
   const geom::Transform& t = route.device;
   const double k = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
@@ -1073,13 +1093,21 @@ std::vector<PreparedFill> prepare_pattern_fills(const RenderContext& context, co
                    paint_shader_for_fill(paint, node.width, node.height, k, *context.document, context.time,
                                          context.text, *path, t, buffer)});
   }
+  if (coverage) {
+    const FillRule rule = shape->even_odd ? FillRule::EvenOdd : FillRule::NonZero;
+    coverage->push_back(prepare_coverage(std::move(*path), rule, t, buffer.width, buffer.height));
+  }
   return out;
 }
 
-// At most this many children of a layer that reads behind itself, and
-// layers of this many pixels, are drawn ahead of it.
+// At most this many children of a layer that reads behind itself or of a
+// record drawn apart, and layers of this many pixels, are drawn ahead of
+// it, its children's children drawn apart included.
 constexpr std::size_t kMaxAheadLayers = 16;
 constexpr std::uint64_t kMaxAheadPixels = std::uint64_t{8} << 20;
+// And at most this many of its children drawn straight get their shape's
+// coverage worked out ahead besides.
+constexpr std::size_t kMaxAheadCovers = 32;
 
 // The children of `node` as the request's index knows them; none without
 // an index of the request's document.
@@ -1198,6 +1226,10 @@ struct DrawJob {
   // fills worked out ahead; a layer is drawn ahead.
   bool straight = route.kind != Route::Kind::Layer;
   std::vector<PreparedFill> fills;
+  // A record drawn straight whose shape's coverage is worked out ahead,
+  // so that its compose only blends its paints through it.
+  bool covered = false;
+  std::vector<PreparedCoverage> coverage;
   // What it writes and (when `reading`) reads of the buffer.
   Area writes;
   Area reads;
@@ -1418,8 +1450,10 @@ class RecordDrawer {
       if (job.straight) job.writes = touched;
     }
     // A record drawn straight has nothing to draw ahead but the tiles of
-    // its pattern fills, and only when it reads nothing.
-    job.ahead = !job.straight || (!reads && patterned);
+    // its pattern fills and its shape's coverage, and only when it reads
+    // nothing.
+    job.covered = !reads && part != ContentPart::Strokes && fills_own_shape(context, *node, route);
+    job.ahead = !job.straight || (!reads && patterned) || job.covered;
     if (!job.ahead) job.state.store(kDrawn, std::memory_order_relaxed);
     pending_.push_back(&job);
     pixels_ += job.straight ? 0 : std::uint64_t{route.width} * route.height;
@@ -1474,11 +1508,13 @@ class RecordDrawer {
     const int outer = std::exchange(pattern_nesting, job.nesting);
     const auto* fills = std::exchange(prepared_fills, &job.fills);
     try {
+      const CoverageGiven given(&job.coverage);
       if (!job.error) draw_straight(own, buffer_, *job.node, job.route, job.depth, job.part);
     } catch (...) {
       job.error = std::current_exception();
     }
     prepared_fills = fills;
+    std::vector<PreparedCoverage>().swap(job.coverage);
     pattern_nesting = outer;
     if (own.ahead) drop_untaken(*own.ahead);
     std::vector<PreparedFill>().swap(job.fills);
@@ -1499,7 +1535,7 @@ class RecordDrawer {
     const int outer = std::exchange(pattern_nesting, job.nesting);
     const auto draw = [&] {
       if (job.straight)
-        job.fills = prepare_pattern_fills(own, *job.node, job.route, *job.buffer);
+        job.fills = prepare_pattern_fills(own, *job.node, job.route, *job.buffer, job.covered ? &job.coverage : nullptr);
       else
         job.drawn = draw_own_layer(own, *job.buffer, *job.node, job.route, job.depth, job.shapes.get());
     };
@@ -1603,6 +1639,7 @@ class RecordDrawer {
   // apart included.
   struct AheadBudget {
     std::size_t jobs = 0;
+    std::size_t covers = 0;
     std::uint64_t pixels = 0;
     bool full() const { return jobs >= kMaxAheadLayers || pixels > kMaxAheadPixels; }
   };
@@ -1657,7 +1694,11 @@ class RecordDrawer {
           inside->readers.push_back({{kid, depth + 1, route, context.needed}, std::move(shapes)});
         continue;
       }
-      if (!layer && !fills_with_pattern(context, *kid, route)) continue;
+      const bool patterned = !layer && fills_with_pattern(context, *kid, route);
+      const bool covered = !layer && fills_own_shape(context, *kid, route);
+      if (!layer && !patterned && !covered) continue;
+      // Coverage alone is worked out for a few more.
+      if (!layer && !patterned && ++budget.covers > kMaxAheadCovers) continue;
       if (layer && (budget.pixels += std::uint64_t{route.width} * route.height) > kMaxAheadPixels) break;
       RenderContext drawn = context;
       drawn.stats = stats_ ? &record.stats : nullptr;
@@ -1665,7 +1706,8 @@ class RecordDrawer {
       Job& job = *inside->jobs.emplace_back(std::make_unique<Job>(drawn, kid, route, depth + 1, inside->size));
       job.writes = touches(job);
       job.alone = true;
-      ++budget.jobs;
+      job.covered = covered;
+      if (layer || patterned) ++budget.jobs;
       launch(job);
     }
     inside->taken.assign(inside->jobs.size(), false);
@@ -1829,9 +1871,13 @@ class RecordDrawer {
       own.stats = stats_;
       if (own.needs) own.needs = needs_;
       const auto* outer = std::exchange(prepared_fills, &job.fills);
-      draw_straight(own, buffer_, *job.node, job.route, job.depth, job.part);
+      {
+        const CoverageGiven given(&job.coverage);
+        draw_straight(own, buffer_, *job.node, job.route, job.depth, job.part);
+      }
       prepared_fills = outer;
       std::vector<PreparedFill>().swap(job.fills);
+      std::vector<PreparedCoverage>().swap(job.coverage);
       return;
     }
     pixels_ -= std::uint64_t{job.route.width} * job.route.height;

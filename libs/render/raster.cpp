@@ -766,14 +766,41 @@ std::uint32_t premultiplied_rgba8(ShaderColor c) {
   return r | (g << 8) | (b << 16) | (a << 24);
 }
 
+struct FillCoverage {
+  std::optional<MaskRect> rect;
+};
+
 namespace {
+
+thread_local const std::vector<PreparedCoverage>* coverage_given = nullptr;
+
+const FillCoverage* given_coverage(const RasterPath& path, FillRule rule, const geom::Transform& transform,
+                                   std::uint32_t width, std::uint32_t height) {
+  if (!coverage_given) return nullptr;
+  for (const PreparedCoverage& c : *coverage_given) {
+    if (c.path.bounds == path.bounds && c.rule == rule && c.transform == transform && c.width == width &&
+        c.height == height && c.path.verbs == path.verbs && c.path.points == path.points)
+      return c.coverage.get();
+  }
+  return nullptr;
+}
+
+std::optional<MaskRect> copy_of(const std::optional<MaskRect>& rect) {
+  if (!rect) return std::nullopt;
+  const std::size_t bytes = static_cast<std::size_t>(rect->stride) * rect->h;
+  MaskRect out{rect->x, rect->y, rect->w, rect->h, rect->stride, CoverageStore(bytes)};
+  if (bytes > 0) std::memcpy(out.data.get(), rect->data.get(), bytes);
+  return out;
+}
 
 // A fill through pixman's own sources over the whole coverage rectangle
 // (`library`), or with gradients and pictures worked out here and only the
-// covered pixels composited: the same bytes either way.
+// covered pixels composited: the same bytes either way. Its coverage is
+// the one given on this thread for it, if any.
 void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op, FillRule rule,
                   const geom::Transform& transform, const CoverageMask* clip, bool library) {
-  auto rect = fill_coverage(path, rule, transform, buffer.width, buffer.height, true);
+  const FillCoverage* given = given_coverage(path, rule, transform, buffer.width, buffer.height);
+  auto rect = given ? copy_of(given->rect) : fill_coverage(path, rule, transform, buffer.width, buffer.height, true);
   if (!rect) return;
   apply_clip(*rect, clip);
   // What every piece's source is made from, prepared once.
@@ -888,6 +915,17 @@ void fill_path_by_library(PixelBuffer& buffer, const RasterPath& path, const Sha
                           FillRule rule, const geom::Transform& transform, const CoverageMask* clip) {
   fill_path_by(buffer, path, shader, op, rule, transform, clip, true);
 }
+
+PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Transform& transform,
+                                  std::uint32_t width, std::uint32_t height) {
+  auto coverage = std::make_shared<FillCoverage>();
+  coverage->rect = fill_coverage(path, rule, transform, width, height, true);
+  return {std::move(path), rule, transform, width, height, std::move(coverage)};
+}
+
+CoverageGiven::CoverageGiven(const std::vector<PreparedCoverage>* given)
+    : outer_(std::exchange(coverage_given, given)) {}
+CoverageGiven::~CoverageGiven() { coverage_given = outer_; }
 
 void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor color, double width,
                        double miter_limit, const geom::Transform& transform) {

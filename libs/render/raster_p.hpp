@@ -1,10 +1,42 @@
 #pragma once
 // Private to render: fill_path as pixman alone would draw it, every paint
 // through pixman's own source over the whole coverage rectangle. The
-// renderer's fill must give these bytes; tests hold it to them.
+// renderer's fill must give these bytes; tests hold it to them. And the
+// coverage of a fill worked out ahead, for fill_path to blend through.
+#include <memory>
+#include <vector>
+
 #include "render/raster.hpp"
 
 namespace sketvane::render {
+
+// The coverage fill_path works out for a path, a rule and a transform into
+// a buffer of width × height, worked out on any thread ahead of the fill.
+struct FillCoverage;
+struct PreparedCoverage {
+  RasterPath path;
+  FillRule rule = FillRule::NonZero;
+  geom::Transform transform;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::shared_ptr<const FillCoverage> coverage;
+};
+PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Transform& transform,
+                                  std::uint32_t width, std::uint32_t height);
+
+// While one lives, fill_path on its thread blends through the coverage
+// prepared for the very path, rule, transform and buffer size, if any,
+// instead of working it out.
+class CoverageGiven {
+ public:
+  explicit CoverageGiven(const std::vector<PreparedCoverage>* given);
+  ~CoverageGiven();
+  CoverageGiven(const CoverageGiven&) = delete;
+  CoverageGiven& operator=(const CoverageGiven&) = delete;
+
+ private:
+  const std::vector<PreparedCoverage>* outer_;
+};
 
 void fill_path_by_library(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op,
                           FillRule rule, const geom::Transform& transform, const CoverageMask* clip = nullptr);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <thread>
 
 #include "geom/shapes.hpp"
 #include "render/geometry.hpp"
@@ -341,6 +342,98 @@ TEST(FillPath, GivesTheBytesOfTheLibraryFill) {
       ++n;
     }
   }
+}
+
+// A fill whose coverage was worked out ahead on another thread only blends
+// through it: the bytes of working it out at once, for every paint, clip
+// and operator. Coverage worked out for another path, rule, transform or
+// buffer size is not taken; that for the very fill is.
+TEST(FillPath, ThroughCoverageWorkedOutAheadGivesTheBytesOfWorkingItOut) {
+  Random random(78);
+  constexpr std::uint32_t kW = 360, kH = 260;
+  const RasterPath ellipse = raster(geom::ellipse_path(300, 200, 0, 2 * std::numbers::pi, 0));
+  // Wider than the buffer beyond the spare its coverage is worked out in.
+  const RasterPath wide = raster(rect_path({-3000, 20, 5200, 90}));
+  geom::BezierPath crossing;
+  crossing.move_to({0, 0});
+  crossing.line_to({220, 180});
+  crossing.line_to({220, 0});
+  crossing.line_to({0, 180});
+  crossing.close_path();
+  const RasterPath bow = raster(crossing);
+  const geom::Transform turned{0.8, 0.6, -0.6, 0.8, 120, -30};
+  const geom::Transform moved{1, 0, 0, 1, 20.5, 10.25};
+  const auto picture = std::make_shared<const PixelBuffer>(random_buffer(random, 29, 17));
+  const std::vector<ShaderStop> stops{{0, {1, 0, 0, 1}}, {0.5f, {0, 1, 0, 0.4f}}, {1, {0, 0, 1, 0.8f}}};
+  const Shader solid = SolidShader{{0.3f, 0.5f, 0.9f, 0.6f}};
+  const Shader linear = LinearShader{stops, {200, 30, -30, 160, 40, 20}};
+  const Shader image = ImageShader{picture, true, Sampling::Bilinear, 0.7f, {3, 0.5, -0.3, 2.5, 4, 6}};
+  CoverageMask clip{kW, kH, std::vector<std::uint8_t>(std::size_t{kW} * kH)};
+  for (std::size_t i = 0; i < clip.data.size(); ++i) clip.data[i] = static_cast<std::uint8_t>((i * 13) % 256);
+  struct Ahead {
+    const RasterPath* path;
+    FillRule rule;
+    geom::Transform transform;
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  struct Case {
+    const char* name;
+    const RasterPath* path;
+    FillRule rule;
+    geom::Transform transform;
+    const Shader* shader;
+    RasterOp op;
+    const CoverageMask* clip;
+    Ahead ahead;
+  };
+  const Case cases[] = {
+      {"ellipse, turned", &ellipse, FillRule::NonZero, turned, &solid, RasterOp::SourceOver, nullptr,
+       {&ellipse, FillRule::NonZero, turned, kW, kH}},
+      {"ellipse, gradient through a clip", &ellipse, FillRule::NonZero, moved, &linear, RasterOp::Multiply, &clip,
+       {&ellipse, FillRule::NonZero, moved, kW, kH}},
+      {"crossing path, even-odd, picture", &bow, FillRule::EvenOdd, turned, &image, RasterOp::SourceOver, nullptr,
+       {&bow, FillRule::EvenOdd, turned, kW, kH}},
+      {"wider than the spare, cleared", &wide, FillRule::NonZero, turned, &solid, RasterOp::Clear, nullptr,
+       {&wide, FillRule::NonZero, turned, kW, kH}},
+      {"not taken: another transform", &ellipse, FillRule::NonZero, turned, &solid, RasterOp::SourceOver, nullptr,
+       {&ellipse, FillRule::NonZero, moved, kW, kH}},
+      {"not taken: another rule", &bow, FillRule::NonZero, moved, &linear, RasterOp::Screen, nullptr,
+       {&bow, FillRule::EvenOdd, moved, kW, kH}},
+      {"not taken: another buffer size", &bow, FillRule::NonZero, moved, &solid, RasterOp::SourceOver, &clip,
+       {&bow, FillRule::NonZero, moved, kW - 40, kH}},
+      {"not taken: another path", &ellipse, FillRule::NonZero, moved, &image, RasterOp::SourceOver, nullptr,
+       {&bow, FillRule::NonZero, moved, kW, kH}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PreparedCoverage> given;
+    std::thread([&] {
+      given.push_back(prepare_coverage(*c.ahead.path, c.ahead.rule, c.ahead.transform, c.ahead.width, c.ahead.height));
+    }).join();
+    const PixelBuffer start = random_buffer(random, kW, kH);
+    PixelBuffer plain = start;
+    PixelBuffer through = start;
+    fill_path(plain, *c.path, *c.shader, c.op, c.rule, c.transform, c.clip);
+    {
+      const CoverageGiven scope(&given);
+      fill_path(through, *c.path, *c.shader, c.op, c.rule, c.transform, c.clip);
+    }
+    EXPECT_EQ(through.pixels, plain.pixels) << c.name;
+    EXPECT_NE(plain.pixels, start.pixels) << c.name;
+  }
+  // The coverage given for the very fill is what it blends through: one
+  // worked out for another shape but given as this one's fills that shape.
+  std::vector<PreparedCoverage> given{prepare_coverage(bow, FillRule::NonZero, moved, kW, kH)};
+  given.front().path = ellipse;
+  const PixelBuffer start = random_buffer(random, kW, kH);
+  PixelBuffer other = start;
+  PixelBuffer through = start;
+  fill_path(other, bow, solid, RasterOp::SourceOver, FillRule::NonZero, moved);
+  {
+    const CoverageGiven scope(&given);
+    fill_path(through, ellipse, solid, RasterOp::SourceOver, FillRule::NonZero, moved);
+  }
+  EXPECT_EQ(through.pixels, other.pixels);
 }
 
 // Where the buffer starts on the device: its origin's pixel and its size.
