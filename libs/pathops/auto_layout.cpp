@@ -390,12 +390,34 @@ struct FlowChild {
   const doc::Node* node = nullptr;
 };
 
-void prefetch_item(const std::vector<LayoutItem>& items, std::size_t i) {
-  if (i == 0) {
-    for (std::size_t k = 1; k < kPrefetchAhead && k < items.size(); ++k) prefetch_record(items[k].record);
+// Asks for the records of the items ahead of a walk over a frame's items
+// while the walk writes them. In a first pass each item the walk reaches is
+// written, so its record is copied: a miss to memory in a frame larger than
+// the caches, and asked for a few items ahead those misses overlap. A pass
+// that finds the items in place reads none of their records (see
+// KnownRecords), and asking for them would only cost.
+class WriteAhead {
+ public:
+  explicit WriteAhead(const std::vector<LayoutItem>& items) : items_(items) {}
+
+  // Before the walk's step of item i.
+  void before(std::size_t i) const {
+    if (writing_ && i + kPrefetchAhead < items_.size()) prefetch_record(items_[i + kPrefetchAhead].record);
   }
-  if (i + kPrefetchAhead < items.size()) prefetch_record(items[i + kPrefetchAhead].record);
-}
+  // After it, with whether the step wrote a record. The first write asks
+  // for all the records up to the distance kept from then on.
+  void after(std::size_t i, bool wrote) {
+    if (wrote && !writing_) {
+      for (std::size_t k = i + 1; k <= i + kPrefetchAhead && k < items_.size(); ++k)
+        prefetch_record(items_[k].record);
+    }
+    writing_ = wrote;
+  }
+
+ private:
+  const std::vector<LayoutItem>& items_;
+  bool writing_ = false;
+};
 
 // What the pass reads of the frame before it writes anything: its layout,
 // its own sizing, its insets and its size at the start.
@@ -1101,16 +1123,19 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
     // A nested frame's pass makes items of its own: these stay as many, and
     // their count is not read again after each call.
+    WriteAhead ahead(items);
     for (std::size_t i = 0, n = items.size(); i < n; ++i) {
       LayoutItem& it = items[i];
       if (it.fill_cross && !it.fill_main) {
-        prefetch_item(items, i);
+        ahead.before(i);
+        const std::uint64_t before = d.record_writes();
         const ItemLimits lim = limits_of(extras, it);
         const double c = clamp_size(avail_cross, lim.min_cross, lim.max_cross);
         const std::pair<double, double> wh = ax.xy(it.main, c);
         if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
           co_await layout_frame(run, it.node, next.resized_from, next.given);
         it.main = ax.main_of(item_extent(d, known, extras, it));
+        ahead.after(i, d.record_writes() != before);
       }
       count.add(extras, it);
     }
@@ -1119,11 +1144,13 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   }
 
   // Cross sizes of the items that fill along the main axis.
+  WriteAhead sizing_ahead(items);
   for (std::size_t i = 0, n = items.size(); i < n; ++i) {
     LayoutItem& it = items[i];
     if (!it.fill_main) continue;
     if (share) it.main = *share;
-    prefetch_item(items, i);
+    sizing_ahead.before(i);
+    const std::uint64_t before = d.record_writes();
     const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
     const ItemLimits lim = limits_of(extras, it);
     const double c =
@@ -1132,6 +1159,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
       co_await layout_frame(run, it.node, next.resized_from, next.given);
     it.cross = ax.cross_of(item_extent(d, known, extras, it));
+    sizing_ahead.after(i, d.record_writes() != before);
   }
 
   std::vector<double> shifts;
@@ -1139,12 +1167,14 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
 
   // Placement.
   double cross_start = plan.cross_start;
+  WriteAhead placing_ahead(items);
   for (const LayoutLine& line : lines) {
     const double line_cross = lines.size() == 1 ? plan.avail_cross : line.cross;
     const LineSpacing s = line_spacing(line, plan.avail_main, gap, L.main_align);
     double pos = plan.main_start + s.start;
     for (std::size_t i : line.items()) {
-      prefetch_item(items, i);
+      placing_ahead.before(i);
+      const std::uint64_t before = d.record_writes();
       LayoutItem& it = items[i];
       const double shift = shifts.empty() ? 0 : shifts[i];
       double offset = 0;
@@ -1162,6 +1192,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
       }
       const std::pair<double, double> xy = ax.xy(pos, cross_start + offset);
       place_item(d, known, extras, it, xy.first, xy.second);
+      placing_ahead.after(i, d.record_writes() != before);
       pos += it.main + s.spacing;
     }
     cross_start += line.cross + plan.line_gap;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/prefetch.hpp"
 #include "doc/tree/node.hpp"
 
 namespace sketvane::pathops::detail {
@@ -23,11 +24,9 @@ inline constexpr std::size_t kPrefetchAhead = 8;
 // fetch.
 inline void prefetch_record(const doc::Node* n) {
   if (n == nullptr) return;
-  constexpr std::size_t kLine = 64;
   constexpr std::size_t kFront = 16;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(n) - kFront;
-  for (std::size_t off = 0; off < sizeof(doc::Node) + kFront; off += kLine)
-    __builtin_prefetch(reinterpret_cast<const void*>(start + off));
+  base::prefetch_bytes(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(n) - kFront),
+                       sizeof(doc::Node) + kFront);
 }
 
 // The same for the lines of a record that a pass reads without writing it:
@@ -35,20 +34,18 @@ inline void prefetch_record(const doc::Node* n) {
 // stroke paints to its id, so a read takes about half the lines a copy does.
 inline void prefetch_read(const doc::Node* n) {
   if (n == nullptr) return;
-  constexpr std::size_t kLine = 64;
   // Addresses of fields only: nothing is read.
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(&n->strokes);
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(&n->id) + sizeof(n->id);
-  for (std::uintptr_t at = start; at < end; at += kLine) __builtin_prefetch(reinterpret_cast<const void*>(at));
-  __builtin_prefetch(reinterpret_cast<const void*>(end - 1));
+  const auto start = reinterpret_cast<std::uintptr_t>(&n->strokes);
+  const auto end = reinterpret_cast<std::uintptr_t>(&n->id) + sizeof(n->id);
+  base::prefetch_bytes(&n->strokes, end - start);
 }
 
 // The same for the shared parts of a record that layout reads, once the
 // record itself is at hand: its kind and its sizing. `n` must be alive.
 inline void prefetch_parts(const doc::Node* n) {
   if (n == nullptr) return;
-  __builtin_prefetch(&n->kind.get());
-  __builtin_prefetch(&n->child_layout.get());
+  base::prefetch(&n->kind.get());
+  base::prefetch(&n->child_layout.get());
 }
 
 // For a loop at `i` over records that are all alive: the record
