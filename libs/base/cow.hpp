@@ -14,8 +14,12 @@
 
 #include <atomic>
 #include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
+
+#include "base/prefetch.hpp"
 
 namespace sketvane::base {
 
@@ -47,6 +51,28 @@ class Cow {
   // The shared record, for code that keeps shared_ptrs.
   const std::shared_ptr<const T>& shared() const { return p_; }
 
+  // Hints for loops over many handles, which ask for the memory of the
+  // handles a few places ahead so that their misses to memory overlap
+  // instead of following one another. Each step reads only what the one
+  // before asked for: the count, then the record.
+  //
+  // The count, which copying or dropping the handle writes. The standard
+  // shared pointer made by make_shared keeps it in front of the record; for
+  // a record adopted from elsewhere the fetch is merely of no use.
+  void prefetch_count() const { prefetch(reinterpret_cast<const void*>(front())); }
+  // Once the count is at hand: the record, which dropping the last handle
+  // reads, when this handle is its last.
+  void prefetch_record_if_last() const {
+    if (p_.use_count() == 1) prefetch_bytes(reinterpret_cast<const void*>(front()), kFront + sizeof(T));
+  }
+  // Once the record is at hand: what dropping it reads beyond it,
+  // `T::prefetch_parts()`, when this handle is its last.
+  void prefetch_parts() const {
+    if constexpr (requires(const T& t) { t.prefetch_parts(); }) {
+      if (p_.use_count() == 1) p_->prefetch_parts();
+    }
+  }
+
   // True when both handles hold the very same record.
   bool same_record(const Cow& o) const { return p_ == o.p_; }
 
@@ -73,6 +99,9 @@ class Cow {
 
  private:
   struct Tag {};
+  // Where the count in front of a record made by make_shared begins.
+  static constexpr std::size_t kFront = 2 * sizeof(void*);
+  std::uintptr_t front() const { return reinterpret_cast<std::uintptr_t>(p_.get()) - kFront; }
   Cow(Tag, std::shared_ptr<const T> p, bool adopted) : p_(std::move(p)), adopted_(adopted) {}
 
   std::shared_ptr<const T> p_;

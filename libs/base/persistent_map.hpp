@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "base/node_blocks.hpp"
+#include "base/prefetch.hpp"
 
 namespace sketvane::base {
 
@@ -75,6 +76,15 @@ class PersistentMap {
   static constexpr int kLeafMin = kLeafCap / 4;
   static constexpr int kInnerMin = kInnerCap / 4;
   static constexpr int kMaxDepth = 64;
+  // Values that are handles to shared records (base::Cow) tell the loops
+  // that copy or drop many of them where those records are (see
+  // Cow::prefetch_count), and the drop asks for their counts this many ahead.
+  static constexpr bool kValueHints = requires(const V& v) {
+    v.prefetch_count();
+    v.prefetch_record_if_last();
+    v.prefetch_parts();
+  };
+  static constexpr int kDropAhead = 8;
 
   struct Header {
     // Deleted as the leaf or inner node it is, so the size is that type's.
@@ -97,12 +107,33 @@ class PersistentMap {
     Leaf() = default;
     Leaf(const Leaf& o) {
       this->height = 0;
+      // Each copy of a value may write its count (a shared record's): those
+      // are asked for together rather than missed one after another.
+      if constexpr (kValueHints) {
+        for (int i = 0; i < o.count; ++i) o.slots[i].e.second.prefetch_count();
+      }
       for (int i = 0; i < o.count; ++i) {
         std::construct_at(&slots[i].e, o.slots[i].e);
         this->count = static_cast<std::uint16_t>(i + 1);
       }
     }
     ~Leaf() {
+      if constexpr (kValueHints) {
+        // In a map larger than the caches each value dropped is a miss to
+        // memory, and a record that only this map held is several more: the
+        // counts ahead are asked for, then the records found to be held
+        // here alone, then what those hold, so that the misses of several
+        // values overlap and a record still shared costs only its count.
+        const int n = this->count;
+        for (int i = 0; i < kDropAhead && i < n; ++i) slots[i].e.second.prefetch_count();
+        for (int i = 0; i < n; ++i) {
+          if (i + kDropAhead < n) slots[i + kDropAhead].e.second.prefetch_count();
+          if (i + kDropAhead / 2 < n) slots[i + kDropAhead / 2].e.second.prefetch_record_if_last();
+          if (i + kDropAhead / 4 < n) slots[i + kDropAhead / 4].e.second.prefetch_parts();
+          std::destroy_at(&slots[i].e);
+        }
+        return;
+      }
       for (int i = 0; i < this->count; ++i) std::destroy_at(&slots[i].e);
     }
     Entry& at(int i) { return slots[i].e; }
@@ -131,7 +162,11 @@ class PersistentMap {
     }
     ~Inner() {
       for (int i = 0; i + 1 < this->count; ++i) std::destroy_at(&keys[i].k);
-      for (int i = 0; i < this->count; ++i) release(children[i]);
+      for (int i = 0; i < this->count; ++i) {
+        // The next child's count, which its release reads first.
+        if (i + 1 < this->count) prefetch(children[i + 1]);
+        release(children[i]);
+      }
     }
     K& key(int i) { return keys[i].k; }
     const K& key(int i) const { return keys[i].k; }

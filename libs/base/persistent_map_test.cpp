@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/cow.hpp"
 #include "base/persistent_map_reference.hpp"
 
 namespace sketvane::base {
@@ -495,6 +496,55 @@ TEST(PersistentMap, ValuesAreDestroyedOnce) {
     EXPECT_GE(Live::count, static_cast<int>(m.size()));
   }
   EXPECT_EQ(Live::count, 0);
+}
+
+// A map of handles to shared records asks for the records ahead of the
+// loops that copy or drop many of them (see Cow::prefetch_count). Those
+// loops must still release each record exactly once, whether the map, a
+// snapshot of it or a handle outside held it last, at every leaf size.
+struct LiveRecord {
+  static inline int count = 0;
+  int v = 0;
+  explicit LiveRecord(int x) : v(x) { ++count; }
+  LiveRecord(const LiveRecord& o) : v(o.v) { ++count; }
+  LiveRecord& operator=(const LiveRecord&) = default;
+  ~LiveRecord() { --count; }
+  // What a record asks for beyond itself; this one holds nothing more.
+  void prefetch_parts() const {}
+};
+
+TEST(PersistentMap, HandlesToSharedRecordsAreReleasedOnce) {
+  using Handles = PersistentMap<std::uint64_t, Cow<LiveRecord>>;
+  for (const int n : {1, 15, 16, 17, 300, 5000}) {
+    SCOPED_TRACE(n);
+    LiveRecord::count = 0;
+    std::vector<Cow<LiveRecord>> outside;
+    {
+      Handles m;
+      for (int i = 0; i < n; ++i) {
+        Cow<LiveRecord> r = Cow<LiveRecord>::make(i);
+        if (i % 3 == 0) outside.push_back(r);
+        m.set(static_cast<std::uint64_t>(i), std::move(r));
+      }
+      const Handles snapshot = m;
+      // Every other record written: copied once, since the snapshot holds it.
+      for (int i = 0; i < n; i += 2) {
+        const bool found =
+            m.update(static_cast<std::uint64_t>(i), [](Cow<LiveRecord>& r) { r.make_mut().v += 1000; });
+        ASSERT_TRUE(found);
+      }
+      for (int i = 0; i < n; ++i) {
+        const int expect = i % 2 == 0 ? i + 1000 : i;
+        ASSERT_EQ(m.find(static_cast<std::uint64_t>(i))->get().v, expect);
+        ASSERT_EQ(snapshot.find(static_cast<std::uint64_t>(i))->get().v, i);
+      }
+      EXPECT_EQ(LiveRecord::count, n + (n + 1) / 2);
+    }
+    EXPECT_EQ(LiveRecord::count, static_cast<int>(outside.size()));
+    for (const Cow<LiveRecord>& r : outside) EXPECT_EQ(r.shared().use_count(), 1);
+    outside.clear();
+    EXPECT_EQ(LiveRecord::count, 0);
+  }
 }
 
 TEST(PersistentMap, MovedFromMapIsEmptyAndUsable) {

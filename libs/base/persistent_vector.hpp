@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "base/node_blocks.hpp"
+#include "base/prefetch.hpp"
 
 namespace sketvane::base {
 
@@ -251,6 +252,12 @@ class PersistentVector {
     return *this;
   }
   ~PersistentVector() { release(root_); }
+
+  // Asks for the count of the shared root, which copying or dropping the
+  // vector writes: a hint for loops over many vectors (nothing is read).
+  void prefetch_count() const {
+    if (root_) prefetch(root_);
+  }
 
   void swap(PersistentVector& o) noexcept {
     std::swap(root_, o.root_);

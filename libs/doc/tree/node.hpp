@@ -16,6 +16,7 @@
 
 #include "base/json/value.hpp"
 #include "base/persistent_vector.hpp"
+#include "base/prefetch.hpp"
 #include "doc/paint/blend.hpp"
 #include "doc/paint/color.hpp"
 #include "doc/values/component_records.hpp"
@@ -262,6 +263,14 @@ class SharedField {
   // True when both handles hold the very same record (or both none).
   bool same_record(const SharedField& o) const { return p_ == o.p_; }
 
+  // Asks for the count in front of the shared value (see base::Cow), which
+  // copying or dropping the field writes; nothing is read.
+  void prefetch_count() const {
+    if (!p_) return;
+    const auto front = reinterpret_cast<std::uintptr_t>(p_.get()) - 2 * sizeof(void*);
+    base::prefetch(reinterpret_cast<const void*>(front));
+  }
+
   static const T& default_value() {
     static const T v{};
     return v;
@@ -464,6 +473,21 @@ struct Node {
   // The same for writing, made or unshared first; the other fields stay
   // shared.
   NodeCold& cold_mut() { return cold_fields.mut(); }
+  // Asks for what dropping the record writes beyond its own lines: the
+  // counts of its shared fields. A hint for loops that drop many records a
+  // few ahead (see base::Cow::prefetch_parts); nothing is read but the
+  // record.
+  void prefetch_parts() const {
+    rare_fields.prefetch_count();
+    fills.prefetch_count();
+    cold_fields.prefetch_count();
+    strokes.prefetch_count();
+    stroke.prefetch_count();
+    children.prefetch_count();
+    layout.prefetch_count();
+    kind.prefetch_count();
+    child_layout.prefetch_count();
+  }
   // The rare fields for reading: a shared empty record when none is set.
   const NodeRare& rare() const { return rare_fields.get(); }
   // The rare fields for writing, made or unshared first. Out of line, as
