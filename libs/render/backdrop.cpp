@@ -135,8 +135,10 @@ void lay_back(const float* lanes_in, std::size_t lanes, std::size_t count, float
 }  // namespace
 
 // smooth_row on each of the rows, kSmoothLanes at a time: each group is
-// laid side by side in `line`, smoothed in vector lanes and laid back; a
-// group short of rows fills its other lanes with zeros, never read back.
+// laid side by side in `line`, smoothed in vector lanes and laid back. The
+// other lanes of a group short of rows keep whatever `line` held: a lane
+// reads only its own values, and theirs are never read back, so clearing
+// them (as much writing as the rows themselves) would change nothing.
 void smooth_rows(std::span<float* const> rows, std::size_t count, std::uint32_t t, float divisor,
                  std::vector<float>& line) {
   if (count == 0) return;
@@ -146,7 +148,6 @@ void smooth_rows(std::span<float* const> rows, std::size_t count, std::uint32_t 
   float* out = in + L * count;
   for (std::size_t first = 0; first < rows.size(); first += L) {
     const std::size_t lanes = std::min(L, rows.size() - first);
-    if (lanes < L) std::fill_n(in, L * count, 0.0f);
     lay_side_by_side(rows.data() + first, lanes, count, in);
     smooth_lanes(in, out, count, t, divisor);
     lay_back(out, lanes, count, rows.data() + first);
@@ -617,31 +618,63 @@ void distance_transform_1d(const double* f, double* d, std::size_t n, std::vecto
 
 namespace {
 
-// One row of the sweep down the columns of distance_field: each column's
-// run of pixels inside the shape (alpha at least 128) grows by one or
-// ends, and is written. Built for wider vector units too, chosen when the
-// processor has them: the same operations, no product among them, so the
+// A column's run of pixels inside the shape (alpha at least 128) ending at
+// a pixel, counted from the nearest pixel outside above it (or below it,
+// going up); a run that meets no pixel outside starts at kNoOutside and
+// stays at or above it, since a buffer has fewer than 2^29 rows.
+using Run = std::uint32_t;
+constexpr Run kNoOutside = Run{1} << 31;
+
+// The sweeps down and up a piece of `span` columns of the mask (the alpha
+// of its first pixel at `alphas`, rows `mask_stride` bytes apart, `rows`
+// of them): each pixel's nearer run of the two into `runs` (rows `stride`
+// values apart). `run` is scratch of `span` values. Built for wider vector
+// units too, chosen when the processor has them: whole numbers, so the
 // same values. It calls no library template, which a clone may not (see
 // box_pass_down_rows).
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void runs_down(const std::uint8_t* mask, double* above, double* run, std::size_t span) {
-  for (std::size_t i = 0; i < span; ++i) {
-    run[i] = mask[i * 4 + 3] >= 128 ? run[i] + 1 : 0.0;
-    above[i] = run[i];
+void column_runs_piece(const std::uint8_t* alphas, std::size_t mask_stride, Run* runs, std::size_t stride,
+                       std::size_t span, std::size_t rows, Run* run) {
+  for (std::size_t i = 0; i < span; ++i) run[i] = kNoOutside;
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::uint8_t* m = alphas + y * mask_stride;
+    Run* out = runs + y * stride;
+    for (std::size_t i = 0; i < span; ++i) {
+      const Run r = m[i * 4] >= 128 ? run[i] + 1 : 0;
+      run[i] = r;
+      out[i] = r;
+    }
+  }
+  for (std::size_t i = 0; i < span; ++i) run[i] = kNoOutside;
+  for (std::size_t y = rows; y-- > 0;) {
+    const std::uint8_t* m = alphas + y * mask_stride;
+    Run* out = runs + y * stride;
+    for (std::size_t i = 0; i < span; ++i) {
+      const Run r = m[i * 4] >= 128 ? run[i] + 1 : 0;
+      run[i] = r;
+      out[i] = r < out[i] ? r : out[i];
+    }
   }
 }
 
-// One row of the sweep up: the nearer of the runs from above and from
-// below, squared, or far where a column has no pixel outside. The square
-// is the only product and nothing is added to it.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void runs_up(const std::uint8_t* mask, double* d, double* run, std::size_t span) {
-  for (std::size_t i = 0; i < span; ++i) {
-    run[i] = mask[i * 4 + 3] >= 128 ? run[i] + 1 : 0.0;
-    // std::min(d[i], run[i]).
-    const double nearest = run[i] < d[i] ? run[i] : d[i];
-    d[i] = nearest == __builtin_inf() ? kFar : nearest * nearest;
-  }
+// Down the columns a sample is 0 (outside) or far, so the lower envelope of
+// its parabolas is the square of the distance to the nearest outside pixel
+// in the column, or far in a column without one: the same values as
+// distance_transform_1d gives (the meeting points of two parabolas rooted
+// at 0 are exact half units, and one rooted far never reaches the column),
+// found as the nearer of the runs from above and from below, a whole row of
+// a piece of columns at a time. Every value is written.
+std::unique_ptr<Run[]> column_runs(const PixelBuffer& mask) {
+  const std::uint32_t w = mask.width;
+  const std::uint32_t h = mask.height;
+  const std::size_t cells = std::size_t{w} * h;
+  auto runs = std::make_unique_for_overwrite<Run[]>(cells);
+  for_each_piece(w, cells, 16, [&](std::size_t x0, std::size_t x1) {
+    std::vector<Run> run(x1 - x0);
+    column_runs_piece(mask.pixels.data() + x0 * 4 + 3, std::size_t{w} * 4, runs.get() + x0, w, x1 - x0, h,
+                      run.data());
+  });
+  return runs;
 }
 
 // Each of `count` squared distances as its root less half a pixel, at
@@ -662,28 +695,33 @@ void distances_of_squares(const double* squares, float* values, std::size_t coun
   for (; i < count; ++i) values[i] = one(squares[i]);
 }
 
-// The pass along the rows: each row of `grid` (the squared distances down
-// the columns) through the transform along it, then the square root less
-// half a pixel. A row with no pixel inside the
-// shape is 0 throughout, as the transform gives it.
-void distance_rows(double* grid, FloatField& field) {
-  const std::uint32_t w = field.width;
-  const std::uint32_t h = field.height;
-  for_each_piece(h, std::size_t{w} * h, 4, [&](std::size_t first, std::size_t last) {
-    std::vector<double> out(w);
-    std::vector<std::size_t> v;
-    std::vector<double> z;
-    for (std::size_t y = first; y < last; ++y) {
-      double* row = grid + y * w;
-      float* values = field.values.data() + y * w;
-      if (std::all_of(row, row + w, [](double d) { return d == 0; })) {
-        std::fill_n(values, w, 0.0f);
-        continue;
-      }
-      distance_transform_1d(row, out.data(), w, v, z);
-      distances_of_squares(out.data(), values, w);
-    }
-  });
+// What a thread needs to work out rows of the field along the rows.
+struct DistanceScratch {
+  std::vector<double> squares;
+  std::vector<double> out;
+  std::vector<std::size_t> v;
+  std::vector<double> z;
+};
+
+// One row of the pass along the rows: the row's runs down the columns as
+// squared distances (far for a column without a pixel outside) through the
+// transform along the row, then the square root less half a pixel, into
+// `values`. A row with no pixel inside the shape is 0 throughout, as the
+// transform gives it.
+void distance_row(const Run* runs, float* values, std::size_t w, DistanceScratch& scratch) {
+  if (std::all_of(runs, runs + w, [](Run r) { return r == 0; })) {
+    std::fill_n(values, w, 0.0f);
+    return;
+  }
+  scratch.squares.resize(w);
+  scratch.out.resize(w);
+  double* squares = scratch.squares.data();
+  for (std::size_t x = 0; x < w; ++x) {
+    const auto r = static_cast<double>(runs[x]);
+    squares[x] = runs[x] >= kNoOutside ? kFar : r * r;
+  }
+  distance_transform_1d(squares, scratch.out.data(), w, scratch.v, scratch.z);
+  distances_of_squares(scratch.out.data(), values, w);
 }
 
 }  // namespace
@@ -691,30 +729,14 @@ void distance_rows(double* grid, FloatField& field) {
 FloatField distance_field(const PixelBuffer& mask) {
   const std::uint32_t w = mask.width;
   const std::uint32_t h = mask.height;
-  // Every value is written before it is read.
   const std::size_t cells = std::size_t{w} * h;
-  const auto grid = std::make_unique_for_overwrite<double[]>(cells);
-  // Down the columns a sample is 0 (outside) or far, so the lower envelope
-  // of its parabolas is the square of the distance to the nearest outside
-  // pixel in the column, or far in a column without one: the same values
-  // as distance_transform_1d gives (the meeting points of two parabolas
-  // rooted at 0 are exact half units, and one rooted far never reaches
-  // the column), found by one sweep down and one up, a whole row of
-  // columns at a time.
-  constexpr double kNone = std::numeric_limits<double>::infinity();
-  for_each_piece(w, cells, 16, [&](std::size_t x0, std::size_t x1) {
-    const std::size_t span = x1 - x0;
-    std::vector<double> run(span, kNone);
-    for (std::uint32_t y = 0; y < h; ++y)
-      runs_down(mask.pixels.data() + (std::size_t{y} * w + x0) * 4, grid.get() + std::size_t{y} * w + x0,
-                run.data(), span);
-    std::fill(run.begin(), run.end(), kNone);
-    for (std::uint32_t y = h; y-- > 0;)
-      runs_up(mask.pixels.data() + (std::size_t{y} * w + x0) * 4, grid.get() + std::size_t{y} * w + x0,
-              run.data(), span);
-  });
+  const auto runs = column_runs(mask);
   FloatField field{w, h, FloatField::Values(cells)};
-  distance_rows(grid.get(), field);
+  for_each_piece(h, cells, 4, [&](std::size_t first, std::size_t last) {
+    DistanceScratch scratch;
+    for (std::size_t y = first; y < last; ++y)
+      distance_row(runs.get() + y * w, field.values.data() + y * w, w, scratch);
+  });
   return field;
 }
 
@@ -915,9 +937,22 @@ BackdropShapes backdrop_shapes(const doc::Node& node, const RenderPath& shape, s
   return out;
 }
 
-std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPath& shape, std::uint32_t width,
-                                      std::uint32_t height, const geom::Transform& transform, double zoom,
-                                      const std::optional<PixelRect>& field) {
+namespace {
+
+// The start of glass_shape: the shape's mask over the field with q pixels
+// more on each side, and where the layer lies in it.
+struct GlassMask {
+  PixelBuffer mask;
+  std::uint32_t q = 0;
+  std::uint64_t fx = 0;
+  std::uint64_t fy = 0;
+  // The radius of the normals' smoothing.
+  std::uint32_t t = 0;
+};
+
+std::optional<GlassMask> glass_mask(const doc::Glass& settings, const RenderPath& shape, std::uint32_t width,
+                                    std::uint32_t height, const geom::Transform& transform, double zoom,
+                                    const std::optional<PixelRect>& field) {
   const doc::Glass glass = settings.sanitized();
   const double g = glass_depth(glass, zoom);
   // The field's rectangle in layer pixels, and where the layer lies in it.
@@ -935,35 +970,74 @@ std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPa
                                 moved(static_cast<double>(q + fx), static_cast<double>(q + fy), transform),
                                 static_cast<std::uint32_t>(mw), static_cast<std::uint32_t>(mh));
   if (!mask) return std::nullopt;
-  FloatField distance = distance_field(*mask);
-  const std::uint32_t W = mask->width;
-  const std::uint32_t H = mask->height;
-  // The inward normal: the smoothed gradient of the distance, 0 on the
-  // field's edges. A piece of rows takes the gradient of its rows and runs
-  // the first smoothing along them at once.
-  const std::size_t cells = distance.values.size();
+  const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
+  return GlassMask{std::move(*mask), q, fx, fy, t};
+}
+
+// Row y of the inward normal before its smoothing: the gradient of the
+// distance across the row (x_row) and down the columns (y_row), from the
+// rows above, at and below it; 0 on the field's edges.
+void gradient_row(const float* above, const float* here, const float* below, std::size_t y, std::uint32_t w,
+                  std::uint32_t h, float* x_row, float* y_row) {
+  if (w < 3 || h < 3 || y == 0 || y + 1 == h) {
+    std::fill_n(x_row, w, 0.0f);
+    std::fill_n(y_row, w, 0.0f);
+    return;
+  }
+  x_row[0] = y_row[0] = x_row[w - 1] = y_row[w - 1] = 0.0f;
+  for (std::uint32_t x = 1; x + 1 < w; ++x) {
+    x_row[x] = 0.5f * (here[x + 1] - here[x - 1]);
+    y_row[x] = 0.5f * (below[x] - above[x]);
+  }
+}
+
+}  // namespace
+
+std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPath& shape, std::uint32_t width,
+                                      std::uint32_t height, const geom::Transform& transform, double zoom,
+                                      const std::optional<PixelRect>& field) {
+  auto made = glass_mask(settings, shape, width, height, transform, zoom, field);
+  if (!made) return std::nullopt;
+  const PixelBuffer& mask = made->mask;
+  const std::uint32_t W = mask.width;
+  const std::uint32_t H = mask.height;
+  const std::size_t cells = std::size_t{W} * H;
+  const auto runs = column_runs(mask);
+  FloatField distance{W, H, FloatField::Values(cells)};
+  // The inward normal: the smoothed gradient of the distance. A piece of
+  // rows works out its rows of the distance field, the row on either side
+  // of them too (on its own, as its neighbours do: the same values), and
+  // from them the gradient of its rows, and runs the first smoothing along
+  // them, all at once; pieces of at least 32 rows work out few rows twice.
   auto gx = std::make_unique_for_overwrite<float[]>(cells);
   auto gy = std::make_unique_for_overwrite<float[]>(cells);
-  const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
+  const std::uint32_t t = made->t;
   const float divisor = static_cast<float>(2 * t + 1);
-  const bool inner = W >= 3 && H >= 3;
-  for_each_piece(H, cells * 2, 4, [&](std::size_t first, std::size_t last) {
+  for_each_piece(H, cells * 3, 32, [&](std::size_t first, std::size_t last) {
+    DistanceScratch scratch;
+    float* const values = distance.values.data();
+    for (std::size_t y = first; y < last; ++y) distance_row(runs.get() + y * W, values + y * W, W, scratch);
+    // The rows just outside the piece, where a row of it reads them.
+    std::vector<float> outside(std::size_t{W} * 2);
+    float* const before = outside.data();
+    float* const after = before + W;
+    const bool inner = W >= 3 && H >= 3;
+    if (inner && first > 0) distance_row(runs.get() + (first - 1) * W, before, W, scratch);
+    if (inner && last < H) distance_row(runs.get() + last * W, after, W, scratch);
+    auto row_at = [&](std::size_t y) -> const float* {
+      if (y + 1 == first) return before;
+      if (y == last) return after;
+      return values + y * W;
+    };
     std::vector<float> line;
     std::vector<float*> rows;
     for (std::size_t y = first; y < last; ++y) {
       float* x_row = gx.get() + y * W;
       float* y_row = gy.get() + y * W;
-      if (!inner || y == 0 || y + 1 == H) {
-        std::fill_n(x_row, W, 0.0f);
-        std::fill_n(y_row, W, 0.0f);
-      } else {
-        x_row[0] = y_row[0] = x_row[W - 1] = y_row[W - 1] = 0.0f;
-        for (std::uint32_t x = 1; x + 1 < W; ++x) {
-          const std::size_t at = y * W + x;
-          x_row[x] = 0.5f * (distance.values[at + 1] - distance.values[at - 1]);
-          y_row[x] = 0.5f * (distance.values[at + W] - distance.values[at - W]);
-        }
-      }
+      if (y > 0 && y + 1 < H)
+        gradient_row(row_at(y - 1), values + y * W, row_at(y + 1), y, W, H, x_row, y_row);
+      else
+        gradient_row(nullptr, nullptr, nullptr, y, W, H, x_row, y_row);
       rows.push_back(x_row);
       rows.push_back(y_row);
     }
@@ -972,7 +1046,34 @@ std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPa
   float* const both[] = {gx.get(), gy.get()};
   smooth_columns(both, W, H, t);
   box_smooth(both, W, H, t);
-  return GlassShape{std::move(*mask), std::move(distance), std::move(gx), std::move(gy), q, fx, fy};
+  return GlassShape{std::move(made->mask), std::move(distance), std::move(gx), std::move(gy), made->q, made->fx,
+                    made->fy};
+}
+
+std::optional<GlassShape> glass_shape_by_steps(const doc::Glass& settings, const RenderPath& shape,
+                                               std::uint32_t width, std::uint32_t height,
+                                               const geom::Transform& transform, double zoom,
+                                               const std::optional<PixelRect>& field) {
+  auto made = glass_mask(settings, shape, width, height, transform, zoom, field);
+  if (!made) return std::nullopt;
+  FloatField distance = distance_field_by_envelopes(made->mask);
+  const std::uint32_t W = distance.width;
+  const std::uint32_t H = distance.height;
+  const std::size_t cells = distance.values.size();
+  auto gx = std::make_unique_for_overwrite<float[]>(cells);
+  auto gy = std::make_unique_for_overwrite<float[]>(cells);
+  const float* values = distance.values.data();
+  for (std::uint32_t y = 0; y < H; ++y) {
+    const bool inner = y > 0 && y + 1 < H;
+    gradient_row(inner ? values + (y - 1) * std::size_t{W} : nullptr, values + y * std::size_t{W},
+                 inner ? values + (y + 1) * std::size_t{W} : nullptr, y, W, H, gx.get() + y * std::size_t{W},
+                 gy.get() + y * std::size_t{W});
+  }
+  float* const both[] = {gx.get(), gy.get()};
+  box_smooth(both, W, H, made->t);
+  box_smooth(both, W, H, made->t);
+  return GlassShape{std::move(made->mask), std::move(distance), std::move(gx), std::move(gy), made->q, made->fx,
+                    made->fy};
 }
 
 namespace {

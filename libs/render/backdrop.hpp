@@ -153,6 +153,15 @@ std::optional<GlassShape> glass_shape(const doc::Glass& glass, const RenderPath&
                                       std::uint32_t height, const geom::Transform& transform, double zoom,
                                       const std::optional<PixelRect>& field = std::nullopt);
 
+// The same part the plain way, each step whole over the field: the
+// distance field by the transform along the columns and the rows
+// (distance_field_by_envelopes), then the gradient, then each smoothing.
+// Kept to test the other against.
+std::optional<GlassShape> glass_shape_by_steps(const doc::Glass& glass, const RenderPath& shape,
+                                               std::uint32_t width, std::uint32_t height,
+                                               const geom::Transform& transform, double zoom,
+                                               const std::optional<PixelRect>& field = std::nullopt);
+
 // The rest of glass_layer, over the shape's part worked out for the same
 // glass, size and zoom: the same image.
 std::optional<PixelBuffer> glass_layer(const doc::Glass& glass, GlassShape shape, const PixelBuffer& backdrop,

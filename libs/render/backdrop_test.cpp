@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 
 #include "geom/shapes.hpp"
 #include "render/effects.hpp"
@@ -382,6 +383,54 @@ TEST(BackdropShapes, WorkedOutFirstGiveTheSameImage) {
   }
 }
 
+// The glass's shape worked out in pieces of rows, each with the rows of
+// the distance field on either side of it worked out again, against each
+// step whole, bit for bit: shapes turned and cut out of a wider field,
+// depths that smooth the normals by 1 to 8 pixels, fields of one, two and
+// three rows, and pieces on pools of several sizes.
+TEST(GlassShape, PiecesOfRowsMatchTheSteps) {
+  struct Case {
+    const char* name;
+    RenderPath shape;
+    double depth;
+    double zoom;
+    std::uint32_t width, height;
+    geom::Transform transform;
+    std::optional<PixelRect> field;
+  };
+  const geom::Transform turned{0.9, 0.35, -0.35, 0.9, 40, -30};
+  const Case cases[] = {
+      {"ring", {geom::ellipse_path(300, 210, 0, 6.2, 0.3), false}, 20, 1, 300, 210, {}, std::nullopt},
+      {"turned, deep", rect(20, 10, 260, 230), 60, 1.5, 320, 260, turned, std::nullopt},
+      {"sliver over a wider field", rect(-16.5, -200, 30.5, 300), 6, 1, 240, 180, {}, PixelRect{-60, -40, 300, 220}},
+      {"one row", rect(-5, -5, 400, 400), 0.2, 1, 50, 1, {}, std::nullopt},
+      {"shallow, small", rect(2, 2, 9, 6), 1, 1, 12, 8, {}, std::nullopt},
+  };
+  for (const int threads : {1, 3, 8}) {
+    tbb::task_arena arena(threads);
+    arena.execute([&] {
+      for (const Case& c : cases) {
+        doc::Glass glass;
+        glass.depth = c.depth;
+        const auto pieces = glass_shape(glass, c.shape, c.width, c.height, c.transform, c.zoom, c.field);
+        const auto steps = glass_shape_by_steps(glass, c.shape, c.width, c.height, c.transform, c.zoom, c.field);
+        ASSERT_TRUE(pieces && steps) << c.name;
+        ASSERT_EQ(testing::differences(pieces->mask, steps->mask), "") << c.name;
+        EXPECT_EQ(std::tie(pieces->q, pieces->fx, pieces->fy), std::tie(steps->q, steps->fx, steps->fy)) << c.name;
+        const std::size_t cells = pieces->distance.values.size();
+        ASSERT_EQ(cells, std::size_t{pieces->mask.width} * pieces->mask.height) << c.name;
+        ASSERT_EQ(steps->distance.values.size(), cells) << c.name;
+        EXPECT_EQ(std::memcmp(pieces->distance.values.data(), steps->distance.values.data(), cells * sizeof(float)), 0)
+            << c.name << " on " << threads;
+        EXPECT_EQ(std::memcmp(pieces->gx.get(), steps->gx.get(), cells * sizeof(float)), 0)
+            << c.name << " on " << threads;
+        EXPECT_EQ(std::memcmp(pieces->gy.get(), steps->gy.get(), cells * sizeof(float)), 0)
+            << c.name << " on " << threads;
+      }
+    });
+  }
+}
+
 TEST(BackdropEffects, LaterImagesLieOverEarlierOnes) {
   const PixelBuffer backdrop = checkerboard(48, 48, 3, {255, 255, 255, 255}, {0, 0, 255, 255});
   doc::BackgroundBlur soft;
@@ -470,9 +519,16 @@ TEST(SmoothRows, SideBySideMatchesOneAtATime) {
           rows.push_back(together.data() + r * count);
           smooth_row(alone.data() + r * count, count, t, divisor, line);
         }
+        std::vector<float> over_stale = together;
         smooth_rows(rows, count, t, divisor, line);
         EXPECT_EQ(std::memcmp(together.data(), alone.data(), together.size() * sizeof(float)), 0)
             << n << " rows, t " << t << ", " << count << " values";
+        // The lanes of a short group over scratch left holding NaNs.
+        std::vector<float> stale(2 * 16 * count, std::numeric_limits<float>::quiet_NaN());
+        for (std::size_t r = 0; r < n; ++r) rows[r] = over_stale.data() + r * count;
+        smooth_rows(rows, count, t, divisor, stale);
+        EXPECT_EQ(std::memcmp(over_stale.data(), alone.data(), over_stale.size() * sizeof(float)), 0)
+            << n << " rows over stale scratch, t " << t << ", " << count << " values";
       }
     }
   }
