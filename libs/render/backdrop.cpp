@@ -1081,9 +1081,11 @@ namespace {
 // The rest of glass_layer over the shape's part, `worked_out`; when
 // `shape_side` is given it works that part out beside the frost: the two
 // share nothing.
+// With `shortcut` false every pixel goes through the sampling lanes.
 std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<GlassShape>& worked_out,
                                       const std::function<void()>& shape_side, const PixelBuffer& backdrop,
-                                      std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom) {
+                                      std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom,
+                                      bool shortcut = true) {
   const doc::Glass glass = settings.sanitized();
   const double g = glass_depth(glass, zoom);
   const double f = glass.dispersion / 4;
@@ -1177,6 +1179,7 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   const double sine = s;
   const double cosine = c;
   const double exponent = power;
+  const bool deep_inside = shortcut;
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* row = result->row(y);
     const std::size_t row_at = (std::size_t{y} + q + fy) * stride + left;
@@ -1198,7 +1201,10 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
       const double k = terms.k;
       const double fade = terms.fade;
       // The normal moves the samples and turns the rim light: without
-      // either it is not needed.
+      // either it is not needed. Deep inside and fully covered, the pixel
+      // is then its own undisplaced sample without rim light: the lanes
+      // below would give its bytes, each colour at most its alpha, for 1 ×
+      // (0 + 1 × v) is v and a whole v rounds to itself.
       double nx = 0;
       double ny = 0;
       if (k != 0 || fade > 1e-12) {
@@ -1207,6 +1213,21 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
           nx = normal_x[at] / length;
           ny = normal_y[at] / length;
         }
+      } else if (deep_inside && alphas[at * 4 + 3] == 255) {
+        const std::uint64_t px = std::uint64_t{x} + margin - from_x;
+        const std::uint64_t py = std::uint64_t{y} + margin - from_y;
+        std::uint8_t* d = row + std::size_t{x} * 4;
+        if (px < from.width && py < from.height) {
+          const std::uint8_t* p = from.at(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
+          const std::uint8_t a = p[3];
+          d[0] = std::min(p[0], a);
+          d[1] = std::min(p[1], a);
+          d[2] = std::min(p[2], a);
+          d[3] = a;
+        } else {
+          std::fill_n(d, 4, std::uint8_t{0});
+        }
+        continue;
       }
       const double cx = x + margin + 0.5;
       const double cy = y + margin + 0.5;
@@ -1280,6 +1301,13 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, GlassShape sh
                                        std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom) {
   std::optional<GlassShape> worked_out(std::move(shape));
   return glass_over(settings, worked_out, nullptr, backdrop, pad, width, height, zoom);
+}
+
+std::optional<PixelBuffer> glass_layer_by_lanes(const doc::Glass& settings, GlassShape shape,
+                                                const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
+                                                std::uint32_t height, double zoom) {
+  std::optional<GlassShape> worked_out(std::move(shape));
+  return glass_over(settings, worked_out, nullptr, backdrop, pad, width, height, zoom, false);
 }
 
 }  // namespace sketvane::render

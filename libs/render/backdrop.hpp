@@ -167,6 +167,13 @@ std::optional<GlassShape> glass_shape_by_steps(const doc::Glass& glass, const Re
 std::optional<PixelBuffer> glass_layer(const doc::Glass& glass, GlassShape shape, const PixelBuffer& backdrop,
                                        std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom);
 
+// The same image with every pixel sampled in the vector lanes, where the
+// other takes a fully covered pixel deep inside (no displacement, no rim
+// light) straight from the frosted backdrop: kept to test it against.
+std::optional<PixelBuffer> glass_layer_by_lanes(const doc::Glass& glass, GlassShape shape,
+                                                const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
+                                                std::uint32_t height, double zoom);
+
 // What a node's backdrop effects work out from its shape alone, so that it
 // can be worked out while the pixels behind it are not yet drawn: the
 // shape's coverage of the layer for its background blurs, and each visible

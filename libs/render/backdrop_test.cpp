@@ -431,6 +431,49 @@ TEST(GlassShape, PiecesOfRowsMatchTheSteps) {
   }
 }
 
+// A fully covered pixel deep inside the glass, taken straight from the
+// frosted backdrop, against every pixel through the sampling lanes: with
+// and without frost, displacement and rim light, over a backdrop whose
+// colours lie partly above their alphas and one partly transparent.
+TEST(GlassLayer, PixelsDeepInsideMatchTheLanes) {
+  doc::Glass lens;
+  lens.depth = 12;
+  doc::Glass flat = lens;
+  flat.refraction = 0;
+  doc::Glass unlit = lens;
+  unlit.light_intensity = 0;
+  unlit.frost = 0;
+  doc::Glass thin = lens;
+  thin.depth = 3;
+  thin.splay = 0.7;
+  thin.frost = 9;
+  PixelBuffer bright = noise(260, 200, 9);
+  std::mt19937 random(3);
+  for (std::size_t i = 0; i < bright.pixels.size(); i += 4)
+    if (random() % 3 == 0) bright.pixels[i + 3] = static_cast<std::uint8_t>(random() % 256);
+  const RenderPath ring{geom::ellipse_path(180, 130, 0, 6.2, 0.3), false};
+  const RenderPath whole = rect(-10, -10, 400, 400);
+  struct Case {
+    const char* name;
+    doc::Glass glass;
+    const RenderPath* shape;
+  };
+  const Case cases[] = {{"lens", lens, &ring},       {"without displacement", flat, &ring},
+                        {"unlit, clear", unlit, &whole}, {"thin, frosted", thin, &ring},
+                        {"flat over everything", flat, &whole}};
+  constexpr std::uint32_t kW = 200;
+  constexpr std::uint32_t kH = 150;
+  for (const Case& c : cases) {
+    const auto pad = static_cast<std::uint32_t>(std::ceil(glass_read(c.glass, 1))) + 2;
+    const PixelBuffer backdrop = *crop_padded(bright, 0, 0, kW + 2 * pad, kH + 2 * pad);
+    auto shape = [&] { return *glass_shape(c.glass, *c.shape, kW, kH, {}, 1); };
+    const auto quick = glass_layer(c.glass, shape(), backdrop, pad, kW, kH, 1);
+    const auto plain = glass_layer_by_lanes(c.glass, shape(), backdrop, pad, kW, kH, 1);
+    ASSERT_TRUE(quick && plain) << c.name;
+    EXPECT_EQ(testing::differences(*quick, *plain), "") << c.name;
+  }
+}
+
 TEST(BackdropEffects, LaterImagesLieOverEarlierOnes) {
   const PixelBuffer backdrop = checkerboard(48, 48, 3, {255, 255, 255, 255}, {0, 0, 255, 255});
   doc::BackgroundBlur soft;
