@@ -189,6 +189,53 @@ void blend_through_mask(PixelBuffer& below, const PixelBuffer& region, const Cov
   });
 }
 
+// blend_pixel_lanes over `count` pixels of `below`, each toward the pixel
+// of `region` beside it by its own weight: four pixels at a time in 16-bit
+// lanes, the same sums and quotient, so the same bytes.
+void blend_pixels_toward(std::uint8_t* below, const std::uint8_t* region, const std::uint8_t* weights,
+                         std::size_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  auto half = [&](__m128i p, __m128i q, __m128i g) {
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(full, g)), _mm_mullo_epi16(q, g));
+    const __m128i t = _mm_add_epi16(sum, _mm_set1_epi16(128));  // the sum + 127, plus 1
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(_mm_sub_epi16(t, _mm_set1_epi16(1)), 8)), 8);
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    std::int32_t four;
+    __builtin_memcpy(&four, weights + i, 4);
+    __m128i g = _mm_cvtsi32_si128(four);
+    g = _mm_unpacklo_epi8(g, g);
+    g = _mm_unpacklo_epi16(g, g);  // each weight four times
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i * 4));
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(region + i * 4));
+    const __m128i low = half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero), _mm_unpacklo_epi8(g, zero));
+    const __m128i high = half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero), _mm_unpackhi_epi8(g, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(below + i * 4), _mm_packus_epi16(low, high));
+  }
+  for (; i < count; ++i) blend_pixel_lanes(below + i * 4, region + i * 4, weights[i], below + i * 4);
+}
+
+// blend_through_mask over a band on its thread, a row's pixels where it
+// meets the mask at a time: a weight of 0 leaves a pixel as it was, for
+// (d × 255 + 127) / 255 is d, so the pixels beyond the mask are not read.
+void blend_band_through_mask(PixelBuffer& below, const PixelBuffer& region, const CoverageMask& mask,
+                             std::int64_t mx, std::int64_t my) {
+  const std::uint32_t w = std::min(region.width, below.width);
+  const std::uint32_t h = std::min(region.height, below.height);
+  const std::int64_t i0 = std::clamp<std::int64_t>(-mx, 0, w);
+  const std::int64_t i1 = std::clamp<std::int64_t>(std::int64_t{mask.width} - mx, i0, w);
+  if (i1 <= i0) return;
+  for (std::uint32_t j = 0; j < h; ++j) {
+    const std::int64_t y = my + j;
+    if (y < 0 || y >= mask.height) continue;
+    blend_pixels_toward(below.row(j) + i0 * 4, region.row(j) + i0 * 4,
+                        mask.data.data() + static_cast<std::size_t>(y) * mask.width + (mx + i0),
+                        static_cast<std::size_t>(i1 - i0));
+  }
+}
+
 // One row of the vertical half of box_smooth: each value takes its sum
 // over the divisor, then the sum takes the row entering the window and
 // drops the one leaving it (either may be missing). Built for wider vector
@@ -377,7 +424,7 @@ std::size_t compose_band(std::span<PixelBuffer> stores, std::span<const Backdrop
   crop_rows(*link.destination, level.d, level.e + j0, below, 0, below.height);
   if (link.pass_through) {
     if (link.mask)
-      blend_through_mask(below, region, link.mask, level.a, level.b + j0);
+      blend_band_through_mask(below, region, *link.mask, level.a, level.b + j0);
     else
       copy_into(below, 0, 0, region);
     return compose_band(stores, levels, k + 1, j0);
