@@ -278,6 +278,30 @@ void smooth_columns(std::span<float* const> fields, std::uint32_t w, std::uint32
   });
 }
 
+// smooth_rows's scratch, kept on each thread from one piece to the next:
+// growing a fresh one clears as many values as the rows it lays side by
+// side, only for them to be overwritten. A piece smooths its rows without
+// waiting on the pool, so no other piece takes it up meanwhile.
+class SmoothingLine {
+ public:
+  SmoothingLine() : line_(kept()) {}
+  SmoothingLine(const SmoothingLine&) = delete;
+  SmoothingLine& operator=(const SmoothingLine&) = delete;
+  // A wide field's scratch is let go.
+  ~SmoothingLine() {
+    if (line_.capacity() > kKeptValues) line_ = {};
+  }
+  std::vector<float>& get() { return line_; }
+
+ private:
+  static constexpr std::size_t kKeptValues = std::size_t{1} << 18;
+  static std::vector<float>& kept() {
+    thread_local std::vector<float> line;
+    return line;
+  }
+  std::vector<float>& line_;
+};
+
 // Separable box filter of radius t on each of the fields (w × h values
 // each), horizontal then vertical: the sum of the values inside the image
 // divided by 2t + 1. The fields go through each direction in the same
@@ -286,12 +310,12 @@ void smooth_columns(std::span<float* const> fields, std::uint32_t w, std::uint32
 void box_smooth(std::span<float* const> fields, std::uint32_t w, std::uint32_t h, std::uint32_t t) {
   const float divisor = static_cast<float>(2 * t + 1);
   for_each_piece(h, std::size_t{w} * h * fields.size(), 4, [&](std::size_t first, std::size_t last) {
-    std::vector<float> line;
+    SmoothingLine line;
     std::vector<float*> rows;
     for (float* values : fields) {
       for (std::size_t y = first; y < last; ++y) rows.push_back(values + y * w);
     }
-    smooth_rows(rows, w, t, divisor, line);
+    smooth_rows(rows, w, t, divisor, line.get());
   });
   smooth_columns(fields, w, h, t);
 }
@@ -1076,7 +1100,7 @@ std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPa
       if (y == last) return after;
       return values + y * W;
     };
-    std::vector<float> line;
+    SmoothingLine line;
     std::vector<float*> rows;
     for (std::size_t y = first; y < last; ++y) {
       float* x_row = gx.get() + y * W;
@@ -1088,7 +1112,7 @@ std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPa
       rows.push_back(x_row);
       rows.push_back(y_row);
     }
-    smooth_rows(rows, W, t, divisor, line);
+    smooth_rows(rows, W, t, divisor, line.get());
   });
   float* const both[] = {gx.get(), gy.get()};
   smooth_columns(both, W, H, t);
