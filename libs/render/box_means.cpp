@@ -22,19 +22,60 @@ namespace {
 // shared through a template could not call another unit's instructions. A
 // processor with neither unit takes the float means.
 
-// The sums of a step of `size` values from i (the last step may be
-// shorter, always whole pixels) are kept as the even places' then the odd
-// places': `acc` comes in the order of the values and is put in that one.
-void split_even_odd(std::uint16_t* acc, std::size_t span, std::size_t step) {
-  std::uint16_t values[64];
-  for (std::size_t i = 0; i < span; i += step) {
-    const std::size_t size = std::min(step, span - i);
-    std::copy_n(acc + i, size, values);
+// The sums of the steps of `step` values (the first `head` values are a
+// step of their own, and the last step may be shorter, always whole
+// pixels) are kept a step each in a slot of `step` values of `slots`, the
+// even places' first and the odd places' from its middle, whatever the
+// step's size: `acc` comes in the order of the values. A shorter step's
+// masked stores of its two halves then never reach into the other half
+// or the next slot: where they did, the next step's loads waited for
+// those stores to be done (a span of a vector and a half took three times
+// the time of two vectors).
+void split_into_slots(const std::uint16_t* acc, std::size_t span, std::size_t step, std::size_t head,
+                      std::uint16_t* slots) {
+  auto split = [&](std::size_t i, std::size_t size) {
     for (std::size_t j = 0; j < size / 2; ++j) {
-      acc[i + j] = values[2 * j];
-      acc[i + size / 2 + j] = values[2 * j + 1];
+      slots[j] = acc[i + 2 * j];
+      slots[step / 2 + j] = acc[i + 2 * j + 1];
     }
+    slots += step;
+  };
+  if (span < step) {
+    split(0, span);
+    return;
   }
+  std::size_t i = 0;
+  if (head > 0) {
+    split(0, step);
+    i = head;
+  }
+  for (; i + step <= span; i += step) split(i, step);
+  if (i < span) split(span - step, step);
+}
+
+// The slots of split_into_slots for a span, kept per thread (a piece
+// waits for nothing on the pool, see box_row_passes) and starting a cache
+// line.
+std::uint16_t* column_slots(std::size_t span, std::size_t step) {
+  thread_local std::vector<std::uint16_t> slots;
+  slots.resize((span / step + 2) * step + 32);
+  const auto at = reinterpret_cast<std::uintptr_t>(slots.data());
+  return slots.data() + (64 - at % 64) % 64 / 2;
+}
+
+// The values before the first of the rows read that starts a vector of
+// `step` bytes in memory, taken as a step of their own so that every
+// other step's loads of the rows entering and leaving each stay within a
+// cache line (on a line of 64 bytes a vector load across two costs about
+// two): the images a blur works in start 16 bytes into a line, and each
+// pass reads two rows for every one it writes. Rows whose stride is no
+// multiple of the vector start at other places in their lines, and are
+// walked as they come; so are spans of no more than one vector past the
+// head.
+std::size_t unaligned_head(const SlidingRows& rows, std::size_t span, std::size_t step) {
+  const auto at = reinterpret_cast<std::uintptr_t>(rows.in);
+  if (at % 4 != 0 || rows.stride % step != 0) return 0;
+  return span >= 4 * step ? (step - at % step) % step : 0;
 }
 
 // The rows of a step of the walk down the columns: `count` of them, each
@@ -91,13 +132,13 @@ struct ColumnMeansAvx512 {
 // last step of a row its `bytes` values (fewer than 64) through masks.
 template <std::size_t Count, bool Whole>
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void column_step_avx512(
-    const ColumnRows<Count>& rows, std::size_t i, std::uint16_t* acc, std::size_t bytes,
+    const ColumnRows<Count>& rows, std::size_t i, std::uint16_t* slot, std::size_t bytes,
     const ColumnMeansAvx512& means) {
   const std::size_t half = Whole ? 32 : bytes / 2;
   const __mmask32 lanes = Whole ? ~__mmask32{0} : (__mmask32{1} << half) - 1;
   const __mmask64 values = Whole ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
-  __m512i even = Whole ? _mm512_loadu_si512(acc + i) : _mm512_maskz_loadu_epi16(lanes, acc + i);
-  __m512i odd = Whole ? _mm512_loadu_si512(acc + i + half) : _mm512_maskz_loadu_epi16(lanes, acc + i + half);
+  __m512i even = Whole ? _mm512_loadu_si512(slot) : _mm512_maskz_loadu_epi16(lanes, slot);
+  __m512i odd = Whole ? _mm512_loadu_si512(slot + 32) : _mm512_maskz_loadu_epi16(lanes, slot + 32);
   for (std::size_t j = 0; j < Count; ++j) {
     const __m512i low = _mm512_srl_epi16(_mm512_mulhi_epu16(even, means.multiplier), means.down);
     const __m512i high = _mm512_sll_epi16(_mm512_mulhi_epu16(odd, means.multiplier), means.up);
@@ -117,20 +158,29 @@ template <std::size_t Count, bool Whole>
     odd = _mm512_sub_epi16(_mm512_add_epi16(odd, _mm512_srli_epi16(e, 8)), _mm512_srli_epi16(l, 8));
   }
   if (Whole) {
-    _mm512_storeu_si512(acc + i, even);
-    _mm512_storeu_si512(acc + i + half, odd);
+    _mm512_storeu_si512(slot, even);
+    _mm512_storeu_si512(slot + 32, odd);
     return;
   }
-  _mm512_mask_storeu_epi16(acc + i, lanes, even);
-  _mm512_mask_storeu_epi16(acc + i + half, lanes, odd);
+  _mm512_mask_storeu_epi16(slot, lanes, even);
+  _mm512_mask_storeu_epi16(slot + 32, lanes, odd);
 }
 
 template <std::size_t Count>
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void column_rows_avx512(
-    const ColumnRows<Count>& rows, std::size_t span, std::uint16_t* acc, const ColumnMeansAvx512& means) {
-  std::size_t i = 0;
-  for (; i + 64 <= span; i += 64) column_step_avx512<Count, true>(rows, i, acc, 64, means);
-  if (i < span) column_step_avx512<Count, false>(rows, i, acc, span - i, means);
+    const ColumnRows<Count>& rows, std::size_t span, std::size_t head, std::uint16_t* slots,
+    const ColumnMeansAvx512& means) {
+  if (span < 64) {
+    column_step_avx512<Count, false>(rows, 0, slots, span, means);
+    return;
+  }
+  if (head > 0) {
+    column_step_avx512<Count, true>(rows, 0, slots, 64, means);
+    slots += 64;
+  }
+  std::size_t i = head;
+  for (; i + 64 <= span; i += 64, slots += 64) column_step_avx512<Count, true>(rows, i, slots, 64, means);
+  if (i < span) column_step_avx512<Count, true>(rows, span - 64, slots, 64, means);
 }
 
 // Four rows a step: each value's sums are loaded and stored once for the
@@ -143,8 +193,10 @@ constexpr std::size_t kColumnRowsAtOnce = 4;
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(const SlidingRows& rows,
                                                                               std::size_t span,
                                                                               BoxReciprocal reciprocal,
-                                                                              std::uint16_t* acc) {
-  split_even_odd(acc, span, 64);
+                                                                              const std::uint16_t* acc) {
+  const std::size_t head = unaligned_head(rows, span, 64);
+  std::uint16_t* slots = column_slots(span, 64);
+  split_into_slots(acc, span, 64, head, slots);
   const ColumnMeansAvx512 means{_mm512_set1_epi16(static_cast<short>(reciprocal.multiplier)),
                                 _mm_cvtsi32_si128(reciprocal.shift), _mm_cvtsi32_si128(8 - reciprocal.shift),
                                 _mm512_set1_epi16(0xFF)};
@@ -153,8 +205,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(co
   // instructions.
   std::size_t y = rows.first;
   for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce)
-    column_rows_avx512(column_rows<kColumnRowsAtOnce>(rows, y), span, acc, means);
-  for (; y < rows.last; ++y) column_rows_avx512(column_rows<1>(rows, y), span, acc, means);
+    column_rows_avx512(column_rows<kColumnRowsAtOnce>(rows, y), span, head, slots, means);
+  for (; y < rows.last; ++y) column_rows_avx512(column_rows<1>(rows, y), span, head, slots, means);
 }
 
 // The same in AVX2 lanes, thirty-two values a step; the last step's values
@@ -192,12 +244,11 @@ template <bool Whole>
 
 template <std::size_t Count, bool Whole>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void column_step_avx2(
-    const ColumnRows<Count>& rows, std::size_t i, std::uint16_t* acc, std::size_t bytes,
+    const ColumnRows<Count>& rows, std::size_t i, std::uint16_t* slot, std::size_t bytes,
     const ColumnMeansAvx2& means) {
-  const std::size_t half = Whole ? 16 : bytes / 2;
   const __m256i lanes = Whole ? _mm256_set1_epi32(-1) : first_lanes_avx2(bytes / 4);
-  __m256i even = loaded_avx2<Whole>(acc + i, lanes);
-  __m256i odd = loaded_avx2<Whole>(acc + i + half, lanes);
+  __m256i even = loaded_avx2<Whole>(slot, lanes);
+  __m256i odd = loaded_avx2<Whole>(slot + 16, lanes);
   for (std::size_t j = 0; j < Count; ++j) {
     const __m256i low = _mm256_srl_epi16(_mm256_mulhi_epu16(even, means.multiplier), means.down);
     const __m256i high = _mm256_sll_epi16(_mm256_mulhi_epu16(odd, means.multiplier), means.up);
@@ -209,28 +260,39 @@ template <std::size_t Count, bool Whole>
                             _mm256_and_si256(l, means.low));
     odd = _mm256_sub_epi16(_mm256_add_epi16(odd, _mm256_srli_epi16(e, 8)), _mm256_srli_epi16(l, 8));
   }
-  stored_avx2<Whole>(acc + i, lanes, even);
-  stored_avx2<Whole>(acc + i + half, lanes, odd);
+  stored_avx2<Whole>(slot, lanes, even);
+  stored_avx2<Whole>(slot + 16, lanes, odd);
 }
 
 template <std::size_t Count>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void column_rows_avx2(
-    const ColumnRows<Count>& rows, std::size_t span, std::uint16_t* acc, const ColumnMeansAvx2& means) {
-  std::size_t i = 0;
-  for (; i + 32 <= span; i += 32) column_step_avx2<Count, true>(rows, i, acc, 32, means);
-  if (i < span) column_step_avx2<Count, false>(rows, i, acc, span - i, means);
+    const ColumnRows<Count>& rows, std::size_t span, std::size_t head, std::uint16_t* slots,
+    const ColumnMeansAvx2& means) {
+  if (span < 32) {
+    column_step_avx2<Count, false>(rows, 0, slots, span, means);
+    return;
+  }
+  if (head > 0) {
+    column_step_avx2<Count, true>(rows, 0, slots, 32, means);
+    slots += 32;
+  }
+  std::size_t i = head;
+  for (; i + 32 <= span; i += 32, slots += 32) column_step_avx2<Count, true>(rows, i, slots, 32, means);
+  if (i < span) column_step_avx2<Count, true>(rows, span - 32, slots, 32, means);
 }
 
 __attribute__((target("avx2"))) void integer_rows_avx2(const SlidingRows& rows, std::size_t span,
-                                                       BoxReciprocal reciprocal, std::uint16_t* acc) {
-  split_even_odd(acc, span, 32);
+                                                       BoxReciprocal reciprocal, const std::uint16_t* acc) {
+  const std::size_t head = unaligned_head(rows, span, 32);
+  std::uint16_t* slots = column_slots(span, 32);
+  split_into_slots(acc, span, 32, head, slots);
   const ColumnMeansAvx2 means{_mm256_set1_epi16(static_cast<short>(reciprocal.multiplier)),
                               _mm_cvtsi32_si128(reciprocal.shift), _mm_cvtsi32_si128(8 - reciprocal.shift),
                               _mm256_set1_epi16(0xFF)};
   std::size_t y = rows.first;
   for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce)
-    column_rows_avx2(column_rows<kColumnRowsAtOnce>(rows, y), span, acc, means);
-  for (; y < rows.last; ++y) column_rows_avx2(column_rows<1>(rows, y), span, acc, means);
+    column_rows_avx2(column_rows<kColumnRowsAtOnce>(rows, y), span, head, slots, means);
+  for (; y < rows.last; ++y) column_rows_avx2(column_rows<1>(rows, y), span, head, slots, means);
 }
 
 // Sixteen bytes widened to 16-bit lanes (a lambda would not take the
@@ -537,7 +599,7 @@ BoxMeans fastest_box_means() {
 }
 
 void integer_box_rows(BoxMeans means, const SlidingRows& rows, std::size_t span, BoxReciprocal reciprocal,
-                      std::uint16_t* acc) {
+                      const std::uint16_t* acc) {
   switch (means) {
     case BoxMeans::IntegerAvx512:
       integer_rows_avx512(rows, span, reciprocal, acc);

@@ -98,10 +98,10 @@ struct SlidingRows {
 // A pass's rows in 16-bit lanes with `means` (not Float, and run by this
 // processor), for a radius of 1 … 127: `acc` holds, for the first row, the
 // window sums plus the reciprocal's bias; each row's means are written,
-// and the sums move on by the row entering and past the row leaving (a sum
-// may wrap, and wraps back).
+// and the sums (kept in a store of the thread's own) move on by the row
+// entering and past the row leaving (a sum may wrap, and wraps back).
 void integer_box_rows(BoxMeans means, const SlidingRows& rows, std::size_t span, BoxReciprocal reciprocal,
-                      std::uint16_t* acc);
+                      const std::uint16_t* acc);
 
 // One box pass along the rows: the means of a row's pixels lo … hi − 1
 // over the pixels within r of each (those outside the row counting as 0).

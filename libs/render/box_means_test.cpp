@@ -92,12 +92,16 @@ TEST(BoxMeans, EveryIntegerKernelBlursAsTheFloatMeans) {
 }
 
 // One pass down the columns by every integer kernel this processor runs,
-// against sums taken row by row: every span of whole pixels up to three
-// vector steps (so every length of the last, masked step of both units),
-// odd and even counts of rows (which the kernels take two at a time), one
-// row, rows near both edges, and radius 127 over 255s, where the sums are
-// largest. Each row is written only within its span and only the rows
-// asked for.
+// against sums taken row by row: every span of whole pixels up to five
+// vector steps (a span shorter than a step is masked; the values past the
+// last whole step are taken by a whole step ending at the span's end),
+// odd and even counts of rows (which the kernels take four at a time),
+// one row, rows near both edges, and radius 127 over 255s, where the sums
+// are largest, with the rows starting at every place of whole pixels in a
+// cache line (a span of four steps or more goes on from a whole step at
+// its start to the first vector boundary, so every place meets every
+// length of the last step). Each row is written only within its span and
+// only the rows asked for.
 TEST(BoxMeans, EveryIntegerKernelPassesDownTheColumnsAsTheTruncatedMeans) {
   std::vector<BoxMeans> kernels;
   for (const BoxMeans means : {BoxMeans::IntegerAvx2, BoxMeans::IntegerAvx512})
@@ -109,48 +113,55 @@ TEST(BoxMeans, EveryIntegerKernelPassesDownTheColumnsAsTheTruncatedMeans) {
     bool full;  // every byte 255, else noise
   };
   const Case cases[] = {
-      {9, 0, 9, 1, false},   {9, 2, 7, 2, false},   {9, 3, 4, 1, false},  {12, 0, 12, 30, false},
+      {9, 0, 9, 1, false},   {9, 2, 7, 2, false},      {9, 3, 4, 1, false},         {12, 0, 12, 30, false},
       {12, 5, 11, 4, false}, {300, 0, 300, 127, true}, {300, 100, 201, 127, false},
   };
-  constexpr std::size_t kLongest = 192;
+  constexpr std::size_t kLongest = 320;
   constexpr std::size_t kStride = kLongest + 64;
   constexpr std::uint8_t kUntouched = 0xA5;
   std::mt19937 random(78);
+  constexpr std::size_t kLine = 64;
   for (const Case& c : cases) {
-    std::vector<std::uint8_t> in(c.height * kStride);
-    for (std::uint8_t& b : in) b = c.full ? 255 : static_cast<std::uint8_t>(random());
-    const BoxReciprocal reciprocal = box_reciprocal(c.r);
-    const std::uint32_t d = 2 * c.r + 1;
-    // The window sums of every row, each added up on its own.
-    std::vector<std::uint32_t> sums(c.height * kLongest);
-    for (std::size_t y = 0; y < c.height; ++y)
-      for (std::size_t k = y > c.r ? y - c.r : 0; k <= std::min(c.height - 1, y + c.r); ++k)
-        for (std::size_t i = 0; i < kLongest; ++i) sums[y * kLongest + i] += in[k * kStride + i];
-    auto sum = [&](std::size_t y, std::size_t i) { return sums[y * kLongest + i]; };
-    for (std::size_t span = 4; span <= kLongest; span += 4)
-      for (const BoxMeans means : kernels) {
-        std::vector<std::uint16_t> acc(span);
-        for (std::size_t i = 0; i < span; ++i)
-          acc[i] = static_cast<std::uint16_t>(sum(c.first, i) + reciprocal.bias);
-        const std::vector<std::uint8_t> zero(span, 0);
-        std::vector<std::uint8_t> out((c.last - c.first) * kStride, kUntouched);
-        integer_box_rows(means, {in.data(), out.data(), kStride, c.height, c.first, c.last, c.r, zero.data()},
-                         span, reciprocal, acc.data());
-        std::size_t wrong = 0;
-        std::string first_wrong;
-        for (std::size_t y = c.first; y < c.last; ++y)
-          for (std::size_t i = 0; i < kStride; ++i) {
-            const std::uint32_t expected = i < span ? sum(y, i) / d : kUntouched;
-            const std::uint8_t got = out[(y - c.first) * kStride + i];
-            if (got == expected) continue;
-            if (wrong++ == 0)
-              first_wrong = "row " + std::to_string(y) + " byte " + std::to_string(i) + ": " +
-                            std::to_string(got) + " for " + std::to_string(expected);
-          }
-        EXPECT_EQ(wrong, 0u) << "kernel " << static_cast<int>(means) << ", span " << span << ", rows "
-                             << c.first << "-" << c.last << " of " << c.height << ", radius " << c.r << ", "
-                             << first_wrong;
-      }
+    std::vector<std::uint8_t> store(c.height * kStride + 2 * kLine);
+    for (std::uint8_t& b : store) b = c.full ? 255 : static_cast<std::uint8_t>(random());
+    const auto line_start = static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(store.data()) % kLine);
+    // The tall cases, which are about the sums, at a few places only.
+    const std::size_t places_apart = c.height > 100 ? 20 : 4;
+    for (std::size_t place = 0; place < kLine; place += places_apart) {
+      const std::uint8_t* in = store.data() + line_start + place;
+      const BoxReciprocal reciprocal = box_reciprocal(c.r);
+      const std::uint32_t d = 2 * c.r + 1;
+      // The window sums of every row, each added up on its own.
+      std::vector<std::uint32_t> sums(c.height * kLongest);
+      for (std::size_t y = 0; y < c.height; ++y)
+        for (std::size_t k = y > c.r ? y - c.r : 0; k <= std::min(c.height - 1, y + c.r); ++k)
+          for (std::size_t i = 0; i < kLongest; ++i) sums[y * kLongest + i] += in[k * kStride + i];
+      auto sum = [&](std::size_t y, std::size_t i) { return sums[y * kLongest + i]; };
+      for (std::size_t span = 4; span <= kLongest; span += 4)
+        for (const BoxMeans means : kernels) {
+          std::vector<std::uint16_t> acc(span);
+          for (std::size_t i = 0; i < span; ++i)
+            acc[i] = static_cast<std::uint16_t>(sum(c.first, i) + reciprocal.bias);
+          const std::vector<std::uint8_t> zero(span, 0);
+          std::vector<std::uint8_t> out((c.last - c.first) * kStride, kUntouched);
+          integer_box_rows(means, {in, out.data(), kStride, c.height, c.first, c.last, c.r, zero.data()},
+                           span, reciprocal, acc.data());
+          std::size_t wrong = 0;
+          std::string first_wrong;
+          for (std::size_t y = c.first; y < c.last; ++y)
+            for (std::size_t i = 0; i < kStride; ++i) {
+              const std::uint32_t expected = i < span ? sum(y, i) / d : kUntouched;
+              const std::uint8_t got = out[(y - c.first) * kStride + i];
+              if (got == expected) continue;
+              if (wrong++ == 0)
+                first_wrong = "row " + std::to_string(y) + " byte " + std::to_string(i) + ": " +
+                              std::to_string(got) + " for " + std::to_string(expected);
+            }
+          EXPECT_EQ(wrong, 0u) << "kernel " << static_cast<int>(means) << ", span " << span << ", rows "
+                               << c.first << "-" << c.last << " of " << c.height << ", radius " << c.r
+                               << ", at byte " << place << " of a line, " << first_wrong;
+        }
+    }
   }
 }
 
