@@ -78,6 +78,30 @@ std::size_t unaligned_head(const SlidingRows& rows, std::size_t span, std::size_
   return span >= 4 * step ? (step - at % step) % step : 0;
 }
 
+// Four rows a step: each value's sums are loaded and stored once for the
+// four. At full width a row's sums are twice its bytes and do not stay in
+// the first-level cache beside the rows read and written; two rows a step
+// did not pay, four took a tenth off the blur, eight and sixteen less.
+constexpr std::size_t kColumnRowsAtOnce = 4;
+
+// A narrow piece's rows are lines apart in memory, and for the rows
+// entering a few steps on the processor fetches nothing ahead by itself:
+// asked for them, a piece of 22 pixels (16 threads on a picture of 1440)
+// took a third less time. Wider pieces it fetches for by itself, and
+// asking slowed them.
+constexpr std::size_t kFetchedSpan = 128;
+constexpr std::size_t kFetchedAhead = 8;
+
+[[gnu::always_inline]] inline void fetch_ahead(const SlidingRows& rows, std::size_t y, std::size_t span) {
+  if (span > kFetchedSpan) return;
+  const std::size_t first = y + rows.r + 1 + kFetchedAhead;
+  for (std::size_t j = 0; j < kColumnRowsAtOnce && first + j < rows.height; ++j) {
+    const std::uint8_t* row = rows.in + (first + j) * rows.stride;
+    for (std::size_t i = 0; i < span; i += 64) _mm_prefetch(reinterpret_cast<const char*>(row + i), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(row + span - 1), _MM_HINT_T0);
+  }
+}
+
 // The rows of a step of the walk down the columns: `count` of them, each
 // row's means written at `out`; the sums move on past each but the last,
 // and past that one only when `moves_on`.
@@ -183,12 +207,6 @@ template <std::size_t Count>
   if (i < span) column_step_avx512<Count, true>(rows, span - 64, slots, 64, means);
 }
 
-// Four rows a step: each value's sums are loaded and stored once for the
-// four. At full width a row's sums are twice its bytes and do not stay in
-// the first-level cache beside the rows read and written; two rows a step
-// did not pay, four took a tenth off the blur, eight and sixteen less.
-constexpr std::size_t kColumnRowsAtOnce = 4;
-
 
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(const SlidingRows& rows,
                                                                               std::size_t span,
@@ -204,8 +222,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(co
   // through a call a step, the pool's narrow pieces took a tenth more
   // instructions.
   std::size_t y = rows.first;
-  for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce)
+  for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce) {
+    fetch_ahead(rows, y, span);
     column_rows_avx512(column_rows<kColumnRowsAtOnce>(rows, y), span, head, slots, means);
+  }
   for (; y < rows.last; ++y) column_rows_avx512(column_rows<1>(rows, y), span, head, slots, means);
 }
 
@@ -291,7 +311,10 @@ __attribute__((target("avx2"))) void integer_rows_avx2(const SlidingRows& rows, 
                               _mm256_set1_epi16(0xFF)};
   std::size_t y = rows.first;
   for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce)
+  {
+    fetch_ahead(rows, y, span);
     column_rows_avx2(column_rows<kColumnRowsAtOnce>(rows, y), span, head, slots, means);
+  }
   for (; y < rows.last; ++y) column_rows_avx2(column_rows<1>(rows, y), span, head, slots, means);
 }
 
