@@ -22,15 +22,11 @@ namespace {
 // shared through a template could not call another unit's instructions. A
 // processor with neither unit takes the float means.
 
-// The sums of the steps of `step` values (the first `head` values are a
-// step of their own, and the last step may be shorter, always whole
-// pixels) are kept a step each in a slot of `step` values of `slots`, the
-// even places' first and the odd places' from its middle, whatever the
-// step's size: `acc` comes in the order of the values. A shorter step's
-// masked stores of its two halves then never reach into the other half
-// or the next slot: where they did, the next step's loads waited for
-// those stores to be done (a span of a vector and a half took three times
-// the time of two vectors).
+// The sums of the steps of `step` values that each unit's walk takes (see
+// column_rows_avx512) are kept a step each in a slot of `step` values of
+// `slots`, the even places' first and the odd places' from its middle:
+// `acc` comes in the order of the values. Steps that overlap keep the
+// sums of the values they share each in their own slot.
 void split_into_slots(const std::uint16_t* acc, std::size_t span, std::size_t step, std::size_t head,
                       std::uint16_t* slots) {
   auto split = [&](std::size_t i, std::size_t size) {
@@ -63,15 +59,16 @@ std::uint16_t* column_slots(std::size_t span, std::size_t step) {
   return slots.data() + (64 - at % 64) % 64 / 2;
 }
 
-// The values before the first of the rows read that starts a vector of
-// `step` bytes in memory, taken as a step of their own so that every
-// other step's loads of the rows entering and leaving each stay within a
-// cache line (on a line of 64 bytes a vector load across two costs about
-// two): the images a blur works in start 16 bytes into a line, and each
-// pass reads two rows for every one it writes. Rows whose stride is no
-// multiple of the vector start at other places in their lines, and are
-// walked as they come; so are spans of no more than one vector past the
-// head.
+// The values before the first place of the rows read that starts a
+// vector of `step` bytes in memory: a whole step at the span's start takes
+// them, and the steps after go on from there, so that their loads of the
+// rows entering and leaving each stay within a cache line (a vector load
+// across two lines costs about two): the images a blur works in start 16
+// bytes into a line, and each pass reads two rows for every one it
+// writes; a span of 1440 pixels took a fifth less time. Rows whose stride
+// is no multiple of the vector start at other places in their lines, and
+// are walked as they come; so are spans of fewer than four steps, for
+// which the step more cost about what it saved.
 std::size_t unaligned_head(const SlidingRows& rows, std::size_t span, std::size_t step) {
   const auto at = reinterpret_cast<std::uintptr_t>(rows.in);
   if (at % 4 != 0 || rows.stride % step != 0) return 0;
@@ -97,7 +94,8 @@ constexpr std::size_t kFetchedAhead = 8;
   const std::size_t first = y + rows.r + 1 + kFetchedAhead;
   for (std::size_t j = 0; j < kColumnRowsAtOnce && first + j < rows.height; ++j) {
     const std::uint8_t* row = rows.in + (first + j) * rows.stride;
-    for (std::size_t i = 0; i < span; i += 64) _mm_prefetch(reinterpret_cast<const char*>(row + i), _MM_HINT_T0);
+    for (std::size_t i = 0; i < span; i += 64)
+      _mm_prefetch(reinterpret_cast<const char*>(row + i), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(row + span - 1), _MM_HINT_T0);
   }
 }
@@ -152,8 +150,8 @@ struct ColumnMeansAvx512 {
   __m512i low;
 };
 
-// Sixty-four values a step: `Whole` steps read and write whole vectors, the
-// last step of a row its `bytes` values (fewer than 64) through masks.
+// Sixty-four values a step: `Whole` steps read and write whole vectors, a
+// span shorter than that its `bytes` values through masks.
 template <std::size_t Count, bool Whole>
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void column_step_avx512(
     const ColumnRows<Count>& rows, std::size_t i, std::uint16_t* slot, std::size_t bytes,
@@ -190,6 +188,11 @@ template <std::size_t Count, bool Whole>
   _mm512_mask_storeu_epi16(slot + 32, lanes, odd);
 }
 
+// Whole steps only, where the span has one: the values past the last of
+// them are taken by a whole step that ends at the span's end, and those it
+// shares with the step before are worked out twice, the same. With a
+// masked step for them a span of a vector and a half took over twice the
+// time of one of two vectors.
 template <std::size_t Count>
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void column_rows_avx512(
     const ColumnRows<Count>& rows, std::size_t span, std::size_t head, std::uint16_t* slots,
@@ -229,9 +232,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(co
   for (; y < rows.last; ++y) column_rows_avx512(column_rows<1>(rows, y), span, head, slots, means);
 }
 
-// The same in AVX2 lanes, thirty-two values a step; the last step's values
-// (whole pixels) go through masks of 32-bit lanes, whose count is the
-// same for the values' bytes and for each half of their sums.
+// The same in AVX2 lanes, thirty-two values a step; a span shorter than
+// that (whole pixels) goes through masks of 32-bit lanes, whose count is
+// the same for the values' bytes and for each half of their sums.
 struct ColumnMeansAvx2 {
   __m256i multiplier;
   __m128i down;
@@ -310,8 +313,7 @@ __attribute__((target("avx2"))) void integer_rows_avx2(const SlidingRows& rows, 
                               _mm_cvtsi32_si128(reciprocal.shift), _mm_cvtsi32_si128(8 - reciprocal.shift),
                               _mm256_set1_epi16(0xFF)};
   std::size_t y = rows.first;
-  for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce)
-  {
+  for (; y + kColumnRowsAtOnce <= rows.last; y += kColumnRowsAtOnce) {
     fetch_ahead(rows, y, span);
     column_rows_avx2(column_rows<kColumnRowsAtOnce>(rows, y), span, head, slots, means);
   }
