@@ -1,8 +1,12 @@
 // Layer effects over a 1440 × 900 picture: a card with a drop shadow of
 // radius 20, a panel with a background blur of radius 40 and a glass lens,
 // each over the same busy backdrop, against the backdrop alone; and the
-// box blur by itself at three sigmas, and with each way of taking its means.
+// box blur by itself at three sigmas, with each way of taking its means,
+// and its passes down the columns alone in pieces of three widths.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
@@ -99,8 +103,48 @@ void BM_BlurMeans(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1440 * 900);
 }
 
+// The blur's three passes down the columns alone (radii 19, 19 and 20, as
+// at sigma 20) over a 1440 × 900 picture, with the fastest means this
+// processor runs, in pieces of the given bytes across, one after another:
+// 92 is about what each of 64 pieces of the pool gets, 5760 the whole
+// width that one thread takes.
+void BM_BlurColumnPieces(benchmark::State& state) {
+  const auto means = render::fastest_box_means();
+  if (means == render::BoxMeans::Float) {
+    state.SkipWithError("this processor has neither vector unit");
+    return;
+  }
+  constexpr std::size_t kLine = 1440 * 4, kRows = 900;
+  const auto piece = static_cast<std::size_t>(state.range(0));
+  std::vector<std::uint8_t> a(kLine * kRows), b(kLine * kRows), zero(kLine, 0);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(i * 37);
+  std::vector<std::uint16_t> sums(kLine);
+  const std::uint32_t radii[3] = {19, 19, 20};
+  for (auto _ : state) {
+    for (std::size_t x = 0; x < kLine; x += piece) {
+      const std::size_t span = std::min(piece, kLine - x);
+      std::uint8_t* from = a.data() + x;
+      std::uint8_t* to = b.data() + x;
+      for (const std::uint32_t r : radii) {
+        const render::BoxReciprocal reciprocal = render::box_reciprocal(r);
+        std::fill_n(sums.begin(), span, reciprocal.bias);
+        for (std::size_t y = 0; y <= r; ++y)
+          for (std::size_t i = 0; i < span; ++i)
+            sums[i] = static_cast<std::uint16_t>(sums[i] + from[y * kLine + i]);
+        render::integer_box_rows(means, {from, to, kLine, kRows, 0, kRows, r, zero.data()}, span, reciprocal,
+                                 sums.data());
+        std::swap(from, to);
+      }
+    }
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 1440 * 900);
+}
+
 BENCHMARK(BM_BlurSigma)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurMeans)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurColumnPieces)->Arg(92)->Arg(360)->Arg(5760)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backdrop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropShadowRadius20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundBlurRadius40)->Unit(benchmark::kMillisecond);
