@@ -800,9 +800,18 @@ std::optional<MaskRect> copy_of(const std::optional<MaskRect>& rect) {
 void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op, FillRule rule,
                   const geom::Transform& transform, const CoverageMask* clip, bool library) {
   const FillCoverage* given = given_coverage(path, rule, transform, buffer.width, buffer.height);
-  auto rect = given ? copy_of(given->rect) : fill_coverage(path, rule, transform, buffer.width, buffer.height, true);
-  if (!rect) return;
-  apply_clip(*rect, clip);
+  // Coverage given is blended through as it is unless this fill changes
+  // it (a clip, a picture's opacity): other paints of the shape read it
+  // after this one.
+  const auto* picture = std::get_if<ImageShader>(&shader);
+  const bool changes_coverage = clip || (picture && unit_byte(picture->opacity) != 255);
+  std::optional<MaskRect> own;
+  if (!given || changes_coverage)
+    own = given ? copy_of(given->rect) : fill_coverage(path, rule, transform, buffer.width, buffer.height, true);
+  const MaskRect* const shared = given && !changes_coverage && given->rect ? &*given->rect : nullptr;
+  if (!own && !shared) return;
+  if (own) apply_clip(*own, clip);
+  const MaskRect* const rect = own ? &*own : shared;
   // What every piece's source is made from, prepared once.
   std::vector<pixman_gradient_stop_t> stops;
   std::unique_ptr<std::uint32_t[]> sweep;
@@ -846,7 +855,7 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
     if (!rows) sweep = sweep_pixels(*angular, to_device, *rect, reach);
   } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
     if (!image->pixmap) return;
-    scale_mask(*rect, unit_byte(image->opacity));
+    if (own) scale_mask(*own, unit_byte(image->opacity));
     to_source = placed(affine_mul(transform, image->transform), {1.0}, image->origin_x, image->origin_y);
     if (!to_source) return;
     if (own_rows)

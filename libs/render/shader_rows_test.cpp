@@ -421,6 +421,27 @@ TEST(FillPath, ThroughCoverageWorkedOutAheadGivesTheBytesOfWorkingItOut) {
     EXPECT_EQ(through.pixels, plain.pixels) << c.name;
     EXPECT_NE(plain.pixels, start.pixels) << c.name;
   }
+  // A shape's coverage given is blended through by each of its paints in
+  // turn; a paint that scales it (a picture's opacity) or clips it does so
+  // for itself alone, and the paints after it get the coverage as given.
+  {
+    const std::vector<PreparedCoverage> once{prepare_coverage(ellipse, FillRule::NonZero, turned, kW, kH)};
+    struct Paint {
+      const Shader* shader;
+      const CoverageMask* clip;
+    };
+    const Paint paints[] = {{&image, nullptr}, {&solid, nullptr}, {&linear, &clip}, {&solid, nullptr}, {&image, nullptr}};
+    const PixelBuffer start = random_buffer(random, kW, kH);
+    PixelBuffer plain = start;
+    PixelBuffer through = start;
+    for (const Paint& p : paints) fill_path(plain, ellipse, *p.shader, RasterOp::SourceOver, FillRule::NonZero, turned, p.clip);
+    {
+      const CoverageGiven scope(&once);
+      for (const Paint& p : paints)
+        fill_path(through, ellipse, *p.shader, RasterOp::SourceOver, FillRule::NonZero, turned, p.clip);
+    }
+    EXPECT_EQ(through.pixels, plain.pixels);
+  }
   // The coverage given for the very fill is what it blends through: one
   // worked out for another shape but given as this one's fills that shape.
   std::vector<PreparedCoverage> given{prepare_coverage(bow, FillRule::NonZero, moved, kW, kH)};
