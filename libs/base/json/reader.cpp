@@ -54,6 +54,26 @@ inline std::uint32_t eight_digits_value(const char* p) {
   return eight_digits_word_value(v);
 }
 
+// The fast paths' forms of the same, on a word whose bytes were each
+// xored with '0', which turns a digit into its value: the marks take four
+// operations and three constants where the form above takes six and four,
+// and the value needs no mask, as every number pays them.
+inline std::uint64_t digit_values(std::uint64_t w) { return w ^ 0x3030303030303030ull; }
+// Per byte of such a word, the top bit set where the byte was no digit
+// (its value is above 9), else zero. A byte from 0x8A up carries into the
+// one above, but it is marked itself, so the first marked byte is always
+// the first non-digit.
+inline std::uint64_t non_digit_marks(std::uint64_t t) {
+  return ((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull;
+}
+// The value of eight digit values in a word, the first in the low byte;
+// every byte must be at most 9.
+inline std::uint32_t eight_values_word_value(std::uint64_t v) {
+  v = v * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+  return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
 constexpr std::uint64_t kPow10U64[] = {1ull,
                                        10ull,
                                        100ull,
@@ -93,17 +113,20 @@ inline std::uint64_t low_digits(std::uint64_t w, unsigned k) {
   std::uint64_t w1;
   std::memcpy(&w0, q, 8);
   std::memcpy(&w1, q + 8, 8);
-  const unsigned n0 = static_cast<unsigned>(std::countr_zero(non_digit_word_bytes(w0))) / 8;
-  const unsigned n1 = static_cast<unsigned>(std::countr_zero(non_digit_word_bytes(w1))) / 8;
+  const std::uint64_t t0 = digit_values(w0);
+  const std::uint64_t t1 = digit_values(w1);
+  const unsigned n0 = static_cast<unsigned>(std::countr_zero(non_digit_marks(t0))) / 8;
+  const unsigned n1 = static_cast<unsigned>(std::countr_zero(non_digit_marks(t1))) / 8;
   const unsigned k1 = n0 == 8 ? n1 : 0;
-  std::uint64_t v = std::uint64_t{eight_digits_word_value(low_digits(w0, n0))} * kPow10U64[k1] +
-                    eight_digits_word_value(low_digits(w1, k1));
+  std::uint64_t v = std::uint64_t{eight_values_word_value(low_digits(t0, n0))} * kPow10U64[k1] +
+                    eight_values_word_value(low_digits(t1, k1));
   q += n0 + k1;
   if (n0 + k1 == 16) [[unlikely]] {
     std::uint64_t w2;
     std::memcpy(&w2, q, 8);
-    const unsigned n2 = static_cast<unsigned>(std::countr_zero(non_digit_word_bytes(w2))) / 8;
-    v = v * kPow10U64[n2] + eight_digits_word_value(low_digits(w2, n2));
+    const std::uint64_t t2 = digit_values(w2);
+    const unsigned n2 = static_cast<unsigned>(std::countr_zero(non_digit_marks(t2))) / 8;
+    v = v * kPow10U64[n2] + eight_values_word_value(low_digits(t2, n2));
     q += n2;
   }
   value = v;
@@ -1534,15 +1557,15 @@ class Parser {
     // starts, and the time to find it adds up along the text: the word is
     // loaded from the number's first byte, so that its load waits on no test
     // of the sign, and the sign's byte is cleared from the word's marks by a
-    // mask made beside them. In the value it is cleared too: a zero byte
-    // counts as the digit 0.
+    // mask made beside them. In the digits' values it is cleared to zero,
+    // which counts as the digit 0 and is not marked.
     const char* const start = q;
-    std::uint64_t w;
-    std::memcpy(&w, q, 8);
-    const bool negative = static_cast<unsigned char>(w) == '-';
+    std::uint64_t word;
+    std::memcpy(&word, q, 8);
+    const bool negative = static_cast<unsigned char>(word) == '-';
     const std::uint64_t past_sign = ~std::uint64_t{0} << (negative ? 8 : 0);
-    const std::uint64_t marks = non_digit_word_bytes(w) & past_sign;
-    w &= past_sign;
+    const std::uint64_t w = digit_values(word) & past_sign;
+    const std::uint64_t marks = non_digit_marks(w);
     const char* const int_begin = q + (negative ? 1 : 0);
     std::uint64_t mantissa;
     std::size_t int_digits;
@@ -1557,7 +1580,7 @@ class Parser {
       if (*q != '.') {
         // An integer of at most seven digits: no overflow to test.
         if ((*q | 0x20) == 'e') return nullptr;
-        const std::uint64_t magnitude = eight_digits_word_value(low_digits(w, n));
+        const std::uint64_t magnitude = eight_values_word_value(low_digits(w, n));
         // "-0" is the unsigned zero.
         out = negative && magnitude != 0 ? Build::i64(static_cast<std::int64_t>(0 - magnitude)) : Build::u64(magnitude);
         return q;
@@ -1576,12 +1599,12 @@ class Parser {
         if (k == 0 || (*end | 0x20) == 'e') return nullptr;
         const std::uint64_t below = (std::uint64_t{1} << (8 * n)) - 1;
         const std::uint64_t joined = (w & below) | ((w >> 8) & ~below);
-        const double d = static_cast<double>(eight_digits_word_value(low_digits(joined, n + k))) / kPow10F64[k];
+        const double d = static_cast<double>(eight_values_word_value(low_digits(joined, n + k))) / kPow10F64[k];
         // The sign set without a branch: it is as random as the data.
         out = Build::f64(std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (std::uint64_t{negative} << 63)));
         return end;
       }
-      mantissa = eight_digits_word_value(low_digits(w, n));
+      mantissa = eight_values_word_value(low_digits(w, n));
       int_digits = digits;
     } else {
       q = read_digit_run(int_begin, mantissa);

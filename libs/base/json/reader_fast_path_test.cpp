@@ -665,6 +665,26 @@ TEST(JsonReaderFastPath, SignsAndPointsAmongTheFirstEightBytes) {
   }
 }
 
+// Every byte value after a number's sign, inside and after its digits and
+// after its point, with digits after it: the eight bytes a number is read
+// from are tested for digits all at once, where a byte from 0x8A up (or a
+// borrow) can spill into the byte above, so each must end the number, or
+// fail, where the plain reader does.
+TEST(JsonReaderFastPath, EveryByteAmongANumbersDigits) {
+  static constexpr std::string_view kBefore[] = {"", "-", "7", "-7", "123", "-1234567", "12.", "-1.5", "1234.56",
+                                                 "0", "-0", "123456789012"};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (const std::string_view before : kBefore) {
+      for (const std::string_view after : {"", "5", "25]", ",1]"}) {
+        const std::string text = std::string(before) + static_cast<char>(byte) + std::string(after);
+        expect_same_reading(text);
+        expect_same_reading("[" + text + "]");
+        expect_same_reading("{\"k\":" + text + "}");
+      }
+    }
+  }
+}
+
 // Strings whose escapes, multi-byte characters and broken sequences fall at
 // every offset of a sixteen-byte block, one after another or with plain
 // bytes between, as values and as keys, with the text ending right after
