@@ -1031,15 +1031,17 @@ class Parser {
   }
 
   // Per byte of w, the top bit set where a string reader stops: at '"' or
-  // '\\' (a zero after the xor), a byte below 0x20 or one from 0x80 up. A
-  // borrow can mark a byte wrongly only above a byte marked rightly, so the
-  // lowest mark is right.
+  // '\\' (a zero after the xor, which the subtraction turns to 0xFF), a
+  // byte below 0x20 or one from 0x80 up (the last term). No ASCII byte but
+  // those gets its top bit from a subtraction, so none needs the usual mask
+  // against bytes from 0x80 up, which are marked anyway. A borrow starts
+  // only at a marked byte and can mark wrongly only the bytes above it, so
+  // the lowest mark is right.
   [[gnu::always_inline]] static std::uint64_t string_stop_marks(std::uint64_t w) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     const std::uint64_t quote = w ^ (kOnes * '"');
     const std::uint64_t backslash = w ^ (kOnes * '\\');
-    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((w - kOnes * 0x20) & ~w) | w) &
-           (kOnes * 0x80);
+    return ((quote - kOnes) | (backslash - kOnes) | (w - kOnes * 0x20) | w) & (kOnes * 0x80);
   }
 
   // The first byte at or after q that a string reader stops at; the zero
