@@ -515,27 +515,6 @@ class ValueBuild : public CellBuild<ValueBuild> {
   static bool is_inline(const Entry& e) {
     return (detail::raw_tag(raw(e.key)) & detail::kStorageMask) == detail::kStorageInline;
   }
-  // Whether the keys of [first, last) are all inline and ascend. Keys
-  // mostly differ in their first eight bytes, the high half of the order
-  // number, which then orders them alone: the rest of the number is made
-  // only for two keys that share those bytes.
-  static bool inline_keys_ascend(const Entry* first, const Entry* last) {
-    if (first == last) return true;
-    if (!is_inline(*first)) return false;
-    std::uint64_t before = __builtin_bswap64(raw(first->key).lo);
-    for (const Entry* e = first + 1; e != last; ++e) {
-      if (!is_inline(*e)) return false;
-      const std::uint64_t current = __builtin_bswap64(raw(e->key).lo);
-      if (current != before) {
-        if (current < before) return false;
-      } else if (!(inline_key_order(e[-1].key) < inline_key_order(e->key))) {
-        return false;
-      }
-      before = current;
-    }
-    return true;
-  }
-
   static bool both_inline(const Entry& a, const Entry& b) {
     const std::uint8_t tags = detail::raw_tag(raw(a.key)) | detail::raw_tag(raw(b.key));
     return (tags & detail::kStorageMask) == detail::kStorageInline;
@@ -669,14 +648,32 @@ class ValueBuild : public CellBuild<ValueBuild> {
   [[gnu::always_inline]] Node object(EntryStack& stack, std::size_t base) {
     if constexpr (kFast) {
       // Keys in order, as most texts have them, need no sort. Inline keys,
-      // the rule, are checked on their own first, each key's order number
-      // made once, in line with the parse; any other object takes the call.
-      Entry* first = stack.data() + base;
-      Entry* last = stack.data() + stack.size();
-      if (inline_keys_ascend(first, last)) {
-        Node node = cell(Access::object(arena(), first, static_cast<std::size_t>(last - first)));
-        stack.resize(base);
-        return node;
+      // the rule, are tested in line with the parse as the members are
+      // copied, in one pass; the storage goes back at the first key in the
+      // arena or out of order, and any other object takes the call. Keys
+      // mostly differ in their first eight bytes, the high half of the
+      // order number, which then orders them alone: the rest of the number
+      // is made only for two keys that share those bytes.
+      const Entry* first = stack.data() + base;
+      const std::size_t count = stack.size() - base;
+      if (count == 0 || is_inline(*first)) {
+        std::uint64_t before = count == 0 ? 0 : __builtin_bswap64(raw(first->key).lo);
+        const auto pair_ascends = [&before](const void* cells, std::size_t i) {
+          const Entry* e = static_cast<const Entry*>(cells) + i;
+          if (!is_inline(*e)) return false;
+          const std::uint64_t current = __builtin_bswap64(raw(e->key).lo);
+          if (current != before) {
+            if (current < before) return false;
+          } else if (!(inline_key_order(e[-1].key) < inline_key_order(e->key))) {
+            return false;
+          }
+          before = current;
+          return true;
+        };
+        if (detail::RawValue made; Access::object_if_ascending(arena(), first, count, pair_ascends, made)) {
+          stack.resize(base);
+          return cell(made);
+        }
       }
     }
     return object_unordered<kFast>(stack, base);
