@@ -906,19 +906,19 @@ inline __m128 pixel_lanes(PixelView buffer, std::uint64_t x, std::uint64_t y) {
   return _mm_cvtepi32_ps(byte_lanes(buffer.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y))));
 }
 
-// bilinear_sample in vector lanes, inlined into the glass's loop over its
-// pixels: each lane takes its channel's operations in the same order (the
-// byte difference converted and scaled, added to the first byte; the two
-// rows mixed the same way, rounded to float), none of them fused, so the
-// same values. A sample whose four pixels lie inside the buffer reads them
-// without testing each.
-inline __m128 bilinear_lanes(PixelView buffer, double x, double y) {
+// The four pixels of a bilinear sample and its fractions: transparent
+// ones where they lie outside the buffer. A sample whose four pixels lie
+// inside the buffer reads them without testing each.
+struct BilinearCorners {
+  __m128i a00, a10, a01, a11;
+  double tx, ty;
+};
+
+inline BilinearCorners bilinear_corners(PixelView buffer, double x, double y) {
   const double sx = x - 0.5;
   const double sy = y - 0.5;
   const double fx = std::floor(sx);
   const double fy = std::floor(sy);
-  const double tx = sx - fx;
-  const double ty = sy - fy;
   static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
   const std::uint8_t* p00;
   const std::uint8_t* p10;
@@ -939,21 +939,38 @@ inline __m128 bilinear_lanes(PixelView buffer, double x, double y) {
     p01 = pixel(fx, fy + 1);
     p11 = pixel(fx + 1, fy + 1);
   }
-  const __m128i a00 = byte_lanes(p00);
-  const __m128i a10 = byte_lanes(p10);
-  const __m128i a01 = byte_lanes(p01);
-  const __m128i a11 = byte_lanes(p11);
+  return {byte_lanes(p00), byte_lanes(p10), byte_lanes(p01), byte_lanes(p11), sx - fx, sy - fy};
+}
+
+// Two channels of a sample, from the low two 32-bit lanes of each corner:
+// the byte difference converted and scaled, added to the first byte; the
+// two rows mixed the same way, rounded to float, none of it fused.
+inline __m128 bilinear_pair(__m128i q00, __m128i q10, __m128i q01, __m128i q11, double tx, double ty) {
   const __m128d across = _mm_set1_pd(tx);
   const __m128d down = _mm_set1_pd(ty);
-  // Two channels from the low two lanes of each.
-  auto pair = [&](__m128i q00, __m128i q10, __m128i q01, __m128i q11) {
-    const __m128d top = _mm_add_pd(_mm_cvtepi32_pd(q00), _mm_mul_pd(_mm_cvtepi32_pd(_mm_sub_epi32(q10, q00)), across));
-    const __m128d bottom =
-        _mm_add_pd(_mm_cvtepi32_pd(q01), _mm_mul_pd(_mm_cvtepi32_pd(_mm_sub_epi32(q11, q01)), across));
-    return _mm_cvtpd_ps(_mm_add_pd(top, _mm_mul_pd(_mm_sub_pd(bottom, top), down)));
-  };
+  const __m128d top = _mm_add_pd(_mm_cvtepi32_pd(q00), _mm_mul_pd(_mm_cvtepi32_pd(_mm_sub_epi32(q10, q00)), across));
+  const __m128d bottom = _mm_add_pd(_mm_cvtepi32_pd(q01), _mm_mul_pd(_mm_cvtepi32_pd(_mm_sub_epi32(q11, q01)), across));
+  return _mm_cvtpd_ps(_mm_add_pd(top, _mm_mul_pd(_mm_sub_pd(bottom, top), down)));
+}
+
+// bilinear_sample in vector lanes, inlined into the glass's loop over its
+// pixels: each lane takes its channel's operations in the same order, so
+// the same values.
+inline __m128 bilinear_lanes(PixelView buffer, double x, double y) {
+  const BilinearCorners c = bilinear_corners(buffer, x, y);
   auto high = [](__m128i v) { return _mm_srli_si128(v, 8); };
-  return _mm_movelh_ps(pair(a00, a10, a01, a11), pair(high(a00), high(a10), high(a01), high(a11)));
+  return _mm_movelh_ps(bilinear_pair(c.a00, c.a10, c.a01, c.a11, c.tx, c.ty),
+                       bilinear_pair(high(c.a00), high(c.a10), high(c.a01), high(c.a11), c.tx, c.ty));
+}
+
+// Only channel C (0 … 2) and alpha of bilinear_lanes's sample, the same
+// values, in lanes C and 3; the other two lanes hold copies of channel C.
+template <int C>
+inline __m128 bilinear_channel_lanes(PixelView buffer, double x, double y) {
+  const BilinearCorners c = bilinear_corners(buffer, x, y);
+  auto pick = [](__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, C)); };
+  const __m128 two = bilinear_pair(pick(c.a00), pick(c.a10), pick(c.a01), pick(c.a11), c.tx, c.ty);
+  return _mm_shuffle_ps(two, two, _MM_SHUFFLE(1, 0, 0, 0));
 }
 
 // The glass's depth in device pixels, as its effect works with it.
@@ -1152,7 +1169,8 @@ namespace {
 // The rest of glass_layer over the shape's part, `worked_out`; when
 // `shape_side` is given it works that part out beside the frost: the two
 // share nothing.
-// With `shortcut` false every pixel goes through the sampling lanes.
+// With `shortcut` false every pixel goes through the sampling lanes, each
+// sample with all four channels.
 std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<GlassShape>& worked_out,
                                       const std::function<void()>& shape_side, const PixelBuffer& backdrop,
                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom,
@@ -1250,7 +1268,7 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   const double sine = s;
   const double cosine = c;
   const double exponent = power;
-  const bool deep_inside = shortcut;
+  const bool shortcuts = shortcut;
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* row = result->row(y);
     const std::size_t row_at = (std::size_t{y} + q + fy) * stride + left;
@@ -1284,7 +1302,7 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
           nx = normal_x[at] / length;
           ny = normal_y[at] / length;
         }
-      } else if (deep_inside && alphas[at * 4 + 3] == 255) {
+      } else if (shortcuts && alphas[at * 4 + 3] == 255) {
         const std::uint64_t px = std::uint64_t{x} + margin - from_x;
         const std::uint64_t py = std::uint64_t{y} + margin - from_y;
         std::uint8_t* d = row + std::size_t{x} * 4;
@@ -1312,10 +1330,17 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
         s2 = pixel_lanes(from, std::uint64_t{x} + margin - from_x, std::uint64_t{y} + margin - from_y);
       } else if (one_point) {
         s2 = bilinear_lanes(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
-      } else {
+      } else if (!shortcuts) {
         s2 = bilinear_lanes(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
         s1 = bilinear_lanes(from, (cx + k * nx * (1 - spread)) - from_x, (cy + k * ny * (1 - spread)) - from_y);
         s3 = bilinear_lanes(from, (cx + k * nx * (1 + spread)) - from_x, (cy + k * ny * (1 + spread)) - from_y);
+      } else {
+        // Each sample gives only its own channel and its alpha.
+        s2 = bilinear_channel_lanes<1>(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
+        s1 = bilinear_channel_lanes<0>(from, (cx + k * nx * (1 - spread)) - from_x,
+                                       (cy + k * ny * (1 - spread)) - from_y);
+        s3 = bilinear_channel_lanes<2>(from, (cx + k * nx * (1 + spread)) - from_x,
+                                       (cy + k * ny * (1 + spread)) - from_y);
       }
       if (one_point) s1 = s3 = s2;
       // The largest alpha of the three (samples are never NaN) in every

@@ -167,9 +167,11 @@ std::optional<GlassShape> glass_shape_by_steps(const doc::Glass& glass, const Re
 std::optional<PixelBuffer> glass_layer(const doc::Glass& glass, GlassShape shape, const PixelBuffer& backdrop,
                                        std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom);
 
-// The same image with every pixel sampled in the vector lanes, where the
-// other takes a fully covered pixel deep inside (no displacement, no rim
-// light) straight from the frosted backdrop: kept to test it against.
+// The same image with every pixel sampled in the vector lanes, each sample
+// with all four channels, where the other takes a fully covered pixel deep
+// inside (no displacement, no rim light) straight from the frosted
+// backdrop and each of three split samples only with its own colour and
+// alpha: kept to test it against.
 std::optional<PixelBuffer> glass_layer_by_lanes(const doc::Glass& glass, GlassShape shape,
                                                 const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
                                                 std::uint32_t height, double zoom);

@@ -432,10 +432,11 @@ TEST(GlassShape, PiecesOfRowsMatchTheSteps) {
 }
 
 // A fully covered pixel deep inside the glass, taken straight from the
-// frosted backdrop, against every pixel through the sampling lanes: with
-// and without frost, displacement and rim light, over a backdrop whose
-// colours lie partly above their alphas and one partly transparent.
-TEST(GlassLayer, PixelsDeepInsideMatchTheLanes) {
+// frosted backdrop, and split samples each with only its own colour and
+// alpha, against every pixel through the full sampling lanes: with and
+// without frost, displacement, dispersion and rim light, over a backdrop
+// whose colours lie partly above their alphas and one partly transparent.
+TEST(GlassLayer, ShortcutsMatchTheLanes) {
   doc::Glass lens;
   lens.depth = 12;
   doc::Glass flat = lens;
