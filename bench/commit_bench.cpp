@@ -206,4 +206,40 @@ BENCHMARK_CAPTURE(BM_EditLayer, resize_plain_frame, Holder::PlainFrame, Edit::Re
 BENCHMARK_CAPTURE(BM_EditLayer, remove_page, Holder::Page, Edit::Remove) SKETVANE_SIBLING_COUNTS;
 BENCHMARK_CAPTURE(BM_EditLayer, remove_plain_frame, Holder::PlainFrame, Edit::Remove) SKETVANE_SIBLING_COUNTS;
 
+// A wrapping stack of `count` children that fill it along the flow loses
+// its auto layout, and the commit after it makes each child fixed: every
+// child's record is written. Each edit starts again from the same stack.
+void BM_DropLayout(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  pathops::CommitSteps steps;
+  steps.measure = pathops::fixed_advance_measure(7, 16);
+  const Siblings s = make_siblings(Holder::WrappingStack, count, steps);
+  {
+    doc::Document& d = *s.doc;
+    for (NodeId c : d.node(s.parent)->children) (*d.node_mut(c))->child_layout.mut().sizing_h = doc::Sizing::Fill;
+    const doc::Document before = d;
+    d.take_changed();
+    (void)pathops::commit_document(d, before, steps);
+  }
+  const std::shared_ptr<const doc::Document> base = s.doc;
+  auto drop_layout = [&] {
+    doc::Document next = *base;
+    (*next.node_mut(s.parent))->layout.reset();
+    auto report = pathops::commit_document(next, *base, steps);
+    benchmark::DoNotOptimize(report);
+    return next;
+  };
+  for (auto _ : state) drop_layout();
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+  // The share of the children that filled the stack and the commit made
+  // fixed, from one more edit after the timed ones.
+  const doc::Document last = drop_layout();
+  std::size_t made_fixed = 0;
+  for (NodeId c : last.node(s.parent)->children)
+    made_fixed += base->node(c)->child_layout->sizing_h == doc::Sizing::Fill &&
+                  last.node(c)->child_layout->sizing_h == doc::Sizing::Fixed;
+  state.counters["made_fixed"] = static_cast<double>(made_fixed) / static_cast<double>(count);
+}
+BENCHMARK(BM_DropLayout)->Arg(1'000)->Arg(100'000)->ComputeStatistics("min", least)->Unit(benchmark::kMillisecond);
+
 }  // namespace

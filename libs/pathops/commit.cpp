@@ -18,6 +18,7 @@
 #include "pathops/auto_layout.hpp"
 #include "pathops/commit_p.hpp"
 #include "pathops/layout_memo_p.hpp"
+#include "pathops/record_prefetch_p.hpp"
 #include "pathops/resize.hpp"
 
 namespace sketvane::pathops {
@@ -219,10 +220,22 @@ void normalize_changed_sizing(Document& d, detail::Records& r, const std::vector
     if (!n || n->children.empty() || !child_sizing_inputs_changed(r.before(id), *n)) continue;
     const doc::ChildList children = n->children;
     // The children are looked up in the document: kept among the records,
-    // a large frame's would push out the edit's own.
+    // a large frame's would push out the edit's own. While the walk writes
+    // them (each child of a frame that gained or lost auto layout, say, is
+    // copied), the records a few children ahead are asked for, so that in a
+    // frame too large for the caches their misses overlap; a walk that
+    // writes none reads only a little of each, and asks for nothing more.
+    auto ahead = children.begin();
+    std::size_t ahead_at = 0;
+    std::size_t at = 0;
+    bool writing = false;
     for (NodeId c : children) {
+      for (; writing && ahead != children.end() && ahead_at <= at + detail::kPrefetchAhead; ++ahead, ++ahead_at) {
+        if (ahead_at > at) detail::prefetch_record(d.node(*ahead));
+      }
       const Node* k = d.node(c);
-      if (k) (void)normalize_node_sizing(d, c, *k, r.now(id));
+      writing = k && normalize_node_sizing(d, c, *k, r.now(id));
+      ++at;
     }
   }
 }
