@@ -85,6 +85,9 @@ class PersistentMap {
     v.prefetch_parts();
   };
   static constexpr int kDropAhead = 8;
+  // How many leaves ahead a walk over ascending keys asks for (see
+  // find_leaf_ahead).
+  static constexpr int kLeavesAhead = 2;
 
   struct Header {
     // Deleted as the leaf or inner node it is, so the size is that type's.
@@ -419,7 +422,7 @@ class PersistentMap {
         // Within the leaf's keys, so in this leaf if anywhere.
         pos = leaf_lower(leaf, key);
         if (!less_(key, leaf->at(pos).first)) e = &leaf->at(pos);
-      } else if (const Leaf* found = find_leaf(key)) {
+      } else if (const Leaf* found = find_leaf_ahead(key, keys.back())) {
         leaf = found;
         pos = leaf_lower(leaf, key);
         if (pos < leaf->count && !less_(key, leaf->at(pos).first)) {
@@ -725,6 +728,28 @@ class PersistentMap {
       }
       return lo;
     }
+  }
+
+  // find_leaf for a walk that goes on in ascending order up to `last`. In a
+  // map larger than the caches each leaf the walk steps into is a miss, and
+  // the steps through a leaf are too few to hide it: the leaves after the
+  // one found, under the same parent, are asked for as far as the walk will
+  // reach them and up to kLeavesAhead, so that each has arrived by its turn.
+  // Their separators, in the parent at hand, say how far it reaches.
+  template <class Q>
+  const Leaf* find_leaf_ahead(const Q& key, const Q& last) const {
+    const Header* n = root_;
+    if (!n) return nullptr;
+    for (int h = n->height; h > 0; --h) {
+      const Inner* in = as_inner(n);
+      const int i = child_index(in, key);
+      if (h == 1) {
+        for (int j = i + 1; j <= i + kLeavesAhead && j < in->count && !less_(last, in->key(j - 1)); ++j)
+          prefetch_bytes(in->children[j], sizeof(Leaf));
+      }
+      n = in->children[i];
+    }
+    return as_leaf(n);
   }
 
   // The leaf whose key range holds key; null for an empty map, and
