@@ -83,6 +83,21 @@ void BM_BlurSigma(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1440 * 900);
 }
 
+// The box blur at sigma 2 over about 1.3 million pixels in rows of the
+// given width, none a whole number of 16-pixel vector steps: the part of
+// a row's work past its last whole step grows as the rows narrow.
+void BM_BlurNarrow(benchmark::State& state) {
+  const auto w = static_cast<std::uint32_t>(state.range(0));
+  const std::uint32_t h = 1296000 / w;
+  render::PixelBuffer picture = *render::PixelBuffer::make(w, h);
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<std::uint8_t>(i * 37);
+  for (auto _ : state) {
+    render::blur(picture, 2);
+    benchmark::DoNotOptimize(picture.pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t{w} * h);
+}
+
 // The blur at sigma 20 with each way of taking its means that this
 // processor runs (0: the plain float means, 1: the integer means in AVX2
 // lanes, 2: in AVX-512 lanes), so that a machine shows what one without
@@ -143,6 +158,7 @@ void BM_BlurColumnPieces(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BlurSigma)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurNarrow)->Arg(24)->Arg(56)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurMeans)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurColumnPieces)->Arg(92)->Arg(360)->Arg(5760)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backdrop)->Unit(benchmark::kMillisecond);

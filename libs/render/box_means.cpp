@@ -443,8 +443,19 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void scan_means_avx512(cons
 }
 
 // Sixteen pixels a step, packed in one shuffle and put in order in
-// another, stored whole but for the last (a masked store of bytes straight
-// from the 16-bit lanes stalled the step).
+// another, stored whole (a masked store of bytes straight from the 16-bit
+// lanes stalled the step). The pixels past the last whole step are taken
+// by a whole step ending at the row's end, which writes the pixels it
+// shares with the step before again, as the same bytes: a masked store
+// costs a few whole ones here. Only a row of fewer than 16 pixels takes
+// a masked one.
+template <MeansKind Kind>
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i mean_bytes_avx512(
+    const std::uint64_t* totals, const MeansAvx512& means, __m512i order) {
+  return _mm512_maskz_permutexvar_epi64(
+      0xFF, order, _mm512_packus_epi16(means_avx512<Kind>(totals, means), means_avx512<Kind>(totals + 8, means)));
+}
+
 template <MeansKind Kind>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void store_means_avx512(const std::uint64_t* from,
                                                                              std::size_t count,
@@ -452,15 +463,14 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void store_means_avx512(con
                                                                              std::uint8_t* out) {
   const MeansAvx512 means = in_avx512(pass);
   const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
-  for (std::size_t x = 0; x < count; x += 16) {
-    const __m512i bytes = _mm512_maskz_permutexvar_epi64(
-        0xFF, order, _mm512_packus_epi16(means_avx512<Kind>(from + x, means), means_avx512<Kind>(from + x + 8, means)));
-    if (count - x >= 16) {
-      _mm512_storeu_si512(out + x * 4, bytes);
-      continue;
-    }
-    _mm512_mask_storeu_epi8(out + x * 4, (__mmask64{1} << ((count - x) * 4)) - 1, bytes);
+  std::size_t x = 0;
+  for (; x + 16 <= count; x += 16) _mm512_storeu_si512(out + x * 4, mean_bytes_avx512<Kind>(from + x, means, order));
+  if (x == count) return;
+  if (count >= 16) {
+    _mm512_storeu_si512(out + (count - 16) * 4, mean_bytes_avx512<Kind>(from + count - 16, means, order));
+    return;
   }
+  _mm512_mask_storeu_epi8(out, (__mmask64{1} << (count * 4)) - 1, mean_bytes_avx512<Kind>(from, means, order));
 }
 
 constexpr RowKernels kAvx512Rows{
@@ -543,21 +553,30 @@ __attribute__((target("avx2"))) void scan_means_avx2(const std::uint64_t* from, 
 }
 
 // Eight pixels a step, put back in order after the pack (which
-// interleaves the halves of the two vectors); the last pixels in a masked
+// interleaves the halves of the two vectors); the pixels past the last
+// whole step by a whole step ending at the row's end, as in
+// store_means_avx512, and only a row of fewer than 8 pixels in a masked
 // store of whole pixels.
+template <MeansKind Kind>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i mean_bytes_avx2(const std::uint64_t* totals,
+                                                                                      const MeansAvx2& means) {
+  return _mm256_permute4x64_epi64(
+      _mm256_packus_epi16(means_avx2<Kind>(totals, means), means_avx2<Kind>(totals + 4, means)), 0xD8);
+}
+
 template <MeansKind Kind>
 __attribute__((target("avx2"))) void store_means_avx2(const std::uint64_t* from, std::size_t count,
                                                       const WindowMeans& pass, std::uint8_t* out) {
   const MeansAvx2 means = in_avx2(pass);
-  for (std::size_t x = 0; x < count; x += 8) {
-    const __m256i bytes = _mm256_permute4x64_epi64(
-        _mm256_packus_epi16(means_avx2<Kind>(from + x, means), means_avx2<Kind>(from + x + 4, means)), 0xD8);
-    if (count - x >= 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4), bytes);
-      continue;
-    }
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + x * 4), first_lanes_avx2(count - x), bytes);
+  std::size_t x = 0;
+  for (; x + 8 <= count; x += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4), mean_bytes_avx2<Kind>(from + x, means));
+  if (x == count) return;
+  if (count >= 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (count - 8) * 4), mean_bytes_avx2<Kind>(from + count - 8, means));
+    return;
   }
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(out), first_lanes_avx2(count), mean_bytes_avx2<Kind>(from, means));
 }
 
 constexpr RowKernels kAvx2Rows{

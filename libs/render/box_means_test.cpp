@@ -53,9 +53,10 @@ PixelBuffer blocks(std::uint32_t w, std::uint32_t h, std::mt19937& random) {
 
 // Every integer kernel this processor runs, over random pictures and
 // radii, against the plain float means: the same bytes. The sides cover
-// vector steps with and without a tail, and pictures shorter than the
-// radii; sigmas reach radii of 127, where the sums are largest, and past
-// it, where both ways take the float means of 32-bit sums.
+// vector steps with and without a tail, every tail of rows up to 40
+// pixels, and pictures shorter than the radii; sigmas reach radii of 127,
+// where the sums are largest, and past it, where both ways take the float
+// means of 32-bit sums.
 TEST(BoxMeans, EveryIntegerKernelBlursAsTheFloatMeans) {
   std::vector<BoxMeans> kernels;
   for (const BoxMeans means : {BoxMeans::IntegerAvx2, BoxMeans::IntegerAvx512})
@@ -78,6 +79,10 @@ TEST(BoxMeans, EveryIntegerKernelBlursAsTheFloatMeans) {
     const double sigma = 0.5 * std::pow(320.0, std::uniform_real_distribution<double>(0, 1)(random));
     cases.push_back({blocks(w, h, random), sigma});
   }
+  // Every width up to 40: rows shorter than a step of either kernel, and
+  // every length of the part past the last whole step, which a whole step
+  // ending at the row's end takes.
+  for (std::uint32_t w = 1; w <= 40; ++w) cases.push_back({blocks(w, 6, random), 1.5});
   for (const Case& c : cases) {
     PixelBuffer plain = c.picture;
     blur_by(plain, c.sigma, BoxMeans::Float);
