@@ -203,11 +203,7 @@ void blend_pixels_toward(std::uint8_t* below, const std::uint8_t* region, const 
   };
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    std::int32_t four;
-    __builtin_memcpy(&four, weights + i, 4);
-    __m128i g = _mm_cvtsi32_si128(four);
-    g = _mm_unpacklo_epi8(g, g);
-    g = _mm_unpacklo_epi16(g, g);  // each weight four times
+    const __m128i g = each_byte_four_times(weights + i);
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i * 4));
     const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(region + i * 4));
     const __m128i low = half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero), _mm_unpacklo_epi8(g, zero));

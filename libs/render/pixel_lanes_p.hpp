@@ -24,16 +24,21 @@ inline __m128i mul255_lanes(__m128i v, __m128i m) {
                           half(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(m, zero)));
 }
 
+// Four bytes, one a pixel, each spread over its pixel's four channels.
+inline __m128i each_byte_four_times(const std::uint8_t* bytes) {
+  std::int32_t four;
+  __builtin_memcpy(&four, bytes, 4);
+  const __m128i m = _mm_cvtsi32_si128(four);
+  const __m128i twice = _mm_unpacklo_epi8(m, m);
+  return _mm_unpacklo_epi16(twice, twice);
+}
+
 // Every channel of `count` pixels times the coverage byte of each (one
 // byte a pixel), as mul255 does: four pixels at a time.
 inline void scale_by_coverage(std::uint8_t* pixels, const std::uint8_t* coverage, std::size_t count) {
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    std::int32_t four;
-    __builtin_memcpy(&four, coverage + i, 4);
-    __m128i m = _mm_cvtsi32_si128(four);
-    m = _mm_unpacklo_epi8(m, m);
-    m = _mm_unpacklo_epi16(m, m);  // each byte four times
+    const __m128i m = each_byte_four_times(coverage + i);
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i * 4), mul255_lanes(p, m));
   }
