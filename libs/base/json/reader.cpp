@@ -1580,8 +1580,14 @@ class Parser {
         // An integer of at most seven digits: no overflow to test.
         if ((*q | 0x20) == 'e') return nullptr;
         const std::uint64_t magnitude = eight_values_word_value(low_digits(w, n));
-        // "-0" is the unsigned zero.
-        out = negative && magnitude != 0 ? Build::i64(static_cast<std::int64_t>(0 - magnitude)) : Build::u64(magnitude);
+        // Tested on the sign first, on which the code above is split in
+        // two, so that an unsigned number tests nothing more. "-0" is the
+        // unsigned zero.
+        if (!negative || magnitude == 0) {
+          out = Build::u64(magnitude);
+        } else {
+          out = Build::i64(static_cast<std::int64_t>(0 - magnitude));
+        }
         return q;
       }
       // A decimal whose digits and point all lie in the word, as short
