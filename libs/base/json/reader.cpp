@@ -362,36 +362,43 @@ class PodStack {
 
  public:
   explicit PodStack(SpareBuffer& spare)
-      : spare_(spare), data_(static_cast<T*>(spare.data)), capacity_(spare.bytes / sizeof(T)) {}
+      : spare_(spare), data_(static_cast<T*>(spare.data)), top_(data_), limit_(data_ + spare.bytes / sizeof(T)) {}
   PodStack(const PodStack&) = delete;
   PodStack& operator=(const PodStack&) = delete;
   ~PodStack() {
-    if (capacity_ > kKeepBytes / sizeof(T)) [[unlikely]] drop_if_large(spare_);
+    if (spare_.bytes > kKeepBytes) [[unlikely]] drop_if_large(spare_);
   }
 
-  std::size_t size() const noexcept { return size_; }
+  std::size_t size() const noexcept { return static_cast<std::size_t>(top_ - data_); }
   T* data() noexcept { return data_; }
   T& operator[](std::size_t i) noexcept { return data_[i]; }
-  void resize(std::size_t n) noexcept { size_ = n; }  // only ever shrinks
+  T& back() noexcept { return top_[-1]; }
+  void resize(std::size_t n) noexcept { top_ = data_ + n; }  // only ever shrinks
+  // The cell past the last, kept as a pointer beside the end of the
+  // storage: taking a cell is then a compare and an add, with no index to
+  // scale and no base to load.
   [[gnu::always_inline]] T* grab() {
-    if (size_ == capacity_) [[unlikely]] grow();
-    return data_ + size_++;
+    if (top_ == limit_) [[unlikely]] grow();
+    return top_++;
   }
 
  private:
   [[gnu::noinline]] void grow() {
-    const std::size_t cap = capacity_ == 0 ? 64 : capacity_ * 2;
+    const std::size_t size = this->size();
+    const std::size_t capacity = static_cast<std::size_t>(limit_ - data_);
+    const std::size_t cap = capacity == 0 ? 64 : capacity * 2;
     void* p = std::realloc(static_cast<void*>(data_), cap * sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
     data_ = static_cast<T*>(p);
-    capacity_ = cap;
+    top_ = data_ + size;
+    limit_ = data_ + cap;
     spare_ = SpareBuffer{p, cap * sizeof(T)};
   }
 
   SpareBuffer& spare_;
-  T* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  T* data_;
+  T* top_;
+  T* limit_;
 };
 
 // Sixteen bytes kept then sixteen cleared: the 16 bytes from
@@ -489,8 +496,7 @@ class ValueBuild : public CellBuild<ValueBuild> {
   // The key's characters where they lie: inline in the entry or in the arena.
   static std::string_view key_view(const Entry& e) { return Access::string_at(&e.key); }
   [[gnu::always_inline]] static void push(NodeStack& stack, Node v) { *stack.grab() = v; }
-  [[gnu::always_inline]] static void push_entry(EntryStack& stack, Node key, Node value, std::size_t) {
-    Entry* slot = stack.grab();
+  [[gnu::always_inline]] static void push_entry(Entry* slot, Node key, Node value, std::size_t) {
     slot->key = key;
     slot->value = value;
   }
@@ -763,9 +769,8 @@ class ContentBuild : public CellBuild<ContentBuild> {
   using EntryStack = PodStack<Entry>;
   static std::string_view key_view(const Entry& e) { return Access::string_at(&e.key); }
   static void push(NodeStack& stack, const Node& v) { *stack.grab() = v; }
-  [[gnu::always_inline]] static void push_entry(EntryStack& stack, detail::RawValue key, const Node& value,
+  [[gnu::always_inline]] static void push_entry(Entry* slot, detail::RawValue key, const Node& value,
                                                 std::size_t key_end) {
-    Entry* slot = stack.grab();
     slot->key = key;
     slot->value = value;
     slot->key_end = key_end;
@@ -905,7 +910,7 @@ class Parser {
           }
         }
         // The value is set when its container ends.
-        Build::push_entry(object_stack_, key, Build::null(), key_end);
+        Build::push_entry(object_stack_.grab(), key, Build::null(), key_end);
         if (*p == '{') goto object_begin;
         goto array_begin;
       }
@@ -958,7 +963,7 @@ class Parser {
       Build::set_range(node, frames[depth].begin, offset(p));
       if (depth == 0) goto document_end;
       // Written where it goes, field by field, for the reason above.
-      Node* dest = frames[depth - 1].object ? &object_stack_[object_stack_.size() - 1].value : array_stack_.grab();
+      Node* dest = frames[depth - 1].object ? &object_stack_.back().value : array_stack_.grab();
       dest->v = node.v;
       dest->begin = node.begin;
       dest->end = node.end;
@@ -967,7 +972,7 @@ class Parser {
     }
     if (depth == 0) goto document_end;
     if (frames[depth - 1].object) {
-      object_stack_[object_stack_.size() - 1].value = node;
+      object_stack_.back().value = node;
       goto object_continue;
     }
     Build::push(array_stack_, node);
@@ -1865,7 +1870,7 @@ class Parser {
         if (*p_ != ':') return here("expected `:`");
         ++p_;
         if (!skip_ws_to_token()) return eof("EOF while parsing a value");
-        Build::push_entry(object_stack_, std::move(key), parse_value(), key_end);
+        Build::push_entry(object_stack_.grab(), std::move(key), parse_value(), key_end);
         if (failed_) return Build::null();
         if (!skip_ws_to_token()) return eof("EOF while parsing an object");
         if (*p_ == '}') break;
