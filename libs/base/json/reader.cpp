@@ -1554,8 +1554,8 @@ class Parser {
     p_ = e;
     return true;
   }
-  // The same from q, kNumberWindow bytes of which are readable: the end of
-  // the number, or null.
+  // The same from q, kNumberWindow bytes of which are readable and whose
+  // first byte is '-' or a digit: the end of the number, or null.
   [[gnu::always_inline]] static const char* short_number_at(const char* q, Node& out) {
     // Read one after another, each number's end is where the next token
     // starts, and the time to find it adds up along the text: the word is
@@ -1578,9 +1578,11 @@ class Parser {
       // include the sign's.
       const unsigned n = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
       q += n;
-      // One digit or more, without a leading zero.
+      // One digit or more, without a leading zero. A number without a sign
+      // starts with a digit, so only one with a sign can have none, and the
+      // half of the code for numbers without one does not test for it.
       const unsigned digits = n - (negative ? 1 : 0);
-      if (digits == 0 || (*int_begin == '0' && digits > 1)) return nullptr;
+      if ((negative && digits == 0) || (*int_begin == '0' && digits > 1)) return nullptr;
       if (*q != '.') {
         // An integer of at most seven digits: no overflow to test.
         if ((*q | 0x20) == 'e') return nullptr;
