@@ -1102,7 +1102,12 @@ class Parser {
       // The quote is a stop itself, so there is a lowest stop.
       const auto n = static_cast<unsigned>(__builtin_ctzll(quote_marks)) / 8;
       if (static_cast<unsigned>(__builtin_ctzll(string_stop_marks(w))) / 8 != n) return nullptr;
-      out = small_string_masked(q, n);
+      // The string's bytes all lie in the word: they are kept by a mask made
+      // from the quote's mark, the lowest, with no table to load and no
+      // second word, and the cell's high word holds only the length and tag.
+      const std::uint64_t before_quote = ((quote_marks & (0 - quote_marks)) >> 7) - 1;
+      out = detail::RawValue{w & before_quote,
+                             (std::uint64_t{n} << 48) | (std::uint64_t{detail::kStringTag} << 56)};
       return q + n + 1;
     }
     // The same over sixteen bytes.
