@@ -724,6 +724,22 @@ TEST(JsonReaderFastPath, EveryByteAtEveryOffsetOfAString) {
   }
 }
 
+// Keys of every length up to two words, beside one a byte longer and one
+// equal to them: a key's cell that kept any byte past the key (its quote or
+// what follows) would order or match them otherwise than the plain reader.
+TEST(JsonReaderFastPath, ShortKeysBesideLongerAndEqualOnes) {
+  for (std::size_t n = 0; n <= 15; ++n) {
+    const std::string key = "\"" + std::string(n, 'k') + "\"";
+    for (const char c : {' ', '!', '#', 'k', '~'}) {
+      const std::string longer = "\"" + std::string(n, 'k') + c + "\"";
+      expect_same_reading("{" + longer + ":1," + key + ":2," + key + ":3}");
+      expect_same_reading("{" + key + ":1," + longer + ":2}");
+      expect_same_reading("{" + key + " :1," + key + ":2}");
+      expect_same_reading("[" + key + "," + longer + "," + key + "]");
+    }
+  }
+}
+
 // Whitespace of every length before the next token and before the end of
 // the text, a single space before every kind of byte among them.
 TEST(JsonReaderFastPath, SpaceRunsOfEveryLengthBeforeTokensAndTheEnd) {
