@@ -1099,13 +1099,21 @@ class Parser {
     const std::uint64_t quote = w ^ (kOnes * '"');
     const std::uint64_t quote_marks = (quote - kOnes) & ~quote & (kOnes * 0x80);
     if (quote_marks != 0) [[likely]] {
-      // The quote is a stop itself, so there is a lowest stop.
-      const auto n = static_cast<unsigned>(__builtin_ctzll(quote_marks)) / 8;
-      if (static_cast<unsigned>(__builtin_ctzll(string_stop_marks(w))) / 8 != n) return nullptr;
-      // The string's bytes all lie in the word: they are kept by a mask made
-      // from the quote's mark, the lowest, with no table to load and no
-      // second word, and the cell's high word holds only the length and tag.
+      // Every bit of the bytes before the quote, whose mark is the lowest.
       const std::uint64_t before_quote = ((quote_marks & (0 - quote_marks)) >> 7) - 1;
+      // Any other byte a reader stops at before the quote: a backslash, a
+      // control byte or one from 0x80 up. As in string_stop_marks, a borrow
+      // starts only at a marked byte, so no byte is marked below the first
+      // true mark. The quote's own term would mark nothing here, and a byte
+      // from 0x80 up gets its top bit from the backslash's term, but 0xDC,
+      // whose xor with the backslash is 0x80; from the control bytes' term
+      // 0xDC does, as every byte from 0xA0 up.
+      const std::uint64_t stops = ((w ^ (kOnes * '\\')) - kOnes) | (w - kOnes * 0x20);
+      if ((stops & before_quote & (kOnes * 0x80)) != 0) return nullptr;
+      const auto n = static_cast<unsigned>(__builtin_ctzll(quote_marks)) / 8;
+      // The string's bytes all lie in the word: they are kept by the same
+      // mask, with no table to load and no second word, and the cell's high
+      // word holds only the length and the tag.
       out = detail::RawValue{w & before_quote,
                              (std::uint64_t{n} << 48) | (std::uint64_t{detail::kStringTag} << 56)};
       return q + n + 1;
