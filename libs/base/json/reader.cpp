@@ -1096,20 +1096,25 @@ class Parser {
     // Only the closing quote's place is waited on; that no other byte a
     // reader stops at comes before it is a test beside it.
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    const std::uint64_t quote = w ^ (kOnes * '"');
-    const std::uint64_t quote_marks = (quote - kOnes) & ~quote & (kOnes * 0x80);
+    // The marks of the quotes and of the bytes from 0x80 up, which the
+    // usual mask against the latter would take one more step in the chain
+    // to clear. A borrow starts only at a quote, so the lowest mark is the
+    // first quote or a byte from 0x80 up before it, which the test of the
+    // stops below refuses.
+    const std::uint64_t quote_marks = ((w ^ (kOnes * '"')) - kOnes) & (kOnes * 0x80);
     if (quote_marks != 0) [[likely]] {
-      // Every bit of the bytes before the quote, whose mark is the lowest.
-      const std::uint64_t before_quote = ((quote_marks & (0 - quote_marks)) >> 7) - 1;
-      // Any other byte a reader stops at before the quote: a backslash, a
-      // control byte or one from 0x80 up. As in string_stop_marks, a borrow
-      // starts only at a marked byte, so no byte is marked below the first
-      // true mark. The quote's own term would mark nothing here, and a byte
-      // from 0x80 up gets its top bit from the backslash's term, but 0xDC,
-      // whose xor with the backslash is 0x80; from the control bytes' term
-      // 0xDC does, as every byte from 0xA0 up.
+      const std::uint64_t lowest = quote_marks & (0 - quote_marks);
+      // Every bit of the bytes before the lowest mark.
+      const std::uint64_t before_quote = (lowest >> 7) - 1;
+      // Any byte a reader stops at, other than a quote, before the lowest
+      // mark or at it: a backslash, a control byte or one from 0x80 up. As
+      // in string_stop_marks, a borrow starts only at a marked byte, so no
+      // byte is marked below the first true mark. A byte from 0x80 up gets
+      // its top bit from the backslash's term, but 0xDC, whose xor with the
+      // backslash is 0x80; from the control bytes' term 0xDC does, as every
+      // byte from 0xA0 up. A quote gets it from neither.
       const std::uint64_t stops = ((w ^ (kOnes * '\\')) - kOnes) | (w - kOnes * 0x20);
-      if ((stops & before_quote & (kOnes * 0x80)) != 0) return nullptr;
+      if ((stops & (2 * lowest - 1) & (kOnes * 0x80)) != 0) return nullptr;
       const auto n = static_cast<unsigned>(__builtin_ctzll(quote_marks)) / 8;
       // The string's bytes all lie in the word: they are kept by the same
       // mask, with no table to load and no second word, and the cell's high
