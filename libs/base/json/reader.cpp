@@ -858,7 +858,7 @@ class Parser {
     Node node;
     if (*p == '{') goto object_begin;
     if (*p == '[') goto array_begin;
-    if (!ranged_scalar_at(p, node)) return std::nullopt;
+    if (!ranged_scalar_at(p, *p, node)) return std::nullopt;
     goto document_end;
 
   object_begin:
@@ -915,11 +915,14 @@ class Parser {
         goto array_begin;
       }
       // Filled where it stands: a cell assembled aside and copied in would
-      // be stored in parts and loaded whole, which stalls.
+      // be stored in parts and loaded whole, which stalls. The value's first
+      // byte, tested above, is kept from before the stores, which the
+      // compiler cannot tell from the text's bytes.
+      const char first = *p;
       Entry* slot = object_stack_.grab();
       slot->key = key;
       if constexpr (kContent) slot->key_end = key_end;
-      if (!ranged_scalar_at(p, slot->value)) return std::nullopt;
+      if (!ranged_scalar_at(p, first, slot->value)) return std::nullopt;
     }
   object_continue:
     p = token_or(p, ',');
@@ -945,7 +948,10 @@ class Parser {
   array_value:
     if (*p == '{') goto object_begin;
     if (*p == '[') goto array_begin;
-    if (!ranged_scalar_at(p, *array_stack_.grab())) return std::nullopt;
+    {
+      const char first = *p;
+      if (!ranged_scalar_at(p, first, *array_stack_.grab())) return std::nullopt;
+    }
   array_continue:
     p = token_or(p, ',');
     if (*p == ',') {
@@ -1239,11 +1245,11 @@ class Parser {
     return t;
   }();
 
-  // The scalar whose text starts at p: true, with p past it, or false when
-  // it is no scalar.
-  [[gnu::always_inline]] bool scalar_at(const char*& p, Node& out) {
+  // The scalar whose text starts at p, whose first byte is `first`: true,
+  // with p past it, or false when it is no scalar.
+  [[gnu::always_inline]] bool scalar_at(const char*& p, char first, Node& out) {
     // Numbers first: they are most of the scalars in most texts.
-    if ((*p == '-') | is_digit(*p)) {
+    if ((first == '-') | is_digit(first)) {
       if (const char* e = short_number_at(p, out)) {
         p = e;
         return true;
@@ -1254,22 +1260,24 @@ class Parser {
       p = p_;
       return true;
     }
-    switch (*p) {
-      case '"': {
-        detail::RawValue short_value;
-        if (const char* e = short_plain_string_at(p + 1, short_value)) {
-          out = Build::cell(short_value);
-          p = e;
-          return true;
-        }
-        std::string_view s;
-        bool wide;
-        const char* e = string_at(p + 1, s, wide);
-        if (e == nullptr) return false;
-        out = build_.string(s, wide);
+    // Strings next, tested on their own rather than among the literals'
+    // cases, which would test one of those first.
+    if (first == '"') {
+      detail::RawValue short_value;
+      if (const char* e = short_plain_string_at(p + 1, short_value)) {
+        out = Build::cell(short_value);
         p = e;
         return true;
       }
+      std::string_view s;
+      bool wide;
+      const char* e = string_at(p + 1, s, wide);
+      if (e == nullptr) return false;
+      out = build_.string(s, wide);
+      p = e;
+      return true;
+    }
+    switch (first) {
       // Four bytes compared at once: the padding makes them readable.
       case 't': out = Build::boolean(true); return word_at(p, p, "true", 4);
       case 'f': out = Build::boolean(false); return word_at(p, p + 1, "alse", 5);
@@ -1289,14 +1297,14 @@ class Parser {
   }
 
   // scalar_at, and for content the scalar's byte range.
-  [[gnu::always_inline]] bool ranged_scalar_at(const char*& p, Node& out) {
+  [[gnu::always_inline]] bool ranged_scalar_at(const char*& p, char first, Node& out) {
     if constexpr (kContent) {
       const std::size_t b = offset(p);
-      if (!scalar_at(p, out)) return false;
+      if (!scalar_at(p, first, out)) return false;
       Build::set_range(out, b, offset(p));
       return true;
     } else {
-      return scalar_at(p, out);
+      return scalar_at(p, first, out);
     }
   }
   // Whether the four bytes at q are `word`; p then moves past the literal,
