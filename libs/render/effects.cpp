@@ -29,9 +29,9 @@ std::uint8_t unit_to_byte(double v) {
 double unit(float v) { return std::isfinite(v) ? std::clamp(static_cast<double>(v), 0.0, 1.0) : 0.0; }
 
 // Pixels (x0 … x0 + 3, y0 … y0 + 3) of `in` (rows `in_stride` pixels
-// apart) to (y0 … y0 + 3, x0 … x0 + 3) of `out`: four rows of four pixels
-// swapped in vector registers.
-void transpose_4x4(const std::uint8_t* in, std::uint8_t* out, std::size_t in_stride, std::uint32_t height,
+// apart) to (y0 … y0 + 3, x0 … x0 + 3) of `out` (rows `out_stride` pixels
+// apart): four rows of four pixels swapped in vector registers.
+void transpose_4x4(const std::uint8_t* in, std::uint8_t* out, std::size_t in_stride, std::size_t out_stride,
                    std::uint32_t x0, std::uint32_t y0) {
   auto from = [&](std::uint32_t y) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (std::size_t{y} * in_stride + x0) * 4));
@@ -42,7 +42,7 @@ void transpose_4x4(const std::uint8_t* in, std::uint8_t* out, std::size_t in_str
   const __m128i t2 = _mm_unpackhi_epi32(r0, r1);  // a2 b2 a3 b3
   const __m128i t3 = _mm_unpackhi_epi32(r2, r3);  // c2 d2 c3 d3
   auto to = [&](std::uint32_t x, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (std::size_t{x} * height + y0) * 4), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (std::size_t{x} * out_stride + y0) * 4), v);
   };
   to(x0, _mm_unpacklo_epi64(t0, t1));
   to(x0 + 1, _mm_unpackhi_epi64(t0, t1));
@@ -51,10 +51,11 @@ void transpose_4x4(const std::uint8_t* in, std::uint8_t* out, std::size_t in_str
 }
 
 // Rows of `in` (`in_stride` pixels apart, `width` used) become columns of
-// `out`, in tiles so that both sides stay in the cache; whole blocks of
-// 4 × 4 pixels at once, the rest one by one. On the calling thread.
+// `out` (`out_stride` pixels apart), in tiles so that both sides stay in
+// the cache; whole blocks of 4 × 4 pixels at once, the rest one by one. On
+// the calling thread.
 void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height,
-               std::size_t in_stride) {
+               std::size_t in_stride, std::size_t out_stride) {
   constexpr std::uint32_t kTile = 32;
   for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
     const std::uint32_t y1 = std::min(height, y0 + kTile);
@@ -63,24 +64,24 @@ void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, s
       std::uint32_t y = y0;
       for (; y + 4 <= y1; y += 4) {
         std::uint32_t x = x0;
-        for (; x + 4 <= x1; x += 4) transpose_4x4(in, out, in_stride, height, x, y);
+        for (; x + 4 <= x1; x += 4) transpose_4x4(in, out, in_stride, out_stride, x, y);
         for (std::uint32_t r = y; r < y + 4; ++r) {
           const std::uint8_t* row = in + std::size_t{r} * in_stride * 4;
           for (std::uint32_t c = x; c < x1; ++c)
-            std::memcpy(out + (std::size_t{c} * height + r) * 4, row + std::size_t{c} * 4, 4);
+            std::memcpy(out + (std::size_t{c} * out_stride + r) * 4, row + std::size_t{c} * 4, 4);
         }
       }
       for (; y < y1; ++y) {
         const std::uint8_t* row = in + std::size_t{y} * in_stride * 4;
         for (std::uint32_t x = x0; x < x1; ++x)
-          std::memcpy(out + (std::size_t{x} * height + y) * 4, row + std::size_t{x} * 4, 4);
+          std::memcpy(out + (std::size_t{x} * out_stride + y) * 4, row + std::size_t{x} * 4, 4);
       }
     }
   }
 }
 
 void transpose(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, std::uint32_t height) {
-  transpose(in, out, width, height, width);
+  transpose(in, out, width, height, width, height);
 }
 
 // Every pixel takes the shadow colour at its alpha: A = alpha × colour
@@ -388,10 +389,15 @@ std::pair<std::size_t, std::size_t> within(std::size_t lo, std::size_t hi, std::
 // `done`, when given, is called by each piece of columns with the window's
 // columns x0 … x1 − 1 it has finished in `out`, for a step that reads and
 // writes only those to follow on the same piece.
+// With `given` rows, the image is not stored (`image` is not read): the
+// passes along the rows ask it for the rows they read, a band at a time,
+// as each piece of rows comes to them, and read each band where it is
+// given, in the cache of the piece's thread.
 using ColumnsDone = std::function<void(std::size_t x0, std::size_t x1)>;
 void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w, std::uint32_t h,
                  const PixelRect& window, const std::array<std::uint32_t, 3>& radii, std::uint8_t* a,
-                 std::uint8_t* b, std::uint8_t* out, BoxMeans means, const ColumnsDone& done = nullptr) {
+                 std::uint8_t* b, std::uint8_t* out, BoxMeans means, const ColumnsDone& done = nullptr,
+                 const ImageRows* given = nullptr) {
   const auto wx0 = static_cast<std::size_t>(window.x0), wx1 = static_cast<std::size_t>(window.x1);
   const auto wy0 = static_cast<std::size_t>(window.y0), wy1 = static_cast<std::size_t>(window.y1);
   const std::size_t r2 = radii[2], r12 = radii[1] + r2, r012 = radii[0] + r12;
@@ -403,43 +409,67 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
   const auto pass1 = within(wx0, wx1, r2, w);
   const std::size_t ww = wx1 - wx0;
   const std::size_t columns = cx1 - cx0;
+  const std::size_t band = given ? std::max<std::size_t>(1, given->band) : std::numeric_limits<std::size_t>::max();
+  // Rows first … last − 1 of those the passes read, from column cx0 on.
+  auto read = [&](std::size_t first, std::size_t last) -> ImageRows::At {
+    if (given) return given->rows(ry0 + first, ry0 + last, cx0, cx1);
+    return {image + ((ry0 + first) * stride + cx0) * 4, stride};
+  };
   // A piece's rows each on its own, as differences of their running totals.
   auto rows_by_totals = [&](std::size_t first, std::size_t last) {
-    box_row_passes(means, image + ((ry0 + first) * stride + cx0) * 4, stride * 4, last - first, columns,
-                   {{{pass0.first - cx0, pass0.second - cx0, radii[0]},
-                     {pass1.first - cx0, pass1.second - cx0, radii[1]},
-                     {wx0 - cx0, wx1 - cx0, radii[2]}}},
-                   a + first * ww * 4, ww * 4);
+    for (std::size_t y = first; y < last;) {
+      const std::size_t count = std::min(band, last - y);
+      const ImageRows::At at = read(y, y + count);
+      box_row_passes(means, at.pixels, at.stride * 4, count, columns,
+                     {{{pass0.first - cx0, pass0.second - cx0, radii[0]},
+                       {pass1.first - cx0, pass1.second - cx0, radii[1]},
+                       {wx0 - cx0, wx1 - cx0, radii[2]}}},
+                     a + y * ww * 4, ww * 4);
+      y += count;
+    }
   };
   // A piece's rows in blocks turned into columns.
   auto rows_by_blocks = [&](std::size_t first, std::size_t last) {
     PassScratch& scratch = pass_scratch();
     for (std::size_t y0 = first; y0 < last; y0 += kRowBlock) {
-      const auto rows = static_cast<std::uint32_t>(std::min<std::size_t>(kRowBlock, last - y0));
-      const std::size_t bytes = std::size_t{rows} * columns * 4;
+      const auto block = static_cast<std::uint32_t>(std::min<std::size_t>(kRowBlock, last - y0));
+      const std::size_t bytes = std::size_t{block} * columns * 4;
       scratch.one.resize(bytes);
       scratch.two.resize(bytes);
       std::uint8_t* one = scratch.one.data();
       std::uint8_t* two = scratch.two.data();
-      transpose(image + ((ry0 + y0) * stride + cx0) * 4, one, static_cast<std::uint32_t>(columns), rows, stride);
-      const std::size_t span = std::size_t{rows} * 4;
+      for (std::uint32_t r = 0; r < block;) {
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(band, block - r));
+        const ImageRows::At at = read(y0 + r, y0 + r + count);
+        transpose(at.pixels, one + std::size_t{r} * 4, static_cast<std::uint32_t>(columns), count, at.stride, block);
+        r += count;
+      }
+      const std::size_t span = std::size_t{block} * 4;
       box_pass_down(one, two + (pass0.first - cx0) * span, span, span, columns, pass0.first - cx0,
                     pass0.second - cx0, radii[0], scratch.sum, scratch.zero, means);
       box_pass_down(two, one + (pass1.first - cx0) * span, span, span, columns, pass1.first - cx0,
                     pass1.second - cx0, radii[1], scratch.sum, scratch.zero, means);
       box_pass_down(one, two + (wx0 - cx0) * span, span, span, columns, wx0 - cx0, wx1 - cx0, radii[2],
                     scratch.sum, scratch.zero, means);
-      transpose(two + (wx0 - cx0) * span, a + y0 * ww * 4, rows, static_cast<std::uint32_t>(ww));
+      transpose(two + (wx0 - cx0) * span, a + y0 * ww * 4, block, static_cast<std::uint32_t>(ww));
     }
     scratch.release_large();
   };
   const bool by_totals =
       means != BoxMeans::Float &&
       std::all_of(radii.begin(), radii.end(), [](std::uint32_t r) { return r <= kLargestNarrowRadius; });
+  // Given rows may be worked out by steps of their own, which then run on
+  // the piece's thread.
+  auto row_pieces = [&](const auto& fn) {
+    if (given)
+      for_each_fused_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, fn);
+    else
+      for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, fn);
+  };
   if (by_totals)
-    for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, rows_by_totals);
+    row_pieces(rows_by_totals);
   else
-    for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, rows_by_blocks);
+    row_pieces(rows_by_blocks);
   const std::size_t rows = ry1 - ry0;
   const auto down0 = within(wy0, wy1, r12, h);
   const auto down1 = within(wy0, wy1, r2, h);
@@ -497,14 +527,26 @@ std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma) {
 
 namespace {
 
+using PartDone = std::function<void(PixelBuffer&, std::size_t, std::size_t)>;
+
+// The image blurred_part blurs: the part of a source buffer, or a whole
+// image given by its rows.
+struct BlurredImage {
+  const PixelBuffer* source = nullptr;
+  const ImageRows* rows = nullptr;
+  PixelRect image;
+};
+
 // blurred_part, with `done` called for the columns of the result each
 // piece of the passes down the columns finishes (see blur_passes).
-std::optional<PixelBuffer> blurred_part_then(const PixelBuffer& source, const PixelRect& image, double sigma,
-                                             const PixelRect& window,
-                                             const std::function<void(PixelBuffer&, std::size_t, std::size_t)>& done) {
+std::optional<PixelBuffer> blurred_part_then(const BlurredImage& from, double sigma, const PixelRect& window,
+                                             const PartDone& done) {
   if (!blurs(sigma)) return std::nullopt;
-  const bool image_inside = 0 <= image.x0 && image.x0 < image.x1 && image.x1 <= source.width && 0 <= image.y0 &&
-                            image.y0 < image.y1 && image.y1 <= source.height;
+  const PixelRect& image = from.image;
+  const std::int64_t width = from.source ? from.source->width : from.rows->width;
+  const std::int64_t height = from.source ? from.source->height : from.rows->height;
+  const bool image_inside = 0 <= image.x0 && image.x0 < image.x1 && image.x1 <= width && 0 <= image.y0 &&
+                            image.y0 < image.y1 && image.y1 <= height;
   const bool window_inside = image.x0 <= window.x0 && window.x0 < window.x1 && window.x1 <= image.x1 &&
                              image.y0 <= window.y0 && window.y0 < window.y1 && window.y1 <= image.y1;
   if (!image_inside || !window_inside) return std::nullopt;
@@ -520,29 +562,48 @@ std::optional<PixelBuffer> blurred_part_then(const PixelBuffer& source, const Pi
   const std::size_t reach = std::size_t{radii[0]} + radii[1] + radii[2];
   const auto rows = within(static_cast<std::size_t>(part.y0), static_cast<std::size_t>(part.y1), reach, h);
   BlurLease lease((rows.second - rows.first) * out->width * 4);
-  blur_passes(source.at(static_cast<std::uint32_t>(image.x0), static_cast<std::uint32_t>(image.y0)),
-              source.width, w, h, part, radii, lease.a().data(), lease.b().data(), out->pixels.data(),
-              fastest_box_means(), done ? ColumnsDone([&](std::size_t x0, std::size_t x1) { done(*out, x0, x1); })
-                                        : ColumnsDone());
+  const std::uint8_t* corner =
+      from.source ? from.source->at(static_cast<std::uint32_t>(image.x0), static_cast<std::uint32_t>(image.y0))
+                  : nullptr;
+  blur_passes(corner, from.source ? from.source->width : 0, w, h, part, radii, lease.a().data(), lease.b().data(),
+              out->pixels.data(), fastest_box_means(),
+              done ? ColumnsDone([&](std::size_t x0, std::size_t x1) { done(*out, x0, x1); }) : ColumnsDone(),
+              from.rows);
   return out;
 }
+
+// Masking reads and writes only a pixel's own place: each piece of
+// columns masks its columns as soon as the blur has finished them.
+std::optional<PixelBuffer> blurred_part_masked_then(const BlurredImage& from, double sigma, const PixelRect& window,
+                                                    const PixelBuffer& coverage) {
+  if (coverage.width != window.x1 - window.x0 || coverage.height != window.y1 - window.y0) return std::nullopt;
+  return blurred_part_then(from, sigma, window, [&](PixelBuffer& out, std::size_t x0, std::size_t x1) {
+    for (std::uint32_t y = 0; y < out.height; ++y)
+      scale_by_alphas(out.row(y) + x0 * 4, coverage.row(y) + x0 * 4, x1 - x0, false);
+  });
+}
+
+PixelRect whole(const ImageRows& source) { return {0, 0, source.width, source.height}; }
 
 }  // namespace
 
 std::optional<PixelBuffer> blurred_part(const PixelBuffer& source, const PixelRect& image, double sigma,
                                         const PixelRect& window) {
-  return blurred_part_then(source, image, sigma, window, nullptr);
+  return blurred_part_then({&source, nullptr, image}, sigma, window, nullptr);
+}
+
+std::optional<PixelBuffer> blurred_part(const ImageRows& source, double sigma, const PixelRect& window) {
+  return blurred_part_then({nullptr, &source, whole(source)}, sigma, window, nullptr);
 }
 
 std::optional<PixelBuffer> blurred_part_masked(const PixelBuffer& source, const PixelRect& image, double sigma,
                                                const PixelRect& window, const PixelBuffer& coverage) {
-  if (coverage.width != window.x1 - window.x0 || coverage.height != window.y1 - window.y0) return std::nullopt;
-  // Masking reads and writes only a pixel's own place: each piece of
-  // columns masks its columns as soon as the blur has finished them.
-  return blurred_part_then(source, image, sigma, window, [&](PixelBuffer& out, std::size_t x0, std::size_t x1) {
-    for (std::uint32_t y = 0; y < out.height; ++y)
-      scale_by_alphas(out.row(y) + x0 * 4, coverage.row(y) + x0 * 4, x1 - x0, false);
-  });
+  return blurred_part_masked_then({&source, nullptr, image}, sigma, window, coverage);
+}
+
+std::optional<PixelBuffer> blurred_part_masked(const ImageRows& source, double sigma, const PixelRect& window,
+                                               const PixelBuffer& coverage) {
+  return blurred_part_masked_then({nullptr, &source, whole(source)}, sigma, window, coverage);
 }
 
 namespace {

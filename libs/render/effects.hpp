@@ -6,7 +6,9 @@
 // outlines. Everything works on buffers the caller owns; any thread may call
 // these, several bands at once.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -58,6 +60,31 @@ std::optional<PixelBuffer> blurred_part(const PixelBuffer& source, const PixelRe
 // another size.
 std::optional<PixelBuffer> blurred_part_masked(const PixelBuffer& source, const PixelRect& image, double sigma,
                                                const PixelRect& window, const PixelBuffer& coverage);
+
+// An image of width × height pixels whose rows are worked out only when a
+// blur asks for them, so that it is never stored whole. rows(y0, y1, x0,
+// x1) gives rows y0 … y1 − 1, at least their pixels x0 … x1 − 1: where
+// pixel (x0, y0) lies and how many pixels apart the rows are, to be read
+// on the asking thread until that thread asks again. A blur asks only for
+// what its passes read, at most `band` rows at a time, from pieces that
+// wait for nothing on the pool: the rows may be worked out in stores of
+// the asking thread.
+struct ImageRows {
+  struct At {
+    const std::uint8_t* pixels = nullptr;
+    std::size_t stride = 0;
+  };
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::size_t band = 1;
+  std::function<At(std::size_t y0, std::size_t y1, std::size_t x0, std::size_t x1)> rows;
+};
+
+// blurred_part and blurred_part_masked of the whole image the rows give:
+// the same bytes as of that image stored whole.
+std::optional<PixelBuffer> blurred_part(const ImageRows& source, double sigma, const PixelRect& window);
+std::optional<PixelBuffer> blurred_part_masked(const ImageRows& source, double sigma, const PixelRect& window,
+                                               const PixelBuffer& coverage);
 
 // Blurs in place with sigma going from s0 at the device point p0 to s1 at
 // p1 (constant beyond both), mixing at most eight uniformly blurred levels.

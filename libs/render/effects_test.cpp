@@ -4,8 +4,10 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "geom/shapes.hpp"
@@ -333,6 +335,84 @@ TEST(BlurredPartMasked, MatchesMaskingAfterTheBlur) {
   EXPECT_FALSE(blurred_part_masked(source, {0, 0, 40, 30}, 2, {0, 0, 20, 10}, scattered(20, 11, 4)).has_value());
   EXPECT_FALSE(blurred_part_masked(source, {0, 0, 40, 30}, 2, {0, 0, 20, 10}, scattered(19, 10, 4)).has_value());
   EXPECT_FALSE(blurred_part_masked(source, {0, 0, 40, 30}, 0.3, {0, 0, 20, 10}, scattered(20, 10, 4)).has_value());
+}
+
+// An image given by its rows as the blur asks for them has the blur of the
+// image stored whole, bit for bit, on one thread and on eight: bands of
+// one row, of a few and of more than a piece, windows at the edges and in
+// the middle, radii read by running totals and radii past them (read in
+// blocks turned into columns), masked and not. Each request must lie inside
+// the image and within the band, and the rows it gives are copied into a
+// store of their own, the store before them overwritten, so that a blur
+// that reads what it did not ask for, or what it asked for earlier, fails.
+TEST(BlurredPart, RowsGivenAsAskedMatchTheStoredImage) {
+  struct Case {
+    std::uint32_t w, h;
+    PixelRect window;
+    double sigma;
+    std::size_t band;
+    bool masked;
+  };
+  const Case cases[] = {
+      {60, 40, {10, 8, 50, 30}, 3, 1, false},        {60, 40, {0, 0, 60, 40}, 6, 5, true},
+      {500, 300, {40, 30, 460, 270}, 9, 7, false},   {500, 300, {0, 0, 500, 300}, 2.5, 3, true},
+      {500, 300, {20, 10, 480, 290}, 30, 100, false}, {620, 340, {25, 12, 600, 330}, 180, 11, false},
+      {300, 700, {0, 20, 300, 690}, 140, 64, true},
+  };
+  std::uint32_t seed = 21;
+  for (const Case& c : cases) {
+    const PixelBuffer source = scattered(c.w, c.h, seed++);
+    const PixelBuffer coverage = scattered(static_cast<std::uint32_t>(c.window.x1 - c.window.x0),
+                                           static_cast<std::uint32_t>(c.window.y1 - c.window.y0), seed++);
+    std::atomic<int> bad{0};
+    auto give = [&](std::size_t y0, std::size_t y1, std::size_t x0, std::size_t x1) -> ImageRows::At {
+      if (!(y0 < y1 && y1 <= c.h && x0 < x1 && x1 <= c.w && y1 - y0 <= c.band)) {
+        ++bad;
+        // Something to read that matches nothing.
+        x1 = std::clamp<std::size_t>(x1, 1, c.w);
+        x0 = std::min(x0, x1 - 1);
+        y1 = std::clamp<std::size_t>(y1, 1, c.h);
+        y0 = std::min(y0, y1 - 1);
+      }
+      thread_local std::vector<std::uint8_t> stores[2];
+      thread_local int turn = 0;
+      turn ^= 1;
+      std::fill(stores[1 - turn].begin(), stores[1 - turn].end(), std::uint8_t{0xA5});
+      std::vector<std::uint8_t>& store = stores[turn];
+      const std::size_t columns = x1 - x0;
+      store.resize((y1 - y0) * columns * 4);
+      for (std::size_t y = y0; y < y1; ++y)
+        std::copy_n(source.at(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y)), columns * 4,
+                    store.data() + (y - y0) * columns * 4);
+      return {store.data(), columns};
+    };
+    const ImageRows rows{c.w, c.h, c.band, give};
+    const PixelRect image{0, 0, c.w, c.h};
+    auto blur = [&](bool given) {
+      if (c.masked)
+        return given ? blurred_part_masked(rows, c.sigma, c.window, coverage)
+                     : blurred_part_masked(source, image, c.sigma, c.window, coverage);
+      return given ? blurred_part(rows, c.sigma, c.window) : blurred_part(source, image, c.sigma, c.window);
+    };
+    std::optional<PixelBuffer> stored;
+    std::optional<PixelBuffer> alone;
+    std::optional<PixelBuffer> pieces;
+    tbb::task_arena(1).execute([&] {
+      stored = blur(false);
+      alone = blur(true);
+    });
+    tbb::task_arena(8).execute([&] { pieces = blur(true); });
+    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + ", sigma " + std::to_string(c.sigma);
+    ASSERT_TRUE(stored && alone && pieces) << name;
+    EXPECT_EQ(bad.load(), 0) << name;
+    EXPECT_EQ(testing::differences(*stored, *alone), "") << name;
+    EXPECT_EQ(testing::differences(*stored, *pieces), "") << name;
+  }
+  // What the stored image's blur refuses is refused.
+  const ImageRows none{20, 10, 4, [](std::size_t, std::size_t, std::size_t, std::size_t) { return ImageRows::At{}; }};
+  EXPECT_FALSE(blurred_part(none, 0.3, {0, 0, 5, 5}).has_value());
+  EXPECT_FALSE(blurred_part(none, 2, {0, 0, 21, 5}).has_value());
+  EXPECT_FALSE(blurred_part_masked(none, 2, {0, 0, 20, 10}, scattered(19, 10, 4)).has_value());
 }
 
 // The blur that holds two levels at a time against the one that sums them
