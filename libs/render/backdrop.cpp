@@ -430,27 +430,27 @@ struct BackdropLevel {
   std::int64_t e;
 };
 
-// compose_backdrop over a band of the region's rows, from row j0 on, with
-// the levels' places worked out once for the whole region: stores[k] holds
-// level k's part of the band (stores[0] the region's own), each the band's
-// size. The result is the store it ends in.
+// compose_backdrop over a band of the region, from its pixel (i0, j0) on,
+// with the levels' places worked out once for the whole region: stores[k]
+// holds level k's part of the band (stores[0] the region's own), each the
+// band's size. The result is the store it ends in.
 std::size_t compose_band(std::span<PixelBuffer> stores, std::span<const BackdropLevel> levels, std::size_t k,
-                         std::int64_t j0) {
+                         std::int64_t i0, std::int64_t j0) {
   if (k == levels.size()) return k;
   const BackdropLevel& level = levels[k];
   const LayerLink& link = *level.link;
   PixelBuffer& region = stores[k];
   PixelBuffer& below = stores[k + 1];
-  crop_rows(*link.destination, level.d, level.e + j0, below, 0, below.height);
+  crop_rows(*link.destination, level.d + i0, level.e + j0, below, 0, below.height);
   if (link.pass_through) {
     if (link.mask)
-      blend_band_through_mask(below, region, *link.mask, level.a, level.b + j0);
+      blend_band_through_mask(below, region, *link.mask, level.a + i0, level.b + j0);
     else
       copy_into(below, 0, 0, region);
-    return compose_band(stores, levels, k + 1, j0);
+    return compose_band(stores, levels, k + 1, i0, j0);
   }
-  const std::size_t at = compose_band(stores, levels, k + 1, j0);
-  if (link.mask) mask_rows(region, *link.mask, level.a, level.b + j0, 0, region.height);
+  const std::size_t at = compose_band(stores, levels, k + 1, i0, j0);
+  if (link.mask) mask_rows(region, *link.mask, level.a + i0, level.b + j0, 0, region.height);
   composite_layer(stores[at], 0, 0, region, link.opacity, link.blend);
   return at;
 }
@@ -458,6 +458,65 @@ std::size_t compose_band(std::span<PixelBuffer> stores, std::span<const Backdrop
 // A band's stores hold about this many bytes each, so that a band goes
 // through every level while it stays in the cache.
 constexpr std::size_t kBandBytes = std::size_t{64} << 10;
+
+// The rows of a band of a region `width` pixels wide.
+std::size_t band_rows(std::uint32_t width) {
+  return std::max<std::size_t>(1, kBandBytes / (std::size_t{width} * 4));
+}
+
+// Where a backdrop's region at (x, y) of `buffer`, width × height, lies in
+// each enclosing layer: none where compose_backdrop refuses it.
+struct BackdropPlace {
+  const PixelBuffer* buffer = nullptr;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<BackdropLevel> levels;
+};
+
+std::optional<BackdropPlace> backdrop_place(const PixelBuffer& buffer, const LayerLink* link, std::int64_t x,
+                                            std::int64_t y, std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0 || width >= kMaxRasterWidth || x == kLowest || y == kLowest) return std::nullopt;
+  BackdropPlace place{&buffer, x, y, width, height, {}};
+  std::int64_t a = x;
+  std::int64_t b = y;
+  for (const LayerLink* at = link; at; at = at->parent) {
+    const auto d = add_i32(a, at->x);
+    const auto e = add_i32(b, at->y);
+    if (!d || !e || !at->destination || *d == kLowest || *e == kLowest) return std::nullopt;
+    place.levels.push_back({at, a, b, *d, *e});
+    a = *d;
+    b = *e;
+  }
+  return place;
+}
+
+// A thread's stores for the bands it composes. Whoever composes into them
+// waits for nothing on the pool until it has read them.
+std::vector<PixelBuffer>& band_stores() {
+  thread_local std::vector<PixelBuffer> stores;
+  return stores;
+}
+
+// Pixels i0 … i0 + columns − 1 of the region's rows j0 … j0 + rows − 1
+// composed through every level, in the thread's band stores: the store
+// they end in, valid until the thread composes again.
+const PixelBuffer& compose_rows(const BackdropPlace& place, std::size_t i0, std::size_t j0, std::uint32_t columns,
+                                std::uint32_t rows) {
+  std::vector<PixelBuffer>& stores = band_stores();
+  const std::size_t count = place.levels.size() + 1;
+  if (stores.size() < count) stores.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    stores[k].width = columns;
+    stores[k].height = rows;
+    stores[k].pixels.resize(std::size_t{rows} * columns * 4);
+  }
+  const auto di = static_cast<std::int64_t>(i0);
+  const auto dj = static_cast<std::int64_t>(j0);
+  crop_rows(*place.buffer, place.x + di, place.y + dj, stores[0], 0, rows);
+  return stores[compose_band(std::span(stores.data(), count), place.levels, 0, di, dj)];
+}
 
 }  // namespace
 
@@ -476,46 +535,28 @@ std::optional<PixelBuffer> crop_padded(const PixelBuffer& buffer, std::int64_t x
 std::optional<PixelBuffer> backdrop_pixels(const PixelBuffer& buffer, const LayerLink* link, std::int64_t x,
                                            std::int64_t y, std::uint32_t width, std::uint32_t height) {
   if (!link) return crop_padded(buffer, x, y, width, height);
-  if (width == 0 || height == 0 || width >= kMaxRasterWidth || x == kLowest || y == kLowest) return std::nullopt;
   // Where the region lies in each enclosing layer, refused where
   // compose_backdrop refuses it.
-  std::vector<BackdropLevel> levels;
-  std::int64_t a = x;
-  std::int64_t b = y;
-  for (const LayerLink* at = link; at; at = at->parent) {
-    const auto d = add_i32(a, at->x);
-    const auto e = add_i32(b, at->y);
-    if (!d || !e || !at->destination || *d == kLowest || *e == kLowest) return std::nullopt;
-    levels.push_back({at, a, b, *d, *e});
-    a = *d;
-    b = *e;
-  }
+  const auto place = backdrop_place(buffer, link, x, y, width, height);
+  if (!place) return std::nullopt;
   auto out = take_offscreen_for_overwrite(width, height);
   if (!out) return std::nullopt;
   // Every step of the composition reads and writes only the same pixel of
   // each level, so a piece of rows goes through all of them on its own,
   // a band at a time, in stores of its thread.
+  const std::size_t levels = place->levels.size();
   const std::size_t pixels = std::size_t{width} * height;
-  const std::size_t band_rows = std::max<std::size_t>(1, kBandBytes / (std::size_t{width} * 4));
-  const std::size_t work = pixels * levels.size() + moving_work(pixels * 4 * (levels.size() + 1));
+  const std::size_t band = band_rows(width);
+  const std::size_t work = pixels * levels + moving_work(pixels * 4 * (levels + 1));
   for_each_fused_piece(height, work, 4, [&](std::size_t first, std::size_t last) {
-    thread_local std::vector<PixelBuffer> stores;
-    if (stores.size() < levels.size() + 1) stores.resize(levels.size() + 1);
-    for (std::size_t j0 = first; j0 < last; j0 += band_rows) {
-      const std::size_t rows = std::min(band_rows, last - j0);
-      for (std::size_t k = 0; k <= levels.size(); ++k) {
-        stores[k].width = width;
-        stores[k].height = static_cast<std::uint32_t>(rows);
-        stores[k].pixels.resize(rows * width * 4);
-      }
-      crop_rows(buffer, x, y + static_cast<std::int64_t>(j0), stores[0], 0, rows);
-      const std::size_t at =
-          compose_band(std::span(stores.data(), levels.size() + 1), levels, 0, static_cast<std::int64_t>(j0));
-      std::copy_n(stores[at].pixels.data(), rows * width * 4, out->row(static_cast<std::uint32_t>(j0)));
+    for (std::size_t j0 = first; j0 < last; j0 += band) {
+      const auto rows = static_cast<std::uint32_t>(std::min(band, last - j0));
+      const PixelBuffer& composed = compose_rows(*place, 0, j0, width, rows);
+      std::copy_n(composed.pixels.data(), std::size_t{rows} * width * 4, out->row(static_cast<std::uint32_t>(j0)));
     }
     // A wide region's stores are not kept.
-    if (band_rows == 1)
-      for (PixelBuffer& store : stores) store = {};
+    if (band == 1)
+      for (PixelBuffer& store : band_stores()) store = {};
   });
   return out;
 }
@@ -558,11 +599,43 @@ std::optional<PixelBuffer> compose_backdrop(PixelBuffer region, const LayerLink*
   return below;
 }
 
-std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const RenderPath& shape,
-                                                  const PixelBuffer& backdrop, std::uint32_t pad,
-                                                  std::uint32_t width, std::uint32_t height,
-                                                  const geom::Transform& transform, double zoom,
-                                                  const std::optional<PixelRect>& field, BackdropShapes* made) {
+namespace {
+
+// What the backdrop effects read: the backdrop composed whole, or, for an
+// effect that reads it only through a blur of its own, its rows given as
+// that blur asks for them.
+struct BackdropView {
+  const PixelBuffer* pixels = nullptr;
+  const ImageRows* rows = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  static BackdropView of(const PixelBuffer& backdrop) { return {&backdrop, nullptr, backdrop.width, backdrop.height}; }
+  static BackdropView of(const ImageRows& rows) { return {nullptr, &rows, rows.width, rows.height}; }
+  PixelRect whole() const { return {0, 0, width, height}; }
+  std::optional<PixelBuffer> blurred_part(double sigma, const PixelRect& window) const {
+    if (rows) return render::blurred_part(*rows, sigma, window);
+    return render::blurred_part(*pixels, whole(), sigma, window);
+  }
+  std::optional<PixelBuffer> blurred_part_masked(double sigma, const PixelRect& window,
+                                                 const PixelBuffer& coverage) const {
+    if (rows) return render::blurred_part_masked(*rows, sigma, window, coverage);
+    return render::blurred_part_masked(*pixels, whole(), sigma, window, coverage);
+  }
+};
+
+std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<GlassShape>& worked_out,
+                                      const std::function<void()>& shape_side, const BackdropView& backdrop,
+                                      std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom,
+                                      bool shortcut = true);
+
+// apply_backdrop_effects over the view. Given rows serve only an effect
+// that reads the backdrop through a blur (backdrop_read_by_one_blur); any
+// other step that would read the backdrop has none to read.
+std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath& shape, const BackdropView& backdrop,
+                                        std::uint32_t pad, std::uint32_t width, std::uint32_t height,
+                                        const geom::Transform& transform, double zoom,
+                                        const std::optional<PixelRect>& field, BackdropShapes* made) {
   std::optional<PixelBuffer> result;
   std::optional<PixelBuffer> coverage;
   if (made) coverage = std::move(made->coverage);
@@ -589,23 +662,23 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
       const double sigma = blur_sigma(blurred_backdrop->radius, zoom);
       const PixelRect read{pad, pad, std::min<std::int64_t>(std::int64_t{pad} + width, backdrop.width),
                            std::min<std::int64_t>(std::int64_t{pad} + height, backdrop.height)};
-      const PixelRect whole{0, 0, backdrop.width, backdrop.height};
       auto blur_side = [&] {
         if (progressive) {
-          store = copy_offscreen(backdrop);
+          if (!backdrop.pixels) return;
+          store = copy_offscreen(*backdrop.pixels);
           layer_blur(*store, *blurred_backdrop, node.width, node.height, moved(pad, pad, transform), zoom);
           return;
         }
-        store = blurred_part(backdrop, whole, sigma, read);
+        store = backdrop.blurred_part(sigma, read);
         if (store)
           at = 0;
-        else
-          store = blurred(backdrop, sigma);
+        else if (backdrop.pixels)
+          store = blurred(*backdrop.pixels, sigma);
       };
       // With the shape's coverage at hand, a uniform blur masks its
       // pixels in its own last pieces.
       if (coverage && !progressive) {
-        if (auto image = blurred_part_masked(backdrop, whole, sigma, read, *coverage)) {
+        if (auto image = backdrop.blurred_part_masked(sigma, read, *coverage)) {
           add(std::move(*image));
           continue;
         }
@@ -619,11 +692,11 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
           coverage = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, transform, width, height);
         });
       }
-      if (!coverage) {
+      if (!coverage || (!store && !backdrop.pixels)) {
         if (store) keep_offscreen(std::move(*store));
         return std::nullopt;
       }
-      const PixelBuffer& source = store ? *store : backdrop;
+      const PixelBuffer& source = store ? *store : *backdrop.pixels;
       auto image = masked_crop(source, at, *coverage);
       if (store) keep_offscreen(std::move(*store));
       if (!image) return std::nullopt;
@@ -632,9 +705,16 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
       std::optional<PixelBuffer> image;
       if (made && glass_at < made->glass.size()) {
         std::optional<GlassShape>& worked_out = made->glass[glass_at];
-        if (worked_out) image = glass_layer(*glass, std::move(*worked_out), backdrop, pad, width, height, zoom);
-      } else {
-        image = glass_layer(*glass, shape, backdrop, pad, width, height, transform, zoom, field);
+        if (worked_out) {
+          std::optional<GlassShape> taken(std::move(*worked_out));
+          image = glass_over(*glass, taken, nullptr, backdrop, pad, width, height, zoom);
+        }
+      } else if (width != 0 && height != 0) {
+        std::optional<GlassShape> worked_out;
+        image = glass_over(
+            *glass, worked_out,
+            [&] { worked_out = glass_shape(*glass, shape, width, height, transform, zoom, field); }, backdrop, pad,
+            width, height, zoom);
       }
       ++glass_at;
       if (!image) return std::nullopt;
@@ -643,6 +723,88 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
   }
   if (coverage) keep_offscreen(std::move(*coverage));
   return result;
+}
+
+bool blurs(double sigma) { return std::isfinite(sigma) && sigma > 0.3; }
+
+// Whether the node's backdrop is read by one effect alone, and by it only
+// through a blur of its own: one uniform background blur that blurs, or one
+// glass whose frost blurs. Its rows can then go straight into that blur as
+// they are composed, and the backdrop need never be stored whole.
+bool backdrop_read_by_one_blur(const doc::Node& node, double zoom) {
+  const doc::Effect* reader = nullptr;
+  for (const doc::Effect& effect : node.cold().effects) {
+    if (!effect.visible) continue;
+    const auto* blur = std::get_if<doc::BackgroundBlur>(&effect.kind);
+    if (!std::holds_alternative<doc::Glass>(effect.kind) && !(blur && blur_reach(*blur) > 0)) continue;
+    if (reader) return false;
+    reader = &effect;
+  }
+  if (!reader) return false;
+  if (const auto* blur = std::get_if<doc::BackgroundBlur>(&reader->kind))
+    return blur->blur_type != doc::BlurType::Progressive && blurs(blur_sigma(blur->radius, zoom));
+  return blurs(std::get<doc::Glass>(reader->kind).sanitized().frost / 2 * zoom);
+}
+
+// The rows of the backdrop's region as a blur asks for them: straight from
+// the buffer where no layer encloses the region and they lie inside it,
+// otherwise composed a band at a time in the thread's band stores.
+ImageRows composed_rows(const BackdropPlace& place) {
+  auto rows = [&place](std::size_t y0, std::size_t y1, std::size_t x0, std::size_t x1) -> ImageRows::At {
+    const PixelBuffer& buffer = *place.buffer;
+    const std::int64_t bx = place.x + static_cast<std::int64_t>(x0);
+    const std::int64_t by = place.y + static_cast<std::int64_t>(y0);
+    const bool inside = bx >= 0 && by >= 0 && place.x + static_cast<std::int64_t>(x1) <= buffer.width &&
+                        place.y + static_cast<std::int64_t>(y1) <= buffer.height;
+    if (place.levels.empty() && inside)
+      return {buffer.at(static_cast<std::uint32_t>(bx), static_cast<std::uint32_t>(by)), buffer.width};
+    const PixelBuffer& band = compose_rows(place, x0, y0, static_cast<std::uint32_t>(x1 - x0),
+                                           static_cast<std::uint32_t>(y1 - y0));
+    return {band.pixels.data(), band.width};
+  };
+  return {place.width, place.height, band_rows(place.width), rows};
+}
+
+}  // namespace
+
+std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const RenderPath& shape,
+                                                  const PixelBuffer& backdrop, std::uint32_t pad,
+                                                  std::uint32_t width, std::uint32_t height,
+                                                  const geom::Transform& transform, double zoom,
+                                                  const std::optional<PixelRect>& field, BackdropShapes* made) {
+  return effects_over(node, shape, BackdropView::of(backdrop), pad, width, height, transform, zoom, field, made);
+}
+
+std::optional<PixelBuffer> backdrop_effects(const PixelBuffer& buffer, const LayerLink* link, std::int64_t x,
+                                            std::int64_t y, const doc::Node& node, const RenderPath& shape,
+                                            std::uint32_t pad, std::uint32_t width, std::uint32_t height,
+                                            const geom::Transform& transform, double zoom,
+                                            const std::optional<PixelRect>& field, BackdropShapes* made) {
+  const std::uint32_t full_width = width + 2 * pad;
+  const std::uint32_t full_height = height + 2 * pad;
+  // Where the backdrop would not be composed, or another step reads it,
+  // it is composed whole first.
+  const auto place = backdrop_read_by_one_blur(node, zoom)
+                         ? backdrop_place(buffer, link, x, y, full_width, full_height)
+                         : std::nullopt;
+  if (!place || width == 0 || height == 0 || !within_offscreen_limits(full_width, full_height))
+    return backdrop_effects_by_steps(buffer, link, x, y, node, shape, pad, width, height, transform, zoom, field,
+                                     made);
+  const ImageRows rows = composed_rows(*place);
+  return effects_over(node, shape, BackdropView::of(rows), pad, width, height, transform, zoom, field, made);
+}
+
+std::optional<PixelBuffer> backdrop_effects_by_steps(const PixelBuffer& buffer, const LayerLink* link,
+                                                     std::int64_t x, std::int64_t y, const doc::Node& node,
+                                                     const RenderPath& shape, std::uint32_t pad,
+                                                     std::uint32_t width, std::uint32_t height,
+                                                     const geom::Transform& transform, double zoom,
+                                                     const std::optional<PixelRect>& field, BackdropShapes* made) {
+  auto backdrop = backdrop_pixels(buffer, link, x, y, width + 2 * pad, height + 2 * pad);
+  if (!backdrop) return std::nullopt;
+  auto image = apply_backdrop_effects(node, shape, *backdrop, pad, width, height, transform, zoom, field, made);
+  keep_offscreen(std::move(*backdrop));
+  return image;
 }
 
 void distance_transform_1d(const double* f, double* d, std::size_t n, std::vector<std::size_t>& v,
@@ -1168,9 +1330,9 @@ namespace {
 // With `shortcut` false every pixel goes through the sampling lanes, each
 // sample with all four channels.
 std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<GlassShape>& worked_out,
-                                      const std::function<void()>& shape_side, const PixelBuffer& backdrop,
+                                      const std::function<void()>& shape_side, const BackdropView& backdrop,
                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom,
-                                      bool shortcut = true) {
+                                      bool shortcut) {
   const doc::Glass glass = settings.sanitized();
   const double g = glass_depth(glass, zoom);
   const double f = glass.dispersion / 4;
@@ -1190,19 +1352,19 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   std::uint32_t ox = 0;
   std::uint32_t oy = 0;
   auto frost_side = [&] {
-    frost_store = blurred_part(backdrop, {0, 0, backdrop.width, backdrop.height}, frost, read);
+    frost_store = backdrop.blurred_part(frost, read);
     if (frost_store) {
       ox = static_cast<std::uint32_t>(read.x0);
       oy = static_cast<std::uint32_t>(read.y0);
-    } else {
-      frost_store = blurred(backdrop, frost);
+    } else if (backdrop.pixels) {
+      frost_store = blurred(*backdrop.pixels, frost);
     }
   };
   if (shape_side)
     run_side_by_side(shape_side, frost_side);
   else
     frost_side();
-  if (!worked_out) {
+  if (!worked_out || (!frost_store && !backdrop.pixels)) {
     if (frost_store) keep_offscreen(std::move(*frost_store));
     return std::nullopt;
   }
@@ -1214,7 +1376,7 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   const std::uint64_t fx = worked_out->fx;
   const std::uint64_t fy = worked_out->fy;
   const std::uint32_t W = mask->width;
-  const PixelBuffer& frosted = frost_store ? *frost_store : backdrop;
+  const PixelBuffer& frosted = frost_store ? *frost_store : *backdrop.pixels;
 
   // Every byte of the result is written below.
   auto result = take_offscreen_for_overwrite(width, height);
@@ -1386,20 +1548,20 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   std::optional<GlassShape> worked_out;
   return glass_over(
       settings, worked_out, [&] { worked_out = glass_shape(settings, shape, width, height, transform, zoom, field); },
-      backdrop, pad, width, height, zoom);
+      BackdropView::of(backdrop), pad, width, height, zoom);
 }
 
 std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, GlassShape shape, const PixelBuffer& backdrop,
                                        std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom) {
   std::optional<GlassShape> worked_out(std::move(shape));
-  return glass_over(settings, worked_out, nullptr, backdrop, pad, width, height, zoom);
+  return glass_over(settings, worked_out, nullptr, BackdropView::of(backdrop), pad, width, height, zoom);
 }
 
 std::optional<PixelBuffer> glass_layer_by_lanes(const doc::Glass& settings, GlassShape shape,
                                                 const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
                                                 std::uint32_t height, double zoom) {
   std::optional<GlassShape> worked_out(std::move(shape));
-  return glass_over(settings, worked_out, nullptr, backdrop, pad, width, height, zoom, false);
+  return glass_over(settings, worked_out, nullptr, BackdropView::of(backdrop), pad, width, height, zoom, false);
 }
 
 }  // namespace sketvane::render

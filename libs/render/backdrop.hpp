@@ -79,6 +79,28 @@ std::optional<PixelBuffer> apply_backdrop_effects(const doc::Node& node, const R
                                                   const std::optional<PixelRect>& field = std::nullopt,
                                                   BackdropShapes* made = nullptr);
 
+// apply_backdrop_effects over backdrop_pixels(buffer, link, x, y, width + 2
+// × pad, height + 2 × pad): the same image (none where either gives none).
+// Where one blur of an effect is all that reads the backdrop, that blur's
+// passes along the rows take its rows as each band of them is composed,
+// and the backdrop is never stored whole.
+std::optional<PixelBuffer> backdrop_effects(const PixelBuffer& buffer, const LayerLink* link, std::int64_t x,
+                                            std::int64_t y, const doc::Node& node, const RenderPath& shape,
+                                            std::uint32_t pad, std::uint32_t width, std::uint32_t height,
+                                            const geom::Transform& transform, double zoom,
+                                            const std::optional<PixelRect>& field = std::nullopt,
+                                            BackdropShapes* made = nullptr);
+
+// The same image the plain way, the backdrop composed whole first: kept to
+// test the other against.
+std::optional<PixelBuffer> backdrop_effects_by_steps(const PixelBuffer& buffer, const LayerLink* link,
+                                                     std::int64_t x, std::int64_t y, const doc::Node& node,
+                                                     const RenderPath& shape, std::uint32_t pad,
+                                                     std::uint32_t width, std::uint32_t height,
+                                                     const geom::Transform& transform, double zoom,
+                                                     const std::optional<PixelRect>& field = std::nullopt,
+                                                     BackdropShapes* made = nullptr);
+
 // `field`, when given, is the rectangle of layer pixels (holding the whole
 // layer) over which the glass's shape and distance field are worked out:
 // a layer cut out of a larger one takes the larger one's, so that its

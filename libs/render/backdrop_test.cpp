@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <tuple>
 
 #include "geom/shapes.hpp"
@@ -119,6 +120,15 @@ TEST(ComposeBackdrop, ThroughTheChainOfLayers) {
   EXPECT_FALSE(backdrop_pixels(frame, &far, 1, 0, 2, 2).has_value());
 }
 
+// A mask whose coverage rises along each row and moves on by `step` from
+// one row to the next.
+CoverageMask ramp_mask(std::uint32_t w, std::uint32_t h, std::uint32_t step) {
+  CoverageMask ramp{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
+  for (std::size_t i = 0; i < ramp.data.size(); ++i)
+    ramp.data[i] = static_cast<std::uint8_t>((i % w + i / w * step) % 256);
+  return ramp;
+}
+
 // Composed a band of rows at a time through every enclosing layer, the
 // backdrop has the bytes of composing each layer's part whole in turn, on
 // one thread and on eight; requests that are refused are refused both ways.
@@ -129,9 +139,7 @@ TEST(ComposeBackdrop, BandsThroughAllLayersMatchLayerByLayer) {
   const PixelBuffer inner = busy(640, 470, 4);
   const PixelBuffer wide_page = busy(17000, 4, 5);
   const PixelBuffer wide = busy(16900, 4, 6);
-  CoverageMask ramp{700, 480, std::vector<std::uint8_t>(700 * 480)};
-  for (std::size_t i = 0; i < ramp.data.size(); ++i)
-    ramp.data[i] = static_cast<std::uint8_t>((i % 700 + i / 700 * 3) % 256);
+  const CoverageMask ramp = ramp_mask(700, 480, 3);
   using doc::BlendMode;
   // Each chain leads from `inner` (or `wide`) out to the page.
   const LayerLink onto_page{40, 30, nullptr, nullptr, &page, 0.6f, BlendMode::Normal, false};
@@ -188,6 +196,101 @@ TEST(ComposeBackdrop, BandsThroughAllLayersMatchLayerByLayer) {
     if (c.refused) continue;
     EXPECT_EQ(differences(*plain, *alone), "") << c.name;
     EXPECT_EQ(differences(*plain, *pieces), "") << c.name;
+  }
+}
+
+// Composed a band at a time straight into the blur that is all that reads
+// it, the backdrop gives the effects' image of composing it whole first, on
+// one thread and on eight: a background blur, frosted glass, and (composed
+// whole either way) glass without frost, a progressive blur and two
+// effects that read it; under no layer, inside and past the buffer's edge,
+// and through a chain of layers with masks, a clip and blend modes; with
+// the shapes worked out ahead and not. A refused place is refused both ways.
+TEST(BackdropEffects, ComposedIntoTheBlurMatchComposedWhole) {
+  const PixelBuffer page = busy(700, 520, 1);
+  const PixelBuffer frame = busy(600, 450, 2);
+  const PixelBuffer inner = busy(420, 330, 4);
+  const CoverageMask ramp = ramp_mask(640, 480, 5);
+  using doc::BlendMode;
+  const LayerLink multiplied{-15, 25, nullptr, nullptr, &page, 0.8f, BlendMode::Multiply, false};
+  const LayerLink masked_frame{30, -20, &ramp, &multiplied, &frame, 1, BlendMode::Normal, false};
+  const LayerLink clip{12, 9, &ramp, &masked_frame, &frame, 1, BlendMode::Normal, true};
+  const LayerLink screened{-7, 14, nullptr, &clip, &frame, 0.9f, BlendMode::Screen, false};
+  const LayerLink far{std::numeric_limits<std::int32_t>::max() - 10, 0, nullptr, nullptr, &page, 1,
+                      BlendMode::Normal, false};
+  doc::BackgroundBlur soft;
+  soft.radius = 10;
+  doc::BackgroundBlur progressive = soft;
+  progressive.blur_type = doc::BlurType::Progressive;
+  doc::BackgroundBlur flat = soft;
+  flat.radius = 0;
+  doc::Glass frosted;
+  frosted.depth = 16;
+  frosted.frost = 6;
+  frosted.dispersion = 0.5;
+  frosted.light_intensity = 0.6;
+  doc::Glass clear = frosted;
+  clear.frost = 0;
+  struct Effects {
+    const char* name;
+    std::vector<doc::Effect> effects;
+  };
+  const Effects kinds[] = {
+      {"a background blur", {doc::Effect{soft}}},
+      {"frosted glass beside a blur that reads nothing", {doc::Effect{flat}, doc::Effect{frosted}}},
+      {"a blur and a hidden glass", {doc::Effect{soft}, doc::Effect{frosted, false}}},
+      {"glass without frost", {doc::Effect{clear}}},
+      {"a progressive blur", {doc::Effect{progressive}}},
+      {"a blur and glass", {doc::Effect{soft}, doc::Effect{frosted}}},
+  };
+  struct Place {
+    const char* name;
+    const LayerLink* link;
+    std::int64_t x, y;
+    std::uint32_t width, height;
+  };
+  const Place places[] = {
+      {"under no layer, inside", nullptr, 30, 20, 260, 170},
+      {"under no layer, past the edge", nullptr, -40, 250, 260, 120},
+      {"through four layers", &screened, -20, 10, 300, 200},
+      {"too far out", &far, 20, 0, 100, 80},
+  };
+  const RenderPath shape{geom::ellipse_path(150, 100, 0, 6.2, 0.2), false};
+  const geom::Transform turned{0.9, 0.3, -0.3, 0.9, 20, -10};
+  tbb::task_arena one(1);
+  tbb::task_arena eight(8);
+  for (const Effects& kind : kinds) {
+    doc::Node node = node_with({}, 300, 200);
+    node.cold_mut().effects = kind.effects;
+    const std::uint32_t pad = backdrop_pad(node, 1);
+    for (const Place& at : places) {
+      for (const bool ahead : {false, true}) {
+        auto run = [&](bool by_steps) {
+          std::optional<BackdropShapes> made;
+          if (ahead) made = backdrop_shapes(node, shape, at.width, at.height, turned, 1);
+          BackdropShapes* shapes = made ? &*made : nullptr;
+          return by_steps ? backdrop_effects_by_steps(inner, at.link, at.x, at.y, node, shape, pad, at.width,
+                                                      at.height, turned, 1, std::nullopt, shapes)
+                          : backdrop_effects(inner, at.link, at.x, at.y, node, shape, pad, at.width, at.height,
+                                             turned, 1, std::nullopt, shapes);
+        };
+        std::optional<PixelBuffer> plain;
+        std::optional<PixelBuffer> alone;
+        std::optional<PixelBuffer> pieces;
+        one.execute([&] {
+          plain = run(true);
+          alone = run(false);
+        });
+        eight.execute([&] { pieces = run(false); });
+        const std::string name = std::string(kind.name) + ", " + at.name + (ahead ? ", shapes ahead" : "");
+        ASSERT_EQ(plain.has_value(), at.link != &far) << name;
+        ASSERT_EQ(alone.has_value(), plain.has_value()) << name;
+        ASSERT_EQ(pieces.has_value(), plain.has_value()) << name;
+        if (!plain) continue;
+        EXPECT_EQ(differences(*plain, *alone), "") << name;
+        EXPECT_EQ(differences(*plain, *pieces), "") << name;
+      }
+    }
   }
 }
 

@@ -354,13 +354,8 @@ std::optional<PixelBuffer> backdrop_image(const RenderContext& context, const Pi
   auto corner = [&](std::int32_t v) {
     return std::max<std::int64_t>(std::int64_t{v} - pad, std::numeric_limits<std::int32_t>::min());
   };
-  auto backdrop = backdrop_pixels(buffer, context.layer_link, corner(ix), corner(iy), width + 2 * pad,
-                                  height + 2 * pad);
-  if (!backdrop) return std::nullopt;
-  auto image = apply_backdrop_effects(node, *shape, *backdrop, pad, width, height, layer_transform, context.zoom,
-                                      field, made);
-  keep_offscreen(std::move(*backdrop));
-  return image;
+  return backdrop_effects(buffer, context.layer_link, corner(ix), corner(iy), node, *shape, pad, width, height,
+                          layer_transform, context.zoom, field, made);
 }
 
 }  // namespace
