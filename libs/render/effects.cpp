@@ -337,6 +337,9 @@ constexpr std::size_t kRowBlock = 64;
 // vectors long, and still give a layer of a few hundred pixels a piece for
 // most threads of the pool.
 constexpr std::size_t kLeastPassPiece = 32;
+// Rows given as the passes ask for them are worked out in pieces of at
+// least this many rows.
+constexpr std::size_t kLeastGivenPiece = 8;
 
 // A piece's own stores for a block of rows turned into columns, kept per
 // thread: a piece waits for nothing on the pool, so no other piece runs on
@@ -459,17 +462,17 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
       means != BoxMeans::Float &&
       std::all_of(radii.begin(), radii.end(), [](std::uint32_t r) { return r <= kLargestNarrowRadius; });
   // Given rows may be worked out by steps of their own, which then run on
-  // the piece's thread.
-  auto row_pieces = [&](const auto& fn) {
-    if (given)
-      for_each_fused_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, fn);
-    else
-      for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, fn);
-  };
-  if (by_totals)
-    row_pieces(rows_by_totals);
+  // the piece's thread: the rows by totals, each on its own, then go in
+  // pieces as small as those steps would take alone, so that all threads
+  // share the working out.
+  if (given && by_totals)
+    for_each_fused_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastGivenPiece, rows_by_totals);
+  else if (given)
+    for_each_fused_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, rows_by_blocks);
+  else if (by_totals)
+    for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, rows_by_totals);
   else
-    row_pieces(rows_by_blocks);
+    for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, rows_by_blocks);
   const std::size_t rows = ry1 - ry0;
   const auto down0 = within(wy0, wy1, r12, h);
   const auto down1 = within(wy0, wy1, r2, h);
