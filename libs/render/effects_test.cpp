@@ -342,9 +342,10 @@ TEST(BlurredPartMasked, MatchesMaskingAfterTheBlur) {
 // one row, of a few and of more than a piece, windows at the edges and in
 // the middle, radii read by running totals and radii past them (read in
 // blocks turned into columns), masked and not. Each request must lie inside
-// the image and within the band, and the rows it gives are copied into a
-// store of their own, the store before them overwritten, so that a blur
-// that reads what it did not ask for, or what it asked for earlier, fails.
+// the image and within the band. The rows it gives are copied into a store
+// of their own, the store before them overwritten, so that a blur that
+// reads what it did not ask for, or what it asked for earlier, fails; or
+// they are read where they lie in the image, rows wider apart than asked.
 TEST(BlurredPart, RowsGivenAsAskedMatchTheStoredImage) {
   struct Case {
     std::uint32_t w, h;
@@ -352,12 +353,14 @@ TEST(BlurredPart, RowsGivenAsAskedMatchTheStoredImage) {
     double sigma;
     std::size_t band;
     bool masked;
+    bool in_place;
   };
   const Case cases[] = {
-      {60, 40, {10, 8, 50, 30}, 3, 1, false},        {60, 40, {0, 0, 60, 40}, 6, 5, true},
-      {500, 300, {40, 30, 460, 270}, 9, 7, false},   {500, 300, {0, 0, 500, 300}, 2.5, 3, true},
-      {500, 300, {20, 10, 480, 290}, 30, 100, false}, {620, 340, {25, 12, 600, 330}, 180, 11, false},
-      {300, 700, {0, 20, 300, 690}, 140, 64, true},
+      {60, 40, {10, 8, 50, 30}, 3, 1, false, false},         {60, 40, {0, 0, 60, 40}, 6, 5, true, false},
+      {500, 300, {40, 30, 460, 270}, 9, 7, false, false},    {500, 300, {0, 0, 500, 300}, 2.5, 3, true, false},
+      {500, 300, {20, 10, 480, 290}, 30, 100, false, false}, {620, 340, {25, 12, 600, 330}, 180, 11, false, false},
+      {300, 700, {0, 20, 300, 690}, 140, 64, true, false},   {500, 300, {40, 30, 460, 270}, 9, 40, false, true},
+      {620, 340, {25, 12, 600, 330}, 180, 9, true, true},
   };
   std::uint32_t seed = 21;
   for (const Case& c : cases) {
@@ -374,6 +377,8 @@ TEST(BlurredPart, RowsGivenAsAskedMatchTheStoredImage) {
         y1 = std::clamp<std::size_t>(y1, 1, c.h);
         y0 = std::min(y0, y1 - 1);
       }
+      if (c.in_place)
+        return {source.at(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0)), source.width};
       thread_local std::vector<std::uint8_t> stores[2];
       thread_local int turn = 0;
       turn ^= 1;
