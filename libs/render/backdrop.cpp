@@ -47,9 +47,11 @@ using Floats8 = float __attribute__((vector_size(32)));
 // vector step over the lanes. Built for wider vector units too, chosen
 // when the processor has them; none of the operations can fuse (there is
 // no product), so the same values. It calls no library template, which a
-// clone may not (see box_pass_down_rows).
+// clone may not (see box_pass_down_rows). Without `upper` only the lower
+// half of the lanes is smoothed (a group of at most eight rows): a lane
+// reads only its own values, so the lower ones come out the same.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void smooth_lanes(const float* in, float* out, std::size_t count, std::size_t t, float divisor) {
+void smooth_lanes(const float* in, float* out, std::size_t count, std::size_t t, float divisor, bool upper) {
   constexpr std::size_t L = kSmoothLanes;
   // Eight floats at p, widened, added to (or taken from) a sum.
   auto add = [](Doubles8& sum, const float* p) {
@@ -69,20 +71,22 @@ void smooth_lanes(const float* in, float* out, std::size_t count, std::size_t t,
   const std::size_t ahead = count - 1 < t ? count - 1 : t;
   for (std::size_t k = 0; k <= ahead; ++k) {
     add(low, in + k * L);
-    add(high, in + k * L + 8);
+    if (upper) add(high, in + k * L + 8);
   }
   for (std::size_t i = 0; i < count; ++i) {
     const Floats8 a = __builtin_convertvector(low, Floats8) / by;
-    const Floats8 b = __builtin_convertvector(high, Floats8) / by;
     __builtin_memcpy(out + i * L, &a, sizeof a);
-    __builtin_memcpy(out + i * L + 8, &b, sizeof b);
+    if (upper) {
+      const Floats8 b = __builtin_convertvector(high, Floats8) / by;
+      __builtin_memcpy(out + i * L + 8, &b, sizeof b);
+    }
     if (i + t + 1 < count) {
       add(low, in + (i + t + 1) * L);
-      add(high, in + (i + t + 1) * L + 8);
+      if (upper) add(high, in + (i + t + 1) * L + 8);
     }
     if (i >= t) {
       take(low, in + (i - t) * L);
-      take(high, in + (i - t) * L + 8);
+      if (upper) take(high, in + (i - t) * L + 8);
     }
   }
 }
@@ -138,7 +142,8 @@ void lay_back(const float* lanes_in, std::size_t lanes, std::size_t count, float
 // laid side by side in `line`, smoothed in vector lanes and laid back. The
 // other lanes of a group short of rows keep whatever `line` held: a lane
 // reads only its own values, and theirs are never read back, so clearing
-// them (as much writing as the rows themselves) would change nothing.
+// them (as much writing as the rows themselves) would change nothing; a
+// group of at most eight rows smooths only the lanes it uses.
 void smooth_rows(std::span<float* const> rows, std::size_t count, std::uint32_t t, float divisor,
                  std::vector<float>& line) {
   if (count == 0) return;
@@ -149,7 +154,7 @@ void smooth_rows(std::span<float* const> rows, std::size_t count, std::uint32_t 
   for (std::size_t first = 0; first < rows.size(); first += L) {
     const std::size_t lanes = std::min(L, rows.size() - first);
     lay_side_by_side(rows.data() + first, lanes, count, in);
-    smooth_lanes(in, out, count, t, divisor);
+    smooth_lanes(in, out, count, t, divisor, lanes > 8);
     lay_back(out, lanes, count, rows.data() + first);
   }
 }
