@@ -243,7 +243,7 @@ void blend_band_through_mask(PixelBuffer& below, const PixelBuffer& region, cons
 // units too, chosen when the processor has them: the same operations in
 // the same order, none fused, so the same values. It calls no library
 // template, which a clone may not (see box_pass_down_rows).
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void smooth_column_row(float* row, double* sums, const float* entering, const float* leaving, std::size_t span,
                        float divisor) {
   for (std::size_t i = 0; i < span; ++i) row[i] = static_cast<float>(sums[i]) / divisor;
