@@ -767,7 +767,9 @@ ImageRows composed_rows(const BackdropPlace& place) {
                                            static_cast<std::uint32_t>(y1 - y0));
     return {band.pixels.data(), band.width};
   };
-  return {place.width, place.height, band_rows(place.width), rows};
+  // A pixel costs about a blur pass's pixel at each level (as
+  // backdrop_pixels counts it).
+  return {place.width, place.height, band_rows(place.width), rows, place.levels.size()};
 }
 
 }  // namespace

@@ -465,10 +465,11 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
   // the piece's thread: the rows by totals, each on its own, then go in
   // pieces as small as those steps would take alone, so that all threads
   // share the working out.
+  const std::size_t given_work = given ? (ry1 - ry0) * columns * (1 + given->work) : 0;
   if (given && by_totals)
-    for_each_fused_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastGivenPiece, rows_by_totals);
+    for_each_fused_piece(ry1 - ry0, given_work, kLeastGivenPiece, rows_by_totals);
   else if (given)
-    for_each_fused_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, rows_by_blocks);
+    for_each_fused_piece(ry1 - ry0, given_work, kLeastPassPiece, rows_by_blocks);
   else if (by_totals)
     for_each_piece(ry1 - ry0, (ry1 - ry0) * columns, kLeastPassPiece, rows_by_totals);
   else

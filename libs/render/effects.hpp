@@ -68,7 +68,8 @@ std::optional<PixelBuffer> blurred_part_masked(const PixelBuffer& source, const 
 // on the asking thread until that thread asks again. A blur asks only for
 // what its passes read, at most `band` rows at a time, from pieces that
 // wait for nothing on the pool: the rows may be worked out in stores of
-// the asking thread.
+// the asking thread. `work` is what working out one pixel costs, in pixels
+// of a blur's pass, for splitting the passes over the pool.
 struct ImageRows {
   struct At {
     const std::uint8_t* pixels = nullptr;
@@ -78,6 +79,7 @@ struct ImageRows {
   std::uint32_t height = 0;
   std::size_t band = 1;
   std::function<At(std::size_t y0, std::size_t y1, std::size_t x0, std::size_t x1)> rows;
+  std::size_t work = 0;
 };
 
 // blurred_part and blurred_part_masked of the whole image the rows give:
