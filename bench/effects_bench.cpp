@@ -1,6 +1,7 @@
 // Layer effects over a 1440 × 900 picture: a card with a drop shadow of
 // radius 20, a panel with a background blur of radius 40 and a glass lens,
-// each over the same busy backdrop, against the backdrop alone; and the
+// each over the same busy backdrop, against the backdrop alone, and the
+// blur and a frosted lens inside three nested layers; and the
 // box blur by itself at three sigmas, with each way of taking its means,
 // and its passes down the columns alone in pieces of three widths.
 #include <benchmark/benchmark.h>
@@ -45,6 +46,34 @@ doc::Document scene(const std::optional<doc::Effect>& effect, doc::Color fill) {
   return d;
 }
 
+// The same picture with the layer inside three nested frames, each drawn
+// as a layer of its own (part opacity, multiply, part opacity again), so
+// that its backdrop is composed through all three.
+doc::Document scene_in_frames(const doc::Effect& effect, doc::Color fill) {
+  doc::Document d = scene(std::nullopt, fill);
+  doc::NodeId parent = d.pages.front();
+  const float opacities[] = {0.9f, 1, 0.8f};
+  const doc::BlendMode blends[] = {doc::BlendMode::Normal, doc::BlendMode::Multiply, doc::BlendMode::Normal};
+  for (int k = 0; k < 3; ++k) {
+    const doc::NodeId frame = *doc::insert_new_node(d, parent, doc::NodeKind::of_type(doc::NodeType::Frame), "f",
+                                                    40.0 * k, 30.0 * k, kWidth - 80.0 * k, kHeight - 60.0 * k);
+    doc::Node& node = **d.node_mut(frame);
+    node.fills = {doc::solid_paint({0.2f * k, 0.5f, 0.9f - 0.2f * k, 0.25f})};
+    node.strokes = {};
+    node.opacity = opacities[k];
+    node.blend = blends[k];
+    parent = frame;
+  }
+  const doc::NodeId card = *doc::insert_new_node(d, parent, doc::NodeKind::of_type(doc::NodeType::Rectangle), "n",
+                                                 0, 0, 1200, 700);
+  doc::Node& node = **d.node_mut(card);
+  node.fills = {doc::solid_paint(fill)};
+  node.strokes = {};
+  node.cold_mut().corners.radii = {24, 24, 24, 24};
+  node.cold_mut().effects = {effect};
+  return d;
+}
+
 void render(benchmark::State& state, const doc::Document& d) {
   const std::vector<doc::NodeId> ids = {d.pages.front()};
   for (auto _ : state) {
@@ -71,6 +100,18 @@ void BM_BackgroundBlurRadius40(benchmark::State& state) {
 }
 
 void BM_Glass(benchmark::State& state) { render(state, scene(doc::Effect{doc::Glass{}}, {1, 1, 1, 0})); }
+
+void BM_BackgroundBlurInFrames(benchmark::State& state) {
+  doc::BackgroundBlur blur;
+  blur.radius = 40;
+  render(state, scene_in_frames(doc::Effect{blur}, {1, 1, 1, 0.3f}));
+}
+
+void BM_GlassInFrames(benchmark::State& state) {
+  doc::Glass glass;
+  glass.frost = 8;
+  render(state, scene_in_frames(doc::Effect{glass}, {1, 1, 1, 0}));
+}
 
 // The box blur alone over the whole picture: the same cost for any sigma.
 void BM_BlurSigma(benchmark::State& state) {
@@ -165,5 +206,7 @@ BENCHMARK(BM_Backdrop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DropShadowRadius20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundBlurRadius40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Glass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackgroundBlurInFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlassInFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
