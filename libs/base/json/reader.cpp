@@ -518,8 +518,12 @@ class ValueBuild : public CellBuild<ValueBuild> {
     return (static_cast<unsigned __int128>(__builtin_bswap64(r.lo)) << 64) | tail;
   }
 
+  // Read from the tag's own byte, the last of the key's cell, so that a
+  // test in a loop over the cells in memory is one test of that byte.
   static bool is_inline(const Entry& e) {
-    return (detail::raw_tag(raw(e.key)) & detail::kStorageMask) == detail::kStorageInline;
+    std::uint8_t tag;
+    std::memcpy(&tag, reinterpret_cast<const unsigned char*>(&e.key) + sizeof(Node) - 1, 1);
+    return (tag & detail::kStorageMask) == detail::kStorageInline;
   }
   static bool both_inline(const Entry& a, const Entry& b) {
     const std::uint8_t tags = detail::raw_tag(raw(a.key)) | detail::raw_tag(raw(b.key));
