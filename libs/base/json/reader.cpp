@@ -296,8 +296,24 @@ class CharBuffer {
     }
     size_ += n;
   }
+  // append_wide, then the byte c, as an escape's run and its character
+  // are added: the room for both is made and the size moved once.
+  void append_wide_and(const char* b, const char* e, char c) {
+    const auto n = static_cast<std::size_t>(e - b);
+    reserve(n + 16);
+    char* out = data_ + size_;
+    for (std::size_t i = 0; i < n; i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    }
+    out[n] = c;
+    size_ += n + 1;
+  }
 #else
   void append_wide(const char* b, const char* e) { append(b, e); }
+  void append_wide_and(const char* b, const char* e, char c) {
+    append(b, e);
+    push(c);
+  }
 #endif
 
  private:
@@ -1216,8 +1232,7 @@ class Parser {
       if (c == '\\') {
         const char e = kUnescaped[static_cast<unsigned char>(q[1])];
         if (e == 0) break;
-        scratch_.append_wide(run, q);
-        scratch_.push(e);
+        scratch_.append_wide_and(run, q, e);
         q += 2;
         run = q;
       } else if (c >= 0x80) {
