@@ -143,16 +143,67 @@ std::uint8_t unit_byte(float v) {
   return static_cast<std::uint8_t>(std::lround(v * 255.0f));
 }
 
+// Coverage is scan converted in bands of rows that go with the shape.
+// cairo steps an edge that the surface's bottom cuts from the cut end, so
+// the slope it steps by changes with where the surface ends, and with it
+// the coverage of a near-upright edge or a sliver far above the cut (a
+// spike 1/64 px wide came out fully opaque down 24 rows in one surface and
+// clear in one 10 rows shorter); the top cuts a sliver alike. A shape
+// taller than a band, or cut by the destination's top or bottom, is
+// therefore scan converted band by band, each band on its own and whole,
+// and the destination keeps its rows of them: they come out the same
+// wherever its top and bottom cut the shape.
+//
+// cairo reads the whole path for every band, so a path of many points has
+// taller bands: fewer of them for a destination, more rows beyond it. The
+// height goes with the path alone, so every destination bands it alike.
+double band_height(std::size_t points) {
+  if (points < 256) return 64;
+  if (points < 4096) return 256;
+  return 1024;
+}
+
+// The bands of a shape reaching device rows from `top`: the first from the
+// shape's first row, the others `height` rows each from an anchor that
+// goes with the shape (its top, floored a little past it, as anchor_of
+// does, so that a top on a whole row whose doubles differ by a last bit
+// between destinations keeps one anchor). A shape reaching farther than
+// the sums hold is banded from the destination's top.
+struct CoverageBands {
+  double first = 0;
+  double anchor = 0;
+  double height = 64;
+
+  CoverageBands(double top, std::size_t points)
+      : first(std::floor(top)), anchor(first), height(band_height(points)) {
+    constexpr double kPast = 0.318309886183791;
+    if (std::abs(top) < 1e9) anchor = std::floor(top + kPast);
+  }
+  // The band's index of a row at or after the shape's first.
+  double index(double row) const { return std::max(std::floor((row - anchor) / height), 0.0); }
+  double start_of(double row) const {
+    const double k = index(row);
+    return k == 0 ? std::max(first, anchor - 1) : anchor + k * height;
+  }
+  double end_of(double row) const { return anchor + (index(row) + 1) * height; }
+};
+
 // The device pixels a local box reaches under the transform, clipped to the
-// destination; none when nothing is left.
+// destination; none when nothing is left. With bands, its rows are grown to
+// the whole bands they lie in (beyond the destination's).
 std::optional<MaskRect> device_rect(const geom::Bounds& local, const geom::Transform& t, double grow,
-                                    std::uint32_t clip_w, std::uint32_t clip_h) {
+                                    std::uint32_t clip_w, std::uint32_t clip_h,
+                                    const CoverageBands* bands = nullptr) {
   const geom::Bounds box = geom::transformed_rect_bounds(t, local);
   const double x0 = std::max(std::floor(box.x0 - grow), 0.0);
-  const double y0 = std::max(std::floor(box.y0 - grow), 0.0);
+  double y0 = std::max(std::floor(box.y0 - grow), 0.0);
   const double x1 = std::min(std::ceil(box.x1 + grow), static_cast<double>(clip_w));
-  const double y1 = std::min(std::ceil(box.y1 + grow), static_cast<double>(clip_h));
+  double y1 = std::min(std::ceil(box.y1 + grow), static_cast<double>(clip_h));
   if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+  if (bands) {
+    y0 = bands->start_of(y0);
+    y1 = std::min(bands->end_of(y1 - 1), std::ceil(box.y1 + grow));
+  }
   MaskRect r;
   r.x = static_cast<std::int32_t>(x0);
   r.y = static_cast<std::int32_t>(y0);
@@ -214,9 +265,12 @@ void emit_path(cairo_t* cr, const RasterPath& path, Map&& map) {
 struct CairoMask {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  explicit CairoMask(MaskRect& r) {
-    surface = cairo_image_surface_create_for_data(r.data.get(), CAIRO_FORMAT_A8, static_cast<int>(r.w),
-                                                  static_cast<int>(r.h), r.stride);
+  explicit CairoMask(MaskRect& r) : CairoMask(r, 0, r.h) {}
+  // Rows [first, first + h) of the rectangle.
+  CairoMask(MaskRect& r, std::uint32_t first, std::uint32_t h) {
+    surface = cairo_image_surface_create_for_data(r.data.get() + static_cast<std::size_t>(first) * r.stride,
+                                                  CAIRO_FORMAT_A8, static_cast<int>(r.w), static_cast<int>(h),
+                                                  r.stride);
     cr = cairo_create(surface);
   }
   ~CairoMask() {
@@ -261,18 +315,40 @@ bool cut_leaves_coverage(const RasterPath& path, const geom::Transform& t) {
   return true;
 }
 
-// Moves each row's bytes [skip, skip + w) to the front of the row, rows
-// then `w` wide: the part of the coverage within the destination.
-void keep_columns(MaskRect& rect, std::uint32_t skip, std::uint32_t w) {
+// Moves the bytes [skip_x, skip_x + w) of rows [skip_y, skip_y + h) to the
+// front, rows then `w` wide: the part of the coverage within the
+// destination.
+void keep_part(MaskRect& rect, std::uint32_t skip_x, std::uint32_t w, std::uint32_t skip_y, std::uint32_t h) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(w));
   std::uint8_t* data = rect.data.get();
-  for (std::uint32_t j = 0; j < rect.h; ++j) {
+  for (std::uint32_t j = 0; j < h; ++j) {
     std::memmove(data + static_cast<std::size_t>(j) * stride,
-                 data + static_cast<std::size_t>(j) * rect.stride + skip, w);
+                 data + (static_cast<std::size_t>(j) + skip_y) * rect.stride + skip_x, w);
   }
-  rect.x += static_cast<std::int32_t>(skip);
+  rect.x += static_cast<std::int32_t>(skip_x);
+  rect.y += static_cast<std::int32_t>(skip_y);
   rect.w = w;
+  rect.h = h;
   rect.stride = stride;
+}
+
+// Scan converts into the rectangle band by band when banded (see
+// band_height), each band through `draw(cr, x, y)` with (x, y) the
+// destination pixel of the band's corner; in one go otherwise.
+template <class Draw>
+void scan_convert(MaskRect& rect, const CoverageBands* bands, Draw&& draw) {
+  if (!bands) {
+    CairoMask m(rect);
+    draw(m.cr, rect.x, rect.y);
+    return;
+  }
+  const double end = static_cast<double>(rect.y) + rect.h;
+  for (double row = rect.y; row < end;) {
+    const double next = std::min(bands->end_of(row), end);
+    CairoMask m(rect, static_cast<std::uint32_t>(row - rect.y), static_cast<std::uint32_t>(next - row));
+    draw(m.cr, rect.x, row);
+    row = next;
+  }
 }
 
 // The destination's columns [first, end) that a shape spanning [x0, x1)
@@ -299,11 +375,17 @@ std::optional<CoverageColumns> coverage_columns(double x0, double x1, std::uint3
   return c;
 }
 
-// Cuts coverage worked out over [left, right) to the destination's columns.
-void keep_destination_columns(MaskRect& rect, const CoverageColumns& c) {
-  if (rect.x == c.first && rect.w == c.end - c.first) return;
+// Cuts coverage worked out over [left, right) and whole bands of rows to
+// the destination's columns and rows.
+void keep_destination_part(MaskRect& rect, const CoverageColumns& c, std::uint32_t clip_h) {
+  const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
+  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{rect.y} + rect.h, clip_h);
+  if (rect.x == c.first && rect.w == c.end - c.first && top == rect.y &&
+      bottom == rect.y + std::int64_t{rect.h})
+    return;
   const auto skip = static_cast<std::uint32_t>(c.first - rect.x);
-  keep_columns(rect, skip, std::min(static_cast<std::uint32_t>(c.end - c.first), rect.w - skip));
+  keep_part(rect, skip, std::min(static_cast<std::uint32_t>(c.end - c.first), rect.w - skip),
+            static_cast<std::uint32_t>(top - rect.y), static_cast<std::uint32_t>(bottom - top));
 }
 
 std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, const geom::Transform& t,
@@ -314,27 +396,27 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
   const geom::Bounds box = geom::transformed_rect_bounds(t, path.bounds);
   auto columns = coverage_columns(box.x0, box.x1, clip_w);
   if (!columns) return std::nullopt;
-  if (cut_leaves_coverage(path, t)) {
+  const bool uncut = cut_leaves_coverage(path, t);
+  if (uncut) {
     columns->left = 0;
     columns->right = clip_w;
   }
+  const CoverageBands bands(box.y0, path.points.size() / 2);
   auto rect = device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -columns->left, 0}, t), 0,
-                          static_cast<std::uint32_t>(columns->right - columns->left), clip_h);
+                          static_cast<std::uint32_t>(columns->right - columns->left), clip_h,
+                          uncut ? nullptr : &bands);
   if (!rect) return std::nullopt;
   rect->x += static_cast<std::int32_t>(columns->left);
-  {
-    CairoMask m(*rect);
-    cairo_set_antialias(m.cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_set_fill_rule(m.cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    const double ox = rect->x;
-    const double oy = rect->y;
-    emit_path(m.cr, path, [&](geom::Point p) {
+  scan_convert(*rect, uncut ? nullptr : &bands, [&](cairo_t* cr, double ox, double oy) {
+    cairo_set_antialias(cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    emit_path(cr, path, [&](geom::Point p) {
       const geom::Point d = t.apply(p);
       return geom::Point{d.x - ox, d.y - oy};
     });
-    cairo_fill(m.cr);
-  }
-  keep_destination_columns(*rect, *columns);
+    cairo_fill(cr);
+  });
+  keep_destination_part(*rect, *columns, clip_h);
   return rect;
 }
 
@@ -950,25 +1032,31 @@ void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor 
   const geom::Bounds box = geom::transformed_rect_bounds(transform, path.bounds);
   const auto columns = coverage_columns(box.x0 - grow, box.x1 + grow, buffer.width);
   if (!columns) return;
-  auto rect = device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -columns->left, 0}, transform),
-                          grow, static_cast<std::uint32_t>(columns->right - columns->left), buffer.height);
+  const CoverageBands bands(box.y0 - grow, path.points.size() / 2);
+  auto rect =
+      device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -columns->left, 0}, transform),
+                  grow, static_cast<std::uint32_t>(columns->right - columns->left), buffer.height, &bands);
   if (!rect) return;
   rect->x += static_cast<std::int32_t>(columns->left);
-  {
-    CairoMask m(*rect);
+  bool placed = true;
+  scan_convert(*rect, &bands, [&](cairo_t* cr, double ox, double oy) {
     cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, transform.a, transform.b, transform.c, transform.d, transform.e - rect->x,
-                      transform.f - rect->y);
-    cairo_set_matrix(m.cr, &matrix);
-    if (cairo_status(m.cr) != CAIRO_STATUS_SUCCESS) return;
-    cairo_set_line_width(m.cr, width);
-    cairo_set_line_join(m.cr, CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(m.cr, miter_limit);
-    cairo_set_line_cap(m.cr, CAIRO_LINE_CAP_BUTT);
-    emit_path(m.cr, path, [](geom::Point p) { return p; });
-    cairo_stroke(m.cr);
-  }
-  keep_destination_columns(*rect, *columns);
+    cairo_matrix_init(&matrix, transform.a, transform.b, transform.c, transform.d, transform.e - ox,
+                      transform.f - oy);
+    cairo_set_matrix(cr, &matrix);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+      placed = false;
+      return;
+    }
+    cairo_set_line_width(cr, width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, miter_limit);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    emit_path(cr, path, [](geom::Point p) { return p; });
+    cairo_stroke(cr);
+  });
+  if (!placed) return;
+  keep_destination_part(*rect, *columns, buffer.height);
   const pixman_color_t c = pixman_premultiplied(premultiplied_rgba8(color));
   composite_in_rows(
       PIXMAN_OP_OVER,

@@ -77,5 +77,62 @@ TEST(PathMask, SameBytesAfterALargerMaskOnTheThread) {
   }
 }
 
+// A destination cut across a shape's rows (a band of the view, a piece of a
+// pattern's tile, a layer cut to the pixels a request needs) gets the
+// coverage the whole shape has in those rows. cairo's coverage of a sliver
+// changes with where its surface ends: this spike, 1/64 px wide at its
+// foot, came out fully opaque down rows of a tall mask and clear in a mask
+// ending a few rows lower, before rows were scan converted in bands that go
+// with the shape.
+TEST(PathMask, RowsCutFromAShapeHaveTheWholeShapesCoverage) {
+  geom::BezierPath spike;
+  spike.move_to({14, 0.3});
+  spike.line_to({14 + 1.0 / 128, 100.3});
+  spike.line_to({14 - 1.0 / 128, 100.3});
+  spike.close_path();
+  const RasterPath spike_path = *to_raster_path(spike);
+  // The same spike with 600 points along its foot: a path of many points
+  // is banded in taller bands.
+  geom::BezierPath many;
+  many.move_to({14, 0.3});
+  for (int i = 0; i <= 600; ++i) many.line_to({14 + (1 - i / 300.0) / 128, 100.3});
+  many.close_path();
+  const geom::Transform turned{0.96, 0.28, -0.28, 0.96, 12.5, -6.2};
+  struct Shape {
+    const char* name;
+    RasterPath path;
+    geom::Transform transform;
+  };
+  const Shape shapes[] = {
+      {"spike", spike_path, {}},
+      {"spike scaled, at a fraction", spike_path, {1, 0, 0, 1.3, 0.5, 7.6}},
+      {"spike of many points", *to_raster_path(many), {1, 0, 0, 1, 0, 0}},
+      {"pentagram turned", star(20, 60, 55), turned},
+      {"ellipse turned", *to_raster_path(geom::ellipse_path(30, 120, 0, 2 * std::numbers::pi, 0)), turned},
+  };
+  // The destination's rows [top, bottom) of the whole mask's.
+  const std::pair<std::uint32_t, std::uint32_t> cuts[] = {{0, 5},   {0, 6},   {0, 30},  {0, 49},  {0, 50},
+                                                          {1, 4},   {2, 51},  {20, 23}, {47, 90}, {60, 140},
+                                                          {63, 66}, {64, 65}, {0, 139}, {99, 101}};
+  constexpr std::uint32_t kWidth = 48;
+  for (const Shape& shape : shapes) {
+    const std::optional<CoverageMask> whole =
+        path_mask(kWidth, 140, shape.path, FillRule::NonZero, shape.transform, true);
+    ASSERT_TRUE(whole.has_value()) << shape.name;
+    ASSERT_TRUE(std::any_of(whole->data.begin(), whole->data.end(), [](auto v) { return v != 0; }))
+        << shape.name;
+    for (const auto& [top, bottom] : cuts) {
+      const geom::Transform moved =
+          geom::affine_mul(geom::Transform{1, 0, 0, 1, 0, -double(top)}, shape.transform);
+      const std::optional<CoverageMask> part =
+          path_mask(kWidth, bottom - top, shape.path, FillRule::NonZero, moved, true);
+      ASSERT_TRUE(part.has_value()) << shape.name;
+      const auto first = whole->data.begin() + std::ptrdiff_t{top} * kWidth;
+      EXPECT_TRUE(std::equal(part->data.begin(), part->data.end(), first))
+          << shape.name << ", rows " << top << " to " << bottom;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::render
