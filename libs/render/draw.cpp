@@ -2168,21 +2168,27 @@ std::optional<TilePlan> plan_tile(const doc::Document& document, const doc::Patt
                   static_cast<std::uint32_t>(th)};
 }
 
-bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, double time, const TextServices* text,
-                        PixelBuffer& into, double x, double y);
+// How a tile's layers with effects are sized: as far beyond the buffer as
+// their effects may reach (the whole tile, the reference), or cut to the
+// buffer grown by how far their effects carry pixels into it (a part).
+enum class TileLayers { Whole, Cut };
+
+bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, double time,
+                        const TextServices* text, PixelBuffer& into, double x, double y, TileLayers layers);
 
 // Draws the copies of the source into `into`, whose pixel (0, 0) is the
 // tile's pixel (x, y). False when patterns are nested too deep here.
 bool draw_tile(const TilePlan& plan, const doc::Document& document, double time, const TextServices* text,
-               PixelBuffer& into, double x, double y) {
+               PixelBuffer& into, double x, double y, TileLayers layers = TileLayers::Whole) {
   if (pattern_nesting > 1) return false;
   // The count of tiles being drawn is this thread's: while a tile waits for
   // work on the pool, the thread takes only work of the tile.
-  return tbb::this_task_arena::isolate([&] { return draw_tile_isolated(plan, document, time, text, into, x, y); });
+  return tbb::this_task_arena::isolate(
+      [&] { return draw_tile_isolated(plan, document, time, text, into, x, y, layers); });
 }
 
-bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, double time, const TextServices* text,
-                        PixelBuffer& into, double x, double y) {
+bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, double time,
+                        const TextServices* text, PixelBuffer& into, double x, double y, TileLayers layers) {
   const NestingGuard guard;
   RenderContext context;
   context.document = &document;
@@ -2194,6 +2200,11 @@ bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, dou
   BackdropNeeds needs;
   context.needs = &needs;
   context.parallel = true;
+  // Cut, every pixel of `into` is needed and none beyond: a layer with
+  // effects is as large as the part drawn grown by how far its effects
+  // carry pixels into it, instead of reaching as far beyond a thin piece
+  // as they may. The pixels are the same.
+  if (layers == TileLayers::Cut) context.needed = PixelRect{0, 0, into.width, into.height};
   const geom::Transform undo = geom::affine_inverse(plan.source->transform);
   const double k = plan.r * plan.layout.scale;
   for (geom::Point offset : plan.layout.offsets) {
@@ -2246,14 +2257,16 @@ std::optional<PixelBuffer> draw_tile_part(const TilePlan& plan, const doc::Docum
   const auto columns = span_pieces(xs, plan.width);
   const auto rows = span_pieces(ys, plan.height);
   if (columns.size() == 1 && rows.size() == 1) {
-    if (!draw_tile(plan, document, time, text, *part, xs.first, ys.first)) return std::nullopt;
+    if (!draw_tile(plan, document, time, text, *part, xs.first, ys.first, TileLayers::Cut))
+      return std::nullopt;
     return part;
   }
   for (const auto& column : columns) {
     for (const auto& row : rows) {
       auto piece =
           PixelBuffer::make(static_cast<std::uint64_t>(column[2]), static_cast<std::uint64_t>(row[2]));
-      if (!piece || !draw_tile(plan, document, time, text, *piece, column[0], row[0])) return std::nullopt;
+      if (!piece || !draw_tile(plan, document, time, text, *piece, column[0], row[0], TileLayers::Cut))
+        return std::nullopt;
       copy_pixels_masked(*part, static_cast<std::int64_t>(column[1]), static_cast<std::int64_t>(row[1]),
                          *piece, nullptr);
     }

@@ -460,13 +460,8 @@ TEST(DrawOutline, BuffersCutAcrossAnOutlineGiveTheWholePicturesPixels) {
 
 TEST(PatternShader, SampledPartMatchesTheWholeTile) {
   // A fill that reads only part of the tile draws only that part (across
-  // tile edges too), and its picture must match the one drawn from the
-  // whole tile. Tolerance: cairo clips a path's edges to the surface it
-  // draws into, and the rounding of those cut edges moves the coverage of
-  // shallow anti-aliased edges by a few percent when the surface differs
-  // (the part is smaller than the tile); everything else agrees within the
-  // one unit of pixman's fixed-point sampling.
-  constexpr int kEdgeTolerance = 16;
+  // tile edges too), and its picture is the one drawn from the whole tile,
+  // byte for byte.
   Scene s;
   const doc::NodeId source = s.add(NodeType::Star, s.t.page, 200, 0, 40, 30, {0.9f, 0.5f, 0.1f, 1});
   s.edit(source).strokes = {doc::solid_paint({0, 0, 0.6f, 1})};
@@ -497,15 +492,7 @@ TEST(PatternShader, SampledPartMatchesTheWholeTile) {
       ASSERT_TRUE(whole.has_value());
       PixelBuffer reference = *PixelBuffer::make(64, 64);
       fill_path(reference, *path, *whole, RasterOp::SourceOver, FillRule::NonZero, t);
-      int worst = 0;
-      std::size_t off = 0;
-      for (std::size_t i = 0; i < reference.pixels.size(); ++i) {
-        const int d = std::abs(int(sampled.pixels[i]) - int(reference.pixels[i]));
-        worst = std::max(worst, d);
-        off += d > 1;
-      }
-      EXPECT_LE(worst, kEdgeTolerance) << box.x1 << " under " << t.a << "," << t.b;
-      EXPECT_LT(off, reference.pixels.size() / 50) << box.x1 << " under " << t.a << "," << t.b;
+      EXPECT_EQ(testing::differences(sampled, reference), "") << box.x1 << " under " << t.a << "," << t.b;
       EXPECT_TRUE(
           std::any_of(reference.pixels.begin(), reference.pixels.end(), [](auto v) { return v != 0; }));
 
@@ -523,6 +510,88 @@ TEST(PatternShader, SampledPartMatchesTheWholeTile) {
     }
   }
   EXPECT_GE(parts, 3) << "small fills should draw only part of the tile";
+}
+
+// The part of the tile a fill reads holds the whole tile's bytes at the
+// same (wrapped) tile pixels, wherever the part lies: inside the tile, or
+// in pieces across its right and bottom edges. The whole tile's layers
+// reach as far as their effects may; a part's are cut to the part grown by
+// how far the effects carry pixels.
+TEST(PatternShader, SampledPartHasTheWholeTilesBytes) {
+  Scene s;
+  // A star without inner radius: its points are slivers, whose coverage
+  // cairo changed with where a piece's buffer ended (a piece across the
+  // tile's bottom edge lost a fully opaque pixel at a point's tip).
+  const doc::NodeId star = s.add(NodeType::Star, s.t.page, 200, 0, 40, 30, {0.9f, 0.5f, 0.1f, 1});
+  s.edit(star).strokes = {doc::solid_paint({0, 0, 0.6f, 1})};
+  s.edit(star).stroke.mut().weight = 3;
+  // Layers with effects that carry pixels across the pieces' sides: a
+  // spread, offset shadow, a layer blur and an inner shadow.
+  const doc::NodeId frame = s.add(NodeType::Frame, s.t.page, 400, 0, 44, 36, {0.95f, 0.95f, 0.9f, 1});
+  const doc::NodeId shadowed = s.add(NodeType::Rectangle, frame, 4, 3, 18, 12, {0.2f, 0.4f, 0.8f, 1});
+  doc::DropShadow drop;
+  drop.offset = {3, 5};
+  drop.radius = 6;
+  drop.spread = 2;
+  drop.color = {0, 0, 0, 0.6f};
+  s.edit(shadowed).cold_mut().effects = {doc::Effect{drop, true}};
+  const doc::NodeId blurred = s.add(NodeType::Ellipse, frame, 20, 14, 20, 18, {0.8f, 0.2f, 0.3f, 1});
+  doc::LayerBlur blur;
+  blur.radius = 3;
+  s.edit(blurred).cold_mut().effects = {doc::Effect{blur, true}};
+  const doc::NodeId inner = s.add(NodeType::Rectangle, frame, 26, 2, 14, 10, {0.3f, 0.8f, 0.4f, 1});
+  doc::InnerShadow inner_shadow;
+  inner_shadow.offset = {-2, 2};
+  inner_shadow.radius = 3;
+  s.edit(inner).cold_mut().effects = {doc::Effect{inner_shadow, true}};
+  struct Source {
+    const char* name;
+    doc::NodeId id;
+    double scale;
+  };
+  const Source sources[] = {{"sliver star", star, 0.7}, {"layers with effects", frame, 1.3}};
+  constexpr double kBox = 70;
+  const auto wrapped = [](std::int64_t v, std::uint32_t side) {
+    return static_cast<std::uint32_t>((v % std::int64_t{side} + side) % side);
+  };
+  for (const Source& source : sources) {
+    doc::PatternPaint pattern;
+    pattern.source = source.id;
+    pattern.scale = source.scale;
+    pattern.spacing = {3, 5};
+    int pieces = 0;
+    for (const double k : {1.0, 1.37, 2.5}) {
+      const auto whole = pattern_shader(s.t.doc, pattern, kBox, kBox, k, 0, 1);
+      ASSERT_TRUE(whole.has_value()) << source.name;
+      const PixelBuffer& tile = *std::get<ImageShader>(*whole).pixmap;
+      ASSERT_TRUE(std::any_of(tile.pixels.begin(), tile.pixels.end(), [](auto v) { return v != 0; }));
+      // Regions 9.7 x 6.3 box units read from every 2.3 x 3.1 of the
+      // first cells.
+      for (double x = 0; x < 30; x += 2.3) {
+        for (double y = 0; y < 30; y += 3.1) {
+          const auto part = sampled_pattern_shader(s.t.doc, pattern, kBox, kBox, k, 0, 1, nullptr,
+                                                   geom::Bounds{x, y, x + 9.7, y + 6.3});
+          ASSERT_TRUE(part.has_value()) << source.name;
+          const auto& shader = std::get<ImageShader>(*part);
+          ASSERT_FALSE(shader.repeat) << source.name << ": the region is smaller than a tile";
+          const PixelBuffer& drawn = *shader.pixmap;
+          pieces += wrapped(shader.origin_x, tile.width) + drawn.width > tile.width ||
+                    wrapped(shader.origin_y, tile.height) + drawn.height > tile.height;
+          std::size_t differ = 0;
+          for (std::uint32_t j = 0; j < drawn.height; ++j) {
+            for (std::uint32_t i = 0; i < drawn.width; ++i) {
+              const std::uint8_t* a = drawn.row(j) + std::size_t{i} * 4;
+              const std::uint8_t* b = tile.row(wrapped(shader.origin_y + std::int64_t{j}, tile.height)) +
+                                      std::size_t{wrapped(shader.origin_x + std::int64_t{i}, tile.width)} * 4;
+              differ += !std::equal(a, a + 4, b);
+            }
+          }
+          EXPECT_EQ(differ, 0u) << source.name << ", scale " << k << ", region at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GE(pieces, 40) << source.name << ": regions should cross the tile's edges";
+  }
 }
 
 TEST(PatternShader, NestsTwoLevelsDeepOnly) {
