@@ -92,8 +92,19 @@ class ChangedIds {
     const std::uint64_t writes = r.now_doc().record_writes();
     if (found_ && writes == writes_) return live_;
     live_.clear();
-    for (NodeId id : ids_)
-      if (r.now(id)) live_.push_back(id);
+    if (ids_.size() > detail::Records::kShortList) {
+      // More than the short list keeps: found in one walk, which the
+      // passes after this one read too. The ids only ever grow, so the
+      // same count means the same ids.
+      const bool ids_new = sorted_.size() != ids_.size();
+      if (ids_new) sorted_.assign(ids_.begin(), ids_.end());
+      r.find_many(sorted_, ids_new, [&](std::size_t i, const Node* n) {
+        if (n) live_.push_back(sorted_[i]);
+      });
+    } else {
+      for (NodeId id : ids_)
+        if (r.now(id)) live_.push_back(id);
+    }
     writes_ = writes;
     found_ = true;
     return live_;
@@ -115,6 +126,8 @@ class ChangedIds {
 
  private:
   IdSet ids_;
+  // ids_ as a vector, while it has as many ids.
+  std::vector<NodeId> sorted_;
   std::vector<NodeId> live_;
   std::uint64_t writes_ = 0;
   bool found_ = false;
@@ -204,6 +217,72 @@ bool child_sizing_inputs_changed(const Node* before, const Node& now) {
          before->child_layout->sizing_v != now.child_layout->sizing_v;
 }
 
+// Brings the sizing modes of the children of layer `id` in line with it,
+// each looked up in the document. The children are not kept among the
+// commit's records: a large frame's would push out the edit's own. While
+// the walk writes them (each child of a frame that gained or lost auto
+// layout, say, is copied), the records a few children ahead are asked for,
+// so that in a frame too large for the caches their misses overlap; a walk
+// that writes none reads only a little of each, and asks for nothing more.
+// The plain reference for normalize_listed_children.
+void normalize_children_one_by_one(Document& d, detail::Records& r, NodeId id, const doc::ChildList& children) {
+  auto ahead = children.begin();
+  std::size_t ahead_at = 0;
+  std::size_t at = 0;
+  bool writing = false;
+  for (NodeId c : children) {
+    for (; writing && ahead != children.end() && ahead_at <= at + detail::kPrefetchAhead; ++ahead, ++ahead_at) {
+      if (ahead_at > at) detail::prefetch_record(d.node(*ahead));
+    }
+    const Node* k = d.node(c);
+    writing = k && normalize_node_sizing(d, c, *k, r.now(id));
+    ++at;
+  }
+}
+
+// The same with the children's records found in one walk beforehand. Each
+// step writes at most the child it is at (one record write), which leaves
+// every other record where it was: the records found stay current for the
+// children after it as long as no id comes twice and the parent is not
+// among them, which a list in ascending order without the parent's id
+// shows. False, with nothing done, for any other list or a short one; a
+// step that wrote more than one record sends the rest of the walk to the
+// documents.
+bool normalize_listed_children(Document& d, NodeId id, const doc::ChildList& children) {
+  // A few children cost less looked up one by one than the lists.
+  if (children.size() <= detail::kPrefetchAhead) return false;
+  const Node* parent = d.node(id);
+  if (!parent) return false;
+  std::vector<NodeId> ids;
+  ids.reserve(children.size());
+  children.for_each_run([&](std::span<const NodeId> run) { ids.insert(ids.end(), run.begin(), run.end()); });
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] == id || (i > 0 && !(ids[i - 1] < ids[i]))) return false;
+  std::vector<const Node*> kids(ids.size());
+  d.find_nodes(std::span<const NodeId>(ids), [&](std::size_t i, const Node* k) { kids[i] = k; });
+  bool writing = false;
+  bool look_up = false;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    // Once it writes, the walk asks for the record kPrefetchAhead children
+    // on, having asked for all of those up to it at its first write.
+    if (writing && i + detail::kPrefetchAhead < kids.size()) detail::prefetch_record(kids[i + detail::kPrefetchAhead]);
+    const Node* k = look_up ? d.node(ids[i]) : kids[i];
+    if (!k) {
+      writing = false;
+      continue;
+    }
+    const std::uint64_t before = d.record_writes();
+    const bool wrote = normalize_node_sizing(d, ids[i], *k, look_up ? d.node(id) : parent);
+    look_up = look_up || d.record_writes() > before + 1;
+    if (wrote && !writing) {
+      for (std::size_t j = i + 1; j <= i + detail::kPrefetchAhead && j < kids.size(); ++j)
+        detail::prefetch_record(kids[j]);
+    }
+    writing = wrote;
+  }
+  return true;
+}
+
 // Brings the sizing modes of the changed layers in line with where they sit,
 // and those of their children where what the children's modes depend on
 // changed. The children of a layer that only gained, lost or reordered
@@ -219,24 +298,7 @@ void normalize_changed_sizing(Document& d, detail::Records& r, const std::vector
     // Most changed layers have no children to bring in line.
     if (!n || n->children.empty() || !child_sizing_inputs_changed(r.before(id), *n)) continue;
     const doc::ChildList children = n->children;
-    // The children are looked up in the document: kept among the records,
-    // a large frame's would push out the edit's own. While the walk writes
-    // them (each child of a frame that gained or lost auto layout, say, is
-    // copied), the records a few children ahead are asked for, so that in a
-    // frame too large for the caches their misses overlap; a walk that
-    // writes none reads only a little of each, and asks for nothing more.
-    auto ahead = children.begin();
-    std::size_t ahead_at = 0;
-    std::size_t at = 0;
-    bool writing = false;
-    for (NodeId c : children) {
-      for (; writing && ahead != children.end() && ahead_at <= at + detail::kPrefetchAhead; ++ahead, ++ahead_at) {
-        if (ahead_at > at) detail::prefetch_record(d.node(*ahead));
-      }
-      const Node* k = d.node(c);
-      writing = k && normalize_node_sizing(d, c, *k, r.now(id));
-      ++at;
-    }
+    if (!normalize_listed_children(d, id, children)) normalize_children_one_by_one(d, r, id, children);
   }
 }
 
@@ -399,7 +461,10 @@ std::set<NodeId> frames_to_lay_out(Records& r, const std::vector<NodeId>& live, 
   // once.
   auto add = [&](NodeId id, const Node* n) {
     if (!n) return;
-    if (!passes(id, doc::kMaxAncestors + 1)) return;
+    // A layer without children lies on no other layer's way up (in a sound
+    // tree), so the walks need not remember it: most changed layers of a
+    // large edit are such leaves.
+    if (!n->children.empty() && !passes(id, doc::kMaxAncestors + 1)) return;
     if (n->layout) frames.insert(id);
     for (std::size_t i = 0; n->parent && i <= doc::kMaxAncestors; ++i) {
       const NodeId up = *n->parent;
@@ -447,7 +512,9 @@ std::set<NodeId> dev_layers_to_mark(Records& r, const std::set<NodeId>& c) {
     NodeId id = x;
     const Node* cur = now ? now : before;
     for (std::size_t i = 0; cur && i <= doc::kMaxAncestors + 1; ++i) {
-      if (remember) {
+      // As in frames_to_lay_out, a changed layer without children is not
+      // remembered.
+      if (remember && (i > 0 || !cur->children.empty())) {
         const std::size_t rest = doc::kMaxAncestors + 1 - i;
         if (auto it = clean.find(id); it != clean.end() && it->second >= rest) break;
         path.emplace_back(id, rest);
@@ -837,7 +904,7 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
   // The edit's layers, with the whole subtree of each one whose modes or
   // place (so the modes it inherits) may have changed.
   auto edit_scope = [&](IdSet& s) {
-    for (NodeId id : c.ids()) {
+    for (NodeId id : c.live(r)) {
       const Node* n = r.now(id);
       if (!n) continue;
       const Node* o = r.before(id);

@@ -136,11 +136,25 @@ TEST(CommitOrder, GroupsFramesAndDepthsMatchPlainWalks) {
         if (Node* n = d_dev.get_node_mut(id)) n->height += 1;
     }
     EXPECT_EQ(detail::dev_layers_to_mark(d_dev, old_dev, c), plain_dev_marks(d_dev, old_dev, c)) << "round " << round;
+    {
+      detail::Records r(d_dev, old_dev);
+      const std::vector<NodeId> listed(c.begin(), c.end());
+      r.find_many(listed, true, [](std::size_t, const Node*) {});
+      EXPECT_EQ(detail::dev_layers_to_mark(r, c), plain_dev_marks(d_dev, old_dev, c)) << "round " << round;
+    }
 
     const std::set<NodeId> groups = detail::groups_to_refit(d, live, parents);
     EXPECT_EQ(groups, plain_groups(d, live, parents)) << "round " << round;
     const std::set<NodeId> frames = detail::frames_to_lay_out(d, old, live, parents);
     EXPECT_EQ(frames, plain_frames(d, old, live, parents)) << "round " << round;
+    {
+      // The same through records found together, as a commit of many
+      // layers finds them.
+      detail::Records r(d, old);
+      r.find_many(live, true, [](std::size_t, const Node*) {});
+      EXPECT_EQ(detail::groups_to_refit(r, live, parents), groups) << "round " << round;
+      EXPECT_EQ(detail::frames_to_lay_out(r, live, parents), frames) << "round " << round;
+    }
     const std::set<NodeId> all = [&] {
       std::set<NodeId> ids;
       for (NodeId id = 1; id < count + 3; ++id) ids.insert(id);
@@ -149,6 +163,40 @@ TEST(CommitOrder, GroupsFramesAndDepthsMatchPlainWalks) {
     for (const std::set<NodeId>* ids : {&groups, &frames, &all})
       EXPECT_EQ(detail::deepest_first(d, *ids), plain_deepest_first(d, *ids)) << "round " << round;
   }
+}
+
+// The records of many ids found in one walk are what the documents hold,
+// in whatever order the passes ask for them, with or without the parents
+// between them; once the edited document is written, its records are
+// looked up again.
+TEST(CommitOrder, RecordsFoundTogetherMatchTheDocuments) {
+  std::mt19937_64 rng(11);
+  const NodeId count = 300;
+  const Document old = random_tree(rng, count);
+  Document d = old;
+  std::vector<NodeId> ids;
+  for (NodeId id = 1; id < count + 10; id += 1 + rng() % 3) {
+    ids.push_back(id);
+    if (rng() % 5 == 0) (void)d.erase_node(id, false);
+  }
+  detail::Records r(d, old);
+  r.find_many(ids, true, [&](std::size_t i, const Node* n) { EXPECT_EQ(n, d.node(ids[i])) << ids[i]; });
+  auto same = [&](NodeId id) {
+    EXPECT_EQ(r.now(id), d.node(id)) << id;
+    EXPECT_EQ(r.before(id), old.node(id)) << id;
+  };
+  auto ask_all = [&] {
+    for (NodeId id : ids) {
+      same(id);
+      if (const Node* n = old.node(id); n && n->parent) same(*n->parent);
+    }
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) same(*it);
+    for (int i = 0; i < 600; ++i) same(1 + rng() % (count + 12));
+  };
+  ask_all();
+  for (int i = 0; i < 3; ++i)
+    if (Node* n = d.get_node_mut(ids[rng() % ids.size()])) n->width += 1;
+  ask_all();
 }
 
 // A chain a little deeper than parent walks follow: the depths stop at the

@@ -3,10 +3,12 @@
 // The commit's choice of groups and frames and their order, private to the
 // commit and its tests.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,15 @@ namespace sketvane::pathops::detail {
 // one of the edited document stays until a record of it is taken for
 // writing, stored or removed. An edit names few layers, so the records
 // found are kept in a short list; once it is full, further lookups go to
-// the documents.
+// the documents. A commit after an edit of many layers finds theirs in one
+// walk over ascending ids (find_many), which each later pass over them
+// reads instead of walking the map from its root once per layer and pass.
 class Records {
  public:
   Records(const doc::Document& now, const doc::Document& before) : now_(now), before_(before) {}
+
+  // How many records of each document the short list keeps.
+  static constexpr std::size_t kShortList = 16;
 
   const doc::Document& now_doc() const { return now_; }
   const doc::Document& before_doc() const { return before_; }
@@ -35,17 +42,77 @@ class Records {
     if (now_.record_writes() != writes_) {
       writes_ = now_.record_writes();
       now_found_.count = 0;
+      now_many_.clear();
     }
+    if (const doc::Node* const* n = now_many_.find(id)) return *n;
     return now_found_.find(now_, id);
   }
   // The record in the document before; null when absent.
-  const doc::Node* before(doc::NodeId id) { return before_found_.find(before_, id); }
+  const doc::Node* before(doc::NodeId id) {
+    if (const doc::Node* const* n = before_many_.find(id)) return *n;
+    return before_found_.find(before_, id);
+  }
   // The record in `d`, which is one of the two documents.
   const doc::Node* in(const doc::Document& d, doc::NodeId id) { return &d == &now_ ? now(id) : before(id); }
 
+  // Looks up the records of `ids`, ascending, in one walk of each document
+  // (of the document before only when `before_too`), and keeps them for
+  // `now` until a record of the edited document is written and for
+  // `before` until the next call; f(i, now(ids[i])) for each.
+  template <class F>
+  void find_many(std::span<const doc::NodeId> ids, bool before_too, F&& f) {
+    writes_ = now_.record_writes();
+    now_found_.count = 0;
+    now_many_.fill(now_, ids);
+    for (std::size_t i = 0; i < ids.size(); ++i) f(i, now_many_.records[i]);
+    if (before_too) before_many_.fill(before_, ids);
+  }
+
  private:
+  // Records of many ascending ids. Passes over the ids read them in order,
+  // mostly with the parent they share between them, so each of two
+  // cursors tries the entry it last found and the one after it before the
+  // ids are searched.
+  struct Many {
+    std::vector<doc::NodeId> ids;
+    std::vector<const doc::Node*> records;
+    std::array<std::size_t, 2> at{};
+    std::size_t older = 0;
+
+    void clear() {
+      ids.clear();
+      records.clear();
+    }
+    void fill(const doc::Document& d, std::span<const doc::NodeId> of) {
+      ids.assign(of.begin(), of.end());
+      records.assign(of.size(), nullptr);
+      d.find_nodes(of, [&](std::size_t i, const doc::Node* n) { records[i] = n; });
+      at = {};
+      older = 0;
+    }
+    // The kept record of the id (null when the document has none), or
+    // null when the id is not among those kept.
+    const doc::Node* const* find(doc::NodeId id) {
+      if (ids.empty()) return nullptr;
+      for (std::size_t k = 0; k < at.size(); ++k) {
+        for (std::size_t i = at[k]; i < at[k] + 2 && i < ids.size(); ++i) {
+          if (ids[i] != id) continue;
+          at[k] = i;
+          older = 1 - k;
+          return &records[i];
+        }
+      }
+      const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+      if (it == ids.end() || *it != id) return nullptr;
+      const auto i = static_cast<std::size_t>(it - ids.begin());
+      at[older] = i;
+      older = 1 - older;
+      return &records[i];
+    }
+  };
+
   struct Found {
-    static constexpr std::size_t kRoom = 16;
+    static constexpr std::size_t kRoom = kShortList;
     std::array<doc::NodeId, kRoom> ids{};
     std::array<const doc::Node*, kRoom> records{};
     std::size_t count = 0;
@@ -67,6 +134,8 @@ class Records {
   const doc::Document& before_;
   Found now_found_;
   Found before_found_;
+  Many now_many_;
+  Many before_many_;
   std::uint64_t writes_ = 0;
 };
 

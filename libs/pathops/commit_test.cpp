@@ -222,30 +222,38 @@ TEST(Commit, ChildrenSizingFollowsAChangedParentOnly) {
        doc::Sizing::Fixed},
       {"parent renamed", [](Document& d, NodeId f) { d.get_node_mut(f)->name = "other"; }, doc::Sizing::Fill},
   };
+  // The children in the order of their ids, and in the reverse order, which
+  // the walk over them takes one by one.
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    CommitDoc c;
-    const NodeId frame = c.add(c.old, NodeType::Frame, 1, 100, 100);
-    c.old.get_node_mut(frame)->layout = doc::AutoLayout{};
-    // Runs of filling children that the commit writes between fixed ones
-    // that it leaves, longer than the walk asks for records ahead.
-    std::vector<std::pair<NodeId, bool>> children;
-    for (int i = 0; i < 40; ++i) {
-      const bool fills = i % 13 != 0 && i % 13 != 1;
-      const NodeId child = c.add(c.old, NodeType::Rectangle, frame);
-      if (fills) c.old.get_node_mut(child)->child_layout.mut().sizing_h = doc::Sizing::Fill;
-      children.emplace_back(child, fills);
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(k.name);
+      SCOPED_TRACE(reversed ? "reversed" : "in id order");
+      CommitDoc c;
+      const NodeId frame = c.add(c.old, NodeType::Frame, 1, 100, 100);
+      c.old.get_node_mut(frame)->layout = doc::AutoLayout{};
+      // Runs of filling children that the commit writes between fixed ones
+      // that it leaves, longer than the walk asks for records ahead.
+      std::vector<std::pair<NodeId, bool>> children;
+      for (int i = 0; i < 40; ++i) {
+        const bool fills = i % 13 != 0 && i % 13 != 1;
+        const NodeId child = c.add(c.old, NodeType::Rectangle, frame);
+        if (fills) c.old.get_node_mut(child)->child_layout.mut().sizing_h = doc::Sizing::Fill;
+        children.emplace_back(child, fills);
+      }
+      if (reversed) {
+        for (const auto& [child, fills] : children) ASSERT_TRUE(doc::reorder_node(c.old, child, 0));
+      }
+      Document settled = c.old;
+      (void)commit_document(settled, Document("C"), CommitSteps{});
+      for (const auto& [child, fills] : children)
+        ASSERT_EQ(settled.node(child)->child_layout->sizing_h, fills ? doc::Sizing::Fill : doc::Sizing::Fixed);
+      c.old = settled;
+      Document d = c.edit();
+      k.edit(d, frame);
+      (void)commit_document(d, c.old, CommitSteps{});
+      for (const auto& [child, fills] : children)
+        EXPECT_EQ(d.node(child)->child_layout->sizing_h, fills ? k.want : doc::Sizing::Fixed) << child;
     }
-    Document settled = c.old;
-    (void)commit_document(settled, Document("C"), CommitSteps{});
-    for (const auto& [child, fills] : children)
-      ASSERT_EQ(settled.node(child)->child_layout->sizing_h, fills ? doc::Sizing::Fill : doc::Sizing::Fixed);
-    c.old = settled;
-    Document d = c.edit();
-    k.edit(d, frame);
-    (void)commit_document(d, c.old, CommitSteps{});
-    for (const auto& [child, fills] : children)
-      EXPECT_EQ(d.node(child)->child_layout->sizing_h, fills ? k.want : doc::Sizing::Fixed) << child;
   }
 }
 
