@@ -59,16 +59,19 @@ template <class K, class V, class Compare = std::less<K>>
 class PersistentMap {
   using Entry = std::pair<K, V>;
 
-  // Leaves aim at about 512 bytes of entries; inner nodes hold 16 children.
+  // Leaves aim at about 512 bytes of entries; inner nodes hold 8 children.
   // A change to a shared map copies one inner node a level, and the copy
-  // takes a reference to each child: every such child is a cache line
-  // written, and the copy's release later writes it again. Sixteen children
-  // make that about two thirds of what 32 do along a path through a hundred
-  // thousand layers and walk down as fast; eight would save a little more
-  // on the copy but cost lookups a level or two more.
+  // takes a reference to each child: every such child is an atomic
+  // read-modify-write on a cache line of its own, which the copy's release
+  // later does again, and those do not overlap. Along a path through a
+  // hundred thousand layers eight children a node take about two thirds of
+  // the references that sixteen do (one level more, each half as wide),
+  // so an edit and the commit after it there run about a sixth faster,
+  // while a map of a hundred entries still has a single inner level; the
+  // walk down is about as fast, its levels narrower.
   static constexpr int kLeafFit = static_cast<int>(512 / sizeof(Entry));
   static constexpr int kLeafCap = kLeafFit < 8 ? 8 : kLeafFit > 32 ? 32 : kLeafFit;
-  static constexpr int kInnerCap = 16;
+  static constexpr int kInnerCap = 8;
   // Below these a node on an erase's path is merged with or refilled from a
   // neighbour. Every split leaves both halves at least two children (or one
   // entry), and a refill never leaves fewer, so a subtree of height h holds
