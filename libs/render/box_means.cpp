@@ -596,7 +596,21 @@ void settle_totals(std::uint64_t* totals, std::size_t lead, std::size_t count, s
   for (std::size_t t = lead + 1 + count; t <= end; ++t) totals[t] = whole;
 }
 
-// One row's three passes, the totals in `one` and `two` by turns.
+// The totals of a row's passes are stored a vector of 8 pixels at a time
+// from the place after a pass's lead; starting that place on a cache line
+// keeps each of those stores within one line, where one across two lines
+// costs about two. On short rows, whose totals the next pass reads back
+// almost at once, the passes along rows of 56 pixels took about a sixth
+// less time, those of 200 a tenth; rows of 1440 took the same. The two
+// stores the passes take by turns start lines, and each pass's totals
+// start up to 7 slots into its store.
+constexpr std::size_t kTotalsLine = 8;
+
+std::uint64_t* totals_from(std::uint64_t* store, std::size_t lead) {
+  return store + (kTotalsLine - (lead + 1) % kTotalsLine) % kTotalsLine;
+}
+
+// One row's three passes, their totals in `one` and `two` by turns.
 void row_passes(const RowKernels& kernels, const std::uint8_t* in, std::size_t n,
                 const std::array<RowPass, 3>& passes, const std::array<WindowMeans, 3>& means,
                 std::uint8_t* out, std::uint64_t* one, std::uint64_t* two) {
@@ -604,20 +618,22 @@ void row_passes(const RowKernels& kernels, const std::uint8_t* in, std::size_t n
   // each pass after reads exactly the outputs of the one before.
   std::size_t read_lo = passes[0].lo > passes[0].r ? passes[0].lo - passes[0].r : 0;
   std::size_t read_hi = std::min(n, passes[0].hi + passes[0].r);
+  const std::uint64_t* before = nullptr;
   for (std::size_t p = 0; p < 3; ++p) {
     const RowPass& pass = passes[p];
     const std::size_t lead = read_lo + pass.r - pass.lo;
+    std::uint64_t* totals = totals_from(p % 2 == 0 ? one : two, lead);
     if (p == 0)
-      kernels.scan_bytes(in + read_lo * 4, read_hi - read_lo, one + lead + 1);
+      kernels.scan_bytes(in + read_lo * 4, read_hi - read_lo, totals + lead + 1);
     else
-      kernels.scan_means[static_cast<std::size_t>(means[p - 1].kind)](two, read_hi - read_lo, means[p - 1],
-                                                                      one + lead + 1);
-    settle_totals(one, lead, read_hi - read_lo, pass.hi - pass.lo + 2 * std::size_t{pass.r});
+      kernels.scan_means[static_cast<std::size_t>(means[p - 1].kind)](before, read_hi - read_lo, means[p - 1],
+                                                                      totals + lead + 1);
+    settle_totals(totals, lead, read_hi - read_lo, pass.hi - pass.lo + 2 * std::size_t{pass.r});
     read_lo = pass.lo;
     read_hi = pass.hi;
-    std::swap(one, two);
+    before = totals;
   }
-  kernels.store_means[static_cast<std::size_t>(means[2].kind)](two, passes[2].hi - passes[2].lo, means[2], out);
+  kernels.store_means[static_cast<std::size_t>(means[2].kind)](before, passes[2].hi - passes[2].lo, means[2], out);
 }
 
 }  // namespace
@@ -668,11 +684,14 @@ void box_row_passes(BoxMeans means, const std::uint8_t* rows, std::size_t stride
   // A piece waits for nothing on the pool, so no other piece takes the
   // thread's store meanwhile; stores over 16 MiB are not kept.
   thread_local std::vector<std::uint64_t> store;
-  const std::size_t size = n + kTotalsPadding;
-  store.resize(2 * size);
+  // Each of the two with a line's slack for its totals' start, and the
+  // first starting a line.
+  const std::size_t size = (n + kTotalsPadding + 2 * kTotalsLine - 1) / kTotalsLine * kTotalsLine;
+  store.resize(2 * size + kTotalsLine);
+  const auto at = reinterpret_cast<std::uintptr_t>(store.data());
+  std::uint64_t* const one = store.data() + (64 - at % 64) % 64 / sizeof(std::uint64_t);
   for (std::size_t y = 0; y < count; ++y)
-    row_passes(kernels, rows + y * stride, n, passes, windows, out + y * out_stride, store.data(),
-               store.data() + size);
+    row_passes(kernels, rows + y * stride, n, passes, windows, out + y * out_stride, one, one + size);
   if (store.capacity() * sizeof(std::uint64_t) > (std::size_t{16} << 20)) store = {};
 }
 
