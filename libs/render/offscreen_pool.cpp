@@ -30,17 +30,30 @@ KeptStores& kept() {
 
 namespace {
 
-// A kept store of at least `bytes`, or none.
-std::vector<std::uint8_t> kept_store(std::size_t bytes) {
+// What a taker does with a kept store's bytes: clears them all, or writes
+// over them all.
+enum class Use { Cleared, Overwritten };
+
+// A kept store of at least `bytes`, or none: the smallest that holds them.
+// For a store to be overwritten, the smallest whose size already reaches
+// `bytes` where one does: resize clears what it adds, which that store
+// then writes over again.
+std::vector<std::uint8_t> kept_store(std::size_t bytes, Use use) {
   std::vector<std::uint8_t> store;
   {
     KeptStores& k = kept();
     const std::lock_guard guard(k.lock);
-    // The smallest kept store that holds the layer.
+    auto smallest = [&](auto holds) {
+      auto best = k.stores.end();
+      for (auto it = k.stores.begin(); it != k.stores.end(); ++it) {
+        if (holds(*it) && (best == k.stores.end() || it->capacity() < best->capacity())) best = it;
+      }
+      return best;
+    };
     auto best = k.stores.end();
-    for (auto it = k.stores.begin(); it != k.stores.end(); ++it) {
-      if (it->capacity() >= bytes && (best == k.stores.end() || it->capacity() < best->capacity())) best = it;
-    }
+    if (use == Use::Overwritten) best = smallest([&](const std::vector<std::uint8_t>& s) { return s.size() >= bytes; });
+    if (best == k.stores.end())
+      best = smallest([&](const std::vector<std::uint8_t>& s) { return s.capacity() >= bytes; });
     if (best != k.stores.end()) {
       store = std::move(*best);
       k.bytes -= store.capacity();
@@ -79,7 +92,7 @@ bool within_offscreen_limits(std::uint64_t width, std::uint64_t height) {
 std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height) {
   if (!within_offscreen_limits(width, height)) return std::nullopt;
   const std::size_t bytes = width * height * 4;
-  std::vector<std::uint8_t> store = kept_store(bytes);
+  std::vector<std::uint8_t> store = kept_store(bytes, Use::Cleared);
   if (store.capacity() == 0) return PixelBuffer::make(width, height);
   // The store's first bytes are whatever an earlier layer left: cleared
   // before resize adds zeros after them.
@@ -92,7 +105,7 @@ std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t hei
 std::optional<PixelBuffer> take_offscreen_for_overwrite(std::uint64_t width, std::uint64_t height) {
   if (!within_offscreen_limits(width, height)) return std::nullopt;
   const std::size_t bytes = width * height * 4;
-  std::vector<std::uint8_t> store = kept_store(bytes);
+  std::vector<std::uint8_t> store = kept_store(bytes, Use::Overwritten);
   if (store.capacity() == 0) return PixelBuffer::make(width, height);
   store.resize(bytes);
   return with_store(std::move(store), width, height);
@@ -100,7 +113,7 @@ std::optional<PixelBuffer> take_offscreen_for_overwrite(std::uint64_t width, std
 
 PixelBuffer copy_offscreen(const PixelBuffer& source) {
   const std::size_t bytes = source.pixels.size();
-  std::vector<std::uint8_t> store = kept_store(bytes);
+  std::vector<std::uint8_t> store = kept_store(bytes, Use::Overwritten);
   if (store.capacity() == 0) return source;
   // Bytes resize adds are zeros first; then every byte is copied over.
   store.resize(bytes);
