@@ -127,4 +127,9 @@ void box_row_passes(BoxMeans means, const std::uint8_t* rows, std::size_t stride
 // plain float one.
 void blur_by(PixelBuffer& buffer, double sigma, BoxMeans means);
 
+// Fills the working images the calling thread keeps for its blurs, over
+// all they hold, with `byte`: the tests' way to show that no blur reads a
+// byte of them it has not written.
+void fill_kept_blur_images(std::uint8_t byte);
+
 }  // namespace sketvane::render

@@ -311,9 +311,12 @@ class BlurLease {
   explicit BlurLease(std::size_t bytes) : images_(kept_blur_images.busy ? own_ : kept_blur_images) {
     if (&images_ == &kept_blur_images) kept_blur_images.busy = true;
     // Every byte is written before it is read: no clearing is needed, and
-    // resize clears only what it adds.
-    images_.a.resize(bytes);
-    images_.b.resize(bytes);
+    // resize clears what it adds, so an image larger than the blur's is
+    // left at its size (a smaller blur after a larger one, then another
+    // larger one, would clear the difference each time). Only a blur in
+    // place, which swaps its result into the picture, takes the exact size.
+    grow(images_.a, bytes);
+    grow(images_.b, bytes);
   }
   ~BlurLease() {
     if (&images_ != &kept_blur_images) return;
@@ -327,6 +330,10 @@ class BlurLease {
   std::vector<std::uint8_t>& b() { return images_.b; }
 
  private:
+  static void grow(std::vector<std::uint8_t>& image, std::size_t bytes) {
+    if (image.size() < bytes) image.resize(bytes);
+  }
+
   BlurImages own_;
   BlurImages& images_;
 };
@@ -508,7 +515,13 @@ void blur_by(PixelBuffer& buffer, double sigma, BoxMeans means) {
               lease.b().data(), means);
   // The result takes the buffer's place; the buffer's old bytes are kept
   // for the next blur.
+  lease.b().resize(buffer.pixels.size());
   buffer.pixels.swap(lease.b());
+}
+
+void fill_kept_blur_images(std::uint8_t byte) {
+  std::fill(kept_blur_images.a.begin(), kept_blur_images.a.end(), byte);
+  std::fill(kept_blur_images.b.begin(), kept_blur_images.b.end(), byte);
 }
 
 std::optional<PixelBuffer> blurred(const PixelBuffer& source, double sigma) {

@@ -12,8 +12,10 @@
 
 #include "geom/shapes.hpp"
 #include "render/draw.hpp"
+#include "render/box_means_p.hpp"
 #include "render/layer_test_support.hpp"
 #include "render/node_render.hpp"
+#include "render/offscreen_pool_p.hpp"
 #include "render/pixel_lanes_p.hpp"
 #include "render/raster.hpp"
 
@@ -292,6 +294,55 @@ TEST(Blur, PartMatchesTheWholeBlur) {
   EXPECT_FALSE(blurred_part(source, {0, 0, 20, 11}, 2, {0, 0, 5, 5}).has_value());
   EXPECT_FALSE(blurred_part(source, {2, 2, 20, 10}, 2, {1, 2, 5, 5}).has_value());
   EXPECT_FALSE(blurred_part(source, {0, 0, 20, 10}, 2, {5, 5, 5, 9}).has_value());
+}
+
+// The blur's working images and the stores its results take are not
+// cleared before it: whatever they hold, poison bytes of every kind here,
+// the result is the plain blur's. The integer means, in pieces
+// over the pool and not, and the float means (radii past 127); the whole
+// picture in place, blurred into a store of its own, and a window of it.
+TEST(Blur, OutputDoesNotDependOnWhatItsStoresHeld) {
+  struct Case {
+    std::uint32_t w, h;
+    double sigma;
+    PixelRect window;
+  };
+  const Case cases[] = {
+      {37, 23, 2.1, {3, 2, 30, 20}},
+      {300, 140, 3.3, {17, 9, 283, 131}},
+      {64, 40, 6, {0, 0, 64, 40}},
+      {140, 150, 150, {20, 30, 120, 140}},
+  };
+  std::uint32_t seed = 7;
+  for (const Case& c : cases) {
+    const PixelBuffer source = scattered(c.w, c.h, seed++);
+    const PixelBuffer expected = plain_blur(source, c.sigma);
+    const auto ww = static_cast<std::uint32_t>(c.window.x1 - c.window.x0);
+    const auto wh = static_cast<std::uint32_t>(c.window.y1 - c.window.y0);
+    const auto expected_window = crop_pixels(expected, c.window.x0, c.window.y0, ww, wh);
+    ASSERT_TRUE(expected_window.has_value());
+    // A first blur makes the working images as large as the case needs, so
+    // that the poison reaches every byte the next ones work in.
+    PixelBuffer first = source;
+    blur(first, c.sigma);
+    for (const std::uint8_t poison : {0x00, 0xFF, 0x5A, 0x81}) {
+      const Px poisoned{poison, poison, poison, poison};
+      fill_kept_blur_images(poison);
+      PixelBuffer in_place = source;
+      blur(in_place, c.sigma);
+      EXPECT_EQ(testing::differences(expected, in_place), "") << c.w << "x" << c.h << ", poison " << int{poison};
+      fill_kept_blur_images(poison);
+      keep_offscreen(filled(c.w, c.h, poisoned));
+      const auto whole = blurred(source, c.sigma);
+      ASSERT_TRUE(whole.has_value());
+      EXPECT_EQ(testing::differences(expected, *whole), "") << c.w << "x" << c.h << ", poison " << int{poison};
+      fill_kept_blur_images(poison);
+      keep_offscreen(filled(ww, wh, poisoned));
+      const auto part = blurred_part(source, {0, 0, c.w, c.h}, c.sigma, c.window);
+      ASSERT_TRUE(part.has_value());
+      EXPECT_EQ(testing::differences(*expected_window, *part), "") << c.w << "x" << c.h << ", poison " << int{poison};
+    }
+  }
 }
 
 // Masked by the blur's own last pieces of columns, a blurred window has the
