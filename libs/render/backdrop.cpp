@@ -614,6 +614,9 @@ struct BackdropView {
   const ImageRows* rows = nullptr;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // The composed backdrop itself, where nothing else reads it: a
+  // progressive blur then works in it instead of in a copy.
+  PixelBuffer* own = nullptr;
 
   static BackdropView of(const PixelBuffer& backdrop) { return {&backdrop, nullptr, backdrop.width, backdrop.height}; }
   static BackdropView of(const ImageRows& rows) { return {nullptr, &rows, rows.width, rows.height}; }
@@ -635,8 +638,9 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
                                       bool shortcut = true);
 
 // apply_backdrop_effects over the view. Given rows serve only an effect
-// that reads the backdrop through a blur (backdrop_read_by_one_blur); any
-// other step that would read the backdrop has none to read.
+// that reads the backdrop through a blur (reads_through_its_blur), and the
+// backdrop's own store only the one effect that reads it; any other step
+// that would read the backdrop has none to read.
 std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath& shape, const BackdropView& backdrop,
                                         std::uint32_t pad, std::uint32_t width, std::uint32_t height,
                                         const geom::Transform& transform, double zoom,
@@ -669,8 +673,12 @@ std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath&
                            std::min<std::int64_t>(std::int64_t{pad} + height, backdrop.height)};
       auto blur_side = [&] {
         if (progressive) {
-          if (!backdrop.pixels) return;
-          store = copy_offscreen(*backdrop.pixels);
+          if (backdrop.own)
+            store = std::move(*backdrop.own);
+          else if (backdrop.pixels)
+            store = copy_offscreen(*backdrop.pixels);
+          else
+            return;
           layer_blur(*store, *blurred_backdrop, node.width, node.height, moved(pad, pad, transform), zoom);
           return;
         }
@@ -732,23 +740,33 @@ std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath&
 
 bool blurs(double sigma) { return std::isfinite(sigma) && sigma > 0.3; }
 
-// Whether the node's backdrop is read by one effect alone, and by it only
-// through a blur of its own: one uniform background blur that blurs, or one
-// glass whose frost blurs. Its rows can then go straight into that blur as
-// they are composed, and the backdrop need never be stored whole.
-bool backdrop_read_by_one_blur(const doc::Node& node, double zoom) {
+// The node's only effect that reads its backdrop; none where none or
+// several do.
+const doc::Effect* only_backdrop_reader(const doc::Node& node) {
   const doc::Effect* reader = nullptr;
   for (const doc::Effect& effect : node.cold().effects) {
     if (!effect.visible) continue;
     const auto* blur = std::get_if<doc::BackgroundBlur>(&effect.kind);
     if (!std::holds_alternative<doc::Glass>(effect.kind) && !(blur && blur_reach(*blur) > 0)) continue;
-    if (reader) return false;
+    if (reader) return nullptr;
     reader = &effect;
   }
-  if (!reader) return false;
-  if (const auto* blur = std::get_if<doc::BackgroundBlur>(&reader->kind))
+  return reader;
+}
+
+// Whether the effect reads the backdrop only through a blur of its own: a
+// uniform background blur that blurs, or glass whose frost blurs. When it
+// is the only one to read it, the backdrop's rows can go straight into that
+// blur as they are composed, and the backdrop need never be stored whole.
+bool reads_through_its_blur(const doc::Effect& reader, double zoom) {
+  if (const auto* blur = std::get_if<doc::BackgroundBlur>(&reader.kind))
     return blur->blur_type != doc::BlurType::Progressive && blurs(blur_sigma(blur->radius, zoom));
-  return blurs(std::get<doc::Glass>(reader->kind).sanitized().frost / 2 * zoom);
+  return blurs(std::get<doc::Glass>(reader.kind).sanitized().frost / 2 * zoom);
+}
+
+bool is_progressive_blur(const doc::Effect& reader) {
+  const auto* blur = std::get_if<doc::BackgroundBlur>(&reader.kind);
+  return blur && blur->blur_type == doc::BlurType::Progressive;
 }
 
 // The rows of the backdrop's region as a blur asks for them: straight from
@@ -789,9 +807,21 @@ std::optional<PixelBuffer> backdrop_effects(const PixelBuffer& buffer, const Lay
                                             const std::optional<PixelRect>& field, BackdropShapes* made) {
   const std::uint32_t full_width = width + 2 * pad;
   const std::uint32_t full_height = height + 2 * pad;
+  const doc::Effect* reader = only_backdrop_reader(node);
+  // A progressive blur that alone reads the backdrop blurs it where it is
+  // composed.
+  if (reader && is_progressive_blur(*reader)) {
+    auto backdrop = backdrop_pixels(buffer, link, x, y, full_width, full_height);
+    if (!backdrop) return std::nullopt;
+    BackdropView view = BackdropView::of(*backdrop);
+    view.own = &*backdrop;
+    auto image = effects_over(node, shape, view, pad, width, height, transform, zoom, field, made);
+    keep_offscreen(std::move(*backdrop));
+    return image;
+  }
   // Where the backdrop would not be composed, or another step reads it,
   // it is composed whole first.
-  const auto place = backdrop_read_by_one_blur(node, zoom)
+  const auto place = reader && reads_through_its_blur(*reader, zoom)
                          ? backdrop_place(buffer, link, x, y, full_width, full_height)
                          : std::nullopt;
   if (!place || width == 0 || height == 0 || !within_offscreen_limits(full_width, full_height))

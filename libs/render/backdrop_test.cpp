@@ -201,9 +201,10 @@ TEST(ComposeBackdrop, BandsThroughAllLayersMatchLayerByLayer) {
 
 // Composed a band at a time straight into the blur that is all that reads
 // it, the backdrop gives the effects' image of composing it whole first, on
-// one thread and on eight: a background blur, frosted glass, and (composed
-// whole either way) glass without frost, a progressive blur and two
-// effects that read it; under no layer, inside and past the buffer's edge,
+// one thread and on eight: a background blur, frosted glass, a progressive
+// blur (which alone may blur the composed backdrop in its own store), and
+// (composed whole either way) glass without frost and two effects that
+// read it; under no layer, inside and past the buffer's edge,
 // and through a chain of layers with masks, a clip and blend modes; with
 // the shapes worked out ahead and not. A refused place is refused both ways.
 TEST(BackdropEffects, ComposedIntoTheBlurMatchComposedWhole) {
@@ -241,6 +242,7 @@ TEST(BackdropEffects, ComposedIntoTheBlurMatchComposedWhole) {
       {"a blur and a hidden glass", {doc::Effect{soft}, doc::Effect{frosted, false}}},
       {"glass without frost", {doc::Effect{clear}}},
       {"a progressive blur", {doc::Effect{progressive}}},
+      {"a progressive blur and glass", {doc::Effect{progressive}, doc::Effect{frosted}}},
       {"a blur and glass", {doc::Effect{soft}, doc::Effect{frosted}}},
   };
   struct Place {
