@@ -231,82 +231,7 @@ std::optional<PixelBox> pixels_within(const geom::Bounds& box, const PixelBuffer
 // buffer-sized images.
 void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const Node& node,
                      const doc::PaintRun& run, const Node& mask_node, const geom::Transform& transform,
-                     std::uint32_t depth) {
-  if (buffer.width >= kMaxRasterWidth) return;
-  if (run.end <= run.start + 1 || run.end > node.children.size()) return;  // nothing is masked
-  Node copy = mask_node;
-  copy.is_mask = false;
-  const doc::Document& document = *context.document;
-  const geom::Transform device = affine_mul(transform, copy.transform);
-  std::optional<RenderPath> outline;
-  geom::Bounds drawn;
-  if (copy.mask_type == doc::MaskType::Vector) {
-    outline = mask_outline(document, copy, depth + 1, context.text);
-    const auto box = outline ? geom::path_bounding_box(outline->path) : std::nullopt;
-    if (!box) return;
-    drawn = geom::transformed_rect_bounds(device, *box);
-  } else {
-    drawn = geom::transformed_rect_bounds(device,
-                                          local_drawn_bounds(document, copy, 0, std::nullopt, context.text));
-  }
-  auto area = pixels_within(drawn, buffer);
-  if (!area) return;
-  // The masked siblings' needs, summed from the last one back: each one's
-  // pixels must be right as far as the ones after it read.
-  std::vector<double> after(run.end - run.start, 0.0);
-  const bool cut = context.needed && backdrop_need(context, copy, depth + 1) == 0;
-  if (cut) {
-    for (std::size_t k = run.end - 1; k > run.start; --k) {
-      const Node* sibling = document.node(node.children[k]);
-      after[k - 1 - run.start] = after[k - run.start] + (sibling ? backdrop_need(context, *sibling, depth + 1) : 0);
-    }
-    // Outside the needed pixels and what the masked siblings read, neither
-    // the mask nor the content is looked at.
-    const PixelRect reach = grown(*context.needed, after[0]);
-    const std::int64_t x0 = std::max<std::int64_t>(area->x, reach.x0);
-    const std::int64_t y0 = std::max<std::int64_t>(area->y, reach.y0);
-    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{area->x} + area->width, reach.x1);
-    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{area->y} + area->height, reach.y1);
-    if (x1 <= x0 || y1 <= y0) return;
-    area = PixelBox{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
-                    static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
-  }
-  // A mask whose own content reads behind itself is drawn as large as the
-  // buffer allows: it reads its picture as if it were the buffer.
-  const RenderContext mask_context =
-      needing(context, cut ? std::optional(shifted(grown(*context.needed, after[0]), area->x, area->y))
-                           : std::nullopt);
-  const geom::Transform shift{1, 0, 0, 1, -static_cast<double>(area->x), -static_cast<double>(area->y)};
-  const geom::Transform mask_device = affine_mul(shift, device);
-  auto picture = PixelBuffer::make(area->width, area->height);
-  if (!picture) return;
-  if (outline) {
-    if (auto path = to_raster_path(outline->path)) {
-      fill_path(*picture, *path, SolidShader{{1, 1, 1, 1}}, RasterOp::SourceOver,
-                outline->even_odd ? FillRule::EvenOdd : FillRule::NonZero, mask_device);
-    }
-  } else if (!needs_layer(copy)) {
-    draw_node_content(mask_context, *picture, copy, mask_device, depth + 1);
-  } else if (auto content = PixelBuffer::make(area->width, area->height)) {
-    draw_node_content(mask_context, *content, copy, mask_device, depth + 1);
-    draw_pixmap(*picture, 0, 0, *content, layer_opacity(copy.opacity), RasterOp::SourceOver);
-  }
-  const CoverageMask mask =
-      copy.mask_type == doc::MaskType::Luminance ? luminance_mask(*picture) : alpha_mask(*picture);
-  auto content = PixelBuffer::make(area->width, area->height);
-  if (!content) return;
-  const LayerLink link{area->x, area->y, &mask, context.layer_link, &buffer, 1, doc::BlendMode::Normal,
-                       false};
-  RenderContext inner = context;
-  inner.layer_link = &link;
-  if (!cut) inner.needed = std::nullopt;
-  const geom::Transform content_transform = affine_mul(shift, transform);
-  for (std::size_t k = run.start + 1; k < run.end; ++k) {
-    if (cut) inner.needed = shifted(grown(*context.needed, after[k - run.start]), area->x, area->y);
-    draw_node(inner, *content, node.children[k], content_transform, depth + 1);
-  }
-  draw_pixmap(buffer, area->x, area->y, *content, 1, RasterOp::SourceOver, &mask);
-}
+                     std::uint32_t depth);
 
 // Runs fn on the settings of every visible effect of the kind, in list
 // order.
@@ -1151,6 +1076,33 @@ ChildPlan plan_children(const RenderContext& context, const Node& node, const ge
   return plan;
 }
 
+// The pixels each run of children with masks among them (in paint order)
+// must get right: the needed ones, grown by what the runs after it read
+// behind themselves; none without needed pixels or needs kept. `depth` is
+// the node's.
+std::vector<PixelRect> areas_for_runs(const RenderContext& context, std::span<const Node* const> kids,
+                                      std::span<const doc::PaintRun> runs, std::uint32_t depth) {
+  std::vector<PixelRect> areas;
+  if (!context.needed || !context.needs) return areas;
+  std::vector<double> later(runs.size(), 0.0);
+  for (std::size_t k = runs.size(); k-- > 1;) {
+    double need = 0;
+    for (std::size_t i = runs[k].start; i < std::min(runs[k].end, kids.size()); ++i) {
+      if (kids[i]) need += backdrop_need(context, *kids[i], depth + 1);
+    }
+    later[k - 1] = std::min(later[k] + need, kUncut);
+  }
+  for (const double need : later) areas.push_back(grown(*context.needed, need));
+  return areas;
+}
+
+// Whether a mask is among the node's children.
+bool masks_among(const RenderContext& context, const Node& node) {
+  if (const KnownChildren* known = known_children(context, node)) return known->any_mask;
+  const std::vector<const Node*> kids = child_records(*context.document, node);
+  return std::any_of(kids.begin(), kids.end(), [](const Node* kid) { return kid && kid->is_mask; });
+}
+
 // How draw_node_content draws the node's children: not at all, with
 // draw_children into the buffer it draws the node into, or into a part of
 // that buffer cut out first (draw_clipped_children).
@@ -1244,9 +1196,10 @@ struct DrawJob {
   std::atomic<bool> told{false};
   // A layer that reads behind itself, or a record drawn apart: its
   // children drawn ahead, and what a layer's backdrop effects work out
-  // from its shape. A record drawn apart inside another may be given
-  // children drawn ahead by the drawer of the other's children instead
-  // (`given`, kept by the record it was given for).
+  // from its shape. A record drawn apart, or a layer that reads, inside
+  // another may be given children drawn ahead by the drawer of the
+  // other's children instead (`given`, kept by the record it was given
+  // for).
   std::unique_ptr<LayersAhead> inside;
   LayersAhead* given = nullptr;
   std::shared_ptr<ShapesOfReader> shapes;
@@ -1287,11 +1240,14 @@ struct LayersAhead {
       return node == n && depth == d && same_route(route, r) && needed == at;
     }
   };
-  // The shapes of children that read behind themselves, worked out for
-  // the very place each is drawn in; taken by its drawing.
+  // The shapes of children that read behind themselves, and their
+  // children drawn ahead, worked out for the very place each is drawn in;
+  // taken by its drawing (the children kept here).
   struct Reader {
     Place place;
     std::shared_ptr<ShapesOfReader> shapes;
+    std::unique_ptr<LayersAhead> inside;
+    bool taken = false;
   };
   std::vector<Reader> readers;
   // The children drawn ahead of children drawn apart, for the very place
@@ -1453,10 +1409,7 @@ class RecordDrawer {
     pending_.push_back(&job);
     pixels_ += job.straight ? 0 : std::uint64_t{route.width} * route.height;
     if (job.ahead && !job.reading) launch(job);
-    if (job.reading && !job.straight) {
-      launch_shapes(job, context);
-      launch_inside(job);
-    }
+    if (job.reading && !job.straight) launch_reader(job, context);
     if (apart) {
       job.given = given_frame(context, job);
       if (!job.given) launch_inside(job);
@@ -1525,7 +1478,7 @@ class RecordDrawer {
     own.stats = stats_ ? &job.stats : nullptr;
     if (own.needs) own.needs = &job.needs;
     // What is drawn ahead of a record drawn straight is for its compose.
-    LayersAhead* inside = job.straight ? nullptr : job.inside.get();
+    LayersAhead* inside = job.straight ? nullptr : job.children_ahead();
     if (inside) own.ahead = inside;
     const int outer = std::exchange(pattern_nesting, job.nesting);
     const auto draw = [&] {
@@ -1572,18 +1525,27 @@ class RecordDrawer {
   // Starts working out what the backdrop effects of a layer that reads
   // behind itself work out from its shape, for a layer of at most as many
   // pixels as are drawn ahead of one.
-  // The layer's shapes are taken from those worked out ahead for this very
-  // place in the layer it lies in, if any.
-  void launch_shapes(Job& job, const RenderContext& context) {
-    if (context.ahead) {
-      for (LayersAhead::Reader& r : context.ahead->readers) {
-        if (r.shapes && r.place.is(job.node, job.depth, job.route, context.needed)) {
-          job.shapes = std::move(r.shapes);
-          return;
-        }
-      }
+  // The layer's shapes, and its children drawn ahead, are taken from
+  // those worked out ahead for this very place in the layer it lies in, if
+  // any; what is not started yet is.
+  void launch_reader(Job& job, const RenderContext& context) {
+    LayersAhead::Reader* known = context.ahead ? take_reader(*context.ahead, job.node, job.depth, job.route,
+                                                             context.needed)
+                                               : nullptr;
+    job.shapes = known ? std::move(known->shapes) : start_shapes(job.context, *job.node, job.route);
+    job.given = known ? known->inside.get() : nullptr;
+    if (!job.given) launch_inside(job);
+  }
+
+  // The entry for the reader at this very place, if any, taken.
+  static LayersAhead::Reader* take_reader(LayersAhead& inside, const Node* node, std::uint32_t depth,
+                                          const Route& route, const std::optional<PixelRect>& needed) {
+    for (LayersAhead::Reader& r : inside.readers) {
+      if (r.taken || !r.place.is(node, depth, route, needed)) continue;
+      r.taken = true;
+      return &r;
     }
-    job.shapes = start_shapes(job.context, *job.node, job.route);
+    return nullptr;
   }
 
   std::shared_ptr<ShapesOfReader> start_shapes(const RenderContext& context, const Node& node, const Route& r) {
@@ -1616,17 +1578,13 @@ class RecordDrawer {
     RenderContext inner = record.context;
     inner.layer_link = nullptr;
     inner.stats = nullptr;
-    std::uint32_t width = record.buffer->width;
-    std::uint32_t height = record.buffer->height;
-    geom::Transform transform = r.device;
-    if (!record.straight) {
-      width = r.width;
-      height = r.height;
-      if (r.carried) inner.needed = shifted(*r.carried, r.ix, r.iy);
-      transform = translated(-static_cast<double>(r.ix), -static_cast<double>(r.iy), r.device);
-    }
     AheadBudget budget;
-    auto inside = ahead_of(record, inner, *record.node, width, height, transform, record.depth, 1, budget);
+    if (!record.straight) {
+      record.inside = inside_layer(record, inner, *record.node, r, record.depth, 1, budget);
+      return;
+    }
+    auto inside = ahead_of(record, inner, *record.node, record.buffer->width, record.buffer->height, r.device,
+                           record.depth, 1, budget);
     if (inside && !inside->empty()) record.inside = std::move(inside);
   }
 
@@ -1641,7 +1599,8 @@ class RecordDrawer {
 
   // What is drawn ahead of the children of `node`, drawn into a buffer of
   // width × height under `transform` with `inner`, for `record`; `levels`
-  // more levels of children drawn apart are looked into.
+  // more levels of children drawn apart, and of the children of layers
+  // that read behind themselves, are looked into.
   std::unique_ptr<LayersAhead> ahead_of(Job& record, RenderContext inner, const Node& node, std::uint32_t width,
                                         std::uint32_t height, geom::Transform transform, std::uint32_t depth,
                                         int levels, AheadBudget& budget) {
@@ -1661,51 +1620,102 @@ class RecordDrawer {
       if (inner.needed) inner.needed = shifted(*inner.needed, ix, iy);
       transform = translated(-ix, -iy, transform);
     }
-    const ChildPlan plan = plan_children(inner, node, transform, depth);
-    if (plan.any_mask) return nullptr;
-    const std::span<const Node* const> kids = plan.kids();
-    for (std::size_t k = plan.first; k < kids.size() && !budget.full(); ++k) {
-      const std::size_t i = plan.at(k);
-      const Node* kid = kids[i];
-      if (!kid) continue;
-      const RenderContext context = plan.context_at(inner, k);
-      const doc::NodeId id = plan.known ? plan.known->ids[i] : node.children[i];
-      const ChildFacts* facts = plan.known ? plan.known->facts_at(i) : nullptr;
-      const Route route = route_record(context, inside->size, id, kid, transform, depth + 1, facts, plan.known);
-      const bool layer = route.kind == Route::Kind::Layer;
-      if (!layer && levels > 0 && !context.approximate && drawn_apart(*kid, route) &&
-          children_way(*kid) == ChildrenWay::Clipped) {
-        auto below = ahead_of(record, context, *kid, inside->size.width, inside->size.height, route.device, depth + 1,
-                              levels - 1, budget);
-        if (below && !below->empty())
-          inside->frames.push_back({{kid, depth + 1, route, context.needed}, std::move(below)});
-        continue;
-      }
-      if (!reads_nothing_behind(context, *kid, depth + 1)) {
-        // A child that reads is not drawn ahead, but its shapes are
-        // worked out.
-        if (!layer) continue;
-        if (auto shapes = start_shapes(context, *kid, route))
-          inside->readers.push_back({{kid, depth + 1, route, context.needed}, std::move(shapes)});
-        continue;
-      }
-      const bool patterned = !layer && fills_with_pattern(context, *kid, route);
-      const bool covered = !layer && fills_own_shape(context, *kid, route);
-      if (!layer && !patterned && !covered) continue;
-      // Coverage alone is worked out for a few more.
-      if (!layer && !patterned && ++budget.covers > kMaxAheadCovers) continue;
-      if (layer && (budget.pixels += std::uint64_t{route.width} * route.height) > kMaxAheadPixels) break;
-      RenderContext drawn = context;
-      drawn.stats = stats_ ? &record.stats : nullptr;
-      if (drawn.needs) drawn.needs = &record.needs;
-      Job& job = *inside->jobs.emplace_back(std::make_unique<Job>(drawn, kid, route, depth + 1, inside->size));
-      job.writes = touches(job);
-      job.alone = true;
-      job.covered = covered;
-      if (layer || patterned) ++budget.jobs;
-      launch(job);
-    }
+    ahead_among(record, *inside, inner, node, transform, depth, levels, budget);
     inside->taken.assign(inside->jobs.size(), false);
+    return inside;
+  }
+
+  // Starts what is drawn ahead of the children of `node`, drawn into a
+  // buffer of `inside`'s size under `transform` with `inner`. A child that
+  // the drawer splits into its fills, its children as records of its own
+  // and its strokes (a container drawn straight without clipping) is
+  // looked into in turn: its children are met by the same drawer, which
+  // would otherwise launch their layers only as it meets them.
+  void ahead_among(Job& record, LayersAhead& inside, const RenderContext& inner, const Node& node,
+                   const geom::Transform& transform, std::uint32_t depth, int levels, AheadBudget& budget) {
+    const ChildPlan plan = plan_children(inner, node, transform, depth);
+    const std::span<const Node* const> kids = plan.kids();
+    if (plan.any_mask) {
+      // As draw_children meets them: each child outside a mask's group is
+      // a record of its own, routed without the index's facts; a mask's
+      // group is drawn at once, nothing of it ahead.
+      const std::vector<doc::PaintRun> runs = doc::mask_groups(*inner.document, node);
+      const std::vector<PixelRect> areas = areas_for_runs(inner, kids, runs, depth);
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::size_t i = runs[k].start;
+        if (i >= node.children.size() || !kids[i] || (kids[i]->is_mask && kids[i]->visible)) continue;
+        const RenderContext context = !areas.empty() && areas[k] != *inner.needed ? needing(inner, areas[k]) : inner;
+        ahead_child(record, inside, context, node.children[i], *kids[i], transform, depth + 1, levels, budget);
+      }
+      return;
+    }
+    for (std::size_t k = plan.first; k < kids.size(); ++k) {
+      const std::size_t i = plan.at(k);
+      if (!kids[i]) continue;
+      ahead_child(record, inside, plan.context_at(inner, k), plan.known ? plan.known->ids[i] : node.children[i],
+                  *kids[i], transform, depth + 1, levels, budget, plan.known ? plan.known->facts_at(i) : nullptr,
+                  plan.known);
+    }
+  }
+
+  // What ahead_among starts for one child at `depth`, met by the drawer
+  // with `context` under `transform`.
+  void ahead_child(Job& record, LayersAhead& inside, const RenderContext& context, doc::NodeId id, const Node& kid,
+                   const geom::Transform& transform, std::uint32_t depth, int levels, AheadBudget& budget,
+                   const ChildFacts* facts = nullptr, const KnownChildren* among = nullptr) {
+    const Route route = route_record(context, inside.size, id, &kid, transform, depth, facts, among);
+    const bool layer = route.kind == Route::Kind::Layer;
+    const LayersAhead::Place place{&kid, depth, route, context.needed};
+    if (!layer && !context.approximate && route.kind == Route::Kind::Content && !kid.children.empty() &&
+        children_way(kid) == ChildrenWay::Straight && !masks_among(context, kid)) {
+      // As the drawer's draw splits it.
+      ahead_among(record, inside, context, kid, route.device, depth, levels, budget);
+      return;
+    }
+    if (!layer && !context.approximate && drawn_apart(kid, route)) {
+      if (levels <= 0) return;
+      auto below = ahead_of(record, context, kid, inside.size.width, inside.size.height, route.device, depth,
+                            levels - 1, budget);
+      if (below && !below->empty()) inside.frames.push_back({place, std::move(below)});
+      return;
+    }
+    if (!reads_nothing_behind(context, kid, depth)) {
+      // A child that reads is not drawn ahead, but its shapes are worked
+      // out, and what it holds is started as its own drawing would start
+      // it.
+      if (!layer) return;
+      auto shapes = start_shapes(context, kid, route);
+      auto held = levels > 0 ? inside_layer(record, context, kid, route, depth, levels - 1, budget) : nullptr;
+      if (shapes || held) inside.readers.push_back({place, std::move(shapes), std::move(held)});
+      return;
+    }
+    if (budget.full()) return;
+    const bool patterned = !layer && fills_with_pattern(context, kid, route);
+    const bool covered = !layer && fills_own_shape(context, kid, route);
+    if (!layer && !patterned && !covered) return;
+    // Coverage alone is worked out for a few more.
+    if (!layer && !patterned && ++budget.covers > kMaxAheadCovers) return;
+    if (layer && (budget.pixels += std::uint64_t{route.width} * route.height) > kMaxAheadPixels) return;
+    RenderContext drawn = context;
+    drawn.stats = stats_ ? &record.stats : nullptr;
+    if (drawn.needs) drawn.needs = &record.needs;
+    Job& job = *inside.jobs.emplace_back(std::make_unique<Job>(drawn, &kid, route, depth, inside.size));
+    job.writes = touches(job);
+    job.alone = true;
+    job.covered = covered;
+    if (layer || patterned) ++budget.jobs;
+    launch(job);
+  }
+
+  // What is drawn ahead of the children of a record routed to a layer of
+  // its own, drawn with `context` among its siblings: its children as its
+  // layer's drawing draws them. None when nothing is.
+  std::unique_ptr<LayersAhead> inside_layer(Job& record, RenderContext context, const Node& node, const Route& r,
+                                            std::uint32_t depth, int levels, AheadBudget& budget) {
+    if (r.carried) context.needed = shifted(*r.carried, r.ix, r.iy);
+    const geom::Transform transform = translated(-static_cast<double>(r.ix), -static_cast<double>(r.iy), r.device);
+    auto inside = ahead_of(record, context, node, r.width, r.height, transform, depth, levels, budget);
+    if (!inside || inside->empty()) return nullptr;
     return inside;
   }
 
@@ -1741,6 +1751,11 @@ class RecordDrawer {
       if (frame.taken) continue;
       frame.taken = true;
       drop_untaken(*frame.inside);
+    }
+    for (LayersAhead::Reader& reader : inside.readers) {
+      if (reader.taken) continue;
+      reader.taken = true;
+      if (reader.inside) drop_untaken(*reader.inside);
     }
     for (std::size_t k = 0; k < inside.jobs.size(); ++k) {
       if (inside.taken[k]) continue;
@@ -1907,6 +1922,92 @@ class RecordDrawer {
   std::optional<tbb::task_group> group_;
 };
 
+void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                     const doc::PaintRun& run, const Node& mask_node, const geom::Transform& transform,
+                     std::uint32_t depth) {
+  if (buffer.width >= kMaxRasterWidth) return;
+  if (run.end <= run.start + 1 || run.end > node.children.size()) return;  // nothing is masked
+  Node copy = mask_node;
+  copy.is_mask = false;
+  const doc::Document& document = *context.document;
+  const geom::Transform device = affine_mul(transform, copy.transform);
+  std::optional<RenderPath> outline;
+  geom::Bounds drawn;
+  if (copy.mask_type == doc::MaskType::Vector) {
+    outline = mask_outline(document, copy, depth + 1, context.text);
+    const auto box = outline ? geom::path_bounding_box(outline->path) : std::nullopt;
+    if (!box) return;
+    drawn = geom::transformed_rect_bounds(device, *box);
+  } else {
+    drawn = geom::transformed_rect_bounds(device,
+                                          local_drawn_bounds(document, copy, 0, std::nullopt, context.text));
+  }
+  auto area = pixels_within(drawn, buffer);
+  if (!area) return;
+  // The masked siblings' needs, summed from the last one back: each one's
+  // pixels must be right as far as the ones after it read.
+  std::vector<double> after(run.end - run.start, 0.0);
+  const bool cut = context.needed && backdrop_need(context, copy, depth + 1) == 0;
+  if (cut) {
+    for (std::size_t k = run.end - 1; k > run.start; --k) {
+      const Node* sibling = document.node(node.children[k]);
+      after[k - 1 - run.start] = after[k - run.start] + (sibling ? backdrop_need(context, *sibling, depth + 1) : 0);
+    }
+    // Outside the needed pixels and what the masked siblings read, neither
+    // the mask nor the content is looked at.
+    const PixelRect reach = grown(*context.needed, after[0]);
+    const std::int64_t x0 = std::max<std::int64_t>(area->x, reach.x0);
+    const std::int64_t y0 = std::max<std::int64_t>(area->y, reach.y0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{area->x} + area->width, reach.x1);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{area->y} + area->height, reach.y1);
+    if (x1 <= x0 || y1 <= y0) return;
+    area = PixelBox{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                    static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+  }
+  // A mask whose own content reads behind itself is drawn as large as the
+  // buffer allows: it reads its picture as if it were the buffer.
+  const RenderContext mask_context =
+      needing(context, cut ? std::optional(shifted(grown(*context.needed, after[0]), area->x, area->y))
+                           : std::nullopt);
+  const geom::Transform shift{1, 0, 0, 1, -static_cast<double>(area->x), -static_cast<double>(area->y)};
+  const geom::Transform mask_device = affine_mul(shift, device);
+  auto picture = PixelBuffer::make(area->width, area->height);
+  if (!picture) return;
+  if (outline) {
+    if (auto path = to_raster_path(outline->path)) {
+      fill_path(*picture, *path, SolidShader{{1, 1, 1, 1}}, RasterOp::SourceOver,
+                outline->even_odd ? FillRule::EvenOdd : FillRule::NonZero, mask_device);
+    }
+  } else if (!needs_layer(copy)) {
+    draw_node_content(mask_context, *picture, copy, mask_device, depth + 1);
+  } else if (auto content = PixelBuffer::make(area->width, area->height)) {
+    draw_node_content(mask_context, *content, copy, mask_device, depth + 1);
+    draw_pixmap(*picture, 0, 0, *content, layer_opacity(copy.opacity), RasterOp::SourceOver);
+  }
+  const CoverageMask mask =
+      copy.mask_type == doc::MaskType::Luminance ? luminance_mask(*picture) : alpha_mask(*picture);
+  auto content = PixelBuffer::make(area->width, area->height);
+  if (!content) return;
+  const LayerLink link{area->x, area->y, &mask, context.layer_link, &buffer, 1, doc::BlendMode::Normal,
+                       false};
+  RenderContext inner = context;
+  inner.layer_link = &link;
+  // What was drawn ahead was for the drawer of the node's other children.
+  inner.ahead = nullptr;
+  if (!cut) inner.needed = std::nullopt;
+  const geom::Transform content_transform = affine_mul(shift, transform);
+  // The masked siblings are records of one drawer, as other children are.
+  {
+    RecordDrawer drawer(inner, *content);
+    for (std::size_t k = run.start + 1; k < run.end; ++k) {
+      if (cut) inner.needed = shifted(grown(*context.needed, after[k - run.start]), area->x, area->y);
+      drawer.draw(inner, node.children[k], document.node(node.children[k]), content_transform, depth + 1);
+    }
+    drawer.flush();
+  }
+  draw_pixmap(buffer, area->x, area->y, *content, 1, RasterOp::SourceOver, &mask);
+}
+
 }  // namespace
 
 void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const Node& node,
@@ -2048,24 +2149,12 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
   // With needed pixels, each child must get right as far around them as
   // the children after it read behind themselves: `areas` are what the
   // k-th (in paint order) must get right.
-  const bool reads = context.needed && context.needs;
-  std::vector<PixelRect> areas;
-  auto context_at = [&](std::size_t k) {
-    return reads && areas[k] != *context.needed ? needing(context, areas[k]) : context;
-  };
   // The runs come in paint order, already reversed for reverse_z.
   const std::vector<doc::PaintRun> runs = doc::mask_groups(document, node);
-  if (reads) {
-    std::vector<double> later(runs.size(), 0.0);
-    for (std::size_t k = runs.size(); k-- > 1;) {
-      double need = 0;
-      for (std::size_t i = runs[k].start; i < std::min(runs[k].end, kids.size()); ++i) {
-        if (kids[i]) need += backdrop_need(context, *kids[i], depth + 1);
-      }
-      later[k - 1] = std::min(later[k] + need, kUncut);
-    }
-    for (const double need : later) areas.push_back(grown(*context.needed, need));
-  }
+  const std::vector<PixelRect> areas = areas_for_runs(context, kids, runs, depth);
+  auto context_at = [&](std::size_t k) {
+    return !areas.empty() && areas[k] != *context.needed ? needing(context, areas[k]) : context;
+  };
   RecordDrawer drawer(context, buffer);
   for (std::size_t k = 0; k < runs.size(); ++k) {
     const doc::PaintRun& run = runs[k];

@@ -343,6 +343,74 @@ doc::testing::TestDoc clipping_frames_nested() {
   return std::move(p.t);
 }
 
+// Clipping frames over one another at the page's corner, drawn apart one
+// after another, each holding what is drawn ahead of it from deep down:
+// a group drawn straight holding layers and a clipping frame with a
+// reader; a reader that clips holding half-transparent layers and frames
+// within frames down to a glass pane; and last a mask over the siblings
+// after it, among them half-transparent and shadowed layers, a reader
+// holding layers and a clipping frame holding a reader, drawn a few at
+// once within the mask's group too. Then a reader over all.
+doc::testing::TestDoc masks_in_frames_apart() {
+  testing::SolidLayers p;
+  p.set_background({0.9f, 0.91f, 0.93f, 1});
+  const doc::BackgroundBlur behind = background_blur(6);
+  const doc::Glass glass = frosted_glass(8, 2);
+  const auto clipping = [&](NodeId parent, double x, double y, double w, double h, doc::Color fill) {
+    const NodeId frame = p.add(NodeType::Frame, parent, x, y, w, h, fill);
+    p.t.edit(frame).clip = true;
+    return frame;
+  };
+  const auto half = [&](NodeId parent, double x, double y, doc::Color fill) {
+    const NodeId id = p.add(NodeType::Ellipse, parent, x, y, 70, 50, fill);
+    p.t.edit(id).opacity = 0.6f;
+    return id;
+  };
+  const auto reader = [&](NodeId parent, double x, double y, bool glassy) {
+    const NodeId id = p.add(NodeType::Rectangle, parent, x, y, 80, 46, {{1, 1, 1, 0.25f}});
+    p.t.edit(id).cold_mut().effects = {glassy ? doc::Effect{glass, true} : doc::Effect{behind, true}};
+    return id;
+  };
+  for (int k = 0; k < 3; ++k) {
+    const float c = float(k) / 2;
+    const NodeId frame = clipping(p.t.page, k * 12, k * 9, 330, 250, {0.85f, 0.8f, c, 1});
+    half(frame, -15, 10, {c, 0.3f, 0.6f, 1});
+    const NodeId group =
+        *doc::insert_new_node(p.t.doc, frame, doc::NodeKind::of_type(NodeType::Group), "g", 0, 0, 1, 1);
+    half(group, 30, 40, {0.9f, c, 0.2f, 1});
+    const NodeId shadowed = p.add(NodeType::Rectangle, group, 120, 20, 60, 40, {0.2f, 0.7f, c, 1});
+    p.t.edit(shadowed).cold_mut().effects = {doc::Effect{shadow(4, 5, 7), true}};
+    const NodeId in_group = clipping(group, 60, 70, 120, 80, {0.7f, 0.9f, 0.8f, 1});
+    half(in_group, 10, 10, {0.1f, 0.5f, c, 1});
+    reader(in_group, 20, 20, k % 2 == 0);
+    const NodeId pane = clipping(frame, 150, 30, 170, 150, {1, 1, 1, 0.2f});
+    p.t.edit(pane).cold_mut().effects = {doc::Effect{behind, true}};
+    const NodeId held = half(pane, 10, 5, {0.8f, 0.2f, 0.3f, 1});
+    p.t.edit(held).cold_mut().effects = {doc::Effect{shadow(3, 4, 5), true}};
+    NodeId deep = pane;
+    for (int level = 0; level < 3; ++level) {
+      deep = clipping(deep, 8, 12, 150 - level * 20, 120 - level * 20, {0.9f, 0.9f, float(level) / 2, 0.9f});
+      half(deep, 20, 30, {c, float(level) / 2, 0.9f, 1});
+    }
+    reader(deep, 10, 20, true);
+    // The mask's group: everything after the mask.
+    const NodeId mask = p.add(NodeType::Ellipse, frame, 20, 100, 290, 140, {{1, 1, 1, 1}});
+    p.t.edit(mask).is_mask = true;
+    half(frame, 40, 120, {0.3f, 0.3f, 0.9f, 1});
+    const NodeId blurred = p.add(NodeType::Rectangle, frame, 100, 150, 90, 60, {0.9f, 0.6f, c, 1});
+    p.t.edit(blurred).cold_mut().effects = {doc::Effect{shadow(-3, 4, 6), true}};
+    const NodeId masked_reader = p.add(NodeType::Frame, frame, 150, 110, 130, 100, {{1, 1, 1, 0.3f}});
+    p.t.edit(masked_reader).cold_mut().effects = {k % 2 ? doc::Effect{glass, true} : doc::Effect{behind, true}};
+    half(masked_reader, 30, 40, {0.2f, 0.8f, 0.4f, 1});
+    const NodeId masked_frame = clipping(frame, 30, 170, 140, 70, {0.6f, 0.8f, c, 1});
+    half(masked_frame, 5, 5, {0.9f, 0.1f, 0.5f, 1});
+    reader(masked_frame, 40, 10, k % 2 == 1);
+  }
+  const NodeId lens = p.add(NodeType::Ellipse, p.t.page, 90, 60, 200, 150, {{1, 1, 1, 0.15f}});
+  p.t.edit(lens).cold_mut().effects = {doc::Effect{glass, true}};
+  return std::move(p.t);
+}
+
 struct Drawn {
   PixelBuffer picture;
   DrawStats stats;
@@ -363,6 +431,7 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
   const doc::testing::TestDoc holding = readers_holding_layers();
   const doc::testing::TestDoc straight = straight_containers();
   const doc::testing::TestDoc clipping = clipping_frames_nested();
+  const doc::testing::TestDoc masks = masks_in_frames_apart();
   const doc::Document generated = testing::generated_page(11, 700);
   struct Case {
     const char* name;
@@ -381,6 +450,8 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
       {"straight containers, cut by the view", &straight.doc, {45, 30, 1.3, 500, 260}},
       {"clipping frames nested", &clipping.doc, {0, 0, 1, 420, 300}},
       {"clipping frames nested, cut by the view", &clipping.doc, {35, 25, 1.3, 260, 200}},
+      {"masks in frames drawn apart", &masks.doc, {0, 0, 1, 380, 280}},
+      {"masks in frames drawn apart, cut by the view", &masks.doc, {60, 40, 1.4, 260, 200}},
       {"generated page", &generated, {0, 0, 1, 640, 400}},
       // Large layers: their effects run in pieces of rows on the pool.
       {"generated page, zoom 2.5", &generated, {10, 5, 2.5, 720, 480}},
