@@ -224,6 +224,78 @@ std::optional<PixelBox> pixels_within(const geom::Bounds& box, const PixelBuffer
                   static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
 }
 
+// Where a visible mask's group is drawn in a buffer of width × height: the
+// box of it that the mask's picture and its siblings' content cover. With
+// `cut`, the needed pixels cut the box, and `after[k]` is how far the
+// masked siblings after the run's k-th record read behind themselves. The
+// outline is a vector mask's; `copy` is the mask as drawn, not a mask.
+struct MaskArea {
+  Node copy;
+  geom::Transform device;
+  std::optional<RenderPath> outline;
+  PixelBox box;
+  bool cut = false;
+  std::vector<double> after;
+};
+std::optional<MaskArea> mask_area(const RenderContext& context, std::uint32_t width, std::uint32_t height,
+                                  const Node& node, const doc::PaintRun& run, const Node& mask_node,
+                                  const geom::Transform& transform, std::uint32_t depth) {
+  if (width >= kMaxRasterWidth) return std::nullopt;
+  if (run.end <= run.start + 1 || run.end > node.children.size()) return std::nullopt;  // nothing is masked
+  MaskArea out{mask_node, affine_mul(transform, mask_node.transform), std::nullopt, {}, false, {}};
+  Node& copy = out.copy;
+  copy.is_mask = false;
+  const doc::Document& document = *context.document;
+  geom::Bounds drawn;
+  if (copy.mask_type == doc::MaskType::Vector) {
+    out.outline = mask_outline(document, copy, depth + 1, context.text);
+    const auto box = out.outline ? geom::path_bounding_box(out.outline->path) : std::nullopt;
+    if (!box) return std::nullopt;
+    drawn = geom::transformed_rect_bounds(out.device, *box);
+  } else {
+    drawn = geom::transformed_rect_bounds(out.device,
+                                          local_drawn_bounds(document, copy, 0, std::nullopt, context.text));
+  }
+  PixelBuffer size;
+  size.width = width;
+  size.height = height;
+  auto area = pixels_within(drawn, size);
+  if (!area) return std::nullopt;
+  // The masked siblings' needs, summed from the last one back: each one's
+  // pixels must be right as far as the ones after it read.
+  out.after.assign(run.end - run.start, 0.0);
+  out.cut = context.needed && backdrop_need(context, copy, depth + 1) == 0;
+  if (out.cut) {
+    std::vector<double>& after = out.after;
+    for (std::size_t k = run.end - 1; k > run.start; --k) {
+      const Node* sibling = document.node(node.children[k]);
+      after[k - 1 - run.start] = after[k - run.start] + (sibling ? backdrop_need(context, *sibling, depth + 1) : 0);
+    }
+    // Outside the needed pixels and what the masked siblings read, neither
+    // the mask nor the content is looked at.
+    const PixelRect reach = grown(*context.needed, after[0]);
+    const std::int64_t x0 = std::max<std::int64_t>(area->x, reach.x0);
+    const std::int64_t y0 = std::max<std::int64_t>(area->y, reach.y0);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{area->x} + area->width, reach.x1);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{area->y} + area->height, reach.y1);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    area = PixelBox{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                    static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+  }
+  out.box = *area;
+  return out;
+}
+
+// The context the run's k-th record (from the mask on) of a mask's group is
+// drawn with: the needed pixels in the group's box as far as the ones after
+// it read, or none when the needed pixels do not cut the box.
+RenderContext masked_context(RenderContext inner, const RenderContext& context, const MaskArea& area,
+                             std::size_t k) {
+  inner.needed = area.cut ? std::optional(shifted(grown(*context.needed, area.after[k]), area.box.x, area.box.y))
+                          : std::nullopt;
+  return inner;
+}
+
 // A visible mask with the siblings it masks: the mask's picture (or
 // outline) becomes coverage for the siblings drawn together. Outside what
 // the mask draws its coverage is 0, so the mask and the content images need
@@ -1258,7 +1330,19 @@ struct LayersAhead {
     bool taken = false;
   };
   std::vector<Frame> frames;
-  bool empty() const { return jobs.empty() && readers.empty() && frames.empty(); }
+  // The masked siblings drawn ahead of a mask's group, for the very place
+  // the group is drawn in (the mask, its depth, the needed pixels and the
+  // group's box); taken by the group's drawer.
+  struct Masked {
+    const doc::Node* mask = nullptr;
+    std::uint32_t depth = 0;
+    std::optional<PixelRect> needed;
+    PixelBox box;
+    std::unique_ptr<LayersAhead> inside;
+    bool taken = false;
+  };
+  std::vector<Masked> masks;
+  bool empty() const { return jobs.empty() && readers.empty() && frames.empty() && masks.empty(); }
 };
 
 namespace {
@@ -1344,6 +1428,51 @@ class RecordDrawer {
       }
     }
     submit(context, node, route, depth, ContentPart::All);
+  }
+
+  // The masked siblings drawn ahead for the group of `mask` at `depth`
+  // with `needed`, in the box `box`, if any, taken.
+  static LayersAhead* take_masked(LayersAhead& inside, const Node& mask, std::uint32_t depth,
+                                  const std::optional<PixelRect>& needed, const PixelBox& box) {
+    for (LayersAhead::Masked& group : inside.masks) {
+      if (group.taken || group.mask != &mask || group.depth != depth || group.needed != needed) continue;
+      if (group.box.x != box.x || group.box.y != box.y || group.box.width != box.width ||
+          group.box.height != box.height)
+        continue;
+      group.taken = true;
+      return group.inside.get();
+    }
+    return nullptr;
+  }
+
+  // What was drawn ahead and not taken is not drawn, or its stores are
+  // kept for later layers.
+  static void drop_untaken(LayersAhead& inside) {
+    for (LayersAhead::Frame& frame : inside.frames) {
+      if (frame.taken) continue;
+      frame.taken = true;
+      drop_untaken(*frame.inside);
+    }
+    for (LayersAhead::Reader& reader : inside.readers) {
+      if (reader.taken) continue;
+      reader.taken = true;
+      if (reader.inside) drop_untaken(*reader.inside);
+    }
+    for (LayersAhead::Masked& group : inside.masks) {
+      if (group.taken) continue;
+      group.taken = true;
+      drop_untaken(*group.inside);
+    }
+    for (std::size_t k = 0; k < inside.jobs.size(); ++k) {
+      if (inside.taken[k]) continue;
+      Job& job = *inside.jobs[k];
+      if (claim(job)) {
+        job.state.store(kDrawn, std::memory_order_release);
+        continue;
+      }
+      inside.taken[k] = true;
+      // Being drawn elsewhere: its stores go with it when the drawer ends.
+    }
   }
 
   // Composes every record waiting, drawing the ones not yet drawn.
@@ -1638,13 +1767,17 @@ class RecordDrawer {
     if (plan.any_mask) {
       // As draw_children meets them: each child outside a mask's group is
       // a record of its own, routed without the index's facts; a mask's
-      // group is drawn at once, nothing of it ahead.
+      // group's siblings are records of the group's drawer.
       const std::vector<doc::PaintRun> runs = doc::mask_groups(*inner.document, node);
       const std::vector<PixelRect> areas = areas_for_runs(inner, kids, runs, depth);
       for (std::size_t k = 0; k < runs.size(); ++k) {
         const std::size_t i = runs[k].start;
-        if (i >= node.children.size() || !kids[i] || (kids[i]->is_mask && kids[i]->visible)) continue;
+        if (i >= node.children.size() || !kids[i]) continue;
         const RenderContext context = !areas.empty() && areas[k] != *inner.needed ? needing(inner, areas[k]) : inner;
+        if (kids[i]->is_mask && kids[i]->visible) {
+          ahead_masked(record, inside, context, node, runs[k], *kids[i], transform, depth, levels, budget);
+          continue;
+        }
         ahead_child(record, inside, context, node.children[i], *kids[i], transform, depth + 1, levels, budget);
       }
       return;
@@ -1707,6 +1840,32 @@ class RecordDrawer {
     launch(job);
   }
 
+  // What ahead_among starts for the group of a visible mask among the
+  // children of `node` at `depth`, met with `context`: its masked siblings
+  // as draw_mask_group's drawer meets them, in the group's box.
+  void ahead_masked(Job& record, LayersAhead& inside, const RenderContext& context, const Node& node,
+                    const doc::PaintRun& run, const Node& mask, const geom::Transform& transform,
+                    std::uint32_t depth, int levels, AheadBudget& budget) {
+    const std::optional<MaskArea> area =
+        mask_area(context, inside.size.width, inside.size.height, node, run, mask, transform, depth);
+    if (!area) return;
+    auto group = std::make_unique<LayersAhead>();
+    group->size.width = area->box.width;
+    group->size.height = area->box.height;
+    const geom::Transform shift{1, 0, 0, 1, -static_cast<double>(area->box.x), -static_cast<double>(area->box.y)};
+    const geom::Transform content_transform = affine_mul(shift, transform);
+    const doc::Document& document = *context.document;
+    for (std::size_t k = run.start + 1; k < run.end; ++k) {
+      const Node* kid = document.node(node.children[k]);
+      if (!kid) continue;
+      ahead_child(record, *group, masked_context(context, context, *area, k - run.start), node.children[k], *kid,
+                  content_transform, depth + 1, levels, budget);
+    }
+    group->taken.assign(group->jobs.size(), false);
+    if (group->empty()) return;
+    inside.masks.push_back({&mask, depth, context.needed, area->box, std::move(group)});
+  }
+
   // What is drawn ahead of the children of a record routed to a layer of
   // its own, drawn with `context` among its siblings: its children as its
   // layer's drawing draws them. None when nothing is.
@@ -1742,31 +1901,6 @@ class RecordDrawer {
       return &job;
     }
     return nullptr;
-  }
-
-  // What was drawn ahead and not taken is not drawn, or its stores are
-  // kept for later layers.
-  static void drop_untaken(LayersAhead& inside) {
-    for (LayersAhead::Frame& frame : inside.frames) {
-      if (frame.taken) continue;
-      frame.taken = true;
-      drop_untaken(*frame.inside);
-    }
-    for (LayersAhead::Reader& reader : inside.readers) {
-      if (reader.taken) continue;
-      reader.taken = true;
-      if (reader.inside) drop_untaken(*reader.inside);
-    }
-    for (std::size_t k = 0; k < inside.jobs.size(); ++k) {
-      if (inside.taken[k]) continue;
-      Job& job = *inside.jobs[k];
-      if (claim(job)) {
-        job.state.store(kDrawn, std::memory_order_release);
-        continue;
-      }
-      inside.taken[k] = true;
-      // Being drawn elsewhere: its stores go with it when the drawer ends.
-    }
   }
 
   void launch(Job& job) {
@@ -1925,87 +2059,57 @@ class RecordDrawer {
 void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const Node& node,
                      const doc::PaintRun& run, const Node& mask_node, const geom::Transform& transform,
                      std::uint32_t depth) {
-  if (buffer.width >= kMaxRasterWidth) return;
-  if (run.end <= run.start + 1 || run.end > node.children.size()) return;  // nothing is masked
-  Node copy = mask_node;
-  copy.is_mask = false;
+  const std::optional<MaskArea> found =
+      mask_area(context, buffer.width, buffer.height, node, run, mask_node, transform, depth);
+  if (!found) return;
+  const MaskArea& group = *found;
+  const Node& copy = group.copy;
+  const PixelBox& area = group.box;
+  const bool cut = group.cut;
   const doc::Document& document = *context.document;
-  const geom::Transform device = affine_mul(transform, copy.transform);
-  std::optional<RenderPath> outline;
-  geom::Bounds drawn;
-  if (copy.mask_type == doc::MaskType::Vector) {
-    outline = mask_outline(document, copy, depth + 1, context.text);
-    const auto box = outline ? geom::path_bounding_box(outline->path) : std::nullopt;
-    if (!box) return;
-    drawn = geom::transformed_rect_bounds(device, *box);
-  } else {
-    drawn = geom::transformed_rect_bounds(device,
-                                          local_drawn_bounds(document, copy, 0, std::nullopt, context.text));
-  }
-  auto area = pixels_within(drawn, buffer);
-  if (!area) return;
-  // The masked siblings' needs, summed from the last one back: each one's
-  // pixels must be right as far as the ones after it read.
-  std::vector<double> after(run.end - run.start, 0.0);
-  const bool cut = context.needed && backdrop_need(context, copy, depth + 1) == 0;
-  if (cut) {
-    for (std::size_t k = run.end - 1; k > run.start; --k) {
-      const Node* sibling = document.node(node.children[k]);
-      after[k - 1 - run.start] = after[k - run.start] + (sibling ? backdrop_need(context, *sibling, depth + 1) : 0);
-    }
-    // Outside the needed pixels and what the masked siblings read, neither
-    // the mask nor the content is looked at.
-    const PixelRect reach = grown(*context.needed, after[0]);
-    const std::int64_t x0 = std::max<std::int64_t>(area->x, reach.x0);
-    const std::int64_t y0 = std::max<std::int64_t>(area->y, reach.y0);
-    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{area->x} + area->width, reach.x1);
-    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{area->y} + area->height, reach.y1);
-    if (x1 <= x0 || y1 <= y0) return;
-    area = PixelBox{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
-                    static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
-  }
   // A mask whose own content reads behind itself is drawn as large as the
   // buffer allows: it reads its picture as if it were the buffer.
-  const RenderContext mask_context =
-      needing(context, cut ? std::optional(shifted(grown(*context.needed, after[0]), area->x, area->y))
-                           : std::nullopt);
-  const geom::Transform shift{1, 0, 0, 1, -static_cast<double>(area->x), -static_cast<double>(area->y)};
-  const geom::Transform mask_device = affine_mul(shift, device);
-  auto picture = PixelBuffer::make(area->width, area->height);
+  const RenderContext mask_context = masked_context(context, context, group, 0);
+  const geom::Transform shift{1, 0, 0, 1, -static_cast<double>(area.x), -static_cast<double>(area.y)};
+  const geom::Transform mask_device = affine_mul(shift, group.device);
+  auto picture = PixelBuffer::make(area.width, area.height);
   if (!picture) return;
-  if (outline) {
-    if (auto path = to_raster_path(outline->path)) {
+  if (group.outline) {
+    if (auto path = to_raster_path(group.outline->path)) {
       fill_path(*picture, *path, SolidShader{{1, 1, 1, 1}}, RasterOp::SourceOver,
-                outline->even_odd ? FillRule::EvenOdd : FillRule::NonZero, mask_device);
+                group.outline->even_odd ? FillRule::EvenOdd : FillRule::NonZero, mask_device);
     }
   } else if (!needs_layer(copy)) {
     draw_node_content(mask_context, *picture, copy, mask_device, depth + 1);
-  } else if (auto content = PixelBuffer::make(area->width, area->height)) {
+  } else if (auto content = PixelBuffer::make(area.width, area.height)) {
     draw_node_content(mask_context, *content, copy, mask_device, depth + 1);
     draw_pixmap(*picture, 0, 0, *content, layer_opacity(copy.opacity), RasterOp::SourceOver);
   }
   const CoverageMask mask =
       copy.mask_type == doc::MaskType::Luminance ? luminance_mask(*picture) : alpha_mask(*picture);
-  auto content = PixelBuffer::make(area->width, area->height);
+  auto content = PixelBuffer::make(area.width, area.height);
   if (!content) return;
-  const LayerLink link{area->x, area->y, &mask, context.layer_link, &buffer, 1, doc::BlendMode::Normal,
+  const LayerLink link{area.x, area.y, &mask, context.layer_link, &buffer, 1, doc::BlendMode::Normal,
                        false};
   RenderContext inner = context;
   inner.layer_link = &link;
-  // What was drawn ahead was for the drawer of the node's other children.
-  inner.ahead = nullptr;
+  // What was drawn ahead for the drawer of the node's other children holds
+  // the masked siblings drawn ahead for this very group, if any.
+  inner.ahead = context.ahead ? RecordDrawer::take_masked(*context.ahead, mask_node, depth, context.needed, area)
+                              : nullptr;
   if (!cut) inner.needed = std::nullopt;
   const geom::Transform content_transform = affine_mul(shift, transform);
   // The masked siblings are records of one drawer, as other children are.
   {
     RecordDrawer drawer(inner, *content);
     for (std::size_t k = run.start + 1; k < run.end; ++k) {
-      if (cut) inner.needed = shifted(grown(*context.needed, after[k - run.start]), area->x, area->y);
-      drawer.draw(inner, node.children[k], document.node(node.children[k]), content_transform, depth + 1);
+      const RenderContext sibling = masked_context(inner, context, group, k - run.start);
+      drawer.draw(sibling, node.children[k], document.node(node.children[k]), content_transform, depth + 1);
     }
     drawer.flush();
   }
-  draw_pixmap(buffer, area->x, area->y, *content, 1, RasterOp::SourceOver, &mask);
+  if (inner.ahead) RecordDrawer::drop_untaken(*inner.ahead);
+  draw_pixmap(buffer, area.x, area.y, *content, 1, RasterOp::SourceOver, &mask);
 }
 
 }  // namespace
