@@ -1395,6 +1395,7 @@ class RecordDrawer {
     if (route.kind == Route::Kind::Skip) return;
     if (context.ahead && batching_) {
       if (Job* job = take_ahead(*context.ahead, context, node, route, depth)) {
+        if (stats_) ++stats_->taken_ahead;
         job->taker.store(&finished_, std::memory_order_seq_cst);
         taken_.push_back(job);
         // Drawn before it was taken, it is seen drawn here; else its drawer
@@ -1837,6 +1838,7 @@ class RecordDrawer {
     job.alone = true;
     job.covered = covered;
     if (layer || patterned) ++budget.jobs;
+    if (stats_) ++stats_->ahead;
     launch(job);
   }
 
@@ -2036,6 +2038,8 @@ class RecordDrawer {
     stats_->drawn += job.stats.drawn;
     stats_->layers += job.stats.layers;
     stats_->layer_pixels += job.stats.layer_pixels;
+    stats_->ahead += job.stats.ahead;
+    stats_->taken_ahead += job.stats.taken_ahead;
   }
 
   PixelBuffer& buffer_;

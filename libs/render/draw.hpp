@@ -43,6 +43,11 @@ struct DrawStats {
   std::uint64_t drawn = 0;
   std::uint64_t layers = 0;
   std::uint64_t layer_pixels = 0;
+  // Records started on the thread pool ahead of the drawer that meets them
+  // (the children of frames drawn apart and of layers that read behind
+  // themselves), and how many of them that drawer took.
+  std::uint64_t ahead = 0;
+  std::uint64_t taken_ahead = 0;
 };
 
 // A rectangle of whole device pixels of one buffer, [x0, x1) × [y0, y1); it

@@ -411,6 +411,52 @@ doc::testing::TestDoc masks_in_frames_apart() {
   return std::move(p.t);
 }
 
+// Clipping frames drawn apart, each first holding a glass pane that reads
+// what lies under it, then two masks' groups drawn ahead of the frame: an
+// alpha mask over half-transparent and blurred layers, a large plain
+// rectangle, a clipping frame holding a shadowed layer and last a reader,
+// so that each sibling must get right as far as the reader after it
+// reads; and a vector mask over a shadowed layer and a half-transparent
+// one. Then a reader over all.
+doc::testing::TestDoc masked_siblings_ahead() {
+  testing::SolidLayers p;
+  p.set_background({0.93f, 0.9f, 0.88f, 1});
+  const doc::Glass glass = frosted_glass(10, 3);
+  for (int k = 0; k < 3; ++k) {
+    const float c = float(k) / 2;
+    const NodeId frame = p.add(NodeType::Frame, p.t.page, k * 40, k * 30, 420, 330, {0.8f, 0.85f, c, 1});
+    p.t.edit(frame).clip = true;
+    for (int j = 0; j < 4; ++j) p.add(NodeType::Ellipse, frame, j * 90, 20 + j * 25, 120, 90, {c, 0.2f * j, 0.7f, 1});
+    const NodeId pane = p.add(NodeType::Rectangle, frame, 10, 10, 380, 260, {{1, 1, 1, 0.2f}});
+    p.t.edit(pane).cold_mut().effects = {doc::Effect{glass, true}};
+    const NodeId mask = p.add(NodeType::Ellipse, frame, 15, 40, 380, 270, {{1, 1, 1, 1}});
+    p.t.edit(mask).is_mask = true;
+    const NodeId half = p.add(NodeType::Ellipse, frame, 30, 60, 150, 100, {0.2f, 0.4f, c, 1});
+    p.t.edit(half).opacity = 0.55f;
+    const NodeId blurred = p.add(NodeType::Rectangle, frame, 150, 90, 120, 80, {0.9f, c, 0.3f, 1});
+    doc::LayerBlur blur;
+    blur.radius = 4;
+    p.t.edit(blurred).cold_mut().effects = {doc::Effect{blur, true}};
+    p.add(NodeType::Rectangle, frame, 20, 150, 360, 200, {0.3f, 0.6f, c, 1});
+    const NodeId held = p.add(NodeType::Frame, frame, 200, 170, 150, 110, {0.95f, 0.95f, c, 1});
+    p.t.edit(held).clip = true;
+    const NodeId shadowed = p.add(NodeType::Rectangle, held, 20, 15, 70, 50, {0.6f, 0.1f, c, 1});
+    p.t.edit(shadowed).cold_mut().effects = {doc::Effect{shadow(5, 6, 8), true}};
+    const NodeId reading = p.add(NodeType::Rectangle, frame, 60, 120, 200, 90, {{1, 1, 1, 0.25f}});
+    p.t.edit(reading).cold_mut().effects = {doc::Effect{background_blur(8 + 4 * k), true}};
+    const NodeId outline = p.add(NodeType::Star, frame, 40, 20, 300, 280, {{0, 0, 0, 1}});
+    p.t.edit(outline).is_mask = true;
+    p.t.edit(outline).mask_type = doc::MaskType::Vector;
+    const NodeId cast = p.add(NodeType::Rectangle, frame, 90, 60, 160, 120, {0.1f, 0.7f, c, 1});
+    p.t.edit(cast).cold_mut().effects = {doc::Effect{shadow(-6, 7, 10), true}};
+    const NodeId faint = p.add(NodeType::Ellipse, frame, 160, 130, 180, 140, {0.7f, 0.2f, c, 1});
+    p.t.edit(faint).opacity = 0.4f;
+  }
+  const NodeId lens = p.add(NodeType::Ellipse, p.t.page, 100, 80, 220, 160, {{1, 1, 1, 0.15f}});
+  p.t.edit(lens).cold_mut().effects = {doc::Effect{glass, true}};
+  return std::move(p.t);
+}
+
 struct Drawn {
   PixelBuffer picture;
   DrawStats stats;
@@ -432,26 +478,31 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
   const doc::testing::TestDoc straight = straight_containers();
   const doc::testing::TestDoc clipping = clipping_frames_nested();
   const doc::testing::TestDoc masks = masks_in_frames_apart();
+  const doc::testing::TestDoc masked = masked_siblings_ahead();
   const doc::Document generated = testing::generated_page(11, 700);
   struct Case {
     const char* name;
     const doc::Document* document;
     CanvasViewport view;
+    // Whether records are drawn ahead on the pool.
+    bool ahead = false;
   };
   const Case cases[] = {
-      {"layered page", &layered.doc, {0, 0, 1, 960, 640}},
+      {"layered page", &layered.doc, {0, 0, 1, 960, 640}, true},
       {"layered page moved, zoom 1.5", &layered.doc, {37.3, 21.9, 1.5, 900, 600}},
-      {"layered page, zoom 0.4", &layered.doc, {-50, -20, 0.4, 500, 320}},
+      {"layered page, zoom 0.4", &layered.doc, {-50, -20, 0.4, 500, 320}, true},
       {"readers apart", &readers.doc, {0, 0, 1, 940, 800}},
       {"readers apart, cut by the view", &readers.doc, {130, 70, 1.3, 700, 480}},
-      {"readers holding layers", &holding.doc, {0, 0, 1, 720, 480}},
-      {"readers holding layers, cut by the view", &holding.doc, {110, 60, 1.4, 420, 300}},
+      {"readers holding layers", &holding.doc, {0, 0, 1, 720, 480}, true},
+      {"readers holding layers, cut by the view", &holding.doc, {110, 60, 1.4, 420, 300}, true},
       {"straight containers", &straight.doc, {0, 0, 1, 760, 340}},
       {"straight containers, cut by the view", &straight.doc, {45, 30, 1.3, 500, 260}},
-      {"clipping frames nested", &clipping.doc, {0, 0, 1, 420, 300}},
-      {"clipping frames nested, cut by the view", &clipping.doc, {35, 25, 1.3, 260, 200}},
-      {"masks in frames drawn apart", &masks.doc, {0, 0, 1, 380, 280}},
-      {"masks in frames drawn apart, cut by the view", &masks.doc, {60, 40, 1.4, 260, 200}},
+      {"clipping frames nested", &clipping.doc, {0, 0, 1, 420, 300}, true},
+      {"clipping frames nested, cut by the view", &clipping.doc, {35, 25, 1.3, 260, 200}, true},
+      {"masks in frames drawn apart", &masks.doc, {0, 0, 1, 380, 280}, true},
+      {"masks in frames drawn apart, cut by the view", &masks.doc, {60, 40, 1.4, 260, 200}, true},
+      {"masked siblings drawn ahead", &masked.doc, {0, 0, 1, 520, 400}, true},
+      {"masked siblings drawn ahead, cut by the view", &masked.doc, {90, 70, 1.6, 300, 240}, true},
       {"generated page", &generated, {0, 0, 1, 640, 400}},
       // Large layers: their effects run in pieces of rows on the pool.
       {"generated page, zoom 2.5", &generated, {10, 5, 2.5, 720, 480}},
@@ -465,6 +516,12 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
     EXPECT_EQ(batched.stats.drawn, alone.stats.drawn) << c.name;
     EXPECT_EQ(batched.stats.layers, alone.stats.layers) << c.name;
     EXPECT_EQ(batched.stats.layer_pixels, alone.stats.layer_pixels) << c.name;
+    // Every record drawn ahead is taken by the drawer that meets it, since
+    // the walk ahead meets the records as that drawer will; on one thread
+    // nothing is drawn ahead.
+    EXPECT_EQ(batched.stats.taken_ahead, batched.stats.ahead) << c.name;
+    EXPECT_EQ(alone.stats.ahead, 0u) << c.name;
+    if (c.ahead) EXPECT_GT(batched.stats.ahead, 0u) << c.name;
     // The page render draws its children the same way, in bands or not.
     const NodeId page = c.document->pages.front();
     const PixelBuffer scene_alone = one.execute([&] { return render_scene(*c.document, page, c.view, {}); });
