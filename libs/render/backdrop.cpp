@@ -1168,6 +1168,27 @@ inline __m128 bilinear_channel_lanes(PixelView buffer, double x, double y) {
   return _mm_shuffle_ps(two, two, _MM_SHUFFLE(1, 0, 0, 0));
 }
 
+// Below this fade the rim moves a channel's value by less than a quarter,
+// so a whole value (a fully covered, undisplaced pixel) keeps its byte.
+constexpr double kFaintRim = 0x1p-10;
+
+// Whether each of the four values (two pairs of lanes) lies farther than
+// `margin` from the half where rounded_byte_lanes rounds up: then any value
+// within `margin` of it rounds to the same byte, rounding being monotonic.
+inline bool clear_of_rounding(__m128d low, __m128d high, double margin) {
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d top = _mm_set1_pd(255);
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d size = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+  const __m128d bound = _mm_set1_pd(margin);
+  auto clear = [&](__m128d v) {
+    const __m128d c = _mm_min_pd(_mm_max_pd(v, zero), top);
+    const __m128d rest = _mm_sub_pd(c, _mm_cvtepi32_pd(_mm_cvttpd_epi32(c)));
+    return _mm_movemask_pd(_mm_cmpgt_pd(_mm_and_pd(_mm_sub_pd(rest, half), size), bound));
+  };
+  return (clear(low) & clear(high)) == 3;
+}
+
 // The glass's depth in device pixels, as its effect works with it.
 double glass_depth(const doc::Glass& sanitized, double zoom) {
   const double g = sanitized.depth * zoom;
@@ -1492,6 +1513,24 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
       double nx = 0;
       double ny = 0;
       if (k != 0 || fade > 1e-12) {
+        // A faint rim over an undisplaced sample: the rim raises each
+        // channel's value by at most 256 × fade (and a few roundings), so
+        // where every value without it lies farther than that from a
+        // rounding point, the rim cannot change a byte and neither the
+        // normal nor the light is worked out.
+        if (shortcuts && k == 0 && fade < kFaintRim) {
+          const __m128 sample =
+              pixel_lanes(from, std::uint64_t{x} + margin - from_x, std::uint64_t{y} + margin - from_y);
+          const __m128 channels = _mm_min_ps(_mm_shuffle_ps(sample, sample, _MM_SHUFFLE(3, 3, 3, 3)), sample);
+          const __m128d cover = _mm_set1_pd(coverage);
+          const __m128d low = _mm_mul_pd(cover, _mm_cvtps_pd(channels));
+          const __m128d high = _mm_mul_pd(cover, _mm_cvtps_pd(_mm_movehl_ps(channels, channels)));
+          if (clear_of_rounding(low, high, 256 * fade + 0x1p-30)) {
+            const std::uint32_t bytes = rounded_byte_lanes(low, high);
+            __builtin_memcpy(row + std::size_t{x} * 4, &bytes, 4);
+            continue;
+          }
+        }
         const double length = std::hypot(static_cast<double>(normal_x[at]), static_cast<double>(normal_y[at]));
         if (length > 0.0001) {
           nx = normal_x[at] / length;

@@ -540,7 +540,10 @@ TEST(GlassShape, PiecesOfRowsMatchTheSteps) {
 // frosted backdrop, and split samples each with only its own colour and
 // alpha, against every pixel through the full sampling lanes: with and
 // without frost, displacement, dispersion and rim light, over a backdrop
-// whose colours lie partly above their alphas and one partly transparent.
+// whose colours lie partly above their alphas and one partly transparent;
+// and rims faint enough to be left out where they cannot change a byte,
+// over the partly covered pixels of an undisplaced edge, where a value
+// without the rim may lie close to a half.
 TEST(GlassLayer, ShortcutsMatchTheLanes) {
   doc::Glass lens;
   lens.depth = 12;
@@ -553,6 +556,11 @@ TEST(GlassLayer, ShortcutsMatchTheLanes) {
   thin.depth = 3;
   thin.splay = 0.7;
   thin.frost = 9;
+  doc::Glass faint = flat;
+  faint.light_intensity = 0.0008;
+  doc::Glass fading = flat;
+  fading.light_intensity = 0.004;
+  fading.light_angle = 70;
   PixelBuffer bright = noise(260, 200, 9);
   std::mt19937 random(3);
   for (std::size_t i = 0; i < bright.pixels.size(); i += 4)
@@ -566,7 +574,8 @@ TEST(GlassLayer, ShortcutsMatchTheLanes) {
   };
   const Case cases[] = {{"lens", lens, &ring},       {"without displacement", flat, &ring},
                         {"unlit, clear", unlit, &whole}, {"thin, frosted", thin, &ring},
-                        {"flat over everything", flat, &whole}};
+                        {"flat over everything", flat, &whole}, {"faint rim", faint, &ring},
+                        {"rim fading across the shortcut", fading, &ring}};
   constexpr std::uint32_t kW = 200;
   constexpr std::uint32_t kH = 150;
   for (const Case& c : cases) {
