@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <mutex>
+#include <new>
 #include <numbers>
 #include <span>
 #include <emmintrin.h>
@@ -930,11 +933,11 @@ void column_runs_piece(const std::uint8_t* alphas, std::size_t mask_stride, Run*
 // at 0 are exact half units, and one rooted far never reaches the column),
 // found as the nearer of the runs from above and from below, a whole row of
 // a piece of columns at a time. Every value is written.
-std::unique_ptr<Run[]> column_runs(const PixelBuffer& mask) {
+FieldStore<Run> column_runs(const PixelBuffer& mask) {
   const std::uint32_t w = mask.width;
   const std::uint32_t h = mask.height;
   const std::size_t cells = std::size_t{w} * h;
-  auto runs = std::make_unique_for_overwrite<Run[]>(cells);
+  auto runs = field_store<Run>(cells);
   for_each_piece(w, cells, 16, [&](std::size_t x0, std::size_t x1) {
     std::vector<Run> run(x1 - x0);
     column_runs_piece(mask.pixels.data() + x0 * 4 + 3, std::size_t{w} * 4, runs.get() + x0, w, x1 - x0, h,
@@ -991,6 +994,89 @@ void distance_row(const Run* runs, float* values, std::size_t w, DistanceScratch
 }
 
 }  // namespace
+
+namespace {
+
+// The kept stores: each block starts with a header holding its size, so
+// that a store goes back with its whole size whatever was asked of it.
+// Oldest first; the newest are kept when they would pass the limit.
+constexpr std::size_t kFieldHeader = 64;
+constexpr std::size_t kKeptFieldBytes = std::size_t{64} << 20;
+constexpr std::size_t kKeptFieldStores = 32;
+
+struct KeptFields {
+  std::mutex mutex;
+  std::vector<std::pair<std::size_t, std::byte*>> kept;
+  std::size_t bytes = 0;
+  KeptFields() { kept.reserve(kKeptFieldStores); }
+};
+
+KeptFields& kept_fields() {
+  // Never destroyed: layers may be drawn while the program exits.
+  static KeptFields* const fields = new KeptFields;
+  return *fields;
+}
+
+void free_field_block(std::byte* block) noexcept { ::operator delete(block, std::align_val_t{64}); }
+
+}  // namespace
+
+void* take_field_store(std::size_t bytes) {
+  const std::size_t wanted = (std::max<std::size_t>(bytes, 1) + 4095) & ~std::size_t{4095};
+  KeptFields& fields = kept_fields();
+  {
+    const std::scoped_lock lock(fields.mutex);
+    // The smallest store that holds it, unless that is over twice as large:
+    // a small field does not take a large store from a large one.
+    std::size_t best = fields.kept.size();
+    for (std::size_t i = 0; i < fields.kept.size(); ++i) {
+      const std::size_t size = fields.kept[i].first;
+      if (size >= wanted && size / 2 <= wanted && (best == fields.kept.size() || size < fields.kept[best].first))
+        best = i;
+    }
+    if (best < fields.kept.size()) {
+      std::byte* const block = fields.kept[best].second;
+      fields.bytes -= fields.kept[best].first;
+      fields.kept.erase(fields.kept.begin() + static_cast<std::ptrdiff_t>(best));
+      return block + kFieldHeader;
+    }
+  }
+  auto* const block = static_cast<std::byte*>(::operator new(wanted + kFieldHeader, std::align_val_t{64}));
+  std::memcpy(block, &wanted, sizeof wanted);
+  return block + kFieldHeader;
+}
+
+void keep_field_store(void* store) noexcept {
+  if (!store) return;
+  std::byte* const block = static_cast<std::byte*>(store) - kFieldHeader;
+  std::size_t size;
+  std::memcpy(&size, block, sizeof size);
+  if (size > kKeptFieldBytes) {
+    free_field_block(block);
+    return;
+  }
+  std::byte* dropped[kKeptFieldStores + 1];
+  std::size_t count = 0;
+  KeptFields& fields = kept_fields();
+  {
+    const std::scoped_lock lock(fields.mutex);
+    while (!fields.kept.empty() &&
+           (fields.kept.size() == kKeptFieldStores || fields.bytes + size > kKeptFieldBytes)) {
+      dropped[count++] = fields.kept.front().second;
+      fields.bytes -= fields.kept.front().first;
+      fields.kept.erase(fields.kept.begin());
+    }
+    fields.kept.emplace_back(size, block);
+    fields.bytes += size;
+  }
+  for (std::size_t i = 0; i < count; ++i) free_field_block(dropped[i]);
+}
+
+void fill_kept_field_stores(std::uint8_t byte) {
+  KeptFields& fields = kept_fields();
+  const std::scoped_lock lock(fields.mutex);
+  for (const auto& [size, block] : fields.kept) std::memset(block + kFieldHeader, byte, size);
+}
 
 FloatField distance_field(const PixelBuffer& mask) {
   const std::uint32_t w = mask.width;
@@ -1313,8 +1399,8 @@ std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPa
   // of them too (on its own, as its neighbours do: the same values), and
   // from them the gradient of its rows, and runs the first smoothing along
   // them, all at once; pieces of at least 32 rows work out few rows twice.
-  auto gx = std::make_unique_for_overwrite<float[]>(cells);
-  auto gy = std::make_unique_for_overwrite<float[]>(cells);
+  auto gx = field_store<float>(cells);
+  auto gy = field_store<float>(cells);
   const std::uint32_t t = made->t;
   const float divisor = static_cast<float>(2 * t + 1);
   for_each_piece(H, cells * 3, 32, [&](std::size_t first, std::size_t last) {
@@ -1364,8 +1450,8 @@ std::optional<GlassShape> glass_shape_by_steps(const doc::Glass& settings, const
   const std::uint32_t W = distance.width;
   const std::uint32_t H = distance.height;
   const std::size_t cells = distance.values.size();
-  auto gx = std::make_unique_for_overwrite<float[]>(cells);
-  auto gy = std::make_unique_for_overwrite<float[]>(cells);
+  auto gx = field_store<float>(cells);
+  auto gy = field_store<float>(cells);
   const float* values = distance.values.data();
   for (std::uint32_t y = 0; y < H; ++y) {
     const bool inner = y > 0 && y + 1 < H;

@@ -139,9 +139,48 @@ struct UnclearedAllocator : std::allocator<T> {
   }
 };
 
+// Stores for the glass's fields (its distance field, normals and column
+// runs), kept between layers while they stay within 64 MiB: a glass's
+// fields take several bytes for each pixel of its field, and fresh memory
+// of that size faults in page by page. A store's bytes are left as they
+// are (an earlier field's values when kept): for makers that write every
+// value. Safe from any thread.
+void* take_field_store(std::size_t bytes);
+void keep_field_store(void* store) noexcept;
+// Fills every kept store with `byte`: for tests that the output does not
+// depend on what a store held.
+void fill_kept_field_stores(std::uint8_t byte);
+
+// UnclearedAllocator over the kept stores.
+template <class T>
+struct FieldAllocator : UnclearedAllocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = FieldAllocator<U>;
+  };
+  FieldAllocator() = default;
+  template <class U>
+  FieldAllocator(const FieldAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(take_field_store(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t) noexcept { keep_field_store(p); }
+};
+
+struct KeepFieldStore {
+  void operator()(void* store) const noexcept { keep_field_store(store); }
+};
+// `count` values in a kept store, left unset.
+template <class T>
+using FieldStore = std::unique_ptr<T[], KeepFieldStore>;
+template <class T>
+FieldStore<T> field_store(std::size_t count) {
+  static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+  return FieldStore<T>(static_cast<T*>(take_field_store(count * sizeof(T))));
+}
+
 struct FloatField {
   // Made without being cleared: the field's maker writes each value.
-  using Values = std::vector<float, UnclearedAllocator<float>>;
+  using Values = std::vector<float, FieldAllocator<float>>;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   Values values;
@@ -162,8 +201,8 @@ FloatField distance_field_by_envelopes(const PixelBuffer& mask);
 struct GlassShape {
   PixelBuffer mask;
   FloatField distance;
-  std::unique_ptr<float[]> gx;
-  std::unique_ptr<float[]> gy;
+  FieldStore<float> gx;
+  FieldStore<float> gy;
   std::uint32_t q = 0;
   std::uint64_t fx = 0;
   std::uint64_t fy = 0;

@@ -536,6 +536,49 @@ TEST(GlassShape, PiecesOfRowsMatchTheSteps) {
   }
 }
 
+// The glass's fields are made in kept stores, left as an earlier field
+// wrote them: filled with poison bytes, they change no value of the shape's
+// mask, distance, normals or of the distance field alone. Each shape is
+// first made once and let go, so that its own stores come back poisoned.
+TEST(GlassShape, OutputDoesNotDependOnWhatItsStoresHeld) {
+  struct Case {
+    const char* name;
+    RenderPath shape;
+    std::uint32_t width, height;
+    std::optional<PixelRect> field;
+  };
+  const Case cases[] = {
+      {"ring with empty rows", {geom::ellipse_path(150, 60, 0, 6.2, 0.3), false}, 240, 160, std::nullopt},
+      {"sliver over a wider field", rect(-16.5, -200, 30.5, 300), 120, 90, PixelRect{-60, -40, 180, 120}},
+  };
+  doc::Glass glass;
+  glass.depth = 14;
+  for (const Case& c : cases) {
+    const auto expected = glass_shape_by_steps(glass, c.shape, c.width, c.height, {}, 1, c.field);
+    ASSERT_TRUE(expected) << c.name;
+    const std::size_t cells = expected->distance.values.size();
+    for (const std::uint8_t poison : {0x00, 0xFF, 0x7F, 0xA5}) {
+      glass_shape(glass, c.shape, c.width, c.height, {}, 1, c.field).reset();
+      fill_kept_field_stores(poison);
+      const auto made = glass_shape(glass, c.shape, c.width, c.height, {}, 1, c.field);
+      ASSERT_TRUE(made) << c.name;
+      ASSERT_EQ(made->distance.values.size(), cells) << c.name;
+      EXPECT_EQ(testing::differences(made->mask, expected->mask), "") << c.name;
+      EXPECT_EQ(std::memcmp(made->distance.values.data(), expected->distance.values.data(), cells * sizeof(float)), 0)
+          << c.name << ", poison " << int{poison};
+      EXPECT_EQ(std::memcmp(made->gx.get(), expected->gx.get(), cells * sizeof(float)), 0)
+          << c.name << ", poison " << int{poison};
+      EXPECT_EQ(std::memcmp(made->gy.get(), expected->gy.get(), cells * sizeof(float)), 0)
+          << c.name << ", poison " << int{poison};
+      distance_field(made->mask);
+      fill_kept_field_stores(poison);
+      const FloatField alone = distance_field(made->mask);
+      EXPECT_EQ(std::memcmp(alone.values.data(), expected->distance.values.data(), cells * sizeof(float)), 0)
+          << c.name << ", poison " << int{poison};
+    }
+  }
+}
+
 // A fully covered pixel deep inside the glass, taken straight from the
 // frosted backdrop, and split samples each with only its own colour and
 // alpha, against every pixel through the full sampling lanes: with and
