@@ -8,6 +8,9 @@
 #include <new>
 #include <numbers>
 #include <span>
+#include <tuple>
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
@@ -997,15 +1000,21 @@ void distance_row(const Run* runs, float* values, std::size_t w, DistanceScratch
 
 namespace {
 
-// The kept stores: each block starts with a header holding its size, so
-// that a store goes back with its whole size whatever was asked of it.
-// Oldest first; the newest are kept when they would pass the limit.
+// The kept stores are mapped on their own, not taken from malloc: a store
+// kept for long in one of malloc's heaps would hold the heap's top, and
+// what is freed below it would never go back. Each mapping starts with a
+// header holding its size, so that a store goes back whole whatever was
+// asked of it. Oldest first; the newest are kept when they would pass the
+// limit. A kept store, and the part of a taken one past what was asked,
+// are poisoned for the address sanitizer.
 constexpr std::size_t kFieldHeader = 64;
+constexpr std::size_t kFieldPage = 4096;
 constexpr std::size_t kKeptFieldBytes = std::size_t{64} << 20;
 constexpr std::size_t kKeptFieldStores = 32;
 
 struct KeptFields {
   std::mutex mutex;
+  // Mapped size, mapping.
   std::vector<std::pair<std::size_t, std::byte*>> kept;
   std::size_t bytes = 0;
   KeptFields() { kept.reserve(kKeptFieldStores); }
@@ -1017,44 +1026,62 @@ KeptFields& kept_fields() {
   return *fields;
 }
 
-void free_field_block(std::byte* block) noexcept { ::operator delete(block, std::align_val_t{64}); }
+std::size_t mapped_size(const std::byte* block) {
+  std::size_t size;
+  std::memcpy(&size, block, sizeof size);
+  return size;
+}
+
+void unmap_field_block(std::byte* block) noexcept {
+  const std::size_t size = mapped_size(block);
+  ASAN_UNPOISON_MEMORY_REGION(block, size);
+  ::munmap(block, size);
+}
 
 }  // namespace
 
 void* take_field_store(std::size_t bytes) {
-  const std::size_t wanted = (std::max<std::size_t>(bytes, 1) + 4095) & ~std::size_t{4095};
+  const std::size_t wanted = (bytes + kFieldHeader + kFieldPage - 1) / kFieldPage * kFieldPage;
   KeptFields& fields = kept_fields();
+  std::byte* block = nullptr;
+  std::size_t size = wanted;
   {
     const std::scoped_lock lock(fields.mutex);
     // The smallest store that holds it, unless that is over twice as large:
     // a small field does not take a large store from a large one.
     std::size_t best = fields.kept.size();
     for (std::size_t i = 0; i < fields.kept.size(); ++i) {
-      const std::size_t size = fields.kept[i].first;
-      if (size >= wanted && size / 2 <= wanted && (best == fields.kept.size() || size < fields.kept[best].first))
+      const std::size_t kept = fields.kept[i].first;
+      if (kept >= wanted && kept / 2 <= wanted && (best == fields.kept.size() || kept < fields.kept[best].first))
         best = i;
     }
     if (best < fields.kept.size()) {
-      std::byte* const block = fields.kept[best].second;
-      fields.bytes -= fields.kept[best].first;
+      std::tie(size, block) = fields.kept[best];
+      fields.bytes -= size;
       fields.kept.erase(fields.kept.begin() + static_cast<std::ptrdiff_t>(best));
-      return block + kFieldHeader;
     }
   }
-  auto* const block = static_cast<std::byte*>(::operator new(wanted + kFieldHeader, std::align_val_t{64}));
-  std::memcpy(block, &wanted, sizeof wanted);
-  return block + kFieldHeader;
+  if (!block) {
+    void* const fresh = ::mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) throw std::bad_alloc();
+    block = static_cast<std::byte*>(fresh);
+    std::memcpy(block, &wanted, sizeof wanted);
+  }
+  std::byte* const store = block + kFieldHeader;
+  ASAN_UNPOISON_MEMORY_REGION(store, bytes);
+  ASAN_POISON_MEMORY_REGION(store + bytes, size - kFieldHeader - bytes);
+  return store;
 }
 
 void keep_field_store(void* store) noexcept {
   if (!store) return;
   std::byte* const block = static_cast<std::byte*>(store) - kFieldHeader;
-  std::size_t size;
-  std::memcpy(&size, block, sizeof size);
+  const std::size_t size = mapped_size(block);
   if (size > kKeptFieldBytes) {
-    free_field_block(block);
+    unmap_field_block(block);
     return;
   }
+  ASAN_POISON_MEMORY_REGION(block + kFieldHeader, size - kFieldHeader);
   std::byte* dropped[kKeptFieldStores + 1];
   std::size_t count = 0;
   KeptFields& fields = kept_fields();
@@ -1069,13 +1096,17 @@ void keep_field_store(void* store) noexcept {
     fields.kept.emplace_back(size, block);
     fields.bytes += size;
   }
-  for (std::size_t i = 0; i < count; ++i) free_field_block(dropped[i]);
+  for (std::size_t i = 0; i < count; ++i) unmap_field_block(dropped[i]);
 }
 
 void fill_kept_field_stores(std::uint8_t byte) {
   KeptFields& fields = kept_fields();
   const std::scoped_lock lock(fields.mutex);
-  for (const auto& [size, block] : fields.kept) std::memset(block + kFieldHeader, byte, size);
+  for (const auto& [size, block] : fields.kept) {
+    ASAN_UNPOISON_MEMORY_REGION(block + kFieldHeader, size - kFieldHeader);
+    std::memset(block + kFieldHeader, byte, size - kFieldHeader);
+    ASAN_POISON_MEMORY_REGION(block + kFieldHeader, size - kFieldHeader);
+  }
 }
 
 FloatField distance_field(const PixelBuffer& mask) {
