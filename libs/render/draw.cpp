@@ -2365,28 +2365,27 @@ std::optional<TilePlan> plan_tile(const doc::Document& document, const doc::Patt
                   static_cast<std::uint32_t>(th)};
 }
 
-// How a tile's layers with effects are sized: as far beyond the buffer as
-// their effects may reach (the whole tile, the reference), or cut to the
-// buffer grown by how far their effects carry pixels into it (a part).
-enum class TileLayers { Whole, Cut };
-
 bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, double time,
-                        const TextServices* text, PixelBuffer& into, double x, double y, TileLayers layers);
+                        const TextServices* text, PixelBuffer& into, double x, double y,
+                        const PixelRect* needed);
 
 // Draws the copies of the source into `into`, whose pixel (0, 0) is the
-// tile's pixel (x, y). False when patterns are nested too deep here.
+// tile's pixel (x, y). With `needed`, only those pixels of `into` must come
+// out right (see RenderContext::needed); without, all of them, with every
+// layer as far beyond `into` as its effects may reach (the whole tile, the
+// reference). False when patterns are nested too deep here.
 bool draw_tile(const TilePlan& plan, const doc::Document& document, double time, const TextServices* text,
-               PixelBuffer& into, double x, double y, TileLayers layers = TileLayers::Whole) {
+               PixelBuffer& into, double x, double y, const PixelRect* needed = nullptr) {
   if (pattern_nesting > 1) return false;
   // The count of tiles being drawn is this thread's: while a tile waits for
   // work on the pool, the thread takes only work of the tile.
   return tbb::this_task_arena::isolate(
-      [&] { return draw_tile_isolated(plan, document, time, text, into, x, y, layers); });
+      [&] { return draw_tile_isolated(plan, document, time, text, into, x, y, needed); });
 }
 
-bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, double time,
-                        const TextServices* text, PixelBuffer& into, double x, double y, TileLayers layers) {
-  const NestingGuard guard;
+// The context a tile's copies of the source are drawn in.
+RenderContext tile_context(const TilePlan& plan, const doc::Document& document, double time,
+                           const TextServices* text, BackdropNeeds& needs) {
   RenderContext context;
   context.document = &document;
   context.zoom = plan.r * plan.layout.scale;
@@ -2394,14 +2393,21 @@ bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, dou
   context.text = text;
   // The tile's layers that read nothing behind themselves are drawn a few
   // at once, as a page's are; the needs tell them apart.
-  BackdropNeeds needs;
   context.needs = &needs;
   context.parallel = true;
-  // Cut, every pixel of `into` is needed and none beyond: a layer with
-  // effects is as large as the part drawn grown by how far its effects
-  // carry pixels into it, instead of reaching as far beyond a thin piece
-  // as they may. The pixels are the same.
-  if (layers == TileLayers::Cut) context.needed = PixelRect{0, 0, into.width, into.height};
+  return context;
+}
+
+bool draw_tile_isolated(const TilePlan& plan, const doc::Document& document, double time,
+                        const TextServices* text, PixelBuffer& into, double x, double y,
+                        const PixelRect* needed) {
+  const NestingGuard guard;
+  BackdropNeeds needs;
+  RenderContext context = tile_context(plan, document, time, text, needs);
+  // A layer with effects is then as large as the needed pixels grown by
+  // how far its effects carry pixels into them, instead of reaching as far
+  // beyond a thin piece as they may. The pixels are the same.
+  if (needed) context.needed = *needed;
   const geom::Transform undo = geom::affine_inverse(plan.source->transform);
   const double k = plan.r * plan.layout.scale;
   for (geom::Point offset : plan.layout.offsets) {
@@ -2443,30 +2449,174 @@ std::vector<std::array<double, 3>> span_pieces(std::pair<double, double> span, d
   return out;
 }
 
+// The smallest rectangle holding both.
+PixelRect bounding(const PixelRect& a, const PixelRect& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// A layer of the tile that reads what lies behind it (a background blur,
+// glass): the tile pixels its drawing may change, through the layers it is
+// drawn in, and how far from them what it draws depends on what lies
+// behind it.
+struct TileReader {
+  geom::Bounds box;
+  double read = 0;
+};
+
+// The tile's readers in every copy of the source, in the order they are
+// drawn.
+std::vector<TileReader> tile_readers(const RenderContext& context, const TilePlan& plan) {
+  std::vector<TileReader> readers;
+  const doc::Document& document = *context.document;
+  // `around`: how far the layers the node is drawn in carry its pixels.
+  auto walk = [&](auto&& self, const Node& node, const geom::Transform& parent, double around,
+                  std::uint32_t depth) -> void {
+    if (depth > kMaxDrawDepth || !node.visible || node.opacity <= 0) return;
+    const geom::Transform device = affine_mul(parent, node.transform);
+    const double spread = needs_layer(node) ? layer_spread(node, context.zoom) : 0;
+    if (has_backdrop_effects(node)) {
+      const geom::Bounds drawn = geom::transformed_rect_bounds(
+          device, local_drawn_bounds(document, node, 0, std::nullopt, context.text));
+      readers.push_back(
+          {{drawn.x0 - around, drawn.y0 - around, drawn.x1 + around, drawn.y1 + around},
+           backdrop_pad(node, context.zoom) + own_glass_read(context, node) + spread + around});
+    }
+    std::vector<const Node*> children = child_records(document, node);
+    if (reversed_z(node)) std::reverse(children.begin(), children.end());
+    for (const Node* child : children) {
+      if (child) self(self, *child, device, around + spread, depth + 1);
+    }
+  };
+  const geom::Transform undo = geom::affine_inverse(plan.source->transform);
+  const double k = plan.r * plan.layout.scale;
+  for (geom::Point offset : plan.layout.offsets) {
+    const geom::Transform place{k, 0, 0, k, plan.r * offset.x, plan.r * offset.y};
+    walk(walk, *plan.source, affine_mul(place, undo), 0, 0);
+  }
+  return readers;
+}
+
+// The tile pixels that must be drawn around the piece for its pixels to
+// come out as in the whole tile: the pixels the readers that reach the
+// piece read, and those that the readers drawn before them that reach
+// those read, and so on. Going from the last reader drawn to the first,
+// each reader's part of the rectangle read so far is the part of its
+// pixels that must come out right, grown by its read.
+PixelRect reader_reach(const std::vector<TileReader>& readers, const PixelRect& piece, const TilePlan& plan) {
+  const double most = std::max(plan.width, plan.height);
+  PixelRect reach = piece;
+  for (std::size_t i = readers.size(); i-- > 0;) {
+    const geom::Bounds& box = readers[i].box;
+    if (!meets(box, reach)) continue;
+    // The sides of the part, as far as the box goes; a side that is not a
+    // number goes as far as the rectangle.
+    auto low = [](double side, std::int64_t r) {
+      return side > static_cast<double>(r) ? static_cast<std::int64_t>(std::floor(side)) : r;
+    };
+    auto high = [](double side, std::int64_t r) {
+      return side < static_cast<double>(r) ? static_cast<std::int64_t>(std::ceil(side)) : r;
+    };
+    const PixelRect read = grown({low(box.x0, reach.x0), low(box.y0, reach.y0), high(box.x1, reach.x1),
+                                  high(box.y1, reach.y1)},
+                                 std::min(readers[i].read, most));
+    reach = bounding(reach, read);
+  }
+  return {std::max<std::int64_t>(reach.x0, 0), std::max<std::int64_t>(reach.y0, 0),
+          std::min<std::int64_t>(reach.x1, plan.width), std::min<std::int64_t>(reach.y1, plan.height)};
+}
+
 // The repeated tile's pixels over the spans: each piece that lies in one
-// tile is drawn on its own, so that what the tile clips stays clipped.
+// tile is drawn on its own, so that what the tile clips stays clipped. A
+// piece that layers reading behind themselves (a background blur, glass)
+// reach is drawn with as many of the tile's pixels around it as they read
+// there, so that they read what they read in the whole tile, and then cut
+// out of them.
 std::optional<PixelBuffer> draw_tile_part(const TilePlan& plan, const doc::Document& document, double time,
                                           const TextServices* text, std::pair<double, double> xs,
                                           std::pair<double, double> ys) {
-  auto part = PixelBuffer::make(static_cast<std::uint64_t>(xs.second - xs.first),
-                                static_cast<std::uint64_t>(ys.second - ys.first));
-  if (!part) return std::nullopt;
-  const auto columns = span_pieces(xs, plan.width);
-  const auto rows = span_pieces(ys, plan.height);
-  if (columns.size() == 1 && rows.size() == 1) {
-    if (!draw_tile(plan, document, time, text, *part, xs.first, ys.first, TileLayers::Cut))
+  struct Piece {
+    std::array<double, 3> column;
+    std::array<double, 3> row;
+    // In tile pixels: the piece, and the pixels drawn for it.
+    PixelRect piece;
+    PixelRect drawn;
+  };
+  std::vector<Piece> pieces;
+  for (const auto& column : span_pieces(xs, plan.width)) {
+    for (const auto& row : span_pieces(ys, plan.height)) {
+      const PixelRect piece{static_cast<std::int64_t>(column[0]), static_cast<std::int64_t>(row[0]),
+                            static_cast<std::int64_t>(column[0] + column[2]),
+                            static_cast<std::int64_t>(row[0] + row[2])};
+      pieces.push_back({column, row, piece, piece});
+    }
+  }
+  BackdropNeeds needs;
+  const RenderContext context = tile_context(plan, document, time, text, needs);
+  bool margins = false;
+  // With pieces in more than one tile whose margins come to more than the
+  // tile, one drawing of the tile pixels around all of them, with all of
+  // them needed, serves them all: `shared` is that drawing's rectangle and
+  // `shared_needed` the pieces', in tile pixels.
+  std::optional<PixelRect> shared;
+  PixelRect shared_needed;
+  if (backdrop_need(context, *plan.source, 0) > 0) {
+    const std::vector<TileReader> readers = tile_readers(context, plan);
+    std::uint64_t drawn_area = 0;
+    for (Piece& p : pieces) {
+      p.drawn = reader_reach(readers, p.piece, plan);
+      margins = margins || p.drawn != p.piece;
+      drawn_area += static_cast<std::uint64_t>((p.drawn.x1 - p.drawn.x0) * (p.drawn.y1 - p.drawn.y0));
+    }
+    if (pieces.size() > 1 && drawn_area >= std::uint64_t{plan.width} * plan.height) {
+      shared = pieces.front().drawn;
+      shared_needed = pieces.front().piece;
+      for (const Piece& p : pieces) {
+        shared = bounding(*shared, p.drawn);
+        shared_needed = bounding(shared_needed, p.piece);
+      }
+      for (Piece& p : pieces) p.drawn = *shared;
+    }
+  }
+  if (!margins && pieces.size() == 1) {
+    auto part = PixelBuffer::make(static_cast<std::uint64_t>(xs.second - xs.first),
+                                  static_cast<std::uint64_t>(ys.second - ys.first));
+    const PixelRect needed{0, 0, part ? part->width : 0, part ? part->height : 0};
+    if (!part || !draw_tile(plan, document, time, text, *part, xs.first, ys.first, &needed))
       return std::nullopt;
     return part;
   }
-  for (const auto& column : columns) {
-    for (const auto& row : rows) {
-      auto piece =
-          PixelBuffer::make(static_cast<std::uint64_t>(column[2]), static_cast<std::uint64_t>(row[2]));
-      if (!piece || !draw_tile(plan, document, time, text, *piece, column[0], row[0], TileLayers::Cut))
+  auto part = PixelBuffer::make(static_cast<std::uint64_t>(xs.second - xs.first),
+                                static_cast<std::uint64_t>(ys.second - ys.first));
+  if (!part) return std::nullopt;
+  std::optional<PixelBuffer> whole;
+  if (shared) {
+    whole = PixelBuffer::make(static_cast<std::uint64_t>(shared->x1 - shared->x0),
+                              static_cast<std::uint64_t>(shared->y1 - shared->y0));
+    const PixelRect needed = shifted(shared_needed, shared->x0, shared->y0);
+    if (!whole || !draw_tile(plan, document, time, text, *whole, static_cast<double>(shared->x0),
+                             static_cast<double>(shared->y0), &needed))
+      return std::nullopt;
+  }
+  for (const Piece& p : pieces) {
+    const PixelRect& drawn = p.drawn;
+    std::optional<PixelBuffer> own;
+    if (!whole) {
+      own = PixelBuffer::make(static_cast<std::uint64_t>(drawn.x1 - drawn.x0),
+                              static_cast<std::uint64_t>(drawn.y1 - drawn.y0));
+      const PixelRect needed = shifted(p.piece, drawn.x0, drawn.y0);
+      if (!own || !draw_tile(plan, document, time, text, *own, static_cast<double>(drawn.x0),
+                             static_cast<double>(drawn.y0), &needed))
         return std::nullopt;
-      copy_pixels_masked(*part, static_cast<std::int64_t>(column[1]), static_cast<std::int64_t>(row[1]),
-                         *piece, nullptr);
     }
+    const PixelBuffer& from = whole ? *whole : *own;
+    std::optional<PixelBuffer> kept;
+    if (drawn != p.piece) {
+      kept = crop_pixels(from, p.piece.x0 - drawn.x0, p.piece.y0 - drawn.y0,
+                         static_cast<std::uint32_t>(p.column[2]), static_cast<std::uint32_t>(p.row[2]));
+      if (!kept) return std::nullopt;
+    }
+    copy_pixels_masked(*part, static_cast<std::int64_t>(p.column[1]), static_cast<std::int64_t>(p.row[1]),
+                       kept ? *kept : from, nullptr);
   }
   return part;
 }

@@ -544,12 +544,39 @@ TEST(PatternShader, SampledPartHasTheWholeTilesBytes) {
   inner_shadow.offset = {-2, 2};
   inner_shadow.radius = 3;
   s.edit(inner).cold_mut().effects = {doc::Effect{inner_shadow, true}};
+  // Translucent layers that read what lies behind them, a background blur
+  // and glass, over stripes that show what they read; the blur sits in a
+  // group with a layer blur of its own, which spreads what it reads.
+  const doc::NodeId behind = s.add(NodeType::Frame, s.t.page, 500, 0, 40, 34, {0.9f, 0.9f, 0.95f, 1});
+  for (int i = 0; i < 5; ++i) {
+    s.add(NodeType::Rectangle, behind, 2 + 8 * i, 0, 3, 34, {0.1f * i, 0.7f - 0.1f * i, 0.2f, 1});
+  }
+  const doc::NodeId frosted = s.add(NodeType::Group, behind, 0, 0, 40, 34, {0, 0, 0, 0});
+  s.edit(frosted).opacity = 0.9f;
+  doc::LayerBlur soft;
+  soft.radius = 1;
+  s.edit(frosted).cold_mut().effects = {doc::Effect{soft, true}};
+  const doc::NodeId blur_behind = s.add(NodeType::Rectangle, frosted, 1, 20, 16, 12, {1, 1, 1, 0.3f});
+  doc::BackgroundBlur background;
+  background.radius = 8;
+  s.edit(blur_behind).cold_mut().effects = {doc::Effect{background, true}};
+  const doc::NodeId glass = s.add(NodeType::Rectangle, behind, 22, 1, 16, 14, {1, 1, 1, 0.2f});
+  doc::Glass lens;
+  lens.depth = 6;
+  lens.frost = 3;
+  s.edit(glass).cold_mut().effects = {doc::Effect{lens, true}};
+  // A second blur over the first reads what that one made of what lies
+  // further out: their reads add up.
+  const doc::NodeId over = s.add(NodeType::Rectangle, behind, 6, 24, 10, 8, {1, 1, 1, 0.2f});
+  s.edit(over).cold_mut().effects = {doc::Effect{background, true}};
   struct Source {
     const char* name;
     doc::NodeId id;
     double scale;
   };
-  const Source sources[] = {{"sliver star", star, 0.7}, {"layers with effects", frame, 1.3}};
+  const Source sources[] = {{"sliver star", star, 0.7},
+                            {"layers with effects", frame, 1.3},
+                            {"layers reading behind themselves", behind, 1.1}};
   constexpr double kBox = 70;
   const auto wrapped = [](std::int64_t v, std::uint32_t side) {
     return static_cast<std::uint32_t>((v % std::int64_t{side} + side) % side);
