@@ -58,17 +58,17 @@ inline std::uint32_t eight_digits_value(const char* p) {
 // xored with '0', which turns a digit into its value: the marks take four
 // operations and three constants where the form above takes six and four,
 // and the value needs no mask, as every number pays them.
-inline std::uint64_t digit_values(std::uint64_t w) { return w ^ 0x3030303030303030ull; }
+[[gnu::always_inline]] inline std::uint64_t digit_values(std::uint64_t w) { return w ^ 0x3030303030303030ull; }
 // Per byte of such a word, the top bit set where the byte was no digit
 // (its value is above 9), else zero. A byte from 0x8A up carries into the
 // one above, but it is marked itself, so the first marked byte is always
 // the first non-digit.
-inline std::uint64_t non_digit_marks(std::uint64_t t) {
+[[gnu::always_inline]] inline std::uint64_t non_digit_marks(std::uint64_t t) {
   return ((t + 0x7676767676767676ull) | t) & 0x8080808080808080ull;
 }
 // The value of eight digit values in a word, the first in the low byte;
 // every byte must be at most 9.
-inline std::uint32_t eight_values_word_value(std::uint64_t v) {
+[[gnu::always_inline]] inline std::uint32_t eight_values_word_value(std::uint64_t v) {
   v = v * 2561 >> 8;
   v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
   return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
@@ -98,7 +98,7 @@ constexpr std::uint64_t kPow10U64[] = {1ull,
 // The k <= 8 bytes of w from its low end, moved to its high end with zeros
 // below (zero bytes count as the digit 0); k = 0 gives zero. Two shifts, as
 // one shift by 64 bits is undefined.
-inline std::uint64_t low_digits(std::uint64_t w, unsigned k) {
+[[gnu::always_inline]] inline std::uint64_t low_digits(std::uint64_t w, unsigned k) {
   const unsigned half = 32 - 4 * k;
   return (w << half) << half;
 }
@@ -939,10 +939,16 @@ class Parser {
       // byte, tested above, is kept from before the stores, which the
       // compiler cannot tell from the text's bytes.
       const char first = *p;
-      Entry* slot = object_stack_.grab();
-      slot->key = key;
-      if constexpr (kContent) slot->key_end = key_end;
-      if (!ranged_scalar_at(p, first, slot->value)) return std::nullopt;
+      if constexpr (kContent) {
+        Entry* slot = object_stack_.grab();
+        slot->key = key;
+        slot->key_end = key_end;
+        if (!ranged_scalar_at(p, first, slot->value)) return std::nullopt;
+      } else {
+        Node value;
+        if (!scalar_at(p, first, value)) return std::nullopt;
+        Build::push_entry(object_stack_.grab(), key, value, key_end);
+      }
     }
   object_continue:
     p = token_or(p, ',');
@@ -970,7 +976,16 @@ class Parser {
     if (*p == '[') goto array_begin;
     {
       const char first = *p;
-      if (!ranged_scalar_at(p, first, *array_stack_.grab())) return std::nullopt;
+      if constexpr (kContent) {
+        if (!ranged_scalar_at(p, first, *array_stack_.grab())) return std::nullopt;
+      } else {
+        // A value's cell travels in a register pair, and the stack's top
+        // is taken after it is made: it is then not held through the
+        // reading of the scalar.
+        Node value;
+        if (!scalar_at(p, first, value)) return std::nullopt;
+        Build::push(array_stack_, value);
+      }
     }
   array_continue:
     p = token_or(p, ',');
@@ -1268,17 +1283,8 @@ class Parser {
   // with p past it, or false when it is no scalar.
   [[gnu::always_inline]] bool scalar_at(const char*& p, char first, Node& out) {
     // Numbers first: they are most of the scalars in most texts.
-    if ((first == '-') | is_digit(first)) {
-      if (const char* e = short_number_at(p, out)) {
-        p = e;
-        return true;
-      }
-      p_ = p;
-      out = parse_number();
-      if (failed_) return false;
-      p = p_;
-      return true;
-    }
+    if (is_digit(first)) return number_at<false>(p, out);
+    if (first == '-') return number_at<true>(p, out);
     // Strings next, tested on their own rather than among the literals'
     // cases, which would test one of those first.
     if (first == '"') {
@@ -1304,6 +1310,21 @@ class Parser {
       default: return false;
     }
   }
+  // The number at p, whose first byte is '-' (kNegative) or a digit: true,
+  // with p past it, or false when it is no number.
+  template <bool kNegative>
+  [[gnu::always_inline]] bool number_at(const char*& p, Node& out) {
+    if (const char* e = signed_short_number_at<kNegative>(p, out)) {
+      p = e;
+      return true;
+    }
+    p_ = p;
+    out = parse_number();
+    if (failed_) return false;
+    p = p_;
+    return true;
+  }
+
   // The length of the known text of the root object's member `key` when
   // the text at p begins with it; zero otherwise.
   std::size_t known_length(std::string_view key, const char* p) const {
@@ -1602,40 +1623,36 @@ class Parser {
   // The same from q, kNumberWindow bytes of which are readable and whose
   // first byte is '-' or a digit: the end of the number, or null.
   [[gnu::always_inline]] static const char* short_number_at(const char* q, Node& out) {
-    // Read one after another, each number's end is where the next token
-    // starts, and the time to find it adds up along the text: the word is
-    // loaded from the number's first byte, so that its load waits on no test
-    // of the sign, and the sign's byte is cleared from the word's marks by a
-    // mask made beside them. In the digits' values it is cleared to zero,
-    // which counts as the digit 0 and is not marked.
-    const char* const start = q;
+    return *q == '-' ? signed_short_number_at<true>(q, out) : signed_short_number_at<false>(q, out);
+  }
+  // The same for a number known to have a sign (kNegative) or not, as its
+  // first byte, already loaded, tells: each half reads its digits from
+  // their first byte, and neither tests the sign again. Read one after
+  // another, each number's end is where the next token starts, and the time
+  // to find it adds up along the text.
+  template <bool kNegative>
+  [[gnu::always_inline]] static const char* signed_short_number_at(const char* const start, Node& out) {
+    const char* const int_begin = start + (kNegative ? 1 : 0);
     std::uint64_t word;
-    std::memcpy(&word, q, 8);
-    const bool negative = static_cast<unsigned char>(word) == '-';
-    const std::uint64_t past_sign = ~std::uint64_t{0} << (negative ? 8 : 0);
-    const std::uint64_t w = digit_values(word) & past_sign;
+    std::memcpy(&word, int_begin, 8);
+    const std::uint64_t w = digit_values(word);
     const std::uint64_t marks = non_digit_marks(w);
-    const char* const int_begin = q + (negative ? 1 : 0);
+    const char* q;
     std::uint64_t mantissa;
     std::size_t int_digits;
     if (marks != 0) [[likely]] {
-      // The integer part ends in the word, as it mostly does; its n bytes
-      // include the sign's.
+      // The integer part ends in the word, as it mostly does.
       const unsigned n = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
-      q += n;
+      q = int_begin + n;
       // One digit or more, without a leading zero. A number without a sign
-      // starts with a digit, so only one with a sign can have none, and the
-      // half of the code for numbers without one does not test for it.
-      const unsigned digits = n - (negative ? 1 : 0);
-      if ((negative && digits == 0) || (*int_begin == '0' && digits > 1)) return nullptr;
+      // starts with a digit, so only one with a sign can have none.
+      if ((kNegative && n == 0) || (*int_begin == '0' && n > 1)) return nullptr;
       if (*q != '.') {
         // An integer of at most seven digits: no overflow to test.
         if ((*q | 0x20) == 'e') return nullptr;
         const std::uint64_t magnitude = eight_values_word_value(low_digits(w, n));
-        // Tested on the sign first, on which the code above is split in
-        // two, so that an unsigned number tests nothing more. "-0" is the
-        // unsigned zero.
-        if (!negative || magnitude == 0) {
+        // "-0" is the unsigned zero.
+        if (!kNegative || magnitude == 0) {
           out = Build::u64(magnitude);
         } else {
           out = Build::i64(static_cast<std::int64_t>(0 - magnitude));
@@ -1651,28 +1668,27 @@ class Parser {
       // beside n rather than after it.
       const std::uint64_t after = marks & (marks - 1);
       if (after != 0) {
-        const char* const end = start + static_cast<unsigned>(__builtin_ctzll(after)) / 8;
+        const char* const end = int_begin + static_cast<unsigned>(__builtin_ctzll(after)) / 8;
         const auto k = static_cast<unsigned>(end - q) - 1;
         if (k == 0 || (*end | 0x20) == 'e') return nullptr;
         const std::uint64_t below = (std::uint64_t{1} << (8 * n)) - 1;
         const std::uint64_t joined = (w & below) | ((w >> 8) & ~below);
         const double d = static_cast<double>(eight_values_word_value(low_digits(joined, n + k))) / kPow10F64[k];
-        // The sign set without a branch: it is as random as the data.
-        out = Build::f64(std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (std::uint64_t{negative} << 63)));
+        out = Build::f64(kNegative ? -d : d);
         return end;
       }
       mantissa = eight_values_word_value(low_digits(w, n));
-      int_digits = digits;
+      int_digits = n;
     } else {
       q = read_digit_run(int_begin, mantissa);
       int_digits = static_cast<std::size_t>(q - int_begin);
       // At most 19 digits, without a leading zero; no exponent.
       if (int_digits > 19 || *int_begin == '0' || (*q | 0x20) == 'e') return nullptr;
       if (*q != '.') {
-        if (!negative) {
+        if (!kNegative) {
           out = Build::u64(mantissa);
         } else if (mantissa <= (std::uint64_t{1} << 63)) {
-          // Not zero: the leading zero of seven digits or more is refused.
+          // Not zero: the leading zero of eight digits or more is refused.
           out = Build::i64(static_cast<std::int64_t>(0 - mantissa));
         } else {
           return nullptr;
@@ -1693,7 +1709,7 @@ class Parser {
     } else if (!detail::decimal_to_f64(mantissa, -static_cast<int>(k), d)) {
       return nullptr;
     }
-    out = Build::f64(std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) | (std::uint64_t{negative} << 63)));
+    out = Build::f64(kNegative ? -d : d);
     return q;
   }
 

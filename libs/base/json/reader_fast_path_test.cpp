@@ -642,11 +642,10 @@ TEST(JsonReaderFastPath, ShortNumbersOfRandomDigitsReadAlike) {
   }
 }
 
-// A number's sign is read from the same eight bytes as its digits and only
-// its own mark is cleared: signs and points elsewhere in those bytes, a sign
-// with no digit after it, and a sign whose byte leaves the fraction's end
-// outside them must still end the number, or fail, where the plain reader
-// does.
+// A number's digits are read eight bytes at a time from past its sign:
+// signs and points elsewhere in those bytes, a sign with no digit after it,
+// and a sign that moves the fraction's end into or out of them must still
+// end the number, or fail, where the plain reader does.
 TEST(JsonReaderFastPath, SignsAndPointsAmongTheFirstEightBytes) {
   static constexpr std::string_view kNumbers[] = {
       "-",        "--1",       "-+1",      "+1",        "-e1",       "-.5",      "-0",        "-0-",
