@@ -1706,8 +1706,11 @@ class Parser {
     double d;
     if (mantissa <= (std::uint64_t{1} << 53)) {
       d = static_cast<double>(mantissa) / kPow10F64[k];
-    } else if (!detail::decimal_to_f64(mantissa, -static_cast<int>(k), d)) {
-      return nullptr;
+    } else {
+      // Its own place, so that the quotient above stays in a register.
+      double converted;
+      if (!detail::decimal_to_f64(mantissa, -static_cast<int>(k), converted)) return nullptr;
+      d = converted;
     }
     out = Build::f64(kNegative ? -d : d);
     return q;
