@@ -182,12 +182,14 @@ struct ValueAccess {
     for (std::size_t i = 0; i < count; ++i) place_member(out, cells, i);
     return node(Kind::Object, n);
   }
-  // The same from keys in any order: pair i becomes member rank[i], the
-  // ranks being 0 to count - 1, each once.
-  static RawValue object_ranked(Arena& arena, const void* cells, const unsigned char* rank, std::size_t count) {
-    ArenaNode* n = new_node(arena, count, sizeof(Member));
+  // The same from N keys in any order: pair i becomes member rank[i], the
+  // ranks being 0 to N - 1, each once. Unrolled, with the ranks in
+  // registers rather than in an array in memory.
+  template <std::size_t N>
+  [[gnu::always_inline]] static RawValue object_ranked(Arena& arena, const void* cells, const std::size_t (&rank)[N]) {
+    ArenaNode* n = new_node(arena, N, sizeof(Member));
     auto* out = reinterpret_cast<Member*>(n + 1);
-    for (std::size_t i = 0; i < count; ++i) place_member_at(out + rank[i], cells, i);
+    for (std::size_t i = 0; i < N; ++i) place_member_at(out + rank[i], cells, i);
     return node(Kind::Object, n);
   }
   // The same, copied in one pass with the test that the keys ascend, as a

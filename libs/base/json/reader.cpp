@@ -655,7 +655,7 @@ class ValueBuild : public CellBuild<ValueBuild> {
       lead[i] = __builtin_bswap64(raw(first[i].key).lo);
     }
     if ((tags & detail::kStorageMask) != detail::kStorageInline) return false;
-    unsigned char rank[N] = {};
+    std::size_t rank[N] = {};
     // Keys that share their first eight bytes would share a place.
     bool tie = false;
     for (std::size_t i = 0; i < N; ++i) {
@@ -666,7 +666,7 @@ class ValueBuild : public CellBuild<ValueBuild> {
       }
     }
     if (tie) return false;
-    out = cell(Access::object_ranked(arena(), first, rank, N));
+    out = cell(Access::object_ranked(arena(), first, rank));
     return true;
   }
 
