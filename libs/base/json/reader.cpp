@@ -95,6 +95,13 @@ constexpr std::uint64_t kPow10U64[] = {1ull,
                                        1000000000000000000ull,
                                        10000000000000000000ull};
 
+// The same for four digit values in the low word of a 32-bit number,
+// in two steps where eight take three.
+[[gnu::always_inline]] inline std::uint32_t four_values_word_value(std::uint32_t v) {
+  v = v * 2561 >> 8;
+  return (v & 0x00FF00FFu) * 6553601 >> 16 & 0xFFFFu;
+}
+
 // The k <= 8 bytes of w from its low end, moved to its high end with zeros
 // below (zero bytes count as the digit 0); k = 0 gives zero. Two shifts, as
 // one shift by 64 bits is undefined.
@@ -1648,9 +1655,15 @@ class Parser {
       // starts with a digit, so only one with a sign can have none.
       if ((kNegative && n == 0) || (*int_begin == '0' && n > 1)) return nullptr;
       if (*q != '.') {
-        // An integer of at most seven digits: no overflow to test.
+        // An integer of at most seven digits: no overflow to test. Most
+        // have four or fewer, read in fewer steps.
         if ((*q | 0x20) == 'e') return nullptr;
-        const std::uint64_t magnitude = eight_values_word_value(low_digits(w, n));
+        std::uint64_t magnitude;
+        if (n <= 4) [[likely]] {
+          magnitude = four_values_word_value(static_cast<std::uint32_t>(w) << (32 - 8 * n));
+        } else {
+          magnitude = eight_values_word_value(low_digits(w, n));
+        }
         // "-0" is the unsigned zero.
         if (!kNegative || magnitude == 0) {
           out = Build::u64(magnitude);
