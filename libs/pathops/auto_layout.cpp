@@ -159,6 +159,24 @@ struct LayoutLine {
   double cross = 0;
 };
 
+// What a line's metrics take from its items once their sizes are final,
+// folded item by item in order: the sum of their main lengths and the
+// largest cross size of them all and of those that keep theirs.
+struct LineFold {
+  double sum_main = 0;
+  double cross_all = 0;
+  double cross_kept = 0;
+  bool every_fills = true;
+
+  void add(const LayoutItem& it) {
+    sum_main += it.main;
+    const double c = it.cross + 0.0;
+    cross_all = std::max(cross_all, c);
+    if (!it.fill_cross) cross_kept = std::max(cross_kept, c);
+    every_fills = every_fills && it.fill_cross;
+  }
+};
+
 // The frame's axes: main is x in a horizontal layout, y in a vertical one.
 struct Axes {
   bool horizontal = true;
@@ -518,6 +536,27 @@ struct FlowRead {
   bool lists_frame = false;
   // Every item made is of a plain layer (see LayoutItem).
   bool all_plain = true;
+  // The fill count of the items as they are made, in order, and whether
+  // any of them fills only its cross axis: without one, the first walk of
+  // a single line would only count them again.
+  FillCount made;
+  bool any_cross_only = false;
+
+  // Adds an item made from its record now.
+  void add_item(const LayoutItem& it) {
+    items.v.push_back(it);
+    all_plain = all_plain && it.plain;
+    made.add(extras, it);
+    any_cross_only = any_cross_only || (it.fill_cross && !it.fill_main);
+  }
+  // Drops the items made, to be made again.
+  void clear_items() {
+    items.v.clear();
+    extras.clear();
+    all_plain = true;
+    made = {};
+    any_cross_only = false;
+  }
 };
 
 // One walk over the children reads what the pass needs of each while its
@@ -563,8 +602,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
       stepping = true;
       read.first_step = kids.size() - 1;
     } else if (make_items) {
-      items.push_back(make_item(ff, c, *child, read.extras));
-      read.all_plain = read.all_plain && items.back().plain;
+      read.add_item(make_item(ff, c, *child, read.extras));
     }
   }
   if (!stepping) read.first_step = kids.size();
@@ -695,8 +733,8 @@ std::pair<double, double> content_frame_size(const FrameFacts& ff, double conten
 // level, stays small. A frame aligned to baselines gets in `shifts` how far
 // each item moves down to its line's baseline; any other leaves it empty.
 LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<LayoutItem>& items,
-                    std::vector<LayoutLine>& lines, bool any_absolute, detail::KnownRecords& known,
-                    std::vector<double>& shifts) {
+                    std::vector<LayoutLine>& lines, const LineFold* folded, bool any_absolute,
+                    detail::KnownRecords& known, std::vector<double>& shifts) {
   doc::Document& d = run.doc;
   const doc::AutoLayout& L = ff.layout;
   const Insets& ins = ff.ins;
@@ -720,32 +758,30 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<La
   // line's items finds its main length and both of the cross sizes it may
   // take (that of every item, for a line whose items all fill the cross
   // axis, else that of those that do not), each folded in the same order.
+  // A single line's fold may come made already by the walk that sized its
+  // items (`folded`), and the items are not walked again here.
+  const bool use_fold = folded && !baselines && lines.size() == 1;
   bool all_fill_cross = true;
   double content_main = 0;
   double content_cross = 0;
   for (LayoutLine& line : lines) {
     const double n = static_cast<double>(line.count);
     double base = 0;
-    double sum_main = 0;
-    double cross_all = 0;
-    double cross_kept = 0;
-    bool every_fills = true;
-    for (std::size_t i : line.items()) {
-      const LayoutItem& it = items[i];
-      sum_main += it.main;
-      if (baselines) {
-        if (baseline[i]) base = std::max(base, *baseline[i]);
-      } else {
-        const double c = it.cross + 0.0;
-        cross_all = std::max(cross_all, c);
-        if (!it.fill_cross) cross_kept = std::max(cross_kept, c);
+    LineFold fold;
+    if (use_fold) {
+      fold = *folded;
+    } else {
+      for (std::size_t i : line.items()) {
+        const LayoutItem& it = items[i];
+        if (baselines && baseline[i]) base = std::max(base, *baseline[i]);
+        fold.add(it);
       }
-      every_fills = every_fills && it.fill_cross;
     }
-    line.sum_main = sum_main;
-    line.main_length = sum_main + (n > 0 ? n - 1 : 0) * gap;
+    const bool every_fills = fold.every_fills;
+    line.sum_main = fold.sum_main;
+    line.main_length = fold.sum_main + (n > 0 ? n - 1 : 0) * gap;
     all_fill_cross = all_fill_cross && every_fills;
-    double cross = every_fills ? cross_all : cross_kept;
+    double cross = every_fills ? fold.cross_all : fold.cross_kept;
     if (baselines) {
       cross = 0;
       for (std::size_t i : line.items()) {
@@ -1064,7 +1100,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
         }
       }
     }
-    if (!wrote && !grid) items.push_back(make_item(ff, kid.id, *k, read.extras));
+    if (!wrote && !grid) read.add_item(make_item(ff, kid.id, *k, read.extras));
   }
 
   if (grid) {
@@ -1075,14 +1111,9 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
   // After a write every item is made again from the records as they are now.
   std::vector<ItemExtra>& extras = read.extras;
   if (wrote) {
-    items.clear();
-    extras.clear();
-    read.all_plain = true;
+    read.clear_items();
     for (const FlowChild& kid : kids) {
-      if (const doc::Node* k = d.node(kid.id)) {
-        items.push_back(make_item(ff, kid.id, *k, extras));
-        read.all_plain = read.all_plain && items.back().plain;
-      }
+      if (const doc::Node* k = d.node(kid.id)) read.add_item(make_item(ff, kid.id, *k, extras));
     }
   }
 
@@ -1118,52 +1149,65 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     }
   } else {
     // The fill distribution is counted on the way, each item once its main
-    // length is final.
+    // length is final. When no item fills only its cross axis the walk
+    // would size nothing, and the count made with the items is the one it
+    // would take: a frame too large for the caches is not walked for it.
     FillCount count;
-    const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
-    // A nested frame's pass makes items of its own: these stay as many, and
-    // their count is not read again after each call.
-    WriteAhead ahead(items);
-    for (std::size_t i = 0, n = items.size(); i < n; ++i) {
-      LayoutItem& it = items[i];
-      if (it.fill_cross && !it.fill_main) {
-        ahead.before(i);
-        const std::uint64_t before = d.record_writes();
-        const ItemLimits lim = limits_of(extras, it);
-        const double c = clamp_size(avail_cross, lim.min_cross, lim.max_cross);
-        const std::pair<double, double> wh = ax.xy(it.main, c);
-        if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
-          co_await layout_frame(run, it.node, next.resized_from, next.given);
-        it.main = ax.main_of(item_extent(d, known, extras, it));
-        ahead.after(i, d.record_writes() != before);
+    if (run.folds_walks && !read.any_cross_only) {
+      count = read.made;
+    } else {
+      const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
+      // A nested frame's pass makes items of its own: these stay as many,
+      // and their count is not read again after each call.
+      WriteAhead ahead(items);
+      for (std::size_t i = 0, n = items.size(); i < n; ++i) {
+        LayoutItem& it = items[i];
+        if (it.fill_cross && !it.fill_main) {
+          ahead.before(i);
+          const std::uint64_t before = d.record_writes();
+          const ItemLimits lim = limits_of(extras, it);
+          const double c = clamp_size(avail_cross, lim.min_cross, lim.max_cross);
+          const std::pair<double, double> wh = ax.xy(it.main, c);
+          if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait);
+              next.lay_out)
+            co_await layout_frame(run, it.node, next.resized_from, next.given);
+          it.main = ax.main_of(item_extent(d, known, extras, it));
+          ahead.after(i, d.record_writes() != before);
+        }
+        count.add(extras, it);
       }
-      count.add(extras, it);
     }
     lines.push_back(LayoutLine{.first = 0, .count = items.size()});
     share = distribute_fill(items, extras, lines.front(), count, avail_main, gap, L.main_align);
   }
 
-  // Cross sizes of the items that fill along the main axis.
+  // Cross sizes of the items that fill along the main axis. Each item's
+  // size is final once the walk has passed it, so a single line's metrics
+  // are folded on the way, for size_frame.
   WriteAhead sizing_ahead(items);
+  LineFold fold;
   for (std::size_t i = 0, n = items.size(); i < n; ++i) {
     LayoutItem& it = items[i];
-    if (!it.fill_main) continue;
-    if (share) it.main = *share;
-    sizing_ahead.before(i);
-    const std::uint64_t before = d.record_writes();
-    const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
-    const ItemLimits lim = limits_of(extras, it);
-    const double c =
-        lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, lim.min_cross, lim.max_cross) : it.cross;
-    const std::pair<double, double> wh = ax.xy(it.main, c);
-    if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
-      co_await layout_frame(run, it.node, next.resized_from, next.given);
-    it.cross = ax.cross_of(item_extent(d, known, extras, it));
-    sizing_ahead.after(i, d.record_writes() != before);
+    if (it.fill_main) {
+      if (share) it.main = *share;
+      sizing_ahead.before(i);
+      const std::uint64_t before = d.record_writes();
+      const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
+      const ItemLimits lim = limits_of(extras, it);
+      const double c =
+          lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, lim.min_cross, lim.max_cross) : it.cross;
+      const std::pair<double, double> wh = ax.xy(it.main, c);
+      if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
+        co_await layout_frame(run, it.node, next.resized_from, next.given);
+      it.cross = ax.cross_of(item_extent(d, known, extras, it));
+      sizing_ahead.after(i, d.record_writes() != before);
+    }
+    fold.add(it);
   }
 
   std::vector<double> shifts;
-  const LinePlan plan = size_frame(run, ff, items, lines, any_absolute, known, shifts);
+  const LinePlan plan =
+      size_frame(run, ff, items, lines, run.folds_walks ? &fold : nullptr, any_absolute, known, shifts);
 
   // Placement.
   double cross_start = plan.cross_start;
@@ -1205,9 +1249,10 @@ namespace {
 
 template <class Make>
 std::expected<void, LayoutError> run_layout(doc::Document& doc, const TextMeasure& measure, Make make,
-                                            bool given_sizes_wait = true) {
+                                            bool given_sizes_wait = true, bool folds_walks = true) {
   detail::LayoutRun run(doc, measure);
   run.given_sizes_wait = given_sizes_wait;
+  run.folds_walks = folds_walks;
   try {
     run.drive(make(run));
   } catch (const std::exception& e) {
@@ -1238,6 +1283,11 @@ std::expected<void, LayoutError> auto_layout_sizes_at_once(doc::Document& doc, N
                                                            const TextMeasure& measure) {
   return run_layout(
       doc, measure, [&](LayoutRun& run) { return layout_frame(run, frame, std::nullopt); }, false);
+}
+
+std::expected<void, LayoutError> auto_layout_every_walk(doc::Document& doc, NodeId frame, const TextMeasure& measure) {
+  return run_layout(
+      doc, measure, [&](LayoutRun& run) { return layout_frame(run, frame, std::nullopt); }, true, false);
 }
 
 }  // namespace detail

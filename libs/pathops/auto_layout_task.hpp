@@ -114,6 +114,10 @@ struct LayoutRun {
   // frame's own pass (see GivenSize); off, it is written at once, as the
   // plain reference does.
   bool given_sizes_wait = true;
+  // The walks over a frame's items that only add up what an earlier walk
+  // had at hand take it from there; off, every walk runs, as the plain
+  // reference does.
+  bool folds_walks = true;
   // Declared before the stack: the frames on it go back to the arena.
   FrameArena frames;
   std::vector<LayoutTask::Handle> stack;
@@ -267,6 +271,10 @@ LayoutTask layout_child(LayoutRun& run, doc::NodeId node, double width, double h
 // the plain reference for the sizes that wait (see GivenSize).
 std::expected<void, LayoutError> auto_layout_sizes_at_once(doc::Document& doc, doc::NodeId frame,
                                                            const TextMeasure& measure);
+// auto_layout with every walk over a frame's items run: the plain reference
+// for the walks whose sums are taken on an earlier walk (see folds_walks).
+std::expected<void, LayoutError> auto_layout_every_walk(doc::Document& doc, doc::NodeId frame,
+                                                        const TextMeasure& measure);
 struct GridChildren;
 // The grid steps of the pass for a frame whose size before the call was
 // (width0, height0), a size given that waits when `given_waits`; absolute

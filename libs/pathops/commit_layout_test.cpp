@@ -222,15 +222,21 @@ TEST(CommitLayout, LeavingFramesToTheirParentsMatchesThePlainPassOnRandomTrees) 
   EXPECT_GT(skipped, 100u) << skipped;
 }
 
+// A generated document of 300 layers with auto layout, nothing marked changed.
+Document generated_document(std::uint64_t seed) {
+  doc::GeneratorOptions options;
+  options.seed = seed;
+  options.layers = 300;
+  options.layout = true;
+  options.richness = seed % 2 == 0 ? 0.2 : 0.6;
+  Document d = doc::generate_document(options);
+  d.changed.clear();
+  return d;
+}
+
 TEST(CommitLayout, LeavingFramesToTheirParentsMatchesThePlainPassOnGeneratedDocuments) {
   for (std::uint64_t seed = 1; seed <= 12; ++seed) {
-    doc::GeneratorOptions options;
-    options.seed = seed;
-    options.layers = 300;
-    options.layout = true;
-    options.richness = seed % 2 == 0 ? 0.2 : 0.6;
-    Document old = doc::generate_document(options);
-    old.changed.clear();
+    Document old = generated_document(seed);
     std::vector<NodeId> ids;
     for (const auto& [id, ref] : old.nodes())
       if (ref->parent) ids.push_back(id);
@@ -243,19 +249,21 @@ TEST(CommitLayout, LeavingFramesToTheirParentsMatchesThePlainPassOnGeneratedDocu
   }
 }
 
+// The place and size of two records are the same, bit for bit.
+bool boxes_alike(const doc::Node& a, const doc::Node& b) {
+  for (auto [u, v] : {std::pair{a.transform.e, b.transform.e}, {a.transform.f, b.transform.f}, {a.width, b.width},
+                      {a.height, b.height}}) {
+    if (std::bit_cast<std::uint64_t>(u) != std::bit_cast<std::uint64_t>(v)) return false;
+  }
+  return true;
+}
+
 // The pass leaves the size a parent gives a frame with auto layout to the
 // frame's own pass, which writes it with its own. Held to the pass that writes
 // each given size at once, on random trees, first passes and passes after
 // edits: the layers come out the same, bit for bit, and the changed set lacks
 // only layers that came out as they were.
 TEST(CommitLayout, SizesLeftToTheFramesPassesMatchWritingThemAtOnceOnRandomTrees) {
-  auto boxes_alike = [](const doc::Node& a, const doc::Node& b) {
-    for (auto [u, v] : {std::pair{a.transform.e, b.transform.e}, {a.transform.f, b.transform.f},
-                        {a.width, b.width}, {a.height, b.height}}) {
-      if (std::bit_cast<std::uint64_t>(u) != std::bit_cast<std::uint64_t>(v)) return false;
-    }
-    return true;
-  };
   std::size_t spared = 0;
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     TreeMaker m = random_tree(seed, seed % 4 != 0);
@@ -300,6 +308,50 @@ TEST(CommitLayout, SizesLeftToTheFramesPassesMatchWritingThemAtOnceOnRandomTrees
   }
   // The trees squeeze frames below their insets often enough.
   EXPECT_GT(spared, 20u) << spared;
+}
+
+// The pass takes a line's fill count from the walk that made its items and
+// its metrics from the walk that sized them, where the plain pass walks the
+// items again for each. Held to the plain pass on random trees and generated
+// documents, first passes and passes after edits: the same layers bit for
+// bit, the same changed set and the same outcome.
+TEST(CommitLayout, SumsTakenOnEarlierWalksMatchEveryWalkOnRandomTrees) {
+  auto compare = [](const Document& start, NodeId top, const std::string& what) {
+    Document folded = start;
+    Document plain = start;
+    const auto f = auto_layout(folded, top, measure());
+    const auto p = detail::auto_layout_every_walk(plain, top, measure());
+    EXPECT_EQ(f.has_value(), p.has_value()) << what;
+    if (!f && !p) EXPECT_EQ(f.error().message, p.error().message) << what;
+    expect_same_layers(folded, plain, what);
+    for (const auto& [id, ref] : folded.nodes()) {
+      const doc::Node* other = plain.node(id);
+      if (other && !boxes_alike(*ref, *other)) ADD_FAILURE() << what << ": layer " << id << " differs in its bits";
+    }
+    EXPECT_TRUE(folded.changed == plain.changed) << what;
+    return folded;
+  };
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    TreeMaker m = random_tree(seed, seed % 4 != 0);
+    const NodeId top = m.made.front();
+    m.d.take_changed();
+    Stream edits{seed * 15485863};
+    Document start = m.d;
+    for (int round = 0; round < 4; ++round) {
+      Document done = compare(start, top, "seed " + std::to_string(seed) + " round " + std::to_string(round));
+      if (HasFailure()) return;
+      done.take_changed();
+      start = random_edit(done, m.made, edits).first;
+    }
+  }
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    const Document d = generated_document(seed);
+    for (const auto& [id, ref] : d.nodes()) {
+      if (!ref->layout || (ref->parent && d.node(*ref->parent) && d.node(*ref->parent)->layout)) continue;
+      (void)compare(d, id, "document " + std::to_string(seed) + " frame " + std::to_string(id));
+      if (HasFailure()) return;
+    }
+  }
 }
 
 // A chain of frames, each filling its parent, edited at its foot: the edit
