@@ -29,15 +29,18 @@ inline void prefetch_record(const doc::Node* n) {
                        sizeof(doc::Node) + kFront);
 }
 
-// The same for the lines of a record that a pass reads without writing it:
-// the fields that layout reads sit together (see doc::Node), from its
-// stroke paints to its id, so a read takes about half the lines a copy does.
+// The same for the lines of a record that a walk over a frame's children
+// reads without writing it: the fields that layout reads sit together (see
+// doc::Node), and of those the walk reads from the layer's own layout to
+// its size, two or three lines where a copy takes five or six. In a frame
+// too large for the caches the walk waits on the memory's bandwidth, and a
+// line asked for but not read takes as much of it as one read.
 inline void prefetch_read(const doc::Node* n) {
   if (n == nullptr) return;
   // Addresses of fields only: nothing is read.
-  const auto start = reinterpret_cast<std::uintptr_t>(&n->strokes);
-  const auto end = reinterpret_cast<std::uintptr_t>(&n->id) + sizeof(n->id);
-  base::prefetch_bytes(&n->strokes, end - start);
+  const auto start = reinterpret_cast<std::uintptr_t>(&n->layout);
+  const auto end = reinterpret_cast<std::uintptr_t>(&n->height) + sizeof(n->height);
+  base::prefetch_bytes(&n->layout, end - start);
 }
 
 // The same for the shared parts of a record that layout reads, once the
