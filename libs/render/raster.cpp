@@ -19,17 +19,18 @@
 namespace sketvane::render {
 namespace {
 
-// Cleared bytes for one coverage rectangle. Almost every fill makes one,
-// most of them hundreds of kilobytes: each thread keeps its largest store
-// (up to kKeptCoverageBytes) for the next, whose clearing then writes
-// memory that is mapped and mostly in the cache instead of faulting in
-// fresh pages. A rectangle made while another is in use on the thread (a
-// fill of a layer the thread took on while waiting for the pool) takes a
-// fresh store.
+// Bytes for one coverage rectangle, cleared unless the maker clears what
+// it reads itself. Almost every fill makes one, most of them hundreds of
+// kilobytes: each thread keeps its largest store (up to
+// kKeptCoverageBytes) for the next, whose clearing then writes memory that
+// is mapped and mostly in the cache instead of faulting in fresh pages. A
+// rectangle made while another is in use on the thread (a fill of a layer
+// the thread took on while waiting for the pool) takes a fresh store.
 class CoverageStore {
  public:
+  enum class Bytes { Cleared, AsLeft };
   CoverageStore() = default;
-  explicit CoverageStore(std::size_t bytes) {
+  explicit CoverageStore(std::size_t bytes, Bytes state = Bytes::Cleared) {
     Kept& kept = kept_store();
     if (kept.capacity >= bytes) {
       data_ = std::move(kept.data);
@@ -38,7 +39,7 @@ class CoverageStore {
       data_ = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
       capacity_ = bytes;
     }
-    clear_values(data_.get(), bytes);
+    if (state == Bytes::Cleared) clear_values(data_.get(), bytes);
   }
   ~CoverageStore() {
     Kept& kept = kept_store();
@@ -59,6 +60,12 @@ class CoverageStore {
 
   std::uint8_t* get() const { return data_.get(); }
   std::uint8_t& operator[](std::size_t i) const { return data_[i]; }
+
+  // Sets every byte of the thread's kept store.
+  static void fill_kept(std::uint8_t byte) {
+    Kept& kept = kept_store();
+    if (kept.data) std::memset(kept.data.get(), byte, kept.capacity);
+  }
 
  private:
   static constexpr std::size_t kKeptCoverageBytes = std::size_t{4} << 20;
@@ -190,10 +197,15 @@ struct CoverageBands {
 
 // The device pixels a local box reaches under the transform, clipped to the
 // destination; none when nothing is left. With bands, its rows are grown to
-// the whole bands they lie in (beyond the destination's).
+// the whole bands they lie in (beyond the destination's). With `kept`, the
+// only columns [first, end) that are read once the coverage is worked out,
+// only they are cleared, in the rows within the destination: the scan
+// converter adds each pixel's coverage to that pixel alone, so what the
+// others hold changes nothing that is read.
 std::optional<MaskRect> device_rect(const geom::Bounds& local, const geom::Transform& t, double grow,
                                     std::uint32_t clip_w, std::uint32_t clip_h,
-                                    const CoverageBands* bands = nullptr) {
+                                    const CoverageBands* bands = nullptr,
+                                    const std::pair<double, double>* kept = nullptr) {
   const geom::Bounds box = geom::transformed_rect_bounds(t, local);
   const double x0 = std::max(std::floor(box.x0 - grow), 0.0);
   double y0 = std::max(std::floor(box.y0 - grow), 0.0);
@@ -211,7 +223,23 @@ std::optional<MaskRect> device_rect(const geom::Bounds& local, const geom::Trans
   r.h = static_cast<std::uint32_t>(y1 - y0);
   r.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(r.w));
   if (r.stride <= 0) return std::nullopt;
-  r.data = CoverageStore(static_cast<std::size_t>(r.stride) * r.h);
+  if (!kept) {
+    r.data = CoverageStore(static_cast<std::size_t>(r.stride) * r.h);
+    return r;
+  }
+  r.data = CoverageStore(static_cast<std::size_t>(r.stride) * r.h, CoverageStore::Bytes::AsLeft);
+  const auto side = [&](double v) { return static_cast<std::size_t>(std::clamp(v - x0, 0.0, double{1} * r.w)); };
+  const std::size_t left = side(kept->first);
+  const std::size_t right = side(kept->second);
+  const auto top = static_cast<std::size_t>(std::clamp(-y0, 0.0, double{1} * r.h));
+  const auto bottom = static_cast<std::size_t>(std::clamp(clip_h - y0, 0.0, double{1} * r.h));
+  if (right <= left || bottom <= top) return r;
+  std::uint8_t* const data = r.data.get();
+  if (left == 0 && right == r.w) {
+    clear_values(data + top * r.stride, (bottom - top) * r.stride);
+  } else {
+    for (std::size_t j = top; j < bottom; ++j) std::memset(data + j * r.stride + left, 0, right - left);
+  }
   return r;
 }
 
@@ -402,9 +430,10 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     columns->right = clip_w;
   }
   const CoverageBands bands(box.y0, path.points.size() / 2);
+  const std::pair<double, double> kept{columns->first - columns->left, columns->end - columns->left};
   auto rect = device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -columns->left, 0}, t), 0,
                           static_cast<std::uint32_t>(columns->right - columns->left), clip_h,
-                          uncut ? nullptr : &bands);
+                          uncut ? nullptr : &bands, &kept);
   if (!rect) return std::nullopt;
   rect->x += static_cast<std::int32_t>(columns->left);
   scan_convert(*rect, uncut ? nullptr : &bands, [&](cairo_t* cr, double ox, double oy) {
@@ -1014,6 +1043,8 @@ PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Tr
   return {std::move(path), rule, transform, width, height, std::move(coverage)};
 }
 
+void fill_kept_coverage(std::uint8_t byte) { CoverageStore::fill_kept(byte); }
+
 CoverageGiven::CoverageGiven(const std::vector<PreparedCoverage>* given)
     : outer_(std::exchange(coverage_given, given)) {}
 CoverageGiven::~CoverageGiven() { coverage_given = outer_; }
@@ -1033,9 +1064,10 @@ void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor 
   const auto columns = coverage_columns(box.x0 - grow, box.x1 + grow, buffer.width);
   if (!columns) return;
   const CoverageBands bands(box.y0 - grow, path.points.size() / 2);
+  const std::pair<double, double> kept{columns->first - columns->left, columns->end - columns->left};
   auto rect =
       device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -columns->left, 0}, transform),
-                  grow, static_cast<std::uint32_t>(columns->right - columns->left), buffer.height, &bands);
+                  grow, static_cast<std::uint32_t>(columns->right - columns->left), buffer.height, &bands, &kept);
   if (!rect) return;
   rect->x += static_cast<std::int32_t>(columns->left);
   bool placed = true;

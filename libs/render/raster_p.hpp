@@ -38,6 +38,10 @@ class CoverageGiven {
   const std::vector<PreparedCoverage>* outer_;
 };
 
+// Sets every byte of the coverage store that this thread keeps for its
+// next fill, for tests: no coverage read may depend on what it held.
+void fill_kept_coverage(std::uint8_t byte);
+
 void fill_path_by_library(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op,
                           FillRule rule, const geom::Transform& transform, const CoverageMask* clip = nullptr);
 

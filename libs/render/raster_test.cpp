@@ -9,6 +9,7 @@
 #include "geom/shapes.hpp"
 #include "render/geometry.hpp"
 #include "render/raster.hpp"
+#include "render/raster_p.hpp"
 #include "render/raster_path.hpp"
 
 namespace sketvane::render {
@@ -130,6 +131,54 @@ TEST(PathMask, RowsCutFromAShapeHaveTheWholeShapesCoverage) {
       const auto first = whole->data.begin() + std::ptrdiff_t{top} * kWidth;
       EXPECT_TRUE(std::equal(part->data.begin(), part->data.end(), first))
           << shape.name << ", rows " << top << " to " << bottom;
+    }
+  }
+}
+
+// Coverage is worked out beyond a destination's sides and rows, in bytes
+// that are never read: whatever the thread's kept store held there, the
+// destination's pixels are those of a destination holding the whole shape.
+TEST(PathMask, CutCoverageIsTheWholeShapesWhateverItsStoreHeld) {
+  const geom::Transform turned{0.96, 0.28, -0.28, 0.96, 12.5, -6.2};
+  struct Shape {
+    const char* name;
+    RasterPath path;
+    geom::Transform transform;
+    bool stroke;
+  };
+  const Shape shapes[] = {
+      {"ellipse turned", *to_raster_path(geom::ellipse_path(150, 90, 0, 2 * std::numbers::pi, 0)), turned, false},
+      {"pentagram", star(80, 75, 70), {}, false},
+      {"pentagram stroked", star(80, 75, 70), {1, 0, 0, 1, 0.5, 0.25}, true},
+  };
+  // The destinations' corners and sizes in the whole one's pixels.
+  const std::array<std::uint32_t, 4> cuts[] = {{0, 0, 20, 20}, {40, 30, 50, 7}, {100, 90, 60, 69}, {3, 100, 157, 1}};
+  constexpr std::uint32_t kWhole = 160;
+  auto draw = [](const Shape& shape, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+    const geom::Transform moved = geom::affine_mul(geom::Transform{1, 0, 0, 1, -double(x), -double(y)}, shape.transform);
+    if (!shape.stroke) return path_mask(w, h, shape.path, FillRule::NonZero, moved, true)->data;
+    PixelBuffer buffer = *PixelBuffer::make(w, h);
+    stroke_path_solid(buffer, shape.path, {1, 1, 1, 1}, 3.5, 4, moved);
+    return buffer.pixels;
+  };
+  // A store large enough for every rectangle below is kept.
+  ASSERT_TRUE(path_mask(1000, 1000, star(500, 500, 480), FillRule::NonZero, {}, true).has_value());
+  for (const Shape& shape : shapes) {
+    fill_kept_coverage(0);
+    const auto whole = draw(shape, 0, 0, kWhole, kWhole);
+    for (const std::uint8_t poison : {0xFF, 0x5A, 0x01}) {
+      for (const auto& [x, y, w, h] : cuts) {
+        fill_kept_coverage(poison);
+        const auto part = draw(shape, x, y, w, h);
+        const std::size_t pixel = part.size() / (std::size_t{w} * h);
+        std::size_t differ = 0;
+        for (std::uint32_t j = 0; j < h; ++j) {
+          const auto from = whole.begin() + static_cast<std::ptrdiff_t>(((y + j) * std::size_t{kWhole} + x) * pixel);
+          differ += !std::equal(from, from + std::ptrdiff_t(w * pixel),
+                                part.begin() + static_cast<std::ptrdiff_t>(j * std::size_t{w} * pixel));
+        }
+        EXPECT_EQ(differ, 0u) << shape.name << ", poison " << int{poison} << ", at " << x << "," << y;
+      }
     }
   }
 }
