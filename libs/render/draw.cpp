@@ -1776,7 +1776,7 @@ class RecordDrawer {
         if (i >= node.children.size() || !kids[i]) continue;
         const RenderContext context = !areas.empty() && areas[k] != *inner.needed ? needing(inner, areas[k]) : inner;
         if (kids[i]->is_mask && kids[i]->visible) {
-          ahead_masked(record, inside, context, node, runs[k], *kids[i], transform, depth, levels, budget);
+          ahead_masked(record, inside, context, node, runs[k], *kids[i], transform, depth, budget);
           continue;
         }
         ahead_child(record, inside, context, node.children[i], *kids[i], transform, depth + 1, levels, budget);
@@ -1817,7 +1817,7 @@ class RecordDrawer {
       // A child that reads is not drawn ahead, but its shapes are worked
       // out, and what it holds is started as its own drawing would start
       // it.
-      if (!layer) return;
+      if (!layer || in_mask_group_) return;
       auto shapes = start_shapes(context, kid, route);
       auto held = levels > 0 ? inside_layer(record, context, kid, route, depth, levels - 1, budget) : nullptr;
       if (shapes || held) inside.readers.push_back({place, std::move(shapes), std::move(held)});
@@ -1844,10 +1844,15 @@ class RecordDrawer {
 
   // What ahead_among starts for the group of a visible mask among the
   // children of `node` at `depth`, met with `context`: its masked siblings
-  // as draw_mask_group's drawer meets them, in the group's box.
+  // as draw_mask_group's drawer meets them, in the group's box. Only the
+  // siblings themselves: the shapes of readers among them, and what frames
+  // drawn apart among them hold, are left to the group's drawer. Started
+  // ahead, a reader's shapes (its glass fields at 16 bytes a pixel) would
+  // live from the start of the record to the group, which took the
+  // picture's peak of memory in use a tenth higher.
   void ahead_masked(Job& record, LayersAhead& inside, const RenderContext& context, const Node& node,
                     const doc::PaintRun& run, const Node& mask, const geom::Transform& transform,
-                    std::uint32_t depth, int levels, AheadBudget& budget) {
+                    std::uint32_t depth, AheadBudget& budget) {
     const std::optional<MaskArea> area =
         mask_area(context, inside.size.width, inside.size.height, node, run, mask, transform, depth);
     if (!area) return;
@@ -1857,12 +1862,14 @@ class RecordDrawer {
     const geom::Transform shift{1, 0, 0, 1, -static_cast<double>(area->box.x), -static_cast<double>(area->box.y)};
     const geom::Transform content_transform = affine_mul(shift, transform);
     const doc::Document& document = *context.document;
+    const bool outer = std::exchange(in_mask_group_, true);
     for (std::size_t k = run.start + 1; k < run.end; ++k) {
       const Node* kid = document.node(node.children[k]);
       if (!kid) continue;
       ahead_child(record, *group, masked_context(context, context, *area, k - run.start), node.children[k], *kid,
-                  content_transform, depth + 1, levels, budget);
+                  content_transform, depth + 1, 0, budget);
     }
+    in_mask_group_ = outer;
     group->taken.assign(group->jobs.size(), false);
     if (group->empty()) return;
     inside.masks.push_back({&mask, depth, context.needed, area->box, std::move(group)});
@@ -2058,6 +2065,8 @@ class RecordDrawer {
   std::atomic<std::uint64_t> finished_{0};
   std::uint64_t seen_ = 0;
   std::optional<tbb::task_group> group_;
+  // Whether the walk ahead is among a mask's siblings (ahead_masked).
+  bool in_mask_group_ = false;
 };
 
 void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const Node& node,
