@@ -973,7 +973,100 @@ struct DistanceScratch {
   std::vector<double> out;
   std::vector<std::size_t> v;
   std::vector<double> z;
+  RunEnvelope envelope;
 };
+
+// Rows and runs below this keep every product of the envelope well within
+// 64 bits (a numerator is below 2^33 and a denominator below 2^16), and
+// keep distance_transform_1d exact on them. Its meeting points are
+// rationals over denominators below 2^17, so two distinct ones differ by
+// more than 2^-34, while near a column of the row a double is good to
+// 2^-37: rounding may only merge two with no column between them, which
+// moves no column to another parabola. A far parabola meets a near one
+// billions of pixels from the row. So within the row it makes the exact
+// envelope's choices, and each value it gives is the exact least square.
+constexpr std::size_t kWholeEnvelopeLimit = std::size_t{1} << 16;
+
+}  // namespace
+
+void distance_transform_of_runs_by_squares(const std::uint32_t* runs, double* d, std::size_t n,
+                                           std::vector<double>& squares, std::vector<std::size_t>& v,
+                                           std::vector<double>& z) {
+  squares.resize(n);
+  for (std::size_t x = 0; x < n; ++x) {
+    const auto r = static_cast<double>(runs[x]);
+    squares[x] = runs[x] >= kNoOutside ? kFar : r * r;
+  }
+  distance_transform_1d(squares.data(), d, n, v, z);
+}
+
+bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_t n, RunEnvelope& scratch) {
+  if (n >= kWholeEnvelopeLimit) return false;
+  scratch.roots.resize(n + 1);
+  scratch.heights.resize(n + 1);
+  scratch.begin_num.resize(n + 1);
+  scratch.begin_den.resize(n + 1);
+  std::int64_t* const root = scratch.roots.data();
+  std::int64_t* const height = scratch.heights.data();
+  std::int64_t* const num = scratch.begin_num.data();
+  std::int64_t* const den = scratch.begin_den.data();
+  // The envelope of the parabolas (x − q)² + r² of the columns with a pixel
+  // outside; a far column's parabola lies above every other one within the
+  // row, so it is left out. Whole numbers throughout, so each meeting point
+  // is compared exactly, without a division: a/2b <= c/2e as a·e <= c·b
+  // (b and e positive).
+  std::size_t x = 0;
+  while (x < n && runs[x] >= kNoOutside) ++x;
+  if (x == n) {
+    std::fill_n(d, n, kFar);
+    return true;
+  }
+  if (runs[x] >= kWholeEnvelopeLimit) return false;
+  root[0] = static_cast<std::int64_t>(x);
+  height[0] = std::int64_t{runs[x]} * runs[x];
+  // The first parabola begins at minus infinity: -1/0, which every meeting
+  // point passes in the test below.
+  num[0] = -1;
+  den[0] = 0;
+  std::size_t top = 1;  // parabolas on the envelope
+  for (++x; x < n; ++x) {
+    const std::uint32_t r = runs[x];
+    if (r >= kWholeEnvelopeLimit) {
+      if (r >= kNoOutside) continue;
+      return false;
+    }
+    const auto q = static_cast<std::int64_t>(x);
+    const std::int64_t f = std::int64_t{r} * r;
+    const std::int64_t fq = f + q * q;
+    std::int64_t a;
+    std::int64_t b;
+    for (;;) {
+      const std::int64_t p = root[top - 1];
+      a = fq - (height[top - 1] + p * p);
+      b = q - p;
+      if (a * den[top - 1] > num[top - 1] * b) break;
+      --top;
+    }
+    root[top] = q;
+    height[top] = f;
+    num[top] = a;
+    den[top] = b;
+    ++top;
+  }
+  // The last parabola reaches past the row.
+  num[top] = std::numeric_limits<std::int64_t>::max();
+  den[top] = 1;
+  std::size_t k = 0;
+  for (x = 0; x < n; ++x) {
+    const auto q = static_cast<std::int64_t>(x);
+    while (num[k + 1] < 2 * q * den[k + 1]) ++k;
+    const std::int64_t off = q - root[k];
+    d[x] = static_cast<double>(off * off + height[k]);
+  }
+  return true;
+}
+
+namespace {
 
 // One row of the pass along the rows: the row's runs down the columns as
 // squared distances (far for a column without a pixel outside) through the
@@ -985,14 +1078,9 @@ void distance_row(const Run* runs, float* values, std::size_t w, DistanceScratch
     std::fill_n(values, w, 0.0f);
     return;
   }
-  scratch.squares.resize(w);
   scratch.out.resize(w);
-  double* squares = scratch.squares.data();
-  for (std::size_t x = 0; x < w; ++x) {
-    const auto r = static_cast<double>(runs[x]);
-    squares[x] = runs[x] >= kNoOutside ? kFar : r * r;
-  }
-  distance_transform_1d(squares, scratch.out.data(), w, scratch.v, scratch.z);
+  if (!distance_transform_of_runs(runs, scratch.out.data(), w, scratch.envelope))
+    distance_transform_of_runs_by_squares(runs, scratch.out.data(), w, scratch.squares, scratch.v, scratch.z);
   distances_of_squares(scratch.out.data(), values, w);
 }
 

@@ -254,6 +254,29 @@ BackdropShapes backdrop_shapes(const doc::Node& node, const RenderPath& shape, s
 void distance_transform_1d(const double* f, double* d, std::size_t n, std::vector<std::size_t>& v,
                            std::vector<double>& z);
 
+// A row of the field's pass along the rows: each column's run of pixels
+// inside (2^31 or more for a column with no pixel outside) as its square,
+// far for the latter, through distance_transform_1d. `squares`, `v` and `z`
+// are scratch.
+void distance_transform_of_runs_by_squares(const std::uint32_t* runs, double* d, std::size_t n,
+                                           std::vector<double>& squares, std::vector<std::size_t>& v,
+                                           std::vector<double>& z);
+
+// What distance_transform_of_runs keeps between rows.
+struct RunEnvelope {
+  std::vector<std::int64_t> roots;
+  std::vector<std::int64_t> heights;
+  // Where each parabola begins, as a numerator over a positive denominator.
+  std::vector<std::int64_t> begin_num;
+  std::vector<std::int64_t> begin_den;
+};
+
+// The same doubles as distance_transform_of_runs_by_squares, worked out in
+// whole numbers without a division: the squares of whole runs are exact, so
+// both give the exact least (x − q)² + r² at every x. False, with `d` left
+// unspecified, for a row or a run of 2^16 or more.
+bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_t n, RunEnvelope& scratch);
+
 // The box filter of radius t along one row of `count` values, in place:
 // each value the sum of those within t of it (inside the row) over
 // `divisor`, the sum kept in double. `line` is scratch.

@@ -702,6 +702,68 @@ TEST(DistanceField, SweepsMatchTheEnvelopes) {
   EXPECT_EQ(std::memcmp(swept.values.data(), plain.values.data(), swept.values.size() * sizeof(float)), 0);
 }
 
+// The envelope in whole numbers against the transform of the squares, bit
+// for bit: every row of up to six columns over a few runs (ties, outside
+// columns and far ones), random rows of runs spread from narrow to wide,
+// long runs of one value, and rows up to the largest the whole numbers take.
+TEST(DistanceField, WholeEnvelopeMatchesTheSquares) {
+  constexpr std::uint32_t kFarRun = std::uint32_t{1} << 31;
+  RunEnvelope envelope;
+  std::vector<double> squares, z, plain, whole;
+  std::vector<std::size_t> v;
+  auto check = [&](const std::vector<std::uint32_t>& runs) {
+    const std::size_t n = runs.size();
+    plain.assign(n, -1);
+    whole.assign(n, -2);
+    distance_transform_of_runs_by_squares(runs.data(), plain.data(), n, squares, v, z);
+    ASSERT_TRUE(distance_transform_of_runs(runs.data(), whole.data(), n, envelope)) << n;
+    if (std::memcmp(plain.data(), whole.data(), n * sizeof(double)) == 0) return;
+    for (std::size_t x = 0; x < n; ++x)
+      ASSERT_EQ(plain[x], whole[x]) << "column " << x << " of " << n << ", run " << runs[x];
+  };
+  const std::uint32_t few[] = {0, 1, 2, 3, kFarRun, ~std::uint32_t{0}};
+  for (std::size_t n = 1; n <= 6; ++n) {
+    std::vector<std::uint32_t> runs(n);
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < n; ++i) count *= std::size(few);
+    for (std::size_t code = 0; code < count; ++code) {
+      for (std::size_t i = 0, c = code; i < n; ++i, c /= std::size(few)) runs[i] = few[c % std::size(few)];
+      check(runs);
+      if (HasFatalFailure()) return;
+    }
+  }
+  std::mt19937 random(23);
+  for (const std::uint32_t spread : {2u, 5u, 40u, 300u, 65535u}) {
+    for (int row = 0; row < 400; ++row) {
+      std::vector<std::uint32_t> runs(1 + random() % 400);
+      for (std::uint32_t& r : runs) r = random() % 16 == 0 ? kFarRun + random() % 3 : random() % spread;
+      check(runs);
+      if (HasFatalFailure()) return;
+    }
+  }
+  // Long runs of one value between outside columns, as wide glass has them,
+  // and a row with none outside.
+  for (const std::uint32_t r : {1u, 7u, 250u, kFarRun}) {
+    std::vector<std::uint32_t> runs(900, r);
+    for (std::size_t x = 0; x < 900; x += 1 + random() % 300) runs[x] = random() % 3 ? 0 : r / 2;
+    check(runs);
+    check(std::vector<std::uint32_t>(900, r));
+  }
+  // The largest row and runs, where the products are widest.
+  std::vector<std::uint32_t> widest(65535);
+  for (std::uint32_t& r : widest) r = 65535 - random() % 4;
+  widest[30000] = 0;
+  check(widest);
+  for (std::uint32_t& r : widest) r = random() % 65536;
+  check(widest);
+  // Past them the whole numbers decline and the squares are used instead.
+  whole.resize(65536);
+  EXPECT_FALSE(distance_transform_of_runs(std::vector<std::uint32_t>(65536, 3).data(), whole.data(), 65536,
+                                          envelope));
+  const std::uint32_t too_long[] = {0, 65536, 1};
+  EXPECT_FALSE(distance_transform_of_runs(too_long, whole.data(), 3, envelope));
+}
+
 // Rows smoothed side by side against each alone, bit for bit: radii below,
 // at and past the row's length, and counts of rows below, at and past one
 // group of lanes, some leaving a group short.
