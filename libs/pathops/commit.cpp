@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,8 +36,8 @@ using IdSet = std::set<NodeId>;
 // width with the height at that width in the height mode, nothing for a
 // fixed or truncating box or text on a path (the measurer's automatic size
 // of those is their natural size, which auto layout asks for), else the
-// measured size (what the measurer says of other layers). `n` is the
-// layer's record in `d`.
+// measured size (what the measurer says of other layers, unless it says
+// it sizes texts only). `n` is the layer's record in `d`.
 std::optional<TextSize> own_text_size(const TextMeasure& measure, const doc::Document& d, doc::NodeId id,
                                       const doc::Node& n) {
   const doc::TextData* t = n.as<doc::NodeKind::Text>();
@@ -44,6 +45,7 @@ std::optional<TextSize> own_text_size(const TextMeasure& measure, const doc::Doc
             t->auto_resize == doc::TextAutoResize::Truncate)) {
     return std::nullopt;
   }
+  if (!t && measure.text_layers_only) return std::nullopt;
   if (!t || t->auto_resize == doc::TextAutoResize::WidthAndHeight) return measure_auto_size(measure, d, id);
   const auto height = measure_height_for_width(measure, d, id, n.width);
   if (!height) return std::nullopt;
@@ -65,26 +67,39 @@ struct Problems {
   }
 };
 
-// The ids one commit has seen changed, and those of them that still have a
-// record. The live ids are found again only when ids were added or a
-// record was written, stored or removed since they were last found: most
+// The ids one commit has seen changed, ascending, and those of them that
+// still have a record. The ids are a sorted vector: a drain of a large
+// edit's ids is one block, not one per id, and the walks over them read
+// adjacent memory. The live ids are found again only when ids were added or
+// a record was written, stored or removed since they were last found: most
 // steps of a commit change nothing.
 class ChangedIds {
  public:
-  explicit ChangedIds(IdSet ids) : ids_(std::move(ids)) {}
+  explicit ChangedIds(std::vector<NodeId> ids) : ids_(std::move(ids)) {}
 
-  const IdSet& ids() const { return ids_; }
+  const std::vector<NodeId>& ids() const { return ids_; }
+  // The ids as a set, for the steps that take one.
+  IdSet id_set() const { return IdSet(ids_.begin(), ids_.end()); }
   bool empty() const { return ids_.empty(); }
 
   // Adds what the document recorded as changed since the last time.
   void drain(Document& d) {
-    IdSet taken = d.take_changed();
-    merge(taken);
+    if (!d.changed.empty()) merge(d.take_changed_sorted());
   }
-  void merge(IdSet& more) {
+  // Adds ascending ids without repeats.
+  void merge(const std::vector<NodeId>& more) {
     if (more.empty()) return;
-    ids_.merge(more);
-    found_ = false;
+    const std::size_t had = ids_.size();
+    if (ids_.empty() || ids_.back() < more.front()) {
+      // Layers made during the commit have the highest ids yet.
+      ids_.insert(ids_.end(), more.begin(), more.end());
+    } else {
+      merged_.clear();
+      merged_.reserve(ids_.size() + more.size());
+      std::set_union(ids_.begin(), ids_.end(), more.begin(), more.end(), std::back_inserter(merged_));
+      ids_.swap(merged_);
+    }
+    if (ids_.size() != had) found_ = false;
   }
 
   // The ids with a record in the edited document, ascending.
@@ -96,10 +111,10 @@ class ChangedIds {
       // More than the short list keeps: found in one walk, which the
       // passes after this one read too. The ids only ever grow, so the
       // same count means the same ids.
-      const bool ids_new = sorted_.size() != ids_.size();
-      if (ids_new) sorted_.assign(ids_.begin(), ids_.end());
-      r.find_many(sorted_, ids_new, [&](std::size_t i, const Node* n) {
-        if (n) live_.push_back(sorted_[i]);
+      const bool ids_new = walked_ != ids_.size();
+      walked_ = ids_.size();
+      r.find_many(ids_, ids_new, [&](std::size_t i, const Node* n) {
+        if (n) live_.push_back(ids_[i]);
       });
     } else {
       for (NodeId id : ids_)
@@ -125,10 +140,12 @@ class ChangedIds {
   }
 
  private:
-  IdSet ids_;
-  // ids_ as a vector, while it has as many ids.
-  std::vector<NodeId> sorted_;
+  std::vector<NodeId> ids_;
+  // Room for a merge, kept between drains.
+  std::vector<NodeId> merged_;
   std::vector<NodeId> live_;
+  // How many ids the last walk over them had.
+  std::size_t walked_ = 0;
   std::uint64_t writes_ = 0;
   bool found_ = false;
 };
@@ -304,7 +321,7 @@ void normalize_changed_sizing(Document& d, detail::Records& r, const std::vector
 
 bool ready_for_dev(const Node* n) { return n && n->rare().dev_status == doc::DevStatus::ReadyForDev; }
 
-void track_dev_changes(Document& d, detail::Records& records, const IdSet& c) {
+void track_dev_changes(Document& d, detail::Records& records, std::span<const NodeId> c) {
   const Document& old = records.before_doc();
   const IdSet marked = detail::dev_layers_to_mark(records, c);
   for (NodeId r : marked) {
@@ -485,10 +502,11 @@ std::set<NodeId> frames_to_lay_out(Records& r, const std::vector<NodeId>& live, 
 
 std::set<NodeId> dev_layers_to_mark(const Document& d, const Document& old, const std::set<NodeId>& c) {
   Records r(d, old);
-  return dev_layers_to_mark(r, c);
+  const std::vector<NodeId> ids(c.begin(), c.end());
+  return dev_layers_to_mark(r, ids);
 }
 
-std::set<NodeId> dev_layers_to_mark(Records& r, const std::set<NodeId>& c) {
+std::set<NodeId> dev_layers_to_mark(Records& r, std::span<const NodeId> c) {
   const Document& d = r.now_doc();
   const Document& old = r.before_doc();
   IdSet marked;
@@ -896,7 +914,7 @@ std::shared_ptr<LayoutMemos> make_layout_memos() { return std::make_shared<Layou
 
 CommitReport commit_document(Document& d, const Document& old, const CommitSteps& steps) {
   Problems problems;
-  ChangedIds c(d.take_changed());
+  ChangedIds c(d.take_changed_sorted());
   const bool vars_same = d.variables == old.variables;
   if (c.empty() && vars_same) return {};
   detail::Records r(d, old);
@@ -917,8 +935,12 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
       }
     }
   };
+  // Only variable resolution and node styles read the scope; without them
+  // it is not built (it would be a set of every changed layer).
+  const bool scoped = steps.resolve_variables || steps.apply_node_styles;
   ResolveScope scope;
-  if (vars_same) {
+  if (!scoped) {
+  } else if (vars_same) {
     scope.emplace();
     edit_scope(*scope);
   } else if (steps.variables_scope) {
@@ -959,15 +981,15 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
   }
 
   c.drain(d);
-  if (steps.sync_instances) steps.sync_instances(d, old, c.live(r), c.ids());
-  {
-    IdSet changed_by_sync = d.take_changed();
-    if (!changed_by_sync.empty()) {
-      ResolveScope ds = changed_by_sync;
+  if (steps.sync_instances) steps.sync_instances(d, old, c.live(r), c.id_set());
+  if (!d.changed.empty()) {
+    const std::vector<NodeId> changed_by_sync = d.take_changed_sorted();
+    if (scoped) {
+      const ResolveScope ds(std::in_place, changed_by_sync.begin(), changed_by_sync.end());
       if (steps.resolve_variables) steps.resolve_variables(d, ds);
       if (steps.apply_node_styles) steps.apply_node_styles(d, nullptr, ds);
-      c.merge(changed_by_sync);
     }
+    c.merge(changed_by_sync);
   }
   c.drain(d);
 

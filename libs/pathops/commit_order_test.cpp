@@ -140,7 +140,7 @@ TEST(CommitOrder, GroupsFramesAndDepthsMatchPlainWalks) {
       detail::Records r(d_dev, old_dev);
       const std::vector<NodeId> listed(c.begin(), c.end());
       r.find_many(listed, true, [](std::size_t, const Node*) {});
-      EXPECT_EQ(detail::dev_layers_to_mark(r, c), plain_dev_marks(d_dev, old_dev, c)) << "round " << round;
+      EXPECT_EQ(detail::dev_layers_to_mark(r, listed), plain_dev_marks(d_dev, old_dev, c)) << "round " << round;
     }
 
     const std::set<NodeId> groups = detail::groups_to_refit(d, live, parents);

@@ -181,6 +181,7 @@ void lay_out_frames_plain(doc::Document& d, const doc::Document& old, const std:
 // documents.
 std::set<doc::NodeId> dev_layers_to_mark(const doc::Document& d, const doc::Document& old,
                                          const std::set<doc::NodeId>& c);
-std::set<doc::NodeId> dev_layers_to_mark(Records& r, const std::set<doc::NodeId>& c);
+// The same with the commit's records, the changed ids ascending.
+std::set<doc::NodeId> dev_layers_to_mark(Records& r, std::span<const doc::NodeId> c);
 
 }  // namespace sketvane::pathops::detail

@@ -181,6 +181,13 @@ class Document {
     changed.clear();
     return out;
   }
+  // The same as a sorted vector: one block however many ids, where the set
+  // takes one per id.
+  std::vector<NodeId> take_changed_sorted() {
+    std::vector<NodeId> out = changed.sorted();
+    changed.clear();
+    return out;
+  }
 
   // Store-level access for the tree edits, normalisation and readers that
   // build whole documents. They keep `has_masks` right; only `record_changed`
