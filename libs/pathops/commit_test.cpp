@@ -162,6 +162,32 @@ TEST(Commit, TextSizesChangeOnlyBeyondTheTolerance) {
   }
 }
 
+// A measurer that says it sizes texts only is asked of the changed texts
+// alone, and they are sized as by one asked of every changed layer; one
+// that does not say so is asked of every changed layer, and what it says of
+// a layer that is not text is that layer's size.
+TEST(Commit, AMeasurerOfTextsOnlyIsAskedOfTextsAlone) {
+  for (const bool texts_only : {false, true}) {
+    CommitDoc c;
+    const NodeId text = c.add(c.old, NodeType::Text, 1, 40, 20);
+    const NodeId rect = c.add(c.old, NodeType::Rectangle, 1, 40, 20);
+    const NodeId frame = c.add(c.old, NodeType::Frame, 1, 40, 20);
+    Document d = c.edit();
+    for (NodeId id : {text, rect, frame}) d.get_node_mut(id)->name = "edited";
+    std::vector<NodeId> asked;
+    CommitSteps s;
+    s.measure.text_layers_only = texts_only;
+    s.measure.auto_size = [&](const Document&, NodeId id) -> std::optional<TextSize> {
+      asked.push_back(id);
+      return TextSize{50, 30};
+    };
+    commit_document(d, c.old, s);
+    EXPECT_EQ(asked, texts_only ? std::vector<NodeId>{text} : (std::vector<NodeId>{text, rect, frame})) << texts_only;
+    EXPECT_EQ(d.node(text)->width, 50) << texts_only;
+    EXPECT_EQ(d.node(rect)->width, texts_only ? 40 : 50) << texts_only;
+  }
+}
+
 TEST(Commit, NestedAutoLayoutRunsInnermostFirst) {
   CommitDoc c;
   auto hug_frame = [&](NodeId parent) {

@@ -27,6 +27,12 @@ struct TextMeasure {
   // Distance from the top of the text's box to the baseline of its first
   // line, the offset of its vertical alignment included.
   std::function<std::optional<double>(const doc::Document&, doc::NodeId)> first_baseline;
+  // True when the operations answer nothing for every layer that is not
+  // text, as the contract above asks: a caller holding a layer's record
+  // then need not ask of other layers at all (a commit after an edit of
+  // many layers would look each one up again). Left false, every layer is
+  // asked, for measurers that size other layers too.
+  bool text_layers_only = false;
 };
 
 // Whether text layout may use the fonts installed on the system; when off it

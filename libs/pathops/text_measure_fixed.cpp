@@ -77,6 +77,7 @@ TextMeasure fixed_advance_measure(double advance, double line_height) {
     if (!std::isfinite(baseline)) return std::nullopt;
     return baseline;
   };
+  m.text_layers_only = true;
   return m;
 }
 

@@ -20,6 +20,8 @@ TEST(FixedAdvanceMeasure, AnswersOnlyForTextLayers) {
     EXPECT_EQ(measure_first_baseline(m, t.doc, id), std::nullopt);
   }
   EXPECT_EQ(measure_auto_size(TextMeasure{}, t.doc, r), std::nullopt);  // empty operations answer nothing
+  // So it may say so, and a commit then asks it of texts only.
+  EXPECT_TRUE(m.text_layers_only);
 }
 
 TEST(FixedAdvanceMeasure, SizesLikeTheRealMeasurerInShape) {

@@ -65,6 +65,7 @@ pathops::TextMeasure text_measurer() {
     if (!laid || laid->first->lines.empty()) return std::nullopt;
     return finite(laid->first->lines.front().baseline + laid->second);
   };
+  m.text_layers_only = true;
   return m;
 }
 

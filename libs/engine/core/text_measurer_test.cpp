@@ -49,6 +49,9 @@ TEST(TextMeasurer, AnswersFromTextLayout) {
   EXPECT_EQ(size->height, want->height);
 
   EXPECT_FALSE(m.height_for_width(d, 1, 60)) << "a page is not text";
+  EXPECT_FALSE(m.auto_size(d, 1)) << "a page is not text";
+  EXPECT_FALSE(m.first_baseline(d, 1)) << "a page is not text";
+  EXPECT_TRUE(m.text_layers_only) << "it answers nothing of other layers, and says so";
   EXPECT_FALSE(m.auto_size(d, 99));
   EXPECT_FALSE(m.first_baseline(d, 99));
 }
