@@ -335,7 +335,7 @@ class PersistentVector {
       size_ = 1;
       return;
     }
-    if (Node* right = insert_in(root_, pos, v)) {
+    if (Node* right = insert_in(root_, pos, v, pos == size_)) {
       Inner* top = new_inner(static_cast<std::uint8_t>(root_->height + 1));
       top->count = 2;
       set_kid(top, 0, root_);
@@ -542,8 +542,8 @@ class PersistentVector {
   }
 
   // Inserts into the subtree in the slot; a new right sibling when the node
-  // had to split.
-  static Node* insert_in(Node*& slot, std::size_t pos, const T& v) {
+  // had to split. `at_end`: pos is the subtree's size.
+  static Node* insert_in(Node*& slot, std::size_t pos, const T& v, bool at_end) {
     if (slot->height == 0) {
       Node* n = own(slot);
       const int p = static_cast<int>(pos);
@@ -572,11 +572,18 @@ class PersistentVector {
     }
     Inner* in = as_inner(own(slot));
     int i = 0;
-    while (i + 1 < in->count && pos > in->sizes[i]) {
-      pos -= in->sizes[i];
-      ++i;
+    if (at_end) {
+      // An append, as a new layer on top is, goes down the last child at
+      // every level; no child is empty, so the walk below would end there.
+      i = in->count - 1;
+      pos = in->sizes[i];
+    } else {
+      while (i + 1 < in->count && pos > in->sizes[i]) {
+        pos -= in->sizes[i];
+        ++i;
+      }
     }
-    Node* r = insert_in(in->kids[i], pos, v);
+    Node* r = insert_in(in->kids[i], pos, v, at_end);
     if (!r) {
       ++in->sizes[i];
       in->lo[i] = std::min(in->lo[i], v);
