@@ -91,13 +91,17 @@ enum class Edit { Insert, Move, Resize, Remove };
 [[gnu::noinline]] void make_edit(std::shared_ptr<const doc::Document>& before, NodeId parent, Edit edit,
                                  std::size_t& made, const pathops::CommitSteps& steps) {
   auto next = std::make_shared<doc::Document>(*before);
-  const doc::Node& holder = *next->node(parent);
-  const NodeId middle = holder.children[holder.children.size() / 2];
+  // The middle sibling, which an insertion does not touch: finding it in a
+  // large child list is no part of the insertion's cost.
+  auto middle = [&] {
+    const doc::Node& holder = *next->node(parent);
+    return holder.children[holder.children.size() / 2];
+  };
   switch (edit) {
     case Edit::Insert: benchmark::DoNotOptimize(add_rectangle(*next, parent, made++)); break;
-    case Edit::Move: next->get_node_mut(middle)->transform.e += 1; break;
-    case Edit::Resize: next->get_node_mut(middle)->width += 1; break;
-    case Edit::Remove: benchmark::DoNotOptimize(doc::remove_node(*next, middle)); break;
+    case Edit::Move: next->get_node_mut(middle())->transform.e += 1; break;
+    case Edit::Resize: next->get_node_mut(middle())->width += 1; break;
+    case Edit::Remove: benchmark::DoNotOptimize(doc::remove_node(*next, middle())); break;
   }
   auto report = pathops::commit_document(*next, *before, steps);
   benchmark::DoNotOptimize(report);
