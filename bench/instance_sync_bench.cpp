@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
-#include <set>
+#include <span>
 #include <vector>
 
 #include "doc/tree/document.hpp"
@@ -61,7 +61,7 @@ struct Fixture {
 
 // Runs the step the way the commit does, over what changed since `old`.
 void sync(doc::Document& d, const doc::Document& old, const engine::SyncOptions& options) {
-  const std::set<NodeId> all = d.take_changed();
+  const std::vector<NodeId> all = d.take_changed_sorted();
   std::vector<NodeId> live;
   for (NodeId id : all)
     if (d.node(id)) live.push_back(id);
@@ -111,7 +111,7 @@ void BM_CommitOutsideComponents(benchmark::State& state) {
   Fixture f(1'000);
   pathops::CommitSteps steps;
   if (state.range(0) != 0) steps.sync_instances = [](doc::Document& d, const doc::Document& old,
-                                                     const std::vector<NodeId>& live, const std::set<NodeId>& all) {
+                                                     const std::vector<NodeId>& live, std::span<const NodeId> all) {
     engine::sync_instances(d, old, live, all);
   };
   double x = 0;

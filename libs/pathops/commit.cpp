@@ -78,8 +78,6 @@ class ChangedIds {
   explicit ChangedIds(std::vector<NodeId> ids) : ids_(std::move(ids)) {}
 
   const std::vector<NodeId>& ids() const { return ids_; }
-  // The ids as a set, for the steps that take one.
-  IdSet id_set() const { return IdSet(ids_.begin(), ids_.end()); }
   bool empty() const { return ids_.empty(); }
 
   // Adds what the document recorded as changed since the last time.
@@ -981,7 +979,7 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
   }
 
   c.drain(d);
-  if (steps.sync_instances) steps.sync_instances(d, old, c.live(r), c.id_set());
+  if (steps.sync_instances) steps.sync_instances(d, old, c.live(r), c.ids());
   if (!d.changed.empty()) {
     const std::vector<NodeId> changed_by_sync = d.take_changed_sorted();
     if (scoped) {

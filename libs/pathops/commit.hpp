@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -43,8 +44,10 @@ struct CommitSteps {
   std::function<void(doc::Document&, const doc::Document& old, const std::vector<doc::NodeId>&)>
       detach_edited_styles = {};
   std::function<void(doc::Document&, const std::vector<doc::NodeId>&)> apply_text_styles = {};
+  // `live`: the changed layers that exist after the edit; `changed`: every
+  // id the commit has seen changed, removed layers included; both ascending.
   std::function<void(doc::Document&, const doc::Document& old, const std::vector<doc::NodeId>& live,
-                     const std::set<doc::NodeId>& changed)>
+                     std::span<const doc::NodeId> changed)>
       sync_instances = {};
   std::function<void(doc::Document&, const doc::Document& old)> reanchor_comments = {};
   // How texts are sized: automatically sized texts take `auto_size`, and

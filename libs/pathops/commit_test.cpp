@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 
@@ -103,9 +106,11 @@ TEST(Commit, StepsRunInOrderAndInstanceChangesAreResolvedAgain) {
     calls.push_back("textSize");
     return std::nullopt;
   };
-  s.sync_instances = [&](Document& doc, const Document&, const std::vector<NodeId>& live, const std::set<NodeId>& changed) {
+  s.sync_instances = [&](Document& doc, const Document&, const std::vector<NodeId>& live,
+                         std::span<const NodeId> changed) {
     EXPECT_EQ(live, std::vector<NodeId>{rect});
-    EXPECT_TRUE(changed.contains(rect));
+    EXPECT_TRUE(std::is_sorted(changed.begin(), changed.end()));
+    EXPECT_TRUE(std::binary_search(changed.begin(), changed.end(), rect));
     doc.get_node_mut(other)->name = "synced";
     calls.push_back("instances");
   };

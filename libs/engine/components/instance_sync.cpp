@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -307,7 +308,7 @@ bool group_from_property(const Document& document, const Node& layer, const Over
 // Sorts the edits made inside main components: those the incremental path
 // can pass on, and the components whose instances must all be rebuilt.
 MainEdits classify_main_edits(const Document& document, const Document& old, const std::vector<NodeId>& changed,
-                              const std::set<NodeId>& all_changed, std::set<NodeId>& to_rebuild) {
+                              std::span<const NodeId> all_changed, std::set<NodeId>& to_rebuild) {
   MainEdits edits;
   for (NodeId id : changed) {
     const Node* before = old.node(id);
@@ -510,12 +511,13 @@ void check_mirrors(const Document& document, const Node& layer, const Node& main
 }
 
 void sync_instances(Document& document, const Document& old, const std::vector<NodeId>& changed,
-                    const std::set<NodeId>& all_changed) {
-  sync_instances(document, old, changed, all_changed, SyncOptions{});
+                    const std::set<NodeId>& all_changed, const SyncOptions& options) {
+  const std::vector<NodeId> ids(all_changed.begin(), all_changed.end());
+  sync_instances(document, old, changed, ids, options);
 }
 
 void sync_instances(Document& document, const Document& old, const std::vector<NodeId>& changed,
-                    const std::set<NodeId>& all_changed, const SyncOptions& options) {
+                    std::span<const NodeId> all_changed, const SyncOptions& options) {
   std::set<NodeId> to_refresh;
   std::set<NodeId> to_rebuild;
 

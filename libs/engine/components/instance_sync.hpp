@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,11 @@ struct SyncOptions {
 
 // The commit's instance step. `changed` lists the changed layers that exist
 // after the edit, in increasing order; `all_changed` also holds the removed
-// ones. Never fails; missing layers are skipped.
+// ones, in increasing order too. Never fails; missing layers are skipped.
 void sync_instances(doc::Document& document, const doc::Document& old, const std::vector<NodeId>& changed,
-                    const std::set<NodeId>& all_changed);
+                    std::span<const NodeId> all_changed, const SyncOptions& options = {});
+// The same with the ids as a set.
 void sync_instances(doc::Document& document, const doc::Document& old, const std::vector<NodeId>& changed,
-                    const std::set<NodeId>& all_changed, const SyncOptions& options);
+                    const std::set<NodeId>& all_changed, const SyncOptions& options = {});
 
 }  // namespace sketvane::engine

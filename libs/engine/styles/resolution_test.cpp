@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -598,7 +599,7 @@ TEST(Commit, LayersWrittenByInstanceSyncAreResolvedAgain) {
   f.node(copy).cold_mut().source = main_rect;
   f.doc.changed.clear();
   pathops::CommitSteps steps = installed_steps();
-  steps.sync_instances = [&](Document& d, const Document&, const std::vector<NodeId>&, const std::set<NodeId>&) {
+  steps.sync_instances = [&](Document& d, const Document&, const std::vector<NodeId>&, std::span<const NodeId>) {
     doc::Node& c = *d.get_node_mut(copy);
     c.fills = d.node(main_rect)->fills;
   };
