@@ -714,12 +714,15 @@ TEST(ShapesAhead, WorksOutTheStrokesAndBooleansThatMayReachTheView) {
     EXPECT_TRUE(render_path(s.t.doc, s.t.get(c.id), 0).has_value()) << c.name;
     return boolean_cache().size() == before;
   };
+  // Several threads, whatever the machine has: on one nothing is worked
+  // out ahead (below).
   stroke_cache().clear();
   boolean_cache().clear();
-  {
+  tbb::task_arena eight(8);
+  eight.execute([&] {
     ShapesAhead ahead(s.t.doc, page, {}, PixelRect{0, 0, 200, 200});
     ahead.wait();
-  }
+  });
   for (const Case& c : strokes) EXPECT_EQ(stroke_ahead(c), c.ahead) << c.name;
   for (const Case& c : booleans) EXPECT_EQ(boolean_ahead(c), c.ahead) << c.name;
 

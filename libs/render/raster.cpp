@@ -885,6 +885,55 @@ namespace {
 
 thread_local const std::vector<PreparedCoverage>* coverage_given = nullptr;
 
+// pixman's HSL modes leave one colour channel of the paint unmultiplied by
+// the mask, and its sources skip the pixels the mask leaves out, so under
+// zero coverage these modes write what the source's scanline last held
+// there: bytes that depend on how the rows were split among threads and on
+// stale memory. Those pixels keep the destination's bytes, as under no
+// paint at all; the part of the buffer the rectangle covers is kept aside
+// and put back where the coverage is zero.
+class UncoveredKept {
+ public:
+  UncoveredKept(const MaskRect& rect, const PixelBuffer& buffer)
+      : rect_(rect),
+        x0_(std::clamp<std::int64_t>(rect.x, 0, buffer.width)),
+        y0_(std::clamp<std::int64_t>(rect.y, 0, buffer.height)),
+        x1_(std::clamp<std::int64_t>(std::int64_t{rect.x} + rect.w, 0, buffer.width)),
+        y1_(std::clamp<std::int64_t>(std::int64_t{rect.y} + rect.h, 0, buffer.height)) {
+    if (x0_ >= x1_ || y0_ >= y1_) return;
+    const std::size_t row = static_cast<std::size_t>(x1_ - x0_) * 4;
+    kept_.resize(row * static_cast<std::size_t>(y1_ - y0_));
+    for (std::int64_t y = y0_; y < y1_; ++y)
+      std::memcpy(kept_.data() + static_cast<std::size_t>(y - y0_) * row, pixel(buffer, x0_, y), row);
+  }
+
+  void put_back(PixelBuffer& buffer) const {
+    if (kept_.empty()) return;
+    const std::size_t row = static_cast<std::size_t>(x1_ - x0_) * 4;
+    for (std::int64_t y = y0_; y < y1_; ++y) {
+      const std::uint8_t* mask = rect_.data.get() + static_cast<std::size_t>(y - rect_.y) * rect_.stride;
+      const std::uint8_t* from = kept_.data() + static_cast<std::size_t>(y - y0_) * row;
+      std::uint8_t* to = pixel(buffer, x0_, y);
+      for (std::int64_t x = x0_; x < x1_; ++x) {
+        const auto i = static_cast<std::size_t>(x - x0_);
+        if (mask[x - rect_.x] == 0) std::memcpy(to + i * 4, from + i * 4, 4);
+      }
+    }
+  }
+
+ private:
+  static std::uint8_t* pixel(PixelBuffer& buffer, std::int64_t x, std::int64_t y) {
+    return buffer.pixels.data() + (static_cast<std::size_t>(y) * buffer.width + static_cast<std::size_t>(x)) * 4;
+  }
+  static const std::uint8_t* pixel(const PixelBuffer& buffer, std::int64_t x, std::int64_t y) {
+    return buffer.pixels.data() + (static_cast<std::size_t>(y) * buffer.width + static_cast<std::size_t>(x)) * 4;
+  }
+
+  const MaskRect& rect_;
+  std::int64_t x0_, y0_, x1_, y1_;
+  std::vector<std::uint8_t> kept_;
+};
+
 const FillCoverage* given_coverage(const RasterPath& path, FillRule rule, const geom::Transform& transform,
                                    std::uint32_t width, std::uint32_t height) {
   if (!coverage_given) return nullptr;
@@ -1008,6 +1057,8 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
   // starts; one column at a time it gives each pixel its own point's colour,
   // as ShaderRows does.
   const bool columns = !rows && std::holds_alternative<LinearShader>(shader);
+  const std::optional<UncoveredKept> kept =
+      hsl_op(op) ? std::optional<UncoveredKept>(std::in_place, *rect, buffer) : std::nullopt;
   if (library) {
     composite_in_rows(
         pixman_op(op),
@@ -1018,10 +1069,11 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
           return images;
         },
         {rect->x + src_x, rect->y + src_y, 0, 0, rect->x, rect->y, rect->w, rect->h}, columns);
-    return;
+  } else {
+    composite_covered(pixman_op(op), keeps_uncovered(op), *rect, buffer,
+                      FillSource<decltype(make_source)>{make_source, src_x, src_y, columns, rows ? &*rows : nullptr});
   }
-  composite_covered(pixman_op(op), keeps_uncovered(op), *rect, buffer,
-                    FillSource<decltype(make_source)>{make_source, src_x, src_y, columns, rows ? &*rows : nullptr});
+  if (kept) kept->put_back(buffer);
 }
 
 }  // namespace

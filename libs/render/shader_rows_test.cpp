@@ -2,6 +2,7 @@
 // own sources, and whole fills against the fill pixman alone draws: the
 // same bytes over many random paints.
 #include <gtest/gtest.h>
+#include <oneapi/tbb/task_arena.h>
 #include <pixman.h>
 
 #include <cmath>
@@ -340,6 +341,44 @@ TEST(FillPath, GivesTheBytesOfTheLibraryFill) {
       EXPECT_EQ(fill.pixels, library.pixels) << "op " << static_cast<int>(op) << " shader " << shader.index()
                                              << " case " << n;
       ++n;
+    }
+  }
+}
+
+// The four HSL modes through a clip with empty stripes, over paints whose
+// pixman sources skip the pixels the clip leaves out: those pixels keep the
+// destination's bytes, and the fill on one thread gives the bytes of the
+// fill split over eight.
+TEST(FillPath, HslModesLeaveUncoveredPixelsWhateverTheThreads) {
+  Random random(91);
+  constexpr std::uint32_t kW = 400, kH = 330;
+  const RasterPath shape = raster(geom::ellipse_path(380, 310, 0, 2 * std::numbers::pi, 0));
+  const geom::Transform place{1, 0, 0, 1, 10, 10};
+  const auto picture = std::make_shared<const PixelBuffer>(random_buffer(random, 37, 23));
+  const std::vector<ShaderStop> stops{{0, {1, 0, 0, 1}}, {0.5f, {0, 1, 0, 0.4f}}, {1, {0, 0, 1, 0.8f}}};
+  const Shader shaders[] = {
+      ImageShader{picture, true, Sampling::Bilinear, 1, {3.3, 0.4, -0.2, 2.9, 7, 5}},
+      ImageShader{picture, false, Sampling::Nearest, 0.8f, {2.5, 0.5, 0, 2, 1, 1}},
+      LinearShader{stops, {180, 40, -40, 150, 30, 20}},
+      RadialShader{stops, {120, 30, -50, 90, 10, 5}},
+  };
+  CoverageMask clip{kW, kH, std::vector<std::uint8_t>(std::size_t{kW} * kH)};
+  for (std::size_t i = 0; i < clip.data.size(); ++i)
+    clip.data[i] = static_cast<std::uint8_t>(i % 7 == 0 || (i / kW) % 5 == 0 ? 0 : 1 + (i * 13) % 255);
+  const PixelBuffer start = random_buffer(random, kW, kH);
+  for (const RasterOp op : {RasterOp::Hue, RasterOp::Saturation, RasterOp::Color, RasterOp::Luminosity}) {
+    for (std::size_t k = 0; k < std::size(shaders); ++k) {
+      PixelBuffer alone = start;
+      PixelBuffer split = start;
+      tbb::task_arena(1).execute(
+          [&] { fill_path(alone, shape, shaders[k], op, FillRule::NonZero, place, &clip); });
+      tbb::task_arena(8).execute(
+          [&] { fill_path(split, shape, shaders[k], op, FillRule::NonZero, place, &clip); });
+      EXPECT_EQ(alone.pixels, split.pixels) << "op " << static_cast<int>(op) << " shader " << k;
+      std::size_t changed = 0;
+      for (std::size_t i = 0; i < clip.data.size(); ++i)
+        changed += clip.data[i] == 0 && std::memcmp(&alone.pixels[i * 4], &start.pixels[i * 4], 4) != 0;
+      EXPECT_EQ(changed, 0u) << "op " << static_cast<int>(op) << " shader " << k;
     }
   }
 }
