@@ -732,8 +732,8 @@ std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath&
         std::optional<GlassShape> worked_out;
         image = glass_over(
             *glass, worked_out,
-            [&] { worked_out = glass_shape(*glass, shape, width, height, transform, zoom, field); }, backdrop, pad,
-            width, height, zoom);
+            [&] { worked_out = glass_shape_of_layer(*glass, shape, width, height, transform, zoom, field); },
+            backdrop, pad, width, height, zoom);
       }
       ++glass_at;
       if (!image) return std::nullopt;
@@ -899,18 +899,24 @@ constexpr Run kNoOutside = Run{1} << 31;
 
 // The sweeps down and up a piece of `span` columns of the mask (the alpha
 // of its first pixel at `alphas`, rows `mask_stride` bytes apart, `rows`
-// of them): each pixel's nearer run of the two into `runs` (rows `stride`
-// values apart). `run` is scratch of `span` values. Built for wider vector
-// units too, chosen when the processor has them: whole numbers, so the
-// same values. It calls no library template, which a clone may not (see
-// box_pass_down_rows).
+// of them): the nearer run of the two of each pixel of rows first … last
+// − 1 into `runs` (rows `stride` values apart, row `first` at the start).
+// The sweeps pass the other rows without writing them: a run depends on
+// every row between it and the nearest pixel outside. `run` is scratch of
+// `span` values. Built for wider vector units too, chosen when the
+// processor has them: whole numbers, so the same values. It calls no
+// library template, which a clone may not (see box_pass_down_rows).
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void column_runs_piece(const std::uint8_t* alphas, std::size_t mask_stride, Run* runs, std::size_t stride,
-                       std::size_t span, std::size_t rows, Run* run) {
+                       std::size_t span, std::size_t rows, std::size_t first, std::size_t last, Run* run) {
   for (std::size_t i = 0; i < span; ++i) run[i] = kNoOutside;
-  for (std::size_t y = 0; y < rows; ++y) {
+  for (std::size_t y = 0; y < first; ++y) {
     const std::uint8_t* m = alphas + y * mask_stride;
-    Run* out = runs + y * stride;
+    for (std::size_t i = 0; i < span; ++i) run[i] = m[i * 4] >= 128 ? run[i] + 1 : 0;
+  }
+  for (std::size_t y = first; y < last; ++y) {
+    const std::uint8_t* m = alphas + y * mask_stride;
+    Run* out = runs + (y - first) * stride;
     for (std::size_t i = 0; i < span; ++i) {
       const Run r = m[i * 4] >= 128 ? run[i] + 1 : 0;
       run[i] = r;
@@ -918,9 +924,13 @@ void column_runs_piece(const std::uint8_t* alphas, std::size_t mask_stride, Run*
     }
   }
   for (std::size_t i = 0; i < span; ++i) run[i] = kNoOutside;
-  for (std::size_t y = rows; y-- > 0;) {
+  for (std::size_t y = rows; y-- > last;) {
     const std::uint8_t* m = alphas + y * mask_stride;
-    Run* out = runs + y * stride;
+    for (std::size_t i = 0; i < span; ++i) run[i] = m[i * 4] >= 128 ? run[i] + 1 : 0;
+  }
+  for (std::size_t y = last; y-- > first;) {
+    const std::uint8_t* m = alphas + y * mask_stride;
+    Run* out = runs + (y - first) * stride;
     for (std::size_t i = 0; i < span; ++i) {
       const Run r = m[i * 4] >= 128 ? run[i] + 1 : 0;
       run[i] = r;
@@ -935,19 +945,22 @@ void column_runs_piece(const std::uint8_t* alphas, std::size_t mask_stride, Run*
 // distance_transform_1d gives (the meeting points of two parabolas rooted
 // at 0 are exact half units, and one rooted far never reaches the column),
 // found as the nearer of the runs from above and from below, a whole row of
-// a piece of columns at a time. Every value is written.
-FieldStore<Run> column_runs(const PixelBuffer& mask) {
+// a piece of columns at a time. Only rows first … last − 1 are kept, each
+// of them whole; every value of them is written.
+FieldStore<Run> column_runs(const PixelBuffer& mask, std::size_t first, std::size_t last) {
   const std::uint32_t w = mask.width;
   const std::uint32_t h = mask.height;
-  const std::size_t cells = std::size_t{w} * h;
+  const std::size_t cells = std::size_t{w} * (last - first);
   auto runs = field_store<Run>(cells);
-  for_each_piece(w, cells, 16, [&](std::size_t x0, std::size_t x1) {
+  for_each_piece(w, std::size_t{w} * h, 16, [&](std::size_t x0, std::size_t x1) {
     std::vector<Run> run(x1 - x0);
-    column_runs_piece(mask.pixels.data() + x0 * 4 + 3, std::size_t{w} * 4, runs.get() + x0, w, x1 - x0, h,
-                      run.data());
+    column_runs_piece(mask.pixels.data() + x0 * 4 + 3, std::size_t{w} * 4, runs.get() + x0, w, x1 - x0, h, first,
+                      last, run.data());
   });
   return runs;
 }
+
+FieldStore<Run> column_runs(const PixelBuffer& mask) { return column_runs(mask, 0, mask.height); }
 
 // Each of `count` squared distances as its root less half a pixel, at
 // least 0, and 0 for 0: two at a time in vector lanes, whose square root
@@ -1070,18 +1083,23 @@ namespace {
 
 // One row of the pass along the rows: the row's runs down the columns as
 // squared distances (far for a column without a pixel outside) through the
-// transform along the row, then the square root less half a pixel, into
-// `values`. A row with no pixel inside the shape is 0 throughout, as the
-// transform gives it.
-void distance_row(const Run* runs, float* values, std::size_t w, DistanceScratch& scratch) {
+// transform along the row, then the square root less half a pixel, of the
+// `count` columns from `from` on into `values`. A row with no pixel inside
+// the shape is 0 throughout, as the transform gives it.
+void distance_row(const Run* runs, float* values, std::size_t w, std::size_t from, std::size_t count,
+                  DistanceScratch& scratch) {
   if (std::all_of(runs, runs + w, [](Run r) { return r == 0; })) {
-    std::fill_n(values, w, 0.0f);
+    std::fill_n(values, count, 0.0f);
     return;
   }
   scratch.out.resize(w);
   if (!distance_transform_of_runs(runs, scratch.out.data(), w, scratch.envelope))
     distance_transform_of_runs_by_squares(runs, scratch.out.data(), w, scratch.squares, scratch.v, scratch.z);
-  distances_of_squares(scratch.out.data(), values, w);
+  distances_of_squares(scratch.out.data() + from, values, count);
+}
+
+void distance_row(const Run* runs, float* values, std::size_t w, DistanceScratch& scratch) {
+  distance_row(runs, values, w, 0, w, scratch);
 }
 
 }  // namespace
@@ -1440,7 +1458,7 @@ BackdropShapes backdrop_shapes(const doc::Node& node, const RenderPath& shape, s
       if (width == 0 || width >= kMaxRasterWidth || height == 0) continue;
       out.coverage = render_shape_mask(std::span<const RenderPath>(&shape, 1), 0, transform, width, height);
     } else if (const auto* glass = std::get_if<doc::Glass>(&effect.kind)) {
-      out.glass.push_back(glass_shape(*glass, shape, width, height, transform, zoom, field));
+      out.glass.push_back(glass_shape_of_layer(*glass, shape, width, height, transform, zoom, field));
     }
   }
   return out;
@@ -1500,19 +1518,20 @@ void gradient_row(const float* above, const float* here, const float* below, std
   }
 }
 
-}  // namespace
-
-std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPath& shape, std::uint32_t width,
-                                      std::uint32_t height, const geom::Transform& transform, double zoom,
-                                      const std::optional<PixelRect>& field) {
-  auto made = glass_mask(settings, shape, width, height, transform, zoom, field);
-  if (!made) return std::nullopt;
-  const PixelBuffer& mask = made->mask;
+// glass_shape's fields over the rectangle [x0, x1) × [y0, y1) of the mask
+// alone, as if it were the whole field: its distances are the whole
+// field's there (each row's transform runs over the mask's whole width,
+// and each run down the columns over their whole height), while its
+// normals are taken only from inside it, and are the whole field's only
+// where their smoothing reads nothing beyond it.
+GlassShape glass_fields(GlassMask made, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+  const PixelBuffer& mask = made.mask;
   const std::uint32_t W = mask.width;
-  const std::uint32_t H = mask.height;
-  const std::size_t cells = std::size_t{W} * H;
-  const auto runs = column_runs(mask);
-  FloatField distance{W, H, FloatField::Values(cells)};
+  const std::uint32_t w = x1 - x0;
+  const std::uint32_t h = y1 - y0;
+  const std::size_t cells = std::size_t{w} * h;
+  const auto runs = column_runs(mask, y0, y1);
+  FloatField distance{w, h, FloatField::Values(cells)};
   // The inward normal: the smoothed gradient of the distance. A piece of
   // rows works out its rows of the distance field, the row on either side
   // of them too (on its own, as its neighbours do: the same values), and
@@ -1520,43 +1539,82 @@ std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPa
   // them, all at once; pieces of at least 32 rows work out few rows twice.
   auto gx = field_store<float>(cells);
   auto gy = field_store<float>(cells);
-  const std::uint32_t t = made->t;
+  const std::uint32_t t = made.t;
   const float divisor = static_cast<float>(2 * t + 1);
-  for_each_piece(H, cells * 3, 32, [&](std::size_t first, std::size_t last) {
+  // A row's transform runs over the mask's width.
+  const std::size_t work = std::size_t{h} * W + cells * 2;
+  for_each_piece(h, work, 32, [&](std::size_t first, std::size_t last) {
     DistanceScratch scratch;
     float* const values = distance.values.data();
-    for (std::size_t y = first; y < last; ++y) distance_row(runs.get() + y * W, values + y * W, W, scratch);
+    auto distances = [&](std::size_t y, float* out) { distance_row(runs.get() + y * W, out, W, x0, w, scratch); };
+    for (std::size_t y = first; y < last; ++y) distances(y, values + y * w);
     // The rows just outside the piece, where a row of it reads them.
-    std::vector<float> outside(std::size_t{W} * 2);
+    std::vector<float> outside(std::size_t{w} * 2);
     float* const before = outside.data();
-    float* const after = before + W;
-    const bool inner = W >= 3 && H >= 3;
-    if (inner && first > 0) distance_row(runs.get() + (first - 1) * W, before, W, scratch);
-    if (inner && last < H) distance_row(runs.get() + last * W, after, W, scratch);
+    float* const after = before + w;
+    const bool inner = w >= 3 && h >= 3;
+    if (inner && first > 0) distances(first - 1, before);
+    if (inner && last < h) distances(last, after);
     auto row_at = [&](std::size_t y) -> const float* {
       if (y + 1 == first) return before;
       if (y == last) return after;
-      return values + y * W;
+      return values + y * w;
     };
     SmoothingLine line;
     std::vector<float*> rows;
     for (std::size_t y = first; y < last; ++y) {
-      float* x_row = gx.get() + y * W;
-      float* y_row = gy.get() + y * W;
-      if (y > 0 && y + 1 < H)
-        gradient_row(row_at(y - 1), values + y * W, row_at(y + 1), y, W, H, x_row, y_row);
+      float* x_row = gx.get() + y * w;
+      float* y_row = gy.get() + y * w;
+      if (y > 0 && y + 1 < h)
+        gradient_row(row_at(y - 1), values + y * w, row_at(y + 1), y, w, h, x_row, y_row);
       else
-        gradient_row(nullptr, nullptr, nullptr, y, W, H, x_row, y_row);
+        gradient_row(nullptr, nullptr, nullptr, y, w, h, x_row, y_row);
       rows.push_back(x_row);
       rows.push_back(y_row);
     }
-    smooth_rows(rows, W, t, divisor, line.get());
+    smooth_rows(rows, w, t, divisor, line.get());
   });
   float* const both[] = {gx.get(), gy.get()};
-  smooth_columns(both, W, H, t);
-  box_smooth(both, W, H, t);
-  return GlassShape{std::move(made->mask), std::move(distance), std::move(gx), std::move(gy), made->q, made->fx,
-                    made->fy};
+  smooth_columns(both, w, h, t);
+  box_smooth(both, w, h, t);
+  return GlassShape{std::move(made.mask), std::move(distance), std::move(gx), std::move(gy), made.q, made.fx,
+                    made.fy, x0, y0};
+}
+
+}  // namespace
+
+std::optional<GlassShape> glass_shape(const doc::Glass& settings, const RenderPath& shape, std::uint32_t width,
+                                      std::uint32_t height, const geom::Transform& transform, double zoom,
+                                      const std::optional<PixelRect>& field) {
+  auto made = glass_mask(settings, shape, width, height, transform, zoom, field);
+  if (!made) return std::nullopt;
+  const std::uint32_t W = made->mask.width;
+  const std::uint32_t H = made->mask.height;
+  return glass_fields(std::move(*made), 0, 0, W, H);
+}
+
+std::optional<GlassShape> glass_shape_of_layer(const doc::Glass& settings, const RenderPath& shape,
+                                               std::uint32_t width, std::uint32_t height,
+                                               const geom::Transform& transform, double zoom,
+                                               const std::optional<PixelRect>& field) {
+  auto made = glass_mask(settings, shape, width, height, transform, zoom, field);
+  if (!made) return std::nullopt;
+  // The normal at a pixel of the layer is its two smoothings' mean of the
+  // gradient within 2t of it, and the gradient reads the distance a pixel
+  // on either side: the fields reach 2t + 1 around the layer, where the
+  // gradient on their edge (taken as 0) is read by no pixel of it, and
+  // each smoothing there reads only what the whole field's does. Where
+  // they meet the mask's edge, they end where its fields end.
+  const std::uint64_t reach = 2 * std::uint64_t{made->t} + 1;
+  const std::uint64_t left = made->q + made->fx;
+  const std::uint64_t top = made->q + made->fy;
+  const std::uint32_t W = made->mask.width;
+  const std::uint32_t H = made->mask.height;
+  const auto x0 = static_cast<std::uint32_t>(left > reach ? left - reach : 0);
+  const auto y0 = static_cast<std::uint32_t>(top > reach ? top - reach : 0);
+  const auto x1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(left + width + reach, W));
+  const auto y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(top + height + reach, H));
+  return glass_fields(std::move(*made), x0, y0, x1, y1);
 }
 
 std::optional<GlassShape> glass_shape_by_steps(const doc::Glass& settings, const RenderPath& shape,
@@ -1639,6 +1697,9 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   const std::uint64_t fx = worked_out->fx;
   const std::uint64_t fy = worked_out->fy;
   const std::uint32_t W = mask->width;
+  const std::uint32_t field_width = distance.width;
+  const std::uint32_t field_x = worked_out->x0;
+  const std::uint32_t field_y = worked_out->y0;
   const PixelBuffer& frosted = frost_store ? *frost_store : *backdrop.pixels;
 
   // Every byte of the result is written below.
@@ -1682,6 +1743,8 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   const std::uint32_t columns = width;
   const std::uint64_t left = q + fx;
   const std::uint64_t stride = W;
+  const std::uint64_t field_left = left - field_x;
+  const std::uint64_t field_stride = field_width;
   const std::uint32_t margin = pad;
   const std::uint32_t from_x = ox;
   const std::uint32_t from_y = oy;
@@ -1693,14 +1756,16 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* row = result->row(y);
     const std::size_t row_at = (std::size_t{y} + q + fy) * stride + left;
+    const std::size_t field_row_at = (std::size_t{y} + q + fy - field_y) * field_stride + field_left;
     for (std::uint32_t x = 0; x < columns; ++x) {
       const std::size_t at = row_at + x;
+      const std::size_t field_at = field_row_at + x;
       const double coverage = kByteUnits[alphas[at * 4 + 3]];
       if (coverage <= 0) {
         std::fill_n(row + std::size_t{x} * 4, 4, std::uint8_t{0});
         continue;
       }
-      const float depth = depths[at];
+      const float depth = depths[field_at];
       std::uint32_t bits;
       __builtin_memcpy(&bits, &depth, sizeof bits);
       KeptTerms& terms = known[(bits * 2654435761u) >> (32 - kKeptBits)];
@@ -1736,10 +1801,11 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
             continue;
           }
         }
-        const double length = std::hypot(static_cast<double>(normal_x[at]), static_cast<double>(normal_y[at]));
+        const double length =
+            std::hypot(static_cast<double>(normal_x[field_at]), static_cast<double>(normal_y[field_at]));
         if (length > 0.0001) {
-          nx = normal_x[at] / length;
-          ny = normal_y[at] / length;
+          nx = normal_x[field_at] / length;
+          ny = normal_y[field_at] / length;
         }
       } else if (shortcuts && alphas[at * 4 + 3] == 255) {
         const std::uint64_t px = std::uint64_t{x} + margin - from_x;
@@ -1828,7 +1894,8 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   if (width == 0 || height == 0) return std::nullopt;
   std::optional<GlassShape> worked_out;
   return glass_over(
-      settings, worked_out, [&] { worked_out = glass_shape(settings, shape, width, height, transform, zoom, field); },
+      settings, worked_out,
+      [&] { worked_out = glass_shape_of_layer(settings, shape, width, height, transform, zoom, field); },
       BackdropView::of(backdrop), pad, width, height, zoom);
 }
 

@@ -198,6 +198,8 @@ FloatField distance_field_by_envelopes(const PixelBuffer& mask);
 // What glass_layer works out from the shape alone: the shape's mask over
 // the field with q pixels more on each side, its distance field and the
 // smoothed inward normals (gx, gy), and where the layer lies in the field.
+// The distance and the normals are held over a rectangle of the mask, the
+// size of `distance`, whose top-left pixel is the mask's (x0, y0).
 struct GlassShape {
   PixelBuffer mask;
   FloatField distance;
@@ -206,6 +208,8 @@ struct GlassShape {
   std::uint32_t q = 0;
   std::uint64_t fx = 0;
   std::uint64_t fy = 0;
+  std::uint32_t x0 = 0;
+  std::uint32_t y0 = 0;
 };
 
 // The first part of glass_layer, which reads no backdrop; none where
@@ -213,6 +217,16 @@ struct GlassShape {
 std::optional<GlassShape> glass_shape(const doc::Glass& glass, const RenderPath& shape, std::uint32_t width,
                                       std::uint32_t height, const geom::Transform& transform, double zoom,
                                       const std::optional<PixelRect>& field = std::nullopt);
+
+// What glass_layer reads of glass_shape: the same mask, and the distance
+// and normals only over the layer and as far around it as its normals'
+// smoothing reads, where the distance is glass_shape's and, at the layer's
+// pixels, so are the normals. The layer comes out with the same bytes for
+// less work where the field reaches far beyond it.
+std::optional<GlassShape> glass_shape_of_layer(const doc::Glass& glass, const RenderPath& shape,
+                                               std::uint32_t width, std::uint32_t height,
+                                               const geom::Transform& transform, double zoom,
+                                               const std::optional<PixelRect>& field = std::nullopt);
 
 // The same part the plain way, each step whole over the field: the
 // distance field by the transform along the columns and the rows

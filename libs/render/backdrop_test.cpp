@@ -488,21 +488,34 @@ TEST(BackdropShapes, WorkedOutFirstGiveTheSameImage) {
   }
 }
 
+// Runs fn on pools of one, three and eight threads, with their size.
+template <class Fn>
+void on_pools(const Fn& fn) {
+  for (const int threads : {1, 3, 8}) {
+    tbb::task_arena arena(threads);
+    arena.execute([&] { fn(threads); });
+  }
+}
+
+// A glass's shape as the tests of its fields take it: its depth, the
+// zoom, the layer's size and transform, and the field.
+struct GlassShapeCase {
+  const char* name;
+  RenderPath shape;
+  double depth;
+  double zoom;
+  std::uint32_t width, height;
+  geom::Transform transform;
+  std::optional<PixelRect> field;
+};
+
 // The glass's shape worked out in pieces of rows, each with the rows of
 // the distance field on either side of it worked out again, against each
 // step whole, bit for bit: shapes turned and cut out of a wider field,
 // depths that smooth the normals by 1 to 8 pixels, fields of one, two and
 // three rows, and pieces on pools of several sizes.
 TEST(GlassShape, PiecesOfRowsMatchTheSteps) {
-  struct Case {
-    const char* name;
-    RenderPath shape;
-    double depth;
-    double zoom;
-    std::uint32_t width, height;
-    geom::Transform transform;
-    std::optional<PixelRect> field;
-  };
+  using Case = GlassShapeCase;
   const geom::Transform turned{0.9, 0.35, -0.35, 0.9, 40, -30};
   const Case cases[] = {
       {"ring", {geom::ellipse_path(300, 210, 0, 6.2, 0.3), false}, 20, 1, 300, 210, {}, std::nullopt},
@@ -511,29 +524,96 @@ TEST(GlassShape, PiecesOfRowsMatchTheSteps) {
       {"one row", rect(-5, -5, 400, 400), 0.2, 1, 50, 1, {}, std::nullopt},
       {"shallow, small", rect(2, 2, 9, 6), 1, 1, 12, 8, {}, std::nullopt},
   };
-  for (const int threads : {1, 3, 8}) {
-    tbb::task_arena arena(threads);
-    arena.execute([&] {
-      for (const Case& c : cases) {
-        doc::Glass glass;
-        glass.depth = c.depth;
-        const auto pieces = glass_shape(glass, c.shape, c.width, c.height, c.transform, c.zoom, c.field);
-        const auto steps = glass_shape_by_steps(glass, c.shape, c.width, c.height, c.transform, c.zoom, c.field);
-        ASSERT_TRUE(pieces && steps) << c.name;
-        ASSERT_EQ(testing::differences(pieces->mask, steps->mask), "") << c.name;
-        EXPECT_EQ(std::tie(pieces->q, pieces->fx, pieces->fy), std::tie(steps->q, steps->fx, steps->fy)) << c.name;
-        const std::size_t cells = pieces->distance.values.size();
-        ASSERT_EQ(cells, std::size_t{pieces->mask.width} * pieces->mask.height) << c.name;
-        ASSERT_EQ(steps->distance.values.size(), cells) << c.name;
-        EXPECT_EQ(std::memcmp(pieces->distance.values.data(), steps->distance.values.data(), cells * sizeof(float)), 0)
-            << c.name << " on " << threads;
-        EXPECT_EQ(std::memcmp(pieces->gx.get(), steps->gx.get(), cells * sizeof(float)), 0)
-            << c.name << " on " << threads;
-        EXPECT_EQ(std::memcmp(pieces->gy.get(), steps->gy.get(), cells * sizeof(float)), 0)
-            << c.name << " on " << threads;
+  on_pools([&](int threads) {
+    for (const Case& c : cases) {
+      doc::Glass glass;
+      glass.depth = c.depth;
+      const auto pieces = glass_shape(glass, c.shape, c.width, c.height, c.transform, c.zoom, c.field);
+      const auto steps = glass_shape_by_steps(glass, c.shape, c.width, c.height, c.transform, c.zoom, c.field);
+      ASSERT_TRUE(pieces && steps) << c.name;
+      ASSERT_EQ(testing::differences(pieces->mask, steps->mask), "") << c.name;
+      EXPECT_EQ(std::tie(pieces->q, pieces->fx, pieces->fy), std::tie(steps->q, steps->fx, steps->fy)) << c.name;
+      const std::size_t cells = pieces->distance.values.size();
+      ASSERT_EQ(cells, std::size_t{pieces->mask.width} * pieces->mask.height) << c.name;
+      ASSERT_EQ(steps->distance.values.size(), cells) << c.name;
+      EXPECT_EQ(std::memcmp(pieces->distance.values.data(), steps->distance.values.data(), cells * sizeof(float)), 0)
+          << c.name << " on " << threads;
+      EXPECT_EQ(std::memcmp(pieces->gx.get(), steps->gx.get(), cells * sizeof(float)), 0)
+          << c.name << " on " << threads;
+      EXPECT_EQ(std::memcmp(pieces->gy.get(), steps->gy.get(), cells * sizeof(float)), 0)
+          << c.name << " on " << threads;
+    }
+  });
+}
+
+// The glass's fields worked out only around the layer, against every step
+// whole over the field, bit for bit: the distance over all they hold, the
+// normals over the layer, and the layer's bytes drawn from each. Layers
+// cut out of a wider field on every side, at the field's corner, and
+// alone with only the glass's own margin around them (the fields end
+// inside the mask on all four sides); shapes whose edges and corners cross
+// the layer, turned; normals smoothed by 1 to 8 pixels; pools of several
+// sizes.
+TEST(GlassShape, OfTheLayerMatchesTheWholeField) {
+  using Case = GlassShapeCase;
+  const geom::Transform turned{0.9, 0.35, -0.35, 0.9, 40, -30};
+  const RenderPath ring{geom::ellipse_path(300, 210, 0, 6.2, 0.3), false};
+  const Case cases[] = {
+      {"ring cut on every side", ring, 40, 1, 70, 60, {1, 0, 0, 1, -110, -70}, PixelRect{-110, -70, 190, 140}},
+      {"deep, turned, cut on every side", rect(20, 10, 260, 230), 60, 1.5, 90, 40, turned,
+       PixelRect{-120, -150, 200, 110}},
+      {"shallow corner cut on every side", rect(30.5, 20.5, 400, 400), 4, 1, 30, 24, {1, 0, 0, 1, -20, -12},
+       PixelRect{-20, -12, 60, 50}},
+      {"layer at the field's top-left corner", rect(-16.5, 6.5, 30.5, 300), 9, 1, 50, 40, {}, PixelRect{0, 0, 120, 90}},
+      {"alone, deep", ring, 80, 1, 120, 90, {1, 0, 0, 1, -60, -40}, std::nullopt},
+      {"alone, one pixel of smoothing", ring, 8, 1, 100, 70, {1, 0, 0, 1, -50, -20}, std::nullopt},
+  };
+  PixelBuffer bright = noise(700, 600, 4);
+  on_pools([&](int threads) {
+    for (const Case& c : cases) {
+      doc::Glass glass;
+      glass.depth = c.depth;
+      glass.splay = 0.7;
+      glass.light_intensity = 0.8;
+      glass.dispersion = 0.5;
+      auto near = glass_shape_of_layer(glass, c.shape, c.width, c.height, c.transform, c.zoom, c.field);
+      auto whole = glass_shape_by_steps(glass, c.shape, c.width, c.height, c.transform, c.zoom, c.field);
+      ASSERT_TRUE(near && whole) << c.name;
+      ASSERT_EQ(testing::differences(near->mask, whole->mask), "") << c.name;
+      ASSERT_EQ(std::tie(near->q, near->fx, near->fy), std::tie(whole->q, whole->fx, whole->fy)) << c.name;
+      const std::uint32_t W = whole->mask.width;
+      const std::uint32_t w = near->distance.width;
+      const std::uint32_t h = near->distance.height;
+      // Each case's fields end inside the mask on every side.
+      ASSERT_TRUE(near->x0 > 0 && near->y0 > 0 && near->x0 + w < W && near->y0 + h < whole->mask.height) << c.name;
+      ASSERT_EQ(near->distance.values.size(), std::size_t{w} * h) << c.name;
+      for (std::uint32_t y = 0; y < h; ++y)
+        ASSERT_EQ(std::memcmp(near->distance.values.data() + std::size_t{y} * w,
+                              whole->distance.values.data() + std::size_t{near->y0 + y} * W + near->x0,
+                              w * sizeof(float)),
+                  0)
+            << c.name << ": distance, row " << y << " on " << threads;
+      const std::uint64_t left = near->q + near->fx;
+      const std::uint64_t top = near->q + near->fy;
+      ASSERT_TRUE(left >= near->x0 && top >= near->y0 && left + c.width <= near->x0 + w &&
+                  top + c.height <= near->y0 + h)
+          << c.name;
+      for (std::uint32_t y = 0; y < c.height; ++y) {
+        const std::size_t at = (top - near->y0 + y) * w + (left - near->x0);
+        const std::size_t whole_at = (top + y) * W + left;
+        ASSERT_EQ(std::memcmp(near->gx.get() + at, whole->gx.get() + whole_at, c.width * sizeof(float)), 0)
+            << c.name << ": gx, layer row " << y << " on " << threads;
+        ASSERT_EQ(std::memcmp(near->gy.get() + at, whole->gy.get() + whole_at, c.width * sizeof(float)), 0)
+            << c.name << ": gy, layer row " << y << " on " << threads;
       }
-    });
-  }
+      const auto pad = static_cast<std::uint32_t>(std::ceil(glass_read(glass, c.zoom))) + 2;
+      const PixelBuffer backdrop = *crop_padded(bright, 0, 0, c.width + 2 * pad, c.height + 2 * pad);
+      const auto from_near = glass_layer(glass, std::move(*near), backdrop, pad, c.width, c.height, c.zoom);
+      const auto from_whole = glass_layer(glass, std::move(*whole), backdrop, pad, c.width, c.height, c.zoom);
+      ASSERT_TRUE(from_near && from_whole) << c.name;
+      EXPECT_EQ(testing::differences(*from_near, *from_whole), "") << c.name << " on " << threads;
+    }
+  });
 }
 
 // The glass's fields are made in kept stores, left as an earlier field
