@@ -1014,6 +1014,11 @@ void distance_transform_of_runs_by_squares(const std::uint32_t* runs, double* d,
 }
 
 bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_t n, RunEnvelope& scratch) {
+  return distance_transform_of_runs(runs, d, n, 0, n, scratch);
+}
+
+bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_t n, std::size_t from,
+                                std::size_t to, RunEnvelope& scratch) {
   if (n >= kWholeEnvelopeLimit) return false;
   scratch.roots.resize(n + 1);
   scratch.heights.resize(n + 1);
@@ -1031,7 +1036,7 @@ bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_
   std::size_t x = 0;
   while (x < n && runs[x] >= kNoOutside) ++x;
   if (x == n) {
-    std::fill_n(d, n, kFar);
+    std::fill(d + from, d + to, kFar);
     return true;
   }
   if (runs[x] >= kWholeEnvelopeLimit) return false;
@@ -1069,8 +1074,10 @@ bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_
   // The last parabola reaches past the row.
   num[top] = std::numeric_limits<std::int64_t>::max();
   den[top] = 1;
+  // Each column lies on the parabola whose span holds it; the first asked
+  // for finds its own from the first parabola on.
   std::size_t k = 0;
-  for (x = 0; x < n; ++x) {
+  for (x = from; x < to; ++x) {
     const auto q = static_cast<std::int64_t>(x);
     while (num[k + 1] < 2 * q * den[k + 1]) ++k;
     const std::int64_t off = q - root[k];
@@ -1084,16 +1091,17 @@ namespace {
 // One row of the pass along the rows: the row's runs down the columns as
 // squared distances (far for a column without a pixel outside) through the
 // transform along the row, then the square root less half a pixel, of the
-// `count` columns from `from` on into `values`. A row with no pixel inside
-// the shape is 0 throughout, as the transform gives it.
+// `count` columns from `from` on into `values`. Those columns are 0 where
+// none of them holds a pixel inside the shape, as the transform gives it.
 void distance_row(const Run* runs, float* values, std::size_t w, std::size_t from, std::size_t count,
                   DistanceScratch& scratch) {
-  if (std::all_of(runs, runs + w, [](Run r) { return r == 0; })) {
+  // A column's own pixel outside gives it 0, whatever the rest of the row.
+  if (std::all_of(runs + from, runs + from + count, [](Run r) { return r == 0; })) {
     std::fill_n(values, count, 0.0f);
     return;
   }
   scratch.out.resize(w);
-  if (!distance_transform_of_runs(runs, scratch.out.data(), w, scratch.envelope))
+  if (!distance_transform_of_runs(runs, scratch.out.data(), w, from, from + count, scratch.envelope))
     distance_transform_of_runs_by_squares(runs, scratch.out.data(), w, scratch.squares, scratch.v, scratch.z);
   distances_of_squares(scratch.out.data() + from, values, count);
 }

@@ -291,6 +291,11 @@ struct RunEnvelope {
 // unspecified, for a row or a run of 2^16 or more.
 bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_t n, RunEnvelope& scratch);
 
+// The same values, only d[from] … d[to − 1] written: the envelope is built
+// over the whole row, and only those columns are read off it.
+bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_t n, std::size_t from,
+                                std::size_t to, RunEnvelope& scratch);
+
 // The box filter of radius t along one row of `count` values, in place:
 // each value the sum of those within t of it (inside the row) over
 // `divisor`, the sum kept in double. `line` is scratch.

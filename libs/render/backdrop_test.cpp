@@ -783,13 +783,14 @@ TEST(DistanceField, SweepsMatchTheEnvelopes) {
 }
 
 // The envelope in whole numbers against the transform of the squares, bit
-// for bit: every row of up to six columns over a few runs (ties, outside
-// columns and far ones), random rows of runs spread from narrow to wide,
-// long runs of one value, and rows up to the largest the whole numbers take.
+// for bit, the whole row and a part of it: every row of up to six columns
+// over a few runs (ties, outside columns and far ones), random rows of runs
+// spread from narrow to wide, long runs of one value, and rows up to the
+// largest the whole numbers take.
 TEST(DistanceField, WholeEnvelopeMatchesTheSquares) {
   constexpr std::uint32_t kFarRun = std::uint32_t{1} << 31;
   RunEnvelope envelope;
-  std::vector<double> squares, z, plain, whole;
+  std::vector<double> squares, z, plain, whole, part;
   std::vector<std::size_t> v;
   auto check = [&](const std::vector<std::uint32_t>& runs) {
     const std::size_t n = runs.size();
@@ -797,9 +798,19 @@ TEST(DistanceField, WholeEnvelopeMatchesTheSquares) {
     whole.assign(n, -2);
     distance_transform_of_runs_by_squares(runs.data(), plain.data(), n, squares, v, z);
     ASSERT_TRUE(distance_transform_of_runs(runs.data(), whole.data(), n, envelope)) << n;
-    if (std::memcmp(plain.data(), whole.data(), n * sizeof(double)) == 0) return;
+    if (std::memcmp(plain.data(), whole.data(), n * sizeof(double)) != 0) {
+      for (std::size_t x = 0; x < n; ++x)
+        ASSERT_EQ(plain[x], whole[x]) << "column " << x << " of " << n << ", run " << runs[x];
+    }
+    // A part of the row read off the whole row's envelope, the columns
+    // around it left as they were.
+    const std::size_t from = n / 3;
+    const std::size_t to = std::max(from + 1, n - n / 4);
+    part.assign(n, -3);
+    ASSERT_TRUE(distance_transform_of_runs(runs.data(), part.data(), n, from, to, envelope)) << n;
     for (std::size_t x = 0; x < n; ++x)
-      ASSERT_EQ(plain[x], whole[x]) << "column " << x << " of " << n << ", run " << runs[x];
+      ASSERT_EQ(part[x], x >= from && x < to ? plain[x] : -3.0)
+          << "column " << x << " of " << n << " in " << from << " … " << to << ", run " << runs[x];
   };
   const std::uint32_t few[] = {0, 1, 2, 3, kFarRun, ~std::uint32_t{0}};
   for (std::size_t n = 1; n <= 6; ++n) {
