@@ -641,7 +641,10 @@ struct BackdropView {
 std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<GlassShape>& worked_out,
                                       const std::function<void()>& shape_side, const BackdropView& backdrop,
                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom,
-                                      bool shortcut = true);
+                                      const PixelRect& shown, bool shortcut = true);
+
+PixelRect shown_pixels(const RenderPath& shape, const geom::Transform& transform, std::uint32_t width,
+                       std::uint32_t height);
 
 // apply_backdrop_effects over the view. Given rows serve only an effect
 // that reads the backdrop through a blur (reads_through_its_blur), and the
@@ -726,14 +729,15 @@ std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath&
         std::optional<GlassShape>& worked_out = made->glass[glass_at];
         if (worked_out) {
           std::optional<GlassShape> taken(std::move(*worked_out));
-          image = glass_over(*glass, taken, nullptr, backdrop, pad, width, height, zoom);
+          const PixelRect shown = taken->shown;
+          image = glass_over(*glass, taken, nullptr, backdrop, pad, width, height, zoom, shown);
         }
       } else if (width != 0 && height != 0) {
         std::optional<GlassShape> worked_out;
         image = glass_over(
             *glass, worked_out,
             [&] { worked_out = glass_shape_of_layer(*glass, shape, width, height, transform, zoom, field); },
-            backdrop, pad, width, height, zoom);
+            backdrop, pad, width, height, zoom, shown_pixels(shape, transform, width, height));
       }
       ++glass_at;
       if (!image) return std::nullopt;
@@ -1474,6 +1478,52 @@ BackdropShapes backdrop_shapes(const doc::Node& node, const RenderPath& shape, s
 
 namespace {
 
+// The pixels of a width × height layer the shape may cover, under the
+// layer's transform: a curve lies within the hull of its points, and a
+// pixel the outline does not reach has no coverage; two pixels more on
+// each side, within the layer. The whole layer where a point is not
+// finite; its top-left pixel alone where the shape covers none.
+PixelRect shown_pixels(const RenderPath& shape, const geom::Transform& transform, std::uint32_t width,
+                       std::uint32_t height) {
+  const PixelRect whole{0, 0, width, height};
+  double x0 = std::numeric_limits<double>::infinity();
+  double y0 = x0;
+  double x1 = -x0;
+  double y1 = -x0;
+  auto take = [&](geom::Point p) {
+    const geom::Point d = transform.apply(p);
+    x0 = std::min(x0, d.x);
+    y0 = std::min(y0, d.y);
+    x1 = std::max(x1, d.x);
+    y1 = std::max(y1, d.y);
+    return std::isfinite(d.x) && std::isfinite(d.y);
+  };
+  bool finite = true;
+  for (const geom::PathEl& element : shape.path.elements) {
+    std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, geom::MoveTo> || std::is_same_v<E, geom::LineTo>) {
+            finite = take(e.p) && finite;
+          } else if constexpr (std::is_same_v<E, geom::QuadTo>) {
+            finite = take(e.c) && take(e.p) && finite;
+          } else if constexpr (std::is_same_v<E, geom::CurveTo>) {
+            finite = take(e.c1) && take(e.c2) && take(e.p) && finite;
+          }
+        },
+        element);
+  }
+  if (!finite) return whole;
+  const PixelRect corner{0, 0, 1, 1};
+  if (!(x0 <= x1 && y0 <= y1)) return corner;
+  auto side = [](double v, std::uint32_t end) {
+    return static_cast<std::int64_t>(std::clamp(v, 0.0, static_cast<double>(end)));
+  };
+  const PixelRect out{side(std::floor(x0) - 2, width), side(std::floor(y0) - 2, height),
+                      side(std::ceil(x1) + 2, width), side(std::ceil(y1) + 2, height)};
+  return out.x0 < out.x1 && out.y0 < out.y1 ? out : corner;
+}
+
 // The start of glass_shape: the shape's mask over the field with q pixels
 // more on each side, and where the layer lies in it.
 struct GlassMask {
@@ -1483,6 +1533,8 @@ struct GlassMask {
   std::uint64_t fy = 0;
   // The radius of the normals' smoothing.
   std::uint32_t t = 0;
+  // The layer's pixels the shape may cover.
+  PixelRect shown;
 };
 
 std::optional<GlassMask> glass_mask(const doc::Glass& settings, const RenderPath& shape, std::uint32_t width,
@@ -1506,7 +1558,7 @@ std::optional<GlassMask> glass_mask(const doc::Glass& settings, const RenderPath
                                 static_cast<std::uint32_t>(mw), static_cast<std::uint32_t>(mh));
   if (!mask) return std::nullopt;
   const auto t = static_cast<std::uint32_t>(std::clamp(g * 0.1, 1.0, 8.0));
-  return GlassMask{std::move(*mask), q, fx, fy, t};
+  return GlassMask{std::move(*mask), q, fx, fy, t, {0, 0, width, height}};
 }
 
 // Row y of the inward normal before its smoothing: the gradient of the
@@ -1586,7 +1638,7 @@ GlassShape glass_fields(GlassMask made, std::uint32_t x0, std::uint32_t y0, std:
   smooth_columns(both, w, h, t);
   box_smooth(both, w, h, t);
   return GlassShape{std::move(made.mask), std::move(distance), std::move(gx), std::move(gy), made.q, made.fx,
-                    made.fy, x0, y0};
+                    made.fy, x0, y0, made.shown};
 }
 
 }  // namespace
@@ -1607,21 +1659,25 @@ std::optional<GlassShape> glass_shape_of_layer(const doc::Glass& settings, const
                                                const std::optional<PixelRect>& field) {
   auto made = glass_mask(settings, shape, width, height, transform, zoom, field);
   if (!made) return std::nullopt;
-  // The normal at a pixel of the layer is its two smoothings' mean of the
-  // gradient within 2t of it, and the gradient reads the distance a pixel
-  // on either side: the fields reach 2t + 1 around the layer, where the
-  // gradient on their edge (taken as 0) is read by no pixel of it, and
-  // each smoothing there reads only what the whole field's does. Where
-  // they meet the mask's edge, they end where its fields end.
-  const std::uint64_t reach = 2 * std::uint64_t{made->t} + 1;
-  const std::uint64_t left = made->q + made->fx;
-  const std::uint64_t top = made->q + made->fy;
-  const std::uint32_t W = made->mask.width;
-  const std::uint32_t H = made->mask.height;
-  const auto x0 = static_cast<std::uint32_t>(left > reach ? left - reach : 0);
-  const auto y0 = static_cast<std::uint32_t>(top > reach ? top - reach : 0);
-  const auto x1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(left + width + reach, W));
-  const auto y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(top + height + reach, H));
+  made->shown = shown_pixels(shape, transform, width, height);
+  // Only the pixels of the layer the shape may cover read the fields. The
+  // normal at such a pixel is its two smoothings' mean of the gradient
+  // within 2t of it, and the gradient reads the distance a pixel on either
+  // side: the fields reach 2t + 1 around those pixels, where the gradient
+  // on their edge (taken as 0) is read by none of them, and each smoothing
+  // there reads only what the whole field's does. Where they meet the
+  // mask's edge, they end where its fields end.
+  const PixelRect& shown = made->shown;
+  const std::int64_t reach = 2 * std::int64_t{made->t} + 1;
+  const auto left = static_cast<std::int64_t>(made->q + made->fx);
+  const auto top = static_cast<std::int64_t>(made->q + made->fy);
+  const std::int64_t W = made->mask.width;
+  const std::int64_t H = made->mask.height;
+  auto within = [](std::int64_t v, std::int64_t end) { return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, end)); };
+  const std::uint32_t x0 = within(left + shown.x0 - reach, W);
+  const std::uint32_t y0 = within(top + shown.y0 - reach, H);
+  const std::uint32_t x1 = std::max(x0, within(left + shown.x1 + reach, W));
+  const std::uint32_t y1 = std::max(y0, within(top + shown.y1 + reach, H));
   return glass_fields(std::move(*made), x0, y0, x1, y1);
 }
 
@@ -1648,7 +1704,7 @@ std::optional<GlassShape> glass_shape_by_steps(const doc::Glass& settings, const
   box_smooth(both, W, H, made->t);
   box_smooth(both, W, H, made->t);
   return GlassShape{std::move(made->mask), std::move(distance), std::move(gx), std::move(gy), made->q, made->fx,
-                    made->fy};
+                    made->fy, 0, 0, made->shown};
 }
 
 namespace {
@@ -1661,7 +1717,7 @@ namespace {
 std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<GlassShape>& worked_out,
                                       const std::function<void()>& shape_side, const BackdropView& backdrop,
                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom,
-                                      bool shortcut) {
+                                      const PixelRect& shown, bool shortcut) {
   const doc::Glass glass = settings.sanitized();
   const double g = glass_depth(glass, zoom);
   const double f = glass.dispersion / 4;
@@ -1671,12 +1727,14 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   // one more for the bilinear step, and one for the roundings) are frosted,
   // from (ox, oy) on; the samples move by whole pixels into that store,
   // which leaves their fractions as they were.
+  // Outside the pixels the shape may cover (`shown`) every pixel is clear,
+  // so only the backdrop around those is read.
   const double frost = glass.frost / 2 * zoom;
   const std::int64_t reach = glass_sample_reach(glass, g);
-  const PixelRect read{std::max<std::int64_t>(0, std::int64_t{pad} - reach),
-                       std::max<std::int64_t>(0, std::int64_t{pad} - reach),
-                       std::min<std::int64_t>(std::int64_t{pad} + width + reach, backdrop.width),
-                       std::min<std::int64_t>(std::int64_t{pad} + height + reach, backdrop.height)};
+  const PixelRect read{std::max<std::int64_t>(0, pad + shown.x0 - reach),
+                       std::max<std::int64_t>(0, pad + shown.y0 - reach),
+                       std::min<std::int64_t>(pad + shown.x1 + reach, backdrop.width),
+                       std::min<std::int64_t>(pad + shown.y1 + reach, backdrop.height)};
   std::optional<PixelBuffer> frost_store;
   std::uint32_t ox = 0;
   std::uint32_t oy = 0;
@@ -1761,11 +1819,19 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   const double cosine = c;
   const double exponent = power;
   const bool shortcuts = shortcut;
+  const auto shown_x0 = static_cast<std::uint32_t>(shown.x0);
+  const auto shown_x1 = static_cast<std::uint32_t>(shown.x1);
   for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
     std::uint8_t* row = result->row(y);
+    if (y < shown.y0 || y >= shown.y1) {
+      std::fill_n(row, std::size_t{columns} * 4, std::uint8_t{0});
+      continue;
+    }
+    std::fill_n(row, std::size_t{shown_x0} * 4, std::uint8_t{0});
+    std::fill(row + std::size_t{shown_x1} * 4, row + std::size_t{columns} * 4, std::uint8_t{0});
     const std::size_t row_at = (std::size_t{y} + q + fy) * stride + left;
     const std::size_t field_row_at = (std::size_t{y} + q + fy - field_y) * field_stride + field_left;
-    for (std::uint32_t x = 0; x < columns; ++x) {
+    for (std::uint32_t x = shown_x0; x < shown_x1; ++x) {
       const std::size_t at = row_at + x;
       const std::size_t field_at = field_row_at + x;
       const double coverage = kByteUnits[alphas[at * 4 + 3]];
@@ -1904,20 +1970,23 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
   return glass_over(
       settings, worked_out,
       [&] { worked_out = glass_shape_of_layer(settings, shape, width, height, transform, zoom, field); },
-      BackdropView::of(backdrop), pad, width, height, zoom);
+      BackdropView::of(backdrop), pad, width, height, zoom, shown_pixels(shape, transform, width, height));
 }
 
 std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, GlassShape shape, const PixelBuffer& backdrop,
                                        std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom) {
+  const PixelRect shown = shape.shown;
   std::optional<GlassShape> worked_out(std::move(shape));
-  return glass_over(settings, worked_out, nullptr, BackdropView::of(backdrop), pad, width, height, zoom);
+  return glass_over(settings, worked_out, nullptr, BackdropView::of(backdrop), pad, width, height, zoom, shown);
 }
 
 std::optional<PixelBuffer> glass_layer_by_lanes(const doc::Glass& settings, GlassShape shape,
                                                 const PixelBuffer& backdrop, std::uint32_t pad, std::uint32_t width,
                                                 std::uint32_t height, double zoom) {
+  const PixelRect shown = shape.shown;
   std::optional<GlassShape> worked_out(std::move(shape));
-  return glass_over(settings, worked_out, nullptr, BackdropView::of(backdrop), pad, width, height, zoom, false);
+  return glass_over(settings, worked_out, nullptr, BackdropView::of(backdrop), pad, width, height, zoom, shown,
+                    false);
 }
 
 }  // namespace sketvane::render

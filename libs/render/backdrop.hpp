@@ -199,7 +199,9 @@ FloatField distance_field_by_envelopes(const PixelBuffer& mask);
 // the field with q pixels more on each side, its distance field and the
 // smoothed inward normals (gx, gy), and where the layer lies in the field.
 // The distance and the normals are held over a rectangle of the mask, the
-// size of `distance`, whose top-left pixel is the mask's (x0, y0).
+// size of `distance`, whose top-left pixel is the mask's (x0, y0); the
+// pixels of the layer outside `shown` are clear (the shape covers none of
+// them) and read none of them.
 struct GlassShape {
   PixelBuffer mask;
   FloatField distance;
@@ -210,6 +212,7 @@ struct GlassShape {
   std::uint64_t fy = 0;
   std::uint32_t x0 = 0;
   std::uint32_t y0 = 0;
+  PixelRect shown;
 };
 
 // The first part of glass_layer, which reads no backdrop; none where
@@ -219,10 +222,12 @@ std::optional<GlassShape> glass_shape(const doc::Glass& glass, const RenderPath&
                                       const std::optional<PixelRect>& field = std::nullopt);
 
 // What glass_layer reads of glass_shape: the same mask, and the distance
-// and normals only over the layer and as far around it as its normals'
-// smoothing reads, where the distance is glass_shape's and, at the layer's
-// pixels, so are the normals. The layer comes out with the same bytes for
-// less work where the field reaches far beyond it.
+// and normals only over the pixels of the layer the shape may cover
+// (`shown`: its points' bounds and two pixels more) and as far around them
+// as their normals' smoothing reads, where the distance is glass_shape's
+// and, at those pixels, so are the normals. The layer comes out with the
+// same bytes for less work where the field reaches far beyond the shape
+// or the layer beyond the shape.
 std::optional<GlassShape> glass_shape_of_layer(const doc::Glass& glass, const RenderPath& shape,
                                                std::uint32_t width, std::uint32_t height,
                                                const geom::Transform& transform, double zoom,

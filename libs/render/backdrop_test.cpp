@@ -546,27 +546,43 @@ TEST(GlassShape, PiecesOfRowsMatchTheSteps) {
   });
 }
 
-// The glass's fields worked out only around the layer, against every step
-// whole over the field, bit for bit: the distance over all they hold, the
-// normals over the layer, and the layer's bytes drawn from each. Layers
-// cut out of a wider field on every side, at the field's corner, and
-// alone with only the glass's own margin around them (the fields end
-// inside the mask on all four sides); shapes whose edges and corners cross
+// The glass's fields worked out only around the part of the layer its
+// shape is shown in, against every step whole over the field, bit for bit:
+// the distance over all they hold, the normals over that part, and the
+// layer's bytes drawn from each; no pixel outside that part is covered.
+// Layers cut out of a wider field on every side, at the field's corner,
+// and alone with only the glass's own margin around them (the fields end
+// inside the mask on all four sides), shapes larger than the layer and
+// smaller; shapes whose edges and corners cross
 // the layer, turned; normals smoothed by 1 to 8 pixels; pools of several
 // sizes.
 TEST(GlassShape, OfTheLayerMatchesTheWholeField) {
-  using Case = GlassShapeCase;
+  struct Case : GlassShapeCase {
+    bool whole_layer_shown;
+  };
   const geom::Transform turned{0.9, 0.35, -0.35, 0.9, 40, -30};
+  const geom::Transform small_turned{0.9, 0.35, -0.35, 0.9, 50, 12};
   const RenderPath ring{geom::ellipse_path(300, 210, 0, 6.2, 0.3), false};
+  const RenderPath small_ring{geom::ellipse_path(60, 44, 0, 6.2, 0.3), false};
   const Case cases[] = {
-      {"ring cut on every side", ring, 40, 1, 70, 60, {1, 0, 0, 1, -110, -70}, PixelRect{-110, -70, 190, 140}},
-      {"deep, turned, cut on every side", rect(20, 10, 260, 230), 60, 1.5, 90, 40, turned,
-       PixelRect{-120, -150, 200, 110}},
-      {"shallow corner cut on every side", rect(30.5, 20.5, 400, 400), 4, 1, 30, 24, {1, 0, 0, 1, -20, -12},
-       PixelRect{-20, -12, 60, 50}},
-      {"layer at the field's top-left corner", rect(-16.5, 6.5, 30.5, 300), 9, 1, 50, 40, {}, PixelRect{0, 0, 120, 90}},
-      {"alone, deep", ring, 80, 1, 120, 90, {1, 0, 0, 1, -60, -40}, std::nullopt},
-      {"alone, one pixel of smoothing", ring, 8, 1, 100, 70, {1, 0, 0, 1, -50, -20}, std::nullopt},
+      {{"ring cut on every side", ring, 40, 1, 70, 60, {1, 0, 0, 1, -110, -70}, PixelRect{-110, -70, 190, 140}},
+       true},
+      {{"deep, turned, cut on every side", rect(20, 10, 260, 230), 60, 1.5, 90, 40, turned,
+        PixelRect{-120, -150, 200, 110}},
+       true},
+      {{"shallow corner cut on every side", rect(30.5, 20.5, 400, 400), 4, 1, 30, 24, {1, 0, 0, 1, -20, -12},
+        PixelRect{-20, -12, 60, 50}},
+       false},
+      {{"layer at the field's top-left corner", rect(-16.5, 6.5, 30.5, 300), 9, 1, 50, 40, {},
+        PixelRect{0, 0, 120, 90}},
+       false},
+      {{"alone, deep", ring, 80, 1, 120, 90, {1, 0, 0, 1, -60, -40}, std::nullopt}, true},
+      {{"alone, one pixel of smoothing", ring, 8, 1, 100, 70, {1, 0, 0, 1, -50, -20}, std::nullopt}, true},
+      {{"small ring inside a wider layer", small_ring, 30, 1, 140, 100, {1, 0, 0, 1, 37.3, 21.6}, std::nullopt},
+       false},
+      {{"small ring, turned, inside a field cut on every side", small_ring, 12, 1.5, 110, 90, small_turned,
+        PixelRect{-40, -30, 170, 140}},
+       false},
   };
   PixelBuffer bright = noise(700, 600, 4);
   on_pools([&](int threads) {
@@ -593,17 +609,31 @@ TEST(GlassShape, OfTheLayerMatchesTheWholeField) {
                               w * sizeof(float)),
                   0)
             << c.name << ": distance, row " << y << " on " << threads;
+      // The shape covers no pixel of the layer outside the part it is
+      // shown in, and the normals are the whole field's over that part.
+      const PixelRect shown = near->shown;
+      ASSERT_TRUE(shown.x0 >= 0 && shown.y0 >= 0 && shown.x0 < shown.x1 && shown.y0 < shown.y1 &&
+                  shown.x1 <= c.width && shown.y1 <= c.height)
+          << c.name;
+      EXPECT_EQ(shown == (PixelRect{0, 0, c.width, c.height}), c.whole_layer_shown) << c.name;
       const std::uint64_t left = near->q + near->fx;
       const std::uint64_t top = near->q + near->fy;
-      ASSERT_TRUE(left >= near->x0 && top >= near->y0 && left + c.width <= near->x0 + w &&
-                  top + c.height <= near->y0 + h)
+      for (std::uint32_t y = 0; y < c.height; ++y)
+        for (std::uint32_t x = 0; x < c.width; ++x)
+          if (y < shown.y0 || y >= shown.y1 || x < shown.x0 || x >= shown.x1)
+            ASSERT_EQ(whole->mask.at(static_cast<std::uint32_t>(left + x), static_cast<std::uint32_t>(top + y))[3],
+                      0)
+                << c.name << ": " << x << ", " << y;
+      ASSERT_TRUE(left + shown.x0 >= near->x0 && top + shown.y0 >= near->y0 && left + shown.x1 <= near->x0 + w &&
+                  top + shown.y1 <= near->y0 + h)
           << c.name;
-      for (std::uint32_t y = 0; y < c.height; ++y) {
-        const std::size_t at = (top - near->y0 + y) * w + (left - near->x0);
-        const std::size_t whole_at = (top + y) * W + left;
-        ASSERT_EQ(std::memcmp(near->gx.get() + at, whole->gx.get() + whole_at, c.width * sizeof(float)), 0)
+      const auto span = static_cast<std::size_t>(shown.x1 - shown.x0);
+      for (auto y = static_cast<std::uint64_t>(shown.y0); y < static_cast<std::uint64_t>(shown.y1); ++y) {
+        const std::size_t at = (top + y - near->y0) * w + (left + shown.x0 - near->x0);
+        const std::size_t whole_at = (top + y) * W + left + shown.x0;
+        ASSERT_EQ(std::memcmp(near->gx.get() + at, whole->gx.get() + whole_at, span * sizeof(float)), 0)
             << c.name << ": gx, layer row " << y << " on " << threads;
-        ASSERT_EQ(std::memcmp(near->gy.get() + at, whole->gy.get() + whole_at, c.width * sizeof(float)), 0)
+        ASSERT_EQ(std::memcmp(near->gy.get() + at, whole->gy.get() + whole_at, span * sizeof(float)), 0)
             << c.name << ": gy, layer row " << y << " on " << threads;
       }
       const auto pad = static_cast<std::uint32_t>(std::ceil(glass_read(glass, c.zoom))) + 2;
