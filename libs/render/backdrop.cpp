@@ -327,26 +327,31 @@ void box_smooth(std::span<float* const> fields, std::uint32_t w, std::uint32_t h
   smooth_columns(fields, w, h, t);
 }
 
-// The part of the source from (pad, pad) on, the size of the coverage,
-// with each pixel scaled by the coverage's alpha there; transparent where
-// it lies beyond the source. One pass over the pixels.
-std::optional<PixelBuffer> masked_crop(const PixelBuffer& source, std::uint32_t pad, const PixelBuffer& coverage) {
+// The size of the coverage, each pixel of `shown` the source's pixel at
+// (x + ox, y + oy) scaled by the coverage's alpha there, transparent where
+// that lies beyond the source; transparent outside `shown`, where the
+// coverage must be 0. One pass over the pixels.
+std::optional<PixelBuffer> masked_crop(const PixelBuffer& source, std::int64_t ox, std::int64_t oy,
+                                       const PixelBuffer& coverage, const PixelRect& shown) {
   auto out = take_offscreen_for_overwrite(coverage.width, coverage.height);
   if (!out) return std::nullopt;
   const std::uint32_t w = out->width;
-  const std::uint64_t inside_x = source.width > pad ? std::min<std::uint64_t>(source.width - pad, w) : 0;
+  const std::int64_t c0 = std::clamp<std::int64_t>(std::max(shown.x0, -ox), 0, w);
+  const std::int64_t c1 = std::clamp<std::int64_t>(std::min(shown.x1, std::int64_t{source.width} - ox), c0, w);
   for_each_row_piece(w, out->height, [&](std::size_t first, std::size_t last) {
     for (auto y = static_cast<std::uint32_t>(first); y < last; ++y) {
       std::uint8_t* d = out->row(y);
-      const std::uint8_t* m = coverage.row(y);
-      const std::uint64_t sy = std::uint64_t{y} + pad;
-      const std::size_t inside = sy < source.height ? inside_x : 0;
-      const std::uint8_t* s = inside ? source.at(pad, static_cast<std::uint32_t>(sy)) : nullptr;
-      if (inside) {
-        std::copy_n(s, inside * 4, d);
-        scale_by_alphas(d, m, inside, false);
+      const std::int64_t sy = std::int64_t{y} + oy;
+      const bool row_inside = y >= shown.y0 && y < shown.y1 && sy >= 0 && sy < source.height;
+      const std::size_t from = row_inside ? static_cast<std::size_t>(c0) : w;
+      const std::size_t to = row_inside ? static_cast<std::size_t>(c1) : w;
+      std::fill_n(d, from * 4, std::uint8_t{0});
+      if (to > from) {
+        std::copy_n(source.at(static_cast<std::uint32_t>(c0 + ox), static_cast<std::uint32_t>(sy)), (to - from) * 4,
+                    d + from * 4);
+        scale_by_alphas(d + from * 4, coverage.row(y) + from * 4, to - from, false);
       }
-      std::fill(d + inside * 4, d + std::size_t{w} * 4, std::uint8_t{0});
+      std::fill(d + to * 4, d + std::size_t{w} * 4, std::uint8_t{0});
     }
   });
   return out;
@@ -674,12 +679,19 @@ std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath&
       // A uniform blur reads the backdrop and writes its own store, of only
       // the pixels read below (from `at` on) where it can; only a
       // progressive one works on a copy.
+      // A uniform blur is clear outside the pixels its shape may cover, so
+      // where the backdrop holds them only those are blurred.
       std::optional<PixelBuffer> store;
-      std::uint32_t at = pad;
       const bool progressive = blurred_backdrop->blur_type == doc::BlurType::Progressive;
       const double sigma = blur_sigma(blurred_backdrop->radius, zoom);
-      const PixelRect read{pad, pad, std::min<std::int64_t>(std::int64_t{pad} + width, backdrop.width),
-                           std::min<std::int64_t>(std::int64_t{pad} + height, backdrop.height)};
+      const PixelRect layer{0, 0, width, height};
+      PixelRect shown = progressive ? layer : shown_pixels(shape, transform, width, height);
+      if (pad + shown.x1 > backdrop.width || pad + shown.y1 > backdrop.height) shown = layer;
+      // Where the layer's pixel (x, y) lies in the blurred store.
+      std::int64_t ox = pad;
+      std::int64_t oy = pad;
+      const PixelRect read{pad + shown.x0, pad + shown.y0, std::min<std::int64_t>(pad + shown.x1, backdrop.width),
+                           std::min<std::int64_t>(pad + shown.y1, backdrop.height)};
       auto blur_side = [&] {
         if (progressive) {
           if (backdrop.own)
@@ -692,14 +704,16 @@ std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath&
           return;
         }
         store = backdrop.blurred_part(sigma, read);
-        if (store)
-          at = 0;
-        else if (backdrop.pixels)
+        if (store) {
+          ox = -shown.x0;
+          oy = -shown.y0;
+        } else if (backdrop.pixels) {
           store = blurred(*backdrop.pixels, sigma);
+        }
       };
-      // With the shape's coverage at hand, a uniform blur masks its
-      // pixels in its own last pieces.
-      if (coverage && !progressive) {
+      // With the shape's coverage at hand, a uniform blur of the whole
+      // layer masks its pixels in its own last pieces.
+      if (coverage && !progressive && shown == layer) {
         if (auto image = backdrop.blurred_part_masked(sigma, read, *coverage)) {
           add(std::move(*image));
           continue;
@@ -719,7 +733,7 @@ std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath&
         return std::nullopt;
       }
       const PixelBuffer& source = store ? *store : *backdrop.pixels;
-      auto image = masked_crop(source, at, *coverage);
+      auto image = masked_crop(source, ox, oy, *coverage, shown);
       if (store) keep_offscreen(std::move(*store));
       if (!image) return std::nullopt;
       add(std::move(*image));

@@ -742,6 +742,54 @@ TEST(GlassLayer, ShortcutsMatchTheLanes) {
   }
 }
 
+// A uniform background blur against the whole backdrop blurred and its
+// layer's part scaled by the shape's coverage, bit for bit: shapes smaller
+// than their layer (blurred only around them), turned, reaching past one
+// side of the layer and larger than it, over the backdrop whole and given
+// by rows, with the coverage worked out ahead and beside the blur.
+TEST(BackdropEffects, UniformBlurIsTheWholeBlurMaskedByTheShape) {
+  const RenderPath small_ring{geom::ellipse_path(60, 44, 0, 6.2, 0.3), false};
+  struct Case {
+    const char* name;
+    RenderPath shape;
+    geom::Transform transform;
+    double radius;
+  };
+  const Case cases[] = {
+      {"small ring inside the layer", small_ring, {1, 0, 0, 1, 37.3, 21.6}, 8},
+      {"small ring, turned, wide blur", small_ring, {0.9, 0.35, -0.35, 0.9, 50, 12}, 30},
+      {"sliver past the layer's left side", rect(-30.5, 10.5, 20.5, 70.5), {}, 12},
+      {"corner at the layer's bottom right", rect(90.2, 60.7, 300, 300), {}, 5},
+      {"larger than the layer", rect(-10, -10, 300, 300), {}, 8},
+  };
+  constexpr std::uint32_t kW = 140;
+  constexpr std::uint32_t kH = 100;
+  for (const Case& c : cases) {
+    doc::BackgroundBlur blur;
+    blur.radius = static_cast<float>(c.radius);
+    doc::Node node = node_with({doc::Effect{blur}}, kW, kH);
+    const std::uint32_t pad = backdrop_pad(node, 1);
+    const PixelBuffer backdrop = noise(kW + 2 * pad, kH + 2 * pad, 11);
+    const auto whole = blurred(backdrop, blur_sigma(blur.radius, 1));
+    const auto coverage = render_shape_mask(std::span<const RenderPath>(&c.shape, 1), 0, c.transform, kW, kH);
+    ASSERT_TRUE(whole && coverage) << c.name;
+    PixelBuffer expected = *crop_padded(*whole, pad, pad, kW, kH);
+    for (std::uint32_t y = 0; y < kH; ++y) scale_by_alphas(expected.row(y), coverage->row(y), kW, false);
+    for (const bool ahead : {false, true}) {
+      auto shapes = [&] { return backdrop_shapes(node, c.shape, kW, kH, c.transform, 1); };
+      BackdropShapes over_pixels = shapes();
+      BackdropShapes over_rows = shapes();
+      const auto from_pixels = apply_backdrop_effects(node, c.shape, backdrop, pad, kW, kH, c.transform, 1,
+                                                      std::nullopt, ahead ? &over_pixels : nullptr);
+      const auto from_rows = backdrop_effects(backdrop, nullptr, 0, 0, node, c.shape, pad, kW, kH, c.transform, 1,
+                                              std::nullopt, ahead ? &over_rows : nullptr);
+      ASSERT_TRUE(from_pixels && from_rows) << c.name;
+      EXPECT_EQ(differences(*from_pixels, expected), "") << c.name << (ahead ? ", coverage ahead" : "");
+      EXPECT_EQ(differences(*from_rows, expected), "") << c.name << (ahead ? ", coverage ahead" : "");
+    }
+  }
+}
+
 TEST(BackdropEffects, LaterImagesLieOverEarlierOnes) {
   const PixelBuffer backdrop = checkerboard(48, 48, 3, {255, 255, 255, 255}, {0, 0, 255, 255});
   doc::BackgroundBlur soft;
