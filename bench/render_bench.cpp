@@ -151,6 +151,9 @@ void render_view(benchmark::State& state, const doc::Document& document) {
   state.counters["drawn"] = static_cast<double>(stats.drawn);
   state.counters["offscreens"] = static_cast<double>(stats.layers);
   state.counters["offscreen_px"] = static_cast<double>(stats.layer_pixels);
+  // Pattern tiles drawn ahead as the picture starts, and taken by fills.
+  state.counters["tiles_ahead"] = static_cast<double>(stats.tiles_ahead);
+  state.counters["tiles_taken"] = static_cast<double>(stats.tiles_taken);
   state.counters["hash"] = static_cast<double>(hash);
 }
 

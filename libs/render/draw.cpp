@@ -559,27 +559,45 @@ void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id
 
 namespace {
 
+// Where a layer met by walk_reaching is drawn: its device transform, and
+// the device area (view pixels) that every buffer it is drawn into lies
+// in: its layers are cut to the buffers they are drawn in, grown by how far
+// their effects carry, and to what the frames they lie in clip.
+struct Reached {
+  geom::Transform device;
+  geom::Bounds area;
+};
+
+geom::Bounds meet_of(const geom::Bounds& a, const geom::Bounds& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
 // Walks the layers under `root` that may reach the view's pixels, in paint
-// order, calling `visit(node, device)` on each until `more()` turns false.
-// A boolean operation is visited but not its children: they are its
-// geometry, combined with it.
+// order, calling `visit(node, reached)` on each until `more()` turns
+// false. A boolean operation is visited but not its children: they are
+// its geometry, combined with it.
 template <class Visit, class More>
 void walk_reaching(const doc::Document& document, doc::NodeId root, const geom::Transform& view_transform,
                    const PixelRect& view, const Visit& visit, const More& more) {
   const Node* top = document.node(root);
   if (!top) return;
   // `reach` is how far, in device pixels, the effects of a layer and of
-  // those it lies in may carry what it draws.
+  // those it lies in may carry what it draws; `area` is where the buffer
+  // the layer is drawn into lies, before its own effects.
   struct Step {
     const Node* node;
     std::uint32_t depth;
     geom::Transform parent;
     double reach;
+    geom::Bounds area;
   };
+  const double zoom = std::sqrt(std::abs(view_transform.a * view_transform.d - view_transform.b * view_transform.c));
   std::vector<Step> stack;
   stack.push_back({top, 0, top->parent ? affine_mul(view_transform, doc::world_transform(document, *top->parent))
                                        : view_transform,
-                   0});
+                   0,
+                   {static_cast<double>(view.x0), static_cast<double>(view.y0), static_cast<double>(view.x1),
+                    static_cast<double>(view.y1)}});
   while (!stack.empty() && more()) {
     const Step step = stack.back();
     stack.pop_back();
@@ -589,20 +607,33 @@ void walk_reaching(const doc::Document& document, doc::NodeId root, const geom::
     const double k = std::sqrt(std::abs(device.a * device.d - device.b * device.c));
     const double effects = node_effect_reach(node) * k;
     const double reach = step.reach + (effects < kUncut ? effects : kUncut);
+    // As route_record cuts the node's layer to the buffer it is drawn in.
+    const double own = std::min(node_effect_reach(node) * zoom, kMaxEffectReach);
+    const double spread = std::isnan(own) ? kMaxEffectReach : own;
+    const geom::Bounds area{step.area.x0 - spread, step.area.y0 - spread, step.area.x1 + spread,
+                            step.area.y1 + spread};
     if (!node.is(NodeType::Page)) {
       const double g = doc::paint_outset(node);
       const geom::Bounds box = geom::transformed_rect_bounds(device, {-g, -g, node.width + g, node.height + g});
-      if (meets(box, grown(view, reach))) visit(node);
+      if (meets(box, grown(view, reach))) visit(node, Reached{device, area});
     }
     if (node.is(NodeType::BooleanOp)) continue;
     const auto* section = node.as<doc::NodeKind::Section>();
     if (section && section->contents_hidden) continue;
     const std::vector<const Node*> kids = child_records(document, node);
+    // What a frame clips its children to lies in its box; a pixel more for
+    // the rounding of its clip region.
+    geom::Bounds inner = area;
+    if (clips_children(node)) {
+      const geom::Bounds box = geom::transformed_rect_bounds(device, {0, 0, node.width, node.height});
+      if (std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1))
+        inner = meet_of(inner, {box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1});
+    }
     // The first child drawn is visited first.
     const bool reversed = reversed_z(node);
     for (std::size_t i = 0; i < kids.size(); ++i) {
       const Node* child = kids[reversed ? i : kids.size() - 1 - i];
-      if (child) stack.push_back({child, step.depth + 1, device, reach});
+      if (child) stack.push_back({child, step.depth + 1, device, reach, inner});
     }
   }
 }
@@ -623,7 +654,7 @@ ShapesAhead::ShapesAhead(const doc::Document& document, std::span<const doc::Nod
     for (doc::NodeId id : ids) {
       walk_reaching(
           document, id, view_transform, view,
-          [&](const Node& node) {
+          [&](const Node& node, const Reached&) {
             if (!node.is(NodeType::Group) && !node.is(NodeType::Text) && !node.is(NodeType::BooleanOp) &&
                 has_visible_stroke_paint(node) && node.stroke->weight > 0 &&
                 stroke_outlined(node, node_has_fill(node))) {
@@ -643,7 +674,7 @@ ShapesAhead::ShapesAhead(const doc::Document& document, std::span<const doc::Nod
     for (doc::NodeId id : ids) {
       walk_reaching(
           document, id, view_transform, view,
-          [&](const Node& node) {
+          [&](const Node& node, const Reached&) {
             if (node.is(NodeType::BooleanOp)) booleans.push_back(&node);
           },
           [&] { return booleans.size() < kMostAhead && !stop.stop_requested(); });
@@ -1035,7 +1066,8 @@ thread_local const std::vector<PreparedFill>* prepared_fills = nullptr;
 std::optional<Shader> paint_shader_for_fill(const doc::Paint& paint, double width, double height, double k,
                                             const doc::Document& document, double time,
                                             const TextServices* text, const RasterPath& path,
-                                            const geom::Transform& transform, const PixelBuffer& buffer);
+                                            const geom::Transform& transform, const PixelBuffer& buffer,
+                                            TilesAhead* tiles);
 
 bool visible_pattern(const doc::Paint& paint) {
   return std::holds_alternative<doc::PatternPaint>(paint.kind) && paint.visible && paint.opacity > 0;
@@ -1083,7 +1115,7 @@ std::vector<PreparedFill> prepare_pattern_fills(const RenderContext& context, co
     if (!visible_pattern(paint)) continue;
     out.push_back({&paint, t, path->bounds, buffer.width, buffer.height,
                    paint_shader_for_fill(paint, node.width, node.height, k, *context.document, context.time,
-                                         context.text, *path, t, buffer)});
+                                         context.text, *path, t, buffer, context.tiles)});
   }
   if (coverage) {
     const FillRule rule = shape->even_odd ? FillRule::EvenOdd : FillRule::NonZero;
@@ -2150,7 +2182,7 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
   if (has_fill && shape && !fast) {
     if (auto path = to_raster_path(shape->path)) {
       fill_with_paints(buffer, *path, *node.fills, node.width, node.height, transform, shape->even_odd,
-                       context.time, document, context.text);
+                       context.time, document, context.text, context.tiles);
     }
   }
   if (inner_shadows && inner_shadows->shape) {
@@ -2186,7 +2218,7 @@ void draw_own_fills(const RenderContext& context, PixelBuffer& buffer, const Nod
   if (!shape) return;
   if (auto path = to_raster_path(shape->path)) {
     fill_with_paints(buffer, *path, *node.fills, node.width, node.height, transform, shape->even_odd, context.time,
-                     *context.document, context.text);
+                     *context.document, context.text, context.tiles);
   }
 }
 
@@ -2214,7 +2246,7 @@ void draw_own_strokes(const RenderContext& context, PixelBuffer& buffer, const N
   const bool even_odd = stroke.sides.has_value() ||
                         (stroke.dashes.empty() && has_fill && stroke.align != doc::StrokeAlign::Center);
   fill_with_paints(buffer, *path, *node.strokes, node.width, node.height, transform, even_odd, context.time,
-                   document, context.text);
+                   document, context.text, context.tiles);
 }
 
 }  // namespace
@@ -2291,10 +2323,27 @@ namespace {
 
 // paint_shader for one fill: a pattern draws only the part of its tile that
 // the fill's pixels (with a pixel to spare) can read.
+// What of the box (box units) a fill of a path with `bounds` under
+// `transform` reads of its paint where it is drawn into `clip` (device
+// pixels), with a pixel to spare; none when it draws nothing there.
+std::optional<geom::Bounds> fill_read(const geom::Transform& transform, const geom::Bounds& bounds,
+                                      const geom::Bounds& clip) {
+  const geom::Bounds device = geom::transformed_rect_bounds(transform, bounds);
+  const geom::Bounds reached{std::max(std::floor(device.x0), clip.x0) - 1, std::max(std::floor(device.y0), clip.y0) - 1,
+                             std::min(std::ceil(device.x1), clip.x1) + 1, std::min(std::ceil(device.y1), clip.y1) + 1};
+  if (!(reached.x1 > reached.x0) || !(reached.y1 > reached.y0)) return std::nullopt;
+  return geom::transformed_rect_bounds(geom::affine_inverse(transform), reached);
+}
+
+std::optional<Shader> tile_taken(TilesAhead& tiles, const doc::Paint& paint, const doc::PatternPaint& pattern,
+                                 double width, double height, double k, const doc::Document& document,
+                                 double time, const geom::Bounds& needed);
+
 std::optional<Shader> paint_shader_for_fill(const doc::Paint& paint, double width, double height, double k,
                                             const doc::Document& document, double time,
                                             const TextServices* text, const RasterPath& path,
-                                            const geom::Transform& transform, const PixelBuffer& buffer) {
+                                            const geom::Transform& transform, const PixelBuffer& buffer,
+                                            TilesAhead* tiles) {
   const auto* pattern = std::get_if<doc::PatternPaint>(&paint.kind);
   if (!pattern || !paint.visible || !(paint.opacity > 0) || !geom::is_invertible(transform)) {
     return paint_shader(paint, width, height, k, document, time, text);
@@ -2306,27 +2355,29 @@ std::optional<Shader> paint_shader_for_fill(const doc::Paint& paint, double widt
         return fill.shader;
     }
   }
-  const geom::Bounds device = geom::transformed_rect_bounds(transform, path.bounds);
-  const geom::Bounds reached{std::max(std::floor(device.x0), 0.0) - 1,
-                             std::max(std::floor(device.y0), 0.0) - 1,
-                             std::min(std::ceil(device.x1), double{1} * buffer.width) + 1,
-                             std::min(std::ceil(device.y1), double{1} * buffer.height) + 1};
-  if (!(reached.x1 > reached.x0) || !(reached.y1 > reached.y0)) return std::nullopt;
-  const geom::Bounds needed = geom::transformed_rect_bounds(geom::affine_inverse(transform), reached);
+  const std::optional<geom::Bounds> needed =
+      fill_read(transform, path.bounds, {0, 0, double{1} * buffer.width, double{1} * buffer.height});
+  if (!needed) return std::nullopt;
+  // A fill inside a tile draws its own: a tile drawn ahead is one of the
+  // picture's.
+  if (tiles && pattern_nesting == 0) {
+    if (auto taken = tile_taken(*tiles, paint, *pattern, width, height, k, document, time, *needed)) return taken;
+  }
   return sampled_pattern_shader(document, *pattern, width, height, k, time, std::min(paint.opacity, 1.0f),
-                                text, needed);
+                                text, *needed);
 }
 
 }  // namespace
 
 void fill_with_paints(PixelBuffer& buffer, const RasterPath& path, std::span<const doc::Paint> paints,
                       double width, double height, const geom::Transform& transform, bool even_odd,
-                      double time, const doc::Document& document, const TextServices* text) {
+                      double time, const doc::Document& document, const TextServices* text,
+                      TilesAhead* tiles) {
   const double k = std::sqrt(std::abs(transform.a * transform.d - transform.b * transform.c));
   const FillRule rule = even_odd ? FillRule::EvenOdd : FillRule::NonZero;
   for (const doc::Paint& paint : paints) {
     const std::optional<Shader> shader =
-        paint_shader_for_fill(paint, width, height, k, document, time, text, path, transform, buffer);
+        paint_shader_for_fill(paint, width, height, k, document, time, text, path, transform, buffer, tiles);
     if (!shader) continue;
     if (paint.blend != doc::BlendMode::PlusDarker) {
       fill_path(buffer, path, *shader, raster_op(paint.blend), rule, transform);
@@ -2455,6 +2506,29 @@ std::vector<std::array<double, 3>> span_pieces(std::pair<double, double> span, d
   const double split = std::min(span.second, side);
   out.push_back({span.first, 0, split - span.first});
   if (span.second > side) out.push_back({0, split - span.first, span.second - side});
+  return out;
+}
+
+// The tile pixels a fill reading `needed` (box units) samples: the spans
+// along each axis, in the first tile, and the whole tiles they are moved
+// by; none when they take in a whole tile on an axis.
+struct TileSpans {
+  std::pair<double, double> xs;
+  std::pair<double, double> ys;
+  double shift_x = 0;
+  double shift_y = 0;
+};
+
+std::optional<TileSpans> tile_spans(const TilePlan& plan, const geom::Bounds& needed) {
+  const geom::Transform to_box = tile_to_box(plan);
+  const geom::Bounds in_tile{(needed.x0 - to_box.e) / to_box.a, (needed.y0 - to_box.f) / to_box.d,
+                             (needed.x1 - to_box.e) / to_box.a, (needed.y1 - to_box.f) / to_box.d};
+  TileSpans out;
+  const auto xs = sampled_span(in_tile.x0, in_tile.x1, plan.width, out.shift_x);
+  const auto ys = sampled_span(in_tile.y0, in_tile.y1, plan.height, out.shift_y);
+  if (!xs || !ys) return std::nullopt;
+  out.xs = *xs;
+  out.ys = *ys;
   return out;
 }
 
@@ -2659,22 +2733,195 @@ std::optional<Shader> sampled_pattern_shader(const doc::Document& document, cons
                                              const geom::Bounds& needed) {
   const auto plan = plan_tile(document, pattern, width, height, pixel_scale);
   if (!plan) return std::nullopt;
-  const geom::Transform to_box = tile_to_box(*plan);
-  const geom::Bounds in_tile{(needed.x0 - to_box.e) / to_box.a, (needed.y0 - to_box.f) / to_box.d,
-                             (needed.x1 - to_box.e) / to_box.a, (needed.y1 - to_box.f) / to_box.d};
-  double shift_x = 0;
-  double shift_y = 0;
-  const auto xs = sampled_span(in_tile.x0, in_tile.x1, plan->width, shift_x);
-  const auto ys = sampled_span(in_tile.y0, in_tile.y1, plan->height, shift_y);
-  if (!xs || !ys) return pattern_shader(document, pattern, width, height, pixel_scale, time, opacity, text);
+  const std::optional<TileSpans> spans = tile_spans(*plan, needed);
+  if (!spans) return pattern_shader(document, pattern, width, height, pixel_scale, time, opacity, text);
   // Only the part of the repeated tile that the fill reads, placed where
   // it is read: the same pixels as the whole tile there.
-  auto part = draw_tile_part(*plan, document, time, text, *xs, *ys);
+  auto part = draw_tile_part(*plan, document, time, text, spans->xs, spans->ys);
   if (!part) return std::nullopt;
   return ImageShader{std::make_shared<const PixelBuffer>(std::move(*part)), false, Sampling::Bilinear,
-                     opacity, to_box, static_cast<std::int32_t>(xs->first + shift_x),
-                     static_cast<std::int32_t>(ys->first + shift_y)};
+                     opacity, tile_to_box(*plan), static_cast<std::int32_t>(spans->xs.first + spans->shift_x),
+                     static_cast<std::int32_t>(spans->ys.first + spans->shift_y)};
 }
+
+// A tile drawn ahead for one pattern fill: what it is drawn for, and the
+// whole tile or the part of the first tile it spans.
+struct TilesAhead::Tile {
+  enum : int { kWaiting = 0, kDrawing = 1, kDrawn = 2, kLeft = 3 };
+  const doc::Paint* paint = nullptr;
+  const Node* node = nullptr;
+  double k = 1;
+  Reached at;
+  std::atomic<int> state{kWaiting};
+  std::shared_ptr<const PixelBuffer> pixels;
+  bool whole = false;
+  std::pair<double, double> xs;
+  std::pair<double, double> ys;
+  std::atomic<bool> taken{false};
+};
+
+struct TilesAhead::Pool {
+  tbb::task_group group;
+};
+
+TilesAhead::TilesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
+                       const geom::Transform& view_transform, const PixelRect& view, double time,
+                       const TextServices* text)
+    : document_(document), text_(text), time_(time) {
+  if (tbb::this_task_arena::max_concurrency() <= 1) return;
+  for (doc::NodeId id : roots) {
+    walk_reaching(
+        document, id, view_transform, view,
+        [&](const Node& node, const Reached& at) {
+          if (node.is(NodeType::Group) || node.is(NodeType::Text) || node.is(NodeType::BooleanOp) ||
+              !node_has_fill(node))
+            return;
+          const geom::Transform& d = at.device;
+          const double k = std::sqrt(std::abs(d.a * d.d - d.b * d.c));
+          // Whole pixels, and one more for the rounding of the places of
+          // the layers it is drawn in.
+          const geom::Bounds area{std::floor(at.area.x0) - 1, std::floor(at.area.y0) - 1, std::ceil(at.area.x1) + 1,
+                                  std::ceil(at.area.y1) + 1};
+          for (const doc::Paint& paint : *node.fills) {
+            if (!visible_pattern(paint)) continue;
+            auto& tile = *tiles_.emplace_back(std::make_unique<Tile>());
+            tile.paint = &paint;
+            tile.node = &node;
+            tile.k = k;
+            tile.at = {d, area};
+          }
+        },
+        [] { return true; });
+  }
+  if (tiles_.empty()) return;
+  pool_ = std::make_unique<Pool>();
+  for (const auto& tile : tiles_) {
+    pool_->group.run([this, &tile = *tile] {
+      int expected = Tile::kWaiting;
+      if (stop_.load(std::memory_order_acquire) ||
+          !tile.state.compare_exchange_strong(expected, Tile::kDrawing, std::memory_order_acq_rel))
+        return;
+      draw_ahead(tile);
+    });
+  }
+  std::sort(tiles_.begin(), tiles_.end(), [](const auto& a, const auto& b) { return a->paint < b->paint; });
+}
+
+TilesAhead::~TilesAhead() { stop(); }
+
+void TilesAhead::wait() {
+  if (pool_) pool_->group.wait();
+}
+
+void TilesAhead::stop() {
+  stop_.store(true, std::memory_order_release);
+  wait();
+}
+
+// Draws the tile if its source reads behind itself, as far as a fill in
+// the area it may be drawn into reads; a failure leaves it to its fill.
+// While it waits for its pieces on the pool its thread takes up only work
+// of the tile, none that might wait for this very tile.
+void TilesAhead::draw_ahead(Tile& tile) {
+  tbb::this_task_arena::isolate([&] {
+    const int outer = std::exchange(pattern_nesting, 0);
+    try {
+      const Node& node = *tile.node;
+      const auto& pattern = std::get<doc::PatternPaint>(tile.paint->kind);
+      const auto plan = plan_tile(document_, pattern, node.width, node.height, tile.k);
+      BackdropNeeds needs;
+      if (plan && backdrop_need(tile_context(*plan, document_, time_, text_, needs), *plan->source, 0) > 0) {
+        const auto shape = render_path(document_, node, 0, text_);
+        const auto path = shape ? to_raster_path(shape->path) : std::nullopt;
+        const auto needed = path ? fill_read(tile.at.device, path->bounds, tile.at.area) : std::nullopt;
+        if (needed) {
+          if (const std::optional<TileSpans> spans = tile_spans(*plan, *needed)) {
+            if (auto part = draw_tile_part(*plan, document_, time_, text_, spans->xs, spans->ys)) {
+              tile.pixels = std::make_shared<const PixelBuffer>(std::move(*part));
+              tile.xs = spans->xs;
+              tile.ys = spans->ys;
+            }
+          } else if (auto whole = PixelBuffer::make(plan->width, plan->height);
+                     whole && draw_tile(*plan, document_, time_, text_, *whole, 0, 0)) {
+            tile.pixels = std::make_shared<const PixelBuffer>(std::move(*whole));
+            tile.whole = true;
+          }
+        }
+      }
+    } catch (...) {
+      tile.pixels.reset();
+    }
+    pattern_nesting = outer;
+  });
+  if (tile.pixels) drawn_.fetch_add(1, std::memory_order_acq_rel);
+  tile.state.store(tile.pixels ? Tile::kDrawn : Tile::kLeft, std::memory_order_release);
+  tile.state.notify_all();
+}
+
+TilesAhead::Tile* TilesAhead::find(const doc::Paint& paint, double width, double height, double k, double time) {
+  const auto at = std::lower_bound(tiles_.begin(), tiles_.end(), &paint,
+                                   [](const auto& tile, const doc::Paint* p) { return tile->paint < p; });
+  if (at == tiles_.end() || (*at)->paint != &paint) return nullptr;
+  Tile& tile = **at;
+  if (tile.k != k || tile.node->width != width || tile.node->height != height || time != time_) return nullptr;
+  int state = Tile::kWaiting;
+  // Not begun: the fill draws its own, sooner than the pool would.
+  if (tile.state.compare_exchange_strong(state, Tile::kLeft, std::memory_order_acq_rel)) return nullptr;
+  while (state == Tile::kDrawing) {
+    tile.state.wait(state, std::memory_order_acquire);
+    state = tile.state.load(std::memory_order_acquire);
+  }
+  if (state != Tile::kDrawn || tile.taken.load(std::memory_order_acquire)) return nullptr;
+  return &tile;
+}
+
+std::shared_ptr<const PixelBuffer> TilesAhead::take(Tile& tile) {
+  taken_.fetch_add(1, std::memory_order_acq_rel);
+  return std::move(tile.pixels);
+}
+
+namespace {
+
+// Where the span `have` of tile pixels, moved by whole tiles, holds the
+// span `want` (each begins in the first tile, `side` long): the position
+// of its first pixel in the tiles of `want`; none if it does not.
+std::optional<double> held_at(std::pair<double, double> have, std::pair<double, double> want, double side) {
+  const double first = have.first <= want.first ? have.first : have.first - side;
+  if (want.second > first + (have.second - have.first)) return std::nullopt;
+  return first;
+}
+
+// The shader of a pattern fill reading `needed` (box units) from the tile
+// drawn ahead for it, when that holds every pixel it samples: the same
+// pixels as the tile it would draw, since a part has the whole tile's
+// pixels.
+std::optional<Shader> tile_taken(TilesAhead& tiles, const doc::Paint& paint, const doc::PatternPaint& pattern,
+                                 double width, double height, double k, const doc::Document& document,
+                                 double time, const geom::Bounds& needed) {
+  TilesAhead::Tile* tile = tiles.find(paint, width, height, k, time);
+  if (!tile) return std::nullopt;
+  const auto plan = plan_tile(document, pattern, width, height, k);
+  if (!plan) return std::nullopt;
+  std::optional<TileSpans> spans;
+  std::optional<double> x;
+  std::optional<double> y;
+  if (!tile->whole) {
+    spans = tile_spans(*plan, needed);
+    if (spans) x = held_at(tile->xs, spans->xs, plan->width);
+    if (spans) y = held_at(tile->ys, spans->ys, plan->height);
+    if (!x || !y) return std::nullopt;
+  }
+  // Its one fill takes its pixels.
+  if (tile->taken.exchange(true, std::memory_order_acq_rel)) return std::nullopt;
+  std::shared_ptr<const PixelBuffer> pixels = tiles.take(*tile);
+  const float opacity = std::min(paint.opacity, 1.0f);
+  const geom::Transform to_box = tile_to_box(*plan);
+  if (!spans) return ImageShader{std::move(pixels), true, Sampling::Bilinear, opacity, to_box};
+  return ImageShader{std::move(pixels), false, Sampling::Bilinear, opacity, to_box,
+                     static_cast<std::int32_t>(*x + spans->shift_x), static_cast<std::int32_t>(*y + spans->shift_y)};
+}
+
+}  // namespace
 
 void draw_outline(const RenderContext& context, PixelBuffer& buffer, const Node& node,
                   const geom::Transform& transform, std::uint32_t depth) {

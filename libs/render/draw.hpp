@@ -1,10 +1,13 @@
 #pragma once
 // The recursive drawing of one node and its subtree into a buffer.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "doc/paint/paint.hpp"
 #include "doc/tree/document.hpp"
@@ -48,6 +51,10 @@ struct DrawStats {
   // themselves), and how many of them that drawer took.
   std::uint64_t ahead = 0;
   std::uint64_t taken_ahead = 0;
+  // Pattern tiles drawn on the pool as the picture starts (TilesAhead),
+  // and how many of them a fill took.
+  std::uint64_t tiles_ahead = 0;
+  std::uint64_t tiles_taken = 0;
 };
 
 // A rectangle of whole device pixels of one buffer, [x0, x1) × [y0, y1); it
@@ -68,6 +75,7 @@ struct BackdropNeeds {
 
 class SceneIndex;
 struct LayersAhead;
+class TilesAhead;
 
 // What the drawing of every node of one request needs. Copied, never
 // changed, on the way down.
@@ -109,6 +117,9 @@ struct RenderContext {
   // drawer of its children takes each one drawn for the very place it is
   // drawn in, instead of drawing it again.
   LayersAhead* ahead = nullptr;
+  // The pattern tiles of this request's fills being drawn ahead, which a
+  // fill takes instead of drawing its own when one holds what it reads.
+  TilesAhead* tiles = nullptr;
 };
 
 // How far (device pixels, beyond a rectangle) the pixels under a node, in
@@ -153,6 +164,54 @@ class ShapesAhead {
   std::jthread shapes_;
 };
 
+// Draws, on the thread pool as a picture starts, the tiles of the pattern
+// fills of the layers under the roots that may reach the view whose
+// sources read what lies behind them (a background blur, glass), which
+// cost the most of all tiles: each as far as the buffers the fill may be
+// drawn into reach, so that the fill, met later, takes it instead of
+// drawing the tile then. A fill met before its tile is begun draws its
+// own; one met while it is drawn waits for it. Destroying it waits for the
+// tiles under way. On one thread nothing is drawn ahead.
+class TilesAhead {
+ public:
+  // `view_transform` takes page units to the view's pixels; the tiles are
+  // those of pictures at `time`.
+  TilesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
+             const geom::Transform& view_transform, const PixelRect& view, double time,
+             const TextServices* text = nullptr);
+  ~TilesAhead();
+  TilesAhead(const TilesAhead&) = delete;
+  TilesAhead& operator=(const TilesAhead&) = delete;
+  // Tiles drawn ahead, and how many of them fills took.
+  // Waits until every tile not left to its fill is drawn.
+  void wait();
+  // Waits for the tiles under way; those not begun are not drawn.
+  void stop();
+  std::uint64_t drawn() const { return drawn_.load(std::memory_order_acquire); }
+  std::uint64_t taken() const { return taken_.load(std::memory_order_acquire); }
+
+  struct Tile;
+  // The tile drawn ahead for `paint` filled over a box of width × height
+  // at pixel scale `k` and `time`, once drawn, if any and not yet taken;
+  // one not begun yet is then never drawn ahead.
+  Tile* find(const doc::Paint& paint, double width, double height, double k, double time);
+  // The pixels of a tile found, for its one fill.
+  std::shared_ptr<const PixelBuffer> take(Tile& tile);
+
+ private:
+  void draw_ahead(Tile& tile);
+
+  const doc::Document& document_;
+  const TextServices* text_;
+  double time_;
+  std::vector<std::unique_ptr<Tile>> tiles_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> drawn_{0};
+  std::atomic<std::uint64_t> taken_{0};
+  struct Pool;
+  std::unique_ptr<Pool> pool_;
+};
+
 // What a node's own layer gives its content so that inner shadows are drawn
 // right after the fills: the node's shape and the layer's size and device
 // transform.
@@ -190,9 +249,12 @@ bool needs_layer(const doc::Node& node);
 
 // Fills the path (local coordinates) with the paints, bottom to top. Text
 // inside pattern sources is laid out through `text`.
+// A pattern fill takes its tile from `tiles` when one drawn ahead there
+// holds what it reads.
 void fill_with_paints(PixelBuffer& buffer, const RasterPath& path, std::span<const doc::Paint> paints,
                       double width, double height, const geom::Transform& device_transform, bool even_odd,
-                      double time, const doc::Document& document, const TextServices* text = nullptr);
+                      double time, const doc::Document& document, const TextServices* text = nullptr,
+                      TilesAhead* tiles = nullptr);
 
 // The source node of a pattern drawn once into a tile: the buffer, its
 // pixels per box unit on each axis and where the first tile lies in the box.

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "doc/tree/document_test_fixture.hpp"
+#include "doc/tree/geometry.hpp"
 #include "render/draw.hpp"
 #include "render/geometry.hpp"
 #include "render/geometry_cache.hpp"
@@ -648,6 +649,101 @@ TEST(PatternShader, NestsTwoLevelsDeepOnly) {
   EXPECT_EQ(px(s.draw(), 2, 2), kClear);
   s.edit(shown).fills = {pattern(9999)};
   EXPECT_EQ(px(s.draw(), 2, 2), kClear);
+}
+
+TEST(TilesAhead, FillsTakeTheTilesDrawnAheadOfTheirSourcesThatReadBehindThemselves) {
+  Scene s;
+  // Stripes under a background blur and glass, which read them; and
+  // stripes alone.
+  const doc::NodeId reading = s.add(NodeType::Frame, s.t.page, 500, 0, 40, 34, {0.9f, 0.9f, 0.95f, 1});
+  const doc::NodeId plain = s.add(NodeType::Frame, s.t.page, 600, 0, 30, 30, {0.9f, 0.95f, 0.9f, 1});
+  for (int i = 0; i < 5; ++i) {
+    s.add(NodeType::Rectangle, reading, 2 + 8 * i, 0, 3, 34, {0.1f * i, 0.7f - 0.1f * i, 0.2f, 1});
+    s.add(NodeType::Rectangle, plain, 1 + 6 * i, 0, 2, 30, {0.7f - 0.1f * i, 0.1f * i, 0.3f, 1});
+  }
+  const doc::NodeId blur = s.add(NodeType::Rectangle, reading, 1, 18, 20, 12, {1, 1, 1, 0.3f});
+  doc::BackgroundBlur background;
+  background.radius = 6;
+  s.edit(blur).cold_mut().effects = {doc::Effect{background, true}};
+  const doc::NodeId glass = s.add(NodeType::Rectangle, reading, 22, 1, 16, 14, {1, 1, 1, 0.2f});
+  doc::Glass lens;
+  lens.depth = 6;
+  lens.frost = 3;
+  s.edit(glass).cold_mut().effects = {doc::Effect{lens, true}};
+  auto patterned = [&](doc::NodeId parent, double x, double y, double w, double h, doc::NodeId source,
+                       double scale) {
+    const doc::NodeId id = s.add(NodeType::Rectangle, parent, x, y, w, h, {0, 0, 0, 0});
+    doc::PatternPaint pattern;
+    pattern.source = source;
+    pattern.scale = scale;
+    pattern.spacing = {3, 5};
+    doc::Paint paint;
+    paint.kind = pattern;
+    s.edit(id).fills = {paint};
+    return id;
+  };
+  const doc::NodeId clip = s.add(NodeType::Frame, s.t.page, 100, 20, 50, 50, {1, 1, 1, 1});
+  s.edit(clip).clip = true;
+  const doc::NodeId in_view = patterned(s.t.page, 20, 20, 60, 40, reading, 1.1);
+  const doc::NodeId clipped = patterned(clip, -20, -10, 120, 90, reading, 1.3);
+  const doc::NodeId wide = patterned(s.t.page, 10, 130, 180, 60, reading, 0.3);
+  const doc::NodeId half_out = patterned(s.t.page, 150, 120, 100, 100, reading, 3);
+  const doc::NodeId of_plain = patterned(s.t.page, 20, 80, 40, 30, plain, 1);
+  const doc::NodeId cut = patterned(s.t.page, 60, 60, 80, 50, reading, 2.2);
+  patterned(s.t.page, 5000, 0, 60, 40, reading, 1.1);
+  const doc::NodeId page[] = {s.t.page};
+  const PixelRect view{0, 0, 200, 200};
+  tbb::task_arena eight(8);
+  eight.execute([&] {
+    TilesAhead tiles(s.t.doc, page, {}, view, 0);
+    tiles.wait();
+    // The five fills in the view whose source reads behind itself.
+    EXPECT_EQ(tiles.drawn(), 5u);
+    // Each fill, into a buffer at (x, y) of the view as the drawing would
+    // fill it, has the bytes of the fill that draws its own tile.
+    struct Case {
+      const char* name;
+      doc::NodeId id;
+      std::int32_t x;
+      std::int32_t y;
+      std::uint32_t width;
+      std::uint32_t height;
+      bool taken;
+    };
+    const Case cases[] = {
+        {"in the view", in_view, 0, 0, 200, 200, true},
+        {"in the part of the view its frame clips", clipped, 100, 20, 50, 50, true},
+        {"reading every tile pixel: the whole tile", wide, 0, 0, 200, 200, true},
+        {"into a buffer reaching past what was drawn", half_out, -60, -60, 400, 400, false},
+        {"into a layer of its own, cut by the view", half_out, 150, 120, 50, 80, true},
+        {"a source that reads nothing", of_plain, 0, 0, 200, 200, false},
+        {"into a layer holding a part of it only", cut, 95, 75, 30, 20, true},
+    };
+    for (const Case& c : cases) {
+      const doc::Node& node = s.t.get(c.id);
+      const auto shape = render_path(s.t.doc, node, 0);
+      ASSERT_TRUE(shape.has_value()) << c.name;
+      const auto path = to_raster_path(shape->path);
+      const geom::Transform place =
+          affine_mul({1, 0, 0, 1, -double{1} * c.x, -double{1} * c.y}, doc::world_transform(s.t.doc, c.id));
+      PixelBuffer own = *PixelBuffer::make(c.width, c.height);
+      PixelBuffer taken = *PixelBuffer::make(c.width, c.height);
+      fill_with_paints(own, *path, *node.fills, node.width, node.height, place, false, 0, s.t.doc);
+      const std::uint64_t before = tiles.taken();
+      fill_with_paints(taken, *path, *node.fills, node.width, node.height, place, false, 0, s.t.doc, nullptr,
+                       &tiles);
+      EXPECT_EQ(tiles.taken() - before, c.taken ? 1u : 0u) << c.name;
+      EXPECT_TRUE(std::any_of(own.pixels.begin(), own.pixels.end(), [](auto v) { return v != 0; })) << c.name;
+      EXPECT_EQ(testing::differences(own, taken), "") << c.name;
+    }
+  });
+  // On one thread nothing is drawn ahead.
+  tbb::task_arena one(1);
+  one.execute([&] {
+    TilesAhead tiles(s.t.doc, page, {}, view, 0);
+    tiles.wait();
+    EXPECT_EQ(tiles.drawn(), 0u);
+  });
 }
 
 TEST(ShapesAhead, WorksOutTheStrokesAndBooleansThatMayReachTheView) {

@@ -52,6 +52,8 @@ void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
   context.parallel = true;
   const geom::Transform view = viewport.view_transform();
   const ShapesAhead shapes(document, ids, view, *context.needed, text);
+  TilesAhead tiles(document, ids, view, *context.needed, time, text);
+  context.tiles = &tiles;
   for (doc::NodeId id : ids) {
     const doc::Node* node = document.node(id);
     if (!node) continue;
@@ -60,6 +62,11 @@ void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
     geom::Transform parent = view;
     if (node->parent) parent = affine_mul(view, doc::world_transform(document, *node->parent));
     draw_node(context, buffer, id, parent, 0);
+  }
+  tiles.stop();
+  if (stats) {
+    stats->tiles_ahead += tiles.drawn();
+    stats->tiles_taken += tiles.taken();
   }
 }
 
