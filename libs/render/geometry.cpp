@@ -74,11 +74,24 @@ geom::BezierPath combine_children(const doc::Document& document, const Node& nod
     digests.push_back(hasher.finish());
   }
   GeometryCache& cache = boolean_cache();
+  // The whole result is worked out by one thread at a time: another asking
+  // for it meanwhile (the drawing and the shapes worked out ahead, on a
+  // first picture) waits for it instead of working it out again. Only
+  // path_boolean runs while it is claimed, which waits on no other thread.
+  bool claimed = false;
+  if (SharedPath hit = cache.find_or_claim(digests.back(), claimed)) return *hit;
+  struct Claim {
+    GeometryCache& cache;
+    std::uint64_t digest;
+    bool held;
+    ~Claim() {
+      if (held) cache.give_up(digest);
+    }
+  } claim{cache, digests.back(), claimed};
   std::size_t start = 0;  // operands already folded into `result`
   geom::BezierPath result = operands[0].path;
-  for (std::size_t i = operands.size(); i-- > 1;) {
+  for (std::size_t i = operands.size() - 1; i-- > 1;) {
     if (SharedPath hit = cache.find(digests[i])) {
-      if (i + 1 == operands.size()) return *hit;
       result = *hit;
       start = i;
       break;
@@ -90,6 +103,7 @@ geom::BezierPath combine_children(const doc::Document& document, const Node& nod
     result = std::move(*step);
     cache.insert(digests[i], std::make_shared<const geom::BezierPath>(result));
   }
+  claim.held = false;
   return result;
 }
 

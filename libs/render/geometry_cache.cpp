@@ -28,6 +28,35 @@ void GeometryCache::insert(std::uint64_t digest, SharedPath path) {
   }
   ++clock_;
   entries_[digest] = Entry{std::move(path), clock_};
+  if (working_.erase(digest) > 0) worked_.notify_all();
+}
+
+SharedPath GeometryCache::find_or_claim(std::uint64_t digest, bool& claimed) {
+  claimed = false;
+  std::unique_lock lock(mutex_);
+  ++clock_;
+  for (;;) {
+    if (auto it = entries_.find(digest); it != entries_.end()) {
+      it->second.stamp = clock_;
+      return it->second.path;
+    }
+    if (!working_.contains(digest)) break;
+    worked_.wait(lock);
+  }
+  working_.insert(digest);
+  ++claims_;
+  claimed = true;
+  return nullptr;
+}
+
+void GeometryCache::give_up(std::uint64_t digest) {
+  std::lock_guard lock(mutex_);
+  if (working_.erase(digest) > 0) worked_.notify_all();
+}
+
+std::uint64_t GeometryCache::claims() const {
+  std::lock_guard lock(mutex_);
+  return claims_;
 }
 
 std::size_t GeometryCache::size() const {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <latch>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "doc/tree/document_test_fixture.hpp"
 #include "render/geometry.hpp"
@@ -201,6 +204,67 @@ TEST(GeometryCache, EvictsTheOlderHalfWhenFull) {
   EXPECT_NE(cache.find(0), nullptr);
   EXPECT_EQ(cache.find(1), nullptr);
   EXPECT_NE(cache.find(GeometryCache::kCapacity - 1), nullptr);
+}
+
+TEST(GeometryCache, ASecondAskerWaitsForTheDigestBeingWorkedOut) {
+  // Whether the second asks before or after the first is done, it gets the
+  // first's path, or works the digest out itself once the first gives up.
+  struct Case {
+    const char* name;
+    bool inserted;
+  };
+  const Case cases[] = {{"inserted", true}, {"given up", false}};
+  for (const Case& c : cases) {
+    GeometryCache cache;
+    auto path = std::make_shared<const geom::BezierPath>();
+    bool first = false;
+    EXPECT_EQ(cache.find_or_claim(7, first), nullptr) << c.name;
+    EXPECT_TRUE(first) << c.name;
+    SharedPath seen;
+    bool second = false;
+    std::thread asker([&] { seen = cache.find_or_claim(7, second); });
+    if (c.inserted)
+      cache.insert(7, path);
+    else
+      cache.give_up(7);
+    asker.join();
+    EXPECT_EQ(seen, c.inserted ? path : nullptr) << c.name;
+    EXPECT_EQ(second, !c.inserted) << c.name;
+    EXPECT_EQ(cache.claims(), c.inserted ? 1u : 2u) << c.name;
+  }
+}
+
+TEST(RenderPath, ABooleanAskedForByManyThreadsAtOnceIsWorkedOutOnce) {
+  boolean_cache().clear();
+  doc::testing::TestDoc t;
+  const doc::NodeId boolean = t.add(NodeType::BooleanOp, t.page, 0, 0, 300, 300);
+  for (int i = 0; i < 3; ++i) {
+    const doc::NodeId star = t.add(NodeType::Star, boolean, i * 40, i * 25, 200, 200);
+    auto* shape = t.edit(star).as<doc::NodeKind::Star>();
+    shape->count = 400;
+    shape->inner_ratio = 0.6;
+  }
+  const std::uint64_t before = boolean_cache().claims();
+  constexpr int kAskers = 6;
+  std::vector<std::optional<RenderPath>> paths(kAskers);
+  std::latch start(kAskers);
+  std::vector<std::thread> askers;
+  for (int k = 0; k < kAskers; ++k) {
+    askers.emplace_back([&, k] {
+      start.arrive_and_wait();
+      paths[k] = render_path(t.doc, t.get(boolean), 0);
+    });
+  }
+  for (std::thread& asker : askers) asker.join();
+  // The whole result once; the prefix of two operands only by the thread
+  // that worked out the whole.
+  EXPECT_EQ(boolean_cache().claims() - before, 1u);
+  ASSERT_TRUE(paths[0].has_value());
+  EXPECT_FALSE(paths[0]->path.elements.empty());
+  for (const auto& path : paths) {
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(path->path.elements, paths[0]->path.elements);
+  }
 }
 
 }  // namespace
