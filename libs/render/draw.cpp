@@ -2764,6 +2764,10 @@ struct TilesAhead::Pool {
   tbb::task_group group;
 };
 
+// How many tiles are drawn ahead at once: each holds the layers its
+// drawing batches, and they add to the picture's peak of memory in use.
+constexpr std::size_t kTilesAtOnce = 2;
+
 TilesAhead::TilesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
                        const geom::Transform& view_transform, const PixelRect& view, double time,
                        const TextServices* text)
@@ -2794,17 +2798,25 @@ TilesAhead::TilesAhead(const doc::Document& document, std::span<const doc::NodeI
         [] { return true; });
   }
   if (tiles_.empty()) return;
+  // The last fills met are drawn ahead first: the first ones are met soon
+  // and would find their tiles begun, or not begun, either way.
+  for (auto it = tiles_.rbegin(); it != tiles_.rend(); ++it) order_.push_back(it->get());
+  std::sort(tiles_.begin(), tiles_.end(), [](const auto& a, const auto& b) { return a->paint < b->paint; });
+  // A few at once, so that the layers of the tiles (and the glass fields
+  // among them) do not all live at the start of the picture.
   pool_ = std::make_unique<Pool>();
-  for (const auto& tile : tiles_) {
-    pool_->group.run([this, &tile = *tile] {
-      int expected = Tile::kWaiting;
-      if (stop_.load(std::memory_order_acquire) ||
-          !tile.state.compare_exchange_strong(expected, Tile::kDrawing, std::memory_order_acq_rel))
-        return;
-      draw_ahead(tile);
+  for (std::size_t k = 0; k < std::min(kTilesAtOnce, order_.size()); ++k) {
+    pool_->group.run([this] {
+      for (std::size_t i = next_.fetch_add(1, std::memory_order_acq_rel);
+           i < order_.size() && !stop_.load(std::memory_order_acquire);
+           i = next_.fetch_add(1, std::memory_order_acq_rel)) {
+        Tile& tile = *order_[i];
+        int expected = Tile::kWaiting;
+        if (tile.state.compare_exchange_strong(expected, Tile::kDrawing, std::memory_order_acq_rel))
+          draw_ahead(tile);
+      }
     });
   }
-  std::sort(tiles_.begin(), tiles_.end(), [](const auto& a, const auto& b) { return a->paint < b->paint; });
 }
 
 TilesAhead::~TilesAhead() { stop(); }

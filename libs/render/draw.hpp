@@ -204,7 +204,10 @@ class TilesAhead {
   const doc::Document& document_;
   const TextServices* text_;
   double time_;
+  // By paint, and in the order they are drawn ahead.
   std::vector<std::unique_ptr<Tile>> tiles_;
+  std::vector<Tile*> order_;
+  std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> drawn_{0};
   std::atomic<std::uint64_t> taken_{0};
