@@ -2777,8 +2777,10 @@ TilesAhead::TilesAhead(const doc::Document& document, std::span<const doc::NodeI
     walk_reaching(
         document, id, view_transform, view,
         [&](const Node& node, const Reached& at) {
+          // A mask is filled only where its group is drawn, and a vector
+          // mask gives its outline alone: neither is drawn ahead.
           if (node.is(NodeType::Group) || node.is(NodeType::Text) || node.is(NodeType::BooleanOp) ||
-              !node_has_fill(node))
+              node.is_mask || !node_has_fill(node))
             return;
           const geom::Transform& d = at.device;
           const double k = std::sqrt(std::abs(d.a * d.d - d.b * d.c));

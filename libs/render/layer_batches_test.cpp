@@ -460,8 +460,9 @@ doc::testing::TestDoc masked_siblings_ahead() {
 // Pattern fills whose source holds a background blur and glass over
 // stripes, whose tiles are drawn ahead as the picture starts: on the page,
 // in a layer of its own, in a frame that clips, in a frame drawn apart
-// with a shadow, in a mask's group and under a reader; and one whose
-// source reads nothing.
+// with a shadow, in a mask's group and under a reader, and the mask's
+// own; and one whose source reads nothing. A vector mask's pattern is not
+// drawn: it gives its outline alone, and no tile is drawn ahead for it.
 doc::testing::TestDoc patterns_over_readers() {
   testing::SolidLayers p;
   p.set_background({0.93f, 0.92f, 0.9f, 1});
@@ -499,9 +500,16 @@ doc::testing::TestDoc patterns_over_readers() {
   p.t.edit(cast).cold_mut().effects = {doc::Effect{shadow(4, 5, 6), true}};
   fill(p.add(NodeType::Rectangle, apart, 100, 60, 90, 60, std::nullopt), stripes, 1);
   const NodeId group = p.add(NodeType::Group, p.t.page, 250, 160, 200, 140, std::nullopt);
-  const NodeId mask = p.add(NodeType::Ellipse, group, 0, 0, 200, 140, {{0, 0, 0, 1}});
+  const NodeId mask = p.add(NodeType::Ellipse, group, 0, 0, 200, 140, std::nullopt);
+  fill(mask, source, 2);
   p.t.edit(mask).is_mask = true;
   fill(p.add(NodeType::Rectangle, group, -10, -10, 220, 160, std::nullopt), source, 1);
+  const NodeId outlined = p.add(NodeType::Group, p.t.page, 20, 230, 200, 80, std::nullopt);
+  const NodeId star = p.add(NodeType::Star, outlined, 0, 0, 200, 80, std::nullopt);
+  fill(star, source, 1.5);
+  p.t.edit(star).is_mask = true;
+  p.t.edit(star).mask_type = doc::MaskType::Vector;
+  fill(p.add(NodeType::Ellipse, outlined, 10, 5, 180, 70, std::nullopt), source, 0.9);
   const NodeId over = p.add(NodeType::Rectangle, p.t.page, 60, 60, 300, 160, {{1, 1, 1, 0.2f}});
   p.t.edit(over).cold_mut().effects = {doc::Effect{background_blur(6), true}};
   return std::move(p.t);
