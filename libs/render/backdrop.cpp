@@ -677,15 +677,14 @@ std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath&
       if (!(blur_reach(*blurred_backdrop) > 0)) continue;
       if (width == 0 || width >= kMaxRasterWidth || height == 0) return std::nullopt;
       // A uniform blur reads the backdrop and writes its own store, of only
-      // the pixels read below (from `at` on) where it can; only a
-      // progressive one works on a copy.
-      // A uniform blur is clear outside the pixels its shape may cover, so
-      // where the backdrop holds them only those are blurred.
+      // the pixels read below where it can; only a progressive one works on
+      // a copy. The blur is clear outside the pixels its shape may cover,
+      // so where the backdrop holds them only those are blurred.
       std::optional<PixelBuffer> store;
       const bool progressive = blurred_backdrop->blur_type == doc::BlurType::Progressive;
       const double sigma = blur_sigma(blurred_backdrop->radius, zoom);
       const PixelRect layer{0, 0, width, height};
-      PixelRect shown = progressive ? layer : shown_pixels(shape, transform, width, height);
+      PixelRect shown = shown_pixels(shape, transform, width, height);
       if (pad + shown.x1 > backdrop.width || pad + shown.y1 > backdrop.height) shown = layer;
       // Where the layer's pixel (x, y) lies in the blurred store.
       std::int64_t ox = pad;
@@ -700,7 +699,8 @@ std::optional<PixelBuffer> effects_over(const doc::Node& node, const RenderPath&
             store = copy_offscreen(*backdrop.pixels);
           else
             return;
-          layer_blur(*store, *blurred_backdrop, node.width, node.height, moved(pad, pad, transform), zoom);
+          layer_blur(*store, *blurred_backdrop, node.width, node.height, moved(pad, pad, transform), zoom,
+                     {pad + shown.x0, pad + shown.y0, pad + shown.x1, pad + shown.y1});
           return;
         }
         store = backdrop.blurred_part(sigma, read);

@@ -742,35 +742,51 @@ TEST(GlassLayer, ShortcutsMatchTheLanes) {
   }
 }
 
-// A uniform background blur against the whole backdrop blurred and its
-// layer's part scaled by the shape's coverage, bit for bit: shapes smaller
-// than their layer (blurred only around them), turned, reaching past one
-// side of the layer and larger than it, over the backdrop whole and given
-// by rows, with the coverage worked out ahead and beside the blur.
-TEST(BackdropEffects, UniformBlurIsTheWholeBlurMaskedByTheShape) {
+// A background blur against the whole backdrop blurred and its layer's
+// part scaled by the shape's coverage, bit for bit: shapes smaller than
+// their layer (blurred only around them), turned, reaching past one side
+// of the layer and larger than it, uniform blurs and progressive ones, over
+// the backdrop whole and given by rows, with the coverage worked out ahead
+// and beside the blur.
+TEST(BackdropEffects, BlurIsTheWholeBlurMaskedByTheShape) {
   const RenderPath small_ring{geom::ellipse_path(60, 44, 0, 6.2, 0.3), false};
   struct Case {
     const char* name;
     RenderPath shape;
     geom::Transform transform;
     double radius;
+    bool progressive;
   };
   const Case cases[] = {
-      {"small ring inside the layer", small_ring, {1, 0, 0, 1, 37.3, 21.6}, 8},
-      {"small ring, turned, wide blur", small_ring, {0.9, 0.35, -0.35, 0.9, 50, 12}, 30},
-      {"sliver past the layer's left side", rect(-30.5, 10.5, 20.5, 70.5), {}, 12},
-      {"corner at the layer's bottom right", rect(90.2, 60.7, 300, 300), {}, 5},
-      {"larger than the layer", rect(-10, -10, 300, 300), {}, 8},
+      {"small ring inside the layer", small_ring, {1, 0, 0, 1, 37.3, 21.6}, 8, false},
+      {"small ring, turned, wide blur", small_ring, {0.9, 0.35, -0.35, 0.9, 50, 12}, 30, false},
+      {"sliver past the layer's left side", rect(-30.5, 10.5, 20.5, 70.5), {}, 12, false},
+      {"corner at the layer's bottom right", rect(90.2, 60.7, 300, 300), {}, 5, false},
+      {"larger than the layer", rect(-10, -10, 300, 300), {}, 8, false},
+      {"small ring, progressive", small_ring, {1, 0, 0, 1, 37.3, 21.6}, 14, true},
+      {"small ring, turned, progressive", small_ring, {0.9, 0.35, -0.35, 0.9, 50, 12}, 24, true},
+      {"corner, progressive", rect(90.2, 60.7, 300, 300), {}, 10, true},
+      {"larger than the layer, progressive", rect(-10, -10, 300, 300), {}, 9, true},
   };
   constexpr std::uint32_t kW = 140;
   constexpr std::uint32_t kH = 100;
   for (const Case& c : cases) {
     doc::BackgroundBlur blur;
     blur.radius = static_cast<float>(c.radius);
+    if (c.progressive) {
+      blur.blur_type = doc::BlurType::Progressive;
+      blur.start_radius = 1;
+      blur.start = {0.2f, 0.1f};
+      blur.end = {0.9f, 0.8f};
+    }
     doc::Node node = node_with({doc::Effect{blur}}, kW, kH);
     const std::uint32_t pad = backdrop_pad(node, 1);
     const PixelBuffer backdrop = noise(kW + 2 * pad, kH + 2 * pad, 11);
-    const auto whole = blurred(backdrop, blur_sigma(blur.radius, 1));
+    std::optional<PixelBuffer> whole = backdrop;
+    if (c.progressive)
+      layer_blur(*whole, blur, kW, kH, moved(pad, pad, c.transform), 1);
+    else
+      whole = blurred(backdrop, blur_sigma(blur.radius, 1));
     const auto coverage = render_shape_mask(std::span<const RenderPath>(&c.shape, 1), 0, c.transform, kW, kH);
     ASSERT_TRUE(whole && coverage) << c.name;
     PixelBuffer expected = *crop_padded(*whole, pad, pad, kW, kH);

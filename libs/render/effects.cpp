@@ -754,12 +754,25 @@ BlurredLevel blurred_box(const PixelBuffer& buffer, const LevelBox& box, double 
 }  // namespace
 
 void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1) {
+  progressive_blur(buffer, s0, s1, p0, p1, PixelRect{0, 0, buffer.width, buffer.height});
+}
+
+void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1,
+                      const PixelRect& window) {
   const auto plan = plan_or_blur(buffer, s0, s1, p0, p1);
   if (!plan) return;
   const std::vector<double>& levels = plan->levels;
   const std::size_t count = levels.size();
   const std::uint32_t w = buffer.width;
   const std::uint32_t h = buffer.height;
+  // Only the window's pixels find their levels, so the levels are blurred
+  // and mixed only where those pixels read them: a pixel's levels and
+  // weight depend on where it lies alone, and a level's blur gives the
+  // same bytes over any box of it.
+  const auto wx0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(window.x0, 0, w));
+  const auto wx1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(window.x1, wx0, w));
+  const auto wy0 = static_cast<std::size_t>(std::clamp<std::int64_t>(window.y0, 0, h));
+  const auto wy1 = static_cast<std::size_t>(std::clamp<std::int64_t>(window.y1, static_cast<std::int64_t>(wy0), h));
   // Per pixel: the lower level and the weight of the upper one, written
   // for every pixel before it is read.
   const auto level_of = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{w} * h);
@@ -769,7 +782,9 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
   // level's pixels are looked for only there.
   std::vector<LevelBox> row_boxes(std::size_t{h} * count);
   std::mutex boxes_lock;
-  for_each_row_piece(w, h, [&](std::size_t first_row, std::size_t last_row) {
+  for_each_row_piece(wx1 - wx0, wy1 - wy0, [&](std::size_t first_piece_row, std::size_t last_piece_row) {
+    const std::size_t first_row = wy0 + first_piece_row;
+    const std::size_t last_row = wy0 + last_piece_row;
     std::vector<LevelBox> own(count);
     // The first and last columns each level is read at on the row, on the
     // stack, where the stores of the pixels' levels cannot reach them.
@@ -781,6 +796,8 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
     const double* const sigmas = levels.data();
     const std::size_t levels_count = count;
     const std::uint32_t columns = w;
+    const std::uint32_t from_x = wx0;
+    const std::uint32_t to_x = wx1;
     const double x_from = plan->p0.x;
     const double x_step = plan->dx;
     const double length2 = plan->len2;
@@ -795,7 +812,7 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
       // The level found for the pixel before: sigma moves little from one
       // pixel to the next.
       std::size_t k = 0;
-      for (std::uint32_t x = 0; x < columns; ++x) {
+      for (std::uint32_t x = from_x; x < to_x; ++x) {
         const std::size_t at = std::size_t{y} * columns + x;
         const double t = std::clamp(((x + 0.5 - x_from) * x_step + cy) / length2, 0.0, 1.0);
         const double sigma = low + t * (high - low);
@@ -957,6 +974,11 @@ double blur_reach(const doc::Blur& blur) {
 
 void layer_blur(PixelBuffer& layer, const doc::Blur& b, double width, double height,
                 const geom::Transform& transform, double zoom) {
+  layer_blur(layer, b, width, height, transform, zoom, PixelRect{0, 0, layer.width, layer.height});
+}
+
+void layer_blur(PixelBuffer& layer, const doc::Blur& b, double width, double height,
+                const geom::Transform& transform, double zoom, const PixelRect& window) {
   const double sigma_end = blur_sigma(b.radius, zoom);
   if (b.blur_type != doc::BlurType::Progressive) {
     blur(layer, sigma_end);
@@ -969,7 +991,7 @@ void layer_blur(PixelBuffer& layer, const doc::Blur& b, double width, double hei
   const geom::Point end{coordinate(b.end.x, 0.5), coordinate(b.end.y, 1)};
   progressive_blur(layer, blur_sigma(b.start_radius, zoom), sigma_end,
                    transform.apply({start.x * width, start.y * height}),
-                   transform.apply({end.x * width, end.y * height}));
+                   transform.apply({end.x * width, end.y * height}), window);
 }
 
 void spread_alpha(PixelBuffer& buffer, std::int64_t distance) {

@@ -92,6 +92,13 @@ std::optional<PixelBuffer> blurred_part_masked(const ImageRows& source, double s
 // p1 (constant beyond both), mixing at most eight uniformly blurred levels.
 void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1);
 
+// The same blur worked out only for the pixels of `window` (within the
+// buffer): they get the bytes the blur of the whole buffer gives them,
+// while where the blur mixes levels the pixels outside it are left
+// unspecified.
+void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1,
+                      const PixelRect& window);
+
 // The same blur on one thread, every level's pixels summed by their weights
 // into one total per channel: the plain way, kept to test the other
 // against.
@@ -109,6 +116,11 @@ double blur_reach(const doc::Blur& blur);
 // transform the layer's device transform.
 void layer_blur(PixelBuffer& layer, const doc::Blur& blur, double width, double height,
                 const geom::Transform& transform, double zoom);
+
+// The same with a progressive blur worked out only for the pixels of
+// `window`, as progressive_blur takes it.
+void layer_blur(PixelBuffer& layer, const doc::Blur& blur, double width, double height,
+                const geom::Transform& transform, double zoom, const PixelRect& window);
 
 // Grows (distance > 0) or shrinks (distance < 0) the alpha by whole pixels
 // (at most 400), in place; the result is a grey mask in all four bytes.

@@ -472,9 +472,10 @@ TEST(BlurredPart, RowsGivenAsAskedMatchTheStoredImage) {
 }
 
 // The blur that holds two levels at a time against the one that sums them
-// all, bit for bit: sigma rising and falling, starting below 1 and above
-// it, along slanted lines, from far outside, and over a small buffer and a
-// large one (split over the pool).
+// all, bit for bit, over the whole buffer and over windows of it: sigma
+// rising and falling, starting below 1 and above it, along slanted lines,
+// from far outside, and over a small buffer and a large one (split over the
+// pool).
 TEST(Blur, ProgressiveMatchesTheSummedLevels) {
   struct Case {
     std::uint32_t w, h;
@@ -495,6 +496,23 @@ TEST(Blur, ProgressiveMatchesTheSummedLevels) {
     progressive_blur_summed(plain, c.s0, c.s1, c.p0, c.p1);
     EXPECT_EQ(fast.pixels, plain.pixels) << c.w << " x " << c.h << ", " << c.s0 << " to " << c.s1;
     EXPECT_NE(fast.pixels, original.pixels);
+    // Worked out only for a window's pixels: inside, on an edge, in a
+    // corner, a single pixel, and the whole buffer.
+    const std::int64_t w = c.w;
+    const std::int64_t h = c.h;
+    const PixelRect windows[] = {{w / 4, h / 3, w / 2 + 1, h / 2 + 2}, {0, 0, w, 1},     {w - 3, h / 2, w, h},
+                                 {w / 2, h / 2, w / 2 + 1, h / 2 + 1}, {0, 0, w, h}};
+    for (const PixelRect& window : windows) {
+      PixelBuffer part = original;
+      progressive_blur(part, c.s0, c.s1, c.p0, c.p1, window);
+      for (std::int64_t y = window.y0; y < window.y1; ++y)
+        for (std::int64_t x = window.x0; x < window.x1; ++x)
+          ASSERT_EQ(std::memcmp(part.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)),
+                                plain.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)), 4),
+                    0)
+              << c.w << " x " << c.h << ", " << c.s0 << " to " << c.s1 << ", window from " << window.x0 << ", "
+              << window.y0 << ": pixel " << x << ", " << y;
+    }
   }
 }
 
