@@ -31,10 +31,13 @@ using doc::Sizing;
 namespace {
 
 using detail::kPrefetchAhead;
-using detail::Pooled;
 using detail::prefetch_live;
 using detail::prefetch_parts;
 using detail::prefetch_record;
+
+// The lists of a walk over a frame's children that live on the call stack
+// hold this many in place: most frames have a handful of children.
+constexpr std::size_t kFewChildren = 8;
 
 // The closeness below which two layout numbers count as the same.
 constexpr double kSameEpsilon = 1e-9;
@@ -158,6 +161,9 @@ struct LayoutLine {
   double main_length = 0;
   double cross = 0;
 };
+
+// A frame's lines: a frame that does not wrap has one.
+using LineList = detail::FrameList<LayoutLine, 1>;
 
 // What a line's metrics take from its items once their sizes are final,
 // folded item by item in order: the sum of their main lengths and the
@@ -291,7 +297,7 @@ struct FillCount {
 // for the caches is not walked once more for it; otherwise each item gets
 // its share here. Its scratch is sized to the line, never to the frame: a
 // wrapped frame calls it once per line.
-std::optional<double> distribute_fill(std::vector<LayoutItem>& items, std::span<const ItemExtra> extras,
+std::optional<double> distribute_fill(std::span<LayoutItem> items, std::span<const ItemExtra> extras,
                                       const LayoutLine& line, const FillCount& count, double available_main,
                                       double gap, doc::MainAlign align) {
   const std::size_t fills = count.fills;
@@ -416,7 +422,8 @@ struct FlowChild {
 // KnownRecords), and asking for them would only cost.
 class WriteAhead {
  public:
-  explicit WriteAhead(const std::vector<LayoutItem>& items) : items_(items) {}
+  WriteAhead() = default;
+  explicit WriteAhead(std::span<const LayoutItem> items) : items_(items) {}
 
   // Before the walk's step of item i.
   void before(std::size_t i) const {
@@ -433,7 +440,7 @@ class WriteAhead {
   }
 
  private:
-  const std::vector<LayoutItem>& items_;
+  std::span<const LayoutItem> items_;
   bool writing_ = false;
 };
 
@@ -441,8 +448,13 @@ class WriteAhead {
 // its own sizing, its insets and its size at the start.
 struct FrameFacts {
   NodeId id = 0;
-  doc::AutoLayout layout;
-  doc::ChildLayout sizing;
+  // The frame's layout and its own sizing, held by the record's shared
+  // handles rather than copied: a deep chain keeps one of these per level,
+  // and a grid's tracks would be copied with the layout.
+  doc::SharedOptional<doc::AutoLayout> layout_field;
+  doc::SharedField<doc::ChildLayout> sizing_field;
+  const doc::AutoLayout& layout() const { return *layout_field; }
+  const doc::ChildLayout& sizing() const { return *sizing_field; }
   Insets ins;
   // The size at the start: the record's, or the one its parent gave it.
   double width0 = 0, height0 = 0;
@@ -463,16 +475,18 @@ struct FrameFacts {
 FrameFacts facts_of(NodeId id, const doc::Node& f, double width0, double height0) {
   FrameFacts ff;
   ff.id = id;
-  ff.layout = *f.layout;
-  ff.sizing = f.child_layout;
-  ff.ins = frame_insets(f, ff.layout);
+  ff.layout_field = f.layout;
+  ff.sizing_field = f.child_layout;
+  const doc::AutoLayout& layout = ff.layout();
+  const doc::ChildLayout& sizing = ff.sizing();
+  ff.ins = frame_insets(f, layout);
   ff.width0 = width0;
   ff.height0 = height0;
-  ff.w = std::max(clamp_size(width0, ff.sizing.min_w, ff.sizing.max_w), ff.ins.horizontal());
-  ff.h = std::max(clamp_size(height0, ff.sizing.min_h, ff.sizing.max_h), ff.ins.vertical());
-  ff.ax = Axes{ff.layout.mode == doc::LayoutMode::Horizontal};
-  ff.hug_main = (ff.ax.horizontal ? ff.sizing.sizing_h : ff.sizing.sizing_v) == Sizing::Hug;
-  ff.hug_cross = (ff.ax.horizontal ? ff.sizing.sizing_v : ff.sizing.sizing_h) == Sizing::Hug;
+  ff.w = std::max(clamp_size(width0, sizing.min_w, sizing.max_w), ff.ins.horizontal());
+  ff.h = std::max(clamp_size(height0, sizing.min_h, sizing.max_h), ff.ins.vertical());
+  ff.ax = Axes{layout.mode == doc::LayoutMode::Horizontal};
+  ff.hug_main = (ff.ax.horizontal ? sizing.sizing_h : sizing.sizing_v) == Sizing::Hug;
+  ff.hug_cross = (ff.ax.horizontal ? sizing.sizing_v : sizing.sizing_h) == Sizing::Hug;
   return ff;
 }
 
@@ -519,10 +533,10 @@ bool needs_sizing_step(const doc::Node& k) {
 // The frame's flow children as the pass first reads them.
 struct FlowRead {
   // layout_children, keeping the records found on the way.
-  Pooled<FlowChild> kids;
+  detail::FrameList<FlowChild> kids;
   // The items of the children before `first_step`, made from those records,
   // and the extras of those that have any (few do: not pooled).
-  Pooled<LayoutItem> items;
+  detail::FrameList<LayoutItem> items;
   std::vector<ItemExtra> extras;
   // The first child that a sizing step writes; kids.size() when none does.
   std::size_t first_step = 0;
@@ -542,16 +556,18 @@ struct FlowRead {
   FillCount made;
   bool any_cross_only = false;
 
+  explicit FlowRead(detail::FrameArena& arena) : kids(arena), items(arena) {}
+
   // Adds an item made from its record now.
   void add_item(const LayoutItem& it) {
-    items.v.push_back(it);
+    items.push_back(it);
     all_plain = all_plain && it.plain;
     made.add(extras, it);
     any_cross_only = any_cross_only || (it.fill_cross && !it.fill_main);
   }
   // Drops the items made, to be made again.
   void clear_items() {
-    items.v.clear();
+    items.clear();
     extras.clear();
     all_plain = true;
     made = {};
@@ -567,14 +583,14 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
                         FlowRead& read, detail::GridChildren* grid = nullptr) {
   // The records are found first (the map alone), then read with each asked
   // for ahead of its turn.
-  Pooled<const doc::Node*> pooled;
-  std::vector<const doc::Node*>& found = pooled.v;
-  found.resize(n.children.size());
-  doc.find_nodes(n.children, [&](std::size_t i, const doc::Node* k) { found[i] = k; });
-  std::vector<FlowChild>& kids = read.kids.v;
-  std::vector<LayoutItem>& items = read.items.v;
+  detail::FrameList<FlowChild>& kids = read.kids;
+  detail::FrameList<LayoutItem>& items = read.items;
   kids.reserve(n.children.size());
   if (make_items) items.reserve(n.children.size());
+  detail::FrameList<const doc::Node*, kFewChildren> buffer;
+  buffer.resize(n.children.size());
+  const std::span<const doc::Node*> found = buffer;
+  doc.find_nodes(n.children, [&](std::size_t i, const doc::Node* k) { found[i] = k; });
   if (grid) grid->clear(n.children.size());
   bool stepping = false;
   auto next_id = n.children.begin();
@@ -673,8 +689,8 @@ void place_item(doc::Document& d, detail::KnownRecords& known, std::span<const I
 }
 
 // Wrapped lines: each takes items while they fit the main length.
-void break_lines(const std::vector<LayoutItem>& items, std::span<const ItemExtra> extras, double avail_main,
-                 double gap, std::vector<LayoutLine>& lines) {
+void break_lines(std::span<const LayoutItem> items, std::span<const ItemExtra> extras, double avail_main,
+                 double gap, LineList& lines) {
   const double test_gap = std::max(gap, 0.0);
   double length = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -702,7 +718,7 @@ struct LinePlan {
 // content and the insets, and both stay within the frame's limits and at
 // least its insets.
 std::pair<double, double> content_frame_size(const FrameFacts& ff, double content_main, double content_cross) {
-  const doc::ChildLayout& fcl = ff.sizing;
+  const doc::ChildLayout& fcl = ff.sizing();
   const Insets& ins = ff.ins;
   const Axes ax = ff.ax;
   const double main_insets = ax.horizontal ? ins.horizontal() : ins.vertical();
@@ -732,11 +748,11 @@ std::pair<double, double> content_frame_size(const FrameFacts& ff, double conten
 // of the coroutine so that its frame, which a deep chain holds one of per
 // level, stays small. A frame aligned to baselines gets in `shifts` how far
 // each item moves down to its line's baseline; any other leaves it empty.
-LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::vector<LayoutItem>& items,
-                    std::vector<LayoutLine>& lines, const LineFold* folded, bool any_absolute,
+LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::span<LayoutItem> items,
+                    LineList& lines, const LineFold* folded, bool any_absolute,
                     detail::KnownRecords& known, std::vector<double>& shifts) {
   doc::Document& d = run.doc;
-  const doc::AutoLayout& L = ff.layout;
+  const doc::AutoLayout& L = ff.layout();
   const Insets& ins = ff.ins;
   const Axes ax = ff.ax;
   const double gap = finite_or_zero(L.gap);
@@ -996,76 +1012,148 @@ LayoutTask layout_child(LayoutRun& run, NodeId id, double width, double height) 
     co_await layout_frame(run, id, next.resized_from, next.given);
 }
 
-LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> resized_from,
-                        std::optional<GivenSize> given) {
-  doc::Document& d = run.doc;
+namespace {
+
+// One frame's layout between the nested layouts it waits for: what its
+// steps keep from one to the next. Each step is a plain function, so that
+// what a step works out on the way lives on the call stack; the coroutine
+// that drives the steps holds this and little else in its frame, of which
+// a deep chain keeps one per level.
+struct FramePass {
+  LayoutRun& run;
+  doc::Document& d;
+  NodeId frame_id;
+  // The coroutine's own arguments (see layout_frame).
+  std::optional<OldSize>& resized_from;
+  std::optional<GivenSize>& given;
+  std::optional<InProgress> mark;
+  FrameFacts ff;
+  bool grid = false;
+  FlowRead read;
+  std::optional<detail::GridChildren> grid_read;
+  bool wrote = false;
+  // The first child whose sizing step runs.
+  std::size_t start = 0;
+  detail::KnownRecords known;
+  bool wraps = false;
+  bool sizes_wait = false;
+  bool walks_cross_only = false;
+  LineList lines;
+  // The share of every item that fills along the main axis of a single line,
+  // when they all take the same; taken in the walk that sizes them.
+  std::optional<double> share;
+  FillCount count;
+  LineFold fold;
+  std::vector<double> shifts;
+  LinePlan plan;
+  WriteAhead ahead;
+  // The step under way: whether it sized its item, the document's count of
+  // record writes before it, and the nested layout it waits for.
+  bool stepped = false;
+  std::uint64_t step_before = 0;
+  NodeId next_id = 0;
+  ChildSized next;
+  // The placement's running values.
+  double cross_start = 0;
+  double line_cross = 0;
+  LineSpacing spacing;
+  double pos = 0;
+  double offset = 0;
+
+  FramePass(LayoutRun& r, NodeId id, std::optional<OldSize>& from, std::optional<GivenSize>& size)
+      : run(r),
+        d(r.doc),
+        frame_id(id),
+        resized_from(from),
+        given(size),
+        read(r.frames),
+        known(r.doc, true) {}
+
+  std::span<LayoutItem> items() { return read.items; }
+  double avail_main() const { return ff.ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical(); }
+  double avail_cross() const { return ff.ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal(); }
+
   // The size the parent gave, for the steps that read it from the record.
-  auto write_given = [&] {
+  void write_given() {
     if (!given) return;
     set_node_size(d, frame_id, given->width, given->height);
     given.reset();
-  };
+  }
   // The absolute children follow the resize that the parent gave the frame.
-  auto follow_resize = [&] {
+  void follow_resize() {
     if (!resized_from) return;
     if (auto r = resize_node_tree(d, frame_id, resized_from->width, resized_from->height); !r)
       run.fail(std::move(r.error()));
-  };
-  const doc::Node* f = d.node(frame_id);
-  if (!f || !f->layout) {
-    write_given();
-    follow_resize();
-    co_return;
   }
-  if (run.in_progress.contains(frame_id)) {
-    write_given();
-    follow_resize();
-    run.fail(LayoutError{fmt::format("layer {} is inside itself: its auto layout was not followed", frame_id)});
-    co_return;
-  }
-  run.in_progress.insert(frame_id);
-  InProgress mark{run, frame_id};
 
-  // Insets and the starting size.
-  FrameFacts ff = given ? facts_of(frame_id, *f, given->width, given->height) : facts_of(frame_id, *f);
-  ff.given_waits = given.has_value();
-  ff.record = f;
-  ff.record_at = d.record_writes();
-  const bool grid = ff.layout.mode == doc::LayoutMode::Grid;
-  const Axes ax = ff.ax;
+  // The nested layout that the step just taken waits for.
+  LayoutTask nested() { return layout_frame(run, next_id, next.resized_from, next.given); }
+  // Gives the item the size of `main` along the frame's main axis and
+  // `cross` across it; true when the layer is then laid out in turn.
+  bool size_to(LayoutItem& it, double main, double cross) {
+    const std::pair<double, double> wh = ff.ax.xy(main, cross);
+    next = size_item(run, known, read.extras, it, wh.first, wh.second, sizes_wait);
+    next_id = it.node;
+    return next.lay_out;
+  }
 
-  // The flow children, texts measured and limits applied. Each lookup walks
-  // the layer map, so the records found here serve until the first step
-  // that writes a layer; from then on each layer is looked up again. Until
-  // that step the items are taken from the same records on the way, while
-  // they are at hand.
-  FlowRead read;
-  std::optional<detail::GridChildren> grid_read;
-  if (grid) grid_read.emplace();
-  read_flow_children(d, *f, ff, !grid, read, grid_read ? &*grid_read : nullptr);
-  const std::vector<FlowChild>& kids = read.kids.v;
-  const bool any_absolute = read.any_absolute;
-  std::vector<LayoutItem>& items = read.items.v;
-  bool wrote = false;
-  // Absolute children follow the size given from the record, and a frame
-  // among its own children reads it there too: it is written first, and
-  // every child is read again.
-  if (given && (any_absolute || read.lists_frame)) {
-    write_given();
-    ff.given_waits = false;
-    wrote = true;
+  // The frame's facts and its flow children; false when the frame has no
+  // layout to follow.
+  bool begin() {
+    const doc::Node* f = d.node(frame_id);
+    if (!f || !f->layout) {
+      write_given();
+      follow_resize();
+      return false;
+    }
+    if (run.in_progress.contains(frame_id)) {
+      write_given();
+      follow_resize();
+      run.fail(LayoutError{fmt::format("layer {} is inside itself: its auto layout was not followed", frame_id)});
+      return false;
+    }
+    run.in_progress.insert(frame_id);
+    mark.emplace(run, frame_id);
+
+    // Insets and the starting size.
+    ff = given ? facts_of(frame_id, *f, given->width, given->height) : facts_of(frame_id, *f);
+    ff.given_waits = given.has_value();
+    ff.record = f;
+    ff.record_at = d.record_writes();
+    grid = ff.layout().mode == doc::LayoutMode::Grid;
+
+    // The flow children, texts measured and limits applied. Each lookup walks
+    // the layer map, so the records found here serve until the first step
+    // that writes a layer; from then on each layer is looked up again. Until
+    // that step the items are taken from the same records on the way, while
+    // they are at hand.
+    if (grid) grid_read.emplace();
+    read_flow_children(d, *f, ff, !grid, read, grid_read ? &*grid_read : nullptr);
+    // Absolute children follow the size given from the record, and a frame
+    // among its own children reads it there too: it is written first, and
+    // every child is read again.
+    if (given && (read.any_absolute || read.lists_frame)) {
+      write_given();
+      ff.given_waits = false;
+      wrote = true;
+    }
+    // Only the absolute children follow a resize, so the walk that moves
+    // them runs only when there is one; nothing before this point writes or
+    // fails, so it runs where it would have run before the layout began.
+    if (resized_from && read.any_absolute) {
+      follow_resize();
+      wrote = true;
+    }
+    // The children before the first step were read above; a write may touch
+    // any layer, so after one every child is read again.
+    start = wrote ? 0 : read.first_step;
+    return true;
   }
-  // Only the absolute children follow a resize, so the walk that moves
-  // them runs only when there is one; nothing before this point writes or
-  // fails, so it runs where it would have run before the layout began.
-  if (resized_from && any_absolute) {
-    follow_resize();
-    wrote = true;
-  }
-  // The children before the first step were read above; a write may touch
-  // any layer, so after one every child is read again.
-  const std::size_t start = wrote ? 0 : read.first_step;
-  for (std::size_t ki = start; ki < kids.size(); ++ki) {
+
+  // The sizing step of flow child `ki`: a text measured, a layer brought
+  // within its limits.
+  bool read_step(std::size_t ki) {
+    const detail::FrameList<FlowChild>& kids = read.kids;
     const FlowChild& kid = kids[ki];
     // The records found before any write are alive until the first one; after
     // it only the fetch of the record is asked for (see prefetch_record).
@@ -1075,7 +1163,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
     if (ki + kPrefetchAhead < kids.size()) prefetch_record(kids[ki + kPrefetchAhead].node);
     if (!wrote && ki + kPrefetchAhead / 2 < kids.size()) prefetch_parts(kids[ki + kPrefetchAhead / 2].node);
     const doc::Node* k = wrote ? d.node(kid.id) : kid.node;
-    if (!k) continue;
+    if (!k) return false;
     if (k->as<doc::NodeKind::Text>()) {
       // A text that keeps its size and mode writes nothing, and every record
       // found stays current.
@@ -1084,7 +1172,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
       if (d.record_writes() != before) {
         wrote = true;
         k = d.node(kid.id);
-        if (!k) continue;
+        if (!k) return false;
       }
     }
     const doc::ChildLayout& cl = k->child_layout;
@@ -1095,151 +1183,219 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
         wrote = true;
         if (k->is(NodeType::Text)) {
           set_node_size(d, kid.id, w, h);
-        } else if (const ChildSized next = size_child(run, kid.id, w, h); next.lay_out) {
-          co_await layout_frame(run, kid.id, next.resized_from, next.given);
+        } else if (next = size_child(run, kid.id, w, h); next.lay_out) {
+          // Nothing is left of this step: the items are made again below.
+          next_id = kid.id;
+          return true;
         }
       }
     }
     if (!wrote && !grid) read.add_item(make_item(ff, kid.id, *k, read.extras));
+    return false;
   }
 
-  if (grid) {
-    co_await layout_grid(run, frame_id, ff.width0, ff.height0, any_absolute, *grid_read, ff.given_waits);
-    co_return;
-  }
-
-  // After a write every item is made again from the records as they are now.
-  std::vector<ItemExtra>& extras = read.extras;
-  if (wrote) {
-    read.clear_items();
-    for (const FlowChild& kid : kids) {
-      if (const doc::Node* k = d.node(kid.id)) read.add_item(make_item(ff, kid.id, *k, extras));
+  // The walks: each takes its steps from `i` on until one waits for a
+  // nested layout, and gives that step's index (the end when none waits).
+  std::size_t read_walk(std::size_t ki) {
+    for (const std::size_t n = read.kids.size(); ki < n; ++ki) {
+      if (read_step(ki)) return ki;
     }
+    return ki;
+  }
+  std::size_t cross_walk(std::size_t i) {
+    for (const std::size_t n = items().size(); i < n; ++i) {
+      if (cross_step(i)) return i;
+      cross_done(i);
+    }
+    return i;
+  }
+  std::size_t fill_walk(std::size_t i) {
+    for (const std::size_t n = items().size(); i < n; ++i) {
+      if (fill_step(i)) return i;
+      fill_done(i);
+    }
+    return i;
+  }
+  std::size_t place_walk(std::size_t i, std::size_t end) {
+    for (; i < end; ++i) {
+      if (place_step(i)) return i;
+      place_done(i);
+    }
+    return i;
   }
 
-  // From here on the items' records stand in for lookups while they are
-  // known to be current.
-  detail::KnownRecords known(d, read.distinct);
+  LayoutTask grid_steps() {
+    return layout_grid(run, frame_id, ff.width0, ff.height0, read.any_absolute, *grid_read, ff.given_waits);
+  }
 
-  // Lines.
-  const doc::AutoLayout& L = ff.layout;
-  const double gap = finite_or_zero(L.gap);
-  const bool wraps = L.wrap && !ff.hug_main;
-  // A plain layer's new size waits for its place, so that its record is
-  // taken once for both, when nothing reads the layer in between: no other
-  // layer is laid out or resized on the way (every item is plain, none is
-  // absolute), no baseline is measured, and every item is its own layer.
-  const bool sizes_wait = read.all_plain && read.distinct && !any_absolute &&
-                          !(ax.horizontal && L.cross_align == doc::CrossAlign::Baseline);
-  std::vector<LayoutLine> lines;
-  const double avail_main = ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical();
-  // The share of every item that fills along the main axis of a single line,
-  // when they all take the same; taken in the walk below that sizes them.
-  std::optional<double> share;
-  if (wraps) {
-    break_lines(items, extras, avail_main, gap, lines);
+  // The items as they are now, and the lines they go in.
+  void make_lines() {
+    // After a write every item is made again from the records as they are now.
+    std::vector<ItemExtra>& extras = read.extras;
+    if (wrote) {
+      read.clear_items();
+      for (const FlowChild& kid : read.kids) {
+        if (const doc::Node* k = d.node(kid.id)) read.add_item(make_item(ff, kid.id, *k, extras));
+      }
+    }
+    // From here on the items' records stand in for lookups while they are
+    // known to be current.
+    known = detail::KnownRecords(d, read.distinct);
+    const doc::AutoLayout& L = ff.layout();
+    wraps = L.wrap && !ff.hug_main;
+    // A plain layer's new size waits for its place, so that its record is
+    // taken once for both, when nothing reads the layer in between: no other
+    // layer is laid out or resized on the way (every item is plain, none is
+    // absolute), no baseline is measured, and every item is its own layer.
+    sizes_wait = read.all_plain && read.distinct && !read.any_absolute &&
+                 !(ff.ax.horizontal && L.cross_align == doc::CrossAlign::Baseline);
+    // The fill distribution of a single line is counted on the way, each
+    // item once its main length is final. When no item fills only its cross
+    // axis the walk would size nothing, and the count made with the items
+    // is the one it would take: a frame too large for the caches is not
+    // walked for it.
+    walks_cross_only = !wraps && !(run.folds_walks && !read.any_cross_only);
+    ahead = WriteAhead(items());
+    if (!wraps) return;
+    const std::span<LayoutItem> its = items();
+    break_lines(its, extras, avail_main(), finite_or_zero(L.gap), lines);
     for (const LayoutLine& line : lines) {
-      FillCount count;
-      for (std::size_t i : line.items()) count.add(extras, items[i]);
-      if (const std::optional<double> s = distribute_fill(items, extras, line, count, avail_main, gap, L.main_align)) {
+      FillCount line_count;
+      for (std::size_t i : line.items()) line_count.add(extras, its[i]);
+      if (const std::optional<double> s =
+              distribute_fill(its, extras, line, line_count, avail_main(), finite_or_zero(L.gap), L.main_align)) {
         for (std::size_t i : line.items()) {
-          if (items[i].fill_main) items[i].main = *s;
+          if (its[i].fill_main) its[i].main = *s;
         }
       }
     }
-  } else {
-    // The fill distribution is counted on the way, each item once its main
-    // length is final. When no item fills only its cross axis the walk
-    // would size nothing, and the count made with the items is the one it
-    // would take: a frame too large for the caches is not walked for it.
-    FillCount count;
-    if (run.folds_walks && !read.any_cross_only) {
-      count = read.made;
-    } else {
-      const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
-      // A nested frame's pass makes items of its own: these stay as many,
-      // and their count is not read again after each call.
-      WriteAhead ahead(items);
-      for (std::size_t i = 0, n = items.size(); i < n; ++i) {
-        LayoutItem& it = items[i];
-        if (it.fill_cross && !it.fill_main) {
-          ahead.before(i);
-          const std::uint64_t before = d.record_writes();
-          const ItemLimits lim = limits_of(extras, it);
-          const double c = clamp_size(avail_cross, lim.min_cross, lim.max_cross);
-          const std::pair<double, double> wh = ax.xy(it.main, c);
-          if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait);
-              next.lay_out)
-            co_await layout_frame(run, it.node, next.resized_from, next.given);
-          it.main = ax.main_of(item_extent(d, known, extras, it));
-          ahead.after(i, d.record_writes() != before);
-        }
-        count.add(extras, it);
-      }
+  }
+
+  // The walk over a single line's items that sizes those that fill only
+  // their cross axis, counting the fill distribution on the way.
+  bool cross_step(std::size_t i) {
+    LayoutItem& it = items()[i];
+    stepped = it.fill_cross && !it.fill_main;
+    if (!stepped) return false;
+    ahead.before(i);
+    step_before = d.record_writes();
+    const ItemLimits lim = limits_of(read.extras, it);
+    return size_to(it, it.main, clamp_size(avail_cross(), lim.min_cross, lim.max_cross));
+  }
+  void cross_done(std::size_t i) {
+    LayoutItem& it = items()[i];
+    if (stepped) {
+      it.main = ff.ax.main_of(item_extent(d, known, read.extras, it));
+      ahead.after(i, d.record_writes() != step_before);
     }
-    lines.push_back(LayoutLine{.first = 0, .count = items.size()});
-    share = distribute_fill(items, extras, lines.front(), count, avail_main, gap, L.main_align);
+    count.add(read.extras, it);
+  }
+
+  // A single line's share of the free main space.
+  void share_fill() {
+    if (wraps) return;
+    if (!walks_cross_only) count = read.made;
+    const doc::AutoLayout& L = ff.layout();
+    lines.push_back(LayoutLine{.first = 0, .count = items().size()});
+    share = distribute_fill(items(), read.extras, lines.front(), count, avail_main(), finite_or_zero(L.gap),
+                            L.main_align);
+    ahead = WriteAhead(items());
   }
 
   // Cross sizes of the items that fill along the main axis. Each item's
   // size is final once the walk has passed it, so a single line's metrics
   // are folded on the way, for size_frame.
-  WriteAhead sizing_ahead(items);
-  LineFold fold;
-  for (std::size_t i = 0, n = items.size(); i < n; ++i) {
-    LayoutItem& it = items[i];
-    if (it.fill_main) {
-      if (share) it.main = *share;
-      sizing_ahead.before(i);
-      const std::uint64_t before = d.record_writes();
-      const double avail_cross = ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal();
-      const ItemLimits lim = limits_of(extras, it);
-      const double c =
-          lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross, lim.min_cross, lim.max_cross) : it.cross;
-      const std::pair<double, double> wh = ax.xy(it.main, c);
-      if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
-        co_await layout_frame(run, it.node, next.resized_from, next.given);
-      it.cross = ax.cross_of(item_extent(d, known, extras, it));
-      sizing_ahead.after(i, d.record_writes() != before);
+  bool fill_step(std::size_t i) {
+    LayoutItem& it = items()[i];
+    stepped = it.fill_main;
+    if (!stepped) return false;
+    if (share) it.main = *share;
+    ahead.before(i);
+    step_before = d.record_writes();
+    const ItemLimits lim = limits_of(read.extras, it);
+    return size_to(it, it.main,
+                   lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross(), lim.min_cross, lim.max_cross)
+                                                      : it.cross);
+  }
+  void fill_done(std::size_t i) {
+    LayoutItem& it = items()[i];
+    if (stepped) {
+      it.cross = ff.ax.cross_of(item_extent(d, known, read.extras, it));
+      ahead.after(i, d.record_writes() != step_before);
     }
     fold.add(it);
   }
 
-  std::vector<double> shifts;
-  const LinePlan plan =
-      size_frame(run, ff, items, lines, run.folds_walks ? &fold : nullptr, any_absolute, known, shifts);
+  void size() {
+    plan = size_frame(run, ff, items(), lines, run.folds_walks ? &fold : nullptr, read.any_absolute, known, shifts);
+    cross_start = plan.cross_start;
+    ahead = WriteAhead(items());
+  }
 
-  // Placement.
-  double cross_start = plan.cross_start;
-  WriteAhead placing_ahead(items);
-  for (const LayoutLine& line : lines) {
-    const double line_cross = lines.size() == 1 ? plan.avail_cross : line.cross;
-    const LineSpacing s = line_spacing(line, plan.avail_main, gap, L.main_align);
-    double pos = plan.main_start + s.start;
-    for (std::size_t i : line.items()) {
-      placing_ahead.before(i);
-      const std::uint64_t before = d.record_writes();
-      LayoutItem& it = items[i];
-      const double shift = shifts.empty() ? 0 : shifts[i];
-      double offset = 0;
-      if (it.fill_cross) {
-        const ItemLimits lim = limits_of(extras, it);
-        const double c = clamp_size(line_cross, lim.min_cross, lim.max_cross);
-        offset = cross_offset(L.cross_align, line_cross, c, shift);
-        if (wraps) {
-          const std::pair<double, double> wh = ax.xy(it.main, c);
-          if (const ChildSized next = size_item(run, known, extras, it, wh.first, wh.second, sizes_wait); next.lay_out)
-            co_await layout_frame(run, it.node, next.resized_from, next.given);
-        }
-      } else {
-        offset = cross_offset(L.cross_align, line_cross, it.cross, shift);
-      }
-      const std::pair<double, double> xy = ax.xy(pos, cross_start + offset);
-      place_item(d, known, extras, it, xy.first, xy.second);
-      placing_ahead.after(i, d.record_writes() != before);
-      pos += it.main + s.spacing;
+  // Placement, line by line.
+  void begin_line(const LayoutLine& line) {
+    const doc::AutoLayout& L = ff.layout();
+    line_cross = lines.size() == 1 ? plan.avail_cross : line.cross;
+    spacing = line_spacing(line, plan.avail_main, finite_or_zero(L.gap), L.main_align);
+    pos = plan.main_start + spacing.start;
+  }
+  bool place_step(std::size_t i) {
+    ahead.before(i);
+    step_before = d.record_writes();
+    LayoutItem& it = items()[i];
+    const doc::CrossAlign align = ff.layout().cross_align;
+    const double shift = shifts.empty() ? 0 : shifts[i];
+    if (!it.fill_cross) {
+      offset = cross_offset(align, line_cross, it.cross, shift);
+      return false;
     }
-    cross_start += line.cross + plan.line_gap;
+    const ItemLimits lim = limits_of(read.extras, it);
+    const double c = clamp_size(line_cross, lim.min_cross, lim.max_cross);
+    offset = cross_offset(align, line_cross, c, shift);
+    return wraps && size_to(it, it.main, c);
+  }
+  void place_done(std::size_t i) {
+    LayoutItem& it = items()[i];
+    const std::pair<double, double> xy = ff.ax.xy(pos, cross_start + offset);
+    place_item(d, known, read.extras, it, xy.first, xy.second);
+    ahead.after(i, d.record_writes() != step_before);
+    pos += it.main + spacing.spacing;
+  }
+  void end_line(const LayoutLine& line) { cross_start += line.cross + plan.line_gap; }
+};
+
+}  // namespace
+
+LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> resized_from,
+                        std::optional<GivenSize> given) {
+  FramePass p(run, frame_id, resized_from, given);
+  if (!p.begin()) co_return;
+  for (std::size_t ki = p.start; (ki = p.read_walk(ki)) < p.read.kids.size(); ++ki) co_await p.nested();
+  if (p.grid) {
+    co_await p.grid_steps();
+    co_return;
+  }
+  p.make_lines();
+  if (p.walks_cross_only) {
+    for (std::size_t i = 0; (i = p.cross_walk(i)) < p.items().size(); ++i) {
+      co_await p.nested();
+      p.cross_done(i);
+    }
+  }
+  p.share_fill();
+  for (std::size_t i = 0; (i = p.fill_walk(i)) < p.items().size(); ++i) {
+    co_await p.nested();
+    p.fill_done(i);
+  }
+  p.size();
+  for (const LayoutLine& line : p.lines) {
+    p.begin_line(line);
+    const std::size_t end = line.first + line.count;
+    for (std::size_t i = line.first; (i = p.place_walk(i, end)) < end; ++i) {
+      co_await p.nested();
+      p.place_done(i);
+    }
+    p.end_line(line);
   }
 }
 
@@ -1351,14 +1507,14 @@ bool stack_shaped(const doc::Document& d, const doc::Node& f) {
 // The memo before the frame's first flow item.
 detail::StackMemo empty_memo(const FrameFacts& ff, const doc::Node& f) {
   detail::StackMemo m;
-  m.layout = ff.layout;
-  m.sizing = ff.sizing;
+  m.layout = ff.layout();
+  m.sizing = ff.sizing();
   m.type = f.type();
   m.width = f.width;
   m.height = f.height;
   m.insets = ff.ins;
   m.child_count = f.children.size();
-  const bool wraps = ff.layout.wrap && !ff.hug_main;
+  const bool wraps = ff.layout().wrap && !ff.hug_main;
   m.run.lines = wraps ? 0 : 1;
   m.run.cross_start = ff.ax.horizontal ? ff.ins.top : ff.ins.left;
   m.run.pos = (ff.ax.horizontal ? ff.ins.left : ff.ins.top) + 0.0;
@@ -1370,7 +1526,7 @@ detail::StackMemo empty_memo(const FrameFacts& ff, const doc::Node& f) {
 // breaks lines, measures them and places items; returns where the item's
 // box goes along the main and the cross axis.
 std::pair<double, double> step_run(detail::StackRun& r, const FrameFacts& ff, const LayoutItem& it) {
-  const doc::AutoLayout& L = ff.layout;
+  const doc::AutoLayout& L = ff.layout();
   const double gap = finite_or_zero(L.gap);
   const bool wraps = L.wrap && !ff.hug_main;
   if (wraps) {
@@ -1412,13 +1568,13 @@ std::pair<double, double> step_memo(detail::StackMemo& m, const FrameFacts& ff, 
 // The frame's size once the memo's items are placed, as the pass sets it.
 std::pair<double, double> memo_frame_size(const detail::StackMemo& m, const FrameFacts& ff) {
   const detail::StackRun& r = m.run;
-  const double gap = finite_or_zero(ff.layout.gap);
+  const double gap = finite_or_zero(ff.layout().gap);
   const double n = static_cast<double>(r.last_count);
   // Only a frame that hugs its main axis reads the content's main length,
   // and such a frame keeps one line.
   const double content_main = r.lines == 1 ? std::max(0.0, r.sum_main + (n > 0 ? n - 1 : 0) * gap) : 0.0;
   double content_cross = r.cross_before + r.last_cross;
-  if (r.lines > 1) content_cross += finite_or_zero(ff.layout.cross_gap) * static_cast<double>(r.lines - 1);
+  if (r.lines > 1) content_cross += finite_or_zero(ff.layout().cross_gap) * static_cast<double>(r.lines - 1);
   return content_frame_size(ff, content_main, content_cross);
 }
 

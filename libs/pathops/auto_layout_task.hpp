@@ -13,12 +13,16 @@
 #include <exception>
 #include <expected>
 #include <memory>
+#include <new>
 #include <optional>
+#include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "doc/tree/change_set.hpp"
 #include "doc/tree/document.hpp"
+#include "pathops/buffer_pool_p.hpp"
 #include "pathops/resize.hpp"
 #include "pathops/text_measure.hpp"
 
@@ -51,6 +55,126 @@ class FrameArena {
   std::vector<Block> blocks_;
   // The block that new frames are cut from; those after it are empty.
   std::size_t top_ = 0;
+};
+
+// Room for N elements inside the object that holds it; none for N = 0.
+template <class T, std::size_t N>
+struct InPlaceRoom {
+  alignas(T) std::byte bytes[N * sizeof(T)];
+  T* get() { return std::launder(reinterpret_cast<T*>(bytes)); }
+};
+template <class T>
+struct InPlaceRoom<T, 0> {
+  T* get() { return nullptr; }
+};
+
+// A list of one frame's pass that seldom allocates: it holds its first
+// `InPlace` elements itself, and when given the run's frame arena it takes
+// its room from there while small. Cut right above the frame, that room
+// lies beside the frame's own state, and nesting costs no allocation per
+// level: a chain nested thousands deep would otherwise spend the thread's
+// pool of vectors after its first few levels and allocate for every level
+// below. Room from the arena is asked for once, before the first element,
+// as the pass knows how many children a frame has; a list that outgrows
+// its room, or asks for more than kMaxBytes, takes a vector from the pool
+// instead. Room from the arena goes back when the list goes, which keeps
+// the arena's order when a frame's lists go before the frame and in
+// reverse. For elements that are copied as bytes.
+template <class T, std::size_t InPlace = 0>
+class FrameList {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  static constexpr std::size_t kMaxBytes = 4096;
+
+  // Room in place, then from the pool.
+  FrameList() = default;
+  // Room in place, then from the arena while small, then from the pool.
+  explicit FrameList(FrameArena& arena) : arena_(&arena) {}
+  FrameList(const FrameList&) = delete;
+  FrameList& operator=(const FrameList&) = delete;
+  ~FrameList() {
+    if (spilled_) BufferPool<T>::here().give(std::move(heap_));
+    if (from_arena_) arena_->release(place_, room_ * sizeof(T));
+  }
+
+  std::size_t size() const { return spilled_ ? heap_.size() : size_; }
+  bool empty() const { return size() == 0; }
+  T* data() { return spilled_ ? heap_.data() : place_; }
+  const T* data() const { return spilled_ ? heap_.data() : place_; }
+  T* begin() { return data(); }
+  T* end() { return data() + size(); }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size(); }
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  T& front() { return data()[0]; }
+  T& back() { return data()[size() - 1]; }
+  operator std::span<T>() { return {data(), size()}; }
+  operator std::span<const T>() const { return {data(), size()}; }
+
+  // Room for `n` elements: in place, from the arena when nothing was asked
+  // of it before and it is small, else in a pooled vector.
+  void reserve(std::size_t n) {
+    if (n <= capacity()) return;
+    if (arena_ && !spilled_ && !from_arena_ && size_ == 0 && n * sizeof(T) <= kMaxBytes) {
+      place_ = static_cast<T*>(arena_->allocate(n * sizeof(T)));
+      room_ = n;
+      from_arena_ = true;
+      return;
+    }
+    spill(n);
+  }
+  void push_back(const T& v) {
+    if (!spilled_ && size_ < room_) {
+      ::new (static_cast<void*>(place_ + size_)) T(v);
+      ++size_;
+      return;
+    }
+    if (!spilled_) spill(std::max<std::size_t>(2 * size_, 8));
+    heap_.push_back(v);
+  }
+  // Grown with value-initialised elements, or cut.
+  void resize(std::size_t n) {
+    reserve(n);
+    if (spilled_) {
+      heap_.resize(n);
+      return;
+    }
+    for (std::size_t i = size_; i < n; ++i) ::new (static_cast<void*>(place_ + i)) T();
+    size_ = n;
+  }
+  void clear() {
+    if (spilled_) {
+      heap_.clear();
+    } else {
+      size_ = 0;
+    }
+  }
+
+ private:
+  std::size_t capacity() const { return spilled_ ? heap_.capacity() : room_; }
+  // Moves what is held to a pooled vector with room for `room`; room taken
+  // from the arena stays taken until the list goes.
+  void spill(std::size_t room) {
+    if (!spilled_) {
+      heap_ = BufferPool<T>::here().take();
+      heap_.reserve(std::max(room, size_));
+      heap_.insert(heap_.end(), place_, place_ + size_);
+      spilled_ = true;
+      return;
+    }
+    heap_.reserve(room);
+  }
+
+  [[no_unique_address]] InPlaceRoom<T, InPlace> in_place_;
+  FrameArena* arena_ = nullptr;
+  T* place_ = in_place_.get();
+  std::size_t room_ = InPlace;
+  std::size_t size_ = 0;
+  bool spilled_ = false;
+  bool from_arena_ = false;
+  std::vector<T> heap_;
 };
 
 class LayoutTask {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "pathops/auto_layout_task.hpp"
@@ -57,6 +58,84 @@ TEST(FrameArena, SpaceGivenBackInOrderIsUsedAgain) {
   arena.release(first, 1000);
   EXPECT_EQ(arena.allocate(1000), first);
   EXPECT_EQ(arena.allocate(500'000), second);
+}
+
+// An element of some size, so that a slot read from the wrong place shows.
+struct Item {
+  std::uint64_t key = 0;
+  double value = 0;
+  std::uint32_t tag = 0;
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+TEST(FrameList, HoldsWhatAVectorHoldsInTheArenaAndBeyondIt) {
+  std::uint64_t s = 11;
+  auto next = [&] {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return s >> 33;
+  };
+  FrameArena arena;
+  for (int round = 0; round < 300; ++round) {
+    FrameList<Item> list(arena);
+    std::vector<Item> plain;
+    // Room asked for up front, as the pass does, small or past the arena's
+    // share; now and then none, or more asked for later.
+    if (next() % 4 != 0) list.reserve(next() % 3 == 0 ? 100 + next() % 400 : next() % 12);
+    const int steps = static_cast<int>(next() % 60);
+    for (int step = 0; step < steps; ++step) {
+      const std::uint64_t op = next() % 13;
+      if (op < 8) {
+        const Item it{next(), static_cast<double>(step) / 7, static_cast<std::uint32_t>(round)};
+        list.push_back(it);
+        plain.push_back(it);
+      } else if (op < 9) {
+        list.clear();
+        plain.clear();
+      } else if (op < 10) {
+        list.reserve(next() % 80);
+      } else if (op < 11) {
+        const std::size_t n = next() % 4 == 0 ? next() % 200 : next() % 16;
+        list.resize(n);
+        plain.resize(n);
+      } else if (!plain.empty()) {
+        const std::size_t i = next() % plain.size();
+        list[i].value = plain[i].value = static_cast<double>(next());
+      }
+      ASSERT_EQ(list.size(), plain.size()) << "round " << round << ", step " << step;
+      const std::span<const Item> view = list;
+      for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(list[i], plain[i]) << "round " << round << ", step " << step << ", element " << i;
+        ASSERT_EQ(view[i], plain[i]) << "round " << round << ", step " << step << ", element " << i;
+      }
+    }
+  }
+}
+
+TEST(FrameList, ListsOfNestedFramesGiveTheirRoomBack) {
+  // A frame, its lists, a nested frame with lists of its own (one of which
+  // outgrows its room), all given back in the pass's order: the arena is
+  // whole again, and the next frame takes the first one's place.
+  FrameArena arena;
+  void* outer = arena.allocate(1000);
+  {
+    FrameList<Item> kids(arena);
+    FrameList<Item> items(arena);
+    kids.reserve(3);
+    items.reserve(3);
+    void* inner = arena.allocate(1000);
+    {
+      FrameList<Item> inner_items(arena);
+      inner_items.reserve(2);
+      for (std::uint32_t i = 0; i < 20; ++i) inner_items.push_back({i, 0.5, i});
+      ASSERT_EQ(inner_items.size(), 20u);
+      EXPECT_EQ(inner_items[19], (Item{19, 0.5, 19}));
+    }
+    arena.release(inner, 1000);
+    for (std::uint32_t i = 0; i < 3; ++i) items.push_back({i, 1.5, i});
+    EXPECT_EQ(items[2], (Item{2, 1.5, 2}));
+  }
+  arena.release(outer, 1000);
+  EXPECT_EQ(arena.allocate(1000), outer);
 }
 
 }  // namespace
