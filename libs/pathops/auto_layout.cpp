@@ -1053,6 +1053,14 @@ struct FramePass {
   std::uint64_t step_before = 0;
   NodeId next_id = 0;
   ChildSized next;
+  // Where the steps are: the walk under way, its step, and whether that
+  // step waits for a nested layout.
+  enum class Phase : std::uint8_t { Read, Grid, Cross, Share, Fill, Line, Place };
+  Phase phase = Phase::Read;
+  std::size_t at = 0;
+  bool waiting = false;
+  // The line being placed.
+  std::size_t line_at = 0;
   // The placement's running values.
   double cross_start = 0;
   double line_cross = 0;
@@ -1086,8 +1094,11 @@ struct FramePass {
       run.fail(std::move(r.error()));
   }
 
-  // The nested layout that the step just taken waits for.
-  LayoutTask nested() { return layout_frame(run, next_id, next.resized_from, next.given); }
+  // The nested layout that the steps wait for.
+  LayoutTask nested() {
+    if (phase == Phase::Grid) return grid_steps();
+    return layout_frame(run, next_id, next.resized_from, next.given);
+  }
   // Gives the item the size of `main` along the frame's main axis and
   // `cross` across it; true when the layer is then laid out in turn.
   bool size_to(LayoutItem& it, double main, double cross) {
@@ -1147,7 +1158,64 @@ struct FramePass {
     // The children before the first step were read above; a write may touch
     // any layer, so after one every child is read again.
     start = wrote ? 0 : read.first_step;
+    at = start;
     return true;
+  }
+
+  // Takes the steps up to the next one that waits for a nested layout
+  // (given by `nested`), first finishing the one that waited before; false
+  // once the frame is laid out.
+  bool advance() {
+    for (;;) {
+      switch (phase) {
+        case Phase::Read:
+          // A sizing step of the first walk has nothing left after its wait.
+          if (std::exchange(waiting, false)) ++at;
+          if ((at = read_walk(at)) < read.kids.size()) return waiting = true;
+          if (grid) {
+            phase = Phase::Grid;
+            return true;
+          }
+          make_lines();
+          at = 0;
+          phase = walks_cross_only ? Phase::Cross : Phase::Share;
+          continue;
+        case Phase::Grid: return false;
+        case Phase::Cross:
+          if (std::exchange(waiting, false)) cross_done(at++);
+          if ((at = cross_walk(at)) < items().size()) return waiting = true;
+          phase = Phase::Share;
+          continue;
+        case Phase::Share:
+          share_fill();
+          at = 0;
+          phase = Phase::Fill;
+          continue;
+        case Phase::Fill:
+          if (std::exchange(waiting, false)) fill_done(at++);
+          if ((at = fill_walk(at)) < items().size()) return waiting = true;
+          size();
+          line_at = 0;
+          phase = Phase::Line;
+          continue;
+        case Phase::Line:
+          if (line_at == lines.size()) return false;
+          begin_line(lines[line_at]);
+          at = lines[line_at].first;
+          phase = Phase::Place;
+          continue;
+        case Phase::Place: {
+          const LayoutLine& line = lines[line_at];
+          const std::size_t end = line.first + line.count;
+          if (std::exchange(waiting, false)) place_done(at++);
+          if ((at = place_walk(at, end)) < end) return waiting = true;
+          end_line(line);
+          ++line_at;
+          phase = Phase::Line;
+          continue;
+        }
+      }
+    }
   }
 
   // The sizing step of flow child `ki`: a text measured, a layer brought
@@ -1370,33 +1438,7 @@ LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> 
                         std::optional<GivenSize> given) {
   FramePass p(run, frame_id, resized_from, given);
   if (!p.begin()) co_return;
-  for (std::size_t ki = p.start; (ki = p.read_walk(ki)) < p.read.kids.size(); ++ki) co_await p.nested();
-  if (p.grid) {
-    co_await p.grid_steps();
-    co_return;
-  }
-  p.make_lines();
-  if (p.walks_cross_only) {
-    for (std::size_t i = 0; (i = p.cross_walk(i)) < p.items().size(); ++i) {
-      co_await p.nested();
-      p.cross_done(i);
-    }
-  }
-  p.share_fill();
-  for (std::size_t i = 0; (i = p.fill_walk(i)) < p.items().size(); ++i) {
-    co_await p.nested();
-    p.fill_done(i);
-  }
-  p.size();
-  for (const LayoutLine& line : p.lines) {
-    p.begin_line(line);
-    const std::size_t end = line.first + line.count;
-    for (std::size_t i = line.first; (i = p.place_walk(i, end)) < end; ++i) {
-      co_await p.nested();
-      p.place_done(i);
-    }
-    p.end_line(line);
-  }
+  while (p.advance()) co_await p.nested();
 }
 
 }  // namespace detail
