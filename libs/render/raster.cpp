@@ -243,6 +243,12 @@ std::optional<MaskRect> device_rect(const geom::Bounds& local, const geom::Trans
   return r;
 }
 
+// A quadratic from `current` as the cubic cairo takes.
+void quad_to(cairo_t* cr, geom::Point current, geom::Point c, geom::Point p) {
+  cairo_curve_to(cr, current.x + 2.0 / 3.0 * (c.x - current.x), current.y + 2.0 / 3.0 * (c.y - current.y),
+                 p.x + 2.0 / 3.0 * (c.x - p.x), p.y + 2.0 / 3.0 * (c.y - p.y), p.x, p.y);
+}
+
 // Emits the path into cairo, each point through `map`.
 template <class Map>
 void emit_path(cairo_t* cr, const RasterPath& path, Map&& map) {
@@ -266,9 +272,7 @@ void emit_path(cairo_t* cr, const RasterPath& path, Map&& map) {
       case RasterVerb::Quad: {
         const geom::Point c = next();
         const geom::Point p = next();
-        cairo_curve_to(cr, current.x + 2.0 / 3.0 * (c.x - current.x),
-                       current.y + 2.0 / 3.0 * (c.y - current.y), p.x + 2.0 / 3.0 * (c.x - p.x),
-                       p.y + 2.0 / 3.0 * (c.y - p.y), p.x, p.y);
+        quad_to(cr, current, c, p);
         current = p;
         break;
       }
@@ -289,6 +293,269 @@ void emit_path(cairo_t* cr, const RasterPath& path, Map&& map) {
     }
   }
 }
+
+// While true on a thread, every band of a fill is given the whole path:
+// the plain way that the cut paths below are held to.
+thread_local bool whole_path_bands = false;
+
+// A fill's path cut to the rows of one band before cairo reads it. cairo
+// reads every point of the path it fills, so a path given whole to every
+// band costs its points once per band. A row's coverage comes only from the
+// edges that cross it, and cairo drops an edge wholly above or below its
+// surface before stepping anything. So a band is given only the elements
+// whose points reach its rows (and a row beyond), and each run of the
+// others between two of them becomes one line from the run's start to its
+// end: the run's elements join end to end and none reaches the band, so the
+// run lies wholly above it or wholly below it, and so does the line. cairo
+// then steps the whole path's edges in the band, in the same order, within
+// a box that the same edges bound.
+//
+// Where cairo could make other edges of the cut path, the band is given
+// the whole path:
+// - cairo joins a line to the line before it when the two are collinear in
+//   its 24.8 fixed point. A kept line that may join a line of a run keeps
+//   that line too. A line replacing a run that may join the line before or
+//   after it, or may have no length, would join lines the whole path does
+//   not: the band gets the whole path.
+// - A path whose lines are all upright or level in fixed point is filled as
+//   boxes, not scan converted. Paths are cut only when the whole path surely
+//   is not one, and a cut that is not surely one either gets the whole path.
+class BandCut {
+ public:
+  BandCut(const RasterPath& path, const geom::Transform& t) {
+    if (path.verbs.empty() || path.verbs.front() != RasterVerb::Move) return;
+    device_.reserve(path.points.size() / 2);
+    for (std::size_t i = 0; i + 1 < path.points.size(); i += 2)
+      device_.push_back(t.apply(geom::Point{path.points[i], path.points[i + 1]}));
+    std::uint32_t next = 0;
+    std::uint32_t current = 0;
+    std::uint32_t start = 0;
+    bool open = false;
+    bool slanted = false;
+    auto finish = [&](bool closed) {
+      Subpath& s = subpaths_.back();
+      s.end = static_cast<std::uint32_t>(elements_.size());
+      s.closed = closed;
+      if (s.end > s.first) slanted |= surely_slanted(device_[start] - device_[last_point(elements_[s.end - 1])]);
+      open = false;
+    };
+    for (RasterVerb verb : path.verbs) {
+      if (verb == RasterVerb::Close) {
+        if (open) finish(true);
+        current = start;
+        continue;
+      }
+      const std::uint32_t count = verb == RasterVerb::Cubic ? 3 : verb == RasterVerb::Quad ? 2 : 1;
+      if (next + count > device_.size()) return;
+      if (verb == RasterVerb::Move) {
+        if (open) finish(false);
+        start = current = next++;
+        subpaths_.push_back({static_cast<std::uint32_t>(elements_.size()), 0, start, false, false});
+        open = true;
+        continue;
+      }
+      if (!open) {
+        subpaths_.push_back({static_cast<std::uint32_t>(elements_.size()), 0, start, true, false});
+        open = true;
+      }
+      Element e{verb, next, current, device_[current].y, device_[current].y, false};
+      for (std::uint32_t k = 0; k < count; ++k) {
+        e.lo = std::min(e.lo, device_[next + k].y);
+        e.hi = std::max(e.hi, device_[next + k].y);
+      }
+      const geom::Point end = device_[next + count - 1];
+      if (verb == RasterVerb::Line) {
+        e.slanted = surely_slanted(end - device_[current]);
+      } else {
+        // cairo fills a curve as a line only when all its points are one.
+        for (std::uint32_t k = 0; k < count; ++k)
+          e.slanted |= surely_apart(device_[next + k], end) || surely_apart(device_[current], end);
+      }
+      slanted |= e.slanted;
+      elements_.push_back(e);
+      next += count;
+      current = next - 1;
+    }
+    if (open) finish(false);
+    cut_ = slanted;
+  }
+
+  // Whether bands may be given cut paths.
+  bool cuts() const { return cut_; }
+
+  enum class Plan { Nothing, Cut, Whole };
+
+  // Plans the path for a band whose elements reach device rows [lo, hi]:
+  // nothing when none does, the whole path where a cut could change the
+  // edges cairo makes.
+  Plan plan(double lo, double hi) {
+    steps_.clear();
+    bool slanted = false;
+    for (const Subpath& s : subpaths_) {
+      const std::uint32_t n = s.end - s.first;
+      keep_.assign(n, 0);
+      bool any = false;
+      for (std::uint32_t k = 0; k < n; ++k) {
+        const Element& e = elements_[s.first + k];
+        keep_[k] = e.hi >= lo && e.lo <= hi;
+        any |= keep_[k] != 0;
+      }
+      if (!any) continue;
+      // The line closing the subpath, where it reaches the band: joined to
+      // another line of the rows beyond, its edge in the band would change.
+      const std::optional<geom::Point> closing = s.closed ? close_line(s, lo, hi) : std::nullopt;
+      // Lines of a run that a kept line may join in the whole path.
+      if (!keep_[n - 1] && may_join(line(s, n - 1), closing)) keep_[n - 1] = 1;
+      for (std::uint32_t k = n - 1; k >= 1; --k)
+        if (keep_[k] && !keep_[k - 1] && may_join(line(s, k - 1), line(s, k))) keep_[k - 1] = 1;
+      for (std::uint32_t k = 0; k + 1 < n; ++k)
+        if (keep_[k] && !keep_[k + 1] && may_join(line(s, k), line(s, k + 1))) keep_[k + 1] = 1;
+      steps_.push_back({Step::Move, s.start, s.after_close});
+      std::optional<geom::Point> before;
+      std::uint32_t pen = s.start;
+      bool run = false;
+      // The line replacing the run from the pen to `to`, followed by `after`.
+      auto replace_run = [&](std::uint32_t to, std::optional<geom::Point> after) {
+        const geom::Point v = device_[to] - device_[pen];
+        if (!surely_apart(device_[to], device_[pen]) || may_join(before, v) || may_join(v, after)) return false;
+        steps_.push_back({Step::Line, to, false});
+        slanted |= surely_slanted(v);
+        return true;
+      };
+      for (std::uint32_t k = 0; k < n; ++k) {
+        if (!keep_[k]) {
+          run = true;
+          continue;
+        }
+        const Element& e = elements_[s.first + k];
+        if (run && !replace_run(e.from, line(s, k))) return Plan::Whole;
+        run = false;
+        steps_.push_back({Step::Element, s.first + k, false});
+        slanted |= e.slanted;
+        before = line(s, k);
+        pen = last_point(e);
+      }
+      const std::uint32_t last = last_point(elements_[s.end - 1]);
+      if (run && !replace_run(last, closing)) return Plan::Whole;
+      if (s.closed) steps_.push_back({Step::Close, 0, false});
+      slanted |= surely_slanted(device_[s.start] - device_[last]);
+    }
+    if (steps_.empty()) return Plan::Nothing;
+    return slanted ? Plan::Cut : Plan::Whole;
+  }
+
+  // Emits the planned path, each point moved by -(ox, oy), as emit_path
+  // emits the whole path's.
+  void emit(cairo_t* cr, double ox, double oy) const {
+    auto at = [&](std::uint32_t i) { return geom::Point{device_[i].x - ox, device_[i].y - oy}; };
+    geom::Point current{};
+    auto current_point = [&] {
+      double x = 0, y = 0;
+      cairo_get_current_point(cr, &x, &y);
+      current = {x, y};
+    };
+    for (const Step& step : steps_) {
+      switch (step.kind) {
+        case Step::Move:
+          current = at(step.index);
+          cairo_move_to(cr, current.x, current.y);
+          // After a close the whole path goes on from cairo's own point.
+          if (step.after_close) current_point();
+          break;
+        case Step::Line:
+          current = at(step.index);
+          cairo_line_to(cr, current.x, current.y);
+          break;
+        case Step::Close:
+          cairo_close_path(cr);
+          current_point();
+          break;
+        case Step::Element: {
+          const Element& e = elements_[step.index];
+          if (e.verb == RasterVerb::Line) {
+            current = at(e.point);
+            cairo_line_to(cr, current.x, current.y);
+          } else if (e.verb == RasterVerb::Quad) {
+            const geom::Point p = at(e.point + 1);
+            quad_to(cr, current, at(e.point), p);
+            current = p;
+          } else {
+            const geom::Point c1 = at(e.point);
+            const geom::Point c2 = at(e.point + 1);
+            current = at(e.point + 2);
+            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, current.x, current.y);
+          }
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  struct Element {
+    RasterVerb verb;
+    // Its first point, and the point it starts from.
+    std::uint32_t point;
+    std::uint32_t from;
+    // The device rows its points reach, the one it starts from with them.
+    double lo;
+    double hi;
+    bool slanted;
+  };
+  // Elements [first, end), from the point `start`; one that goes on after a
+  // close has no move of its own.
+  struct Subpath {
+    std::uint32_t first;
+    std::uint32_t end;
+    std::uint32_t start;
+    bool after_close;
+    bool closed;
+  };
+  struct Step {
+    enum Kind : std::uint8_t { Move, Line, Element, Close } kind;
+    std::uint32_t index;
+    bool after_close;
+  };
+
+  // Points this far apart in x or y round to different 24.8 fixed points.
+  static constexpr double kApart = 2.0 / 256;
+  static bool surely_apart(geom::Point p, geom::Point q) {
+    return std::abs(p.x - q.x) >= kApart || std::abs(p.y - q.y) >= kApart;
+  }
+  static bool surely_slanted(geom::Point v) { return std::abs(v.x) >= kApart && std::abs(v.y) >= kApart; }
+  // Whether lines along u and v may be collinear once their ends are
+  // rounded to fixed point (each difference by up to 1/256), no length
+  // included.
+  static bool may_join(std::optional<geom::Point> u, std::optional<geom::Point> v) {
+    if (!u || !v) return false;
+    const double slack = (std::abs(u->x) + std::abs(u->y) + std::abs(v->x) + std::abs(v->y)) / 256 + 4.0 / 65536;
+    return std::abs(u->x * v->y - u->y * v->x) <= slack * 1.001;
+  }
+  static std::uint32_t last_point(const Element& e) {
+    return e.point + (e.verb == RasterVerb::Cubic ? 2 : e.verb == RasterVerb::Quad ? 1 : 0);
+  }
+  // The vector of the subpath's element k when cairo may take it as a line:
+  // a line, or a curve whose points may all be one.
+  std::optional<geom::Point> line(const Subpath& s, std::uint32_t k) const {
+    const Element& e = elements_[s.first + k];
+    if (e.verb != RasterVerb::Line && e.slanted) return std::nullopt;
+    return device_[last_point(e)] - device_[e.from];
+  }
+  // The vector of the line closing the subpath, if it reaches rows [lo, hi].
+  std::optional<geom::Point> close_line(const Subpath& s, double lo, double hi) const {
+    const geom::Point from = device_[last_point(elements_[s.end - 1])];
+    const geom::Point to = device_[s.start];
+    if (std::max(from.y, to.y) < lo || std::min(from.y, to.y) > hi) return std::nullopt;
+    return to - from;
+  }
+
+  std::vector<geom::Point> device_;
+  std::vector<Element> elements_;
+  std::vector<Subpath> subpaths_;
+  bool cut_ = false;
+  std::vector<std::uint8_t> keep_;
+  std::vector<Step> steps_;
+};
 
 struct CairoMask {
   cairo_surface_t* surface = nullptr;
@@ -436,15 +703,38 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
                           uncut ? nullptr : &bands, &kept);
   if (!rect) return std::nullopt;
   rect->x += static_cast<std::int32_t>(columns->left);
-  scan_convert(*rect, uncut ? nullptr : &bands, [&](cairo_t* cr, double ox, double oy) {
+  auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut) {
     cairo_set_antialias(cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    emit_path(cr, path, [&](geom::Point p) {
-      const geom::Point d = t.apply(p);
-      return geom::Point{d.x - ox, d.y - oy};
-    });
+    if (cut) {
+      cut->emit(cr, ox, oy);
+    } else {
+      emit_path(cr, path, [&](geom::Point p) {
+        const geom::Point d = t.apply(p);
+        return geom::Point{d.x - ox, d.y - oy};
+      });
+    }
     cairo_fill(cr);
-  });
+  };
+  if (uncut) {
+    CairoMask m(*rect);
+    fill(m.cr, rect->x, rect->y, nullptr);
+  } else {
+    const double end = static_cast<double>(rect->y) + rect->h;
+    std::optional<BandCut> cut;
+    if (!whole_path_bands && bands.end_of(rect->y) < end) cut.emplace(path, t);
+    if (cut && !cut->cuts()) cut.reset();
+    for (double row = rect->y; row < end;) {
+      const double next = std::min(bands.end_of(row), end);
+      // A row beyond the band on each side, for the last bits of rounding.
+      const BandCut::Plan plan = cut ? cut->plan(row - 1, next + 1) : BandCut::Plan::Whole;
+      if (plan != BandCut::Plan::Nothing) {
+        CairoMask m(*rect, static_cast<std::uint32_t>(row - rect->y), static_cast<std::uint32_t>(next - row));
+        fill(m.cr, rect->x, row, plan == BandCut::Plan::Cut ? &*cut : nullptr);
+      }
+      row = next;
+    }
+  }
   keep_destination_part(*rect, *columns, clip_h);
   return rect;
 }
@@ -1096,6 +1386,9 @@ PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Tr
 }
 
 void fill_kept_coverage(std::uint8_t byte) { CoverageStore::fill_kept(byte); }
+
+WholePathBands::WholePathBands() : outer_(std::exchange(whole_path_bands, true)) {}
+WholePathBands::~WholePathBands() { whole_path_bands = outer_; }
 
 CoverageGiven::CoverageGiven(const std::vector<PreparedCoverage>* given)
     : outer_(std::exchange(coverage_given, given)) {}

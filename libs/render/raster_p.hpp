@@ -42,6 +42,20 @@ class CoverageGiven {
 // next fill, for tests: no coverage read may depend on what it held.
 void fill_kept_coverage(std::uint8_t byte);
 
+// While one lives, fills on its thread give cairo the whole path for every
+// band of rows they are scan converted in, instead of the path cut to the
+// band: the plain way that the cut is held to.
+class WholePathBands {
+ public:
+  WholePathBands();
+  ~WholePathBands();
+  WholePathBands(const WholePathBands&) = delete;
+  WholePathBands& operator=(const WholePathBands&) = delete;
+
+ private:
+  bool outer_;
+};
+
 void fill_path_by_library(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op,
                           FillRule rule, const geom::Transform& transform, const CoverageMask* clip = nullptr);
 

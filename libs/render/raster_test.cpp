@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "geom/shapes.hpp"
@@ -181,6 +182,151 @@ TEST(PathMask, CutCoverageIsTheWholeShapesWhateverItsStoreHeld) {
       }
     }
   }
+}
+
+// A fill's coverage is scan converted band by band from the path cut to
+// each band's rows, and must have the bytes of bands that cairo reads the
+// whole path for. The shapes are random: polygons, lines split into
+// collinear pieces (which cairo joins), points repeated, curves, subpaths
+// open and closed and going on after a close, paths of hundreds of points
+// (taller bands), slivers, and shapes whose sides are upright but for a
+// hair; under turns, scales and fractional shifts, cut by the destination.
+TEST(PathMask, BandsCutFromThePathHaveTheWholePathsCoverage) {
+  std::mt19937 random(82);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  struct Made {
+    RasterPath path;
+    bool upright = false;
+  };
+  auto point = [&](RasterPath& p, double x, double y) {
+    p.points.push_back(static_cast<float>(x));
+    p.points.push_back(static_cast<float>(y));
+  };
+  auto make = [&](int kind, double w, double h) {
+    RasterPath p;
+    auto add = [&](RasterVerb v, std::initializer_list<double> xy) {
+      p.verbs.push_back(v);
+      for (auto it = xy.begin(); it != xy.end(); it += 2) point(p, it[0], it[1]);
+    };
+    switch (kind) {
+      case 0: {  // a polygon, each side maybe split into collinear pieces or repeated points
+        const int n = 3 + pick(28);
+        // On a lattice, with an upright transform, split sides are collinear in fixed point.
+        const bool lattice = pick(2);
+        auto coordinate = [&](double hi) { return lattice ? std::round(uniform(0, hi) / 8) * 8 : uniform(0, hi); };
+        double x = coordinate(w), y = coordinate(h);
+        add(RasterVerb::Move, {x, y});
+        for (int i = 0; i < n; ++i) {
+          const double nx = coordinate(w), ny = coordinate(h);
+          const int pieces = pick(3) == 0 ? (lattice ? 2 << pick(3) : 2 + pick(4)) : 1;
+          for (int k = 1; k <= pieces; ++k) {
+            const double f = double(k) / pieces;
+            add(RasterVerb::Line, {x + (nx - x) * f, y + (ny - y) * f});
+            if (pick(8) == 0) add(RasterVerb::Line, {x + (nx - x) * f, y + (ny - y) * f});
+          }
+          x = nx;
+          y = ny;
+        }
+        if (pick(2)) add(RasterVerb::Close, {});
+        break;
+      }
+      case 1: {  // curves and lines, several subpaths, some going on after a close
+        const int subpaths = 1 + pick(3);
+        for (int s = 0; s < subpaths; ++s) {
+          if (s == 0 || pick(3) != 0) add(RasterVerb::Move, {uniform(0, w), uniform(0, h)});
+          const int n = 1 + pick(8);
+          for (int i = 0; i < n; ++i) {
+            switch (pick(3)) {
+              case 0: add(RasterVerb::Line, {uniform(0, w), uniform(0, h)}); break;
+              case 1: add(RasterVerb::Quad, {uniform(0, w), uniform(0, h), uniform(0, w), uniform(0, h)}); break;
+              default:
+                add(RasterVerb::Cubic, {uniform(0, w), uniform(0, h), uniform(0, w), uniform(0, h), uniform(0, w),
+                                        uniform(0, h)});
+            }
+          }
+          if (pick(3) != 0) add(RasterVerb::Close, {});
+        }
+        break;
+      }
+      case 2: {  // hundreds of points around a centre
+        const int n = 260 + pick(1400);
+        for (int i = 0; i < n; ++i) {
+          const double a = 2 * std::numbers::pi * i / n;
+          const double r = uniform(0.6, 1.0);
+          add(i == 0 ? RasterVerb::Move : RasterVerb::Line, {w / 2 * (1 + r * std::cos(a)), h / 2 * (1 + r * std::sin(a))});
+        }
+        add(RasterVerb::Close, {});
+        break;
+      }
+      case 3: {  // rounded boxes and ellipses from the shape library
+        const geom::BezierPath b = pick(2) ? geom::rounded_rect_path(w, h, {uniform(0, w / 2), uniform(0, 9), 0, uniform(0, h / 2)}, uniform(0, 1))
+                                           : geom::ellipse_path(w, h, uniform(0, 6), uniform(1, 7), pick(2) ? 0 : uniform(0.1, 0.9));
+        if (auto r = to_raster_path(b)) p = *r;
+        break;
+      }
+      case 4: {  // a sliver 1/64 px wide at its foot
+        const double x = uniform(1, w - 1);
+        add(RasterVerb::Move, {x, 0.3});
+        add(RasterVerb::Line, {x + 1.0 / 128, h});
+        add(RasterVerb::Line, {x - 1.0 / 128, h});
+        add(RasterVerb::Close, {});
+        break;
+      }
+      case 5: {  // a box with a notch in its foot: only upright and level lines in the rows above it
+        add(RasterVerb::Move, {1, 1});
+        add(RasterVerb::Line, {w - 1, 1});
+        add(RasterVerb::Line, {w - 1, h - 1});
+        add(RasterVerb::Line, {w / 2, h - 1 - uniform(1, 30)});
+        add(RasterVerb::Line, {1, h - 1});
+        if (pick(2)) add(RasterVerb::Close, {});
+        break;
+      }
+      default: {  // upright sides but for a hair
+        const double hair = std::ldexp(1.0, -(6 + pick(8)));
+        add(RasterVerb::Move, {1, 1});
+        add(RasterVerb::Line, {w - 1, 1});
+        add(RasterVerb::Line, {w - 1 + hair, h / 2});
+        add(RasterVerb::Line, {w - 1, h - 1});
+        add(RasterVerb::Line, {1, h - 1});
+        add(RasterVerb::Close, {});
+        break;
+      }
+    }
+    p.bounds = {p.points[0], p.points[1], p.points[0], p.points[1]};
+    for (std::size_t i = 0; i < p.points.size(); i += 2)
+      p.bounds = {std::fmin(p.bounds.x0, p.points[i]), std::fmin(p.bounds.y0, p.points[i + 1]),
+                  std::fmax(p.bounds.x1, p.points[i]), std::fmax(p.bounds.y1, p.points[i + 1])};
+    return p;
+  };
+  int cases = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const int kind = i % 7;
+    const double w = uniform(20, 160);
+    const double h = uniform(40, kind == 2 ? 1400 : 700);
+    const RasterPath path = make(kind, w, h);
+    if (path.verbs.empty()) continue;
+    const bool upright = kind == 5 || (kind == 0 && pick(2));
+    const double a = upright || pick(3) == 0 ? 0 : uniform(0, 2 * std::numbers::pi);
+    const double sx = upright ? 1 : uniform(0.5, 2.5), sy = upright || pick(2) ? sx : uniform(0.5, 2.5);
+    const std::uint32_t width = 40 + static_cast<std::uint32_t>(pick(240));
+    const std::uint32_t height = 8 + static_cast<std::uint32_t>(pick(kind == 2 ? 900 : 500));
+    const geom::Transform t{sx * std::cos(a), sx * std::sin(a),  -sy * std::sin(a), sy * std::cos(a),
+                            std::round(uniform(-40, width * 0.6) * 8) / 8, std::round(uniform(-h * sy * 0.8, height * 0.7) * 8) / 8};
+    const FillRule rule = pick(2) ? FillRule::EvenOdd : FillRule::NonZero;
+    const bool anti_alias = pick(4) != 0;
+    const std::optional<CoverageMask> cut = path_mask(width, height, path, rule, t, anti_alias);
+    std::optional<CoverageMask> whole;
+    {
+      const WholePathBands plain;
+      whole = path_mask(width, height, path, rule, t, anti_alias);
+    }
+    ASSERT_TRUE(cut && whole) << i;
+    cases += std::any_of(whole->data.begin(), whole->data.end(), [](auto v) { return v != 0; });
+    EXPECT_TRUE(cut->data == whole->data) << "case " << i << ", kind " << kind;
+  }
+  // Most destinations hold some of their shape.
+  EXPECT_GT(cases, 750);
 }
 
 }  // namespace
