@@ -1,6 +1,7 @@
 #include "render/raster.hpp"
 
 #include <cairo.h>
+#include <immintrin.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -1024,6 +1025,87 @@ std::pair<std::uint32_t, std::uint32_t> covered_span(const std::uint8_t* row, st
   return {a, b};
 }
 
+// pixman's OVER of premultiplied paint through 8-bit coverage, per channel
+// d = s·m + d·(255 − a·m) with every product rounded as pixman rounds it,
+// (t + (t >> 8)) >> 8 for t = x·y + 128, and the sum saturated.
+std::uint32_t unit_product(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+void over_through_coverage_plain(const std::uint32_t* paint, const std::uint8_t* coverage, std::uint8_t* dest,
+                                 std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t m = coverage[i];
+    if (m == 0) continue;
+    const std::uint32_t s = paint[i];
+    const std::uint32_t a = unit_product(s >> 24, m);
+    std::uint8_t* d = dest + 4 * i;
+    for (int c = 0; c < 4; ++c)
+      d[c] = static_cast<std::uint8_t>(
+          std::min<std::uint32_t>(unit_product((s >> (8 * c)) & 0xFF, m) + unit_product(d[c], 255 - a), 255));
+  }
+}
+
+// Eight pixels at a time, in pixman's own steps: products of 16-bit lanes
+// rounded by (t · 257) >> 16, which is (t + (t >> 8)) >> 8 for t < 65536.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i unit_products_avx2(__m256i x, __m256i y) {
+  return _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(0x80)),
+                            _mm256_set1_epi16(0x101));
+}
+
+// 255 less each pixel's alpha, in all four of its 16-bit lanes.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i alphas_left_avx2(__m256i x) {
+  const __m256i a =
+      _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm256_sub_epi16(_mm256_set1_epi16(0xFF), a);
+}
+
+__attribute__((target("avx2"))) void over_through_coverage_avx2(const std::uint32_t* paint,
+                                                                 const std::uint8_t* coverage, std::uint8_t* dest,
+                                                                 std::size_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  // Each pixel's coverage byte into all four of its bytes.
+  const __m256i fan = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6,
+                                       6, 6, 7, 7, 7, 7);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t m8;
+    std::memcpy(&m8, coverage + i, sizeof m8);
+    if (m8 == 0) continue;
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(paint + i));
+    auto* at = reinterpret_cast<__m256i*>(dest + 4 * i);
+    if (m8 == ~std::uint64_t{0} &&
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
+      _mm256_storeu_si256(at, s);
+      continue;
+    }
+    // Both lanes hold the eight bytes; the upper one's pixels take 4 to 7.
+    const __m256i mask =
+        _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_cvtsi64_si128(static_cast<long long>(m8))), fan);
+    const __m256i d = _mm256_loadu_si256(at);
+    const __m256i m_lo = _mm256_unpacklo_epi8(mask, zero);
+    const __m256i m_hi = _mm256_unpackhi_epi8(mask, zero);
+    const __m256i s_lo = unit_products_avx2(_mm256_unpacklo_epi8(s, zero), m_lo);
+    const __m256i s_hi = unit_products_avx2(_mm256_unpackhi_epi8(s, zero), m_hi);
+    const __m256i d_lo = unit_products_avx2(_mm256_unpacklo_epi8(d, zero), alphas_left_avx2(s_lo));
+    const __m256i d_hi = unit_products_avx2(_mm256_unpackhi_epi8(d, zero), alphas_left_avx2(s_hi));
+    _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_packus_epi16(s_lo, s_hi), _mm256_packus_epi16(d_lo, d_hi)));
+  }
+  over_through_coverage_plain(paint + i, coverage + i, dest + 4 * i, n - i);
+}
+
+void over_through_coverage_fast(const std::uint32_t* paint, const std::uint8_t* coverage, std::uint8_t* dest,
+                                std::size_t n) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    over_through_coverage_avx2(paint, coverage, dest, n);
+  } else {
+    over_through_coverage_plain(paint, coverage, dest, n);
+  }
+}
+
 // How a fill's paint reaches the composite: a source of pixman's own made
 // for each piece (whose pixel under the destination's (x, y) is
 // (x + dx, y + dy)), or rows worked out by ShaderRows into a plain picture.
@@ -1089,6 +1171,20 @@ void composite_covered(pixman_op_t op, bool skip_uncovered, const MaskRect& rect
         composite_band(op, library.get(), mask.get(), dst.get(),
                        {rect.x + source.dx, rect.y + source.dy, 0, 0, rect.x, rect.y, rect.w, rect.h},
                        static_cast<std::int32_t>(bx0), static_cast<std::int32_t>(by0), bw, bh, source.columns);
+        continue;
+      }
+      if (op == PIXMAN_OP_OVER) {
+        // Blended here row by row, each over its covered span alone.
+        for (std::size_t j = y0; j < y1; ++j) {
+          const auto [a, b] = spans[j - y0];
+          if (a >= b) continue;
+          if (paint.size() < b - a) paint.resize(b - a);
+          source.rows->row(static_cast<std::int32_t>(j), static_cast<std::int32_t>(a), static_cast<std::int32_t>(b),
+                           paint.data());
+          over_through_coverage_fast(
+              paint.data(), rect.data.get() + j * rect.stride + a,
+              dest.pixels.data() + ((static_cast<std::size_t>(rect.y) + j) * dest.width + rect.x + a) * 4, b - a);
+        }
         continue;
       }
       if (paint.size() < std::size_t{bw} * bh) paint.resize(std::size_t{bw} * bh);
@@ -1386,6 +1482,23 @@ PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Tr
 }
 
 void fill_kept_coverage(std::uint8_t byte) { CoverageStore::fill_kept(byte); }
+
+void over_through_coverage(std::span<const std::uint32_t> paint, std::span<const std::uint8_t> coverage,
+                           std::span<std::uint8_t> dest, bool by_library) {
+  const std::size_t n = std::min({paint.size(), coverage.size(), dest.size() / 4});
+  if (n == 0) return;
+  if (!by_library) {
+    over_through_coverage_fast(paint.data(), coverage.data(), dest.data(), n);
+    return;
+  }
+  std::vector<std::uint32_t> source(paint.begin(), paint.begin() + static_cast<std::ptrdiff_t>(n));
+  std::vector<std::uint32_t> mask((n + 3) / 4);
+  std::memcpy(mask.data(), coverage.data(), n);
+  const PixmanImage s = bits_image(PIXMAN_a8b8g8r8, static_cast<std::uint32_t>(n), 1, source.data(), static_cast<int>(n * 4));
+  const PixmanImage m = bits_image(PIXMAN_a8, static_cast<std::uint32_t>(n), 1, mask.data(), static_cast<int>(mask.size() * 4));
+  const PixmanImage d = bits_image(PIXMAN_a8b8g8r8, static_cast<std::uint32_t>(n), 1, dest.data(), static_cast<int>(n * 4));
+  if (s && m && d) pixman_image_composite32(PIXMAN_OP_OVER, s.get(), m.get(), d.get(), 0, 0, 0, 0, 0, 0, static_cast<int>(n), 1);
+}
 
 WholePathBands::WholePathBands() : outer_(std::exchange(whole_path_bands, true)) {}
 WholePathBands::~WholePathBands() { whole_path_bands = outer_; }

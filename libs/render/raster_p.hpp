@@ -3,7 +3,9 @@
 // through pixman's own source over the whole coverage rectangle. The
 // renderer's fill must give these bytes; tests hold it to them. And the
 // coverage of a fill worked out ahead, for fill_path to blend through.
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "render/raster.hpp"
@@ -41,6 +43,13 @@ class CoverageGiven {
 // Sets every byte of the coverage store that this thread keeps for its
 // next fill, for tests: no coverage read may depend on what it held.
 void fill_kept_coverage(std::uint8_t byte);
+
+// pixman's OVER of premultiplied paint through its coverage bytes onto the
+// destination's pixels (four bytes each), as fills blend worked-out paint:
+// worked out here, or by pixman itself (`by_library`), the plain way the
+// fills' own blend is held to.
+void over_through_coverage(std::span<const std::uint32_t> paint, std::span<const std::uint8_t> coverage,
+                           std::span<std::uint8_t> dest, bool by_library);
 
 // While one lives, fills on its thread give cairo the whole path for every
 // band of rows they are scan converted in, instead of the path cut to the

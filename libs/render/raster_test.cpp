@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "geom/shapes.hpp"
@@ -327,6 +328,56 @@ TEST(PathMask, BandsCutFromThePathHaveTheWholePathsCoverage) {
   }
   // Most destinations hold some of their shape.
   EXPECT_GT(cases, 750);
+}
+
+// Fills blend worked-out paint through coverage as pixman's OVER does. Runs
+// of every length start anywhere, with coverage clear, whole and between,
+// over paint clear, opaque, premultiplied and not (which pixman saturates)
+// and destinations of any bytes; and every coverage byte against every
+// paint alpha, so that each rounding step is met.
+TEST(OverThroughCoverage, GivesPixmansBytes) {
+  std::mt19937 random(91);
+  auto byte = [&] { return static_cast<std::uint8_t>(random() & 0xFF); };
+  auto pixel = [&](int kind) -> std::uint32_t {
+    const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : byte();
+    std::uint32_t p = a << 24;
+    for (int c = 0; c < 3; ++c) p |= (kind == 3 ? byte() : (a ? byte() % (a + 1) : 0)) << (8 * c);
+    return p;
+  };
+  auto check = [](const std::vector<std::uint32_t>& paint, const std::vector<std::uint8_t>& coverage,
+                  const std::vector<std::uint8_t>& dest, const std::string& name) {
+    std::vector<std::uint8_t> ours = dest;
+    std::vector<std::uint8_t> library = dest;
+    over_through_coverage(paint, coverage, ours, false);
+    over_through_coverage(paint, coverage, library, true);
+    EXPECT_TRUE(ours == library) << name;
+    return ours != dest;
+  };
+  int changed = 0;
+  for (int run = 0; run < 400; ++run) {
+    const std::size_t n = 1 + random() % 70;
+    const int paints = static_cast<int>(random() % 4);
+    const int covers = static_cast<int>(random() % 4);
+    std::vector<std::uint32_t> paint(n);
+    std::vector<std::uint8_t> coverage(n);
+    std::vector<std::uint8_t> dest(4 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      paint[i] = pixel(paints == 3 ? static_cast<int>(random() % 4) : paints);
+      coverage[i] = covers == 0 ? 0 : covers == 1 ? 255 : covers == 2 && random() % 3 ? byte() : 255;
+    }
+    for (auto& d : dest) d = byte();
+    changed += check(paint, coverage, dest, "run " + std::to_string(run));
+  }
+  EXPECT_GT(changed, 200);
+  for (std::uint32_t m = 0; m < 256; ++m) {
+    std::vector<std::uint32_t> paint;
+    for (std::uint32_t a = 0; a < 256; ++a)
+      paint.push_back(a << 24 | (a * 3 / 4) << 16 | (a / 3) << 8 | (a ? byte() % (a + 1) : 0));
+    std::vector<std::uint8_t> dest(4 * paint.size());
+    for (auto& d : dest) d = byte();
+    check(paint, std::vector<std::uint8_t>(paint.size(), static_cast<std::uint8_t>(m)), dest,
+          "coverage " + std::to_string(m) + " against every alpha");
+  }
 }
 
 }  // namespace
