@@ -1061,39 +1061,54 @@ void over_through_coverage_plain(const std::uint32_t* paint, const std::uint8_t*
   return _mm256_sub_epi16(_mm256_set1_epi16(0xFF), a);
 }
 
+// Eight pixels, with their eight coverage bytes.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void over_eight_avx2(const std::uint32_t* paint,
+                                                                                   std::uint64_t m8,
+                                                                                   std::uint8_t* dest) {
+  if (m8 == 0) return;
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(paint));
+  auto* at = reinterpret_cast<__m256i*>(dest);
+  if (m8 == ~std::uint64_t{0} &&
+      _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
+    _mm256_storeu_si256(at, s);
+    return;
+  }
+  // Each pixel's coverage byte into all four of its bytes: both lanes hold
+  // the eight, and the upper one's pixels take 4 to 7.
+  const __m256i fan = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6,
+                                       6, 6, 7, 7, 7, 7);
+  const __m256i mask =
+      _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_cvtsi64_si128(static_cast<long long>(m8))), fan);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i d = _mm256_loadu_si256(at);
+  const __m256i s_lo = unit_products_avx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(mask, zero));
+  const __m256i s_hi = unit_products_avx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(mask, zero));
+  const __m256i d_lo = unit_products_avx2(_mm256_unpacklo_epi8(d, zero), alphas_left_avx2(s_lo));
+  const __m256i d_hi = unit_products_avx2(_mm256_unpackhi_epi8(d, zero), alphas_left_avx2(s_hi));
+  _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_packus_epi16(s_lo, s_hi), _mm256_packus_epi16(d_lo, d_hi)));
+}
+
 __attribute__((target("avx2"))) void over_through_coverage_avx2(const std::uint32_t* paint,
                                                                  const std::uint8_t* coverage, std::uint8_t* dest,
                                                                  std::size_t n) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  // Each pixel's coverage byte into all four of its bytes.
-  const __m256i fan = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6,
-                                       6, 6, 7, 7, 7, 7);
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t m8;
     std::memcpy(&m8, coverage + i, sizeof m8);
-    if (m8 == 0) continue;
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(paint + i));
-    auto* at = reinterpret_cast<__m256i*>(dest + 4 * i);
-    if (m8 == ~std::uint64_t{0} &&
-        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
-      _mm256_storeu_si256(at, s);
-      continue;
-    }
-    // Both lanes hold the eight bytes; the upper one's pixels take 4 to 7.
-    const __m256i mask =
-        _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_cvtsi64_si128(static_cast<long long>(m8))), fan);
-    const __m256i d = _mm256_loadu_si256(at);
-    const __m256i m_lo = _mm256_unpacklo_epi8(mask, zero);
-    const __m256i m_hi = _mm256_unpackhi_epi8(mask, zero);
-    const __m256i s_lo = unit_products_avx2(_mm256_unpacklo_epi8(s, zero), m_lo);
-    const __m256i s_hi = unit_products_avx2(_mm256_unpackhi_epi8(s, zero), m_hi);
-    const __m256i d_lo = unit_products_avx2(_mm256_unpacklo_epi8(d, zero), alphas_left_avx2(s_lo));
-    const __m256i d_hi = unit_products_avx2(_mm256_unpackhi_epi8(d, zero), alphas_left_avx2(s_hi));
-    _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_packus_epi16(s_lo, s_hi), _mm256_packus_epi16(d_lo, d_hi)));
+    over_eight_avx2(paint + i, m8, dest + 4 * i);
   }
-  over_through_coverage_plain(paint + i, coverage + i, dest + 4 * i, n - i);
+  if (i == n) return;
+  // The last few through a block of eight whose others have no coverage.
+  const std::size_t left = n - i;
+  std::uint32_t p[8] = {};
+  std::uint64_t m8 = 0;
+  std::uint8_t d[32] = {};
+  std::memcpy(p, paint + i, left * 4);
+  std::memcpy(&m8, coverage + i, left);
+  std::memcpy(d, dest + 4 * i, left * 4);
+  over_eight_avx2(p, m8, d);
+  std::memcpy(dest + 4 * i, d, left * 4);
 }
 
 void over_through_coverage_fast(const std::uint32_t* paint, const std::uint8_t* coverage, std::uint8_t* dest,
