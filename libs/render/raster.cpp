@@ -295,9 +295,8 @@ void emit_path(cairo_t* cr, const RasterPath& path, Map&& map) {
   }
 }
 
-// While true on a thread, every band of a fill is given the whole path:
-// the plain way that the cut paths below are held to.
-thread_local bool whole_path_bands = false;
+// The plain ways (PlainRaster) the rasteriser takes on this thread.
+thread_local unsigned plain_ways = 0;
 
 // A fill's path cut to the rows of one band before cairo reads it. cairo
 // reads every point of the path it fills, so a path given whole to every
@@ -723,7 +722,7 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
   } else {
     const double end = static_cast<double>(rect->y) + rect->h;
     std::optional<BandCut> cut;
-    if (!whole_path_bands && bands.end_of(rect->y) < end) cut.emplace(path, t);
+    if (!(plain_ways & PlainRaster::WholePathBands) && bands.end_of(rect->y) < end) cut.emplace(path, t);
     if (cut && !cut->cuts()) cut.reset();
     for (double row = rect->y; row < end;) {
       const double next = std::min(bands.end_of(row), end);
@@ -1038,7 +1037,8 @@ void over_through_coverage_plain(const std::uint32_t* paint, const std::uint8_t*
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t m = coverage[i];
     if (m == 0) continue;
-    const std::uint32_t s = paint[i];
+    std::uint32_t s;
+    std::memcpy(&s, paint + i, sizeof s);
     const std::uint32_t a = unit_product(s >> 24, m);
     std::uint8_t* d = dest + 4 * i;
     for (int c = 0; c < 4; ++c)
@@ -1188,7 +1188,7 @@ void composite_covered(pixman_op_t op, bool skip_uncovered, const MaskRect& rect
                        static_cast<std::int32_t>(bx0), static_cast<std::int32_t>(by0), bw, bh, source.columns);
         continue;
       }
-      if (op == PIXMAN_OP_OVER) {
+      if (op == PIXMAN_OP_OVER && !(plain_ways & PlainRaster::LibraryBlends)) {
         // Blended here row by row, each over its covered span alone.
         for (std::size_t j = y0; j < y1; ++j) {
           const auto [a, b] = spans[j - y0];
@@ -1515,8 +1515,8 @@ void over_through_coverage(std::span<const std::uint32_t> paint, std::span<const
   if (s && m && d) pixman_image_composite32(PIXMAN_OP_OVER, s.get(), m.get(), d.get(), 0, 0, 0, 0, 0, 0, static_cast<int>(n), 1);
 }
 
-WholePathBands::WholePathBands() : outer_(std::exchange(whole_path_bands, true)) {}
-WholePathBands::~WholePathBands() { whole_path_bands = outer_; }
+PlainRaster::PlainRaster(unsigned ways) : outer_(std::exchange(plain_ways, plain_ways | ways)) {}
+PlainRaster::~PlainRaster() { plain_ways = outer_; }
 
 CoverageGiven::CoverageGiven(const std::vector<PreparedCoverage>* given)
     : outer_(std::exchange(coverage_given, given)) {}
@@ -1640,6 +1640,23 @@ void draw_pixmap(PixelBuffer& dest, std::int64_t x, std::int64_t y, const PixelB
   const std::int64_t y1 = std::min<std::int64_t>(y + image.height, dest.height);
   const auto sx = static_cast<std::int32_t>(x0 - x);
   const auto sy = static_cast<std::int32_t>(y0 - y);
+  if (op == RasterOp::SourceOver && !(plain_ways & PlainRaster::LibraryBlends)) {
+    // pixman's source-over through the mask, the opacity or neither is the
+    // one blend through coverage, here row by row.
+    const auto w = static_cast<std::size_t>(x1 - x0);
+    for_each_row_piece(w, static_cast<std::size_t>(y1 - y0), [&](std::size_t first, std::size_t last) {
+      thread_local std::vector<std::uint8_t> uniform;
+      if (!image_mask) uniform.assign(w, alpha);
+      for (std::size_t j = first; j < last; ++j) {
+        const std::size_t row = static_cast<std::size_t>(sy) + j;
+        over_through_coverage_fast(
+            reinterpret_cast<const std::uint32_t*>(image.pixels.data() + (row * image.width + sx) * 4),
+            image_mask ? scaled.data() + row * mask_stride + sx : uniform.data(),
+            dest.pixels.data() + ((static_cast<std::size_t>(y0) + j) * dest.width + x0) * 4, w);
+      }
+    });
+    return;
+  }
   composite_in_rows(
       pixman_op(op),
       [&] {

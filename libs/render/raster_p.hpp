@@ -51,18 +51,21 @@ void fill_kept_coverage(std::uint8_t byte);
 void over_through_coverage(std::span<const std::uint32_t> paint, std::span<const std::uint8_t> coverage,
                            std::span<std::uint8_t> dest, bool by_library);
 
-// While one lives, fills on its thread give cairo the whole path for every
-// band of rows they are scan converted in, instead of the path cut to the
-// band: the plain way that the cut is held to.
-class WholePathBands {
+// While one lives, the rasteriser on its thread takes the plain ways
+// named, which its own ways are held to: cairo given the whole path for
+// every band of rows a fill is scan converted in, instead of the path cut
+// to the band; source-over blends (fills of worked-out paint, pictures and
+// layers drawn) through pixman's composite instead of the blend here.
+class PlainRaster {
  public:
-  WholePathBands();
-  ~WholePathBands();
-  WholePathBands(const WholePathBands&) = delete;
-  WholePathBands& operator=(const WholePathBands&) = delete;
+  enum Way : unsigned { WholePathBands = 1, LibraryBlends = 2 };
+  explicit PlainRaster(unsigned ways);
+  ~PlainRaster();
+  PlainRaster(const PlainRaster&) = delete;
+  PlainRaster& operator=(const PlainRaster&) = delete;
 
  private:
-  bool outer_;
+  unsigned outer_;
 };
 
 void fill_path_by_library(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op,

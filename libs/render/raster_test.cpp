@@ -319,7 +319,7 @@ TEST(PathMask, BandsCutFromThePathHaveTheWholePathsCoverage) {
     const std::optional<CoverageMask> cut = path_mask(width, height, path, rule, t, anti_alias);
     std::optional<CoverageMask> whole;
     {
-      const WholePathBands plain;
+      const PlainRaster plain(PlainRaster::WholePathBands);
       whole = path_mask(width, height, path, rule, t, anti_alias);
     }
     ASSERT_TRUE(cut && whole) << i;
@@ -377,6 +377,43 @@ TEST(OverThroughCoverage, GivesPixmansBytes) {
     for (auto& d : dest) d = byte();
     check(paint, std::vector<std::uint8_t>(paint.size(), static_cast<std::uint8_t>(m)), dest,
           "coverage " + std::to_string(m) + " against every alpha");
+  }
+}
+
+// A picture or layer drawn with source-over, through a mask, at an opacity
+// or neither, partly beyond the destination's sides, gives the bytes of
+// pixman's composite.
+TEST(OverThroughCoverage, DrawnPicturesHavePixmansBytes) {
+  std::mt19937 random(17);
+  auto buffer = [&](std::uint32_t w, std::uint32_t h, bool premultiplied) {
+    PixelBuffer b = *PixelBuffer::make(w, h);
+    for (std::size_t i = 0; i < b.pixels.size(); i += 4) {
+      const auto a = static_cast<std::uint8_t>(random() % 3 == 0 ? 255 : random() & 0xFF);
+      for (int c = 0; c < 3; ++c)
+        b.pixels[i + c] = static_cast<std::uint8_t>(premultiplied ? random() % (a + 1u) : random() & 0xFF);
+      b.pixels[i + 3] = a;
+    }
+    return b;
+  };
+  const PixelBuffer start = buffer(300, 200, false);
+  const float opacities[] = {1, 0.8f, 0.25f, 0.004f};
+  for (int k = 0; k < 48; ++k) {
+    const std::uint32_t w = 1 + random() % 260, h = 1 + random() % 150;
+    const PixelBuffer image = buffer(w, h, k % 3 != 0);
+    CoverageMask mask{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
+    for (auto& m : mask.data) m = static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : random() % 4 == 0 ? 255 : random() & 0xFF);
+    const std::int64_t x = static_cast<std::int64_t>(random() % 400) - 150;
+    const std::int64_t y = static_cast<std::int64_t>(random() % 300) - 100;
+    const float opacity = opacities[k % 4];
+    const CoverageMask* through = k % 2 ? &mask : nullptr;
+    PixelBuffer ours = start;
+    PixelBuffer library = start;
+    draw_pixmap(ours, x, y, image, opacity, RasterOp::SourceOver, through);
+    {
+      const PlainRaster plain(PlainRaster::LibraryBlends);
+      draw_pixmap(library, x, y, image, opacity, RasterOp::SourceOver, through);
+    }
+    EXPECT_TRUE(ours.pixels == library.pixels) << "case " << k << " at " << x << "," << y << " size " << w << "x" << h;
   }
 }
 
