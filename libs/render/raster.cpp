@@ -1068,6 +1068,8 @@ void over_through_coverage_plain(const std::uint32_t* paint, const std::uint8_t*
   if (m8 == 0) return;
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(paint));
+  // Clear paint leaves the destination as it is.
+  if (_mm256_testz_si256(s, s)) return;
   auto* at = reinterpret_cast<__m256i*>(dest);
   if (m8 == ~std::uint64_t{0} &&
       _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
