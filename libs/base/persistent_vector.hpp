@@ -17,6 +17,15 @@
 // ids of layers added one after another do) is searched along about one
 // path; a list in no order is scanned, leaf by leaf.
 //
+// A list longer than one leaf keeps its last values (up to a leaf's worth)
+// in a tail outside the tree, in the node the vector points to, which also
+// holds the tree of the values before them. An append, as a new layer on
+// top of its siblings is, then copies at most the tail's values and takes
+// one reference to the tree, instead of copying one inner node a level and
+// taking a reference to each of their children; a full tail goes into the
+// tree as one leaf, one path copy for a leaf's worth of appends. The plain
+// tree, `PersistentTreeVector`, keeps no tail: tests hold the two equal.
+//
 // Iterators are random access; they and the references they give stay valid
 // until this vector object is changed or destroyed. Reference counts are
 // atomic: snapshots may be read from any thread while another thread changes
@@ -43,7 +52,7 @@
 
 namespace sketvane::base {
 
-template <class T>
+template <class T, bool kAppendTail = true>
   requires std::is_trivially_copyable_v<T> && std::totally_ordered<T>
 class PersistentVector {
   static constexpr int kLeafCap = std::max<int>(8, static_cast<int>(512 / sizeof(T)));
@@ -64,6 +73,9 @@ class PersistentVector {
     std::uint16_t cap = 0;
     // 0 for a leaf; all leaves are at the same depth.
     std::uint8_t height = 0;
+    // Set on a tail that holds, after its kLeafCap values, the tree of the
+    // values before them (see front_of); never on a node of a tree.
+    std::uint8_t has_front = 0;
   };
 
   struct Inner : Node {
@@ -222,11 +234,11 @@ class PersistentVector {
   PersistentVector(It first, It last) {
     for (; first != last; ++first) push_back(*first);
   }
-  PersistentVector(const PersistentVector& o) : root_(o.root_), size_(o.size_) {
-    if (root_) root_->refs.fetch_add(1, std::memory_order_relaxed);
+  PersistentVector(const PersistentVector& o) : head_(o.head_), size_(o.size_) {
+    if (head_) head_->refs.fetch_add(1, std::memory_order_relaxed);
   }
-  PersistentVector(PersistentVector&& o) noexcept : root_(o.root_), size_(o.size_) {
-    o.root_ = nullptr;
+  PersistentVector(PersistentVector&& o) noexcept : head_(o.head_), size_(o.size_) {
+    o.head_ = nullptr;
     o.size_ = 0;
   }
   PersistentVector& operator=(const PersistentVector& o) {
@@ -251,16 +263,17 @@ class PersistentVector {
     assign(std::span<const T>(items));
     return *this;
   }
-  ~PersistentVector() { release(root_); }
+  ~PersistentVector() { release(head_); }
 
-  // Asks for the count of the shared root, which copying or dropping the
-  // vector writes: a hint for loops over many vectors (nothing is read).
+  // Asks for the count of the node the vector points to, which copying or
+  // dropping the vector writes: a hint for loops over many vectors (nothing
+  // is read).
   void prefetch_count() const {
-    if (root_) prefetch(root_);
+    if (head_) prefetch(head_);
   }
 
   void swap(PersistentVector& o) noexcept {
-    std::swap(root_, o.root_);
+    std::swap(head_, o.head_);
     std::swap(size_, o.size_);
   }
 
@@ -290,7 +303,21 @@ class PersistentVector {
   const T& back() const { return (*this)[size_ - 1]; }
 
   // The index of the first value equal to `v`, or npos.
-  std::size_t index_of(const T& v) const { return root_ ? find_in(root_, v, 0) : npos; }
+  std::size_t index_of(const T& v) const {
+    if (const Node* f = tree()) {
+      if (const std::size_t i = find_in(f, v, 0); i != npos) return i;
+    }
+    if constexpr (kAppendTail) {
+      if (head_) {
+        const T* it = items(head_);
+        const std::size_t at = tree_size();
+        for (int i = 0; i < head_->count; ++i) {
+          if (it[i] == v) return at + static_cast<std::size_t>(i);
+        }
+      }
+    }
+    return npos;
+  }
   const_iterator find(const T& v) const {
     const std::size_t i = index_of(v);
     return const_iterator(this, i == npos ? size_ : i);
@@ -301,7 +328,10 @@ class PersistentVector {
   // adjacent memory, for a caller that reads them in bulk.
   template <class F>
   void for_each_run(F&& f) const {
-    if (root_) each_run(root_, f);
+    if (const Node* t = tree()) each_run(t, f);
+    if constexpr (kAppendTail) {
+      if (head_ && head_->count > 0) f(std::span<const T>(items(head_), head_->count));
+    }
   }
 
   // A plain copy, for code written against vectors: the copy costs the
@@ -318,8 +348,8 @@ class PersistentVector {
   // ---- changes ----
 
   void clear() {
-    release(root_);
-    root_ = nullptr;
+    release(head_);
+    head_ = nullptr;
     size_ = 0;
   }
   void assign(std::span<const T> items) { *this = build(items); }
@@ -328,19 +358,39 @@ class PersistentVector {
   void pop_back() { erase_at(size_ - 1); }
   // Puts the value before the index; the index must be at most size().
   void insert_at(std::size_t pos, const T& v) {
-    if (!root_) {
-      root_ = new_leaf(4);
-      items(root_)[0] = v;
-      root_->count = 1;
+    if (!head_) {
+      head_ = new_leaf(4);
+      items(head_)[0] = v;
+      head_->count = 1;
       size_ = 1;
       return;
     }
-    if (Node* right = insert_in(root_, pos, v, pos == size_)) {
-      Inner* top = new_inner(static_cast<std::uint8_t>(root_->height + 1));
+    if constexpr (kAppendTail) {
+      if (pos >= tree_size()) {
+        if (head_->count == kLeafCap) {
+          flush_tail();
+        } else {
+          Node* t = own_leaf_with_room(head_, std::min<int>(kLeafCap, head_->count < head_->cap ? 0 : head_->cap * 2));
+          leaf_insert(t, static_cast<int>(pos - tree_size()), v);
+          ++size_;
+          return;
+        }
+        // The tail is empty now and the rest is in the tree.
+        if (pos == size_) {
+          leaf_insert(head_, 0, v);
+          ++size_;
+          return;
+        }
+      }
+      own(head_);
+    }
+    Node*& tree = tree_ref();
+    if (Node* right = insert_in(tree, pos, v, pos == size_)) {
+      Inner* top = new_inner(static_cast<std::uint8_t>(tree->height + 1));
       top->count = 2;
-      set_kid(top, 0, root_);
+      set_kid(top, 0, tree);
       set_kid(top, 1, right);
-      root_ = top;
+      tree = top;
     }
     ++size_;
   }
@@ -358,17 +408,35 @@ class PersistentVector {
   }
   // Removes the value at the index; the index must be below size().
   void erase_at(std::size_t pos) {
-    erase_in(root_, pos);
+    if constexpr (kAppendTail) {
+      const std::size_t at = tree_size();
+      if (pos >= at) {
+        Node* t = own(head_);
+        T* it = items(t);
+        const std::size_t k = pos - at;
+        std::memmove(it + k, it + k + 1, (t->count - k - 1) * sizeof(T));
+        --t->count;
+        // An empty tail stays while the tree holds values: the next
+        // append fills it again.
+        if (--size_ == 0) clear();
+        return;
+      }
+      own(head_);
+    }
+    Node*& tree = tree_ref();
+    erase_in(tree, pos);
     --size_;
-    if (size_ == 0) {
-      clear();
+    if (size_ == tail_count()) {
+      release(tree);
+      tree = nullptr;
+      if (size_ == 0) clear();
       return;
     }
-    while (root_->height > 0 && root_->count == 1) {
-      Node* only = as_inner(root_)->kids[0];
+    while (tree->height > 0 && tree->count == 1) {
+      Node* only = as_inner(tree)->kids[0];
       only->refs.fetch_add(1, std::memory_order_relaxed);
-      release(root_);
-      root_ = only;
+      release(tree);
+      tree = only;
     }
   }
   const_iterator erase(const_iterator at) {
@@ -382,7 +450,17 @@ class PersistentVector {
     return const_iterator(this, pos);
   }
   // Replaces the value at the index; the index must be below size().
-  void set(std::size_t pos, const T& v) { set_in(root_, pos, v); }
+  void set(std::size_t pos, const T& v) {
+    if constexpr (kAppendTail) {
+      own(head_);
+      const std::size_t at = tree_size();
+      if (pos >= at) {
+        items(head_)[pos - at] = v;
+        return;
+      }
+    }
+    set_in(tree_ref(), pos, v);
+  }
   // Removes every value equal to `v`; the number removed.
   std::size_t erase_value(const T& v) {
     std::size_t n = 0;
@@ -394,7 +472,7 @@ class PersistentVector {
   }
 
   // True when both hold the very same nodes: equal without looking.
-  bool same_nodes(const PersistentVector& o) const { return root_ == o.root_; }
+  bool same_nodes(const PersistentVector& o) const { return head_ == o.head_; }
 
   // Whether the first `count` values of both are equal (false when either
   // is shorter). Subtrees the two share at the same index are not read, so
@@ -402,9 +480,26 @@ class PersistentVector {
   // about the length of a few paths.
   bool equal_prefix(const PersistentVector& o, std::size_t count) const {
     if (count > size_ || count > o.size_) return false;
-    if (count == 0 || root_ == o.root_) return true;
-    const_iterator j = o.begin();
-    return equal_from(root_, 0, size_, aligned_node(o, 0, root_->height), o, count, j);
+    if (count == 0 || head_ == o.head_) return true;
+    std::size_t at = 0;
+    if (const Node* tree = this->tree()) {
+      at = tree_size();
+      const_iterator j = o.begin();
+      // Two lists that differ only past their trees (a few appends apart)
+      // share the tree whole.
+      if (tree != o.tree() && !equal_from(tree, 0, at, aligned_node(o.tree(), 0, tree->height), o, count, j))
+        return false;
+    }
+    if constexpr (kAppendTail) {
+      if (at < count) {
+        const T* v = items(head_);
+        const_iterator j(&o, at);
+        for (std::size_t i = 0; at + i < count; ++i, ++j) {
+          if (!(v[i] == *j)) return false;
+        }
+      }
+    }
+    return true;
   }
 
   friend bool operator==(const PersistentVector& a, const PersistentVector& b) {
@@ -421,6 +516,92 @@ class PersistentVector {
   static const Inner* as_inner(const Node* n) { return static_cast<const Inner*>(n); }
 
   static std::size_t leaf_bytes(int cap) { return sizeof(Node) + static_cast<std::size_t>(cap) * sizeof(T); }
+  // A tail with a tree in front holds kLeafCap values, then the tree's root.
+  static constexpr std::size_t kFrontAt = (sizeof(Node) + kLeafCap * sizeof(T) + alignof(Node*) - 1) / alignof(Node*) *
+                                          alignof(Node*);
+  static constexpr std::size_t kTailBytes = kFrontAt + sizeof(Node*);
+  static Node*& front_of(Node* n) { return *reinterpret_cast<Node**>(reinterpret_cast<char*>(n) + kFrontAt); }
+  static const Node* front_of(const Node* n) {
+    return *reinterpret_cast<Node* const*>(reinterpret_cast<const char*>(n) + kFrontAt);
+  }
+  // An empty tail that holds the tree `front` (null for none).
+  static Node* new_tail(Node* front) {
+    void* mem = take_node_block(kTailBytes);
+    Node* n = new (mem) Node;
+    n->cap = static_cast<std::uint16_t>(kLeafCap);
+    n->has_front = 1;
+    front_of(n) = front;
+    return n;
+  }
+
+  // The values in the tail: those past the tree.
+  std::size_t tail_count() const {
+    if constexpr (kAppendTail) return head_ ? head_->count : 0;
+    return 0;
+  }
+  std::size_t tree_size() const { return size_ - tail_count(); }
+  // The tree of the values before the tail; null for none.
+  const Node* tree() const {
+    if constexpr (kAppendTail) return head_ && head_->has_front ? front_of(head_) : nullptr;
+    return head_;
+  }
+  // The same for a change: the tail is owned and holds a tree.
+  Node*& tree_ref() {
+    if constexpr (kAppendTail) return front_of(head_);
+    return head_;
+  }
+  // Moves the full tail's values into the tree as its last leaf, leaving
+  // an empty tail this vector owns.
+  void flush_tail() {
+    Node* old = head_;
+    if (!old->has_front) {
+      // A list of one full leaf: the leaf is the tree, reference and all.
+      head_ = new_tail(old);
+      return;
+    }
+    Node* leaf = new_leaf(kLeafCap);
+    std::memcpy(items(leaf), items(old), old->count * sizeof(T));
+    leaf->count = old->count;
+    if (old->refs.load(std::memory_order_acquire) != 1) {
+      Node* tree = front_of(old);
+      if (tree) tree->refs.fetch_add(1, std::memory_order_relaxed);
+      head_ = new_tail(tree);
+      release(old);
+    } else {
+      old->count = 0;
+    }
+    Node*& tree = front_of(head_);
+    if (!tree) {
+      tree = leaf;
+      return;
+    }
+    if (Node* right = append_leaf(tree, leaf)) {
+      Inner* top = new_inner(static_cast<std::uint8_t>(tree->height + 1));
+      top->count = 2;
+      set_kid(top, 0, tree);
+      set_kid(top, 1, right);
+      tree = top;
+    }
+  }
+  // Puts the leaf after the last one of the subtree in the slot; a new
+  // right sibling when a node had to split (the leaf itself below a leaf).
+  static Node* append_leaf(Node*& slot, Node* leaf) {
+    if (slot->height == 0) return leaf;
+    Inner* in = as_inner(own(slot));
+    const int i = in->count - 1;
+    Node* r = append_leaf(in->kids[i], leaf);
+    if (in->height > 1) refresh(in, i);
+    if (!r) return nullptr;
+    if (in->count < kInnerCap) {
+      set_kid(in, in->count, r);
+      ++in->count;
+      return nullptr;
+    }
+    Inner* rr = new_inner(in->height);
+    set_kid(rr, 0, r);
+    rr->count = 1;
+    return rr;
+  }
   static Node* new_leaf(int cap) {
     void* mem = take_node_block(leaf_bytes(cap));
     Node* n = new (mem) Node;
@@ -433,7 +614,10 @@ class PersistentVector {
     return n;
   }
   static void free_node(Node* n) {
-    if (n->height == 0) {
+    if (n->has_front) {
+      n->~Node();
+      give_node_block(n, kTailBytes);
+    } else if (n->height == 0) {
       const int cap = n->cap;
       n->~Node();
       give_node_block(n, leaf_bytes(cap));
@@ -449,12 +633,22 @@ class PersistentVector {
     if (n->height > 0) {
       Inner* in = as_inner(n);
       for (int i = 0; i < in->count; ++i) release(in->kids[i]);
+    } else if (n->has_front) {
+      release(front_of(n));
     }
     free_node(n);
   }
 
   // A copy of a shared node with one reference; a leaf gets at least `cap`.
   static Node* clone(const Node* n, int cap = 0) {
+    if (n->has_front) {
+      Node* tree = const_cast<Node*>(front_of(n));
+      if (tree) tree->refs.fetch_add(1, std::memory_order_relaxed);
+      Node* c = new_tail(tree);
+      c->count = n->count;
+      std::memcpy(items(c), items(n), n->count * sizeof(T));
+      return c;
+    }
     if (n->height == 0) {
       Node* c = new_leaf(std::max<int>(cap, n->cap));
       c->count = n->count;
@@ -680,7 +874,15 @@ class PersistentVector {
   // The leaf that holds index i: its values and the range of indexes they
   // hold.
   void locate(std::size_t i, const T*& data, std::size_t& first, std::size_t& count) const {
-    const Node* n = root_;
+    if constexpr (kAppendTail) {
+      if (const std::size_t at = tree_size(); i >= at) {
+        data = items(head_);
+        first = at;
+        count = head_->count;
+        return;
+      }
+    }
+    const Node* n = tree();
     first = 0;
     while (n->height > 0) {
       const Inner* in = as_inner(n);
@@ -714,10 +916,9 @@ class PersistentVector {
     return npos;
   }
 
-  // The node of `o` at `height` whose values begin at index `start`; null
-  // when no node there begins at that index.
-  static const Node* aligned_node(const PersistentVector& o, std::size_t start, int height) {
-    const Node* m = o.root_;
+  // The node of the tree at `height` whose values begin at index `start`;
+  // null when no node there begins at that index.
+  static const Node* aligned_node(const Node* m, std::size_t start, int height) {
     std::size_t first = 0;
     while (m && m->height > height) {
       const Inner* in = as_inner(m);
@@ -779,6 +980,21 @@ class PersistentVector {
   static PersistentVector build(std::span<const T> values) {
     PersistentVector out;
     if (values.empty()) return out;
+    out.size_ = values.size();
+    if (kAppendTail && values.size() > static_cast<std::size_t>(kLeafCap)) {
+      // The last values, one to a leaf's worth, make the tail.
+      const std::size_t in_tail = (values.size() - 1) % kLeafCap + 1;
+      const std::size_t in_tree = values.size() - in_tail;
+      out.head_ = new_tail(build_tree(values.first(in_tree)));
+      std::memcpy(items(out.head_), values.data() + in_tree, in_tail * sizeof(T));
+      out.head_->count = static_cast<std::uint16_t>(in_tail);
+      return out;
+    }
+    out.head_ = build_tree(values);
+    return out;
+  }
+  // The root of a tree of the values (not empty) with full leaves.
+  static Node* build_tree(std::span<const T> values) {
     std::vector<Node*> level;
     for (std::size_t at = 0; at < values.size(); at += kLeafCap) {
       const std::size_t k = std::min<std::size_t>(kLeafCap, values.size() - at);
@@ -798,14 +1014,19 @@ class PersistentVector {
       }
       level = std::move(up);
     }
-    out.root_ = level.front();
-    out.size_ = values.size();
-    return out;
+    return level.front();
   }
 
-  Node* root_ = nullptr;
+  // The tail (with the tree before it) or, in the plain tree and in a list
+  // of one leaf, the root.
+  Node* head_ = nullptr;
   std::size_t size_ = 0;
 };
+
+// The same sequence kept as the tree alone: the reference the tail is
+// tested against.
+template <class T>
+using PersistentTreeVector = PersistentVector<T, false>;
 
 // Child lists hold ids: that instantiation is compiled once, in the base
 // library, instead of in every file that copies or drops a layer record.

@@ -149,5 +149,192 @@ TEST(PersistentVector, SnapshotsReadAcrossThreads) {
   EXPECT_EQ(snapshot.size(), 10'000u);
 }
 
+using Tree = PersistentTreeVector<std::uint64_t>;
+
+// The two forms and the plain vector hold the same values, read every way.
+void expect_agree(const Vec& v, const Tree& t, const Ref& r) {
+  ASSERT_NO_FATAL_FAILURE(expect_same(v, r));
+  ASSERT_EQ(t.size(), r.size());
+  ASSERT_TRUE(std::equal(t.begin(), t.end(), r.begin(), r.end()));
+  ASSERT_TRUE(std::equal(t.rbegin(), t.rend(), r.rbegin(), r.rend()));
+  Ref runs;
+  v.for_each_run([&](std::span<const std::uint64_t> run) {
+    ASSERT_FALSE(run.empty());
+    runs.insert(runs.end(), run.begin(), run.end());
+  });
+  ASSERT_EQ(runs, r);
+  for (std::size_t i = 0; i < r.size(); i += 1 + r.size() / 53) {
+    ASSERT_EQ(v[i], t[i]) << i;
+    ASSERT_EQ(*(v.begin() + static_cast<std::ptrdiff_t>(i)), r[i]) << i;
+  }
+}
+
+// Every question that compares two versions gets the plain vectors' answer
+// from the tail form and from the tree alone.
+void expect_same_comparisons(const Vec& v, const Vec& sv, const Tree& t, const Tree& st, const Ref& r,
+                             const Ref& sr) {
+  const std::size_t most = std::min(sr.size(), r.size());
+  for (std::size_t count : {std::size_t{0}, std::size_t{1}, most / 3, most / 2, most - most / 8,
+                            most > 64 ? most - 64 : 0, most > 65 ? most - 65 : 0, most, most + 1}) {
+    const bool same =
+        count <= most && std::equal(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(count), sr.begin());
+    ASSERT_EQ(v.equal_prefix(sv, count), same) << count;
+    ASSERT_EQ(sv.equal_prefix(v, count), same) << count;
+    ASSERT_EQ(t.equal_prefix(st, count), same) << count;
+  }
+  ASSERT_EQ(v == sv, r == sr);
+  ASSERT_EQ(t == st, r == sr);
+}
+
+// The tail form against the tree alone and the plain vector, over every
+// change: appends (most of them, as new layers are), inserts, erases and
+// writes anywhere, pops, ranges erased, values erased, lists rebuilt whole
+// and cleared. Lists grow past three inner levels and shrink back, so that
+// tails fill, go into the tree, empty and refill; snapshots taken along the
+// way are compared with the lists that moved on, and must not change.
+TEST(PersistentVector, TailAgreesWithThePlainTreeOnEveryChange) {
+  std::mt19937_64 rng(23);
+  Vec v;
+  Tree t;
+  Ref r;
+  struct Snapshot {
+    Vec v;
+    Tree t;
+    Ref r;
+  };
+  std::vector<Snapshot> snapshots;
+  std::uint64_t next = 1;
+  // Phases: grow by appends, edit anywhere, shrink from the end, edit.
+  const int phases[][2] = {{30'000, 92}, {6'000, 40}, {26'000, 3}, {4'000, 40}, {3'000, 70}};
+  int step = 0;
+  for (const auto& [steps, append_share] : phases) {
+    for (int k = 0; k < steps; ++k, ++step) {
+      const auto roll = static_cast<int>(rng() % 100);
+      const std::uint64_t x = rng() % 4 == 0 ? rng() % 9'000 : next++;
+      if (roll < append_share || r.empty()) {
+        if (roll % 2 == 0 || r.size() < 3) {
+          v.push_back(x);
+          t.push_back(x);
+          r.push_back(x);
+        } else {
+          // Anywhere, often near the end, where the tail begins.
+          const std::size_t back = rng() % std::min<std::size_t>(r.size() + 1, 200);
+          const std::size_t at = rng() % 2 == 0 ? r.size() - back : rng() % (r.size() + 1);
+          v.insert_at(at, x);
+          t.insert_at(at, x);
+          r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), x);
+        }
+      } else if (roll < append_share + (100 - append_share) / 2) {
+        const std::size_t at = roll % 3 == 0 ? r.size() - 1 : rng() % r.size();
+        v.erase_at(at);
+        t.erase_at(at);
+        r.erase(r.begin() + static_cast<std::ptrdiff_t>(at));
+      } else if (roll % 5 != 0) {
+        const std::size_t at = roll % 3 == 0 ? r.size() - 1 - rng() % std::min<std::size_t>(r.size(), 70)
+                                             : rng() % r.size();
+        v.set(at, x);
+        t.set(at, x);
+        r[at] = x;
+      } else if (roll % 2 == 0) {
+        v.pop_back();
+        t.pop_back();
+        r.pop_back();
+      } else {
+        const std::size_t first = rng() % r.size();
+        const std::size_t n = std::min<std::size_t>(r.size() - first, rng() % 5);
+        const auto d = static_cast<std::ptrdiff_t>(first);
+        const auto e = static_cast<std::ptrdiff_t>(first + n);
+        v.erase(v.begin() + d, v.begin() + e);
+        t.erase(t.begin() + d, t.begin() + e);
+        r.erase(r.begin() + d, r.begin() + e);
+        if (!r.empty()) {
+          const std::uint64_t gone = r[rng() % r.size()];
+          ASSERT_EQ(v.erase_value(gone), t.erase_value(gone));
+          std::erase(r, gone);
+        }
+      }
+      if (step % 4'999 == 4'998) {
+        // Rebuilt whole, the tail form comes out of another shape.
+        v = r;
+        t = r;
+      }
+      ASSERT_EQ(v.size(), r.size()) << step;
+      if (r.empty()) continue;
+      ASSERT_EQ(v.back(), r.back()) << step;
+      if (step % 89 == 0) {
+        ASSERT_NO_FATAL_FAILURE(expect_agree(v, t, r)) << step;
+        const std::uint64_t y = rng() % 2 == 0 ? rng() % 9'000 : r[rng() % r.size()];
+        ASSERT_EQ(v.index_of(y), ref_index(r, y)) << step << " " << y;
+        ASSERT_EQ(t.index_of(y), ref_index(r, y)) << step << " " << y;
+        ASSERT_EQ(v.contains(y), ref_index(r, y) != Vec::npos);
+        for (std::size_t back = 1; back <= 3 && back <= snapshots.size(); ++back) {
+          const Snapshot& s = snapshots[snapshots.size() - back];
+          ASSERT_NO_FATAL_FAILURE(expect_same_comparisons(v, s.v, t, s.t, r, s.r)) << step;
+        }
+      }
+      if (step % 211 == 0) snapshots.push_back({v, t, r});
+    }
+  }
+  for (const Snapshot& s : snapshots) ASSERT_NO_FATAL_FAILURE(expect_agree(s.v, s.t, s.r));
+  v.clear();
+  EXPECT_TRUE(v.empty());
+  EXPECT_EQ(v.begin(), v.end());
+}
+
+// Changes at the edges of the tail, on a copy that shares every node with
+// the list it came from: that list stays as it was, and the copy reads as
+// the plain vector does. The sizes sit around a full tail, a leaf of tree
+// and a tail, and a tree of two inner levels.
+TEST(PersistentVector, ChangesAtTheTailsEdgeLeaveTheCopiedListAlone) {
+  enum class Change { Append, InsertAt, EraseAt, SetAt };
+  for (const std::size_t n : {1, 2, 63, 64, 65, 127, 128, 129, 1'024, 1'088, 1'089, 1'153}) {
+    Ref r(n);
+    for (std::size_t i = 0; i < n; ++i) r[i] = 10 + i;
+    Vec appended;
+    for (auto x : r) appended.push_back(x);
+    const Vec built(r);
+    for (const Vec* from : std::vector<const Vec*>{&appended, &built}) {
+      // Positions: the first, one before the tail's usual start, the last.
+      for (const std::size_t at : {std::size_t{0}, n > 64 ? n - 65 : 0, n > 64 ? n - 64 : 0, n - 1, n}) {
+        for (const Change c : {Change::Append, Change::InsertAt, Change::EraseAt, Change::SetAt}) {
+          if (at == n && (c == Change::EraseAt || c == Change::SetAt)) continue;
+          Vec v = *from;
+          Ref w = r;
+          switch (c) {
+            case Change::Append:
+              for (std::uint64_t k = 0; k < 70; ++k) {
+                v.push_back(5'000 + k);
+                w.push_back(5'000 + k);
+              }
+              break;
+            case Change::InsertAt:
+              v.insert_at(at, 1);
+              w.insert(w.begin() + static_cast<std::ptrdiff_t>(at), 1);
+              break;
+            case Change::EraseAt:
+              v.erase_at(at);
+              w.erase(w.begin() + static_cast<std::ptrdiff_t>(at));
+              break;
+            case Change::SetAt:
+              v.set(at, 1);
+              w[at] = 1;
+              break;
+          }
+          SCOPED_TRACE(testing::Message() << n << " " << at << " " << static_cast<int>(c));
+          ASSERT_NO_FATAL_FAILURE(expect_same(v, w));
+          ASSERT_NO_FATAL_FAILURE(expect_same(*from, r));
+          ASSERT_EQ(v == *from, w == r);
+          const std::size_t most = std::min(n, w.size());
+          std::size_t common = 0;
+          while (common < most && w[common] == r[common]) ++common;
+          ASSERT_TRUE(v.equal_prefix(*from, common));
+          ASSERT_TRUE(from->equal_prefix(v, common));
+          ASSERT_FALSE(from->equal_prefix(v, common + 1));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::base
