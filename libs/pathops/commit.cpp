@@ -910,6 +910,32 @@ bool layout_inputs_changed(const Node* a, const Node* b) {
 
 std::shared_ptr<LayoutMemos> make_layout_memos() { return std::make_shared<LayoutMemos>(); }
 
+namespace {
+
+// The ids ascending, each once.
+void sort_unique(std::vector<NodeId>& ids) {
+  if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end()) return;
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+}  // namespace
+
+ScopeIds::ScopeIds(std::vector<NodeId> ids) : ids_(std::move(ids)) { sort_unique(ids_); }
+
+void ScopeIds::add(std::vector<NodeId> ids) {
+  sort_unique(ids);
+  if (ids.empty()) return;
+  if (ids_.empty() || ids_.back() < ids.front()) {
+    ids_.insert(ids_.end(), ids.begin(), ids.end());
+    return;
+  }
+  std::vector<NodeId> both;
+  both.reserve(ids_.size() + ids.size());
+  std::set_union(ids_.begin(), ids_.end(), ids.begin(), ids.end(), std::back_inserter(both));
+  ids_ = std::move(both);
+}
+
 CommitReport commit_document(Document& d, const Document& old, const CommitSteps& steps) {
   Problems problems;
   ChangedIds c(d.take_changed_sorted());
@@ -919,19 +945,21 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
 
   // The edit's layers, with the whole subtree of each one whose modes or
   // place (so the modes it inherits) may have changed.
-  auto edit_scope = [&](IdSet& s) {
+  auto edit_scope = [&] {
+    std::vector<NodeId> s;
     for (NodeId id : c.live(r)) {
       const Node* n = r.now(id);
       if (!n) continue;
       const Node* o = r.before(id);
       if (n->children.empty()) {
-        s.insert(id);
+        s.push_back(id);
       } else if (!o || n->rare().var_modes != o->rare().var_modes || n->parent != o->parent) {
-        for (NodeId sub : doc::subtree_ids(d, id)) s.insert(sub);
+        for (NodeId sub : doc::subtree_ids(d, id)) s.push_back(sub);
       } else {
-        s.insert(id);
+        s.push_back(id);
       }
     }
+    return s;
   };
   // Only variable resolution and node styles read the scope; without them
   // it is not built (it would be a set of every changed layer).
@@ -939,11 +967,10 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
   ResolveScope scope;
   if (!scoped) {
   } else if (vars_same) {
-    scope.emplace();
-    edit_scope(*scope);
+    scope.emplace(edit_scope());
   } else if (steps.variables_scope) {
     scope = steps.variables_scope(d, old);
-    if (scope) edit_scope(*scope);
+    if (scope) scope->add(edit_scope());
   }
 
   const bool styles_same = d.styles == old.styles;
@@ -983,7 +1010,7 @@ CommitReport commit_document(Document& d, const Document& old, const CommitSteps
   if (!d.changed.empty()) {
     const std::vector<NodeId> changed_by_sync = d.take_changed_sorted();
     if (scoped) {
-      const ResolveScope ds(std::in_place, changed_by_sync.begin(), changed_by_sync.end());
+      const ResolveScope ds(std::in_place, changed_by_sync);
       if (steps.resolve_variables) steps.resolve_variables(d, ds);
       if (steps.apply_node_styles) steps.apply_node_styles(d, nullptr, ds);
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,9 +19,42 @@
 
 namespace sketvane::pathops {
 
+// Layer ids in ascending order, each once. One block of ids rather than a
+// node per id: the scope of a large edit holds every layer it changed.
+class ScopeIds {
+ public:
+  using value_type = doc::NodeId;
+  using const_iterator = std::vector<doc::NodeId>::const_iterator;
+
+  ScopeIds() = default;
+  // Ids in any order, repeats allowed.
+  explicit ScopeIds(std::vector<doc::NodeId> ids);
+  ScopeIds(std::initializer_list<doc::NodeId> ids) : ScopeIds(std::vector<doc::NodeId>(ids)) {}
+  template <std::input_iterator It>
+  ScopeIds(It first, It last) : ScopeIds(std::vector<doc::NodeId>(first, last)) {}
+
+  bool contains(doc::NodeId id) const { return std::binary_search(ids_.begin(), ids_.end(), id); }
+  // Adds ids in any order, repeats allowed.
+  void add(std::vector<doc::NodeId> ids);
+
+  const_iterator begin() const { return ids_.begin(); }
+  const_iterator end() const { return ids_.end(); }
+  std::size_t size() const { return ids_.size(); }
+  bool empty() const { return ids_.empty(); }
+  std::span<const doc::NodeId> ids() const { return ids_; }
+
+  friend bool operator==(const ScopeIds&, const ScopeIds&) = default;
+  friend bool operator==(const ScopeIds& a, const std::set<doc::NodeId>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  std::vector<doc::NodeId> ids_;
+};
+
 // Which layers variable and style resolution visits: all of them (none
 // given) or the listed ids.
-using ResolveScope = std::optional<std::set<doc::NodeId>>;
+using ResolveScope = std::optional<ScopeIds>;
 
 // What the commit keeps of the large stacks it laid out, from one commit to
 // the next (layout_memo_p.hpp).

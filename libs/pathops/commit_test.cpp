@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <span>
+#include <vector>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
@@ -80,6 +82,33 @@ TEST(Commit, ScopeCoversSubtreesOnlyWhereInheritanceCanChange) {
     (void)commit_document(d, c.old, spy.steps());
     ASSERT_FALSE(spy.scopes.empty());
     EXPECT_FALSE(spy.scopes.front().has_value());
+  }
+}
+
+// A scope holds each id once, ascending, whatever order and repeats it was
+// given, and answers `contains` as the set of the same ids does.
+TEST(ScopeIds, HoldEachIdOnceInOrderAsASetWould) {
+  struct Case {
+    std::vector<NodeId> first;
+    std::vector<NodeId> added;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{5, 3, 9, 3, 1}, {}},
+      {{1, 2, 3}, {7, 4, 4, 5}},        // all above: appended
+      {{2, 4, 6, 8}, {8, 5, 1, 9, 4}},  // interleaved, with repeats
+      {{}, {3, 3, 2}},
+      {{10, 20}, {20, 10}},
+  };
+  for (const Case& c : cases) {
+    ScopeIds scope(c.first);
+    std::set<NodeId> want(c.first.begin(), c.first.end());
+    EXPECT_EQ(scope, want);
+    scope.add(c.added);
+    want.insert(c.added.begin(), c.added.end());
+    EXPECT_EQ(scope, want);
+    EXPECT_EQ(scope.size(), want.size());
+    for (NodeId id = 0; id <= 21; ++id) EXPECT_EQ(scope.contains(id), want.contains(id)) << id;
   }
 }
 

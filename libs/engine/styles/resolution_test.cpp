@@ -280,7 +280,7 @@ TEST(ResolveVariables, CostFollowsWhatChanged) {
   // Already in line: the record stays shared and leaves no change behind.
   Document d = f.doc;
   const doc::NodeRef before = *d.node_ref(bound);
-  resolve_variables(d, std::set<NodeId>{bound, plain});
+  resolve_variables(d, pathops::ScopeIds{bound, plain});
   EXPECT_TRUE(d.node_ref(bound)->same_record(before));
   EXPECT_TRUE(d.changed.empty());
 
