@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "doc/tree/normalize.hpp"
 
@@ -45,8 +47,8 @@ void erase_from(std::map<std::string, std::set<NodeId>, std::less<>>& map, std::
 }
 
 void add_all(const std::map<std::string, std::set<NodeId>, std::less<>>& map, std::string_view key,
-             std::set<NodeId>& out) {
-  if (const auto it = map.find(key); it != map.end()) out.insert(it->second.begin(), it->second.end());
+             std::vector<NodeId>& out) {
+  if (const auto it = map.find(key); it != map.end()) out.insert(out.end(), it->second.begin(), it->second.end());
 }
 
 }  // namespace
@@ -95,11 +97,11 @@ void BindingIndex::sync(const doc::Document& document) {
   seen_ = now;
 }
 
-void BindingIndex::add_bound_to(std::string_view reference, std::set<NodeId>& out) const {
+void BindingIndex::add_bound_to(std::string_view reference, std::vector<NodeId>& out) const {
   add_all(by_variable_, reference, out);
 }
 
-void BindingIndex::add_linked_to(std::string_view reference, std::set<NodeId>& out) const {
+void BindingIndex::add_linked_to(std::string_view reference, std::vector<NodeId>& out) const {
   add_all(by_style_, reference, out);
 }
 
@@ -164,15 +166,16 @@ std::optional<RefSet> changed_variable_references(const doc::Variables& before, 
   return refs;
 }
 
-std::set<NodeId> layers_for_variables(BindingIndex& index, const doc::Document& document,
-                                      const doc::Document& before) {
+pathops::ScopeIds layers_for_variables(BindingIndex& index, const doc::Document& document,
+                                       const doc::Document& before) {
   index.sync(document);
   const std::optional<RefSet> refs = changed_variable_references(before.variables, document.variables);
-  std::set<NodeId> out;
+  // Runs of ascending ids, one a reference and style, put in order once.
+  std::vector<NodeId> out;
   if (refs) {
     for (const std::string& ref : *refs) index.add_bound_to(ref, out);
   } else {
-    out = index.bound_layers();
+    out.assign(index.bound_layers().begin(), index.bound_layers().end());
   }
   for (const doc::Style& style : document.styles) {
     if (style.bound.empty()) continue;
@@ -180,7 +183,7 @@ std::set<NodeId> layers_for_variables(BindingIndex& index, const doc::Document& 
         !refs || std::ranges::any_of(style.bound, [&](const auto& entry) { return refs->contains(entry.second); });
     if (uses_changed) index.add_linked_to(style.id, out);
   }
-  return out;
+  return pathops::ScopeIds(std::move(out));
 }
 
 }  // namespace sketvane::engine::detail

@@ -15,6 +15,7 @@
 
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
+#include "pathops/commit.hpp"
 
 namespace sketvane::engine::detail {
 
@@ -30,12 +31,13 @@ class BindingIndex {
 
   // Layers with any binding.
   const std::set<NodeId>& bound_layers() const { return bound_; }
-  // Adds the layers with a binding to that variable reference, as written.
-  void add_bound_to(std::string_view reference, std::set<NodeId>& out) const;
+  // Adds the layers with a binding to that variable reference, as written,
+  // ascending, after those `out` holds.
+  void add_bound_to(std::string_view reference, std::vector<NodeId>& out) const;
   // The layers one of whose five links, or a style id on whose text, is
   // that reference as written; ascending.
   std::vector<NodeId> linked_to(std::string_view reference) const;
-  void add_linked_to(std::string_view reference, std::set<NodeId>& out) const;
+  void add_linked_to(std::string_view reference, std::vector<NodeId>& out) const;
 
   // How many times the index was made from every layer (for tests).
   std::uint64_t rebuilds() const { return rebuilds_; }
@@ -68,7 +70,7 @@ std::optional<RefSet> changed_variable_references(const doc::Variables& before, 
 
 // The layers an edit of the variables may change: those bound to a changed
 // reference and those linked to a style with a binding to one.
-std::set<NodeId> layers_for_variables(BindingIndex& index, const doc::Document& document,
-                                      const doc::Document& before);
+pathops::ScopeIds layers_for_variables(BindingIndex& index, const doc::Document& document,
+                                       const doc::Document& before);
 
 }  // namespace sketvane::engine::detail

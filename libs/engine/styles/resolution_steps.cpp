@@ -3,7 +3,6 @@
 
 #include <memory>
 #include <mutex>
-#include <set>
 
 #include "engine/styles/binding_index_p.hpp"
 #include "engine/styles/resolution.hpp"
@@ -23,12 +22,8 @@ void install_resolution_steps(pathops::CommitSteps& steps) {
   auto memo = std::make_shared<detail::BindingMemo>();
   if (!steps.variables_scope) {
     steps.variables_scope = [memo](const doc::Document& d, const doc::Document& old) -> pathops::ResolveScope {
-      std::set<NodeId> layers;
-      {
-        const std::lock_guard hold(memo->mutex);
-        layers = detail::layers_for_variables(memo->index, d, old);
-      }
-      return pathops::ScopeIds(layers.begin(), layers.end());
+      const std::lock_guard hold(memo->mutex);
+      return detail::layers_for_variables(memo->index, d, old);
     };
   }
   if (!steps.resolve_style_variables) steps.resolve_style_variables = resolve_style_variables;
