@@ -174,6 +174,18 @@ struct ValueAccess {
     }
     return node(Kind::Array, n);
   }
+  // The array whose `count` values were written as cells at `values`,
+  // where the arena's next node would keep them: its node lies in the 16
+  // bytes before them, at or past the arena's next free byte, and nothing
+  // was allocated since they were begun. Only the node is written, and the
+  // arena moves past the values.
+  static RawValue array_in_place(Arena& arena, void* values, std::size_t count) noexcept {
+    auto* n = static_cast<ArenaNode*>(values) - 1;
+    n->arena = &arena;
+    n->size = count;
+    arena.cur = static_cast<char*>(values) + count * sizeof(Value);
+    return node(Kind::Array, n);
+  }
   // From `count` pairs of cells (key, value); the keys must be unique and in
   // ascending order.
   static RawValue object(Arena& arena, const void* cells, std::size_t count) {

@@ -405,11 +405,55 @@ class PodStack {
     return top_++;
   }
 
+  // The cells from `first` up to `limit`, memory outside the stack, are
+  // taken in place of its own until they are given back or settled: the
+  // values of an array are written where the array will lie (see
+  // ValueBuild::lend_arena), and need no copy when it closes. Meanwhile the
+  // stack's own top and end wait aside, and size(), data() and back() are
+  // not to be used.
+  void borrow(T* first, T* limit) noexcept {
+    own_top_ = top_;
+    own_limit_ = limit_;
+    lent_ = first;
+    top_ = first;
+    limit_ = limit;
+  }
+  // The first of the borrowed cells; null while none are borrowed.
+  T* lent() const noexcept { return lent_; }
+  // The cell past the last taken, borrowed or not.
+  T* top() const noexcept { return top_; }
+  // Back to the stack's own cells, the borrowed ones given up as they are.
+  void give_back() noexcept {
+    top_ = own_top_;
+    limit_ = own_limit_;
+    lent_ = nullptr;
+  }
+  // Back to the stack's own cells, with the borrowed ones taken so far
+  // moved onto it, for an array whose place must go to something else.
+  [[gnu::always_inline]] void settle() {
+    if (lent_ != nullptr) [[unlikely]] settle_borrowed();
+  }
+
  private:
+  [[gnu::noinline]] void settle_borrowed() {
+    const T* from = lent_;
+    const auto n = static_cast<std::size_t>(top_ - from);
+    give_back();
+    if (static_cast<std::size_t>(limit_ - top_) < n) grow_by(n);
+    if (n != 0) std::memcpy(static_cast<void*>(top_), from, n * sizeof(T));
+    top_ += n;
+  }
   [[gnu::noinline]] void grow() {
+    if (lent_ != nullptr) {
+      settle_borrowed();
+      if (top_ != limit_) return;
+    }
+    grow_by(1);
+  }
+  void grow_by(std::size_t n) {
     const std::size_t size = this->size();
     const std::size_t capacity = static_cast<std::size_t>(limit_ - data_);
-    const std::size_t cap = capacity == 0 ? 64 : capacity * 2;
+    const std::size_t cap = std::max(capacity == 0 ? 64 : capacity * 2, size + n);
     void* p = std::realloc(static_cast<void*>(data_), cap * sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
     data_ = static_cast<T*>(p);
@@ -422,6 +466,9 @@ class PodStack {
   T* data_;
   T* top_;
   T* limit_;
+  T* lent_ = nullptr;
+  T* own_top_ = nullptr;
+  T* own_limit_ = nullptr;
 };
 
 // Sixteen bytes kept then sixteen cleared: the 16 bytes from
@@ -458,7 +505,7 @@ class ArenaOwner {
   }
 
  protected:
-  detail::Arena& arena() {
+  [[gnu::always_inline]] detail::Arena& arena() {
     if (arena_ == nullptr) arena_ = detail::Arena::create(text_bytes_);
     return *arena_;
   }
@@ -524,6 +571,33 @@ class ValueBuild : public CellBuild<ValueBuild> {
     slot->value = value;
   }
 
+  // The values of an array begun now are written straight into the arena,
+  // past the place of its node, in cells the stack borrows from there
+  // (aligned to 16 bytes, as the cells are): most arrays whose first value
+  // is a scalar hold only scalars, and the array is then made when it
+  // closes by writing its node, with no copy. Whatever would take arena
+  // memory before it closes (a long string, a container in it, more values
+  // than the block holds) first settles the values on the stack.
+  [[gnu::always_inline]] void lend_arena(NodeStack& stack) {
+    detail::Arena& a = arena();
+    char* const node = a.cur + (reinterpret_cast<std::uintptr_t>(a.cur) & 8);
+    Node* const first = reinterpret_cast<Node*>(node + sizeof(detail::ArenaNode));
+    const std::ptrdiff_t room = a.end - reinterpret_cast<char*>(first);
+    if (room >= static_cast<std::ptrdiff_t>(kLentMin * sizeof(Node))) {
+      stack.borrow(first, first + room / static_cast<std::ptrdiff_t>(sizeof(Node)));
+    }
+  }
+  static constexpr std::size_t kLentMin = 8;
+
+  // array() for an array whose values the stack may have borrowed.
+  [[gnu::always_inline]] Node array_lent(NodeStack& stack, std::size_t base) {
+    if (Node* const first = stack.lent()) {
+      Node out = cell(Access::array_in_place(arena(), first, static_cast<std::size_t>(stack.top() - first)));
+      stack.give_back();
+      return out;
+    }
+    return array(stack, base);
+  }
   Node array(NodeStack& stack, std::size_t base) {
     const std::size_t n = stack.size() - base;
     Node out = cell(Access::array(arena(), stack.data() + base, n));
@@ -978,6 +1052,33 @@ class Parser {
       ++p;
       goto array_end;
     }
+    if constexpr (!kContent) {
+      // An array whose first value is a scalar mostly holds only scalars:
+      // its values go straight into the arena, and are read by a loop of
+      // their own, which settles them on the stack at a container.
+      if (*p != '{' && *p != '[') {
+        build_.lend_arena(array_stack_);
+      scalar_array_value:
+        if (Node value; scalar_at(p, *p, value)) {
+          Build::push(array_stack_, value);
+        } else {
+          return std::nullopt;
+        }
+        p = token_or(p, ',');
+        if (*p == ',') {
+          p = token_from(p + 1);
+          if (*p != '{' && *p != '[') goto scalar_array_value;
+          // The container is made, in the arena, before the array is.
+          array_stack_.settle();
+          goto array_value;
+        }
+        if (*p != ']') return std::nullopt;
+        ++p;
+        --depth;
+        node = build_.array_lent(array_stack_, frames[depth].base);
+        goto scope_end;
+      }
+    }
   array_value:
     if (*p == '{') goto object_begin;
     if (*p == '[') goto array_begin;
@@ -1305,6 +1406,9 @@ class Parser {
       bool wide;
       const char* e = string_at(p + 1, s, wide);
       if (e == nullptr) return false;
+      if constexpr (!kContent) {
+        if (s.size() > detail::kSmallString) array_stack_.settle();
+      }
       out = build_.string(s, wide);
       p = e;
       return true;

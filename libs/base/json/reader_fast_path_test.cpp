@@ -642,6 +642,42 @@ TEST(JsonReaderFastPath, ShortNumbersOfRandomDigitsReadAlike) {
   }
 }
 
+// An array whose first value is a scalar is read into the place its tree
+// will take, and must move when something else needs that place first: a
+// container or a long string among its values, or more values than the
+// tree's memory has room for. What is made after it (a long string, the
+// next array) must not land on it.
+TEST(JsonReaderFastPath, ArraysOfScalarsAndWhatComesAmongAndAfterThem) {
+  std::string many = "[";
+  for (int i = 0; i < 5000; ++i) many += std::to_string(i % 10) + ",";
+  many += "{\"k\":[1]}]";
+  const std::string kTexts[] = {
+      "[1,2,3]",
+      "[1]",
+      "[true,null,false,\"\"]",
+      "[1,2,{\"a\":[3,4]},5]",
+      "[1,[2,3],4,[5]]",
+      "[1,\"a string longer than fourteen bytes\",2]",
+      "[\"a\",\"an escaped \\n string, longer\",3]",
+      "[\"x\",\"\\u00e9t\\u00e9 and more than fourteen\"]",
+      "[[1,2,3],\"a long string made after the array\",[4,5,6]]",
+      "[[1,2],[3,4],[5,6]]",
+      "{\"a\":[1,2],\"b\":\"a long string made after the array\",\"c\":[3]}",
+      "{\"a\":[1,2],\"b\":{\"c\":[\"three\",\"a long string made in the array\"]}}",
+      "[0.5,-1,\"s\",[[]],[],7]",
+      many,
+      "[" + many + "," + many + "]",
+  };
+  for (const std::string& text : kTexts) {
+    expect_same_reading(text);
+    // The tree still holds it once later trees are read and freed.
+    const auto kept = parse(text);
+    ASSERT_TRUE(kept.has_value()) << text;
+    for (const std::string& other : kTexts) ASSERT_TRUE(parse(other).has_value()) << other;
+    ASSERT_EQ(to_string(*kept), to_string(*detail::parse_reference(text))) << text;
+  }
+}
+
 // A number's digits are read eight bytes at a time from past its sign:
 // signs and points elsewhere in those bytes, a sign with no digit after it,
 // and a sign that moves the fraction's end into or out of them must still
