@@ -596,9 +596,11 @@ class ValueBuild : public CellBuild<ValueBuild> {
       stack.give_back();
       return out;
     }
-    return array(stack, base);
+    return array_settled(stack, base);
   }
-  Node array(NodeStack& stack, std::size_t base) {
+  // The values were settled on the stack: a few arrays, out of line.
+  [[gnu::noinline]] Node array_settled(NodeStack& stack, std::size_t base) { return array(stack, base); }
+  [[gnu::always_inline]] Node array(NodeStack& stack, std::size_t base) {
     const std::size_t n = stack.size() - base;
     Node out = cell(Access::array(arena(), stack.data() + base, n));
     stack.resize(base);
