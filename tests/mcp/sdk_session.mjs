@@ -36,12 +36,16 @@ async function rejects(promise, code, what) {
   check(false, `${what}: no error`);
 }
 
-// The server's exit status, written by the shell that starts it.
+// The server's exit status, written by a subshell of the shell that starts
+// it. The transport's close ends the server's input and, when the process it
+// started has not ended within two seconds (a busy machine), signals that
+// process: the status is written by a process it does not signal, so a
+// server that ends slowly still gets its status taken.
 const statusFile = join(scratch, "mcp-status");
 const args = ["mcp", ...(attach ? ["--attach", attach] : [])];
 const transport = new StdioClientTransport({
   command: "/bin/sh",
-  args: ["-c", '"$0" "$@"; echo $? > "$SKETVANE_MCP_STATUS"', cli, ...args],
+  args: ["-c", '("$0" "$@"; echo $? > "$SKETVANE_MCP_STATUS"); :', cli, ...args],
   // The transport passes only a few variables unless given them all.
   env: { ...process.env, SKETVANE_MCP_STATUS: statusFile },
   stderr: "inherit",
