@@ -2399,13 +2399,15 @@ void fill_with_paints(PixelBuffer& buffer, const RasterPath& path, std::span<con
 namespace {
 
 // Where a pattern's tile comes from: the source, the placement of its
-// copies, the tile's pixels per unit and its size in pixels.
+// copies, the tile's pixels per unit and its size in pixels; and whether
+// its layers are drawn a few at once.
 struct TilePlan {
   const Node* source = nullptr;
   doc::PatternLayout layout;
   double r = 1;
   std::uint32_t width = 1;
   std::uint32_t height = 1;
+  bool parallel = true;
 };
 
 std::optional<TilePlan> plan_tile(const doc::Document& document, const doc::PatternPaint& pattern,
@@ -2454,7 +2456,7 @@ RenderContext tile_context(const TilePlan& plan, const doc::Document& document, 
   // The tile's layers that read nothing behind themselves are drawn a few
   // at once, as a page's are; the needs tell them apart.
   context.needs = &needs;
-  context.parallel = true;
+  context.parallel = plan.parallel;
   return context;
 }
 
@@ -2842,7 +2844,12 @@ void TilesAhead::draw_ahead(Tile& tile) {
     try {
       const Node& node = *tile.node;
       const auto& pattern = std::get<doc::PatternPaint>(tile.paint->kind);
-      const auto plan = plan_tile(document_, pattern, node.width, node.height, tile.k);
+      auto plan = plan_tile(document_, pattern, node.width, node.height, tile.k);
+      // Drawn ahead, its layers are drawn one by one, each composed before
+      // the next is drawn: layers batched while the picture's own are
+      // would add to the picture's peak of memory in use, and the tile is
+      // not waited for.
+      if (plan) plan->parallel = false;
       BackdropNeeds needs;
       if (plan && backdrop_need(tile_context(*plan, document_, time_, text_, needs), *plan->source, 0) > 0) {
         const auto shape = render_path(document_, node, 0, text_);
