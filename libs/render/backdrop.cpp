@@ -646,7 +646,8 @@ struct BackdropView {
 std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<GlassShape>& worked_out,
                                       const std::function<void()>& shape_side, const BackdropView& backdrop,
                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom,
-                                      const PixelRect& shown, bool shortcut = true);
+                                      const PixelRect& shown, bool shortcut = true,
+                                      GlassLoop loop = fastest_glass_loop());
 
 PixelRect shown_pixels(const RenderPath& shape, const geom::Transform& transform, std::uint32_t width,
                        std::uint32_t height);
@@ -1035,31 +1036,34 @@ bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_
   return distance_transform_of_runs(runs, d, n, 0, n, scratch);
 }
 
-bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_t n, std::size_t from,
-                                std::size_t to, RunEnvelope& scratch) {
-  if (n >= kWholeEnvelopeLimit) return false;
+namespace {
+
+// The lower envelope of the row's parabolas (x − q)² + r² in `scratch`,
+// for the columns with a pixel outside: how many lie on it, 0 where every
+// column is far; none for a row or a run of 2^16 or more.
+std::optional<std::size_t> envelope_of_runs(const std::uint32_t* runs, std::size_t n, RunEnvelope& scratch) {
+  if (n >= kWholeEnvelopeLimit) return std::nullopt;
   scratch.roots.resize(n + 1);
   scratch.heights.resize(n + 1);
+  scratch.levels.resize(n + 1);
   scratch.begin_num.resize(n + 1);
   scratch.begin_den.resize(n + 1);
   std::int64_t* const root = scratch.roots.data();
   std::int64_t* const height = scratch.heights.data();
+  std::int64_t* const level = scratch.levels.data();
   std::int64_t* const num = scratch.begin_num.data();
   std::int64_t* const den = scratch.begin_den.data();
-  // The envelope of the parabolas (x − q)² + r² of the columns with a pixel
-  // outside; a far column's parabola lies above every other one within the
-  // row, so it is left out. Whole numbers throughout, so each meeting point
-  // is compared exactly, without a division: a/2b <= c/2e as a·e <= c·b
-  // (b and e positive).
+  // A far column's parabola lies above every other one within the row, so
+  // it is left out. Whole numbers throughout, so each meeting point is
+  // compared exactly, without a division: a/2b <= c/2e as a·e <= c·b (b and
+  // e positive).
   std::size_t x = 0;
   while (x < n && runs[x] >= kNoOutside) ++x;
-  if (x == n) {
-    std::fill(d + from, d + to, kFar);
-    return true;
-  }
-  if (runs[x] >= kWholeEnvelopeLimit) return false;
+  if (x == n) return 0;
+  if (runs[x] >= kWholeEnvelopeLimit) return std::nullopt;
   root[0] = static_cast<std::int64_t>(x);
   height[0] = std::int64_t{runs[x]} * runs[x];
+  level[0] = height[0] + root[0] * root[0];
   // The first parabola begins at minus infinity: -1/0, which every meeting
   // point passes in the test below.
   num[0] = -1;
@@ -1069,7 +1073,7 @@ bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_
     const std::uint32_t r = runs[x];
     if (r >= kWholeEnvelopeLimit) {
       if (r >= kNoOutside) continue;
-      return false;
+      return std::nullopt;
     }
     const auto q = static_cast<std::int64_t>(x);
     const std::int64_t f = std::int64_t{r} * r;
@@ -1077,14 +1081,14 @@ bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_
     std::int64_t a;
     std::int64_t b;
     for (;;) {
-      const std::int64_t p = root[top - 1];
-      a = fq - (height[top - 1] + p * p);
-      b = q - p;
+      a = fq - level[top - 1];
+      b = q - root[top - 1];
       if (a * den[top - 1] > num[top - 1] * b) break;
       --top;
     }
     root[top] = q;
     height[top] = f;
+    level[top] = fq;
     num[top] = a;
     den[top] = b;
     ++top;
@@ -1092,16 +1096,58 @@ bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_
   // The last parabola reaches past the row.
   num[top] = std::numeric_limits<std::int64_t>::max();
   den[top] = 1;
-  // Each column lies on the parabola whose span holds it; the first asked
-  // for finds its own from the first parabola on.
+  return top;
+}
+
+// The envelope's least square at each of the columns from … to − 1, as
+// out(x, square): each column lies on the parabola whose span holds it,
+// and the first asked for finds its own from the first parabola on.
+template <class Out>
+inline void read_envelope(const RunEnvelope& envelope, std::size_t from, std::size_t to, const Out& out) {
+  const std::int64_t* const root = envelope.roots.data();
+  const std::int64_t* const height = envelope.heights.data();
+  const std::int64_t* const num = envelope.begin_num.data();
+  const std::int64_t* const den = envelope.begin_den.data();
   std::size_t k = 0;
-  for (x = from; x < to; ++x) {
+  for (std::size_t x = from; x < to; ++x) {
     const auto q = static_cast<std::int64_t>(x);
     while (num[k + 1] < 2 * q * den[k + 1]) ++k;
     const std::int64_t off = q - root[k];
-    d[x] = static_cast<double>(off * off + height[k]);
+    out(x, off * off + height[k]);
   }
+}
+
+// A squared distance as its root less half a pixel, at least 0, and 0 for
+// 0, as distances_of_squares gives it.
+inline float distance_of_square(double d) {
+  return d != 0 ? static_cast<float>(std::max(std::sqrt(d) - 0.5, 0.0)) : 0.0f;
+}
+
+}  // namespace
+
+bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_t n, std::size_t from,
+                                std::size_t to, RunEnvelope& scratch) {
+  const auto top = envelope_of_runs(runs, n, scratch);
+  if (!top) return false;
+  if (*top == 0) {
+    std::fill(d + from, d + to, kFar);
+    return true;
+  }
+  read_envelope(scratch, from, to, [d](std::size_t x, std::int64_t square) { d[x] = static_cast<double>(square); });
   return true;
+}
+
+std::pair<std::size_t, std::size_t> envelope_columns(const std::uint32_t* runs, std::size_t n, std::size_t from,
+                                                     std::size_t to) {
+  // A column outside (run 0) at or before the first asked for lies nearer
+  // each of them than every column before it, whose parabolas therefore lie
+  // above its own there; so does one at or after the last for the columns
+  // after it.
+  std::size_t lo = from;
+  while (lo > 0 && runs[lo] != 0) --lo;
+  std::size_t hi = to - 1;
+  while (hi + 1 < n && runs[hi] != 0) ++hi;
+  return {lo, hi + 1};
 }
 
 namespace {
@@ -1118,9 +1164,23 @@ void distance_row(const Run* runs, float* values, std::size_t w, std::size_t fro
     std::fill_n(values, count, 0.0f);
     return;
   }
+  // Only the columns whose parabolas can reach those asked for make the
+  // envelope.
+  const auto [lo, hi] = envelope_columns(runs, w, from, from + count);
+  if (const auto top = envelope_of_runs(runs + lo, hi - lo, scratch.envelope)) {
+    if (*top == 0) {
+      std::fill_n(values, count, distance_of_square(kFar));
+      return;
+    }
+    scratch.out.resize(count);
+    double* const out = scratch.out.data() - (from - lo);
+    read_envelope(scratch.envelope, from - lo, from - lo + count,
+                  [out](std::size_t x, std::int64_t square) { out[x] = static_cast<double>(square); });
+    distances_of_squares(scratch.out.data(), values, count);
+    return;
+  }
   scratch.out.resize(w);
-  if (!distance_transform_of_runs(runs, scratch.out.data(), w, from, from + count, scratch.envelope))
-    distance_transform_of_runs_by_squares(runs, scratch.out.data(), w, scratch.squares, scratch.v, scratch.z);
+  distance_transform_of_runs_by_squares(runs, scratch.out.data(), w, scratch.squares, scratch.v, scratch.z);
   distances_of_squares(scratch.out.data() + from, values, count);
 }
 
@@ -1723,6 +1783,250 @@ std::optional<GlassShape> glass_shape_by_steps(const doc::Glass& settings, const
 
 namespace {
 
+// The distance field holds few distinct depths (roots of whole squared
+// distances, less half a pixel), so a piece of rows keeps the terms of those
+// it met, by the depth's bits: the same values as working them out again.
+struct KeptTerms {
+  std::uint64_t bits = ~std::uint64_t{0};  // no float's bits
+  double k = 0;
+  double fade = 0;
+};
+constexpr unsigned kKeptBits = 10;
+
+// What the glass's loop over the pixels of its layer reads, worked out once
+// for the layer: the frosted backdrop, the shape's mask and fields, where
+// the layer lies in them, and the glass's settings.
+struct GlassPixels {
+  PixelView from;
+  std::uint8_t* out;
+  const std::uint8_t* alphas;
+  const float* depths;
+  const float* normal_x;
+  const float* normal_y;
+  std::uint32_t columns;
+  // Where the layer's pixel (0, 0) lies in the mask (`left`, `top`) and in
+  // the fields, and their rows' lengths.
+  std::uint64_t left;
+  std::uint64_t top;
+  std::uint64_t stride;
+  std::uint64_t field_left;
+  std::uint64_t field_top;
+  std::uint64_t field_stride;
+  // The layer's pixel (0, 0) in the backdrop, and the frosted store's
+  // pixel (0, 0) there.
+  std::uint32_t margin;
+  std::uint32_t from_x;
+  std::uint32_t from_y;
+  double g;
+  double refraction;
+  double rim_width;
+  double intensity;
+  double spread;
+  double sine;
+  double cosine;
+  double exponent;
+  PixelRect shown;
+};
+
+// Rows first … last − 1 of the glass's layer. Built once for each vector
+// unit it runs on: every operation on a double or float is written out
+// below in its order, and none is fused (the builds enable no fused
+// multiply-add), so each build gives the same bytes. Inlined into each
+// build, with no library template of its own.
+template <bool kShortcuts>
+[[gnu::always_inline]] inline void glass_pixel_rows(const GlassPixels& pass, KeptTerms* known,
+                                                    std::size_t first_row, std::size_t last_row) {
+  // Copies of what the loop reads, in registers: to the compiler a byte
+  // written to the result could be any value it reaches through a
+  // reference, to be read again at every pixel.
+  const PixelView from = pass.from;
+  std::uint8_t* const out = pass.out;
+  const std::uint8_t* const alphas = pass.alphas;
+  const float* const depths = pass.depths;
+  const float* const normal_x = pass.normal_x;
+  const float* const normal_y = pass.normal_y;
+  const std::uint32_t columns = pass.columns;
+  const std::uint64_t left = pass.left;
+  const std::uint64_t top = pass.top;
+  const std::uint64_t stride = pass.stride;
+  const std::uint64_t field_left = pass.field_left;
+  const std::uint64_t field_top = pass.field_top;
+  const std::uint64_t field_stride = pass.field_stride;
+  const std::uint32_t margin = pass.margin;
+  const std::uint32_t from_x = pass.from_x;
+  const std::uint32_t from_y = pass.from_y;
+  const double g = pass.g;
+  const double refraction = pass.refraction;
+  const double rim_width = pass.rim_width;
+  const double intensity = pass.intensity;
+  const double spread = pass.spread;
+  const double sine = pass.sine;
+  const double cosine = pass.cosine;
+  const double exponent = pass.exponent;
+  const auto shown_x0 = static_cast<std::uint32_t>(pass.shown.x0);
+  const auto shown_x1 = static_cast<std::uint32_t>(pass.shown.x1);
+  const std::int64_t shown_y0 = pass.shown.y0;
+  const std::int64_t shown_y1 = pass.shown.y1;
+  for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
+    std::uint8_t* row = out + std::size_t{y} * columns * 4;
+    if (y < shown_y0 || y >= shown_y1) {
+      __builtin_memset(row, 0, std::size_t{columns} * 4);
+      continue;
+    }
+    __builtin_memset(row, 0, std::size_t{shown_x0} * 4);
+    __builtin_memset(row + std::size_t{shown_x1} * 4, 0, std::size_t{columns - shown_x1} * 4);
+    const std::size_t row_at = (std::size_t{y} + top) * stride + left;
+    const std::size_t field_row_at = (std::size_t{y} + field_top) * field_stride + field_left;
+    for (std::uint32_t x = shown_x0; x < shown_x1; ++x) {
+      const std::size_t at = row_at + x;
+      const std::size_t field_at = field_row_at + x;
+      const double coverage = kByteUnits[alphas[at * 4 + 3]];
+      if (coverage <= 0) {
+        __builtin_memset(row + std::size_t{x} * 4, 0, 4);
+        continue;
+      }
+      const float depth = depths[field_at];
+      std::uint32_t bits;
+      __builtin_memcpy(&bits, &depth, sizeof bits);
+      KeptTerms& terms = known[(bits * 2654435761u) >> (32 - kKeptBits)];
+      if (terms.bits != bits) {
+        // What a pixel takes from its depth alone: how far its samples move
+        // and how much rim light it gets.
+        const double d = depth;
+        const double scaled = d / g;
+        const double u = 1 - (1.0 < scaled ? 1.0 : scaled);  // std::min(scaled, 1.0)
+        // Past 30 rim widths exp gives below 1e-13, and the intensity is at
+        // most 1: the rim is 0 without computing it.
+        const double far = d / rim_width;
+        terms = {bits, u * u * g * refraction, far < 30 ? std::exp(-far) * intensity : 0.0};
+      }
+      const double k = terms.k;
+      const double fade = terms.fade;
+      // The normal moves the samples and turns the rim light: without
+      // either it is not needed. Deep inside and fully covered, the pixel
+      // is then its own undisplaced sample without rim light: the lanes
+      // below would give its bytes, each colour at most its alpha, for 1 ×
+      // (0 + 1 × v) is v and a whole v rounds to itself.
+      double nx = 0;
+      double ny = 0;
+      if (k != 0 || fade > 1e-12) {
+        // A faint rim over an undisplaced sample: the rim raises each
+        // channel's value by at most 256 × fade (and a few roundings), so
+        // where every value without it lies farther than that from a
+        // rounding point, the rim cannot change a byte and neither the
+        // normal nor the light is worked out.
+        if (kShortcuts && k == 0 && fade < kFaintRim) {
+          const __m128 sample =
+              pixel_lanes(from, std::uint64_t{x} + margin - from_x, std::uint64_t{y} + margin - from_y);
+          const __m128 channels = _mm_min_ps(_mm_shuffle_ps(sample, sample, _MM_SHUFFLE(3, 3, 3, 3)), sample);
+          const __m128d cover = _mm_set1_pd(coverage);
+          const __m128d low = _mm_mul_pd(cover, _mm_cvtps_pd(channels));
+          const __m128d high = _mm_mul_pd(cover, _mm_cvtps_pd(_mm_movehl_ps(channels, channels)));
+          if (clear_of_rounding(low, high, 256 * fade + 0x1p-30)) {
+            const std::uint32_t bytes = rounded_byte_lanes(low, high);
+            __builtin_memcpy(row + std::size_t{x} * 4, &bytes, 4);
+            continue;
+          }
+        }
+        const double length =
+            __builtin_hypot(static_cast<double>(normal_x[field_at]), static_cast<double>(normal_y[field_at]));
+        if (length > 0.0001) {
+          nx = normal_x[field_at] / length;
+          ny = normal_y[field_at] / length;
+        }
+      } else if (kShortcuts && alphas[at * 4 + 3] == 255) {
+        const std::uint64_t px = std::uint64_t{x} + margin - from_x;
+        const std::uint64_t py = std::uint64_t{y} + margin - from_y;
+        std::uint8_t* d = row + std::size_t{x} * 4;
+        if (px < from.width && py < from.height) {
+          const std::uint8_t* p = from.at(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
+          const std::uint8_t a = p[3];
+          d[0] = p[0] < a ? p[0] : a;
+          d[1] = p[1] < a ? p[1] : a;
+          d[2] = p[2] < a ? p[2] : a;
+          d[3] = a;
+        } else {
+          __builtin_memset(d, 0, 4);
+        }
+        continue;
+      }
+      const double cx = x + margin + 0.5;
+      const double cy = y + margin + 0.5;
+      // Undisplaced, the sample is the pixel itself. Without a displacement
+      // or a spread the three samples coincide; with them, red comes from
+      // the first, green from the second and blue from the third, and
+      // alpha from all three: only those channels are worked out.
+      const bool one_point = (k == 0 || (nx == 0 && ny == 0)) || spread == 0;
+      __m128 s1, s2, s3;
+      if (k == 0) {
+        s2 = pixel_lanes(from, std::uint64_t{x} + margin - from_x, std::uint64_t{y} + margin - from_y);
+      } else if (one_point) {
+        s2 = bilinear_lanes(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
+      } else if (!kShortcuts) {
+        s2 = bilinear_lanes(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
+        s1 = bilinear_lanes(from, (cx + k * nx * (1 - spread)) - from_x, (cy + k * ny * (1 - spread)) - from_y);
+        s3 = bilinear_lanes(from, (cx + k * nx * (1 + spread)) - from_x, (cy + k * ny * (1 + spread)) - from_y);
+      } else {
+        // Each sample gives only its own channel and its alpha.
+        s2 = bilinear_channel_lanes<1>(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
+        s1 = bilinear_channel_lanes<0>(from, (cx + k * nx * (1 - spread)) - from_x,
+                                       (cy + k * ny * (1 - spread)) - from_y);
+        s3 = bilinear_channel_lanes<2>(from, (cx + k * nx * (1 + spread)) - from_x,
+                                       (cy + k * ny * (1 + spread)) - from_y);
+      }
+      if (one_point) s1 = s3 = s2;
+      // The largest alpha of the three (samples are never NaN) in every
+      // lane; red from the first sample, green from the second, blue from
+      // the third and that alpha, each at most the alpha: min(alpha, v)
+      // gives alpha where alpha < v, v elsewhere, as std::min(v, alpha).
+      const __m128 largest = _mm_max_ps(_mm_max_ps(s1, s2), s3);
+      const __m128 alpha = _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128 red = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+      const __m128 green = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+      const __m128 blue = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0));
+      const __m128 picked = _mm_or_ps(_mm_or_ps(_mm_and_ps(red, s1), _mm_and_ps(green, s2)),
+                                      _mm_or_ps(_mm_and_ps(blue, s3), _mm_andnot_ps(_mm_or_ps(_mm_or_ps(red, green), blue), alpha)));
+      const __m128 channels = _mm_min_ps(alpha, picked);
+      const double l = nx * sine - ny * cosine;
+      // One of the two terms is 0; far from the edge the rim has faded out
+      // long before it could change a byte.
+      double rim = 0;
+      if (fade > 1e-12) {
+        const double light = l < 0 ? __builtin_pow(-l, exponent) : l > 0 ? 0.5 * __builtin_pow(l, exponent) : 0.0;
+        // fade × light clamped to 0 … 1, as std::clamp does it.
+        const double lit = fade * light;
+        rim = lit < 0.0 ? 0.0 : 1.0 < lit ? 1.0 : lit;
+      }
+      // coverage × (255 × rim + (1 − rim) × channel), rounded to a byte,
+      // for the four channels in two pairs of lanes.
+      const __m128d cover = _mm_set1_pd(coverage);
+      const __m128d lit = _mm_set1_pd(255 * rim);
+      const __m128d kept = _mm_set1_pd(1 - rim);
+      const __m128d low = _mm_mul_pd(cover, _mm_add_pd(lit, _mm_mul_pd(kept, _mm_cvtps_pd(channels))));
+      const __m128d high =
+          _mm_mul_pd(cover, _mm_add_pd(lit, _mm_mul_pd(kept, _mm_cvtps_pd(_mm_movehl_ps(channels, channels)))));
+      const std::uint32_t bytes = rounded_byte_lanes(low, high);
+      __builtin_memcpy(row + std::size_t{x} * 4, &bytes, 4);
+    }
+  }
+}
+
+void glass_rows_plain(const GlassPixels& pass, KeptTerms* known, std::size_t first_row, std::size_t last_row,
+                      bool shortcuts) {
+  if (shortcuts)
+    glass_pixel_rows<true>(pass, known, first_row, last_row);
+  else
+    glass_pixel_rows<false>(pass, known, first_row, last_row);
+}
+
+// The same loop for processors with AVX2: the baseline's roundings (floor)
+// become single instructions, and its vector operations take three
+// operands. The reference without shortcuts is only built plain.
+__attribute__((target("avx2"))) void glass_rows_avx2(const GlassPixels& pass, KeptTerms* known,
+                                                     std::size_t first_row, std::size_t last_row) {
+  glass_pixel_rows<true>(pass, known, first_row, last_row);
+}
+
 // The rest of glass_layer over the shape's part, `worked_out`; when
 // `shape_side` is given it works that part out beside the frost: the two
 // share nothing.
@@ -1731,7 +2035,7 @@ namespace {
 std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<GlassShape>& worked_out,
                                       const std::function<void()>& shape_side, const BackdropView& backdrop,
                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom,
-                                      const PixelRect& shown, bool shortcut) {
+                                      const PixelRect& shown, bool shortcut, GlassLoop loop) {
   const doc::Glass glass = settings.sanitized();
   const double g = glass_depth(glass, zoom);
   const double f = glass.dispersion / 4;
@@ -1786,187 +2090,37 @@ std::optional<PixelBuffer> glass_over(const doc::Glass& settings, std::optional<
   auto result = take_offscreen_for_overwrite(width, height);
   if (!result) return std::nullopt;
   const double theta = glass.light_angle * std::numbers::pi / 180;
-  const double s = std::sin(theta);
-  const double c = std::cos(theta);
-  const double power = 6 - 5 * glass.splay;
-  const double rim_width = std::max(g * (glass.splay * 0.35 + 0.15), 1.0);
-  // What a pixel takes from its depth alone: how far its samples move and
-  // how much rim light it gets.
-  auto depth_terms = [&](double depth) {
-    const double u = 1 - std::min(depth / g, 1.0);
-    const double k = u * u * g * glass.refraction;
-    // Past 30 rim widths exp gives below 1e-13, and the intensity is at
-    // most 1: the rim is 0 without computing it.
-    const double far = depth / rim_width;
-    const double fade = far < 30 ? std::exp(-far) * glass.light_intensity : 0.0;
-    return std::pair{k, fade};
-  };
+  const GlassPixels pass{PixelView(frosted),
+                         result->pixels.data(),
+                         mask->pixels.data(),
+                         distance.values.data(),
+                         gx,
+                         gy,
+                         width,
+                         q + fx,
+                         q + fy,
+                         W,
+                         q + fx - field_x,
+                         q + fy - field_y,
+                         field_width,
+                         pad,
+                         ox,
+                         oy,
+                         g,
+                         glass.refraction,
+                         std::max(g * (glass.splay * 0.35 + 0.15), 1.0),
+                         glass.light_intensity,
+                         f,
+                         std::sin(theta),
+                         std::cos(theta),
+                         6 - 5 * glass.splay,
+                         shown};
   for_each_row_piece(width, height, [&](std::size_t first_row, std::size_t last_row) {
-  // The distance field holds few distinct depths (roots of whole squared
-  // distances, less half a pixel), so a piece keeps the terms of those it
-  // met, by the depth's bits: the same values as working them out again.
-  struct KeptTerms {
-    std::uint64_t bits = ~std::uint64_t{0};  // no float's bits
-    double k = 0;
-    double fade = 0;
-  };
-  constexpr unsigned kKeptBits = 10;
-  std::vector<KeptTerms> known(std::size_t{1} << kKeptBits);
-  // Copies of what the loop reads, in registers: to the compiler a byte
-  // written to the result could be any value it reaches through a
-  // reference, to be read again at every pixel.
-  const PixelView from(frosted);
-  const std::uint8_t* const alphas = mask->pixels.data();
-  const float* const depths = distance.values.data();
-  const float* const normal_x = gx;
-  const float* const normal_y = gy;
-  const std::uint32_t columns = width;
-  const std::uint64_t left = q + fx;
-  const std::uint64_t stride = W;
-  const std::uint64_t field_left = left - field_x;
-  const std::uint64_t field_stride = field_width;
-  const std::uint32_t margin = pad;
-  const std::uint32_t from_x = ox;
-  const std::uint32_t from_y = oy;
-  const double spread = f;
-  const double sine = s;
-  const double cosine = c;
-  const double exponent = power;
-  const bool shortcuts = shortcut;
-  const auto shown_x0 = static_cast<std::uint32_t>(shown.x0);
-  const auto shown_x1 = static_cast<std::uint32_t>(shown.x1);
-  for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
-    std::uint8_t* row = result->row(y);
-    if (y < shown.y0 || y >= shown.y1) {
-      std::fill_n(row, std::size_t{columns} * 4, std::uint8_t{0});
-      continue;
-    }
-    std::fill_n(row, std::size_t{shown_x0} * 4, std::uint8_t{0});
-    std::fill(row + std::size_t{shown_x1} * 4, row + std::size_t{columns} * 4, std::uint8_t{0});
-    const std::size_t row_at = (std::size_t{y} + q + fy) * stride + left;
-    const std::size_t field_row_at = (std::size_t{y} + q + fy - field_y) * field_stride + field_left;
-    for (std::uint32_t x = shown_x0; x < shown_x1; ++x) {
-      const std::size_t at = row_at + x;
-      const std::size_t field_at = field_row_at + x;
-      const double coverage = kByteUnits[alphas[at * 4 + 3]];
-      if (coverage <= 0) {
-        std::fill_n(row + std::size_t{x} * 4, 4, std::uint8_t{0});
-        continue;
-      }
-      const float depth = depths[field_at];
-      std::uint32_t bits;
-      __builtin_memcpy(&bits, &depth, sizeof bits);
-      KeptTerms& terms = known[(bits * 2654435761u) >> (32 - kKeptBits)];
-      if (terms.bits != bits) {
-        const auto [k, fade] = depth_terms(depth);
-        terms = {bits, k, fade};
-      }
-      const double k = terms.k;
-      const double fade = terms.fade;
-      // The normal moves the samples and turns the rim light: without
-      // either it is not needed. Deep inside and fully covered, the pixel
-      // is then its own undisplaced sample without rim light: the lanes
-      // below would give its bytes, each colour at most its alpha, for 1 ×
-      // (0 + 1 × v) is v and a whole v rounds to itself.
-      double nx = 0;
-      double ny = 0;
-      if (k != 0 || fade > 1e-12) {
-        // A faint rim over an undisplaced sample: the rim raises each
-        // channel's value by at most 256 × fade (and a few roundings), so
-        // where every value without it lies farther than that from a
-        // rounding point, the rim cannot change a byte and neither the
-        // normal nor the light is worked out.
-        if (shortcuts && k == 0 && fade < kFaintRim) {
-          const __m128 sample =
-              pixel_lanes(from, std::uint64_t{x} + margin - from_x, std::uint64_t{y} + margin - from_y);
-          const __m128 channels = _mm_min_ps(_mm_shuffle_ps(sample, sample, _MM_SHUFFLE(3, 3, 3, 3)), sample);
-          const __m128d cover = _mm_set1_pd(coverage);
-          const __m128d low = _mm_mul_pd(cover, _mm_cvtps_pd(channels));
-          const __m128d high = _mm_mul_pd(cover, _mm_cvtps_pd(_mm_movehl_ps(channels, channels)));
-          if (clear_of_rounding(low, high, 256 * fade + 0x1p-30)) {
-            const std::uint32_t bytes = rounded_byte_lanes(low, high);
-            __builtin_memcpy(row + std::size_t{x} * 4, &bytes, 4);
-            continue;
-          }
-        }
-        const double length =
-            std::hypot(static_cast<double>(normal_x[field_at]), static_cast<double>(normal_y[field_at]));
-        if (length > 0.0001) {
-          nx = normal_x[field_at] / length;
-          ny = normal_y[field_at] / length;
-        }
-      } else if (shortcuts && alphas[at * 4 + 3] == 255) {
-        const std::uint64_t px = std::uint64_t{x} + margin - from_x;
-        const std::uint64_t py = std::uint64_t{y} + margin - from_y;
-        std::uint8_t* d = row + std::size_t{x} * 4;
-        if (px < from.width && py < from.height) {
-          const std::uint8_t* p = from.at(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
-          const std::uint8_t a = p[3];
-          d[0] = std::min(p[0], a);
-          d[1] = std::min(p[1], a);
-          d[2] = std::min(p[2], a);
-          d[3] = a;
-        } else {
-          std::fill_n(d, 4, std::uint8_t{0});
-        }
-        continue;
-      }
-      const double cx = x + margin + 0.5;
-      const double cy = y + margin + 0.5;
-      // Undisplaced, the sample is the pixel itself. Without a displacement
-      // or a spread the three samples coincide; with them, red comes from
-      // the first, green from the second and blue from the third, and
-      // alpha from all three: only those channels are worked out.
-      const bool one_point = (k == 0 || (nx == 0 && ny == 0)) || spread == 0;
-      __m128 s1, s2, s3;
-      if (k == 0) {
-        s2 = pixel_lanes(from, std::uint64_t{x} + margin - from_x, std::uint64_t{y} + margin - from_y);
-      } else if (one_point) {
-        s2 = bilinear_lanes(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
-      } else if (!shortcuts) {
-        s2 = bilinear_lanes(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
-        s1 = bilinear_lanes(from, (cx + k * nx * (1 - spread)) - from_x, (cy + k * ny * (1 - spread)) - from_y);
-        s3 = bilinear_lanes(from, (cx + k * nx * (1 + spread)) - from_x, (cy + k * ny * (1 + spread)) - from_y);
-      } else {
-        // Each sample gives only its own channel and its alpha.
-        s2 = bilinear_channel_lanes<1>(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
-        s1 = bilinear_channel_lanes<0>(from, (cx + k * nx * (1 - spread)) - from_x,
-                                       (cy + k * ny * (1 - spread)) - from_y);
-        s3 = bilinear_channel_lanes<2>(from, (cx + k * nx * (1 + spread)) - from_x,
-                                       (cy + k * ny * (1 + spread)) - from_y);
-      }
-      if (one_point) s1 = s3 = s2;
-      // The largest alpha of the three (samples are never NaN) in every
-      // lane; red from the first sample, green from the second, blue from
-      // the third and that alpha, each at most the alpha: min(alpha, v)
-      // gives alpha where alpha < v, v elsewhere, as std::min(v, alpha).
-      const __m128 largest = _mm_max_ps(_mm_max_ps(s1, s2), s3);
-      const __m128 alpha = _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(3, 3, 3, 3));
-      const __m128 red = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
-      const __m128 green = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
-      const __m128 blue = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0));
-      const __m128 picked = _mm_or_ps(_mm_or_ps(_mm_and_ps(red, s1), _mm_and_ps(green, s2)),
-                                      _mm_or_ps(_mm_and_ps(blue, s3), _mm_andnot_ps(_mm_or_ps(_mm_or_ps(red, green), blue), alpha)));
-      const __m128 channels = _mm_min_ps(alpha, picked);
-      const double l = nx * sine - ny * cosine;
-      // One of the two terms is 0; far from the edge the rim has faded out
-      // long before it could change a byte.
-      double rim = 0;
-      if (fade > 1e-12) {
-        const double light = l < 0 ? std::pow(-l, exponent) : l > 0 ? 0.5 * std::pow(l, exponent) : 0.0;
-        rim = std::clamp(fade * light, 0.0, 1.0);
-      }
-      // coverage × (255 × rim + (1 − rim) × channel), rounded to a byte,
-      // for the four channels in two pairs of lanes.
-      const __m128d cover = _mm_set1_pd(coverage);
-      const __m128d lit = _mm_set1_pd(255 * rim);
-      const __m128d kept = _mm_set1_pd(1 - rim);
-      auto lit_pair = [&](__m128d two) { return _mm_mul_pd(cover, _mm_add_pd(lit, _mm_mul_pd(kept, two))); };
-      const std::uint32_t bytes = rounded_byte_lanes(lit_pair(_mm_cvtps_pd(channels)),
-                                                     lit_pair(_mm_cvtps_pd(_mm_movehl_ps(channels, channels))));
-      __builtin_memcpy(row + std::size_t{x} * 4, &bytes, 4);
-    }
-  }
+    std::vector<KeptTerms> known(std::size_t{1} << kKeptBits);
+    if (shortcut && loop == GlassLoop::Avx2)
+      glass_rows_avx2(pass, known.data(), first_row, last_row);
+    else
+      glass_rows_plain(pass, known.data(), first_row, last_row, shortcut);
   });
   if (frost_store) keep_offscreen(std::move(*frost_store));
   keep_offscreen(std::move(worked_out->mask));
@@ -1988,10 +2142,27 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, const RenderP
 }
 
 std::optional<PixelBuffer> glass_layer(const doc::Glass& settings, GlassShape shape, const PixelBuffer& backdrop,
-                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom) {
+                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom,
+                                       GlassLoop loop) {
   const PixelRect shown = shape.shown;
   std::optional<GlassShape> worked_out(std::move(shape));
-  return glass_over(settings, worked_out, nullptr, BackdropView::of(backdrop), pad, width, height, zoom, shown);
+  return glass_over(settings, worked_out, nullptr, BackdropView::of(backdrop), pad, width, height, zoom, shown, true,
+                    runs_glass_loop(loop) ? loop : GlassLoop::Plain);
+}
+
+bool runs_glass_loop(GlassLoop loop) {
+  switch (loop) {
+    case GlassLoop::Plain:
+      return true;
+    case GlassLoop::Avx2:
+      return __builtin_cpu_supports("avx2");
+  }
+  return false;
+}
+
+GlassLoop fastest_glass_loop() {
+  static const GlassLoop fastest = runs_glass_loop(GlassLoop::Avx2) ? GlassLoop::Avx2 : GlassLoop::Plain;
+  return fastest;
 }
 
 std::optional<PixelBuffer> glass_layer_by_lanes(const doc::Glass& settings, GlassShape shape,

@@ -242,10 +242,21 @@ std::optional<GlassShape> glass_shape_by_steps(const doc::Glass& glass, const Re
                                                const geom::Transform& transform, double zoom,
                                                const std::optional<PixelRect>& field = std::nullopt);
 
+// The builds of the glass's loop over the pixels of its layer: the plain
+// one, kept to test the others against, and one for processors with AVX2.
+// Each gives the same bytes.
+enum class GlassLoop { Plain, Avx2 };
+// Whether this processor runs the build.
+bool runs_glass_loop(GlassLoop loop);
+// The fastest build this processor runs: what the glass takes.
+GlassLoop fastest_glass_loop();
+
 // The rest of glass_layer, over the shape's part worked out for the same
-// glass, size and zoom: the same image.
+// glass, size and zoom: the same image, through the given build of its
+// loop (the plain one where this processor cannot run that).
 std::optional<PixelBuffer> glass_layer(const doc::Glass& glass, GlassShape shape, const PixelBuffer& backdrop,
-                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom);
+                                       std::uint32_t pad, std::uint32_t width, std::uint32_t height, double zoom,
+                                       GlassLoop loop = fastest_glass_loop());
 
 // The same image with every pixel sampled in the vector lanes, each sample
 // with all four channels, where the other takes a fully covered pixel deep
@@ -285,6 +296,8 @@ void distance_transform_of_runs_by_squares(const std::uint32_t* runs, double* d,
 struct RunEnvelope {
   std::vector<std::int64_t> roots;
   std::vector<std::int64_t> heights;
+  // Each height plus its root's square, as the meeting points take them.
+  std::vector<std::int64_t> levels;
   // Where each parabola begins, as a numerator over a positive denominator.
   std::vector<std::int64_t> begin_num;
   std::vector<std::int64_t> begin_den;
@@ -300,6 +313,15 @@ bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_
 // over the whole row, and only those columns are read off it.
 bool distance_transform_of_runs(const std::uint32_t* runs, double* d, std::size_t n, std::size_t from,
                                 std::size_t to, RunEnvelope& scratch);
+
+// The columns lo … hi − 1 of a row of n runs (as distance_transform_of_runs
+// takes them) whose parabolas alone give the row's least squares at the
+// columns from … to − 1 (from < to ≤ n), so that the transform of those
+// columns alone gives the same values there: from the nearest column
+// outside (run 0) at or before `from`, or the row's start, to the nearest
+// one at or after to − 1, or the row's end.
+std::pair<std::size_t, std::size_t> envelope_columns(const std::uint32_t* runs, std::size_t n, std::size_t from,
+                                                     std::size_t to);
 
 // The box filter of radius t along one row of `count` values, in place:
 // each value the sum of those within t of it (inside the row) over

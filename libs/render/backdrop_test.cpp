@@ -742,6 +742,81 @@ TEST(GlassLayer, ShortcutsMatchTheLanes) {
   }
 }
 
+// The glass's loop built for AVX2 against the plain build, bit for bit:
+// lenses with and without dispersion, displacement, rim light and frost,
+// deep and shallow, lit from every side; rings, turned rectangles, a star
+// and shapes past the layer's edges; layers of one column, of a few rows,
+// and cut out of a wider field; backdrops with pixels of every alpha; on
+// pools of several sizes.
+TEST(GlassLayer, BuildsOfTheLoopGiveThePlainBytes) {
+  if (!runs_glass_loop(GlassLoop::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  auto glass_of = [](double depth, double refraction, double dispersion, double frost, double light, double angle,
+                     double splay) {
+    doc::Glass g;
+    g.depth = depth;
+    g.refraction = refraction;
+    g.dispersion = dispersion;
+    g.frost = frost;
+    g.light_intensity = light;
+    g.light_angle = angle;
+    g.splay = splay;
+    return g;
+  };
+  const doc::Glass lens = glass_of(20, 0.8, 0.5, 4, 0.8, -45, 0);
+  const doc::Glass deep = glass_of(90, 1, 1, 0, 1, 120, 0.7);
+  const doc::Glass undispersed = glass_of(14, 0.6, 0, 2, 0.5, 30, 0.3);
+  const doc::Glass flat = glass_of(12, 0, 0.5, 0, 0.004, 70, 0);
+  const doc::Glass unlit = glass_of(8, 0.9, 0.8, 9, 0, 0, 1);
+  const doc::Glass thin = glass_of(2, 0.5, 0.3, 0, 0.9, 180, 0.5);
+  const geom::Transform turned{0.9, 0.35, -0.35, 0.9, 40, -30};
+  const RenderPath ring{geom::ellipse_path(180, 130, 0, 6.2, 0.3), false};
+  const auto points = geom::star_points(150, 110, 5, 0.4);
+  const RenderPath star{geom::rounded_polygon_path(points, 3), false};
+  const RenderPath past = rect(-30, 12.5, 90.5, 400);
+  const RenderPath speck = rect(1.2, 1.7, 4.4, 3.1);
+  struct Case {
+    const char* name;
+    doc::Glass glass;
+    const RenderPath* shape;
+    std::uint32_t width, height;
+    geom::Transform transform;
+    double zoom;
+    std::optional<PixelRect> field;
+  };
+  const Case cases[] = {
+      {"lens over a ring", lens, &ring, 200, 150, {}, 1, std::nullopt},
+      {"deep, turned, zoomed", deep, &past, 160, 120, turned, 1.5, std::nullopt},
+      {"without dispersion, a star", undispersed, &star, 170, 130, {}, 1, std::nullopt},
+      {"undisplaced, faint rim", flat, &ring, 200, 150, {}, 1, std::nullopt},
+      {"unlit, frosted, past the edges", unlit, &past, 120, 90, {}, 1, std::nullopt},
+      {"thin, a speck", thin, &speck, 7, 5, {}, 1, std::nullopt},
+      {"one column", lens, &past, 1, 40, {}, 1, std::nullopt},
+      {"a few rows", deep, &ring, 300, 3, {1, 0, 0, 1, 0, -60}, 1, std::nullopt},
+      {"cut out of a wider field", lens, &ring, 70, 60, {1, 0, 0, 1, -110, -70}, 1, PixelRect{-110, -70, 190, 140}},
+  };
+  PixelBuffer bright = noise(520, 420, 5);
+  std::mt19937 random(8);
+  for (std::size_t i = 0; i < bright.pixels.size(); i += 4) {
+    if (random() % 3 != 0) continue;
+    const auto a = static_cast<std::uint8_t>(random() % 256);
+    bright.pixels[i + 3] = a;
+    for (int ch = 0; ch < 3; ++ch) bright.pixels[i + ch] = std::min(bright.pixels[i + ch], a);
+  }
+  on_pools([&](int threads) {
+    for (const Case& c : cases) {
+      const auto pad = static_cast<std::uint32_t>(std::ceil(glass_read(c.glass, c.zoom))) + 2;
+      const PixelBuffer backdrop = *crop_padded(bright, 0, 0, c.width + 2 * pad, c.height + 2 * pad);
+      auto shape = [&] {
+        return *glass_shape_of_layer(c.glass, *c.shape, c.width, c.height, c.transform, c.zoom, c.field);
+      };
+      const auto vector = glass_layer(c.glass, shape(), backdrop, pad, c.width, c.height, c.zoom, GlassLoop::Avx2);
+      const auto plain = glass_layer(c.glass, shape(), backdrop, pad, c.width, c.height, c.zoom, GlassLoop::Plain);
+      ASSERT_TRUE(vector && plain) << c.name;
+      EXPECT_EQ(testing::differences(*vector, *plain), "") << c.name << " on " << threads;
+    }
+  });
+}
+
 // A background blur against the whole backdrop blurred and its layer's
 // part scaled by the shape's coverage, bit for bit: shapes smaller than
 // their layer (blurred only around them), turned, reaching past one side
@@ -905,6 +980,17 @@ TEST(DistanceField, WholeEnvelopeMatchesTheSquares) {
     for (std::size_t x = 0; x < n; ++x)
       ASSERT_EQ(part[x], x >= from && x < to ? plain[x] : -3.0)
           << "column " << x << " of " << n << " in " << from << " … " << to << ", run " << runs[x];
+    // Parts of the row from only the columns that reach them: the first,
+    // the last, a middle one and the whole row.
+    const std::pair<std::size_t, std::size_t> parts[] = {{0, 1}, {n - 1, n}, {from, to}, {0, n}};
+    for (const auto& [a, b] : parts) {
+      const auto [lo, hi] = envelope_columns(runs.data(), n, a, b);
+      ASSERT_TRUE(lo <= a && b <= hi && hi <= n) << lo << " … " << hi << " for " << a << " … " << b;
+      part.assign(n, -4);
+      ASSERT_TRUE(distance_transform_of_runs(runs.data() + lo, part.data(), hi - lo, a - lo, b - lo, envelope));
+      for (std::size_t x = a; x < b; ++x)
+        ASSERT_EQ(part[x - lo], plain[x]) << "column " << x << " of " << n << " from columns " << lo << " … " << hi;
+    }
   };
   const std::uint32_t few[] = {0, 1, 2, 3, kFarRun, ~std::uint32_t{0}};
   for (std::size_t n = 1; n <= 6; ++n) {
