@@ -17,6 +17,7 @@
 #include "geom/shapes.hpp"
 #include "platform/allocator_settings.hpp"
 #include "render/draw.hpp"
+#include "render/page_render.hpp"
 #include "render/raster.hpp"
 #include "render/raster_p.hpp"
 #include "render/raster_path.hpp"
@@ -164,6 +165,20 @@ BENCHMARK(BM_RenderGeneratedPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderGeneratedPageNeededOnly(benchmark::State& state) { render_view(state, needed_document()); }
 BENCHMARK(BM_RenderGeneratedPageNeededOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same view through the page render that the canvas and the console
+// program draw with (render_parallel): the page's background, then its
+// layers, in bands where their effects allow.
+void BM_RenderGeneratedPageScene(benchmark::State& state) {
+  const doc::Document& document = big_document();
+  const doc::NodeId page = document.pages.front();
+  const render::CanvasViewport view{kView.x0, kView.y0, 1, 1440, 900};
+  for (auto _ : state) {
+    auto picture = render::render_parallel(document, page, view, {});
+    benchmark::DoNotOptimize(picture);
+  }
+}
+BENCHMARK(BM_RenderGeneratedPageScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderGridPage(benchmark::State& state) {
   const doc::Document& document = grid_document();

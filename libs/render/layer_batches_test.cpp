@@ -21,26 +21,10 @@ using doc::NodeId;
 using doc::NodeType;
 using testing::differences;
 
-doc::DropShadow shadow(double dx, double dy, double radius) {
-  doc::DropShadow s;
-  s.color = {0.1f, 0.1f, 0.3f, 0.6f};
-  s.offset = {dx, dy};
-  s.radius = radius;
-  return s;
-}
-
-doc::BackgroundBlur background_blur(double radius) {
-  doc::BackgroundBlur b;
-  b.radius = radius;
-  return b;
-}
-
-doc::Glass frosted_glass(double depth, double frost) {
-  doc::Glass g;
-  g.depth = depth;
-  g.frost = frost;
-  return g;
-}
+using testing::background_blur;
+using testing::frosted_glass;
+using testing::patterns_over_readers;
+using testing::shadow;
 
 // Rows of half-transparent, shadowed and blurred layers, some overlapping
 // the ones before them and some apart, with plain layers drawn straight
@@ -457,64 +441,6 @@ doc::testing::TestDoc masked_siblings_ahead() {
   return std::move(p.t);
 }
 
-// Pattern fills whose source holds a background blur and glass over
-// stripes, whose tiles are drawn ahead as the picture starts: on the page,
-// in a layer of its own, in a frame that clips, in a frame drawn apart
-// with a shadow, in a mask's group and under a reader, and the mask's
-// own; and one whose source reads nothing. A vector mask's pattern is not
-// drawn: it gives its outline alone, and no tile is drawn ahead for it.
-doc::testing::TestDoc patterns_over_readers() {
-  testing::SolidLayers p;
-  p.set_background({0.93f, 0.92f, 0.9f, 1});
-  const NodeId source = p.add(NodeType::Frame, p.t.page, 4000, 0, 60, 44, {{0.9f, 0.9f, 0.95f, 1}});
-  for (int i = 0; i < 6; ++i)
-    p.add(NodeType::Rectangle, source, 2 + 10 * i, 0, 4, 44, {0.15f * i, 0.7f - 0.1f * i, 0.3f, 1});
-  const NodeId blurred = p.add(NodeType::Rectangle, source, 4, 24, 30, 14, {{1, 1, 1, 0.3f}});
-  p.t.edit(blurred).cold_mut().effects = {doc::Effect{background_blur(5), true}};
-  const NodeId lens = p.add(NodeType::Ellipse, source, 30, 2, 24, 18, {{1, 1, 1, 0.2f}});
-  p.t.edit(lens).cold_mut().effects = {doc::Effect{frosted_glass(5, 2), true}};
-  const NodeId stripes = p.add(NodeType::Frame, p.t.page, 4200, 0, 30, 30, {{0.9f, 0.95f, 0.9f, 1}});
-  for (int i = 0; i < 5; ++i) p.add(NodeType::Rectangle, stripes, 1 + 6 * i, 0, 2, 30, {0.6f, 0.1f * i, 0.3f, 1});
-  const auto fill = [&](NodeId id, NodeId from, double scale) {
-    doc::PatternPaint pattern;
-    pattern.source = from;
-    pattern.scale = scale;
-    pattern.spacing = {4, 3};
-    doc::Paint paint;
-    paint.kind = pattern;
-    p.t.edit(id).fills = {paint};
-  };
-  for (int k = 0; k < 5; ++k)
-    p.add(NodeType::Ellipse, p.t.page, 30 + k * 90, 20 + (k % 2) * 150, 120, 110, {0.2f, float(k) / 4, 0.6f, 1});
-  fill(p.add(NodeType::Rectangle, p.t.page, 20, 30, 150, 90, std::nullopt), source, 1.2);
-  const NodeId own = p.add(NodeType::Ellipse, p.t.page, 200, 20, 140, 120, std::nullopt);
-  fill(own, source, 2.5);
-  p.t.edit(own).opacity = 0.7f;
-  const NodeId clipping = p.add(NodeType::Frame, p.t.page, 360, 30, 120, 100, {{1, 1, 1, 1}});
-  p.t.edit(clipping).clip = true;
-  fill(p.add(NodeType::Rectangle, clipping, -40, -20, 300, 200, std::nullopt), source, 0.8);
-  const NodeId apart = p.add(NodeType::Frame, p.t.page, 30, 170, 200, 130, {{0.95f, 0.95f, 1, 1}});
-  p.t.edit(apart).clip = true;
-  const NodeId cast = p.add(NodeType::Rectangle, apart, 20, 20, 120, 80, std::nullopt);
-  fill(cast, source, 1.7);
-  p.t.edit(cast).cold_mut().effects = {doc::Effect{shadow(4, 5, 6), true}};
-  fill(p.add(NodeType::Rectangle, apart, 100, 60, 90, 60, std::nullopt), stripes, 1);
-  const NodeId group = p.add(NodeType::Group, p.t.page, 250, 160, 200, 140, std::nullopt);
-  const NodeId mask = p.add(NodeType::Ellipse, group, 0, 0, 200, 140, std::nullopt);
-  fill(mask, source, 2);
-  p.t.edit(mask).is_mask = true;
-  fill(p.add(NodeType::Rectangle, group, -10, -10, 220, 160, std::nullopt), source, 1);
-  const NodeId outlined = p.add(NodeType::Group, p.t.page, 20, 230, 200, 80, std::nullopt);
-  const NodeId star = p.add(NodeType::Star, outlined, 0, 0, 200, 80, std::nullopt);
-  fill(star, source, 1.5);
-  p.t.edit(star).is_mask = true;
-  p.t.edit(star).mask_type = doc::MaskType::Vector;
-  fill(p.add(NodeType::Ellipse, outlined, 10, 5, 180, 70, std::nullopt), source, 0.9);
-  const NodeId over = p.add(NodeType::Rectangle, p.t.page, 60, 60, 300, 160, {{1, 1, 1, 0.2f}});
-  p.t.edit(over).cold_mut().effects = {doc::Effect{background_blur(6), true}};
-  return std::move(p.t);
-}
-
 struct Drawn {
   PixelBuffer picture;
   DrawStats stats;
@@ -564,6 +490,10 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
       {"masked siblings drawn ahead, cut by the view", &masked.doc, {90, 70, 1.6, 300, 240}, true},
       {"patterns over readers", &patterns.doc, {0, 0, 1, 500, 320}},
       {"patterns over readers, cut by the view", &patterns.doc, {70, 40, 1.4, 300, 220}},
+      // Pictures large enough for the page render to work out shapes and
+      // pattern tiles ahead, shared by its bands or in one piece.
+      {"patterns over readers, in bands", &patterns.doc, {0, 0, 1, 1000, 400}},
+      {"patterns over readers, in one piece", &patterns.doc, {0, 0, 1, 2000, 180}},
       {"generated page", &generated, {0, 0, 1, 640, 400}},
       // Large layers: their effects run in pieces of rows on the pool.
       {"generated page, zoom 2.5", &generated, {10, 5, 2.5, 720, 480}},

@@ -143,4 +143,87 @@ inline doc::testing::TestDoc strip_page(bool curves = true) {
   return std::move(p.t);
 }
 
+// Effects of the kinds the layer tests draw, from their few values.
+inline doc::DropShadow shadow(double dx, double dy, double radius) {
+  doc::DropShadow s;
+  s.color = {0.1f, 0.1f, 0.3f, 0.6f};
+  s.offset = {dx, dy};
+  s.radius = radius;
+  return s;
+}
+
+inline doc::BackgroundBlur background_blur(double radius) {
+  doc::BackgroundBlur b;
+  b.radius = radius;
+  return b;
+}
+
+inline doc::Glass frosted_glass(double depth, double frost) {
+  doc::Glass g;
+  g.depth = depth;
+  g.frost = frost;
+  return g;
+}
+
+// Pattern fills whose source holds a background blur and glass over
+// stripes, whose tiles are drawn ahead as the picture starts: on the page,
+// in a layer of its own, in a frame that clips, in a frame drawn apart
+// with a shadow, in a mask's group and under a reader, and the mask's
+// own; and one whose source reads nothing. A vector mask's pattern is not
+// drawn: it gives its outline alone, and no tile is drawn ahead for it.
+inline doc::testing::TestDoc patterns_over_readers() {
+  SolidLayers p;
+  p.set_background({0.93f, 0.92f, 0.9f, 1});
+  const doc::NodeId source = p.add(doc::NodeType::Frame, p.t.page, 4000, 0, 60, 44, {{0.9f, 0.9f, 0.95f, 1}});
+  for (int i = 0; i < 6; ++i)
+    p.add(doc::NodeType::Rectangle, source, 2 + 10 * i, 0, 4, 44, {0.15f * i, 0.7f - 0.1f * i, 0.3f, 1});
+  const doc::NodeId blurred = p.add(doc::NodeType::Rectangle, source, 4, 24, 30, 14, {{1, 1, 1, 0.3f}});
+  p.t.edit(blurred).cold_mut().effects = {doc::Effect{background_blur(5), true}};
+  const doc::NodeId lens = p.add(doc::NodeType::Ellipse, source, 30, 2, 24, 18, {{1, 1, 1, 0.2f}});
+  p.t.edit(lens).cold_mut().effects = {doc::Effect{frosted_glass(5, 2), true}};
+  const doc::NodeId stripes =
+      p.add(doc::NodeType::Frame, p.t.page, 4200, 0, 30, 30, {{0.9f, 0.95f, 0.9f, 1}});
+  for (int i = 0; i < 5; ++i)
+    p.add(doc::NodeType::Rectangle, stripes, 1 + 6 * i, 0, 2, 30, {0.6f, 0.1f * i, 0.3f, 1});
+  const auto fill = [&](doc::NodeId id, doc::NodeId from, double scale) {
+    doc::PatternPaint pattern;
+    pattern.source = from;
+    pattern.scale = scale;
+    pattern.spacing = {4, 3};
+    doc::Paint paint;
+    paint.kind = pattern;
+    p.t.edit(id).fills = {paint};
+  };
+  for (int k = 0; k < 5; ++k)
+    p.add(doc::NodeType::Ellipse, p.t.page, 30 + k * 90, 20 + (k % 2) * 150, 120, 110,
+          {0.2f, float(k) / 4, 0.6f, 1});
+  fill(p.add(doc::NodeType::Rectangle, p.t.page, 20, 30, 150, 90, std::nullopt), source, 1.2);
+  const doc::NodeId own = p.add(doc::NodeType::Ellipse, p.t.page, 200, 20, 140, 120, std::nullopt);
+  fill(own, source, 2.5);
+  p.t.edit(own).opacity = 0.7f;
+  const doc::NodeId clipping = p.add(doc::NodeType::Frame, p.t.page, 360, 30, 120, 100, {{1, 1, 1, 1}});
+  p.t.edit(clipping).clip = true;
+  fill(p.add(doc::NodeType::Rectangle, clipping, -40, -20, 300, 200, std::nullopt), source, 0.8);
+  const doc::NodeId apart = p.add(doc::NodeType::Frame, p.t.page, 30, 170, 200, 130, {{0.95f, 0.95f, 1, 1}});
+  p.t.edit(apart).clip = true;
+  const doc::NodeId cast = p.add(doc::NodeType::Rectangle, apart, 20, 20, 120, 80, std::nullopt);
+  fill(cast, source, 1.7);
+  p.t.edit(cast).cold_mut().effects = {doc::Effect{shadow(4, 5, 6), true}};
+  fill(p.add(doc::NodeType::Rectangle, apart, 100, 60, 90, 60, std::nullopt), stripes, 1);
+  const doc::NodeId group = p.add(doc::NodeType::Group, p.t.page, 250, 160, 200, 140, std::nullopt);
+  const doc::NodeId mask = p.add(doc::NodeType::Ellipse, group, 0, 0, 200, 140, std::nullopt);
+  fill(mask, source, 2);
+  p.t.edit(mask).is_mask = true;
+  fill(p.add(doc::NodeType::Rectangle, group, -10, -10, 220, 160, std::nullopt), source, 1);
+  const doc::NodeId outlined = p.add(doc::NodeType::Group, p.t.page, 20, 230, 200, 80, std::nullopt);
+  const doc::NodeId star = p.add(doc::NodeType::Star, outlined, 0, 0, 200, 80, std::nullopt);
+  fill(star, source, 1.5);
+  p.t.edit(star).is_mask = true;
+  p.t.edit(star).mask_type = doc::MaskType::Vector;
+  fill(p.add(doc::NodeType::Ellipse, outlined, 10, 5, 180, 70, std::nullopt), source, 0.9);
+  const doc::NodeId over = p.add(doc::NodeType::Rectangle, p.t.page, 60, 60, 300, 160, {{1, 1, 1, 0.2f}});
+  p.t.edit(over).cold_mut().effects = {doc::Effect{background_blur(6), true}};
+  return std::move(p.t);
+}
+
 }  // namespace sketvane::render::testing

@@ -164,7 +164,7 @@ PixelBuffer render_scene_needing(const doc::Document& document, doc::NodeId page
                                  const RenderOptions& options, const TextServices* text,
                                  const std::optional<PixelRect>& needed, bool backdrop_effects,
                                  std::span<const doc::Node* const> page_kids = {},
-                                 const SceneIndex* index = nullptr) {
+                                 const SceneIndex* index = nullptr, TilesAhead* tiles = nullptr) {
   PixelBuffer buffer = *PixelBuffer::make(clamp_side(viewport.width), clamp_side(viewport.height));
   const doc::Node* page_node = document.node(page);
 
@@ -193,6 +193,7 @@ PixelBuffer render_scene_needing(const doc::Document& document, doc::NodeId page
   context.text = text;
   context.parallel = true;
   context.index = index;
+  context.tiles = tiles;
   // Without a background blur or glass every layer's backdrop need is 0:
   // none is asked.
   BackdropNeeds needs;
@@ -281,12 +282,49 @@ std::vector<std::uint32_t> plan_band_columns(const doc::Document& document, doc:
 
 namespace {
 
+// What a large picture works out ahead on other threads while it is
+// drawn, as draw_nodes does: the stroke outlines and boolean shapes of the
+// layers that may reach it, and, where some layer reads behind itself, the
+// pattern tiles whose sources do, which cost the most of all fills. The
+// bands of a banded picture share them: a tile holds what the whole
+// picture reads of it, so what any band reads. A small picture (a changed
+// rectangle of the canvas, one picked pixel) would spend more walking the
+// page than the work saves, and an outline-only one fills nothing. Nor
+// does a picture at a zoom that approximates small layers: it is mostly of
+// layers too small to need an outline, and a zoomed-out frame of 10^5
+// such layers took 1.2 to 1.7 times as long with its walk ahead.
+class WorkAhead {
+ public:
+  WorkAhead(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
+            const RenderOptions& options, const TextServices* text, bool backdrop_effects) {
+    const std::uint64_t pixels = std::uint64_t{clamp_side(viewport.width)} * clamp_side(viewport.height);
+    const bool approximate = viewport.zoom <= 0.5 && options.allow_approximate;
+    if (pixels <= kMaxUnbandedPixels || options.outline_all || approximate || !document.node(page)) return;
+    // The roots render_scene_needing draws: the layer drawn alone, or the
+    // page with its children.
+    root_ = page;
+    if (options.only_node && *options.only_node != page && document.node(*options.only_node) &&
+        doc::page_of(document, *options.only_node) == page)
+      root_ = *options.only_node;
+    const geom::Transform view = viewport.view_transform();
+    const PixelRect shown{0, 0, clamp_side(viewport.width), clamp_side(viewport.height)};
+    shapes_.emplace(document, std::span(&root_, 1), view, shown, text);
+    if (backdrop_effects) tiles_.emplace(document, std::span(&root_, 1), view, shown, 0, text);
+  }
+  TilesAhead* tiles() { return tiles_ ? &*tiles_ : nullptr; }
+
+ private:
+  doc::NodeId root_ = 0;
+  std::optional<ShapesAhead> shapes_;
+  std::optional<TilesAhead> tiles_;
+};
+
 // render_band with the page's children already looked up (or none).
 BandResult render_band_of(std::uint32_t index, const BandPlan& plan, const CanvasViewport& viewport,
                           double band_zoom, const doc::Document& document, doc::NodeId page,
                           const RenderOptions& options, const TextServices* text, std::uint32_t column,
                           std::uint32_t columns, bool backdrop_effects, std::span<const doc::Node* const> page_kids,
-                          const SceneIndex* scene_index = nullptr) {
+                          const SceneIndex* scene_index = nullptr, TilesAhead* tiles = nullptr) {
   const std::uint64_t height = viewport.height;
   const std::uint64_t a = std::uint64_t{index} * plan.height;
   const std::uint64_t g = a > plan.overlap ? a - plan.overlap : 0;
@@ -306,8 +344,8 @@ BandResult render_band_of(std::uint32_t index, const BandPlan& plan, const Canva
   const auto x1 = static_cast<std::uint32_t>(std::uint64_t{width} * (column + 1) / columns);
   std::optional<PixelRect> needed;
   if (columns > 1) needed = PixelRect{x0, 0, x1, clamp_side(band.height)};
-  PixelBuffer rendered =
-      render_scene_needing(document, page, band, options, text, needed, backdrop_effects, page_kids, scene_index);
+  PixelBuffer rendered = render_scene_needing(document, page, band, options, text, needed, backdrop_effects,
+                                              page_kids, scene_index, tiles);
   BandResult result{static_cast<std::uint32_t>(std::min<std::uint64_t>(a, UINT32_MAX)), std::nullopt, x0};
   if (plan.overlap == 0 && columns == 1) {
     result.pixels = std::move(rendered);
@@ -354,8 +392,10 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
   const auto threads = static_cast<std::uint32_t>(std::max(concurrency, 0));
   const auto plan =
       plan_page_bands(document, page, viewport, options, text, backdrop_reach, threads, backdrop_effects);
+  WorkAhead ahead(document, page, viewport, options, text, backdrop_effects);
   if (!plan)
-    return render_scene_needing(document, page, viewport, options, text, std::nullopt, backdrop_effects, {}, index);
+    return render_scene_needing(document, page, viewport, options, text, std::nullopt, backdrop_effects, {}, index,
+                                ahead.tiles());
 
   const double band_zoom = std::max(viewport.zoom, 1e-9);
   // Bands that hold more of the page than others are cut into column tiles
@@ -383,7 +423,8 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
           const Tile& tile = tiles[i];
           parts[i] = render_band_of(tile.band, *plan, viewport, band_zoom, document, page, options, text,
-                                    tile.column, columns[tile.band], backdrop_effects, page_kids, index);
+                                    tile.column, columns[tile.band], backdrop_effects, page_kids, index,
+                                    ahead.tiles());
         }
       },
       tbb::simple_partitioner());

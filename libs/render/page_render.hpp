@@ -90,7 +90,11 @@ PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const 
                          const RenderOptions& options, const TextServices* text = nullptr);
 
 // render_scene's picture, rendered in bands on the calling thread's oneTBB
-// arena (at most 16) when plan_bands allows; the caller waits.
+// arena (at most 16) when plan_bands allows; the caller waits. A picture of
+// more than 300,000 pixels, at a zoom that approximates no layer, has the
+// stroke outlines, boolean shapes and (where layers read behind
+// themselves) pattern tiles its layers need worked out ahead on other
+// threads, as draw_nodes does.
 PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                             const RenderOptions& options, const TextServices* text = nullptr);
 // The same with the document's backdrop reach (document_backdrop_reach)

@@ -1,0 +1,82 @@
+// Pages rendered by the real program: however it shares the drawing among
+// its threads (bands, layers drawn a few at once, pattern tiles and shapes
+// worked out ahead), the file holds the picture the plain reference draws
+// on one thread, byte for byte.
+
+#include <gtest/gtest.h>
+#include <tbb/task_arena.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli_test_program.hpp"
+#include "doc/tree/geometry.hpp"
+#include "format/container.hpp"
+#include "render/encode/image_encode.hpp"
+#include "render/layer_test_support.hpp"
+#include "render/page_render.hpp"
+
+namespace sketvane::cli {
+namespace {
+
+class RenderProgram : public testing::ScratchTest {};
+
+TEST_F(RenderProgram, WritesThePictureOfThePlainReference) {
+  // Pattern fills whose sources read behind themselves (their tiles are
+  // drawn ahead), under and beside background blurs, in masks and clipping
+  // frames, on a page wide enough to be drawn in bands. On top, over a
+  // large blurred layer, a patterned layer that reads behind itself: its
+  // fill is met once the blur is composed, when its tile is long drawn.
+  doc::testing::TestDoc design = render::testing::patterns_over_readers();
+  const doc::NodeId haze = design.add(doc::NodeType::Rectangle, design.page, 0, 0, 900, 310);
+  design.edit(haze).fills = {doc::solid_paint({0.3f, 0.5f, 0.7f, 0.8f})};
+  doc::LayerBlur blur;
+  blur.radius = 24;
+  design.edit(haze).cold_mut().effects = {doc::Effect{blur, true}};
+  const doc::NodeId lens = design.add(doc::NodeType::Ellipse, design.page, 100, 40, 500, 240);
+  doc::PatternPaint pattern;
+  pattern.source = design.get(design.page).children.front();
+  pattern.scale = 1.6;
+  doc::Paint paint;
+  paint.kind = pattern;
+  design.edit(lens).fills = {paint};
+  design.edit(lens).strokes = {};
+  design.edit(lens).cold_mut().effects = {doc::Effect{render::testing::background_blur(4), true}};
+  const auto saved = format::write_document_file(design.doc, std::nullopt, {}, {});
+  ASSERT_TRUE(saved.has_value()) << saved.error().text();
+  std::ofstream(path("page.sketvane"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(saved->data()), static_cast<std::streamsize>(saved->size()));
+  // The document as the program reads it back.
+  const std::string text = testing::read_file(path("page.sketvane"));
+  auto opened = format::read_document_file(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  ASSERT_TRUE(opened.has_value()) << opened.error().text();
+  const doc::Document& document = opened->document;
+  const doc::NodeId page = document.pages.front();
+  const auto bounds = doc::children_bounds(document, page);
+  ASSERT_TRUE(bounds.has_value());
+
+  tbb::task_arena one(1);
+  for (const double scale : {1.0, 0.75}) {
+    const std::string name = "page-" + std::to_string(scale) + ".png";
+    const auto ran = run({"render", "page.sketvane", "-o", name, "--scale", std::to_string(scale)});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const render::CanvasViewport viewport{bounds->x0, bounds->y0, scale,
+                                          static_cast<std::uint32_t>(std::ceil((bounds->x1 - bounds->x0) * scale)),
+                                          static_cast<std::uint32_t>(std::ceil((bounds->y1 - bounds->y0) * scale))};
+    // More pixels than a picture needs before it is banded and its work
+    // shared ahead.
+    ASSERT_GT(std::uint64_t{viewport.width} * viewport.height, render::kMaxUnbandedPixels) << scale;
+    const render::PixelBuffer reference =
+        one.execute([&] { return render::render_scene(document, page, viewport, {}); });
+    const auto expected = render::encode_image(reference, doc::ExportFormat::Png, document.color_profile);
+    ASSERT_TRUE(expected.has_value());
+    const std::string written = testing::read_file(path(name));
+    EXPECT_TRUE(written == std::string(expected->begin(), expected->end()))
+        << "scale " << scale << ": the file differs from the reference's picture";
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::cli
