@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "geom/bounds.hpp"
+#include "render/blend_rows_p.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/raster_p.hpp"
 #include "render/parallel_rows_p.hpp"
@@ -1033,9 +1034,9 @@ std::uint32_t unit_product(std::uint32_t x, std::uint32_t y) {
 }
 
 void over_through_coverage_plain(const std::uint32_t* paint, const std::uint8_t* coverage, std::uint8_t* dest,
-                                 std::size_t n) {
+                                 std::size_t n, std::uint8_t scale) {
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t m = coverage[i];
+    const std::uint32_t m = mul255(coverage[i], scale);
     if (m == 0) continue;
     std::uint32_t s;
     std::memcpy(&s, paint + i, sizeof s);
@@ -1059,6 +1060,17 @@ void over_through_coverage_plain(const std::uint32_t* paint, const std::uint8_t*
   const __m256i a =
       _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
   return _mm256_sub_epi16(_mm256_set1_epi16(0xFF), a);
+}
+
+// Eight coverage bytes each times `scale`, rounded as mul255 (and pixman)
+// round: the opacity of a picture drawn through a mask, taken in the same
+// pass as the blend instead of a scaled copy of the mask first.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) std::uint64_t scaled_coverage_avx2(std::uint64_t m8,
+                                                                                               __m128i scale) {
+  const __m128i m = _mm_cvtepu8_epi16(_mm_cvtsi64_si128(static_cast<long long>(m8)));
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(m, scale), _mm_set1_epi16(0x80));
+  const __m128i p = _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(p, p)));
 }
 
 // Eight pixels, with their eight coverage bytes.
@@ -1091,14 +1103,16 @@ void over_through_coverage_plain(const std::uint32_t* paint, const std::uint8_t*
   _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_packus_epi16(s_lo, s_hi), _mm256_packus_epi16(d_lo, d_hi)));
 }
 
+template <bool kScaled>
 __attribute__((target("avx2"))) void over_through_coverage_avx2(const std::uint32_t* paint,
                                                                  const std::uint8_t* coverage, std::uint8_t* dest,
-                                                                 std::size_t n) {
+                                                                 std::size_t n, std::uint8_t scale) {
+  const __m128i scales = _mm_set1_epi16(scale);
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t m8;
     std::memcpy(&m8, coverage + i, sizeof m8);
-    over_eight_avx2(paint + i, m8, dest + 4 * i);
+    over_eight_avx2(paint + i, kScaled ? scaled_coverage_avx2(m8, scales) : m8, dest + 4 * i);
   }
   if (i == n) return;
   // The last few through a block of eight whose others have no coverage.
@@ -1109,23 +1123,45 @@ __attribute__((target("avx2"))) void over_through_coverage_avx2(const std::uint3
   std::memcpy(p, paint + i, left * 4);
   std::memcpy(&m8, coverage + i, left);
   std::memcpy(d, dest + 4 * i, left * 4);
-  over_eight_avx2(p, m8, d);
+  over_eight_avx2(p, kScaled ? scaled_coverage_avx2(m8, scales) : m8, d);
   std::memcpy(dest + 4 * i, d, left * 4);
 }
 
+// pixman's OVER through the coverage bytes, each first times `scale`.
 void over_through_coverage_fast(const std::uint32_t* paint, const std::uint8_t* coverage, std::uint8_t* dest,
-                                std::size_t n) {
+                                std::size_t n, std::uint8_t scale = 255) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    over_through_coverage_avx2(paint, coverage, dest, n);
+  if (!avx2) {
+    over_through_coverage_plain(paint, coverage, dest, n, scale);
+  } else if (scale == 255) {
+    over_through_coverage_avx2<false>(paint, coverage, dest, n, scale);
   } else {
-    over_through_coverage_plain(paint, coverage, dest, n);
+    over_through_coverage_avx2<true>(paint, coverage, dest, n, scale);
+  }
+}
+
+// Whether the blend of paint through coverage under `op` is worked out
+// here, row by row, rather than by pixman's composite.
+bool blends_here(RasterOp op) {
+  return !(plain_ways & PlainRaster::LibraryBlends) && (op == RasterOp::SourceOver || blends_row_by_row(op));
+}
+
+// pixman's composite under `op` of n pixels of paint through coverage
+// bytes, each first times `scale`, for an operator blends_here takes.
+void blend_row_here(RasterOp op, const std::uint32_t* paint, const std::uint8_t* coverage, std::uint8_t* dest,
+                    std::size_t n, std::uint8_t scale = 255) {
+  if (op == RasterOp::SourceOver) {
+    over_through_coverage_fast(paint, coverage, dest, n, scale);
+  } else {
+    blend_through_coverage(op, paint, coverage, dest, n, scale);
   }
 }
 
 // How a fill's paint reaches the composite: a source of pixman's own made
 // for each piece (whose pixel under the destination's (x, y) is
 // (x + dx, y + dy)), or rows worked out by ShaderRows into a plain picture.
+// Solid paint under an operator blended here is blended as a row of its
+// one premultiplied colour instead of pixman's solid source.
 template <class Make>
 struct FillSource {
   const Make& make;
@@ -1134,28 +1170,34 @@ struct FillSource {
   // pixman's linear gradient, composited one column at a time.
   bool columns = false;
   const ShaderRows* rows = nullptr;
+  std::optional<std::uint32_t> solid;
 };
 
 // The fill's source through the coverage rectangle onto the destination,
 // in pieces of whole rows on the thread pool and chunks of rows within a
 // piece. Where the operator keeps uncovered pixels, each chunk is
-// composited only over the box of its covered spans; worked-out rows are
-// computed only over each row's covered span (elsewhere the coverage
-// multiplies the paint to nothing, whatever it is).
+// composited only over the box of its covered spans; worked-out rows and
+// solid paint blended here are taken only over each row's covered span
+// (elsewhere the coverage multiplies the paint to nothing, whatever it is).
 template <class Make>
-void composite_covered(pixman_op_t op, bool skip_uncovered, const MaskRect& rect, PixelBuffer& dest,
-                       const FillSource<Make>& source) {
+void composite_covered(RasterOp raster, const MaskRect& rect, PixelBuffer& dest, const FillSource<Make>& source) {
+  const pixman_op_t op = pixman_op(raster);
+  const bool skip_uncovered = keeps_uncovered(raster);
+  const bool here = blends_here(raster);
+  const bool solid = here && source.solid;
   // A chunk's worked-out paint stays in the cache from being written to
   // being composited.
   const std::uint32_t chunk = std::max<std::uint32_t>(1, (source.rows ? 16384 : 65536) / rect.w);
   for_each_row_piece(rect.w, rect.h, [&](std::size_t first, std::size_t last) {
     const PixmanImage mask = bits_image(PIXMAN_a8, rect.w, rect.h, rect.data.get(), rect.stride);
     const PixmanImage dst = buffer_image(dest);
-    const PixmanImage library = source.rows ? nullptr : source.make();
-    if (!mask || !dst || (!source.rows && !library)) return;
+    const bool ours = source.rows || solid;
+    const PixmanImage library = ours ? nullptr : source.make();
+    if (!mask || !dst || (!ours && !library)) return;
     thread_local std::vector<std::uint32_t> paint;
+    if (solid) paint.assign(rect.w, *source.solid);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(std::min<std::size_t>(chunk, last - first));
-    const bool find_spans = skip_uncovered || source.rows;
+    const bool find_spans = skip_uncovered || ours;
     for (std::size_t y0 = first; y0 < last; y0 += chunk) {
       const std::size_t y1 = std::min<std::size_t>(last, y0 + chunk);
       std::uint32_t bx0 = 0, bx1 = rect.w;
@@ -1184,22 +1226,24 @@ void composite_covered(pixman_op_t op, bool skip_uncovered, const MaskRect& rect
       const auto bh = static_cast<std::uint32_t>(by1 - by0);
       const auto dest_x = static_cast<std::int32_t>(rect.x + bx0);
       const auto dest_y = static_cast<std::int32_t>(rect.y + by0);
-      if (!source.rows) {
+      if (!ours) {
         composite_band(op, library.get(), mask.get(), dst.get(),
                        {rect.x + source.dx, rect.y + source.dy, 0, 0, rect.x, rect.y, rect.w, rect.h},
                        static_cast<std::int32_t>(bx0), static_cast<std::int32_t>(by0), bw, bh, source.columns);
         continue;
       }
-      if (op == PIXMAN_OP_OVER && !(plain_ways & PlainRaster::LibraryBlends)) {
+      if (here) {
         // Blended here row by row, each over its covered span alone.
         for (std::size_t j = y0; j < y1; ++j) {
           const auto [a, b] = spans[j - y0];
           if (a >= b) continue;
-          if (paint.size() < b - a) paint.resize(b - a);
-          source.rows->row(static_cast<std::int32_t>(j), static_cast<std::int32_t>(a), static_cast<std::int32_t>(b),
-                           paint.data());
-          over_through_coverage_fast(
-              paint.data(), rect.data.get() + j * rect.stride + a,
+          if (!solid) {
+            if (paint.size() < b - a) paint.resize(b - a);
+            source.rows->row(static_cast<std::int32_t>(j), static_cast<std::int32_t>(a),
+                             static_cast<std::int32_t>(b), paint.data());
+          }
+          blend_row_here(
+              raster, paint.data(), rect.data.get() + j * rect.stride + a,
               dest.pixels.data() + ((static_cast<std::size_t>(rect.y) + j) * dest.width + rect.x + a) * 4, b - a);
         }
         continue;
@@ -1460,6 +1504,8 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
   // starts; one column at a time it gives each pixel its own point's colour,
   // as ShaderRows does.
   const bool columns = !rows && std::holds_alternative<LinearShader>(shader);
+  std::optional<std::uint32_t> solid;
+  if (const auto* colour = std::get_if<SolidShader>(&shader)) solid = premultiplied_rgba8(colour->color);
   const std::optional<UncoveredKept> kept =
       hsl_op(op) ? std::optional<UncoveredKept>(std::in_place, *rect, buffer) : std::nullopt;
   if (library) {
@@ -1473,8 +1519,9 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
         },
         {rect->x + src_x, rect->y + src_y, 0, 0, rect->x, rect->y, rect->w, rect->h}, columns);
   } else {
-    composite_covered(pixman_op(op), keeps_uncovered(op), *rect, buffer,
-                      FillSource<decltype(make_source)>{make_source, src_x, src_y, columns, rows ? &*rows : nullptr});
+    composite_covered(op, *rect, buffer,
+                      FillSource<decltype(make_source)>{make_source, src_x, src_y, columns, rows ? &*rows : nullptr,
+                                                        solid});
   }
   if (kept) kept->put_back(buffer);
 }
@@ -1500,21 +1547,29 @@ PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Tr
 
 void fill_kept_coverage(std::uint8_t byte) { CoverageStore::fill_kept(byte); }
 
-void over_through_coverage(std::span<const std::uint32_t> paint, std::span<const std::uint8_t> coverage,
-                           std::span<std::uint8_t> dest, bool by_library) {
+void blend_through_coverage_by_library(RasterOp op, std::span<const std::uint32_t> paint,
+                                       std::span<const std::uint8_t> coverage, std::span<std::uint8_t> dest,
+                                       std::uint8_t scale) {
   const std::size_t n = std::min({paint.size(), coverage.size(), dest.size() / 4});
   if (n == 0) return;
-  if (!by_library) {
-    over_through_coverage_fast(paint.data(), coverage.data(), dest.data(), n);
-    return;
-  }
   std::vector<std::uint32_t> source(paint.begin(), paint.begin() + static_cast<std::ptrdiff_t>(n));
   std::vector<std::uint32_t> mask((n + 3) / 4);
-  std::memcpy(mask.data(), coverage.data(), n);
+  auto* const bytes = reinterpret_cast<std::uint8_t*>(mask.data());
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = mul255(coverage[i], scale);
   const PixmanImage s = bits_image(PIXMAN_a8b8g8r8, static_cast<std::uint32_t>(n), 1, source.data(), static_cast<int>(n * 4));
   const PixmanImage m = bits_image(PIXMAN_a8, static_cast<std::uint32_t>(n), 1, mask.data(), static_cast<int>(mask.size() * 4));
   const PixmanImage d = bits_image(PIXMAN_a8b8g8r8, static_cast<std::uint32_t>(n), 1, dest.data(), static_cast<int>(n * 4));
-  if (s && m && d) pixman_image_composite32(PIXMAN_OP_OVER, s.get(), m.get(), d.get(), 0, 0, 0, 0, 0, 0, static_cast<int>(n), 1);
+  if (s && m && d) pixman_image_composite32(pixman_op(op), s.get(), m.get(), d.get(), 0, 0, 0, 0, 0, 0, static_cast<int>(n), 1);
+}
+
+void over_through_coverage(std::span<const std::uint32_t> paint, std::span<const std::uint8_t> coverage,
+                           std::span<std::uint8_t> dest, bool by_library, std::uint8_t scale) {
+  if (by_library) {
+    blend_through_coverage_by_library(RasterOp::SourceOver, paint, coverage, dest, scale);
+    return;
+  }
+  const std::size_t n = std::min({paint.size(), coverage.size(), dest.size() / 4});
+  if (n > 0) over_through_coverage_fast(paint.data(), coverage.data(), dest.data(), n, scale);
 }
 
 PlainRaster::PlainRaster(unsigned ways) : outer_(std::exchange(plain_ways, plain_ways | ways)) {}
@@ -1618,9 +1673,37 @@ void draw_pixmap(PixelBuffer& dest, std::int64_t x, std::int64_t y, const PixelB
   if (x >= dest.width || y >= dest.height || x + image.width <= 0 || y + image.height <= 0) return;
   const std::uint8_t alpha = unit_byte(std::isfinite(opacity) ? opacity : 0.0f);
   if (alpha == 0 && op != RasterOp::Source && op != RasterOp::Clear) return;
+  const bool image_mask = mask && mask->width == image.width && mask->height == image.height;
+  // The part of the image that lands in the destination: pixman would clip
+  // to it too, and the rows are split over that part only.
+  const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+  const std::int64_t y0 = std::max<std::int64_t>(y, 0);
+  const std::int64_t x1 = std::min<std::int64_t>(x + image.width, dest.width);
+  const std::int64_t y1 = std::min<std::int64_t>(y + image.height, dest.height);
+  const auto sx = static_cast<std::int32_t>(x0 - x);
+  const auto sy = static_cast<std::int32_t>(y0 - y);
+  if (blends_here(op)) {
+    // pixman's composite through the mask, the opacity or neither is the
+    // one blend through coverage, here row by row; the mask is scaled by
+    // the opacity as it is read.
+    const auto w = static_cast<std::size_t>(x1 - x0);
+    for_each_row_piece(w, static_cast<std::size_t>(y1 - y0), [&](std::size_t first, std::size_t last) {
+      thread_local std::vector<std::uint8_t> uniform;
+      if (!image_mask) uniform.assign(w, alpha);
+      for (std::size_t j = first; j < last; ++j) {
+        const std::size_t row = static_cast<std::size_t>(sy) + j;
+        blend_row_here(
+            op, reinterpret_cast<const std::uint32_t*>(image.pixels.data() + (row * image.width + sx) * 4),
+            image_mask ? mask->data.data() + row * image.width + sx : uniform.data(),
+            dest.pixels.data() + ((static_cast<std::size_t>(y0) + j) * dest.width + x0) * 4, w,
+            image_mask ? alpha : std::uint8_t{255});
+      }
+    });
+    return;
+  }
+  // pixman's way: the mask scaled by the opacity into a copy first.
   std::vector<std::uint8_t> scaled;
   int mask_stride = 0;
-  const bool image_mask = mask && mask->width == image.width && mask->height == image.height;
   if (image_mask) {
     mask_stride = static_cast<int>((image.width + 3) / 4 * 4);
     scaled.resize(static_cast<std::size_t>(mask_stride) * image.height);
@@ -1634,31 +1717,6 @@ void draw_pixmap(PixelBuffer& dest, std::int64_t x, std::int64_t y, const PixelB
     });
   }
   const pixman_color_t solid{0, 0, 0, static_cast<std::uint16_t>(alpha * 257)};
-  // The part of the image that lands in the destination: pixman would clip
-  // to it too, and the rows are split over that part only.
-  const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-  const std::int64_t y0 = std::max<std::int64_t>(y, 0);
-  const std::int64_t x1 = std::min<std::int64_t>(x + image.width, dest.width);
-  const std::int64_t y1 = std::min<std::int64_t>(y + image.height, dest.height);
-  const auto sx = static_cast<std::int32_t>(x0 - x);
-  const auto sy = static_cast<std::int32_t>(y0 - y);
-  if (op == RasterOp::SourceOver && !(plain_ways & PlainRaster::LibraryBlends)) {
-    // pixman's source-over through the mask, the opacity or neither is the
-    // one blend through coverage, here row by row.
-    const auto w = static_cast<std::size_t>(x1 - x0);
-    for_each_row_piece(w, static_cast<std::size_t>(y1 - y0), [&](std::size_t first, std::size_t last) {
-      thread_local std::vector<std::uint8_t> uniform;
-      if (!image_mask) uniform.assign(w, alpha);
-      for (std::size_t j = first; j < last; ++j) {
-        const std::size_t row = static_cast<std::size_t>(sy) + j;
-        over_through_coverage_fast(
-            reinterpret_cast<const std::uint32_t*>(image.pixels.data() + (row * image.width + sx) * 4),
-            image_mask ? scaled.data() + row * mask_stride + sx : uniform.data(),
-            dest.pixels.data() + ((static_cast<std::size_t>(y0) + j) * dest.width + x0) * 4, w);
-      }
-    });
-    return;
-  }
   composite_in_rows(
       pixman_op(op),
       [&] {

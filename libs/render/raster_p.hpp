@@ -44,18 +44,28 @@ class CoverageGiven {
 // next fill, for tests: no coverage read may depend on what it held.
 void fill_kept_coverage(std::uint8_t byte);
 
-// pixman's OVER of premultiplied paint through its coverage bytes onto the
-// destination's pixels (four bytes each), as fills blend worked-out paint:
-// worked out here, or by pixman itself (`by_library`), the plain way the
-// fills' own blend is held to.
+// pixman's OVER of premultiplied paint through its coverage bytes, each
+// first times `scale` (an opacity, as mul255 rounds), onto the
+// destination's pixels (four bytes each), as fills blend worked-out paint
+// and pictures are drawn: worked out here, or by pixman itself through a
+// scaled copy of the coverage (`by_library`), the plain way the fills' own
+// blend is held to.
 void over_through_coverage(std::span<const std::uint32_t> paint, std::span<const std::uint8_t> coverage,
-                           std::span<std::uint8_t> dest, bool by_library);
+                           std::span<std::uint8_t> dest, bool by_library, std::uint8_t scale = 255);
+
+// pixman's composite of one row under any operator, paint through the
+// coverage bytes each first times `scale`: the plain way the blends of
+// blend_through_coverage are held to.
+void blend_through_coverage_by_library(RasterOp op, std::span<const std::uint32_t> paint,
+                                       std::span<const std::uint8_t> coverage, std::span<std::uint8_t> dest,
+                                       std::uint8_t scale = 255);
 
 // While one lives, the rasteriser on its thread takes the plain ways
 // named, which its own ways are held to: cairo given the whole path for
 // every band of rows a fill is scan converted in, instead of the path cut
-// to the band; source-over blends (fills of worked-out paint, pictures and
-// layers drawn) through pixman's composite instead of the blend here.
+// to the band; the blends of source-over and of the operators
+// blend_through_coverage takes (fills of worked-out paint, pictures and
+// layers drawn) through pixman's composite instead of the blends here.
 class PlainRaster {
  public:
   enum Way : unsigned { WholePathBands = 1, LibraryBlends = 2 };

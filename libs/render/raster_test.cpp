@@ -345,11 +345,11 @@ TEST(OverThroughCoverage, GivesPixmansBytes) {
     return p;
   };
   auto check = [](const std::vector<std::uint32_t>& paint, const std::vector<std::uint8_t>& coverage,
-                  const std::vector<std::uint8_t>& dest, const std::string& name) {
+                  const std::vector<std::uint8_t>& dest, const std::string& name, std::uint8_t scale = 255) {
     std::vector<std::uint8_t> ours = dest;
     std::vector<std::uint8_t> library = dest;
-    over_through_coverage(paint, coverage, ours, false);
-    over_through_coverage(paint, coverage, library, true);
+    over_through_coverage(paint, coverage, ours, false, scale);
+    over_through_coverage(paint, coverage, library, true, scale);
     EXPECT_TRUE(ours == library) << name;
     return ours != dest;
   };
@@ -378,11 +378,22 @@ TEST(OverThroughCoverage, GivesPixmansBytes) {
     check(paint, std::vector<std::uint8_t>(paint.size(), static_cast<std::uint8_t>(m)), dest,
           "coverage " + std::to_string(m) + " against every alpha");
   }
+  // A picture's opacity scales its mask's bytes in the blend: every
+  // coverage byte at every opacity, over paint of every kind.
+  std::vector<std::uint8_t> every(256);
+  for (std::uint32_t m = 0; m < 256; ++m) every[m] = static_cast<std::uint8_t>(m);
+  for (std::uint32_t scale = 0; scale < 256; ++scale) {
+    std::vector<std::uint32_t> paint(256);
+    for (auto& p : paint) p = pixel(static_cast<int>(random() % 4));
+    std::vector<std::uint8_t> dest(4 * paint.size());
+    for (auto& d : dest) d = byte();
+    check(paint, every, dest, "every coverage at opacity " + std::to_string(scale), static_cast<std::uint8_t>(scale));
+  }
 }
 
-// A picture or layer drawn with source-over, through a mask, at an opacity
-// or neither, partly beyond the destination's sides, gives the bytes of
-// pixman's composite.
+// A picture or layer drawn with source-over or an operator blended here
+// row by row, through a mask, at an opacity or neither, partly beyond the
+// destination's sides, gives the bytes of pixman's composite.
 TEST(OverThroughCoverage, DrawnPicturesHavePixmansBytes) {
   std::mt19937 random(17);
   auto buffer = [&](std::uint32_t w, std::uint32_t h, bool premultiplied) {
@@ -397,7 +408,11 @@ TEST(OverThroughCoverage, DrawnPicturesHavePixmansBytes) {
   };
   const PixelBuffer start = buffer(300, 200, false);
   const float opacities[] = {1, 0.8f, 0.25f, 0.004f};
-  for (int k = 0; k < 48; ++k) {
+  const RasterOp ops[] = {RasterOp::SourceOver, RasterOp::Plus,    RasterOp::Multiply,  RasterOp::Screen,
+                          RasterOp::Overlay,    RasterOp::Darken,  RasterOp::Lighten,   RasterOp::HardLight,
+                          RasterOp::Difference, RasterOp::Exclusion};
+  for (int k = 0; k < 8 * 10; ++k) {
+    const RasterOp op = ops[k / 8];
     const std::uint32_t w = 1 + random() % 260, h = 1 + random() % 150;
     const PixelBuffer image = buffer(w, h, k % 3 != 0);
     CoverageMask mask{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
@@ -405,15 +420,16 @@ TEST(OverThroughCoverage, DrawnPicturesHavePixmansBytes) {
     const std::int64_t x = static_cast<std::int64_t>(random() % 400) - 150;
     const std::int64_t y = static_cast<std::int64_t>(random() % 300) - 100;
     const float opacity = opacities[k % 4];
-    const CoverageMask* through = k % 2 ? &mask : nullptr;
+    const CoverageMask* through = k / 4 % 2 ? &mask : nullptr;
     PixelBuffer ours = start;
     PixelBuffer library = start;
-    draw_pixmap(ours, x, y, image, opacity, RasterOp::SourceOver, through);
+    draw_pixmap(ours, x, y, image, opacity, op, through);
     {
       const PlainRaster plain(PlainRaster::LibraryBlends);
-      draw_pixmap(library, x, y, image, opacity, RasterOp::SourceOver, through);
+      draw_pixmap(library, x, y, image, opacity, op, through);
     }
-    EXPECT_TRUE(ours.pixels == library.pixels) << "case " << k << " at " << x << "," << y << " size " << w << "x" << h;
+    EXPECT_TRUE(ours.pixels == library.pixels)
+        << "operator " << static_cast<int>(op) << ", case " << k << " at " << x << "," << y << " size " << w << "x" << h;
   }
 }
 
