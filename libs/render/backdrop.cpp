@@ -1828,12 +1828,102 @@ struct GlassPixels {
   PixelRect shown;
 };
 
-// Rows first … last − 1 of the glass's layer. Built once for each vector
-// unit it runs on: every operation on a double or float is written out
-// below in its order, and none is fused (the builds enable no fused
-// multiply-add), so each build gives the same bytes. Inlined into each
-// build, with no library template of its own.
-template <bool kShortcuts>
+// The three split samples of a pixel the plain way: each on its own
+// (bilinear_channel_lanes), as the loop takes them.
+struct SplitByLanes {
+  static bool three(PixelView, double, double, double, double, double, double, double, __m128&, __m128&,
+                    __m128&) {
+    return false;
+  }
+};
+
+// The three split samples of a pixel side by side in AVX2's lanes: the
+// same operations on each value as bilinear_channel_lanes, in the same
+// order, none fused, so the same values. False, with nothing set, where a
+// sample's four pixels do not all lie inside the buffer.
+struct SplitSideBySide {
+  // Channel C and alpha of the sample whose top-left pixel is at p, with
+  // its fractions in every lane of tx and ty, in lanes C and 3 (the other
+  // two hold copies of channel C), as bilinear_channel_lanes gives them.
+  template <int C>
+  __attribute__((target("avx2"))) static inline __m128 sample(const std::uint8_t* p, std::size_t stride,
+                                                                __m256d tx, __m128d ty) {
+    const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride));
+    // The left pixels' channel and alpha, top then bottom, and then the
+    // right pixels'.
+    const __m128i picked = _mm_shuffle_epi8(_mm_unpacklo_epi64(top, bottom),
+                                            _mm_setr_epi8(C, 3, 8 + C, 11, 4 + C, 7, 12 + C, 15, -1, -1, -1, -1,
+                                                          -1, -1, -1, -1));
+    const __m128i left = _mm_cvtepu8_epi32(picked);
+    const __m128i right = _mm_cvtepu8_epi32(_mm_srli_si128(picked, 4));
+    // Top in the low lanes, bottom in the high: q00 + (q10 − q00) × tx.
+    const __m256d rows =
+        _mm256_add_pd(_mm256_cvtepi32_pd(left), _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(right, left)), tx));
+    const __m128d upper = _mm256_castpd256_pd128(rows);
+    const __m128d lower = _mm256_extractf128_pd(rows, 1);
+    const __m128 two = _mm_cvtpd_ps(_mm_add_pd(upper, _mm_mul_pd(_mm_sub_pd(lower, upper), ty)));
+    return _mm_shuffle_ps(two, two, _MM_SHUFFLE(1, 0, 0, 0));
+  }
+
+  // The top-left pixel of sample I, whose column and row are lane I of ix
+  // and iy.
+  template <int I>
+  __attribute__((target("avx2"))) static inline const std::uint8_t* corner(PixelView from, __m128i ix,
+                                                                          __m128i iy) {
+    return from.at(static_cast<std::uint32_t>(_mm_extract_epi32(ix, I)),
+                   static_cast<std::uint32_t>(_mm_extract_epi32(iy, I)));
+  }
+
+  __attribute__((target("avx2"))) static inline bool three(PixelView from, double cx, double cy, double dx,
+                                                           double dy, double spread, double from_x, double from_y,
+                                                           __m128& s1, __m128& s2, __m128& s3) {
+    // The samples' centres as the plain loop takes them, (cx + dx × f) −
+    // from_x with f = 1 − spread, none and 1 + spread (dx × 1 is dx), and
+    // lane 3 as lane 1.
+    const __m256d scale = _mm256_setr_pd(1 - spread, 1, 1 + spread, 1);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d sx = _mm256_sub_pd(
+        _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(cx), _mm256_mul_pd(_mm256_set1_pd(dx), scale)),
+                      _mm256_set1_pd(from_x)),
+        half);
+    const __m256d sy = _mm256_sub_pd(
+        _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(cy), _mm256_mul_pd(_mm256_set1_pd(dy), scale)),
+                      _mm256_set1_pd(from_y)),
+        half);
+    const __m256d fx = _mm256_floor_pd(sx);
+    const __m256d fy = _mm256_floor_pd(sy);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1);
+    const __m256d inside = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(fx, zero, _CMP_GE_OQ), _mm256_cmp_pd(fy, zero, _CMP_GE_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_add_pd(fx, one), _mm256_set1_pd(from.width), _CMP_LT_OQ),
+                      _mm256_cmp_pd(_mm256_add_pd(fy, one), _mm256_set1_pd(from.height), _CMP_LT_OQ)));
+    if ((_mm256_movemask_pd(inside) & 7) != 7) return false;
+    const __m256d tx = _mm256_sub_pd(sx, fx);
+    const __m256d ty = _mm256_sub_pd(sy, fy);
+    const __m128i ix = _mm256_cvttpd_epi32(fx);
+    const __m128i iy = _mm256_cvttpd_epi32(fy);
+    const std::size_t stride = std::size_t{from.width} * 4;
+    const __m128d ty_low = _mm256_castpd256_pd128(ty);
+    const __m128d ty_high = _mm256_extractf128_pd(ty, 1);
+    s1 = sample<0>(corner<0>(from, ix, iy), stride, _mm256_permute4x64_pd(tx, 0x00),
+                   _mm_unpacklo_pd(ty_low, ty_low));
+    s2 = sample<1>(corner<1>(from, ix, iy), stride, _mm256_permute4x64_pd(tx, 0x55),
+                   _mm_unpackhi_pd(ty_low, ty_low));
+    s3 = sample<2>(corner<2>(from, ix, iy), stride, _mm256_permute4x64_pd(tx, 0xaa),
+                   _mm_unpacklo_pd(ty_high, ty_high));
+    return true;
+  }
+};
+
+// Rows first … last − 1 of the glass's layer, the three split samples of a
+// pixel taken by Split where it can. Built once for each vector unit it
+// runs on: every operation on a double or float is written out below in
+// its order, and none is fused (the builds enable no fused multiply-add),
+// so each build gives the same bytes. Inlined into each build, with no
+// library template of its own.
+template <bool kShortcuts, class Split>
 [[gnu::always_inline]] inline void glass_pixel_rows(const GlassPixels& pass, KeptTerms* known,
                                                     std::size_t first_row, std::size_t last_row) {
   // Copies of what the loop reads, in registers: to the compiler a byte
@@ -1966,7 +2056,7 @@ template <bool kShortcuts>
         s2 = bilinear_lanes(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
         s1 = bilinear_lanes(from, (cx + k * nx * (1 - spread)) - from_x, (cy + k * ny * (1 - spread)) - from_y);
         s3 = bilinear_lanes(from, (cx + k * nx * (1 + spread)) - from_x, (cy + k * ny * (1 + spread)) - from_y);
-      } else {
+      } else if (!Split::three(from, cx, cy, k * nx, k * ny, spread, from_x, from_y, s1, s2, s3)) {
         // Each sample gives only its own channel and its alpha.
         s2 = bilinear_channel_lanes<1>(from, (cx + k * nx) - from_x, (cy + k * ny) - from_y);
         s1 = bilinear_channel_lanes<0>(from, (cx + k * nx * (1 - spread)) - from_x,
@@ -2014,17 +2104,19 @@ template <bool kShortcuts>
 void glass_rows_plain(const GlassPixels& pass, KeptTerms* known, std::size_t first_row, std::size_t last_row,
                       bool shortcuts) {
   if (shortcuts)
-    glass_pixel_rows<true>(pass, known, first_row, last_row);
+    glass_pixel_rows<true, SplitByLanes>(pass, known, first_row, last_row);
   else
-    glass_pixel_rows<false>(pass, known, first_row, last_row);
+    glass_pixel_rows<false, SplitByLanes>(pass, known, first_row, last_row);
 }
 
 // The same loop for processors with AVX2: the baseline's roundings (floor)
-// become single instructions, and its vector operations take three
-// operands. The reference without shortcuts is only built plain.
-__attribute__((target("avx2"))) void glass_rows_avx2(const GlassPixels& pass, KeptTerms* known,
-                                                     std::size_t first_row, std::size_t last_row) {
-  glass_pixel_rows<true>(pass, known, first_row, last_row);
+// become single instructions, its vector operations take three operands,
+// and a pixel's three split samples are taken side by side. Flattened, so
+// that the samples' AVX2 steps are inlined into it. The reference without
+// shortcuts is only built plain.
+__attribute__((target("avx2"), flatten)) void glass_rows_avx2(const GlassPixels& pass, KeptTerms* known,
+                                                              std::size_t first_row, std::size_t last_row) {
+  glass_pixel_rows<true, SplitSideBySide>(pass, known, first_row, last_row);
 }
 
 // The rest of glass_layer over the shape's part, `worked_out`; when

@@ -750,24 +750,18 @@ TEST(GlassLayer, ShortcutsMatchTheLanes) {
 // pools of several sizes.
 TEST(GlassLayer, BuildsOfTheLoopGiveThePlainBytes) {
   if (!runs_glass_loop(GlassLoop::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
-  auto glass_of = [](double depth, double refraction, double dispersion, double frost, double light, double angle,
-                     double splay) {
-    doc::Glass g;
-    g.depth = depth;
-    g.refraction = refraction;
-    g.dispersion = dispersion;
-    g.frost = frost;
-    g.light_intensity = light;
-    g.light_angle = angle;
-    g.splay = splay;
-    return g;
-  };
-  const doc::Glass lens = glass_of(20, 0.8, 0.5, 4, 0.8, -45, 0);
-  const doc::Glass deep = glass_of(90, 1, 1, 0, 1, 120, 0.7);
-  const doc::Glass undispersed = glass_of(14, 0.6, 0, 2, 0.5, 30, 0.3);
-  const doc::Glass flat = glass_of(12, 0, 0.5, 0, 0.004, 70, 0);
-  const doc::Glass unlit = glass_of(8, 0.9, 0.8, 9, 0, 0, 1);
-  const doc::Glass thin = glass_of(2, 0.5, 0.3, 0, 0.9, 180, 0.5);
+  const doc::Glass lens{.light_angle = -45, .light_intensity = 0.8, .refraction = 0.8, .depth = 20,
+                        .dispersion = 0.5, .frost = 4, .splay = 0};
+  const doc::Glass deep{.light_angle = 120, .light_intensity = 1, .refraction = 1, .depth = 90,
+                        .dispersion = 1, .frost = 0, .splay = 0.7};
+  const doc::Glass undispersed{.light_angle = 30, .light_intensity = 0.5, .refraction = 0.6, .depth = 14,
+                               .dispersion = 0, .frost = 2, .splay = 0.3};
+  const doc::Glass flat{.light_angle = 70, .light_intensity = 0.004, .refraction = 0, .depth = 12,
+                        .dispersion = 0.5, .frost = 0, .splay = 0};
+  const doc::Glass unlit{.light_angle = 0, .light_intensity = 0, .refraction = 0.9, .depth = 8,
+                         .dispersion = 0.8, .frost = 9, .splay = 1};
+  const doc::Glass thin{.light_angle = 180, .light_intensity = 0.9, .refraction = 0.5, .depth = 2,
+                        .dispersion = 0.3, .frost = 0, .splay = 0.5};
   const geom::Transform turned{0.9, 0.35, -0.35, 0.9, 40, -30};
   const RenderPath ring{geom::ellipse_path(180, 130, 0, 6.2, 0.3), false};
   const auto points = geom::star_points(150, 110, 5, 0.4);
