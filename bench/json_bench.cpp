@@ -464,9 +464,10 @@ BENCHMARK(BM_SimdjsonReadPretty)->Unit(benchmark::kMillisecond);
 // both alike; the fastest batch of each is compared. On a shared machine
 // this ratio holds steadier than two benchmarks run one after the other.
 // Both read the same plain string, as a message or a command's arguments
-// arrive: ours copies it before its padding, and simdjson's parser copies
-// it into the padded buffer it keeps (asked to, so that spare capacity in
-// the string cannot let it skip the copy). Both then read every value: the
+// arrive: ours reads it where it lies when the bytes after it may be read
+// (they mostly may) and otherwise copies it before its padding, and
+// simdjson's parser copies it into the padded buffer it keeps (asked to,
+// so that spare capacity in the string cannot let it skip the copy). Both then read every value: the
 // DOM parser converts every number and string onto its tape.
 void read_against_simdjson(benchmark::State& state, const std::string& text) {
   simdjson::dom::parser parser;

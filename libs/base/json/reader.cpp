@@ -231,6 +231,32 @@ inline void drop_if_large(SpareBuffer& spare) noexcept {
 constexpr std::size_t kTextPadding = 64;
 constexpr std::size_t kPaddedMax = kKeepBytes - kTextPadding;
 
+// Whether a text can be read where it lies, with no padded copy: the byte
+// after it is zero, as after the characters of a std::string, and the
+// kTextPadding bytes from its end lie on the page of its last byte, so that
+// reading them cannot fault. The reader needs nothing of those bytes but
+// the first one's zero (see Parser::run_direct). Never under the address
+// sanitizer, which would report the bytes past the text's block; the tests
+// read texts in place through parse_in_place.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKETVANE_JSON_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKETVANE_JSON_ASAN 1
+#endif
+#endif
+inline bool readable_in_place([[maybe_unused]] std::string_view text) noexcept {
+#ifdef SKETVANE_JSON_ASAN
+  return false;
+#else
+  // The smallest page there is: larger ones only widen what may be read.
+  constexpr std::uintptr_t kPage = 4096;
+  if (text.empty()) return false;
+  const auto last = reinterpret_cast<std::uintptr_t>(text.data() + text.size() - 1);
+  return (last & (kPage - 1)) + kTextPadding < kPage && text.data()[text.size()] == '\0';
+#endif
+}
+
 class PaddedText {
  public:
   PaddedText(std::string_view text, Workspace& ws)
@@ -2081,10 +2107,14 @@ std::expected<Value, Error> parse(std::string_view text, ParseOptions options) {
   // path; what it gives up on (errors, nesting at the limit), larger texts
   // and texts whose repeated keys are refused are read by run(), which
   // reports the errors. The two take the same workspace one after the other.
+  // A text that can be read where it lies is not copied: for a small one
+  // the copy, read back at once, costs as much as a good part of the reading.
   const WorkspaceLease lease;
   if (!options.reject_duplicate_keys && text.size() <= kPaddedMax) {
     std::optional<Value> v;
-    {
+    if (readable_in_place(text)) {
+      v = Parser<ValueBuild>(lease.get(), text, options).run_direct();
+    } else {
       const PaddedText padded(text, lease.get());
       v = Parser<ValueBuild>(lease.get(), padded.view(), options).run_direct();
     }
@@ -2129,6 +2159,11 @@ std::expected<Value, Error> parse_reference(std::string_view text, ParseOptions 
 std::expected<Content, Error> parse_content_reference(std::string_view text) {
   const WorkspaceLease lease;
   return Parser<ContentBuild, false>(lease.get(), text, {}).run();
+}
+
+std::optional<Value> parse_in_place(std::string_view text) {
+  const WorkspaceLease lease;
+  return Parser<ValueBuild>(lease.get(), text, {}).run_direct();
 }
 
 std::size_t kept_work_bytes() noexcept { return t_workspace.busy ? 0 : t_workspace.bytes(); }

@@ -70,9 +70,36 @@ void expect_same_prefix_reading(const std::string& text, int levels_down) {
   expect_same_content(*fast, *plain, text);
 }
 
+// The text read where it lies, followed by the zero byte the reader needs
+// and then bytes that would go on a token if the reader looked past the
+// zero: the direct reading gives what it gives from a padded copy (zeros
+// after the text), and that, when it gives anything, is what the plain
+// reader gives (else parse reads the text with the plain one).
+void expect_same_in_place_reading(const std::string& text) {
+  if (text.empty()) return;
+  const auto plain = detail::parse_reference(text);
+  const auto lying_over = [&](char after) {
+    std::string lying = text;
+    lying += '\0';
+    lying.append(63, after);
+    return detail::parse_in_place(std::string_view(lying.data(), text.size()));
+  };
+  const auto padded = lying_over('\0');
+  if (padded) {
+    ASSERT_TRUE(plain.has_value()) << text;
+    ASSERT_EQ(to_string(*padded), to_string(*plain)) << text;
+  }
+  for (const char after : {'1', '"', ' ', ']', 'e', '.', '\x80', 'l'}) {
+    const auto direct = lying_over(after);
+    ASSERT_EQ(direct.has_value(), padded.has_value()) << text << " then " << after;
+    if (direct) ASSERT_EQ(*direct, *padded) << text << " then " << after;
+  }
+}
+
 // Values compare numbers by kind and value; the written text also tells
 // -0.0 from 0.0.
 void expect_same_reading(const std::string& text) {
+  expect_same_in_place_reading(text);
   for (const int levels_down : {0, 2}) {
     expect_same_prefix_reading(text, levels_down);
     // What follows the value is not read.

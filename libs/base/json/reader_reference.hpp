@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "base/json/reader.hpp"
@@ -16,6 +17,13 @@ namespace sketvane::base::json::detail {
 
 [[nodiscard]] std::expected<Value, Error> parse_reference(std::string_view text, ParseOptions options = {});
 [[nodiscard]] std::expected<Content, Error> parse_content_reference(std::string_view text);
+
+// The direct reading of parse(text) where the text lies, as parse reads a
+// text that needs no padded copy: the byte after the text must be zero and
+// the 63 after that readable, whatever they hold. Nothing when the direct
+// reading gives up (errors, nesting at the limit), which parse then leaves
+// to the plain reader.
+[[nodiscard]] std::optional<Value> parse_in_place(std::string_view text);
 
 // The bytes of work memory the readers keep on this thread between parses.
 [[nodiscard]] std::size_t kept_work_bytes() noexcept;
