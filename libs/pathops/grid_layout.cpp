@@ -394,17 +394,31 @@ GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCel
   auto min_of = [](std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; };
   // An overflowing box contributes nothing rather than an infinite track.
   auto extent = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  auto width_of = [&](const GridItem& c) {
+    return c.sizing_h == Sizing::Fill && !hug_h ? min_of(c.min_w) : extent(c.box.width());
+  };
+  auto height_of = [&](const GridItem& c) {
+    return c.sizing_v == Sizing::Fill && !hug_v ? min_of(c.min_h) : extent(c.box.height());
+  };
   GridLayout g;
   double width = f->width;
+  Pooled<double> pooled_heights;
+  std::vector<double>& heights = pooled_heights.v;
+  heights.reserve(cells.placements.size());
   if (kept) {
     g.columns = std::move(kept->columns);
     width = kept->width;
+    for (const GridItem& c : items) heights.push_back(height_of(c));
   } else {
     Pooled<double> pooled_widths;
     std::vector<double>& widths = pooled_widths.v;
     widths.reserve(cells.placements.size());
-    for (const GridItem& c : items)
-      widths.push_back(c.sizing_h == Sizing::Fill && !hug_h ? min_of(c.min_w) : extent(c.box.width()));
+    // What each item takes of both axes, in one walk: in a grid too large
+    // for the caches every walk over its items reads them from memory.
+    for (const GridItem& c : items) {
+      widths.push_back(width_of(c));
+      heights.push_back(height_of(c));
+    }
     const std::vector<double> col_content =
         track_sizes(cells.placements, widths, L.column_tracks, cols, col_gap, GridAxis::Columns, hug_h);
     const double col_free = f->width - ins.left - ins.right - static_cast<double>(cols - 1) * col_gap;
@@ -414,11 +428,6 @@ GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCel
     width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
   }
 
-  Pooled<double> pooled_heights;
-  std::vector<double>& heights = pooled_heights.v;
-  heights.reserve(cells.placements.size());
-  for (const GridItem& c : items)
-    heights.push_back(c.sizing_v == Sizing::Fill && !hug_v ? min_of(c.min_h) : extent(c.box.height()));
   const std::vector<double> row_content =
       track_sizes(cells.placements, heights, L.row_tracks, cells.row_count, row_gap, GridAxis::Rows, hug_v);
   const double row_free = f->height - ins.top - ins.bottom - static_cast<double>(cells.row_count - 1) * row_gap;
