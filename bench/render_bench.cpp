@@ -17,6 +17,8 @@
 #include "geom/shapes.hpp"
 #include "platform/allocator_settings.hpp"
 #include "render/draw.hpp"
+#include "render/geometry.hpp"
+#include "render/geometry_cache.hpp"
 #include "render/page_render.hpp"
 #include "render/raster.hpp"
 #include "render/raster_p.hpp"
@@ -180,6 +182,27 @@ void BM_RenderGeneratedPageScene(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderGeneratedPageScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The shape of the generated page's boolean layer 15 worked out from scratch:
+// its 8 operands (curved outlines of up to 175,000 lines) excluded one after
+// another, the longest single task of the page's picture on many threads.
+void BM_GeneratedPageBoolean(benchmark::State& state) {
+  const doc::Document& document = big_document();
+  const doc::Node* node = document.node(15);
+  if (!node || !node->is(doc::NodeType::BooleanOp)) {
+    state.SkipWithError("layer 15 of the generated page is no boolean");
+    return;
+  }
+  std::size_t elements = 0;
+  for (auto _ : state) {
+    render::boolean_cache().clear();
+    auto shape = render::render_path(document, *node, 0);
+    elements = shape ? shape->path.elements.size() : 0;
+    benchmark::DoNotOptimize(shape);
+  }
+  state.counters["elements"] = static_cast<double>(elements);
+}
+BENCHMARK(BM_GeneratedPageBoolean)->Unit(benchmark::kMillisecond);
+
 void BM_RenderGridPage(benchmark::State& state) {
   const doc::Document& document = grid_document();
   const doc::NodeId ids[] = {document.pages.front()};
@@ -274,3 +297,4 @@ void BM_ZoomPicture(benchmark::State& state) {
 BENCHMARK(BM_ZoomPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+

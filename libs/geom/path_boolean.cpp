@@ -131,6 +131,36 @@ std::expected<ClipperLib::Paths, BooleanError> run(const ClipperLib::Paths& a, c
   }
 }
 
+// The solution back in path units, each polygon of at least 3 points a
+// closed subpath. `reach` (when given) learns the largest absolute
+// coordinate and the number of lines, as flattening the path would count.
+struct Reach {
+  double max_abs = 0;
+  std::size_t lines = 0;
+};
+BezierPath from_grid(const ClipperLib::Paths& solution, double scale, Reach* reach) {
+  BezierPath out;
+  const double inv = 1.0 / scale;
+  double m = 0;
+  std::size_t lines = 0;
+  for (const ClipperLib::Path& poly : solution) {
+    if (poly.size() < 3) continue;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const Point p{static_cast<double>(poly[i].X) * inv, static_cast<double>(poly[i].Y) * inv};
+      if (i == 0) {
+        out.move_to(p);
+      } else {
+        out.line_to(p);
+      }
+      m = std::max({m, std::fabs(p.x), std::fabs(p.y)});
+    }
+    out.close_path();
+    lines += poly.size() - 1;
+  }
+  if (reach) *reach = {m, lines};
+  return out;
+}
+
 }  // namespace
 
 std::expected<BezierPath, BooleanError> path_boolean(const BezierPath& a, const BezierPath& b, BooleanOp op,
@@ -140,18 +170,58 @@ std::expected<BezierPath, BooleanError> path_boolean(const BezierPath& a, const 
   auto solution = run(detail::to_clipper(prepared->a, prepared->scale), detail::to_clipper(prepared->b, prepared->scale),
                       op, rule);
   if (!solution) return std::unexpected(solution.error());
+  return from_grid(*solution, prepared->scale, nullptr);
+}
 
-  BezierPath out;
-  const double inv = 1.0 / prepared->scale;
-  for (const ClipperLib::Path& poly : *solution) {
-    if (poly.size() < 3) continue;
-    out.move_to({static_cast<double>(poly[0].X) * inv, static_cast<double>(poly[0].Y) * inv});
-    for (std::size_t i = 1; i < poly.size(); ++i) {
-      out.line_to({static_cast<double>(poly[i].X) * inv, static_cast<double>(poly[i].Y) * inv});
-    }
-    out.close_path();
+struct BooleanChain::Grid {
+  ClipperLib::Paths polys;  // every one of at least 3 points, as path_ holds them
+  double scale = 1;
+  double max_abs = 0;     // of path_'s coordinates
+  std::size_t lines = 0;  // path_'s lines, as flattening counts them
+};
+
+BooleanChain::BooleanChain(BezierPath start) : path_(std::move(start)) {}
+BooleanChain::BooleanChain(BooleanChain&&) noexcept = default;
+BooleanChain& BooleanChain::operator=(BooleanChain&&) noexcept = default;
+BooleanChain::~BooleanChain() = default;
+
+std::optional<BooleanError> BooleanChain::apply(const BezierPath& operand, BooleanOp op, FillRule rule,
+                                                double tolerance) {
+  std::optional<ClipperLib::Paths> fresh;  // the path so far, put on the grid anew
+  std::vector<Polygon> b;
+  double scale = 1;
+  if (grid_) {
+    // The checks and the scale path_boolean would come to: path_ is finite
+    // and flattens into grid_'s polygons, line for line. At the same scale
+    // its coordinates also round back onto grid_'s points: a coordinate
+    // times 1/scale times scale is off by a few ulps of at most 10^9, far
+    // below half a grid unit.
+    if (!all_finite(operand)) return BooleanError{kUnusable};
+    if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = kBooleanTolerance;
+    if (grid_->lines > kBooleanPointBudget) return BooleanError{kTooComplex};
+    std::size_t budget = kBooleanPointBudget - grid_->lines;
+    if (!detail::flatten_polygons(operand, tolerance, budget, b)) return BooleanError{kTooComplex};
+    scale = detail::grid_scale(detail::max_abs(b, grid_->max_abs));
   }
-  return out;
+  if (!grid_ || scale != grid_->scale) {
+    auto prepared = prepare(path_, &operand, tolerance);
+    if (!prepared) return prepared.error();
+    fresh = detail::to_clipper(prepared->a, prepared->scale);
+    b = std::move(prepared->b);
+    scale = prepared->scale;
+  }
+  auto solution = run(fresh ? *fresh : grid_->polys, detail::to_clipper(b, scale), op, rule);
+  if (!solution) return solution.error();
+  auto grid = std::make_unique<Grid>();
+  grid->scale = scale;
+  Reach reach;
+  path_ = from_grid(*solution, scale, &reach);
+  grid->max_abs = reach.max_abs;
+  grid->lines = reach.lines;
+  std::erase_if(*solution, [](const ClipperLib::Path& poly) { return poly.size() < 3; });
+  grid->polys = std::move(*solution);
+  grid_ = std::move(grid);
+  return std::nullopt;
 }
 
 std::expected<double, BooleanError> filled_area(const BezierPath& path, FillRule rule, double tolerance) {

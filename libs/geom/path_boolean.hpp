@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "geom/bezier_path.hpp"
@@ -35,6 +37,32 @@ inline constexpr std::size_t kBooleanPointBudget = 1'000'000;
 [[nodiscard]] std::expected<BezierPath, BooleanError> path_boolean(const BezierPath& a, const BezierPath& b, BooleanOp op,
                                                      FillRule rule = FillRule::NonZero,
                                                      double tolerance = kBooleanTolerance);
+
+// A path combined with further operands one after another: each step gives
+// exactly what path_boolean gives for the path so far and the operand. The
+// path so far also stays on the integer grid between steps, so a long chain
+// does not flatten its growing result and put it back on the grid at every
+// step (when an operand's reach changes the grid's scale, the step starts
+// from the path, as path_boolean does).
+class BooleanChain {
+ public:
+  explicit BooleanChain(BezierPath start);
+  BooleanChain(BooleanChain&&) noexcept;
+  BooleanChain& operator=(BooleanChain&&) noexcept;
+  ~BooleanChain();
+
+  // The path so far becomes (path so far) op operand, both read with the
+  // rule; the errors are path_boolean's, and leave the path so far as it was.
+  std::optional<BooleanError> apply(const BezierPath& operand, BooleanOp op, FillRule rule = FillRule::NonZero,
+                                    double tolerance = kBooleanTolerance);
+  const BezierPath& path() const { return path_; }
+  BezierPath take() && { return std::move(path_); }
+
+ private:
+  struct Grid;
+  BezierPath path_;
+  std::unique_ptr<Grid> grid_;  // the last step's result on the grid
+};
 
 // The area that the path covers when filled with the rule (curves flattened
 // within the tolerance); the same errors as path_boolean.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace sketvane::geom {
 namespace {
@@ -131,6 +133,86 @@ TEST(PathBoolean, RefusesUnusableInput) {
   EXPECT_FALSE(filled_area(bad));
   // Coordinates just below the limit still work.
   EXPECT_NEAR(area(path_boolean(rect(0, 0, 999'999'999, 1000), sq, BooleanOp::Union)), 999'999'999.0 * 1000, 1e6);
+}
+
+// A chain of steps must give, step by step, what path_boolean gives for the
+// path so far and the next operand: the same elements, the same errors.
+// Operands are random polygons (self-crossing ones too), curved rings and
+// rectangles, near and far so that the grid's scale changes along a chain;
+// a few are unusable.
+TEST(BooleanChain, EveryStepIsThePlainBoolean) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  BezierPath curvy;  // far more chords than the budget allows
+  curvy.move_to({0, 0});
+  for (int i = 0; i < 50; ++i) curvy.curve_to({9e8, 9e8}, {-9e8, 9e8}, {0, 0});
+  auto operand = [&](double reach) {
+    BezierPath p;
+    const double cx = (unit(rng) - 0.5) * reach;
+    const double cy = (unit(rng) - 0.5) * reach;
+    const double r = reach * (0.05 + 0.3 * unit(rng));
+    const int rings = 1 + static_cast<int>(unit(rng) * 2);
+    for (int ring = 0; ring < rings; ++ring) {
+      const double s = ring == 0 ? 1.0 : 0.4;
+      const int kind = static_cast<int>(unit(rng) * 3);
+      if (kind == 0) {
+        p.move_to({cx - r * s, cy - r * s});
+        p.line_to({cx + r * s, cy - r * s});
+        p.line_to({cx + r * s, cy + r * s});
+        p.line_to({cx - r * s, cy + r * s});
+      } else if (kind == 1) {
+        const int n = 3 + static_cast<int>(unit(rng) * 9);
+        auto corner = [&] {
+          return Point{cx + r * s * (unit(rng) - 0.5) * 2, cy + r * s * (unit(rng) - 0.5) * 2};
+        };
+        p.move_to(corner());
+        for (int i = 1; i < n; ++i) p.line_to(corner());
+      } else {
+        const double k = 0.5522847498 * r * s;
+        p.move_to({cx + r * s, cy});
+        p.curve_to({cx + r * s, cy + k}, {cx + k, cy + r * s}, {cx, cy + r * s});
+        p.curve_to({cx - k, cy + r * s}, {cx - r * s, cy + k}, {cx - r * s, cy});
+        p.quad_to({cx - r * s, cy - r * s}, {cx, cy - r * s});
+      }
+      p.close_path();
+    }
+    return p;
+  };
+  const BooleanOp ops[] = {BooleanOp::Union, BooleanOp::Intersect, BooleanOp::Difference, BooleanOp::Xor};
+  int combined = 0;  // steps after the first that gave a path: the ones that start from the grid
+  for (int chain_no = 0; chain_no < 40; ++chain_no) {
+    SCOPED_TRACE(chain_no);
+    const FillRule rule = chain_no % 3 == 2 ? FillRule::EvenOdd : FillRule::NonZero;
+    const double tolerance = chain_no % 5 == 4 ? 0.5 : kBooleanTolerance;
+    // Growing beyond a thousand units coarsens the grid; shrinking from far
+    // leaves the path so far to set it.
+    const bool grows = chain_no % 4 == 3;
+    const bool shrinks = chain_no % 4 == 1;
+    double reach = shrinks ? 2e6 : chain_no % 2 == 0 ? 200 : 900;
+    BezierPath plain = operand(reach);
+    BooleanChain chain(plain);
+    for (int step = 0; step < 8; ++step) {
+      SCOPED_TRACE(step);
+      if (step % 3 == 2) reach = grows ? reach * 40 : shrinks ? reach / 40 : reach;
+      BezierPath next = operand(reach);
+      if (chain_no == 7 && step == 3) next = rect(0, 0, nan, 10);
+      if (chain_no == 11 && step == 5) next = rect(0, 0, 1e9, 10);
+      if (chain_no == 13 && step == 4) next = curvy;
+      const BooleanOp op = ops[static_cast<std::size_t>(unit(rng) * 4)];
+      auto expected = path_boolean(plain, next, op, rule, tolerance);
+      auto error = chain.apply(next, op, rule, tolerance);
+      ASSERT_EQ(error.has_value(), !expected.has_value());
+      if (error) {
+        EXPECT_EQ(*error, expected.error());
+      } else {
+        plain = std::move(*expected);
+        if (step > 0) ++combined;
+      }
+      ASSERT_EQ(chain.path().elements, plain.elements);
+    }
+  }
+  EXPECT_GT(combined, 200);
 }
 
 }  // namespace

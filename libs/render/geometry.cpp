@@ -97,14 +97,13 @@ geom::BezierPath combine_children(const doc::Document& document, const Node& nod
       break;
     }
   }
+  geom::BooleanChain chain(std::move(result));
   for (std::size_t i = start + 1; i < operands.size(); ++i) {
-    auto step = geom::path_boolean(result, operands[i].path, boolean_of(operands[i].op));
-    if (!step) return {};
-    result = std::move(*step);
-    cache.insert(digests[i], std::make_shared<const geom::BezierPath>(result));
+    if (chain.apply(operands[i].path, boolean_of(operands[i].op))) return {};
+    cache.insert(digests[i], std::make_shared<const geom::BezierPath>(chain.path()));
   }
   claim.held = false;
-  return result;
+  return std::move(chain).take();
 }
 
 double clamp_radius(double r) { return std::isfinite(r) ? std::clamp(r, 0.0, 10000.0) : 0.0; }
