@@ -32,8 +32,20 @@
 // goes there without the walk from the root while the path is still this
 // map's alone.
 //
-// `ReferencePersistentMap` (persistent_map_reference.hpp) is the plain
-// binary-tree version with the same interface; tests compare the two.
+// The entries with the largest keys, up to a leaf's worth, sit in a tail
+// outside the tree: one leaf the map points to beside the tree's root, whose
+// keys are above every key in the tree. New layers take ids above all
+// others, so each is an append, and with the tail an append to a shared map
+// copies at most the tail's entries, where in the tree it copied one inner
+// node a level as well and took a reference to each of their children. A
+// full tail goes into the tree whole, as its last leaf: one copy of the
+// tree's right edge for a leaf's worth of appends, and no entry copied, as
+// a shared tail may be shared with the tree too. A copy of the map takes a
+// reference to the tree and one to the tail.
+//
+// `PersistentTreeMap` is the same tree without the tail, and
+// `ReferencePersistentMap` (persistent_map_reference.hpp) the plain
+// binary-tree version with the same interface; tests compare the three.
 
 #include <atomic>
 #include <concepts>
@@ -55,7 +67,7 @@
 
 namespace sketvane::base {
 
-template <class K, class V, class Compare = std::less<K>>
+template <class K, class V, class Compare = std::less<K>, bool kAppendTail = true>
 class PersistentMap {
   using Entry = std::pair<K, V>;
 
@@ -328,7 +340,8 @@ class PersistentMap {
       leaf_ = as_leaf(n);
       pos_ = 0;
     }
-    // Moves to the first entry of the next leaf, or to the end.
+    // Moves to the first entry of the next leaf (the tail after the tree's
+    // last), or to the end.
     void next_leaf() {
       while (depth_ > 0) {
         const Inner* in = nodes_[depth_ - 1];
@@ -339,7 +352,7 @@ class PersistentMap {
         }
         --depth_;
       }
-      leaf_ = nullptr;
+      leaf_ = leaf_ == tail_ ? nullptr : tail_;
       pos_ = 0;
     }
 
@@ -349,6 +362,8 @@ class PersistentMap {
     std::uint8_t depth_ = 0;
     int pos_ = 0;
     const Leaf* leaf_ = nullptr;
+    // The map's tail, whose entries follow the tree's; null for none.
+    const Leaf* tail_ = nullptr;
   };
   using iterator = const_iterator;
 
@@ -356,12 +371,18 @@ class PersistentMap {
   // A copy starts without a finger. The original keeps its own, which
   // finds the root shared while the copy holds it, and is of use again
   // once the copy is gone or has copied that path for itself.
-  PersistentMap(const PersistentMap& o) : root_(o.root_), size_(o.size_), less_(o.less_) { retain(root_); }
+  PersistentMap(const PersistentMap& o) : root_(o.root_), tail_(o.tail_), size_(o.size_), less_(o.less_) {
+    retain(root_);
+    retain(tail_);
+  }
   PersistentMap& operator=(const PersistentMap& o) {
     if (this != &o) {
       retain(o.root_);
+      retain(o.tail_);
       release(root_);
+      release(tail_);
       root_ = o.root_;
+      tail_ = o.tail_;
       size_ = o.size_;
       less_ = o.less_;
       drop_finger();
@@ -372,13 +393,16 @@ class PersistentMap {
   // the nodes and their counts are the same.
   PersistentMap(PersistentMap&& o) noexcept
       : root_(std::exchange(o.root_, nullptr)),
+        tail_(std::exchange(o.tail_, nullptr)),
         size_(std::exchange(o.size_, 0)),
         less_(std::move(o.less_)),
         finger_(std::exchange(o.finger_, Finger{})) {}
   PersistentMap& operator=(PersistentMap&& o) noexcept {
     if (this != &o) {
       release(root_);
+      release(tail_);
       root_ = std::exchange(o.root_, nullptr);
+      tail_ = std::exchange(o.tail_, nullptr);
       size_ = std::exchange(o.size_, 0);
       less_ = std::move(o.less_);
       finger_ = std::exchange(o.finger_, Finger{});
@@ -388,14 +412,17 @@ class PersistentMap {
   PersistentMap(std::initializer_list<value_type> init) {
     for (const auto& kv : init) set(kv.first, kv.second);
   }
-  ~PersistentMap() { release(root_); }
+  ~PersistentMap() {
+    release(root_);
+    release(tail_);
+  }
 
   size_type size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  // True when both maps hold the very same tree (so they are equal without
-  // looking further). Equal maps need not share their tree.
-  bool shares_root_with(const PersistentMap& o) const { return root_ == o.root_; }
+  // True when both maps hold the very same tree and tail (so they are equal
+  // without looking further). Equal maps need not share their nodes.
+  bool shares_root_with(const PersistentMap& o) const { return root_ == o.root_ && tail_ == o.tail_; }
 
   template <class Q = K>
   const V* find(const Q& key) const {
@@ -425,7 +452,7 @@ class PersistentMap {
         // Within the leaf's keys, so in this leaf if anywhere.
         pos = leaf_lower(leaf, key);
         if (!less_(key, leaf->at(pos).first)) e = &leaf->at(pos);
-      } else if (const Leaf* found = find_leaf_ahead(key, keys.back())) {
+      } else if (const Leaf* found = in_tail(key) ? tail_ : find_leaf_ahead(key, keys.back())) {
         leaf = found;
         pos = leaf_lower(leaf, key);
         if (pos < leaf->count && !less_(key, leaf->at(pos).first)) {
@@ -444,6 +471,9 @@ class PersistentMap {
   bool set(KK&& key, VV&& value) {
     // Our own key: compared as the stored type, and moved into the leaf.
     K k(std::forward<KK>(key));
+    if constexpr (kAppendTail) {
+      if (to_tail(k)) return set_in_tail(std::move(k), std::forward<VV>(value));
+    }
     if (Leaf* leaf = finger_leaf(k)) {
       const int pos = leaf_lower(leaf, k);
       if (pos < leaf->count && !less_(k, leaf->at(pos).first)) {
@@ -469,12 +499,7 @@ class PersistentMap {
     Header* right = nullptr;
     PathCopy copy;
     if (insert_into(root_, false, copy, k, std::forward<VV>(value), added, split, sep, right)) {
-      Inner* top = new Inner(static_cast<std::uint8_t>(root_->height + 1));
-      top->children[0] = root_;
-      std::construct_at(&top->keys[0].k, std::move(*sep));
-      top->children[1] = right;
-      top->count = 2;
-      root_ = top;
+      grow_root(std::move(*sep), right);
       split = true;
     }
     size_ += added;
@@ -494,6 +519,13 @@ class PersistentMap {
   // nothing copies nothing. Returns whether f was called.
   template <class Q, class P, class F>
   bool update_if(const Q& key, P&& pred, F&& f) {
+    if (in_tail(key)) {
+      const int pos = leaf_lower(tail_, key);
+      if (pos == tail_->count || less_(key, tail_->at(pos).first)) return false;
+      if (!pred(std::as_const(tail_->at(pos).second))) return false;
+      f(own_tail()->at(pos).second);
+      return true;
+    }
     if (Leaf* leaf = finger_leaf(key)) {
       const int pos = leaf_lower(leaf, key);
       if (pos == leaf->count || less_(key, leaf->at(pos).first)) return false;
@@ -516,6 +548,18 @@ class PersistentMap {
   // Removes the key. Returns false (and copies nothing) when it is absent.
   template <class Q = K>
   bool erase(const Q& key) {
+    if (in_tail(key)) {
+      const int pos = leaf_lower(tail_, key);
+      if (pos == tail_->count || less_(key, tail_->at(pos).first)) return false;
+      leaf_erase(own_tail(), pos);
+      --size_;
+      // The next key above the tree starts a tail again.
+      if (tail_->count == 0) {
+        release(tail_);
+        tail_ = nullptr;
+      }
+      return true;
+    }
     Path path;
     if (!locate(key, path)) return false;
     Leaf* leaf = as_leaf(own_path(path));
@@ -547,7 +591,9 @@ class PersistentMap {
 
   void clear() {
     release(root_);
+    release(tail_);
     root_ = nullptr;
+    tail_ = nullptr;
     size_ = 0;
     drop_finger();
   }
@@ -569,7 +615,17 @@ class PersistentMap {
     for (auto at = it, before = it; at != end; before = at++, ++n) {
       if (n > 0 && !m.less_(before->first, at->first)) break;
     }
-    m.template build_ascending<kMoves<R>>(it, n);
+    // The last entries, one to a leaf's worth, make the tail.
+    const std::size_t tail_count = kAppendTail && n > 0 ? (n - 1) % static_cast<std::size_t>(kLeafCap) + 1 : 0;
+    m.template build_ascending<kMoves<R>>(it, n - tail_count);
+    if (tail_count > 0) {
+      m.tail_ = new Leaf();
+      for (std::size_t i = 0; i < tail_count; ++i, ++it) {
+        std::construct_at(&m.tail_->slots[i].e, pass<kMoves<R>>(it->first), pass<kMoves<R>>(it->second));
+        ++m.tail_->count;
+      }
+      m.size_ += tail_count;
+    }
     for (; it != end; ++it) m.set(pass<kMoves<R>>(it->first), pass<kMoves<R>>(it->second));
     return m;
   }
@@ -591,6 +647,15 @@ class PersistentMap {
     const K* hi = nullptr;
     for (auto&& e : entries) {
       const K& key = e.first;
+      if constexpr (kAppendTail) {
+        if (to_tail(key)) {
+          // A full tail going into the tree changes the nodes above the
+          // leaf at hand.
+          added += set_in_tail(pass<kMoves<R>>(e.first), pass<kMoves<R>>(e.second));
+          leaf = nullptr;
+          continue;
+        }
+      }
       if (!leaf || (lo && less_(key, *lo)) || (hi && !less_(key, *hi))) leaf = own_leaf(key, lo, hi);
       const int pos = leaf_lower(leaf, key);
       if (pos < leaf->count && !less_(key, leaf->at(pos).first)) {
@@ -624,7 +689,12 @@ class PersistentMap {
 
   const_iterator begin() const {
     const_iterator it;
-    if (root_) it.push_first(root_);
+    it.tail_ = tail_;
+    if (root_) {
+      it.push_first(root_);
+    } else {
+      it.leaf_ = tail_;
+    }
     return it;
   }
   const_iterator end() const { return const_iterator(); }
@@ -643,10 +713,12 @@ class PersistentMap {
   // f(const K&, const V&) for each entry in ascending key order.
   template <class F>
   void for_each(F&& f) const {
-    if (root_) walk(root_, 0, [&](const K& k, const V& v) {
-        f(k, v);
-        return true;
-      });
+    const auto each = [&](const K& k, const V& v) {
+      f(k, v);
+      return true;
+    };
+    if (root_) walk(root_, 0, each);
+    if (tail_) walk(tail_, 0, each);
   }
 
   // Reports every difference from this map (before) to `after`, in ascending
@@ -657,7 +729,7 @@ class PersistentMap {
   // f may return bool; false stops the walk.
   template <class F>
   void diff(const PersistentMap& after, F&& f) const {
-    diff_trees(root_, after.root_, f);
+    diff_trees(root_, tail_, after.root_, after.tail_, f);
   }
 
   friend bool operator==(const PersistentMap& a, const PersistentMap& b) {
@@ -669,6 +741,106 @@ class PersistentMap {
   }
 
  private:
+  // ---- the tail ----
+
+  // Whether key lies in the tail's range, at or above its first key.
+  template <class Q>
+  bool in_tail(const Q& key) const {
+    if constexpr (!kAppendTail) return false;
+    return tail_ && !less_(key, tail_->at(0).first);
+  }
+  // Whether a new key goes into the tail: its range, or above every key of
+  // the tree when there is no tail.
+  bool to_tail(const K& key) const {
+    if (tail_) return !less_(key, tail_->at(0).first);
+    if (!root_) return true;
+    const Header* n = root_;
+    while (n->height > 0) n = as_inner(n)->children[n->count - 1];
+    return less_(as_leaf(n)->at(n->count - 1).first, key);
+  }
+  Leaf* own_tail() {
+    if (tail_->refs.load(std::memory_order_acquire) != 1) {
+      Leaf* copy = new Leaf(*tail_);
+      release(tail_);
+      tail_ = copy;
+    }
+    return tail_;
+  }
+  // set for a key that to_tail sends to the tail.
+  template <class KK, class VV>
+  bool set_in_tail(KK&& key, VV&& value) {
+    if (!tail_) {
+      Entry e(std::forward<KK>(key), std::forward<VV>(value));
+      tail_ = new Leaf();
+      leaf_insert(tail_, 0, std::move(e));
+      ++size_;
+      return true;
+    }
+    const int pos = leaf_lower(tail_, key);
+    if (pos < tail_->count && !less_(key, tail_->at(pos).first)) {
+      own_tail()->at(pos).second = std::forward<VV>(value);
+      return false;
+    }
+    if (tail_->count == kLeafCap) {
+      // The key then goes into a new tail when it is above the full one's,
+      // else into the tree.
+      flush_tail();
+      return set(std::forward<KK>(key), std::forward<VV>(value));
+    }
+    leaf_insert(own_tail(), pos, Entry(std::forward<KK>(key), std::forward<VV>(value)));
+    ++size_;
+    return true;
+  }
+  // Makes the tail the tree's last leaf, with this map's reference to it:
+  // a shared tail stays shared, now by this map's tree.
+  void flush_tail() {
+    Leaf* leaf = std::exchange(tail_, nullptr);
+    drop_finger();
+    if (!root_) {
+      root_ = leaf;
+      return;
+    }
+    K first = leaf->at(0).first;
+    std::optional<K> sep;
+    Header* right = nullptr;
+    PathCopy copy;
+    if (append_child(root_, false, copy, leaf, first, sep, right)) grow_root(std::move(*sep), right);
+  }
+  // Puts `child`, whose keys start at `first` and are above every key under
+  // the slot, after the last node of its height under the slot (see
+  // insert_into for the arguments and the result). The nodes on the right
+  // edge down to the child's parent are made this map's own.
+  bool append_child(Header*& slot, bool borrowed, PathCopy& copy, Header* child, K& first, std::optional<K>& sep,
+                    Header*& right) {
+    if (slot->height == child->height) {
+      sep.emplace(std::move(first));
+      right = child;
+      return true;
+    }
+    const int i = slot->count - 1;
+    // The parent keeps its last child and takes a reference of its own.
+    const bool copied = copy.own(slot, slot->height == child->height + 1 ? -1 : i, borrowed);
+    Inner* in = as_inner(slot);
+    std::optional<K> child_sep;
+    Header* child_right = nullptr;
+    if (!append_child(in->children[i], copied, copy, child, first, child_sep, child_right)) return false;
+    if (in->count < kInnerCap) {
+      inner_insert(in, i, std::move(*child_sep), child_right);
+      return false;
+    }
+    // As an insert at the end splits: the left half keeps all but its last
+    // child, which the right one takes with the new child.
+    Inner* r = new Inner(in->height);
+    sep.emplace(std::move(in->key(kInnerCap - 2)));
+    std::destroy_at(&in->keys[kInnerCap - 2].k);
+    r->children[0] = in->children[kInnerCap - 1];
+    r->count = 1;
+    in->count = kInnerCap - 1;
+    inner_insert(r, 0, std::move(*child_sep), child_right);
+    right = r;
+    return true;
+  }
+
   // ---- search within a node ----
 
   // The number of the first n keys, which are sorted, for which before(j)
@@ -770,7 +942,7 @@ class PersistentMap {
 
   template <class Q>
   const Entry* find_entry(const Q& key) const {
-    const Leaf* leaf = find_leaf(key);
+    const Leaf* leaf = in_tail(key) ? tail_ : find_leaf(key);
     if (!leaf) return nullptr;
     const int i = leaf_lower(leaf, key);
     if (i == leaf->count || less_(key, leaf->at(i).first)) return nullptr;
@@ -875,8 +1047,19 @@ class PersistentMap {
   template <class Q>
   const_iterator bound(const Q& key, bool after) const {
     const_iterator it;
+    it.tail_ = tail_;
+    if (in_tail(key)) {
+      it.leaf_ = tail_;
+      it.pos_ = leaf_lower(tail_, key, after);
+      if (it.pos_ == tail_->count) it.next_leaf();
+      return it;
+    }
     const Header* n = root_;
-    if (!n) return it;
+    if (!n) {
+      // Below the tail's keys, in a map whose tree is empty.
+      it.leaf_ = tail_;
+      return it;
+    }
     while (n->height > 0) {
       const Inner* in = as_inner(n);
       const int i = child_index(in, key);
@@ -1010,6 +1193,17 @@ class PersistentMap {
     hi = finger_.hi;
     if (root_->height <= kFingerHeight) finger_.top = root_->height;
     return as_leaf(*slot);
+  }
+
+  // Puts a new root over the old one and the right sibling it split into,
+  // `sep` between them.
+  void grow_root(K&& sep, Header* right) {
+    Inner* top = new Inner(static_cast<std::uint8_t>(root_->height + 1));
+    top->children[0] = root_;
+    std::construct_at(&top->keys[0].k, std::move(sep));
+    top->children[1] = right;
+    top->count = 2;
+    root_ = top;
   }
 
   // ---- changes inside a node (the node is owned and has room) ----
@@ -1300,11 +1494,17 @@ class PersistentMap {
   // the same position, or the same child, are shared and skipped whole; the
   // taller front is opened until both are leaves, whose entries are merged
   // by key.
+  // Each side's tail lies under its tree on the stack, a leaf whose entries
+  // follow the tree's; a tail that the other side holds in its tree is
+  // skipped there like any shared leaf.
   template <class F>
-  void diff_trees(const Header* before, const Header* after, F& f) const {
-    Cursor a[kMaxDepth];
-    Cursor b[kMaxDepth];
+  void diff_trees(const Header* before, const Leaf* before_tail, const Header* after, const Leaf* after_tail,
+                  F& f) const {
+    Cursor a[kMaxDepth + 1];
+    Cursor b[kMaxDepth + 1];
     int na = 0, nb = 0;
+    if (before_tail) a[na++] = {before_tail, 0};
+    if (after_tail) b[nb++] = {after_tail, 0};
     if (before) a[na++] = {before, 0};
     if (after) b[nb++] = {after, 0};
     while (na > 0 && nb > 0) {
@@ -1384,9 +1584,17 @@ class PersistentMap {
   }
 
   Header* root_ = nullptr;
+  // The entries above the tree's, never empty; null for none (always in
+  // the plain tree).
+  Leaf* tail_ = nullptr;
   size_type size_ = 0;
   [[no_unique_address]] Compare less_{};
   Finger finger_;
 };
+
+// The same map kept as the tree alone: the reference the tail is tested
+// against.
+template <class K, class V, class Compare = std::less<K>>
+using PersistentTreeMap = PersistentMap<K, V, Compare, false>;
 
 }  // namespace sketvane::base

@@ -23,6 +23,7 @@ namespace sketvane::base {
 namespace {
 
 using Map = PersistentMap<std::uint64_t, int>;
+using TreeMap = PersistentTreeMap<std::uint64_t, int>;
 using RefMap = ReferencePersistentMap<std::uint64_t, int>;
 using Ref = std::map<std::uint64_t, int>;
 
@@ -111,27 +112,32 @@ void expect_lookup(const M& m, const std::map<K, int>& r, const K& k) {
   }
 }
 
-// One history applied to the wide-node map, the reference map and std::map.
+// One history applied to the wide-node map, the same tree without its tail,
+// the reference map and std::map.
 template <class K>
-struct Trio {
+struct Maps {
   PersistentMap<K, int> wide;
+  PersistentTreeMap<K, int> tree;
   ReferencePersistentMap<K, int> plain;
   std::map<K, int> std_map;
 
   void set(const K& k, int v) {
     const bool added = !std_map.contains(k);
     ASSERT_EQ(wide.set(k, v), added);
+    ASSERT_EQ(tree.set(k, v), added);
     ASSERT_EQ(plain.set(k, v), added);
     std_map[k] = v;
   }
   void erase(K k) {  // by value: k may name an entry of std_map
     const bool present = std_map.erase(k) == 1;
     ASSERT_EQ(wide.erase(k), present);
+    ASSERT_EQ(tree.erase(k), present);
     ASSERT_EQ(plain.erase(k), present);
   }
   void update(const K& k) {
     const bool present = std_map.contains(k);
     ASSERT_EQ(wide.update(k, [](int& x) { x += 7; }), present);
+    ASSERT_EQ(tree.update(k, [](int& x) { x += 7; }), present);
     ASSERT_EQ(plain.update(k, [](int& x) { x += 7; }), present);
     if (present) std_map[k] += 7;
   }
@@ -141,20 +147,23 @@ struct Trio {
     const bool writes = it != std_map.end() && it->second % 2 == 0;
     const auto even = [](const int& x) { return x % 2 == 0; };
     ASSERT_EQ(wide.update_if(k, even, [](int& x) { x += 3; }), writes);
+    ASSERT_EQ(tree.update_if(k, even, [](int& x) { x += 3; }), writes);
     ASSERT_EQ(plain.update_if(k, even, [](int& x) { x += 3; }), writes);
     if (writes) it->second += 3;
   }
   void check() const {
     expect_same(wide, std_map);
+    expect_same(tree, std_map);
     expect_same(plain, std_map);
   }
 };
 
 // The diff of two snapshots, in both directions, agrees across the maps.
 template <class K>
-void expect_diffs(const Trio<K>& a, const Trio<K>& b) {
+void expect_diffs(const Maps<K>& a, const Maps<K>& b) {
   const auto want = reference_diff(a.std_map, b.std_map);
   ASSERT_EQ(map_diff(a.wide, b.wide), want);
+  ASSERT_EQ(map_diff(a.tree, b.tree), want);
   ASSERT_EQ(map_diff(a.plain, b.plain), want);
   ASSERT_EQ(map_diff(b.wide, a.wide), reference_diff(b.std_map, a.std_map));
   ASSERT_EQ(a.wide == b.wide, a.std_map == b.std_map);
@@ -178,8 +187,8 @@ TEST(PersistentMap, RandomOperationsMatchReferenceAndStdMap) {
     const std::uint64_t spaces[] = {64, 2000, 30000, 0};
     const std::uint64_t key_space = spaces[seed % 4];
     const int ops = seed % 8 < 2 ? 30000 : 3000;
-    Trio<std::uint64_t> t;
-    std::vector<Trio<std::uint64_t>> snaps;
+    Maps<std::uint64_t> t;
+    std::vector<Maps<std::uint64_t>> snaps;
     for (int op = 0; op < ops; ++op) {
       const std::uint64_t k = pick_key(rng, key_space);
       const int v = static_cast<int>(rng() % 1000);
@@ -198,7 +207,7 @@ TEST(PersistentMap, RandomOperationsMatchReferenceAndStdMap) {
         if (rng() % 8 == 0) snaps.push_back(t);
         // A branch: a copy changed on its own, its origin left alone.
         if (rng() % 16 == 0 && !snaps.empty()) {
-          Trio<std::uint64_t> branch = snaps[rng() % snaps.size()];
+          Maps<std::uint64_t> branch = snaps[rng() % snaps.size()];
           for (int i = 0; i < 20; ++i) {
             branch.set(pick_key(rng, key_space), i);
             if (!branch.std_map.empty()) branch.erase(branch.std_map.begin()->first);
@@ -207,6 +216,7 @@ TEST(PersistentMap, RandomOperationsMatchReferenceAndStdMap) {
         }
       } else {
         expect_lookup(t.wide, t.std_map, k);
+        expect_lookup(t.tree, t.std_map, k);
         expect_lookup(t.plain, t.std_map, k);
       }
       if (::testing::Test::HasFatalFailure()) return;
@@ -272,10 +282,10 @@ TEST(PersistentMap, SequentialBuildsAndTeardowns) {
         // Interleaved blocks from both ends.
         return static_cast<std::uint64_t>(i % 2 ? i / 2 : n - 1 - i / 2);
       };
-      Trio<std::uint64_t> t;
+      Maps<std::uint64_t> t;
       for (int i = 0; i < n; ++i) t.set(key(i, build) * 3, i);
       t.check();
-      const Trio<std::uint64_t> full = t;
+      const Maps<std::uint64_t> full = t;
       for (int i = 0; i < n; ++i) {
         t.erase(key(i, teardown) * 3);
         if (i % 4999 == 0) {
@@ -296,8 +306,8 @@ TEST(PersistentMap, StringKeysMatchReference) {
   for (std::uint32_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937_64 rng(seed);
-    Trio<std::string> t;
-    std::vector<Trio<std::string>> snaps;
+    Maps<std::string> t;
+    std::vector<Maps<std::string>> snaps;
     for (int op = 0; op < 6000; ++op) {
       // Shared prefixes, as in "style/9" and "style/10"; some keys long
       // enough to leave the small-string buffer.
@@ -365,6 +375,7 @@ struct Counted {
   int v = 0;
   Counted(int x) : v(x) {}
   Counted(const Counted& o) : v(o.v) { ++copies; }
+  Counted(Counted&& o) noexcept = default;
   Counted& operator=(const Counted& o) = default;
   bool operator==(const Counted& o) const { return v == o.v; }
 };
@@ -613,15 +624,16 @@ TEST(PersistentMap, FromSortedMatchesSettingEachEntry) {
     for (int order = 0; order < 5; ++order) {
       SCOPED_TRACE(testing::Message() << "n " << n << " order " << order);
       const auto table = entry_table(rng, n, order);
-      Trio<std::uint64_t> t;
+      Maps<std::uint64_t> t;
       t.wide = Map::from_sorted(table);
+      t.tree = TreeMap::from_sorted(table);
       t.plain = RefMap::from_sorted(table);
       for (const auto& [k, v] : table) t.std_map[k] = v;
       t.check();
       for (std::uint64_t k : {0ull, 3ull, table.empty() ? 7ull : table.back().first + 1}) {
         expect_lookup(t.wide, t.std_map, k);
       }
-      const Trio<std::uint64_t> built = t;
+      const Maps<std::uint64_t> built = t;
       for (int i = 0; i < 200; ++i) t.set(rng() % (3 * n + 10), i);
       expect_diffs(built, t);
       std::vector<std::uint64_t> keys;
@@ -654,14 +666,15 @@ TEST(PersistentMap, SetEachMatchesSettingEachEntry) {
   std::mt19937_64 rng(5);
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
-    Trio<std::uint64_t> t;
+    Maps<std::uint64_t> t;
     for (std::size_t i = 0, n = rng() % 3000; i < n; ++i) t.set(rng() % 6000, static_cast<int>(i));
-    const Trio<std::uint64_t> snapshot = t;
+    const Maps<std::uint64_t> snapshot = t;
     for (int batch = 0; batch < 3; ++batch) {
       const auto table = entry_table(rng, rng() % 800, static_cast<int>(rng() % 5));
       std::size_t added = 0;
       for (const auto& [k, v] : table) added += t.std_map.insert_or_assign(k, v).second;
       EXPECT_EQ(t.wide.set_each(table), added);
+      EXPECT_EQ(t.tree.set_each(table), added);
       EXPECT_EQ(t.plain.set_each(table), added);
       t.check();
       if (::testing::Test::HasFatalFailure()) return;
@@ -841,8 +854,8 @@ TEST(PersistentMap, WritesInKeyOrderAmongSnapshotsMatchReference) {
     SCOPED_TRACE(seed);
     std::mt19937_64 rng(seed);
     const std::uint64_t key_space = seed % 2 ? 3000 : 40000;
-    Trio<std::uint64_t> t;
-    std::vector<Trio<std::uint64_t>> snaps;
+    Maps<std::uint64_t> t;
+    std::vector<Maps<std::uint64_t>> snaps;
     std::uint64_t last = 0;
     const auto near_last = [&] { return last + rng() % 200 - std::min<std::uint64_t>(last, 100); };
     for (int op = 0; op < 3000; ++op) {
@@ -870,7 +883,7 @@ TEST(PersistentMap, WritesInKeyOrderAmongSnapshotsMatchReference) {
         snaps.erase(snaps.begin() + static_cast<long>(rng() % snaps.size()));
       } else if (choice == 15) {
         // A copy written around the map's last write, kept as a snapshot.
-        Trio<std::uint64_t> branch = t;
+        Maps<std::uint64_t> branch = t;
         for (int i = 0; i < 12; ++i) {
           branch.set(near_last(), -i);
           branch.update(near_last());
@@ -884,6 +897,7 @@ TEST(PersistentMap, WritesInKeyOrderAmongSnapshotsMatchReference) {
         std::size_t added = 0;
         for (const auto& [k, v] : batch) added += t.std_map.insert_or_assign(k, v).second;
         ASSERT_EQ(t.wide.set_each(batch), added);
+        ASSERT_EQ(t.tree.set_each(batch), added);
         ASSERT_EQ(t.plain.set_each(batch), added);
       } else if (choice == 17 && !snaps.empty()) {
         auto& s = snaps[rng() % snaps.size()];
@@ -893,10 +907,11 @@ TEST(PersistentMap, WritesInKeyOrderAmongSnapshotsMatchReference) {
           std::swap(t, s);
         }
       } else if (choice == 18) {
-        Trio<std::uint64_t> away = std::move(t);
+        Maps<std::uint64_t> away = std::move(t);
         t = std::move(away);
         if (rng() % 8 == 0) {
           t.wide.clear();
+          t.tree.clear();
           t.plain.clear();
           t.std_map.clear();
         }
@@ -917,6 +932,120 @@ TEST(PersistentMap, WritesInKeyOrderAmongSnapshotsMatchReference) {
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
+}
+
+// How a document's layers are numbered: new keys above all others, each
+// added to a copy of the map before (a snapshot per edit), with writes and
+// erases among the latest keys (those in the tail) and older ones, keys
+// put back into gaps just below the tail, runs of appends through set_each
+// and maps built from sorted entries. The map with its tail follows the
+// tree alone, the reference map and std::map, lookups and bounds around
+// the tail's first key included, and the diff of any two snapshots is the
+// same on all of them.
+TEST(PersistentMap, AppendsAmongSnapshotsMatchTheTreeAlone) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937_64 rng(seed);
+    Maps<std::uint64_t> t;
+    std::vector<Maps<std::uint64_t>> snaps;
+    std::uint64_t next = 1;
+    const auto recent = [&] { return next - 1 - rng() % std::min<std::uint64_t>(next, 80); };
+    const int ops = seed % 4 == 0 ? 5000 : 1500;
+    if (seed % 3 == 0) {
+      std::vector<std::pair<std::uint64_t, int>> table;
+      for (std::size_t n = rng() % 400; n > 0; --n, next += 1 + rng() % 2) table.emplace_back(next, 0);
+      t.wide = Map::from_sorted(table);
+      t.tree = TreeMap::from_sorted(table);
+      t.plain = RefMap::from_sorted(table);
+      t.std_map = std::map<std::uint64_t, int>(table.begin(), table.end());
+    }
+    for (int op = 0; op < ops; ++op) {
+      if (rng() % 4 == 0) {
+        snaps.push_back(t);
+        if (snaps.size() > 12) snaps.erase(snaps.begin() + static_cast<long>(rng() % snaps.size()));
+      }
+      const auto choice = rng() % 24;
+      if (choice < 12) {
+        t.set(next, static_cast<int>(op));
+        next += 1 + rng() % 2;
+      } else if (choice < 14) {
+        t.erase(recent());
+      } else if (choice == 14) {
+        t.erase(rng() % next);
+      } else if (choice < 17) {
+        t.update_if_even(recent());
+      } else if (choice == 17) {
+        t.update(rng() % next);
+      } else if (choice == 18) {
+        // A gap left by an erase among the latest keys filled again.
+        t.set(recent(), -1);
+      } else if (choice == 19) {
+        std::vector<std::pair<std::uint64_t, int>> batch;
+        for (std::uint64_t k = recent(), n = rng() % 70; n > 0; --n, k += 1 + rng() % 2) {
+          batch.emplace_back(k, static_cast<int>(n));
+          next = std::max(next, k + 1);
+        }
+        std::size_t added = 0;
+        for (const auto& [k, v] : batch) added += t.std_map.insert_or_assign(k, v).second;
+        ASSERT_EQ(t.wide.set_each(batch), added);
+        ASSERT_EQ(t.tree.set_each(batch), added);
+        ASSERT_EQ(t.plain.set_each(batch), added);
+      } else if (choice == 20 && !snaps.empty()) {
+        t = snaps[rng() % snaps.size()];
+        next = t.std_map.empty() ? next : std::max(next, t.std_map.rbegin()->first + 1);
+      } else {
+        for (const std::uint64_t k : {recent(), recent() + 1, next, rng() % next}) {
+          expect_lookup(t.wide, t.std_map, k);
+          expect_lookup(t.tree, t.std_map, k);
+        }
+      }
+      if (::testing::Test::HasFatalFailure()) return;
+      if (op % 50 == 0) t.check();
+    }
+    t.check();
+    std::vector<std::uint64_t> keys;
+    for (std::uint64_t k = 0; k <= next; ++k) keys.push_back(k);
+    std::vector<const int*> found(keys.size());
+    t.wide.find_each(std::span<const std::uint64_t>(keys), [&](std::size_t i, const int* v) { found[i] = v; });
+    for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(found[i], t.wide.find(keys[i])) << keys[i];
+    snaps.push_back(t);
+    for (std::size_t i = 0; i + 1 < snaps.size(); ++i) {
+      SCOPED_TRACE(i);
+      snaps[i].check();
+      expect_diffs(snaps[i], snaps[i + 1]);
+      expect_diffs(snaps[i], snaps[(i * 5) % snaps.size()]);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// An append to a shared map copies the tail's entries and nothing of the
+// tree; when the tail is full it goes into the tree as it is, shared with
+// the snapshot, and the append copies no entry at all. A leaf holds 32 of
+// these entries, and 100,000 keys set in order leave a full tail.
+TEST(PersistentMap, AppendsToASharedMapCopyOnlyTheTail) {
+  PersistentMap<std::uint64_t, Counted> m;
+  for (std::uint64_t k = 0; k < 100000; ++k) m.set(k, Counted(0));
+  for (std::uint64_t j = 0; j < 96; ++j) {
+    SCOPED_TRACE(j);
+    const auto snapshot = m;
+    Counted::copies = 0;
+    EXPECT_TRUE(m.set(100000 + j, Counted(1)));
+    EXPECT_EQ(Counted::copies, static_cast<int>(j % 32));
+    EXPECT_EQ(snapshot.find(100000 + j), nullptr);
+    int reported = 0;
+    snapshot.diff(m, [&](std::uint64_t k, const Counted* a, const Counted* b) {
+      ++reported;
+      EXPECT_EQ(k, 100000 + j);
+      EXPECT_EQ(a, nullptr);
+      EXPECT_NE(b, nullptr);
+    });
+    EXPECT_EQ(reported, 1);
+  }
+  EXPECT_EQ(m.size(), 100096u);
+  std::uint64_t expect = 0;
+  for (const auto& [k, v] : m) EXPECT_EQ(k, expect++);
+  EXPECT_EQ(expect, 100096u);
 }
 
 // Snapshots are read on other threads while the owner changes its map, and
