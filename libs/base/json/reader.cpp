@@ -497,6 +497,38 @@ class PodStack {
   T* own_limit_ = nullptr;
 };
 
+// q + n for n below 8, reached by a branch on n rather than by an add: the
+// place where the next token starts then comes from the prediction of the
+// branch, and the loads there start without waiting for n to be worked out
+// from the bytes of the token before. For the lengths of keys, which repeat
+// from record to record and from message to message, the prediction is
+// mostly right; the lengths of values vary more, and a wrong prediction
+// costs more than the wait.
+[[gnu::always_inline]] inline const char* ahead(const char* q, unsigned n) {
+  // Each place made opaque, so that the cases are not folded back into
+  // the add.
+  const auto at = [q](std::size_t k) {
+    const char* r = q + k;
+    asm("" : "+r"(r));
+    return r;
+  };
+  switch (n) {
+    case 0: return at(0);
+    case 1: return at(1);
+    case 2: return at(2);
+    case 3: return at(3);
+    case 4: return at(4);
+    case 5: return at(5);
+    case 6: return at(6);
+    default: return at(7);
+  }
+}
+// The same for n below 16.
+[[gnu::always_inline]] inline const char* ahead16(const char* q, unsigned n) {
+  if (n < 8) return ahead(q, n);
+  return ahead(q + 8, n - 8);
+}
+
 // Sixteen bytes kept then sixteen cleared: the 16 bytes from
 // kKeepThenClear + 16 - n keep the first n bytes of a word pair.
 alignas(32) constexpr unsigned char kKeepThenClear[32] = {
@@ -1005,7 +1037,7 @@ class Parser {
       std::string_view key_text;
       decltype(build_.key(key_text, false)) key;
       detail::RawValue short_key;
-      if (const char* e = short_plain_string_at(p + 1, short_key)) {
+      if (const char* e = short_plain_string_at<true>(p + 1, short_key)) {
         // Only content looks at the key's text again.
         if constexpr (kContent) key_text = std::string_view(p + 1, static_cast<std::size_t>(e - p - 2));
         key = Build::key_cell(short_key);
@@ -1260,7 +1292,9 @@ class Parser {
   // A string of up to kSmallString bytes, none of them an escape, a control
   // byte or from 0x80 up, as most keys and many short values are: its end
   // past the closing quote, with its cell made from the bytes the scan
-  // loaded; null for any other string, which string_at then reads.
+  // loaded; null for any other string, which string_at then reads. A key's
+  // end is given through ahead().
+  template <bool kKey = false>
   [[gnu::always_inline]] static const char* short_plain_string_at(const char* q, detail::RawValue& out) {
 #if defined(__SSE2__)
     // Strings read one after another, the end of each is where the next
@@ -1298,7 +1332,7 @@ class Parser {
       // word holds only the length and the tag.
       out = detail::RawValue{w & before_quote,
                              (std::uint64_t{n} << 48) | (std::uint64_t{detail::kStringTag} << 56)};
-      return q + n + 1;
+      return kKey ? ahead(q + 1, n) : q + n + 1;
     }
     // The same over sixteen bytes.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
@@ -1313,7 +1347,7 @@ class Parser {
       return nullptr;
     }
     out = small_string_masked(q, n);
-    return q + n + 1;
+    return kKey ? ahead16(q + 1, n) : q + n + 1;
 #else
     std::uint64_t w;
     std::memcpy(&w, q, 8);

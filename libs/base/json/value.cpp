@@ -89,7 +89,15 @@ const void* retain(std::uint8_t tag, const void* node) {
 void release(std::uint8_t tag, const void* node) noexcept {
   if ((tag & kStorageMask) == kStorageArena) {
     Arena* a = static_cast<const ArenaNode*>(node)->arena;
-    if (a->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Arena::destroy(a);
+    // A tree mostly goes with the one handle its parse returned. The last
+    // holder's count cannot be raised meanwhile (a count is taken only from
+    // a handle, and it holds the only one), so it is read rather than taken
+    // down by a locked decrement, which stops the work after it until every
+    // store before it is done. The acquiring read follows the other holders'
+    // decrements, as the decrement's acquire would.
+    if (a->refs.load(std::memory_order_acquire) == 1 || a->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      Arena::destroy(a);
+    }
     return;
   }
   auto* h = const_cast<HeapHeader*>(static_cast<const HeapHeader*>(node));
