@@ -1352,6 +1352,9 @@ struct LayersAhead {
     std::shared_ptr<ShapesOfReader> shapes;
     std::unique_ptr<LayersAhead> inside;
     bool taken = false;
+    // Among a mask's group's siblings: what its shapes are worked out with
+    // once the group's turn comes (start_group_shapes), until then.
+    std::optional<RenderContext> later;
   };
   std::vector<Reader> readers;
   // The children drawn ahead of children drawn apart, for the very place
@@ -1694,7 +1697,7 @@ class RecordDrawer {
     LayersAhead::Reader* known = context.ahead ? take_reader(*context.ahead, job.node, job.depth, job.route,
                                                              context.needed)
                                                : nullptr;
-    job.shapes = known ? std::move(known->shapes) : start_shapes(job.context, *job.node, job.route);
+    job.shapes = known && known->shapes ? std::move(known->shapes) : start_shapes(job.context, *job.node, job.route);
     job.given = known ? known->inside.get() : nullptr;
     if (!job.given) launch_inside(job);
   }
@@ -1711,18 +1714,49 @@ class RecordDrawer {
   }
 
   std::shared_ptr<ShapesOfReader> start_shapes(const RenderContext& context, const Node& node, const Route& r) {
-    if (!has_backdrop_effects(node) || !layer_allowed(r)) return nullptr;
-    const PixelRect field = r.field ? *r.field : PixelRect{0, 0, r.width, r.height};
-    if (static_cast<std::uint64_t>(field.x1 - field.x0) * static_cast<std::uint64_t>(field.y1 - field.y0) >
-        kMaxAheadPixels)
-      return nullptr;
-    auto shapes = std::make_shared<ShapesOfReader>();
+    if (!shapes_ahead(node, r)) return nullptr;
     if (!group_) group_.emplace();
-    group_->run([shapes, context, &node, r] {
+    return start_shapes_on(*group_, context, node, r);
+  }
+
+  // Whether the shapes of a layer that reads behind itself are worked out
+  // ahead of its drawing: they hold at most as many pixels as are drawn
+  // ahead of one layer.
+  static bool shapes_ahead(const Node& node, const Route& r) {
+    if (!has_backdrop_effects(node) || !layer_allowed(r)) return false;
+    const PixelRect field = r.field ? *r.field : PixelRect{0, 0, r.width, r.height};
+    return static_cast<std::uint64_t>(field.x1 - field.x0) * static_cast<std::uint64_t>(field.y1 - field.y0) <=
+           kMaxAheadPixels;
+  }
+
+  static std::shared_ptr<ShapesOfReader> start_shapes_on(tbb::task_group& tasks, const RenderContext& context,
+                                                         const Node& node, const Route& r) {
+    auto shapes = std::make_shared<ShapesOfReader>();
+    tasks.run([shapes, context, &node, r] {
       if (shapes->claim()) shapes->work_out(context, node, r);
     });
     return shapes;
   }
+
+ public:
+  // Starts working out, on `tasks`, the shapes of the readers among the
+  // siblings of the group of `mask` at `depth` with `needed` that were
+  // walked ahead in `inside`: the drawer of the group's siblings would
+  // start them only as it meets them, after every record before the group
+  // is composed.
+  static void start_group_shapes(LayersAhead& inside, const Node& mask, std::uint32_t depth,
+                                 const std::optional<PixelRect>& needed, tbb::task_group& tasks) {
+    for (LayersAhead::Masked& group : inside.masks) {
+      if (group.taken || group.mask != &mask || group.depth != depth || group.needed != needed) continue;
+      for (LayersAhead::Reader& reader : group.inside->readers) {
+        if (!reader.later) continue;
+        reader.shapes = start_shapes_on(tasks, *reader.later, *reader.place.node, reader.place.route);
+        reader.later.reset();
+      }
+    }
+  }
+
+ private:
 
   // Starts drawing the children of a layer that reads behind itself, or
   // of a record drawn apart, which read nothing behind themselves, as the
@@ -1848,11 +1882,16 @@ class RecordDrawer {
     if (!reads_nothing_behind(context, kid, depth)) {
       // A child that reads is not drawn ahead, but its shapes are worked
       // out, and what it holds is started as its own drawing would start
-      // it.
-      if (!layer || in_mask_group_) return;
+      // it. Among a mask's group's siblings its shapes are started only
+      // when the group's turn comes.
+      if (!layer) return;
+      if (in_mask_group_) {
+        if (shapes_ahead(kid, route)) inside.readers.push_back({place, nullptr, nullptr, false, context});
+        return;
+      }
       auto shapes = start_shapes(context, kid, route);
       auto held = levels > 0 ? inside_layer(record, context, kid, route, depth, levels - 1, budget) : nullptr;
-      if (shapes || held) inside.readers.push_back({place, std::move(shapes), std::move(held)});
+      if (shapes || held) inside.readers.push_back({place, std::move(shapes), std::move(held), false, std::nullopt});
       return;
     }
     if (budget.full()) return;
@@ -1877,11 +1916,13 @@ class RecordDrawer {
   // What ahead_among starts for the group of a visible mask among the
   // children of `node` at `depth`, met with `context`: its masked siblings
   // as draw_mask_group's drawer meets them, in the group's box. Only the
-  // siblings themselves: the shapes of readers among them, and what frames
-  // drawn apart among them hold, are left to the group's drawer. Started
-  // ahead, a reader's shapes (its glass fields at 16 bytes a pixel) would
-  // live from the start of the record to the group, which took the
-  // picture's peak of memory in use a tenth higher.
+  // siblings themselves and the places of readers among them: what frames
+  // drawn apart among them hold is left to the group's drawer, and the
+  // readers' shapes are started when the group's turn comes among the
+  // records it is drawn with (start_group_shapes). Started ahead, a
+  // reader's shapes (its glass fields at 16 bytes a pixel) would live from
+  // the start of the record to the group, which took the picture's peak of
+  // memory in use a tenth higher.
   void ahead_masked(Job& record, LayersAhead& inside, const RenderContext& context, const Node& node,
                     const doc::PaintRun& run, const Node& mask, const geom::Transform& transform,
                     std::uint32_t depth, AheadBudget& budget) {
@@ -2101,6 +2142,15 @@ class RecordDrawer {
   bool in_mask_group_ = false;
 };
 
+// Tasks waited for when they go out of scope, as on an error.
+struct TasksWaited {
+  tbb::task_group tasks;
+  TasksWaited() = default;
+  TasksWaited(const TasksWaited&) = delete;
+  TasksWaited& operator=(const TasksWaited&) = delete;
+  ~TasksWaited() { tasks.wait(); }
+};
+
 void draw_mask_group(const RenderContext& context, PixelBuffer& buffer, const Node& node,
                      const doc::PaintRun& run, const Node& mask_node, const geom::Transform& transform,
                      std::uint32_t depth) {
@@ -2313,6 +2363,11 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
       drawer.draw(context_at(k), node.children[run.start], first, transform, depth + 1);
       continue;
     }
+    // The shapes of readers among the group's siblings are worked out
+    // while the records before the group are composed.
+    TasksWaited early;
+    if (context.ahead)
+      RecordDrawer::start_group_shapes(*context.ahead, *first, depth, context_at(k).needed, early.tasks);
     drawer.flush();
     draw_mask_group(context_at(k), buffer, node, run, *first, transform, depth);
   }
