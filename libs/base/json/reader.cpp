@@ -1015,6 +1015,7 @@ class Parser {
     Frame frames[kDepthBudget];
     int depth = 0;
     const int budget = depth_;
+    StringIndex strings = no_string_index();
     const char* p = token_from(begin_);
     Node node;
     if (*p == '{') goto object_begin;
@@ -1119,18 +1120,21 @@ class Parser {
       if (*p != '{' && *p != '[') {
         build_.lend_arena(array_stack_);
       scalar_array_value:
-        if (Node value; scalar_at(p, *p, value)) {
+        if (Node value; scalar_at<true>(p, *p, value, &strings)) {
           Build::push(array_stack_, value);
         } else {
-          return std::nullopt;
+          // A container, tested only once the scalars' cases have missed
+          // (none of them takes its first byte, and p is where it was),
+          // so that each scalar pays no test for it. It is made, in the
+          // arena, before the array is.
+          if (*p != '{' && *p != '[') return std::nullopt;
+          array_stack_.settle();
+          goto array_value;
         }
         p = token_or(p, ',');
         if (*p == ',') {
           p = token_from(p + 1);
-          if (*p != '{' && *p != '[') goto scalar_array_value;
-          // The container is made, in the arena, before the array is.
-          array_stack_.settle();
-          goto array_value;
+          goto scalar_array_value;
         }
         if (*p != ']') return std::nullopt;
         ++p;
@@ -1287,6 +1291,65 @@ class Parser {
     while (!detail::stops_reader(static_cast<unsigned char>(*q))) ++q;
     return q;
 #endif
+  }
+
+  // Where the quotes and the bytes a string reader stops at lie in the 64
+  // bytes from `base` on, one bit a byte: a string value that starts among
+  // them finds its end by a shift and a count on these words, not by a scan
+  // of its bytes, which the next token's place would wait on. Values read
+  // one after another mostly start in the block of the one before.
+  struct StringIndex {
+    std::uintptr_t base;
+    // Bit i: base[i] is '"'.
+    std::uint64_t quotes;
+    // Bit i: base[i] is '\\', a control byte or from 0x80 up.
+    std::uint64_t stops;
+  };
+  // An index that covers no string: the first string read makes its own.
+  StringIndex no_string_index() const {
+    return StringIndex{reinterpret_cast<std::uintptr_t>(end_) + kTextPadding, 0, 0};
+  }
+  // The index of the 64 bytes from q, which must be readable.
+  [[gnu::noinline]] static StringIndex string_index_at(const char* q) {
+    StringIndex ix{reinterpret_cast<std::uintptr_t>(q), 0, 0};
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (int i = 0; i < 4; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * i));
+      const auto quotes = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))));
+      // Bytes from 0x80 up are below the space as signed bytes.
+      const auto stops = static_cast<std::uint64_t>(static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmplt_epi8(v, space)))));
+      ix.quotes |= quotes << (16 * i);
+      ix.stops |= stops << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      const auto c = static_cast<unsigned char>(q[i]);
+      ix.quotes |= std::uint64_t{c == '"'} << i;
+      ix.stops |= std::uint64_t{detail::stops_reader(c) && c != '"'} << i;
+    }
+#endif
+    return ix;
+  }
+  // short_plain_string_at through `ix`, which it moves to q when q lies
+  // outside it or the string's end lies past it.
+  [[gnu::always_inline]] static const char* short_plain_string_indexed(const char* q, StringIndex& ix,
+                                                                       detail::RawValue& out) {
+    std::uintptr_t off = reinterpret_cast<std::uintptr_t>(q) - ix.base;
+    std::uint64_t quotes = off < 64 ? ix.quotes >> off : 0;
+    if (quotes == 0) [[unlikely]] {
+      ix = string_index_at(q);
+      off = 0;
+      quotes = ix.quotes;
+    }
+    const auto n = static_cast<unsigned>(std::countr_zero(quotes));
+    if (n > detail::kSmallString) return nullptr;
+    if (((ix.stops >> off) & ((std::uint64_t{1} << n) - 1)) != 0) return nullptr;
+    out = small_string_masked(q, n);
+    return q + n + 1;
   }
 
   // A string of up to kSmallString bytes, none of them an escape, a control
@@ -1451,7 +1514,12 @@ class Parser {
 
   // The scalar whose text starts at p, whose first byte is `first`: true,
   // with p past it, or false when it is no scalar.
-  [[gnu::always_inline]] bool scalar_at(const char*& p, char first, Node& out) {
+  // kIndexed: a short string is read through `strings` (see StringIndex),
+  // as in an array of scalars, where string values mostly lie close
+  // together; elsewhere they lie too far apart for an index to serve more
+  // than the one it is made for.
+  template <bool kIndexed = false>
+  [[gnu::always_inline]] bool scalar_at(const char*& p, char first, Node& out, StringIndex* strings = nullptr) {
     // Numbers first: they are most of the scalars in most texts.
     if (is_digit(first)) return number_at<false>(p, out);
     if (first == '-') return number_at<true>(p, out);
@@ -1459,7 +1527,8 @@ class Parser {
     // cases, which would test one of those first.
     if (first == '"') {
       detail::RawValue short_value;
-      if (const char* e = short_plain_string_at(p + 1, short_value)) {
+      if (const char* e = kIndexed ? short_plain_string_indexed(p + 1, *strings, short_value)
+                                   : short_plain_string_at(p + 1, short_value)) {
         out = Build::cell(short_value);
         p = e;
         return true;
@@ -1487,6 +1556,17 @@ class Parser {
   // with p past it, or false when it is no number.
   template <bool kNegative>
   [[gnu::always_inline]] bool number_at(const char*& p, Node& out) {
+    if constexpr (!kNegative) {
+      // One digit alone, as small counts and flags are: its end is the byte
+      // after it, known before its bytes are read, and the test of the next
+      // byte is a branch the next token's reading does not wait on.
+      const auto next = static_cast<unsigned char>(p[1]);
+      if (static_cast<unsigned char>(next - '0') > 9 && next != '.' && (next | 0x20) != 'e') {
+        out = Build::u64(static_cast<unsigned char>(*p) - '0');
+        ++p;
+        return true;
+      }
+    }
     if (const char* e = signed_short_number_at<kNegative>(p, out)) {
       p = e;
       return true;

@@ -786,6 +786,34 @@ TEST(JsonReaderFastPath, EveryByteAtEveryOffsetOfAString) {
   }
 }
 
+// A string value that starts within 64 bytes of an earlier one is read
+// from where that one found the quotes and the bytes a reader stops at:
+// strings at every offset from the earlier one, up to and past the end of
+// what it covers, short and up to a byte past the inline length, with an
+// escape, a control byte, a multi-byte character, a quote or the text's end
+// at their first, middle and last place, as array values, as object values
+// and with a key between.
+TEST(JsonReaderFastPath, StringsAfterAnEarlierStringAtEveryOffset) {
+  static constexpr std::string_view kOdd[] = {"", "\\n", "\x01", "\x1f", "\xc3\xa9", "\x7f", "\\", "\"x"};
+  for (std::size_t lead = 0; lead <= 66; ++lead) {
+    const std::string first = "\"" + std::string(lead, 'a') + "\"";
+    for (const std::size_t length : {0, 1, 6, 7, 8, 13, 14, 15, 40, 70}) {
+      for (const std::string_view odd : kOdd) {
+        for (const std::size_t at : {std::size_t{0}, length / 2, length}) {
+          if (odd.empty() && at != 0) continue;
+          std::string inner(length, 'b');
+          inner.insert(at, odd);
+          const std::string second = "\"" + inner + "\"";
+          expect_same_reading("[" + first + "," + second + ",\"c\"]");
+          expect_same_reading("{\"k\":" + first + ",\"l\":" + second + "}");
+          expect_same_reading("[" + first + "," + second);
+          expect_same_reading("[" + first + ",\"" + inner);
+        }
+      }
+    }
+  }
+}
+
 // Keys of every length up to two words, beside one a byte longer and one
 // equal to them: a key's cell that kept any byte past the key (its quote or
 // what follows) would order or match them otherwise than the plain reader.
