@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 #include <ranges>
 #include <span>
@@ -1030,7 +1031,9 @@ struct FramePass {
   FrameFacts ff;
   bool grid = false;
   FlowRead read;
-  std::optional<detail::GridChildren> grid_read;
+  // A grid's own reading of its children, held apart: a deep chain of
+  // frames that are not grids keeps one pass per level.
+  std::unique_ptr<detail::GridChildren> grid_read;
   bool wrote = false;
   // The first child whose sizing step runs.
   std::size_t start = 0;
@@ -1138,8 +1141,8 @@ struct FramePass {
     // that writes a layer; from then on each layer is looked up again. Until
     // that step the items are taken from the same records on the way, while
     // they are at hand.
-    if (grid) grid_read.emplace();
-    read_flow_children(d, *f, ff, !grid, read, grid_read ? &*grid_read : nullptr);
+    if (grid) grid_read = std::make_unique<detail::GridChildren>();
+    read_flow_children(d, *f, ff, !grid, read, grid_read.get());
     // Absolute children follow the size given from the record, and a frame
     // among its own children reads it there too: it is written first, and
     // every child is read again.

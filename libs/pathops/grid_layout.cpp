@@ -1,6 +1,7 @@
 #include "pathops/grid_layout.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -18,7 +19,10 @@ using detail::BufferPool;
 using detail::Pooled;
 using detail::CellAsk;
 using detail::GridChildren;
+using detail::GridExtra;
+using detail::GridLimits;
 using detail::GridItem;
+using detail::kNoGridExtra;
 using doc::NodeId;
 using doc::Sizing;
 
@@ -37,7 +41,32 @@ bool sizes_itself(const doc::Node& n) {
 
 }  // namespace
 
-GridItem grid_item(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
+namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The item's entry in `extras`, made at the end if it has none.
+GridExtra& entry_of(GridItem& it, std::vector<GridExtra>& extras) {
+  if (it.extra == kNoGridExtra) {
+    it.extra = static_cast<std::uint32_t>(extras.size());
+    extras.emplace_back();
+  }
+  return extras[it.extra];
+}
+
+// Notes the rotated box of the item's record, whose size the item holds: a
+// box other than the upright one of that size at the origin, bit for bit,
+// goes to the item's entry.
+void note_box(GridItem& it, const geom::Bounds& box, std::vector<GridExtra>& extras) {
+  it.own_box = !(same_bits(box.x0, 0.0) && same_bits(box.y0, 0.0) && same_bits(box.x1, it.width) &&
+                 same_bits(box.y1, it.height));
+  if (it.own_box) [[unlikely]] entry_of(it, extras).box = box;
+}
+
+}  // namespace
+
+GridItem grid_item(NodeId id, const doc::Node& n, const doc::ChildLayout& cl, std::vector<GridExtra>& extras,
+                   std::uint32_t entry) {
   GridItem it;
   it.node = id;
   it.record = &n;
@@ -45,11 +74,10 @@ GridItem grid_item(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
   it.height = n.height;
   it.e = n.transform.e;
   it.f = n.transform.f;
-  it.box = rotated_box(n);
-  it.min_w = cl.min_w;
-  it.max_w = cl.max_w;
-  it.min_h = cl.min_h;
-  it.max_h = cl.max_h;
+  it.extra = entry;
+  it.limited = cl.min_w || cl.max_w || cl.min_h || cl.max_h;
+  if (it.limited) [[unlikely]] entry_of(it, extras).limits = {cl.min_w, cl.max_w, cl.min_h, cl.max_h};
+  note_box(it, rotated_box(n), extras);
   it.sizing_h = cl.sizing_h;
   it.sizing_v = cl.sizing_v;
   it.align_h = cl.grid_align_h;
@@ -59,19 +87,36 @@ GridItem grid_item(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
   return it;
 }
 
+void resize_grid_item(GridItem& it, double width, double height, std::vector<GridExtra>& extras) {
+  it.width = width;
+  it.height = height;
+  note_box(it, upright_box(width, height), extras);
+}
+
+GridLimits limits_of(std::span<const GridExtra> table, const GridItem& it) {
+  return it.limited ? table[it.extra].limits : GridLimits{};
+}
+
+geom::Bounds box_of(std::span<const GridExtra> table, const GridItem& it) {
+  return it.own_box ? table[it.extra].box : geom::Bounds{0, 0, it.width, it.height};
+}
+
 void GridChildren::clear(std::size_t room) {
   asks.v.clear();
   items.v.clear();
+  extras.v.clear();
   asks.v.reserve(room);
   items.v.reserve(room);
   distinct = true;
   all_plain = true;
+  any_fill_h = false;
 }
 
 void GridChildren::add(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
   asks.v.push_back(cell_ask(id, cl));
-  items.v.push_back(grid_item(id, n, cl));
+  items.v.push_back(grid_item(id, n, cl, extras.v));
   all_plain = all_plain && items.v.back().plain;
+  any_fill_h = any_fill_h || cl.sizing_h == Sizing::Fill;
 }
 
 }  // namespace detail
@@ -378,14 +423,16 @@ struct GridColumns {
 // taken from there instead of sized again: those of the same frame and
 // children, for which the steps in between wrote nothing but the sizes of
 // children that fill their columns, whose width counts only through their
-// limits.
+// limits. Without `rows`, the columns and the width alone are sized, and
+// the rows and the height are left empty.
 GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCells cells,
-                       std::optional<GridColumns> kept = std::nullopt) {
+                       std::optional<GridColumns> kept = std::nullopt, bool rows = true) {
   const doc::AutoLayout& L = *f->layout;
   const doc::ChildLayout& fcl = f->child_layout;
   const Insets ins = frame_insets(*f, L);
   const std::uint64_t cols = grid_column_count(L);
   const std::vector<GridItem>& items = children.items.v;
+  const std::span<const GridExtra> extras = children.extras.v;
   const double col_gap = grid_gap(L.gap);
   const double row_gap = grid_gap(L.cross_gap);
   const bool hug_h = fcl.sizing_h == Sizing::Hug;
@@ -395,16 +442,18 @@ GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCel
   // An overflowing box contributes nothing rather than an infinite track.
   auto extent = [](double v) { return std::isfinite(v) ? v : 0.0; };
   auto width_of = [&](const GridItem& c) {
-    return c.sizing_h == Sizing::Fill && !hug_h ? min_of(c.min_w) : extent(c.box.width());
+    return c.sizing_h == Sizing::Fill && !hug_h ? min_of(limits_of(extras, c).min_w)
+                                                : extent(box_of(extras, c).width());
   };
   auto height_of = [&](const GridItem& c) {
-    return c.sizing_v == Sizing::Fill && !hug_v ? min_of(c.min_h) : extent(c.box.height());
+    return c.sizing_v == Sizing::Fill && !hug_v ? min_of(limits_of(extras, c).min_h)
+                                                : extent(box_of(extras, c).height());
   };
   GridLayout g;
   double width = f->width;
   Pooled<double> pooled_heights;
   std::vector<double>& heights = pooled_heights.v;
-  heights.reserve(cells.placements.size());
+  if (rows) heights.reserve(cells.placements.size());
   if (kept) {
     g.columns = std::move(kept->columns);
     width = kept->width;
@@ -415,9 +464,13 @@ GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCel
     widths.reserve(cells.placements.size());
     // What each item takes of both axes, in one walk: in a grid too large
     // for the caches every walk over its items reads them from memory.
-    for (const GridItem& c : items) {
-      widths.push_back(width_of(c));
-      heights.push_back(height_of(c));
+    if (rows) {
+      for (const GridItem& c : items) {
+        widths.push_back(width_of(c));
+        heights.push_back(height_of(c));
+      }
+    } else {
+      for (const GridItem& c : items) widths.push_back(width_of(c));
     }
     const std::vector<double> col_content =
         track_sizes(cells.placements, widths, L.column_tracks, cols, col_gap, GridAxis::Columns, hug_h);
@@ -427,17 +480,18 @@ GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCel
     if (hug_h) width = ins.left + sum(col_sizes) + static_cast<double>(cols - 1) * col_gap + ins.right;
     width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
   }
+  g.width = width;
+  g.placements = std::move(cells.placements);
+  if (!rows) return g;
 
   const std::vector<double> row_content =
-      track_sizes(cells.placements, heights, L.row_tracks, cells.row_count, row_gap, GridAxis::Rows, hug_v);
+      track_sizes(g.placements, heights, L.row_tracks, cells.row_count, row_gap, GridAxis::Rows, hug_v);
   const double row_free = f->height - ins.top - ins.bottom - static_cast<double>(cells.row_count - 1) * row_gap;
   const std::vector<double> row_sizes = finish_track_sizes(L.row_tracks, row_content, !hug_v, row_free);
   g.rows = positions(row_sizes, ins.top, row_gap);
   double height = hug_v ? ins.top + sum(row_sizes) + static_cast<double>(cells.row_count - 1) * row_gap + ins.bottom
                         : f->height;
-  g.width = width;
   g.height = std::max(clamp_size(height, fcl.min_h, fcl.max_h), ins.vertical());
-  g.placements = std::move(cells.placements);
   return g;
 }
 
@@ -478,17 +532,18 @@ const GridItem* current_item(const doc::Document& d, const KnownRecords& known, 
   if (known.get(d, it.record)) return &it;
   const doc::Node* r = d.node(it.node);
   if (!r) return nullptr;
-  it = grid_item(it.node, *r, r->child_layout);
+  it = grid_item(it.node, *r, r->child_layout, children.extras.v, it.extra);
   return &it;
 }
 
 // After a step that began at write count `before` and may have written
 // item k's layer: what is known of its record follows the write.
-void note_write(const doc::Document& d, KnownRecords& known, GridItem& it, std::uint64_t before,
-                const doc::Node* written) {
+void note_write(const doc::Document& d, KnownRecords& known, GridChildren& children, GridItem& it,
+                std::uint64_t before, const doc::Node* written) {
   if (d.record_writes() == before) return;
   known.wrote(d, before, it.record, written);
-  if (const doc::Node* now = known.get(d, it.record)) it = grid_item(it.node, *now, now->child_layout);
+  if (const doc::Node* now = known.get(d, it.record))
+    it = grid_item(it.node, *now, now->child_layout, children.extras.v, it.extra);
 }
 
 // size_child for item k. A plain layer that keeps its size is recognised
@@ -503,16 +558,14 @@ ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& childr
     const SizeChange c = size_change(it.width, it.height, width, height);
     if (!c.writes) return {};
     if (can_wait && it.sized_alone) {
-      it.width = c.width;
-      it.height = c.height;
-      it.box = upright_box(c.width, c.height);
+      resize_grid_item(it, c.width, c.height, children.extras.v);
       it.size_waits = true;
       return {};
     }
   }
   const std::uint64_t before = run.doc.record_writes();
   const ChildSized next = size_child(run, it.node, r ? r : run.doc.node(it.node), width, height);
-  note_write(run.doc, known, it, before, next.written);
+  note_write(run.doc, known, children, it, before, next.written);
   return next;
 }
 
@@ -526,7 +579,8 @@ void place_placed(doc::Document& d, KnownRecords& known, GridChildren& children,
   if (it.size_waits) {
     it.size_waits = false;
     written = set_node_size_and_position(d, it.node, it.width, it.height, x, y);
-  } else if (known.get(d, it.record) && !position_change(it.box.x0, it.box.y0, it.e, it.f, x, y).writes) {
+  } else if (const geom::Bounds box = box_of(children.extras.v, it);
+             known.get(d, it.record) && !position_change(box.x0, box.y0, it.e, it.f, x, y).writes) {
     return;
   } else {
     written = set_node_position(d, it.node, x, y);
@@ -582,7 +636,10 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   // sizing steps below do not write.
   GridCells cells = cells_of(*f, children);
   const std::uint64_t row_count = cells.row_count;
-  std::optional<GridLayout> g = tracks_from(f, children, std::move(cells));
+  // Children that fill their columns take their widths before the rows are
+  // sized (below): until then the columns alone are wanted.
+  const bool rows_after = !hug_h && children.any_fill_h;
+  std::optional<GridLayout> g = tracks_from(f, children, std::move(cells), std::nullopt, !rows_after);
 
   // A plain layer's new size waits for its place, so that its record is
   // taken once for both, when nothing reads the layer in between: no other
@@ -598,8 +655,9 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       const GridItem* c = current_item(d, known, children, k);
       if (!c || c->sizing_h != Sizing::Fill) continue;
       const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
-      const double cw = clamp_size(x.end - x.start, c->min_w, c->max_w);
-      const double ch = c->box.height();
+      const GridLimits lim = limits_of(children.extras.v, *c);
+      const double cw = clamp_size(x.end - x.start, lim.min_w, lim.max_w);
+      const double ch = box_of(children.extras.v, *c).height();
       if (const ChildSized next = size_placed(run, known, children, k, cw, ch, sizes_wait); next.lay_out)
         co_await layout_frame(run, p.node, next.resized_from, next.given);
       resized = true;
@@ -619,6 +677,10 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
         known = KnownRecords(d, children.distinct);
         g = tracks_from(f, children, cells_of(*f, children));
       }
+    } else if (rows_after) {
+      // Nothing was written: the rows follow from the columns as they are.
+      GridColumns kept{std::move(g->columns), g->width};
+      g = tracks_from(f, children, GridCells{std::move(g->placements), row_count}, std::move(kept));
     }
   }
 
@@ -650,15 +712,18 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
     const bool fill_h = sizing_h == Sizing::Fill && !hug_h;
     const bool fill_v = sizing_v == Sizing::Fill && !hug_v;
     if (fill_h || fill_v) {
-      const double nw = fill_h ? clamp_size(cell_w, c->min_w, c->max_w) : c->box.width();
-      const double nh = fill_v ? clamp_size(cell_h, c->min_h, c->max_h) : c->box.height();
+      const GridLimits lim = limits_of(children.extras.v, *c);
+      const geom::Bounds box = box_of(children.extras.v, *c);
+      const double nw = fill_h ? clamp_size(cell_w, lim.min_w, lim.max_w) : box.width();
+      const double nh = fill_v ? clamp_size(cell_h, lim.min_h, lim.max_h) : box.height();
       if (const ChildSized next = size_placed(run, known, children, k, nw, nh, sizes_wait); next.lay_out)
         co_await layout_frame(run, p.node, next.resized_from, next.given);
     }
     const GridItem* placed = current_item(d, known, children, k);
     if (!placed) continue;
-    const double ox = cell_offset(align_h.value_or(def_h), cell_w, placed->box.width());
-    const double oy = cell_offset(align_v.value_or(def_v), cell_h, placed->box.height());
+    const geom::Bounds box = box_of(children.extras.v, *placed);
+    const double ox = cell_offset(align_h.value_or(def_h), cell_w, box.width());
+    const double oy = cell_offset(align_v.value_or(def_v), cell_h, box.height());
     place_placed(d, known, children, k, x.start + ox, y.start + oy);
   }
   BufferPool<GridPlacement>::here().give(std::move(g->placements));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -263,6 +264,96 @@ TEST(GridLayoutPass, NestedLayoutsAndTurnedLayersTakeTheirCells) {
   t.doc.take_changed();
   t.run(f);
   EXPECT_TRUE(t.doc.changed.empty());
+}
+
+// What few items have (limits, a box other than their upright size) and
+// the frames that let filling items keep their own size (hugging ones):
+// each case's layers land where they must.
+TEST(GridLayoutPass, LimitedSkewedAndHuggedItemsTakeTheirCells) {
+  struct Box {
+    double x, y, w, h;
+  };
+  struct Case {
+    std::string name;
+    // The frame's width before the pass.
+    double w0;
+    // Makes the frame's children, given the frame, into `ids`.
+    std::function<void(LayoutDoc&, NodeId, std::vector<NodeId>&)> make;
+    std::vector<Box> want;
+    double frame_w, frame_h;
+  };
+  const std::vector<Case> cases = {
+      {"limits",
+       300,
+       [](LayoutDoc& t, NodeId f, std::vector<NodeId>& ids) {
+         t.layout(f).grid_columns = 3;
+         // At least 130 wide: its column grows and the others share the rest.
+         ids.push_back(t.rect(f, 10, 10));
+         t.child(ids.back()).sizing_h = Sizing::Fill;
+         t.child(ids.back()).min_w = 130;
+         // At most 50 wide and at least 150 high: the row grows.
+         ids.push_back(t.rect(f, 10, 10));
+         t.child(ids.back()).sizing_h = Sizing::Fill;
+         t.child(ids.back()).max_w = 50;
+         t.child(ids.back()).sizing_v = Sizing::Fill;
+         t.child(ids.back()).min_h = 150;
+         // At most 40 high in its 150 of row.
+         ids.push_back(t.rect(f, 20, 10));
+         t.child(ids.back()).sizing_v = Sizing::Fill;
+         t.child(ids.back()).max_h = 40;
+       },
+       {{0, 0, 130, 10}, {130, 0, 50, 150}, {215, 0, 20, 40}},
+       300,
+       100},
+      {"skewed down",
+       200,
+       [](LayoutDoc& t, NodeId f, std::vector<NodeId>& ids) {
+         t.child(f).sizing_v = Sizing::Hug;
+         // Its box is as wide as it is, and 15 high.
+         ids.push_back(t.rect(f, 10, 10));
+         t.edit(ids.back()).transform = {1, 0.5, 0, 1, 0, 0};
+         ids.push_back(t.rect(f, 20, 10));
+         t.child(ids.back()).grid_align_v = doc::GridCellAlign::Max;
+       },
+       {{0, 0, 10, 10}, {100, 5, 20, 10}},
+       200,
+       15},
+      {"hugging width",
+       500,
+       [](LayoutDoc& t, NodeId f, std::vector<NodeId>& ids) {
+         t.child(f).sizing_h = Sizing::Hug;
+         // Fills its row's height; keeps its width in a hugging grid.
+         ids.push_back(t.rect(f, 30, 20));
+         t.child(ids.back()).sizing_h = Sizing::Fill;
+         t.child(ids.back()).sizing_v = Sizing::Fill;
+         ids.push_back(t.rect(f, 40, 25));
+       },
+       {{0, 0, 30, 100}, {30, 0, 40, 25}},
+       70,
+       100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Grid, c.w0, 100);
+    t.layout(f).grid_rows = 1;
+    std::vector<NodeId> ids;
+    c.make(t, f, ids);
+    t.run(f);
+    EXPECT_EQ(t.w(f), c.frame_w);
+    EXPECT_EQ(t.h(f), c.frame_h);
+    ASSERT_EQ(ids.size(), c.want.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      EXPECT_EQ(t.x(ids[i]), c.want[i].x) << i;
+      EXPECT_EQ(t.y(ids[i]), c.want[i].y) << i;
+      EXPECT_EQ(t.w(ids[i]), c.want[i].w) << i;
+      EXPECT_EQ(t.h(ids[i]), c.want[i].h) << i;
+    }
+    // A second pass finds every layer in place and writes none.
+    t.doc.take_changed();
+    t.run(f);
+    EXPECT_TRUE(t.doc.changed.empty());
+  }
 }
 
 TEST(GridLayoutPass, NoGridOutsideGridMode) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "doc/layout/layout.hpp"
 #include "doc/tree/node.hpp"
@@ -27,11 +29,27 @@ struct CellAsk {
 
 CellAsk cell_ask(doc::NodeId id, const doc::ChildLayout& cl);
 
+// What few flow children have, kept beside the items rather than in each
+// (see GridItem): limits, and a rotated box other than the upright one of
+// the layer's size at the origin (a rotated or skewed layer, or a size that
+// is not a number).
+struct GridLimits {
+  std::optional<double> min_w, max_w, min_h, max_h;
+};
+struct GridExtra {
+  GridLimits limits;
+  geom::Bounds box;
+};
+
+inline constexpr std::uint32_t kNoGridExtra = 0xffff'ffff;
+
 // What the sizing and placing steps read of a flow child's record, taken
 // from it while the record is at hand: in a frame too large for the caches
 // every further walk over the records is a miss per child, where a walk
 // over these is read in order. It holds while the record is known to be
-// current (see KnownRecords).
+// current (see KnownRecords). Every step walks all the items, so what most
+// leave empty is kept out of them (see GridExtra): an item is one cache
+// line.
 struct GridItem {
   doc::NodeId node = 0;
   // The record the facts were read from.
@@ -39,11 +57,16 @@ struct GridItem {
   double width = 0, height = 0;
   // The translation.
   double e = 0, f = 0;
-  geom::Bounds box;
-  std::optional<double> min_w, max_w, min_h, max_h;
+  // The item's entry in its frame's extras; kNoGridExtra for none.
+  std::uint32_t extra = kNoGridExtra;
   doc::Sizing sizing_h = doc::Sizing::Fixed;
   doc::Sizing sizing_v = doc::Sizing::Fixed;
   std::optional<doc::GridCellAlign> align_h, align_v;
+  // Its limits are in its entry.
+  bool limited = false;
+  // Its rotated box is in its entry; otherwise it is the upright box of its
+  // size at the origin, bit for bit.
+  bool own_box = false;
   // Sized by set_node_size alone (see size_child): not a text that sizes
   // itself, not a frame, no auto layout.
   bool plain = false;
@@ -54,19 +77,34 @@ struct GridItem {
   // for the size and the place together.
   bool size_waits = false;
 };
+static_assert(sizeof(GridItem) <= 64, "every walk over a large grid's items reads them all");
 
-// The facts of `n`, the record of `id`, whose layout part is `cl`.
-GridItem grid_item(doc::NodeId id, const doc::Node& n, const doc::ChildLayout& cl);
+// The facts of `n`, the record of `id`, whose layout part is `cl`; its
+// limits and rotated box, if it has any to keep there, go to the entry
+// `entry` of `extras` when it names one, else to a new one at the end.
+GridItem grid_item(doc::NodeId id, const doc::Node& n, const doc::ChildLayout& cl, std::vector<GridExtra>& extras,
+                   std::uint32_t entry = kNoGridExtra);
+
+// The item's size (width, height) as sized_alone holds for it: its box
+// grows from its top-left corner, the translation stays.
+void resize_grid_item(GridItem& it, double width, double height, std::vector<GridExtra>& extras);
+
+// The item's limits and rotated box from its frame's extras `table`.
+GridLimits limits_of(std::span<const GridExtra> table, const GridItem& it);
+geom::Bounds box_of(std::span<const GridExtra> table, const GridItem& it);
 
 // The flow children of a grid frame in order: the cells ask for the grid
 // settings alone, the steps after them for the rest.
 struct GridChildren {
   Pooled<CellAsk> asks;
   Pooled<GridItem> items;
+  Pooled<GridExtra> extras;
   // Listed in ascending order and without the frame (see KnownRecords).
   bool distinct = true;
   // Every item is of a plain layer.
   bool all_plain = true;
+  // Some item fills its column's width.
+  bool any_fill_h = false;
   // The document's count of record writes when the children were read.
   std::uint64_t read_at = 0;
 
