@@ -1132,6 +1132,13 @@ constexpr std::uint64_t kMaxAheadPixels = std::uint64_t{8} << 20;
 // And at most this many of its children drawn straight get their shape's
 // coverage worked out ahead besides.
 constexpr std::size_t kMaxAheadCovers = 32;
+// How many levels of records drawn apart (and of layers that read behind
+// themselves) below its children the walk ahead of a record looks into. A
+// frame whose children were walked ahead by the frame it lies in walks
+// none of its own, so at one level the children of a frame within a frame
+// met early were walked only once their frame was drawn: the shapes of a
+// reader among them were then worked out by the very thread that drew it.
+constexpr int kAheadLevels = 2;
 
 // The children of `node` as the request's index knows them; none without
 // an index of the request's document.
@@ -1762,9 +1769,9 @@ class RecordDrawer {
   // of a record drawn apart, which read nothing behind themselves, as the
   // drawer of its children will meet them, while the record waits for its
   // turn: layers of their own and the pattern fills of records drawn
-  // straight; and the same for the children of its children drawn apart.
-  // Only children drawn straight into the record or into its clip region
-  // (no mask) are started, and only a few.
+  // straight; and the same for the children of its children drawn apart,
+  // kAheadLevels levels down. Only children drawn straight into the record
+  // or into its clip region (no mask) are started, and only a few.
   void launch_inside(Job& record) {
     const Route& r = record.route;
     // The children's context as draw_own_layer, or draw_straight into the
@@ -1776,11 +1783,11 @@ class RecordDrawer {
     inner.stats = nullptr;
     AheadBudget budget;
     if (!record.straight) {
-      record.inside = inside_layer(record, inner, *record.node, r, record.depth, 1, budget);
+      record.inside = inside_layer(record, inner, *record.node, r, record.depth, kAheadLevels, budget);
       return;
     }
     auto inside = ahead_of(record, inner, *record.node, record.buffer->width, record.buffer->height, r.device,
-                           record.depth, 1, budget);
+                           record.depth, kAheadLevels, budget);
     if (inside && !inside->empty()) record.inside = std::move(inside);
   }
 
