@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,11 +16,15 @@ namespace {
 // over paint clear, opaque, premultiplied and not (whose colour exceeds its
 // alpha, which pixman saturates) and destinations of any bytes; every paint
 // alpha against every destination alpha; every coverage byte against every
-// paint alpha; and every coverage byte at every opacity.
+// paint alpha; every coverage byte at every opacity; and, as pixman is given
+// them as solid images (whose floats are not always those of the same
+// bytes), one colour of every alpha through every coverage byte and one
+// coverage byte throughout against every paint alpha.
 TEST(BlendThroughCoverage, GivesPixmansBytes) {
-  const RasterOp ops[] = {RasterOp::Plus,    RasterOp::Multiply,  RasterOp::Screen,
-                          RasterOp::Overlay, RasterOp::Darken,    RasterOp::Lighten,
-                          RasterOp::HardLight, RasterOp::Difference, RasterOp::Exclusion};
+  const RasterOp ops[] = {RasterOp::Plus,       RasterOp::Multiply,   RasterOp::Screen,    RasterOp::Overlay,
+                          RasterOp::Darken,     RasterOp::Lighten,    RasterOp::HardLight, RasterOp::Difference,
+                          RasterOp::Exclusion,  RasterOp::ColorDodge, RasterOp::ColorBurn, RasterOp::SoftLight,
+                          RasterOp::Hue,        RasterOp::Saturation, RasterOp::Color,     RasterOp::Luminosity};
   std::mt19937 random(29);
   auto byte = [&] { return static_cast<std::uint8_t>(random() & 0xFF); };
   // kind 0 clear, 1 opaque, 2 premultiplied, 3 any bytes.
@@ -36,11 +41,12 @@ TEST(BlendThroughCoverage, GivesPixmansBytes) {
     const std::string name = "operator " + std::to_string(static_cast<int>(op));
     int changed = 0;
     auto check = [&](const std::vector<std::uint32_t>& paint, const std::vector<std::uint8_t>& coverage,
-                     const std::vector<std::uint8_t>& dest, const std::string& what, std::uint8_t scale = 255) {
+                     const std::vector<std::uint8_t>& dest, const std::string& what, std::uint8_t scale = 255,
+                     unsigned given = 0) {
       std::vector<std::uint8_t> ours = dest;
       std::vector<std::uint8_t> library = dest;
-      blend_through_coverage(op, paint.data(), coverage.data(), ours.data(), paint.size(), scale);
-      blend_through_coverage_by_library(op, paint, coverage, library, scale);
+      blend_through_coverage(op, paint.data(), coverage.data(), ours.data(), paint.size(), scale, given);
+      blend_through_coverage_by_library(op, paint, coverage, library, scale, given);
       EXPECT_TRUE(ours == library) << name << ", " << what;
       changed += ours != dest;
     };
@@ -87,6 +93,25 @@ TEST(BlendThroughCoverage, GivesPixmansBytes) {
       for (auto& d : dest) d = byte();
       check(paint, every, dest, "every coverage at opacity " + std::to_string(scale),
             static_cast<std::uint8_t>(scale));
+    }
+    for (std::uint32_t sa = 0; sa < 256; ++sa) {
+      const std::vector<std::uint32_t> paint(256, pixel(2, sa));
+      std::vector<std::uint8_t> dest(4 * 256);
+      for (std::uint32_t da = 0; da < 256; ++da) {
+        const std::uint32_t d = pixel(da % 3 ? 2 : 3, da);
+        for (int c = 0; c < 4; ++c) dest[4 * da + c] = static_cast<std::uint8_t>(d >> (8 * c));
+      }
+      std::vector<std::uint8_t> coverage = every;
+      std::shuffle(coverage.begin(), coverage.end(), random);
+      check(paint, coverage, dest, "solid paint of alpha " + std::to_string(sa), 255, SolidPaint);
+    }
+    for (std::uint32_t m = 0; m < 256; ++m) {
+      std::vector<std::uint32_t> paint;
+      for (std::uint32_t a = 0; a < 256; ++a) paint.push_back(pixel(a % 2 ? 2 : 3, a));
+      std::vector<std::uint8_t> dest(4 * paint.size());
+      for (auto& d : dest) d = byte();
+      check(paint, std::vector<std::uint8_t>(paint.size(), static_cast<std::uint8_t>(m)), dest,
+            "uniform coverage " + std::to_string(m), 255, UniformCoverage);
     }
   }
 }

@@ -1149,11 +1149,11 @@ bool blends_here(RasterOp op) {
 // pixman's composite under `op` of n pixels of paint through coverage
 // bytes, each first times `scale`, for an operator blends_here takes.
 void blend_row_here(RasterOp op, const std::uint32_t* paint, const std::uint8_t* coverage, std::uint8_t* dest,
-                    std::size_t n, std::uint8_t scale = 255) {
+                    std::size_t n, std::uint8_t scale = 255, unsigned given = 0) {
   if (op == RasterOp::SourceOver) {
     over_through_coverage_fast(paint, coverage, dest, n, scale);
   } else {
-    blend_through_coverage(op, paint, coverage, dest, n, scale);
+    blend_through_coverage(op, paint, coverage, dest, n, scale, given);
   }
 }
 
@@ -1244,7 +1244,8 @@ void composite_covered(RasterOp raster, const MaskRect& rect, PixelBuffer& dest,
           }
           blend_row_here(
               raster, paint.data(), rect.data.get() + j * rect.stride + a,
-              dest.pixels.data() + ((static_cast<std::size_t>(rect.y) + j) * dest.width + rect.x + a) * 4, b - a);
+              dest.pixels.data() + ((static_cast<std::size_t>(rect.y) + j) * dest.width + rect.x + a) * 4, b - a,
+              255, solid ? SolidPaint : 0u);
         }
         continue;
       }
@@ -1549,15 +1550,21 @@ void fill_kept_coverage(std::uint8_t byte) { CoverageStore::fill_kept(byte); }
 
 void blend_through_coverage_by_library(RasterOp op, std::span<const std::uint32_t> paint,
                                        std::span<const std::uint8_t> coverage, std::span<std::uint8_t> dest,
-                                       std::uint8_t scale) {
+                                       std::uint8_t scale, unsigned given) {
   const std::size_t n = std::min({paint.size(), coverage.size(), dest.size() / 4});
   if (n == 0) return;
   std::vector<std::uint32_t> source(paint.begin(), paint.begin() + static_cast<std::ptrdiff_t>(n));
   std::vector<std::uint32_t> mask((n + 3) / 4);
   auto* const bytes = reinterpret_cast<std::uint8_t*>(mask.data());
   for (std::size_t i = 0; i < n; ++i) bytes[i] = mul255(coverage[i], scale);
-  const PixmanImage s = bits_image(PIXMAN_a8b8g8r8, static_cast<std::uint32_t>(n), 1, source.data(), static_cast<int>(n * 4));
-  const PixmanImage m = bits_image(PIXMAN_a8, static_cast<std::uint32_t>(n), 1, mask.data(), static_cast<int>(mask.size() * 4));
+  const pixman_color_t colour = pixman_premultiplied(paint[0]);
+  const pixman_color_t solid_mask{0, 0, 0, static_cast<std::uint16_t>(bytes[0] * 257)};
+  const PixmanImage s = given & SolidPaint ? PixmanImage(pixman_image_create_solid_fill(&colour))
+                                           : bits_image(PIXMAN_a8b8g8r8, static_cast<std::uint32_t>(n), 1,
+                                                        source.data(), static_cast<int>(n * 4));
+  const PixmanImage m = given & UniformCoverage ? PixmanImage(pixman_image_create_solid_fill(&solid_mask))
+                                                : bits_image(PIXMAN_a8, static_cast<std::uint32_t>(n), 1, mask.data(),
+                                                             static_cast<int>(mask.size() * 4));
   const PixmanImage d = bits_image(PIXMAN_a8b8g8r8, static_cast<std::uint32_t>(n), 1, dest.data(), static_cast<int>(n * 4));
   if (s && m && d) pixman_image_composite32(pixman_op(op), s.get(), m.get(), d.get(), 0, 0, 0, 0, 0, 0, static_cast<int>(n), 1);
 }
@@ -1696,7 +1703,7 @@ void draw_pixmap(PixelBuffer& dest, std::int64_t x, std::int64_t y, const PixelB
             op, reinterpret_cast<const std::uint32_t*>(image.pixels.data() + (row * image.width + sx) * 4),
             image_mask ? mask->data.data() + row * image.width + sx : uniform.data(),
             dest.pixels.data() + ((static_cast<std::size_t>(y0) + j) * dest.width + x0) * 4, w,
-            image_mask ? alpha : std::uint8_t{255});
+            image_mask ? alpha : std::uint8_t{255}, image_mask ? 0u : UniformCoverage);
       }
     });
     return;

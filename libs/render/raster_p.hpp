@@ -55,10 +55,12 @@ void over_through_coverage(std::span<const std::uint32_t> paint, std::span<const
 
 // pixman's composite of one row under any operator, paint through the
 // coverage bytes each first times `scale`: the plain way the blends of
-// blend_through_coverage are held to.
+// blend_through_coverage are held to. With `given` (RowGiven) pixman is
+// given the first paint pixel as a solid colour, or the first coverage
+// byte times `scale` as a solid mask, for the whole row.
 void blend_through_coverage_by_library(RasterOp op, std::span<const std::uint32_t> paint,
                                        std::span<const std::uint8_t> coverage, std::span<std::uint8_t> dest,
-                                       std::uint8_t scale = 255);
+                                       std::uint8_t scale = 255, unsigned given = 0);
 
 // While one lives, the rasteriser on its thread takes the plain ways
 // named, which its own ways are held to: cairo given the whole path for

@@ -408,10 +408,12 @@ TEST(OverThroughCoverage, DrawnPicturesHavePixmansBytes) {
   };
   const PixelBuffer start = buffer(300, 200, false);
   const float opacities[] = {1, 0.8f, 0.25f, 0.004f};
-  const RasterOp ops[] = {RasterOp::SourceOver, RasterOp::Plus,    RasterOp::Multiply,  RasterOp::Screen,
-                          RasterOp::Overlay,    RasterOp::Darken,  RasterOp::Lighten,   RasterOp::HardLight,
-                          RasterOp::Difference, RasterOp::Exclusion};
-  for (int k = 0; k < 8 * 10; ++k) {
+  const RasterOp ops[] = {RasterOp::SourceOver, RasterOp::Plus,      RasterOp::Multiply,   RasterOp::Screen,
+                          RasterOp::Overlay,    RasterOp::Darken,    RasterOp::Lighten,    RasterOp::HardLight,
+                          RasterOp::Difference, RasterOp::Exclusion, RasterOp::ColorDodge, RasterOp::ColorBurn,
+                          RasterOp::SoftLight,  RasterOp::Hue,       RasterOp::Saturation, RasterOp::Color,
+                          RasterOp::Luminosity};
+  for (int k = 0; k < 8 * static_cast<int>(std::size(ops)); ++k) {
     const RasterOp op = ops[k / 8];
     const std::uint32_t w = 1 + random() % 260, h = 1 + random() % 150;
     const PixelBuffer image = buffer(w, h, k % 3 != 0);
