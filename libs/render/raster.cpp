@@ -1626,6 +1626,15 @@ void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor 
   });
   if (!placed) return;
   keep_destination_part(*rect, *columns, buffer.height);
+  if (rect->w == 0 || rect->h == 0) return;
+  if (blends_here(RasterOp::SourceOver)) {
+    // A row of the one colour over each row's covered span, as a fill of
+    // solid paint is blended.
+    const auto unused = [] { return PixmanImage(); };
+    composite_covered(RasterOp::SourceOver, *rect, buffer,
+                      FillSource<decltype(unused)>{unused, 0, 0, false, nullptr, premultiplied_rgba8(color)});
+    return;
+  }
   const pixman_color_t c = pixman_premultiplied(premultiplied_rgba8(color));
   composite_in_rows(
       PIXMAN_OP_OVER,

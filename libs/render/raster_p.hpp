@@ -67,7 +67,8 @@ void blend_through_coverage_by_library(RasterOp op, std::span<const std::uint32_
 // every band of rows a fill is scan converted in, instead of the path cut
 // to the band; the blends of source-over and of the operators
 // blend_through_coverage takes (fills of worked-out paint, pictures and
-// layers drawn) through pixman's composite instead of the blends here.
+// layers drawn, solid strokes) through pixman's composite instead of the
+// blends here.
 class PlainRaster {
  public:
   enum Way : unsigned { WholePathBands = 1, LibraryBlends = 2 };

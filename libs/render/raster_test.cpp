@@ -391,6 +391,47 @@ TEST(OverThroughCoverage, GivesPixmansBytes) {
   }
 }
 
+// A solid stroke blended here row by row, of paths turned, thin and wide,
+// partly beyond the destination's sides, in colours opaque, translucent and
+// clear, over a destination of any bytes, gives the bytes of pixman's
+// composite.
+TEST(StrokePathSolid, GivesPixmansBytes) {
+  std::mt19937 random(23);
+  PixelBuffer start = *PixelBuffer::make(240, 170);
+  for (auto& b : start.pixels) b = static_cast<std::uint8_t>(random() & 0xFF);
+  struct Case {
+    const char* name;
+    RasterPath path;
+    geom::Transform transform;
+    double width;
+    ShaderColor color;
+  };
+  const geom::Transform turned{0.96, 0.28, -0.28, 0.96, 30, -20};
+  const Case cases[] = {
+      {"star, opaque", star(120, 85, 70), {}, 3.5, {1, 1, 1, 1}},
+      {"star turned, translucent", star(120, 85, 70), turned, 9, {0.2f, 0.6f, 0.9f, 0.55f}},
+      {"hairline", star(100, 60, 50), {1, 0, 0, 1, 0.5, 0.25}, 0.3, {0.9f, 0.1f, 0.4f, 0.8f}},
+      {"beyond every side", star(120, 85, 160), {}, 12, {0, 0, 0, 0.9f}},
+      {"ellipse, clear", *to_raster_path(geom::ellipse_path(80, 60, 0, 2 * std::numbers::pi, 0)), turned, 5,
+       {0.5f, 0.5f, 0.5f, 0}},
+      {"wholly outside", star(600, 85, 40), {}, 4, {1, 0, 0, 1}},
+  };
+  int changed = 0;
+  for (const Case& c : cases) {
+    PixelBuffer ours = start;
+    PixelBuffer library = start;
+    stroke_path_solid(ours, c.path, c.color, c.width, 4, c.transform);
+    {
+      const PlainRaster plain(PlainRaster::LibraryBlends);
+      stroke_path_solid(library, c.path, c.color, c.width, 4, c.transform);
+    }
+    EXPECT_TRUE(ours.pixels == library.pixels) << c.name;
+    changed += ours.pixels != start.pixels;
+  }
+  // All but the clear stroke and the one beyond the destination draw.
+  EXPECT_EQ(changed, 4);
+}
+
 // A picture or layer drawn with source-over or an operator blended here
 // row by row, through a mask, at an opacity or neither, partly beyond the
 // destination's sides, gives the bytes of pixman's composite.
