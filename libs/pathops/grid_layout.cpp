@@ -32,6 +32,8 @@ CellAsk cell_ask(NodeId id, const doc::ChildLayout& cl) {
   return {id, cl.grid_column, cl.grid_row, cl.grid_column_span, cl.grid_row_span};
 }
 
+bool anchored(const CellAsk& a) { return a.column && a.row; }
+
 namespace {
 
 bool sizes_itself(const doc::Node& n) {
@@ -110,10 +112,12 @@ void GridChildren::clear(std::size_t room) {
   distinct = true;
   all_plain = true;
   any_fill_h = false;
+  any_anchored = false;
 }
 
 void GridChildren::add(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
   asks.v.push_back(cell_ask(id, cl));
+  any_anchored = any_anchored || anchored(asks.v.back());
   items.v.push_back(grid_item(id, n, cl, extras.v));
   all_plain = all_plain && items.v.back().plain;
   any_fill_h = any_fill_h || cl.sizing_h == Sizing::Fill;
@@ -203,28 +207,20 @@ void mark_grid_cells(GridOccupancy& occupancy, std::uint64_t column_count, std::
 namespace {
 
 // grid_cells over what was read of the present children, in child order.
-GridCells place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks) {
+// Without `any_anchored`, no child is anchored on both axes, and each takes
+// its cell in order.
+GridCells place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks, bool any_anchored) {
   const std::uint64_t cols = grid_column_count(layout);
   GridOccupancy occ;
-  Pooled<std::optional<GridPlacement>> pooled;
-  std::vector<std::optional<GridPlacement>>& placed = pooled.v;
-  placed.resize(asks.size());
+  GridCells out;
+  out.row_count = row_limit(layout.grid_rows);
+  out.placements = BufferPool<GridPlacement>::here().take();
+  out.placements.reserve(asks.size());
 
-  // Anchored on both axes first; they may overlap one another.
-  for (std::size_t i = 0; i < asks.size(); ++i) {
-    const CellAsk& a = asks[i];
-    if (!a.column || !a.row) continue;
-    GridPlacement p{a.node, 0, 0, clamp_span(a.column_span, cols), clamp_span(a.row_span, kMaxGridTracks)};
-    p.column = std::min<std::uint64_t>(cols - p.column_span, *a.column);
-    p.row = std::min<std::uint64_t>(kMaxGridTracks - p.row_span, *a.row);
-    mark_grid_cells(occ, cols, p.column, p.row, p.column_span, p.row_span);
-    placed[i] = p;
-  }
-
+  // The cell of a child that is not anchored on both axes, among the cells
+  // taken so far, which it then takes.
   std::uint64_t cur_row = 0, cur_col = 0;
-  for (std::size_t i = 0; i < asks.size(); ++i) {
-    if (placed[i]) continue;
-    const CellAsk& a = asks[i];
+  auto place_next = [&](const CellAsk& a) {
     GridPlacement p{a.node, 0, 0, clamp_span(a.column_span, cols), clamp_span(a.row_span, kMaxGridTracks)};
     const std::uint64_t last_col = cols - p.column_span;
     const std::uint64_t last_row = kMaxGridTracks - p.row_span;
@@ -267,17 +263,37 @@ GridCells place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> as
       cur_col = p.column + p.column_span;
     }
     mark_grid_cells(occ, cols, p.column, p.row, p.column_span, p.row_span);
-    placed[i] = p;
+    return p;
+  };
+  auto take = [&](const GridPlacement& p) {
+    out.row_count = std::max(out.row_count, p.row + p.row_span);
+    out.placements.push_back(p);
+  };
+
+  if (!any_anchored) {
+    // The cells go straight to the list: in a grid too large for the caches
+    // every list between is written and read from memory.
+    for (const CellAsk& a : asks) take(place_next(a));
+    return out;
   }
 
-  GridCells out;
-  out.row_count = row_limit(layout.grid_rows);
-  out.placements = BufferPool<GridPlacement>::here().take();
-  out.placements.reserve(placed.size());
-  for (const auto& p : placed) {
-    out.row_count = std::max(out.row_count, p->row + p->row_span);
-    out.placements.push_back(*p);
+  Pooled<std::optional<GridPlacement>> pooled;
+  std::vector<std::optional<GridPlacement>>& placed = pooled.v;
+  placed.resize(asks.size());
+  // Anchored on both axes first; they may overlap one another.
+  for (std::size_t i = 0; i < asks.size(); ++i) {
+    const CellAsk& a = asks[i];
+    if (!a.column || !a.row) continue;
+    GridPlacement p{a.node, 0, 0, clamp_span(a.column_span, cols), clamp_span(a.row_span, kMaxGridTracks)};
+    p.column = std::min<std::uint64_t>(cols - p.column_span, *a.column);
+    p.row = std::min<std::uint64_t>(kMaxGridTracks - p.row_span, *a.row);
+    mark_grid_cells(occ, cols, p.column, p.row, p.column_span, p.row_span);
+    placed[i] = p;
   }
+  for (std::size_t i = 0; i < asks.size(); ++i) {
+    if (!placed[i]) placed[i] = place_next(asks[i]);
+  }
+  for (const auto& p : placed) take(*p);
   return out;
 }
 
@@ -288,12 +304,15 @@ GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, st
   doc.find_nodes(children, [&](std::size_t i, const doc::Node* k) { records[i] = k; });
   std::vector<CellAsk> asks;
   asks.reserve(children.size());
+  bool any_anchored = false;
   for (std::size_t i = 0; i < children.size(); ++i) {
     detail::prefetch_live(records, i);
     // A missing layer takes no cell.
-    if (records[i]) asks.push_back(detail::cell_ask(children[i], records[i]->child_layout));
+    if (!records[i]) continue;
+    asks.push_back(detail::cell_ask(children[i], records[i]->child_layout));
+    any_anchored = any_anchored || detail::anchored(asks.back());
   }
-  return place_cells(layout, asks);
+  return place_cells(layout, asks, any_anchored);
 }
 
 std::vector<double> track_sizes(std::span<const GridPlacement> placements, std::span<const double> contributions,
@@ -307,12 +326,20 @@ std::vector<double> track_sizes(std::span<const GridPlacement> placements, std::
   auto span_of = [&](const GridPlacement& p) { return axis == GridAxis::Columns ? p.column_span : p.row_span; };
   const std::size_t n = std::min(placements.size(), contributions.size());
 
+  bool any_spans = false;
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint64_t first = first_of(placements[k]);
-    if (span_of(placements[k]) != 1 || first >= count || is_defined_fixed(tracks, first)) continue;
+    if (span_of(placements[k]) != 1) {
+      any_spans = true;
+      continue;
+    }
+    if (first >= count || is_defined_fixed(tracks, first)) continue;
     size[first] = std::max(size[first], contributions[k]);
   }
-  for (std::size_t k = 0; k < n; ++k) {
+  // Items that span tracks grow them after the others have sized them; in
+  // a grid too large for the caches a walk for none reads the cells from
+  // memory.
+  for (std::size_t k = 0; any_spans && k < n; ++k) {
     const std::uint64_t first = first_of(placements[k]);
     const std::uint64_t span = span_of(placements[k]);
     if (span < 2 || first >= count) continue;
@@ -410,7 +437,9 @@ bool is_grid(const doc::Node* f) { return f && f->layout && f->layout->mode == d
 
 // The cells of a grid frame's flow children: one placement per item, in
 // the items' order.
-GridCells cells_of(const doc::Node& f, const GridChildren& children) { return place_cells(*f.layout, children.asks.v); }
+GridCells cells_of(const doc::Node& f, const GridChildren& children) {
+  return place_cells(*f.layout, children.asks.v, children.any_anchored);
+}
 
 // The grid's columns and its width as tracks_from sets them.
 struct GridColumns {

@@ -266,10 +266,10 @@ TEST(GridLayoutPass, NestedLayoutsAndTurnedLayersTakeTheirCells) {
   EXPECT_TRUE(t.doc.changed.empty());
 }
 
-// What few items have (limits, a box other than their upright size) and
-// the frames that let filling items keep their own size (hugging ones):
-// each case's layers land where they must.
-TEST(GridLayoutPass, LimitedSkewedAndHuggedItemsTakeTheirCells) {
+// What few items have (limits, a box other than their upright size, a cell
+// of their own) and the frames that let filling items keep their own size
+// (hugging ones): each case's layers land where they must.
+TEST(GridLayoutPass, LimitedSkewedAnchoredAndHuggedItemsTakeTheirCells) {
   struct Box {
     double x, y, w, h;
   };
@@ -318,6 +318,20 @@ TEST(GridLayoutPass, LimitedSkewedAndHuggedItemsTakeTheirCells) {
        {{0, 0, 10, 10}, {100, 5, 20, 10}},
        200,
        15},
+      {"anchored",
+       300,
+       [](LayoutDoc& t, NodeId f, std::vector<NodeId>& ids) {
+         t.layout(f).grid_columns = 3;
+         ids.push_back(t.rect(f, 10, 10));
+         ids.push_back(t.rect(f, 10, 10));
+         // Listed last, it takes the first cell before the others take theirs.
+         ids.push_back(t.rect(f, 10, 10));
+         t.child(ids.back()).grid_column = 0;
+         t.child(ids.back()).grid_row = 0;
+       },
+       {{100, 0, 10, 10}, {200, 0, 10, 10}, {0, 0, 10, 10}},
+       300,
+       100},
       {"hugging width",
        500,
        [](LayoutDoc& t, NodeId f, std::vector<NodeId>& ids) {

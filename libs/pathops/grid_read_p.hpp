@@ -29,6 +29,10 @@ struct CellAsk {
 
 CellAsk cell_ask(doc::NodeId id, const doc::ChildLayout& cl);
 
+// The child asks for a column and a row both: it takes its cell before the
+// others.
+bool anchored(const CellAsk& a);
+
 // What few flow children have, kept beside the items rather than in each
 // (see GridItem): limits, and a rotated box other than the upright one of
 // the layer's size at the origin (a rotated or skewed layer, or a size that
@@ -105,6 +109,8 @@ struct GridChildren {
   bool all_plain = true;
   // Some item fills its column's width.
   bool any_fill_h = false;
+  // Some child is anchored on both axes (see anchored).
+  bool any_anchored = false;
   // The document's count of record writes when the children were read.
   std::uint64_t read_at = 0;
 
