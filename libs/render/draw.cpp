@@ -888,11 +888,14 @@ struct ShapesOfReader {
     int expected = kWaiting;
     return state.compare_exchange_strong(expected, kWorking, std::memory_order_acq_rel);
   }
+  void wait_done() const {
+    for (int s = state.load(std::memory_order_acquire); s != kDone; s = state.load(std::memory_order_acquire))
+      state.wait(s, std::memory_order_acquire);
+  }
   // The shapes, once worked out here or elsewhere.
   BackdropShapes* get(const RenderContext& context, const Node& node, const Route& route) {
     if (claim()) work_out(context, node, route);
-    for (int s = state.load(std::memory_order_acquire); s != kDone; s = state.load(std::memory_order_acquire))
-      state.wait(s, std::memory_order_acquire);
+    wait_done();
     if (error) std::rethrow_exception(error);
     return shapes ? &*shapes : nullptr;
   }
@@ -1739,9 +1742,22 @@ class RecordDrawer {
   static std::shared_ptr<ShapesOfReader> start_shapes_on(tbb::task_group& tasks, const RenderContext& context,
                                                          const Node& node, const Route& r) {
     auto shapes = std::make_shared<ShapesOfReader>();
-    tasks.run([shapes, context, &node, r] {
+    const auto work = [shapes, context, &node, r] {
       if (shapes->claim()) shapes->work_out(context, node, r);
+    };
+    // Started while the pool is full, a task on this thread's own stack
+    // waits there until this thread reaches it, by when the reader is next
+    // and works its shapes out itself: a second one is queued first come
+    // first served for the next thread free. The one on the stack keeps
+    // what the tasks' waiters need: a waiter below the outermost takes up
+    // no queued task, and the tasks end only once the shapes are worked
+    // out. The queued one, run later, finds them claimed and reads only
+    // the state it holds.
+    tasks.run([shapes, work] {
+      work();
+      shapes->wait_done();
     });
+    tbb::this_task_arena::enqueue(work);
     return shapes;
   }
 
