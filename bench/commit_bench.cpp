@@ -84,7 +84,9 @@ long minor_faults() {
 }
 
 // What the timed edit does to the siblings.
-enum class Edit { Insert, Move, Resize, Remove };
+// A scattered move nudges a different sibling each time, spread over the
+// whole list (see make_edit).
+enum class Edit { Insert, Move, Resize, Remove, ScatteredMove };
 
 // One edit on a copy of `before`, committed against it; the copy is the
 // new `before`.
@@ -102,6 +104,15 @@ enum class Edit { Insert, Move, Resize, Remove };
     case Edit::Move: next->get_node_mut(middle())->transform.e += 1; break;
     case Edit::Resize: next->get_node_mut(middle())->width += 1; break;
     case Edit::Remove: benchmark::DoNotOptimize(doc::remove_node(*next, middle())); break;
+    case Edit::ScatteredMove: {
+      // Sibling k * 7919 mod n at the k-th edit: a prime step, so no
+      // sibling is written again before all of them have been, and those
+      // written one after another lie far apart in the list and in the
+      // layer map.
+      const doc::ChildList& children = next->node(parent)->children;
+      next->get_node_mut(children[(made++ * 7919) % children.size()])->transform.e += 1;
+      break;
+    }
   }
   auto report = pathops::commit_document(*next, *before, steps);
   benchmark::DoNotOptimize(report);
@@ -151,7 +162,8 @@ void restore_count(std::shared_ptr<const doc::Document>& before, NodeId parent, 
 // in rounds of kRoundEdits, each on a copy of the document before it and
 // committed against it, as an editor does: the time per edit at about
 // `count` siblings. An insertion appends a rectangle; a move nudges the
-// middle sibling, a resize widens it and a removal takes it away. The
+// middle sibling, a resize widens it and a removal takes it away; a
+// scattered move nudges another sibling each time, far from the last. The
 // commits keep their layout memos, as an editor's do, from the one that
 // laid the siblings out, so no edit lays out all the siblings again: a full
 // layout costs what all of them do and would swamp the edits' own cost.
@@ -207,6 +219,10 @@ BENCHMARK_CAPTURE(BM_EditLayer, move_page, Holder::Page, Edit::Move) SKETVANE_SI
 BENCHMARK_CAPTURE(BM_EditLayer, move_plain_frame, Holder::PlainFrame, Edit::Move) SKETVANE_SIBLING_COUNTS;
 BENCHMARK_CAPTURE(BM_EditLayer, resize_page, Holder::Page, Edit::Resize) SKETVANE_SIBLING_COUNTS;
 BENCHMARK_CAPTURE(BM_EditLayer, resize_plain_frame, Holder::PlainFrame, Edit::Resize) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, scattered_move_page, Holder::Page, Edit::ScatteredMove)
+SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, scattered_move_plain_frame, Holder::PlainFrame, Edit::ScatteredMove)
+SKETVANE_SIBLING_COUNTS;
 BENCHMARK_CAPTURE(BM_EditLayer, remove_page, Holder::Page, Edit::Remove) SKETVANE_SIBLING_COUNTS;
 BENCHMARK_CAPTURE(BM_EditLayer, remove_plain_frame, Holder::PlainFrame, Edit::Remove) SKETVANE_SIBLING_COUNTS;
 

@@ -43,7 +43,18 @@
 // a shared tail may be shared with the tree too. A copy of the map takes a
 // reference to the tree and one to the tail.
 //
-// `PersistentTreeMap` is the same tree without the tail, and
+// A write to a shared map of an entry that its tree holds, as the record
+// of a frame that takes child after child is written in each version, goes
+// to the shadow once the version before wrote the same key: a few entries
+// beside the tree, copied out of it, whose values stand for the tree's
+// under the same keys. Writing the same key in the next version copies the
+// shadow's few entries, not the path down to the key's leaf, a level more
+// with every eightfold growth of the map. A full shadow goes into the
+// tree, one path for each of its entries, the copies writing them in place
+// would have made; a write once the tree's root is this map's own goes
+// straight to the tree.
+//
+// `PersistentTreeMap` is the same tree without the tail and the shadow, and
 // `ReferencePersistentMap` (persistent_map_reference.hpp) the plain
 // binary-tree version with the same interface; tests compare the three.
 
@@ -312,10 +323,11 @@ class PersistentMap {
     using reference = const value_type&;
 
     const_iterator() = default;
-    reference operator*() const { return leaf_->at(pos_); }
-    pointer operator->() const { return &leaf_->at(pos_); }
+    reference operator*() const { return shadowed_ ? shadow_->at(spos_) : leaf_->at(pos_); }
+    pointer operator->() const { return &**this; }
     const_iterator& operator++() {
       if (++pos_ == leaf_->count) next_leaf();
+      if (shadow_) sync();
       return *this;
     }
     const_iterator operator++(int) {
@@ -364,6 +376,21 @@ class PersistentMap {
     const Leaf* leaf_ = nullptr;
     // The map's tail, whose entries follow the tree's; null for none.
     const Leaf* tail_ = nullptr;
+    // The map's shadow (null for none), the first of its entries whose key
+    // is not below the entry at hand, and whether that is the entry's key.
+    const Leaf* shadow_ = nullptr;
+    int spos_ = 0;
+    bool shadowed_ = false;
+
+    // Finds the shadow's entry for the tree's entry at hand.
+    void sync() {
+      shadowed_ = false;
+      if (!leaf_ || leaf_ == tail_) return;
+      const K& k = leaf_->at(pos_).first;
+      const Compare less{};
+      while (spos_ < shadow_->count && less(shadow_->at(spos_).first, k)) ++spos_;
+      shadowed_ = spos_ < shadow_->count && !less(k, shadow_->at(spos_).first);
+    }
   };
   using iterator = const_iterator;
 
@@ -371,20 +398,31 @@ class PersistentMap {
   // A copy starts without a finger. The original keeps its own, which
   // finds the root shared while the copy holds it, and is of use again
   // once the copy is gone or has copied that path for itself.
-  PersistentMap(const PersistentMap& o) : root_(o.root_), tail_(o.tail_), size_(o.size_), less_(o.less_) {
+  PersistentMap(const PersistentMap& o)
+      : root_(o.root_),
+        tail_(o.tail_),
+        shadow_(o.shadow_),
+        size_(o.size_),
+        less_(o.less_),
+        last_copied_(o.last_copied_) {
     retain(root_);
     retain(tail_);
+    retain(shadow_);
   }
   PersistentMap& operator=(const PersistentMap& o) {
     if (this != &o) {
       retain(o.root_);
       retain(o.tail_);
+      retain(o.shadow_);
       release(root_);
       release(tail_);
+      release(shadow_);
       root_ = o.root_;
       tail_ = o.tail_;
+      shadow_ = o.shadow_;
       size_ = o.size_;
       less_ = o.less_;
+      last_copied_ = o.last_copied_;
       drop_finger();
     }
     return *this;
@@ -394,17 +432,22 @@ class PersistentMap {
   PersistentMap(PersistentMap&& o) noexcept
       : root_(std::exchange(o.root_, nullptr)),
         tail_(std::exchange(o.tail_, nullptr)),
+        shadow_(std::exchange(o.shadow_, nullptr)),
         size_(std::exchange(o.size_, 0)),
         less_(std::move(o.less_)),
+        last_copied_(o.last_copied_),
         finger_(std::exchange(o.finger_, Finger{})) {}
   PersistentMap& operator=(PersistentMap&& o) noexcept {
     if (this != &o) {
       release(root_);
       release(tail_);
+      release(shadow_);
       root_ = std::exchange(o.root_, nullptr);
       tail_ = std::exchange(o.tail_, nullptr);
+      shadow_ = std::exchange(o.shadow_, nullptr);
       size_ = std::exchange(o.size_, 0);
       less_ = std::move(o.less_);
+      last_copied_ = o.last_copied_;
       finger_ = std::exchange(o.finger_, Finger{});
     }
     return *this;
@@ -415,14 +458,18 @@ class PersistentMap {
   ~PersistentMap() {
     release(root_);
     release(tail_);
+    release(shadow_);
   }
 
   size_type size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  // True when both maps hold the very same tree and tail (so they are equal
-  // without looking further). Equal maps need not share their nodes.
-  bool shares_root_with(const PersistentMap& o) const { return root_ == o.root_ && tail_ == o.tail_; }
+  // True when both maps hold the very same tree, tail and shadow (so they
+  // are equal without looking further). Equal maps need not share their
+  // nodes.
+  bool shares_root_with(const PersistentMap& o) const {
+    return root_ == o.root_ && tail_ == o.tail_ && shadow_ == o.shadow_;
+  }
 
   template <class Q = K>
   const V* find(const Q& key) const {
@@ -462,6 +509,9 @@ class PersistentMap {
           pos = -1;
         }
       }
+      if (e && shadow_) {
+        if (const int p = shadow_pos(key); p >= 0) e = &shadow_->at(p);
+      }
       f(i, e ? &e->second : nullptr);
     }
   }
@@ -473,6 +523,10 @@ class PersistentMap {
     K k(std::forward<KK>(key));
     if constexpr (kAppendTail) {
       if (to_tail(k)) return set_in_tail(std::move(k), std::forward<VV>(value));
+      if (const int p = shadow_pos(k); p >= 0) {
+        own_shadow()->at(p).second = std::forward<VV>(value);
+        return false;
+      }
     }
     if (Leaf* leaf = finger_leaf(k)) {
       const int pos = leaf_lower(leaf, k);
@@ -526,6 +580,11 @@ class PersistentMap {
       f(own_tail()->at(pos).second);
       return true;
     }
+    if (const int p = shadow_pos(key); p >= 0) {
+      if (!pred(std::as_const(shadow_->at(p).second))) return false;
+      f(own_shadow()->at(p).second);
+      return true;
+    }
     if (Leaf* leaf = finger_leaf(key)) {
       const int pos = leaf_lower(leaf, key);
       if (pos == leaf->count || less_(key, leaf->at(pos).first)) return false;
@@ -535,10 +594,18 @@ class PersistentMap {
     }
     Path path;
     if (!locate(key, path)) return false;
-    if (!pred(std::as_const(as_leaf(path.nodes[path.height])->at(path.pos).second))) {
+    const Entry& found = as_leaf(path.nodes[path.height])->at(path.pos);
+    if (!pred(std::as_const(found.second))) {
       // A path this map owns already is the finger all the same.
       if (path.owned) keep_finger(path);
       return false;
+    }
+    if (kAppendTail && root_->refs.load(std::memory_order_acquire) != 1) {
+      if (last_copied_.is(key)) {
+        f(shadow_add(found));
+        return true;
+      }
+      last_copied_.keep(key);
     }
     Leaf* leaf = as_leaf(own_path(path));
     f(leaf->at(path.pos).second);
@@ -559,6 +626,13 @@ class PersistentMap {
         tail_ = nullptr;
       }
       return true;
+    }
+    if (const int p = shadow_pos(key); p >= 0) {
+      leaf_erase(own_shadow(), p);
+      if (shadow_->count == 0) {
+        release(shadow_);
+        shadow_ = nullptr;
+      }
     }
     Path path;
     if (!locate(key, path)) return false;
@@ -592,8 +666,10 @@ class PersistentMap {
   void clear() {
     release(root_);
     release(tail_);
+    release(shadow_);
     root_ = nullptr;
     tail_ = nullptr;
+    shadow_ = nullptr;
     size_ = 0;
     drop_finger();
   }
@@ -655,6 +731,10 @@ class PersistentMap {
           leaf = nullptr;
           continue;
         }
+        if (const int p = shadow_pos(key); p >= 0) {
+          own_shadow()->at(p).second = pass<kMoves<R>>(e.second);
+          continue;
+        }
       }
       if (!leaf || (lo && less_(key, *lo)) || (hi && !less_(key, *hi))) leaf = own_leaf(key, lo, hi);
       const int pos = leaf_lower(leaf, key);
@@ -690,11 +770,13 @@ class PersistentMap {
   const_iterator begin() const {
     const_iterator it;
     it.tail_ = tail_;
+    it.shadow_ = shadow_;
     if (root_) {
       it.push_first(root_);
     } else {
       it.leaf_ = tail_;
     }
+    if (shadow_) it.sync();
     return it;
   }
   const_iterator end() const { return const_iterator(); }
@@ -717,7 +799,17 @@ class PersistentMap {
       f(k, v);
       return true;
     };
-    if (root_) walk(root_, 0, each);
+    if (root_ && shadow_) {
+      // The shadow's entries stand for the tree's under the same keys.
+      int p = 0;
+      walk(root_, 0, [&](const K& k, const V& v) {
+        while (p < shadow_->count && less_(shadow_->at(p).first, k)) ++p;
+        f(k, p < shadow_->count && !less_(k, shadow_->at(p).first) ? shadow_->at(p).second : v);
+        return true;
+      });
+    } else if (root_) {
+      walk(root_, 0, each);
+    }
     if (tail_) walk(tail_, 0, each);
   }
 
@@ -729,7 +821,60 @@ class PersistentMap {
   // f may return bool; false stops the walk.
   template <class F>
   void diff(const PersistentMap& after, F&& f) const {
-    diff_trees(root_, tail_, after.root_, after.tail_, f);
+    if (!shadow_ && !after.shadow_) {
+      diff_trees(root_, tail_, after.root_, after.tail_, f);
+      return;
+    }
+    // The keys of both shadows, ascending and each once, with their places
+    // in the shadows (-1 where one lacks the key): where the trees differ
+    // under one of them, or share what it stands for, the two maps' values
+    // there are compared whole, found in the other map where its shadow
+    // lacks the key.
+    struct ShadowKey {
+      const K* key;
+      int before;
+      int after;
+    };
+    ShadowKey keys[2 * kShadowCap];
+    int nk = 0;
+    {
+      const int na = shadow_ ? shadow_->count : 0;
+      const int nb = after.shadow_ ? after.shadow_->count : 0;
+      int i = 0, j = 0;
+      while (i < na || j < nb) {
+        if (j == nb || (i < na && less_(shadow_->at(i).first, after.shadow_->at(j).first))) {
+          keys[nk++] = {&shadow_->at(i).first, i, -1};
+          ++i;
+        } else if (i == na || less_(after.shadow_->at(j).first, shadow_->at(i).first)) {
+          keys[nk++] = {&after.shadow_->at(j).first, -1, j};
+          ++j;
+        } else {
+          keys[nk++] = {&shadow_->at(i).first, i, j};
+          ++i;
+          ++j;
+        }
+      }
+    }
+    int next = 0;
+    bool go = true;
+    // The values of the key in both maps, reported when they differ.
+    const auto whole = [&](const ShadowKey& s) {
+      const V* a = s.before >= 0 ? &shadow_->at(s.before).second : find(*s.key);
+      const V* b = s.after >= 0 ? &after.shadow_->at(s.after).second : after.find(*s.key);
+      if ((!a && !b) || (a && b && values_equal(*a, *b))) return true;
+      return call(f, *s.key, a, b);
+    };
+    const auto shadow_keys_below = [&](const K* k) {
+      while (go && next < nk && (!k || less_(*keys[next].key, *k))) go = whole(keys[next++]);
+      return go;
+    };
+    auto each = [&](const K& k, const V* a, const V* b) {
+      if (!shadow_keys_below(&k)) return false;
+      if (next < nk && !less_(k, *keys[next].key)) return go = whole(keys[next++]);
+      return go = call(f, k, a, b);
+    };
+    diff_trees(root_, tail_, after.root_, after.tail_, each);
+    shadow_keys_below(nullptr);
   }
 
   friend bool operator==(const PersistentMap& a, const PersistentMap& b) {
@@ -841,6 +986,110 @@ class PersistentMap {
     return true;
   }
 
+  // ---- the shadow ----
+
+  static constexpr int kShadowCap = 8;
+
+  // Where the map remembers the key of its last copied path (see
+  // last_copied_): a key that copies as a pointer does, and nothing for
+  // other keys, whose writes to a shared map then all go to the shadow.
+  // Before the first copied path it holds K{}, so the first write of that
+  // key may go to the shadow at once, which changes nothing but its cost.
+  struct LastCopied {
+    static constexpr bool kKept = std::is_trivially_copyable_v<K> && sizeof(K) <= sizeof(void*);
+    struct None {};
+    [[no_unique_address]] std::conditional_t<kKept, K, None> key{};
+
+    template <class Q>
+    bool is(const Q& k) const {
+      if constexpr (kKept) {
+        return !Compare{}(key, k) && !Compare{}(k, key);
+      } else {
+        return true;
+      }
+    }
+    template <class Q>
+    void keep(const Q& k) {
+      if constexpr (kKept) key = K(k);
+    }
+  };
+
+  // The place of key among the shadow's entries; -1 when it has none. Most
+  // maps have no shadow most of the time: the lookups and writes that
+  // inline this test stay as small as they were without it.
+  template <class Q>
+  int shadow_pos(const Q& key) const {
+    if constexpr (!kAppendTail) return -1;
+    if (!shadow_) [[likely]] return -1;
+    return shadow_place(key);
+  }
+  template <class Q>
+  [[gnu::noinline]] int shadow_place(const Q& key) const {
+    const Leaf* s = shadow_;
+    if (less_(key, s->at(0).first) || less_(s->at(s->count - 1).first, key)) return -1;
+    const int p = leaf_lower(s, key);
+    return less_(key, s->at(p).first) ? -1 : p;
+  }
+  [[gnu::noinline]] Leaf* own_shadow() {
+    if (shadow_->refs.load(std::memory_order_acquire) != 1) {
+      Leaf* copy = new Leaf(*shadow_);
+      release(shadow_);
+      shadow_ = copy;
+    }
+    return shadow_;
+  }
+  // Puts a copy of the tree's entry, which the shadow lacks, into the
+  // shadow and gives its value for writing. A full shadow goes into the
+  // tree first, and then the entry too.
+  [[gnu::noinline]] V& shadow_add(const Entry& found) {
+    if (shadow_ && shadow_->count == kShadowCap) {
+      // The flush replaces the nodes on the way to the entry.
+      const K key = found.first;
+      flush_shadow();
+      Path path;
+      locate(key, path);
+      return as_leaf(own_path(path))->at(path.pos).second;
+    }
+    Entry e(found);
+    if (!shadow_) {
+      shadow_ = new Leaf();
+    } else {
+      own_shadow();
+    }
+    const int p = leaf_lower(shadow_, e.first);
+    leaf_insert(shadow_, p, std::move(e));
+    return shadow_->at(p).second;
+  }
+  // Writes the shadow's values into the tree, whose root this map then
+  // owns, and drops the shadow. A copy that fails to allocate leaves the
+  // map as it was: each value is written only once its path is this map's
+  // own, and a shadow of this map's alone gives up each entry it has moved
+  // out, from its last one down, so what it still holds still stands.
+  [[gnu::noinline]] void flush_shadow() {
+    Leaf* s = shadow_;
+    const bool mine = s->refs.load(std::memory_order_acquire) == 1;
+    for (int i = s->count - 1; i >= 0; --i) {
+      Path path;
+      locate(s->at(i).first, path);
+      V& v = as_leaf(own_path(path))->at(path.pos).second;
+      if (mine) {
+        v = std::move(s->at(i).second);
+        leaf_erase(s, i);
+      } else {
+        v = s->at(i).second;
+      }
+    }
+    shadow_ = nullptr;
+    release(s);
+  }
+  // The leaf's entry for key; null when it has none.
+  template <class Q>
+  const Entry* leaf_entry(const Leaf* leaf, const Q& key) const {
+    const int i = leaf_lower(leaf, key);
+    if (i == leaf->count || less_(key, leaf->at(i).first)) return nullptr;
+    return &leaf->at(i);
+  }
+
   // ---- search within a node ----
 
   // The number of the first n keys, which are sorted, for which before(j)
@@ -942,7 +1191,9 @@ class PersistentMap {
 
   template <class Q>
   const Entry* find_entry(const Q& key) const {
-    const Leaf* leaf = in_tail(key) ? tail_ : find_leaf(key);
+    if (in_tail(key)) return leaf_entry(tail_, key);
+    if (const int p = shadow_pos(key); p >= 0) return &shadow_->at(p);
+    const Leaf* leaf = find_leaf(key);
     if (!leaf) return nullptr;
     const int i = leaf_lower(leaf, key);
     if (i == leaf->count || less_(key, leaf->at(i).first)) return nullptr;
@@ -1046,6 +1297,15 @@ class PersistentMap {
 
   template <class Q>
   const_iterator bound(const Q& key, bool after) const {
+    const_iterator it = bound_in_tree(key, after);
+    if (shadow_) {
+      it.shadow_ = shadow_;
+      it.sync();
+    }
+    return it;
+  }
+  template <class Q>
+  const_iterator bound_in_tree(const Q& key, bool after) const {
     const_iterator it;
     it.tail_ = tail_;
     if (in_tail(key)) {
@@ -1587,8 +1847,19 @@ class PersistentMap {
   // The entries above the tree's, never empty; null for none (always in
   // the plain tree).
   Leaf* tail_ = nullptr;
+  // Entries whose keys the tree holds, standing for the tree's there; never
+  // empty, null for none (always in the plain tree).
+  Leaf* shadow_ = nullptr;
   size_type size_ = 0;
   [[no_unique_address]] Compare less_{};
+  // The key of the last write whose path down the shared tree was copied.
+  // A write to a shared map goes to the shadow only when its key is this
+  // one, written in the version before. A layer written in one version
+  // only, as a move of layer after layer writes them, would be copied into
+  // the shadow and later go down the tree all the same; straight down the
+  // tree it costs only the path. The shadow pays for a record written in
+  // version after version. A copy of the map keeps the key.
+  [[no_unique_address]] LastCopied last_copied_;
   Finger finger_;
 };
 

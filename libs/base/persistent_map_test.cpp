@@ -975,7 +975,9 @@ TEST(PersistentMap, AppendsAmongSnapshotsMatchTheTreeAlone) {
       } else if (choice < 17) {
         t.update_if_even(recent());
       } else if (choice == 17) {
-        t.update(rng() % next);
+        // A layer far down the map written, or a frame near its start that
+        // takes child after child (written again in version after version).
+        t.update(rng() % 2 ? rng() % next : rng() % 4);
       } else if (choice == 18) {
         // A gap left by an erase among the latest keys filled again.
         t.set(recent(), -1);
@@ -1046,6 +1048,126 @@ TEST(PersistentMap, AppendsToASharedMapCopyOnlyTheTail) {
   std::uint64_t expect = 0;
   for (const auto& [k, v] : m) EXPECT_EQ(k, expect++);
   EXPECT_EQ(expect, 100096u);
+}
+
+// A record of the tree written in version after version (a frame taking
+// child after child) goes to the shadow from its second version on, and
+// from then on only the shadow's entries are copied, not a path through
+// the tree; a record written in one version only (a move of layer after
+// layer) copies its path, as it would without the shadow. The snapshots
+// keep their values and the diff finds each write. Records written in two
+// versions each fill the shadow, which goes into the tree, and the maps
+// stay equal to the tree alone.
+TEST(PersistentMap, WritesOfTheSameEntriesInEachVersionCopyOnlyTheShadow) {
+  PersistentMap<std::uint64_t, Counted> m;
+  PersistentTreeMap<std::uint64_t, Counted> tree;
+  std::map<std::uint64_t, int> values;
+  for (std::uint64_t k = 0; k < 100000; ++k) {
+    m.set(k, Counted(0));
+    tree.set(k, Counted(0));
+    values[k] = 0;
+  }
+  constexpr int kLeafEntries = 32;
+  // The keys a diff reports and their values after (0 for none).
+  const auto changes = [](const auto& a, const auto& b) {
+    std::vector<std::pair<std::uint64_t, int>> out;
+    a.diff(b, [&](std::uint64_t k, const Counted*, const Counted* after) {
+      out.emplace_back(k, after ? after->v : 0);
+    });
+    return out;
+  };
+  for (int version = 1; version <= 40; ++version) {
+    SCOPED_TRACE(version);
+    const auto snapshot = m;
+    const auto tree_snapshot = tree;
+    const auto before = values;
+    const auto v = static_cast<std::uint64_t>(version);
+    // Two records each version; one written once; from the tenth version
+    // one more, each written in two versions in a row, which fills the
+    // shadow and sends it into the tree.
+    const std::uint64_t keys[] = {1, 50000, version >= 10 ? 1000 + v / 2 : 1, 60000 + v};
+    Counted::copies = 0;
+    for (std::uint64_t k : keys) EXPECT_TRUE(m.update(k, [&](Counted& c) { c.v = version; }));
+    if (version >= 3 && version < 10) {
+      EXPECT_EQ(Counted::copies, 2 + kLeafEntries) << "the shadow's two entries and one leaf";
+    }
+    for (std::uint64_t k : keys) {
+      EXPECT_TRUE(tree.update(k, [&](Counted& c) { c.v = version; }));
+      values[k] = version;
+    }
+    std::vector<std::uint64_t> reported;
+    snapshot.diff(m, [&](std::uint64_t k, const Counted* a, const Counted* b) {
+      reported.push_back(k);
+      EXPECT_EQ(a->v, before.at(k));
+      EXPECT_EQ(b->v, version);
+    });
+    EXPECT_EQ(reported.size(), version >= 10 ? 4u : 3u);
+    EXPECT_EQ(snapshot.find(std::uint64_t{1})->v, version - 1);
+    EXPECT_EQ(m.find(std::uint64_t{50000})->v, version);
+    EXPECT_TRUE(tree_snapshot.find(std::uint64_t{1})->v == snapshot.find(std::uint64_t{1})->v);
+  }
+  EXPECT_EQ(m.lower_bound(std::uint64_t{50000})->second.v, 40);
+  EXPECT_EQ(m.upper_bound(std::uint64_t{0})->second.v, 40);
+  // Versions that write only 1 and 50000, which then both stand in the
+  // shadow: a write copies only its entries, and the trees are the same,
+  // so the diff finds the two writes in the shadows alone.
+  for (int version = 41; version <= 44; ++version) {
+    SCOPED_TRACE(version);
+    const auto snapshot = m;
+    Counted::copies = 0;
+    for (std::uint64_t k : {1, 50000}) EXPECT_TRUE(m.update(k, [&](Counted& c) { c.v = version; }));
+    if (version == 44) {
+      EXPECT_GE(Counted::copies, 2);
+      EXPECT_LE(Counted::copies, 8);
+      EXPECT_EQ(changes(snapshot, m), (std::vector<std::pair<std::uint64_t, int>>{{1, 44}, {50000, 44}}));
+    }
+    for (std::uint64_t k : {1, 50000}) {
+      EXPECT_TRUE(tree.update(k, [&](Counted& c) { c.v = version; }));
+      values[k] = version;
+    }
+  }
+  // A write that its question turns down copies nothing.
+  Counted::copies = 0;
+  EXPECT_FALSE(m.update_if(
+      std::uint64_t{1}, [](const Counted& c) { return c.v != 44; }, [](Counted& c) { c.v = 0; }));
+  EXPECT_EQ(Counted::copies, 0);
+  // Batches, sets and erases over keys that the shadow holds and keys it
+  // does not, on a shared map.
+  const auto snapshot = m;
+  const auto tree_snapshot = tree;
+  const std::vector<std::pair<std::uint64_t, Counted>> batch = {
+      {1, Counted(-1)}, {2, Counted(-2)}, {50000, Counted(-3)}, {50001, Counted(-4)}, {60040, Counted(-5)}};
+  m.set_each(batch);
+  tree.set_each(batch);
+  for (const auto& [k, c] : batch) {
+    values[k] = c.v;
+    EXPECT_EQ(m.find(k)->v, c.v) << k;
+  }
+  EXPECT_FALSE(m.set(std::uint64_t{1}, Counted(-6)));
+  EXPECT_FALSE(tree.set(std::uint64_t{1}, Counted(-6)));
+  values[1] = -6;
+  EXPECT_TRUE(m.erase(std::uint64_t{50000}));
+  EXPECT_TRUE(tree.erase(std::uint64_t{50000}));
+  values.erase(50000);
+  EXPECT_EQ(m.find(std::uint64_t{50000}), nullptr);
+  const std::vector<std::uint64_t> probes = {0, 1, 2, 1005, 49999, 50000, 50001, 60040};
+  m.find_each(std::span<const std::uint64_t>(probes), [&](std::size_t i, const Counted* c) {
+    const auto want = values.find(probes[i]);
+    ASSERT_EQ(c != nullptr, want != values.end()) << probes[i];
+    if (c) {
+      EXPECT_EQ(c->v, want->second) << probes[i];
+    }
+  });
+  EXPECT_EQ(changes(snapshot, m), changes(tree_snapshot, tree));
+  EXPECT_EQ(changes(m, snapshot), changes(tree, tree_snapshot));
+  auto it = tree.begin();
+  for (const auto& [k, v] : m) {
+    ASSERT_EQ(k, it->first);
+    ASSERT_EQ(v.v, it->second.v) << k;
+    ASSERT_EQ(v.v, values.at(k)) << k;
+    ++it;
+  }
+  EXPECT_TRUE(it == tree.end());
 }
 
 // Snapshots are read on other threads while the owner changes its map, and
