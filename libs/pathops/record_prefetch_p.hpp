@@ -15,8 +15,13 @@
 
 namespace sketvane::pathops::detail {
 
-// How many layers ahead the loops ask for records.
-inline constexpr std::size_t kPrefetchAhead = 8;
+// How many layers ahead the loops ask for records. A walk that finds its
+// layers in place spends a few tens of nanoseconds on each, and the parts
+// of a record are asked for half as far ahead, through the record itself:
+// it must have arrived by then, or the walk waits for it there. With the
+// memory of a loaded host answering in a few hundred nanoseconds, 8 left
+// too little lead; 12 and 16 were alike.
+inline constexpr std::size_t kPrefetchAhead = 12;
 
 // Asks for the cache lines of a layer record and of the count in front of it,
 // which a copy or a release touches too. Only a hint: the address is never
