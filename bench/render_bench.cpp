@@ -183,8 +183,10 @@ void BM_RenderGeneratedPageScene(benchmark::State& state) {
 BENCHMARK(BM_RenderGeneratedPageScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The shape of the generated page's boolean layer 15 worked out from scratch:
-// its 8 operands (curved outlines of up to 175,000 lines) excluded one after
-// another, the longest single task of the page's picture on many threads.
+// its 8 operands (curved outlines of up to 175,000 lines) excluded, the
+// longest single task of the page's picture on many threads. Argument 0
+// combines the run of operands in one go, 1 one after another (the plain
+// reference).
 void BM_GeneratedPageBoolean(benchmark::State& state) {
   const doc::Document& document = big_document();
   const doc::Node* node = document.node(15);
@@ -192,6 +194,7 @@ void BM_GeneratedPageBoolean(benchmark::State& state) {
     state.SkipWithError("layer 15 of the generated page is no boolean");
     return;
   }
+  render::set_boolean_runs(state.range(0) == 0);
   std::size_t elements = 0;
   for (auto _ : state) {
     render::boolean_cache().clear();
@@ -199,9 +202,34 @@ void BM_GeneratedPageBoolean(benchmark::State& state) {
     elements = shape ? shape->path.elements.size() : 0;
     benchmark::DoNotOptimize(shape);
   }
+  render::set_boolean_runs(true);
   state.counters["elements"] = static_cast<double>(elements);
 }
-BENCHMARK(BM_GeneratedPageBoolean)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratedPageBoolean)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Layer 15's shape while its last operand is dragged: every iteration moves
+// it a little further and works the shape out again with what is cached from
+// before (the shape and its first move are worked out before the timing).
+// Arguments as above.
+void BM_GeneratedPageBooleanDrag(benchmark::State& state) {
+  doc::Document document = big_document();
+  const doc::Node* node = document.node(15);
+  if (!node || !node->is(doc::NodeType::BooleanOp) || node->children.empty()) {
+    state.SkipWithError("layer 15 of the generated page is no boolean");
+    return;
+  }
+  const doc::NodeId last = node->children.back();
+  render::set_boolean_runs(state.range(0) == 0);
+  render::boolean_cache().clear();
+  auto drag = [&] {
+    (*document.node_mut(last))->transform.e += 0.25;
+    return render::render_path(document, *document.node(15), 0);
+  };
+  for (int i = 0; i < 2; ++i) benchmark::DoNotOptimize(drag());
+  for (auto _ : state) benchmark::DoNotOptimize(drag());
+  render::set_boolean_runs(true);
+}
+BENCHMARK(BM_GeneratedPageBooleanDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RenderGridPage(benchmark::State& state) {
   const doc::Document& document = grid_document();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -112,7 +114,8 @@ ClipperLib::ClipType clip_type(BooleanOp op) {
 }
 
 std::expected<ClipperLib::Paths, BooleanError> run(const ClipperLib::Paths& a, const ClipperLib::Paths& b,
-                                                   BooleanOp op, FillRule rule) {
+                                                   BooleanOp op, ClipperLib::PolyFillType a_fill,
+                                                   ClipperLib::PolyFillType b_fill) {
   try {
     ClipperLib::Clipper clipper;
     // Polygons without area (flat or repeated points) are dropped as they
@@ -122,13 +125,24 @@ std::expected<ClipperLib::Paths, BooleanError> run(const ClipperLib::Paths& a, c
     const bool any_b = clipper.AddPaths(b, ClipperLib::ptClip, true);
     if (!any_a && !any_b) return ClipperLib::Paths{};
     ClipperLib::Paths solution;
-    if (!clipper.Execute(clip_type(op), solution, detail::fill_type(rule), detail::fill_type(rule))) {
+    if (!clipper.Execute(clip_type(op), solution, a_fill, b_fill)) {
       return std::unexpected(BooleanError{kFailed});
     }
     return solution;
   } catch (const std::exception&) {
     return std::unexpected(BooleanError{kFailed});
   }
+}
+
+std::expected<ClipperLib::Paths, BooleanError> run(const ClipperLib::Paths& a, const ClipperLib::Paths& b,
+                                                   BooleanOp op, FillRule rule) {
+  return run(a, b, op, detail::fill_type(rule), detail::fill_type(rule));
+}
+
+// The region the rings fill under the rule, as rings that wind once around
+// it (their holes the other way).
+std::expected<ClipperLib::Paths, BooleanError> region_of(const ClipperLib::Paths& rings, FillRule rule) {
+  return run(rings, {}, BooleanOp::Union, rule);
 }
 
 // The solution back in path units, each polygon of at least 3 points a
@@ -178,6 +192,19 @@ struct BooleanChain::Grid {
   double scale = 1;
   double max_abs = 0;     // of path_'s coordinates
   std::size_t lines = 0;  // path_'s lines, as flattening counts them
+
+  // A step's solution kept as the path so far, in `path` and on the grid.
+  static std::unique_ptr<Grid> keep(ClipperLib::Paths solution, double scale, BezierPath& path) {
+    auto grid = std::make_unique<Grid>();
+    grid->scale = scale;
+    Reach reach;
+    path = from_grid(solution, scale, &reach);
+    grid->max_abs = reach.max_abs;
+    grid->lines = reach.lines;
+    std::erase_if(solution, [](const ClipperLib::Path& poly) { return poly.size() < 3; });
+    grid->polys = std::move(solution);
+    return grid;
+  }
 };
 
 BooleanChain::BooleanChain(BezierPath start) : path_(std::move(start)) {}
@@ -212,15 +239,73 @@ std::optional<BooleanError> BooleanChain::apply(const BezierPath& operand, Boole
   }
   auto solution = run(fresh ? *fresh : grid_->polys, detail::to_clipper(b, scale), op, rule);
   if (!solution) return solution.error();
-  auto grid = std::make_unique<Grid>();
-  grid->scale = scale;
-  Reach reach;
-  path_ = from_grid(*solution, scale, &reach);
-  grid->max_abs = reach.max_abs;
-  grid->lines = reach.lines;
-  std::erase_if(*solution, [](const ClipperLib::Path& poly) { return poly.size() < 3; });
-  grid->polys = std::move(*solution);
-  grid_ = std::move(grid);
+  grid_ = Grid::keep(std::move(*solution), scale, path_);
+  return std::nullopt;
+}
+
+std::optional<BooleanError> BooleanChain::apply_run(std::span<const BezierPath> operands, BooleanOp op,
+                                                    FillRule rule, double tolerance) {
+  auto step_by_step = [&]() -> std::optional<BooleanError> {
+    for (const BezierPath& operand : operands) {
+      if (auto error = apply(operand, op, rule, tolerance)) return error;
+    }
+    return std::nullopt;
+  };
+  if (operands.size() < 2 || op == BooleanOp::Intersect) return step_by_step();
+  if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = kBooleanTolerance;
+  // The path so far and every operand flattened within one budget, as the
+  // steps would check them in turn. When the run as a whole goes over it
+  // the steps are taken one by one: their results may stay small enough
+  // (a union of overlapping operands), and their errors are the reference.
+  if (!grid_ && !all_finite(path_)) return BooleanError{kUnusable};
+  std::size_t budget = kBooleanPointBudget;
+  std::vector<Polygon> start;
+  double reach = 0;
+  if (grid_) {
+    if (grid_->lines > budget) return step_by_step();
+    budget -= grid_->lines;
+    reach = grid_->max_abs;
+  } else {
+    if (!detail::flatten_polygons(path_, tolerance, budget, start)) return step_by_step();
+    reach = detail::max_abs(start, 0.0);
+  }
+  std::vector<std::vector<Polygon>> flat(operands.size());
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (!all_finite(operands[i])) return BooleanError{kUnusable};
+    if (!detail::flatten_polygons(operands[i], tolerance, budget, flat[i])) return step_by_step();
+    reach = detail::max_abs(flat[i], reach);
+  }
+  const double scale = detail::grid_scale(reach);
+  if (grid_ && scale != grid_->scale) {
+    std::size_t again = kBooleanPointBudget;
+    if (!detail::flatten_polygons(path_, tolerance, again, start)) return BooleanError{kTooComplex};
+  }
+  // Each operand counts where its own rule fills it, so the operands'
+  // windings must not add up or cancel each other: each is first made its
+  // filled region alone, whose outer rings wind once and holes run the
+  // other way (winding 0 or 1 everywhere). Then one sweep of them all
+  // gives the steps' set: their union under non-zero, the region covered
+  // an odd number of times under even-odd. Even-odd operands excluded need
+  // no such step: the parity of all their windings together is the same.
+  const bool exclusive = op == BooleanOp::Xor;
+  ClipperLib::Paths clip;
+  for (const std::vector<Polygon>& polys : flat) {
+    ClipperLib::Paths rings = detail::to_clipper(polys, scale);
+    if (!exclusive || rule != FillRule::EvenOdd) {
+      auto region = region_of(rings, rule);
+      if (!region) return region.error();
+      rings = std::move(*region);
+    }
+    clip.insert(clip.end(), std::make_move_iterator(rings.begin()), std::make_move_iterator(rings.end()));
+  }
+  // The path so far needs no such step: the clipper counts the windings of
+  // its subject and of its clip apart, each under its own rule.
+  const bool on_grid = grid_ && scale == grid_->scale;
+  const ClipperLib::Paths fresh = on_grid ? ClipperLib::Paths{} : detail::to_clipper(start, scale);
+  auto solution = run(on_grid ? grid_->polys : fresh, clip, op, detail::fill_type(rule),
+                      exclusive ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
+  if (!solution) return solution.error();
+  grid_ = Grid::keep(std::move(*solution), scale, path_);
   return std::nullopt;
 }
 

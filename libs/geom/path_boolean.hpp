@@ -4,6 +4,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "geom/bezier_path.hpp"
@@ -55,6 +56,19 @@ class BooleanChain {
   // rule; the errors are path_boolean's, and leave the path so far as it was.
   std::optional<BooleanError> apply(const BezierPath& operand, BooleanOp op, FillRule rule = FillRule::NonZero,
                                     double tolerance = kBooleanTolerance);
+  // The path so far combined with each operand in turn under the one
+  // operator: for Union, Difference and Xor in one sweep of all of them
+  // rather than one sweep of the growing result per operand. The result
+  // covers what the steps' results cover, but its points may differ from
+  // theirs by about a grid unit (crossings are put on the grid once, at the
+  // scale of the whole run) and its rings come in another order. Intersect
+  // and a single operand take the steps of apply, and so does a run over the
+  // point budget as a whole. The errors are the steps' (but a run is not
+  // refused for a result of a step in between that only the steps would
+  // make too large to go on with). After an error the path so far is as
+  // before the run, or as before the step that failed.
+  std::optional<BooleanError> apply_run(std::span<const BezierPath> operands, BooleanOp op,
+                                        FillRule rule = FillRule::NonZero, double tolerance = kBooleanTolerance);
   const BezierPath& path() const { return path_; }
   BezierPath take() && { return std::move(path_); }
 

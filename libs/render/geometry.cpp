@@ -1,7 +1,9 @@
 #include "render/geometry.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "doc/tree/geometry.hpp"
@@ -40,36 +42,41 @@ geom::BooleanOp boolean_of(doc::BoolOp op) {
   return geom::BooleanOp::Union;
 }
 
-struct Operand {
-  geom::BezierPath path;
-  doc::BoolOp op;
-};
+std::atomic<bool> boolean_runs_on{true};
 
 // The children's outlines combined in order, resuming from the longest
-// prefix already cached and caching every further prefix.
+// prefix already cached. Each run of operands under one operator is
+// combined in one go (BooleanChain::apply_run) and the prefix at its end
+// cached; one after another (the plain reference) every prefix is cached.
 geom::BezierPath combine_children(const doc::Document& document, const Node& node, std::uint32_t depth,
                                   const TextServices* text) {
   const auto* own = node.as<doc::NodeKind::BooleanOp>();
   const doc::BoolOp node_op = own ? own->op : doc::BoolOp::Union;
-  std::vector<Operand> operands;
+  std::vector<geom::BezierPath> paths;
+  std::vector<doc::BoolOp> ops;
   for (doc::NodeId id : node.children) {
     const Node* child = document.node(id);
     if (!child || !child->visible) continue;
     auto outline = mask_outline(document, *child, depth + 1, text);
     if (!outline) continue;
-    operands.push_back({transformed(outline->path, child->transform), child->bool_op.value_or(node_op)});
+    paths.push_back(transformed(outline->path, child->transform));
+    ops.push_back(child->bool_op.value_or(node_op));
   }
-  if (operands.empty()) return {};
-  if (operands.size() == 1) {
-    auto r = geom::path_boolean(operands[0].path, geom::BezierPath{}, geom::BooleanOp::Union);
+  const std::size_t n = paths.size();
+  if (n == 0) return {};
+  if (n == 1) {
+    auto r = geom::path_boolean(paths[0], geom::BezierPath{}, geom::BooleanOp::Union);
     return r ? std::move(*r) : geom::BezierPath{};
   }
+  // The two ways differ in their points, so each has its own digests.
+  const bool runs = boolean_runs();
   std::vector<std::uint64_t> digests;
-  digests.reserve(operands.size());
+  digests.reserve(n);
   base::SipHasher13 hasher;
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    if (i > 0) hasher.write_u8(static_cast<std::uint8_t>(operands[i].op));
-    hash_path(hasher, operands[i].path);
+  hasher.write_u8(runs ? 1 : 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) hasher.write_u8(static_cast<std::uint8_t>(ops[i]));
+    hash_path(hasher, paths[i]);
     hasher.write_u8(9);
     digests.push_back(hasher.finish());
   }
@@ -77,7 +84,8 @@ geom::BezierPath combine_children(const doc::Document& document, const Node& nod
   // The whole result is worked out by one thread at a time: another asking
   // for it meanwhile (the drawing and the shapes worked out ahead, on a
   // first picture) waits for it instead of working it out again. Only
-  // path_boolean runs while it is claimed, which waits on no other thread.
+  // the boolean operations run while it is claimed, which wait on no other
+  // thread.
   bool claimed = false;
   if (SharedPath hit = cache.find_or_claim(digests.back(), claimed)) return *hit;
   struct Claim {
@@ -89,8 +97,8 @@ geom::BezierPath combine_children(const doc::Document& document, const Node& nod
     }
   } claim{cache, digests.back(), claimed};
   std::size_t start = 0;  // operands already folded into `result`
-  geom::BezierPath result = operands[0].path;
-  for (std::size_t i = operands.size() - 1; i-- > 1;) {
+  geom::BezierPath result = paths[0];
+  for (std::size_t i = n - 1; i-- > 1;) {
     if (SharedPath hit = cache.find(digests[i])) {
       result = *hit;
       start = i;
@@ -98,9 +106,32 @@ geom::BezierPath combine_children(const doc::Document& document, const Node& nod
     }
   }
   geom::BooleanChain chain(std::move(result));
-  for (std::size_t i = start + 1; i < operands.size(); ++i) {
-    if (chain.apply(operands[i].path, boolean_of(operands[i].op))) return {};
-    cache.insert(digests[i], std::make_shared<const geom::BezierPath>(chain.path()));
+  if (!runs) {
+    for (std::size_t i = start + 1; i < n; ++i) {
+      if (chain.apply(paths[i], boolean_of(ops[i]))) return {};
+      cache.insert(digests[i], std::make_shared<const geom::BezierPath>(chain.path()));
+    }
+  } else {
+    // Intersections are taken one by one, as a run would take them, and
+    // each prefix cached. The prefix before the last operand is not at a
+    // run's end, so it is not worked out on the way. A note under its
+    // digest records that this boolean was combined with it: when the whole
+    // is missing but the note is found, the last operand has changed (a
+    // drag), and the prefix is then worked out and cached, so that each
+    // further change of the last operand costs one step, as one after
+    // another.
+    auto joins = [&](std::size_t i) { return ops[i] == ops[i - 1] && ops[i] != doc::BoolOp::Intersect; };
+    const std::uint64_t note = digests[n - 2] ^ 0x6e6f7465'00000000ull;
+    const bool last_joins = start < n - 2 && joins(n - 1);
+    const bool split_last = last_joins && cache.find(note) != nullptr;
+    for (std::size_t i = start + 1; i < n;) {
+      std::size_t end = i + 1;
+      while (end < n && joins(end) && !(split_last && end == n - 1)) ++end;
+      if (chain.apply_run(std::span(paths).subspan(i, end - i), boolean_of(ops[i]))) return {};
+      cache.insert(digests[end - 1], std::make_shared<const geom::BezierPath>(chain.path()));
+      i = end;
+    }
+    if (last_joins && !split_last) cache.insert(note, std::make_shared<const geom::BezierPath>());
   }
   claim.held = false;
   return std::move(chain).take();
@@ -129,6 +160,9 @@ double effect_reach(const Node& node, const doc::Effect& e) {
 }
 
 }  // namespace
+
+void set_boolean_runs(bool on) { boolean_runs_on.store(on, std::memory_order_relaxed); }
+bool boolean_runs() { return boolean_runs_on.load(std::memory_order_relaxed); }
 
 bool is_box_shaped(doc::NodeType type) {
   return doc::is_frame_like(type) || type == NodeType::Section || type == NodeType::Rectangle;

@@ -30,6 +30,14 @@ inline constexpr std::uint32_t kMaxGeometryDepth = 64;
 std::optional<RenderPath> render_path(const doc::Document& document, const doc::Node& node,
                                       std::uint32_t depth, const TextServices* text = nullptr);
 
+// Whether a boolean group combines each run of operands under one operator
+// in one go (the default) or one operand after another, the plain
+// reference; the two give the same regions, their points may differ by
+// about a grid unit of the booleans (a millionth of a unit for coordinates
+// up to a thousand).
+void set_boolean_runs(bool on);
+bool boolean_runs();
+
 // The outline a vector mask reveals: containers give their children's
 // outlines (and their own shape when they have a visible fill).
 std::optional<RenderPath> mask_outline(const doc::Document& document, const doc::Node& node,

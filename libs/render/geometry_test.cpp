@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doc/tree/document_test_fixture.hpp"
+#include "geom/path_boolean.hpp"
 #include "render/geometry.hpp"
 #include "render/geometry_cache.hpp"
 #include "render/raster_path.hpp"
@@ -155,20 +156,86 @@ TEST(RenderPath, BooleanChildrenCombineWithTheirOwnOperation) {
             (geom::Bounds{0, 0, 20, 10}));
 }
 
+// Combined one after another, every prefix is cached; in runs, the prefix
+// at the end of each run, and the one before the last operand once the last
+// operand has changed, so that dragging it costs one step either way.
 TEST(RenderPath, BooleanResumesFromTheCachedPrefix) {
-  boolean_cache().clear();
-  doc::testing::TestDoc t;
-  const doc::NodeId boolean = t.add(NodeType::BooleanOp, t.page, 0, 0, 100, 10);
-  doc::NodeId last = 0;
-  for (int i = 0; i < 5; ++i) last = t.add(NodeType::Rectangle, boolean, i * 15, 0, 10, 10);
-  ASSERT_TRUE(render_path(t.doc, t.get(boolean), 0).has_value());
-  // Prefixes of two, three, four and five operands.
-  EXPECT_EQ(boolean_cache().size(), 4u);
-  t.edit(last).transform.e = 80;
-  auto moved = render_path(t.doc, t.get(boolean), 0);
-  // Only the new five-operand result is added.
-  EXPECT_EQ(boolean_cache().size(), 5u);
-  EXPECT_DOUBLE_EQ(to_raster_path(moved->path)->bounds.x1, 90);
+  struct Case {
+    const char* name;
+    bool runs;
+    std::size_t first, moved, moved_again;  // cache entries after each
+  };
+  const Case cases[] = {
+      // Prefixes of two, three, four and five operands, then each new whole.
+      {"one after another", false, 4, 5, 6},
+      // The whole and a note of its prefix of four; once moved the prefix
+      // of four and the new whole; then only each new whole.
+      {"in runs", true, 2, 4, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_boolean_runs(c.runs);
+    boolean_cache().clear();
+    doc::testing::TestDoc t;
+    const doc::NodeId boolean = t.add(NodeType::BooleanOp, t.page, 0, 0, 100, 10);
+    doc::NodeId last = 0;
+    for (int i = 0; i < 5; ++i) last = t.add(NodeType::Rectangle, boolean, i * 15, 0, 10, 10);
+    ASSERT_TRUE(render_path(t.doc, t.get(boolean), 0).has_value());
+    EXPECT_EQ(boolean_cache().size(), c.first);
+    t.edit(last).transform.e = 80;
+    auto moved = render_path(t.doc, t.get(boolean), 0);
+    EXPECT_EQ(boolean_cache().size(), c.moved);
+    EXPECT_DOUBLE_EQ(to_raster_path(moved->path)->bounds.x1, 90);
+    t.edit(last).transform.e = 85;
+    moved = render_path(t.doc, t.get(boolean), 0);
+    EXPECT_EQ(boolean_cache().size(), c.moved_again);
+    EXPECT_DOUBLE_EQ(to_raster_path(moved->path)->bounds.x1, 95);
+  }
+  set_boolean_runs(true);
+}
+
+// Children under mixed operators: each run of one operator (intersections
+// one by one) gives, in runs, the region the steps give.
+TEST(RenderPath, BooleanRunsCoverWhatTheStepsCover) {
+  using doc::BoolOp;
+  struct Case {
+    const char* name;
+    std::vector<BoolOp> ops;  // of the children after the first
+  };
+  const Case cases[] = {
+      {"unions", {BoolOp::Union, BoolOp::Union, BoolOp::Union, BoolOp::Union}},
+      {"exclusions", {BoolOp::Exclude, BoolOp::Exclude, BoolOp::Exclude, BoolOp::Exclude}},
+      {"subtractions after a union", {BoolOp::Union, BoolOp::Union, BoolOp::Subtract, BoolOp::Subtract}},
+      {"intersections between exclusions",
+       {BoolOp::Exclude, BoolOp::Exclude, BoolOp::Intersect, BoolOp::Intersect, BoolOp::Exclude, BoolOp::Exclude}},
+      {"each its own", {BoolOp::Subtract, BoolOp::Union, BoolOp::Exclude, BoolOp::Intersect}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::testing::TestDoc t;
+    const doc::NodeId boolean = t.add(NodeType::BooleanOp, t.page, 0, 0, 100, 100);
+    t.add(NodeType::Ellipse, boolean, 0, 0, 60, 60);
+    for (std::size_t i = 0; i < c.ops.size(); ++i) {
+      const double at = 8.0 * static_cast<double>(i + 1);
+      const doc::NodeId child = t.add(i % 2 ? NodeType::Ellipse : NodeType::Star, boolean, at, at * 0.7, 50, 45);
+      t.edit(child).bool_op = c.ops[i];
+    }
+    std::optional<RenderPath> shapes[2];
+    for (int runs = 0; runs < 2; ++runs) {
+      set_boolean_runs(runs == 1);
+      boolean_cache().clear();
+      shapes[runs] = render_path(t.doc, t.get(boolean), 0);
+      ASSERT_TRUE(shapes[runs].has_value());
+    }
+    set_boolean_runs(true);
+    auto between = geom::path_boolean(shapes[0]->path, shapes[1]->path, geom::BooleanOp::Xor);
+    ASSERT_TRUE(between.has_value());
+    const auto area = geom::filled_area(*between);
+    const auto whole = geom::filled_area(shapes[0]->path);
+    ASSERT_TRUE(area && whole);
+    EXPECT_GT(*whole, 100);
+    EXPECT_LT(*area, 1e-2);
+  }
 }
 
 TEST(ToRasterPath, ConvertsOrRefuses) {
