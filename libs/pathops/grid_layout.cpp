@@ -18,21 +18,35 @@ namespace sketvane::pathops {
 using detail::BufferPool;
 using detail::Pooled;
 using detail::CellAsk;
+using detail::GridCell;
 using detail::GridChildren;
 using detail::GridExtra;
 using detail::GridLimits;
 using detail::GridItem;
 using detail::kNoGridExtra;
+using detail::kNoGridTrack;
 using doc::NodeId;
 using doc::Sizing;
 
 namespace detail {
 
-CellAsk cell_ask(NodeId id, const doc::ChildLayout& cl) {
-  return {id, cl.grid_column, cl.grid_row, cl.grid_column_span, cl.grid_row_span};
+namespace {
+
+// A track or span as an ask keeps it: the cells take none further than
+// kMaxGridTracks (see place_cells), so nothing is lost.
+std::uint16_t ask_value(std::uint32_t v) {
+  return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, kMaxGridTracks));
+}
+std::uint16_t ask_track(std::optional<std::uint32_t> v) { return v ? ask_value(*v) : kNoGridTrack; }
+
+}  // namespace
+
+CellAsk cell_ask(const doc::ChildLayout& cl) {
+  return {ask_track(cl.grid_column), ask_track(cl.grid_row), ask_value(cl.grid_column_span),
+          ask_value(cl.grid_row_span)};
 }
 
-bool anchored(const CellAsk& a) { return a.column && a.row; }
+bool anchored(const CellAsk& a) { return a.column != kNoGridTrack && a.row != kNoGridTrack; }
 
 namespace {
 
@@ -67,10 +81,9 @@ void note_box(GridItem& it, const geom::Bounds& box, std::vector<GridExtra>& ext
 
 }  // namespace
 
-GridItem grid_item(NodeId id, const doc::Node& n, const doc::ChildLayout& cl, std::vector<GridExtra>& extras,
+GridItem grid_item(const doc::Node& n, const doc::ChildLayout& cl, std::vector<GridExtra>& extras,
                    std::uint32_t entry) {
   GridItem it;
-  it.node = id;
   it.record = &n;
   it.width = n.width;
   it.height = n.height;
@@ -104,11 +117,13 @@ geom::Bounds box_of(std::span<const GridExtra> table, const GridItem& it) {
 }
 
 void GridChildren::clear(std::size_t room) {
-  asks.v.clear();
   items.v.clear();
+  ids.v.clear();
+  asks.v.clear();
   extras.v.clear();
-  asks.v.reserve(room);
   items.v.reserve(room);
+  ids.v.reserve(room);
+  asks.v.reserve(room);
   distinct = true;
   all_plain = true;
   any_fill_h = false;
@@ -116,9 +131,10 @@ void GridChildren::clear(std::size_t room) {
 }
 
 void GridChildren::add(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
-  asks.v.push_back(cell_ask(id, cl));
+  items.v.push_back(grid_item(n, cl, extras.v));
+  ids.v.push_back(id);
+  asks.v.push_back(cell_ask(cl));
   any_anchored = any_anchored || anchored(asks.v.back());
-  items.v.push_back(grid_item(id, n, cl, extras.v));
   all_plain = all_plain && items.v.back().plain;
   any_fill_h = any_fill_h || cl.sizing_h == Sizing::Fill;
 }
@@ -149,7 +165,7 @@ std::uint64_t row_limit(std::uint32_t rows) {
   return std::min<std::uint64_t>(rows, kMaxGridTracks);
 }
 
-std::uint64_t clamp_span(std::uint32_t span, std::uint64_t limit) {
+std::uint64_t clamp_span(std::uint64_t span, std::uint64_t limit) {
   return std::min<std::uint64_t>(std::max<std::uint64_t>(span, 1), limit);
 }
 
@@ -206,68 +222,81 @@ void mark_grid_cells(GridOccupancy& occupancy, std::uint64_t column_count, std::
 
 namespace {
 
-// grid_cells over what was read of the present children, in child order.
+// The cells of the present children and the number of rows they need.
+struct CellList {
+  std::vector<GridCell> cells;
+  std::uint64_t row_count = 1;
+};
+
+// grid_cells over the asks of the present children, in child order.
 // Without `any_anchored`, no child is anchored on both axes, and each takes
 // its cell in order.
-GridCells place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks, bool any_anchored) {
+CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks, bool any_anchored) {
   const std::uint64_t cols = grid_column_count(layout);
   GridOccupancy occ;
-  GridCells out;
+  CellList out;
   out.row_count = row_limit(layout.grid_rows);
-  out.placements = BufferPool<GridPlacement>::here().take();
-  out.placements.reserve(asks.size());
+  out.cells = BufferPool<GridCell>::here().take();
+  out.cells.reserve(asks.size());
 
+  // Every value below is within kMaxGridTracks, so a cell keeps it.
+  auto cell = [](std::uint64_t column, std::uint64_t row, std::uint64_t column_span, std::uint64_t row_span) {
+    return GridCell{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row),
+                    static_cast<std::uint16_t>(column_span), static_cast<std::uint16_t>(row_span)};
+  };
   // The cell of a child that is not anchored on both axes, among the cells
   // taken so far, which it then takes.
   std::uint64_t cur_row = 0, cur_col = 0;
   auto place_next = [&](const CellAsk& a) {
-    GridPlacement p{a.node, 0, 0, clamp_span(a.column_span, cols), clamp_span(a.row_span, kMaxGridTracks)};
-    const std::uint64_t last_col = cols - p.column_span;
-    const std::uint64_t last_row = kMaxGridTracks - p.row_span;
-    if (a.column) {
-      p.column = std::min<std::uint64_t>(last_col, *a.column);
-      p.row = last_row;
+    const std::uint64_t column_span = clamp_span(a.column_span, cols);
+    const std::uint64_t row_span = clamp_span(a.row_span, kMaxGridTracks);
+    std::uint64_t column = 0, row = 0;
+    const std::uint64_t last_col = cols - column_span;
+    const std::uint64_t last_row = kMaxGridTracks - row_span;
+    if (a.column != kNoGridTrack) {
+      column = std::min<std::uint64_t>(last_col, a.column);
+      row = last_row;
       // Rows past the occupancy are free, so the search ends there at the latest.
       for (std::uint64_t r = 0; r <= last_row; ++r) {
-        if (cells_free(occ, cols, p.column, r, p.column_span, p.row_span)) {
-          p.row = r;
+        if (cells_free(occ, cols, column, r, column_span, row_span)) {
+          row = r;
           break;
         }
       }
-    } else if (a.row) {
-      p.row = std::min<std::uint64_t>(last_row, *a.row);
-      p.column = 0;
+    } else if (a.row != kNoGridTrack) {
+      row = std::min<std::uint64_t>(last_row, a.row);
+      column = 0;
       for (std::uint64_t c = 0; c <= last_col; ++c) {
-        if (cells_free(occ, cols, c, p.row, p.column_span, p.row_span)) {
-          p.column = c;
+        if (cells_free(occ, cols, c, row, column_span, row_span)) {
+          column = c;
           break;
         }
       }
     } else {
       bool found = false;
       while (cur_row <= last_row) {
-        if (cur_col + p.column_span > cols) {
+        if (cur_col + column_span > cols) {
           ++cur_row;
           cur_col = 0;
           continue;
         }
-        if (cells_free(occ, cols, cur_col, cur_row, p.column_span, p.row_span)) {
+        if (cells_free(occ, cols, cur_col, cur_row, column_span, row_span)) {
           found = true;
           break;
         }
         ++cur_col;
       }
-      p.column = found ? cur_col : 0;
-      p.row = found ? cur_row : last_row;
-      cur_row = p.row;
-      cur_col = p.column + p.column_span;
+      column = found ? cur_col : 0;
+      row = found ? cur_row : last_row;
+      cur_row = row;
+      cur_col = column + column_span;
     }
-    mark_grid_cells(occ, cols, p.column, p.row, p.column_span, p.row_span);
-    return p;
+    mark_grid_cells(occ, cols, column, row, column_span, row_span);
+    return cell(column, row, column_span, row_span);
   };
-  auto take = [&](const GridPlacement& p) {
-    out.row_count = std::max(out.row_count, p.row + p.row_span);
-    out.placements.push_back(p);
+  auto take = [&](const GridCell& p) {
+    out.row_count = std::max<std::uint64_t>(out.row_count, p.row + p.row_span);
+    out.cells.push_back(p);
   };
 
   if (!any_anchored) {
@@ -277,18 +306,19 @@ GridCells place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> as
     return out;
   }
 
-  Pooled<std::optional<GridPlacement>> pooled;
-  std::vector<std::optional<GridPlacement>>& placed = pooled.v;
+  Pooled<std::optional<GridCell>> pooled;
+  std::vector<std::optional<GridCell>>& placed = pooled.v;
   placed.resize(asks.size());
   // Anchored on both axes first; they may overlap one another.
   for (std::size_t i = 0; i < asks.size(); ++i) {
     const CellAsk& a = asks[i];
-    if (!a.column || !a.row) continue;
-    GridPlacement p{a.node, 0, 0, clamp_span(a.column_span, cols), clamp_span(a.row_span, kMaxGridTracks)};
-    p.column = std::min<std::uint64_t>(cols - p.column_span, *a.column);
-    p.row = std::min<std::uint64_t>(kMaxGridTracks - p.row_span, *a.row);
-    mark_grid_cells(occ, cols, p.column, p.row, p.column_span, p.row_span);
-    placed[i] = p;
+    if (!detail::anchored(a)) continue;
+    const std::uint64_t column_span = clamp_span(a.column_span, cols);
+    const std::uint64_t row_span = clamp_span(a.row_span, kMaxGridTracks);
+    const std::uint64_t column = std::min<std::uint64_t>(cols - column_span, a.column);
+    const std::uint64_t row = std::min<std::uint64_t>(kMaxGridTracks - row_span, a.row);
+    mark_grid_cells(occ, cols, column, row, column_span, row_span);
+    placed[i] = cell(column, row, column_span, row_span);
   }
   for (std::size_t i = 0; i < asks.size(); ++i) {
     if (!placed[i]) placed[i] = place_next(asks[i]);
@@ -297,33 +327,63 @@ GridCells place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> as
   return out;
 }
 
+// track_sizes over placements of either kind: the pass's cells or those
+// with their nodes.
+template <class Placement>
+std::vector<double> sizes_of_tracks(std::span<const Placement> placements, std::span<const double> contributions,
+                                    std::span<const doc::GridTrack> tracks, std::uint64_t count, double gap,
+                                    GridAxis axis, bool hug);
+
 }  // namespace
 
 GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, std::span<const NodeId> children) {
   std::vector<const doc::Node*> records(children.size());
   doc.find_nodes(children, [&](std::size_t i, const doc::Node* k) { records[i] = k; });
   std::vector<CellAsk> asks;
+  std::vector<NodeId> ids;
   asks.reserve(children.size());
+  ids.reserve(children.size());
   bool any_anchored = false;
   for (std::size_t i = 0; i < children.size(); ++i) {
     detail::prefetch_live(records, i);
     // A missing layer takes no cell.
     if (!records[i]) continue;
-    asks.push_back(detail::cell_ask(children[i], records[i]->child_layout));
+    asks.push_back(detail::cell_ask(records[i]->child_layout));
+    ids.push_back(children[i]);
     any_anchored = any_anchored || detail::anchored(asks.back());
   }
-  return place_cells(layout, asks, any_anchored);
+  CellList list = place_cells(layout, asks, any_anchored);
+  GridCells out;
+  out.row_count = list.row_count;
+  out.placements.reserve(list.cells.size());
+  for (std::size_t i = 0; i < list.cells.size(); ++i) {
+    const GridCell& c = list.cells[i];
+    out.placements.push_back({ids[i], c.column, c.row, c.column_span, c.row_span});
+  }
+  BufferPool<GridCell>::here().give(std::move(list.cells));
+  return out;
 }
 
 std::vector<double> track_sizes(std::span<const GridPlacement> placements, std::span<const double> contributions,
                                 std::span<const doc::GridTrack> tracks, std::uint64_t count, double gap,
                                 GridAxis axis, bool hug) {
+  return sizes_of_tracks(placements, contributions, tracks, count, gap, axis, hug);
+}
+
+namespace {
+
+template <class Placement>
+std::vector<double> sizes_of_tracks(std::span<const Placement> placements, std::span<const double> contributions,
+                                    std::span<const doc::GridTrack> tracks, std::uint64_t count, double gap,
+                                    GridAxis axis, bool hug) {
   std::vector<double> size(count, 0);
   for (std::uint64_t i = 0; i < count; ++i) {
     if (is_defined_fixed(tracks, i)) size[i] = track_value(tracks[i]);
   }
-  auto first_of = [&](const GridPlacement& p) { return axis == GridAxis::Columns ? p.column : p.row; };
-  auto span_of = [&](const GridPlacement& p) { return axis == GridAxis::Columns ? p.column_span : p.row_span; };
+  auto first_of = [&](const Placement& p) -> std::uint64_t { return axis == GridAxis::Columns ? p.column : p.row; };
+  auto span_of = [&](const Placement& p) -> std::uint64_t {
+    return axis == GridAxis::Columns ? p.column_span : p.row_span;
+  };
   const std::size_t n = std::min(placements.size(), contributions.size());
 
   bool any_spans = false;
@@ -363,6 +423,8 @@ std::vector<double> track_sizes(std::span<const GridPlacement> placements, std::
   }
   return size;
 }
+
+}  // namespace
 
 std::vector<double> finish_track_sizes(std::span<const doc::GridTrack> tracks, std::span<const double> content,
                                        bool free_known, double free_space) {
@@ -435,16 +497,45 @@ void read_children(const doc::Document& doc, NodeId frame, const doc::Node& f, G
 
 bool is_grid(const doc::Node* f) { return f && f->layout && f->layout->mode == doc::LayoutMode::Grid; }
 
-// The cells of a grid frame's flow children: one placement per item, in
-// the items' order.
-GridCells cells_of(const doc::Node& f, const GridChildren& children) {
+// The cells of a grid frame's flow children: one per item, in the items'
+// order.
+CellList cells_of(const doc::Node& f, const GridChildren& children) {
   return place_cells(*f.layout, children.asks.v, children.any_anchored);
+}
+
+// A grid as the pass keeps it while it lays the frame out: GridLayout with
+// its children's cells in place of their placements. Columns sized before
+// the rows come with what each item takes of its row's height (see
+// tracks_from).
+struct GridTracks {
+  std::vector<TrackSpan> columns;
+  std::vector<TrackSpan> rows;
+  std::vector<GridCell> cells;
+  std::vector<double> heights;
+  double width = 0;
+  double height = 0;
+};
+
+// What an item takes of its column's width and of its row's height, where
+// the frame hugs that axis or not: a filling item its minimum, any other
+// its box, one that overflows nothing rather than an infinite track.
+double limit_or_zero(std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; }
+double finite_extent(double v) { return std::isfinite(v) ? v : 0.0; }
+double width_share(std::span<const GridExtra> extras, const GridItem& c, bool hug_h) {
+  return c.sizing_h == Sizing::Fill && !hug_h ? limit_or_zero(limits_of(extras, c).min_w)
+                                              : finite_extent(box_of(extras, c).width());
+}
+double height_share(std::span<const GridExtra> extras, const GridItem& c, bool hug_v) {
+  return c.sizing_v == Sizing::Fill && !hug_v ? limit_or_zero(limits_of(extras, c).min_h)
+                                              : finite_extent(box_of(extras, c).height());
 }
 
 // The grid's columns and its width as tracks_from sets them.
 struct GridColumns {
   std::vector<TrackSpan> columns;
   double width = 0;
+  // What each item takes of its row's height, as the items are now.
+  std::vector<double> heights;
 };
 
 // grid_tracks from the frame's record (a grid's), its flow children, whose
@@ -452,9 +543,12 @@ struct GridColumns {
 // taken from there instead of sized again: those of the same frame and
 // children, for which the steps in between wrote nothing but the sizes of
 // children that fill their columns, whose width counts only through their
-// limits. Without `rows`, the columns and the width alone are sized, and
-// the rows and the height are left empty.
-GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCells cells,
+// limits, and the heights are taken from there too. Without `rows`, the
+// columns and the width alone are sized, the rows and the height are left
+// empty, and what each item takes of its row's height comes with them: in a
+// grid too large for the caches every walk over its items reads them from
+// memory.
+GridTracks tracks_from(const doc::Node* f, const GridChildren& children, CellList cells,
                        std::optional<GridColumns> kept = std::nullopt, bool rows = true) {
   const doc::AutoLayout& L = *f->layout;
   const doc::ChildLayout& fcl = f->child_layout;
@@ -467,42 +561,28 @@ GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCel
   const bool hug_h = fcl.sizing_h == Sizing::Hug;
   const bool hug_v = fcl.sizing_v == Sizing::Hug;
 
-  auto min_of = [](std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; };
-  // An overflowing box contributes nothing rather than an infinite track.
-  auto extent = [](double v) { return std::isfinite(v) ? v : 0.0; };
-  auto width_of = [&](const GridItem& c) {
-    return c.sizing_h == Sizing::Fill && !hug_h ? min_of(limits_of(extras, c).min_w)
-                                                : extent(box_of(extras, c).width());
-  };
-  auto height_of = [&](const GridItem& c) {
-    return c.sizing_v == Sizing::Fill && !hug_v ? min_of(limits_of(extras, c).min_h)
-                                                : extent(box_of(extras, c).height());
-  };
-  GridLayout g;
+  GridTracks g;
   double width = f->width;
   Pooled<double> pooled_heights;
-  std::vector<double>& heights = pooled_heights.v;
-  if (rows) heights.reserve(cells.placements.size());
+  std::vector<double>& heights = rows ? pooled_heights.v : g.heights;
+  if (!rows) heights = BufferPool<double>::here().take();
   if (kept) {
     g.columns = std::move(kept->columns);
     width = kept->width;
-    for (const GridItem& c : items) heights.push_back(height_of(c));
+    std::swap(heights, kept->heights);
+    BufferPool<double>::here().give(std::move(kept->heights));
   } else {
     Pooled<double> pooled_widths;
     std::vector<double>& widths = pooled_widths.v;
-    widths.reserve(cells.placements.size());
-    // What each item takes of both axes, in one walk: in a grid too large
-    // for the caches every walk over its items reads them from memory.
-    if (rows) {
-      for (const GridItem& c : items) {
-        widths.push_back(width_of(c));
-        heights.push_back(height_of(c));
-      }
-    } else {
-      for (const GridItem& c : items) widths.push_back(width_of(c));
+    widths.reserve(cells.cells.size());
+    heights.reserve(cells.cells.size());
+    // What each item takes of both axes, in one walk.
+    for (const GridItem& c : items) {
+      widths.push_back(width_share(extras, c, hug_h));
+      heights.push_back(height_share(extras, c, hug_v));
     }
-    const std::vector<double> col_content =
-        track_sizes(cells.placements, widths, L.column_tracks, cols, col_gap, GridAxis::Columns, hug_h);
+    const std::vector<double> col_content = sizes_of_tracks<GridCell>(cells.cells, widths, L.column_tracks, cols,
+                                                                      col_gap, GridAxis::Columns, hug_h);
     const double col_free = f->width - ins.left - ins.right - static_cast<double>(cols - 1) * col_gap;
     const std::vector<double> col_sizes = finish_track_sizes(L.column_tracks, col_content, !hug_h, col_free);
     g.columns = positions(col_sizes, ins.left, col_gap);
@@ -510,11 +590,11 @@ GridLayout tracks_from(const doc::Node* f, const GridChildren& children, GridCel
     width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
   }
   g.width = width;
-  g.placements = std::move(cells.placements);
+  g.cells = std::move(cells.cells);
   if (!rows) return g;
 
-  const std::vector<double> row_content =
-      track_sizes(g.placements, heights, L.row_tracks, cells.row_count, row_gap, GridAxis::Rows, hug_v);
+  const std::vector<double> row_content = sizes_of_tracks<GridCell>(g.cells, heights, L.row_tracks, cells.row_count,
+                                                                    row_gap, GridAxis::Rows, hug_v);
   const double row_free = f->height - ins.top - ins.bottom - static_cast<double>(cells.row_count - 1) * row_gap;
   const std::vector<double> row_sizes = finish_track_sizes(L.row_tracks, row_content, !hug_v, row_free);
   g.rows = positions(row_sizes, ins.top, row_gap);
@@ -531,7 +611,15 @@ std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
   if (!is_grid(f)) return std::nullopt;
   GridChildren children;
   read_children(doc, frame, *f, children);
-  return tracks_from(f, children, cells_of(*f, children));
+  GridTracks t = tracks_from(f, children, cells_of(*f, children));
+  GridLayout g{std::move(t.columns), std::move(t.rows), {}, t.width, t.height};
+  g.placements.reserve(t.cells.size());
+  for (std::size_t k = 0; k < t.cells.size(); ++k) {
+    const GridCell& c = t.cells[k];
+    g.placements.push_back({children.ids.v[k], c.column, c.row, c.column_span, c.row_span});
+  }
+  BufferPool<GridCell>::here().give(std::move(t.cells));
+  return g;
 }
 
 namespace detail {
@@ -559,9 +647,9 @@ const GridItem* current_item(const doc::Document& d, const KnownRecords& known, 
                              std::size_t k) {
   GridItem& it = children.items.v[k];
   if (known.get(d, it.record)) return &it;
-  const doc::Node* r = d.node(it.node);
+  const doc::Node* r = d.node(children.ids.v[k]);
   if (!r) return nullptr;
-  it = grid_item(it.node, *r, r->child_layout, children.extras.v, it.extra);
+  it = grid_item(*r, r->child_layout, children.extras.v, it.extra);
   return &it;
 }
 
@@ -572,7 +660,7 @@ void note_write(const doc::Document& d, KnownRecords& known, GridChildren& child
   if (d.record_writes() == before) return;
   known.wrote(d, before, it.record, written);
   if (const doc::Node* now = known.get(d, it.record))
-    it = grid_item(it.node, *now, now->child_layout, children.extras.v, it.extra);
+    it = grid_item(*now, now->child_layout, children.extras.v, it.extra);
 }
 
 // size_child for item k. A plain layer that keeps its size is recognised
@@ -593,7 +681,8 @@ ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& childr
     }
   }
   const std::uint64_t before = run.doc.record_writes();
-  const ChildSized next = size_child(run, it.node, r ? r : run.doc.node(it.node), width, height);
+  const NodeId id = children.ids.v[k];
+  const ChildSized next = size_child(run, id, r ? r : run.doc.node(id), width, height);
   note_write(run.doc, known, children, it, before, next.written);
   return next;
 }
@@ -607,12 +696,12 @@ void place_placed(doc::Document& d, KnownRecords& known, GridChildren& children,
   const doc::Node* written = nullptr;
   if (it.size_waits) {
     it.size_waits = false;
-    written = set_node_size_and_position(d, it.node, it.width, it.height, x, y);
+    written = set_node_size_and_position(d, children.ids.v[k], it.width, it.height, x, y);
   } else if (const geom::Bounds box = box_of(children.extras.v, it);
              known.get(d, it.record) && !position_change(box.x0, box.y0, it.e, it.f, x, y).writes) {
     return;
   } else {
-    written = set_node_position(d, it.node, x, y);
+    written = set_node_position(d, children.ids.v[k], x, y);
   }
   // The place is the item's last step: its record is followed, its facts
   // are not read again.
@@ -663,12 +752,12 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   }
   // The cells follow from the children's grid settings alone, which the
   // sizing steps below do not write.
-  GridCells cells = cells_of(*f, children);
+  CellList cells = cells_of(*f, children);
   const std::uint64_t row_count = cells.row_count;
   // Children that fill their columns take their widths before the rows are
   // sized (below): until then the columns alone are wanted.
   const bool rows_after = !hug_h && children.any_fill_h;
-  std::optional<GridLayout> g = tracks_from(f, children, std::move(cells), std::nullopt, !rows_after);
+  std::optional<GridTracks> g = tracks_from(f, children, std::move(cells), std::nullopt, !rows_after);
 
   // A plain layer's new size waits for its place, so that its record is
   // taken once for both, when nothing reads the layer in between: no other
@@ -679,8 +768,8 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   // so that the rows can fit the heights that gives them.
   if (!hug_h) {
     bool resized = false;
-    for (std::size_t k = 0; k < g->placements.size(); ++k) {
-      const GridPlacement& p = g->placements[k];
+    for (std::size_t k = 0; k < g->cells.size(); ++k) {
+      const GridCell& p = g->cells[k];
       const GridItem* c = current_item(d, known, children, k);
       if (!c || c->sizing_h != Sizing::Fill) continue;
       const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
@@ -688,8 +777,11 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       const double cw = clamp_size(x.end - x.start, lim.min_w, lim.max_w);
       const double ch = box_of(children.extras.v, *c).height();
       if (const ChildSized next = size_placed(run, known, children, k, cw, ch, sizes_wait); next.lay_out)
-        co_await layout_frame(run, p.node, next.resized_from, next.given);
+        co_await layout_frame(run, children.ids.v[k], next.resized_from, next.given);
       resized = true;
+      // The rows sized after the columns take the item's height as it is
+      // now; what the others take stands.
+      if (rows_after) g->heights[k] = height_share(children.extras.v, children.items.v[k], hug_v);
     }
     if (resized) {
       f = d.node(frame);
@@ -699,17 +791,18 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       if (known.current(d)) {
         // Only the sizes of children that fill their columns were written:
         // the columns stand, the rows are sized again.
-        GridColumns kept{std::move(g->columns), g->width};
-        g = tracks_from(f, children, GridCells{std::move(g->placements), row_count}, std::move(kept));
+        GridColumns kept{std::move(g->columns), g->width, std::move(g->heights)};
+        g = tracks_from(f, children, CellList{std::move(g->cells), row_count}, std::move(kept));
       } else {
+        BufferPool<double>::here().give(std::move(g->heights));
         read_children(d, frame, *f, children);
         known = KnownRecords(d, children.distinct);
         g = tracks_from(f, children, cells_of(*f, children));
       }
     } else if (rows_after) {
       // Nothing was written: the rows follow from the columns as they are.
-      GridColumns kept{std::move(g->columns), g->width};
-      g = tracks_from(f, children, GridCells{std::move(g->placements), row_count}, std::move(kept));
+      GridColumns kept{std::move(g->columns), g->width, std::move(g->heights)};
+      g = tracks_from(f, children, CellList{std::move(g->cells), row_count}, std::move(kept));
     }
   }
 
@@ -728,8 +821,8 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       default_align(L.main_align == doc::MainAlign::Center, L.main_align == doc::MainAlign::Max);
   const doc::GridCellAlign def_v =
       default_align(L.cross_align == doc::CrossAlign::Center, L.cross_align == doc::CrossAlign::Max);
-  for (std::size_t k = 0; k < g->placements.size(); ++k) {
-    const GridPlacement& p = g->placements[k];
+  for (std::size_t k = 0; k < g->cells.size(); ++k) {
+    const GridCell& p = g->cells[k];
     const GridItem* c = current_item(d, known, children, k);
     if (!c) continue;
     // The settings as they were before the child took its cell's size.
@@ -746,7 +839,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       const double nw = fill_h ? clamp_size(cell_w, lim.min_w, lim.max_w) : box.width();
       const double nh = fill_v ? clamp_size(cell_h, lim.min_h, lim.max_h) : box.height();
       if (const ChildSized next = size_placed(run, known, children, k, nw, nh, sizes_wait); next.lay_out)
-        co_await layout_frame(run, p.node, next.resized_from, next.given);
+        co_await layout_frame(run, children.ids.v[k], next.resized_from, next.given);
     }
     const GridItem* placed = current_item(d, known, children, k);
     if (!placed) continue;
@@ -755,7 +848,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
     const double oy = cell_offset(align_v.value_or(def_v), cell_h, box.height());
     place_placed(d, known, children, k, x.start + ox, y.start + oy);
   }
-  BufferPool<GridPlacement>::here().give(std::move(g->placements));
+  BufferPool<GridCell>::here().give(std::move(g->cells));
 }
 
 }  // namespace detail

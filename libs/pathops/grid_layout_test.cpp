@@ -52,6 +52,9 @@ TEST(GridCells, AnchoredFirstThenFromAForwardCursor) {
       {"no child starts below the last row", 2, {{0, 5000, 1, 3}}, {{0, 997}}, 1000},
       {"spans wrap the cursor", 3, {{std::nullopt, std::nullopt, 2}, {std::nullopt, std::nullopt, 2}, {}},
        {{0, 0}, {0, 1}, {2, 1}}, 2},
+      {"anchor far past the last column", 3, {{65536, 0}}, {{2, 0}}, 2},
+      {"span far past the columns", 3, {{std::nullopt, std::nullopt, 65537}, {}}, {{0, 0}, {0, 1}}, 2},
+      {"row span far past the rows", 2, {{0, std::nullopt, 1, 65536}}, {{0, 0}}, 1000},
   };
   for (const CellsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,9 +269,10 @@ TEST(GridLayoutPass, NestedLayoutsAndTurnedLayersTakeTheirCells) {
   EXPECT_TRUE(t.doc.changed.empty());
 }
 
-// What few items have (limits, a box other than their upright size, a cell
-// of their own) and the frames that let filling items keep their own size
-// (hugging ones): each case's layers land where they must.
+// What few items have (limits, a box other than their upright size, one
+// that a new width makes higher, a cell of their own) and the frames that
+// let filling items keep their own size (hugging ones): each case's layers
+// land where they must.
 TEST(GridLayoutPass, LimitedSkewedAnchoredAndHuggedItemsTakeTheirCells) {
   struct Box {
     double x, y, w, h;
@@ -281,6 +285,8 @@ TEST(GridLayoutPass, LimitedSkewedAnchoredAndHuggedItemsTakeTheirCells) {
     std::function<void(LayoutDoc&, NodeId, std::vector<NodeId>&)> make;
     std::vector<Box> want;
     double frame_w, frame_h;
+    // A second pass finds every layer in place.
+    bool settles = true;
   };
   const std::vector<Case> cases = {
       {"limits",
@@ -318,6 +324,23 @@ TEST(GridLayoutPass, LimitedSkewedAnchoredAndHuggedItemsTakeTheirCells) {
        {{0, 0, 10, 10}, {100, 5, 20, 10}},
        200,
        15},
+      {"skewed down, filling its column",
+       200,
+       [](LayoutDoc& t, NodeId f, std::vector<NodeId>& ids) {
+         t.child(f).sizing_v = Sizing::Hug;
+         // 100 wide in its column, its box is 65 high, and so is the row.
+         // The layer then takes its box's height, so the next pass grows it
+         // again.
+         ids.push_back(t.rect(f, 10, 10));
+         t.edit(ids.back()).transform = {1, 0.5, 0, 1, 0, 0};
+         t.child(ids.back()).sizing_h = Sizing::Fill;
+         ids.push_back(t.rect(f, 20, 10));
+         t.child(ids.back()).grid_align_v = doc::GridCellAlign::Max;
+       },
+       {{0, 0, 100, 65}, {100, 55, 20, 10}},
+       200,
+       65,
+       false},
       {"anchored",
        300,
        [](LayoutDoc& t, NodeId f, std::vector<NodeId>& ids) {
@@ -363,6 +386,7 @@ TEST(GridLayoutPass, LimitedSkewedAnchoredAndHuggedItemsTakeTheirCells) {
       EXPECT_EQ(t.w(ids[i]), c.want[i].w) << i;
       EXPECT_EQ(t.h(ids[i]), c.want[i].h) << i;
     }
+    if (!c.settles) continue;
     // A second pass finds every layer in place and writes none.
     t.doc.take_changed();
     t.run(f);

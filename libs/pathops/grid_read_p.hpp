@@ -15,23 +15,38 @@
 #include "doc/tree/node_id.hpp"
 #include "geom/bounds.hpp"
 #include "pathops/buffer_pool_p.hpp"
+#include "pathops/grid_layout.hpp"
 
 namespace sketvane::pathops::detail {
 
-// What placing a child into cells reads of its record.
+// What placing a child into cells reads of its record: the column and row
+// it asks for (kNoGridTrack for none) and its spans, each taken no further
+// than kMaxGridTracks, which the cells never pass. Placing the cells walks
+// these alone, so they are kept small and apart from the items.
+inline constexpr std::uint16_t kNoGridTrack = 0xffff;
+static_assert(kMaxGridTracks < kNoGridTrack);
 struct CellAsk {
-  doc::NodeId node = 0;
-  std::optional<std::uint32_t> column;
-  std::optional<std::uint32_t> row;
-  std::uint32_t column_span = 0;
-  std::uint32_t row_span = 0;
+  std::uint16_t column = kNoGridTrack;
+  std::uint16_t row = kNoGridTrack;
+  std::uint16_t column_span = 0;
+  std::uint16_t row_span = 0;
 };
 
-CellAsk cell_ask(doc::NodeId id, const doc::ChildLayout& cl);
+CellAsk cell_ask(const doc::ChildLayout& cl);
 
 // The child asks for a column and a row both: it takes its cell before the
 // others.
 bool anchored(const CellAsk& a);
+
+// Where a child sits, as the pass keeps it: its node is its item's (see
+// GridChildren), and every value is within kMaxGridTracks. The walks over a
+// large grid read these beside the items.
+struct GridCell {
+  std::uint16_t column = 0;
+  std::uint16_t row = 0;
+  std::uint16_t column_span = 1;
+  std::uint16_t row_span = 1;
+};
 
 // What few flow children have, kept beside the items rather than in each
 // (see GridItem): limits, and a rotated box other than the upright one of
@@ -52,10 +67,9 @@ inline constexpr std::uint32_t kNoGridExtra = 0xffff'ffff;
 // every further walk over the records is a miss per child, where a walk
 // over these is read in order. It holds while the record is known to be
 // current (see KnownRecords). Every step walks all the items, so what most
-// leave empty is kept out of them (see GridExtra): an item is one cache
-// line.
+// leave empty is kept out of them (see GridExtra), and so is its node (see
+// GridChildren): an item is less than a cache line.
 struct GridItem {
-  doc::NodeId node = 0;
   // The record the facts were read from.
   const doc::Node* record = nullptr;
   double width = 0, height = 0;
@@ -83,10 +97,10 @@ struct GridItem {
 };
 static_assert(sizeof(GridItem) <= 64, "every walk over a large grid's items reads them all");
 
-// The facts of `n`, the record of `id`, whose layout part is `cl`; its
-// limits and rotated box, if it has any to keep there, go to the entry
-// `entry` of `extras` when it names one, else to a new one at the end.
-GridItem grid_item(doc::NodeId id, const doc::Node& n, const doc::ChildLayout& cl, std::vector<GridExtra>& extras,
+// The facts of `n`, whose layout part is `cl`; its limits and rotated box,
+// if it has any to keep there, go to the entry `entry` of `extras` when it
+// names one, else to a new one at the end.
+GridItem grid_item(const doc::Node& n, const doc::ChildLayout& cl, std::vector<GridExtra>& extras,
                    std::uint32_t entry = kNoGridExtra);
 
 // The item's size (width, height) as sized_alone holds for it: its box
@@ -97,11 +111,14 @@ void resize_grid_item(GridItem& it, double width, double height, std::vector<Gri
 GridLimits limits_of(std::span<const GridExtra> table, const GridItem& it);
 geom::Bounds box_of(std::span<const GridExtra> table, const GridItem& it);
 
-// The flow children of a grid frame in order: the cells ask for the grid
-// settings alone, the steps after them for the rest.
+// The flow children of a grid frame in order.
 struct GridChildren {
-  Pooled<CellAsk> asks;
   Pooled<GridItem> items;
+  // The node of each item, apart from it: only the steps that write a layer
+  // or look it up read it.
+  Pooled<doc::NodeId> ids;
+  // The cell each item asks for.
+  Pooled<CellAsk> asks;
   Pooled<GridExtra> extras;
   // Listed in ascending order and without the frame (see KnownRecords).
   bool distinct = true;
