@@ -268,7 +268,7 @@ std::optional<ShaderRows> ShaderRows::gradient(Kind kind, const std::vector<pixm
   const std::int64_t count = hi - lo + 1;
   if (count > most_colours) {
     if (kind != Kind::Linear) return std::nullopt;
-    rows->whole_ = whole_tables.find(stops, [&] { return colour_table(stops, first, last - first + 1); });
+    rows->whole_ = whole_tables.find(stops, [&] { return gradient_colours(stops, first, last - first + 1); });
     if (rows->whole_) {
       rows->lowest_ = first;
       return rows;
@@ -277,7 +277,7 @@ std::optional<ShaderRows> ShaderRows::gradient(Kind kind, const std::vector<pixm
     return rows;
   }
   rows->lowest_ = lo;
-  rows->table_ = colour_table(stops, lo, count);
+  rows->table_ = gradient_colours(stops, lo, count);
   if (rows->table_.empty()) return std::nullopt;
   return rows;
 }
@@ -360,34 +360,162 @@ std::optional<ShaderRows> ShaderRows::radial(const std::vector<pixman_gradient_s
   return gradient(Kind::Radial, stops, transform, area, most_colours);
 }
 
-std::vector<std::uint32_t> ShaderRows::colour_table(const std::vector<pixman_gradient_stop_t>& stops,
-                                                    std::int64_t lowest, std::int64_t count) {
+namespace {
+
+// Colour tables are worked out in rows of this many positions.
+constexpr std::int64_t kColourRow = 256;
+
+// One interval of pixman's gradient walker: the positions left … right − 1
+// between two stops, or before the first or from the last (then out to the
+// ends of 32 bits), and for alpha, red, green and blue the slope and base of
+// the straight line the channel follows over them.
+struct WalkerInterval {
+  std::int64_t left = 0;
+  std::int64_t right = 0;
+  float slope[4] = {};
+  float base[4] = {};
+};
+
+// The interval pixman's walker takes up at position x: from the last stop
+// before the first one beyond x, the padding taking the end stops' colours
+// out to the ends. Its floats are pixman's, operation for operation.
+WalkerInterval walker_interval(const std::vector<pixman_gradient_stop_t>& stops, std::int64_t x) {
+  const std::size_t count = stops.size();
+  std::size_t n = 0;
+  while (n < count && !(x < stops[n].x)) ++n;
+  WalkerInterval w;
+  w.left = n == 0 ? std::numeric_limits<std::int32_t>::min() : stops[n - 1].x;
+  w.right = n == count ? std::numeric_limits<std::int32_t>::max() : stops[n].x;
+  const pixman_color_t& lc = stops[n == 0 ? 0 : n - 1].color;
+  const pixman_color_t& rc = stops[n == count ? count - 1 : n].color;
+  auto unit = [](std::uint16_t c) { return static_cast<float>(c) * (1.0f / 257.0f); };
+  const float l[4] = {unit(lc.alpha), unit(lc.red), unit(lc.green), unit(lc.blue)};
+  const float r[4] = {unit(rc.alpha), unit(rc.red), unit(rc.green), unit(rc.blue)};
+  const float lx = static_cast<float>(w.left) * (1.0f / 65536.0f);
+  const float rx = static_cast<float>(w.right) * (1.0f / 65536.0f);
+  const float span = rx - lx;
+  const bool flat = (-std::numeric_limits<float>::min() < span && span < std::numeric_limits<float>::min()) ||
+                    w.left == std::numeric_limits<std::int32_t>::min() ||
+                    w.right == std::numeric_limits<std::int32_t>::max();
+  const float w_rec = flat ? 0.0f : 1.0f / span;
+  for (int c = 0; c < 4; ++c) {
+    if (flat) {
+      w.slope[c] = 0.0f;
+      w.base[c] = (l[c] + r[c]) / 510.0f;
+    } else {
+      w.base[c] = (l[c] * rx - r[c] * lx) * w_rec * (1.0f / 255.0f);
+      w.slope[c] = (r[c] - l[c]) * w_rec * (1.0f / 255.0f);
+    }
+  }
+  return w;
+}
+
+// A channel's byte as pixman takes it from its float: rounded by adding a
+// half and truncating through 64 bits, and only the low byte kept.
+std::uint32_t walker_byte(float v) {
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(v + 0.5f)) & 0xff;
+}
+
+std::uint32_t walker_colour(const WalkerInterval& w, std::int64_t x) {
+  const float y = static_cast<float>(x) * (1.0f / 65536.0f);
+  const float a = 255.0f * (w.slope[0] * y + w.base[0]);
+  const float r = a * (w.slope[1] * y + w.base[1]);
+  const float g = a * (w.slope[2] * y + w.base[2]);
+  const float b = a * (w.slope[3] * y + w.base[3]);
+  return walker_byte(r) | walker_byte(g) << 8 | walker_byte(b) << 16 | walker_byte(a) << 24;
+}
+
+// The colours of the n positions x, x + 1, … inside the interval w. Four
+// at a time in SSE2's lanes: each lane goes through walker_colour's
+// operations (no multiply and add fused on this baseline), and truncating
+// to 32 bits keeps the same low byte as through 64, the values staying far
+// inside both.
+void walker_colours(const WalkerInterval& w, std::int64_t x, std::uint32_t* out, std::int64_t n) {
+  std::int64_t i = 0;
+  if (x >= std::numeric_limits<std::int32_t>::min() && x + n <= std::numeric_limits<std::int32_t>::max()) {
+    const __m128 slope_a = _mm_set1_ps(w.slope[0]), base_a = _mm_set1_ps(w.base[0]);
+    const __m128 slope_r = _mm_set1_ps(w.slope[1]), base_r = _mm_set1_ps(w.base[1]);
+    const __m128 slope_g = _mm_set1_ps(w.slope[2]), base_g = _mm_set1_ps(w.base[2]);
+    const __m128 slope_b = _mm_set1_ps(w.slope[3]), base_b = _mm_set1_ps(w.base[3]);
+    const __m128 unit = _mm_set1_ps(1.0f / 65536.0f);
+    const __m128 full = _mm_set1_ps(255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i low = _mm_set1_epi32(0xff);
+    auto bytes = [&](__m128 v) { return _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(v, half)), low); };
+    __m128i at = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(x)), _mm_setr_epi32(0, 1, 2, 3));
+    for (; i + 4 <= n; i += 4) {
+      const __m128 y = _mm_mul_ps(_mm_cvtepi32_ps(at), unit);
+      const __m128 a = _mm_mul_ps(full, _mm_add_ps(_mm_mul_ps(slope_a, y), base_a));
+      const __m128 r = _mm_mul_ps(a, _mm_add_ps(_mm_mul_ps(slope_r, y), base_r));
+      const __m128 g = _mm_mul_ps(a, _mm_add_ps(_mm_mul_ps(slope_g, y), base_g));
+      const __m128 b = _mm_mul_ps(a, _mm_add_ps(_mm_mul_ps(slope_b, y), base_b));
+      const __m128i colours =
+          _mm_or_si128(_mm_or_si128(bytes(r), _mm_slli_epi32(bytes(g), 8)),
+                       _mm_or_si128(_mm_slli_epi32(bytes(b), 16), _mm_slli_epi32(bytes(a), 24)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), colours);
+      at = _mm_add_epi32(at, _mm_set1_epi32(4));
+    }
+  }
+  for (; i < n; ++i) out[i] = walker_colour(w, x + i);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> gradient_colours(const std::vector<pixman_gradient_stop_t>& stops,
+                                            std::int64_t lowest, std::int64_t count) {
+  if (stops.empty()) return {};
+  const auto height = static_cast<std::size_t>((count + kColourRow - 1) / kColourRow);
+  std::vector<std::uint32_t> table(static_cast<std::size_t>(kColourRow) * height);
+  for_each_row_piece(kColourRow, height, [&](std::size_t first, std::size_t last) {
+    // pixman's walker takes up a new interval wherever the position leaves
+    // the one it holds. One taken up at x holds x (every stop before its
+    // right end lies at or before x), and the one it would take up afresh
+    // at any later position inside is the same, so a position's colour
+    // does not depend on where the walk started: the positions of a piece
+    // of rows are walked as one run, each interval up to its right end;
+    // past the ends of 32 bits every position takes one up.
+    std::int64_t x = lowest + kColourRow * static_cast<std::int64_t>(first);
+    const std::int64_t end = lowest + kColourRow * static_cast<std::int64_t>(last);
+    std::uint32_t* out = table.data() + first * kColourRow;
+    while (x < end) {
+      const WalkerInterval w = walker_interval(stops, x);
+      const std::int64_t until = std::max(x + 1, std::min(end, w.right));
+      walker_colours(w, x, out, until - x);
+      out += until - x;
+      x = until;
+    }
+  });
+  return table;
+}
+
+std::vector<std::uint32_t> gradient_colours_by_library(const std::vector<pixman_gradient_stop_t>& stops,
+                                                       std::int64_t lowest, std::int64_t count) {
   // pixman's own colours, one per position: its linear gradient under a
   // transform that gives pixel (i, j) of a 256-wide picture the position
   // lowest + 256 j + i (the source x is 256 times the position, and one
   // pixel along a row steps it by exactly one).
-  constexpr std::int64_t kWidth = 256;
-  const auto height = static_cast<std::uint32_t>((count + kWidth - 1) / kWidth);
-  std::vector<std::uint32_t> table(static_cast<std::size_t>(kWidth) * height);
+  const auto height = static_cast<std::uint32_t>((count + kColourRow - 1) / kColourRow);
+  std::vector<std::uint32_t> table(static_cast<std::size_t>(kColourRow) * height);
   pixman_transform_t t{};
-  t.matrix[0][0] = static_cast<pixman_fixed_t>(kWidth);
+  t.matrix[0][0] = static_cast<pixman_fixed_t>(kColourRow);
   t.matrix[0][1] = pixman_fixed_1;
-  t.matrix[0][2] = static_cast<pixman_fixed_t>(kWidth * lowest - kWidth / 2 - pixman_fixed_1 / 2);
+  t.matrix[0][2] = static_cast<pixman_fixed_t>(kColourRow * lowest - kColourRow / 2 - pixman_fixed_1 / 2);
   t.matrix[1][1] = pixman_fixed_1;
   t.matrix[2][2] = pixman_fixed_1;
   bool made = true;
-  for_each_row_piece(kWidth, height, [&](std::size_t first, std::size_t last) {
+  for_each_row_piece(kColourRow, height, [&](std::size_t first, std::size_t last) {
     const pixman_point_fixed_t p1{0, 0};
     const pixman_point_fixed_t p2{static_cast<pixman_fixed_t>(kFixedLength), 0};
     pixman_image_t* source =
         pixman_image_create_linear_gradient(&p1, &p2, stops.data(), static_cast<int>(stops.size()));
-    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, static_cast<int>(height), table.data(),
-                                                    kWidth * 4);
+    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8b8g8r8, kColourRow, static_cast<int>(height),
+                                                    table.data(), kColourRow * 4);
     if (source && dest) {
       pixman_image_set_transform(source, &t);
       pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-      pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest, 0, static_cast<std::int32_t>(first), 0, 0, 0,
-                               static_cast<std::int32_t>(first), kWidth, static_cast<int>(last - first));
+      pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest, 0, static_cast<std::int32_t>(first), 0,
+                               0, 0, static_cast<std::int32_t>(first), kColourRow,
+                               static_cast<int>(last - first));
     } else {
       made = false;
     }

@@ -84,11 +84,6 @@ class ShaderRows {
   static std::optional<ShaderRows> gradient(Kind kind, const std::vector<pixman_gradient_stop_t>& stops,
                                             const pixman_transform_t& transform, const SourceArea& area,
                                             std::int64_t most_colours);
-  // pixman's colours of the positions lowest, lowest + 1, … (count of
-  // them, and a few more to fill the table's last row); empty when pixman
-  // could not make them.
-  static std::vector<std::uint32_t> colour_table(const std::vector<pixman_gradient_stop_t>& stops,
-                                                 std::int64_t lowest, std::int64_t count);
   // The linear gradient's pixels over the area into table_ (a picture of
   // the area, row by row); false where pixman could not make them.
   bool linear_pixels(const std::vector<pixman_gradient_stop_t>& stops, const SourceArea& area);
@@ -116,6 +111,21 @@ class ShaderRows {
   // The area a picture of pixels covers.
   SourceArea area_{};
 };
+
+// The colours pixman's padded gradient of these stops gives the positions
+// lowest, lowest + 1, … (16.16, count of them and a few more to fill the
+// last of the rows of 256 they are worked out in), as premultiplied R, G,
+// B, A bytes; empty for no stops. Worked out here with the arithmetic of
+// pixman's gradient walker, its single-precision operations in its order
+// and none fused, and its choice of the stops around a position, so they
+// are pixman's bytes, even for stops out of order.
+std::vector<std::uint32_t> gradient_colours(const std::vector<pixman_gradient_stop_t>& stops,
+                                            std::int64_t lowest, std::int64_t count);
+// The same colours from pixman's own gradient, composited into rows of 256
+// whose every pixel steps the position by one: the reference. Empty where
+// pixman could not make them.
+std::vector<std::uint32_t> gradient_colours_by_library(const std::vector<pixman_gradient_stop_t>& stops,
+                                                       std::int64_t lowest, std::int64_t count);
 
 // The angle about the origin of (x, y), near atan2's; 0 at the origin.
 double sweep_angle(double y, double x);

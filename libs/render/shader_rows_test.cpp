@@ -220,6 +220,66 @@ TEST(ShaderRows, PicturesAreThePixelsOfPixman) {
   EXPECT_LT(refused, 600);
 }
 
+// Stops of every kind a gradient's colour table is walked over: one to
+// twelve, sorted or in any order, on the ends, on each other or a few units
+// apart, beyond both ends, and channels of any 16 bits.
+std::vector<pixman_gradient_stop_t> walker_stops(Random& random) {
+  const auto n = 1 + below(random, below(random, 4) == 0 ? 12 : 5);
+  std::vector<pixman_fixed_t> at(n);
+  for (pixman_fixed_t& x : at) {
+    switch (below(random, 5)) {
+      case 0:
+        x = static_cast<pixman_fixed_t>(below(random, 3) * (pixman_fixed_1 / 2));
+        break;
+      case 1:
+        x = static_cast<pixman_fixed_t>(below(random, 3 * pixman_fixed_1)) - pixman_fixed_1;
+        break;
+      default:
+        x = static_cast<pixman_fixed_t>(below(random, pixman_fixed_1 + 1));
+        break;
+    }
+  }
+  if (below(random, 5) != 0) std::sort(at.begin(), at.end());
+  // Neighbours on each other or a few units apart (runs of a position or
+  // two between stops), or all of them so.
+  const bool dense = below(random, 4) == 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if (dense || below(random, 6) == 0) at[i] = at[i - 1] + static_cast<pixman_fixed_t>(below(random, 6));
+  const bool bytes = below(random, 2) == 0;
+  auto channel = [&] {
+    return static_cast<std::uint16_t>(bytes ? below(random, 256) * 257 : below(random, 0x10000));
+  };
+  std::vector<pixman_gradient_stop_t> stops;
+  for (const pixman_fixed_t x : at) stops.push_back({x, {channel(), channel(), channel(), channel()}});
+  return stops;
+}
+
+// The walker's colour table against pixman's own gradient, byte for byte,
+// from positions before the first stop to beyond the last, from one
+// colour to whole tables of the gradient's every position.
+TEST(GradientColours, AreThoseOfPixman) {
+  Random random(85);
+  std::size_t colours = 0;
+  std::size_t wrong = 0;
+  for (int k = 0; k < 3000; ++k) {
+    const auto stops = walker_stops(random);
+    const std::int64_t lowest =
+        static_cast<std::int64_t>(below(random, 5 * pixman_fixed_1)) - 2 * pixman_fixed_1;
+    const std::int64_t count = below(random, 20) == 0 ? 3 * pixman_fixed_1 / 2 : 1 + below(random, 3000);
+    const auto ours = gradient_colours(stops, lowest, count);
+    const auto theirs = gradient_colours_by_library(stops, lowest, count);
+    ASSERT_EQ(ours.size(), theirs.size()) << k;
+    ASSERT_GE(ours.size(), static_cast<std::size_t>(count)) << k;
+    const std::size_t bad = mismatches(ours, theirs);
+    EXPECT_EQ(bad, 0u) << k << ": " << stops.size() << " stops, from " << lowest << ", " << count;
+    colours += ours.size();
+    wrong += bad;
+  }
+  EXPECT_GT(colours, 10'000'000u);
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_TRUE(gradient_colours({}, 0, 10).empty());
+}
+
 // The sweep's colour index two points at a time against one at a time: the
 // origin, both zeros, the axes and diagonals on every side, points just off
 // them, the turn's start from either side, tiny and huge coordinates, and
