@@ -1066,6 +1066,25 @@ struct PreparedFill {
 };
 thread_local const std::vector<PreparedFill>* prepared_fills = nullptr;
 
+// A record's stroke outline worked out ahead, as the rasteriser takes it,
+// with its coverage: draw_own_strokes fills the record's strokes through
+// it instead of working the outline out again while it is set on its
+// thread for that record under that transform.
+struct PreparedStroke {
+  const Node* node = nullptr;
+  geom::Transform transform;
+  const PreparedCoverage* coverage = nullptr;
+};
+thread_local const PreparedStroke* prepared_stroke = nullptr;
+
+// A record's stroke outline as the rasteriser takes it, and its fill rule.
+struct StrokeRaster {
+  RasterPath path;
+  FillRule rule = FillRule::NonZero;
+};
+std::optional<StrokeRaster> stroke_raster(const RenderContext& context, const Node& node,
+                                          const std::optional<RenderPath>& shape);
+
 std::optional<Shader> paint_shader_for_fill(const doc::Paint& paint, double width, double height, double k,
                                             const doc::Document& document, double time,
                                             const TextServices* text, const RasterPath& path,
@@ -1094,6 +1113,32 @@ bool fills_own_shape(const RenderContext& context, const Node& node, const Route
          std::any_of(node.fills->begin(), node.fills->end(), [](const doc::Paint& paint) {
            return paint.visible && paint.opacity > 0 && paint.blend != doc::BlendMode::PlusDarker;
          });
+}
+
+// Whether draw_straight strokes the record through paints of the
+// buffer's, whose outline and coverage are worth working out ahead: a
+// large outline costs more to work out and to scan convert than its
+// paints cost to blend, once per paint.
+bool strokes_own_shape(const RenderContext& context, const Node& node, const Route& route) {
+  const geom::Bounds& box = route.box;
+  if (!(box.width() * box.height() >= kMinAheadCoverPixels)) return false;
+  if (route.kind != Route::Kind::Content || context.approximate || !strokes_drawn(node)) return false;
+  return !node.is(NodeType::Page) && !node.is(NodeType::Group) && !node.is(NodeType::Text) &&
+         std::any_of(node.strokes->begin(), node.strokes->end(), [](const doc::Paint& paint) {
+           return paint.visible && paint.opacity > 0 && paint.blend != doc::BlendMode::PlusDarker;
+         });
+}
+
+// The coverage of a record's stroke outline under the route's transform
+// in `buffer`, worked out ahead into `coverage`; where in it, or -1 when
+// there is no outline to fill.
+std::ptrdiff_t prepare_stroke_coverage(const RenderContext& context, const Node& node, const Route& route,
+                                       const PixelBuffer& buffer, std::vector<PreparedCoverage>& coverage) {
+  auto stroke = stroke_raster(context, node, std::nullopt);
+  if (!stroke) return -1;
+  coverage.push_back(
+      prepare_coverage(std::move(stroke->path), stroke->rule, route.device, buffer.width, buffer.height));
+  return static_cast<std::ptrdiff_t>(coverage.size()) - 1;
 }
 
 // Whether draw_straight fills the record's own shape with a pattern, whose
@@ -1291,6 +1336,10 @@ struct DrawJob {
   // so that its compose only blends its paints through it.
   bool covered = false;
   std::vector<PreparedCoverage> coverage;
+  // Likewise for its strokes: whether their outline and coverage are
+  // worked out ahead, and where in `coverage` they are (-1: no outline).
+  bool stroked = false;
+  std::ptrdiff_t stroke_at = -1;
   // What it writes and (when `reading`) reads of the buffer.
   Area writes;
   Area reads;
@@ -1397,6 +1446,31 @@ DrawJob::DrawJob(const RenderContext& c, const Node* n, const Route& r, std::uin
   // What is drawn ahead inside a layer is for that layer's drawer alone.
   context.ahead = nullptr;
 }
+
+// While one lives, what was worked out ahead for a record drawn straight
+// is what its drawing on this thread takes: the shaders of its pattern
+// fills, the coverage of its shape and of its strokes, and their outline.
+class PreparedGiven {
+ public:
+  explicit PreparedGiven(const DrawJob& job)
+      : fills_(std::exchange(prepared_fills, &job.fills)),
+        coverage_(&job.coverage),
+        stroke_{job.node, job.route.device,
+                job.stroke_at >= 0 ? &job.coverage[static_cast<std::size_t>(job.stroke_at)] : nullptr},
+        stroke_outer_(std::exchange(prepared_stroke, stroke_.coverage ? &stroke_ : nullptr)) {}
+  ~PreparedGiven() {
+    prepared_fills = fills_;
+    prepared_stroke = stroke_outer_;
+  }
+  PreparedGiven(const PreparedGiven&) = delete;
+  PreparedGiven& operator=(const PreparedGiven&) = delete;
+
+ private:
+  const std::vector<PreparedFill>* fills_;
+  CoverageGiven coverage_;
+  PreparedStroke stroke_;
+  const PreparedStroke* stroke_outer_;
+};
 
 // Draws records into one buffer with the picture of drawing them in paint
 // order. Each record waiting to be composed has the area it writes and the
@@ -1579,7 +1653,8 @@ class RecordDrawer {
     // its pattern fills and its shape's coverage, and only when it reads
     // nothing.
     job.covered = !reads && part != ContentPart::Strokes && fills_own_shape(context, *node, route);
-    job.ahead = !job.straight || (!reads && patterned) || job.covered;
+    job.stroked = !reads && part != ContentPart::Fills && strokes_own_shape(context, *node, route);
+    job.ahead = !job.straight || (!reads && patterned) || job.covered || job.stroked;
     if (!job.ahead) job.state.store(kDrawn, std::memory_order_relaxed);
     pending_.push_back(&job);
     pixels_ += job.straight ? 0 : std::uint64_t{route.width} * route.height;
@@ -1629,14 +1704,12 @@ class RecordDrawer {
     if (own.needs) own.needs = &job.needs;
     own.ahead = job.children_ahead();
     const int outer = std::exchange(pattern_nesting, job.nesting);
-    const auto* fills = std::exchange(prepared_fills, &job.fills);
     try {
-      const CoverageGiven given(&job.coverage);
+      const PreparedGiven given(job);
       if (!job.error) draw_straight(own, buffer_, *job.node, job.route, job.depth, job.part);
     } catch (...) {
       job.error = std::current_exception();
     }
-    prepared_fills = fills;
     std::vector<PreparedCoverage>().swap(job.coverage);
     pattern_nesting = outer;
     if (own.ahead) drop_untaken(*own.ahead);
@@ -1657,9 +1730,15 @@ class RecordDrawer {
     if (inside) own.ahead = inside;
     const int outer = std::exchange(pattern_nesting, job.nesting);
     const auto draw = [&] {
-      if (job.straight)
-        job.fills = prepare_pattern_fills(own, *job.node, job.route, *job.buffer, job.covered ? &job.coverage : nullptr);
-      else
+      if (job.straight) {
+        // A record whose strokes alone are worked out ahead has no fills
+        // to work out.
+        if (job.covered || !job.stroked || fills_with_pattern(own, *job.node, job.route))
+          job.fills = prepare_pattern_fills(own, *job.node, job.route, *job.buffer,
+                                            job.covered ? &job.coverage : nullptr);
+        if (job.stroked)
+          job.stroke_at = prepare_stroke_coverage(own, *job.node, job.route, *job.buffer, job.coverage);
+      } else
         job.drawn = draw_own_layer(own, *job.buffer, *job.node, job.route, job.depth, job.shapes.get());
     };
     try {
@@ -1920,7 +1999,8 @@ class RecordDrawer {
     if (budget.full()) return;
     const bool patterned = !layer && fills_with_pattern(context, kid, route);
     const bool covered = !layer && fills_own_shape(context, kid, route);
-    if (!layer && !patterned && !covered) return;
+    const bool stroked = !layer && strokes_own_shape(context, kid, route);
+    if (!layer && !patterned && !covered && !stroked) return;
     // Coverage alone is worked out for a few more.
     if (!layer && !patterned && ++budget.covers > kMaxAheadCovers) return;
     if (layer && (budget.pixels += std::uint64_t{route.width} * route.height) > kMaxAheadPixels) return;
@@ -1931,6 +2011,7 @@ class RecordDrawer {
     job.writes = touches(job);
     job.alone = true;
     job.covered = covered;
+    job.stroked = stroked;
     if (layer || patterned) ++budget.jobs;
     if (stats_) ++stats_->ahead;
     launch(job);
@@ -2119,12 +2200,10 @@ class RecordDrawer {
       RenderContext own = job.context;
       own.stats = stats_;
       if (own.needs) own.needs = needs_;
-      const auto* outer = std::exchange(prepared_fills, &job.fills);
       {
-        const CoverageGiven given(&job.coverage);
+        const PreparedGiven given(job);
         draw_straight(own, buffer_, *job.node, job.route, job.depth, job.part);
       }
-      prepared_fills = outer;
       std::vector<PreparedFill>().swap(job.fills);
       std::vector<PreparedCoverage>().swap(job.coverage);
       return;
@@ -2295,31 +2374,44 @@ void draw_own_fills(const RenderContext& context, PixelBuffer& buffer, const Nod
   }
 }
 
-void draw_own_strokes(const RenderContext& context, PixelBuffer& buffer, const Node& node,
-                      const geom::Transform& transform, const std::optional<RenderPath>& shape) {
-  const doc::Document& document = *context.document;
+std::optional<StrokeRaster> stroke_raster(const RenderContext& context, const Node& node,
+                                          const std::optional<RenderPath>& shape) {
   const bool has_fill = node_has_fill(node);
   const doc::StrokeProps& stroke = node.stroke;
-  if (!strokes_drawn(node)) return;
   std::optional<geom::BezierPath> geometry;
   if (node.is(NodeType::Vector)) {
     geometry = doc::node_path(node);
   } else if (node.is(NodeType::BooleanOp)) {
     if (shape)
       geometry = shape->path;
-    else if (auto combined = render_path(document, node, 0, context.text))
+    else if (auto combined = render_path(*context.document, node, 0, context.text))
       geometry = std::move(combined->path);
   } else {
     geometry = doc::shape_path(node);
   }
-  if (!geometry) return;
+  if (!geometry) return std::nullopt;
   const SharedPath outline = stroke_path(node, *geometry, has_fill);
   auto path = to_raster_path(*outline);
-  if (!path) return;
+  if (!path) return std::nullopt;
   const bool even_odd = stroke.sides.has_value() ||
                         (stroke.dashes.empty() && has_fill && stroke.align != doc::StrokeAlign::Center);
-  fill_with_paints(buffer, *path, *node.strokes, node.width, node.height, transform, even_odd, context.time,
-                   document, context.text, context.tiles);
+  return StrokeRaster{std::move(*path), even_odd ? FillRule::EvenOdd : FillRule::NonZero};
+}
+
+void draw_own_strokes(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                      const geom::Transform& transform, const std::optional<RenderPath>& shape) {
+  if (!strokes_drawn(node)) return;
+  const auto fill = [&](const RasterPath& path, FillRule rule) {
+    fill_with_paints(buffer, path, *node.strokes, node.width, node.height, transform,
+                     rule == FillRule::EvenOdd, context.time, *context.document, context.text, context.tiles);
+  };
+  if (const PreparedStroke* ready = prepared_stroke;
+      ready && ready->node == &node && ready->transform == transform &&
+      ready->coverage->width == buffer.width && ready->coverage->height == buffer.height) {
+    fill(ready->coverage->path, ready->coverage->rule);
+    return;
+  }
+  if (auto stroke = stroke_raster(context, node, shape)) fill(stroke->path, stroke->rule);
 }
 
 }  // namespace

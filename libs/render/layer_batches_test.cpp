@@ -441,6 +441,55 @@ doc::testing::TestDoc masked_siblings_ahead() {
   return std::move(p.t);
 }
 
+// Large shapes stroked through two paints each (centred, outside, inside
+// and dashed strokes of rectangles, ellipses and stars, filled or not),
+// each drawn straight after a shadowed layer that is still being drawn:
+// their stroke outlines and coverage are worked out ahead on the pool.
+// Half of them lie in a clipping frame drawn apart, whose drawer takes them
+// drawn ahead; a stroked frame holds layers of its own, drawn between its
+// fills and its strokes; and a background blur reads over them.
+doc::testing::TestDoc large_strokes() {
+  testing::SolidLayers p;
+  p.set_background({0.9f, 0.93f, 0.92f, 1});
+  doc::Gradient ramp;
+  ramp.from = {0, 0.5};
+  ramp.to = {1, 0.5};
+  ramp.stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 0.6f}}};
+  doc::Paint ramped;
+  ramped.kind = ramp;
+  const doc::StrokeAlign aligns[] = {doc::StrokeAlign::Center, doc::StrokeAlign::Outside,
+                                     doc::StrokeAlign::Inside};
+  const auto stroked = [&](NodeId id, int k) {
+    p.stroke(id, aligns[k % 3], 4 + k % 5);
+    doc::Node& n = p.t.edit(id);
+    n.strokes = {doc::solid_paint({0.1f, 0.2f, float(k % 2), 0.7f}), ramped};
+    if (k % 4 == 3) n.stroke.mut().dashes = {14, 6};
+  };
+  const NodeId clipping = p.add(NodeType::Frame, p.t.page, 380, 250, 480, 380, {0.8f, 0.85f, 0.9f, 1});
+  p.t.edit(clipping).clip = true;
+  const NodeType types[] = {NodeType::Rectangle, NodeType::Ellipse, NodeType::Star, NodeType::Rectangle};
+  for (int k = 0; k < 8; ++k) {
+    const NodeId parent = k < 4 ? p.t.page : clipping;
+    const double x = (k % 4) * 120 + 10, y = (k % 2) * 40 + 10;
+    const NodeId cast =
+        p.add(NodeType::Rectangle, parent, x + 40, y + 30, 90, 70, {0.7f, float(k) / 7, 0.3f, 1});
+    p.t.edit(cast).cold_mut().effects = {doc::Effect{shadow(5, 6, 9), true}};
+    const std::optional<doc::Color> fill =
+        k % 3 == 1 ? std::nullopt : std::optional<doc::Color>({0.3f, 0.6f, float(k % 4) / 3, 0.8f});
+    stroked(p.add(types[k % 4], parent, x, y, 300, 260, fill), k);
+  }
+  const NodeId holder = p.add(NodeType::Frame, p.t.page, 40, 330, 320, 260, {0.95f, 0.9f, 0.7f, 1});
+  stroked(holder, 1);
+  for (int j = 0; j < 3; ++j) {
+    const NodeId held =
+        p.add(NodeType::Ellipse, holder, j * 90 - 20, 40 + j * 30, 140, 110, {0.2f, float(j) / 2, 0.7f, 1});
+    p.t.edit(held).opacity = 0.6f;
+  }
+  const NodeId pane = p.add(NodeType::Rectangle, p.t.page, 200, 180, 360, 200, {{1, 1, 1, 0.25f}});
+  p.t.edit(pane).cold_mut().effects = {doc::Effect{background_blur(7), true}};
+  return std::move(p.t);
+}
+
 struct Drawn {
   PixelBuffer picture;
   DrawStats stats;
@@ -464,6 +513,7 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
   const doc::testing::TestDoc masks = masks_in_frames_apart();
   const doc::testing::TestDoc masked = masked_siblings_ahead();
   const doc::testing::TestDoc patterns = patterns_over_readers();
+  const doc::testing::TestDoc strokes = large_strokes();
   const doc::Document generated = testing::generated_page(11, 700);
   struct Case {
     const char* name;
@@ -490,6 +540,8 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
       {"masked siblings drawn ahead, cut by the view", &masked.doc, {90, 70, 1.6, 300, 240}, true},
       {"patterns over readers", &patterns.doc, {0, 0, 1, 500, 320}},
       {"patterns over readers, cut by the view", &patterns.doc, {70, 40, 1.4, 300, 220}},
+      {"large strokes", &strokes.doc, {0, 0, 1, 900, 660}, true},
+      {"large strokes, cut by the view", &strokes.doc, {50, 35, 1.3, 640, 480}, true},
       // Pictures large enough for the page render to work out shapes and
       // pattern tiles ahead, shared by its bands or in one piece.
       {"patterns over readers, in bands", &patterns.doc, {0, 0, 1, 1000, 400}},

@@ -1387,7 +1387,8 @@ const FillCoverage* given_coverage(const RasterPath& path, FillRule rule, const 
   if (!coverage_given) return nullptr;
   for (const PreparedCoverage& c : *coverage_given) {
     if (c.path.bounds == path.bounds && c.rule == rule && c.transform == transform && c.width == width &&
-        c.height == height && c.path.verbs == path.verbs && c.path.points == path.points)
+        c.height == height &&
+        (&c.path == &path || (c.path.verbs == path.verbs && c.path.points == path.points)))
       return c.coverage.get();
   }
   return nullptr;
