@@ -1440,10 +1440,10 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
     placement->move_source(source_x, source_y);
     return placement->from(rect->x, rect->y);
   };
-  // A gradient's table of pixman's colours costs about what pixman's own
-  // source does per pixel: it pays while it holds fewer colours than the
-  // fill has pixels.
-  const auto most_colours = static_cast<std::int64_t>(rect->w) * rect->h;
+  // A colour of a gradient's table costs a small part of what pixman's own
+  // source spends on a pixel, so the table pays while it holds up to a few
+  // colours per pixel of the fill.
+  const auto most_colours = 4 * static_cast<std::int64_t>(rect->w) * rect->h;
   if (const auto* linear = std::get_if<LinearShader>(&shader)) {
     if (linear->stops.empty()) return;
     stops = pixman_stops(linear->stops);
@@ -1458,9 +1458,11 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
     if (own_rows) rows = ShaderRows::radial(stops, *to_source, area, most_colours);
   } else if (const auto* angular = std::get_if<AngularShader>(&shader)) {
     if (angular->stops.empty()) return;
-    // The sweep is ours either way, a plain picture to pixman.
+    // The sweep is ours either way, a plain picture to pixman, so it is
+    // worked out only over the coverage under every mode but the HSL ones
+    // (which change uncovered pixels by the paint there).
     const geom::Transform to_device = affine_mul(transform, angular->transform);
-    if (own_rows) rows = sweep_rows(*angular, to_device, *rect, reach);
+    if (!library && !hsl_op(op)) rows = sweep_rows(*angular, to_device, *rect, reach);
     if (!rows) sweep = sweep_pixels(*angular, to_device, *rect, reach);
   } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
     if (!image->pixmap) return;

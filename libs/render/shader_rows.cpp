@@ -267,13 +267,12 @@ std::optional<ShaderRows> ShaderRows::gradient(Kind kind, const std::vector<pixm
   hi = std::clamp(hi, first, last);
   const std::int64_t count = hi - lo + 1;
   if (count > most_colours) {
-    if (kind != Kind::Linear) return std::nullopt;
     rows->whole_ = whole_tables.find(stops, [&] { return gradient_colours(stops, first, last - first + 1); });
     if (rows->whole_) {
       rows->lowest_ = first;
       return rows;
     }
-    if (!rows->linear_pixels(stops, area)) return std::nullopt;
+    if (kind != Kind::Linear || !rows->linear_pixels(stops, area)) return std::nullopt;
     return rows;
   }
   rows->lowest_ = lo;

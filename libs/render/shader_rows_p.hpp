@@ -49,10 +49,11 @@ class ShaderRows {
   // part of a row is asked for. None where the area reaches coordinates
   // pixman's fixed point does not hold.
   // Where the table of colours would hold more than `most_colours` (past
-  // some number, pixman's own source costs less), the radial gradient is
-  // none; the linear one takes the whole table of its stops if they were
-  // drawn so before, or else pixman's own pixels over the area, picked
-  // from composites of the gradient at whole shifts of position.
+  // some number, pixman's own source costs less), both take the whole
+  // table of their stops if they were drawn so before; else the radial
+  // gradient is none, and the linear one takes pixman's own pixels over
+  // the area, picked from composites of the gradient at whole shifts of
+  // position.
   static std::optional<ShaderRows> linear(const std::vector<pixman_gradient_stop_t>& stops,
                                           const pixman_transform_t& transform, const SourceArea& area,
                                           std::int64_t most_colours = kAnyColours);

@@ -165,17 +165,16 @@ TEST(ShaderRows, GradientsAreThePixelsOfPixman) {
       std::size_t bad = mismatches(row_pixels(*rows, area, random), expected);
       EXPECT_EQ(bad, 0u) << (radial ? "radial " : "linear ") << k;
       // With room for too few colours, the linear gradient's pixels are
-      // picked from pixman's rows at whole shifts of position; the second
-      // time its stops are drawn so, they are looked up in their whole
-      // table.
-      if (!radial) {
-        for (const char* way : {"picked", "whole table"}) {
-          const auto small = ShaderRows::linear(stops, t, area, 1);
-          ASSERT_TRUE(small) << k;
-          const std::size_t wrong_small = mismatches(row_pixels(*small, area, random), expected);
-          EXPECT_EQ(wrong_small, 0u) << "linear " << way << " " << k;
-          bad += wrong_small;
-        }
+      // picked from pixman's rows at whole shifts of position and the
+      // radial one is none; the second time their stops are drawn so,
+      // both are looked up in their whole table.
+      for (const char* way : {"picked", "whole table"}) {
+        const auto small = radial ? ShaderRows::radial(stops, t, area, 1) : ShaderRows::linear(stops, t, area, 1);
+        if (radial && way[0] == 'p') continue;
+        ASSERT_TRUE(small) << k;
+        const std::size_t wrong_small = mismatches(row_pixels(*small, area, random), expected);
+        EXPECT_EQ(wrong_small, 0u) << (radial ? "radial " : "linear ") << way << " " << k;
+        bad += wrong_small;
       }
       pixels += expected.size();
       wrong += bad;
@@ -401,6 +400,35 @@ TEST(FillPath, GivesTheBytesOfTheLibraryFill) {
       EXPECT_EQ(fill.pixels, library.pixels) << "op " << static_cast<int>(op) << " shader " << shader.index()
                                              << " case " << n;
       ++n;
+    }
+  }
+}
+
+// Sweeps of random stops under the separable float modes, which take the
+// sweep's rows over the coverage alone: the library fill's bytes, through
+// shapes turned and scaled over destinations of any bytes.
+TEST(FillPath, SweepsUnderTheFloatModesGiveTheBytesOfTheLibraryFill) {
+  Random random(86);
+  constexpr std::uint32_t kW = 160, kH = 120;
+  const RasterPath shape = raster(geom::ellipse_path(70, 50, 0, 2 * std::numbers::pi, 0));
+  for (const RasterOp op : {RasterOp::ColorDodge, RasterOp::ColorBurn, RasterOp::SoftLight}) {
+    for (int k = 0; k < 12; ++k) {
+      std::vector<ShaderStop> stops;
+      for (std::uint32_t n = 1 + below(random, 4), i = 0; i < n; ++i) {
+        auto unit = [&] { return static_cast<float>(below(random, 256)) / 255; };
+        stops.push_back({static_cast<float>(i) / static_cast<float>(n), {unit(), unit(), unit(), unit()}});
+      }
+      const double a = uniform(random, 0, 2 * std::numbers::pi);
+      const double scale = uniform(random, 20, 120);
+      const AngularShader sweep{stops, {scale * std::cos(a), scale * std::sin(a), -scale * std::sin(a),
+                                        scale * std::cos(a), uniform(random, -20, 20), uniform(random, -20, 20)}};
+      const geom::Transform place{1, 0, 0, 1, uniform(random, 40, 120), uniform(random, 30, 90)};
+      const PixelBuffer start = random_buffer(random, kW, kH);
+      PixelBuffer library = start;
+      PixelBuffer fill = start;
+      fill_path_by_library(library, shape, sweep, op, FillRule::NonZero, place, nullptr);
+      fill_path(fill, shape, sweep, op, FillRule::NonZero, place, nullptr);
+      EXPECT_EQ(fill.pixels, library.pixels) << "op " << static_cast<int>(op) << " case " << k;
     }
   }
 }
