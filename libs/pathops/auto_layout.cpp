@@ -101,12 +101,31 @@ inline constexpr std::uint32_t kNoExtra = std::numeric_limits<std::uint32_t>::ma
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
+// How the pass writes a new size of a flow child's layer.
+enum class SizeWrite : std::uint8_t {
+  // Through size_child: a text that sizes itself, a frame, a layer with
+  // auto layout.
+  Child,
+  // By set_node_size alone (see size_child).
+  Plain,
+  // By set_node_size alone, which writes nothing else (see sized_alone):
+  // what a new size makes of the item's facts follows from the size alone
+  // (see resize_facts).
+  Alone,
+  // As Alone, and the size in the facts is decided but not yet written: the
+  // record is taken once, for the size and the place together (see
+  // place_item).
+  Waits,
+};
+
 // One flow child as the pass sees it, along the frame's axes. Every step
 // of the pass walks the items of a frame in order, and in a frame too large
 // for the caches each walk reads them from memory: what most items leave
-// empty (limits, baselines, a rotated box) is kept out of them.
+// empty (limits, baselines, a rotated box) is kept out of them, and so is
+// the layer's node, which only the steps that look the layer up or write it
+// read (item i is the frame's flow child i; see FlowRead). An item is one
+// cache line.
 struct LayoutItem {
-  NodeId node = 0;
   // The record the item was made from: the layer's own while KnownRecords
   // says so; otherwise only to be fetched ahead of the steps that write the
   // layer (it may be gone by then; see prefetch_record).
@@ -122,20 +141,17 @@ struct LayoutItem {
   double e = 0, f = 0;
   // The item's entry in the frame's extras; kNoExtra for none.
   std::uint32_t extra = kNoExtra;
+  SizeWrite size_write = SizeWrite::Child;
   bool own_box = false;
-  // Sized by set_node_size alone (see size_child): not a text that sizes
-  // itself, not a frame, no auto layout.
-  bool plain = false;
-  // Its size writes nothing else (see sized_alone): what a new size makes
-  // of these facts follows from the size alone (see resize_facts).
-  bool sized_alone = false;
   bool fill_main = false;
   bool fill_cross = false;
-  // The size in the facts is decided but not yet written: the record is
-  // taken once, for the size and the place together (see place_item).
-  bool size_waits = false;
+
+  // Sized by set_node_size alone: not a text that sizes itself, not a
+  // frame, no auto layout.
+  bool plain() const { return size_write != SizeWrite::Child; }
+  bool sized_alone() const { return size_write == SizeWrite::Alone || size_write == SizeWrite::Waits; }
 };
-static_assert(sizeof(LayoutItem) <= 80, "every walk over a large frame's items reads them all");
+static_assert(sizeof(LayoutItem) <= 64, "every walk over a large frame's items reads them all");
 
 // The limits of an item whose frame keeps its extras in `table`. Sizing an
 // item may add an entry, so a step that sizes one keeps a copy.
@@ -230,8 +246,11 @@ void take_facts(LayoutItem& it, const doc::Node& k, const geom::Bounds& box, std
   it.e = k.transform.e;
   it.f = k.transform.f;
   const doc::TextData* t = k.as<doc::NodeKind::Text>();
-  it.plain = !(t && is_text_auto(*t)) && !is_frame_kind(k.type()) && !k.layout.has_value();
-  it.sized_alone = it.plain && sized_alone(k);
+  const bool plain = !(t && is_text_auto(*t)) && !is_frame_kind(k.type()) && !k.layout.has_value();
+  const SizeWrite now = !plain ? SizeWrite::Child : sized_alone(k) ? SizeWrite::Alone : SizeWrite::Plain;
+  // A size that waits still waits: a write of the layer's size leaves it
+  // sized alone.
+  if (!(it.size_write == SizeWrite::Waits && now == SizeWrite::Alone)) it.size_write = now;
   note_box(it, box, table);
 }
 
@@ -496,13 +515,12 @@ FrameFacts facts_of(NodeId id, const doc::Node& f) { return facts_of(id, f, f.wi
 // One flow child as the lines see it, from its record as it is now; its
 // limits and rotated box, if it has any to keep there, go to the end of
 // `extras`.
-LayoutItem make_item(const FrameFacts& ff, NodeId id, const doc::Node& k, std::vector<ItemExtra>& extras) {
+LayoutItem make_item(const FrameFacts& ff, const doc::Node& k, std::vector<ItemExtra>& extras) {
   const Axes ax = ff.ax;
   const doc::ChildLayout& cl = k.child_layout;
   const geom::Bounds box = rotated_box(k);
   const Extent e = extent_of(box);
   LayoutItem it;
-  it.node = id;
   it.record = &k;
   it.main = ax.main_of(e);
   it.cross = ax.cross_of(e);
@@ -536,7 +554,8 @@ struct FlowRead {
   // layout_children, keeping the records found on the way.
   detail::FrameList<FlowChild> kids;
   // The items of the children before `first_step`, made from those records,
-  // and the extras of those that have any (few do: not pooled).
+  // and the extras of those that have any (few do: not pooled). Once the
+  // walks over the items begin, item i is that of kids[i].
   detail::FrameList<LayoutItem> items;
   std::vector<ItemExtra> extras;
   // The first child that a sizing step writes; kids.size() when none does.
@@ -562,7 +581,7 @@ struct FlowRead {
   // Adds an item made from its record now.
   void add_item(const LayoutItem& it) {
     items.push_back(it);
-    all_plain = all_plain && it.plain;
+    all_plain = all_plain && it.plain();
     made.add(extras, it);
     any_cross_only = any_cross_only || (it.fill_cross && !it.fill_main);
   }
@@ -619,7 +638,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
       stepping = true;
       read.first_step = kids.size() - 1;
     } else if (make_items) {
-      read.add_item(make_item(ff, c, *child, read.extras));
+      read.add_item(make_item(ff, *child, read.extras));
     }
   }
   if (!stepping) read.first_step = kids.size();
@@ -629,11 +648,13 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
   }
 }
 
-// A flow item's extent, from what is known of its record while it is current.
+// The extent of a flow item, that of layer `id`, from what is known of its
+// record while it is current. The layer's node is read only to look it up:
+// a walk that finds its items current reads none (see LayoutItem).
 Extent item_extent(const doc::Document& d, const detail::KnownRecords& known, std::span<const ItemExtra> extras,
-                   const LayoutItem& it) {
+                   const LayoutItem& it, const NodeId& id) {
   if (known.get(d, it.record)) return box_extent(extras, it);
-  const doc::Node* r = d.node(it.node);
+  const doc::Node* r = d.node(id);
   return r ? extent_of(*r) : Extent{};
 }
 
@@ -646,43 +667,43 @@ void note_item_write(const doc::Document& d, detail::KnownRecords& known, std::v
   if (const doc::Node* now = known.get(d, it.record)) take_facts(it, *now, rotated_box(*now), extras);
 }
 
-// size_child for a flow item. A plain layer that keeps its size is
+// size_child for a flow item, that of layer `id`. A plain layer that keeps its size is
 // recognised on what is known of its record, without fetching it. With
 // `can_wait`, a layer that its size alone changes keeps the new size in its
 // facts until its place is written with it (see place_item).
 detail::ChildSized size_item(detail::LayoutRun& run, detail::KnownRecords& known, std::vector<ItemExtra>& extras,
-                             LayoutItem& it, double width, double height, bool can_wait) {
+                             LayoutItem& it, const NodeId& id, double width, double height, bool can_wait) {
   const doc::Node* r = known.get(run.doc, it.record);
-  if (r && it.plain) {
+  if (r && it.plain()) {
     const SizeChange c = size_change(it.width, it.height, width, height);
     if (!c.writes) return {};
-    if (can_wait && it.sized_alone) {
+    if (can_wait && it.sized_alone()) {
       resize_facts(it, c.width, c.height, extras);
-      it.size_waits = true;
+      it.size_write = SizeWrite::Waits;
       return {};
     }
   }
   const std::uint64_t before = run.doc.record_writes();
-  const detail::ChildSized next = detail::size_child(run, it.node, r ? r : run.doc.node(it.node), width, height);
+  const detail::ChildSized next = detail::size_child(run, id, r ? r : run.doc.node(id), width, height);
   note_item_write(run.doc, known, extras, it, before, next.written);
   return next;
 }
 
-// set_node_position for a flow item: a layer already in place is
-// recognised on what is known of its record, without fetching it. A size
-// that waits is written in the same take.
+// set_node_position for a flow item, that of layer `id`: a layer already
+// in place is recognised on what is known of its record, without fetching
+// it. A size that waits is written in the same take.
 void place_item(doc::Document& d, detail::KnownRecords& known, std::span<const ItemExtra> extras, LayoutItem& it,
-                double x, double y) {
+                const NodeId& id, double x, double y) {
   const std::uint64_t before = d.record_writes();
   const doc::Node* written = nullptr;
-  if (it.size_waits) {
-    it.size_waits = false;
-    written = set_node_size_and_position(d, it.node, it.width, it.height, x, y);
+  if (it.size_write == SizeWrite::Waits) {
+    it.size_write = SizeWrite::Alone;
+    written = set_node_size_and_position(d, id, it.width, it.height, x, y);
   } else if (const auto [box_x, box_y] = box_corner(extras, it);
              known.get(d, it.record) && !position_change(box_x, box_y, it.e, it.f, x, y).writes) {
     return;
   } else {
-    written = set_node_position(d, it.node, x, y);
+    written = set_node_position(d, id, x, y);
   }
   // The place is the item's last step: its record is followed, its facts
   // are not read again.
@@ -749,8 +770,9 @@ std::pair<double, double> content_frame_size(const FrameFacts& ff, double conten
 // of the coroutine so that its frame, which a deep chain holds one of per
 // level, stays small. A frame aligned to baselines gets in `shifts` how far
 // each item moves down to its line's baseline; any other leaves it empty.
+// Item i is that of `kids[i]`.
 LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::span<LayoutItem> items,
-                    LineList& lines, const LineFold* folded, bool any_absolute,
+                    std::span<const FlowChild> kids, LineList& lines, const LineFold* folded, bool any_absolute,
                     detail::KnownRecords& known, std::vector<double>& shifts) {
   doc::Document& d = run.doc;
   const doc::AutoLayout& L = ff.layout();
@@ -766,7 +788,7 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::span<Layo
   if (baselines) {
     baseline.resize(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (!items[i].fill_cross) baseline[i] = baseline_of(d, items[i].node, run.measure, 0);
+      if (!items[i].fill_cross) baseline[i] = baseline_of(d, kids[i].id, run.measure, 0);
     }
     shifts.assign(items.size(), 0.0);
   }
@@ -1102,12 +1124,12 @@ struct FramePass {
     if (phase == Phase::Grid) return grid_steps();
     return layout_frame(run, next_id, next.resized_from, next.given);
   }
-  // Gives the item the size of `main` along the frame's main axis and
+  // Gives item i the size of `main` along the frame's main axis and
   // `cross` across it; true when the layer is then laid out in turn.
-  bool size_to(LayoutItem& it, double main, double cross) {
+  bool size_to(std::size_t i, double main, double cross) {
     const std::pair<double, double> wh = ff.ax.xy(main, cross);
-    next = size_item(run, known, read.extras, it, wh.first, wh.second, sizes_wait);
-    next_id = it.node;
+    next = size_item(run, known, read.extras, items()[i], read.kids[i].id, wh.first, wh.second, sizes_wait);
+    if (next.lay_out) next_id = read.kids[i].id;
     return next.lay_out;
   }
 
@@ -1261,7 +1283,7 @@ struct FramePass {
         }
       }
     }
-    if (!wrote && !grid) read.add_item(make_item(ff, kid.id, *k, read.extras));
+    if (!wrote && !grid) read.add_item(make_item(ff, *k, read.extras));
     return false;
   }
 
@@ -1305,9 +1327,17 @@ struct FramePass {
     std::vector<ItemExtra>& extras = read.extras;
     if (wrote) {
       read.clear_items();
-      for (const FlowChild& kid : read.kids) {
-        if (const doc::Node* k = d.node(kid.id)) read.add_item(make_item(ff, kid.id, *k, extras));
+      // A child whose layer is gone is dropped with its item, so that item i
+      // stays that of child i.
+      std::size_t kept = 0;
+      for (std::size_t ki = 0; ki < read.kids.size(); ++ki) {
+        const FlowChild kid = read.kids[ki];
+        const doc::Node* k = d.node(kid.id);
+        if (!k) continue;
+        read.add_item(make_item(ff, *k, extras));
+        read.kids[kept++] = kid;
       }
+      read.kids.resize(kept);
     }
     // From here on the items' records stand in for lookups while they are
     // known to be current.
@@ -1351,12 +1381,12 @@ struct FramePass {
     ahead.before(i);
     step_before = d.record_writes();
     const ItemLimits lim = limits_of(read.extras, it);
-    return size_to(it, it.main, clamp_size(avail_cross(), lim.min_cross, lim.max_cross));
+    return size_to(i, it.main, clamp_size(avail_cross(), lim.min_cross, lim.max_cross));
   }
   void cross_done(std::size_t i) {
     LayoutItem& it = items()[i];
     if (stepped) {
-      it.main = ff.ax.main_of(item_extent(d, known, read.extras, it));
+      it.main = ff.ax.main_of(item_extent(d, known, read.extras, it, read.kids[i].id));
       ahead.after(i, d.record_writes() != step_before);
     }
     count.add(read.extras, it);
@@ -1384,21 +1414,21 @@ struct FramePass {
     ahead.before(i);
     step_before = d.record_writes();
     const ItemLimits lim = limits_of(read.extras, it);
-    return size_to(it, it.main,
+    return size_to(i, it.main,
                    lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross(), lim.min_cross, lim.max_cross)
                                                       : it.cross);
   }
   void fill_done(std::size_t i) {
     LayoutItem& it = items()[i];
     if (stepped) {
-      it.cross = ff.ax.cross_of(item_extent(d, known, read.extras, it));
+      it.cross = ff.ax.cross_of(item_extent(d, known, read.extras, it, read.kids[i].id));
       ahead.after(i, d.record_writes() != step_before);
     }
     fold.add(it);
   }
 
   void size() {
-    plan = size_frame(run, ff, items(), lines, run.folds_walks ? &fold : nullptr, read.any_absolute, known, shifts);
+    plan = size_frame(run, ff, items(), read.kids, lines, run.folds_walks ? &fold : nullptr, read.any_absolute, known, shifts);
     cross_start = plan.cross_start;
     ahead = WriteAhead(items());
   }
@@ -1423,12 +1453,12 @@ struct FramePass {
     const ItemLimits lim = limits_of(read.extras, it);
     const double c = clamp_size(line_cross, lim.min_cross, lim.max_cross);
     offset = cross_offset(align, line_cross, c, shift);
-    return wraps && size_to(it, it.main, c);
+    return wraps && size_to(i, it.main, c);
   }
   void place_done(std::size_t i) {
     LayoutItem& it = items()[i];
     const std::pair<double, double> xy = ff.ax.xy(pos, cross_start + offset);
-    place_item(d, known, read.extras, it, xy.first, xy.second);
+    place_item(d, known, read.extras, it, read.kids[i].id, xy.first, xy.second);
     ahead.after(i, d.record_writes() != step_before);
     pos += it.main + spacing.spacing;
   }
@@ -1655,7 +1685,7 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
       return;
     }
     if (!k->visible) return;
-    const LayoutItem it = make_item(ff, k->id, *k, extras);
+    const LayoutItem it = make_item(ff, *k, extras);
     if (!keeps_own_size(*k, it)) {
       fits = false;
       return;
@@ -1727,7 +1757,7 @@ Resumed resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t c
         return;
       }
       if (!k->visible) return;
-      const LayoutItem it = make_item(ff, id, *k, extras);
+      const LayoutItem it = make_item(ff, *k, extras);
       if (!keeps_own_size(*k, it)) {
         fits = false;
         return;
