@@ -185,8 +185,9 @@ BENCHMARK(BM_RenderGeneratedPageScene)->Unit(benchmark::kMillisecond)->UseRealTi
 // The shape of the generated page's boolean layer 15 worked out from scratch:
 // its 8 operands (curved outlines of up to 175,000 lines) excluded, the
 // longest single task of the page's picture on many threads. Argument 0
-// combines the run of operands in one go, 1 one after another (the plain
-// reference).
+// combines the run of operands in one go, each made its own region on the
+// thread pool first, 2 the same with the regions made one after another on
+// this thread, 1 the operands one after another (the plain reference).
 void BM_GeneratedPageBoolean(benchmark::State& state) {
   const doc::Document& document = big_document();
   const doc::Node* node = document.node(15);
@@ -194,7 +195,8 @@ void BM_GeneratedPageBoolean(benchmark::State& state) {
     state.SkipWithError("layer 15 of the generated page is no boolean");
     return;
   }
-  render::set_boolean_runs(state.range(0) == 0);
+  render::set_boolean_runs(state.range(0) != 1);
+  render::set_boolean_operands_on_pool(state.range(0) == 0);
   std::size_t elements = 0;
   for (auto _ : state) {
     render::boolean_cache().clear();
@@ -203,9 +205,10 @@ void BM_GeneratedPageBoolean(benchmark::State& state) {
     benchmark::DoNotOptimize(shape);
   }
   render::set_boolean_runs(true);
+  render::set_boolean_operands_on_pool(true);
   state.counters["elements"] = static_cast<double>(elements);
 }
-BENCHMARK(BM_GeneratedPageBoolean)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratedPageBoolean)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Layer 15's shape while its last operand is dragged: every iteration moves
 // it a little further and works the shape out again with what is cached from

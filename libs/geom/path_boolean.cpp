@@ -244,7 +244,7 @@ std::optional<BooleanError> BooleanChain::apply(const BezierPath& operand, Boole
 }
 
 std::optional<BooleanError> BooleanChain::apply_run(std::span<const BezierPath> operands, BooleanOp op,
-                                                    FillRule rule, double tolerance) {
+                                                    FillRule rule, double tolerance, const ForEachIndex& each) {
   auto step_by_step = [&]() -> std::optional<BooleanError> {
     for (const BezierPath& operand : operands) {
       if (auto error = apply(operand, op, rule, tolerance)) return error;
@@ -288,15 +288,29 @@ std::optional<BooleanError> BooleanChain::apply_run(std::span<const BezierPath> 
   // an odd number of times under even-odd. Even-odd operands excluded need
   // no such step: the parity of all their windings together is the same.
   const bool exclusive = op == BooleanOp::Xor;
-  ClipperLib::Paths clip;
-  for (const std::vector<Polygon>& polys : flat) {
-    ClipperLib::Paths rings = detail::to_clipper(polys, scale);
-    if (!exclusive || rule != FillRule::EvenOdd) {
-      auto region = region_of(rings, rule);
-      if (!region) return region.error();
-      rings = std::move(*region);
+  const bool regions = !exclusive || rule != FillRule::EvenOdd;
+  std::vector<ClipperLib::Paths> rings(flat.size());
+  std::vector<std::optional<BooleanError>> failed(flat.size());
+  const auto make = [&](std::size_t i) {
+    rings[i] = detail::to_clipper(flat[i], scale);
+    if (!regions) return;
+    auto region = region_of(rings[i], rule);
+    if (region) {
+      rings[i] = std::move(*region);
+    } else {
+      failed[i] = std::move(region.error());
     }
-    clip.insert(clip.end(), std::make_move_iterator(rings.begin()), std::make_move_iterator(rings.end()));
+  };
+  if (each && regions) {
+    each(flat.size(), make);
+  } else {
+    for (std::size_t i = 0; i < flat.size(); ++i) make(i);
+  }
+  // The first operand's error in their order, as the steps would meet it.
+  ClipperLib::Paths clip;
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    if (failed[i]) return std::move(*failed[i]);
+    clip.insert(clip.end(), std::make_move_iterator(rings[i].begin()), std::make_move_iterator(rings[i].end()));
   }
   // The path so far needs no such step: the clipper counts the windings of
   // its subject and of its clip apart, each under its own rule.

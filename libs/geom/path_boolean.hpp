@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,6 +40,10 @@ inline constexpr std::size_t kBooleanPointBudget = 1'000'000;
                                                      FillRule rule = FillRule::NonZero,
                                                      double tolerance = kBooleanTolerance);
 
+// Calls body(i) once for each i below count, in any order and on any
+// threads, and returns once every call has returned.
+using ForEachIndex = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
+
 // A path combined with further operands one after another: each step gives
 // exactly what path_boolean gives for the path so far and the operand. The
 // path so far also stays on the integer grid between steps, so a long chain
@@ -66,9 +71,12 @@ class BooleanChain {
   // point budget as a whole. The errors are the steps' (but a run is not
   // refused for a result of a step in between that only the steps would
   // make too large to go on with). After an error the path so far is as
-  // before the run, or as before the step that failed.
+  // before the run, or as before the step that failed. Each operand is
+  // first made its own filled region, through `each` when given (the
+  // regions do not depend on one another: the result is the same).
   std::optional<BooleanError> apply_run(std::span<const BezierPath> operands, BooleanOp op,
-                                        FillRule rule = FillRule::NonZero, double tolerance = kBooleanTolerance);
+                                        FillRule rule = FillRule::NonZero, double tolerance = kBooleanTolerance,
+                                        const ForEachIndex& each = {});
   const BezierPath& path() const { return path_; }
   BezierPath take() && { return std::move(path_); }
 

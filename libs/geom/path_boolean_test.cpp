@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -322,6 +323,13 @@ TEST(BooleanChain, RunsCoverWhatTheStepsCover) {
     return p;
   };
   const BooleanOp ops[] = {BooleanOp::Union, BooleanOp::Intersect, BooleanOp::Difference, BooleanOp::Xor};
+  // A run's operands made regions at once, each on a thread of its own and
+  // begun last first: the same points and errors as one after another.
+  const ForEachIndex at_once = [](std::size_t count, const std::function<void(std::size_t)>& body) {
+    std::vector<std::thread> threads;
+    for (std::size_t i = count; i-- > 0;) threads.emplace_back(body, i);
+    for (std::thread& thread : threads) thread.join();
+  };
   int compared = 0;  // runs of two or more operands that gave a path
   for (int chain_no = 0; chain_no < 48; ++chain_no) {
     SCOPED_TRACE(chain_no);
@@ -333,6 +341,7 @@ TEST(BooleanChain, RunsCoverWhatTheStepsCover) {
     const BezierPath first = chain_no == 20 ? stairs : operand(reach);
     BooleanChain steps(first);
     BooleanChain runs(first);
+    BooleanChain spread(first);
     double coarsest = 0;  // the largest reach so far: the grid's coarsest unit
     for (int run_no = 0; run_no < 4; ++run_no) {
       SCOPED_TRACE(run_no);
@@ -351,6 +360,8 @@ TEST(BooleanChain, RunsCoverWhatTheStepsCover) {
         if ((expected = steps.apply(b, op, rule, tolerance))) break;
       }
       const auto error = runs.apply_run(run, op, rule, tolerance);
+      EXPECT_EQ(spread.apply_run(run, op, rule, tolerance, at_once), error);
+      EXPECT_EQ(spread.path(), runs.path());
       ASSERT_EQ(error.has_value(), expected.has_value());
       if (error) {
         EXPECT_EQ(*error, *expected);

@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <span>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/geometry_outline.hpp"
@@ -43,6 +49,22 @@ geom::BooleanOp boolean_of(doc::BoolOp op) {
 }
 
 std::atomic<bool> boolean_runs_on{true};
+std::atomic<bool> boolean_pool_on{true};
+
+// The operands of a run made regions a few at once. They are made while
+// the boolean's result is claimed, which other threads may be waiting
+// for: a thread waiting here for the others takes up no task from outside,
+// which might be one of them (and then wait for its own claim for ever).
+void each_operand_on_pool(std::size_t count, const std::function<void(std::size_t)>& body) {
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, 1),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+          for (std::size_t i = range.begin(); i != range.end(); ++i) body(i);
+        },
+        tbb::simple_partitioner());
+  });
+}
 
 // The children's outlines combined in order, resuming from the longest
 // prefix already cached. Each run of operands under one operator is
@@ -127,7 +149,10 @@ geom::BezierPath combine_children(const doc::Document& document, const Node& nod
     for (std::size_t i = start + 1; i < n;) {
       std::size_t end = i + 1;
       while (end < n && joins(end) && !(split_last && end == n - 1)) ++end;
-      if (chain.apply_run(std::span(paths).subspan(i, end - i), boolean_of(ops[i]))) return {};
+      const geom::ForEachIndex each = boolean_operands_on_pool() ? geom::ForEachIndex(each_operand_on_pool) : nullptr;
+      if (chain.apply_run(std::span(paths).subspan(i, end - i), boolean_of(ops[i]), geom::FillRule::NonZero,
+                          geom::kBooleanTolerance, each))
+        return {};
       cache.insert(digests[end - 1], std::make_shared<const geom::BezierPath>(chain.path()));
       i = end;
     }
@@ -163,6 +188,8 @@ double effect_reach(const Node& node, const doc::Effect& e) {
 
 void set_boolean_runs(bool on) { boolean_runs_on.store(on, std::memory_order_relaxed); }
 bool boolean_runs() { return boolean_runs_on.load(std::memory_order_relaxed); }
+void set_boolean_operands_on_pool(bool on) { boolean_pool_on.store(on, std::memory_order_relaxed); }
+bool boolean_operands_on_pool() { return boolean_pool_on.load(std::memory_order_relaxed); }
 
 bool is_box_shaped(doc::NodeType type) {
   return doc::is_frame_like(type) || type == NodeType::Section || type == NodeType::Rectangle;

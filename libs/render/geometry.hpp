@@ -38,6 +38,12 @@ std::optional<RenderPath> render_path(const doc::Document& document, const doc::
 void set_boolean_runs(bool on);
 bool boolean_runs();
 
+// Whether a run's operands are each made their own region on the thread
+// pool (the default) or one after another on the calling thread, the
+// plain way: the same points either way.
+void set_boolean_operands_on_pool(bool on);
+bool boolean_operands_on_pool();
+
 // The outline a vector mask reveals: containers give their children's
 // outlines (and their own shape when they have a visible fill).
 std::optional<RenderPath> mask_outline(const doc::Document& document, const doc::Node& node,

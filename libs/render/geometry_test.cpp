@@ -228,6 +228,14 @@ TEST(RenderPath, BooleanRunsCoverWhatTheStepsCover) {
       ASSERT_TRUE(shapes[runs].has_value());
     }
     set_boolean_runs(true);
+    // The operands made regions one after another on this thread: the
+    // same points as on the pool.
+    set_boolean_operands_on_pool(false);
+    boolean_cache().clear();
+    const auto alone = render_path(t.doc, t.get(boolean), 0);
+    set_boolean_operands_on_pool(true);
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_EQ(alone->path, shapes[1]->path);
     auto between = geom::path_boolean(shapes[0]->path, shapes[1]->path, geom::BooleanOp::Xor);
     ASSERT_TRUE(between.has_value());
     const auto area = geom::filled_area(*between);
