@@ -157,6 +157,9 @@ void render_view(benchmark::State& state, const doc::Document& document) {
   // Pattern tiles drawn ahead as the picture starts, and taken by fills.
   state.counters["tiles_ahead"] = static_cast<double>(stats.tiles_ahead);
   state.counters["tiles_taken"] = static_cast<double>(stats.tiles_taken);
+  // Readers whose shapes were started as the picture starts, and taken.
+  state.counters["first_readers"] = static_cast<double>(stats.first_readers);
+  state.counters["first_taken"] = static_cast<double>(stats.first_readers_taken);
   state.counters["hash"] = static_cast<double>(hash);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -1187,6 +1188,11 @@ constexpr std::size_t kMaxAheadCovers = 32;
 // met early were walked only once their frame was drawn: the shapes of a
 // reader among them were then worked out by the very thread that drew it.
 constexpr int kAheadLevels = 2;
+// The shapes of at most this many readers, of at most kMaxAheadPixels in
+// all, are started as a picture starts, among at most this many records
+// met in paint order.
+constexpr std::size_t kFirstReaders = 4;
+constexpr std::size_t kFirstReaderVisits = 1024;
 
 // The children of `node` as the request's index knows them; none without
 // an index of the request's document.
@@ -1438,6 +1444,54 @@ struct LayersAhead {
   std::vector<Masked> masks;
   bool empty() const { return jobs.empty() && readers.empty() && frames.empty() && masks.empty(); }
 };
+
+// The shapes started by the page's drawer for the picture's first readers,
+// each for the place it is drawn in, until a layer drawn there takes them.
+struct FirstReaders::State {
+  struct Started {
+    const Node* node;
+    Route route;
+    std::shared_ptr<ShapesOfReader> shapes;
+  };
+  std::mutex lock;
+  std::vector<Started> waiting;
+  bool walked = false;
+  std::atomic<std::uint64_t> started{0};
+  std::atomic<std::uint64_t> taken{0};
+
+  void keep(const Node& node, const Route& route, std::shared_ptr<ShapesOfReader> shapes) {
+    const std::lock_guard guard(lock);
+    waiting.push_back({&node, route, std::move(shapes)});
+    started.fetch_add(1, std::memory_order_relaxed);
+  }
+  // The shapes started for the node drawn this very way, if any, taken:
+  // what they are worked out from is the node, its route and the picture.
+  std::shared_ptr<ShapesOfReader> take(const Node& node, const Route& route) {
+    const std::lock_guard guard(lock);
+    for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+      if (it->node != &node || !same_route(it->route, route)) continue;
+      std::shared_ptr<ShapesOfReader> shapes = std::move(it->shapes);
+      waiting.erase(it);
+      taken.fetch_add(1, std::memory_order_relaxed);
+      return shapes;
+    }
+    return nullptr;
+  }
+};
+
+FirstReaders::FirstReaders() : state_(std::make_unique<State>()) {}
+FirstReaders::~FirstReaders() = default;
+std::uint64_t FirstReaders::started() const { return state_->started.load(std::memory_order_relaxed); }
+std::uint64_t FirstReaders::taken() const { return state_->taken.load(std::memory_order_relaxed); }
+
+namespace {
+
+std::atomic<bool> first_readers_wanted{true};
+
+}  // namespace
+
+void set_first_readers(bool on) { first_readers_wanted.store(on, std::memory_order_relaxed); }
+bool first_readers_on() { return first_readers_wanted.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -1804,6 +1858,9 @@ class RecordDrawer {
 
   std::shared_ptr<ShapesOfReader> start_shapes(const RenderContext& context, const Node& node, const Route& r) {
     if (!shapes_ahead(node, r)) return nullptr;
+    if (context.first_readers) {
+      if (auto started = context.first_readers->state().take(node, r)) return started;
+    }
     if (!group_) group_.emplace();
     return start_shapes_on(*group_, context, node, r);
   }
@@ -1841,6 +1898,39 @@ class RecordDrawer {
   }
 
  public:
+  // Starts the shapes of the first readers among the children of `node`
+  // (the page), drawn by this drawer with `context` under `transform`, in
+  // paint order: as the walk ahead of a record meets them, through every
+  // level of records drawn apart, of readers' layers and of masks' groups
+  // (whose readers' shapes the walk ahead otherwise leaves to the group's
+  // turn, for their memory: these few live a few milliseconds). Only the
+  // first time for a picture; before this drawer meets a record.
+  void start_first_readers(const RenderContext& context, const Node& node, const geom::Transform& transform,
+                           std::uint32_t depth) {
+    if (!batching_ || !context.first_readers) return;
+    FirstReaders::State& state = context.first_readers->state();
+    {
+      const std::lock_guard guard(state.lock);
+      if (std::exchange(state.walked, true)) return;
+    }
+    RenderContext inner = context;
+    inner.stats = nullptr;
+    Job record(inner, &node, Route{}, depth, buffer_);
+    LayersAhead inside;
+    inside.size.width = buffer_.width;
+    inside.size.height = buffer_.height;
+    FirstWalk walk{&state};
+    AheadBudget budget;
+    first_ = &walk;
+    try {
+      ahead_among(record, inside, inner, node, transform, depth, 0, budget);
+    } catch (...) {
+      first_ = nullptr;
+      throw;
+    }
+    first_ = nullptr;
+  }
+
   // Starts working out, on `tasks`, the shapes of the readers among the
   // siblings of the group of `mask` at `depth` with `needed` that were
   // walked ahead in `inside`: the drawer of the group's siblings would
@@ -1852,7 +1942,10 @@ class RecordDrawer {
       if (group.taken || group.mask != &mask || group.depth != depth || group.needed != needed) continue;
       for (LayersAhead::Reader& reader : group.inside->readers) {
         if (!reader.later) continue;
-        reader.shapes = start_shapes_on(tasks, *reader.later, *reader.place.node, reader.place.route);
+        if (reader.later->first_readers)
+          reader.shapes = reader.later->first_readers->state().take(*reader.place.node, reader.place.route);
+        if (!reader.shapes)
+          reader.shapes = start_shapes_on(tasks, *reader.later, *reader.place.node, reader.place.route);
         reader.later.reset();
       }
     }
@@ -1965,6 +2058,8 @@ class RecordDrawer {
   void ahead_child(Job& record, LayersAhead& inside, const RenderContext& context, doc::NodeId id, const Node& kid,
                    const geom::Transform& transform, std::uint32_t depth, int levels, AheadBudget& budget,
                    const ChildFacts* facts = nullptr, const KnownChildren* among = nullptr) {
+    if (first_ && first_->done()) return;
+    if (first_) ++first_->visits;
     const Route route = route_record(context, inside.size, id, &kid, transform, depth, facts, among);
     const bool layer = route.kind == Route::Kind::Layer;
     const LayersAhead::Place place{&kid, depth, route, context.needed};
@@ -1975,7 +2070,7 @@ class RecordDrawer {
       return;
     }
     if (!layer && !context.approximate && drawn_apart(kid, route)) {
-      if (levels <= 0) return;
+      if (levels <= 0 && !first_) return;
       auto below = ahead_of(record, context, kid, inside.size.width, inside.size.height, route.device, depth,
                             levels - 1, budget);
       if (below && !below->empty()) inside.frames.push_back({place, std::move(below)});
@@ -1987,6 +2082,10 @@ class RecordDrawer {
       // it. Among a mask's group's siblings its shapes are started only
       // when the group's turn comes.
       if (!layer) return;
+      if (first_) {
+        start_first_reader(record, context, kid, route, depth, budget);
+        return;
+      }
       if (in_mask_group_) {
         if (shapes_ahead(kid, route)) inside.readers.push_back({place, nullptr, nullptr, false, context});
         return;
@@ -1996,7 +2095,7 @@ class RecordDrawer {
       if (shapes || held) inside.readers.push_back({place, std::move(shapes), std::move(held), false, std::nullopt});
       return;
     }
-    if (budget.full()) return;
+    if (first_ || budget.full()) return;
     const bool patterned = !layer && fills_with_pattern(context, kid, route);
     const bool covered = !layer && fills_own_shape(context, kid, route);
     const bool stroked = !layer && strokes_own_shape(context, kid, route);
@@ -2015,6 +2114,34 @@ class RecordDrawer {
     if (layer || patterned) ++budget.jobs;
     if (stats_) ++stats_->ahead;
     launch(job);
+  }
+
+  // What start_first_readers walks through: the readers started, their
+  // pixels and the records met, each within its limit.
+  struct FirstWalk {
+    FirstReaders::State* state;
+    std::size_t readers = 0;
+    std::uint64_t pixels = 0;
+    std::size_t visits = 0;
+    bool done() const { return readers >= kFirstReaders || visits >= kFirstReaderVisits; }
+  };
+
+  // Starts the shapes of a reader met by start_first_readers and walks the
+  // records its layer holds for more.
+  void start_first_reader(Job& record, const RenderContext& context, const Node& kid, const Route& route,
+                          std::uint32_t depth, AheadBudget& budget) {
+    if (shapes_ahead(kid, route)) {
+      const PixelRect field = route.field ? *route.field : PixelRect{0, 0, route.width, route.height};
+      const auto pixels =
+          static_cast<std::uint64_t>(field.x1 - field.x0) * static_cast<std::uint64_t>(field.y1 - field.y0);
+      if (first_->pixels + pixels <= kMaxAheadPixels) {
+        first_->pixels += pixels;
+        ++first_->readers;
+        if (!group_) group_.emplace();
+        first_->state->keep(kid, route, start_shapes_on(*group_, context, kid, route));
+      }
+    }
+    (void)inside_layer(record, context, kid, route, depth, 0, budget);
   }
 
   // What ahead_among starts for the group of a visible mask among the
@@ -2242,6 +2369,9 @@ class RecordDrawer {
   std::optional<tbb::task_group> group_;
   // Whether the walk ahead is among a mask's siblings (ahead_masked).
   bool in_mask_group_ = false;
+  // While start_first_readers walks: what it has met. The walk then
+  // starts nothing but the readers' shapes.
+  FirstWalk* first_ = nullptr;
 };
 
 // Tasks waited for when they go out of scope, as on an error.
@@ -2452,6 +2582,7 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
   const std::span<const Node* const> kids = plan.kids();
   if (!plan.any_mask) {
     RecordDrawer drawer(context, buffer);
+    drawer.start_first_readers(context, node, transform, depth);
     for (std::size_t k = plan.first; k < kids.size(); ++k) {
       const std::size_t i = plan.at(k);
       drawer.draw(plan.context_at(context, k), known ? known->ids[i] : node.children[i], kids[i], transform,
@@ -2470,6 +2601,7 @@ void draw_children(const RenderContext& context, PixelBuffer& buffer, const Node
     return !areas.empty() && areas[k] != *context.needed ? needing(context, areas[k]) : context;
   };
   RecordDrawer drawer(context, buffer);
+  drawer.start_first_readers(context, node, transform, depth);
   for (std::size_t k = 0; k < runs.size(); ++k) {
     const doc::PaintRun& run = runs[k];
     if (run.start >= node.children.size()) continue;

@@ -55,6 +55,10 @@ struct DrawStats {
   // and how many of them a fill took.
   std::uint64_t tiles_ahead = 0;
   std::uint64_t tiles_taken = 0;
+  // The shapes of the first layers that read behind themselves started as
+  // the picture starts (FirstReaders), and how many of them a layer took.
+  std::uint64_t first_readers = 0;
+  std::uint64_t first_readers_taken = 0;
 };
 
 // A rectangle of whole device pixels of one buffer, [x0, x1) × [y0, y1); it
@@ -76,6 +80,7 @@ struct BackdropNeeds {
 class SceneIndex;
 struct LayersAhead;
 class TilesAhead;
+class FirstReaders;
 
 // What the drawing of every node of one request needs. Copied, never
 // changed, on the way down.
@@ -120,6 +125,10 @@ struct RenderContext {
   // The pattern tiles of this request's fills being drawn ahead, which a
   // fill takes instead of drawing its own when one holds what it reads.
   TilesAhead* tiles = nullptr;
+  // The shapes of the picture's first layers that read behind themselves,
+  // started as it starts: a layer drawn at the very place one was started
+  // for takes it instead of starting its own.
+  FirstReaders* first_readers = nullptr;
 };
 
 // How far (device pixels, beyond a rectangle) the pixels under a node, in
@@ -214,6 +223,38 @@ class TilesAhead {
   struct Pool;
   std::unique_ptr<Pool> pool_;
 };
+
+// The shapes of the picture's first few layers that read behind themselves
+// (a background blur, glass), in paint order, started on the pool as the
+// picture starts, ahead of those the walks ahead of records start as the
+// drawers meet them: the first reader is drawn within tens of milliseconds
+// of the start, and its shapes queued behind those of readers drawn later
+// were still being worked out when its turn came. The page's drawer walks
+// its records for them before it draws any; a layer drawn at the very
+// place one was started for takes its shapes. On one thread, or switched
+// off (set_first_readers), nothing is started.
+class FirstReaders {
+ public:
+  FirstReaders();
+  ~FirstReaders();
+  FirstReaders(const FirstReaders&) = delete;
+  FirstReaders& operator=(const FirstReaders&) = delete;
+  // Readers whose shapes were started, and how many of those a layer took.
+  std::uint64_t started() const;
+  std::uint64_t taken() const;
+
+  struct State;
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Whether pictures start the shapes of their first readers (FirstReaders;
+// on by default). Off, each reader's shapes are started only by the walk
+// ahead of the record it lies in, or by its own drawer: the plain way.
+void set_first_readers(bool on);
+bool first_readers_on();
 
 // What a node's own layer gives its content so that inner shadows are drawn
 // right after the fills: the node's shape and the layer's size and device

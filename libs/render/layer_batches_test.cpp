@@ -521,21 +521,23 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
     CanvasViewport view;
     // Whether records are drawn ahead on the pool.
     bool ahead = false;
+    // Whether the shapes of readers are started as the picture starts.
+    bool readers = false;
   };
   const Case cases[] = {
-      {"layered page", &layered.doc, {0, 0, 1, 960, 640}, true},
+      {"layered page", &layered.doc, {0, 0, 1, 960, 640}, true, true},
       {"layered page moved, zoom 1.5", &layered.doc, {37.3, 21.9, 1.5, 900, 600}},
       {"layered page, zoom 0.4", &layered.doc, {-50, -20, 0.4, 500, 320}, true},
-      {"readers apart", &readers.doc, {0, 0, 1, 940, 800}},
-      {"readers apart, cut by the view", &readers.doc, {130, 70, 1.3, 700, 480}},
-      {"readers holding layers", &holding.doc, {0, 0, 1, 720, 480}, true},
-      {"readers holding layers, cut by the view", &holding.doc, {110, 60, 1.4, 420, 300}, true},
+      {"readers apart", &readers.doc, {0, 0, 1, 940, 800}, false, true},
+      {"readers apart, cut by the view", &readers.doc, {130, 70, 1.3, 700, 480}, false, true},
+      {"readers holding layers", &holding.doc, {0, 0, 1, 720, 480}, true, true},
+      {"readers holding layers, cut by the view", &holding.doc, {110, 60, 1.4, 420, 300}, true, true},
       {"straight containers", &straight.doc, {0, 0, 1, 760, 340}},
       {"straight containers, cut by the view", &straight.doc, {45, 30, 1.3, 500, 260}},
       {"clipping frames nested", &clipping.doc, {0, 0, 1, 420, 300}, true},
       {"clipping frames nested, cut by the view", &clipping.doc, {35, 25, 1.3, 260, 200}, true},
-      {"masks in frames drawn apart", &masks.doc, {0, 0, 1, 380, 280}, true},
-      {"masks in frames drawn apart, cut by the view", &masks.doc, {60, 40, 1.4, 260, 200}, true},
+      {"masks in frames drawn apart", &masks.doc, {0, 0, 1, 380, 280}, true, true},
+      {"masks in frames drawn apart, cut by the view", &masks.doc, {60, 40, 1.4, 260, 200}, true, true},
       {"masked siblings drawn ahead", &masked.doc, {0, 0, 1, 520, 400}, true},
       {"masked siblings drawn ahead, cut by the view", &masked.doc, {90, 70, 1.6, 300, 240}, true},
       {"patterns over readers", &patterns.doc, {0, 0, 1, 500, 320}},
@@ -569,6 +571,13 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
     // fill; on one thread none is drawn ahead.
     EXPECT_EQ(batched.stats.tiles_taken, batched.stats.tiles_ahead) << c.name;
     EXPECT_EQ(alone.stats.tiles_ahead, 0u) << c.name;
+    // The shapes of the first readers started as the picture starts are
+    // each taken by the layer drawn at the place they were started for,
+    // since the walk meets the records as their drawers will; on one
+    // thread none is started.
+    EXPECT_EQ(batched.stats.first_readers_taken, batched.stats.first_readers) << c.name;
+    EXPECT_EQ(alone.stats.first_readers, 0u) << c.name;
+    if (c.readers) EXPECT_GT(batched.stats.first_readers, 0u) << c.name;
     // The page render draws its children the same way, in bands or not.
     const NodeId page = c.document->pages.front();
     const PixelBuffer scene_alone = one.execute([&] { return render_scene(*c.document, page, c.view, {}); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "doc/tree/geometry.hpp"
 #include "render/draw.hpp"
@@ -54,6 +55,8 @@ void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
   const ShapesAhead shapes(document, ids, view, *context.needed, text);
   TilesAhead tiles(document, ids, view, *context.needed, time, text);
   context.tiles = &tiles;
+  std::optional<FirstReaders> first_readers;
+  if (first_readers_on()) context.first_readers = &first_readers.emplace();
   for (doc::NodeId id : ids) {
     const doc::Node* node = document.node(id);
     if (!node) continue;
@@ -67,6 +70,10 @@ void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
   if (stats) {
     stats->tiles_ahead += tiles.drawn();
     stats->tiles_taken += tiles.taken();
+    if (first_readers) {
+      stats->first_readers += first_readers->started();
+      stats->first_readers_taken += first_readers->taken();
+    }
   }
 }
 
