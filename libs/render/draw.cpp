@@ -2671,12 +2671,34 @@ std::optional<Shader> paint_shader_for_fill(const doc::Paint& paint, double widt
 
 }  // namespace
 
+namespace {
+std::atomic<bool> shared_paint_coverage{true};
+}  // namespace
+
+void set_shared_paint_coverage(bool on) { shared_paint_coverage.store(on, std::memory_order_relaxed); }
+
 void fill_with_paints(PixelBuffer& buffer, const RasterPath& path, std::span<const doc::Paint> paints,
                       double width, double height, const geom::Transform& transform, bool even_odd,
                       double time, const doc::Document& document, const TextServices* text,
                       TilesAhead* tiles) {
   const double k = std::sqrt(std::abs(transform.a * transform.d - transform.b * transform.c));
   const FillRule rule = even_odd ? FillRule::EvenOdd : FillRule::NonZero;
+  // Each paint blended into the buffer would work out the shape's coverage
+  // anew, the same bytes every time: with two or more it is worked out once
+  // here and given to each (a paint that changes it, as a picture's
+  // opacity does, changes a copy), unless it is given already, as the
+  // coverage worked out ahead of a record drawn straight is.
+  std::vector<PreparedCoverage> once;
+  std::optional<CoverageGiven> given;
+  if (shared_paint_coverage.load(std::memory_order_relaxed) &&
+      std::count_if(paints.begin(), paints.end(),
+                    [](const doc::Paint& paint) {
+                      return paint.visible && paint.opacity > 0 && paint.blend != doc::BlendMode::PlusDarker;
+                    }) >= 2 &&
+      !coverage_given_for(path, rule, transform, buffer.width, buffer.height)) {
+    once.push_back(prepare_coverage(path, rule, transform, buffer.width, buffer.height));
+    given.emplace(&once);
+  }
   for (const doc::Paint& paint : paints) {
     const std::optional<Shader> shader =
         paint_shader_for_fill(paint, width, height, k, document, time, text, path, transform, buffer, tiles);

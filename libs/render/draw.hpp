@@ -291,6 +291,11 @@ bool may_cover(const doc::Node& node);
 // or blend mode normal on a container with children.
 bool needs_layer(const doc::Node& node);
 
+// Whether a shape filled with several paints has its coverage worked out
+// once for them all (the default) or once for each, the plain reference:
+// the same bytes either way.
+void set_shared_paint_coverage(bool on);
+
 // Fills the path (local coordinates) with the paints, bottom to top. Text
 // inside pattern sources is laid out through `text`.
 // A pattern fill takes its tile from `tiles` when one drawn ahead there

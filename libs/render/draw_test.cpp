@@ -6,6 +6,7 @@
 
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/geometry.hpp"
+#include "geom/shapes.hpp"
 #include "render/draw.hpp"
 #include "render/geometry.hpp"
 #include "render/geometry_cache.hpp"
@@ -832,6 +833,109 @@ TEST(ShapesAhead, WorksOutTheStrokesAndBooleansThatMayReachTheView) {
   });
   EXPECT_EQ(stroke_cache().size(), 0u);
   EXPECT_EQ(boolean_cache().size(), 0u);
+}
+
+
+// A shape filled with several paints has its coverage worked out once for
+// them all, and gets the bytes of each paint working its own out: paints of
+// every kind over one another, a picture at an opacity (whose blend scales
+// a copy of the coverage, which the paints after it must not read), hidden
+// and clear paints, plus darker (blended apart), a pattern, both fill
+// rules, a turned shape and one reaching past the buffer, over a buffer of
+// premultiplied bytes of every alpha.
+TEST(FillWithPaints, CoverageWorkedOutOnceHasEachPaintsBytes) {
+  Scene s;
+  const doc::NodeId source = s.add(NodeType::Frame, s.t.page, 500, 0, 12, 10, {0.9f, 0.2f, 0.3f, 1});
+  s.add(NodeType::Ellipse, source, 2, 2, 7, 6, {0.1f, 0.6f, 0.9f, 0.8f});
+  auto solid = [](float r, float g, float b, float a) { return doc::solid_paint({r, g, b, a}); };
+  auto gradient = [](doc::GradientKind kind, float opacity) {
+    doc::Gradient g;
+    g.kind = kind;
+    g.from = {0.1, 0.2};
+    g.to = {0.9, 0.7};
+    g.stops = {{0, {1, 0.2f, 0, 1}}, {0.6f, {0, 0.4f, 1, 0.7f}}, {1, {0.2f, 1, 0.3f, 1}}};
+    doc::Paint p;
+    p.kind = g;
+    p.opacity = opacity;
+    return p;
+  };
+  auto blended = [](doc::Paint p, doc::BlendMode mode) {
+    p.blend = mode;
+    return p;
+  };
+  auto hidden = [](doc::Paint p) {
+    p.visible = false;
+    return p;
+  };
+  doc::PatternPaint pattern;
+  pattern.source = source;
+  pattern.scale = 0.8;
+  pattern.spacing = {2, 3};
+  doc::Paint patterned;
+  patterned.kind = pattern;
+  patterned.opacity = 0.9f;
+  geom::BezierPath star;
+  for (int k = 0; k < 5; ++k) {
+    const double a = k * 4 * std::numbers::pi / 5;
+    const geom::Point at{30 + 26 * std::cos(a), 24 + 22 * std::sin(a)};
+    if (k == 0)
+      star.move_to(at);
+    else
+      star.line_to(at);
+  }
+  star.close_path();
+  const RasterPath star_path = *to_raster_path(star);
+  const RasterPath ring = *to_raster_path(geom::ellipse_path(58, 46, 0, 2 * std::numbers::pi, 0.45));
+  struct Case {
+    const char* name;
+    std::vector<doc::Paint> paints;
+    const RasterPath* path;
+    bool even_odd;
+    geom::Transform transform;
+  };
+  const geom::Transform at{1, 0, 0, 1, 3.25, 2.5};
+  const geom::Transform turned{0.82, 0.57, -0.57, 0.82, 24, -9.5};
+  const Case cases[] = {
+      {"two solids", {solid(1, 0, 0, 1), solid(0, 0, 1, 0.5f)}, &star_path, false, at},
+      {"solid under a gradient", {solid(0.2f, 0.8f, 0.1f, 1), gradient(doc::GradientKind::Linear, 1)}, &ring, false, at},
+      {"a picture at an opacity, then solids",
+       {gradient(doc::GradientKind::Diamond, 0.45f), solid(0, 0, 0, 0.6f), solid(1, 1, 0, 0.3f)}, &star_path, true, at},
+      {"solid, a picture at an opacity, a gradient",
+       {solid(0.5f, 0.1f, 0.9f, 0.8f), gradient(doc::GradientKind::Diamond, 0.3f),
+        gradient(doc::GradientKind::Radial, 0.7f)},
+       &ring, true, turned},
+      {"hidden and clear paints among them",
+       {hidden(solid(1, 0, 0, 1)), solid(0, 1, 0, 0.5f), solid(0, 0, 0, 0), gradient(doc::GradientKind::Angular, 0)},
+       &star_path, false, turned},
+      {"plus darker among them",
+       {solid(0.9f, 0.9f, 0.2f, 1), blended(solid(0.4f, 0.1f, 0.3f, 0.8f), doc::BlendMode::PlusDarker),
+        gradient(doc::GradientKind::Linear, 0.6f)},
+       &ring, false, at},
+      {"blend modes", {blended(solid(0.3f, 0.7f, 0.2f, 0.9f), doc::BlendMode::Multiply),
+                       blended(gradient(doc::GradientKind::Radial, 0.8f), doc::BlendMode::Screen),
+                       blended(solid(0.8f, 0.2f, 0.6f, 1), doc::BlendMode::Hue)},
+       &star_path, true, at},
+      {"a pattern over a solid", {solid(0.1f, 0.1f, 0.4f, 1), patterned}, &ring, false, turned},
+      {"reaching past the buffer", {gradient(doc::GradientKind::Diamond, 0.55f), solid(0.9f, 0.3f, 0.1f, 0.7f)},
+       &star_path, false, {1.6, 0, 0, 1.5, -19.5, -11.25}},
+      {"one paint", {gradient(doc::GradientKind::Diamond, 0.5f)}, &ring, false, at},
+  };
+  PixelBuffer start = *PixelBuffer::make(64, 52);
+  for (std::size_t i = 0; i < start.pixels.size(); i += 4) {
+    const auto a = static_cast<std::uint8_t>((i * 37 / 4) % 256);
+    for (int c = 0; c < 3; ++c) start.pixels[i + c] = static_cast<std::uint8_t>((i * (c + 5) / 4) % (a + 1u));
+    start.pixels[i + 3] = a;
+  }
+  for (const Case& c : cases) {
+    PixelBuffer once = start;
+    PixelBuffer each = start;
+    fill_with_paints(once, *c.path, c.paints, 58, 46, c.transform, c.even_odd, 0, s.t.doc);
+    set_shared_paint_coverage(false);
+    fill_with_paints(each, *c.path, c.paints, 58, 46, c.transform, c.even_odd, 0, s.t.doc);
+    set_shared_paint_coverage(true);
+    EXPECT_NE(testing::differences(each, start), "") << c.name;
+    EXPECT_EQ(testing::differences(once, each), "") << c.name;
+  }
 }
 
 }  // namespace

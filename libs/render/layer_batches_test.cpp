@@ -555,7 +555,11 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
   tbb::task_arena one(1);
   tbb::task_arena eight(8);
   for (const Case& c : cases) {
+    // The one-thread picture is drawn the plain way besides: each paint of
+    // a shape works its coverage out for itself.
+    set_shared_paint_coverage(false);
     const Drawn alone = draw_on(one, *c.document, c.view);
+    set_shared_paint_coverage(true);
     const Drawn batched = draw_on(eight, *c.document, c.view);
     EXPECT_EQ(differences(alone.picture, batched.picture), "") << c.name;
     EXPECT_EQ(batched.stats.drawn, alone.stats.drawn) << c.name;

@@ -1549,6 +1549,11 @@ PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Tr
   return {std::move(path), rule, transform, width, height, std::move(coverage)};
 }
 
+bool coverage_given_for(const RasterPath& path, FillRule rule, const geom::Transform& transform,
+                        std::uint32_t width, std::uint32_t height) {
+  return given_coverage(path, rule, transform, width, height) != nullptr;
+}
+
 void fill_kept_coverage(std::uint8_t byte) { CoverageStore::fill_kept(byte); }
 
 void blend_through_coverage_by_library(RasterOp op, std::span<const std::uint32_t> paint,

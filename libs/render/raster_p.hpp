@@ -26,6 +26,11 @@ struct PreparedCoverage {
 PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Transform& transform,
                                   std::uint32_t width, std::uint32_t height);
 
+// Whether coverage is given on this thread (CoverageGiven) for the very
+// path, rule, transform and buffer size.
+bool coverage_given_for(const RasterPath& path, FillRule rule, const geom::Transform& transform,
+                        std::uint32_t width, std::uint32_t height);
+
 // While one lives, fill_path on its thread blends through the coverage
 // prepared for the very path, rule, transform and buffer size, if any,
 // instead of working it out.
