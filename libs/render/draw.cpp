@@ -856,14 +856,42 @@ bool layer_allowed(const Route& route) {
   return within_offscreen_limits(route.width, route.height);
 }
 
+// A record's stroke outline worked out ahead, as the rasteriser takes it,
+// with its coverage: draw_own_strokes fills the record's strokes through
+// it instead of working the outline out again while it is set on its
+// thread for that record under that transform.
+struct PreparedStroke {
+  const Node* node = nullptr;
+  geom::Transform transform;
+  const PreparedCoverage* coverage = nullptr;
+};
+thread_local const PreparedStroke* prepared_stroke = nullptr;
+
+// A record's stroke outline as the rasteriser takes it, and its fill rule.
+struct StrokeRaster {
+  RasterPath path;
+  FillRule rule = FillRule::NonZero;
+};
+std::optional<StrokeRaster> stroke_raster(const RenderContext& context, const Node& node,
+                                          const std::optional<RenderPath>& shape);
+
+std::ptrdiff_t prepare_layer_coverage(const RenderContext& context, const Node& node, const Route& route,
+                                      const geom::Transform& layer_transform,
+                                      std::vector<PreparedCoverage>& coverage);
+
 // What the backdrop effects of a layer that reads behind itself work out
 // from its shape alone, worked out on the pool as soon as the layer is
 // met, while it waits for what lies behind it; or by the layer's drawing
-// itself if no thread has begun it by then.
+// itself if no thread has begun it by then; and the coverage its layer's
+// own fills and strokes are drawn through.
 struct ShapesOfReader {
   enum : int { kWaiting = 0, kWorking = 1, kDone = 2 };
   std::atomic<int> state{kWaiting};
   std::optional<BackdropShapes> shapes;
+  // The coverage of the layer's own fills and strokes (prepare_layer_coverage),
+  // and where in it the strokes' is (-1: none).
+  std::vector<PreparedCoverage> coverage;
+  std::ptrdiff_t stroke_at = -1;
   std::exception_ptr error;
 
   // While it waits for its pieces on the pool its thread takes up nothing
@@ -878,6 +906,7 @@ struct ShapesOfReader {
         const geom::Transform layer_transform =
             translated(-static_cast<double>(route.ix), -static_cast<double>(route.iy), route.device);
         shapes = backdrop_shapes(node, *shape, route.width, route.height, layer_transform, context.zoom, route.field);
+        stroke_at = prepare_layer_coverage(context, node, route, layer_transform, coverage);
       });
     } catch (...) {
       error = std::current_exception();
@@ -900,6 +929,27 @@ struct ShapesOfReader {
     if (error) std::rethrow_exception(error);
     return shapes ? &*shapes : nullptr;
   }
+};
+
+// While one lives, a reader's layer is filled and stroked through the
+// coverage worked out with its shapes, if any.
+class LayerCoverageGiven {
+ public:
+  LayerCoverageGiven(const ShapesOfReader* ahead, const Node& node, const geom::Transform& transform)
+      : stroke_{&node, transform,
+                ahead && ahead->stroke_at >= 0 ? &ahead->coverage[static_cast<std::size_t>(ahead->stroke_at)]
+                                               : nullptr},
+        outer_(std::exchange(prepared_stroke, stroke_.coverage ? &stroke_ : prepared_stroke)) {
+    if (ahead && !ahead->coverage.empty()) coverage_.emplace(&ahead->coverage);
+  }
+  ~LayerCoverageGiven() { prepared_stroke = outer_; }
+  LayerCoverageGiven(const LayerCoverageGiven&) = delete;
+  LayerCoverageGiven& operator=(const LayerCoverageGiven&) = delete;
+
+ private:
+  PreparedStroke stroke_;
+  const PreparedStroke* outer_;
+  std::optional<CoverageGiven> coverage_;
 };
 
 // The layer of a record routed to one: `buffer` is only read, and only by
@@ -949,7 +999,11 @@ DrawnLayer draw_own_layer(const RenderContext& context, const PixelBuffer& buffe
   RenderContext inner = context;
   inner.layer_link = &link;
   if (route.carried) inner.needed = shifted(*route.carried, ix, iy);
-  draw_node_content(inner, layer, node, layer_transform, depth, hook ? &*hook : nullptr);
+  {
+    const LayerCoverageGiven given(ahead, node, layer_transform);
+    draw_node_content(inner, layer, node, layer_transform, depth, hook ? &*hook : nullptr);
+  }
+  if (ahead) std::vector<PreparedCoverage>().swap(ahead->coverage);
 
   if (node.is(NodeType::Group) && has_visible<doc::InnerShadow>(node)) {
     PixelBuffer drawn = copy_offscreen(layer);
@@ -1067,25 +1121,6 @@ struct PreparedFill {
 };
 thread_local const std::vector<PreparedFill>* prepared_fills = nullptr;
 
-// A record's stroke outline worked out ahead, as the rasteriser takes it,
-// with its coverage: draw_own_strokes fills the record's strokes through
-// it instead of working the outline out again while it is set on its
-// thread for that record under that transform.
-struct PreparedStroke {
-  const Node* node = nullptr;
-  geom::Transform transform;
-  const PreparedCoverage* coverage = nullptr;
-};
-thread_local const PreparedStroke* prepared_stroke = nullptr;
-
-// A record's stroke outline as the rasteriser takes it, and its fill rule.
-struct StrokeRaster {
-  RasterPath path;
-  FillRule rule = FillRule::NonZero;
-};
-std::optional<StrokeRaster> stroke_raster(const RenderContext& context, const Node& node,
-                                          const std::optional<RenderPath>& shape);
-
 std::optional<Shader> paint_shader_for_fill(const doc::Paint& paint, double width, double height, double k,
                                             const doc::Document& document, double time,
                                             const TextServices* text, const RasterPath& path,
@@ -1140,6 +1175,32 @@ std::ptrdiff_t prepare_stroke_coverage(const RenderContext& context, const Node&
   coverage.push_back(
       prepare_coverage(std::move(stroke->path), stroke->rule, route.device, buffer.width, buffer.height));
   return static_cast<std::ptrdiff_t>(coverage.size()) - 1;
+}
+
+// What a reader's layer fills and strokes its own shape through, worked
+// out with its shapes into `coverage`: the coverage of its fills and of its
+// strokes in the layer, each when a record drawn straight there would get
+// it worked out ahead; where in it the strokes' is, or -1.
+std::ptrdiff_t prepare_layer_coverage(const RenderContext& context, const Node& node, const Route& route,
+                                      const geom::Transform& layer_transform,
+                                      std::vector<PreparedCoverage>& coverage) {
+  // Its content is drawn into the layer as a record's drawn straight is.
+  Route content = route;
+  content.kind = Route::Kind::Content;
+  content.device = layer_transform;
+  if (fills_own_shape(context, node, content)) {
+    const auto shape = render_path(*context.document, node, 0, context.text);
+    if (auto path = shape ? to_raster_path(shape->path) : std::nullopt) {
+      coverage.push_back(prepare_coverage(std::move(*path),
+                                          shape->even_odd ? FillRule::EvenOdd : FillRule::NonZero,
+                                          layer_transform, route.width, route.height));
+    }
+  }
+  if (!strokes_own_shape(context, node, content)) return -1;
+  PixelBuffer size;
+  size.width = route.width;
+  size.height = route.height;
+  return prepare_stroke_coverage(context, node, content, size, coverage);
 }
 
 // Whether draw_straight fills the record's own shape with a pattern, whose

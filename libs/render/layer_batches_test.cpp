@@ -447,7 +447,8 @@ doc::testing::TestDoc masked_siblings_ahead() {
 // their stroke outlines and coverage are worked out ahead on the pool.
 // Half of them lie in a clipping frame drawn apart, whose drawer takes them
 // drawn ahead; a stroked frame holds layers of its own, drawn between its
-// fills and its strokes; and a background blur reads over them.
+// fills and its strokes; and a stroked background blur reads over them,
+// whose layer's fill and strokes get their coverage with its shapes.
 doc::testing::TestDoc large_strokes() {
   testing::SolidLayers p;
   p.set_background({0.9f, 0.93f, 0.92f, 1});
@@ -487,6 +488,7 @@ doc::testing::TestDoc large_strokes() {
   }
   const NodeId pane = p.add(NodeType::Rectangle, p.t.page, 200, 180, 360, 200, {{1, 1, 1, 0.25f}});
   p.t.edit(pane).cold_mut().effects = {doc::Effect{background_blur(7), true}};
+  stroked(pane, 2);
   return std::move(p.t);
 }
 
