@@ -620,22 +620,97 @@ std::int64_t ShaderRows::position(std::int32_t x, std::int32_t y) const {
   return static_cast<std::int64_t>(std::sqrt(static_cast<double>(sx * sx + sy * sy)) * (1.0 / 256));
 }
 
+namespace {
+
+// The linear gradient's colours of n pixels along a row whose source x
+// starts at sx and steps by ux: colours[p − lowest] for the position p,
+// sx / 256 truncated toward zero, clamped to lowest … last. The position
+// only rises or only falls along the row, so the pixels clamped to either
+// end are a run at each end of it, found by halving, and between them the
+// positions need no clamping; where the source x is not negative its
+// truncation is a shift.
+void linear_colours(const std::uint32_t* colours, std::int64_t lowest, std::int64_t last, std::int64_t sx,
+                    std::int64_t ux, std::uint32_t* out, std::size_t n) {
+  auto source_x = [&](std::size_t i) { return sx + ux * static_cast<std::int64_t>(i); };
+  auto below = [&](std::size_t i) { return source_x(i) / 256 < lowest; };
+  auto above = [&](std::size_t i) { return source_x(i) / 256 > last; };
+  auto first_not = [&](std::size_t from, auto held) {
+    std::size_t lo = from, hi = n;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (held(mid))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  const bool rising = ux >= 0;
+  // [0, a) clamped to one end, [a, b) inside, [b, n) clamped to the other.
+  const std::size_t a = rising ? first_not(0, below) : first_not(0, above);
+  const std::size_t b = rising ? first_not(a, [&](std::size_t i) { return !above(i); })
+                               : first_not(a, [&](std::size_t i) { return !below(i); });
+  const std::uint32_t lowest_colour = colours[0];
+  const std::uint32_t last_colour = colours[last - lowest];
+  std::fill(out, out + a, rising ? lowest_colour : last_colour);
+  // Inside, the pixels whose source x is negative are a run at one end too.
+  const std::size_t c = rising ? first_not(a, [&](std::size_t i) { return i < b && source_x(i) < 0; })
+                               : first_not(a, [&](std::size_t i) { return i < b && source_x(i) >= 0; });
+  // Where it is not, the shift of the source x less 256 · lowest is the
+  // position less lowest.
+  auto truncated = [&](std::size_t from, std::size_t to) {
+    std::int64_t x = source_x(from);
+    for (std::size_t i = from; i < to; ++i, x += ux) out[i] = colours[x / 256 - lowest];
+  };
+  auto shifted = [&](std::size_t from, std::size_t to) {
+    std::int64_t x = source_x(from) - 256 * lowest;
+    for (std::size_t i = from; i < to; ++i, x += ux) out[i] = colours[x >> 8];
+  };
+  if (rising) {
+    truncated(a, c);
+    shifted(c, b);
+  } else {
+    shifted(a, c);
+    truncated(c, b);
+  }
+  std::fill(out + b, out + n, rising ? last_colour : lowest_colour);
+}
+
+}  // namespace
+
 void ShaderRows::gradient_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const {
   const std::int64_t ux = transform_.matrix[0][0];
   const std::int64_t uy = transform_.matrix[1][0];
   const std::vector<std::uint32_t>& table = whole_ ? *whole_ : table_;
   const std::int64_t last = lowest_ + static_cast<std::int64_t>(table.size()) - 1;
   const std::uint32_t* colours = table.data();
-  auto colour = [&](std::int64_t p) { return colours[std::clamp(p, lowest_, last) - lowest_]; };
   // Along a row the points step exactly in fixed point.
   std::int64_t sx = 0, sy = 0;
   point(x0, y, sx, sy);
+  const auto n = static_cast<std::size_t>(x1 - x0);
   if (kind_ == Kind::Linear) {
-    for (std::int32_t x = x0; x < x1; ++x, sx += ux) *out++ = colour(sx / 256);
+    linear_colours(colours, lowest_, last, sx, ux, out, n);
     return;
   }
-  for (std::int32_t x = x0; x < x1; ++x, sx += ux, sy += uy)
-    *out++ = colour(static_cast<std::int64_t>(std::sqrt(static_cast<double>(sx * sx + sy * sy)) * (1.0 / 256)));
+  // The squared distance steps by differences that step by a constant, in
+  // 64 bits that wrap: it stays below 2^63 (each coordinate below 2^31),
+  // so wrapped sums of its steps still give it exactly. The distance is
+  // never negative, so with the table starting at or below 0 only its
+  // last colour clamps it.
+  const auto usx = static_cast<std::uint64_t>(sx), usy = static_cast<std::uint64_t>(sy);
+  const auto uux = static_cast<std::uint64_t>(ux), uuy = static_cast<std::uint64_t>(uy);
+  std::uint64_t c = usx * usx + usy * usy;
+  std::uint64_t d = 2 * (uux * usx + uuy * usy) + uux * uux + uuy * uuy;
+  const std::uint64_t dd = 2 * (uux * uux + uuy * uuy);
+  auto position = [&] {
+    return static_cast<std::int64_t>(std::sqrt(static_cast<double>(static_cast<std::int64_t>(c))) * (1.0 / 256));
+  };
+  if (lowest_ <= 0) {
+    for (std::size_t i = 0; i < n; ++i, c += d, d += dd) out[i] = colours[std::min(position(), last) - lowest_];
+  } else {
+    for (std::size_t i = 0; i < n; ++i, c += d, d += dd)
+      out[i] = colours[std::clamp(position(), lowest_, last) - lowest_];
+  }
 }
 
 void ShaderRows::image_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const {

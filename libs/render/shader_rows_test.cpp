@@ -136,7 +136,11 @@ TEST(ShaderRows, GradientsAreThePixelsOfPixman) {
     std::size_t wrong = 0;
     int refused = 0;
     for (int k = 0; k < 4500; ++k) {
-      const auto stops = random_stops(random);
+      auto stops = random_stops(random);
+      // A quarter of the gradients have their stops beyond both ends, so
+      // that positions before the first one run far below zero.
+      if (k % 4 == 3)
+        for (pixman_gradient_stop_t& s : stops) s.x += s.x / 2 - pixman_fixed_1 / 4;
       // Gradient space is 256 across, so transforms around 256 / 100 span
       // the gradient over about a hundred pixels.
       const pixman_transform_t t = random_transform(random, kGradientLength / 100, 600);
