@@ -1255,6 +1255,16 @@ constexpr int kAheadLevels = 2;
 constexpr std::size_t kFirstReaders = 4;
 constexpr std::size_t kFirstReaderVisits = 1024;
 
+// Where the shapes of the picture's first readers are queued: an arena the
+// pool's threads serve before the others, so that with the pool full, as
+// it is in a picture's first milliseconds, the first thread free takes
+// them up, and their pieces with them, ahead of the work of records drawn
+// later.
+tbb::task_arena& first_readers_arena() {
+  static tbb::task_arena arena(tbb::task_arena::automatic, 1, tbb::task_arena::priority::high);
+  return arena;
+}
+
 // The children of `node` as the request's index knows them; none without
 // an index of the request's document.
 const KnownChildren* known_children(const RenderContext& context, const Node& node) {
@@ -1936,8 +1946,10 @@ class RecordDrawer {
            kMaxAheadPixels;
   }
 
+  // `first`: the shapes of one of the picture's first readers, queued on
+  // first_readers_arena.
   static std::shared_ptr<ShapesOfReader> start_shapes_on(tbb::task_group& tasks, const RenderContext& context,
-                                                         const Node& node, const Route& r) {
+                                                         const Node& node, const Route& r, bool first = false) {
     auto shapes = std::make_shared<ShapesOfReader>();
     const auto work = [shapes, context, &node, r] {
       if (shapes->claim()) shapes->work_out(context, node, r);
@@ -1954,7 +1966,11 @@ class RecordDrawer {
       work();
       shapes->wait_done();
     });
-    tbb::this_task_arena::enqueue(work);
+    if (first) {
+      first_readers_arena().enqueue(work);
+    } else {
+      tbb::this_task_arena::enqueue(work);
+    }
     return shapes;
   }
 
@@ -2199,7 +2215,7 @@ class RecordDrawer {
         first_->pixels += pixels;
         ++first_->readers;
         if (!group_) group_.emplace();
-        first_->state->keep(kid, route, start_shapes_on(*group_, context, kid, route));
+        first_->state->keep(kid, route, start_shapes_on(*group_, context, kid, route, true));
       }
     }
     (void)inside_layer(record, context, kid, route, depth, 0, budget);
