@@ -434,35 +434,7 @@ struct FlowChild {
   const doc::Node* node = nullptr;
 };
 
-// Asks for the records of the items ahead of a walk over a frame's items
-// while the walk writes them. In a first pass each item the walk reaches is
-// written, so its record is copied: a miss to memory in a frame larger than
-// the caches, and asked for a few items ahead those misses overlap. A pass
-// that finds the items in place reads none of their records (see
-// KnownRecords), and asking for them would only cost.
-class WriteAhead {
- public:
-  WriteAhead() = default;
-  explicit WriteAhead(std::span<const LayoutItem> items) : items_(items) {}
-
-  // Before the walk's step of item i.
-  void before(std::size_t i) const {
-    if (writing_ && i + kPrefetchAhead < items_.size()) prefetch_record(items_[i + kPrefetchAhead].record);
-  }
-  // After it, with whether the step wrote a record. The first write asks
-  // for all the records up to the distance kept from then on.
-  void after(std::size_t i, bool wrote) {
-    if (wrote && !writing_) {
-      for (std::size_t k = i + 1; k <= i + kPrefetchAhead && k < items_.size(); ++k)
-        prefetch_record(items_[k].record);
-    }
-    writing_ = wrote;
-  }
-
- private:
-  std::span<const LayoutItem> items_;
-  bool writing_ = false;
-};
+using ItemsAhead = detail::WriteAhead<LayoutItem>;
 
 // What the pass reads of the frame before it writes anything: its layout,
 // its own sizing, its insets and its size at the start.
@@ -1071,7 +1043,7 @@ struct FramePass {
   LineFold fold;
   std::vector<double> shifts;
   LinePlan plan;
-  WriteAhead ahead;
+  ItemsAhead ahead;
   // The step under way: whether it sized its item, the document's count of
   // record writes before it, and the nested layout it waits for.
   bool stepped = false;
@@ -1356,7 +1328,7 @@ struct FramePass {
     // is the one it would take: a frame too large for the caches is not
     // walked for it.
     walks_cross_only = !wraps && !(run.folds_walks && !read.any_cross_only);
-    ahead = WriteAhead(items());
+    ahead = ItemsAhead(items());
     if (!wraps) return;
     const std::span<LayoutItem> its = items();
     break_lines(its, extras, avail_main(), finite_or_zero(L.gap), lines);
@@ -1400,7 +1372,7 @@ struct FramePass {
     lines.push_back(LayoutLine{.first = 0, .count = items().size()});
     share = distribute_fill(items(), read.extras, lines.front(), count, avail_main(), finite_or_zero(L.gap),
                             L.main_align);
-    ahead = WriteAhead(items());
+    ahead = ItemsAhead(items());
   }
 
   // Cross sizes of the items that fill along the main axis. Each item's
@@ -1430,7 +1402,7 @@ struct FramePass {
   void size() {
     plan = size_frame(run, ff, items(), read.kids, lines, run.folds_walks ? &fold : nullptr, read.any_absolute, known, shifts);
     cross_start = plan.cross_start;
-    ahead = WriteAhead(items());
+    ahead = ItemsAhead(items());
   }
 
   // Placement, line by line.

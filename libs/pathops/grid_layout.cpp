@@ -821,7 +821,11 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       default_align(L.main_align == doc::MainAlign::Center, L.main_align == doc::MainAlign::Max);
   const doc::GridCellAlign def_v =
       default_align(L.cross_align == doc::CrossAlign::Center, L.cross_align == doc::CrossAlign::Max);
+  // In a first pass every child is written in its cell.
+  WriteAhead<GridItem> ahead(children.items.v);
   for (std::size_t k = 0; k < g->cells.size(); ++k) {
+    ahead.before(k);
+    const std::uint64_t step_before = d.record_writes();
     const GridCell& p = g->cells[k];
     const GridItem* c = current_item(d, known, children, k);
     if (!c) continue;
@@ -847,6 +851,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
     const double ox = cell_offset(align_h.value_or(def_h), cell_w, box.width());
     const double oy = cell_offset(align_v.value_or(def_v), cell_h, box.height());
     place_placed(d, known, children, k, x.start + ox, y.start + oy);
+    ahead.after(k, d.record_writes() != step_before);
   }
   BufferPool<GridCell>::here().give(std::move(g->cells));
 }

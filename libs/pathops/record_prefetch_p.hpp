@@ -69,4 +69,36 @@ inline void prefetch_live(std::span<const doc::Node* const> records, std::size_t
   if (i + kPrefetchAhead / 2 < records.size()) prefetch_parts(records[i + kPrefetchAhead / 2]);
 }
 
+// Asks for the records of the items ahead of a walk over a frame's items
+// (each with the `record` it was made from) while the walk writes them. In
+// a first pass each item the walk reaches is written, so its record is
+// copied: a miss to memory in a frame larger than the caches, and asked for
+// a few items ahead those misses overlap. A pass that finds the items in
+// place reads none of their records (see KnownRecords), and asking for them
+// would only cost.
+template <class Item>
+class WriteAhead {
+ public:
+  WriteAhead() = default;
+  explicit WriteAhead(std::span<const Item> items) : items_(items) {}
+
+  // Before the walk's step of item i.
+  void before(std::size_t i) const {
+    if (writing_ && i + kPrefetchAhead < items_.size()) prefetch_record(items_[i + kPrefetchAhead].record);
+  }
+  // After it, with whether the step wrote a record. The first write asks
+  // for all the records up to the distance kept from then on.
+  void after(std::size_t i, bool wrote) {
+    if (wrote && !writing_) {
+      for (std::size_t k = i + 1; k <= i + kPrefetchAhead && k < items_.size(); ++k)
+        prefetch_record(items_[k].record);
+    }
+    writing_ = wrote;
+  }
+
+ private:
+  std::span<const Item> items_;
+  bool writing_ = false;
+};
+
 }  // namespace sketvane::pathops::detail
