@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -155,8 +156,10 @@ void BM_CommitDeepChain(benchmark::State& state) {
 BENCHMARK(BM_CommitDeepChain) SKETVANE_LAYER_COUNTS;
 
 // One frame with `children` flow children: a single row, wrapped rows of
-// fixed and filling items, or a grid of automatic cells.
-LayoutTree wide_frame(std::size_t children, LayoutMode mode, bool wrap = true) {
+// fixed and filling items, or a grid of automatic cells. The children are
+// rectangles, or stars: each star holds kind data of its own (its point
+// count), where the rectangles share their kind's default data.
+LayoutTree wide_frame(std::size_t children, LayoutMode mode, bool wrap = true, NodeType type = NodeType::Rectangle) {
   LayoutTree t;
   doc::Document& d = *t.doc;
   t.top = add(d, NodeType::Frame, 1, 2000, 2000);
@@ -164,7 +167,8 @@ LayoutTree wide_frame(std::size_t children, LayoutMode mode, bool wrap = true) {
   (*d.node_mut(t.top))->layout.mut()->wrap = wrap;
   (*d.node_mut(t.top))->layout.mut()->grid_columns = 100;
   for (std::size_t i = 0; i < children; ++i) {
-    const NodeId r = add(d, NodeType::Rectangle, t.top, 10 + static_cast<double>(i % 13), 12);
+    const NodeId r = add(d, type, t.top, 10 + static_cast<double>(i % 13), 12);
+    if (auto* star = (*d.node_mut(r))->as<doc::NodeKind::Star>()) star->count = 5 + static_cast<std::uint32_t>(i % 3);
     if (i % 3 == 0) (*d.node_mut(r))->child_layout.mut().sizing_h = Sizing::Fill;
   }
   d.take_changed();
@@ -267,7 +271,7 @@ BENCHMARK(BM_Grid) SKETVANE_LAYER_COUNTS;
 // The passes above once more over documents that are already laid out, as
 // the commit after an edit runs them: most layers stay where they are, and
 // a pass that finds a layer in place does not write its record.
-enum class Shape { NestedFillingFrames, Row, WrappedRow, Grid };
+enum class Shape { NestedFillingFrames, Row, WrappedRow, Grid, StarRow };
 
 void BM_Relayout(benchmark::State& state, Shape shape) {
   const auto layers = static_cast<std::size_t>(state.range(0));
@@ -277,6 +281,7 @@ void BM_Relayout(benchmark::State& state, Shape shape) {
     case Shape::Row: tree = wide_frame(layers, LayoutMode::Horizontal, false); break;
     case Shape::WrappedRow: tree = wide_frame(layers, LayoutMode::Horizontal); break;
     case Shape::Grid: tree = wide_frame(layers, LayoutMode::Grid); break;
+    case Shape::StarRow: tree = wide_frame(layers, LayoutMode::Horizontal, false, NodeType::Star); break;
   }
   if (!pathops::auto_layout(*tree.doc, tree.top, pathops::fixed_advance_measure(7, 16))) {
     state.SkipWithError("the first pass failed");
@@ -289,6 +294,7 @@ BENCHMARK_CAPTURE(BM_Relayout, nested_filling_frames, Shape::NestedFillingFrames
 BENCHMARK_CAPTURE(BM_Relayout, row, Shape::Row) SKETVANE_LAYER_COUNTS;
 BENCHMARK_CAPTURE(BM_Relayout, wrapped_row, Shape::WrappedRow) SKETVANE_LAYER_COUNTS;
 BENCHMARK_CAPTURE(BM_Relayout, grid, Shape::Grid) SKETVANE_LAYER_COUNTS;
+BENCHMARK_CAPTURE(BM_Relayout, star_row, Shape::StarRow) SKETVANE_LAYER_COUNTS;
 
 // Where an edit inside a wrapping stack falls, and what it moves.
 enum class StackChange {

@@ -49,10 +49,12 @@ inline void prefetch_read(const doc::Node* n) {
 }
 
 // The same for the shared parts of a record that layout reads, once the
-// record itself is at hand: its kind and its sizing. `n` must be alive.
+// record itself is at hand: its sizing, and the kind data of a text (which
+// the walks measure); of any other layer they read only the type, which the
+// record holds. `n` must be alive.
 inline void prefetch_parts(const doc::Node* n) {
   if (n == nullptr) return;
-  base::prefetch(&n->kind.get());
+  if (n->is(doc::NodeType::Text)) base::prefetch(&n->kind.get());
   base::prefetch(&n->child_layout.get());
 }
 

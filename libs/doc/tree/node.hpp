@@ -403,13 +403,136 @@ struct NodeCold {
   friend bool operator==(const NodeCold&, const NodeCold&) = default;
 };
 
-// A layer's kind data, shared out of line: the default data of each kind is
-// one record for every layer of that kind.
-class NodeKindField : public SharedField<NodeKind> {
+namespace detail {
+template <class K, class... Ts>
+consteval NodeType type_of_kind(const std::variant<Ts...>*) {
+  constexpr bool same[] = {std::is_same_v<K, Ts>...};
+  std::size_t i = 0;
+  // Past the end, and so no constant, for a type that is not a kind's data.
+  while (!same[i]) ++i;
+  return static_cast<NodeType>(i);
+}
+}  // namespace detail
+
+// The type of the layers whose kind data is `K`: NodeType::Text for
+// NodeKind::Text.
+template <class K>
+inline constexpr NodeType kind_type_v = detail::type_of_kind<K>(static_cast<const NodeKind::Value*>(nullptr));
+
+// A layer's kind: its type, held in the layer record itself, and the data of
+// the kind, shared out of line as a SharedField's value is (the default data
+// of each kind is one record for every layer of that kind). Most walks over
+// a frame's children only ask what a layer is, and with the type at hand
+// they never read the data: in a document larger than the caches that is a
+// miss for each layer whose data is its own (an instance, a vector, a star).
+// The type follows the data: the data is written whole, by assignment, or
+// through `mut_as`, which keeps the kind. Eight bytes of handle beside the
+// type: the count is kept in the data's own block, so the record is no
+// larger than with a shared pointer.
+class NodeKindField {
  public:
-  using SharedField::SharedField;
-  using SharedField::operator=;
-  NodeType type() const { return get().type(); }
+  // A page with its default data, which no block holds.
+  NodeKindField() = default;
+  NodeKindField(const NodeKind& v) : block_(new Block(v)), type_(v.type()) {}
+  NodeKindField(NodeKind&& v) : type_(v.type()) { block_ = new Block(std::move(v)); }
+  NodeKindField(const NodeKindField& o) noexcept : block_(o.block_), type_(o.type_) { retain(); }
+  NodeKindField(NodeKindField&& o) noexcept
+      : block_(std::exchange(o.block_, nullptr)), type_(std::exchange(o.type_, NodeType::Page)) {}
+  NodeKindField& operator=(const NodeKindField& o) noexcept {
+    NodeKindField(o).swap(*this);
+    return *this;
+  }
+  NodeKindField& operator=(NodeKindField&& o) noexcept {
+    NodeKindField(std::move(o)).swap(*this);
+    return *this;
+  }
+  NodeKindField& operator=(const NodeKind& v) {
+    if (unique()) {
+      block_->value = v;
+    } else {
+      NodeKindField(v).swap(*this);
+    }
+    type_ = v.type();
+    return *this;
+  }
+  NodeKindField& operator=(NodeKind&& v) {
+    const NodeType t = v.type();
+    if (unique()) {
+      block_->value = std::move(v);
+    } else {
+      NodeKindField(std::move(v)).swap(*this);
+    }
+    type_ = t;
+    return *this;
+  }
+  ~NodeKindField() { release(); }
+
+  NodeType type() const { return type_; }
+  const NodeKind& get() const { return block_ ? block_->value : default_value(); }
+  const NodeKind& operator*() const { return get(); }
+  const NodeKind* operator->() const { return &get(); }
+  operator const NodeKind&() const { return get(); }
+
+  // The data of kind `K` for writing, which only this handle then holds
+  // (valid until the handle is copied, assigned or destroyed); none for
+  // another kind.
+  template <class K>
+  K* mut_as() {
+    if (type_ != kind_type_v<K>) return nullptr;
+    if (!block_) {
+      block_ = new Block(NodeKind{});
+    } else if (!unique()) {
+      NodeKindField(NodeKind(block_->value)).swap(*this);
+    }
+    return std::get_if<K>(&block_->value.value);
+  }
+
+  // True when both handles hold the very same data (or both none).
+  bool same_record(const NodeKindField& o) const { return block_ == o.block_; }
+
+  // Asks for the count of the data, which copying or dropping the field
+  // writes; nothing is read.
+  void prefetch_count() const {
+    if (block_) base::prefetch(block_);
+  }
+
+  static const NodeKind& default_value() {
+    static const NodeKind v{};
+    return v;
+  }
+
+  friend bool operator==(const NodeKindField& a, const NodeKindField& b) {
+    return a.type_ == b.type_ && (a.block_ == b.block_ || a.get() == b.get());
+  }
+
+ private:
+  struct Block {
+    explicit Block(const NodeKind& v) : value(v) {}
+    explicit Block(NodeKind&& v) : value(std::move(v)) {}
+    std::atomic<std::size_t> refs{1};
+    NodeKind value;
+  };
+
+  void swap(NodeKindField& o) noexcept {
+    std::swap(block_, o.block_);
+    std::swap(type_, o.type_);
+  }
+  void retain() const {
+    if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() {
+    // The last holder's decrement acquires the others' releases, so their
+    // reads finish before the data is destroyed.
+    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+  }
+  bool unique() const {
+    // Pairs with the release in the other holders' final decrement, so their
+    // reads finish before our writes begin.
+    return block_ && block_->refs.load(std::memory_order_acquire) == 1;
+  }
+
+  Block* block_ = nullptr;
+  NodeType type_ = NodeType::Page;
 };
 
 // One layer, pages included. Other layers are named only by id.
@@ -500,15 +623,16 @@ struct Node {
 
   NodeType type() const { return kind.type(); }
   bool is(NodeType t) const { return kind.type() == t; }
+  // The kind data; none for another kind, known without reading the data.
   template <class K>
   const K* as() const {
+    if (kind.type() != kind_type_v<K>) return nullptr;
     return std::get_if<K>(&kind->value);
   }
   // The kind data for writing (unshared first); none for another kind.
   template <class K>
   K* as() {
-    if (!std::holds_alternative<K>(kind->value)) return nullptr;
-    return std::get_if<K>(&kind.mut().value);
+    return kind.mut_as<K>();
   }
 
   // Adds the keys of every image that the layer paints with, hidden paints

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace sketvane::doc {
@@ -155,6 +156,81 @@ TEST(NodeSharedFields, CopiesShareUntilOneWrites) {
   text.as<NodeKind::Text>()->characters = "changed";
   EXPECT_EQ(text_copy.as<NodeKind::Text>()->characters, "");
   EXPECT_FALSE(text == text_copy);
+}
+
+// The record keeps its kind's type beside the shared data, and the walks
+// that ask only what a layer is read that copy: it must follow every write
+// of the data, whether the data was shared, the handle's own or none.
+TEST(NodeKindField, TypeFollowsEveryWriteOfTheData) {
+  const Node star = [] {
+    Node n = Node::make(1, NodeKind::of_type(NodeType::Star), "s", 1, 1);
+    n.as<NodeKind::Star>()->count = 5;
+    return n;
+  }();
+  struct Case {
+    const char* what;
+    std::function<void(Node&)> write;
+    NodeType type;
+  };
+  const Case cases[] = {
+      {"nothing, on a record that holds no data", [](Node&) {}, NodeType::Page},
+      {"a kind over shared data", [](Node& n) { n.kind = NodeKind::of_type(NodeType::Text); }, NodeType::Text},
+      {"a kind moved over shared data",
+       [](Node& n) { n.kind = NodeKind{NodeKind::Ellipse{.start = 1}}; }, NodeType::Ellipse},
+      {"a kind over data of its own",
+       [&](Node& n) {
+         n = star;
+         n.as<NodeKind::Star>()->count = 6;
+         const NodeKind line = NodeKind::of_type(NodeType::Line);
+         n.kind = line;
+       },
+       NodeType::Line},
+      {"a kind moved over data of its own",
+       [&](Node& n) {
+         n = star;
+         n.as<NodeKind::Star>()->count = 6;
+         n.kind = NodeKind::of_type(NodeType::Vector);
+       },
+       NodeType::Vector},
+      {"its own data written back into it", [&](Node& n) { n = star; n.kind = *n.kind; }, NodeType::Star},
+      {"another record's handle", [&](Node& n) { n.kind = star.kind; }, NodeType::Star},
+      {"another record's handle, moved",
+       [&](Node& n) {
+         NodeKindField k = star.kind;
+         n.kind = std::move(k);
+         EXPECT_EQ(k.type(), NodeType::Page);
+         EXPECT_EQ(k.type(), k->type());
+       },
+       NodeType::Star},
+      {"the data of another kind, asked for", [](Node& n) { EXPECT_EQ(n.as<NodeKind::Text>(), nullptr); },
+       NodeType::Page},
+      {"the data of its kind, where no record held it",
+       [](Node& n) { n.as<NodeKind::Page>()->background = Color{0, 0, 0, 1}; }, NodeType::Page},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Node n;
+    c.write(n);
+    EXPECT_EQ(n.type(), c.type);
+    EXPECT_EQ(n.kind->type(), c.type);
+    EXPECT_EQ(n.as<NodeKind::Star>() != nullptr, c.type == NodeType::Star);
+    EXPECT_EQ(n.as<NodeKind::Page>() != nullptr, c.type == NodeType::Page);
+  }
+  // The copy that was written from holds its own data still.
+  EXPECT_EQ(star.as<NodeKind::Star>()->count, 5u);
+
+  for (int t = 0; t < kNodeTypeCount; ++t) {
+    const Node made = Node::make(2, NodeKind::of_type(static_cast<NodeType>(t)), "m", 1, 1);
+    EXPECT_EQ(made.type(), static_cast<NodeType>(t));
+    EXPECT_EQ(made.kind->type(), static_cast<NodeType>(t));
+  }
+
+  // Equal data of one kind in two records is equal; kinds differ by type.
+  Node a = Node::make(3, NodeKind::of_type(NodeType::Star), "s", 1, 1);
+  a.as<NodeKind::Star>()->count = 5;
+  EXPECT_FALSE(a.kind.same_record(star.kind));
+  EXPECT_TRUE(a.kind == star.kind);
+  EXPECT_FALSE(a.kind == Node::make(3, NodeKind::of_type(NodeType::Polygon), "s", 1, 1).kind);
 }
 
 // The effects, corners and source are one record: a write to any of them

@@ -389,8 +389,8 @@ TEST(TreeEdits, DuplicateRewritesLinksInsideTheCopy) {
   const NodeId inner = t.add(NodeType::Instance, comp);
   const NodeId other = t.add(NodeType::Instance, comp);
   const NodeId target = t.add(NodeType::Frame, comp);
-  t.edit(inner).kind.mut().value = NodeKind::Instance{comp, {}};
-  t.edit(other).kind.mut().value = NodeKind::Instance{outside, {}};
+  t.edit(inner).kind = NodeKind{NodeKind::Instance{comp, {}}};
+  t.edit(other).kind = NodeKind{NodeKind::Instance{outside, {}}};
   Paint pattern{PatternPaint{target}};
   t.edit(inner).fills = {pattern};
   Interaction go;

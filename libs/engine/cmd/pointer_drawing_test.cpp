@@ -384,7 +384,7 @@ TEST(PickColor, TakesTheRenderedColourAsTheFill) {
 
 TEST(PickColor, RecentColoursAndRefusals) {
   Canvas c;
-  std::get<doc::NodeKind::Page>(c.t.edit(c.t.page).kind.mut().value).background = doc::Color{0, 0, 0, 0};
+  c.t.edit(c.t.page).as<doc::NodeKind::Page>()->background = doc::Color{0, 0, 0, 0};
   c.open();
   // Far out: the pixel is drawn at zoom 0.01 at least.
   c.tab().view.zoom = 0.001;

@@ -105,7 +105,7 @@ TEST(LayerKindIconTest, IconsByKindAndRole) {
   const NodeId image = t.add(NodeType::Rectangle, "i");
   t.edit(image).fills = {doc::Paint{.kind = doc::ImagePaint{}}};
   const NodeId boolean = t.add(NodeType::BooleanOp, "b");
-  t.edit(boolean).kind.mut().value = doc::kinds::BooleanOp{doc::BoolOp::Subtract};
+  t.edit(boolean).kind = doc::NodeKind{doc::kinds::BooleanOp{doc::BoolOp::Subtract}};
   const NodeId first = t.add(NodeType::Rectangle, "first", boolean);
   const NodeId second = t.add(NodeType::Ellipse, "second", boolean);
   t.edit(first).bool_op = doc::BoolOp::Exclude;
