@@ -1,6 +1,7 @@
 #include "pathops/commit.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -12,12 +13,14 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/prefetch.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "pathops/auto_layout.hpp"
 #include "pathops/commit_p.hpp"
+#include "pathops/id_map_p.hpp"
 #include "pathops/layout_memo_p.hpp"
 #include "pathops/record_prefetch_p.hpp"
 #include "pathops/resize.hpp"
@@ -356,28 +359,33 @@ class Depths {
  public:
   // Without `remember`, every layer is walked on its own: cheaper for the
   // few layers of an ordinary edit.
-  Depths(const Document& d, bool remember) : d_(d), remember_(remember) {}
+  // `expected`: about how many layers will be asked for.
+  Depths(const Document& d, bool remember, std::size_t expected = 0) : d_(d), remember_(remember) {
+    if (remember_) known_.reserve(expected);
+  }
 
-  std::size_t of(NodeId id) {
+  std::size_t of(NodeId id) { return of(id, d_.node(id)); }
+  // The same with the layer's record `own` (null when absent).
+  std::size_t of(NodeId id, const Node* own) {
     // The parent chain is followed for at most this many ancestors.
     constexpr std::size_t kCap = doc::kMaxAncestors + 1;
-    if (!remember_) return walk(id, kCap);
-    if (auto it = known_.find(id); it != known_.end()) return it->second;
+    if (!remember_) return walk(own, kCap);
+    if (const std::size_t* known = known_.find(id)) return *known;
     path_.assign(1, id);
     std::size_t base = 0;
     for (NodeId cur = id;;) {
-      const Node* n = d_.node(cur);
+      const Node* n = cur == id ? own : d_.node(cur);
       if (!n || !n->parent) break;  // `cur` has no ancestors
       const NodeId up = *n->parent;
-      if (auto it = known_.find(up); it != known_.end()) {
-        base = std::min(kCap, it->second + 1);
+      if (const std::size_t* known = known_.find(up)) {
+        base = std::min(kCap, *known + 1);
         break;
       }
       path_.push_back(up);
       if (path_.size() > kCap) {
         // The chain is longer than the walk follows (only a cycle or a
         // damaged tree is): only the first layer's depth is known.
-        known_.emplace(id, kCap);
+        known_.try_emplace(id, kCap);
         return kCap;
       }
       cur = up;
@@ -393,8 +401,7 @@ class Depths {
 
  private:
   // The parent chain's length from the layer, as far as `cap`.
-  std::size_t walk(NodeId id, std::size_t cap) const {
-    const Node* n = d_.node(id);
+  std::size_t walk(const Node* n, std::size_t cap) const {
     std::size_t depth = 0;
     while (n && n->parent && depth < cap) {
       ++depth;
@@ -405,22 +412,51 @@ class Depths {
 
   const Document& d_;
   const bool remember_;
-  std::unordered_map<NodeId, std::size_t> known_;
+  IdMap<std::size_t> known_;
   std::vector<NodeId> path_;
 };
 
 std::vector<NodeId> deepest_first(const Document& d, const std::set<NodeId>& ids) {
+  const std::vector<NodeId> listed(ids.begin(), ids.end());
+  return deepest_first(d, std::span<const NodeId>(listed));
+}
+
+namespace {
+
+// The positions of `ids` (ascending, each once) in deepest_first's order;
+// `records` are their records in `d`. The walk asks for the parent of the
+// layer a few positions ahead, all it reads of a record, so that in a
+// document larger than the caches their misses overlap: a commit after an
+// edit deep in a large tree lays out a frame for every layer on the way up.
+std::vector<std::size_t> deepest_first_at(const Document& d, std::span<const NodeId> ids,
+                                          std::span<const Node* const> records) {
   // One layer has no order to find.
-  if (ids.size() < 2) return {ids.begin(), ids.end()};
-  Depths depths(d, ids.size() > kFewIds);
-  std::vector<std::pair<std::size_t, NodeId>> keyed;
+  const bool one = ids.size() < 2;
+  Depths depths(d, ids.size() > kFewIds, ids.size());
+  std::vector<std::pair<std::size_t, std::size_t>> keyed;
   keyed.reserve(ids.size());
-  for (NodeId id : ids) keyed.emplace_back(depths.of(id), id);
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<NodeId> out;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    // The address of a field only: nothing is read.
+    if (i + kPrefetchAhead < ids.size() && records[i + kPrefetchAhead])
+      base::prefetch(&records[i + kPrefetchAhead]->parent);
+    keyed.emplace_back(one ? 0 : depths.of(ids[i], records[i]), i);
+  }
+  if (!one)
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::size_t> out;
   out.reserve(keyed.size());
   for (const auto& k : keyed) out.push_back(k.second);
+  return out;
+}
+
+}  // namespace
+
+std::vector<NodeId> deepest_first(const Document& d, std::span<const NodeId> ids) {
+  std::vector<const Node*> records(ids.size());
+  d.find_nodes(ids, [&](std::size_t i, const Node* n) { records[i] = n; });
+  std::vector<NodeId> out;
+  out.reserve(ids.size());
+  for (std::size_t i : deepest_first_at(d, ids, records)) out.push_back(ids[i]);
   return out;
 }
 
@@ -457,19 +493,32 @@ std::set<NodeId> frames_to_lay_out(const Document& d, const Document& old, const
 }
 
 std::set<NodeId> frames_to_lay_out(Records& r, const std::vector<NodeId>& live, const std::vector<NodeId>& p) {
-  IdSet frames;
+  const std::vector<NodeId> frames = frames_to_lay_out_listed(r, live, p);
+  return {frames.begin(), frames.end()};
+}
+
+std::vector<NodeId> frames_to_lay_out_listed(Records& r, const std::vector<NodeId>& live,
+                                             const std::vector<NodeId>& p) {
+  // Gathered as found, then sorted once: a large edit finds a frame for
+  // every layer it walks past, an ordinary one a few, each once per layer
+  // it changed.
+  std::vector<NodeId> frames;
+  auto found = [&](NodeId id) {
+    if (frames.empty()) frames.reserve(kFewIds);
+    frames.push_back(id);
+  };
   // For each layer a walk has passed: how many more ancestors that walk
   // would still visit. A later walk that reaches the layer with no more
   // steps left than that would only add frames already added, so it stops
   // there: the layers of a nested tree cost one walk up in all.
-  std::unordered_map<NodeId, std::size_t> walked;
+  IdMap<std::size_t> walked;
   const bool remember = live.size() + p.size() > kFewIds;
   auto passes = [&](NodeId id, std::size_t steps_left) {
     if (!remember) return true;
-    auto [it, fresh] = walked.try_emplace(id, steps_left);
+    auto [known, fresh] = walked.try_emplace(id, steps_left);
     if (fresh) return true;
-    if (it->second >= steps_left) return false;
-    it->second = steps_left;
+    if (*known >= steps_left) return false;
+    *known = steps_left;
     return true;
   };
   // The layer (its record in `d` given) and its ancestors, each looked up
@@ -480,13 +529,13 @@ std::set<NodeId> frames_to_lay_out(Records& r, const std::vector<NodeId>& live, 
     // tree), so the walks need not remember it: most changed layers of a
     // large edit are such leaves.
     if (!n->children.empty() && !passes(id, doc::kMaxAncestors + 1)) return;
-    if (n->layout) frames.insert(id);
+    if (n->layout) found(id);
     for (std::size_t i = 0; n->parent && i <= doc::kMaxAncestors; ++i) {
       const NodeId up = *n->parent;
       n = r.now(up);
       if (!n) break;
       if (!passes(up, doc::kMaxAncestors - i)) break;
-      if (n->layout) frames.insert(up);
+      if (n->layout) found(up);
     }
   };
   for (NodeId id : live) {
@@ -494,7 +543,13 @@ std::set<NodeId> frames_to_lay_out(Records& r, const std::vector<NodeId>& live, 
     if (layout_inputs_changed(r.before(id), now)) add(id, now);
   }
   for (NodeId id : p) add(id, r.now(id));
-
+  // A walk up a chain of layers made top down finds their ids descending.
+  if (std::is_sorted(frames.begin(), frames.end(), std::greater<>())) {
+    std::reverse(frames.begin(), frames.end());
+  } else {
+    std::sort(frames.begin(), frames.end());
+  }
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
   return frames;
 }
 
@@ -513,11 +568,33 @@ std::set<NodeId> dev_layers_to_mark(Records& r, std::span<const NodeId> c) {
   // after them. A later walk that reaches one with no more to visit can
   // find nothing new above it and stops there, so the changed layers of a
   // deep tree cost one walk up in all.
-  std::unordered_map<NodeId, std::size_t> clean;
+  IdMap<std::size_t> clean;
+  if (c.size() > kFewIds) clean.reserve(c.size());
   std::vector<std::pair<NodeId, std::size_t>> path;
-  for (NodeId x : c) {
+  // Many changed layers are found in one walk over their ascending ids,
+  // and the walk asks for their records a few layers ahead, as the layout
+  // walks do: in a large edit of a large document each is a miss.
+  std::vector<const Node*> ahead;
+  if (c.size() > Records::kShortList) {
+    ahead.resize(c.size());
+    r.find_many(c, false, [&](std::size_t i, const Node* n) { ahead[i] = n; });
+  }
+  for (std::size_t at = 0; at < c.size(); ++at) {
+    if (at + kPrefetchAhead < ahead.size()) prefetch_record(ahead[at + kPrefetchAhead]);
+    if (at + kPrefetchAhead / 2 < ahead.size() && ahead[at + kPrefetchAhead / 2])
+      base::prefetch(&ahead[at + kPrefetchAhead / 2]->rare());
+    const NodeId x = c[at];
     const Node* now = r.now(x);
-    const Node* before = r.before(x);
+    // The record before is read only when the layer is gone or something
+    // on its way up is ready for dev: seldom, in a large edit.
+    const Node* before = nullptr;
+    bool before_found = false;
+    auto before_x = [&] {
+      if (!before_found) before = r.before(x);
+      before_found = true;
+      return before;
+    };
+    const Node* cur = now ? now : before_x();
     const Document& from = now ? d : old;
     const bool in_edited = &from == &d;
     const bool remember = in_edited && c.size() > kFewIds;
@@ -526,17 +603,16 @@ std::set<NodeId> dev_layers_to_mark(Records& r, std::span<const NodeId> c) {
     std::vector<NodeId> v;
     path.clear();
     NodeId id = x;
-    const Node* cur = now ? now : before;
     for (std::size_t i = 0; cur && i <= doc::kMaxAncestors + 1; ++i) {
       // As in frames_to_lay_out, a changed layer without children is not
       // remembered.
       if (remember && (i > 0 || !cur->children.empty())) {
         const std::size_t rest = doc::kMaxAncestors + 1 - i;
-        if (auto it = clean.find(id); it != clean.end() && it->second >= rest) break;
+        if (const std::size_t* known = clean.find(id); known && *known >= rest) break;
         path.emplace_back(id, rest);
       }
       const Node* in_d = in_edited ? cur : r.now(id);
-      if (ready_for_dev(in_d) && ready_for_dev(id == x ? before : r.before(id))) v.push_back(id);
+      if (ready_for_dev(in_d) && ready_for_dev(id == x ? before_x() : r.before(id))) v.push_back(id);
       if (!cur->parent) break;
       id = *cur->parent;
       cur = r.in(from, id);
@@ -548,7 +624,7 @@ std::set<NodeId> dev_layers_to_mark(Records& r, std::span<const NodeId> c) {
       }
       continue;
     }
-    bool changed = !now || !before || !doc::node_content_eq(*now, *before);
+    bool changed = !now || !before_x() || !doc::node_content_eq(*now, *before);
     if (changed) marked.insert(v.begin(), v.end());
   }
   return marked;
@@ -592,39 +668,41 @@ bool single_line(const doc::AutoLayout& layout) { return layout.mode != doc::Lay
 // constrained children are sized from what they were, so they end the test.
 class SizeDetermined {
  public:
-  explicit SizeDetermined(const Document& d) : d_(d) {}
+  // `expected`: about how many layers will be asked for.
+  explicit SizeDetermined(const Document& d, std::size_t expected = 0) : d_(d) {
+    if (expected > kFewIds) known_.reserve(expected);
+  }
 
-  bool of(NodeId root) {
-    if (auto it = known_.find(root); it != known_.end()) return it->second;
+  bool of(NodeId root) { return of(root, d_.node(root)); }
+  // The same with the layer's current record `record` (null when absent).
+  bool of(NodeId root, const Node* record) {
+    if (const bool* known = known_.find(root)) return *known;
     // Depth-first with an explicit stack: a layer is decided once all the
-    // layers below that it depends on are.
-    struct Open {
-      NodeId id;
-      std::vector<NodeId> below;
-      bool own = true;
-    };
-    std::vector<Open> stack;
-    doc::ChangeSet open_ids;
+    // layers below that it depends on are. The layers each open one waits
+    // for lie in `below_` from its `start` on, above those of the layers
+    // under it on the stack. The lists are kept between calls: a commit
+    // asks this of every frame it lays out, a hundred thousand in a deep
+    // tree, mostly of a layer whose children are decided already.
     auto push = [&](NodeId id) {
-      Open o{id, {}, true};
-      o.own = own_part(id, o.below);
-      stack.push_back(std::move(o));
-      open_ids.insert(id);
+      const std::size_t start = below_.size();
+      const bool own = own_part(id == root ? record : d_.node(id), below_);
+      stack_.push_back(Open{id, start, own});
+      open_ids_.insert(id);
     };
     push(root);
-    while (!stack.empty()) {
-      Open& top = stack.back();
+    while (!stack_.empty()) {
+      Open& top = stack_.back();
       bool waiting = false;
-      while (top.own && !top.below.empty()) {
-        const NodeId next = top.below.back();
-        if (auto it = known_.find(next); it != known_.end()) {
-          top.own = it->second;
-          top.below.pop_back();
+      while (top.own && below_.size() > top.start) {
+        const NodeId next = below_.back();
+        if (const bool* known = known_.find(next)) {
+          top.own = *known;
+          below_.pop_back();
           continue;
         }
         // A child list that leads back into the walk, or nesting deeper
         // than any sound tree: not decided here, so not skipped.
-        if (open_ids.contains(next) || stack.size() > doc::kMaxAncestors) {
+        if (open_ids_.contains(next) || stack_.size() > doc::kMaxAncestors) {
           top.own = false;
           break;
         }
@@ -634,17 +712,17 @@ class SizeDetermined {
       }
       if (waiting) continue;
       known_[top.id] = top.own;
-      open_ids.erase(top.id);
-      stack.pop_back();
+      open_ids_.erase(top.id);
+      below_.resize(top.start);
+      stack_.pop_back();
     }
     return known_[root];
   }
 
  private:
-  // The layer's own conditions; the layers below whose answer it needs go
-  // to `below`.
-  bool own_part(NodeId id, std::vector<NodeId>& below) const {
-    const Node* n = d_.node(id);
+  // The conditions on the layer of record `n` (null when absent) itself;
+  // the layers below whose answer it needs go to `below`.
+  bool own_part(const Node* n, std::vector<NodeId>& below) const {
     if (!n || !n->layout || !single_line(*n->layout)) return false;
     if (has_limits(n->child_layout) || !axis_aligned(n->transform)) return false;
     for (NodeId c : n->children) {
@@ -667,8 +745,17 @@ class SizeDetermined {
     return true;
   }
 
+  struct Open {
+    NodeId id;
+    std::size_t start;
+    bool own;
+  };
+
   const Document& d_;
-  std::unordered_map<NodeId, bool> known_;
+  IdMap<bool> known_;
+  std::vector<Open> stack_;
+  std::vector<NodeId> below_;
+  doc::ChangeSet open_ids_;
 };
 
 namespace {
@@ -827,13 +914,25 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     hold = std::unique_lock(memos->mutex);
     touched = drop_stale_memos(*memos, d, budget);
   }
-  const IdSet frames = frames_to_lay_out(r, live, removed_parents);
+  const std::vector<NodeId> frames = frames_to_lay_out_listed(r, live, removed_parents);
+  // Their records before any pass writes, found in one walk; those of an
+  // ordinary edit's few frames are kept in place.
+  std::array<const Node*, kFewIds> few{};
+  std::vector<const Node*> many;
+  if (frames.size() > few.size()) many.resize(frames.size());
+  const std::span<const Node*> records =
+      frames.size() > few.size() ? std::span<const Node*>(many) : std::span<const Node*>(few).first(frames.size());
+  d.find_nodes(std::span<const NodeId>(frames), [&](std::size_t i, const Node* n) { records[i] = n; });
   // A frame whose parent comes later in the order and lays it out again in
   // full, from the size it gives alone, need not be laid out on its own:
   // the parent's pass would undo every trace of it. Deciding this reads
   // only kinds, sizing modes, limits, flags and child lists, which no
-  // layout pass changes, so it can be decided up front.
-  SizeDetermined determined(d);
+  // layout pass changes, so it could be decided up front; it is decided
+  // in the order the frames are laid out, as before, since the walk down
+  // that SizeDetermined takes stops at a depth, which makes its answer
+  // depend on where it starts. Until the first pass writes, the records
+  // found above serve, and those of the frames ahead are asked for.
+  SizeDetermined determined(d, frames.size());
   std::unordered_map<NodeId, doc::ChangeSet> flow_of;
   auto in_flow_of = [&](const Node& parent, NodeId parent_id, NodeId child) {
     if (parent.children.size() <= kFewIds)
@@ -843,19 +942,33 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
       for (NodeId c : parent.children) it->second.insert(c);
     return it->second.contains(child);
   };
-  auto redone_by_parent = [&](NodeId f) {
-    const Node* n = d.node(f);
-    if (!n || !n->parent || !frames.contains(*n->parent)) return false;
+  const std::uint64_t writes = d.record_writes();
+  auto redone_by_parent = [&](std::size_t i) {
+    const bool found = d.record_writes() == writes;
+    const Node* n = found ? records[i] : d.node(frames[i]);
+    if (!n || !n->parent) return false;
+    const auto up = std::lower_bound(frames.begin(), frames.end(), *n->parent);
+    if (up == frames.end() || *up != *n->parent) return false;
     if (!n->visible || n->child_layout->absolute) return false;
-    const Node* parent = d.node(*n->parent);
+    const Node* parent = found ? records[static_cast<std::size_t>(up - frames.begin())] : d.node(*n->parent);
     if (!parent || !parent->layout || !single_line(*parent->layout)) return false;
     if (!fills_in(*parent->layout, parent->child_layout, n->child_layout)) return false;
-    return in_flow_of(*parent, *n->parent, f) && determined.of(f);
+    return in_flow_of(*parent, *n->parent, frames[i]) && determined.of(frames[i], n);
   };
+  // One frame has no order to find.
+  const std::vector<std::size_t> order =
+      frames.size() < 2 ? std::vector<std::size_t>() : deepest_first_at(d, frames, records);
   std::size_t skipped = 0;
-  for (NodeId f : deepest_first(d, frames)) {
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    // Only a hint: a record written since is not read. Its shared parts
+    // are asked for through it only while it is certainly alive.
+    if (k + kPrefetchAhead < order.size()) prefetch_record(records[order[k + kPrefetchAhead]]);
+    if (k + kPrefetchAhead / 2 < order.size() && d.record_writes() == writes)
+      prefetch_parts(records[order[k + kPrefetchAhead / 2]]);
+    const std::size_t i = order.empty() ? k : order[k];
+    const NodeId f = frames[i];
     touched.erase(f);
-    if (redone_by_parent(f)) {
+    if (redone_by_parent(i)) {
       if (memos) memos->stacks.erase(f);
       ++skipped;
       continue;

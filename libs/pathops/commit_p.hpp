@@ -142,6 +142,8 @@ class Records {
 // The ids sorted by the number of ids `ancestor_ids` gives for each, largest
 // first; equal depths keep their ascending order.
 std::vector<doc::NodeId> deepest_first(const doc::Document& d, const std::set<doc::NodeId>& ids);
+// The same of ids ascending, each once.
+std::vector<doc::NodeId> deepest_first(const doc::Document& d, std::span<const doc::NodeId> ids);
 
 // Each live id and each parent of a removed layer that is a group or a
 // boolean operation, with its ancestors nearest first as long as they are.
@@ -157,6 +159,9 @@ std::set<doc::NodeId> frames_to_lay_out(const doc::Document& d, const doc::Docum
                                         const std::vector<doc::NodeId>& removed_parents);
 std::set<doc::NodeId> frames_to_lay_out(Records& r, const std::vector<doc::NodeId>& live,
                                         const std::vector<doc::NodeId>& removed_parents);
+// The same ascending, in a vector.
+std::vector<doc::NodeId> frames_to_lay_out_listed(Records& r, const std::vector<doc::NodeId>& live,
+                                                  const std::vector<doc::NodeId>& removed_parents);
 
 // Lays out the frames that `frames_to_lay_out` gives, deepest first, and
 // adds what could not be done to `problems`. A frame that its parent's pass
