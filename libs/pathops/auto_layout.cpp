@@ -167,21 +167,6 @@ std::pair<double, double> box_corner(std::span<const ItemExtra> table, const Lay
   return it.own_box ? std::pair{table[it.extra].box_x, table[it.extra].box_y} : std::pair{0.0, 0.0};
 }
 
-// A line holds a run of consecutive items, so it is kept as a range rather
-// than a list: a frame with many lines allocates nothing per line or item.
-struct LayoutLine {
-  std::size_t first = 0;
-  std::size_t count = 0;
-  auto items() const { return std::views::iota(first, first + count); }
-  // The items' main lengths added up in order, and with the gaps between.
-  double sum_main = 0;
-  double main_length = 0;
-  double cross = 0;
-};
-
-// A frame's lines: a frame that does not wrap has one.
-using LineList = detail::FrameList<LayoutLine, 1>;
-
 // What a line's metrics take from its items once their sizes are final,
 // folded item by item in order: the sum of their main lengths and the
 // largest cross size of them all and of those that keep theirs.
@@ -199,6 +184,34 @@ struct LineFold {
     every_fills = every_fills && it.fill_cross;
   }
 };
+
+// A line holds a run of consecutive items, so it is kept as a range rather
+// than a list: a frame with many lines allocates nothing per line or item.
+struct LayoutLine {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  auto items() const { return std::views::iota(first, first + count); }
+  // The items' main lengths added up in order, and with the gaps between.
+  double sum_main = 0;
+  double main_length = 0;
+  double cross = 0;
+  // Every item fills the cross axis.
+  bool every_fills = true;
+
+  // The metrics of a line whose items fold to `f`, with `gap` between
+  // them: its cross size is that of every item when they all fill the cross
+  // axis, else that of those that keep theirs.
+  void take_fold(const LineFold& f, double gap) {
+    const double n = static_cast<double>(count);
+    sum_main = f.sum_main;
+    main_length = f.sum_main + (n > 0 ? n - 1 : 0) * gap;
+    cross = f.every_fills ? f.cross_all : f.cross_kept;
+    every_fills = f.every_fills;
+  }
+};
+
+// A frame's lines: a frame that does not wrap has one.
+using LineList = detail::FrameList<LayoutLine, 1>;
 
 // The frame's axes: main is x in a horizontal layout, y in a vertical one.
 struct Axes {
@@ -547,6 +560,8 @@ struct FlowRead {
   // a single line would only count them again.
   FillCount made;
   bool any_cross_only = false;
+  // Any item made fills its cross axis.
+  bool any_fills_cross = false;
 
   explicit FlowRead(detail::FrameArena& arena) : kids(arena), items(arena) {}
 
@@ -556,6 +571,7 @@ struct FlowRead {
     all_plain = all_plain && it.plain();
     made.add(extras, it);
     any_cross_only = any_cross_only || (it.fill_cross && !it.fill_main);
+    any_fills_cross = any_fills_cross || it.fill_cross;
   }
   // Drops the items made, to be made again.
   void clear_items() {
@@ -564,6 +580,7 @@ struct FlowRead {
     all_plain = true;
     made = {};
     any_cross_only = false;
+    any_fills_cross = false;
   }
 };
 
@@ -699,6 +716,25 @@ void break_lines(std::span<const LayoutItem> items, std::span<const ItemExtra> e
   }
 }
 
+// The end of the wrapped line that starts at item `first`, which it breaks
+// where break_lines does, so that a line can be taken whole while its items
+// are at hand before the next is broken.
+std::size_t line_end(std::span<const LayoutItem> items, std::span<const ItemExtra> extras, std::size_t first,
+                     double avail_main, double gap) {
+  const double test_gap = std::max(gap, 0.0);
+  auto length_of = [&](const LayoutItem& it) {
+    return it.fill_main ? limits_of(extras, it).min_main.value_or(0) : it.main;
+  };
+  double length = length_of(items[first]);
+  std::size_t i = first + 1;
+  for (; i < items.size(); ++i) {
+    const double len = length_of(items[i]);
+    if (length + test_gap + len > avail_main + kTextEpsilon) break;
+    length = length + test_gap + len;
+  }
+  return i;
+}
+
 // Where the lines go once the frame has its size.
 struct LinePlan {
   double avail_main = 0;
@@ -744,8 +780,8 @@ std::pair<double, double> content_frame_size(const FrameFacts& ff, double conten
 // each item moves down to its line's baseline; any other leaves it empty.
 // Item i is that of `kids[i]`.
 LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::span<LayoutItem> items,
-                    std::span<const FlowChild> kids, LineList& lines, const LineFold* folded, bool any_absolute,
-                    detail::KnownRecords& known, std::vector<double>& shifts) {
+                    std::span<const FlowChild> kids, LineList& lines, const LineFold* folded, bool lines_folded,
+                    bool any_absolute, detail::KnownRecords& known, std::vector<double>& shifts) {
   doc::Document& d = run.doc;
   const doc::AutoLayout& L = ff.layout();
   const Insets& ins = ff.ins;
@@ -770,41 +806,40 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::span<Layo
   // take (that of every item, for a line whose items all fill the cross
   // axis, else that of those that do not), each folded in the same order.
   // A single line's fold may come made already by the walk that sized its
-  // items (`folded`), and the items are not walked again here.
+  // items (`folded`), or each line may have taken its metrics from that
+  // walk's fold (`lines_folded`), and the items are not walked again here.
   const bool use_fold = folded && !baselines && lines.size() == 1;
+  const bool use_lines = lines_folded && !baselines;
   bool all_fill_cross = true;
   double content_main = 0;
   double content_cross = 0;
   for (LayoutLine& line : lines) {
-    const double n = static_cast<double>(line.count);
     double base = 0;
-    LineFold fold;
     if (use_fold) {
-      fold = *folded;
-    } else {
+      line.take_fold(*folded, gap);
+    } else if (!use_lines) {
+      LineFold fold;
       for (std::size_t i : line.items()) {
         const LayoutItem& it = items[i];
         if (baselines && baseline[i]) base = std::max(base, *baseline[i]);
         fold.add(it);
       }
+      line.take_fold(fold, gap);
     }
-    const bool every_fills = fold.every_fills;
-    line.sum_main = fold.sum_main;
-    line.main_length = fold.sum_main + (n > 0 ? n - 1 : 0) * gap;
+    const bool every_fills = line.every_fills;
     all_fill_cross = all_fill_cross && every_fills;
-    double cross = every_fills ? fold.cross_all : fold.cross_kept;
     if (baselines) {
-      cross = 0;
+      double cross = 0;
       for (std::size_t i : line.items()) {
         const LayoutItem& it = items[i];
         const double shift = baseline[i] ? base - *baseline[i] : 0;
         shifts[i] = shift;
         if (every_fills || !it.fill_cross) cross = std::max(cross, it.cross + shift);
       }
+      line.cross = cross;
     }
-    line.cross = cross;
     content_main = std::max(content_main, line.main_length);
-    content_cross += cross;
+    content_cross += line.cross;
   }
   if (lines.size() > 1) content_cross += cross_gap * static_cast<double>(lines.size() - 1);
 
@@ -864,7 +899,9 @@ struct LineSpacing {
   double spacing = 0;
 };
 
-LineSpacing line_spacing(const LayoutLine& line, double avail_main, double gap, doc::MainAlign align) {
+// Inlined into the walks that place, as begin_line is.
+[[gnu::always_inline]] inline LineSpacing line_spacing(const LayoutLine& line, double avail_main, double gap,
+                                                     doc::MainAlign align) {
   const std::size_t n = line.count;
   const double free = avail_main - line.sum_main;
   const double gaps = static_cast<double>(n > 0 ? n - 1 : 0) * gap;
@@ -1035,6 +1072,13 @@ struct FramePass {
   bool wraps = false;
   bool sizes_wait = false;
   bool walks_cross_only = false;
+  // Each wrapped line's items were sized on the walk that broke it (see
+  // take_lines): the walk that sizes the items has nothing left to do.
+  bool lines_sized = false;
+  // The items are placed on the walk that sizes them (see make_lines).
+  bool places_early = false;
+  // The items being sized make the frame's only line.
+  bool one_line = false;
   LineList lines;
   // The share of every item that fills along the main axis of a single line,
   // when they all take the same; taken in the walk that sizes them.
@@ -1185,14 +1229,14 @@ struct FramePass {
           continue;
         case Phase::Share:
           share_fill();
-          at = 0;
+          at = lines_sized ? items().size() : 0;
           phase = Phase::Fill;
           continue;
         case Phase::Fill:
           if (std::exchange(waiting, false)) fill_done(at++);
           if ((at = fill_walk(at)) < items().size()) return waiting = true;
           size();
-          line_at = 0;
+          line_at = places_early ? lines.size() : 0;
           phase = Phase::Line;
           continue;
         case Phase::Line:
@@ -1275,6 +1319,10 @@ struct FramePass {
     return i;
   }
   std::size_t fill_walk(std::size_t i) {
+    if (places_early) {
+      fill_and_place(i, items().size());
+      return items().size();
+    }
     for (const std::size_t n = items().size(); i < n; ++i) {
       if (fill_step(i)) return i;
       fill_done(i);
@@ -1329,19 +1377,88 @@ struct FramePass {
     // walked for it.
     walks_cross_only = !wraps && !(run.folds_walks && !read.any_cross_only);
     ahead = ItemsAhead(items());
+    // Packed at the start of both axes, the items' places follow from the
+    // items before them and the frame's insets alone, so that each item is
+    // placed on the walk that sizes it, before the frame takes its size,
+    // when that walk writes nothing but the items' own layers (see
+    // sizes_wait) and a wrapped line's items need nothing of the frame's
+    // size: none fills the cross axis, and the lines keep their gap.
+    places_early = run.folds_walks && sizes_wait && L.main_align == doc::MainAlign::Min &&
+                   L.cross_align == doc::CrossAlign::Min &&
+                   (!wraps || (!read.any_fills_cross && L.content_align != doc::ContentAlign::SpaceBetween));
+    if (places_early) plan_early();
     if (!wraps) return;
+    if (run.folds_walks) {
+      take_lines();
+      return;
+    }
+    break_lines(items(), extras, avail_main(), finite_or_zero(L.gap), lines);
+    for (LayoutLine& line : lines) share_line(line);
+    one_line = lines.size() == 1;
+  }
+
+  // The wrapped line's share of its free main space.
+  void share_line(const LayoutLine& line) {
+    const doc::AutoLayout& L = ff.layout();
     const std::span<LayoutItem> its = items();
-    break_lines(its, extras, avail_main(), finite_or_zero(L.gap), lines);
-    for (const LayoutLine& line : lines) {
-      FillCount line_count;
-      for (std::size_t i : line.items()) line_count.add(extras, its[i]);
-      if (const std::optional<double> s =
-              distribute_fill(its, extras, line, line_count, avail_main(), finite_or_zero(L.gap), L.main_align)) {
-        for (std::size_t i : line.items()) {
-          if (its[i].fill_main) its[i].main = *s;
-        }
+    FillCount line_count;
+    for (std::size_t i : line.items()) line_count.add(read.extras, its[i]);
+    if (const std::optional<double> s =
+            distribute_fill(its, read.extras, line, line_count, avail_main(), finite_or_zero(L.gap), L.main_align)) {
+      for (std::size_t i : line.items()) {
+        if (its[i].fill_main) its[i].main = *s;
       }
     }
+  }
+
+  // A wrapped frame's lines, each taken whole while its items are at hand
+  // before the next is broken: its free main space shared and, when no
+  // item can wait for a nested layout on the way (every item is plain), its
+  // items sized, its metrics folded and, with places_early, its items
+  // placed. In a frame too large for the caches each walk over the items
+  // reads them from memory; a line's items are read once here, where the
+  // walks of breaking, sharing, sizing, folding and placing each read all.
+  // Kept out of make_lines, which the pass of every frame runs.
+  [[gnu::noinline]] void take_lines() {
+    const double gap = finite_or_zero(ff.layout().gap);
+    lines_sized = read.all_plain;
+    const std::size_t n = items().size();
+    for (std::size_t first = 0; first < n;) {
+      const std::size_t end = line_end(items(), read.extras, first, avail_main(), gap);
+      lines.push_back(LayoutLine{.first = first, .count = end - first});
+      LayoutLine& line = lines.back();
+      share_line(line);
+      if (lines_sized) {
+        one_line = first == 0 && end == n;
+        fold = {};
+        if (places_early) {
+          begin_line(line);
+          fill_and_place(first, end);
+        } else {
+          for (std::size_t i = first; i < end; ++i) {
+            // A plain layer takes its size and lays nothing out.
+            (void)fill_step(i);
+            fill_done(i);
+          }
+        }
+        line.take_fold(fold, gap);
+        if (places_early) end_line(line);
+      }
+      first = end;
+    }
+    one_line = lines.size() == 1;
+  }
+
+  // Where the lines start, for items placed before the frame takes its
+  // size (see places_early): packed at the start of both axes, they need
+  // nothing else of it.
+  void plan_early() {
+    plan.main_start = ff.ax.horizontal ? ff.ins.left : ff.ins.top;
+    plan.cross_start = ff.ax.horizontal ? ff.ins.top : ff.ins.left;
+    plan.line_gap = finite_or_zero(ff.layout().cross_gap);
+    cross_start = plan.cross_start;
+    // What cross_offset gives at the start of the cross axis.
+    offset = 0;
   }
 
   // The walk over a single line's items that sizes those that fill only
@@ -1370,43 +1487,74 @@ struct FramePass {
     if (!walks_cross_only) count = read.made;
     const doc::AutoLayout& L = ff.layout();
     lines.push_back(LayoutLine{.first = 0, .count = items().size()});
+    one_line = true;
     share = distribute_fill(items(), read.extras, lines.front(), count, avail_main(), finite_or_zero(L.gap),
                             L.main_align);
     ahead = ItemsAhead(items());
+    if (places_early) begin_line(lines.front());
   }
 
   // Cross sizes of the items that fill along the main axis. Each item's
-  // size is final once the walk has passed it, so a single line's metrics
-  // are folded on the way, for size_frame.
+  // size is final once the walk has passed it, so a line's metrics are
+  // folded on the way, for size_frame.
   bool fill_step(std::size_t i) {
     LayoutItem& it = items()[i];
     stepped = it.fill_main;
     if (!stepped) return false;
-    if (share) it.main = *share;
     ahead.before(i);
     step_before = d.record_writes();
-    const ItemLimits lim = limits_of(read.extras, it);
-    return size_to(i, it.main,
-                   lines.size() == 1 && it.fill_cross ? clamp_size(avail_cross(), lim.min_cross, lim.max_cross)
-                                                      : it.cross);
+    return size_filling(it, i);
   }
   void fill_done(std::size_t i) {
     LayoutItem& it = items()[i];
     if (stepped) {
-      it.cross = ff.ax.cross_of(item_extent(d, known, read.extras, it, read.kids[i].id));
+      filled(it, i);
       ahead.after(i, d.record_writes() != step_before);
     }
     fold.add(it);
   }
+  // The size of item i, which fills the main axis; true when its layer is
+  // then laid out in turn.
+  bool size_filling(LayoutItem& it, std::size_t i) {
+    if (share) it.main = *share;
+    const ItemLimits lim = limits_of(read.extras, it);
+    return size_to(i, it.main,
+                   one_line && it.fill_cross ? clamp_size(avail_cross(), lim.min_cross, lim.max_cross) : it.cross);
+  }
+  // Item i's cross size once it is sized.
+  void filled(LayoutItem& it, std::size_t i) {
+    it.cross = ff.ax.cross_of(item_extent(d, known, read.extras, it, read.kids[i].id));
+  }
+  // The walk that sizes the items of a line from `first` to `end` with
+  // places_early: each item is placed in the same step, which takes the
+  // records ahead as the place walk's would. Every item is plain, so none
+  // is laid out in turn, and each lies at the start of the cross axis.
+  void fill_and_place(std::size_t first, std::size_t end) {
+    const std::span<LayoutItem> its = items();
+    for (std::size_t i = first; i < end; ++i) {
+      LayoutItem& it = its[i];
+      ahead.before(i);
+      step_before = d.record_writes();
+      if (it.fill_main) {
+        (void)size_filling(it, i);
+        filled(it, i);
+      }
+      fold.add(it);
+      place_done(i);
+    }
+  }
 
   void size() {
-    plan = size_frame(run, ff, items(), read.kids, lines, run.folds_walks ? &fold : nullptr, read.any_absolute, known, shifts);
+    plan = size_frame(run, ff, items(), read.kids, lines, !wraps && run.folds_walks ? &fold : nullptr,
+                      wraps && lines_sized, read.any_absolute, known, shifts);
     cross_start = plan.cross_start;
     ahead = ItemsAhead(items());
   }
 
-  // Placement, line by line.
-  void begin_line(const LayoutLine& line) {
+  // Placement, line by line. Inlined into each walk that places: most
+  // frames have one line of a few items, where a call costs as much as the
+  // line's own work.
+  [[gnu::always_inline]] void begin_line(const LayoutLine& line) {
     const doc::AutoLayout& L = ff.layout();
     line_cross = lines.size() == 1 ? plan.avail_cross : line.cross;
     spacing = line_spacing(line, plan.avail_main, finite_or_zero(L.gap), L.main_align);

@@ -239,8 +239,9 @@ struct LayoutRun {
   // plain reference does.
   bool given_sizes_wait = true;
   // The walks over a frame's items that only add up what an earlier walk
-  // had at hand take it from there; off, every walk runs, as the plain
-  // reference does.
+  // had at hand take it from there, and walks whose steps need nothing of
+  // a later step of the walk before are taken together with it; off, every
+  // walk runs, as the plain reference does.
   bool folds_walks = true;
   // Declared before the stack: the frames on it go back to the arena.
   FrameArena frames;
@@ -396,7 +397,8 @@ LayoutTask layout_child(LayoutRun& run, doc::NodeId node, double width, double h
 std::expected<void, LayoutError> auto_layout_sizes_at_once(doc::Document& doc, doc::NodeId frame,
                                                            const TextMeasure& measure);
 // auto_layout with every walk over a frame's items run: the plain reference
-// for the walks whose sums are taken on an earlier walk (see folds_walks).
+// for the walks whose sums are taken on an earlier walk, or which are taken
+// together (see folds_walks).
 std::expected<void, LayoutError> auto_layout_every_walk(doc::Document& doc, doc::NodeId frame,
                                                         const TextMeasure& measure);
 struct GridChildren;

@@ -310,6 +310,28 @@ TEST(CommitLayout, SizesLeftToTheFramesPassesMatchWritingThemAtOnceOnRandomTrees
   EXPECT_GT(spared, 20u) << spared;
 }
 
+// The pass from `top` over `start` and the plain pass that walks a frame's
+// items for each of its steps give the same layers bit for bit, the same
+// changed set and the same outcome; the pass's document is returned.
+Document held_to_every_walk(const Document& start, NodeId top, const std::string& what) {
+  Document folded = start;
+  Document plain = start;
+  const auto f = auto_layout(folded, top, measure());
+  const auto p = detail::auto_layout_every_walk(plain, top, measure());
+  EXPECT_EQ(f.has_value(), p.has_value()) << what;
+  if (!f && !p) {
+    EXPECT_EQ(f.error().message, p.error().message) << what;
+  }
+  expect_same_layers(folded, plain, what);
+  for (const auto& [id, ref] : folded.nodes()) {
+    const doc::Node* other = plain.node(id);
+    if (other && !boxes_alike(*ref, *other))
+      ADD_FAILURE() << what << ": layer " << id << " differs in its bits";
+  }
+  EXPECT_TRUE(folded.changed == plain.changed) << what;
+  return folded;
+}
+
 // The pass takes a line's fill count from the walk that made its items and
 // its metrics from the walk that sized them, where the plain pass walks the
 // items again for each. Held to the plain pass on random trees and generated
@@ -317,19 +339,7 @@ TEST(CommitLayout, SizesLeftToTheFramesPassesMatchWritingThemAtOnceOnRandomTrees
 // bit, the same changed set and the same outcome.
 TEST(CommitLayout, SumsTakenOnEarlierWalksMatchEveryWalkOnRandomTrees) {
   auto compare = [](const Document& start, NodeId top, const std::string& what) {
-    Document folded = start;
-    Document plain = start;
-    const auto f = auto_layout(folded, top, measure());
-    const auto p = detail::auto_layout_every_walk(plain, top, measure());
-    EXPECT_EQ(f.has_value(), p.has_value()) << what;
-    if (!f && !p) EXPECT_EQ(f.error().message, p.error().message) << what;
-    expect_same_layers(folded, plain, what);
-    for (const auto& [id, ref] : folded.nodes()) {
-      const doc::Node* other = plain.node(id);
-      if (other && !boxes_alike(*ref, *other)) ADD_FAILURE() << what << ": layer " << id << " differs in its bits";
-    }
-    EXPECT_TRUE(folded.changed == plain.changed) << what;
-    return folded;
+    return held_to_every_walk(start, top, what);
   };
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     TreeMaker m = random_tree(seed, seed % 4 != 0);
@@ -350,6 +360,107 @@ TEST(CommitLayout, SumsTakenOnEarlierWalksMatchEveryWalkOnRandomTrees) {
       if (!ref->layout || (ref->parent && d.node(*ref->parent) && d.node(*ref->parent)->layout)) continue;
       (void)compare(d, id, "document " + std::to_string(seed) + " frame " + std::to_string(id));
       if (HasFailure()) return;
+    }
+  }
+}
+
+// What varies among the wide frames below: the frame's layout and sizing,
+// and what its children have now and then besides plain rectangles.
+enum class Flavour { Rectangles, Vectors, Turned, Limited, FillsCross, HiddenAndAbsolute };
+struct WideCase {
+  LayoutMode mode;
+  bool wrap;
+  doc::MainAlign main;
+  doc::CrossAlign cross;
+  doc::ContentAlign content;
+  Sizing frame_h, frame_v;
+  Flavour flavour;
+};
+
+std::vector<WideCase> wide_cases() {
+  std::vector<WideCase> out;
+  for (const LayoutMode mode : {LayoutMode::Horizontal, LayoutMode::Vertical})
+    for (const bool wrap : {false, true})
+      for (const doc::MainAlign main :
+           {doc::MainAlign::Min, doc::MainAlign::Center, doc::MainAlign::SpaceBetween})
+        for (const doc::CrossAlign cross : {doc::CrossAlign::Min, doc::CrossAlign::Max})
+          for (const doc::ContentAlign content : {doc::ContentAlign::Auto, doc::ContentAlign::SpaceBetween})
+            for (const auto& [h, v] :
+                 {std::pair{Sizing::Fixed, Sizing::Fixed}, std::pair{Sizing::Hug, Sizing::Fixed},
+                  std::pair{Sizing::Fixed, Sizing::Hug}})
+              for (const Flavour f : {Flavour::Rectangles, Flavour::Vectors, Flavour::Turned,
+                                      Flavour::Limited, Flavour::FillsCross, Flavour::HiddenAndAbsolute})
+                out.push_back({mode, wrap, main, cross, content, h, v, f});
+  return out;
+}
+
+// A frame of the case with 30 children of random sizes, a third of them
+// filling the main axis, sizing modes made consistent as the commit makes
+// them; the frame's id first, then its children's.
+std::pair<Document, std::vector<NodeId>> wide_frame(const WideCase& c, Stream& r) {
+  Document d{"Wide"};
+  const NodeId top =
+      doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Frame), "frame", 0, 0, 200, 150).value();
+  doc::AutoLayout l;
+  l.mode = c.mode;
+  l.wrap = c.wrap;
+  l.gap = r.chance(0.15) ? -3 : static_cast<double>(r.below(6));
+  l.cross_gap = static_cast<double>(r.below(4));
+  l.padding = {2, 3, 1.5, static_cast<double>(r.below(4))};
+  l.main_align = c.main;
+  l.cross_align = c.cross;
+  l.content_align = c.content;
+  d.get_node_mut(top)->layout = l;
+  d.get_node_mut(top)->child_layout.mut().sizing_h = c.frame_h;
+  d.get_node_mut(top)->child_layout.mut().sizing_v = c.frame_v;
+  const bool horizontal = c.mode == LayoutMode::Horizontal;
+  std::vector<NodeId> ids{top};
+  for (int i = 0; i < 30; ++i) {
+    const NodeType type =
+        c.flavour == Flavour::Vectors && r.chance(0.2) ? NodeType::Vector : NodeType::Rectangle;
+    const double x = static_cast<double>(r.below(9));
+    const NodeId k =
+        doc::insert_new_node(d, top, doc::NodeKind::of_type(type), "layer", x, 1, r.size(300), r.size(200))
+            .value();
+    ids.push_back(k);
+    doc::Node& n = *d.get_node_mut(k);
+    doc::ChildLayout& cl = n.child_layout.mut();
+    if (r.chance(0.35)) (horizontal ? cl.sizing_h : cl.sizing_v) = Sizing::Fill;
+    if (c.flavour == Flavour::Turned && r.chance(0.2))
+      n.transform = geom::Transform{0.8, 0.6, -0.6, 0.8, 3, 4};
+    if (c.flavour == Flavour::Limited && r.chance(0.3)) {
+      (horizontal ? cl.min_w : cl.min_h) = r.size(200);
+      if (r.chance(0.5)) (horizontal ? cl.max_w : cl.max_h) = r.size(400);
+    }
+    if (c.flavour == Flavour::FillsCross && r.chance(0.25))
+      (horizontal ? cl.sizing_v : cl.sizing_h) = Sizing::Fill;
+    if (c.flavour == Flavour::HiddenAndAbsolute && r.chance(0.1)) n.visible = false;
+    if (c.flavour == Flavour::HiddenAndAbsolute && r.chance(0.05)) cl.absolute = true;
+  }
+  for (NodeId id : ids) (void)normalize_node_sizing(d, id);
+  d.take_changed();
+  return {std::move(d), std::move(ids)};
+}
+
+// Wide frames of plain layers, where the pass takes each wrapped line whole
+// (broken, shared, sized and folded on one walk) and, packed at the start of
+// both axes, places each item on the walk that sizes it, before the frame
+// takes its size. Held to the plain pass over every alignment, wrapped or
+// not, fixed or hugging, with now and then a vector (which a new size
+// scales, so that its size does not wait for its place), a turned layer,
+// limits, an item that fills the cross axis, a hidden or an absolute layer
+// and a negative gap: first passes and passes after edits.
+TEST(CommitLayout, LinesTakenWholeAndPlacesTakenWhileSizingMatchEveryWalk) {
+  std::uint64_t seed = 0;
+  for (const WideCase& c : wide_cases()) {
+    Stream r{++seed};
+    auto [d, ids] = wide_frame(c, r);
+    for (int round = 0; round < 3; ++round) {
+      Document done = held_to_every_walk(d, ids.front(),
+                                         "case " + std::to_string(seed) + " round " + std::to_string(round));
+      if (HasFailure()) return;
+      done.take_changed();
+      d = random_edit(done, ids, r).first;
     }
   }
 }
