@@ -121,9 +121,11 @@ void GridChildren::clear(std::size_t room) {
   ids.v.clear();
   asks.v.clear();
   extras.v.clear();
+  fills_column.v.clear();
   items.v.reserve(room);
   ids.v.reserve(room);
   asks.v.reserve(room);
+  fills_column.v.reserve(room);
   distinct = true;
   all_plain = true;
   any_fill_h = false;
@@ -136,7 +138,14 @@ void GridChildren::add(NodeId id, const doc::Node& n, const doc::ChildLayout& cl
   asks.v.push_back(cell_ask(cl));
   any_anchored = any_anchored || anchored(asks.v.back());
   all_plain = all_plain && items.v.back().plain;
+  fills_column.v.push_back(cl.sizing_h == Sizing::Fill);
   any_fill_h = any_fill_h || cl.sizing_h == Sizing::Fill;
+}
+
+void GridChildren::remake(std::size_t k, const doc::Node& n) {
+  GridItem& it = items.v[k];
+  it = grid_item(n, n.child_layout, extras.v, it.extra);
+  fills_column.v[k] = it.sizing_h == Sizing::Fill;
 }
 
 }  // namespace detail
@@ -169,17 +178,48 @@ std::uint64_t clamp_span(std::uint64_t span, std::uint64_t limit) {
   return std::min<std::uint64_t>(std::max<std::uint64_t>(span, 1), limit);
 }
 
-bool cells_free(const GridOccupancy& occ, std::uint64_t cols, std::uint64_t col, std::uint64_t row,
-                std::uint64_t cs, std::uint64_t rs) {
-  const std::uint64_t col_end = std::min(col + cs, cols);
-  const std::uint64_t row_end = std::min<std::uint64_t>(row + rs, occ.size());
-  for (std::uint64_t r = row; r < row_end; ++r) {
-    for (std::uint64_t c = col; c < col_end; ++c) {
-      if (occ[r][c]) return false;
+// Which cells are taken: rows of column-count flags in one buffer, grown by
+// whole rows and kept on the thread for the next grid. A list per row, and
+// a list of those, took an allocation per row and one per growth of the
+// rows, which in a grid of many rows asked the allocator for ever larger
+// blocks while it held the small ones the pass had freed.
+class Occupancy {
+ public:
+  explicit Occupancy(std::uint64_t cols) : cols_(cols) {}
+
+  // Whether the cells of the span are free, clipped to the row length.
+  bool free(std::uint64_t col, std::uint64_t row, std::uint64_t cs, std::uint64_t rs) const {
+    const std::uint64_t col_end = std::min(col + cs, cols_);
+    // Rows past those marked are free.
+    const std::uint64_t row_end = std::min(row + rs, rows_);
+    for (std::uint64_t r = row; r < row_end; ++r) {
+      const std::uint8_t* at = taken_.v.data() + r * cols_;
+      for (std::uint64_t c = col; c < col_end; ++c) {
+        if (at[c]) return false;
+      }
+    }
+    return true;
+  }
+
+  // Marks the cells of the span as taken, clipped to the row length.
+  void mark(std::uint64_t col, std::uint64_t row, std::uint64_t cs, std::uint64_t rs) {
+    const std::uint64_t row_end = row + rs;
+    if (rows_ < row_end) {
+      taken_.v.resize(row_end * cols_, 0);
+      rows_ = row_end;
+    }
+    const std::uint64_t col_end = std::min(col + cs, cols_);
+    for (std::uint64_t r = row; r < row_end; ++r) {
+      std::uint8_t* at = taken_.v.data() + r * cols_;
+      for (std::uint64_t c = col; c < col_end; ++c) at[c] = 1;
     }
   }
-  return true;
-}
+
+ private:
+  std::uint64_t cols_;
+  std::uint64_t rows_ = 0;
+  Pooled<std::uint8_t> taken_;
+};
 
 // The extent from the start of `first` to the end of the span's last track.
 TrackSpan span_extent(const std::vector<TrackSpan>& tracks, std::uint64_t first, std::uint64_t span) {
@@ -210,16 +250,6 @@ double sum(const std::vector<double>& v) {
 
 std::uint64_t grid_column_count(const doc::AutoLayout& layout) { return row_limit(layout.grid_columns); }
 
-void mark_grid_cells(GridOccupancy& occupancy, std::uint64_t column_count, std::uint64_t column, std::uint64_t row,
-                     std::uint64_t column_span, std::uint64_t row_span) {
-  const std::uint64_t row_end = row + row_span;
-  if (occupancy.size() < row_end) occupancy.resize(row_end, std::vector<std::uint8_t>(column_count, 0));
-  const std::uint64_t col_end = std::min(column + column_span, column_count);
-  for (std::uint64_t r = row; r < row_end; ++r) {
-    for (std::uint64_t c = column; c < col_end; ++c) occupancy[r][c] = 1;
-  }
-}
-
 namespace {
 
 // The cells of the present children and the number of rows they need.
@@ -233,7 +263,7 @@ struct CellList {
 // its cell in order.
 CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks, bool any_anchored) {
   const std::uint64_t cols = grid_column_count(layout);
-  GridOccupancy occ;
+  Occupancy occ(cols);
   CellList out;
   out.row_count = row_limit(layout.grid_rows);
   out.cells = BufferPool<GridCell>::here().take();
@@ -258,7 +288,7 @@ CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> ask
       row = last_row;
       // Rows past the occupancy are free, so the search ends there at the latest.
       for (std::uint64_t r = 0; r <= last_row; ++r) {
-        if (cells_free(occ, cols, column, r, column_span, row_span)) {
+        if (occ.free(column, r, column_span, row_span)) {
           row = r;
           break;
         }
@@ -267,7 +297,7 @@ CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> ask
       row = std::min<std::uint64_t>(last_row, a.row);
       column = 0;
       for (std::uint64_t c = 0; c <= last_col; ++c) {
-        if (cells_free(occ, cols, c, row, column_span, row_span)) {
+        if (occ.free(c, row, column_span, row_span)) {
           column = c;
           break;
         }
@@ -280,7 +310,7 @@ CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> ask
           cur_col = 0;
           continue;
         }
-        if (cells_free(occ, cols, cur_col, cur_row, column_span, row_span)) {
+        if (occ.free(cur_col, cur_row, column_span, row_span)) {
           found = true;
           break;
         }
@@ -291,7 +321,7 @@ CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> ask
       cur_row = row;
       cur_col = column + column_span;
     }
-    mark_grid_cells(occ, cols, column, row, column_span, row_span);
+    occ.mark(column, row, column_span, row_span);
     return cell(column, row, column_span, row_span);
   };
   auto take = [&](const GridCell& p) {
@@ -317,7 +347,7 @@ CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> ask
     const std::uint64_t row_span = clamp_span(a.row_span, kMaxGridTracks);
     const std::uint64_t column = std::min<std::uint64_t>(cols - column_span, a.column);
     const std::uint64_t row = std::min<std::uint64_t>(kMaxGridTracks - row_span, a.row);
-    mark_grid_cells(occ, cols, column, row, column_span, row_span);
+    occ.mark(column, row, column_span, row_span);
     placed[i] = cell(column, row, column_span, row_span);
   }
   for (std::size_t i = 0; i < asks.size(); ++i) {
@@ -649,18 +679,18 @@ const GridItem* current_item(const doc::Document& d, const KnownRecords& known, 
   if (known.get(d, it.record)) return &it;
   const doc::Node* r = d.node(children.ids.v[k]);
   if (!r) return nullptr;
-  it = grid_item(*r, r->child_layout, children.extras.v, it.extra);
+  children.remake(k, *r);
   return &it;
 }
 
 // After a step that began at write count `before` and may have written
 // item k's layer: what is known of its record follows the write.
-void note_write(const doc::Document& d, KnownRecords& known, GridChildren& children, GridItem& it,
+void note_write(const doc::Document& d, KnownRecords& known, GridChildren& children, std::size_t k,
                 std::uint64_t before, const doc::Node* written) {
   if (d.record_writes() == before) return;
+  GridItem& it = children.items.v[k];
   known.wrote(d, before, it.record, written);
-  if (const doc::Node* now = known.get(d, it.record))
-    it = grid_item(*now, now->child_layout, children.extras.v, it.extra);
+  if (const doc::Node* now = known.get(d, it.record)) children.remake(k, *now);
 }
 
 // size_child for item k. A plain layer that keeps its size is recognised
@@ -683,7 +713,7 @@ ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& childr
   const std::uint64_t before = run.doc.record_writes();
   const NodeId id = children.ids.v[k];
   const ChildSized next = size_child(run, id, r ? r : run.doc.node(id), width, height);
-  note_write(run.doc, known, children, it, before, next.written);
+  note_write(run.doc, known, children, k, before, next.written);
   return next;
 }
 
@@ -769,6 +799,9 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   if (!hug_h) {
     bool resized = false;
     for (std::size_t k = 0; k < g->cells.size(); ++k) {
+      // The facts of an item known to be current say whether it fills
+      // its column, and so does its flag beside them.
+      if (run.folds_walks && !children.fills_column.v[k] && known.current(d)) continue;
       const GridCell& p = g->cells[k];
       const GridItem* c = current_item(d, known, children, k);
       if (!c || c->sizing_h != Sizing::Fill) continue;

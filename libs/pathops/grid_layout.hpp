@@ -50,9 +50,6 @@ struct GridLayout {
 
 enum class GridAxis : std::uint8_t { Columns, Rows };
 
-// Which cells are taken: rows of column-count flags, grown by whole rows.
-using GridOccupancy = std::vector<std::vector<std::uint8_t>>;
-
 // The grid of a frame in grid mode; none for a missing node, one without
 // auto layout or one in another mode.
 std::optional<GridLayout> grid_tracks(const doc::Document& doc, doc::NodeId frame);
@@ -71,10 +68,6 @@ std::vector<double> track_sizes(std::span<const GridPlacement> placements, std::
 // tracks sharing the free space by weight, but never below their content.
 std::vector<double> finish_track_sizes(std::span<const doc::GridTrack> tracks, std::span<const double> content,
                                        bool free_known, double free_space);
-
-// Marks a placement's cells as taken, clipped to the row length.
-void mark_grid_cells(GridOccupancy& occupancy, std::uint64_t column_count, std::uint64_t column, std::uint64_t row,
-                     std::uint64_t column_span, std::uint64_t row_span);
 
 // Column count of a layout: `grid_columns` limited to 1000, 1 for 0.
 std::uint64_t grid_column_count(const doc::AutoLayout& layout);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "pathops/auto_layout_task.hpp"
 #include "pathops/auto_layout_test_fixture.hpp"
+#include "pathops/layout_test_support.hpp"
 
 namespace sketvane::pathops {
 namespace {
@@ -391,6 +394,99 @@ TEST(GridLayoutPass, LimitedSkewedAnchoredAndHuggedItemsTakeTheirCells) {
     t.doc.take_changed();
     t.run(f);
     EXPECT_TRUE(t.doc.changed.empty());
+  }
+}
+
+// The grid pass takes what items ask of their tracks from the walk that read
+// them and passes over the items that do not fill their columns when it
+// gives those their widths, where the plain pass walks every item for each.
+// Held to the plain pass on random grids, first passes and passes after
+// edits: the same layers bit for bit, the same changed set and the same
+// outcome.
+TEST(GridLayoutPass, WalksThatPassItemsOverMatchEveryWalkOnRandomGrids) {
+  using testing::Stream;
+  auto sizing = [](Stream& r) {
+    const std::size_t k = r.below(10);
+    return k < 5 ? Sizing::Fill : k < 7 ? Sizing::Hug : Sizing::Fixed;
+  };
+  auto same_bits = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+  auto compare = [&](const doc::Document& start, NodeId top, const std::string& what) {
+    doc::Document fast = start;
+    doc::Document plain = start;
+    const auto f = auto_layout(fast, top, testing::fixed_measure());
+    const auto p = detail::auto_layout_every_walk(plain, top, testing::fixed_measure());
+    EXPECT_EQ(f.has_value(), p.has_value()) << what;
+    EXPECT_EQ(fast.nodes().size(), plain.nodes().size()) << what;
+    for (const auto& [id, ref] : fast.nodes()) {
+      const doc::Node* other = plain.node(id);
+      if (!other || !(*ref == *other) || !same_bits(ref->width, other->width) ||
+          !same_bits(ref->height, other->height) || !same_bits(ref->transform.e, other->transform.e) ||
+          !same_bits(ref->transform.f, other->transform.f))
+        ADD_FAILURE() << what << ": layer " << id << " differs";
+    }
+    EXPECT_TRUE(fast.changed == plain.changed) << what;
+    return fast;
+  };
+  for (std::uint64_t seed = 1; seed <= 80; ++seed) {
+    Stream r{seed * 7919};
+    LayoutDoc t;
+    const NodeId top = t.frame(t.page, LayoutMode::Grid, r.size(600), r.size(600));
+    t.layout(top).grid_columns = static_cast<std::uint32_t>(r.below(6));
+    t.layout(top).grid_rows = static_cast<std::uint32_t>(r.chance(0.3) ? r.below(4) : 0);
+    t.layout(top).gap = static_cast<double>(r.below(6));
+    t.layout(top).cross_gap = static_cast<double>(r.below(6));
+    t.layout(top).padding = {static_cast<double>(r.below(4)), 1, 2, static_cast<double>(r.below(4))};
+    t.child(top).sizing_h = r.chance(0.3) ? Sizing::Hug : Sizing::Fixed;
+    t.child(top).sizing_v = r.chance(0.4) ? Sizing::Hug : Sizing::Fixed;
+    std::vector<NodeId> made;
+    const std::size_t count = r.below(40);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t kind = r.below(20);
+      NodeId c = 0;
+      if (kind < 2) {
+        c = t.text(top, r.chance(0.5) ? "A label" : "Two words and more",
+                   r.chance(0.5) ? doc::TextAutoResize::WidthAndHeight : doc::TextAutoResize::Height);
+      } else if (kind < 5) {
+        // A frame with a layout of its own, laid out in turn.
+        c = t.frame(top, r.chance(0.7) ? LayoutMode::Horizontal : LayoutMode::Grid, r.size(200), r.size(200));
+        t.layout(c).padding = {1, 2, 3, 4};
+        t.child(t.rect(c, r.size(100), r.size(100))).sizing_h = sizing(r);
+      } else {
+        c = t.rect(top, r.size(200), r.size(200));
+      }
+      t.child(c).sizing_h = sizing(r);
+      t.child(c).sizing_v = sizing(r);
+      if (r.chance(0.1)) t.child(c).min_w = r.size(300);
+      if (r.chance(0.1)) t.child(c).max_h = r.size(100);
+      if (r.chance(0.1)) t.child(c).grid_column = static_cast<std::uint32_t>(r.below(5));
+      if (r.chance(0.1)) t.child(c).grid_row = static_cast<std::uint32_t>(r.below(5));
+      if (r.chance(0.1)) t.child(c).grid_column_span = static_cast<std::uint32_t>(r.below(3));
+      if (r.chance(0.05)) t.child(c).grid_row_span = static_cast<std::uint32_t>(r.below(3));
+      if (r.chance(0.1)) t.child(c).grid_align_h = static_cast<doc::GridCellAlign>(r.below(3));
+      if (r.chance(0.1)) t.child(c).grid_align_v = static_cast<doc::GridCellAlign>(r.below(3));
+      if (r.chance(0.05)) t.edit(c).transform = geom::Transform{0.8, 0.6, -0.6, 0.8, 3, 4};
+      if (r.chance(0.03)) t.edit(c).visible = false;
+      if (r.chance(0.03)) t.child(c).absolute = true;
+      made.push_back(c);
+    }
+    t.doc.take_changed();
+    doc::Document start = t.doc;
+    for (int round = 0; round < 3; ++round) {
+      doc::Document done = compare(start, top, "seed " + std::to_string(seed) + " round " + std::to_string(round));
+      if (HasFailure()) return;
+      // The next round starts from this one's layout with a few edits.
+      done.take_changed();
+      for (std::size_t e = 0; e < 3 && !made.empty(); ++e) {
+        doc::Node& n = *done.get_node_mut(r.chance(0.2) ? top : made[r.below(made.size())]);
+        switch (r.below(3)) {
+          case 0: n.width = r.size(300); break;
+          case 1: n.height = r.size(300); break;
+          default: n.child_layout.mut().sizing_h = sizing(r); break;
+        }
+      }
+      done.take_changed();
+      start = done;
+    }
   }
 }
 

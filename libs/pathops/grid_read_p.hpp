@@ -120,6 +120,11 @@ struct GridChildren {
   // The cell each item asks for.
   Pooled<CellAsk> asks;
   Pooled<GridExtra> extras;
+  // Whether each item fills its column's width, as its facts say: while the
+  // facts are known to be current, the walk that gives those items their
+  // widths passes the others over on this alone, where reading their facts
+  // in a grid too large for the caches reads them from memory.
+  Pooled<std::uint8_t> fills_column;
   // Listed in ascending order and without the frame (see KnownRecords).
   bool distinct = true;
   // Every item is of a plain layer.
@@ -135,6 +140,8 @@ struct GridChildren {
   void clear(std::size_t room);
   // The next flow child, `id`, with its record and the record's layout part.
   void add(doc::NodeId id, const doc::Node& n, const doc::ChildLayout& cl);
+  // Item k's facts read again from `n`, its layer's record now.
+  void remake(std::size_t k, const doc::Node& n);
 };
 
 }  // namespace sketvane::pathops::detail
