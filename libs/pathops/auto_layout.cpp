@@ -600,7 +600,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
   buffer.resize(n.children.size());
   const std::span<const doc::Node*> found = buffer;
   doc.find_nodes(n.children, [&](std::size_t i, const doc::Node* k) { found[i] = k; });
-  if (grid) grid->clear(n.children.size());
+  if (grid) grid->clear(n);
   bool stepping = false;
   auto next_id = n.children.begin();
   NodeId prev = 0;

@@ -102,12 +102,6 @@ GridItem grid_item(const doc::Node& n, const doc::ChildLayout& cl, std::vector<G
   return it;
 }
 
-void resize_grid_item(GridItem& it, double width, double height, std::vector<GridExtra>& extras) {
-  it.width = width;
-  it.height = height;
-  note_box(it, upright_box(width, height), extras);
-}
-
 GridLimits limits_of(std::span<const GridExtra> table, const GridItem& it) {
   return it.limited ? table[it.extra].limits : GridLimits{};
 }
@@ -116,16 +110,40 @@ geom::Bounds box_of(std::span<const GridExtra> table, const GridItem& it) {
   return it.own_box ? table[it.extra].box : geom::Bounds{0, 0, it.width, it.height};
 }
 
-void GridChildren::clear(std::size_t room) {
+namespace {
+
+double limit_or_zero(std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; }
+double finite_extent(double v) { return std::isfinite(v) ? v : 0.0; }
+
+}  // namespace
+
+double width_share(std::span<const GridExtra> extras, const GridItem& c, bool hug_h) {
+  return c.sizing_h == Sizing::Fill && !hug_h ? limit_or_zero(limits_of(extras, c).min_w)
+                                              : finite_extent(box_of(extras, c).width());
+}
+
+double height_share(std::span<const GridExtra> extras, const GridItem& c, bool hug_v) {
+  return c.sizing_v == Sizing::Fill && !hug_v ? limit_or_zero(limits_of(extras, c).min_h)
+                                              : finite_extent(box_of(extras, c).height());
+}
+
+void GridChildren::clear(const doc::Node& frame) {
+  const std::size_t room = frame.children.size();
   items.v.clear();
   ids.v.clear();
   asks.v.clear();
   extras.v.clear();
   fills_column.v.clear();
+  widths.v.clear();
+  heights.v.clear();
   items.v.reserve(room);
   ids.v.reserve(room);
   asks.v.reserve(room);
   fills_column.v.reserve(room);
+  widths.v.reserve(room);
+  heights.v.reserve(room);
+  hug_h = frame.child_layout->sizing_h == Sizing::Hug;
+  hug_v = frame.child_layout->sizing_v == Sizing::Hug;
   distinct = true;
   all_plain = true;
   any_fill_h = false;
@@ -139,6 +157,8 @@ void GridChildren::add(NodeId id, const doc::Node& n, const doc::ChildLayout& cl
   any_anchored = any_anchored || anchored(asks.v.back());
   all_plain = all_plain && items.v.back().plain;
   fills_column.v.push_back(cl.sizing_h == Sizing::Fill);
+  widths.v.push_back(width_share(extras.v, items.v.back(), hug_h));
+  heights.v.push_back(height_share(extras.v, items.v.back(), hug_v));
   any_fill_h = any_fill_h || cl.sizing_h == Sizing::Fill;
 }
 
@@ -146,6 +166,17 @@ void GridChildren::remake(std::size_t k, const doc::Node& n) {
   GridItem& it = items.v[k];
   it = grid_item(n, n.child_layout, extras.v, it.extra);
   fills_column.v[k] = it.sizing_h == Sizing::Fill;
+  widths.v[k] = width_share(extras.v, it, hug_h);
+  heights.v[k] = height_share(extras.v, it, hug_v);
+}
+
+void GridChildren::resize(std::size_t k, double width, double height) {
+  GridItem& it = items.v[k];
+  it.width = width;
+  it.height = height;
+  note_box(it, upright_box(width, height), extras.v);
+  widths.v[k] = width_share(extras.v, it, hug_h);
+  heights.v[k] = height_share(extras.v, it, hug_v);
 }
 
 }  // namespace detail
@@ -499,7 +530,7 @@ std::vector<double> finish_track_sizes(std::span<const doc::GridTrack> tracks, s
 namespace {
 
 void read_children(const doc::Document& doc, NodeId frame, const doc::Node& f, GridChildren& out) {
-  out.clear(f.children.size());
+  out.clear(f);
   // The records are found first (the map alone), then read with each asked
   // for ahead of its turn.
   Pooled<const doc::Node*> pooled;
@@ -544,28 +575,19 @@ struct GridTracks {
   std::vector<double> heights;
   double width = 0;
   double height = 0;
+  // What each item takes of the tracks is read from the children, which
+  // keep it with the items' facts, rather than from `heights`.
+  bool shares_read = false;
 };
-
-// What an item takes of its column's width and of its row's height, where
-// the frame hugs that axis or not: a filling item its minimum, any other
-// its box, one that overflows nothing rather than an infinite track.
-double limit_or_zero(std::optional<double> v) { return v && std::isfinite(*v) ? *v : 0.0; }
-double finite_extent(double v) { return std::isfinite(v) ? v : 0.0; }
-double width_share(std::span<const GridExtra> extras, const GridItem& c, bool hug_h) {
-  return c.sizing_h == Sizing::Fill && !hug_h ? limit_or_zero(limits_of(extras, c).min_w)
-                                              : finite_extent(box_of(extras, c).width());
-}
-double height_share(std::span<const GridExtra> extras, const GridItem& c, bool hug_v) {
-  return c.sizing_v == Sizing::Fill && !hug_v ? limit_or_zero(limits_of(extras, c).min_h)
-                                              : finite_extent(box_of(extras, c).height());
-}
 
 // The grid's columns and its width as tracks_from sets them.
 struct GridColumns {
   std::vector<TrackSpan> columns;
   double width = 0;
-  // What each item takes of its row's height, as the items are now.
+  // What each item takes of its row's height, as the items are now, unless
+  // it is read from the children (see GridTracks).
   std::vector<double> heights;
+  bool shares_read = false;
 };
 
 // grid_tracks from the frame's record (a grid's), its flow children, whose
@@ -578,7 +600,12 @@ struct GridColumns {
 // empty, and what each item takes of its row's height comes with them: in a
 // grid too large for the caches every walk over its items reads them from
 // memory.
-GridTracks tracks_from(const doc::Node* f, const GridChildren& children, CellList cells,
+//
+// With `shares_read`, what each item takes of the tracks is read from the
+// children (see GridChildren::widths) when they were read for this frame's
+// sizing, not worked out from the items in a walk of its own, as the plain
+// pass does.
+GridTracks tracks_from(const doc::Node* f, const GridChildren& children, CellList cells, bool shares_read,
                        std::optional<GridColumns> kept = std::nullopt, bool rows = true) {
   const doc::AutoLayout& L = *f->layout;
   const doc::ChildLayout& fcl = f->child_layout;
@@ -592,10 +619,11 @@ GridTracks tracks_from(const doc::Node* f, const GridChildren& children, CellLis
   const bool hug_v = fcl.sizing_v == Sizing::Hug;
 
   GridTracks g;
+  g.shares_read = kept ? kept->shares_read : shares_read && children.hug_h == hug_h && children.hug_v == hug_v;
   double width = f->width;
   Pooled<double> pooled_heights;
   std::vector<double>& heights = rows ? pooled_heights.v : g.heights;
-  if (!rows) heights = BufferPool<double>::here().take();
+  if (!rows && !g.shares_read) heights = BufferPool<double>::here().take();
   if (kept) {
     g.columns = std::move(kept->columns);
     width = kept->width;
@@ -604,15 +632,18 @@ GridTracks tracks_from(const doc::Node* f, const GridChildren& children, CellLis
   } else {
     Pooled<double> pooled_widths;
     std::vector<double>& widths = pooled_widths.v;
-    widths.reserve(cells.cells.size());
-    heights.reserve(cells.cells.size());
-    // What each item takes of both axes, in one walk.
-    for (const GridItem& c : items) {
-      widths.push_back(width_share(extras, c, hug_h));
-      heights.push_back(height_share(extras, c, hug_v));
+    if (!g.shares_read) {
+      widths.reserve(cells.cells.size());
+      heights.reserve(cells.cells.size());
+      // What each item takes of both axes, in one walk.
+      for (const GridItem& c : items) {
+        widths.push_back(width_share(extras, c, hug_h));
+        heights.push_back(height_share(extras, c, hug_v));
+      }
     }
-    const std::vector<double> col_content = sizes_of_tracks<GridCell>(cells.cells, widths, L.column_tracks, cols,
-                                                                      col_gap, GridAxis::Columns, hug_h);
+    const std::vector<double> col_content =
+        sizes_of_tracks<GridCell>(cells.cells, g.shares_read ? children.widths.v : widths, L.column_tracks, cols,
+                                  col_gap, GridAxis::Columns, hug_h);
     const double col_free = f->width - ins.left - ins.right - static_cast<double>(cols - 1) * col_gap;
     const std::vector<double> col_sizes = finish_track_sizes(L.column_tracks, col_content, !hug_h, col_free);
     g.columns = positions(col_sizes, ins.left, col_gap);
@@ -623,8 +654,9 @@ GridTracks tracks_from(const doc::Node* f, const GridChildren& children, CellLis
   g.cells = std::move(cells.cells);
   if (!rows) return g;
 
-  const std::vector<double> row_content = sizes_of_tracks<GridCell>(g.cells, heights, L.row_tracks, cells.row_count,
-                                                                    row_gap, GridAxis::Rows, hug_v);
+  const std::vector<double> row_content =
+      sizes_of_tracks<GridCell>(g.cells, g.shares_read ? children.heights.v : heights, L.row_tracks, cells.row_count,
+                                row_gap, GridAxis::Rows, hug_v);
   const double row_free = f->height - ins.top - ins.bottom - static_cast<double>(cells.row_count - 1) * row_gap;
   const std::vector<double> row_sizes = finish_track_sizes(L.row_tracks, row_content, !hug_v, row_free);
   g.rows = positions(row_sizes, ins.top, row_gap);
@@ -641,7 +673,7 @@ std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
   if (!is_grid(f)) return std::nullopt;
   GridChildren children;
   read_children(doc, frame, *f, children);
-  GridTracks t = tracks_from(f, children, cells_of(*f, children));
+  GridTracks t = tracks_from(f, children, cells_of(*f, children), true);
   GridLayout g{std::move(t.columns), std::move(t.rows), {}, t.width, t.height};
   g.placements.reserve(t.cells.size());
   for (std::size_t k = 0; k < t.cells.size(); ++k) {
@@ -705,7 +737,7 @@ ChildSized size_placed(LayoutRun& run, KnownRecords& known, GridChildren& childr
     const SizeChange c = size_change(it.width, it.height, width, height);
     if (!c.writes) return {};
     if (can_wait && it.sized_alone) {
-      resize_grid_item(it, c.width, c.height, children.extras.v);
+      children.resize(k, c.width, c.height);
       it.size_waits = true;
       return {};
     }
@@ -787,7 +819,10 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   // Children that fill their columns take their widths before the rows are
   // sized (below): until then the columns alone are wanted.
   const bool rows_after = !hug_h && children.any_fill_h;
-  std::optional<GridTracks> g = tracks_from(f, children, std::move(cells), std::nullopt, !rows_after);
+  // What the items take of the tracks is read with them; the plain pass
+  // walks the items for it.
+  const bool shares_read = run.folds_walks;
+  std::optional<GridTracks> g = tracks_from(f, children, std::move(cells), shares_read, std::nullopt, !rows_after);
 
   // A plain layer's new size waits for its place, so that its record is
   // taken once for both, when nothing reads the layer in between: no other
@@ -814,7 +849,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       resized = true;
       // The rows sized after the columns take the item's height as it is
       // now; what the others take stands.
-      if (rows_after) g->heights[k] = height_share(children.extras.v, children.items.v[k], hug_v);
+      if (rows_after && !g->shares_read) g->heights[k] = height_share(children.extras.v, children.items.v[k], hug_v);
     }
     if (resized) {
       f = d.node(frame);
@@ -824,18 +859,18 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       if (known.current(d)) {
         // Only the sizes of children that fill their columns were written:
         // the columns stand, the rows are sized again.
-        GridColumns kept{std::move(g->columns), g->width, std::move(g->heights)};
-        g = tracks_from(f, children, CellList{std::move(g->cells), row_count}, std::move(kept));
+        GridColumns kept{std::move(g->columns), g->width, std::move(g->heights), g->shares_read};
+        g = tracks_from(f, children, CellList{std::move(g->cells), row_count}, shares_read, std::move(kept));
       } else {
         BufferPool<double>::here().give(std::move(g->heights));
         read_children(d, frame, *f, children);
         known = KnownRecords(d, children.distinct);
-        g = tracks_from(f, children, cells_of(*f, children));
+        g = tracks_from(f, children, cells_of(*f, children), shares_read);
       }
     } else if (rows_after) {
       // Nothing was written: the rows follow from the columns as they are.
-      GridColumns kept{std::move(g->columns), g->width, std::move(g->heights)};
-      g = tracks_from(f, children, CellList{std::move(g->cells), row_count}, std::move(kept));
+      GridColumns kept{std::move(g->columns), g->width, std::move(g->heights), g->shares_read};
+      g = tracks_from(f, children, CellList{std::move(g->cells), row_count}, shares_read, std::move(kept));
     }
   }
 

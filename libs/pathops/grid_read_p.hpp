@@ -103,13 +103,15 @@ static_assert(sizeof(GridItem) <= 64, "every walk over a large grid's items read
 GridItem grid_item(const doc::Node& n, const doc::ChildLayout& cl, std::vector<GridExtra>& extras,
                    std::uint32_t entry = kNoGridExtra);
 
-// The item's size (width, height) as sized_alone holds for it: its box
-// grows from its top-left corner, the translation stays.
-void resize_grid_item(GridItem& it, double width, double height, std::vector<GridExtra>& extras);
-
 // The item's limits and rotated box from its frame's extras `table`.
 GridLimits limits_of(std::span<const GridExtra> table, const GridItem& it);
 geom::Bounds box_of(std::span<const GridExtra> table, const GridItem& it);
+
+// What an item takes of its column's width and of its row's height, where
+// the frame hugs that axis or not: a filling item its minimum, any other
+// its box, one that overflows nothing rather than an infinite track.
+double width_share(std::span<const GridExtra> extras, const GridItem& c, bool hug_h);
+double height_share(std::span<const GridExtra> extras, const GridItem& c, bool hug_v);
 
 // The flow children of a grid frame in order.
 struct GridChildren {
@@ -125,6 +127,15 @@ struct GridChildren {
   // widths passes the others over on this alone, where reading their facts
   // in a grid too large for the caches reads them from memory.
   Pooled<std::uint8_t> fills_column;
+  // What each item takes of its column's width and of its row's height in
+  // the frame (see width_share), kept with its facts: the walks that size
+  // the tracks read these where they would read every item again.
+  Pooled<double> widths;
+  Pooled<double> heights;
+  // The frame hugs its width, its height, as it did when the children were
+  // read; the shares above follow these.
+  bool hug_h = false;
+  bool hug_v = false;
   // Listed in ascending order and without the frame (see KnownRecords).
   bool distinct = true;
   // Every item is of a plain layer.
@@ -136,12 +147,15 @@ struct GridChildren {
   // The document's count of record writes when the children were read.
   std::uint64_t read_at = 0;
 
-  // Empty, with room for `room` children.
-  void clear(std::size_t room);
+  // Empty, for the children of the grid frame whose record is `frame`.
+  void clear(const doc::Node& frame);
   // The next flow child, `id`, with its record and the record's layout part.
   void add(doc::NodeId id, const doc::Node& n, const doc::ChildLayout& cl);
   // Item k's facts read again from `n`, its layer's record now.
   void remake(std::size_t k, const doc::Node& n);
+  // Item k's size (width, height) as sized_alone holds for it: its box
+  // grows from its top-left corner, the translation stays.
+  void resize(std::size_t k, double width, double height);
 };
 
 }  // namespace sketvane::pathops::detail
