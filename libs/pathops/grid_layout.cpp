@@ -148,13 +148,16 @@ void GridChildren::clear(const doc::Node& frame) {
   all_plain = true;
   any_fill_h = false;
   any_anchored = false;
+  any_asks = false;
 }
 
 void GridChildren::add(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
   items.v.push_back(grid_item(n, cl, extras.v));
   ids.v.push_back(id);
   asks.v.push_back(cell_ask(cl));
-  any_anchored = any_anchored || anchored(asks.v.back());
+  const CellAsk& a = asks.v.back();
+  any_anchored = any_anchored || anchored(a);
+  any_asks = any_asks || a.column != kNoGridTrack || a.row != kNoGridTrack || a.column_span > 1 || a.row_span > 1;
   all_plain = all_plain && items.v.back().plain;
   fills_column.v.push_back(cl.sizing_h == Sizing::Fill);
   widths.v.push_back(width_share(extras.v, items.v.back(), hug_h));
@@ -283,20 +286,69 @@ std::uint64_t grid_column_count(const doc::AutoLayout& layout) { return row_limi
 
 namespace {
 
-// The cells of the present children and the number of rows they need.
+// The cells of the present children, one for each in child order, and the
+// number of rows they need. Where no child asks for a cell or spans tracks
+// they may be left unlisted: the k-th child takes the k-th cell in reading
+// order, as placing them one by one gives, and the walks step through them
+// (see CellWalk), where in a grid too large for the caches each walk over
+// the list read it from memory.
 struct CellList {
   std::vector<GridCell> cells;
   std::uint64_t row_count = 1;
+  // Unlisted: `count` cells in order, in rows of `cols`.
+  bool in_order = false;
+  std::uint64_t cols = 1;
+  std::size_t count = 0;
+
+  std::size_t size() const { return in_order ? count : cells.size(); }
+};
+
+// Steps through the cells of a CellList in order, listed or not.
+class CellWalk {
+ public:
+  explicit CellWalk(const CellList& c) : list_(c.in_order ? nullptr : c.cells.data()), cols_(c.cols) {}
+
+  GridCell operator*() const {
+    if (list_) return list_[k_];
+    // Each child past the grid's last cell takes the first cell of the last
+    // row, where the search for a free cell gives up.
+    if (row_ == kMaxGridTracks) return {0, static_cast<std::uint16_t>(kMaxGridTracks - 1), 1, 1};
+    return {col_, row_, 1, 1};
+  }
+  CellWalk& operator++() {
+    ++k_;
+    if (!list_ && row_ < kMaxGridTracks && ++col_ == cols_) {
+      col_ = 0;
+      ++row_;
+    }
+    return *this;
+  }
+
+ private:
+  const GridCell* list_;
+  std::uint64_t cols_;
+  std::size_t k_ = 0;
+  std::uint16_t col_ = 0;
+  std::uint16_t row_ = 0;
 };
 
 // grid_cells over the asks of the present children, in child order.
 // Without `any_anchored`, no child is anchored on both axes, and each takes
-// its cell in order.
-CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks, bool any_anchored) {
+// its cell in order. With `unlisted`, no child asks for a cell or spans
+// tracks, and the cells are left unlisted (see CellList).
+CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks, bool any_anchored,
+                     bool unlisted = false) {
   const std::uint64_t cols = grid_column_count(layout);
-  Occupancy occ(cols);
   CellList out;
   out.row_count = row_limit(layout.grid_rows);
+  out.cols = cols;
+  if (unlisted) {
+    out.in_order = true;
+    out.count = asks.size();
+    if (!asks.empty()) out.row_count = std::max(out.row_count, std::min((asks.size() - 1) / cols + 1, kMaxGridTracks));
+    return out;
+  }
+  Occupancy occ(cols);
   out.cells = BufferPool<GridCell>::here().take();
   out.cells.reserve(asks.size());
 
@@ -388,10 +440,11 @@ CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> ask
   return out;
 }
 
-// track_sizes over placements of either kind: the pass's cells or those
-// with their nodes.
-template <class Placement>
-std::vector<double> sizes_of_tracks(std::span<const Placement> placements, std::span<const double> contributions,
+// track_sizes over `cells` placements of either kind, the pass's cells or
+// those with their nodes, stepped through from `walk` (a pointer into a
+// list, or a CellWalk).
+template <class Walk>
+std::vector<double> sizes_of_tracks(Walk walk, std::size_t cells, std::span<const double> contributions,
                                     std::span<const doc::GridTrack> tracks, std::uint64_t count, double gap,
                                     GridAxis axis, bool hug);
 
@@ -428,29 +481,29 @@ GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, st
 std::vector<double> track_sizes(std::span<const GridPlacement> placements, std::span<const double> contributions,
                                 std::span<const doc::GridTrack> tracks, std::uint64_t count, double gap,
                                 GridAxis axis, bool hug) {
-  return sizes_of_tracks(placements, contributions, tracks, count, gap, axis, hug);
+  return sizes_of_tracks(placements.data(), placements.size(), contributions, tracks, count, gap, axis, hug);
 }
 
 namespace {
 
-template <class Placement>
-std::vector<double> sizes_of_tracks(std::span<const Placement> placements, std::span<const double> contributions,
+template <class Walk>
+std::vector<double> sizes_of_tracks(Walk walk, std::size_t cells, std::span<const double> contributions,
                                     std::span<const doc::GridTrack> tracks, std::uint64_t count, double gap,
                                     GridAxis axis, bool hug) {
   std::vector<double> size(count, 0);
   for (std::uint64_t i = 0; i < count; ++i) {
     if (is_defined_fixed(tracks, i)) size[i] = track_value(tracks[i]);
   }
-  auto first_of = [&](const Placement& p) -> std::uint64_t { return axis == GridAxis::Columns ? p.column : p.row; };
-  auto span_of = [&](const Placement& p) -> std::uint64_t {
-    return axis == GridAxis::Columns ? p.column_span : p.row_span;
-  };
-  const std::size_t n = std::min(placements.size(), contributions.size());
+  auto first_of = [&](const auto& p) -> std::uint64_t { return axis == GridAxis::Columns ? p.column : p.row; };
+  auto span_of = [&](const auto& p) -> std::uint64_t { return axis == GridAxis::Columns ? p.column_span : p.row_span; };
+  const std::size_t n = std::min(cells, contributions.size());
 
   bool any_spans = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::uint64_t first = first_of(placements[k]);
-    if (span_of(placements[k]) != 1) {
+  Walk at = walk;
+  for (std::size_t k = 0; k < n; ++k, ++at) {
+    const auto p = *at;
+    const std::uint64_t first = first_of(p);
+    if (span_of(p) != 1) {
       any_spans = true;
       continue;
     }
@@ -460,9 +513,11 @@ std::vector<double> sizes_of_tracks(std::span<const Placement> placements, std::
   // Items that span tracks grow them after the others have sized them; in
   // a grid too large for the caches a walk for none reads the cells from
   // memory.
-  for (std::size_t k = 0; any_spans && k < n; ++k) {
-    const std::uint64_t first = first_of(placements[k]);
-    const std::uint64_t span = span_of(placements[k]);
+  at = walk;
+  for (std::size_t k = 0; any_spans && k < n; ++k, ++at) {
+    const auto p = *at;
+    const std::uint64_t first = first_of(p);
+    const std::uint64_t span = span_of(p);
     if (span < 2 || first >= count) continue;
     const std::uint64_t end = std::min(first + span, count);
     if (!hug) {
@@ -559,9 +614,9 @@ void read_children(const doc::Document& doc, NodeId frame, const doc::Node& f, G
 bool is_grid(const doc::Node* f) { return f && f->layout && f->layout->mode == doc::LayoutMode::Grid; }
 
 // The cells of a grid frame's flow children: one per item, in the items'
-// order.
-CellList cells_of(const doc::Node& f, const GridChildren& children) {
-  return place_cells(*f.layout, children.asks.v, children.any_anchored);
+// order; left unlisted where they may be and `unlisted` lets them.
+CellList cells_of(const doc::Node& f, const GridChildren& children, bool unlisted) {
+  return place_cells(*f.layout, children.asks.v, children.any_anchored, unlisted && !children.any_asks);
 }
 
 // A grid as the pass keeps it while it lays the frame out: GridLayout with
@@ -571,7 +626,7 @@ CellList cells_of(const doc::Node& f, const GridChildren& children) {
 struct GridTracks {
   std::vector<TrackSpan> columns;
   std::vector<TrackSpan> rows;
-  std::vector<GridCell> cells;
+  CellList cells;
   std::vector<double> heights;
   double width = 0;
   double height = 0;
@@ -633,8 +688,8 @@ GridTracks tracks_from(const doc::Node* f, const GridChildren& children, CellLis
     Pooled<double> pooled_widths;
     std::vector<double>& widths = pooled_widths.v;
     if (!g.shares_read) {
-      widths.reserve(cells.cells.size());
-      heights.reserve(cells.cells.size());
+      widths.reserve(cells.size());
+      heights.reserve(cells.size());
       // What each item takes of both axes, in one walk.
       for (const GridItem& c : items) {
         widths.push_back(width_share(extras, c, hug_h));
@@ -642,8 +697,8 @@ GridTracks tracks_from(const doc::Node* f, const GridChildren& children, CellLis
       }
     }
     const std::vector<double> col_content =
-        sizes_of_tracks<GridCell>(cells.cells, g.shares_read ? children.widths.v : widths, L.column_tracks, cols,
-                                  col_gap, GridAxis::Columns, hug_h);
+        sizes_of_tracks(CellWalk(cells), cells.size(), g.shares_read ? children.widths.v : widths, L.column_tracks,
+                        cols, col_gap, GridAxis::Columns, hug_h);
     const double col_free = f->width - ins.left - ins.right - static_cast<double>(cols - 1) * col_gap;
     const std::vector<double> col_sizes = finish_track_sizes(L.column_tracks, col_content, !hug_h, col_free);
     g.columns = positions(col_sizes, ins.left, col_gap);
@@ -651,16 +706,17 @@ GridTracks tracks_from(const doc::Node* f, const GridChildren& children, CellLis
     width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
   }
   g.width = width;
-  g.cells = std::move(cells.cells);
+  g.cells = std::move(cells);
   if (!rows) return g;
 
   const std::vector<double> row_content =
-      sizes_of_tracks<GridCell>(g.cells, g.shares_read ? children.heights.v : heights, L.row_tracks, cells.row_count,
-                                row_gap, GridAxis::Rows, hug_v);
-  const double row_free = f->height - ins.top - ins.bottom - static_cast<double>(cells.row_count - 1) * row_gap;
+      sizes_of_tracks(CellWalk(g.cells), g.cells.size(), g.shares_read ? children.heights.v : heights, L.row_tracks,
+                      g.cells.row_count, row_gap, GridAxis::Rows, hug_v);
+  const std::uint64_t row_count = g.cells.row_count;
+  const double row_free = f->height - ins.top - ins.bottom - static_cast<double>(row_count - 1) * row_gap;
   const std::vector<double> row_sizes = finish_track_sizes(L.row_tracks, row_content, !hug_v, row_free);
   g.rows = positions(row_sizes, ins.top, row_gap);
-  double height = hug_v ? ins.top + sum(row_sizes) + static_cast<double>(cells.row_count - 1) * row_gap + ins.bottom
+  double height = hug_v ? ins.top + sum(row_sizes) + static_cast<double>(row_count - 1) * row_gap + ins.bottom
                         : f->height;
   g.height = std::max(clamp_size(height, fcl.min_h, fcl.max_h), ins.vertical());
   return g;
@@ -673,14 +729,14 @@ std::optional<GridLayout> grid_tracks(const doc::Document& doc, NodeId frame) {
   if (!is_grid(f)) return std::nullopt;
   GridChildren children;
   read_children(doc, frame, *f, children);
-  GridTracks t = tracks_from(f, children, cells_of(*f, children), true);
+  GridTracks t = tracks_from(f, children, cells_of(*f, children, false), true);
   GridLayout g{std::move(t.columns), std::move(t.rows), {}, t.width, t.height};
   g.placements.reserve(t.cells.size());
   for (std::size_t k = 0; k < t.cells.size(); ++k) {
-    const GridCell& c = t.cells[k];
+    const GridCell& c = t.cells.cells[k];
     g.placements.push_back({children.ids.v[k], c.column, c.row, c.column_span, c.row_span});
   }
-  BufferPool<GridCell>::here().give(std::move(t.cells));
+  BufferPool<GridCell>::here().give(std::move(t.cells.cells));
   return g;
 }
 
@@ -814,8 +870,8 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   }
   // The cells follow from the children's grid settings alone, which the
   // sizing steps below do not write.
-  CellList cells = cells_of(*f, children);
-  const std::uint64_t row_count = cells.row_count;
+  // Left unlisted where they may be; the plain pass lists them.
+  CellList cells = cells_of(*f, children, run.folds_walks);
   // Children that fill their columns take their widths before the rows are
   // sized (below): until then the columns alone are wanted.
   const bool rows_after = !hug_h && children.any_fill_h;
@@ -833,11 +889,12 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
   // so that the rows can fit the heights that gives them.
   if (!hug_h) {
     bool resized = false;
-    for (std::size_t k = 0; k < g->cells.size(); ++k) {
+    CellWalk cell(g->cells);
+    for (std::size_t k = 0; k < g->cells.size(); ++k, ++cell) {
       // The facts of an item known to be current say whether it fills
       // its column, and so does its flag beside them.
       if (run.folds_walks && !children.fills_column.v[k] && known.current(d)) continue;
-      const GridCell& p = g->cells[k];
+      const GridCell p = *cell;
       const GridItem* c = current_item(d, known, children, k);
       if (!c || c->sizing_h != Sizing::Fill) continue;
       const TrackSpan x = span_extent(g->columns, p.column, p.column_span);
@@ -860,17 +917,17 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
         // Only the sizes of children that fill their columns were written:
         // the columns stand, the rows are sized again.
         GridColumns kept{std::move(g->columns), g->width, std::move(g->heights), g->shares_read};
-        g = tracks_from(f, children, CellList{std::move(g->cells), row_count}, shares_read, std::move(kept));
+        g = tracks_from(f, children, std::move(g->cells), shares_read, std::move(kept));
       } else {
         BufferPool<double>::here().give(std::move(g->heights));
         read_children(d, frame, *f, children);
         known = KnownRecords(d, children.distinct);
-        g = tracks_from(f, children, cells_of(*f, children), shares_read);
+        g = tracks_from(f, children, cells_of(*f, children, run.folds_walks), shares_read);
       }
     } else if (rows_after) {
       // Nothing was written: the rows follow from the columns as they are.
       GridColumns kept{std::move(g->columns), g->width, std::move(g->heights), g->shares_read};
-      g = tracks_from(f, children, CellList{std::move(g->cells), row_count}, shares_read, std::move(kept));
+      g = tracks_from(f, children, std::move(g->cells), shares_read, std::move(kept));
     }
   }
 
@@ -891,10 +948,11 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
       default_align(L.cross_align == doc::CrossAlign::Center, L.cross_align == doc::CrossAlign::Max);
   // In a first pass every child is written in its cell.
   WriteAhead<GridItem> ahead(children.items.v);
-  for (std::size_t k = 0; k < g->cells.size(); ++k) {
+  CellWalk cell(g->cells);
+  for (std::size_t k = 0; k < g->cells.size(); ++k, ++cell) {
     ahead.before(k);
     const std::uint64_t step_before = d.record_writes();
-    const GridCell& p = g->cells[k];
+    const GridCell p = *cell;
     const GridItem* c = current_item(d, known, children, k);
     if (!c) continue;
     // The settings as they were before the child took its cell's size.
@@ -921,7 +979,7 @@ LayoutTask layout_grid(LayoutRun& run, NodeId frame, double width0, double heigh
     place_placed(d, known, children, k, x.start + ox, y.start + oy);
     ahead.after(k, d.record_writes() != step_before);
   }
-  BufferPool<GridCell>::here().give(std::move(g->cells));
+  BufferPool<GridCell>::here().give(std::move(g->cells.cells));
 }
 
 }  // namespace detail

@@ -488,6 +488,24 @@ TEST(GridLayoutPass, WalksThatPassItemsOverMatchEveryWalkOnRandomGrids) {
       start = done;
     }
   }
+  // Grids fuller than their cells: every child past the last cell takes the
+  // first cell of the last row.
+  for (const std::uint32_t columns : {1u, 3u}) {
+    LayoutDoc t;
+    const NodeId top = t.frame(t.page, LayoutMode::Grid, 300, 5000);
+    t.layout(top).grid_columns = columns;
+    for (std::size_t i = 0; i < columns * kMaxGridTracks + 5; ++i) {
+      const NodeId c = t.rect(top, 5 + static_cast<double>(i % 7), 3 + static_cast<double>(i % 5));
+      if (i % 3 == 0) t.child(c).sizing_h = Sizing::Fill;
+    }
+    t.doc.take_changed();
+    doc::Document done = compare(t.doc, top, std::to_string(columns) + " columns, first pass");
+    if (HasFailure()) return;
+    done.take_changed();
+    done.get_node_mut(top)->width = 400;
+    done.take_changed();
+    (void)compare(done, top, std::to_string(columns) + " columns, second pass");
+  }
 }
 
 TEST(GridLayoutPass, NoGridOutsideGridMode) {

@@ -144,6 +144,8 @@ struct GridChildren {
   bool any_fill_h = false;
   // Some child is anchored on both axes (see anchored).
   bool any_anchored = false;
+  // Some child asks for a column or a row, or spans more than one track.
+  bool any_asks = false;
   // The document's count of record writes when the children were read.
   std::uint64_t read_at = 0;
 
