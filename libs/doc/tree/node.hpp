@@ -14,6 +14,13 @@
 #include <variant>
 #include <vector>
 
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define SKETVANE_HAS_SINGLE_THREADED 1
+#else
+#define SKETVANE_HAS_SINGLE_THREADED 0
+#endif
+
 #include "base/json/value.hpp"
 #include "base/persistent_vector.hpp"
 #include "base/prefetch.hpp"
@@ -220,30 +227,46 @@ using ChildList = base::PersistentVector<NodeId>;
 // record until one of them writes to it. An absent record reads as the
 // type's default, so the many layers that never set the field pay for one
 // pointer and no allocation. Equality compares the values.
+//
+// The handle is one pointer to a block that holds the count beside the
+// value, where a shared pointer takes two: a layer record holds seven of
+// these, and each pass that copies records of a document larger than the
+// caches reads and writes every byte of them from memory.
 template <class T>
 class SharedField {
  public:
   SharedField() = default;
-  SharedField(const T& v) : p_(std::make_shared<T>(v)) {}
-  SharedField(T&& v) : p_(std::make_shared<T>(std::move(v))) {}
+  SharedField(const T& v) : block_(new Block(v)) {}
+  SharedField(T&& v) : block_(new Block(std::move(v))) {}
+  SharedField(const SharedField& o) noexcept : block_(o.block_) { retain(); }
+  SharedField(SharedField&& o) noexcept : block_(std::exchange(o.block_, nullptr)) {}
+  SharedField& operator=(const SharedField& o) noexcept {
+    SharedField(o).swap(*this);
+    return *this;
+  }
+  SharedField& operator=(SharedField&& o) noexcept {
+    SharedField(std::move(o)).swap(*this);
+    return *this;
+  }
   SharedField& operator=(const T& v) {
     if (unique()) {
-      const_cast<T&>(*p_) = v;
+      block_->value = v;
     } else {
-      p_ = std::make_shared<T>(v);
+      SharedField(v).swap(*this);
     }
     return *this;
   }
   SharedField& operator=(T&& v) {
     if (unique()) {
-      const_cast<T&>(*p_) = std::move(v);
+      block_->value = std::move(v);
     } else {
-      p_ = std::make_shared<T>(std::move(v));
+      SharedField(std::move(v)).swap(*this);
     }
     return *this;
   }
+  ~SharedField() { release(); }
 
-  const T& get() const { return p_ ? *p_ : default_value(); }
+  const T& get() const { return block_ ? block_->value : default_value(); }
   const T& operator*() const { return get(); }
   const T* operator->() const { return &get(); }
   operator const T&() const { return get(); }
@@ -251,24 +274,21 @@ class SharedField {
   // A writable value that only this handle holds; valid until the handle is
   // copied, assigned or destroyed.
   T& mut() {
-    if (!p_) {
-      p_ = std::make_shared<T>();
+    if (!block_) {
+      block_ = new Block();
     } else if (!unique()) {
-      p_ = std::make_shared<T>(*p_);
+      SharedField(std::as_const(block_->value)).swap(*this);
     }
-    // Every record held here was created as a non-const T.
-    return const_cast<T&>(*p_);
+    return block_->value;
   }
 
   // True when both handles hold the very same record (or both none).
-  bool same_record(const SharedField& o) const { return p_ == o.p_; }
+  bool same_record(const SharedField& o) const { return block_ == o.block_; }
 
-  // Asks for the count in front of the shared value (see base::Cow), which
-  // copying or dropping the field writes; nothing is read.
+  // Asks for the count of the shared value, which copying or dropping the
+  // field writes; nothing is read.
   void prefetch_count() const {
-    if (!p_) return;
-    const auto front = reinterpret_cast<std::uintptr_t>(p_.get()) - 2 * sizeof(void*);
-    base::prefetch(reinterpret_cast<const void*>(front));
+    if (block_) base::prefetch(block_);
   }
 
   static const T& default_value() {
@@ -277,19 +297,61 @@ class SharedField {
   }
 
   friend bool operator==(const SharedField& a, const SharedField& b) {
-    return a.p_ == b.p_ || a.get() == b.get();
+    return a.block_ == b.block_ || a.get() == b.get();
   }
 
  private:
+  struct Block {
+    Block() : value() {}
+    explicit Block(const T& v) : value(v) {}
+    explicit Block(T&& v) : value(std::move(v)) {}
+    std::atomic<std::size_t> refs{1};
+    T value;
+  };
+
+  // While the process has one thread, the count is kept with plain loads
+  // and stores, as the standard library's shared pointer keeps its own: no
+  // other thread is there to race, and starting one is ordered before
+  // anything it does. The read-modify-writes are for every other time.
+  static bool one_thread() {
+#if SKETVANE_HAS_SINGLE_THREADED
+    return __libc_single_threaded;
+#else
+    return false;
+#endif
+  }
+  void swap(SharedField& o) noexcept { std::swap(block_, o.block_); }
+  void retain() const {
+    if (!block_) return;
+    if (one_thread()) {
+      block_->refs.store(block_->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      return;
+    }
+    block_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() {
+    if (!block_) return;
+    // The last holder frees without the read-modify-write: no other handle
+    // is left to copy the value from. Its load, like the decrement of the
+    // others, acquires their releases, so their reads finish before the
+    // value is destroyed.
+    const std::size_t refs = block_->refs.load(std::memory_order_acquire);
+    if (refs != 1) {
+      if (one_thread()) {
+        block_->refs.store(refs - 1, std::memory_order_relaxed);
+        return;
+      }
+      if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    }
+    delete block_;
+  }
   bool unique() const {
-    if (!p_ || p_.use_count() != 1) return false;
     // Pairs with the release in the other holders' final decrement, so their
     // reads finish before our writes begin.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return true;
+    return block_ && block_->refs.load(std::memory_order_acquire) == 1;
   }
 
-  std::shared_ptr<const T> p_;
+  Block* block_ = nullptr;
 };
 
 // A shared list field that reads like the vector it holds.
@@ -426,49 +488,37 @@ inline constexpr NodeType kind_type_v = detail::type_of_kind<K>(static_cast<cons
 // they never read the data: in a document larger than the caches that is a
 // miss for each layer whose data is its own (an instance, a vector, a star).
 // The type follows the data: the data is written whole, by assignment, or
-// through `mut_as`, which keeps the kind. Eight bytes of handle beside the
-// type: the count is kept in the data's own block, so the record is no
-// larger than with a shared pointer.
+// through `mut_as`, which keeps the kind. The handle is a SharedField's one
+// pointer, and the type takes the eight bytes beside it.
 class NodeKindField {
  public:
   // A page with its default data, which no block holds.
   NodeKindField() = default;
-  NodeKindField(const NodeKind& v) : block_(new Block(v)), type_(v.type()) {}
-  NodeKindField(NodeKind&& v) : type_(v.type()) { block_ = new Block(std::move(v)); }
-  NodeKindField(const NodeKindField& o) noexcept : block_(o.block_), type_(o.type_) { retain(); }
+  NodeKindField(const NodeKind& v) : data_(v), type_(v.type()) {}
+  NodeKindField(NodeKind&& v) : type_(v.type()) { data_ = SharedField<NodeKind>(std::move(v)); }
+  NodeKindField(const NodeKindField& o) noexcept = default;
   NodeKindField(NodeKindField&& o) noexcept
-      : block_(std::exchange(o.block_, nullptr)), type_(std::exchange(o.type_, NodeType::Page)) {}
-  NodeKindField& operator=(const NodeKindField& o) noexcept {
-    NodeKindField(o).swap(*this);
-    return *this;
-  }
+      : data_(std::move(o.data_)), type_(std::exchange(o.type_, NodeType::Page)) {}
+  NodeKindField& operator=(const NodeKindField& o) noexcept = default;
   NodeKindField& operator=(NodeKindField&& o) noexcept {
     NodeKindField(std::move(o)).swap(*this);
     return *this;
   }
   NodeKindField& operator=(const NodeKind& v) {
-    if (unique()) {
-      block_->value = v;
-    } else {
-      NodeKindField(v).swap(*this);
-    }
-    type_ = v.type();
+    const NodeType t = v.type();
+    data_ = v;
+    type_ = t;
     return *this;
   }
   NodeKindField& operator=(NodeKind&& v) {
     const NodeType t = v.type();
-    if (unique()) {
-      block_->value = std::move(v);
-    } else {
-      NodeKindField(std::move(v)).swap(*this);
-    }
+    data_ = std::move(v);
     type_ = t;
     return *this;
   }
-  ~NodeKindField() { release(); }
 
   NodeType type() const { return type_; }
-  const NodeKind& get() const { return block_ ? block_->value : default_value(); }
+  const NodeKind& get() const { return data_.get(); }
   const NodeKind& operator*() const { return get(); }
   const NodeKind* operator->() const { return &get(); }
   operator const NodeKind&() const { return get(); }
@@ -479,59 +529,29 @@ class NodeKindField {
   template <class K>
   K* mut_as() {
     if (type_ != kind_type_v<K>) return nullptr;
-    if (!block_) {
-      block_ = new Block(NodeKind{});
-    } else if (!unique()) {
-      NodeKindField(NodeKind(block_->value)).swap(*this);
-    }
-    return std::get_if<K>(&block_->value.value);
+    return std::get_if<K>(&data_.mut().value);
   }
 
   // True when both handles hold the very same data (or both none).
-  bool same_record(const NodeKindField& o) const { return block_ == o.block_; }
+  bool same_record(const NodeKindField& o) const { return data_.same_record(o.data_); }
 
   // Asks for the count of the data, which copying or dropping the field
   // writes; nothing is read.
-  void prefetch_count() const {
-    if (block_) base::prefetch(block_);
-  }
+  void prefetch_count() const { data_.prefetch_count(); }
 
-  static const NodeKind& default_value() {
-    static const NodeKind v{};
-    return v;
-  }
+  static const NodeKind& default_value() { return SharedField<NodeKind>::default_value(); }
 
   friend bool operator==(const NodeKindField& a, const NodeKindField& b) {
-    return a.type_ == b.type_ && (a.block_ == b.block_ || a.get() == b.get());
+    return a.type_ == b.type_ && a.data_ == b.data_;
   }
 
  private:
-  struct Block {
-    explicit Block(const NodeKind& v) : value(v) {}
-    explicit Block(NodeKind&& v) : value(std::move(v)) {}
-    std::atomic<std::size_t> refs{1};
-    NodeKind value;
-  };
-
   void swap(NodeKindField& o) noexcept {
-    std::swap(block_, o.block_);
+    std::swap(data_, o.data_);
     std::swap(type_, o.type_);
   }
-  void retain() const {
-    if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
-  }
-  void release() {
-    // The last holder's decrement acquires the others' releases, so their
-    // reads finish before the data is destroyed.
-    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
-  }
-  bool unique() const {
-    // Pairs with the release in the other holders' final decrement, so their
-    // reads finish before our writes begin.
-    return block_ && block_->refs.load(std::memory_order_acquire) == 1;
-  }
 
-  Block* block_ = nullptr;
+  SharedField<NodeKind> data_;
   NodeType type_ = NodeType::Page;
 };
 

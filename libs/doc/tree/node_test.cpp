@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace sketvane::doc {
 namespace {
@@ -156,6 +158,123 @@ TEST(NodeSharedFields, CopiesShareUntilOneWrites) {
   text.as<NodeKind::Text>()->characters = "changed";
   EXPECT_EQ(text_copy.as<NodeKind::Text>()->characters, "");
   EXPECT_FALSE(text == text_copy);
+}
+
+// A shared field is one pointer to a block that holds its count: every
+// write, whether of a value or of a handle, onto no block, a shared one or
+// its own, leaves each other copy as it was, and a copy that is the
+// block's last holder writes it in place.
+TEST(NodeSharedFields, EveryWriteLeavesTheOtherCopies) {
+  using Field = SharedField<std::vector<int>>;
+  const Field kept(std::vector<int>{1, 2});
+  struct Case {
+    const char* what;
+    std::function<void(Field&)> write;
+    std::vector<int> value;
+    // Whether the field then holds the block `kept` holds.
+    bool shares_kept;
+  };
+  const Case cases[] = {
+      {"nothing, on no block", [](Field&) {}, {}, false},
+      {"written, where no block was", [](Field& f) { f.mut().push_back(3); }, {3}, false},
+      {"a value copied in, where no block was",
+       [](Field& f) {
+         const std::vector<int> v{4};
+         f = v;
+       },
+       {4}, false},
+      {"a handle copied in", [&](Field& f) { f = kept; }, {1, 2}, true},
+      {"a handle moved in",
+       [&](Field& f) {
+         Field k = kept;
+         f = std::move(k);
+         EXPECT_TRUE(k.same_record(Field()));
+       },
+       {1, 2}, true},
+      {"written over a shared block",
+       [&](Field& f) {
+         f = kept;
+         f.mut().push_back(5);
+       },
+       {1, 2, 5}, false},
+      {"a value over a shared block",
+       [&](Field& f) {
+         f = kept;
+         f = std::vector<int>{6};
+       },
+       {6}, false},
+      {"its shared value written back into it",
+       [&](Field& f) {
+         f = kept;
+         f = *f;
+       },
+       {1, 2}, false},
+      {"its own value written back into it",
+       [](Field& f) {
+         f.mut() = {7};
+         f = *f;
+       },
+       {7}, false},
+      {"itself, copied and moved",
+       [&](Field& f) {
+         f = kept;
+         Field& same = f;
+         f = same;
+         f = std::move(same);
+       },
+       {1, 2}, true},
+      {"the last holder of a block, written in place",
+       [](Field& f) {
+         f = Field(std::vector<int>{8});
+         const std::vector<int>* before = &f.get();
+         f.mut().push_back(9);
+         f = std::vector<int>{8, 9, 10};
+         EXPECT_EQ(&f.get(), before);
+       },
+       {8, 9, 10}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Field f;
+    c.write(f);
+    EXPECT_EQ(f.get(), c.value);
+    EXPECT_EQ(f.same_record(kept), c.shares_kept);
+    EXPECT_EQ(*kept, (std::vector<int>{1, 2}));
+    Field copy = f;
+    EXPECT_TRUE(copy.same_record(f));
+    copy.mut().push_back(0);
+    EXPECT_EQ(f.get(), c.value);
+  }
+}
+
+// Documents cross threads as snapshots whose records share their fields:
+// copies of one record taken, written and dropped on many threads at once
+// count each block right, so no value is dropped while a copy holds it nor
+// kept once none does (the sanitizers' builds report either).
+TEST(NodeSharedFields, CopiesOnManyThreadsKeepTheirBlocks) {
+  Node shared = Node::make(1, NodeKind::of_type(NodeType::Star), "s", 10, 10);
+  shared.as<NodeKind::Star>()->count = 5;
+  shared.layout = AutoLayout{};
+  shared.child_layout.mut().sizing_h = Sizing::Fill;
+  shared.rare_mut().dev_note = "kept";
+  const Node& snapshot = shared;
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        Node copy = snapshot;
+        if (i % 3 == 0) copy.as<NodeKind::Star>()->count = static_cast<std::uint32_t>(t);
+        if (i % 5 == 0) copy.child_layout.mut().sizing_v = Sizing::Fill;
+        const Node again = copy;
+        if (again.rare().dev_note != "kept" || !again.layout || again.child_layout->sizing_h != Sizing::Fill) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(wrong[t], 0);
+  EXPECT_EQ(snapshot.as<NodeKind::Star>()->count, 5u);
+  EXPECT_EQ(snapshot.child_layout->sizing_v, Sizing::Fixed);
 }
 
 // The record keeps its kind's type beside the shared data, and the walks
