@@ -395,13 +395,6 @@ double cross_offset(doc::CrossAlign align, double line_cross, double size, doubl
   return 0;
 }
 
-// Clears the frame's in-progress mark however its layout ends.
-struct InProgress {
-  detail::LayoutRun& run;
-  NodeId id;
-  ~InProgress() { run.in_progress.erase(id); }
-};
-
 }  // namespace
 
 double clamp_size(double x, std::optional<double> min, std::optional<double> max) {
@@ -453,13 +446,17 @@ using ItemsAhead = detail::WriteAhead<LayoutItem>;
 // its own sizing, its insets and its size at the start.
 struct FrameFacts {
   NodeId id = 0;
-  // The frame's layout and its own sizing, held by the record's shared
-  // handles rather than copied: a deep chain keeps one of these per level,
-  // and a grid's tracks would be copied with the layout.
-  doc::SharedOptional<doc::AutoLayout> layout_field;
-  doc::SharedField<doc::ChildLayout> sizing_field;
-  const doc::AutoLayout& layout() const { return *layout_field; }
-  const doc::ChildLayout& sizing() const { return *sizing_field; }
+  // The frame's layout and its own sizing, in the record's shared blocks
+  // rather than copied: a deep chain keeps one of these per level, and a
+  // grid's tracks would be copied with the layout. Not counted as holders
+  // of the blocks either, which would write each block's count twice per
+  // frame: the pass writes no layer's layout or sizing, and a record it
+  // writes, copied or in place, keeps the same blocks, so they outlive the
+  // frame's pass.
+  const doc::AutoLayout* layout_block = nullptr;
+  const doc::ChildLayout* sizing_block = nullptr;
+  const doc::AutoLayout& layout() const { return *layout_block; }
+  const doc::ChildLayout& sizing() const { return *sizing_block; }
   Insets ins;
   // The size at the start: the record's, or the one its parent gave it.
   double width0 = 0, height0 = 0;
@@ -480,8 +477,8 @@ struct FrameFacts {
 FrameFacts facts_of(NodeId id, const doc::Node& f, double width0, double height0) {
   FrameFacts ff;
   ff.id = id;
-  ff.layout_field = f.layout;
-  ff.sizing_field = f.child_layout;
+  ff.layout_block = &*f.layout;
+  ff.sizing_block = &*f.child_layout;
   const doc::AutoLayout& layout = ff.layout();
   const doc::ChildLayout& sizing = ff.sizing();
   ff.ins = frame_insets(f, layout);
@@ -1025,18 +1022,23 @@ ChildSized size_child(LayoutRun& run, NodeId id, const doc::Node* n, double widt
     return {.lay_out = true,
             .resized_from = OldSize{old_w, old_h},
             .written = nullptr,
-            .given = c.writes ? std::optional(GivenSize{c.width, c.height}) : std::nullopt};
+            .given = c.writes ? std::optional(GivenSize{c.width, c.height}) : std::nullopt,
+            .record = n};
   }
   const doc::Node* written = c.writes ? set_node_size(d, id, width, height) : nullptr;
   if (has_layout) {
-    ChildSized next{.lay_out = true, .resized_from = std::nullopt, .written = written, .given = std::nullopt};
+    ChildSized next{.lay_out = true,
+                    .resized_from = std::nullopt,
+                    .written = written,
+                    .given = std::nullopt,
+                    .record = c.writes ? written : n};
     if (frame) next.resized_from = OldSize{old_w, old_h};
     return next;
   }
   if (frame) {
     if (auto r = resize_node_tree(d, id, old_w, old_h); !r) run.fail(std::move(r.error()));
   }
-  return {.lay_out = false, .resized_from = std::nullopt, .written = written, .given = std::nullopt};
+  return {.lay_out = false, .resized_from = std::nullopt, .written = written, .given = std::nullopt, .record = nullptr};
 }
 
 LayoutTask layout_child(LayoutRun& run, NodeId id, double width, double height) {
@@ -1046,6 +1048,31 @@ LayoutTask layout_child(LayoutRun& run, NodeId id, double width, double height) 
 
 namespace {
 
+// What the walks that size a frame's items keep between their steps, up to
+// the frame's own size.
+struct FillWalks {
+  // The first child whose sizing step runs.
+  std::size_t start = 0;
+  // The share of every item that fills along the main axis of a single line,
+  // when they all take the same; taken in the walk that sizes them.
+  std::optional<double> share;
+  FillCount count;
+  LineFold fold;
+};
+
+// What the walks that place a frame's items keep between their steps.
+struct PlaceWalks {
+  LinePlan plan;
+  // The line being placed.
+  std::size_t line_at = 0;
+  // The placement's running values.
+  double cross_start = 0;
+  double line_cross = 0;
+  LineSpacing spacing;
+  double pos = 0;
+  double offset = 0;
+};
+
 // One frame's layout between the nested layouts it waits for: what its
 // steps keep from one to the next. Each step is a plain function, so that
 // what a step works out on the way lives on the call stack; the coroutine
@@ -1054,21 +1081,36 @@ namespace {
 struct FramePass {
   LayoutRun& run;
   doc::Document& d;
-  NodeId frame_id;
-  // The coroutine's own arguments (see layout_frame).
-  std::optional<OldSize>& resized_from;
-  std::optional<GivenSize>& given;
-  std::optional<InProgress> mark;
   FrameFacts ff;
-  bool grid = false;
   FlowRead read;
   // A grid's own reading of its children, held apart: a deep chain of
   // frames that are not grids keeps one pass per level.
   std::unique_ptr<detail::GridChildren> grid_read;
-  bool wrote = false;
-  // The first child whose sizing step runs.
-  std::size_t start = 0;
   detail::KnownRecords known;
+  LineList lines;
+  std::vector<double> shifts;
+  ItemsAhead ahead;
+  // The document's count of record writes before the step under way. The
+  // nested layout it waits for is the run's (see LayoutRun::next).
+  std::uint64_t step_before = 0;
+  // The step under way in the walk under way.
+  std::size_t at = 0;
+  // The walks that size the items and those that place them, one after the
+  // other, keep their values in the same bytes: the frame's size ends the
+  // first (see size).
+  union {
+    FillWalks fills{};
+    PlaceWalks places;
+  };
+  // Where the steps are: the walk under way, and whether its step waits for
+  // a nested layout.
+  enum class Phase : std::uint8_t { Read, Grid, Cross, Share, Fill, Line, Place };
+  Phase phase = Phase::Read;
+  bool waiting = false;
+  // Whether the step under way sized its item.
+  bool stepped = false;
+  bool grid = false;
+  bool wrote = false;
   bool wraps = false;
   bool sizes_wait = false;
   bool walks_cross_only = false;
@@ -1079,97 +1121,81 @@ struct FramePass {
   bool places_early = false;
   // The items being sized make the frame's only line.
   bool one_line = false;
-  LineList lines;
-  // The share of every item that fills along the main axis of a single line,
-  // when they all take the same; taken in the walk that sizes them.
-  std::optional<double> share;
-  FillCount count;
-  LineFold fold;
-  std::vector<double> shifts;
-  LinePlan plan;
-  ItemsAhead ahead;
-  // The step under way: whether it sized its item, the document's count of
-  // record writes before it, and the nested layout it waits for.
-  bool stepped = false;
-  std::uint64_t step_before = 0;
-  NodeId next_id = 0;
-  ChildSized next;
-  // Where the steps are: the walk under way, its step, and whether that
-  // step waits for a nested layout.
-  enum class Phase : std::uint8_t { Read, Grid, Cross, Share, Fill, Line, Place };
-  Phase phase = Phase::Read;
-  std::size_t at = 0;
-  bool waiting = false;
-  // The line being placed.
-  std::size_t line_at = 0;
-  // The placement's running values.
-  double cross_start = 0;
-  double line_cross = 0;
-  LineSpacing spacing;
-  double pos = 0;
-  double offset = 0;
+  // The frame is among the run's frames being laid out until its layout
+  // ends, however it ends.
+  bool marked = false;
 
-  FramePass(LayoutRun& r, NodeId id, std::optional<OldSize>& from, std::optional<GivenSize>& size)
-      : run(r),
-        d(r.doc),
-        frame_id(id),
-        resized_from(from),
-        given(size),
-        read(r.frames),
-        known(r.doc, true) {}
+  explicit FramePass(LayoutRun& r) : run(r), d(r.doc), read(r.frames), known(r.doc, true) {}
+  FramePass(const FramePass&) = delete;
+  FramePass& operator=(const FramePass&) = delete;
+  ~FramePass() {
+    if (marked) run.in_progress.erase(ff.id);
+  }
 
   std::span<LayoutItem> items() { return read.items; }
   double avail_main() const { return ff.ax.horizontal ? ff.w - ff.ins.horizontal() : ff.h - ff.ins.vertical(); }
   double avail_cross() const { return ff.ax.horizontal ? ff.h - ff.ins.vertical() : ff.w - ff.ins.horizontal(); }
 
   // The size the parent gave, for the steps that read it from the record.
-  void write_given() {
-    if (!given) return;
-    set_node_size(d, frame_id, given->width, given->height);
-    given.reset();
+  void write_given(FrameStart& args) {
+    if (!args.has_given) return;
+    set_node_size(d, args.frame, args.given_size.width, args.given_size.height);
+    args.has_given = false;
   }
   // The absolute children follow the resize that the parent gave the frame.
-  void follow_resize() {
-    if (!resized_from) return;
-    if (auto r = resize_node_tree(d, frame_id, resized_from->width, resized_from->height); !r)
-      run.fail(std::move(r.error()));
+  void follow_resize(const FrameStart& args) {
+    if (!args.resized) return;
+    const OldSize from = args.resized_from_size;
+    if (auto r = resize_node_tree(d, args.frame, from.width, from.height); !r) run.fail(std::move(r.error()));
   }
 
   // The nested layout that the steps wait for.
   LayoutTask nested() {
     if (phase == Phase::Grid) return grid_steps();
-    return layout_frame(run, next_id, next.resized_from, next.given);
+    return frame_layout(run);
+  }
+  // The step under way waits for the layout of `id` that `sized` asks for,
+  // which starts from the record sized left, current as the step ends.
+  void wait_for(NodeId id, const ChildSized& sized) {
+    run.next = FrameStart::of(id, sized.resized_from, sized.given);
+    run.next.record = sized.record;
+    run.next.record_at = d.record_writes();
   }
   // Gives item i the size of `main` along the frame's main axis and
   // `cross` across it; true when the layer is then laid out in turn.
   bool size_to(std::size_t i, double main, double cross) {
     const std::pair<double, double> wh = ff.ax.xy(main, cross);
-    next = size_item(run, known, read.extras, items()[i], read.kids[i].id, wh.first, wh.second, sizes_wait);
-    if (next.lay_out) next_id = read.kids[i].id;
-    return next.lay_out;
+    const ChildSized sized =
+        size_item(run, known, read.extras, items()[i], read.kids[i].id, wh.first, wh.second, sizes_wait);
+    if (sized.lay_out) wait_for(read.kids[i].id, sized);
+    return sized.lay_out;
   }
 
-  // The frame's facts and its flow children; false when the frame has no
-  // layout to follow.
-  bool begin() {
-    const doc::Node* f = d.node(frame_id);
+  // The frame's facts and its flow children, from `args`; false when the
+  // frame has no layout to follow.
+  bool begin(FrameStart args) {
+    const NodeId frame_id = args.frame;
+    ff.id = frame_id;
+    const doc::Node* f =
+        args.record && d.record_writes() == args.record_at ? args.record : d.node(frame_id);
     if (!f || !f->layout) {
-      write_given();
-      follow_resize();
+      write_given(args);
+      follow_resize(args);
       return false;
     }
     if (run.in_progress.contains(frame_id)) {
-      write_given();
-      follow_resize();
+      write_given(args);
+      follow_resize(args);
       run.fail(LayoutError{fmt::format("layer {} is inside itself: its auto layout was not followed", frame_id)});
       return false;
     }
     run.in_progress.insert(frame_id);
-    mark.emplace(run, frame_id);
+    marked = true;
 
     // Insets and the starting size.
-    ff = given ? facts_of(frame_id, *f, given->width, given->height) : facts_of(frame_id, *f);
-    ff.given_waits = given.has_value();
+    ff = args.has_given ? facts_of(frame_id, *f, args.given_size.width, args.given_size.height)
+                         : facts_of(frame_id, *f);
+    ff.given_waits = args.has_given;
     ff.record = f;
     ff.record_at = d.record_writes();
     grid = ff.layout().mode == doc::LayoutMode::Grid;
@@ -1184,22 +1210,22 @@ struct FramePass {
     // Absolute children follow the size given from the record, and a frame
     // among its own children reads it there too: it is written first, and
     // every child is read again.
-    if (given && (read.any_absolute || read.lists_frame)) {
-      write_given();
+    if (args.has_given && (read.any_absolute || read.lists_frame)) {
+      write_given(args);
       ff.given_waits = false;
       wrote = true;
     }
     // Only the absolute children follow a resize, so the walk that moves
     // them runs only when there is one; nothing before this point writes or
     // fails, so it runs where it would have run before the layout began.
-    if (resized_from && read.any_absolute) {
-      follow_resize();
+    if (args.resized && read.any_absolute) {
+      follow_resize(args);
       wrote = true;
     }
     // The children before the first step were read above; a write may touch
     // any layer, so after one every child is read again.
-    start = wrote ? 0 : read.first_step;
-    at = start;
+    fills.start = wrote ? 0 : read.first_step;
+    at = fills.start;
     return true;
   }
 
@@ -1236,22 +1262,22 @@ struct FramePass {
           if (std::exchange(waiting, false)) fill_done(at++);
           if ((at = fill_walk(at)) < items().size()) return waiting = true;
           size();
-          line_at = places_early ? lines.size() : 0;
+          places.line_at = places_early ? lines.size() : 0;
           phase = Phase::Line;
           continue;
         case Phase::Line:
-          if (line_at == lines.size()) return false;
-          begin_line(lines[line_at]);
-          at = lines[line_at].first;
+          if (places.line_at == lines.size()) return false;
+          begin_line(places, lines[places.line_at]);
+          at = lines[places.line_at].first;
           phase = Phase::Place;
           continue;
         case Phase::Place: {
-          const LayoutLine& line = lines[line_at];
+          const LayoutLine& line = lines[places.line_at];
           const std::size_t end = line.first + line.count;
-          if (std::exchange(waiting, false)) place_done(at++);
+          if (std::exchange(waiting, false)) place_done(places, at++);
           if ((at = place_walk(at, end)) < end) return waiting = true;
-          end_line(line);
-          ++line_at;
+          end_line(places, line);
+          ++places.line_at;
           phase = Phase::Line;
           continue;
         }
@@ -1266,7 +1292,7 @@ struct FramePass {
     const FlowChild& kid = kids[ki];
     // The records found before any write are alive until the first one; after
     // it only the fetch of the record is asked for (see prefetch_record).
-    if (ki == start) {
+    if (ki == fills.start) {
       for (std::size_t k = ki + 1; k < ki + kPrefetchAhead && k < kids.size(); ++k) prefetch_record(kids[k].node);
     }
     if (ki + kPrefetchAhead < kids.size()) prefetch_record(kids[ki + kPrefetchAhead].node);
@@ -1292,9 +1318,9 @@ struct FramePass {
         wrote = true;
         if (k->is(NodeType::Text)) {
           set_node_size(d, kid.id, w, h);
-        } else if (next = size_child(run, kid.id, w, h); next.lay_out) {
+        } else if (const ChildSized sized = size_child(run, kid.id, w, h); sized.lay_out) {
           // Nothing is left of this step: the items are made again below.
-          next_id = kid.id;
+          wait_for(kid.id, sized);
           return true;
         }
       }
@@ -1320,8 +1346,17 @@ struct FramePass {
   }
   std::size_t fill_walk(std::size_t i) {
     if (places_early) {
-      fill_and_place(i, items().size());
-      return items().size();
+      // A single line (a wrapped frame's lines were taken whole): nothing
+      // waits on the way, so the placement's values live only as long as
+      // this walk, beside the values of the sizing that the frame's size
+      // reads after it.
+      const std::size_t n = items().size();
+      if (i < n) {
+        PlaceWalks early = plan_early();
+        begin_line(early, lines.front());
+        fill_and_place(early, i, n);
+      }
+      return n;
     }
     for (const std::size_t n = items().size(); i < n; ++i) {
       if (fill_step(i)) return i;
@@ -1332,13 +1367,13 @@ struct FramePass {
   std::size_t place_walk(std::size_t i, std::size_t end) {
     for (; i < end; ++i) {
       if (place_step(i)) return i;
-      place_done(i);
+      place_done(places, i);
     }
     return i;
   }
 
   LayoutTask grid_steps() {
-    return layout_grid(run, frame_id, ff.width0, ff.height0, read.any_absolute, *grid_read, ff.given_waits);
+    return layout_grid(run, ff.id, ff.width0, ff.height0, read.any_absolute, *grid_read, ff.given_waits);
   }
 
   // The items as they are now, and the lines they go in.
@@ -1386,7 +1421,6 @@ struct FramePass {
     places_early = run.folds_walks && sizes_wait && L.main_align == doc::MainAlign::Min &&
                    L.cross_align == doc::CrossAlign::Min &&
                    (!wraps || (!read.any_fills_cross && L.content_align != doc::ContentAlign::SpaceBetween));
-    if (places_early) plan_early();
     if (!wraps) return;
     if (run.folds_walks) {
       take_lines();
@@ -1423,6 +1457,7 @@ struct FramePass {
     const double gap = finite_or_zero(ff.layout().gap);
     lines_sized = read.all_plain;
     const std::size_t n = items().size();
+    PlaceWalks early = places_early ? plan_early() : PlaceWalks{};
     for (std::size_t first = 0; first < n;) {
       const std::size_t end = line_end(items(), read.extras, first, avail_main(), gap);
       lines.push_back(LayoutLine{.first = first, .count = end - first});
@@ -1430,10 +1465,10 @@ struct FramePass {
       share_line(line);
       if (lines_sized) {
         one_line = first == 0 && end == n;
-        fold = {};
+        fills.fold = {};
         if (places_early) {
-          begin_line(line);
-          fill_and_place(first, end);
+          begin_line(early, line);
+          fill_and_place(early, first, end);
         } else {
           for (std::size_t i = first; i < end; ++i) {
             // A plain layer takes its size and lays nothing out.
@@ -1441,8 +1476,8 @@ struct FramePass {
             fill_done(i);
           }
         }
-        line.take_fold(fold, gap);
-        if (places_early) end_line(line);
+        line.take_fold(fills.fold, gap);
+        if (places_early) end_line(early, line);
       }
       first = end;
     }
@@ -1452,13 +1487,15 @@ struct FramePass {
   // Where the lines start, for items placed before the frame takes its
   // size (see places_early): packed at the start of both axes, they need
   // nothing else of it.
-  void plan_early() {
-    plan.main_start = ff.ax.horizontal ? ff.ins.left : ff.ins.top;
-    plan.cross_start = ff.ax.horizontal ? ff.ins.top : ff.ins.left;
-    plan.line_gap = finite_or_zero(ff.layout().cross_gap);
-    cross_start = plan.cross_start;
+  PlaceWalks plan_early() const {
+    PlaceWalks early;
+    early.plan.main_start = ff.ax.horizontal ? ff.ins.left : ff.ins.top;
+    early.plan.cross_start = ff.ax.horizontal ? ff.ins.top : ff.ins.left;
+    early.plan.line_gap = finite_or_zero(ff.layout().cross_gap);
+    early.cross_start = early.plan.cross_start;
     // What cross_offset gives at the start of the cross axis.
-    offset = 0;
+    early.offset = 0;
+    return early;
   }
 
   // The walk over a single line's items that sizes those that fill only
@@ -1478,20 +1515,19 @@ struct FramePass {
       it.main = ff.ax.main_of(item_extent(d, known, read.extras, it, read.kids[i].id));
       ahead.after(i, d.record_writes() != step_before);
     }
-    count.add(read.extras, it);
+    fills.count.add(read.extras, it);
   }
 
   // A single line's share of the free main space.
   void share_fill() {
     if (wraps) return;
-    if (!walks_cross_only) count = read.made;
+    if (!walks_cross_only) fills.count = read.made;
     const doc::AutoLayout& L = ff.layout();
     lines.push_back(LayoutLine{.first = 0, .count = items().size()});
     one_line = true;
-    share = distribute_fill(items(), read.extras, lines.front(), count, avail_main(), finite_or_zero(L.gap),
+    fills.share = distribute_fill(items(), read.extras, lines.front(), fills.count, avail_main(), finite_or_zero(L.gap),
                             L.main_align);
     ahead = ItemsAhead(items());
-    if (places_early) begin_line(lines.front());
   }
 
   // Cross sizes of the items that fill along the main axis. Each item's
@@ -1511,12 +1547,12 @@ struct FramePass {
       filled(it, i);
       ahead.after(i, d.record_writes() != step_before);
     }
-    fold.add(it);
+    fills.fold.add(it);
   }
   // The size of item i, which fills the main axis; true when its layer is
   // then laid out in turn.
   bool size_filling(LayoutItem& it, std::size_t i) {
-    if (share) it.main = *share;
+    if (fills.share) it.main = *fills.share;
     const ItemLimits lim = limits_of(read.extras, it);
     return size_to(i, it.main,
                    one_line && it.fill_cross ? clamp_size(avail_cross(), lim.min_cross, lim.max_cross) : it.cross);
@@ -1529,7 +1565,7 @@ struct FramePass {
   // places_early: each item is placed in the same step, which takes the
   // records ahead as the place walk's would. Every item is plain, so none
   // is laid out in turn, and each lies at the start of the cross axis.
-  void fill_and_place(std::size_t first, std::size_t end) {
+  void fill_and_place(PlaceWalks& pw, std::size_t first, std::size_t end) {
     const std::span<LayoutItem> its = items();
     for (std::size_t i = first; i < end; ++i) {
       LayoutItem& it = its[i];
@@ -1539,26 +1575,31 @@ struct FramePass {
         (void)size_filling(it, i);
         filled(it, i);
       }
-      fold.add(it);
-      place_done(i);
+      fills.fold.add(it);
+      place_done(pw, i);
     }
   }
 
+  // The frame's size, which ends the walks that size the items: their
+  // values give way to those of the walks that place them.
   void size() {
-    plan = size_frame(run, ff, items(), read.kids, lines, !wraps && run.folds_walks ? &fold : nullptr,
-                      wraps && lines_sized, read.any_absolute, known, shifts);
-    cross_start = plan.cross_start;
+    const LinePlan plan = size_frame(run, ff, items(), read.kids, lines, !wraps && run.folds_walks ? &fills.fold : nullptr,
+                                     wraps && lines_sized, read.any_absolute, known, shifts);
+    PlaceWalks next;
+    next.plan = plan;
+    next.cross_start = plan.cross_start;
+    places = next;
     ahead = ItemsAhead(items());
   }
 
   // Placement, line by line. Inlined into each walk that places: most
   // frames have one line of a few items, where a call costs as much as the
   // line's own work.
-  [[gnu::always_inline]] void begin_line(const LayoutLine& line) {
+  [[gnu::always_inline]] void begin_line(PlaceWalks& pw, const LayoutLine& line) {
     const doc::AutoLayout& L = ff.layout();
-    line_cross = lines.size() == 1 ? plan.avail_cross : line.cross;
-    spacing = line_spacing(line, plan.avail_main, finite_or_zero(L.gap), L.main_align);
-    pos = plan.main_start + spacing.start;
+    pw.line_cross = lines.size() == 1 ? pw.plan.avail_cross : line.cross;
+    pw.spacing = line_spacing(line, pw.plan.avail_main, finite_or_zero(L.gap), L.main_align);
+    pw.pos = pw.plan.main_start + pw.spacing.start;
   }
   bool place_step(std::size_t i) {
     ahead.before(i);
@@ -1567,30 +1608,29 @@ struct FramePass {
     const doc::CrossAlign align = ff.layout().cross_align;
     const double shift = shifts.empty() ? 0 : shifts[i];
     if (!it.fill_cross) {
-      offset = cross_offset(align, line_cross, it.cross, shift);
+      places.offset = cross_offset(align, places.line_cross, it.cross, shift);
       return false;
     }
     const ItemLimits lim = limits_of(read.extras, it);
-    const double c = clamp_size(line_cross, lim.min_cross, lim.max_cross);
-    offset = cross_offset(align, line_cross, c, shift);
+    const double c = clamp_size(places.line_cross, lim.min_cross, lim.max_cross);
+    places.offset = cross_offset(align, places.line_cross, c, shift);
     return wraps && size_to(i, it.main, c);
   }
-  void place_done(std::size_t i) {
+  void place_done(PlaceWalks& pw, std::size_t i) {
     LayoutItem& it = items()[i];
-    const std::pair<double, double> xy = ff.ax.xy(pos, cross_start + offset);
+    const std::pair<double, double> xy = ff.ax.xy(pw.pos, pw.cross_start + pw.offset);
     place_item(d, known, read.extras, it, read.kids[i].id, xy.first, xy.second);
     ahead.after(i, d.record_writes() != step_before);
-    pos += it.main + spacing.spacing;
+    pw.pos += it.main + pw.spacing.spacing;
   }
-  void end_line(const LayoutLine& line) { cross_start += line.cross + plan.line_gap; }
+  void end_line(PlaceWalks& pw, const LayoutLine& line) { pw.cross_start += line.cross + pw.plan.line_gap; }
 };
 
 }  // namespace
 
-LayoutTask layout_frame(LayoutRun& run, NodeId frame_id, std::optional<OldSize> resized_from,
-                        std::optional<GivenSize> given) {
-  FramePass p(run, frame_id, resized_from, given);
-  if (!p.begin()) co_return;
+LayoutTask frame_layout(LayoutRun& run) {
+  FramePass p(run);
+  if (!p.begin(run.next)) co_return;
   while (p.advance()) co_await p.nested();
 }
 

@@ -79,7 +79,13 @@ struct InPlaceRoom<T, 0> {
 // its room, or asks for more than kMaxBytes, takes a vector from the pool
 // instead. Room from the arena goes back when the list goes, which keeps
 // the arena's order when a frame's lists go before the frame and in
-// reverse. For elements that are copied as bytes.
+// reverse; a list that outgrows it gives it back then, or, when a nested
+// frame lies above it, keeps it taken until the pass ends. For elements
+// that are copied as bytes.
+//
+// A frame's pass holds several of these, and a deep chain one pass per
+// level, so a list is 40 bytes: the pooled vector, once taken, lies in the
+// bytes that held the room and the count before.
 template <class T, std::size_t InPlace = 0>
 class FrameList {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -94,14 +100,17 @@ class FrameList {
   FrameList(const FrameList&) = delete;
   FrameList& operator=(const FrameList&) = delete;
   ~FrameList() {
-    if (spilled_) BufferPool<T>::here().give(std::move(heap_));
-    if (from_arena_) arena_->release(place_, room_ * sizeof(T));
+    if (spilled_) {
+      BufferPool<T>::here().give(std::move(store_.heap));
+      std::destroy_at(&store_.heap);
+    }
+    if (from_arena_) arena_->release(store_.small.place, std::size_t{store_.small.room} * sizeof(T));
   }
 
-  std::size_t size() const { return spilled_ ? heap_.size() : size_; }
+  std::size_t size() const { return spilled_ ? store_.heap.size() : store_.small.size; }
   bool empty() const { return size() == 0; }
-  T* data() { return spilled_ ? heap_.data() : place_; }
-  const T* data() const { return spilled_ ? heap_.data() : place_; }
+  T* data() { return spilled_ ? store_.heap.data() : store_.small.place; }
+  const T* data() const { return spilled_ ? store_.heap.data() : store_.small.place; }
   T* begin() { return data(); }
   T* end() { return data() + size(); }
   const T* begin() const { return data(); }
@@ -117,65 +126,87 @@ class FrameList {
   // of it before and it is small, else in a pooled vector.
   void reserve(std::size_t n) {
     if (n <= capacity()) return;
-    if (arena_ && !spilled_ && !from_arena_ && size_ == 0 && n * sizeof(T) <= kMaxBytes) {
-      place_ = static_cast<T*>(arena_->allocate(n * sizeof(T)));
-      room_ = n;
+    if (arena_ && !spilled_ && !from_arena_ && store_.small.size == 0 && n * sizeof(T) <= kMaxBytes) {
+      store_.small.place = static_cast<T*>(arena_->allocate(n * sizeof(T)));
+      store_.small.room = static_cast<std::uint32_t>(n);
       from_arena_ = true;
       return;
     }
     spill(n);
   }
   void push_back(const T& v) {
-    if (!spilled_ && size_ < room_) {
-      ::new (static_cast<void*>(place_ + size_)) T(v);
-      ++size_;
-      return;
+    if (!spilled_) {
+      Small& s = store_.small;
+      if (s.size < s.room) {
+        ::new (static_cast<void*>(s.place + s.size)) T(v);
+        ++s.size;
+        return;
+      }
+      spill(std::max<std::size_t>(2 * std::size_t{s.size}, 8));
     }
-    if (!spilled_) spill(std::max<std::size_t>(2 * size_, 8));
-    heap_.push_back(v);
+    store_.heap.push_back(v);
   }
   // Grown with value-initialised elements, or cut.
   void resize(std::size_t n) {
     reserve(n);
     if (spilled_) {
-      heap_.resize(n);
+      store_.heap.resize(n);
       return;
     }
-    for (std::size_t i = size_; i < n; ++i) ::new (static_cast<void*>(place_ + i)) T();
-    size_ = n;
+    Small& s = store_.small;
+    for (std::size_t i = s.size; i < n; ++i) ::new (static_cast<void*>(s.place + i)) T();
+    s.size = static_cast<std::uint32_t>(n);
   }
   void clear() {
     if (spilled_) {
-      heap_.clear();
+      store_.heap.clear();
     } else {
-      size_ = 0;
+      store_.small.size = 0;
     }
   }
 
  private:
-  std::size_t capacity() const { return spilled_ ? heap_.capacity() : room_; }
-  // Moves what is held to a pooled vector with room for `room`; room taken
-  // from the arena stays taken until the list goes.
+  // The room a list holds before it takes a vector: its place (in place or
+  // in the arena), never more than kMaxBytes or InPlace elements.
+  struct Small {
+    T* place;
+    std::uint32_t room;
+    std::uint32_t size;
+  };
+  union Store {
+    Small small;
+    std::vector<T> heap;
+    Store(T* place) : small{place, static_cast<std::uint32_t>(InPlace), 0} {}
+    ~Store() {}
+  };
+
+  std::size_t capacity() const { return spilled_ ? store_.heap.capacity() : store_.small.room; }
+  // Moves what is held to a pooled vector with room for `room`, giving
+  // back the room taken from the arena (kept to the end of the pass when a
+  // nested frame lies above it).
   void spill(std::size_t room) {
     if (!spilled_) {
-      heap_ = BufferPool<T>::here().take();
-      heap_.reserve(std::max(room, size_));
-      heap_.insert(heap_.end(), place_, place_ + size_);
+      const Small s = store_.small;
+      std::vector<T> v = BufferPool<T>::here().take();
+      v.reserve(std::max<std::size_t>(room, s.size));
+      v.insert(v.end(), s.place, s.place + s.size);
+      if (from_arena_) arena_->release(s.place, std::size_t{s.room} * sizeof(T));
+      from_arena_ = false;
+      ::new (static_cast<void*>(&store_.heap)) std::vector<T>(std::move(v));
       spilled_ = true;
       return;
     }
-    heap_.reserve(room);
+    store_.heap.reserve(room);
   }
 
   [[no_unique_address]] InPlaceRoom<T, InPlace> in_place_;
   FrameArena* arena_ = nullptr;
-  T* place_ = in_place_.get();
-  std::size_t room_ = InPlace;
-  std::size_t size_ = 0;
+  Store store_{in_place_.get()};
   bool spilled_ = false;
+  // The place is room from the arena.
   bool from_arena_ = false;
-  std::vector<T> heap_;
 };
+static_assert(sizeof(FrameList<std::uint64_t>) == 40, "a frame's pass holds several, a deep chain a pass per level");
 
 class LayoutTask {
  public:
@@ -228,6 +259,50 @@ struct LayoutTask::Awaiter {
 
 inline LayoutTask::Awaiter LayoutTask::operator co_await() && { return Awaiter{std::move(*this)}; }
 
+// A layer's size before its parent's pass gave it another.
+struct OldSize {
+  double width = 0;
+  double height = 0;
+};
+
+// The size a parent's pass gave a frame with auto layout, not yet written:
+// the frame's own pass writes it together with the size it takes itself, so
+// that a frame whose pass takes back the size it had (one given less than its
+// insets, say) is neither copied nor reported as changed. It is written at
+// once where a step reads it from the record: before absolute children
+// follow it.
+struct GivenSize {
+  double width = 0;
+  double height = 0;
+};
+
+// What a frame's layout starts from: the frame, the size it had before its
+// parent's pass resized it, if it did, and the size that pass gave it when
+// it is not yet written. The run holds the start of the layout about to
+// run (see LayoutRun::next), rather than each level that of the one below.
+struct FrameStart {
+  doc::NodeId frame = 0;
+  OldSize resized_from_size;
+  GivenSize given_size;
+  // The frame's record, when the step that started the layout knew it: it
+  // stands in for a lookup while the document's count of record writes is
+  // still `record_at`.
+  const doc::Node* record = nullptr;
+  std::uint64_t record_at = 0;
+  bool resized = false;
+  bool has_given = false;
+
+  static FrameStart of(doc::NodeId frame, std::optional<OldSize> resized_from, std::optional<GivenSize> given) {
+    FrameStart s;
+    s.frame = frame;
+    s.resized = resized_from.has_value();
+    if (resized_from) s.resized_from_size = *resized_from;
+    s.has_given = given.has_value();
+    if (given) s.given_size = *given;
+    return s;
+  }
+};
+
 // One call of the pass: the document, the measurer, the driver's stack of
 // coroutine frames (it owns them) and the frames being laid out right now,
 // by which a child list that leads back into itself is caught.
@@ -248,6 +323,11 @@ struct LayoutRun {
   std::vector<LayoutTask::Handle> stack;
   doc::ChangeSet in_progress;
   std::optional<LayoutError> error;
+  // The start of the frame layout made last, which it takes when it first
+  // runs (see layout_frame): one slot for the whole run, since every
+  // layout is awaited, and so run, right after it is made, where each
+  // level kept the start of the one below.
+  FrameStart next;
 
   LayoutRun(doc::Document& d, const TextMeasure& m) : doc(d), measure(m) {}
   LayoutRun(const LayoutRun&) = delete;
@@ -304,23 +384,6 @@ inline void LayoutTask::promise_type::operator delete(void* p, std::size_t bytes
   arena->release(start, bytes + kFrameHeader);
 }
 
-// A layer's size before its parent's pass gave it another.
-struct OldSize {
-  double width = 0;
-  double height = 0;
-};
-
-// The size a parent's pass gave a frame with auto layout, not yet written:
-// the frame's own pass writes it together with the size it takes itself, so
-// that a frame whose pass takes back the size it had (one given less than its
-// insets, say) is neither copied nor reported as changed. It is written at
-// once where a step reads it from the record: before absolute children
-// follow it.
-struct GivenSize {
-  double width = 0;
-  double height = 0;
-};
-
 // The frame takes the size (width, height) as set_node_size gives it to a
 // record that holds the size `given`, which waits: the record is taken for
 // writing only when that differs from what it holds, bit for bit. The
@@ -338,6 +401,10 @@ struct ChildSized {
   const doc::Node* written = nullptr;
   // The size given to a frame with auto layout, left to its pass.
   std::optional<GivenSize> given;
+  // The layer's record as it is once sized, for the layout that follows:
+  // current until the document's count of record writes moves on; null
+  // when unknown.
+  const doc::Node* record = nullptr;
 };
 
 // Gives a child its size and does all of `layout_child` that needs no
@@ -386,11 +453,18 @@ class KnownRecords {
   bool distinct_;
 };
 
-// The nested operations of the pass, as coroutines. `resized_from` is the
-// size the frame had before its parent's pass resized it, if it did, and
-// `given` the size that pass gave it when it is not yet written.
-LayoutTask layout_frame(LayoutRun& run, doc::NodeId frame, std::optional<OldSize> resized_from,
-                        std::optional<GivenSize> given = std::nullopt);
+// The nested operations of the pass, as coroutines. A frame's layout takes
+// its start from run.next when it first runs: each is awaited (or driven)
+// as soon as it is made, before another is made.
+LayoutTask frame_layout(LayoutRun& run);
+// The layout of `frame`; `resized_from` is the size the frame had before
+// its parent's pass resized it, if it did, and `given` the size that pass
+// gave it when it is not yet written.
+inline LayoutTask layout_frame(LayoutRun& run, doc::NodeId frame, std::optional<OldSize> resized_from,
+                               std::optional<GivenSize> given = std::nullopt) {
+  run.next = FrameStart::of(frame, resized_from, given);
+  return frame_layout(run);
+}
 LayoutTask layout_child(LayoutRun& run, doc::NodeId node, double width, double height);
 // auto_layout with every size that a parent gives a frame written at once:
 // the plain reference for the sizes that wait (see GivenSize).

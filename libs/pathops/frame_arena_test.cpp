@@ -138,5 +138,25 @@ TEST(FrameList, ListsOfNestedFramesGiveTheirRoomBack) {
   EXPECT_EQ(arena.allocate(1000), outer);
 }
 
+TEST(FrameList, ListThatOutgrowsItsRoomBelowANestedFrameKeepsBoth) {
+  // A list outgrows its room from the arena while a nested frame lies above
+  // it: its elements move to a vector, and neither the frame nor the space
+  // cut after it overlaps what the list or the frame still hold.
+  FrameArena arena;
+  FrameList<Item> list(arena);
+  list.reserve(2);
+  list.push_back({1, 1.0, 1});
+  auto* nested = static_cast<std::byte*>(arena.allocate(256));
+  std::memset(nested, 0x5a, 256);
+  for (std::uint32_t i = 2; i <= 40; ++i) list.push_back({i, 1.0, i});
+  auto* after = static_cast<std::byte*>(arena.allocate(256));
+  std::memset(after, 0xa5, 256);
+  ASSERT_EQ(list.size(), 40u);
+  for (std::uint32_t i = 1; i <= 40; ++i) EXPECT_EQ(list[i - 1], (Item{i, 1.0, i}));
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(nested[i], std::byte{0x5a});
+  arena.release(after, 256);
+  arena.release(nested, 256);
+}
+
 }  // namespace
 }  // namespace sketvane::pathops::detail
