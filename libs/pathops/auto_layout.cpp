@@ -276,18 +276,19 @@ void resize_facts(LayoutItem& it, double width, double height, std::vector<ItemE
   note_box(it, upright_box(width, height), table);
 }
 
-// A text that sizes itself is measured and takes its own size.
-void size_text_child(detail::LayoutRun& run, NodeId id) {
-  const doc::Node* n = run.doc.node(id);
+// A text that sizes itself is measured and takes its own size; `n` is its
+// record, current. Every write is of the text's own record, which is
+// returned as written last; null when nothing was written.
+const doc::Node* size_text_child(detail::LayoutRun& run, NodeId id, const doc::Node* n) {
   const doc::TextData* t = n ? n->as<doc::NodeKind::Text>() : nullptr;
-  if (!t) return;
+  if (!t) return nullptr;
   const bool measured =
       t->auto_resize == doc::TextAutoResize::WidthAndHeight ||
       (t->auto_resize == doc::TextAutoResize::Height && n->child_layout->sizing_h == Sizing::Hug);
-  if (!measured) return;
+  if (!measured) return nullptr;
   const doc::ChildLayout cl = n->child_layout;
   const std::optional<TextSize> size = measure_auto_size(run.measure, run.doc, id);
-  if (!size) return;
+  if (!size) return nullptr;
   const double w = clamp_size(size->width, cl.min_w, cl.max_w);
   double h = size->height;
   doc::TextAutoResize mode = doc::TextAutoResize::WidthAndHeight;
@@ -296,12 +297,15 @@ void size_text_child(detail::LayoutRun& run, NodeId id) {
     mode = doc::TextAutoResize::Height;
   }
   // Taken for writing only when the mode changes, like the size below.
+  const doc::Node* written = nullptr;
   if (t->auto_resize != mode) {
     if (doc::Node* m = run.doc.get_node_mut(id)) {
       if (auto* mt = m->as<doc::NodeKind::Text>()) mt->auto_resize = mode;
+      written = m;
     }
   }
-  set_node_size(run.doc, id, w, h);
+  if (const doc::Node* sized = set_node_size(run.doc, id, w, h)) written = sized;
+  return written;
 }
 
 // What sharing a line's free main space needs to know of its items, added
@@ -1288,7 +1292,7 @@ struct FramePass {
   // The sizing step of flow child `ki`: a text measured, a layer brought
   // within its limits.
   bool read_step(std::size_t ki) {
-    const detail::FrameList<FlowChild>& kids = read.kids;
+    detail::FrameList<FlowChild>& kids = read.kids;
     const FlowChild& kid = kids[ki];
     // The records found before any write are alive until the first one; after
     // it only the fetch of the record is asked for (see prefetch_record).
@@ -1301,13 +1305,20 @@ struct FramePass {
     if (!k) return false;
     if (k->as<doc::NodeKind::Text>()) {
       // A text that keeps its size and mode writes nothing, and every record
-      // found stays current.
+      // found stays current. One that is written is the only layer written:
+      // while the children are distinct layers, and none is the frame, every
+      // other record found stays current, and the text's is the one written.
       const std::uint64_t before = d.record_writes();
-      size_text_child(run, kid.id);
+      const doc::Node* measured = size_text_child(run, kid.id, k);
       if (d.record_writes() != before) {
-        wrote = true;
-        k = d.node(kid.id);
-        if (!k) return false;
+        if (run.keeps_records && measured && !wrote && !grid && read.distinct) {
+          k = measured;
+          read.kids[ki].node = measured;
+        } else {
+          wrote = true;
+          k = d.node(kid.id);
+          if (!k) return false;
+        }
       }
     }
     const doc::ChildLayout& cl = k->child_layout;
@@ -1644,6 +1655,8 @@ std::expected<void, LayoutError> run_layout(doc::Document& doc, const TextMeasur
   detail::LayoutRun run(doc, measure);
   run.given_sizes_wait = given_sizes_wait;
   run.folds_walks = folds_walks;
+  // The plain reference for the walks keeps no record a step wrote either.
+  run.keeps_records = folds_walks;
   try {
     run.drive(make(run));
   } catch (const std::exception& e) {

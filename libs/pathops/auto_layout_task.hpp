@@ -318,6 +318,11 @@ struct LayoutRun {
   // a later step of the walk before are taken together with it; off, every
   // walk runs, as the plain reference does.
   bool folds_walks = true;
+  // A measured text's record, the only one its measure wrote, stands in for
+  // a lookup of it, and the records found before it stay current; off, a
+  // measure that writes has every child looked up again, as the plain
+  // reference does.
+  bool keeps_records = true;
   // Declared before the stack: the frames on it go back to the arena.
   FrameArena frames;
   std::vector<LayoutTask::Handle> stack;
@@ -470,9 +475,10 @@ LayoutTask layout_child(LayoutRun& run, doc::NodeId node, double width, double h
 // the plain reference for the sizes that wait (see GivenSize).
 std::expected<void, LayoutError> auto_layout_sizes_at_once(doc::Document& doc, doc::NodeId frame,
                                                            const TextMeasure& measure);
-// auto_layout with every walk over a frame's items run: the plain reference
-// for the walks whose sums are taken on an earlier walk, or which are taken
-// together (see folds_walks).
+// auto_layout with every walk over a frame's items run, and every child
+// looked up again once a text's measure wrote: the plain reference for the
+// walks whose sums are taken on an earlier walk, or which are taken
+// together (see folds_walks), and for the records kept (see keeps_records).
 std::expected<void, LayoutError> auto_layout_every_walk(doc::Document& doc, doc::NodeId frame,
                                                         const TextMeasure& measure);
 struct GridChildren;
