@@ -97,9 +97,9 @@ LayoutTree nested_frames(std::size_t layers, std::size_t fanout, bool filling) {
       }
       const NodeId f = add(d, NodeType::Frame, parent, 10, 10);
       give_layout(d, f, parent_row ? LayoutMode::Vertical : LayoutMode::Horizontal);
-      doc::ChildLayout& cl = (*d.node_mut(f))->child_layout.mut();
-      cl.sizing_h = filling ? Sizing::Fill : Sizing::Hug;
-      cl.sizing_v = filling ? Sizing::Fill : Sizing::Hug;
+      // Written whole, as reading a file writes it.
+      const Sizing sizing = filling ? Sizing::Fill : Sizing::Hug;
+      (*d.node_mut(f))->child_layout = doc::ChildLayout{.sizing_h = sizing, .sizing_v = sizing};
       open.push_back(f);
       order.push_back(f);
     }
@@ -124,7 +124,7 @@ LayoutTree chain(std::size_t layers) {
     if ((i - 1) % kChainDepth == 0) parent = t.top;
     const NodeId f = add(d, NodeType::Frame, parent, 10, 10);
     give_layout(d, f, LayoutMode::Horizontal);
-    (*d.node_mut(f))->child_layout.mut().sizing_h = Sizing::Fill;
+    (*d.node_mut(f))->child_layout = doc::ChildLayout{.sizing_h = Sizing::Fill};
     parent = f;
   }
   d.take_changed();
@@ -169,7 +169,8 @@ LayoutTree wide_frame(std::size_t children, LayoutMode mode, bool wrap = true, N
   for (std::size_t i = 0; i < children; ++i) {
     const NodeId r = add(d, type, t.top, 10 + static_cast<double>(i % 13), 12);
     if (auto* star = (*d.node_mut(r))->as<doc::NodeKind::Star>()) star->count = 5 + static_cast<std::uint32_t>(i % 3);
-    if (i % 3 == 0) (*d.node_mut(r))->child_layout.mut().sizing_h = Sizing::Fill;
+    // Written whole, as reading a file writes it.
+    if (i % 3 == 0) (*d.node_mut(r))->child_layout = doc::ChildLayout{.sizing_h = Sizing::Fill};
   }
   d.take_changed();
   return t;

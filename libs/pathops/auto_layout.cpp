@@ -431,7 +431,7 @@ std::vector<NodeId> layout_children(const doc::Document& doc, NodeId node) {
   out.reserve(n->children.size());
   for (NodeId c : n->children) {
     const doc::Node* child = doc.node(c);
-    if (child && child->visible && !child->child_layout->absolute) out.push_back(c);
+    if (child && child->visible && !child->child_layout.summary().absolute) out.push_back(c);
   }
   return out;
 }
@@ -500,36 +500,40 @@ FrameFacts facts_of(NodeId id, const doc::Node& f) { return facts_of(id, f, f.wi
 
 // One flow child as the lines see it, from its record as it is now; its
 // limits and rotated box, if it has any to keep there, go to the end of
-// `extras`.
+// `extras`. The record's summary of its sizing says whether it has limits,
+// so a layer without any is made without reading its shared ChildLayout.
 LayoutItem make_item(const FrameFacts& ff, const doc::Node& k, std::vector<ItemExtra>& extras) {
   const Axes ax = ff.ax;
-  const doc::ChildLayout& cl = k.child_layout;
+  const doc::SizingSummary sizing = k.child_layout.summary();
   const geom::Bounds box = rotated_box(k);
   const Extent e = extent_of(box);
   LayoutItem it;
   it.record = &k;
   it.main = ax.main_of(e);
   it.cross = ax.cross_of(e);
-  const ItemLimits lim{finite_limit(ax.horizontal ? cl.min_w : cl.min_h),
-                       finite_limit(ax.horizontal ? cl.max_w : cl.max_h),
-                       finite_limit(ax.horizontal ? cl.min_h : cl.min_w),
-                       finite_limit(ax.horizontal ? cl.max_h : cl.max_w)};
-  if (lim.min_main || lim.max_main || lim.min_cross || lim.max_cross) {
-    it.extra = static_cast<std::uint32_t>(extras.size());
-    extras.emplace_back().limits = lim;
+  if (sizing.limited) {
+    const doc::ChildLayout& cl = k.child_layout;
+    const ItemLimits lim{finite_limit(ax.horizontal ? cl.min_w : cl.min_h),
+                         finite_limit(ax.horizontal ? cl.max_w : cl.max_h),
+                         finite_limit(ax.horizontal ? cl.min_h : cl.min_w),
+                         finite_limit(ax.horizontal ? cl.max_h : cl.max_w)};
+    if (lim.min_main || lim.max_main || lim.min_cross || lim.max_cross) {
+      it.extra = static_cast<std::uint32_t>(extras.size());
+      extras.emplace_back().limits = lim;
+    }
   }
   take_facts(it, k, box, extras);
-  it.fill_main = (ax.horizontal ? cl.sizing_h : cl.sizing_v) == Sizing::Fill && !ff.hug_main;
-  it.fill_cross = (ax.horizontal ? cl.sizing_v : cl.sizing_h) == Sizing::Fill && !ff.hug_cross;
+  it.fill_main = (ax.horizontal ? sizing.sizing_h : sizing.sizing_v) == Sizing::Fill && !ff.hug_main;
+  it.fill_cross = (ax.horizontal ? sizing.sizing_v : sizing.sizing_h) == Sizing::Fill && !ff.hug_cross;
   return it;
 }
 
 // Whether the first steps of the pass write the flow child: a text is
 // measured, and a layer outside its own limits is brought within them.
 bool needs_sizing_step(const doc::Node& k) {
-  if (k.as<doc::NodeKind::Text>()) return true;
+  if (k.is(doc::NodeType::Text)) return true;
+  if (!k.child_layout.summary().limited) return false;
   const doc::ChildLayout& cl = k.child_layout;
-  if (!(cl.min_w || cl.max_w || cl.min_h || cl.max_h)) return false;
   const double w = clamp_size(k.width, cl.min_w, cl.max_w);
   const double h = clamp_size(k.height, cl.min_h, cl.max_h);
   return std::abs(w - k.width) >= kSameEpsilon || std::abs(h - k.height) >= kSameEpsilon;
@@ -606,7 +610,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
   auto next_id = n.children.begin();
   NodeId prev = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
-    prefetch_live(found, i);
+    prefetch_live(found, i, grid != nullptr);
     // Read, then stepped: a copy of the iterator (as a post-increment
     // reads) would find its leaf of the list again from the root each time.
     const NodeId c = *next_id;
@@ -616,7 +620,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
     prev = c;
     const doc::Node* child = found[i];
     if (!child) continue;
-    if (child->child_layout->absolute) {
+    if (child->child_layout.summary().absolute) {
       read.any_absolute = true;
       continue;
     }
@@ -1321,8 +1325,10 @@ struct FramePass {
         }
       }
     }
-    const doc::ChildLayout& cl = k->child_layout;
-    if (cl.min_w || cl.max_w || cl.min_h || cl.max_h) {
+    // The record's summary of the sizing says whether there are limits, so
+    // a layer without any is read without its shared ChildLayout.
+    if (k->child_layout.summary().limited) {
+      const doc::ChildLayout& cl = k->child_layout;
       const double w = clamp_size(k->width, cl.min_w, cl.max_w);
       const double h = clamp_size(k->height, cl.min_h, cl.max_h);
       if (std::abs(w - k->width) >= kSameEpsilon || std::abs(h - k->height) >= kSameEpsilon) {
@@ -2011,8 +2017,10 @@ bool normalize_node_sizing(doc::Document& doc, NodeId id, const doc::Node& n, co
   if (h == n.child_layout->sizing_h && v == n.child_layout->sizing_v) return false;
   doc::Node* m = doc.get_node_mut(id);
   if (!m) return false;
-  m->child_layout.mut().sizing_h = h;
-  m->child_layout.mut().sizing_v = v;
+  m->child_layout.update([&](doc::ChildLayout& cl) {
+    cl.sizing_h = h;
+    cl.sizing_v = v;
+  });
   return true;
 }
 

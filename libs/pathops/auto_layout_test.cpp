@@ -652,6 +652,69 @@ struct FrameCase {
 const std::vector<FrameCase> kEveryFlow{
     {LayoutMode::Horizontal, false}, {LayoutMode::Horizontal, true}, {LayoutMode::Vertical, false}, {LayoutMode::Grid, false}};
 
+// The walks over a frame's flow children read a layer's sizing from the
+// summary its record keeps when the sizing was written whole (as reading a
+// file writes it), and from the shared ChildLayout when it was written
+// through mut(): frames of every flow whose children differ in sizing,
+// limits and absoluteness lay out alike either way, on a first pass and a
+// second.
+TEST(AutoLayoutRead, SizingSummaryAndSharedSizingLayOutAlike) {
+  const std::vector<doc::ChildLayout> sizings = {
+      doc::ChildLayout{},
+      doc::ChildLayout{.sizing_h = Sizing::Fill},
+      doc::ChildLayout{.sizing_v = Sizing::Fill},
+      doc::ChildLayout{.sizing_h = Sizing::Fill, .sizing_v = Sizing::Fill},
+      doc::ChildLayout{.absolute = true},
+      doc::ChildLayout{.min_w = 25},
+      doc::ChildLayout{.sizing_h = Sizing::Fill, .max_w = 6},
+      doc::ChildLayout{.min_h = 30},
+      doc::ChildLayout{.sizing_v = Sizing::Fill, .max_h = 5},
+      doc::ChildLayout{.max_h = 4},
+  };
+  auto build = [&](LayoutDoc& t, const FrameCase& c, bool whole) {
+    const NodeId f = padded_frame(t, c.mode, c.wrap);
+    for (std::size_t i = 0; i < sizings.size(); ++i) {
+      const NodeId r = t.rect(f, 10 + static_cast<double>(i), 12);
+      if (whole) {
+        t.edit(r).child_layout = sizings[i];
+      } else {
+        t.child(r) = sizings[i];
+      }
+      EXPECT_EQ(t.get(r).child_layout.summary_known(), whole);
+    }
+    const NodeId label = t.text(f, "Label", TextAutoResize::WidthAndHeight);
+    if (whole) {
+      t.edit(label).child_layout = doc::ChildLayout{.max_w = 30};
+    } else {
+      t.child(label).max_w = 30;
+    }
+    t.doc.take_changed();
+    return f;
+  };
+  for (const FrameCase& c : kEveryFlow) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " wrap " + std::to_string(c.wrap));
+    LayoutDoc known, unknown;
+    const NodeId f = build(known, c, true);
+    ASSERT_EQ(build(unknown, c, false), f);
+    for (int pass = 1; pass <= 2; ++pass) {
+      known.run(f);
+      unknown.run(f);
+      for (const auto& [id, record] : known.doc.nodes()) {
+        const doc::Node& other = unknown.get(id);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(record->transform.e), std::bit_cast<std::uint64_t>(other.transform.e))
+            << id << ", pass " << pass;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(record->transform.f), std::bit_cast<std::uint64_t>(other.transform.f))
+            << id << ", pass " << pass;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(record->width), std::bit_cast<std::uint64_t>(other.width))
+            << id << ", pass " << pass;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(record->height), std::bit_cast<std::uint64_t>(other.height))
+            << id << ", pass " << pass;
+      }
+      EXPECT_EQ(known.doc.take_changed(), unknown.doc.take_changed()) << "pass " << pass;
+    }
+  }
+}
+
 // Laying out a frame that is already laid out must leave every record
 // shared with the document before and the changed set empty, whatever the
 // children are: the commit after an edit lays out frames whose layers mostly

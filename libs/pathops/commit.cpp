@@ -1008,10 +1008,10 @@ LayoutInputs layout_inputs(const Node& n) {
   // Every field of the layer record is named here, so adding a field to it
   // stops the build until someone decides whether auto layout reads it.
   // The rare fields are one record, none of which auto layout reads.
-  [[maybe_unused]] const auto& [rare_fields, name, fills, cold_fields, strokes, stroke, children, layout,
-                                kind, child_layout, visible, locked, blend, clip, is_mask, mask_type,
-                                constrain_proportions, exposed, opacity, bool_op, constraints, transform,
-                                width, height, parent, id] = n;
+  [[maybe_unused]] const auto& [rare_fields, name, fills, cold_fields, strokes, stroke, children, kind, visible,
+                                locked, blend, clip, is_mask, mask_type, constrain_proportions, child_layout,
+                                exposed, bool_op, opacity, layout, transform, width, height, parent, id,
+                                constraints] = n;
   return LayoutInputs(width, height, transform, visible, parent, children, layout.get(), child_layout.get(),
                       stroke.get(), strokes.size(), kind.get());
 }

@@ -459,7 +459,7 @@ GridCells grid_cells(const doc::Document& doc, const doc::AutoLayout& layout, st
   ids.reserve(children.size());
   bool any_anchored = false;
   for (std::size_t i = 0; i < children.size(); ++i) {
-    detail::prefetch_live(records, i);
+    detail::prefetch_live(records, i, true);
     // A missing layer takes no cell.
     if (!records[i]) continue;
     asks.push_back(detail::cell_ask(records[i]->child_layout));
@@ -595,7 +595,7 @@ void read_children(const doc::Document& doc, NodeId frame, const doc::Node& f, G
   auto next_id = f.children.begin();
   NodeId prev = 0;
   for (std::size_t i = 0; i < found.size(); ++i) {
-    detail::prefetch_live(found, i);
+    detail::prefetch_live(found, i, true);
     // Read, then stepped: a copy of the iterator (as a post-increment
     // reads) would find its leaf of the list again from the root each time.
     const NodeId c = *next_id;

@@ -36,39 +36,49 @@ inline void prefetch_record(const doc::Node* n) {
 
 // The same for the lines of a record that a walk over a frame's children
 // reads without writing it: the fields that layout reads sit together (see
-// doc::Node), and of those the walk reads from the layer's own layout to
-// its size, two or three lines where a copy takes five or six. In a frame
-// too large for the caches the walk waits on the memory's bandwidth, and a
-// line asked for but not read takes as much of it as one read.
+// doc::Node), and of those the walk reads from the layer's kind type (the
+// byte before `visible`, on its line) to its size, two or three lines where
+// a copy takes four or five. In a frame too large for the caches the walk
+// waits on the memory's bandwidth, and a line asked for but not read takes
+// as much of it as one read.
 inline void prefetch_read(const doc::Node* n) {
   if (n == nullptr) return;
   // Addresses of fields only: nothing is read.
-  const auto start = reinterpret_cast<std::uintptr_t>(&n->layout);
+  const auto start = reinterpret_cast<std::uintptr_t>(&n->visible);
   const auto end = reinterpret_cast<std::uintptr_t>(&n->height) + sizeof(n->height);
-  base::prefetch_bytes(&n->layout, end - start);
+  base::prefetch_bytes(&n->visible, end - start);
 }
 
+// Whether a layer has a layout of its own, read from the handle alone: its
+// block is not read (a block that holds none only costs a hint).
+inline bool holds_layout(const doc::Node& n) { return !n.layout.same_record(doc::SharedOptional<doc::AutoLayout>()); }
+
 // The same for the shared parts of a record that layout reads, once the
-// record itself is at hand: its sizing, and the kind data of a text (which
-// the walks measure); of any other layer they read only the type, which the
-// record holds. `n` must be alive.
-inline void prefetch_parts(const doc::Node* n) {
+// record itself is at hand: the kind data of a text (which the walks
+// measure), and the sizing wherever the walks read it and not only the
+// record's summary of it: of a layer with limits, of a frame with a layout
+// of its own (whose pass reads its sizing), and of every child of a grid
+// (`cells`: its cell). Of any other layer they read only what the record
+// holds. `n` must be alive.
+inline void prefetch_parts(const doc::Node* n, bool cells = false) {
   if (n == nullptr) return;
   if (n->is(doc::NodeType::Text)) base::prefetch(&n->kind.get());
-  base::prefetch(&n->child_layout.get());
+  const doc::ChildLayoutField& cl = n->child_layout;
+  if (cells || !cl.summary_known() || cl.summary().limited || holds_layout(*n)) base::prefetch(&cl.get());
 }
 
 // For a loop at `i` over records that are all alive: the record
 // kPrefetchAhead places ahead, and the parts of the one half as far ahead
-// (whose record has arrived by then).
+// (whose record has arrived by then); `cells` for a walk over a grid's
+// children (see prefetch_parts).
 // At the start of the loop the first records are asked for together, so a
 // frame with only a few children (most frames) waits for them once.
-inline void prefetch_live(std::span<const doc::Node* const> records, std::size_t i) {
+inline void prefetch_live(std::span<const doc::Node* const> records, std::size_t i, bool cells = false) {
   if (i == 0) {
     for (std::size_t k = 1; k < kPrefetchAhead && k < records.size(); ++k) prefetch_read(records[k]);
   }
   if (i + kPrefetchAhead < records.size()) prefetch_read(records[i + kPrefetchAhead]);
-  if (i + kPrefetchAhead / 2 < records.size()) prefetch_parts(records[i + kPrefetchAhead / 2]);
+  if (i + kPrefetchAhead / 2 < records.size()) prefetch_parts(records[i + kPrefetchAhead / 2], cells);
 }
 
 // Asks for the records of the items ahead of a walk over a frame's items

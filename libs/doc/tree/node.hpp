@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -555,6 +556,122 @@ class NodeKindField {
   NodeType type_ = NodeType::Page;
 };
 
+// What the walks over a frame's flow children read of a layer's place in
+// its parent's auto layout: whether it is absolute, its sizing on each axis
+// and whether any limit is set. Kept in the layer record beside the handle
+// of its ChildLayout, so that a walk over layers without limits reads their
+// records and not the shared ChildLayout as well.
+struct SizingSummary {
+  bool absolute = false;
+  Sizing sizing_h = Sizing::Fixed;
+  Sizing sizing_v = Sizing::Fixed;
+  // Any of min_w, max_w, min_h, max_h set.
+  bool limited = false;
+
+  static SizingSummary of(const ChildLayout& cl) {
+    return {cl.absolute, cl.sizing_h, cl.sizing_v,
+            cl.min_w.has_value() || cl.max_w.has_value() || cl.min_h.has_value() || cl.max_h.has_value()};
+  }
+  friend bool operator==(const SizingSummary&, const SizingSummary&) = default;
+};
+
+namespace detail {
+// A SizingSummary in one byte: bit 0 absolute, bits 1-2 and 3-4 the
+// sizings, bit 5 limited; bit 7 marks none known.
+inline constexpr std::uint8_t kSummaryUnknown = 0x80;
+constexpr std::uint8_t pack_summary(const SizingSummary& s) {
+  return static_cast<std::uint8_t>((s.absolute ? 1u : 0u) | (static_cast<unsigned>(s.sizing_h) << 1) |
+                                   (static_cast<unsigned>(s.sizing_v) << 3) | (s.limited ? 0x20u : 0u));
+}
+constexpr SizingSummary unpack_summary(std::uint8_t b) {
+  return {(b & 1u) != 0, static_cast<Sizing>((b >> 1) & 3u), static_cast<Sizing>((b >> 3) & 3u), (b & 0x20u) != 0};
+}
+}  // namespace detail
+
+// A layer's ChildLayout, shared out of line as a SharedField's value is,
+// with its SizingSummary in the record. The summary is known whenever the
+// value is written whole (by assignment, or as a copy of another handle);
+// a write through `mut()`, which the handle cannot follow, leaves it
+// unknown until then, and `summary()` reads the value instead. The handle
+// is a SharedField's one pointer and the summary's byte: the seven bytes
+// after it are free for the record's own small fields (see Node).
+class ChildLayoutField {
+ public:
+  ChildLayoutField() = default;
+  ChildLayoutField(const ChildLayout& v) : data_(v), summary_(detail::pack_summary(SizingSummary::of(v))) {}
+  // Copying a handle shares its value, which no handle then writes in
+  // place: the summary worked out from it stays true for the copy.
+  ChildLayoutField(const ChildLayoutField& o) noexcept : data_(o.data_), summary_(o.known_summary()) {}
+  ChildLayoutField(ChildLayoutField&& o) noexcept
+      : data_(std::move(o.data_)), summary_(std::exchange(o.summary_, kDefaultSummary)) {}
+  ChildLayoutField& operator=(const ChildLayoutField& o) noexcept {
+    summary_ = o.known_summary();
+    data_ = o.data_;
+    return *this;
+  }
+  ChildLayoutField& operator=(ChildLayoutField&& o) noexcept {
+    data_ = std::move(o.data_);
+    summary_ = std::exchange(o.summary_, kDefaultSummary);
+    return *this;
+  }
+  ChildLayoutField& operator=(const ChildLayout& v) {
+    const std::uint8_t s = detail::pack_summary(SizingSummary::of(v));
+    data_ = v;
+    summary_ = s;
+    return *this;
+  }
+
+  const ChildLayout& get() const { return data_.get(); }
+  const ChildLayout& operator*() const { return get(); }
+  const ChildLayout* operator->() const { return &get(); }
+  operator const ChildLayout&() const { return get(); }
+
+  // A writable value that only this handle holds; valid until the handle is
+  // copied, assigned or destroyed. The summary is unknown from here on.
+  ChildLayout& mut() {
+    summary_ = kUnknown;
+    return data_.mut();
+  }
+
+  // Writes the value through `write(ChildLayout&)`, in place when only this
+  // handle holds it, and keeps the summary known: the way for an edit of a
+  // few fields.
+  template <class F>
+  void update(F&& write) {
+    ChildLayout& v = data_.mut();
+    std::forward<F>(write)(v);
+    summary_ = detail::pack_summary(SizingSummary::of(v));
+  }
+
+  // The summary of the value: from the record when known, else read from
+  // the value.
+  SizingSummary summary() const {
+    return summary_ == kUnknown ? SizingSummary::of(get()) : detail::unpack_summary(summary_);
+  }
+  // Whether summary() answers without reading the value.
+  bool summary_known() const { return summary_ != kUnknown; }
+
+  // True when both handles hold the very same record (or both none).
+  bool same_record(const ChildLayoutField& o) const { return data_.same_record(o.data_); }
+  // Asks for the count of the shared value, which copying or dropping the
+  // field writes; nothing is read.
+  void prefetch_count() const { data_.prefetch_count(); }
+
+  static const ChildLayout& default_value() { return SharedField<ChildLayout>::default_value(); }
+
+  friend bool operator==(const ChildLayoutField& a, const ChildLayoutField& b) { return a.data_ == b.data_; }
+
+ private:
+  static constexpr std::uint8_t kUnknown = detail::kSummaryUnknown;
+  static constexpr std::uint8_t kDefaultSummary = detail::pack_summary(SizingSummary{});
+  std::uint8_t known_summary() const {
+    return summary_ == kUnknown ? detail::pack_summary(SizingSummary::of(get())) : summary_;
+  }
+
+  SharedField<ChildLayout> data_;
+  std::uint8_t summary_ = kDefaultSummary;
+};
+
 // One layer, pages included. Other layers are named only by id.
 //
 // The fields that a plain layer leaves at their defaults and that are large
@@ -567,9 +684,14 @@ struct Node {
   // takes few cache lines of a record: in a document larger than the caches
   // every line touched is a miss. First every field that owns memory
   // (strings, shared handles), so that destroying a record touches those
-  // lines and no other. From the stroke paints to the id, what auto layout
-  // and the commit read of every layer, its sizing, kind, flags and box in
-  // the middle; what only drawing and the panels read comes first.
+  // lines and no other; they end with the three that a walk over a frame's
+  // flow children reads, and the walk reads from the kind's type to the
+  // size, 96 bytes: two lines of a record in three cases of four, where a
+  // copy takes four or five. The small fields fill the bytes that the
+  // kind's and the sizing's handles leave free after their type and summary
+  // (no unique address lets them), visible first, beside the type. What
+  // only drawing and the panels read comes first; the constraints, which
+  // only a resize outside auto layout reads, last.
   SharedField<NodeRare> rare_fields;
   std::string name;
   SharedList<Paint> fills;
@@ -578,9 +700,7 @@ struct Node {
   SharedField<StrokeProps> stroke;
   // Paint order: the first child is painted first, lowest.
   ChildList children;
-  SharedOptional<AutoLayout> layout;
-  NodeKindField kind;
-  SharedField<ChildLayout> child_layout;
+  [[no_unique_address]] NodeKindField kind;
   bool visible = true;
   bool locked = false;
   BlendMode blend = BlendMode::PassThrough;
@@ -589,16 +709,18 @@ struct Node {
   bool is_mask = false;
   MaskType mask_type = MaskType::Alpha;
   bool constrain_proportions = false;
+  [[no_unique_address]] ChildLayoutField child_layout;
   bool exposed = false;
-  float opacity = 1;
   std::optional<BoolOp> bool_op;
-  Constraints constraints;
+  float opacity = 1;
+  SharedOptional<AutoLayout> layout;
   // Maps the local box (0, 0, width, height) into the parent's space.
   geom::Transform transform;
   double width = 0;
   double height = 0;
   std::optional<NodeId> parent;
   NodeId id = 0;
+  Constraints constraints;
 
   Node() = default;
   // Out of line: copying, moving or destroying a record walks its effects,
@@ -664,6 +786,8 @@ struct Node {
   // equal, 0 equals -0).
   friend bool operator==(const Node&, const Node&) = default;
 };
+
+static_assert(sizeof(ChildLayoutField) == 2 * sizeof(void*), "a pointer and the summary's byte");
 
 // Solid paint of a colour with opacity 1, visible, blend normal.
 Paint solid_paint(Color color);

@@ -352,6 +352,133 @@ TEST(NodeKindField, TypeFollowsEveryWriteOfTheData) {
   EXPECT_FALSE(a.kind == Node::make(3, NodeKind::of_type(NodeType::Polygon), "s", 1, 1).kind);
 }
 
+// The record keeps a summary of its ChildLayout beside the shared value, and
+// the walks over a frame's flow children read that copy when it is known:
+// it must be the value's after every whole write (over shared data, the
+// handle's own and none, by copy or move), and unknown after a write through
+// mut(), which the handle cannot follow, until the value is copied.
+TEST(ChildLayoutField, SummaryFollowsEveryWholeWrite) {
+  auto with = [](auto set) {
+    ChildLayout cl;
+    set(cl);
+    return cl;
+  };
+  const ChildLayout values[] = {
+      ChildLayout{},
+      with([](ChildLayout& c) { c.absolute = true; }),
+      with([](ChildLayout& c) { c.sizing_h = Sizing::Fill; }),
+      with([](ChildLayout& c) { c.sizing_h = Sizing::Hug; }),
+      with([](ChildLayout& c) { c.sizing_v = Sizing::Fill; }),
+      with([](ChildLayout& c) { c.sizing_v = Sizing::Hug; }),
+      with([](ChildLayout& c) { c.min_w = 1; }),
+      with([](ChildLayout& c) { c.max_w = 0; }),
+      with([](ChildLayout& c) { c.min_h = std::numeric_limits<double>::infinity(); }),
+      with([](ChildLayout& c) { c.max_h = 2; }),
+      with([](ChildLayout& c) { c.grid_row_span = 2; }),
+      with([](ChildLayout& c) {
+        c.absolute = true;
+        c.sizing_h = Sizing::Hug;
+        c.sizing_v = Sizing::Fill;
+        c.max_h = 2;
+      }),
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Node&, const ChildLayout&)> write;
+    bool known;
+  };
+  const Node shared = [] {
+    Node n = Node::make(1, NodeKind::of_type(NodeType::Rectangle), "r", 1, 1);
+    n.child_layout = ChildLayout{.sizing_h = Sizing::Fill, .max_w = 3};
+    return n;
+  }();
+  const Case cases[] = {
+      {"assigned where no value was held", [](Node& n, const ChildLayout& v) { n.child_layout = v; }, true},
+      {"assigned over a shared value",
+       [&](Node& n, const ChildLayout& v) {
+         n = shared;
+         n.child_layout = v;
+       },
+       true},
+      {"assigned over a value of its own",
+       [](Node& n, const ChildLayout& v) {
+         n.child_layout.mut().max_h = 9;
+         n.child_layout = v;
+       },
+       true},
+      {"written through mut()", [](Node& n, const ChildLayout& v) { n.child_layout.mut() = v; }, false},
+      {"written through update()",
+       [](Node& n, const ChildLayout& v) {
+         n.child_layout.mut().max_w = 7;
+         n.child_layout.update([&](ChildLayout& cl) { cl = v; });
+       },
+       true},
+      {"written through update() over a shared value",
+       [&](Node& n, const ChildLayout& v) {
+         n = shared;
+         n.child_layout.update([&](ChildLayout& cl) { cl = v; });
+         EXPECT_FALSE(n.child_layout.same_record(shared.child_layout));
+       },
+       true},
+      {"written through mut() over a shared value",
+       [&](Node& n, const ChildLayout& v) {
+         n = shared;
+         n.child_layout.mut() = v;
+       },
+       false},
+      {"a copy of a handle written through mut()",
+       [](Node& n, const ChildLayout& v) {
+         Node other;
+         other.child_layout.mut() = v;
+         n = other;
+       },
+       true},
+      {"a handle written through mut(), copied into",
+       [](Node& n, const ChildLayout& v) {
+         ChildLayoutField other;
+         other.mut() = v;
+         n.child_layout = other;
+       },
+       true},
+      {"a handle moved in",
+       [](Node& n, const ChildLayout& v) {
+         ChildLayoutField other(v);
+         n.child_layout = std::move(other);
+         EXPECT_EQ(other.summary(), SizingSummary{});
+         EXPECT_TRUE(other.summary_known());
+       },
+       true},
+      {"a handle written through mut(), moved in",
+       [](Node& n, const ChildLayout& v) {
+         ChildLayoutField other;
+         other.mut() = v;
+         n.child_layout = ChildLayoutField(std::move(other));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+      SCOPED_TRACE(std::string(c.what) + ", value " + std::to_string(i));
+      Node n;
+      c.write(n, values[i]);
+      EXPECT_EQ(n.child_layout.get(), values[i]);
+      EXPECT_EQ(n.child_layout.summary(), SizingSummary::of(values[i]));
+      EXPECT_EQ(n.child_layout.summary_known(), c.known);
+      const Node copy = n;
+      EXPECT_EQ(copy.child_layout.summary(), SizingSummary::of(values[i]));
+      EXPECT_TRUE(copy.child_layout.summary_known());
+      EXPECT_TRUE(copy.child_layout.same_record(n.child_layout));
+    }
+  }
+  // The record written from keeps its own value and summary.
+  EXPECT_EQ(shared.child_layout.get(), (ChildLayout{.sizing_h = Sizing::Fill, .max_w = 3}));
+  EXPECT_EQ(shared.child_layout.summary(), (SizingSummary{.sizing_h = Sizing::Fill, .limited = true}));
+  EXPECT_TRUE(shared.child_layout.summary_known());
+  // The grid's fields are not summarised.
+  EXPECT_EQ(SizingSummary::of(values[10]), SizingSummary{});
+  EXPECT_TRUE(Node{}.child_layout.summary_known());
+}
+
 // The effects, corners and source are one record: a write to any of them
 // copies that record alone, never shows through a copy, and one that puts
 // back the defaults equals a layer that never had the record.
