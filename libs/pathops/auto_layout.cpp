@@ -1740,9 +1740,7 @@ namespace {
 // Whether the pass would leave the flow item as it found it, sizing aside:
 // it measures no text, applies no limits and fills along neither axis.
 bool keeps_own_size(const doc::Node& k, const LayoutItem& it) {
-  if (k.as<doc::NodeKind::Text>()) return false;
-  const doc::ChildLayout& cl = k.child_layout;
-  if (cl.min_w || cl.max_w || cl.min_h || cl.max_h) return false;
+  if (k.is(doc::NodeType::Text) || k.child_layout.summary().limited) return false;
   return !it.fill_main && !it.fill_cross;
 }
 
@@ -1859,7 +1857,7 @@ std::optional<StackMemo> stack_memo(const doc::Document& d, NodeId frame) {
     if (!fits || !k) return;
     // A frame listed among its own children is left to the full pass. A
     // record found by an id holds that id.
-    if (k->child_layout->absolute || k->id == frame) {
+    if (k->child_layout.summary().absolute || k->id == frame) {
       fits = false;
       return;
     }
@@ -1931,7 +1929,7 @@ Resumed resume_stack(doc::Document& d, NodeId frame, StackMemo& m, std::size_t c
     d.find_nodes(ids, [&](std::size_t j, const doc::Node* k) {
       if (!fits || !k) return;
       const NodeId id = ids[j];
-      if (k->child_layout->absolute || id == frame) {
+      if (k->child_layout.summary().absolute || id == frame) {
         fits = false;
         return;
       }

@@ -230,9 +230,10 @@ void run_auto_layout(Document& d, detail::Records& r, const std::vector<NodeId>&
 // `now` from under `before`: it reads the parent's kind, whether it has auto
 // layout, and the parent's own sizing modes.
 bool child_sizing_inputs_changed(const Node* before, const Node& now) {
-  return !before || before->type() != now.type() || before->layout.has_value() != now.layout.has_value() ||
-         before->child_layout->sizing_h != now.child_layout->sizing_h ||
-         before->child_layout->sizing_v != now.child_layout->sizing_v;
+  if (!before || before->type() != now.type() || before->layout.has_value() != now.layout.has_value()) return true;
+  const doc::SizingSummary was = before->child_layout.summary();
+  const doc::SizingSummary is = now.child_layout.summary();
+  return was.sizing_h != is.sizing_h || was.sizing_v != is.sizing_v;
 }
 
 // Brings the sizing modes of the children of layer `id` in line with it,
@@ -632,8 +633,6 @@ std::set<NodeId> dev_layers_to_mark(Records& r, std::span<const NodeId> c) {
 
 namespace {
 
-bool has_limits(const doc::ChildLayout& cl) { return cl.min_w || cl.max_w || cl.min_h || cl.max_h; }
-
 // A box that is neither rotated, skewed nor scaled: its extent along each
 // axis is exactly its width or height.
 bool axis_aligned(const geom::Transform& t) {
@@ -641,8 +640,9 @@ bool axis_aligned(const geom::Transform& t) {
 }
 
 // A layer with auto layout gives a flow child a size on an axis where the
-// child fills it.
-bool fills_in(const doc::AutoLayout& layout, const doc::ChildLayout& frame, const doc::ChildLayout& child) {
+// child fills it. The sizings are the records' summaries of them, which
+// answer without reading the shared ChildLayouts.
+bool fills_in(const doc::AutoLayout& layout, const doc::SizingSummary& frame, const doc::SizingSummary& child) {
   const bool horizontal = layout.mode == doc::LayoutMode::Horizontal;
   const Sizing main = horizontal ? frame.sizing_h : frame.sizing_v;
   const Sizing cross = horizontal ? frame.sizing_v : frame.sizing_h;
@@ -724,17 +724,19 @@ class SizeDetermined {
   // the layers below whose answer it needs go to `below`.
   bool own_part(const Node* n, std::vector<NodeId>& below) const {
     if (!n || !n->layout || !single_line(*n->layout)) return false;
-    if (has_limits(n->child_layout) || !axis_aligned(n->transform)) return false;
+    const doc::SizingSummary frame = n->child_layout.summary();
+    if (frame.limited || !axis_aligned(n->transform)) return false;
     for (NodeId c : n->children) {
       const Node* k = d_.node(c);
       if (!k) continue;
-      if (k->child_layout->absolute) return false;
+      const doc::SizingSummary sizing = k->child_layout.summary();
+      if (sizing.absolute) return false;
       if (!k->visible) continue;
-      if (has_limits(k->child_layout) || !axis_aligned(k->transform)) return false;
+      if (sizing.limited || !axis_aligned(k->transform)) return false;
       // Texts are measured on every pass, and a measured text keeps the
       // sizing mode the pass gave it.
       if (k->is(doc::NodeType::Text)) return false;
-      if (!fills_in(*n->layout, n->child_layout, k->child_layout)) continue;
+      if (!fills_in(*n->layout, frame, sizing)) continue;
       if (k->is(doc::NodeType::Vector)) return false;
       if (k->layout) {
         below.push_back(c);
@@ -949,10 +951,11 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     if (!n || !n->parent) return false;
     const auto up = std::lower_bound(frames.begin(), frames.end(), *n->parent);
     if (up == frames.end() || *up != *n->parent) return false;
-    if (!n->visible || n->child_layout->absolute) return false;
+    const doc::SizingSummary sizing = n->child_layout.summary();
+    if (!n->visible || sizing.absolute) return false;
     const Node* parent = found ? records[static_cast<std::size_t>(up - frames.begin())] : d.node(*n->parent);
     if (!parent || !parent->layout || !single_line(*parent->layout)) return false;
-    if (!fills_in(*parent->layout, parent->child_layout, n->child_layout)) return false;
+    if (!fills_in(*parent->layout, parent->child_layout.summary(), sizing)) return false;
     return in_flow_of(*parent, *n->parent, frames[i]) && determined.of(frames[i], n);
   };
   // One frame has no order to find.

@@ -98,7 +98,7 @@ class TreeWalk {
       // the walk opens no level for them at all.
       for (NodeId c : n->children) {
         const doc::Node* k = doc_.node(c);
-        if (k && k->child_layout->absolute) level.children.push_back(c);
+        if (k && k->child_layout.summary().absolute) level.children.push_back(c);
       }
       if (level.children.empty()) return;
     } else {
@@ -120,7 +120,7 @@ class TreeWalk {
   void resize_child(const WalkLevel& level, NodeId child) {
     const doc::Node* c = doc_.node(child);
     if (!c) return;
-    if (level.layout && !c->child_layout->absolute) return;
+    if (level.layout && !c->child_layout.summary().absolute) return;
     const doc::Constraints cons = c->constraints;
     const geom::Transform t = c->transform;
     const double cw = c->width, ch = c->height;

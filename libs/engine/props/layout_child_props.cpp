@@ -48,11 +48,14 @@ PropStatus set_absolute(PropContext& ctx, const Value& value) {
   if (!on) return std::unexpected(prop_error(ctx, "`absolute` must be a boolean"));
   auto node = prop_node(ctx);
   if (!node) return std::unexpected(node.error());
-  doc::ChildLayout& cl = (*node)->child_layout.mut();
-  cl.absolute = *on;
-  // A layer out of the flow has no free space to fill.
-  if (*on && cl.sizing_h == doc::Sizing::Fill) cl.sizing_h = doc::Sizing::Fixed;
-  if (*on && cl.sizing_v == doc::Sizing::Fill) cl.sizing_v = doc::Sizing::Fixed;
+  // Written through update(), as every write here, so the record keeps its
+  // summary of the sizing (see doc::ChildLayoutField).
+  (*node)->child_layout.update([&](doc::ChildLayout& cl) {
+    cl.absolute = *on;
+    // A layer out of the flow has no free space to fill.
+    if (*on && cl.sizing_h == doc::Sizing::Fill) cl.sizing_h = doc::Sizing::Fixed;
+    if (*on && cl.sizing_v == doc::Sizing::Fill) cl.sizing_v = doc::Sizing::Fixed;
+  });
   return {};
 }
 
@@ -63,7 +66,7 @@ PropStatus set_size_limit(PropContext& ctx, const Value& value) {
   if (value.is_null()) {
     auto node = prop_node(ctx);
     if (!node) return std::unexpected(node.error());
-    ((*node)->child_layout.mut().*Limit).reset();
+    (*node)->child_layout.update([](doc::ChildLayout& cl) { (cl.*Limit).reset(); });
     return {};
   }
   const std::optional<double> read = value_as_number(value);
@@ -71,10 +74,11 @@ PropStatus set_size_limit(PropContext& ctx, const Value& value) {
   const double v = std::clamp(*read, 0.0, kMaxSizeLimit);
   auto node = prop_node(ctx);
   if (!node) return std::unexpected(node.error());
-  doc::ChildLayout& cl = (*node)->child_layout.mut();
-  cl.*Limit = v;
-  std::optional<double>& other = cl.*Other;
-  if (other && (IsMin ? *other < v : *other > v)) other = v;
+  (*node)->child_layout.update([&](doc::ChildLayout& cl) {
+    cl.*Limit = v;
+    std::optional<double>& other = cl.*Other;
+    if (other && (IsMin ? *other < v : *other > v)) other = v;
+  });
   return {};
 }
 
@@ -87,8 +91,8 @@ PropStatus set_grid_anchor(PropContext& ctx, const Value& value) {
   }
   auto node = prop_node(ctx);
   if (!node) return std::unexpected(node.error());
-  doc::ChildLayout& cl = (*node)->child_layout.mut();
-  (ctx.key.starts_with("gridColumn") ? cl.grid_column : cl.grid_row) = anchor;
+  (*node)->child_layout.update(
+      [&](doc::ChildLayout& cl) { (ctx.key.starts_with("gridColumn") ? cl.grid_column : cl.grid_row) = anchor; });
   return {};
 }
 
@@ -98,7 +102,8 @@ PropStatus set_grid_span(PropContext& ctx, const Value& value) {
   if (!read) return std::unexpected(read.error());
   auto node = prop_node(ctx);
   if (!node) return std::unexpected(node.error());
-  (*node)->child_layout.mut().*Span = static_cast<std::uint32_t>(std::trunc(std::clamp(*read, 1.0, kMaxGridSpan)));
+  const auto span = static_cast<std::uint32_t>(std::trunc(std::clamp(*read, 1.0, kMaxGridSpan)));
+  (*node)->child_layout.update([&](doc::ChildLayout& cl) { cl.*Span = span; });
   return {};
 }
 
@@ -110,8 +115,8 @@ PropStatus set_grid_align(PropContext& ctx, const Value& value) {
   }
   auto node = prop_node(ctx);
   if (!node) return std::unexpected(node.error());
-  doc::ChildLayout& cl = (*node)->child_layout.mut();
-  (ctx.key.find('H') != std::string_view::npos ? cl.grid_align_h : cl.grid_align_v) = align;
+  (*node)->child_layout.update(
+      [&](doc::ChildLayout& cl) { (ctx.key.find('H') != std::string_view::npos ? cl.grid_align_h : cl.grid_align_v) = align; });
   return {};
 }
 

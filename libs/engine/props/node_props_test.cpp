@@ -43,6 +43,45 @@ TEST(ApplyNodeProps, EmptyObjectRecordsTheNodeAsChanged) {
   EXPECT_EQ(missing.error().to_string(), "no such node 99");
 }
 
+// The layout child properties write a layer's ChildLayout in a way that
+// keeps the record's summary of it known (see doc::ChildLayoutField), the
+// child's and that of the parent a filling child unhugs alike: the walks
+// over a frame's flow children then read the summary, which must say what
+// the value says after every write.
+TEST(ApplyNodeProps, LayoutChildWritesKeepTheSizingSummary) {
+  doc::Document d = testing::node_props_document();
+  d.get_node_mut(2)->layout = doc::AutoLayout{};
+  d.get_node_mut(2)->child_layout = doc::ChildLayout{.sizing_h = doc::Sizing::Hug, .sizing_v = doc::Sizing::Hug};
+  const char* const writes[] = {
+      R"({"sizingH": "fill"})",
+      R"({"layoutSizingVertical": "fill"})",
+      R"({"minWidth": 5})",
+      R"({"maxWidth": 40})",
+      R"({"minHeight": 1, "maxHeight": 30})",
+      R"({"maxWidth": null, "minWidth": null})",
+      R"({"gridColumn": 1, "gridRowSpan": 2, "gridAlignH": "center"})",
+      R"({"minHeight": null, "maxHeight": null})",
+      R"({"absolute": true})",
+      R"({"ignoreAutoLayout": false, "sizingH": "fixed"})",
+  };
+  for (const char* write : writes) {
+    SCOPED_TRACE(write);
+    ASSERT_TRUE(apply_node_props("node.set", d, 3, parse(write)).has_value());
+    for (const doc::NodeId id : {doc::NodeId{2}, doc::NodeId{3}}) {
+      const doc::ChildLayoutField& cl = d.node(id)->child_layout;
+      EXPECT_TRUE(cl.summary_known()) << id;
+      EXPECT_EQ(cl.summary(), doc::SizingSummary::of(cl.get())) << id;
+    }
+  }
+  // The writes took: the parent was unhugged on both axes, and the child,
+  // whose fills going absolute made fixed, ends back in the flow with its
+  // cell and no limits.
+  EXPECT_EQ(d.node(2)->child_layout->sizing_h, doc::Sizing::Fixed);
+  EXPECT_EQ(d.node(2)->child_layout->sizing_v, doc::Sizing::Fixed);
+  EXPECT_EQ(d.node(3)->child_layout.summary(), doc::SizingSummary{});
+  EXPECT_EQ(d.node(3)->child_layout->grid_row_span, 2u);
+}
+
 // Applied properties stay when a later one fails or unknown keys are
 // reported; the dispatcher is what rolls a command back.
 TEST(ApplyNodeProps, WritesStraightIntoTheDocument) {

@@ -31,14 +31,18 @@ std::expected<void, CommandError> set_node_sizing(std::string_view command_id, d
     const NodeId parent_id = *n->parent;
     doc::Node* p = document.get_node_mut(parent_id);
     if (!p) return std::unexpected(CommandError::no_such_node(parent_id));
-    doc::Sizing& parent_axis = horizontal ? p->child_layout.mut().sizing_h : p->child_layout.mut().sizing_v;
-    if (parent_axis == doc::Sizing::Hug) parent_axis = doc::Sizing::Fixed;
+    // Written through update(), so the records keep their summaries of the
+    // sizing (see doc::ChildLayoutField).
+    p->child_layout.update([&](doc::ChildLayout& pl) {
+      doc::Sizing& parent_axis = horizontal ? pl.sizing_h : pl.sizing_v;
+      if (parent_axis == doc::Sizing::Hug) parent_axis = doc::Sizing::Fixed;
+    });
   }
   pathops::normalize_sizing(document, node);
   doc::Node* m = document.get_node_mut(node);
   if (!m) return std::unexpected(CommandError::no_such_node(node));
-  doc::ChildLayout& cl = m->child_layout.mut();
-  (horizontal ? cl.sizing_h : cl.sizing_v) = sizing;
+  m->child_layout.update([&](doc::ChildLayout& cl) { (horizontal ? cl.sizing_h : cl.sizing_v) = sizing; });
+  const doc::ChildLayout& cl = m->child_layout;
   if (auto* text = m->as<doc::NodeKind::Text>()) {
     if (cl.sizing_h == doc::Sizing::Hug)
       text->auto_resize = doc::TextAutoResize::WidthAndHeight;
