@@ -15,12 +15,12 @@
 #include "base/log.hpp"
 #include "base/prefetch.hpp"
 #include "doc/tree/geometry.hpp"
+#include "doc/tree/id_table.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "pathops/auto_layout.hpp"
 #include "pathops/commit_p.hpp"
-#include "pathops/id_map_p.hpp"
 #include "pathops/layout_memo_p.hpp"
 #include "pathops/record_prefetch_p.hpp"
 #include "pathops/resize.hpp"
@@ -413,7 +413,7 @@ class Depths {
 
   const Document& d_;
   const bool remember_;
-  IdMap<std::size_t> known_;
+  doc::IdMap<std::size_t> known_;
   std::vector<NodeId> path_;
 };
 
@@ -512,7 +512,7 @@ std::vector<NodeId> frames_to_lay_out_listed(Records& r, const std::vector<NodeI
   // would still visit. A later walk that reaches the layer with no more
   // steps left than that would only add frames already added, so it stops
   // there: the layers of a nested tree cost one walk up in all.
-  IdMap<std::size_t> walked;
+  doc::IdMap<std::size_t> walked;
   const bool remember = live.size() + p.size() > kFewIds;
   auto passes = [&](NodeId id, std::size_t steps_left) {
     if (!remember) return true;
@@ -569,7 +569,7 @@ std::set<NodeId> dev_layers_to_mark(Records& r, std::span<const NodeId> c) {
   // after them. A later walk that reaches one with no more to visit can
   // find nothing new above it and stops there, so the changed layers of a
   // deep tree cost one walk up in all.
-  IdMap<std::size_t> clean;
+  doc::IdMap<std::size_t> clean;
   if (c.size() > kFewIds) clean.reserve(c.size());
   std::vector<std::pair<NodeId, std::size_t>> path;
   // Many changed layers are found in one walk over their ascending ids,
@@ -754,10 +754,10 @@ class SizeDetermined {
   };
 
   const Document& d_;
-  IdMap<bool> known_;
+  doc::IdMap<bool> known_;
   std::vector<Open> stack_;
   std::vector<NodeId> below_;
-  doc::ChangeSet open_ids_;
+  doc::IdSet open_ids_;
 };
 
 namespace {
@@ -935,7 +935,7 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
   // depend on where it starts. Until the first pass writes, the records
   // found above serve, and those of the frames ahead are asked for.
   SizeDetermined determined(d, frames.size());
-  std::unordered_map<NodeId, doc::ChangeSet> flow_of;
+  std::unordered_map<NodeId, doc::IdSet> flow_of;
   auto in_flow_of = [&](const Node& parent, NodeId parent_id, NodeId child) {
     if (parent.children.size() <= kFewIds)
       return std::find(parent.children.begin(), parent.children.end(), child) != parent.children.end();

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "doc/text/text.hpp"
-#include "doc/tree/change_set.hpp"
+#include "doc/tree/id_table.hpp"
 #include "doc/vector/vector_network.hpp"
 #include "geom/transform.hpp"
 
@@ -198,7 +198,7 @@ class TreeWalk {
 
   doc::Document& doc_;
   std::vector<WalkLevel> stack_;
-  doc::ChangeSet on_path_;
+  doc::IdSet on_path_;
   std::optional<LayoutError> error_;
 };
 

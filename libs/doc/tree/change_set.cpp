@@ -1,38 +1,18 @@
 #include "doc/tree/change_set.hpp"
 
 #include <algorithm>
-#include <bit>
+
+#include "doc/tree/id_table.hpp"
 
 namespace sketvane::doc {
 
-namespace {
+// The table is the set form of the id tables (id_table.hpp), held here in
+// the set's own members.
 
-// Ids come in runs of consecutive numbers, and a pass writes a run of
-// siblings one after another. Runs of eight ids keep their order inside one
-// group of eight slots (one cache line); the multiplicative hash scatters
-// the groups, so that no pattern of ids piles onto a few slots.
-constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
-constexpr unsigned kGroupBits = 3;
-constexpr std::size_t kMinSlots = 16;
-
-}  // namespace
-
-std::size_t ChangeSet::slot_of(NodeId id) const {
-  const unsigned group_bits = static_cast<unsigned>(std::countr_zero(slots_.size())) - kGroupBits;
-  const std::uint64_t group = ((static_cast<std::uint64_t>(id) >> kGroupBits) * kMix) >> (64 - group_bits);
-  return static_cast<std::size_t>((group << kGroupBits) | (static_cast<std::uint64_t>(id) & ((1u << kGroupBits) - 1)));
-}
+std::size_t ChangeSet::slot_of(NodeId id) const { return id_table_detail::home(slots_.size(), id); }
 
 void ChangeSet::grow() {
-  std::vector<NodeId> old = std::move(slots_);
-  slots_.assign(old.empty() ? kMinSlots : old.size() * 2, kEmpty);
-  const std::size_t mask = slots_.size() - 1;
-  for (NodeId id : old) {
-    if (id == kEmpty) continue;
-    std::size_t i = slot_of(id);
-    while (slots_[i] != kEmpty) i = (i + 1) & mask;
-    slots_[i] = id;
-  }
+  id_table_detail::grow_to(slots_, slots_.empty() ? id_table_detail::kMinSlots : slots_.size() * 2);
 }
 
 bool ChangeSet::insert(NodeId id) {
@@ -44,13 +24,7 @@ bool ChangeSet::insert(NodeId id) {
   }
   // At most half full, so every probe run ends soon at a free slot.
   if ((size_ + 1) * 2 > slots_.size()) grow();
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = slot_of(id);
-  while (slots_[i] != kEmpty) {
-    if (slots_[i] == id) return false;
-    i = (i + 1) & mask;
-  }
-  slots_[i] = id;
+  if (!id_table_detail::place(slots_, id, slot_of(id)).second) return false;
   ++size_;
   return true;
 }
@@ -58,10 +32,7 @@ bool ChangeSet::insert(NodeId id) {
 bool ChangeSet::contains(NodeId id) const {
   if (id == kEmpty) return has_empty_id_;
   if (slots_.empty()) return false;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = slot_of(id); slots_[i] != kEmpty; i = (i + 1) & mask)
-    if (slots_[i] == id) return true;
-  return false;
+  return id_table_detail::find(slots_, id, slot_of(id)) != nullptr;
 }
 
 std::size_t ChangeSet::erase(NodeId id) {
@@ -71,26 +42,7 @@ std::size_t ChangeSet::erase(NodeId id) {
     --size_;
     return 1;
   }
-  if (slots_.empty()) return 0;
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = slot_of(id);
-  while (slots_[i] != id) {
-    if (slots_[i] == kEmpty) return 0;
-    i = (i + 1) & mask;
-  }
-  // Shifts the rest of the probe run back over the hole, so that lookups
-  // need no markers for removed ids.
-  std::size_t hole = i;
-  for (std::size_t j = (hole + 1) & mask; slots_[j] != kEmpty; j = (j + 1) & mask) {
-    const std::size_t home = slot_of(slots_[j]);
-    // The entry at j may move to the hole when its home slot does not lie
-    // cyclically within (hole, j].
-    const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
-    if (stays) continue;
-    slots_[hole] = slots_[j];
-    hole = j;
-  }
-  slots_[hole] = kEmpty;
+  if (!id_table_detail::erase(slots_, id)) return 0;
   --size_;
   return 1;
 }
