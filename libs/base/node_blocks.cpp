@@ -2,29 +2,15 @@
 
 #include <new>
 
-// Under the address sanitizer a kept block is poisoned until it is taken
-// again, so that a node used after it was freed is still reported.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKETVANE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SKETVANE_ASAN 1
-#endif
-#endif
-#ifdef SKETVANE_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "base/poison_p.hpp"
 
 namespace sketvane::base {
 namespace {
 
-#ifdef SKETVANE_ASAN
-void poison(void* block, std::size_t bytes) { __asan_poison_memory_region(block, bytes); }
-void unpoison(void* block, std::size_t bytes) { __asan_unpoison_memory_region(block, bytes); }
-#else
-void poison(void*, std::size_t) {}
-void unpoison(void*, std::size_t) {}
-#endif
+// Under the address sanitizer a kept block is poisoned until it is taken
+// again, so that a node used after it was freed is still reported.
+using detail::poison;
+using detail::unpoison;
 
 // Sizes are kept in steps of 64 bytes up to 1 KiB; a block of a step is
 // allocated at the step's full size so that any block of it serves.

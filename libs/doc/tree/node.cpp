@@ -1,4 +1,5 @@
 #include "doc/tree/node.hpp"
+#include "base/block_pool.hpp"
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/node_defaults_p.hpp"
 
@@ -128,6 +129,34 @@ NodeKind& NodeKind::operator=(const NodeKind&) = default;
 NodeKind& NodeKind::operator=(NodeKind&&) noexcept = default;
 NodeKind::~NodeKind() = default;
 bool operator==(const NodeKind&, const NodeKind&) = default;
+
+namespace {
+
+// Every block of kind data is one size, that of a count and the largest
+// kind's data (SharedField's block); a larger one, which no field asks for,
+// would come from the general allocator. The pool lives as long as the
+// program, so that a field dropped by a destructor of another static still
+// gives its block back.
+constexpr std::size_t kKindBlockBytes = sizeof(std::atomic<std::size_t>) + sizeof(NodeKind);
+
+base::BlockPool& kind_pool() {
+  static base::BlockPool* const pool = new base::BlockPool(kKindBlockBytes);
+  return *pool;
+}
+
+}  // namespace
+
+void* NodeKindField::KindBlocks::take(std::size_t bytes) {
+  if (bytes > kKindBlockBytes) return ::operator new(bytes);
+  return kind_pool().take();
+}
+
+void NodeKindField::KindBlocks::give(void* block, std::size_t bytes) noexcept {
+  if (bytes > kKindBlockBytes) return ::operator delete(block);
+  kind_pool().give(block);
+}
+
+std::size_t NodeKindField::KindBlocks::held() { return kind_pool().live(); }
 
 NodeRare::NodeRare() = default;
 NodeRare::NodeRare(const NodeRare&) = default;

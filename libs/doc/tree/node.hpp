@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -233,7 +234,15 @@ using ChildList = base::PersistentVector<NodeId>;
 // value, where a shared pointer takes two: a layer record holds seven of
 // these, and each pass that copies records of a document larger than the
 // caches reads and writes every byte of them from memory.
-template <class T>
+//
+// `Blocks` says where the blocks come from (`take(bytes)`, `give(block,
+// bytes)`); by default the general allocator.
+struct PlainBlocks {
+  static void* take(std::size_t bytes) { return ::operator new(bytes); }
+  static void give(void* block, std::size_t) noexcept { ::operator delete(block); }
+};
+
+template <class T, class Blocks = PlainBlocks>
 class SharedField {
  public:
   SharedField() = default;
@@ -303,6 +312,8 @@ class SharedField {
 
  private:
   struct Block {
+    static void* operator new(std::size_t bytes) { return Blocks::take(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { Blocks::give(block, bytes); }
     Block() : value() {}
     explicit Block(const T& v) : value(v) {}
     explicit Block(T&& v) : value(std::move(v)) {}
@@ -491,12 +502,31 @@ inline constexpr NodeType kind_type_v = detail::type_of_kind<K>(static_cast<cons
 // The type follows the data: the data is written whole, by assignment, or
 // through `mut_as`, which keeps the kind. The handle is a SharedField's one
 // pointer, and the type takes the eight bytes beside it.
+//
+// The data's blocks come from a pool of their own (KindBlocks) rather than
+// from the general allocator: a block holds the largest kind's data (a
+// text's, near 600 bytes), and one made for each star, polygon, vector or
+// instance just after its record would lie between that record and the
+// next, so that a pass over a row of stars read its records spread over
+// three times the pages and lines that those of a row of rectangles take.
 class NodeKindField {
+ public:
+  // Where the data's blocks come from and go back to.
+  struct KindBlocks {
+    static void* take(std::size_t bytes);
+    static void give(void* block, std::size_t bytes) noexcept;
+    // The blocks held by some field; for the tests of what holds them.
+    static std::size_t held();
+  };
+
+ private:
+  using Data = SharedField<NodeKind, KindBlocks>;
+
  public:
   // A page with its default data, which no block holds.
   NodeKindField() = default;
   NodeKindField(const NodeKind& v) : data_(v), type_(v.type()) {}
-  NodeKindField(NodeKind&& v) : type_(v.type()) { data_ = SharedField<NodeKind>(std::move(v)); }
+  NodeKindField(NodeKind&& v) : type_(v.type()) { data_ = Data(std::move(v)); }
   NodeKindField(const NodeKindField& o) noexcept = default;
   NodeKindField(NodeKindField&& o) noexcept
       : data_(std::move(o.data_)), type_(std::exchange(o.type_, NodeType::Page)) {}
@@ -540,7 +570,7 @@ class NodeKindField {
   // writes; nothing is read.
   void prefetch_count() const { data_.prefetch_count(); }
 
-  static const NodeKind& default_value() { return SharedField<NodeKind>::default_value(); }
+  static const NodeKind& default_value() { return Data::default_value(); }
 
   friend bool operator==(const NodeKindField& a, const NodeKindField& b) {
     return a.type_ == b.type_ && a.data_ == b.data_;
@@ -552,7 +582,7 @@ class NodeKindField {
     std::swap(type_, o.type_);
   }
 
-  SharedField<NodeKind> data_;
+  Data data_;
   NodeType type_ = NodeType::Page;
 };
 

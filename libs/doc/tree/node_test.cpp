@@ -326,14 +326,21 @@ TEST(NodeKindField, TypeFollowsEveryWriteOfTheData) {
       {"the data of its kind, where no record held it",
        [](Node& n) { n.as<NodeKind::Page>()->background = Color{0, 0, 0, 1}; }, NodeType::Page},
   };
+  // The kind data's blocks come from a pool of their own, which the leak
+  // checker does not see into: each case gives back every block it took.
+  for (int t = 0; t < kNodeTypeCount; ++t) (void)NodeKind::of_type(static_cast<NodeType>(t));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Node n;
-    c.write(n);
-    EXPECT_EQ(n.type(), c.type);
-    EXPECT_EQ(n.kind->type(), c.type);
-    EXPECT_EQ(n.as<NodeKind::Star>() != nullptr, c.type == NodeType::Star);
-    EXPECT_EQ(n.as<NodeKind::Page>() != nullptr, c.type == NodeType::Page);
+    const std::size_t held = NodeKindField::KindBlocks::held();
+    {
+      Node n;
+      c.write(n);
+      EXPECT_EQ(n.type(), c.type);
+      EXPECT_EQ(n.kind->type(), c.type);
+      EXPECT_EQ(n.as<NodeKind::Star>() != nullptr, c.type == NodeType::Star);
+      EXPECT_EQ(n.as<NodeKind::Page>() != nullptr, c.type == NodeType::Page);
+    }
+    EXPECT_EQ(NodeKindField::KindBlocks::held(), held);
   }
   // The copy that was written from holds its own data still.
   EXPECT_EQ(star.as<NodeKind::Star>()->count, 5u);
@@ -477,6 +484,35 @@ TEST(ChildLayoutField, SummaryFollowsEveryWholeWrite) {
   // The grid's fields are not summarised.
   EXPECT_EQ(SizingSummary::of(values[10]), SizingSummary{});
   EXPECT_TRUE(Node{}.child_layout.summary_known());
+}
+
+// Kind data of a layer's own is one block of the kind pool, shared by the
+// copies of the record and given back by the last of them; the kinds that
+// share their default data hold none.
+TEST(NodeKindField, OwnDataHoldsOneBlockOfThePool) {
+  const auto held = [] { return NodeKindField::KindBlocks::held(); };
+  Node rect = Node::make(1, NodeKind::of_type(NodeType::Rectangle), "r", 1, 1);
+  Node star = Node::make(2, NodeKind::of_type(NodeType::Star), "s", 1, 1);
+  const std::size_t before = held();
+  star.as<NodeKind::Star>()->count = 5;
+  EXPECT_EQ(held(), before + 1);
+  {
+    Node copy = star;
+    EXPECT_EQ(held(), before + 1);
+    copy.as<NodeKind::Star>()->count = 6;
+    EXPECT_EQ(held(), before + 2);
+    copy.kind = NodeKind{NodeKind::Ellipse{.start = 1}};
+    EXPECT_EQ(held(), before + 2);
+    copy.kind = rect.kind;
+    EXPECT_EQ(held(), before + 1);
+    copy = star;
+  }
+  EXPECT_EQ(held(), before + 1);
+  NodeKindField moved = std::move(star.kind);
+  EXPECT_EQ(held(), before + 1);
+  moved = NodeKindField();
+  EXPECT_EQ(held(), before);
+  EXPECT_EQ(star.type(), NodeType::Page);
 }
 
 // The effects, corners and source are one record: a write to any of them

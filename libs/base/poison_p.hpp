@@ -1,0 +1,31 @@
+#pragma once
+
+// Marks memory that an allocator of our own keeps for later as not to be
+// touched, under the address sanitizer, so that a block used after it was
+// given back is still reported as it would be from the general allocator.
+// Elsewhere these do nothing.
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SKETVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKETVANE_ASAN 1
+#endif
+#endif
+#ifdef SKETVANE_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace sketvane::base::detail {
+
+#ifdef SKETVANE_ASAN
+inline void poison(void* p, std::size_t bytes) { __asan_poison_memory_region(p, bytes); }
+inline void unpoison(void* p, std::size_t bytes) { __asan_unpoison_memory_region(p, bytes); }
+#else
+inline void poison(void*, std::size_t) {}
+inline void unpoison(void*, std::size_t) {}
+#endif
+
+}  // namespace sketvane::base::detail
