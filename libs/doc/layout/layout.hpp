@@ -48,27 +48,31 @@ struct GridTrack {
   friend bool operator==(const GridTrack&, const GridTrack&) = default;
 };
 
-// The auto layout of a frame that arranges its children.
+// The auto layout of a frame that arranges its children. A frame's layout is
+// a block of its own that the layout pass reads for every frame, in a
+// document larger than the caches a miss per line: what only a grid reads
+// comes first, and what every layout reads last, together, next to the
+// flag after it that says whether the frame has a layout at all.
 struct AutoLayout {
+  std::uint32_t grid_columns = 2;
+  std::uint32_t grid_rows = 2;
+  std::vector<GridTrack> column_tracks{};
+  std::vector<GridTrack> row_tracks{};
   LayoutMode mode = LayoutMode::Horizontal;
   bool wrap = false;
+  // The frame's inside stroke takes up space.
+  bool strokes_included = true;
+  // True puts the first child on top of the canvas stack.
+  bool reverse_z = false;
+  MainAlign main_align = MainAlign::Min;
+  CrossAlign cross_align = CrossAlign::Min;
+  ContentAlign content_align = ContentAlign::Auto;
   // Between children along the flow (between columns in a grid).
   double gap = 10;
   // Between wrapped lines (between rows in a grid).
   double cross_gap = 10;
   // Top, right, bottom, left.
   std::array<double, 4> padding{10, 10, 10, 10};
-  MainAlign main_align = MainAlign::Min;
-  CrossAlign cross_align = CrossAlign::Min;
-  ContentAlign content_align = ContentAlign::Auto;
-  std::uint32_t grid_columns = 2;
-  std::uint32_t grid_rows = 2;
-  std::vector<GridTrack> column_tracks{};
-  std::vector<GridTrack> row_tracks{};
-  // The frame's inside stroke takes up space.
-  bool strokes_included = true;
-  // True puts the first child on top of the canvas stack.
-  bool reverse_z = false;
 
   friend bool operator==(const AutoLayout&, const AutoLayout&) = default;
 };

@@ -15,7 +15,7 @@ TEST(LayoutRecords, Defaults) {
   EXPECT_EQ(Corners{}, (Corners{{0, 0, 0, 0}, 0}));
   EXPECT_EQ(Constraints{}, (Constraints{HConstraint::Left, VConstraint::Top}));
 
-  const AutoLayout layout{LayoutMode::Vertical};
+  const AutoLayout layout{.mode = LayoutMode::Vertical};
   EXPECT_EQ(layout.mode, LayoutMode::Vertical);
   EXPECT_FALSE(layout.wrap);
   EXPECT_EQ(layout.gap, 10);

@@ -79,9 +79,9 @@ inline doc::Document prop_groups_document() {
   child.child_layout =
       doc::ChildLayout{.sizing_h = doc::Sizing::Fill, .sizing_v = doc::Sizing::Fill, .max_w = 100, .min_h = 50};
   doc::Node& grid = add(1, of(NodeType::Frame), "Grid");
-  grid.layout = doc::AutoLayout{.mode = doc::LayoutMode::Grid,
-                                .grid_columns = 3,
-                                .column_tracks = {{doc::Sizing::Fixed, 100}, {doc::Sizing::Fill, 1}, {doc::Sizing::Hug, 0}}};
+  grid.layout = doc::AutoLayout{.grid_columns = 3,
+                                .column_tracks = {{doc::Sizing::Fixed, 100}, {doc::Sizing::Fill, 1}, {doc::Sizing::Hug, 0}},
+                                .mode = doc::LayoutMode::Grid};
   add(1, of(NodeType::ComponentSet), "Set");
   doc::NodeKind::Text text;
   text.characters = "Hello";
