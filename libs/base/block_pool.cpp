@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "base/one_thread.hpp"
 #include "base/poison_p.hpp"
 
-#if __has_include(<sys/single_threaded.h>)
-#include <sys/single_threaded.h>
-#define SKETVANE_POOL_SINGLE_THREADED 1
-#else
-#define SKETVANE_POOL_SINGLE_THREADED 0
-#endif
 
 namespace sketvane::base {
 namespace {
@@ -27,15 +22,6 @@ using detail::unpoison;
 constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
 constexpr std::size_t kAlign = 16;
 
-// While the process has one thread nothing can race, and starting one is
-// ordered before anything it does; the lock is for every other time.
-bool one_thread() {
-#if SKETVANE_POOL_SINGLE_THREADED
-  return __libc_single_threaded;
-#else
-  return false;
-#endif
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "doc/tree/id_table.hpp"
 #include "doc/tree/node_id.hpp"
 
 namespace sketvane::doc {
@@ -26,15 +27,15 @@ class ChangeSet {
   }
 
   // True when the id was not in the set yet.
-  bool insert(NodeId id);
+  bool insert(NodeId id) { return ids_.insert(id); }
   // The number of ids removed (0 or 1).
-  std::size_t erase(NodeId id);
-  bool contains(NodeId id) const;
+  std::size_t erase(NodeId id) { return ids_.erase(id); }
+  bool contains(NodeId id) const { return ids_.contains(id); }
   std::size_t count(NodeId id) const { return contains(id) ? 1 : 0; }
-  bool empty() const { return size_ == 0; }
-  std::size_t size() const { return size_; }
+  bool empty() const { return ids_.empty(); }
+  std::size_t size() const { return ids_.size(); }
   // Empties the set and gives its storage back.
-  void clear();
+  void clear() { ids_.clear(); }
 
   // The ids in ascending order.
   std::vector<NodeId> sorted() const;
@@ -44,14 +45,7 @@ class ChangeSet {
   friend bool operator==(const ChangeSet& a, const std::set<NodeId>& b);
 
  private:
-  // A free slot holds kEmpty; the id kEmpty itself is kept beside the table.
-  static constexpr NodeId kEmpty = 0;
-  std::size_t slot_of(NodeId id) const;
-  void grow();
-
-  std::vector<NodeId> slots_;
-  std::size_t size_ = 0;
-  bool has_empty_id_ = false;
+  IdSet ids_;
 };
 
 }  // namespace sketvane::doc

@@ -34,7 +34,7 @@ NodeId id_of(const Slot& slot) {
   return slot.id;
 }
 
-// The table both forms share, and doc::ChangeSet with them: a vector of
+// The table both forms share (doc::ChangeSet holds the set form): a vector of
 // slots whose id is kEmpty in a free slot, a power of two long and kept at
 // most half full by its holder. Ids come in runs of consecutive numbers,
 // and a walk meets a run of siblings, or a chain of layers made one after

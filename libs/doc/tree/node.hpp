@@ -16,14 +16,8 @@
 #include <variant>
 #include <vector>
 
-#if __has_include(<sys/single_threaded.h>)
-#include <sys/single_threaded.h>
-#define SKETVANE_HAS_SINGLE_THREADED 1
-#else
-#define SKETVANE_HAS_SINGLE_THREADED 0
-#endif
-
 #include "base/json/value.hpp"
+#include "base/one_thread.hpp"
 #include "base/persistent_vector.hpp"
 #include "base/prefetch.hpp"
 #include "doc/paint/blend.hpp"
@@ -321,21 +315,14 @@ class SharedField {
     T value;
   };
 
+  void swap(SharedField& o) noexcept { std::swap(block_, o.block_); }
   // While the process has one thread, the count is kept with plain loads
   // and stores, as the standard library's shared pointer keeps its own: no
   // other thread is there to race, and starting one is ordered before
   // anything it does. The read-modify-writes are for every other time.
-  static bool one_thread() {
-#if SKETVANE_HAS_SINGLE_THREADED
-    return __libc_single_threaded;
-#else
-    return false;
-#endif
-  }
-  void swap(SharedField& o) noexcept { std::swap(block_, o.block_); }
   void retain() const {
     if (!block_) return;
-    if (one_thread()) {
+    if (base::one_thread()) {
       block_->refs.store(block_->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       return;
     }
@@ -349,7 +336,7 @@ class SharedField {
     // value is destroyed.
     const std::size_t refs = block_->refs.load(std::memory_order_acquire);
     if (refs != 1) {
-      if (one_thread()) {
+      if (base::one_thread()) {
         block_->refs.store(refs - 1, std::memory_order_relaxed);
         return;
       }
