@@ -450,23 +450,38 @@ using ItemsAhead = detail::WriteAhead<LayoutItem>;
 // its own sizing, its insets and its size at the start.
 struct FrameFacts {
   NodeId id = 0;
-  // The frame's layout and its own sizing, in the record's shared blocks
-  // rather than copied: a deep chain keeps one of these per level, and a
-  // grid's tracks would be copied with the layout. Not counted as holders
-  // of the blocks either, which would write each block's count twice per
-  // frame: the pass writes no layer's layout or sizing, and a record it
-  // writes, copied or in place, keeps the same blocks, so they outlive the
-  // frame's pass.
+  // The frame's layout, and its own sizing when it has limits, in the
+  // record's shared blocks rather than copied: a deep chain keeps one of
+  // these per level, and a grid's tracks would be copied with the layout.
+  // Not counted as holders of the blocks either, which would write each
+  // block's count twice per frame: the pass writes no layer's layout or
+  // sizing, and a record it writes, copied or in place, keeps the same
+  // blocks, so they outlive the frame's pass.
   const doc::AutoLayout* layout_block = nullptr;
-  const doc::ChildLayout* sizing_block = nullptr;
+  // Null when the record's summary of the frame's sizing says it has no
+  // limits: the sizings are the summary's, and the shared ChildLayout, a
+  // miss of its own for each frame of a document larger than the caches,
+  // is not read.
+  const doc::ChildLayout* limits_block = nullptr;
   const doc::AutoLayout& layout() const { return *layout_block; }
-  const doc::ChildLayout& sizing() const { return *sizing_block; }
+  // `x` within the frame's limits across (width) or down (height).
+  double clamp_width(double x) const {
+    return limits_block ? clamp_size(x, limits_block->min_w, limits_block->max_w)
+                        : clamp_size(x, std::nullopt, std::nullopt);
+  }
+  double clamp_height(double x) const {
+    return limits_block ? clamp_size(x, limits_block->min_h, limits_block->max_h)
+                        : clamp_size(x, std::nullopt, std::nullopt);
+  }
   Insets ins;
   // The size at the start: the record's, or the one its parent gave it.
   double width0 = 0, height0 = 0;
   // The starting size within the frame's limits and at least its insets.
   double w = 0, h = 0;
   Axes ax;
+  // The frame's own sizing on each axis.
+  Sizing sizing_h = Sizing::Fixed;
+  Sizing sizing_v = Sizing::Fixed;
   bool hug_main = false;
   bool hug_cross = false;
   // The size given (width0, height0) is not yet written (see GivenSize).
@@ -482,14 +497,17 @@ FrameFacts facts_of(NodeId id, const doc::Node& f, double width0, double height0
   FrameFacts ff;
   ff.id = id;
   ff.layout_block = &*f.layout;
-  ff.sizing_block = &*f.child_layout;
+  // Read from the shared ChildLayout only when the record does not know it.
+  const doc::SizingSummary sizing = f.child_layout.summary();
+  ff.limits_block = sizing.limited ? &*f.child_layout : nullptr;
+  ff.sizing_h = sizing.sizing_h;
+  ff.sizing_v = sizing.sizing_v;
   const doc::AutoLayout& layout = ff.layout();
-  const doc::ChildLayout& sizing = ff.sizing();
   ff.ins = frame_insets(f, layout);
   ff.width0 = width0;
   ff.height0 = height0;
-  ff.w = std::max(clamp_size(width0, sizing.min_w, sizing.max_w), ff.ins.horizontal());
-  ff.h = std::max(clamp_size(height0, sizing.min_h, sizing.max_h), ff.ins.vertical());
+  ff.w = std::max(ff.clamp_width(width0), ff.ins.horizontal());
+  ff.h = std::max(ff.clamp_height(height0), ff.ins.vertical());
   ff.ax = Axes{layout.mode == doc::LayoutMode::Horizontal};
   ff.hug_main = (ff.ax.horizontal ? sizing.sizing_h : sizing.sizing_v) == Sizing::Hug;
   ff.hug_cross = (ff.ax.horizontal ? sizing.sizing_v : sizing.sizing_h) == Sizing::Hug;
@@ -528,11 +546,12 @@ LayoutItem make_item(const FrameFacts& ff, const doc::Node& k, std::vector<ItemE
   return it;
 }
 
-// Whether the first steps of the pass write the flow child: a text is
+// Whether the first steps of the pass write the flow child, `limited` when
+// its record's summary of its sizing says it has limits: a text is
 // measured, and a layer outside its own limits is brought within them.
-bool needs_sizing_step(const doc::Node& k) {
+bool needs_sizing_step(const doc::Node& k, bool limited) {
   if (k.is(doc::NodeType::Text)) return true;
-  if (!k.child_layout.summary().limited) return false;
+  if (!limited) return false;
   const doc::ChildLayout& cl = k.child_layout;
   const double w = clamp_size(k.width, cl.min_w, cl.max_w);
   const double h = clamp_size(k.height, cl.min_h, cl.max_h);
@@ -620,7 +639,8 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
     prev = c;
     const doc::Node* child = found[i];
     if (!child) continue;
-    if (child->child_layout.summary().absolute) {
+    const doc::SizingSummary sizing = child->child_layout.summary();
+    if (sizing.absolute) {
       read.any_absolute = true;
       continue;
     }
@@ -628,7 +648,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
     kids.push_back({c, child});
     if (grid) grid->add(c, *child, child->child_layout);
     if (stepping) continue;
-    if (needs_sizing_step(*child)) {
+    if (needs_sizing_step(*child, sizing.limited)) {
       stepping = true;
       read.first_step = kids.size() - 1;
     } else if (make_items) {
@@ -753,7 +773,6 @@ struct LinePlan {
 // content and the insets, and both stay within the frame's limits and at
 // least its insets.
 std::pair<double, double> content_frame_size(const FrameFacts& ff, double content_main, double content_cross) {
-  const doc::ChildLayout& fcl = ff.sizing();
   const Insets& ins = ff.ins;
   const Axes ax = ff.ax;
   const double main_insets = ax.horizontal ? ins.horizontal() : ins.vertical();
@@ -763,17 +782,17 @@ std::pair<double, double> content_frame_size(const FrameFacts& ff, double conten
     const double main = main_insets + content_main;
     if (ax.horizontal) {
       width = main;
-      height = fcl.sizing_v == Sizing::Hug ? ins.vertical() + content_cross : ff.h;
+      height = ff.sizing_v == Sizing::Hug ? ins.vertical() + content_cross : ff.h;
     } else {
       height = main;
-      width = fcl.sizing_h == Sizing::Hug ? ins.horizontal() + content_cross : ff.w;
+      width = ff.sizing_h == Sizing::Hug ? ins.horizontal() + content_cross : ff.w;
     }
   } else if (ff.hug_cross) {
     const double cross = cross_insets + content_cross;
     (ax.horizontal ? height : width) = cross;
   }
-  width = std::max(clamp_size(width, fcl.min_w, fcl.max_w), ins.horizontal());
-  height = std::max(clamp_size(height, fcl.min_h, fcl.max_h), ins.vertical());
+  width = std::max(ff.clamp_width(width), ins.horizontal());
+  height = std::max(ff.clamp_height(height), ins.vertical());
   return {width, height};
 }
 
@@ -1760,7 +1779,7 @@ bool stack_shaped(const doc::Document& d, const doc::Node& f) {
 detail::StackMemo empty_memo(const FrameFacts& ff, const doc::Node& f) {
   detail::StackMemo m;
   m.layout = ff.layout();
-  m.sizing = ff.sizing();
+  m.sizing = *f.child_layout;
   m.type = f.type();
   m.width = f.width;
   m.height = f.height;

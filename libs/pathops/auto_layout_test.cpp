@@ -652,6 +652,21 @@ struct FrameCase {
 const std::vector<FrameCase> kEveryFlow{
     {LayoutMode::Horizontal, false}, {LayoutMode::Horizontal, true}, {LayoutMode::Vertical, false}, {LayoutMode::Grid, false}};
 
+// Every layer of `a` has the place and size, bit for bit, of the same layer
+// of `b`.
+void expect_same_boxes(const LayoutDoc& a, const LayoutDoc& b, const std::string& where) {
+  for (const auto& [id, record] : a.doc.nodes()) {
+    const doc::Node& other = b.get(id);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(record->transform.e), std::bit_cast<std::uint64_t>(other.transform.e))
+        << id << ", " << where;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(record->transform.f), std::bit_cast<std::uint64_t>(other.transform.f))
+        << id << ", " << where;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(record->width), std::bit_cast<std::uint64_t>(other.width)) << id << ", " << where;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(record->height), std::bit_cast<std::uint64_t>(other.height))
+        << id << ", " << where;
+  }
+}
+
 // The walks over a frame's flow children read a layer's sizing from the
 // summary its record keeps when the sizing was written whole (as reading a
 // file writes it), and from the shared ChildLayout when it was written
@@ -699,18 +714,76 @@ TEST(AutoLayoutRead, SizingSummaryAndSharedSizingLayOutAlike) {
     for (int pass = 1; pass <= 2; ++pass) {
       known.run(f);
       unknown.run(f);
-      for (const auto& [id, record] : known.doc.nodes()) {
-        const doc::Node& other = unknown.get(id);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(record->transform.e), std::bit_cast<std::uint64_t>(other.transform.e))
-            << id << ", pass " << pass;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(record->transform.f), std::bit_cast<std::uint64_t>(other.transform.f))
-            << id << ", pass " << pass;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(record->width), std::bit_cast<std::uint64_t>(other.width))
-            << id << ", pass " << pass;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(record->height), std::bit_cast<std::uint64_t>(other.height))
-            << id << ", pass " << pass;
-      }
+      expect_same_boxes(known, unknown, "pass " + std::to_string(pass));
       EXPECT_EQ(known.doc.take_changed(), unknown.doc.take_changed()) << "pass " << pass;
+    }
+  }
+}
+
+// A frame's pass reads the frame's own sizing from the summary its record
+// keeps when the sizing was written whole, and from the shared ChildLayout
+// when it was written through mut(): either way the frame takes the size
+// that its sizing and limits give it, laid out itself or by its parent's
+// pass, in every flow, and lays out its children alike.
+TEST(AutoLayoutRead, AFramesOwnSizingFromItsSummaryOrItsSharedSizing) {
+  struct Case {
+    doc::ChildLayout sizing;
+    // The size of a row of 100 × 100, gap 3 and padding {1, 2, 3, 4} that
+    // holds a 20 × 10 and a 30 × 15 rectangle.
+    double width, height;
+  };
+  const std::vector<Case> cases = {
+      {{}, 100, 100},
+      {{.sizing_h = Sizing::Hug, .sizing_v = Sizing::Hug}, 59, 19},
+      {{.sizing_h = Sizing::Hug, .sizing_v = Sizing::Hug, .min_w = 80}, 80, 19},
+      {{.sizing_h = Sizing::Hug, .sizing_v = Sizing::Hug, .max_w = 40}, 40, 19},
+      {{.sizing_h = Sizing::Hug, .min_h = 120}, 59, 120},
+      {{.sizing_v = Sizing::Hug, .max_h = 10}, 100, 10},
+      {{.sizing_h = Sizing::Fill, .max_w = 70}, 70, 100},
+      {{.min_w = 150, .max_h = 50}, 150, 50},
+  };
+  // The frame laid out, below the page or in a column that it may fill.
+  auto build = [](LayoutDoc& t, const FrameCase& flow, const doc::ChildLayout& sizing, bool nested, bool whole) {
+    const NodeId outer = t.frame(t.page, LayoutMode::Vertical, 300, 300);
+    const NodeId f = t.frame(nested ? outer : t.page, flow.mode, 100, 100);
+    t.layout(f).wrap = flow.wrap;
+    t.layout(f).gap = 3;
+    t.layout(f).padding = {1, 2, 3, 4};
+    t.rect(f, 20, 10);
+    t.rect(f, 30, 15);
+    if (whole) {
+      t.edit(f).child_layout = sizing;
+    } else {
+      t.child(f) = sizing;
+    }
+    EXPECT_EQ(t.get(f).child_layout.summary_known(), whole);
+    t.doc.take_changed();
+    return std::pair{nested ? outer : f, f};
+  };
+  for (const FrameCase& flow : kEveryFlow) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      for (const bool nested : {false, true}) {
+        const std::string where = "flow " + std::to_string(static_cast<int>(flow.mode)) + " wrap " +
+                                  std::to_string(flow.wrap) + ", case " + std::to_string(i) +
+                                  (nested ? ", nested" : "");
+        LayoutDoc known, unknown;
+        const auto [top, f] = build(known, flow, cases[i].sizing, nested, true);
+        ASSERT_EQ(build(unknown, flow, cases[i].sizing, nested, false), std::pair(top, f));
+        for (int pass = 1; pass <= 2; ++pass) {
+          known.run(top);
+          unknown.run(top);
+          expect_same_boxes(known, unknown, where + ", pass " + std::to_string(pass));
+          EXPECT_EQ(known.doc.take_changed(), unknown.doc.take_changed()) << where << ", pass " << pass;
+        }
+        // A pass from the top lays out no frame that hugs its content: the
+        // commit lays those out one by one, deepest first.
+        const bool hugs = cases[i].sizing.sizing_h == Sizing::Hug || cases[i].sizing.sizing_v == Sizing::Hug;
+        if (flow.mode != LayoutMode::Horizontal || flow.wrap || (nested && hugs)) continue;
+        for (const LayoutDoc* t : {&known, &unknown}) {
+          EXPECT_EQ(t->w(f), cases[i].width) << where;
+          EXPECT_EQ(t->h(f), cases[i].height) << where;
+        }
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "base/prefetch.hpp"
@@ -53,18 +54,33 @@ inline void prefetch_read(const doc::Node* n) {
 // block is not read (a block that holds none only costs a hint).
 inline bool holds_layout(const doc::Node& n) { return !n.layout.same_record(doc::SharedOptional<doc::AutoLayout>()); }
 
+// The lines of a layer's layout that the pass reads, from its mode to the
+// optional's flag after it, all within the optional's last line's worth of
+// bytes: the pass over a frame with a layout of its own reads them, and its
+// parent's walk first asks whether it has one. `n` must hold a layout block
+// (see holds_layout); nothing is read, the optional's value included,
+// which may be none.
+inline void prefetch_layout(const doc::Node& n) {
+  static_assert(sizeof(std::optional<doc::AutoLayout>) - offsetof(doc::AutoLayout, mode) <= base::kCacheLine);
+  const auto* end = reinterpret_cast<const std::byte*>(&n.layout.get() + 1);
+  base::prefetch(end - base::kCacheLine);
+  base::prefetch(end - 1);
+}
+
 // The same for the shared parts of a record that layout reads, once the
 // record itself is at hand: the kind data of a text (which the walks
-// measure), and the sizing wherever the walks read it and not only the
-// record's summary of it: of a layer with limits, of a frame with a layout
-// of its own (whose pass reads its sizing), and of every child of a grid
-// (`cells`: its cell). Of any other layer they read only what the record
-// holds. `n` must be alive.
+// measure), the layout of a frame that has one of its own, and the sizing
+// wherever the walks read it and not only the record's summary of it: of a
+// layer with limits and of every child of a grid (`cells`: its cell). Of
+// any other layer they read only what the record holds; a frame's pass
+// reads its own sizing from the summary too when it has no limits. `n`
+// must be alive.
 inline void prefetch_parts(const doc::Node* n, bool cells = false) {
   if (n == nullptr) return;
   if (n->is(doc::NodeType::Text)) base::prefetch(&n->kind.get());
+  if (holds_layout(*n)) prefetch_layout(*n);
   const doc::ChildLayoutField& cl = n->child_layout;
-  if (cells || !cl.summary_known() || cl.summary().limited || holds_layout(*n)) base::prefetch(&cl.get());
+  if (cells || !cl.summary_known() || cl.summary().limited) base::prefetch(&cl.get());
 }
 
 // For a loop at `i` over records that are all alive: the record
