@@ -975,6 +975,7 @@ FrameArena::~FrameArena() {
   for (Block& b : blocks_) {
     if (b.size == kFrameBlock && !spare_block) spare_block = std::move(b.data);
   }
+  SpareVector<Block>::give(std::move(blocks_));
 }
 
 void* FrameArena::allocate(std::size_t bytes) {

@@ -20,8 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "doc/tree/change_set.hpp"
 #include "doc/tree/document.hpp"
+#include "doc/tree/id_table.hpp"
+#include "doc/tree/node_id.hpp"
 #include "pathops/buffer_pool_p.hpp"
 #include "pathops/resize.hpp"
 #include "pathops/text_measure.hpp"
@@ -29,6 +30,29 @@
 namespace sketvane::pathops::detail {
 
 struct LayoutRun;
+
+// One small buffer of the pass kept on this thread from one pass to the
+// next: most passes need one of each, and the commit makes a pass for each
+// frame it lays out, where the pool of large buffers (BufferPool) would sort
+// them back in every time. A pass that finds the slot taken (one nested in
+// another) starts with none.
+template <class T>
+class SpareVector {
+ public:
+  static std::vector<T> take() { return std::exchange(slot(), {}); }
+  static void give(std::vector<T>&& v) {
+    std::vector<T>& s = slot();
+    if (s.capacity() != 0) return;
+    v.clear();
+    s = std::move(v);
+  }
+
+ private:
+  static std::vector<T>& slot() {
+    thread_local std::vector<T> v;
+    return v;
+  }
+};
 
 // The coroutine frames of one pass. Nesting opens them in order and the
 // driver ends them in reverse (the newest frame is always the one that
@@ -52,7 +76,8 @@ class FrameArena {
     std::size_t size = 0;
     std::size_t used = 0;
   };
-  std::vector<Block> blocks_;
+  // Kept on the thread from the arena before, given back when it goes.
+  std::vector<Block> blocks_ = SpareVector<Block>::take();
   // The block that new frames are cut from; those after it are empty.
   std::size_t top_ = 0;
 };
@@ -303,6 +328,59 @@ struct FrameStart {
   }
 };
 
+// The frames being laid out right now, by which a child list that leads
+// back into itself is caught. The commit lays out many frames one call
+// each, nested a level or two, so the first few are held in place and a
+// call allocates nothing for them; deeper nesting moves them all to a set,
+// where a chain thousands deep finds each in one probe.
+class OpenFrames {
+ public:
+  static constexpr std::size_t kInPlace = 8;
+
+  bool contains(doc::NodeId id) const {
+    if (!deep_.empty()) return deep_.contains(id);
+    for (std::size_t i = 0; i < few_count_; ++i)
+      if (few_[i] == id) return true;
+    return false;
+  }
+  // The id must not be in the set yet.
+  void insert(doc::NodeId id) {
+    if (deep_.empty() && few_count_ < kInPlace) {
+      few_[few_count_++] = id;
+      return;
+    }
+    insert_deep(id);
+  }
+  void erase(doc::NodeId id) {
+    if (!deep_.empty()) {
+      deep_.erase(id);
+      return;
+    }
+    for (std::size_t i = 0; i < few_count_; ++i) {
+      if (few_[i] != id) continue;
+      few_[i] = few_[--few_count_];
+      return;
+    }
+  }
+
+ private:
+  // Kept out of the insert that every frame makes: the set's insert is
+  // inlined here, and the ids in place move to the set once per nesting
+  // that goes past their room.
+  [[gnu::noinline]] void insert_deep(doc::NodeId id) {
+    if (deep_.empty()) {
+      for (std::size_t i = 0; i < few_count_; ++i) deep_.insert(few_[i]);
+      few_count_ = 0;
+    }
+    deep_.insert(id);
+  }
+
+  // While the set is empty the ids are the first few_count_ of few_.
+  doc::IdSet deep_;
+  std::size_t few_count_ = 0;
+  doc::NodeId few_[kInPlace] = {};
+};
+
 // One call of the pass: the document, the measurer, the driver's stack of
 // coroutine frames (it owns them) and the frames being laid out right now,
 // by which a child list that leads back into itself is caught.
@@ -325,8 +403,9 @@ struct LayoutRun {
   bool keeps_records = true;
   // Declared before the stack: the frames on it go back to the arena.
   FrameArena frames;
-  std::vector<LayoutTask::Handle> stack;
-  doc::ChangeSet in_progress;
+  // Kept on the thread from the run before, given back when it goes.
+  std::vector<LayoutTask::Handle> stack = SpareVector<LayoutTask::Handle>::take();
+  OpenFrames in_progress;
   std::optional<LayoutError> error;
   // The start of the frame layout made last, which it takes when it first
   // runs (see layout_frame): one slot for the whole run, since every
@@ -342,6 +421,7 @@ struct LayoutRun {
       stack.back().destroy();
       stack.pop_back();
     }
+    SpareVector<LayoutTask::Handle>::give(std::move(stack));
   }
 
   void fail(LayoutError e) {

@@ -1066,6 +1066,29 @@ TEST(AutoLayoutNesting, ChildListThatLeadsBackIsAnErrorNotAHang) {
   EXPECT_EQ(t.x(r), t.w(g));
 }
 
+// The frames being laid out are held apart from a set while they are few:
+// a list that leads back is caught at any depth, on either side of that.
+TEST(AutoLayoutNesting, ChildListThatLeadsBackIsCaughtAtAnyDepth) {
+  for (const int depth : {1, 6, 7, 8, 9, 30}) {
+    LayoutDoc t;
+    const NodeId top = t.frame(t.page, LayoutMode::Horizontal, 300, 100);
+    NodeId parent = top;
+    for (int i = 0; i < depth; ++i) {
+      const NodeId next = t.frame(parent, i % 2 == 0 ? LayoutMode::Vertical : LayoutMode::Horizontal, 50, 50);
+      t.child(next).sizing_h = Sizing::Fill;
+      t.child(next).sizing_v = Sizing::Fill;
+      parent = next;
+    }
+    t.child(top).sizing_h = Sizing::Fill;
+    t.child(top).sizing_v = Sizing::Fill;
+    t.edit(parent).children.push_back(top);  // the deepest frame holds the top one
+    auto result = auto_layout(t.doc, top, testing::test_measure());
+    ASSERT_FALSE(result.has_value()) << depth;
+    EXPECT_NE(result.error().message.find("layer " + std::to_string(top) + " "), std::string::npos)
+        << depth << ": " << result.error().message;
+  }
+}
+
 // A measurer that fails deep inside nested layouts stops the pass with an
 // error; every suspended layout is unwound and freed.
 TEST(AutoLayoutNesting, FailingMeasurerStopsThePassWithAnError) {

@@ -1,11 +1,14 @@
 // The arena that the layout pass takes its coroutine frames from: live
 // frames never share a byte, stay aligned, and space comes back in the
-// order the pass gives it back, whatever the order.
+// order the pass gives it back, whatever the order. And the set of frames
+// being laid out, held in place while they are few.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -156,6 +159,46 @@ TEST(FrameList, ListThatOutgrowsItsRoomBelowANestedFrameKeepsBoth) {
   for (int i = 0; i < 256; ++i) ASSERT_EQ(nested[i], std::byte{0x5a});
   arena.release(after, 256);
   arena.release(nested, 256);
+}
+
+// The frames being laid out are held in place up to a handful and in a set
+// beyond: whatever the order of inserts and erasures, and across the move
+// to the set and back below it, the answers are std::set's.
+TEST(OpenFrames, AnswersAsAStdSetAcrossTheMoveToTheSet) {
+  constexpr doc::NodeId kTop = std::numeric_limits<doc::NodeId>::max();
+  std::uint64_t s = 11;
+  auto next = [&] {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return s >> 33;
+  };
+  // How many ids the steps of each phase aim at: inside the room in place,
+  // just across it, well beyond, and back down to none.
+  for (const std::size_t aim : {std::size_t{3}, OpenFrames::kInPlace, OpenFrames::kInPlace + 1, std::size_t{40},
+                                std::size_t{0}, OpenFrames::kInPlace - 1}) {
+    OpenFrames open;
+    std::set<doc::NodeId> want;
+    // Inserts of ids not held and erasures of any id, held or not, from a
+    // small range, 0 and the top id; then every id held erased in turn.
+    for (int step = 0; step < 600; ++step) {
+      const std::uint64_t r = next();
+      const doc::NodeId id = r % 13 == 0 ? 0 : r % 17 == 0 ? kTop : r % 64 + 1;
+      const bool grow = want.size() < aim || (want.size() == aim && r % 2 == 0);
+      if (grow && !want.contains(id)) {
+        open.insert(id);
+        want.insert(id);
+      } else {
+        open.erase(id);
+        want.erase(id);
+      }
+      for (const doc::NodeId probe : {doc::NodeId{0}, id, id + 1, kTop, doc::NodeId{r % 64 + 1}})
+        ASSERT_EQ(open.contains(probe), want.contains(probe)) << "aim " << aim << ", step " << step << ", id " << probe;
+    }
+    for (const doc::NodeId id : std::set<doc::NodeId>(want)) {
+      open.erase(id);
+      want.erase(id);
+      for (doc::NodeId probe = 0; probe <= 65; ++probe) ASSERT_EQ(open.contains(probe), want.contains(probe));
+    }
+  }
 }
 
 }  // namespace

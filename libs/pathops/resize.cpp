@@ -249,11 +249,17 @@ auto take_if_changed(doc::Document& doc, NodeId id, Decide decide) {
 }
 
 // Gives the record taken for writing the size (w, h) and scales what lives
-// in its box.
+// in its box. The kind data is asked for writing only when it holds
+// something to scale: taking it copies data that the record shares with
+// the document before (a text's style, near 600 bytes), and most texts sized
+// by a layout have no path.
 void write_size(doc::Node* n, double w, double h) {
   const double fx = n->width > kSizeEpsilon ? w / n->width : 1;
   const double fy = n->height > kSizeEpsilon ? h / n->height : 1;
-  if (auto* v = n->as<doc::NodeKind::Vector>()) {
+  const doc::Node& now = *n;
+  if (const auto* cv = now.as<doc::NodeKind::Vector>();
+      cv && !(cv->network.vertices.empty() && cv->network.segments.empty())) {
+    auto* v = n->as<doc::NodeKind::Vector>();
     for (doc::Vertex& p : v->network.vertices) {
       p.x *= fx;
       p.y *= fy;
@@ -264,8 +270,8 @@ void write_size(doc::Node* n, double w, double h) {
       s.tb.x *= fx;
       s.tb.y *= fy;
     }
-  } else if (auto* t = n->as<doc::NodeKind::Text>()) {
-    if (t->path) t->path->scale(fx, fy);
+  } else if (const auto* ct = now.as<doc::NodeKind::Text>(); ct && ct->path) {
+    n->as<doc::NodeKind::Text>()->path->scale(fx, fy);
   }
   n->width = w;
   n->height = h;

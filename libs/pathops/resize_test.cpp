@@ -77,6 +77,50 @@ TEST(SetNodeSize, ScalesTheGeometryInTheBox) {
   EXPECT_EQ(t.get(text).as<doc::NodeKind::Text>()->path, path);
 }
 
+// A size writes the kind data only where it holds geometry to scale: a
+// text without a path and a vector without a network keep sharing theirs
+// with the document before, which a copy of a text's style would not.
+TEST(SetNodeSize, KindDataIsTakenOnlyWhenItHoldsGeometry) {
+  enum class Layer { Text, TextOnPath, EmptyVector, Vector, Rectangle };
+  struct Case {
+    Layer layer;
+    bool shares;
+  };
+  for (const Case& c : std::vector<Case>{{Layer::Text, true},
+                                         {Layer::TextOnPath, false},
+                                         {Layer::EmptyVector, true},
+                                         {Layer::Vector, false},
+                                         {Layer::Rectangle, true}}) {
+    LayoutDoc t;
+    NodeId id = 0;
+    switch (c.layer) {
+      case Layer::Text:
+      case Layer::TextOnPath:
+        id = t.text(t.page, "Label", doc::TextAutoResize::None);
+        t.edit(id).width = 50;
+        t.edit(id).height = 20;
+        if (c.layer == Layer::TextOnPath) t.edit(id).as<doc::NodeKind::Text>()->path = doc::TextPath{"M0 0 L50 20", 0, false};
+        break;
+      case Layer::EmptyVector:
+      case Layer::Vector:
+        id = t.add(NodeType::Vector, t.page, 0, 0, 50, 20);
+        t.edit(id).as<doc::NodeKind::Vector>()->network.segments.clear();
+        if (c.layer == Layer::Vector) {
+          const std::vector<geom::Point> points{{0, 0}, {50, 20}};
+          t.edit(id).as<doc::NodeKind::Vector>()->network = doc::VectorNetwork::from_points(points, false);
+        }
+        break;
+      case Layer::Rectangle: id = t.rect(t.page, 50, 20); break;
+    }
+    const doc::Document before = t.doc;
+    ASSERT_NE(set_node_size(t.doc, id, 100, 10), nullptr);
+    const int layer = static_cast<int>(c.layer);
+    EXPECT_EQ(t.w(id), 100) << layer;
+    EXPECT_EQ(t.get(id).kind.same_record(before.node(id)->kind), c.shares) << layer;
+    EXPECT_EQ(t.get(id).kind.type(), before.node(id)->kind.type()) << layer;
+  }
+}
+
 TEST(SetNodePosition, PutsTheRotatedBoxCornerOnThePoint) {
   LayoutDoc t;
   const NodeId r = t.rect(t.page, 30, 10);
