@@ -269,6 +269,54 @@ TEST(AutoLayoutInsets, HuggingFrameWithoutChildrenShrinksToInsets) {
   }
 }
 
+// A frame takes the size of its content on the axes it hugs, and on every
+// axis stays within its own limits and at least its insets. Two boxes of
+// 30x10 and 20x15, 5 apart, inside padding of 1, 2, 3 and 4.
+TEST(AutoLayoutLimits, AFrameStaysWithinItsOwnLimits) {
+  struct Case {
+    std::string name;
+    LayoutMode mode;
+    Sizing sizing_h, sizing_v;
+    double min_w, max_w, min_h, max_h;
+    double want_w, want_h;
+  };
+  const std::vector<Case> cases = {
+      {"row hugging, no limits", LayoutMode::Horizontal, Sizing::Hug, Sizing::Hug, kNone, kNone, kNone, kNone, 61, 19},
+      {"row narrower than its content", LayoutMode::Horizontal, Sizing::Hug, Sizing::Hug, kNone, 40, kNone, kNone, 40,
+       19},
+      {"row wider than its content", LayoutMode::Horizontal, Sizing::Hug, Sizing::Hug, 100, kNone, kNone, kNone, 100, 19},
+      {"row lower than its content", LayoutMode::Horizontal, Sizing::Hug, Sizing::Hug, kNone, kNone, kNone, 12, 61, 12},
+      {"row taller than its content", LayoutMode::Horizontal, Sizing::Hug, Sizing::Hug, kNone, kNone, 30, kNone, 61, 30},
+      {"row hugging its height only", LayoutMode::Horizontal, Sizing::Fixed, Sizing::Hug, kNone, kNone, kNone, 10, 300,
+       10},
+      {"row limited below its insets", LayoutMode::Horizontal, Sizing::Hug, Sizing::Fixed, kNone, 2, kNone, kNone, 6,
+       200},
+      {"fixed row", LayoutMode::Horizontal, Sizing::Fixed, Sizing::Fixed, kNone, 100, kNone, kNone, 100, 200},
+      {"column hugging, no limits", LayoutMode::Vertical, Sizing::Hug, Sizing::Hug, kNone, kNone, kNone, kNone, 36, 34},
+      {"column narrower and taller", LayoutMode::Vertical, Sizing::Hug, Sizing::Hug, kNone, 20, 50, kNone, 20, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, c.mode, 300, 200);
+    t.layout(f).gap = 5;
+    t.layout(f).padding = {1, 2, 3, 4};
+    t.rect(f, 30, 10);
+    t.rect(f, 20, 15);
+    t.edit(f).child_layout.update([&](doc::ChildLayout& cl) {
+      cl.sizing_h = c.sizing_h;
+      cl.sizing_v = c.sizing_v;
+      cl.min_w = opt(c.min_w);
+      cl.max_w = opt(c.max_w);
+      cl.min_h = opt(c.min_h);
+      cl.max_h = opt(c.max_h);
+    });
+    t.run(f);
+    EXPECT_EQ(t.w(f), c.want_w);
+    EXPECT_EQ(t.h(f), c.want_h);
+  }
+}
+
 struct WrapCase {
   std::string name;
   double gap;

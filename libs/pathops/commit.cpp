@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -424,6 +428,9 @@ std::vector<NodeId> deepest_first(const Document& d, const std::set<NodeId>& ids
 
 namespace {
 
+// From this many layers on, deepest_first_at orders them by counting.
+constexpr std::size_t kCountedOrder = 256;
+
 // The positions of `ids` (ascending, each once) in deepest_first's order;
 // `records` are their records in `d`. The walk asks for the parent of the
 // layer a few positions ahead, all it reads of a record, so that in a
@@ -434,19 +441,30 @@ std::vector<std::size_t> deepest_first_at(const Document& d, std::span<const Nod
   // One layer has no order to find.
   const bool one = ids.size() < 2;
   Depths depths(d, ids.size() > kFewIds, ids.size());
-  std::vector<std::pair<std::size_t, std::size_t>> keyed;
-  keyed.reserve(ids.size());
-  for (std::size_t i = 0; i < ids.size(); ++i) {
+  // Depths are at most kMaxAncestors + 1.
+  std::vector<std::uint32_t> depth(ids.size(), 0);
+  std::size_t deepest = 0;
+  for (std::size_t i = 0; i < ids.size() && !one; ++i) {
     // The address of a field only: nothing is read.
     if (i + kPrefetchAhead < ids.size() && records[i + kPrefetchAhead])
       base::prefetch(&records[i + kPrefetchAhead]->parent);
-    keyed.emplace_back(one ? 0 : depths.of(ids[i], records[i]), i);
+    depth[i] = static_cast<std::uint32_t>(depths.of(ids[i], records[i]));
+    deepest = std::max<std::size_t>(deepest, depth[i]);
   }
-  if (!one)
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<std::size_t> out;
-  out.reserve(keyed.size());
-  for (const auto& k : keyed) out.push_back(k.second);
+  std::vector<std::size_t> out(ids.size());
+  // Many layers are put in order by counting those at each depth (a stable
+  // sort in linear time), a few by sorting them.
+  if (ids.size() < kCountedOrder) {
+    std::iota(out.begin(), out.end(), std::size_t{0});
+    std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
+    return out;
+  }
+  // The first position of each depth, deepest first.
+  std::vector<std::size_t> at(deepest + 1, 0);
+  for (const std::uint32_t k : depth) ++at[k];
+  std::size_t next = 0;
+  for (std::size_t k = deepest + 1; k-- > 0;) next += std::exchange(at[k], next);
+  for (std::size_t i = 0; i < ids.size(); ++i) out[at[depth[i]]++] = i;
   return out;
 }
 
@@ -514,6 +532,20 @@ std::vector<NodeId> frames_to_lay_out_listed(Records& r, const std::vector<NodeI
   // there: the layers of a nested tree cost one walk up in all.
   doc::IdMap<std::size_t> walked;
   const bool remember = live.size() + p.size() > kFewIds;
+  // A layer with one child lies on the way up of the walks through that
+  // child and of its own walk alone: when two walks meet there, they met
+  // below it already, at a layer with more children or where one of them
+  // began, so such a layer need not be remembered unless a walk begins
+  // there. In a deep chain that is every layer but the top.
+  std::vector<NodeId> removed_sorted;
+  if (remember) {
+    removed_sorted.assign(p.begin(), p.end());
+    std::sort(removed_sorted.begin(), removed_sorted.end());
+  }
+  auto begins_walk = [&](NodeId id) {
+    return std::binary_search(live.begin(), live.end(), id) ||
+           std::binary_search(removed_sorted.begin(), removed_sorted.end(), id);
+  };
   auto passes = [&](NodeId id, std::size_t steps_left) {
     if (!remember) return true;
     auto [known, fresh] = walked.try_emplace(id, steps_left);
@@ -533,9 +565,12 @@ std::vector<NodeId> frames_to_lay_out_listed(Records& r, const std::vector<NodeI
     if (n->layout) found(id);
     for (std::size_t i = 0; n->parent && i <= doc::kMaxAncestors; ++i) {
       const NodeId up = *n->parent;
-      n = r.now(up);
+      // The records kept are the first few that the commit looked up: past
+      // as many steps, a walk up a deep tree asks the document itself.
+      n = i < Records::kShortList ? r.now(up) : r.now_doc().node(up);
       if (!n) break;
-      if (!passes(up, doc::kMaxAncestors - i)) break;
+      const bool meets = remember && (n->children.size() != 1 || begins_walk(up));
+      if (meets && !passes(up, doc::kMaxAncestors - i)) break;
       if (n->layout) found(up);
     }
   };
@@ -544,12 +579,15 @@ std::vector<NodeId> frames_to_lay_out_listed(Records& r, const std::vector<NodeI
     if (layout_inputs_changed(r.before(id), now)) add(id, now);
   }
   for (NodeId id : p) add(id, r.now(id));
-  // A walk up a chain of layers made top down finds their ids descending.
-  if (std::is_sorted(frames.begin(), frames.end(), std::greater<>())) {
-    std::reverse(frames.begin(), frames.end());
-  } else {
-    std::sort(frames.begin(), frames.end());
+  // A walk up a chain of layers made top down finds their ids descending,
+  // and the walks up side-by-side chains made one after the other find
+  // runs of them that come out ascending once each is turned round.
+  for (auto run = frames.begin(); run != frames.end();) {
+    const auto end = std::is_sorted_until(run, frames.end(), std::greater<>());
+    std::reverse(run, end);
+    run = end;
   }
+  if (!std::is_sorted(frames.begin(), frames.end())) std::sort(frames.begin(), frames.end());
   frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
   return frames;
 }
@@ -683,13 +721,28 @@ class SizeDetermined {
     // under it on the stack. The lists are kept between calls: a commit
     // asks this of every frame it lays out, a hundred thousand in a deep
     // tree, mostly of a layer whose children are decided already.
+    // Every layer on the stack but the top one is among the open ids: a
+    // layer is marked open when the walk goes below it, so that a root
+    // whose children are decided already (in a deep chain, every frame but
+    // the deepest) costs no marks.
     auto push = [&](NodeId id) {
       const std::size_t start = below_.size();
       const bool own = own_part(id == root ? record : d_.node(id), below_);
-      stack_.push_back(Open{id, start, own});
-      open_ids_.insert(id);
+      stack_.push_back(Open{id, start, own, false});
     };
     push(root);
+    // The commit asks of the frames deepest first, so the child of a frame
+    // in a chain is among the layers asked of last (the one before, or one
+    // per chain before when chains lie side by side): their records serve
+    // the frames above them while nothing was written since.
+    if (d_.record_writes() != asked_at_) {
+      asked_ids_.fill(0);
+      asked_at_ = d_.record_writes();
+    }
+    asked_ids_[asked_next_] = root;
+    asked_records_[asked_next_] = record;
+    asked_next_ = (asked_next_ + 1) % kAsked;
+    bool decided = false;
     while (!stack_.empty()) {
       Open& top = stack_.back();
       bool waiting = false;
@@ -702,9 +755,13 @@ class SizeDetermined {
         }
         // A child list that leads back into the walk, or nesting deeper
         // than any sound tree: not decided here, so not skipped.
-        if (open_ids_.contains(next) || stack_.size() > doc::kMaxAncestors) {
+        if (next == top.id || open_ids_.contains(next) || stack_.size() > doc::kMaxAncestors) {
           top.own = false;
           break;
+        }
+        if (!top.marked) {
+          open_ids_.insert(top.id);
+          top.marked = true;
         }
         push(next);
         waiting = true;
@@ -712,11 +769,13 @@ class SizeDetermined {
       }
       if (waiting) continue;
       known_[top.id] = top.own;
-      open_ids_.erase(top.id);
+      decided = top.own;
+      if (top.marked) open_ids_.erase(top.id);
       below_.resize(top.start);
       stack_.pop_back();
     }
-    return known_[root];
+    // The root is the last layer decided.
+    return decided;
   }
 
  private:
@@ -727,7 +786,7 @@ class SizeDetermined {
     const doc::SizingSummary frame = n->child_layout.summary();
     if (frame.limited || !axis_aligned(n->transform)) return false;
     for (NodeId c : n->children) {
-      const Node* k = d_.node(c);
+      const Node* k = asked(c);
       if (!k) continue;
       const doc::SizingSummary sizing = k->child_layout.summary();
       if (sizing.absolute) return false;
@@ -751,9 +810,31 @@ class SizeDetermined {
     NodeId id;
     std::size_t start;
     bool own;
+    // Among the open ids.
+    bool marked;
   };
 
+  // The record of layer `id`: one asked of lately while the document's
+  // count of record writes is still where it was then, else looked up.
+  const Node* asked(NodeId id) const {
+    if (d_.record_writes() == asked_at_) {
+      for (std::size_t i = 0; i < kAsked; ++i)
+        if (asked_ids_[i] == id && id != 0) return asked_records_[i];
+    }
+    return d_.node(id);
+  }
+
+  // How many of the layers asked of last are kept, with their records.
+  static constexpr std::size_t kAsked = 16;
+
   const Document& d_;
+  // 0 for none.
+  std::array<NodeId, kAsked> asked_ids_{};
+  std::array<const Node*, kAsked> asked_records_{};
+  std::size_t asked_next_ = 0;
+  // The document's count of record writes when they were asked of; none
+  // the document reaches before any was.
+  std::uint64_t asked_at_ = std::numeric_limits<std::uint64_t>::max();
   doc::IdMap<bool> known_;
   std::vector<Open> stack_;
   std::vector<NodeId> below_;
@@ -949,7 +1030,11 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     const bool found = d.record_writes() == writes;
     const Node* n = found ? records[i] : d.node(frames[i]);
     if (!n || !n->parent) return false;
-    const auto up = std::lower_bound(frames.begin(), frames.end(), *n->parent);
+    // In a chain of frames made top down the parent is the frame listed
+    // just before.
+    const auto up = i > 0 && frames[i - 1] == *n->parent
+                        ? frames.begin() + static_cast<std::ptrdiff_t>(i - 1)
+                        : std::lower_bound(frames.begin(), frames.end(), *n->parent);
     if (up == frames.end() || *up != *n->parent) return false;
     const doc::SizingSummary sizing = n->child_layout.summary();
     if (!n->visible || sizing.absolute) return false;

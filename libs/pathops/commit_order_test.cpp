@@ -199,16 +199,22 @@ TEST(CommitOrder, RecordsFoundTogetherMatchTheDocuments) {
   ask_all();
 }
 
-// A chain a little deeper than parent walks follow: the depths stop at the
-// same cap as `ancestor_ids`, whichever layer is asked first.
-TEST(CommitOrder, DepthsStopWhereAncestorWalksStop) {
+// Frames 2 to count + 1, each the child of the one before.
+Document frame_chain(NodeId count) {
   Document d("Deep");
-  const NodeId count = doc::kMaxAncestors + 5;
   for (NodeId id = 2; id < count + 2; ++id) {
     Node n = Node::make(id, NodeKind::of_type(NodeType::Frame), "n", 10, 10);
     n.parent = id - 1;
     d.put_node(doc::NodeRef(std::move(n)), false);
   }
+  return d;
+}
+
+// A chain a little deeper than parent walks follow: the depths stop at the
+// same cap as `ancestor_ids`, whichever layer is asked first.
+TEST(CommitOrder, DepthsStopWhereAncestorWalksStop) {
+  const NodeId count = doc::kMaxAncestors + 5;
+  const Document d = frame_chain(count);
   const std::set<NodeId> ids{count + 1, count, count - 3, 5, 2};
   EXPECT_EQ(detail::deepest_first(d, ids), plain_deepest_first(d, ids));
   // Enough ids that the walks are remembered, asked for deepest first.
@@ -216,6 +222,26 @@ TEST(CommitOrder, DepthsStopWhereAncestorWalksStop) {
   EXPECT_EQ(detail::deepest_first(d, many), plain_deepest_first(d, many));
   // The deepest three are all at the cap, so they keep ascending order.
   EXPECT_EQ(detail::deepest_first(d, ids), (std::vector<NodeId>{count - 3, count, count + 1, 5, 2}));
+}
+
+// Enough layers that the order is found by counting the layers at each
+// depth: the same order as the plain walks give, ties ascending, on random
+// trees (cycles and all) and on a chain deeper than the walks follow.
+TEST(CommitOrder, ManyLayersTakeTheOrderAFewTake) {
+  std::mt19937_64 rng(23);
+  for (const NodeId count : {NodeId{300}, NodeId{700}, NodeId{1500}}) {
+    const Document d = random_tree(rng, count);
+    std::set<NodeId> ids;
+    for (NodeId id = 1; id < count + 3; ++id)
+      if (rng() % 4 != 0) ids.insert(id);
+    EXPECT_EQ(detail::deepest_first(d, ids), plain_deepest_first(d, ids)) << count;
+  }
+  const NodeId count = doc::kMaxAncestors + 5;
+  const Document chain = frame_chain(count);
+  std::set<NodeId> ids;
+  for (NodeId id = count + 1; id > count - 400; --id) ids.insert(id);
+  for (NodeId id = 1; id < 300; id += 3) ids.insert(id);
+  EXPECT_EQ(detail::deepest_first(chain, ids), plain_deepest_first(chain, ids));
 }
 
 }  // namespace
