@@ -964,18 +964,18 @@ std::size_t frame_bytes(std::size_t bytes) {
   return (bytes + align - 1) / align * align;
 }
 
-// One block of the usual size kept on this thread from the last pass for
-// the next: most passes need no more, and one taken anew each pass would be
-// faulted in again.
-thread_local std::unique_ptr<std::byte[]> spare_block;
+// A block of the usual size kept on this thread for the next pass: most
+// passes need no more.
+struct FrameBlockUse;
+using SpareFrameBlock = ThreadSpare<std::unique_ptr<std::byte[]>, FrameBlockUse>;
 
 }  // namespace
 
 FrameArena::~FrameArena() {
   for (Block& b : blocks_) {
-    if (b.size == kFrameBlock && !spare_block) spare_block = std::move(b.data);
+    if (b.size == kFrameBlock) SpareFrameBlock::give(std::move(b.data));
   }
-  SpareVector<Block>::give(std::move(blocks_));
+  ThreadSpare<std::vector<Block>>::give(std::move(blocks_));
 }
 
 void* FrameArena::allocate(std::size_t bytes) {
@@ -996,8 +996,9 @@ void* FrameArena::allocate(std::size_t bytes) {
     ++top_;
   }
   const std::size_t size = std::max(kFrameBlock, bytes);
-  std::unique_ptr<std::byte[]> data =
-      size == kFrameBlock && spare_block ? std::move(spare_block) : std::make_unique_for_overwrite<std::byte[]>(size);
+  std::unique_ptr<std::byte[]> data;
+  if (size == kFrameBlock) data = SpareFrameBlock::take();
+  if (!data) data = std::make_unique_for_overwrite<std::byte[]>(size);
   blocks_.push_back(Block{std::move(data), size, bytes});
   top_ = blocks_.size() - 1;
   return blocks_.back().data.get();

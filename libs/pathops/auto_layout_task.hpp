@@ -31,25 +31,35 @@ namespace sketvane::pathops::detail {
 
 struct LayoutRun;
 
-// One small buffer of the pass kept on this thread from one pass to the
-// next: most passes need one of each, and the commit makes a pass for each
-// frame it lays out, where the pool of large buffers (BufferPool) would sort
-// them back in every time. A pass that finds the slot taken (one nested in
-// another) starts with none.
-template <class T>
-class SpareVector {
+// One spare of T kept on this thread from one pass to the next: most passes
+// need one driver stack, one list of arena blocks and one block of frames,
+// and the commit makes a pass for each frame it lays out, where the pool of
+// large buffers (BufferPool) would sort them back in every time and a block
+// taken anew would be faulted in again. Taking empties the slot, so a pass
+// nested in another finds it empty and starts with none; one given back
+// while the slot holds another goes. A vector comes back empty with its
+// room. `Use` keeps two uses of one type apart.
+template <class T, class Use = T>
+class ThreadSpare {
  public:
-  static std::vector<T> take() { return std::exchange(slot(), {}); }
-  static void give(std::vector<T>&& v) {
-    std::vector<T>& s = slot();
-    if (s.capacity() != 0) return;
-    v.clear();
+  static T take() { return std::exchange(slot(), T{}); }
+  static void give(T&& v) {
+    T& s = slot();
+    if (held(s)) return;
+    if constexpr (requires { v.clear(); }) v.clear();
     s = std::move(v);
   }
 
  private:
-  static std::vector<T>& slot() {
-    thread_local std::vector<T> v;
+  static bool held(const T& s) {
+    if constexpr (requires { s.capacity(); }) {
+      return s.capacity() != 0;
+    } else {
+      return static_cast<bool>(s);
+    }
+  }
+  static T& slot() {
+    thread_local T v;
     return v;
   }
 };
@@ -77,7 +87,7 @@ class FrameArena {
     std::size_t used = 0;
   };
   // Kept on the thread from the arena before, given back when it goes.
-  std::vector<Block> blocks_ = SpareVector<Block>::take();
+  std::vector<Block> blocks_ = ThreadSpare<std::vector<Block>>::take();
   // The block that new frames are cut from; those after it are empty.
   std::size_t top_ = 0;
 };
@@ -404,7 +414,7 @@ struct LayoutRun {
   // Declared before the stack: the frames on it go back to the arena.
   FrameArena frames;
   // Kept on the thread from the run before, given back when it goes.
-  std::vector<LayoutTask::Handle> stack = SpareVector<LayoutTask::Handle>::take();
+  std::vector<LayoutTask::Handle> stack = ThreadSpare<std::vector<LayoutTask::Handle>>::take();
   OpenFrames in_progress;
   std::optional<LayoutError> error;
   // The start of the frame layout made last, which it takes when it first
@@ -421,7 +431,7 @@ struct LayoutRun {
       stack.back().destroy();
       stack.pop_back();
     }
-    SpareVector<LayoutTask::Handle>::give(std::move(stack));
+    ThreadSpare<std::vector<LayoutTask::Handle>>::give(std::move(stack));
   }
 
   void fail(LayoutError e) {

@@ -1,15 +1,18 @@
 // The arena that the layout pass takes its coroutine frames from: live
 // frames never share a byte, stay aligned, and space comes back in the
 // order the pass gives it back, whatever the order. And the set of frames
-// being laid out, held in place while they are few.
+// being laid out, held in place while they are few, and the spares that
+// passes keep on their thread, held by one pass at a time.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "pathops/auto_layout_task.hpp"
@@ -61,6 +64,73 @@ TEST(FrameArena, SpaceGivenBackInOrderIsUsedAgain) {
   arena.release(first, 1000);
   EXPECT_EQ(arena.allocate(1000), first);
   EXPECT_EQ(arena.allocate(500'000), second);
+}
+
+// A spare of each use on each thread, handed to one taker at a time: one
+// nested in another finds none, and of two given back the first is kept.
+struct TestUse;
+TEST(ThreadSpare, IsHeldByOnePassAtATime) {
+  using Spare = ThreadSpare<std::unique_ptr<int>, TestUse>;
+  ASSERT_EQ(Spare::take(), nullptr);
+  Spare::give(std::make_unique<int>(1));
+  std::unique_ptr<int> outer = Spare::take();
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(*outer, 1);
+  EXPECT_EQ(Spare::take(), nullptr);  // nested: starts with none
+  Spare::give(std::make_unique<int>(2));
+  Spare::give(std::move(outer));  // the slot holds the nested one's: this goes
+  std::unique_ptr<int> kept = Spare::take();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(*kept, 2);
+  EXPECT_EQ(Spare::take(), nullptr);
+  // Another thread has a slot of its own.
+  Spare::give(std::move(kept));
+  std::thread([] { EXPECT_EQ(Spare::take(), nullptr); }).join();
+  EXPECT_NE(Spare::take(), nullptr);
+
+  // A vector comes back empty and keeps its room; one with none is not kept.
+  using SpareItems = ThreadSpare<std::vector<int>, TestUse>;
+  std::vector<int> v(100, 7);
+  const int* room = v.data();
+  SpareItems::give(std::move(v));
+  std::vector<int> again = SpareItems::take();
+  EXPECT_TRUE(again.empty());
+  EXPECT_EQ(again.data(), room);
+  EXPECT_GE(again.capacity(), 100u);
+  EXPECT_EQ(SpareItems::take().capacity(), 0u);
+  SpareItems::give(std::vector<int>{});
+  SpareItems::give(std::move(again));
+  EXPECT_EQ(SpareItems::take().data(), room);
+}
+
+// A pass nested in another runs while the outer one holds the spare block
+// and block list that the pass before left on the thread: its frames take
+// room of their own, and neither arena writes into the other's frames.
+TEST(FrameArena, ArenasAliveAtOnceNeverShareRoom) {
+  for (int round = 0; round < 3; ++round) {
+    {
+      FrameArena before;
+      before.release(before.allocate(1000), 1000);
+    }
+    FrameArena outer;
+    auto* a = static_cast<std::byte*>(outer.allocate(1000));
+    std::memset(a, 1, 1000);
+    {
+      FrameArena inner;
+      auto* b = static_cast<std::byte*>(inner.allocate(1000));
+      ASSERT_TRUE(b + 1000 <= a || a + 1000 <= b) << "round " << round;
+      std::memset(b, 2, 1000);
+      {
+        FrameArena innermost;
+        auto* c = static_cast<std::byte*>(innermost.allocate(1000));
+        ASSERT_TRUE((c + 1000 <= a || a + 1000 <= c) && (c + 1000 <= b || b + 1000 <= c))
+            << "round " << round;
+        std::memset(c, 3, 1000);
+      }
+      for (int i = 0; i < 1000; ++i) ASSERT_EQ(static_cast<int>(b[i]), 2) << "round " << round;
+    }
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(static_cast<int>(a[i]), 1) << "round " << round;
+  }
 }
 
 // An element of some size, so that a slot read from the wrong place shows.
