@@ -52,6 +52,18 @@ std::optional<double> finite_limit(std::optional<double> v) {
 
 double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
 
+// clamp_size, inlined wherever the pass clamps a frame's or an item's size,
+// whatever the inliner's budget for this file has left (it is spent): most
+// have no limits, and with none the tests of the bounds fold away.
+[[gnu::always_inline]] inline double clamp_within(double x, std::optional<double> min,
+                                                  std::optional<double> max) {
+  if (!std::isfinite(x)) x = 0;
+  x = std::max(x, 0.0);
+  if (max && std::isfinite(*max)) x = std::min(x, *max);
+  if (min && std::isfinite(*min)) x = std::max(x, *min);
+  return x;
+}
+
 struct Extent {
   double w = 0;
   double h = 0;
@@ -289,7 +301,7 @@ const doc::Node* size_text_child(detail::LayoutRun& run, NodeId id, const doc::N
   const doc::ChildLayout cl = n->child_layout;
   const std::optional<TextSize> size = measure_auto_size(run.measure, run.doc, id);
   if (!size) return nullptr;
-  const double w = clamp_size(size->width, cl.min_w, cl.max_w);
+  const double w = clamp_within(size->width, cl.min_w, cl.max_w);
   double h = size->height;
   doc::TextAutoResize mode = doc::TextAutoResize::WidthAndHeight;
   if (std::abs(w - size->width) > kTextEpsilon) {
@@ -345,7 +357,7 @@ std::optional<double> distribute_fill(std::span<LayoutItem> items, std::span<con
   double free = std::max(available_main - count.fixed - gaps, 0.0);
   // Without limits every filling item takes the same share (the rounds
   // below would end after the first), and nothing needs to be allocated.
-  if (!count.limited) return clamp_size(free / static_cast<double>(fills), std::nullopt, std::nullopt);
+  if (!count.limited) return clamp_within(free / static_cast<double>(fills), std::nullopt, std::nullopt);
   std::vector<std::size_t> open;
   open.reserve(fills);
   for (std::size_t i : line.items()) {
@@ -359,7 +371,7 @@ std::optional<double> distribute_fill(std::span<LayoutItem> items, std::span<con
     double violation = 0;
     for (std::size_t k = 0; k < open.size(); ++k) {
       const ItemLimits& lim = limits_of(extras, items[open[k]]);
-      target[k] = clamp_size(share, lim.min_main, lim.max_main);
+      target[k] = clamp_within(share, lim.min_main, lim.max_main);
       violation += target[k] - share;
     }
     still_open.clear();
@@ -402,11 +414,7 @@ double cross_offset(doc::CrossAlign align, double line_cross, double size, doubl
 }  // namespace
 
 double clamp_size(double x, std::optional<double> min, std::optional<double> max) {
-  if (!std::isfinite(x)) x = 0;
-  x = std::max(x, 0.0);
-  if (max && std::isfinite(*max)) x = std::min(x, *max);
-  if (min && std::isfinite(*min)) x = std::max(x, *min);
-  return x;
+  return clamp_within(x, min, max);
 }
 
 double inset_value(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
@@ -466,12 +474,12 @@ struct FrameFacts {
   const doc::AutoLayout& layout() const { return *layout_block; }
   // `x` within the frame's limits across (width) or down (height).
   double clamp_width(double x) const {
-    return limits_block ? clamp_size(x, limits_block->min_w, limits_block->max_w)
-                        : clamp_size(x, std::nullopt, std::nullopt);
+    return limits_block ? clamp_within(x, limits_block->min_w, limits_block->max_w)
+                        : clamp_within(x, std::nullopt, std::nullopt);
   }
   double clamp_height(double x) const {
-    return limits_block ? clamp_size(x, limits_block->min_h, limits_block->max_h)
-                        : clamp_size(x, std::nullopt, std::nullopt);
+    return limits_block ? clamp_within(x, limits_block->min_h, limits_block->max_h)
+                        : clamp_within(x, std::nullopt, std::nullopt);
   }
   Insets ins;
   // The size at the start: the record's, or the one its parent gave it.
@@ -546,15 +554,14 @@ LayoutItem make_item(const FrameFacts& ff, const doc::Node& k, std::vector<ItemE
   return it;
 }
 
-// Whether the first steps of the pass write the flow child, `limited` when
-// its record's summary of its sizing says it has limits: a text is
+// Whether the first steps of the pass write the flow child: a text is
 // measured, and a layer outside its own limits is brought within them.
-bool needs_sizing_step(const doc::Node& k, bool limited) {
+bool needs_sizing_step(const doc::Node& k) {
   if (k.is(doc::NodeType::Text)) return true;
-  if (!limited) return false;
+  if (!k.child_layout.summary().limited) return false;
   const doc::ChildLayout& cl = k.child_layout;
-  const double w = clamp_size(k.width, cl.min_w, cl.max_w);
-  const double h = clamp_size(k.height, cl.min_h, cl.max_h);
+  const double w = clamp_within(k.width, cl.min_w, cl.max_w);
+  const double h = clamp_within(k.height, cl.min_h, cl.max_h);
   return std::abs(w - k.width) >= kSameEpsilon || std::abs(h - k.height) >= kSameEpsilon;
 }
 
@@ -639,8 +646,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
     prev = c;
     const doc::Node* child = found[i];
     if (!child) continue;
-    const doc::SizingSummary sizing = child->child_layout.summary();
-    if (sizing.absolute) {
+    if (child->child_layout.summary().absolute) {
       read.any_absolute = true;
       continue;
     }
@@ -648,7 +654,7 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
     kids.push_back({c, child});
     if (grid) grid->add(c, *child, child->child_layout);
     if (stepping) continue;
-    if (needs_sizing_step(*child, sizing.limited)) {
+    if (needs_sizing_step(*child)) {
       stepping = true;
       read.first_step = kids.size() - 1;
     } else if (make_items) {
@@ -1350,8 +1356,8 @@ struct FramePass {
     // a layer without any is read without its shared ChildLayout.
     if (k->child_layout.summary().limited) {
       const doc::ChildLayout& cl = k->child_layout;
-      const double w = clamp_size(k->width, cl.min_w, cl.max_w);
-      const double h = clamp_size(k->height, cl.min_h, cl.max_h);
+      const double w = clamp_within(k->width, cl.min_w, cl.max_w);
+      const double h = clamp_within(k->height, cl.min_h, cl.max_h);
       if (std::abs(w - k->width) >= kSameEpsilon || std::abs(h - k->height) >= kSameEpsilon) {
         wrote = true;
         if (k->is(NodeType::Text)) {
@@ -1545,7 +1551,7 @@ struct FramePass {
     ahead.before(i);
     step_before = d.record_writes();
     const ItemLimits lim = limits_of(read.extras, it);
-    return size_to(i, it.main, clamp_size(avail_cross(), lim.min_cross, lim.max_cross));
+    return size_to(i, it.main, clamp_within(avail_cross(), lim.min_cross, lim.max_cross));
   }
   void cross_done(std::size_t i) {
     LayoutItem& it = items()[i];
@@ -1592,8 +1598,9 @@ struct FramePass {
   bool size_filling(LayoutItem& it, std::size_t i) {
     if (fills.share) it.main = *fills.share;
     const ItemLimits lim = limits_of(read.extras, it);
-    return size_to(i, it.main,
-                   one_line && it.fill_cross ? clamp_size(avail_cross(), lim.min_cross, lim.max_cross) : it.cross);
+    return size_to(
+        i, it.main,
+        one_line && it.fill_cross ? clamp_within(avail_cross(), lim.min_cross, lim.max_cross) : it.cross);
   }
   // Item i's cross size once it is sized.
   void filled(LayoutItem& it, std::size_t i) {
@@ -1650,7 +1657,7 @@ struct FramePass {
       return false;
     }
     const ItemLimits lim = limits_of(read.extras, it);
-    const double c = clamp_size(places.line_cross, lim.min_cross, lim.max_cross);
+    const double c = clamp_within(places.line_cross, lim.min_cross, lim.max_cross);
     places.offset = cross_offset(align, places.line_cross, c, shift);
     return wraps && size_to(i, it.main, c);
   }

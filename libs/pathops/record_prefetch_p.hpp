@@ -74,8 +74,11 @@ inline void prefetch_layout(const doc::Node& n) {
 // layer with limits and of every child of a grid (`cells`: its cell). Of
 // any other layer they read only what the record holds; a frame's pass
 // reads its own sizing from the summary too when it has no limits. `n`
-// must be alive.
-inline void prefetch_parts(const doc::Node* n, bool cells = false) {
+// must be alive. The walks call it for every child: flattened, so that the
+// summary's read is inlined here whatever the inliner's budget has left in
+// the file that calls it (in auto_layout.cpp it is spent, and the read was
+// a call for every child).
+[[gnu::flatten]] inline void prefetch_parts(const doc::Node* n, bool cells = false) {
   if (n == nullptr) return;
   if (n->is(doc::NodeType::Text)) base::prefetch(&n->kind.get());
   if (holds_layout(*n)) prefetch_layout(*n);
