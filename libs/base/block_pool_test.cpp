@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -25,18 +26,21 @@ namespace sketvane::base {
 namespace {
 
 // Blocks taken one after another lie one after another, whatever else is
-// allocated between them, each aligned and usable to its last byte without
-// touching another; a block given back is the next one taken, the last
-// given first.
-TEST(BlockPool, BlocksLieTogetherAndComeBackLastFirst) {
+// allocated between them, each aligned as asked (16 bytes by default) and
+// usable to its last byte without touching another; the blocks given back
+// are the next ones taken, the lowest first whatever order they came back in.
+TEST(BlockPool, BlocksLieTogetherAndComeBackLowestFirst) {
   struct Case {
     std::size_t asked;
+    std::size_t align;
     std::size_t bytes;
   };
-  const Case cases[] = {{1, 16}, {8, 16}, {16, 16}, {24, 32}, {100, 112}, {600, 608}, {5000, 5008}};
+  const Case cases[] = {{1, 16, 16},    {8, 16, 16},    {16, 16, 16},   {24, 16, 32},
+                        {100, 16, 112}, {600, 16, 608}, {5000, 16, 5008}, {1, 64, 64},
+                        {200, 64, 256}, {240, 64, 256}, {256, 64, 256}, {300, 128, 384}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.asked << " bytes");
-    BlockPool pool(c.asked);
+    SCOPED_TRACE(testing::Message() << c.asked << " bytes on " << c.align);
+    BlockPool pool(c.asked, c.align);
     EXPECT_EQ(pool.block_bytes(), c.bytes);
     constexpr int kCount = 40;
     std::vector<unsigned char*> blocks;
@@ -44,7 +48,7 @@ TEST(BlockPool, BlocksLieTogetherAndComeBackLastFirst) {
     for (int i = 0; i < kCount; ++i) {
       blocks.push_back(static_cast<unsigned char*>(pool.take()));
       between.push_back(std::make_unique<char[]>(c.asked + 1));
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks.back()) % 16, 0u);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks.back()) % c.align, 0u);
       std::memset(blocks.back(), i, c.bytes);
     }
     EXPECT_EQ(pool.live(), static_cast<std::size_t>(kCount));
@@ -56,17 +60,43 @@ TEST(BlockPool, BlocksLieTogetherAndComeBackLastFirst) {
       EXPECT_EQ(std::count(blocks[i], blocks[i] + c.bytes, static_cast<unsigned char>(i)),
                 static_cast<std::ptrdiff_t>(c.bytes));
     }
-    pool.give(blocks[5]);
     pool.give(blocks[9]);
     pool.give(blocks[2]);
-    EXPECT_EQ(pool.live(), static_cast<std::size_t>(kCount - 3));
+    pool.give(blocks[12]);
+    pool.give(blocks[5]);
+    EXPECT_EQ(pool.live(), static_cast<std::size_t>(kCount - 4));
     EXPECT_EQ(pool.take(), blocks[2]);
-    EXPECT_EQ(pool.take(), blocks[9]);
     EXPECT_EQ(pool.take(), blocks[5]);
+    EXPECT_EQ(pool.take(), blocks[9]);
+    EXPECT_EQ(pool.take(), blocks[12]);
     pool.give(nullptr);
     for (unsigned char* b : blocks) pool.give(b);
     EXPECT_EQ(pool.live(), 0u);
   }
+}
+
+// Blocks of several slabs given back in an order of their own (as a
+// document's records are dropped in id order after a walk made them in tree
+// order) are taken again in the order they lie: slab after slab as the
+// slabs were made, and within a slab one after another.
+TEST(BlockPool, BlocksGivenBackInAnyOrderAreTakenAgainInTheOrderTheyLie) {
+  BlockPool pool(240, 64);
+  constexpr std::size_t kCount = 700;
+  std::vector<void*> first;
+  for (std::size_t i = 0; i < kCount; ++i) first.push_back(pool.take());
+  std::vector<void*> back = first;
+  std::mt19937 rng(11);
+  std::shuffle(back.begin(), back.end(), rng);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    for (void* b : back) pool.give(b);
+    EXPECT_EQ(pool.live(), 0u);
+    std::vector<void*> again;
+    for (std::size_t i = 0; i < kCount; ++i) again.push_back(pool.take());
+    EXPECT_EQ(again, first);
+    std::reverse(back.begin(), back.end());
+  }
+  for (void* b : first) pool.give(b);
 }
 
 // Blocks are taken and given back on many threads at once, and given back

@@ -11,37 +11,62 @@
 // different threads even when they share a record; a shared record is only
 // ever read. One Cow object must not be changed while another thread uses
 // that same object.
+//
+// `Blocks` says where the blocks that hold a record and its count come from
+// (`take(bytes)`, `give(block, bytes)`); by default the general allocator,
+// through std::make_shared.
 
 #include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "base/prefetch.hpp"
 
 namespace sketvane::base {
 
-template <class T>
+// The blocks of std::make_shared: the general allocator's.
+struct GeneralBlocks {};
+
+// The standard allocator interface over `take` and `give` of `Blocks`, for
+// std::allocate_shared, which asks it for one block of the record and its
+// count together.
+template <class U, class Blocks>
+struct BlocksAllocator {
+  using value_type = U;
+  BlocksAllocator() = default;
+  template <class V>
+  BlocksAllocator(const BlocksAllocator<V, Blocks>&) noexcept {}
+  U* allocate(std::size_t n) { return static_cast<U*>(Blocks::take(n * sizeof(U))); }
+  void deallocate(U* p, std::size_t n) noexcept { Blocks::give(p, n * sizeof(U)); }
+  template <class V>
+  friend bool operator==(const BlocksAllocator&, const BlocksAllocator<V, Blocks>&) noexcept {
+    return true;
+  }
+};
+
+template <class T, class Blocks = GeneralBlocks>
 class Cow {
  public:
   Cow()
     requires std::default_initializable<T>
-      : p_(std::make_shared<T>()) {}
-  Cow(const T& value) : p_(std::make_shared<T>(value)) {}
-  Cow(T&& value) : p_(std::make_shared<T>(std::move(value))) {}
+      : p_(make_record()) {}
+  Cow(const T& value) : p_(make_record(value)) {}
+  Cow(T&& value) : p_(make_record(std::move(value))) {}
 
   // Adopts an existing shared record. A null pointer gives a default record
   // so that no Cow is ever empty. The record may have been created const, so
   // the first make_mut() always copies it.
   explicit Cow(std::shared_ptr<const T> p)
     requires std::default_initializable<T>
-      : Cow(Tag{}, p ? p : std::make_shared<T>(), p != nullptr) {}
+      : Cow(Tag{}, p ? p : make_record(), p != nullptr) {}
 
   template <class... Args>
   static Cow make(Args&&... args) {
-    return Cow(Tag{}, std::make_shared<T>(std::forward<Args>(args)...), false);
+    return Cow(Tag{}, make_record(std::forward<Args>(args)...), false);
   }
 
   const T& get() const { return *p_; }
@@ -57,7 +82,8 @@ class Cow {
   // before asked for: the count, then the record.
   //
   // The count, which copying or dropping the handle writes. The standard
-  // shared pointer made by make_shared keeps it in front of the record; for
+  // shared pointer made by make_shared (or allocate_shared with an
+  // allocator that holds nothing) keeps it in front of the record; for
   // a record adopted from elsewhere the fetch is merely of no use.
   void prefetch_count() const { prefetch(reinterpret_cast<const void*>(front())); }
   // Once the count is at hand: the record, which dropping the last handle
@@ -80,7 +106,7 @@ class Cow {
   // until this handle is copied, assigned or destroyed.
   T& make_mut() {
     if (adopted_ || p_.use_count() != 1) {
-      p_ = std::make_shared<T>(*p_);
+      p_ = make_record(*p_);
       adopted_ = false;
     } else {
       // Pairs with the release in the other holders' final decrement, so
@@ -99,7 +125,16 @@ class Cow {
 
  private:
   struct Tag {};
-  // Where the count in front of a record made by make_shared begins.
+  template <class... Args>
+  static std::shared_ptr<T> make_record(Args&&... args) {
+    if constexpr (std::is_same_v<Blocks, GeneralBlocks>) {
+      return std::make_shared<T>(std::forward<Args>(args)...);
+    } else {
+      return std::allocate_shared<T>(BlocksAllocator<T, Blocks>{}, std::forward<Args>(args)...);
+    }
+  }
+  // Where the count in front of a record made by make_shared or
+  // allocate_shared begins.
   static constexpr std::size_t kFront = 2 * sizeof(void*);
   std::uintptr_t front() const { return reinterpret_cast<std::uintptr_t>(p_.get()) - kFront; }
   Cow(Tag, std::shared_ptr<const T> p, bool adopted) : p_(std::move(p)), adopted_(adopted) {}

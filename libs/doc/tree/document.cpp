@@ -1,8 +1,11 @@
 #include "doc/tree/document.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
 #include <utility>
 
+#include "base/block_pool.hpp"
 #include "doc/prototype/key_trigger.hpp"
 
 namespace sketvane::doc {
@@ -11,11 +14,41 @@ namespace {
 
 constexpr NodeId kHigh = UINT64_MAX;
 
+// A record's block is four cache lines, and the record with its count (the
+// standard shared pointer's 16 bytes in front of it) ends at the block's
+// end, which places the fields from the kind's type to the size in the
+// last two lines. The pool lives as long as the program, so that a record
+// dropped by a destructor of another static still gives its block back.
+constexpr std::size_t kLine = 64;
+constexpr std::size_t kRecordBlockBytes = 4 * kLine;
+static_assert(sizeof(Node) + 2 * sizeof(void*) <= kRecordBlockBytes, "a record and its count fill four lines");
+
+base::BlockPool& record_pool() {
+  static base::BlockPool* const pool = new base::BlockPool(kRecordBlockBytes, kLine);
+  return *pool;
+}
+
+// Where in its block a record of `bytes` (with its count) begins: as far
+// into the block as leaves it ending at the block's end, on 16 bytes.
+std::size_t record_offset(std::size_t bytes) { return (kRecordBlockBytes - bytes) / 16 * 16; }
+
 NodeId saturating_next(NodeId id) { return id == kHigh ? kHigh : id + 1; }
 
 std::uint32_t client_of(NodeId id) { return static_cast<std::uint32_t>(id >> 32); }
 
 }  // namespace
+
+void* RecordBlocks::take(std::size_t bytes) {
+  if (bytes > kRecordBlockBytes) return ::operator new(bytes);
+  return static_cast<std::byte*>(record_pool().take()) + record_offset(bytes);
+}
+
+void RecordBlocks::give(void* block, std::size_t bytes) noexcept {
+  if (bytes > kRecordBlockBytes) return ::operator delete(block);
+  record_pool().give(static_cast<std::byte*>(block) - record_offset(bytes));
+}
+
+std::size_t RecordBlocks::held() { return record_pool().live(); }
 
 IdRange client_id_range(std::uint32_t client) {
   if (client == 0) return {1, kHigh};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -28,8 +29,26 @@
 
 namespace sketvane::doc {
 
+// Where layer records come from: a pool of their own (base::BlockPool) of
+// blocks a cache line's multiple apart, each holding one record with its
+// count at the block's end, rather than the general allocator. A pass that
+// writes the records of a document larger than the caches copies each
+// record it writes and later drops the copy: from the pool a copy and its
+// drop cost few instructions where the general allocator's bins of this
+// size cost some hundred, a record and its count span four lines where one
+// placed anywhere on 16 bytes spans four or five, and what a walk over a
+// frame's children reads of a record (from the kind's type to the size)
+// lies in the record's last two lines. Blocks of other sizes come from the
+// general allocator.
+struct RecordBlocks {
+  static void* take(std::size_t bytes);
+  static void give(void* block, std::size_t bytes) noexcept;
+  // The records held by some handle; for the tests of what holds them.
+  static std::size_t held();
+};
+
 // A shared layer record: copies share it until one of them writes.
-using NodeRef = base::Cow<Node>;
+using NodeRef = base::Cow<Node, RecordBlocks>;
 // Every layer record of a document by id, in ascending id order.
 using NodeMap = base::PersistentMap<NodeId, NodeRef>;
 

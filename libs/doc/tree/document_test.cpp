@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -58,6 +60,40 @@ TEST(Document, CopySharesRecordsUntilWritten) {
   EXPECT_TRUE(copy.node_ref(b)->same_record(*t.doc.node_ref(b)));
   EXPECT_TRUE(copy.node_ref(1)->same_record(*t.doc.node_ref(1)));
   EXPECT_FALSE(copy.node_ref(a)->same_record(*t.doc.node_ref(a)));
+}
+
+// Every record comes from the records' pool and goes back to it with its
+// last holder, whichever way it was made: a new layer, a copy written, a
+// record put in whole, a document copied or dropped. Each ends on a cache
+// line, so that what a walk over a frame's children reads of it, from the
+// byte after the kind's type to the size, lies in two lines.
+TEST(Document, RecordsComeFromTheirPoolEachEndingOnALine) {
+  const std::size_t before = RecordBlocks::held();
+  {
+    TestDoc t;
+    const NodeId frame = t.add(NodeType::Frame, 1);
+    const NodeId rect = t.add(NodeType::Rectangle, frame);
+    const NodeId text = t.add(NodeType::Text, frame);
+    EXPECT_EQ(RecordBlocks::held(), before + 4);
+    {
+      Document copy = t.doc;
+      EXPECT_EQ(RecordBlocks::held(), before + 4);
+      copy.get_node_mut(rect)->width = 3;
+      copy.get_node_mut(rect)->height = 4;
+      EXPECT_EQ(RecordBlocks::held(), before + 5);
+      copy.put_node(NodeRef(Node::make(text, NodeKind::of_type(NodeType::Text), "t", 1, 1)), true);
+      EXPECT_EQ(RecordBlocks::held(), before + 6);
+      for (const auto& [id, record] : copy.nodes()) {
+        SCOPED_TRACE(::testing::Message() << "layer " << id);
+        const Node& n = record.get();
+        const auto at = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+        EXPECT_EQ((at(&n) + sizeof(Node)) % 64, 0u);
+        EXPECT_EQ((at(&n.height) + sizeof(n.height) - 1) / 64 - at(&n.visible) / 64, 1u);
+      }
+    }
+    EXPECT_EQ(RecordBlocks::held(), before + 4);
+  }
+  EXPECT_EQ(RecordBlocks::held(), before);
 }
 
 TEST(DocumentIds, NextFreeIdFollowsClientRanges) {
