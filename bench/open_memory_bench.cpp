@@ -3,8 +3,9 @@
 // `engine::open_document_file` comes to for the own file), at 10^4 and 10^5
 // plain layers: the time to open it, the memory the process
 // keeps resident while it holds the document, the peak resident set while
-// opening, the live heap afterwards, and the model alone (what building the
-// same document in memory takes from the allocator).
+// opening, the live heap afterwards, the resident set once the document is
+// dropped again, and the model alone (what building the same document in
+// memory takes from the allocator and the pools of blocks beside it).
 //
 // Each open runs in a fresh child process, as the console program would, so
 // what the generation or an earlier round freed cannot hide this round's
@@ -28,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/block_pool.hpp"
 #include "bench_documents.hpp"
 #include "bench_memory.hpp"
 #include "format/container.hpp"
@@ -60,6 +62,12 @@ std::size_t status_bytes(std::string_view field, const std::string& status = "/p
 }
 std::size_t peak_resident_bytes() { return status_bytes("VmHWM"); }
 
+// The bytes held for the program's data: the general allocator's count of
+// its blocks in use and the blocks the pools have handed out (layer records,
+// kind data), which come from regions of their own that the allocator does
+// not count.
+std::size_t held_bytes() { return mallinfo2().uordblks + base::BlockPool::taken_bytes_of_all(); }
+
 void reset_peak(const std::string& clear_refs = "/proc/self/clear_refs") {
   if (std::FILE* f = std::fopen(clear_refs.c_str(), "w")) {
     std::fputs("5", f);
@@ -89,10 +97,10 @@ const Generated& generated(int layers) {
   Generated g;
   {
     malloc_trim(0);
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = held_bytes();
     doc::Document d("Generated");
     bench::add_frames_of_rectangles(d, static_cast<std::size_t>(layers));
-    g.model_bytes = static_cast<double>(mallinfo2().uordblks - before);
+    g.model_bytes = static_cast<double>(held_bytes() - before);
     auto bytes = format::write_document_file(d, {}, {}, {}).value();
     g.text_bytes = format::document_text(d)->size();
     g.file_bytes = bytes.size();
@@ -114,7 +122,8 @@ struct Measured {
   double resident = 0;  // growth of the resident set, held
   double anonymous = 0;  // growth of its anonymous part
   double peak = 0;      // growth of the peak resident set while opening
-  double heap = 0;      // growth of the allocator's count, held
+  double heap = 0;      // growth of the allocator's and the pools' count, held
+  double dropped = 0;   // growth of the resident set once the document is dropped, in-process only
   bool ok = false;
 };
 
@@ -132,7 +141,7 @@ void measure_open(const std::string& path, int fd) {
   Measured m;
   const std::size_t rss0 = resident_bytes();
   const std::size_t anon0 = status_bytes("RssAnon");
-  const std::size_t heap0 = mallinfo2().uordblks;
+  const std::size_t heap0 = held_bytes();
   reset_peak();
   const std::size_t hwm0 = peak_resident_bytes();
   const double cpu0 = thread_cpu_seconds();
@@ -153,8 +162,10 @@ void measure_open(const std::string& path, int fd) {
   m.resident = static_cast<double>(resident_bytes()) - static_cast<double>(rss0);
   m.anonymous = static_cast<double>(status_bytes("RssAnon")) - static_cast<double>(anon0);
   m.peak = static_cast<double>(peak_resident_bytes()) - static_cast<double>(hwm0 < rss0 ? hwm0 : rss0);
-  m.heap = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heap0);
+  m.heap = static_cast<double>(held_bytes()) - static_cast<double>(heap0);
   benchmark::DoNotOptimize(opened);
+  opened.reset();
+  m.dropped = static_cast<double>(resident_bytes()) - static_cast<double>(rss0);
   (void)!::write(fd, &m, sizeof m);
 }
 
@@ -208,7 +219,7 @@ template <class Open>
 void report_opens(benchmark::State& state, Open&& open, bool with_heap) {
   const int layers = static_cast<int>(state.range(0));
   const Generated& g = generated(layers);
-  std::vector<double> seconds, thread_seconds, resident, anonymous, peak, heap;
+  std::vector<double> seconds, thread_seconds, resident, anonymous, peak, heap, dropped;
   for (auto _ : state) {
     const Measured m = open(g.path);
     if (!m.ok) {
@@ -222,6 +233,7 @@ void report_opens(benchmark::State& state, Open&& open, bool with_heap) {
     anonymous.push_back(m.anonymous);
     peak.push_back(m.peak);
     heap.push_back(m.heap);
+    dropped.push_back(m.dropped);
   }
   const double n = layers;
   // The open times of the rounds, whose mean is the benchmark's time: on a
@@ -237,6 +249,7 @@ void report_opens(benchmark::State& state, Open&& open, bool with_heap) {
   state.counters["anonymous_vs_model"] = median(anonymous) / g.model_bytes;
   state.counters["peak_per_layer"] = median(peak) / n;
   if (with_heap) state.counters["heap_per_layer"] = median(heap) / n;
+  if (with_heap) state.counters["dropped_per_layer"] = median(dropped) / n;
   state.counters["resident_vs_model"] = median(resident) / g.model_bytes;
   state.counters["peak_vs_resident"] = median(peak) / median(resident);
   state.counters["text_MB"] = static_cast<double>(g.text_bytes) / 1e6;

@@ -1,11 +1,18 @@
 #include "base/block_pool.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <new>
 
 #include "base/one_thread.hpp"
 #include "base/poison_p.hpp"
+
+#ifdef SKETVANE_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace sketvane::base {
 namespace {
@@ -17,14 +24,41 @@ using detail::unpoison;
 
 // A slab holds as many blocks as fit in 64 KiB, about a hundred of a layer's
 // kind data or 255 layer records (and at least sixteen blocks of any size),
-// and nothing beside them but its header: few enough bytes to come from the
-// allocator's heap, many enough that the records allocated between two
-// slabs lie together.
+// and nothing beside them but its header. A region holds 2 MiB of slabs, or
+// one slab where a slab is larger: few enough that a small document's
+// records leave most of its pages untouched (a slab's pages come in when it
+// is first used), many enough that a large one's lie in a few hundred
+// regions.
 constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
+constexpr std::size_t kRegionBytes = std::size_t{2} << 20;
 constexpr std::size_t kMinAlign = 16;
 constexpr std::size_t kMinBlocks = 16;
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 std::size_t round_up(std::size_t n, std::size_t align) { return (n + align - 1) / align * align; }
+
+// Memory the pool maps holds the only pointers to much of what the general
+// allocator holds (a record's fields), so the leak checker, which looks
+// for pointers in the allocator's own blocks and not in other mappings, is
+// told to look in it too.
+void watch(std::byte* base, std::size_t bytes) {
+#ifdef SKETVANE_ASAN
+  __lsan_register_root_region(base, bytes);
+#else
+  (void)base, (void)bytes;
+#endif
+}
+void unwatch(std::byte* base, std::size_t bytes) {
+#ifdef SKETVANE_ASAN
+  __lsan_unregister_root_region(base, bytes);
+#else
+  (void)base, (void)bytes;
+#endif
+}
+
+// Every pool of the program, for BlockPool::taken_bytes_of_all().
+constinit std::mutex pools_mutex;
+constinit BlockPool* first_pool = nullptr;
 
 }  // namespace
 
@@ -39,6 +73,8 @@ struct BlockPool::Slab {
 BlockPool::BlockPool(std::size_t block_bytes, std::size_t align)
     : align_(std::max(align, kMinAlign)), bytes_(round_up(std::max<std::size_t>(block_bytes, 1), align_)) {
   slab_bytes_ = std::bit_ceil(std::max(kSlabBytes, kMinBlocks * bytes_ + kSlabBytes / 8));
+  region_shift_ = static_cast<std::size_t>(std::countr_zero(std::max<std::size_t>(1, kRegionBytes / slab_bytes_)));
+  growing_ = kNone;
   // The header holds a bit for each block; fewer blocks fit the larger it
   // is, so its size is found from above.
   header_bytes_ = round_up(sizeof(Slab) + sizeof(std::uint64_t), align_);
@@ -49,12 +85,20 @@ BlockPool::BlockPool(std::size_t block_bytes, std::size_t align)
     if (need <= header_bytes_) break;
     header_bytes_ = need;
   }
+  const std::lock_guard lock(pools_mutex);
+  next_ = first_pool;
+  if (next_) next_->prev_ = this;
+  first_pool = this;
 }
 
 BlockPool::~BlockPool() {
-  for (Slab* slab : slabs_) {
-    unpoison(slab, slab_bytes_);
-    ::operator delete(slab, std::align_val_t{slab_bytes_});
+  {
+    const std::lock_guard lock(pools_mutex);
+    (prev_ ? prev_->next_ : first_pool) = next_;
+    if (next_) next_->prev_ = prev_;
+  }
+  for (const Region& r : regions_) {
+    if (r.base) unmap(r.base);
   }
 }
 
@@ -80,26 +124,113 @@ std::size_t BlockPool::live() const {
   return live_;
 }
 
-void* BlockPool::take_locked() {
-  while (first_free_ < slabs_.size() && slabs_[first_free_]->free == 0) ++first_free_;
-  if (first_free_ == slabs_.size()) {
-    // Room first, so that a slab is never made without a place to keep it.
-    if (slabs_.size() == slabs_.capacity()) slabs_.reserve(std::max<std::size_t>(16, 2 * slabs_.size()));
-    auto* slab = new (::operator new(slab_bytes_, std::align_val_t{slab_bytes_})) Slab{slabs_.size(), per_slab_, 0};
-    std::uint64_t* bits = free_bits(slab);
-    std::fill(bits, bits + words_, ~std::uint64_t{0});
-    if (per_slab_ % 64 != 0) bits[words_ - 1] = (std::uint64_t{1} << (per_slab_ % 64)) - 1;
-    poison(first_block(slab), per_slab_ * bytes_);
-    slabs_.push_back(slab);
+std::size_t BlockPool::mapped_bytes() const {
+  const std::lock_guard lock(mutex_);
+  return mapped_regions_ * (slab_bytes_ << region_shift_);
+}
+
+std::size_t BlockPool::taken_bytes_of_all() {
+  const std::lock_guard lock(pools_mutex);
+  std::size_t bytes = 0;
+  for (const BlockPool* pool = first_pool; pool; pool = pool->next_) bytes += pool->live() * pool->bytes_;
+  return bytes;
+}
+
+void BlockPool::map_region() {
+  // Room first, so that a region is never mapped without a place to keep
+  // it: the lowest free place, or a new one at the end.
+  std::size_t place = 0;
+  while (place < regions_.size() && regions_[place].base) ++place;
+  if (place == regions_.size()) {
+    regions_.push_back(Region{nullptr, 0, 0});
+    slabs_.resize(regions_.size() << region_shift_, nullptr);
+    open_.resize((slabs_.size() + 63) / 64, 0);
   }
-  Slab* slab = slabs_[first_free_];
+  // Mapped twice the region's size, so that a run of it aligned to its
+  // size, and so to a slab's, lies within; the ends beyond go back at once
+  // (none of it was touched).
+  const std::size_t region_bytes = slab_bytes_ << region_shift_;
+  const std::size_t span = 2 * region_bytes;
+  void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  auto* at = static_cast<std::byte*>(mapped);
+  const std::size_t head = (region_bytes - reinterpret_cast<std::uintptr_t>(at) % region_bytes) % region_bytes;
+  std::byte* base = at + head;
+  const std::size_t tail = span - head - region_bytes;
+  // Cutting the ends off a mapping only shrinks it; should the system
+  // refuse even that, the mapping goes back whole and the take fails as it
+  // would without memory (unmapping all of a mapping splits nothing, which
+  // is what the system can refuse).
+  if (head != 0 && ::munmap(at, head) != 0) {
+    ::munmap(at, span);
+    throw std::bad_alloc();
+  }
+  if (tail != 0 && ::munmap(base + region_bytes, tail) != 0) {
+    ::munmap(base, region_bytes + tail);
+    throw std::bad_alloc();
+  }
+  watch(base, region_bytes);
+  regions_[place] = Region{base, 0, 0};
+  growing_ = place;
+  ++mapped_regions_;
+}
+
+BlockPool::Slab* BlockPool::make_slab() {
+  if (growing_ == kNone) map_region();
+  Region& r = regions_[growing_];
+  const std::size_t index = (growing_ << region_shift_) + r.made;
+  std::byte* at = r.base + r.made * slab_bytes_;
+#ifdef MADV_POPULATE_WRITE
+  // The slab's pages come in together, in one call rather than one fault
+  // each as its blocks are first written, and so mostly as one physical run
+  // (which the processor's address cache can hold in fewer entries than
+  // pages faulted in one by one between other memory: a second pass over a
+  // row of 10^3 layers ran 30 % longer with the slabs of the first region
+  // faulted in as written). A pool holds at most one slab more than it
+  // fills. A kernel without the advice refuses it, and the pages then come
+  // in as they are written.
+  ::madvise(at, slab_bytes_, MADV_POPULATE_WRITE);
+#endif
+  auto* slab = new (at) Slab{index, per_slab_, 0};
+  std::uint64_t* bits = free_bits(slab);
+  std::fill(bits, bits + words_, ~std::uint64_t{0});
+  if (per_slab_ % 64 != 0) bits[words_ - 1] = (std::uint64_t{1} << (per_slab_ % 64)) - 1;
+  poison(first_block(slab), per_slab_ * bytes_);
+  slabs_[index] = slab;
+  // A region mapped in a place left free lies before the slabs after it.
+  open_[index / 64] |= std::uint64_t{1} << (index % 64);
+  first_open_word_ = std::min(first_open_word_, index / 64);
+  const bool was_idle = idle(r);
+  ++r.made;
+  ++r.empty;
+  idle_regions_ += static_cast<std::size_t>(idle(r)) - static_cast<std::size_t>(was_idle);
+  if (r.made == std::size_t{1} << region_shift_) growing_ = kNone;
+  return slab;
+}
+
+void* BlockPool::take_locked() {
+  // The first slab with a free block, found in the bits of the slabs
+  // instead of in their headers: after a block comes back to an early slab
+  // and is taken again, the next take would otherwise read the header of
+  // every full slab after it.
+  std::size_t word = first_open_word_;
+  while (word < open_.size() && open_[word] == 0) ++word;
+  first_open_word_ = word;
+  Slab* slab = word == open_.size()
+                   ? make_slab()
+                   : slabs_[word * 64 + static_cast<std::size_t>(std::countr_zero(open_[word]))];
   std::uint64_t* bits = free_bits(slab);
   std::size_t w = slab->low_word;
   while (bits[w] == 0) ++w;
   slab->low_word = w;
   const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits[w]));
   bits[w] &= bits[w] - 1;
-  --slab->free;
+  if (slab->free == per_slab_) {
+    Region& r = regions_[slab->index >> region_shift_];
+    idle_regions_ -= static_cast<std::size_t>(idle(r));
+    --r.empty;
+  }
+  if (--slab->free == 0) open_[slab->index / 64] &= ~(std::uint64_t{1} << (slab->index % 64));
   ++live_;
   void* block = first_block(slab) + i * bytes_;
   unpoison(block, bytes_);
@@ -111,10 +242,41 @@ void BlockPool::give_locked(void* block) noexcept {
   const std::size_t i = static_cast<std::size_t>(static_cast<std::byte*>(block) - first_block(slab)) / bytes_;
   free_bits(slab)[i / 64] |= std::uint64_t{1} << (i % 64);
   slab->low_word = std::min(slab->low_word, i / 64);
-  ++slab->free;
-  first_free_ = std::min(first_free_, slab->index);
+  if (slab->free++ == 0) open_[slab->index / 64] |= std::uint64_t{1} << (slab->index % 64);
+  first_open_word_ = std::min(first_open_word_, slab->index / 64);
   --live_;
   poison(block, bytes_);
+  if (slab->free == per_slab_) {
+    const std::size_t place = slab->index >> region_shift_;
+    Region& r = regions_[place];
+    ++r.empty;
+    if (idle(r) && ++idle_regions_ > kKeptIdleBytes / (slab_bytes_ << region_shift_)) release(place);
+  }
+}
+
+void BlockPool::release(std::size_t place) noexcept {
+  Region& r = regions_[place];
+  // A region the system does not take back (it would have to split a
+  // mapping beyond its limit of them) stays with the pool, idle, and is
+  // tried again when the next region falls idle.
+  if (::munmap(r.base, slab_bytes_ << region_shift_) != 0) return;
+  unpoison(r.base, slab_bytes_ << region_shift_);
+  unwatch(r.base, slab_bytes_ << region_shift_);
+  const std::size_t first = place << region_shift_;
+  for (std::size_t index = first; index < first + r.made; ++index) {
+    slabs_[index] = nullptr;
+    open_[index / 64] &= ~(std::uint64_t{1} << (index % 64));
+  }
+  if (growing_ == place) growing_ = kNone;
+  r = Region{nullptr, 0, 0};
+  --idle_regions_;
+  --mapped_regions_;
+}
+
+void BlockPool::unmap(std::byte* base) noexcept {
+  unpoison(base, slab_bytes_ << region_shift_);
+  unwatch(base, slab_bytes_ << region_shift_);
+  ::munmap(base, slab_bytes_ << region_shift_);
 }
 
 }  // namespace sketvane::base

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #endif
 #ifdef BLOCK_POOL_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace sketvane::base {
@@ -99,6 +102,107 @@ TEST(BlockPool, BlocksGivenBackInAnyOrderAreTakenAgainInTheOrderTheyLie) {
   for (void* b : first) pool.give(b);
 }
 
+// The slabs of a pool lie one after another in the regions it maps, with
+// nothing between them but their headers: blocks taken one after another
+// lie one after another, and where one slab ends the next slab's first
+// block follows within two blocks, except where a region ends (2 MiB). Slabs
+// aligned to their size by the general allocator lie a slab or more apart.
+TEST(BlockPool, SlabsLieTogether) {
+  for (const std::size_t asked : {256, 608, 5000}) {
+    SCOPED_TRACE(testing::Message() << asked << " bytes");
+    BlockPool pool(asked, 64);
+    const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(pool.block_bytes());
+    constexpr std::size_t kCount = 2000;
+    std::vector<std::byte*> blocks;
+    for (std::size_t i = 0; i < kCount; ++i) blocks.push_back(static_cast<std::byte*>(pool.take()));
+    std::size_t slabs = 0;
+    std::size_t regions = 1;
+    for (std::size_t i = 1; i < kCount; ++i) {
+      const std::ptrdiff_t apart = blocks[i] - blocks[i - 1];
+      if (apart == bytes) continue;
+      ++(apart > bytes && apart <= 2 * bytes + 64 ? slabs : regions);
+    }
+    EXPECT_GE(slabs, 2u);
+    EXPECT_LE(regions, kCount * pool.block_bytes() / (std::size_t{2} << 20) + 2);
+    for (std::byte* b : blocks) pool.give(b);
+  }
+}
+
+// Regions whose blocks have all come back stay with the pool up to
+// kKeptIdleBytes, and go back to the system beyond it; the blocks taken
+// after that come from the kept regions first, in the order they lie, and
+// then from new ones, and none is handed out twice.
+TEST(BlockPool, IdleRegionsBeyondTheKeptBytesGoBack) {
+  // Blocks of 60,000 bytes: a slab of 1 MiB holds 17 of them.
+  BlockPool pool(60'000);
+  std::vector<void*> blocks;
+  while (pool.mapped_bytes() < BlockPool::kKeptIdleBytes + BlockPool::kKeptIdleBytes / 2) blocks.push_back(pool.take());
+  const std::size_t most = pool.mapped_bytes();
+  // Half back, from the end: the regions they held go idle, and kept.
+  const std::size_t half = blocks.size() / 2;
+  for (std::size_t i = blocks.size(); i-- > half;) pool.give(blocks[i]);
+  blocks.resize(half);
+  EXPECT_EQ(pool.mapped_bytes(), most);
+  // The rest back in an order of their own: all but kKeptIdleBytes go.
+  std::mt19937 rng(5);
+  std::shuffle(blocks.begin(), blocks.end(), rng);
+  for (void* b : blocks) pool.give(b);
+  EXPECT_EQ(pool.live(), 0u);
+  EXPECT_EQ(pool.mapped_bytes(), BlockPool::kKeptIdleBytes);
+  blocks.clear();
+  std::set<void*> distinct;
+  while (pool.mapped_bytes() < most) {
+    auto* b = static_cast<unsigned char*>(pool.take());
+    std::memset(b, 0xab, pool.block_bytes());
+    blocks.push_back(b);
+    distinct.insert(b);
+  }
+  EXPECT_EQ(distinct.size(), blocks.size());
+  // The kept regions' blocks lie first and in order within each slab.
+  int out_of_order = 0;
+  for (std::size_t i = 1; i < blocks.size(); ++i) {
+    out_of_order += static_cast<unsigned char*>(blocks[i]) - static_cast<unsigned char*>(blocks[i - 1]) !=
+                    static_cast<std::ptrdiff_t>(pool.block_bytes());
+  }
+  EXPECT_LE(static_cast<std::size_t>(out_of_order), blocks.size() / 17 + 1);
+  for (void* b : blocks) pool.give(b);
+  EXPECT_EQ(pool.mapped_bytes(), BlockPool::kKeptIdleBytes);
+}
+
+// A region the system cannot map fails the take as an allocation does,
+// and leaves the pool as it was.
+TEST(BlockPool, RegionsTheSystemCannotMapFailTheTake) {
+  BlockPool pool(std::size_t{1} << 46);
+  EXPECT_THROW(pool.take(), std::bad_alloc);
+  EXPECT_EQ(pool.live(), 0u);
+  EXPECT_EQ(pool.mapped_bytes(), 0u);
+  EXPECT_THROW(pool.take(), std::bad_alloc);
+}
+
+// The bytes handed out by every pool: those taken and not given back, of
+// each pool for as long as it lives.
+TEST(BlockPool, TakenBytesOfAllPoolsCountEachPoolsBlocks) {
+  const std::size_t before = BlockPool::taken_bytes_of_all();
+  std::vector<void*> small_blocks;
+  std::vector<void*> large_blocks;
+  {
+    BlockPool small(24);
+    BlockPool large(300, 64);
+    for (int i = 0; i < 3; ++i) small_blocks.push_back(small.take());
+    for (int i = 0; i < 500; ++i) large_blocks.push_back(large.take());
+    EXPECT_EQ(BlockPool::taken_bytes_of_all(), before + 3 * 32 + 500 * 320);
+    small.give(small_blocks.back());
+    large.give(large_blocks.back());
+    EXPECT_EQ(BlockPool::taken_bytes_of_all(), before + 2 * 32 + 499 * 320);
+    for (int i = 0; i < 2; ++i) small.give(small_blocks[i]);
+    for (int i = 0; i < 499; ++i) large.give(large_blocks[i]);
+    EXPECT_EQ(BlockPool::taken_bytes_of_all(), before);
+    small_blocks.assign(1, small.take());
+  }
+  // A pool that is gone counts no more, whatever it held.
+  EXPECT_EQ(BlockPool::taken_bytes_of_all(), before);
+}
+
 // Blocks are taken and given back on many threads at once, and given back
 // on another thread than the one that took them: no block is handed out
 // twice (each thread's marks stay as written) and none goes missing.
@@ -155,6 +259,20 @@ TEST(BlockPool, BlocksInThePoolArePoisoned) {
   EXPECT_EQ(again, b);
   EXPECT_FALSE(__asan_address_is_poisoned(again + 100));
   pool.give(again);
+}
+
+// What the general allocator holds only through a block of the pool is not
+// taken for a leak: the leak checker looks in the pool's regions as in the
+// allocator's own blocks. The pointer is written on a thread of its own, so
+// that no register or stack slot of this one still holds it.
+TEST(BlockPool, WhatOnlyABlockHoldsIsNoLeak) {
+  BlockPool pool(64);
+  auto* block = static_cast<int**>(pool.take());
+  std::thread([block] { *block = new int(7); }).join();
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  EXPECT_EQ(**block, 7);
+  delete *block;
+  pool.give(block);
 }
 #endif
 
