@@ -13,9 +13,11 @@ namespace sketvane::doc {
 
 // A set of layer ids; above all the ids of the records an edit created,
 // wrote or removed. Every write of a record inserts its id, so an insert is
-// one probe of an open-addressed table (no allocation per id); the ascending
-// order that the commit walks is made only when asked for. An empty set
-// holds no storage.
+// one probe of an open-addressed table (no allocation per id), whose slots
+// hold a word of 64 ids each (IdBitSet): a pass that writes every record of
+// a large document grows a table of a word per 64 layers, not two slots per
+// layer. The ascending order that the commit walks is made only when asked
+// for, by ordering the words. An empty set holds no storage.
 class ChangeSet {
  public:
   using value_type = NodeId;
@@ -45,7 +47,7 @@ class ChangeSet {
   friend bool operator==(const ChangeSet& a, const std::set<NodeId>& b);
 
  private:
-  IdSet ids_;
+  IdBitSet ids_;
 };
 
 }  // namespace sketvane::doc

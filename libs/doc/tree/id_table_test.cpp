@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sketvane::doc {
@@ -22,15 +23,16 @@ struct IdPattern {
   std::vector<NodeId> ids;
 };
 
-// Ids whose groups of eight the table's hash sends to the last slots of
-// every table of up to 2^15 slots (the hash's top 12 bits all ones), so
-// that they fill one long probe run that wraps round the table's end.
-std::vector<NodeId> colliding_ids(std::size_t groups) {
+// Ids whose groups of 2^bits (eight ids, or four words in IdBitSet) the
+// table's hash sends to the last slots of every table of up to 2^15 slots
+// (the hash's top 12 bits all ones), so that they fill one long probe run
+// that wraps round the table's end.
+std::vector<NodeId> colliding_ids(std::size_t groups, unsigned bits = 3) {
   constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
   std::vector<NodeId> out;
-  for (std::uint64_t g = 1; out.size() < groups * 8; ++g) {
+  for (std::uint64_t g = 1; out.size() < (groups << bits); ++g) {
     if (((g * kMix) >> 52) != 0xFFF) continue;
-    for (NodeId k = 0; k < 8; ++k) out.push_back(g * 8 + k);
+    for (NodeId k = 0; k < (NodeId{1} << bits); ++k) out.push_back((g << bits) + k);
   }
   return out;
 }
@@ -134,10 +136,46 @@ TEST(IdMap, ErasesAndGrowsAsStdMap) {
   }
 }
 
-TEST(IdSet, MatchesStdSet) {
-  for (const IdPattern& p : patterns()) {
+// Ids whose words (IdBitSet keeps the ids 64 * n to 64 * n + 63 under
+// n + 1) fall in groups that the hash sends to the last slots of every
+// table of up to 2^15 slots, a few ids of each word, the word's first and
+// last among them.
+std::vector<NodeId> colliding_word_ids(std::size_t groups) {
+  std::vector<NodeId> out;
+  for (NodeId word : colliding_ids(groups, 2))
+    for (NodeId bit : {0, 1, 37, 63}) out.push_back((word - 1) * 64 + bit);
+  return out;
+}
+
+// The patterns the word form meets besides those of every form: ids on both
+// sides of the edges of words, words that share their slots, and the ids of
+// two clients, whose counters sit in the high 32 bits.
+std::vector<IdPattern> word_patterns() {
+  std::mt19937_64 rng(3);
+  std::vector<IdPattern> out = patterns();
+  IdPattern edges{"the edges of words", {}};
+  for (NodeId word = 0; word < 400; ++word)
+    for (NodeId near : {NodeId{62}, NodeId{63}, NodeId{64}, NodeId{65}}) edges.ids.push_back(word * 64 + near);
+  std::shuffle(edges.ids.begin(), edges.ids.end(), rng);
+  out.push_back(edges);
+  out.push_back({"words that share their slots, wrapping round", colliding_word_ids(40)});
+  IdPattern clients{"two clients' runs", {}};
+  for (NodeId k = 1; k < 3'000; ++k) {
+    clients.ids.push_back((NodeId{1} << 32) + k);
+    if (k % 3 == 0) clients.ids.push_back((NodeId{2} << 32) + k / 3);
+  }
+  out.push_back(clients);
+  return out;
+}
+
+// Random inserts, removals and lookups over each pattern, three rounds,
+// against std::set: the sizes, the answers, the ids listed and their
+// neighbours must agree.
+template <class Set>
+void expect_matches_std_set(const std::vector<IdPattern>& cases) {
+  for (const IdPattern& p : cases) {
     std::mt19937_64 rng(7);
-    IdSet fast;
+    Set fast;
     std::set<NodeId> plain;
     for (int round = 0; round < 3; ++round) {
       for (NodeId id : p.ids) {
@@ -158,6 +196,83 @@ TEST(IdSet, MatchesStdSet) {
     fast.clear();
     EXPECT_TRUE(fast.empty()) << p.name;
     EXPECT_FALSE(fast.contains(0)) << p.name;
+  }
+}
+
+TEST(IdSet, MatchesStdSet) { expect_matches_std_set<IdSet>(patterns()); }
+
+TEST(IdBitSet, MatchesStdSet) { expect_matches_std_set<IdBitSet>(word_patterns()); }
+
+// Every id put in and then every id taken out again, in another order: each
+// word empties in turn and leaves its slot, and the words after it in its
+// probe run must still be found until the set is empty.
+TEST(IdBitSet, EmptiesWordByWord) {
+  for (const IdPattern& p : word_patterns()) {
+    std::mt19937_64 rng(13);
+    IdBitSet fast;
+    std::set<NodeId> plain;
+    for (NodeId id : p.ids) ASSERT_EQ(fast.insert(id), plain.insert(id).second) << p.name << " id " << id;
+    std::vector<NodeId> order(plain.begin(), plain.end());
+    std::shuffle(order.begin(), order.end(), rng);
+    for (NodeId id : order) {
+      ASSERT_EQ(fast.erase(id), 1u) << p.name << " id " << id;
+      plain.erase(id);
+      ASSERT_EQ(fast.size(), plain.size()) << p.name;
+      if (plain.size() % 997 == 0) {
+        std::set<NodeId> listed;
+        fast.for_each([&](NodeId left) { listed.insert(left); });
+        ASSERT_EQ(listed, plain) << p.name << " after " << id;
+      }
+    }
+    EXPECT_TRUE(fast.empty()) << p.name;
+    EXPECT_EQ(fast.words(), 0u) << p.name;
+  }
+}
+
+// Few ids of words that share their slots, put in and taken out at random
+// with as many removals as inserts: words empty all the time, and the words
+// after them in their probe run move back into their slots, also the word
+// the last insert found. The answers must stay those of std::set.
+TEST(IdBitSet, WordsThatEmptyGiveUpTheirSlots) {
+  const std::vector<NodeId> ids = colliding_word_ids(3);
+  std::mt19937_64 rng(17);
+  IdBitSet fast;
+  std::set<NodeId> plain;
+  for (int step = 0; step < 20'000; ++step) {
+    const NodeId id = ids[rng() % ids.size()];
+    if (rng() % 2 == 0) {
+      ASSERT_EQ(fast.insert(id), plain.insert(id).second) << "step " << step << " id " << id;
+    } else {
+      ASSERT_EQ(fast.erase(id), plain.erase(id)) << "step " << step << " id " << id;
+    }
+    ASSERT_EQ(fast.size(), plain.size()) << "step " << step;
+    for (NodeId other : ids) ASSERT_EQ(fast.contains(other), plain.contains(other)) << "step " << step << " id " << other;
+  }
+}
+
+// A set moved from keeps no slot of the set it moved to: the ids put in
+// after the move, of the words it last wrote among them, are its own.
+TEST(IdBitSet, MovedFromTakesIdsAgain) {
+  const std::vector<NodeId> before = {1, 2, 3, 64, 65, 700};
+  const std::vector<NodeId> after = {3, 4, 66, 900};
+  for (bool assign : {false, true}) {
+    IdBitSet a;
+    for (NodeId id : before) a.insert(id);
+    IdBitSet b;
+    if (assign) {
+      b.insert(5);
+      b = std::move(a);
+    } else {
+      b = IdBitSet(std::move(a));
+    }
+    for (NodeId id : after) EXPECT_TRUE(a.insert(id)) << id;
+    std::set<NodeId> in_a;
+    a.for_each([&](NodeId id) { in_a.insert(id); });
+    EXPECT_EQ(in_a, std::set<NodeId>(after.begin(), after.end())) << assign;
+    std::set<NodeId> in_b;
+    b.for_each([&](NodeId id) { in_b.insert(id); });
+    EXPECT_EQ(in_b, std::set<NodeId>(before.begin(), before.end())) << assign;
+    EXPECT_EQ(b.size(), before.size()) << assign;
   }
 }
 
