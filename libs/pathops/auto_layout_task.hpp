@@ -385,8 +385,10 @@ class OpenFrames {
     deep_.insert(id);
   }
 
-  // While the set is empty the ids are the first few_count_ of few_.
-  doc::IdSet deep_;
+  // While the set is empty the ids are the first few_count_ of few_. The
+  // frames open at once in a deep chain were made one after another, so
+  // their ids fill the set's words of 64.
+  doc::IdBitSet deep_;
   std::size_t few_count_ = 0;
   doc::NodeId few_[kInPlace] = {};
 };
