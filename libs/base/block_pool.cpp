@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <new>
+#include <stop_token>
+#include <system_error>
 
 #include "base/one_thread.hpp"
 #include "base/poison_p.hpp"
+#include "base/thread.hpp"
 
 #ifdef SKETVANE_ASAN
 #include <sanitizer/lsan_interface.h>
@@ -136,7 +141,7 @@ std::size_t BlockPool::taken_bytes_of_all() {
   return bytes;
 }
 
-void BlockPool::map_region() {
+std::size_t BlockPool::map_region() {
   // Room first, so that a region is never mapped without a place to keep
   // it: the lowest free place, or a new one at the end.
   std::size_t place = 0;
@@ -171,15 +176,16 @@ void BlockPool::map_region() {
   }
   watch(base, region_bytes);
   regions_[place] = Region{base, 0, 0};
-  growing_ = place;
   ++mapped_regions_;
+  return place;
 }
 
-BlockPool::Slab* BlockPool::make_slab() {
-  if (growing_ == kNone) map_region();
-  Region& r = regions_[growing_];
-  const std::size_t index = (growing_ << region_shift_) + r.made;
-  std::byte* at = r.base + r.made * slab_bytes_;
+std::size_t BlockPool::slabs_brought_in_by_takes() const {
+  const std::lock_guard lock(mutex_);
+  return brought_in_by_takes_;
+}
+
+void BlockPool::bring_in(std::byte* slab) noexcept {
 #ifdef MADV_POPULATE_WRITE
   // The slab's pages come in together, in one call rather than one fault
   // each as its blocks are first written, and so mostly as one physical run
@@ -189,8 +195,172 @@ BlockPool::Slab* BlockPool::make_slab() {
   // faulted in as written). A pool holds at most one slab more than it
   // fills. A kernel without the advice refuses it, and the pages then come
   // in as they are written.
-  ::madvise(at, slab_bytes_, MADV_POPULATE_WRITE);
+  ::madvise(slab, slab_bytes_, MADV_POPULATE_WRITE);
+#else
+  (void)slab;
 #endif
+}
+
+std::shared_ptr<BlockPool::Run> BlockPool::reserve(std::size_t blocks) {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::byte*> slabs;
+  if (run_) return std::make_shared<Run>(std::move(slabs), slab_bytes_, slab_bytes_ << region_shift_);
+  std::size_t made = 0;
+  for (const Region& r : regions_) made += r.made;
+  const std::size_t free = made * per_slab_ - live_;
+  const std::size_t need = blocks > free ? (blocks - free + per_slab_ - 1) / per_slab_ : 0;
+  const std::size_t per_region = std::size_t{1} << region_shift_;
+  slabs.reserve(need);
+  // The slabs the takes make next: the rest of the growing region, then
+  // regions mapped now, which the takes begin in this order.
+  if (growing_ != kNone) {
+    const Region& r = regions_[growing_];
+    for (std::size_t i = r.made; i < per_region && slabs.size() < need; ++i) slabs.push_back(r.base + i * slab_bytes_);
+  }
+  for (const std::size_t place : pending_) {
+    const Region& r = regions_[place];
+    for (std::size_t i = 0; i < per_region && slabs.size() < need; ++i) slabs.push_back(r.base + i * slab_bytes_);
+  }
+  while (slabs.size() < need) {
+    pending_.reserve(pending_.size() + 1);
+    const std::size_t place = map_region();
+    pending_.push_back(place);
+    const Region& r = regions_[place];
+#ifdef MADV_HUGEPAGE
+    // A region of the run lies on a huge page's bounds and is brought in
+    // whole, ahead of the takes: as one huge page, where the system has one,
+    // it costs the system one page to find and zero instead of 512.
+    if (region_shift_ > 0) ::madvise(r.base, slab_bytes_ << region_shift_, MADV_HUGEPAGE);
+#endif
+    for (std::size_t i = 0; i < per_region && slabs.size() < need; ++i) slabs.push_back(r.base + i * slab_bytes_);
+  }
+  run_ = std::make_shared<Run>(std::move(slabs), slab_bytes_, slab_bytes_ << region_shift_);
+  run_made_ = 0;
+  return run_;
+}
+
+void BlockPool::close(const std::shared_ptr<Run>& run) noexcept {
+  const std::lock_guard lock(mutex_);
+  if (!run || run != run_) return;
+  // Pages brought in for slabs no take made go back; the next take that
+  // makes one brings it in again.
+  const std::size_t claimed = std::min(run->next_.load(std::memory_order_acquire), run->slabs());
+  for (std::size_t k = run_made_; k < claimed;) {
+    std::size_t end = k + 1;
+    while (end < claimed && run->slabs_[end] == run->slabs_[end - 1] + slab_bytes_) ++end;
+    ::madvise(run->slabs_[k], (end - k) * slab_bytes_, MADV_DONTNEED);
+    k = end;
+  }
+  // Regions none of whose slabs were made go back to the system; the
+  // next region mapped takes the lowest free place, as without the run.
+  for (const std::size_t place : pending_) {
+    Region& r = regions_[place];
+    unmap(r.base);
+    r = Region{nullptr, 0, 0};
+    --mapped_regions_;
+  }
+  pending_.clear();
+  run_.reset();
+  run_made_ = 0;
+}
+
+std::span<std::byte> BlockPool::Run::claim(std::size_t ahead) {
+  std::size_t k = next_.load(std::memory_order_relaxed);
+  while (k < slabs_.size() && k < made_.load(std::memory_order_relaxed) + ahead) {
+    // The slabs of a region lie one after another; the next region's first
+    // lies on its bounds.
+    std::size_t end = k + 1;
+    while (end < slabs_.size() && reinterpret_cast<std::uintptr_t>(slabs_[end]) % region_bytes_ != 0) ++end;
+    if (next_.compare_exchange_weak(k, end, std::memory_order_acq_rel)) return {slabs_[k], (end - k) * slab_bytes_};
+  }
+  return {};
+}
+
+bool BlockPool::Run::claim_for_take(std::size_t k) {
+  // The takes make the slabs in order and claim each they make, so nobody
+  // has claimed beyond k unless the run's thread has claimed k itself.
+  std::size_t next = next_.load(std::memory_order_relaxed);
+  while (next <= k) {
+    if (next_.compare_exchange_weak(next, k + 1, std::memory_order_acq_rel)) {
+      made_.store(k + 1, std::memory_order_relaxed);
+      return true;
+    }
+  }
+  made_.store(k + 1, std::memory_order_relaxed);
+  return false;
+}
+
+namespace {
+
+// Brings in the run's slabs as they are claimed, waiting while it is far
+// enough ahead of the takes. A slab the system refuses to bring in faults
+// in as written.
+void bring_in_ahead(std::stop_token stop, std::shared_ptr<BlockPool::Run> run, std::size_t ahead) {
+#ifdef MADV_POPULATE_WRITE
+  std::mutex m;
+  std::condition_variable_any woken;
+  while (!stop.stop_requested() && !run->done()) {
+    const std::span<std::byte> slab = run->claim(ahead);
+    if (!slab.empty()) {
+      if (::madvise(slab.data(), slab.size(), MADV_POPULATE_WRITE) != 0) return;
+      continue;
+    }
+    // A region of records lasts a reading thread a few milliseconds; the
+    // thread wakes seldom, as it may share a core with the reading.
+    std::unique_lock lock(m);
+    woken.wait_for(lock, stop, std::chrono::microseconds(500), [] { return false; });
+  }
+#else
+  (void)stop, (void)run, (void)ahead;
+#endif
+}
+
+}  // namespace
+
+BlockPool::PagesAhead::PagesAhead(BlockPool& pool, std::size_t blocks) : pool_(pool) {
+  // Without the memory for the regions, or a thread, the takes bring their
+  // slabs in as they would without.
+  try {
+    run_ = pool.reserve(blocks);
+    if (run_->slabs() == 0) return;
+    thread_ = start_named_thread("pages ahead", bring_in_ahead, run_,
+                                 std::max<std::size_t>(1, kAheadBytes / pool.slab_bytes_));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::system_error&) {
+  }
+}
+
+BlockPool::PagesAhead::~PagesAhead() {
+  if (thread_.joinable()) {
+    thread_.request_stop();
+    thread_.join();
+  }
+  pool_.close(run_);
+}
+
+BlockPool::Slab* BlockPool::make_slab() {
+  if (growing_ == kNone) {
+    if (pending_.empty()) {
+      growing_ = map_region();
+    } else {
+      growing_ = pending_.front();
+      pending_.erase(pending_.begin());
+    }
+  }
+  Region& r = regions_[growing_];
+  const std::size_t index = (growing_ << region_shift_) + r.made;
+  std::byte* at = r.base + r.made * slab_bytes_;
+  // A slab of the open run that its thread has claimed is being brought in
+  // there; any other is brought in here.
+  if (run_ && run_made_ < run_->slabs()) {
+    if (run_->claim_for_take(run_made_++)) {
+      bring_in(at);
+      ++brought_in_by_takes_;
+    }
+  } else {
+    bring_in(at);
+    ++brought_in_by_takes_;
+  }
   auto* slab = new (at) Slab{index, per_slab_, 0};
   std::uint64_t* bits = free_bits(slab);
   std::fill(bits, bits + words_, ~std::uint64_t{0});
@@ -256,6 +426,9 @@ void BlockPool::give_locked(void* block) noexcept {
 
 void BlockPool::release(std::size_t place) noexcept {
   Region& r = regions_[place];
+  // The rest of the growing region belongs to the open run, whose thread
+  // may be bringing it in.
+  if (run_ && place == growing_ && run_made_ < run_->slabs()) return;
   // A region the system does not take back (it would have to split a
   // mapping beyond its limit of them) stays with the pool, idle, and is
   // tried again when the next region falls idle.

@@ -26,10 +26,21 @@
 // pass while the pool keeps fewer than kKeptIdleBytes of such regions, and
 // goes back to the system otherwise, so that a large document dropped does
 // not leave all of its records' memory with the pool.
+//
+// A slab's pages are brought in by the take that makes it, or, for a build
+// that knows about how many blocks it will take, ahead of the takes by a
+// thread of their own (BlockPool::PagesAhead), in huge pages where the
+// system has them: the system finds and zeroes each page as it first comes
+// in, which a build of 10^5 records otherwise waits for on its own thread,
+// 4 KiB at a time.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <span>
+#include <thread>
 #include <vector>
 
 namespace sketvane::base {
@@ -53,6 +64,22 @@ class BlockPool {
   // back by then.
   ~BlockPool();
 
+  class Run;
+  class PagesAhead;
+
+  // Maps the regions that `blocks` more blocks need beyond the free ones,
+  // and gives the slabs not made yet that those blocks will come from, in
+  // the order the takes will make them. Each is brought in once, by
+  // whoever claims it first: the run's thread (Run::claim) or the take that
+  // makes it. Nothing of a run is written by the pool until a take makes
+  // its slab. Throws std::bad_alloc when the system has no memory for the
+  // regions. At most one run is open at a time: a second one is empty.
+  std::shared_ptr<Run> reserve(std::size_t blocks);
+  // Closes a run that reserve() gave, once nothing claims from it any more:
+  // the pages brought in for slabs not made go back to the system, and the
+  // regions of which no slab was made are unmapped.
+  void close(const std::shared_ptr<Run>& run) noexcept;
+
   // A block of the pool's size: the free one lowest in the oldest slab
   // that has one. Throws std::bad_alloc when the system has no memory for
   // another region.
@@ -61,10 +88,14 @@ class BlockPool {
   void give(void* block) noexcept;
 
   std::size_t block_bytes() const { return bytes_; }
+  // The bytes of a slab: a power of two, 64 KiB or more.
+  std::size_t slab_bytes() const { return slab_bytes_; }
   // The blocks taken and not given back.
   std::size_t live() const;
   // The bytes of the regions the pool holds, in use or not.
   std::size_t mapped_bytes() const;
+  // The slabs whose pages a take brought in itself, as it made them.
+  std::size_t slabs_brought_in_by_takes() const;
   // The bytes of the blocks handed out by every pool of the program and not
   // given back: what the pools hold for their users, as the general
   // allocator's count of bytes in use gives what it holds for its own.
@@ -82,9 +113,10 @@ class BlockPool {
   };
 
   void* take_locked();
+  void bring_in(std::byte* slab) noexcept;
   void give_locked(void* block) noexcept;
   Slab* make_slab();
-  void map_region();
+  std::size_t map_region();
   // Whether a region keeps no block handed out.
   static bool idle(const Region& r) { return r.made != 0 && r.empty == r.made; }
   void release(std::size_t region) noexcept;
@@ -116,12 +148,79 @@ class BlockPool {
   // The region whose slabs are not all made yet, if any (regions_.size()
   // when none): new slabs come from it before another region is mapped.
   std::size_t growing_ = 0;
+  // Regions mapped for a run whose slabs are not begun, in the order new
+  // slabs come from them.
+  std::vector<std::size_t> pending_;
+  // The open run, and how many of its slabs are made.
+  std::shared_ptr<Run> run_;
+  std::size_t run_made_ = 0;
+  std::size_t brought_in_by_takes_ = 0;
   std::size_t idle_regions_ = 0;
   std::size_t mapped_regions_ = 0;
   std::size_t live_ = 0;
   // The pools of the program, for taken_bytes_of_all().
   BlockPool* prev_ = nullptr;
   BlockPool* next_ = nullptr;
+};
+
+// The slabs of a reservation, for a thread that brings their pages in ahead
+// of the takes. It reads only what reserve() fixed and its own counters,
+// never the pool's slabs or bits, so it may run beside any take.
+class BlockPool::Run {
+ public:
+  Run(std::vector<std::byte*> slabs, std::size_t slab_bytes, std::size_t region_bytes)
+      : slabs_(std::move(slabs)), slab_bytes_(slab_bytes), region_bytes_(region_bytes) {}
+
+  // The slabs of the run, claimed or not.
+  std::size_t slabs() const { return slabs_.size(); }
+  // The slabs from the first one nobody has claimed to the end of its
+  // region (or of the run), now claimed by the caller, which brings their
+  // pages in; empty when every slab is claimed or when `ahead` slabs
+  // beyond those the takes have made already are.
+  std::span<std::byte> claim(std::size_t ahead);
+  // Whether every slab is claimed.
+  bool done() const { return next_.load(std::memory_order_relaxed) >= slabs_.size(); }
+
+ private:
+  friend class BlockPool;
+  // Claims slab `k` for the take that makes it: false when another caller
+  // has already claimed it.
+  bool claim_for_take(std::size_t k);
+
+  const std::vector<std::byte*> slabs_;
+  const std::size_t slab_bytes_;
+  const std::size_t region_bytes_;
+  // The first slab nobody has claimed.
+  std::atomic<std::size_t> next_{0};
+  // The slabs the takes have made.
+  std::atomic<std::size_t> made_{0};
+};
+
+// While it lives, a thread of its own brings in the pages of the slabs that
+// `blocks` more blocks of `pool` need, ahead of the takes: the rest of a
+// region at once (a whole region as one huge page, where the system has
+// one), as soon as the takes come within kAheadBytes of what it has brought
+// in. When it ends (the build is done or stopped), the thread stops and the
+// pages it brought in for slabs not made go back, so what it brings in
+// beyond the build's blocks, at most a region and kAheadBytes, is resident
+// only while it lives. A process that cannot start a thread takes as it
+// would without.
+class BlockPool::PagesAhead {
+ public:
+  // How near the takes may come to the slabs brought in before the thread
+  // brings in the next region: a millisecond of a large read, twice the
+  // thread's wait between looks.
+  static constexpr std::size_t kAheadBytes = std::size_t{512} << 10;
+
+  PagesAhead(BlockPool& pool, std::size_t blocks);
+  ~PagesAhead();
+  PagesAhead(PagesAhead&&) = delete;
+  PagesAhead& operator=(PagesAhead&&) = delete;
+
+ private:
+  BlockPool& pool_;
+  std::shared_ptr<Run> run_;
+  std::jthread thread_;
 };
 
 }  // namespace sketvane::base

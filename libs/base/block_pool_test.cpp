@@ -1,6 +1,8 @@
 #include "base/block_pool.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <new>
 #include <random>
 #include <set>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -167,6 +170,224 @@ TEST(BlockPool, IdleRegionsBeyondTheKeptBytesGoBack) {
   EXPECT_LE(static_cast<std::size_t>(out_of_order), blocks.size() / 17 + 1);
   for (void* b : blocks) pool.give(b);
   EXPECT_EQ(pool.mapped_bytes(), BlockPool::kKeptIdleBytes);
+}
+
+// Where each block of a pool lies, as the pool's own order shows it: the
+// ordinal of its region (2 MiB, in the order the blocks first reach it) and
+// its place in the region. Two pools that take and give alike give the same.
+std::vector<std::pair<std::size_t, std::size_t>> places(const std::vector<std::byte*>& blocks) {
+  constexpr std::uintptr_t kRegion = std::uintptr_t{2} << 20;
+  std::vector<std::uintptr_t> regions;
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (std::byte* b : blocks) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(b);
+    const auto r = std::find(regions.begin(), regions.end(), at / kRegion);
+    if (r == regions.end()) regions.push_back(at / kRegion);
+    out.emplace_back(static_cast<std::size_t>(std::find(regions.begin(), regions.end(), at / kRegion) - regions.begin()),
+                     static_cast<std::size_t>(at % kRegion));
+  }
+  return out;
+}
+
+bool within(const std::vector<std::span<std::byte>>& ranges, const std::byte* b) {
+  return std::any_of(ranges.begin(), ranges.end(),
+                     [&](std::span<std::byte> r) { return b >= r.data() && b < r.data() + r.size(); });
+}
+
+// A run reserved for `n` more blocks, after some were taken, gives the
+// slabs that the next takes make: none made already and none they do not
+// need (each holds one of the next n blocks, and those lie in the slabs
+// made before or in the run's), each claimed once, in order. The takes
+// bring in the slabs of the run that nobody claimed and no other, each
+// slab after the run as before, and the blocks lie as they do in a pool
+// without a run.
+TEST(BlockPool, ARunGivesTheSlabsTheNextTakesMakeEachOnce) {
+  struct Case {
+    std::size_t asked;
+    std::size_t align;
+    std::size_t taken_before;
+    std::size_t reserved;
+    // The run's slabs claimed before the takes, at least (all when more).
+    std::size_t claimed;
+  };
+  const Case cases[] = {
+      {256, 64, 0, 1000, 1000},      // a fresh pool: regions mapped for the run
+      {256, 64, 100, 10, 1000},      // the free blocks suffice: no slab
+      {256, 64, 300, 20'000, 1000},  // the rest of a region and two more
+      {256, 64, 300, 20'000, 40},    // some claimed, the takes make the rest
+      {256, 64, 300, 20'000, 0},     // none claimed: the takes make them all
+      {5000, 64, 17, 900, 1000},     // slabs of 128 KiB
+      {608, 16, 0, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.asked << " bytes, " << c.taken_before << " taken, " << c.reserved
+                                    << " reserved, " << c.claimed << " claimed");
+    BlockPool plain(c.asked, c.align);
+    BlockPool pool(c.asked, c.align);
+    const std::size_t slab = pool.slab_bytes();
+    std::vector<std::byte*> plain_blocks;
+    std::vector<std::byte*> blocks;
+    const auto take_both = [&](std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        plain_blocks.push_back(static_cast<std::byte*>(plain.take()));
+        blocks.push_back(static_cast<std::byte*>(pool.take()));
+      }
+    };
+    take_both(c.taken_before);
+    const std::shared_ptr<BlockPool::Run> run = pool.reserve(c.reserved);
+    std::vector<std::span<std::byte>> ranges;
+    std::size_t claimed = 0;
+    while (claimed < std::min(c.claimed, run->slabs())) {
+      const std::span<std::byte> r = run->claim(run->slabs());
+      ASSERT_FALSE(r.empty());
+      ASSERT_EQ(r.size() % slab, 0u);
+      // Regions lie wherever the system maps them, but never overlap.
+      for (const auto& before : ranges) {
+        EXPECT_TRUE(r.data() >= before.data() + before.size() || r.data() + r.size() <= before.data());
+      }
+      ranges.push_back(r);
+      claimed += r.size() / slab;
+    }
+    for (const std::byte* b : blocks) EXPECT_FALSE(within(ranges, b));
+    const std::size_t brought_in = pool.slabs_brought_in_by_takes();
+    take_both(c.reserved);
+    EXPECT_EQ(places(blocks), places(plain_blocks));
+    // The takes reach the ranges in the order they were claimed.
+    std::size_t reached = 0;
+    for (std::size_t i = c.taken_before; i < blocks.size(); ++i) {
+      if (reached < ranges.size() && within({ranges[reached]}, blocks[i])) ++reached;
+    }
+    EXPECT_EQ(reached, ranges.size());
+    // Each slab claimed holds one of the n blocks.
+    for (const auto& r : ranges) {
+      for (std::size_t at = 0; at < r.size(); at += slab) {
+        EXPECT_TRUE(std::any_of(blocks.begin() + static_cast<std::ptrdiff_t>(c.taken_before), blocks.end(),
+                                [&](std::byte* b) { return b >= r.data() + at && b < r.data() + at + slab; }));
+      }
+    }
+    // The takes made the run's slabs: none is left to claim.
+    EXPECT_TRUE(run->claim(run->slabs()).empty());
+    EXPECT_EQ(pool.slabs_brought_in_by_takes() - brought_in, run->slabs() - claimed);
+    EXPECT_EQ(pool.slabs_brought_in_by_takes() + claimed, plain.slabs_brought_in_by_takes());
+    pool.close(run);
+    EXPECT_EQ(pool.mapped_bytes(), plain.mapped_bytes());
+    take_both(3000);
+    EXPECT_EQ(places(blocks), places(plain_blocks));
+    EXPECT_EQ(pool.slabs_brought_in_by_takes() + claimed, plain.slabs_brought_in_by_takes());
+    for (std::byte* b : plain_blocks) plain.give(b);
+    for (std::byte* b : blocks) pool.give(b);
+  }
+}
+
+// A slab the takes made is never claimed, and a run claims no further
+// ahead of the takes than asked: a claim begins at the first slab not made
+// and ends where its region does.
+TEST(BlockPool, ARunClaimsOnlyAheadOfTheTakes) {
+  BlockPool pool(256, 64);
+  const std::size_t slab = pool.slab_bytes();
+  const std::shared_ptr<BlockPool::Run> run = pool.reserve(40'000);
+  ASSERT_GT(run->slabs(), 64u);
+  std::vector<std::byte*> blocks;
+  // Nothing made: two slabs ahead may be claimed, and the first claim runs
+  // to the end of the first region.
+  const std::span<std::byte> first = run->claim(2);
+  ASSERT_EQ(first.size(), std::size_t{2} << 20);
+  EXPECT_TRUE(run->claim(2).empty());
+  // The takes make the first region's slabs and the next one's first.
+  while (blocks.size() < 20'000 && (blocks.empty() || within({first}, blocks.back()))) {
+    blocks.push_back(static_cast<std::byte*>(pool.take()));
+  }
+  ASSERT_FALSE(within({first}, blocks.back()));
+  ASSERT_TRUE(within({first}, blocks[blocks.size() - 2]));
+  const std::size_t per_region = (std::size_t{2} << 20) / slab;
+  const std::span<std::byte> next = run->claim(1);
+  ASSERT_FALSE(next.empty());
+  EXPECT_EQ(next.data(), blocks.back() - (reinterpret_cast<std::uintptr_t>(blocks.back()) % slab) + slab);
+  EXPECT_EQ(next.size(), (per_region - 1) * slab);
+  for (const std::byte* b : blocks) EXPECT_FALSE(within({next}, b));
+  // The claims reach a region less one slab past the takes.
+  EXPECT_TRUE(run->claim(per_region - 1).empty());
+  EXPECT_FALSE(run->claim(per_region).empty());
+  pool.close(run);
+  for (std::byte* b : blocks) pool.give(b);
+}
+
+// Closing a run gives back what no take made: the pages brought in for
+// slabs not made, and the regions none of whose slabs was made; the takes
+// after it bring their slabs in themselves.
+TEST(BlockPool, AClosedRunGivesBackWhatNoTakeMade) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  BlockPool pool(256, 64);
+  BlockPool plain(256, 64);
+  const std::size_t slab = pool.slab_bytes();
+  const std::shared_ptr<BlockPool::Run> run = pool.reserve(60'000);
+  std::vector<std::span<std::byte>> ranges;
+  for (std::span<std::byte> r = run->claim(run->slabs()); !r.empty(); r = run->claim(run->slabs())) {
+    ranges.push_back(r);
+  }
+  ASSERT_GE(ranges.size(), 3u);
+#ifdef MADV_POPULATE_WRITE
+  const bool populated = ::madvise(ranges[0].data(), ranges[0].size(), MADV_POPULATE_WRITE) == 0;
+#else
+  const bool populated = false;
+#endif
+  std::vector<std::byte*> blocks;
+  std::vector<std::byte*> plain_blocks;
+  for (int i = 0; i < 1000; ++i) {
+    blocks.push_back(static_cast<std::byte*>(pool.take()));
+    plain_blocks.push_back(static_cast<std::byte*>(plain.take()));
+  }
+  const std::size_t made = (reinterpret_cast<std::uintptr_t>(blocks.back()) % (std::size_t{2} << 20)) / slab + 1;
+  EXPECT_GT(pool.mapped_bytes(), plain.mapped_bytes());
+  pool.close(run);
+  EXPECT_EQ(pool.mapped_bytes(), plain.mapped_bytes());
+  if (populated) {
+    // The first region's slabs made keep their pages, the rest are gone.
+    std::vector<unsigned char> in(ranges[0].size() / static_cast<std::size_t>(page));
+    ASSERT_EQ(::mincore(ranges[0].data(), ranges[0].size(), in.data()), 0);
+    const std::size_t kept = made * slab / static_cast<std::size_t>(page);
+    for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(in[i] & 1, i < kept ? 1 : 0) << "page " << i;
+  }
+  const std::size_t brought_in = pool.slabs_brought_in_by_takes();
+  for (int i = 0; i < 20'000; ++i) {
+    blocks.push_back(static_cast<std::byte*>(pool.take()));
+    plain_blocks.push_back(static_cast<std::byte*>(plain.take()));
+  }
+  EXPECT_EQ(places(blocks), places(plain_blocks));
+  EXPECT_EQ(pool.slabs_brought_in_by_takes() - brought_in, plain.slabs_brought_in_by_takes() - made);
+  for (std::byte* b : blocks) pool.give(b);
+  for (std::byte* b : plain_blocks) plain.give(b);
+}
+
+// Pages brought in ahead on a thread of their own while the blocks are
+// taken: the blocks lie as without, a second run while one is open is
+// empty, and a build that stops early leaves the pool mapped as without.
+TEST(BlockPool, PagesAheadLeaveThePoolAsWithout) {
+  for (const std::size_t taken : {std::size_t{20'000}, std::size_t{700}}) {
+    SCOPED_TRACE(testing::Message() << taken << " of 20000 taken");
+    BlockPool pool(256, 64);
+    BlockPool plain(256, 64);
+    std::vector<std::byte*> blocks;
+    std::vector<std::byte*> plain_blocks;
+    {
+      const BlockPool::PagesAhead ahead(pool, 20'000);
+      EXPECT_EQ(pool.reserve(5000)->slabs(), 0u);
+      for (std::size_t i = 0; i < taken; ++i) {
+        auto* b = static_cast<std::byte*>(pool.take());
+        std::memset(b, 0x5a, pool.block_bytes());
+        blocks.push_back(b);
+        plain_blocks.push_back(static_cast<std::byte*>(plain.take()));
+      }
+    }
+    EXPECT_EQ(places(blocks), places(plain_blocks));
+    EXPECT_EQ(pool.mapped_bytes(), plain.mapped_bytes());
+    EXPECT_LE(pool.slabs_brought_in_by_takes(), plain.slabs_brought_in_by_takes());
+    const std::shared_ptr<BlockPool::Run> next = pool.reserve(5000);
+    EXPECT_GT(next->slabs(), 0u);
+    pool.close(next);
+    for (std::byte* b : blocks) pool.give(b);
+    for (std::byte* b : plain_blocks) plain.give(b);
+  }
 }
 
 // A region the system cannot map fails the take as an allocation does,

@@ -10,6 +10,7 @@
 
 #include "base/json/parts.hpp"
 #include "base/quote_input.hpp"
+#include "doc/tree/records_ahead.hpp"
 #include "format/archive.hpp"
 #include "format/entry_stream.hpp"
 #include "format/envelope.hpp"
@@ -293,8 +294,16 @@ std::expected<OpenedFile, FileError> detail::read_document_file(std::span<const 
   // 4 KiB at a time, and a thread of its own faults those pages in ahead of
   // the reading; what they take is about one and a half times their text.
   std::optional<platform::HugeHeapStretch> stretch;
+  // The layer records come from a pool of their own, whose pages a thread
+  // brings in likewise: a layer's text takes about 300 bytes (plain
+  // rectangles), so one record for every kTextPerRecord covers layers of
+  // less than half that; what is reserved beyond the records made is only
+  // address space, and goes back when the read ends.
+  constexpr std::uint64_t kTextPerRecord = 128;
+  std::optional<doc::RecordsAhead> records_ahead;
   if (declared && *declared >= limits.inflate_ahead_from) {
     stretch.emplace(2 * *declared, platform::HugeHeapStretch::FaultAhead::Yes);
+    records_ahead.emplace(static_cast<std::size_t>(std::min(*declared, limits.document) / kTextPerRecord));
   }
   std::optional<PreparedDocument> prepared =
       prepare_entry_in_parts(bytes, limits, declared && *declared >= limits.inflate_ahead_from);

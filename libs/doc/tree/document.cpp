@@ -7,6 +7,7 @@
 
 #include "base/block_pool.hpp"
 #include "doc/prototype/key_trigger.hpp"
+#include "doc/tree/record_pool_p.hpp"
 
 namespace sketvane::doc {
 
@@ -14,19 +15,9 @@ namespace {
 
 constexpr NodeId kHigh = UINT64_MAX;
 
-// A record's block is four cache lines, and the record with its count (the
-// standard shared pointer's 16 bytes in front of it) ends at the block's
-// end, which places the fields from the kind's type to the size in the
-// last two lines. The pool lives as long as the program, so that a record
-// dropped by a destructor of another static still gives its block back.
-constexpr std::size_t kLine = 64;
-constexpr std::size_t kRecordBlockBytes = 4 * kLine;
+using detail::kRecordBlockBytes;
+using detail::record_pool;
 static_assert(sizeof(Node) + 2 * sizeof(void*) <= kRecordBlockBytes, "a record and its count fill four lines");
-
-base::BlockPool& record_pool() {
-  static base::BlockPool* const pool = new base::BlockPool(kRecordBlockBytes, kLine);
-  return *pool;
-}
 
 // Where in its block a record of `bytes` (with its count) begins: as far
 // into the block as leaves it ending at the block's end, on 16 bytes.
