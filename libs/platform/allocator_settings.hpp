@@ -45,7 +45,11 @@ inline constexpr long kMappedBlockBytes = 32L << 20;
 class HugeHeapStretch {
  public:
   enum class FaultAhead : bool { No, Yes };
-  static constexpr std::size_t kFaultAheadBytes = std::size_t{6} << 20;
+  // The layer records come from a pool of their own (which brings its
+  // pages in ahead likewise), so the heap of a large read grows by some 50
+  // bytes a layer, 5 MB for 10^5 layers: what is faulted in beyond the
+  // heap's top stays resident after the read.
+  static constexpr std::size_t kFaultAheadBytes = std::size_t{4} << 20;
 
   explicit HugeHeapStretch(std::size_t bytes, FaultAhead ahead = FaultAhead::No);
   ~HugeHeapStretch();
