@@ -661,9 +661,11 @@ class ChildLayoutField {
   }
 
   // The summary of the value: from the record when known, else read from
-  // the value.
-  SizingSummary summary() const {
-    return summary_ == kUnknown ? SizingSummary::of(get()) : detail::unpack_summary(summary_);
+  // the value. Inlined wherever it is asked, whatever the inliner's budget
+  // for the unit has left: a walk over a frame's children asks it of each,
+  // and a call costs more than the answer.
+  [[gnu::always_inline]] SizingSummary summary() const {
+    return summary_ == kUnknown ? summary_of_value() : detail::unpack_summary(summary_);
   }
   // Whether summary() answers without reading the value.
   bool summary_known() const { return summary_ != kUnknown; }
@@ -681,6 +683,7 @@ class ChildLayoutField {
  private:
   static constexpr std::uint8_t kUnknown = detail::kSummaryUnknown;
   static constexpr std::uint8_t kDefaultSummary = detail::pack_summary(SizingSummary{});
+  [[gnu::noinline]] SizingSummary summary_of_value() const { return SizingSummary::of(get()); }
   std::uint8_t known_summary() const {
     return summary_ == kUnknown ? detail::pack_summary(SizingSummary::of(get())) : summary_;
   }
