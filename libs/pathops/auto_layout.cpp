@@ -1226,6 +1226,11 @@ struct FramePass {
     }
     run.in_progress.insert(frame_id);
     marked = true;
+    // A size given that waits is written with the frame's own once its
+    // children are laid out, and that first write copies the record: its
+    // front line and the counts of the parts the copy shares are asked for
+    // now, to arrive while the children are read.
+    if (args.has_given) detail::prefetch_copy(*f);
 
     // Insets and the starting size.
     ff = args.has_given ? facts_of(frame_id, *f, args.given_size.width, args.given_size.height)

@@ -24,15 +24,17 @@ namespace sketvane::pathops::detail {
 // too little lead; 12 and 16 were alike.
 inline constexpr std::size_t kPrefetchAhead = 12;
 
+// The bytes in front of a record that hold its count (see base::Cow).
+inline constexpr std::size_t kRecordFront = 16;
+
 // Asks for the cache lines of a layer record and of the count in front of it,
 // which a copy or a release touches too. Only a hint: the address is never
 // read, so a record that has been copied or freed since costs nothing but the
 // fetch.
 inline void prefetch_record(const doc::Node* n) {
   if (n == nullptr) return;
-  constexpr std::size_t kFront = 16;
-  base::prefetch_bytes(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(n) - kFront),
-                       sizeof(doc::Node) + kFront);
+  base::prefetch_bytes(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(n) - kRecordFront),
+                       sizeof(doc::Node) + kRecordFront);
 }
 
 // The same for the lines of a record that a walk over a frame's children
@@ -48,6 +50,18 @@ inline void prefetch_read(const doc::Node* n) {
   const auto start = reinterpret_cast<std::uintptr_t>(&n->visible);
   const auto end = reinterpret_cast<std::uintptr_t>(&n->height) + sizeof(n->height);
   base::prefetch_bytes(&n->visible, end - start);
+}
+
+// Asks for what a copy of a frame's record touches beyond the lines that
+// its pass reads: the record's front line, with its count, and the counts of
+// the frame's own layout, sizing and child list, which the copy shares. The
+// handles are read from the record's lines that the parent's walk asked for
+// (see prefetch_frame_lines).
+inline void prefetch_copy(const doc::Node& n) {
+  base::prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&n) - kRecordFront));
+  n.layout.prefetch_count();
+  n.child_layout.prefetch_count();
+  n.children.prefetch_count();
 }
 
 // Whether a layer has a layout of its own, read from the handle alone: its
@@ -67,9 +81,18 @@ inline void prefetch_layout(const doc::Node& n) {
   base::prefetch(end - 1);
 }
 
+// The lines of a frame's record that its own pass reads beyond those of its
+// parent's walk (see prefetch_read): its strokes, for its insets, and its
+// child list. Addresses of fields only: nothing is read.
+inline void prefetch_frame_lines(const doc::Node& n) {
+  base::prefetch(&n.strokes);
+  base::prefetch(&n.children);
+}
+
 // The same for the shared parts of a record that layout reads, once the
 // record itself is at hand: the kind data of a text (which the walks
-// measure), the layout of a frame that has one of its own, and the sizing
+// measure), the layout of a frame that has one of its own and the lines of
+// its record that its own pass reads (see prefetch_frame_lines), and the sizing
 // wherever the walks read it and not only the record's summary of it: of a
 // layer with limits and of every child of a grid (`cells`: its cell). Of
 // any other layer they read only what the record holds; a frame's pass
@@ -77,13 +100,21 @@ inline void prefetch_layout(const doc::Node& n) {
 // must be alive. The walks call it for every child: flattened, so that the
 // summary's read is inlined here whatever the inliner's budget has left in
 // the file that calls it (in auto_layout.cpp it is spent, and the read was
-// a call for every child).
-[[gnu::flatten]] inline void prefetch_parts(const doc::Node* n, bool cells = false) {
+// a call for every child), and inlined into the walk for the same reason.
+[[gnu::flatten, gnu::always_inline]] inline void prefetch_parts(const doc::Node* n, bool cells = false) {
   if (n == nullptr) return;
   if (n->is(doc::NodeType::Text)) base::prefetch(&n->kind.get());
-  if (holds_layout(*n)) prefetch_layout(*n);
+  if (holds_layout(*n)) {
+    prefetch_layout(*n);
+    prefetch_frame_lines(*n);
+  }
   const doc::ChildLayoutField& cl = n->child_layout;
-  if (cells || !cl.summary_known() || cl.summary().limited) base::prefetch(&cl.get());
+  if (cells || !cl.summary_known() || cl.summary().limited) {
+    // The limits and a grid's cell settings span two or three lines of a
+    // layer's own sizing; the default is shared by most layers, and at hand.
+    const doc::ChildLayout* v = &cl.get();
+    if (v != &doc::ChildLayoutField::default_value()) base::prefetch_bytes(v, sizeof(doc::ChildLayout));
+  }
 }
 
 // For a loop at `i` over records that are all alive: the record
@@ -91,11 +122,20 @@ inline void prefetch_layout(const doc::Node& n) {
 // (whose record has arrived by then); `cells` for a walk over a grid's
 // children (see prefetch_parts).
 // At the start of the loop the first records are asked for together, so a
-// frame with only a few children (most frames) waits for them once.
+// frame with only a few children (most frames) waits for them once, and so
+// are the parts of those before the first that the steady distance reaches,
+// each read once its record, asked for together just before, has arrived:
+// such a frame then waits for their parts once rather than for each in
+// turn. Kept out of the loop, whose steps it would cost a few instructions
+// each.
+[[gnu::noinline]] inline void prefetch_start(std::span<const doc::Node* const> records, bool cells) {
+  for (std::size_t k = 1; k < kPrefetchAhead && k < records.size(); ++k) prefetch_read(records[k]);
+  for (std::size_t k = 0; k < kPrefetchAhead / 2 && k < records.size(); ++k) prefetch_parts(records[k], cells);
+}
+
 inline void prefetch_live(std::span<const doc::Node* const> records, std::size_t i, bool cells = false) {
-  if (i == 0) {
-    for (std::size_t k = 1; k < kPrefetchAhead && k < records.size(); ++k) prefetch_read(records[k]);
-  }
+  // A frame of one child (a chain's) has nothing to ask for ahead.
+  if (i == 0 && records.size() > 1) prefetch_start(records, cells);
   if (i + kPrefetchAhead < records.size()) prefetch_read(records[i + kPrefetchAhead]);
   if (i + kPrefetchAhead / 2 < records.size()) prefetch_parts(records[i + kPrefetchAhead / 2], cells);
 }
