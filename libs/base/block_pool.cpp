@@ -13,6 +13,7 @@
 
 #include "base/one_thread.hpp"
 #include "base/poison_p.hpp"
+#include "base/prefetch.hpp"
 #include "base/thread.hpp"
 
 #ifdef SKETVANE_ASAN
@@ -38,6 +39,12 @@ constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
 constexpr std::size_t kRegionBytes = std::size_t{2} << 20;
 constexpr std::size_t kMinAlign = 16;
 constexpr std::size_t kMinBlocks = 16;
+// How far ahead of the block it gives a take asks for the block it will
+// give then (four of a layer's records), and for how many of its lines: a
+// layer's record whole, the first lines of a larger block, the next few
+// of smaller ones.
+constexpr std::size_t kWriteAheadBytes = 1024;
+constexpr std::size_t kWriteAheadLines = 4;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 std::size_t round_up(std::size_t n, std::size_t align) { return (n + align - 1) / align * align; }
@@ -79,6 +86,7 @@ BlockPool::BlockPool(std::size_t block_bytes, std::size_t align)
     : align_(std::max(align, kMinAlign)), bytes_(round_up(std::max<std::size_t>(block_bytes, 1), align_)) {
   slab_bytes_ = std::bit_ceil(std::max(kSlabBytes, kMinBlocks * bytes_ + kSlabBytes / 8));
   region_shift_ = static_cast<std::size_t>(std::countr_zero(std::max<std::size_t>(1, kRegionBytes / slab_bytes_)));
+  write_ahead_ = std::max<std::size_t>(1, kWriteAheadBytes / bytes_) * bytes_;
   growing_ = kNone;
   // The header holds a bit for each block; fewer blocks fit the larger it
   // is, so its size is found from above.
@@ -402,8 +410,20 @@ void* BlockPool::take_locked() {
   }
   if (--slab->free == 0) open_[slab->index / 64] &= ~(std::uint64_t{1} << (slab->index % 64));
   ++live_;
-  void* block = first_block(slab) + i * bytes_;
+  std::byte* block = first_block(slab) + i * bytes_;
   unpoison(block, bytes_);
+  // The takes of a pass come one after another from blocks that lie one
+  // after another, so the block a few takes on is asked for now, for
+  // writing: a copy into a block that has left the caches otherwise waits
+  // for the block's lines to be read in before its stores can finish, one
+  // block at a time. Past the slab's end the lines may not be there at
+  // all, which a prefetch only skips.
+  const std::byte* ahead = block + write_ahead_;
+  static_assert(kWriteAheadLines == 4);
+  prefetch_for_write(ahead);
+  prefetch_for_write(ahead + kCacheLine);
+  prefetch_for_write(ahead + 2 * kCacheLine);
+  prefetch_for_write(ahead + 3 * kCacheLine);
   return block;
 }
 

@@ -133,6 +133,8 @@ class BlockPool {
   std::size_t header_bytes_;
   std::size_t per_slab_;
   std::size_t words_;
+  // How far beyond the block it gives a take asks for the next ones.
+  std::size_t write_ahead_;
   // A region holds 2^region_shift_ slabs.
   std::size_t region_shift_;
   mutable std::mutex mutex_;

@@ -29,6 +29,19 @@ inline void prefetch(const void* p) {
 #endif
 }
 
+// Asks for the cache line that holds `p` as one about to be written: the
+// line comes in owned, so that the stores that fill it wait for no second
+// request. A block about to be filled whole is otherwise read in by its
+// first store and the stores after it queue behind that read.
+inline void prefetch_for_write(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw (%0)" : : "r"(p));
+#else
+  __builtin_prefetch(p, 1);
+  asm volatile("" : : "r"(p));
+#endif
+}
+
 // Asks for every line of the `bytes` from `p` (none for 0).
 inline void prefetch_bytes(const void* p, std::size_t bytes) {
   if (bytes == 0) return;
