@@ -24,6 +24,7 @@
 #include "doc/tree/tree.hpp"
 #include "pathops/auto_layout.hpp"
 #include "pathops/commit.hpp"
+#include "pathops/layout_order.hpp"
 #include "pathops/text_measure_fixed.hpp"
 #include "platform/allocator_settings.hpp"
 
@@ -62,9 +63,8 @@ void give_layout(doc::Document& d, NodeId id, LayoutMode mode) {
 struct LayoutTree {
   std::shared_ptr<doc::Document> doc = std::make_shared<doc::Document>("Bench");
   NodeId top = 0;
-  // Every frame with auto layout, deepest first: the order in which the
-  // commit after an edit lays frames out.
-  std::vector<NodeId> frames_deepest_first;
+  // Every frame with auto layout, ascending.
+  std::vector<NodeId> frames;
 };
 
 // A tree of `layers` layers below one top frame: frames of up to `fanout`
@@ -72,7 +72,7 @@ struct LayoutTree {
 // rectangle and one in seven a self-sizing text. Filling frames fill their
 // parent on both axes, so one pass from the top sizes the whole tree;
 // otherwise every frame hugs its content and the frames are laid out one
-// by one, deepest first.
+// by one, in the commit's order.
 LayoutTree nested_frames(std::size_t layers, std::size_t fanout, bool filling) {
   LayoutTree t;
   doc::Document& d = *t.doc;
@@ -104,7 +104,8 @@ LayoutTree nested_frames(std::size_t layers, std::size_t fanout, bool filling) {
       order.push_back(f);
     }
   }
-  t.frames_deepest_first.assign(order.rbegin(), order.rend());
+  std::sort(order.begin(), order.end());
+  t.frames = std::move(order);
   d.take_changed();
   return t;
 }
@@ -223,15 +224,18 @@ void BM_NestedFillingFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_NestedFillingFrames) SKETVANE_LAYER_COUNTS;
 
-// Hugging frames laid out one call each, deepest first, as after an edit
-// that touched them all.
+// Hugging frames laid out one call each, as the commit after an edit that
+// touched them all lays them out: each right after the frames below it
+// (pathops::layout_order), so that a frame's call finds the records its
+// children's calls wrote still in the caches.
 void BM_NestedHuggingFrames(benchmark::State& state) {
   const auto layers = static_cast<std::size_t>(state.range(0));
   const LayoutTree tree = nested_frames(layers, 8, false);
+  const std::vector<NodeId> order = pathops::layout_order(*tree.doc, tree.frames);
   const pathops::TextMeasure measure = pathops::fixed_advance_measure(7, 16);
   for (auto _ : state) {
     doc::Document copy = *tree.doc;
-    for (NodeId f : tree.frames_deepest_first) {
+    for (NodeId f : order) {
       auto r = pathops::auto_layout(copy, f, measure);
       benchmark::DoNotOptimize(r);
     }

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -26,6 +27,7 @@
 #include "pathops/auto_layout.hpp"
 #include "pathops/commit_p.hpp"
 #include "pathops/layout_memo_p.hpp"
+#include "pathops/layout_order.hpp"
 #include "pathops/record_prefetch_p.hpp"
 #include "pathops/resize.hpp"
 
@@ -466,6 +468,215 @@ std::vector<std::size_t> deepest_first_at(const Document& d, std::span<const Nod
   for (std::size_t k = deepest + 1; k-- > 0;) next += std::exchange(at[k], next);
   for (std::size_t i = 0; i < ids.size(); ++i) out[at[depth[i]]++] = i;
   return out;
+}
+
+// No frame: the nearest frame of the list above a layer that has none.
+constexpr std::uint32_t kNoFrame = std::numeric_limits<std::uint32_t>::max();
+
+// For layers that are not among the frames of a list: the nearest ancestor
+// that is, found by walks up the parent links that remember each layer they
+// passed, so that the frames below one such layer, or below a chain of
+// them, cost one walk up in all.
+class FramesAbove {
+ public:
+  // `frames`: ascending, each once.
+  FramesAbove(const Document& d, std::span<const NodeId> frames) : d_(d), frames_(frames) {}
+
+  // Where the frames' list has `id`, or kNoFrame.
+  std::uint32_t index_of(NodeId id) const {
+    const auto it = std::lower_bound(frames_.begin(), frames_.end(), id);
+    return it != frames_.end() && *it == id ? static_cast<std::uint32_t>(it - frames_.begin()) : kNoFrame;
+  }
+
+  struct Above {
+    // The nearest frame above, or kNoFrame.
+    std::uint32_t frame;
+    // The parent links from the layer up to that frame, or to the top of
+    // its chain when there is none (its depth, as Depths counts it).
+    std::uint32_t links;
+  };
+  // The same of layer `id`, which is not among the frames. None when the
+  // walk meets a cycle or the links come to as many as Depths follows.
+  std::optional<Above> of(NodeId id) {
+    constexpr std::size_t kCap = doc::kMaxAncestors + 1;
+    if (const Above* known = known_.find(id)) return *known;
+    path_.assign(1, id);
+    Above above{kNoFrame, 0};
+    for (NodeId cur = id;;) {
+      const Node* n = d_.node(cur);
+      // A missing record ends the chain, as it ends the walks of Depths.
+      if (!n || !n->parent) break;
+      const NodeId up = *n->parent;
+      if (const std::uint32_t at = index_of(up); at != kNoFrame) {
+        above = {at, 1};
+        break;
+      }
+      if (const Above* known = known_.find(up)) {
+        above = {known->frame, known->links + 1};
+        break;
+      }
+      path_.push_back(up);
+      if (path_.size() > kCap) return std::nullopt;
+      cur = up;
+    }
+    if (above.links + path_.size() > kCap) return std::nullopt;
+    known_[path_.back()] = above;
+    for (std::size_t i = path_.size() - 1; i-- > 0;) {
+      ++above.links;
+      known_[path_[i]] = above;
+    }
+    return above;
+  }
+
+ private:
+  const Document& d_;
+  std::span<const NodeId> frames_;
+  doc::IdMap<Above> known_;
+  std::vector<NodeId> path_;
+};
+
+// What finding the order by subtrees learnt of the frames' tree, and the
+// problems their passes found, held until they are put in the levels'
+// order.
+struct SubtreePlan {
+  // Each frame's nearest ancestor among the frames (kNoFrame for none) and
+  // its depth, as Depths counts it.
+  std::vector<std::uint32_t> up;
+  std::vector<std::uint32_t> depth;
+  // One frame's problems, then each problem with its frame's depth and
+  // place in the list.
+  std::vector<std::string> texts;
+  std::vector<std::tuple<std::uint32_t, std::size_t, std::string>> held;
+};
+
+// The frames (`ids` ascending, each once; `records` their records in `d`)
+// by subtrees: each right after the frames below it, the subtrees below a
+// frame's children in ascending order, those of frames with no frame
+// above them too. The tree is the one of the parent links, each frame hung
+// from its nearest ancestor among the frames: that may lie above layers
+// that are not among them (a frame without auto layout, a group). The
+// frames' children are found by counting, with no walk of any child list.
+// False when that tree is not the one whose depths the level order sorts
+// by: a cycle, or a frame as deep as Depths follows or deeper (whose depth
+// it caps, so that the levels no longer put it after the frames below it).
+bool order_by_subtrees(const Document& d, std::span<const NodeId> ids, std::span<const Node* const> records,
+                       std::vector<std::size_t>& order, SubtreePlan& plan) {
+  constexpr std::size_t kCap = doc::kMaxAncestors + 1;
+  const std::size_t n = ids.size();
+  if (n >= kNoFrame) return false;
+  FramesAbove above(d, ids);
+  std::vector<std::uint32_t>& up = plan.up;
+  // First the parent links from each frame up to the one it hangs from (to
+  // the top for none), then its depth.
+  std::vector<std::uint32_t>& depth = plan.depth;
+  up.assign(n, kNoFrame);
+  depth.assign(n, 0);
+  // How many frames hang from each, then where their list begins.
+  std::vector<std::uint32_t> first(n + 1, 0);
+  std::uint32_t last = kNoFrame;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kPrefetchAhead < n && records[i + kPrefetchAhead])
+      base::prefetch(&records[i + kPrefetchAhead]->parent);
+    const Node* r = records[i];
+    if (!r || !r->parent) continue;
+    const NodeId p = *r->parent;
+    // In a chain made top down the parent is the frame listed just before,
+    // and siblings made one after another share the one found last.
+    std::uint32_t at = kNoFrame;
+    if (i > 0 && ids[i - 1] == p) {
+      at = static_cast<std::uint32_t>(i - 1);
+    } else if (last != kNoFrame && ids[last] == p) {
+      at = last;
+    } else {
+      at = above.index_of(p);
+    }
+    if (at != kNoFrame) {
+      last = at;
+      up[i] = at;
+      depth[i] = 1;
+    } else {
+      const std::optional<FramesAbove::Above> a = above.of(p);
+      if (!a) return false;
+      up[i] = a->frame;
+      depth[i] = a->links + 1;
+    }
+    if (up[i] != kNoFrame) ++first[up[i] + 1];
+  }
+  for (std::size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+  std::vector<std::uint32_t> below(first[n]);
+  {
+    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+      if (up[i] != kNoFrame) below[next[up[i]]++] = static_cast<std::uint32_t>(i);
+  }
+  order.clear();
+  order.reserve(n);
+  // The open frames, each with where its next frame below is listed.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> open;
+  for (std::uint32_t top = 0; top < n; ++top) {
+    if (up[top] != kNoFrame) continue;
+    if (depth[top] >= kCap) return false;
+    open.emplace_back(top, first[top]);
+    while (!open.empty()) {
+      auto& [f, at] = open.back();
+      if (at == first[f + 1]) {
+        order.push_back(f);
+        open.pop_back();
+        continue;
+      }
+      const std::uint32_t c = below[at++];
+      depth[c] += depth[f];
+      if (depth[c] >= kCap) return false;
+      open.emplace_back(c, first[c]);
+    }
+  }
+  // Frames that hang from one another in a cycle hang from no top.
+  return order.size() == n;
+}
+
+// From this many frames on, lay_out_frames lays them out by subtrees; an
+// ordinary edit's few are all in the caches whatever the order, and the
+// levels cost them less to find.
+constexpr std::size_t kSubtreeOrder = kFewIds + 1;
+
+// The order by subtrees of the frames `ids` (ascending, each once;
+// `records` their records in `d`), when there are enough of them and it
+// can be found: their positions to `order`, and what was learnt on the way.
+std::unique_ptr<SubtreePlan> try_subtrees(const Document& d, std::span<const NodeId> ids,
+                                          std::span<const Node* const> records,
+                                          std::vector<std::size_t>& order) {
+  if (ids.size() < kSubtreeOrder) return nullptr;
+  auto plan = std::make_unique<SubtreePlan>();
+  if (order_by_subtrees(d, ids, records, order, *plan)) return plan;
+  order.clear();
+  return nullptr;
+}
+
+bool holds_memo_of(const LayoutMemos& memos, std::span<const NodeId> frames);
+
+// The order in which lay_out_frames lays out the frames `ids` (ascending,
+// each once, as many as kSubtreeOrder or more; `records` their records in
+// `d`): by subtrees when asked and none of them has a memo, if that order
+// can be found (then `subtrees` is made), else by levels.
+[[gnu::noinline]] std::vector<std::size_t> order_of_many(const Document& d, std::span<const NodeId> ids,
+                                                         std::span<const Node* const> records,
+                                                         FrameOrder asked, const LayoutMemos* memos,
+                                                         std::unique_ptr<SubtreePlan>& subtrees) {
+  std::vector<std::size_t> order;
+  if (asked == FrameOrder::Subtrees && !(memos && holds_memo_of(*memos, ids)))
+    subtrees = try_subtrees(d, ids, records, order);
+  if (!subtrees) order = deepest_first_at(d, ids, records);
+  return order;
+}
+
+// Whether any of the frames (ascending) has a memo.
+bool holds_memo_of(const LayoutMemos& memos, std::span<const NodeId> frames) {
+  if (memos.stacks.size() < frames.size()) {
+    for (const auto& [id, memo] : memos.stacks)
+      if (std::binary_search(frames.begin(), frames.end(), id)) return true;
+    return false;
+  }
+  return std::any_of(frames.begin(), frames.end(), [&](NodeId f) { return memos.stacks.contains(f); });
 }
 
 }  // namespace
@@ -980,14 +1191,14 @@ bool resume_from_memo(LayoutMemos& memos, Document& d, NodeId f, std::size_t bud
 
 std::size_t lay_out_frames(Document& d, const Document& old, const std::vector<NodeId>& live,
                            const std::vector<NodeId>& removed_parents, const TextMeasure& measure,
-                           std::vector<std::string>& problems, LayoutMemos* memos) {
+                           std::vector<std::string>& problems, LayoutMemos* memos, FrameOrder frame_order) {
   Records r(d, old);
-  return lay_out_frames(d, r, live, removed_parents, measure, problems, memos);
+  return lay_out_frames(d, r, live, removed_parents, measure, problems, memos, frame_order);
 }
 
 std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& live,
                            const std::vector<NodeId>& removed_parents, const TextMeasure& measure,
-                           std::vector<std::string>& problems, LayoutMemos* memos) {
+                           std::vector<std::string>& problems, LayoutMemos* memos, FrameOrder frame_order) {
   std::unique_lock<std::mutex> hold;
   // The layers the pass may look at in the difference from the snapshot:
   // those the edit changed and about as many that the pass wrote.
@@ -997,7 +1208,23 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     hold = std::unique_lock(memos->mutex);
     touched = drop_stale_memos(*memos, d, budget);
   }
+  // The memos hold for the layer map as the pass leaves it: nothing after
+  // the pass writes what layout reads.
+  auto keep_memos = [&] {
+    if (!memos) return;
+    for (NodeId f : touched) memos->stacks.erase(f);
+    if (memos->stacks.empty()) {
+      memos->snapshot.reset();
+    } else {
+      memos->snapshot = d.nodes();
+    }
+  };
   const std::vector<NodeId> frames = frames_to_lay_out_listed(r, live, removed_parents);
+  // Most edits move or restyle layers outside any auto layout.
+  if (frames.empty()) {
+    keep_memos();
+    return 0;
+  }
   // Their records before any pass writes, found in one walk; those of an
   // ordinary edit's few frames are kept in place.
   std::array<const Node*, kFewIds> few{};
@@ -1006,6 +1233,54 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
   const std::span<const Node*> records =
       frames.size() > few.size() ? std::span<const Node*>(many) : std::span<const Node*>(few).first(frames.size());
   d.find_nodes(std::span<const NodeId>(frames), [&](std::size_t i, const Node* n) { records[i] = n; });
+  // Each frame is laid out after every frame below it (a frame that hugs
+  // its content must see its children's final sizes): by subtrees where
+  // that can change nothing but the order of the calls, so that a parent's
+  // call finds what its children's calls wrote still in the caches, and
+  // the problems are reported in the order the levels find them.
+  //
+  // Why any such order comes to the same: the step for frame f (the test
+  // whether its parent lays it out again, redone_by_parent below, then the
+  // pass from its memo or in full, then its memo) writes only in f's
+  // subtree: the records there (and the shared ones it puts back), their
+  // marks in the changed set, the answers SizeDetermined keeps for them,
+  // f's memo and f's place in `touched`. It reads only that subtree and
+  // f's ancestors: the parent's record and child list in that test, the
+  // parent's auto layout in stack_memo. An ancestor's record is written
+  // only by the steps of frames above it, which come after f in any such
+  // order, so f reads it as it was before the pass. No pass adds, removes
+  // or moves a layer, so the subtrees stay those the order was found from.
+  // Two frames neither of which lies below the other have disjoint
+  // subtrees, neither holding the other's ancestors, so their steps
+  // commute; and any two orders that put each frame after the frames below
+  // it turn into each other by swapping such neighbours. So they leave the
+  // same records, changed set, answers, memos, skipped count and texts
+  // (each frame's own), whose order alone is then put back.
+  //
+  // What could break that, and how it is kept out:
+  // - SizeDetermined's walk stops at a depth counted from where it starts,
+  //   so a layer's answer depends on which frame asks first. Only the
+  //   frames above a layer ask of it, and of two of them the lower one
+  //   asks first in any such order. The records it asked of last, and
+  //   those found above, serve only while nothing was written since.
+  // - A memo's frame is resumed only while the maps differ in no more
+  //   layers than `budget`, and that count takes in the writes of every
+  //   step before, in any subtree: where a frame to be laid out has a
+  //   memo, the levels are kept.
+  // - A cycle, or a chain as deep as Depths follows, gives depths that are
+  //   no places in a tree (Depths caps them): the levels are kept there,
+  //   order_by_subtrees gives up on both.
+  // - A child list that lists a layer whose parent link names another
+  //   layer (damage no edit makes, and reading a file repairs) can let the
+  //   passes of two frames apart reach one layer: the order is still one
+  //   of the parent links, each frame is laid out once and nothing loops,
+  //   but the layers may come out otherwise than by levels.
+  std::unique_ptr<SubtreePlan> subtrees;
+  // One frame has no order to find, and a few are taken by levels.
+  const std::vector<std::size_t> order =
+      frames.size() < 2               ? std::vector<std::size_t>()
+      : frames.size() < kSubtreeOrder ? deepest_first_at(d, frames, records)
+                                      : order_of_many(d, frames, records, frame_order, memos, subtrees);
   // A frame whose parent comes later in the order and lays it out again in
   // full, from the size it gives alone, need not be laid out on its own:
   // the parent's pass would undo every trace of it. Deciding this reads
@@ -1013,8 +1288,9 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
   // layout pass changes, so it could be decided up front; it is decided
   // in the order the frames are laid out, as before, since the walk down
   // that SizeDetermined takes stops at a depth, which makes its answer
-  // depend on where it starts. Until the first pass writes, the records
-  // found above serve, and those of the frames ahead are asked for.
+  // depend on where it starts (the same in any order that puts each frame
+  // after those below it: see above). Until the first pass writes, the
+  // records found above serve, and those of the frames ahead are asked for.
   SizeDetermined determined(d, frames.size());
   std::unordered_map<NodeId, doc::IdSet> flow_of;
   auto in_flow_of = [&](const Node& parent, NodeId parent_id, NodeId child) {
@@ -1030,11 +1306,15 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     const bool found = d.record_writes() == writes;
     const Node* n = found ? records[i] : d.node(frames[i]);
     if (!n || !n->parent) return false;
-    // In a chain of frames made top down the parent is the frame listed
-    // just before.
-    const auto up = i > 0 && frames[i - 1] == *n->parent
-                        ? frames.begin() + static_cast<std::ptrdiff_t>(i - 1)
-                        : std::lower_bound(frames.begin(), frames.end(), *n->parent);
+    // The order by subtrees found the frame each hangs from; in a chain
+    // of frames made top down the parent is the frame listed just before.
+    const auto up = [&] {
+      const std::size_t hung = subtrees ? subtrees->up[i] : kNoFrame;
+      if (hung != kNoFrame && frames[hung] == *n->parent)
+        return frames.begin() + static_cast<std::ptrdiff_t>(hung);
+      if (i > 0 && frames[i - 1] == *n->parent) return frames.begin() + static_cast<std::ptrdiff_t>(i - 1);
+      return std::lower_bound(frames.begin(), frames.end(), *n->parent);
+    }();
     if (up == frames.end() || *up != *n->parent) return false;
     const doc::SizingSummary sizing = n->child_layout.summary();
     if (!n->visible || sizing.absolute) return false;
@@ -1043,9 +1323,6 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     if (!fills_in(*parent->layout, parent->child_layout.summary(), sizing)) return false;
     return in_flow_of(*parent, *n->parent, frames[i]) && determined.of(frames[i], n);
   };
-  // One frame has no order to find.
-  const std::vector<std::size_t> order =
-      frames.size() < 2 ? std::vector<std::size_t>() : deepest_first_at(d, frames, records);
   std::size_t skipped = 0;
   for (std::size_t k = 0; k < frames.size(); ++k) {
     // Only a hint: a record written since is not read. Its shared parts
@@ -1062,7 +1339,14 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
       continue;
     }
     if (memos && resume_from_memo(*memos, d, f, budget)) continue;
-    lay_out_one(d, f, measure, problems);
+    if (subtrees) {
+      lay_out_one(d, f, measure, subtrees->texts);
+      for (std::string& text : subtrees->texts)
+        subtrees->held.emplace_back(subtrees->depth[i], i, std::move(text));
+      subtrees->texts.clear();
+    } else {
+      lay_out_one(d, f, measure, problems);
+    }
     if (!memos) continue;
     if (std::optional<StackMemo> m = stack_memo(d, f)) {
       memos->stacks.insert_or_assign(f, std::move(*m));
@@ -1070,16 +1354,16 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
       memos->stacks.erase(f);
     }
   }
-  // The memos hold for the layer map as the pass leaves it: nothing after
-  // the pass writes what layout reads.
-  if (memos) {
-    for (NodeId f : touched) memos->stacks.erase(f);
-    if (memos->stacks.empty()) {
-      memos->snapshot.reset();
-    } else {
-      memos->snapshot = d.nodes();
-    }
+  // Deepest first, equal depths in the order listed, as the levels lay
+  // them out; a frame's own texts in the order its pass gave them.
+  if (subtrees && !subtrees->held.empty()) {
+    std::stable_sort(subtrees->held.begin(), subtrees->held.end(), [](const auto& a, const auto& b) {
+      return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) > std::get<0>(b)
+                                              : std::get<1>(a) < std::get<1>(b);
+    });
+    for (auto& h : subtrees->held) problems.push_back(std::move(std::get<2>(h)));
   }
+  keep_memos();
   return skipped;
 }
 
@@ -1091,6 +1375,21 @@ void lay_out_frames_plain(Document& d, const Document& old, const std::vector<No
 }
 
 }  // namespace detail
+
+std::vector<NodeId> layout_order(const Document& d, std::span<const NodeId> frames) {
+  std::vector<const Node*> records(frames.size());
+  d.find_nodes(frames, [&](std::size_t i, const Node* n) { records[i] = n; });
+  if (frames.size() < 2) return {frames.begin(), frames.end()};
+  std::unique_ptr<detail::SubtreePlan> subtrees;
+  const std::vector<std::size_t> order =
+      frames.size() < detail::kSubtreeOrder
+          ? detail::deepest_first_at(d, frames, records)
+          : detail::order_of_many(d, frames, records, detail::FrameOrder::Subtrees, nullptr, subtrees);
+  std::vector<NodeId> out;
+  out.reserve(frames.size());
+  for (std::size_t i : order) out.push_back(frames[i]);
+  return out;
+}
 
 LayoutInputs layout_inputs(const Node& n) {
   // Every field of the layer record is named here, so adding a field to it

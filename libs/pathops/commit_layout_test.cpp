@@ -5,7 +5,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "doc/tree/document.hpp"
@@ -15,6 +18,8 @@
 #include "pathops/auto_layout_task.hpp"
 #include "pathops/commit.hpp"
 #include "pathops/commit_p.hpp"
+#include "pathops/layout_memo_p.hpp"
+#include "pathops/layout_order.hpp"
 #include "pathops/layout_test_support.hpp"
 
 namespace sketvane::pathops {
@@ -543,6 +548,214 @@ TEST(CommitLayout, LayingOutTwiceGivesWhatOnceGives) {
     if (HasFailure()) return;
   }
   EXPECT_GT(skipped, 20u);
+}
+
+// What makes the order of the calls matter, added to a random tree: frames
+// without auto layout between frames that have it, large stacks in such
+// frames, whose memos the commit keeps, and frames that list themselves
+// among their children, whose passes fail and say so (as do the passes of
+// the frames above that lay them out again).
+void add_order_cases(TreeMaker& m) {
+  std::vector<NodeId> frames;
+  for (NodeId id : m.made)
+    if (m.d.node(id)->layout) frames.push_back(id);
+  for (int i = 0; i < 3; ++i) {
+    const NodeId holder = m.add(NodeType::Frame, frames[m.r.below(frames.size())]);
+    const NodeId inner = m.add(NodeType::Frame, holder);
+    m.give_layout(inner);
+    m.dress(inner);
+    m.fill(inner, 2);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const NodeId holder = m.add(NodeType::Frame, frames[m.r.below(frames.size())]);
+    const NodeId stack = m.add(NodeType::Frame, holder);
+    doc::AutoLayout l;
+    l.mode = m.r.chance(0.5) ? LayoutMode::Horizontal : LayoutMode::Vertical;
+    l.wrap = m.r.chance(0.5);
+    l.gap = 2;
+    m.d.get_node_mut(stack)->layout = l;
+    m.d.get_node_mut(stack)->child_layout.mut().sizing_v = m.r.chance(0.5) ? Sizing::Hug : Sizing::Fixed;
+    for (int k = 0; k < 40; ++k) m.add(NodeType::Rectangle, stack);
+  }
+  for (NodeId f : frames) {
+    const doc::Node* n = m.d.node(f);
+    if (n->children.empty() || n->layout->mode == LayoutMode::Grid || !m.r.chance(0.06)) continue;
+    m.d.get_node_mut(f)->children.push_back(f);
+  }
+}
+
+// An edit of a copy of `old`, the ids it left with a record and the
+// parents of those it removed.
+struct Edited {
+  Document d;
+  std::vector<NodeId> live;
+  std::vector<NodeId> removed_parents;
+};
+
+// Edits up to a dozen random layers of a copy of `old` the way commands do
+// (sizes, gaps, paddings, sizing modes, limits, visibility) and now and then
+// removes one.
+Edited edit_layers(const Document& old, const std::vector<NodeId>& ids, Stream& r) {
+  Edited e{.d = old, .live = {}, .removed_parents = {}};
+  Document& d = e.d;
+  d.changed.clear();
+  const std::size_t edits = 1 + r.below(12);
+  for (std::size_t i = 0; i < edits; ++i) {
+    const NodeId id = ids[r.below(ids.size())];
+    if (!d.node(id)) continue;
+    if (r.chance(0.05)) {
+      (void)doc::remove_node(d, id);
+      continue;
+    }
+    doc::Node& n = *d.get_node_mut(id);
+    switch (r.below(8)) {
+      case 0:
+        n.width = r.size();
+        break;
+      case 1:
+        n.height = r.size();
+        break;
+      case 2:
+        if (n.layout) n.layout.mut()->gap += 1;
+        break;
+      case 3:
+        if (n.layout) n.layout.mut()->padding[3] += 2;
+        break;
+      case 4:
+        n.child_layout.mut().sizing_h = r.chance(0.5) ? Sizing::Fill : Sizing::Hug;
+        break;
+      case 5:
+        n.child_layout.mut().sizing_v = r.chance(0.5) ? Sizing::Hug : Sizing::Fixed;
+        break;
+      case 6:
+        n.child_layout.mut().max_w = r.size() / 3;
+        break;
+      default:
+        n.visible = !n.visible;
+        break;
+    }
+  }
+  for (NodeId id : d.take_changed()) {
+    if (d.node(id)) {
+      e.live.push_back(id);
+    } else if (const doc::Node* was = old.node(id); was && was->parent && d.node(*was->parent)) {
+      e.removed_parents.push_back(*was->parent);
+    }
+  }
+  return e;
+}
+
+bool same_run(const detail::StackRun& a, const detail::StackRun& b) {
+  return std::tie(a.items, a.lines, a.last_count, a.length, a.sum_main, a.last_cross, a.cross_before,
+                  a.cross_start, a.pos) == std::tie(b.items, b.lines, b.last_count, b.length, b.sum_main,
+                                                    b.last_cross, b.cross_before, b.cross_start, b.pos);
+}
+
+bool same_memo(const detail::StackMemo& a, const detail::StackMemo& b) {
+  if (!(a.layout == b.layout && a.sizing == b.sizing && a.type == b.type && a.width == b.width &&
+        a.height == b.height && a.child_count == b.child_count && same_run(a.run, b.run)))
+    return false;
+  if (std::tie(a.insets.top, a.insets.right, a.insets.bottom, a.insets.left) !=
+      std::tie(b.insets.top, b.insets.right, b.insets.bottom, b.insets.left))
+    return false;
+  if (a.resumes.size() != b.resumes.size()) return false;
+  for (std::size_t i = 0; i < a.resumes.size(); ++i)
+    if (a.resumes[i].child != b.resumes[i].child || !same_run(a.resumes[i].run, b.resumes[i].run))
+      return false;
+  return true;
+}
+
+void expect_same_memos(const LayoutMemos& a, const LayoutMemos& b, const std::string& what) {
+  EXPECT_EQ(a.snapshot.has_value(), b.snapshot.has_value()) << what;
+  EXPECT_EQ(std::tie(a.appends, a.resumes, a.stops), std::tie(b.appends, b.resumes, b.stops)) << what;
+  EXPECT_EQ(a.stacks.size(), b.stacks.size()) << what;
+  for (const auto& [id, memo] : a.stacks) {
+    const auto other = b.stacks.find(id);
+    EXPECT_TRUE(other != b.stacks.end() && same_memo(memo, other->second)) << what << ": memo of " << id;
+  }
+}
+
+// The commit lays out the frames it lays out one call each by subtrees
+// where it can. Held to the same pass by levels (deepest first) and to the
+// plain pass, on random trees (hugging, filling and fixed frames, rows,
+// columns, wrapped lines and grids of texts, vectors, absolute, hidden and
+// limited layers, frames without auto layout between, large stacks, frames
+// whose passes fail) and random edits of up to a dozen layers at any
+// depth, with and without memos, round after round: the same records, the
+// same of them put back where they came out as they were, the same changed
+// set, problems in the same order, as many frames left to their parents,
+// and the same memos.
+TEST(CommitLayout, FramesLaidOutBySubtreesMatchTheLevelsOnRandomTrees) {
+  std::size_t by_subtrees = 0;
+  std::size_t reported = 0;
+  std::size_t skipped = 0;
+  std::size_t memos_kept = 0;
+  for (std::uint64_t seed = 1; seed <= 32; ++seed) {
+    TreeMaker m = random_tree(seed, seed % 4 != 0);
+    add_order_cases(m);
+    m.d.take_changed();
+    const bool with_memos = seed % 2 == 0;
+    const std::shared_ptr<LayoutMemos> memos[2] = {make_layout_memos(), make_layout_memos()};
+    Document docs[2] = {m.d, m.d};
+    Stream edits{seed * 7727};
+    for (int round = 0; round < 4; ++round) {
+      const std::string what = "seed " + std::to_string(seed) + " round " + std::to_string(round);
+      Stream again = edits;
+      Edited e[2] = {edit_layers(docs[0], m.made, edits), edit_layers(docs[1], m.made, again)};
+      ASSERT_EQ(e[0].live, e[1].live) << what;
+      std::vector<std::string> problems[2];
+      std::size_t left[2] = {};
+      Document laid[2] = {e[0].d, e[1].d};
+      const detail::FrameOrder orders[2] = {detail::FrameOrder::Subtrees, detail::FrameOrder::Levels};
+      for (int k = 0; k < 2; ++k)
+        left[k] = detail::lay_out_frames(laid[k], docs[k], e[k].live, e[k].removed_parents, measure(),
+                                         problems[k], with_memos ? memos[k].get() : nullptr, orders[k]);
+      expect_same_layers(laid[0], laid[1], what);
+      for (const auto& [id, ref] : laid[0].nodes()) {
+        const doc::NodeRef* other = laid[1].node_ref(id);
+        const doc::NodeRef* was[2] = {e[0].d.node_ref(id), e[1].d.node_ref(id)};
+        if (!other || !was[0] || !was[1]) continue;
+        EXPECT_EQ(ref.same_record(*was[0]), other->same_record(*was[1])) << what << ": layer " << id;
+      }
+      EXPECT_TRUE(laid[0].changed == laid[1].changed) << what;
+      EXPECT_EQ(problems[0], problems[1]) << what;
+      EXPECT_EQ(left[0], left[1]) << what;
+      expect_same_memos(*memos[0], *memos[1], what);
+      Document plain = e[0].d;
+      std::vector<std::string> plain_problems;
+      detail::lay_out_frames_plain(plain, docs[0], e[0].live, e[0].removed_parents, measure(),
+                                   plain_problems);
+      expect_same_layers(laid[0], plain, what + " plain");
+      // The plain pass may also mark a layer that a frame's pass wrote and
+      // a later pass above it wrote back as it was; leaving frames to their
+      // parents writes it once.
+      for (NodeId id : laid[0].changed.to_set())
+        EXPECT_TRUE(plain.changed.contains(id)) << what << ": " << id;
+      for (NodeId id : plain.changed.to_set()) {
+        if (laid[0].changed.contains(id)) continue;
+        EXPECT_TRUE(e[0].d.node(id) && *plain.node(id) == *e[0].d.node(id)) << what << ": " << id;
+      }
+      EXPECT_EQ(problems[0], plain_problems) << what;
+      if (HasFailure()) return;
+
+      const std::set<NodeId> frames =
+          detail::frames_to_lay_out(e[0].d, docs[0], e[0].live, e[0].removed_parents);
+      const std::vector<NodeId> listed(frames.begin(), frames.end());
+      if (layout_order(e[0].d, listed) != detail::deepest_first(e[0].d, frames)) ++by_subtrees;
+      if (problems[0].size() > 1) ++reported;
+      skipped += left[0];
+      if (!memos[0]->stacks.empty()) ++memos_kept;
+      for (int k = 0; k < 2; ++k) {
+        laid[k].changed.clear();
+        docs[k] = std::move(laid[k]);
+      }
+    }
+  }
+  // The trees and edits are made so that each case comes often.
+  EXPECT_GT(by_subtrees, 40u) << by_subtrees;
+  EXPECT_GT(reported, 30u) << reported;
+  EXPECT_GT(skipped, 100u) << skipped;
+  EXPECT_GT(memos_kept, 15u) << memos_kept;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <random>
 
 #include "doc/tree/normalize.hpp"
@@ -10,6 +12,7 @@
 #include "doc/tree/walk_limits.hpp"
 #include "pathops/commit.hpp"
 #include "pathops/commit_p.hpp"
+#include "pathops/layout_order.hpp"
 
 namespace sketvane::pathops {
 namespace {
@@ -27,6 +30,36 @@ std::vector<NodeId> plain_deepest_first(const Document& d, const std::set<NodeId
   std::vector<NodeId> out;
   for (const auto& k : keyed) out.push_back(k.second);
   return out;
+}
+
+// The commit's order of the frames `ids`, by plain walks: deepest first for
+// fewer than nine or where a frame's parent chain is as long as walks
+// follow (a cycle), else by subtrees: each frame hung from its nearest
+// ancestor among them, and right after the frames below it, those below a
+// frame ascending, those below none ascending.
+std::vector<NodeId> plain_layout_order(const Document& d, const std::set<NodeId>& ids) {
+  bool endless = false;
+  std::map<NodeId, std::vector<NodeId>> below;
+  std::vector<NodeId> tops;
+  for (NodeId id : ids) {
+    const std::vector<NodeId> up = doc::ancestor_ids(d, id);
+    endless = endless || up.size() > doc::kMaxAncestors;
+    const auto at = std::find_if(up.begin(), up.end(), [&](NodeId a) { return ids.contains(a); });
+    (at == up.end() ? tops : below[*at]).push_back(id);
+  }
+  if (ids.size() < 9 || endless) return plain_deepest_first(d, ids);
+  std::vector<NodeId> out;
+  std::function<void(NodeId)> visit = [&](NodeId f) {
+    for (NodeId c : below[f]) visit(c);
+    out.push_back(f);
+  };
+  for (NodeId top : tops) visit(top);
+  return out;
+}
+
+std::vector<NodeId> layout_order_of(const Document& d, const std::set<NodeId>& ids) {
+  const std::vector<NodeId> listed(ids.begin(), ids.end());
+  return layout_order(d, listed);
 }
 
 bool is_group(const Node* n) { return n && (n->is(NodeType::Group) || n->is(NodeType::BooleanOp)); }
@@ -83,8 +116,9 @@ std::set<NodeId> plain_dev_marks(const Document& d, const Document& old, const s
 }
 
 // Random records put straight into the map, so that parents may be missing
-// or lead round in a cycle, next to ordinary nesting.
-Document random_tree(std::mt19937_64& rng, NodeId count) {
+// or lead round in a cycle, next to ordinary nesting; with `sound`, no
+// cycles.
+Document random_tree(std::mt19937_64& rng, NodeId count, bool sound = false) {
   Document d("Order");
   const NodeType types[] = {NodeType::Frame, NodeType::Group, NodeType::BooleanOp, NodeType::Rectangle};
   for (NodeId id = 2; id < count + 2; ++id) {
@@ -92,7 +126,9 @@ Document random_tree(std::mt19937_64& rng, NodeId count) {
     switch (rng() % 8) {
       case 0: break;                                      // no parent
       case 1: n.parent = 999'999; break;                  // a parent that is missing
-      case 2: n.parent = 2 + rng() % count; break;        // anywhere: cycles happen
+      case 2:
+        n.parent = sound ? 1 + rng() % (id - 1) : 2 + rng() % count;
+        break;                                                 // anywhere: cycles happen
       default: n.parent = id == 2 ? 1 : 1 + rng() % (id - 1);  // an earlier layer
     }
     if (n.is(NodeType::Frame) && rng() % 3 != 0) n.layout = doc::AutoLayout{};
@@ -242,6 +278,67 @@ TEST(CommitOrder, ManyLayersTakeTheOrderAFewTake) {
   for (NodeId id = count + 1; id > count - 400; --id) ids.insert(id);
   for (NodeId id = 1; id < 300; id += 3) ids.insert(id);
   EXPECT_EQ(detail::deepest_first(chain, ids), plain_deepest_first(chain, ids));
+}
+
+// The order in which the commit lays out frames one call each, on a tree
+// with a group between two frames: each frame right after those below it,
+// a frame below the group hung from the frame above the group.
+TEST(CommitOrder, FramesComeRightAfterTheFramesBelowThem) {
+  Document d("Order");
+  auto add = [&](NodeType type, NodeId parent) {
+    const NodeId id = doc::insert_new_node(d, parent, NodeKind::of_type(type), "n", 0, 0, 10, 10).value();
+    if (type == NodeType::Frame) d.get_node_mut(id)->layout = doc::AutoLayout{};
+    return id;
+  };
+  const NodeId top = add(NodeType::Frame, 1);
+  const NodeId a = add(NodeType::Frame, top);
+  const NodeId a1 = add(NodeType::Frame, a);
+  const NodeId a2 = add(NodeType::Frame, a);
+  const NodeId a11 = add(NodeType::Frame, a1);
+  const NodeId g = add(NodeType::Group, top);
+  const NodeId b = add(NodeType::Frame, g);
+  const NodeId b1 = add(NodeType::Frame, b);
+  const NodeId c = add(NodeType::Frame, top);
+  const NodeId other = add(NodeType::Frame, 1);
+  const std::set<NodeId> ids{top, a, a1, a2, a11, b, b1, c, other};
+  const std::vector<NodeId> order{a11, a1, a2, a, b1, b, c, top, other};
+  EXPECT_EQ(layout_order_of(d, ids), order);
+  EXPECT_EQ(plain_layout_order(d, ids), order);
+  // A few frames are taken deepest first.
+  const std::set<NodeId> few{top, a, a1, a2, a11, b, b1, c};
+  EXPECT_EQ(layout_order_of(d, few), plain_deepest_first(d, few));
+}
+
+// The order by subtrees is the one plain walks give on random trees, sound
+// or with cycles and missing parents, and on a chain deeper than walks
+// follow; where a parent chain leads round or that deep, deepest first.
+TEST(CommitOrder, FramesByTheirSubtreesMatchPlainWalks) {
+  std::mt19937_64 rng(31);
+  std::size_t by_subtrees = 0;
+  for (int round = 0; round < 60; ++round) {
+    const NodeId count = 10 + rng() % 300;
+    const bool sound = round % 3 != 0;
+    const Document d = random_tree(rng, count, sound);
+    std::set<NodeId> ids;
+    for (NodeId id = 1; id < count + 3; ++id) {
+      const Node* n = d.node(id);
+      if ((n && n->layout && rng() % 4 != 0) || rng() % 40 == 0) ids.insert(id);
+    }
+    const std::vector<NodeId> order = layout_order_of(d, ids);
+    EXPECT_EQ(order, plain_layout_order(d, ids)) << "round " << round;
+    if (order != plain_deepest_first(d, ids)) ++by_subtrees;
+  }
+  EXPECT_GT(by_subtrees, 25u);
+  const NodeId count = doc::kMaxAncestors + 5;
+  const Document chain = frame_chain(count);
+  // Frame k lies at depth k - 1: the deepest of the first set as deep as
+  // walks follow, of the second one less.
+  for (const NodeId deepest : {NodeId{count + 1}, NodeId{doc::kMaxAncestors}}) {
+    std::set<NodeId> ids;
+    for (NodeId id = deepest; id > deepest - 400; --id) ids.insert(id);
+    for (NodeId id = 1; id < 300; id += 3) ids.insert(id);
+    EXPECT_EQ(layout_order_of(chain, ids), plain_layout_order(chain, ids)) << deepest;
+  }
 }
 
 }  // namespace

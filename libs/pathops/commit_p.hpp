@@ -163,18 +163,32 @@ std::set<doc::NodeId> frames_to_lay_out(Records& r, const std::vector<doc::NodeI
 std::vector<doc::NodeId> frames_to_lay_out_listed(Records& r, const std::vector<doc::NodeId>& live,
                                                   const std::vector<doc::NodeId>& removed_parents);
 
-// Lays out the frames that `frames_to_lay_out` gives, deepest first, and
-// adds what could not be done to `problems`. A frame that its parent's pass
-// lays out again from scratch is left to that pass; the number of frames so
-// left is returned. With `memos`, a large stack that only gained layers at
-// its end lays out just those, and the memos are brought up to date.
+// The order in which lay_out_frames calls auto layout for its frames. Both
+// come to the same layers, changed set, memos and problems (in the order
+// the levels give them).
+enum class FrameOrder {
+  // layout_order's: by subtrees where that can differ in nothing but the
+  // order of the calls, else by levels.
+  Subtrees,
+  // By levels, deepest first: the plain order, kept as the reference.
+  Levels,
+};
+
+// Lays out the frames that `frames_to_lay_out` gives, each after those below
+// it, and adds what could not be done to `problems`, deepest first. A frame
+// that its parent's pass lays out again from scratch is left to that pass;
+// the number of frames so left is returned. With `memos`, a large stack that
+// only gained layers at its end lays out just those, and the memos are
+// brought up to date.
 std::size_t lay_out_frames(doc::Document& d, const doc::Document& old, const std::vector<doc::NodeId>& live,
                            const std::vector<doc::NodeId>& removed_parents, const TextMeasure& measure,
-                           std::vector<std::string>& problems, LayoutMemos* memos = nullptr);
+                           std::vector<std::string>& problems, LayoutMemos* memos = nullptr,
+                           FrameOrder order = FrameOrder::Subtrees);
 // The same with the commit's records of `d` and the document before it.
 std::size_t lay_out_frames(doc::Document& d, Records& r, const std::vector<doc::NodeId>& live,
                            const std::vector<doc::NodeId>& removed_parents, const TextMeasure& measure,
-                           std::vector<std::string>& problems, LayoutMemos* memos);
+                           std::vector<std::string>& problems, LayoutMemos* memos,
+                           FrameOrder order = FrameOrder::Subtrees);
 // The same, every frame laid out on its own: the plain reference for the
 // one above.
 void lay_out_frames_plain(doc::Document& d, const doc::Document& old, const std::vector<doc::NodeId>& live,
