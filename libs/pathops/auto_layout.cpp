@@ -265,7 +265,11 @@ void note_box(LayoutItem& it, const geom::Bounds& box, std::vector<ItemExtra>& t
 }
 
 // Gives the item the facts of its record `k`, whose rotated box is `box`.
-void take_facts(LayoutItem& it, const doc::Node& k, const geom::Bounds& box, std::vector<ItemExtra>& table) {
+// Every walk that makes items calls it once per child: what it asks of the
+// record is inlined whole, so that what else the unit inlines does not turn
+// a question of a few instructions (the shared default layout's guard) into
+// a call per child.
+[[gnu::flatten]] void take_facts(LayoutItem& it, const doc::Node& k, const geom::Bounds& box, std::vector<ItemExtra>& table) {
   it.width = k.width;
   it.height = k.height;
   it.e = k.transform.e;
@@ -556,7 +560,7 @@ LayoutItem make_item(const FrameFacts& ff, const doc::Node& k, std::vector<ItemE
 
 // Whether the first steps of the pass write the flow child: a text is
 // measured, and a layer outside its own limits is brought within them.
-bool needs_sizing_step(const doc::Node& k) {
+[[gnu::always_inline]] inline bool needs_sizing_step(const doc::Node& k) {
   if (k.is(doc::NodeType::Text)) return true;
   if (!k.child_layout.summary().limited) return false;
   const doc::ChildLayout& cl = k.child_layout;
@@ -574,7 +578,12 @@ struct FlowRead {
   // walks over the items begin, item i is that of kids[i].
   detail::FrameList<LayoutItem> items;
   std::vector<ItemExtra> extras;
-  // The first child that a sizing step writes; kids.size() when none does.
+  // The flow children. A grid's are in its own reading (see
+  // GridChildren), in the same order, and `kids` is left empty: in a grid
+  // too large for the caches a list of them written every pass is written
+  // to memory.
+  std::size_t kid_count = 0;
+  // The first child that a sizing step writes; kid_count when none does.
   std::size_t first_step = 0;
   // Any child is absolute: the only children that a resize of a frame with
   // auto layout moves, so without one that resize has nothing to do.
@@ -618,25 +627,28 @@ struct FlowRead {
 // One walk over the children reads what the pass needs of each while its
 // record is at hand, up to the first one that a step will write: in a
 // frame too large for the caches every further walk is a miss per child.
-// A grid's steps read their own facts of each child (`grid`, when given).
+// A grid's steps read their own facts of each child (`grid`, given with
+// kGrid), and the grid keeps its children there alone.
+template <bool kGrid>
 void read_flow_children(const doc::Document& doc, const doc::Node& n, const FrameFacts& ff, bool make_items,
-                        FlowRead& read, detail::GridChildren* grid = nullptr) {
+                        FlowRead& read, detail::GridChildren* grid) {
   // The records are found first (the map alone), then read with each asked
   // for ahead of its turn.
   detail::FrameList<FlowChild>& kids = read.kids;
   detail::FrameList<LayoutItem>& items = read.items;
-  kids.reserve(n.children.size());
+  if constexpr (!kGrid) kids.reserve(n.children.size());
   if (make_items) items.reserve(n.children.size());
   detail::FrameList<const doc::Node*, kFewChildren> buffer;
   buffer.resize(n.children.size());
   const std::span<const doc::Node*> found = buffer;
   doc.find_nodes(n.children, [&](std::size_t i, const doc::Node* k) { found[i] = k; });
-  if (grid) grid->clear(n);
+  if constexpr (kGrid) grid->clear(n);
   bool stepping = false;
   auto next_id = n.children.begin();
   NodeId prev = 0;
+  auto count = [&] { return kGrid ? grid->items.v.size() : kids.size(); };
   for (std::size_t i = 0; i < found.size(); ++i) {
-    prefetch_live(found, i, grid != nullptr);
+    prefetch_live(found, i, kGrid);
     // Read, then stepped: a copy of the iterator (as a post-increment
     // reads) would find its leaf of the list again from the root each time.
     const NodeId c = *next_id;
@@ -651,18 +663,22 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
       continue;
     }
     if (!child->visible) continue;
-    kids.push_back({c, child});
-    if (grid) grid->add(c, *child, child->child_layout);
+    if constexpr (kGrid) {
+      grid->add(c, *child, child->child_layout);
+    } else {
+      kids.push_back({c, child});
+    }
     if (stepping) continue;
     if (needs_sizing_step(*child)) {
       stepping = true;
-      read.first_step = kids.size() - 1;
+      read.first_step = count() - 1;
     } else if (make_items) {
       read.add_item(make_item(ff, *child, read.extras));
     }
   }
-  if (!stepping) read.first_step = kids.size();
-  if (grid) {
+  read.kid_count = count();
+  if (!stepping) read.first_step = read.kid_count;
+  if constexpr (kGrid) {
     grid->distinct = read.distinct;
     grid->read_at = doc.record_writes();
   }
@@ -1246,7 +1262,11 @@ struct FramePass {
     // that step the items are taken from the same records on the way, while
     // they are at hand.
     if (grid) grid_read = std::make_unique<detail::GridChildren>();
-    read_flow_children(d, *f, ff, !grid, read, grid_read.get());
+    if (grid) {
+      read_flow_children<true>(d, *f, ff, false, read, grid_read.get());
+    } else {
+      read_flow_children<false>(d, *f, ff, true, read, nullptr);
+    }
     // Absolute children follow the size given from the record, and a frame
     // among its own children reads it there too: it is written first, and
     // every child is read again.
@@ -1278,7 +1298,7 @@ struct FramePass {
         case Phase::Read:
           // A sizing step of the first walk has nothing left after its wait.
           if (std::exchange(waiting, false)) ++at;
-          if ((at = read_walk(at)) < read.kids.size()) return waiting = true;
+          if ((at = read_walk(at)) < read.kid_count) return waiting = true;
           if (grid) {
             phase = Phase::Grid;
             return true;
@@ -1325,18 +1345,25 @@ struct FramePass {
     }
   }
 
+  // Flow child `ki` as the first walk found it, from a grid's own reading
+  // for a grid (see FlowRead::kid_count).
+  FlowChild kid_at(std::size_t ki) const {
+    if (grid) return {grid_read->ids.v[ki], grid_read->items.v[ki].record};
+    return read.kids[ki];
+  }
+
   // The sizing step of flow child `ki`: a text measured, a layer brought
   // within its limits.
   bool read_step(std::size_t ki) {
-    detail::FrameList<FlowChild>& kids = read.kids;
-    const FlowChild& kid = kids[ki];
+    const std::size_t n = read.kid_count;
+    const FlowChild kid = kid_at(ki);
     // The records found before any write are alive until the first one; after
     // it only the fetch of the record is asked for (see prefetch_record).
     if (ki == fills.start) {
-      for (std::size_t k = ki + 1; k < ki + kPrefetchAhead && k < kids.size(); ++k) prefetch_record(kids[k].node);
+      for (std::size_t k = ki + 1; k < ki + kPrefetchAhead && k < n; ++k) prefetch_record(kid_at(k).node);
     }
-    if (ki + kPrefetchAhead < kids.size()) prefetch_record(kids[ki + kPrefetchAhead].node);
-    if (!wrote && ki + kPrefetchAhead / 2 < kids.size()) prefetch_parts(kids[ki + kPrefetchAhead / 2].node);
+    if (ki + kPrefetchAhead < n) prefetch_record(kid_at(ki + kPrefetchAhead).node);
+    if (!wrote && ki + kPrefetchAhead / 2 < n) prefetch_parts(kid_at(ki + kPrefetchAhead / 2).node);
     const doc::Node* k = wrote ? d.node(kid.id) : kid.node;
     if (!k) return false;
     if (k->as<doc::NodeKind::Text>()) {
@@ -1381,7 +1408,7 @@ struct FramePass {
   // The walks: each takes its steps from `i` on until one waits for a
   // nested layout, and gives that step's index (the end when none waits).
   std::size_t read_walk(std::size_t ki) {
-    for (const std::size_t n = read.kids.size(); ki < n; ++ki) {
+    for (const std::size_t n = read.kid_count; ki < n; ++ki) {
       if (read_step(ki)) return ki;
     }
     return ki;

@@ -24,6 +24,7 @@ using detail::GridExtra;
 using detail::GridLimits;
 using detail::GridItem;
 using detail::kNoGridExtra;
+using detail::kNoCellAsk;
 using detail::kNoGridTrack;
 using doc::NodeId;
 using doc::Sizing;
@@ -47,6 +48,10 @@ CellAsk cell_ask(const doc::ChildLayout& cl) {
 }
 
 bool anchored(const CellAsk& a) { return a.column != kNoGridTrack && a.row != kNoGridTrack; }
+
+bool asks_cell(const CellAsk& a) {
+  return a.column != kNoGridTrack || a.row != kNoGridTrack || a.column_span > 1 || a.row_span > 1;
+}
 
 namespace {
 
@@ -138,7 +143,6 @@ void GridChildren::clear(const doc::Node& frame) {
   heights.v.clear();
   items.v.reserve(room);
   ids.v.reserve(room);
-  asks.v.reserve(room);
   fills_column.v.reserve(room);
   widths.v.reserve(room);
   heights.v.reserve(room);
@@ -154,10 +158,14 @@ void GridChildren::clear(const doc::Node& frame) {
 void GridChildren::add(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
   items.v.push_back(grid_item(n, cl, extras.v));
   ids.v.push_back(id);
-  asks.v.push_back(cell_ask(cl));
-  const CellAsk& a = asks.v.back();
+  const CellAsk a = cell_ask(cl);
+  if (!any_asks && asks_cell(a)) [[unlikely]] {
+    any_asks = true;
+    asks.v.reserve(items.v.capacity());
+    asks.v.assign(items.v.size() - 1, kNoCellAsk);
+  }
+  if (any_asks) asks.v.push_back(a);
   any_anchored = any_anchored || anchored(a);
-  any_asks = any_asks || a.column != kNoGridTrack || a.row != kNoGridTrack || a.column_span > 1 || a.row_span > 1;
   all_plain = all_plain && items.v.back().plain;
   fills_column.v.push_back(cl.sizing_h == Sizing::Fill);
   widths.v.push_back(width_share(extras.v, items.v.back(), hug_h));
@@ -332,22 +340,27 @@ class CellWalk {
   std::uint16_t row_ = 0;
 };
 
-// grid_cells over the asks of the present children, in child order.
-// Without `any_anchored`, no child is anchored on both axes, and each takes
-// its cell in order. With `unlisted`, no child asks for a cell or spans
-// tracks, and the cells are left unlisted (see CellList).
-CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks, bool any_anchored,
-                     bool unlisted = false) {
+// The cells of `count` children that ask for none (see asks_cell), left
+// unlisted: each takes the next cell in reading order.
+CellList cells_in_order(const doc::AutoLayout& layout, std::size_t count) {
   const std::uint64_t cols = grid_column_count(layout);
   CellList out;
   out.row_count = row_limit(layout.grid_rows);
   out.cols = cols;
-  if (unlisted) {
-    out.in_order = true;
-    out.count = asks.size();
-    if (!asks.empty()) out.row_count = std::max(out.row_count, std::min((asks.size() - 1) / cols + 1, kMaxGridTracks));
-    return out;
-  }
+  out.in_order = true;
+  out.count = count;
+  if (count != 0) out.row_count = std::max(out.row_count, std::min((count - 1) / cols + 1, kMaxGridTracks));
+  return out;
+}
+
+// grid_cells over the asks of the present children, in child order.
+// Without `any_anchored`, no child is anchored on both axes, and each takes
+// its cell in order.
+CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> asks, bool any_anchored) {
+  const std::uint64_t cols = grid_column_count(layout);
+  CellList out;
+  out.row_count = row_limit(layout.grid_rows);
+  out.cols = cols;
   Occupancy occ(cols);
   out.cells = BufferPool<GridCell>::here().take();
   out.cells.reserve(asks.size());
@@ -616,7 +629,13 @@ bool is_grid(const doc::Node* f) { return f && f->layout && f->layout->mode == d
 // The cells of a grid frame's flow children: one per item, in the items'
 // order; left unlisted where they may be and `unlisted` lets them.
 CellList cells_of(const doc::Node& f, const GridChildren& children, bool unlisted) {
-  return place_cells(*f.layout, children.asks.v, children.any_anchored, unlisted && !children.any_asks);
+  if (children.any_asks) return place_cells(*f.layout, children.asks.v, children.any_anchored);
+  if (unlisted) return cells_in_order(*f.layout, children.items.v.size());
+  // No child asks for a cell, and none has an ask kept (see
+  // GridChildren::asks): each is placed as one that asks for none.
+  Pooled<CellAsk> none;
+  none.v.assign(children.items.v.size(), kNoCellAsk);
+  return place_cells(*f.layout, none.v, false);
 }
 
 // A grid as the pass keeps it while it lays the frame out: GridLayout with

@@ -425,6 +425,18 @@ TEST(GridLayoutPass, WalksThatPassItemsOverMatchEveryWalkOnRandomGrids) {
         ADD_FAILURE() << what << ": layer " << id << " differs";
     }
     EXPECT_TRUE(fast.changed == plain.changed) << what;
+    // The cells the pass keeps for its children, whose asks it keeps only
+    // from the first child that asks for a cell on, are those that placing
+    // the flow children from their records gives.
+    if (const doc::Node* f = fast.node(top); f && f->layout) {
+      std::vector<NodeId> flow;
+      for (const NodeId c : f->children) {
+        const doc::Node* k = fast.node(c);
+        if (k && k->visible && !k->child_layout->absolute) flow.push_back(c);
+      }
+      const std::optional<GridLayout> kept = grid_tracks(fast, top);
+      EXPECT_TRUE(kept && kept->placements == grid_cells(fast, *f->layout, flow).placements) << what;
+    }
     return fast;
   };
   for (std::uint64_t seed = 1; seed <= 80; ++seed) {

@@ -38,6 +38,14 @@ CellAsk cell_ask(const doc::ChildLayout& cl);
 // others.
 bool anchored(const CellAsk& a);
 
+// The child asks for a column or a row, or spans more than one track.
+bool asks_cell(const CellAsk& a);
+
+// The ask of a child that asks for no cell: its cell is the one placing
+// the children one by one in reading order gives it, as it is for every
+// ask for which asks_cell does not hold.
+inline constexpr CellAsk kNoCellAsk{kNoGridTrack, kNoGridTrack, 1, 1};
+
 // Where a child sits, as the pass keeps it: its node is its item's (see
 // GridChildren), and every value is within kMaxGridTracks. The walks over a
 // large grid read these beside the items.
@@ -119,7 +127,10 @@ struct GridChildren {
   // The node of each item, apart from it: only the steps that write a layer
   // or look it up read it.
   Pooled<doc::NodeId> ids;
-  // The cell each item asks for.
+  // The cell each item asks for, from the first item that asks for one (see
+  // asks_cell) on, those before it given kNoCellAsk then; empty while none
+  // does. Most grids' children ask for none, and in a grid too large for
+  // the caches a table of them written every pass is written to memory.
   Pooled<CellAsk> asks;
   Pooled<GridExtra> extras;
   // Whether each item fills its column's width, as its facts say: while the
@@ -144,7 +155,8 @@ struct GridChildren {
   bool any_fill_h = false;
   // Some child is anchored on both axes (see anchored).
   bool any_anchored = false;
-  // Some child asks for a column or a row, or spans more than one track.
+  // Some child asks for a column or a row, or spans more than one track:
+  // `asks` holds an ask for every item.
   bool any_asks = false;
   // The document's count of record writes when the children were read.
   std::uint64_t read_at = 0;
