@@ -141,10 +141,14 @@ void GridChildren::clear(const doc::Node& frame) {
   fills_column.v.clear();
   widths.v.clear();
   heights.v.clear();
+  columns = grid_column_count(*frame.layout);
+  column_widths.v.assign(columns, 0.0);
+  next_column = 0;
+  next_row = 0;
+  columns_current = true;
   items.v.reserve(room);
   ids.v.reserve(room);
   fills_column.v.reserve(room);
-  widths.v.reserve(room);
   heights.v.reserve(room);
   hug_h = frame.child_layout->sizing_h == Sizing::Hug;
   hug_v = frame.child_layout->sizing_v == Sizing::Hug;
@@ -156,29 +160,54 @@ void GridChildren::clear(const doc::Node& frame) {
 }
 
 void GridChildren::add(NodeId id, const doc::Node& n, const doc::ChildLayout& cl) {
-  items.v.push_back(grid_item(n, cl, extras.v));
-  ids.v.push_back(id);
+  const GridItem it = grid_item(n, cl, extras.v);
   const CellAsk a = cell_ask(cl);
-  if (!any_asks && asks_cell(a)) [[unlikely]] {
-    any_asks = true;
-    asks.v.reserve(items.v.capacity());
-    asks.v.assign(items.v.size() - 1, kNoCellAsk);
+  const double w = width_share(extras.v, it, hug_h);
+  if (!any_asks && asks_cell(a)) [[unlikely]] keep_asks();
+  items.v.push_back(it);
+  ids.v.push_back(id);
+  if (any_asks) [[unlikely]] {
+    asks.v.push_back(a);
+    widths.v.push_back(w);
+  } else {
+    // The cell in reading order; past the grid's last one, the first cell
+    // of the last row (see CellWalk), where next_column stays at 0.
+    double& most = column_widths.v[next_column];
+    most = std::max(most, w);
+    if (next_row < kMaxGridTracks && ++next_column == columns) {
+      next_column = 0;
+      ++next_row;
+    }
   }
-  if (any_asks) asks.v.push_back(a);
   any_anchored = any_anchored || anchored(a);
-  all_plain = all_plain && items.v.back().plain;
+  all_plain = all_plain && it.plain;
   fills_column.v.push_back(cl.sizing_h == Sizing::Fill);
-  widths.v.push_back(width_share(extras.v, items.v.back(), hug_h));
-  heights.v.push_back(height_share(extras.v, items.v.back(), hug_v));
+  heights.v.push_back(height_share(extras.v, it, hug_v));
   any_fill_h = any_fill_h || cl.sizing_h == Sizing::Fill;
+}
+
+void GridChildren::keep_asks() {
+  any_asks = true;
+  asks.v.reserve(items.v.capacity());
+  asks.v.assign(items.v.size(), kNoCellAsk);
+  widths.v.reserve(items.v.capacity());
+  for (const GridItem& it : items.v) widths.v.push_back(width_share(extras.v, it, hug_h));
 }
 
 void GridChildren::remake(std::size_t k, const doc::Node& n) {
   GridItem& it = items.v[k];
   it = grid_item(n, n.child_layout, extras.v, it.extra);
   fills_column.v[k] = it.sizing_h == Sizing::Fill;
-  widths.v[k] = width_share(extras.v, it, hug_h);
+  note_width(k);
   heights.v[k] = height_share(extras.v, it, hug_v);
+}
+
+void GridChildren::note_width(std::size_t k) {
+  if (any_asks) {
+    widths.v[k] = width_share(extras.v, items.v[k], hug_h);
+  } else {
+    columns_current = false;
+  }
 }
 
 void GridChildren::resize(std::size_t k, double width, double height) {
@@ -186,7 +215,7 @@ void GridChildren::resize(std::size_t k, double width, double height) {
   it.width = width;
   it.height = height;
   note_box(it, upright_box(width, height), extras.v);
-  widths.v[k] = width_share(extras.v, it, hug_h);
+  note_width(k);
   heights.v[k] = height_share(extras.v, it, hug_v);
 }
 
@@ -553,6 +582,17 @@ std::vector<double> sizes_of_tracks(Walk walk, std::size_t cells, std::span<cons
   return size;
 }
 
+// sizes_of_tracks over the columns of items that take their cells in
+// reading order, given the most the items of each column take (see
+// GridChildren::column_widths).
+std::vector<double> column_sizes(std::span<const double> most, std::span<const doc::GridTrack> tracks) {
+  std::vector<double> size(most.begin(), most.end());
+  for (std::uint64_t i = 0; i < size.size(); ++i) {
+    if (is_defined_fixed(tracks, i)) size[i] = track_value(tracks[i]);
+  }
+  return size;
+}
+
 }  // namespace
 
 std::vector<double> finish_track_sizes(std::span<const doc::GridTrack> tracks, std::span<const double> content,
@@ -714,10 +754,19 @@ GridTracks tracks_from(const doc::Node* f, const GridChildren& children, CellLis
         widths.push_back(width_share(extras, c, hug_h));
         heights.push_back(height_share(extras, c, hug_v));
       }
+    } else if (!children.any_asks && (!children.columns_current || children.column_widths.v.size() != cols)) {
+      widths.reserve(cells.size());
+      for (const GridItem& c : items) widths.push_back(width_share(extras, c, hug_h));
     }
+    // Where the items take their cells in reading order, each column takes
+    // the most its items take, as sizes_of_tracks gives it.
+    const bool by_column = g.shares_read && !children.any_asks && children.columns_current &&
+                           children.column_widths.v.size() == cols;
     const std::vector<double> col_content =
-        sizes_of_tracks(CellWalk(cells), cells.size(), g.shares_read ? children.widths.v : widths, L.column_tracks,
-                        cols, col_gap, GridAxis::Columns, hug_h);
+        by_column ? column_sizes(children.column_widths.v, L.column_tracks)
+                  : sizes_of_tracks(CellWalk(cells), cells.size(),
+                                    g.shares_read && children.any_asks ? children.widths.v : widths, L.column_tracks,
+                                    cols, col_gap, GridAxis::Columns, hug_h);
     const double col_free = f->width - ins.left - ins.right - static_cast<double>(cols - 1) * col_gap;
     const std::vector<double> col_sizes = finish_track_sizes(L.column_tracks, col_content, !hug_h, col_free);
     g.columns = positions(col_sizes, ins.left, col_gap);

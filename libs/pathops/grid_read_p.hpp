@@ -140,9 +140,24 @@ struct GridChildren {
   Pooled<std::uint8_t> fills_column;
   // What each item takes of its column's width and of its row's height in
   // the frame (see width_share), kept with its facts: the walks that size
-  // the tracks read these where they would read every item again.
+  // the tracks read these where they would read every item again. The
+  // widths are kept per item only while some item asks for a cell (see
+  // `asks`, and the widths of the items before it are taken from them
+  // then); otherwise each takes the next cell in reading order, and
+  // `column_widths` holds the most that the items of each column take, in
+  // the order in which sizing the columns takes them, which is all that
+  // sizing reads of them.
   Pooled<double> widths;
   Pooled<double> heights;
+  Pooled<double> column_widths;
+  // The frame's column count as the children were read, and the column
+  // and row the next item takes in reading order.
+  std::uint64_t columns = 1;
+  std::uint64_t next_column = 0;
+  std::uint64_t next_row = 0;
+  // `column_widths` are those of the items as they are: no item's facts
+  // have changed since they were read.
+  bool columns_current = true;
   // The frame hugs its width, its height, as it did when the children were
   // read; the shares above follow these.
   bool hug_h = false;
@@ -170,6 +185,11 @@ struct GridChildren {
   // Item k's size (width, height) as sized_alone holds for it: its box
   // grows from its top-left corner, the translation stays.
   void resize(std::size_t k, double width, double height);
+  // What item k takes of its column's width follows its facts.
+  void note_width(std::size_t k);
+  // The first item that asks for a cell is next: the asks and the widths
+  // of the items before it are kept from here on.
+  void keep_asks();
 };
 
 }  // namespace sketvane::pathops::detail
