@@ -104,13 +104,18 @@ class PersistentMap {
   static constexpr int kMaxDepth = 64;
   // Values that are handles to shared records (base::Cow) tell the loops
   // that copy or drop many of them where those records are (see
-  // Cow::prefetch_count), and the drop asks for their counts this many ahead.
+  // Cow::prefetch_count), and the drop asks for their counts this many ahead
+  // (the records half and their parts a quarter as far). Each record dropped
+  // is three misses one after another (its count, then the record, then the
+  // counts of what it shares), and with eight, the parts were asked for only
+  // two records ahead, less than the memory of a loaded host takes to answer;
+  // thirty-two asked for more lines than are in flight at once.
   static constexpr bool kValueHints = requires(const V& v) {
     v.prefetch_count();
     v.prefetch_record_if_last();
     v.prefetch_parts();
   };
-  static constexpr int kDropAhead = 8;
+  static constexpr int kDropAhead = 16;
   // How many leaves ahead a walk over ascending keys asks for (see
   // find_leaf_ahead).
   static constexpr int kLeavesAhead = 2;
