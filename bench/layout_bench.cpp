@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include <sys/resource.h>
@@ -24,7 +26,9 @@
 #include "doc/tree/tree.hpp"
 #include "pathops/auto_layout.hpp"
 #include "pathops/commit.hpp"
+#include "pathops/commit_p.hpp"
 #include "pathops/layout_order.hpp"
+#include "pathops/record_prefetch_p.hpp"
 #include "pathops/text_measure_fixed.hpp"
 #include "platform/allocator_settings.hpp"
 
@@ -244,6 +248,51 @@ void BM_NestedHuggingFrames(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
 }
 BENCHMARK(BM_NestedHuggingFrames) SKETVANE_LAYER_COUNTS;
+
+// The calls above as the commit's own loop over its frames makes them:
+// `Ahead` asks, like that loop, for the records of the frames
+// kPrefetchAhead calls ahead and for their shared parts half as far ahead
+// (the records found before the first call); `Commit` is that loop
+// itself (detail::lay_out_frames, every frame changed against a document
+// that has none of them), with its finding of the frames and their order,
+// its test whether a parent lays a frame out again and its putting back of
+// the records that came out equal. Beside the shape, to tell the cost of
+// the calls from what the commit's loop around them saves or adds.
+enum class HugLoop { Ahead, Commit };
+
+void BM_NestedHuggingFramesLoop(benchmark::State& state, HugLoop loop) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = nested_frames(layers, 8, false);
+  const std::vector<NodeId> order = pathops::layout_order(*tree.doc, tree.frames);
+  std::vector<const doc::Node*> records(order.size());
+  tree.doc->find_nodes(std::span<const NodeId>(order), [&](std::size_t i, const doc::Node* n) { records[i] = n; });
+  const pathops::TextMeasure measure = pathops::fixed_advance_measure(7, 16);
+  const doc::Document none("Bench");
+  constexpr std::size_t kAhead = pathops::detail::kPrefetchAhead;
+  std::size_t skipped = 0;
+  for (auto _ : state) {
+    doc::Document copy = *tree.doc;
+    if (loop == HugLoop::Commit) {
+      std::vector<std::string> problems;
+      skipped = pathops::detail::lay_out_frames(copy, none, tree.frames, {}, measure, problems);
+    } else {
+      // tree.doc keeps every record found alive.
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + kAhead < order.size()) pathops::detail::prefetch_record(records[k + kAhead]);
+        if (k + kAhead / 2 < order.size()) pathops::detail::prefetch_parts(records[k + kAhead / 2]);
+        auto r = pathops::auto_layout(copy, order[k], measure);
+        benchmark::DoNotOptimize(r);
+      }
+    }
+    benchmark::DoNotOptimize(copy.changed.size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
+  // The frames the commit's loop left to their parents' passes (none here:
+  // every frame hugs).
+  state.counters["skipped"] = static_cast<double>(skipped);
+}
+BENCHMARK_CAPTURE(BM_NestedHuggingFramesLoop, ahead, HugLoop::Ahead) SKETVANE_LAYER_COUNTS;
+BENCHMARK_CAPTURE(BM_NestedHuggingFramesLoop, commit, HugLoop::Commit) SKETVANE_LAYER_COUNTS;
 
 void BM_DeepChain(benchmark::State& state) {
   const auto layers = static_cast<std::size_t>(state.range(0));

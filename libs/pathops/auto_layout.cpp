@@ -1222,6 +1222,25 @@ struct FramePass {
     return sized.lay_out;
   }
 
+  // What the pass of a frame that it looked up itself reads first, asked
+  // for together as soon as the record is known: the record's lines, with
+  // the count in front that its first write reads, and its layout's block.
+  // A frame that a parent's walk started had them asked for ahead by that
+  // walk (see prefetch_parts). One laid out by a call of its own, from a
+  // caller that asked for nothing ahead, would otherwise wait for the
+  // record's line with its layout, then for the block, then for each further
+  // line of the record as its facts and its child list are read: in a
+  // document larger than the caches, a frame that hugs its content is laid
+  // out so, one call each, after the frames below it. Asking here for the
+  // counts of the other blocks that its first write's copy shares as well
+  // made no difference that could be told from the noise. Hints only:
+  // nothing is read but the layout's handle, on the record's line that the
+  // pass reads next.
+  static void prefetch_own_start(const doc::Node& f) {
+    prefetch_record(&f);
+    if (detail::holds_layout(f)) detail::prefetch_layout(f);
+  }
+
   // The frame's facts and its flow children, from `args`; false when the
   // frame has no layout to follow.
   bool begin(FrameStart args) {
@@ -1229,6 +1248,7 @@ struct FramePass {
     ff.id = frame_id;
     const doc::Node* f =
         args.record && d.record_writes() == args.record_at ? args.record : d.node(frame_id);
+    if (f && f != args.record) prefetch_own_start(*f);
     if (!f || !f->layout) {
       write_given(args);
       follow_resize(args);

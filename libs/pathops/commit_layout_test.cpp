@@ -3,6 +3,7 @@
 // that lays out every frame on its own, on random trees and random edits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -366,6 +367,43 @@ TEST(CommitLayout, SumsTakenOnEarlierWalksMatchEveryWalkOnRandomTrees) {
       (void)compare(d, id, "document " + std::to_string(seed) + " frame " + std::to_string(id));
       if (HasFailure()) return;
     }
+  }
+}
+
+// Every frame with auto layout laid out by a call of its own, in the
+// commit's order, on a document that shares its records with the one before
+// (so that each frame's first write copies its record, as after an edit),
+// and the same calls of the plain pass: the same layers bit for bit, the
+// same changed set and the same outcome of each call. A frame that a call
+// of its own lays out is looked up by that call, where one that a parent's
+// walk lays out comes with the record the walk read.
+TEST(CommitLayout, FramesLaidOutOneCallEachMatchEveryWalkOnRandomTrees) {
+  for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+    TreeMaker m = random_tree(seed, seed % 4 != 0);
+    m.d.take_changed();
+    std::vector<NodeId> frames;
+    for (NodeId id : m.made)
+      if (m.d.node(id)->layout) frames.push_back(id);
+    std::sort(frames.begin(), frames.end());
+    const std::string what = "seed " + std::to_string(seed);
+    const Document start = m.d;
+    Document folded = start;
+    Document plain = start;
+    for (NodeId f : layout_order(start, frames)) {
+      const auto a = auto_layout(folded, f, measure());
+      const auto b = detail::auto_layout_every_walk(plain, f, measure());
+      ASSERT_EQ(a.has_value(), b.has_value()) << what << " frame " << f;
+      if (!a) {
+        EXPECT_EQ(a.error().message, b.error().message) << what << " frame " << f;
+      }
+    }
+    expect_same_layers(folded, plain, what);
+    for (const auto& [id, ref] : folded.nodes()) {
+      const doc::Node* other = plain.node(id);
+      if (other && !boxes_alike(*ref, *other)) ADD_FAILURE() << what << ": layer " << id << " differs in its bits";
+    }
+    EXPECT_TRUE(folded.changed == plain.changed) << what;
+    if (HasFailure()) return;
   }
 }
 
